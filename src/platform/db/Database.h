@@ -1,0 +1,97 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace kv::db {
+
+class Transaction;
+
+struct ConnectParams {
+    // A file path (embedded engine), "host:path" or "host/port:path" (server).
+    QString database;
+    // Empty user: "SYSDBA", which the embedded engine accepts without a password.
+    QString user;
+    QString password;
+    QString charset = QStringLiteral("ISO8859_1");
+    QString role;
+};
+
+struct ServerVersion {
+    int major = 0;
+    int minor = 0;
+    int release = 0;
+    bool atLeast(int maj, int min) const { return major > maj || (major == maj && minor >= min); }
+};
+
+// How a stored procedure is called: its inputs and outputs in catalogue order.
+struct ProcedureInfo {
+    QString name;
+    bool selectable = false;
+    QStringList inputs;
+    QStringList outputs;
+};
+
+// One attachment to a database. Several transactions may run on it at once.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void attach(const ConnectParams& params);
+    // Creates the database file (SQL dialect 3, default character set = params.charset)
+    // and stays attached to it.
+    void create(const ConnectParams& params, int pageSize = 16384);
+    // Detaches; transactions still running are rolled back first.
+    void detach();
+    // Drops the attached database: the file is gone afterwards.
+    void drop();
+
+    bool isConnected() const { return m_att != nullptr; }
+    const ConnectParams& params() const { return m_params; }
+    const QString& charset() const { return m_params.charset; }
+    ServerVersion serverVersion();
+
+    // Text in the connection's character set and back.
+    QByteArray encode(const QString& text) const;
+    QString decode(const char* data, int length) const;
+
+    // Procedure signature from the catalogue, read once per attachment.
+    const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
+
+    // Splits "host:path" / "host/port:path"; a local path gives an empty host.
+    static void splitConnectionString(const QString& conn, QString* host, QString* path);
+
+    Firebird::IAttachment* handle() const { return m_att; }
+
+    // Transactions register themselves so that detach can end them.
+    void registerTransaction(Transaction* t);
+    void unregisterTransaction(Transaction* t);
+
+private:
+    void setCodec(const QString& charset);
+    void releaseAttachment();
+
+    Firebird::IAttachment* m_att = nullptr;
+    ConnectParams m_params;
+    bool m_latin1 = true;
+    bool m_utf8 = false;
+    std::vector<Transaction*> m_transactions;
+    QHash<QString, ProcedureInfo> m_procCache;
+};
+
+// Stops the embedded engine's threads at the end of the program.
+void shutdownClient();
+
+} // namespace kv::db

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace kv::db {
+
+// Kinds of database failure. The first eight keep the numbering the data module
+// records and compares (one "Erro" box per kind); the last two are ours.
+enum class ErrorKind {
+    NoError = 0,
+    Exception = 1,       // an exception raised by database code (user exception)
+    ForeignKey = 2,
+    LostConnect = 3,
+    Security = 4,
+    Check = 5,
+    UniqueViolation = 6,
+    Other = 7,
+    UpdateConflict = 8,  // lock conflict, deadlock, lock time-out
+    Unavailable = 9,     // database file missing, unreadable or held by another process
+};
+
+QString errorKindName(ErrorKind kind);
+
+class DbError : public std::runtime_error {
+public:
+    DbError(ErrorKind kind, const QString& message, long sqlCode = 0, long gdsCode = 0,
+            const QString& statement = {});
+
+    ErrorKind kind() const { return m_kind; }
+    // The server's (or this layer's) text, readable as it stands.
+    const QString& message() const { return m_message; }
+    long sqlCode() const { return m_sqlCode; }
+    // First GDS code of the status vector (isc_... numbers).
+    long gdsCode() const { return m_gdsCode; }
+    const QString& statement() const { return m_statement; }
+
+private:
+    ErrorKind m_kind;
+    QString m_message;
+    long m_sqlCode;
+    long m_gdsCode;
+    QString m_statement;
+};
+
+// Thrown by the script runner: which statement failed and where it starts.
+class ScriptError : public DbError {
+public:
+    ScriptError(const DbError& cause, int statementNumber, int line, const QString& firstLine);
+    int statementNumber() const { return m_number; }
+    int line() const { return m_line; }
+    const QString& firstLine() const { return m_firstLine; }
+
+private:
+    int m_number;
+    int m_line;
+    QString m_firstLine;
+};
+
+} // namespace kv::db

@@ -1,0 +1,42 @@
+#pragma once
+
+// Internal: the Firebird client's interfaces and the conversion of its failures.
+// Only the data layer includes this header.
+
+#include "DbError.h"
+
+#include <firebird/Interface.h>
+
+namespace kv::db::fb {
+
+Firebird::IMaster* master();
+Firebird::IUtil* util();
+Firebird::IProvider* provider();
+
+// A status for one call; thrown failures arrive as Firebird::FbException.
+class Status {
+public:
+    Status() : m_wrapper(master()->getStatus()) {}
+    ~Status() { m_wrapper.dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
+    Firebird::ThrowStatusWrapper* get() { return &m_wrapper; }
+
+private:
+    Firebird::ThrowStatusWrapper m_wrapper;
+};
+
+// The failure in a status vector as our error, with its kind and texts.
+DbError toDbError(const Firebird::IStatus* status, const QString& statement = {});
+
+// Runs f; a Firebird failure leaves as DbError.
+template <typename F> auto call(F&& f, const QString& statement = {}) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Firebird::FbException& e) {
+        throw toDbError(e.getStatus(), statement);
+    }
+}
+
+} // namespace kv::db::fb

@@ -1,0 +1,751 @@
+#include "Query.h"
+
+#include "Database.h"
+#include "FbClient.h"
+#include "Transaction.h"
+
+#include <ibase.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Firebird;
+
+namespace kv::db {
+
+namespace {
+
+constexpr unsigned kMaxVarChar = 32765;
+constexpr unsigned kCharsetOctets = 1;
+
+constexpr qint64 kPow10[] = {1LL,
+                             10LL,
+                             100LL,
+                             1000LL,
+                             10000LL,
+                             100000LL,
+                             1000000LL,
+                             10000000LL,
+                             100000000LL,
+                             1000000000LL,
+                             10000000000LL,
+                             100000000000LL,
+                             1000000000000LL,
+                             10000000000000LL,
+                             100000000000000LL,
+                             1000000000000000LL,
+                             10000000000000000LL,
+                             100000000000000000LL,
+                             1000000000000000000LL};
+
+QString statementHead(const QString& sql) {
+    QString s = sql.simplified();
+    if (s.size() > 200) s = s.left(200) + QStringLiteral("...");
+    return s;
+}
+
+DbError conversionError(const QString& what, const QString& sql) {
+    return DbError(ErrorKind::Other, what, -413, 0, sql);
+}
+
+qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
+    const int decimals = -scale;
+    switch (v.typeId()) {
+    case QMetaType::Bool: return (v.toBool() ? 1 : 0) * kPow10[decimals];
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: {
+        const qint64 n = v.toLongLong();
+        if (decimals == 0) return n;
+        if (std::llabs(n) > std::numeric_limits<qint64>::max() / kPow10[decimals])
+            throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(n), sql);
+        return n * kPow10[decimals];
+    }
+    default: break;
+    }
+    bool ok = true;
+    double d;
+    if (v.typeId() == QMetaType::QString) {
+        QString t = v.toString().trimmed();
+        d = t.toDouble(&ok);
+        if (!ok) throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(t), sql);
+    } else {
+        d = v.toDouble(&ok);
+        if (!ok) throw conversionError(QStringLiteral("Valor numérico inválido"), sql);
+    }
+    if (!std::isfinite(d)) throw conversionError(QStringLiteral("Valor numérico inválido"), sql);
+    const double scaled = d * static_cast<double>(kPow10[decimals]);
+    if (std::fabs(scaled) >= 9.2e18) throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(d), sql);
+    return std::llround(scaled);
+}
+
+QDateTime toDateTime(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QString: {
+        const QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
+        }
+        return dt;
+    }
+    default: return v.toDateTime();
+    }
+}
+
+ISC_DATE encodeDate(const QDate& d) { return fb::util()->encodeDate(d.year(), d.month(), d.day()); }
+
+ISC_TIME encodeTime(const QTime& t) {
+    return fb::util()->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
+}
+
+QDate decodeDate(ISC_DATE v) {
+    unsigned y, m, d;
+    fb::util()->decodeDate(v, &y, &m, &d);
+    return QDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+}
+
+QTime decodeTime(ISC_TIME v) {
+    unsigned h, m, s, f;
+    fb::util()->decodeTime(v, &h, &m, &s, &f);
+    return QTime(static_cast<int>(h), static_cast<int>(m), static_cast<int>(s), static_cast<int>(f / 10));
+}
+
+ColumnType columnType(unsigned type, int subType, int scale, unsigned charset) {
+    switch (type) {
+    case SQL_SHORT: return scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
+    case SQL_LONG: return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
+    case SQL_INT64: return scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
+    case SQL_FLOAT: return ColumnType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return ColumnType::Double;
+    case SQL_TEXT: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::Char;
+    case SQL_VARYING: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::VarChar;
+    case SQL_TYPE_DATE: return ColumnType::Date;
+    case SQL_TYPE_TIME: return ColumnType::Time;
+    case SQL_TIMESTAMP: return ColumnType::Timestamp;
+    case SQL_BOOLEAN: return ColumnType::Boolean;
+    case SQL_BLOB: return subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+    default: return ColumnType::Unknown;
+    }
+}
+
+} // namespace
+
+Query::Query(Transaction& tr, const QString& sql) : m_tr(&tr) {
+    m_tr->registerQuery(this);
+    if (!sql.isEmpty()) setSql(sql);
+}
+
+Query::~Query() {
+    close();
+    releaseStatement();
+    if (m_tr) m_tr->unregisterQuery(this);
+}
+
+void Query::setSql(const QString& sql) {
+    close();
+    releaseStatement();
+    m_sql = sql;
+    m_parsed = parseSqlParams(sql);
+    m_paramIndex.clear();
+    for (int i = 0; i < m_parsed.params.size(); ++i)
+        if (!m_parsed.params[i].isEmpty()) m_paramIndex[m_parsed.params[i]].append(i);
+    m_paramValues = QVector<QVariant>(m_parsed.params.size());
+}
+
+void Query::setTransaction(Transaction& tr) {
+    if (m_tr == &tr) return;
+    close();
+    if (m_tr) m_tr->unregisterQuery(this);
+    m_tr = &tr;
+    m_tr->registerQuery(this);
+}
+
+QString Query::errorContext() const { return statementHead(m_sql); }
+
+void Query::releaseStatement() {
+    if (m_inMeta) m_inMeta->release();
+    if (m_outMeta) m_outMeta->release();
+    m_inMeta = m_outMeta = nullptr;
+    if (m_stmt) {
+        try {
+            fb::Status st;
+            m_stmt->free(&st); // releases on success
+        } catch (...) {
+            m_stmt->release();
+        }
+        m_stmt = nullptr;
+    }
+    m_in.clear();
+    m_out.clear();
+    m_columns.clear();
+    m_columnIndex.clear();
+    m_columnsRead = false;
+    m_hasRow = false;
+}
+
+void Query::prepare() { ensurePrepared(); }
+
+void Query::ensurePrepared() {
+    if (m_stmt) return;
+    if (!m_tr) throw DbError(ErrorKind::Other, QStringLiteral("Consulta sem transacção."));
+    if (m_sql.trimmed().isEmpty()) throw DbError(ErrorKind::Other, QStringLiteral("Instrução SQL vazia."));
+    m_tr->ensureStarted();
+    Database& db = m_tr->database();
+    const QByteArray text = db.encode(m_parsed.sql);
+    fb::call(
+        [&] {
+            fb::Status st;
+            m_stmt = db.handle()->prepare(&st, m_tr->handle(), text.size(), text.constData(), 3,
+                                          IStatement::PREPARE_PREFETCH_METADATA);
+            const unsigned t = m_stmt->getType(&st);
+            switch (t) {
+            case isc_info_sql_stmt_select: m_type = StatementType::Select; break;
+            case isc_info_sql_stmt_select_for_upd: m_type = StatementType::SelectForUpdate; break;
+            case isc_info_sql_stmt_insert: m_type = StatementType::Insert; break;
+            case isc_info_sql_stmt_update: m_type = StatementType::Update; break;
+            case isc_info_sql_stmt_delete: m_type = StatementType::Delete; break;
+            case isc_info_sql_stmt_ddl: m_type = StatementType::Ddl; break;
+            case isc_info_sql_stmt_exec_procedure: m_type = StatementType::ExecProcedure; break;
+            default: m_type = StatementType::Other; break;
+            }
+
+            // Inputs: CHAR parameters are passed as VARCHAR of the same size, and
+            // untyped ones ("? IS NULL") as VARCHAR, so every text goes in one way.
+            IMessageMetadata* declared = m_stmt->getInputMetadata(&st);
+            const unsigned nIn = declared->getCount(&st);
+            if (nIn != static_cast<unsigned>(m_parsed.params.size())) {
+                declared->release();
+                throw DbError(ErrorKind::Other,
+                              QStringLiteral("Parâmetros inesperados na instrução (%1 em vez de %2).")
+                                  .arg(nIn)
+                                  .arg(m_parsed.params.size()),
+                              0, 0, m_sql);
+            }
+            IMetadataBuilder* b = declared->getBuilder(&st);
+            for (unsigned i = 0; i < nIn; ++i) {
+                const unsigned type = declared->getType(&st, i);
+                if (type == SQL_TEXT) {
+                    b->setType(&st, i, SQL_VARYING);
+                } else if (type == SQL_NULL) {
+                    b->setType(&st, i, SQL_VARYING);
+                    b->setLength(&st, i, kMaxVarChar);
+                    b->setCharSet(&st, i, 0);
+                }
+            }
+            declared->release();
+            m_inMeta = b->getMetadata(&st);
+            b->release();
+            m_in.resize(nIn);
+            for (unsigned i = 0; i < nIn; ++i) {
+                Slot& s = m_in[i];
+                s.type = m_inMeta->getType(&st, i);
+                s.subType = m_inMeta->getSubType(&st, i);
+                s.length = m_inMeta->getLength(&st, i);
+                s.scale = m_inMeta->getScale(&st, i);
+                s.charset = m_inMeta->getCharSet(&st, i);
+                s.offset = m_inMeta->getOffset(&st, i);
+                s.nullOffset = m_inMeta->getNullOffset(&st, i);
+            }
+            m_inBuf = QByteArray(static_cast<int>(m_inMeta->getMessageLength(&st)), '\0');
+
+            m_outMeta = m_stmt->getOutputMetadata(&st);
+            const unsigned nOut = m_outMeta->getCount(&st);
+            m_out.resize(nOut);
+            for (unsigned i = 0; i < nOut; ++i) {
+                Slot& s = m_out[i];
+                s.type = m_outMeta->getType(&st, i);
+                s.subType = m_outMeta->getSubType(&st, i);
+                s.length = m_outMeta->getLength(&st, i);
+                s.scale = m_outMeta->getScale(&st, i);
+                s.charset = m_outMeta->getCharSet(&st, i);
+                s.offset = m_outMeta->getOffset(&st, i);
+                s.nullOffset = m_outMeta->getNullOffset(&st, i);
+            }
+            m_outBuf = QByteArray(static_cast<int>(m_outMeta->getMessageLength(&st)), '\0');
+        },
+        errorContext());
+    // Values set before preparing are written now.
+    for (int i = 0; i < m_paramValues.size(); ++i) writeParam(i, m_paramValues[i]);
+}
+
+StatementType Query::statementType() {
+    ensurePrepared();
+    return m_type;
+}
+
+int Query::paramCount() { return m_parsed.params.size(); }
+
+QStringList Query::paramNames() {
+    QStringList names;
+    for (const QString& n : m_parsed.params)
+        if (!n.isEmpty() && !names.contains(n)) names << n;
+    return names;
+}
+
+bool Query::hasParam(const QString& name) { return m_paramIndex.contains(name.toUpper()); }
+
+void Query::setParam(const QString& name, const QVariant& value) {
+    const auto it = m_paramIndex.constFind(name.toUpper());
+    if (it == m_paramIndex.constEnd())
+        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro desconhecido: %1").arg(name), 0, 0, m_sql);
+    for (int i : it.value()) setParam(i, value);
+}
+
+void Query::setParam(int index, const QVariant& value) {
+    if (index < 0 || index >= m_paramValues.size())
+        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro fora dos limites: %1").arg(index), 0, 0, m_sql);
+    m_paramValues[index] = value;
+    if (m_stmt) writeParam(index, value);
+}
+
+QVariant Query::param(const QString& name) const {
+    const auto it = m_paramIndex.constFind(name.toUpper());
+    if (it == m_paramIndex.constEnd() || it.value().isEmpty()) return {};
+    return m_paramValues[it.value().front()];
+}
+
+void Query::clearParams() {
+    for (int i = 0; i < m_paramValues.size(); ++i) setParam(i, QVariant());
+}
+
+void Query::writeParam(int index, const QVariant& v) {
+    const Slot& s = m_in[index];
+    char* base = m_inBuf.data();
+    auto* nullFlag = reinterpret_cast<short*>(base + s.nullOffset);
+    if (v.isNull() || !v.isValid()) {
+        *nullFlag = -1;
+        return;
+    }
+    *nullFlag = 0;
+    char* p = base + s.offset;
+    switch (s.type) {
+    case SQL_SHORT: {
+        const qint64 n = toScaledInt(v, s.scale, m_sql);
+        if (n < std::numeric_limits<short>::min() || n > std::numeric_limits<short>::max())
+            throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(v.toString()), m_sql);
+        const short x = static_cast<short>(n);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_LONG: {
+        const qint64 n = toScaledInt(v, s.scale, m_sql);
+        if (n < std::numeric_limits<ISC_LONG>::min() || n > std::numeric_limits<ISC_LONG>::max())
+            throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(v.toString()), m_sql);
+        const ISC_LONG x = static_cast<ISC_LONG>(n);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_INT64: {
+        const ISC_INT64 x = toScaledInt(v, s.scale, m_sql);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_FLOAT: {
+        const float x = static_cast<float>(v.toDouble());
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        bool ok = true;
+        const double x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(&ok);
+        if (!ok) throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(v.toString()), m_sql);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_BOOLEAN: {
+        FB_BOOLEAN x;
+        if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString().trimmed().toLower();
+            x = (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("s") ||
+                 t == QLatin1String("sim"))
+                    ? FB_TRUE
+                    : FB_FALSE;
+        } else {
+            x = v.toBool() ? FB_TRUE : FB_FALSE;
+        }
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : toDateTime(v).date();
+        if (!d.isValid()) throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
+        const ISC_DATE x = encodeDate(d);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : toDateTime(v).time();
+        if (!t.isValid() && v.typeId() == QMetaType::QString)
+            t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+        if (!t.isValid()) throw conversionError(QStringLiteral("Hora inválida: %1").arg(v.toString()), m_sql);
+        const ISC_TIME x = encodeTime(t);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        const QDateTime dt = toDateTime(v);
+        if (!dt.isValid()) throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
+        ISC_TIMESTAMP x;
+        x.timestamp_date = encodeDate(dt.date());
+        x.timestamp_time = encodeTime(dt.time());
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_VARYING:
+    case SQL_TEXT: {
+        QByteArray bytes;
+        if (v.typeId() == QMetaType::QByteArray) {
+            bytes = v.toByteArray();
+        } else if (v.typeId() == QMetaType::Bool) {
+            bytes = v.toBool() ? "1" : "0";
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            bytes = QByteArray::number(v.toDouble(), 'g', 17);
+            // Shortest form that reads back to the same double.
+            for (int prec = 1; prec <= 17; ++prec) {
+                const QByteArray t = QByteArray::number(v.toDouble(), 'g', prec);
+                if (t.toDouble() == v.toDouble()) {
+                    bytes = t;
+                    break;
+                }
+            }
+        } else if (v.typeId() == QMetaType::QDate) {
+            bytes = v.toDate().toString(Qt::ISODate).toLatin1();
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        } else {
+            bytes = m_tr->database().encode(v.toString());
+        }
+        if (static_cast<unsigned>(bytes.size()) > s.length)
+            throw DbError(ErrorKind::Other,
+                          QStringLiteral("Texto demasiado longo para o parâmetro %1 (%2 bytes).")
+                              .arg(index + 1)
+                              .arg(bytes.size()),
+                          -802, 0, m_sql);
+        const unsigned short len = static_cast<unsigned short>(bytes.size());
+        std::memcpy(p, &len, sizeof len);
+        std::memcpy(p + sizeof len, bytes.constData(), len);
+        break;
+    }
+    case SQL_BLOB: {
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                                                     : m_tr->database().encode(v.toString());
+        ISC_QUAD id;
+        fb::call(
+            [&] {
+                fb::Status st;
+                IBlob* blob = m_tr->database().handle()->createBlob(&st, m_tr->handle(), &id, 0, nullptr);
+                try {
+                    constexpr int chunk = 32768;
+                    for (int off = 0; off < bytes.size(); off += chunk) {
+                        const int n = std::min(chunk, static_cast<int>(bytes.size()) - off);
+                        blob->putSegment(&st, static_cast<unsigned>(n), bytes.constData() + off);
+                    }
+                    blob->close(&st);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+            },
+            errorContext());
+        std::memcpy(p, &id, sizeof id);
+        break;
+    }
+    default:
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(s.type), 0, 0,
+                      m_sql);
+    }
+}
+
+void Query::execute() {
+    close();
+    ensurePrepared();
+    m_tr->ensureStarted();
+    for (int i = 0; i < m_paramValues.size(); ++i)
+        if (m_in[i].type == SQL_BLOB && !m_paramValues[i].isNull()) writeParam(i, m_paramValues[i]);
+    fb::call(
+        [&] {
+            fb::Status st;
+            if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
+                m_rs = m_stmt->openCursor(&st, m_tr->handle(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+            } else {
+                const bool hasOutput = !m_out.empty();
+                m_stmt->execute(&st, m_tr->handle(), m_inMeta, m_inBuf.data(), hasOutput ? m_outMeta : nullptr,
+                                hasOutput ? m_outBuf.data() : nullptr);
+                m_hasRow = hasOutput;
+            }
+        },
+        errorContext());
+}
+
+bool Query::next() {
+    if (!m_rs) {
+        m_hasRow = false;
+        return false;
+    }
+    int r = 0;
+    fb::call(
+        [&] {
+            fb::Status st;
+            r = m_rs->fetchNext(&st, m_outBuf.data());
+        },
+        errorContext());
+    m_hasRow = r == IStatus::RESULT_OK;
+    if (!m_hasRow) {
+        close();
+        // The last row stays unreadable: nothing is current after the end.
+        m_hasRow = false;
+    }
+    return m_hasRow;
+}
+
+void Query::close() {
+    if (m_rs) {
+        try {
+            fb::Status st;
+            m_rs->close(&st); // releases on success
+        } catch (...) {
+            m_rs->release();
+        }
+        m_rs = nullptr;
+    }
+    m_hasRow = false;
+}
+
+void Query::transactionEnded() { close(); }
+
+void Query::transactionGone() {
+    close();
+    m_tr = nullptr;
+}
+
+int Query::rowsAffected() {
+    if (!m_stmt) return 0;
+    return fb::call(
+        [&] {
+            fb::Status st;
+            return static_cast<int>(m_stmt->getAffectedRecords(&st));
+        },
+        errorContext());
+}
+
+void Query::readColumns() {
+    if (m_columnsRead) return;
+    ensurePrepared();
+    m_columns.clear();
+    m_columnIndex.clear();
+    fb::call(
+        [&] {
+            fb::Status st;
+            const unsigned n = m_outMeta->getCount(&st);
+            for (unsigned i = 0; i < n; ++i) {
+                ColumnInfo c;
+                const Slot& s = m_out[i];
+                Database& db = m_tr->database();
+                auto dec = [&](const char* t) { return db.decode(t, static_cast<int>(std::strlen(t))); };
+                c.name = dec(m_outMeta->getAlias(&st, i));
+                c.field = dec(m_outMeta->getField(&st, i));
+                c.relation = dec(m_outMeta->getRelation(&st, i));
+                c.type = columnType(s.type, s.subType, s.scale, s.charset);
+                c.scale = s.scale < 0 ? -s.scale : 0;
+                c.nullable = m_outMeta->isNullable(&st, i);
+                if (c.type == ColumnType::Char || c.type == ColumnType::VarChar) {
+                    // Lengths come in bytes; a character may take several.
+                    const unsigned bpc = db.charset().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ? 4 : 1;
+                    c.size = static_cast<int>(s.length / bpc);
+                } else {
+                    c.size = static_cast<int>(s.length);
+                }
+                m_columns.append(c);
+            }
+            // The aliases of the tables in the FROM clause are not in the metadata
+            // object; the statement's describe information has them.
+            if (n > 0) {
+                const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
+                                               isc_info_sql_relation_alias, isc_info_sql_describe_end};
+                std::vector<unsigned char> buf(65535);
+                m_stmt->getInfo(&st, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+                const unsigned char* p = buf.data();
+                const unsigned char* end = p + buf.size();
+                int seq = -1;
+                while (p < end && *p != isc_info_end && *p != isc_info_truncated) {
+                    const unsigned char item = *p++;
+                    if (item == isc_info_sql_select || item == isc_info_sql_describe_end) continue;
+                    if (p + 2 > end) break;
+                    const int len = p[0] | (p[1] << 8);
+                    p += 2;
+                    if (item == isc_info_sql_sqlda_seq) {
+                        seq = static_cast<int>(isc_portable_integer(p, static_cast<short>(len))) - 1;
+                    } else if (item == isc_info_sql_relation_alias && seq >= 0 && seq < m_columns.size()) {
+                        m_columns[seq].relationAlias =
+                            m_tr->database().decode(reinterpret_cast<const char*>(p), len);
+                    }
+                    p += len;
+                }
+            }
+        },
+        errorContext());
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QString key = m_columns[i].name.toUpper();
+        if (!m_columnIndex.contains(key)) m_columnIndex.insert(key, i);
+    }
+    m_columnsRead = true;
+}
+
+int Query::columnCount() {
+    ensurePrepared();
+    return static_cast<int>(m_out.size());
+}
+
+const ColumnInfo& Query::column(int index) {
+    readColumns();
+    if (index < 0 || index >= m_columns.size())
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
+    return m_columns[index];
+}
+
+int Query::columnIndex(const QString& name) {
+    readColumns();
+    return m_columnIndex.value(name.toUpper(), -1);
+}
+
+void Query::checkRow(int index) {
+    if (!m_hasRow) throw DbError(ErrorKind::Other, QStringLiteral("Não há registo corrente."), 0, 0, m_sql);
+    if (index < 0 || index >= static_cast<int>(m_out.size()))
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
+}
+
+bool Query::isNull(int index) {
+    checkRow(index);
+    return *reinterpret_cast<const short*>(m_outBuf.constData() + m_out[index].nullOffset) != 0;
+}
+
+QVariant Query::value(const QString& name) {
+    const int i = columnIndex(name);
+    if (i < 0) throw DbError(ErrorKind::Other, QStringLiteral("Coluna desconhecida: %1").arg(name), 0, 0, m_sql);
+    return value(i);
+}
+
+QVariant Query::value(int index) {
+    checkRow(index);
+    return readValue(index);
+}
+
+QVariant Query::readValue(int index) {
+    const Slot& s = m_out[index];
+    const char* base = m_outBuf.constData();
+    if (*reinterpret_cast<const short*>(base + s.nullOffset) != 0) return {};
+    const char* p = base + s.offset;
+    const int decimals = s.scale < 0 ? -s.scale : 0;
+    switch (s.type) {
+    case SQL_SHORT: {
+        short x;
+        std::memcpy(&x, p, sizeof x);
+        if (decimals) return static_cast<double>(x) / static_cast<double>(kPow10[decimals]);
+        return static_cast<int>(x);
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, p, sizeof x);
+        if (decimals) return static_cast<double>(x) / static_cast<double>(kPow10[decimals]);
+        return static_cast<int>(x);
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, p, sizeof x);
+        if (decimals) return static_cast<double>(x) / static_cast<double>(kPow10[decimals]);
+        return static_cast<qlonglong>(x);
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, p, sizeof x);
+        return static_cast<double>(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_BOOLEAN: return *reinterpret_cast<const FB_BOOLEAN*>(p) != FB_FALSE;
+    case SQL_TYPE_DATE: {
+        ISC_DATE x;
+        std::memcpy(&x, p, sizeof x);
+        return decodeDate(x);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME x;
+        std::memcpy(&x, p, sizeof x);
+        return decodeTime(x);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP x;
+        std::memcpy(&x, p, sizeof x);
+        return QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+    }
+    case SQL_TEXT: {
+        if (s.charset == kCharsetOctets) return QByteArray(p, static_cast<int>(s.length));
+        int len = static_cast<int>(s.length);
+        // CHAR columns come padded with blanks.
+        while (len > 0 && p[len - 1] == ' ') --len;
+        return m_tr->database().decode(p, len);
+    }
+    case SQL_VARYING: {
+        unsigned short len;
+        std::memcpy(&len, p, sizeof len);
+        if (s.charset == kCharsetOctets) return QByteArray(p + sizeof len, len);
+        return m_tr->database().decode(p + sizeof len, len);
+    }
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, p, sizeof id);
+        QByteArray data;
+        fb::call(
+            [&] {
+                fb::Status st;
+                IBlob* blob = m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr);
+                try {
+                    char chunk[32768];
+                    for (;;) {
+                        unsigned got = 0;
+                        const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                            data.append(chunk, static_cast<int>(got));
+                        else
+                            break;
+                    }
+                    blob->close(&st);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+            },
+            errorContext());
+        if (s.subType == 1) return m_tr->database().decode(data.constData(), static_cast<int>(data.size()));
+        return data;
+    }
+    default:
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de coluna não suportado (%1).").arg(s.type), 0, 0,
+                      m_sql);
+    }
+}
+
+} // namespace kv::db

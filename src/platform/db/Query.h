@@ -1,0 +1,147 @@
+#pragma once
+
+#include "DbError.h"
+#include "SqlText.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <vector>
+
+namespace Firebird {
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace kv::db {
+
+class Database;
+class Transaction;
+
+enum class ColumnType {
+    Unknown,
+    SmallInt,
+    Integer,
+    BigInt,
+    Numeric, // scaled integer: NUMERIC/DECIMAL
+    Float,
+    Double,
+    Char,
+    VarChar,
+    Date,
+    Time,
+    Timestamp,
+    Boolean,
+    TextBlob,
+    BinaryBlob,
+    Binary, // CHAR/VARCHAR in character set OCTETS
+};
+
+struct ColumnInfo {
+    QString name;          // the alias the select gives the column
+    QString field;         // the table column it comes from, when it comes from one
+    QString relation;      // its table
+    QString relationAlias; // the table's alias in the FROM clause
+    ColumnType type = ColumnType::Unknown;
+    int size = 0;  // characters for text, bytes otherwise
+    int scale = 0; // decimals (positive) for NUMERIC/DECIMAL
+    bool nullable = true;
+};
+
+enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, Ddl, ExecProcedure, Other };
+
+// A prepared statement with named parameters, executed as often as needed.
+// Rows are fetched one at a time.
+class Query {
+public:
+    Query(Transaction& tr, const QString& sql = {});
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+    void setTransaction(Transaction& tr);
+    Transaction* transaction() const { return m_tr; }
+
+    // Prepares now (execute prepares when needed); starts the transaction when idle.
+    void prepare();
+    bool isPrepared() const { return m_stmt != nullptr; }
+    StatementType statementType();
+
+    int paramCount();
+    // Upper-cased names, one per distinct named parameter, in order of first use.
+    QStringList paramNames();
+    bool hasParam(const QString& name);
+    // Sets every place the name stands in; unknown names throw.
+    void setParam(const QString& name, const QVariant& value);
+    void setParam(int index, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams();
+
+    // Runs the statement. A select opens its cursor (fetch with next()); a
+    // statement with RETURNING or an executable procedure makes its output row current.
+    void execute();
+    // Fetches the next row; false at the end (the cursor is then closed).
+    bool next();
+    bool isOpen() const { return m_rs != nullptr; }
+    bool hasRow() const { return m_hasRow; }
+    void close();
+    // Rows changed by the last insert, update or delete.
+    int rowsAffected();
+
+    int columnCount();
+    const ColumnInfo& column(int index);
+    // -1 when absent; case-insensitive.
+    int columnIndex(const QString& name);
+    QVariant value(int index);
+    QVariant value(const QString& name);
+    bool isNull(int index);
+
+    // Called by the transaction.
+    void transactionEnded();
+    void transactionGone();
+
+private:
+    struct Slot {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+    void ensurePrepared();
+    void releaseStatement();
+    void readColumns();
+    void writeParam(int index, const QVariant& value);
+    QVariant readValue(int index);
+    void checkRow(int index);
+    QString errorContext() const;
+
+    Transaction* m_tr;
+    QString m_sql;
+    ParsedSql m_parsed;
+    QHash<QString, QVector<int>> m_paramIndex;
+    QVector<QVariant> m_paramValues;
+
+    Firebird::IStatement* m_stmt = nullptr;
+    Firebird::IResultSet* m_rs = nullptr;
+    Firebird::IMessageMetadata* m_inMeta = nullptr;
+    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    std::vector<Slot> m_in;
+    std::vector<Slot> m_out;
+    QByteArray m_inBuf;
+    QByteArray m_outBuf;
+    QVector<ColumnInfo> m_columns;
+    bool m_columnsRead = false;
+    QHash<QString, int> m_columnIndex;
+    StatementType m_type = StatementType::Other;
+    bool m_hasRow = false;
+};
+
+} // namespace kv::db

@@ -1,0 +1,135 @@
+#include "Transaction.h"
+
+#include "Database.h"
+#include "FbClient.h"
+#include "Query.h"
+
+#include <algorithm>
+
+using namespace Firebird;
+
+namespace kv::db {
+
+Transaction::Transaction(Database& db, TransactionOptions options) : m_db(&db), m_options(options) {
+    m_db->registerTransaction(this);
+}
+
+Transaction::~Transaction() {
+    try {
+        if (m_tra) rollback();
+    } catch (...) {
+        if (m_tra) m_tra->release();
+        m_tra = nullptr;
+    }
+    for (Query* q : std::vector<Query*>(m_queries)) q->transactionGone();
+    if (m_db) m_db->unregisterTransaction(this);
+}
+
+void Transaction::start() {
+    if (m_tra) throw DbError(ErrorKind::Other, QStringLiteral("A transacção já está activa."));
+    if (!m_db || !m_db->isConnected()) throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
+    fb::call([&] {
+        fb::Status st;
+        IXpbBuilder* tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        struct Disposer {
+            IXpbBuilder* b;
+            ~Disposer() { b->dispose(); }
+        } disposer{tpb};
+        if (m_options.isolation == Isolation::ReadCommitted) {
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+        } else {
+            tpb->insertTag(&st, isc_tpb_concurrency);
+        }
+        tpb->insertTag(&st, m_options.readOnly ? isc_tpb_read : isc_tpb_write);
+        if (m_options.lockTimeout == 0) {
+            tpb->insertTag(&st, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&st, isc_tpb_wait);
+            if (m_options.lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, m_options.lockTimeout);
+        }
+        m_tra = m_db->handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    });
+}
+
+void Transaction::ensureStarted() {
+    if (!m_tra) start();
+}
+
+void Transaction::closeCursors() {
+    for (Query* q : std::vector<Query*>(m_queries)) q->transactionEnded();
+}
+
+void Transaction::commit() {
+    if (!m_tra) return;
+    closeCursors();
+    fb::call([&] {
+        fb::Status st;
+        m_tra->commit(&st); // releases the interface on success
+    });
+    m_tra = nullptr;
+}
+
+void Transaction::commitRetaining() {
+    if (!m_tra) return;
+    fb::call([&] {
+        fb::Status st;
+        m_tra->commitRetaining(&st);
+    });
+}
+
+void Transaction::rollback() {
+    if (!m_tra) return;
+    closeCursors();
+    try {
+        fb::call([&] {
+            fb::Status st;
+            m_tra->rollback(&st);
+        });
+        m_tra = nullptr;
+    } catch (...) {
+        // The transaction is gone either way (a lost connection, say).
+        m_tra->release();
+        m_tra = nullptr;
+        throw;
+    }
+}
+
+void Transaction::rollbackRetaining() {
+    if (!m_tra) return;
+    fb::call([&] {
+        fb::Status st;
+        m_tra->rollbackRetaining(&st);
+    });
+}
+
+void Transaction::registerQuery(Query* q) {
+    if (std::find(m_queries.begin(), m_queries.end(), q) == m_queries.end()) m_queries.push_back(q);
+}
+
+void Transaction::unregisterQuery(Query* q) {
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), q), m_queries.end());
+}
+
+void Transaction::abandon() {
+    try {
+        rollback();
+    } catch (...) {
+    }
+}
+
+TransactionScope::~TransactionScope() {
+    if (!m_done) {
+        try {
+            m_tr.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TransactionScope::commit() {
+    m_tr.commit();
+    m_done = true;
+}
+
+} // namespace kv::db

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <vector>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace kv::db {
+
+class Database;
+class Query;
+
+enum class Isolation {
+    ReadCommitted, // with rec_version: readers see the latest committed version
+    Snapshot,
+};
+
+struct TransactionOptions {
+    Isolation isolation = Isolation::ReadCommitted;
+    bool readOnly = false;
+    // -1 waits for a lock without limit, 0 fails at once (no wait), n > 0 waits n seconds.
+    int lockTimeout = -1;
+
+    static TransactionOptions reading() { return {Isolation::ReadCommitted, true, -1}; }
+    static TransactionOptions writing(int lockTimeout = -1) {
+        return {Isolation::ReadCommitted, false, lockTimeout};
+    }
+    static TransactionOptions noWait() { return {Isolation::ReadCommitted, false, 0}; }
+};
+
+class Transaction {
+public:
+    explicit Transaction(Database& db, TransactionOptions options = {});
+    // Rolls back when still active.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void start();
+    // Starts the transaction when it is not running.
+    void ensureStarted();
+    bool isActive() const { return m_tra != nullptr; }
+    void commit();
+    void commitRetaining();
+    void rollback();
+    void rollbackRetaining();
+
+    Database& database() const { return *m_db; }
+    const TransactionOptions& options() const { return m_options; }
+    // Takes effect at the next start.
+    void setOptions(const TransactionOptions& options) { m_options = options; }
+    Firebird::ITransaction* handle() const { return m_tra; }
+
+    // Queries register while they use the transaction: ending it closes their
+    // cursors, destroying it leaves them without a transaction.
+    void registerQuery(Query* q);
+    void unregisterQuery(Query* q);
+
+    // Called by the database on detach and on its destruction.
+    void abandon();
+    void databaseGone() { m_db = nullptr; }
+
+private:
+    void closeCursors();
+
+    Database* m_db;
+    TransactionOptions m_options;
+    Firebird::ITransaction* m_tra = nullptr;
+    std::vector<Query*> m_queries;
+};
+
+// Rolls back on scope exit unless committed; starts the transaction when needed.
+class TransactionScope {
+public:
+    explicit TransactionScope(Transaction& tr) : m_tr(tr) { m_tr.ensureStarted(); }
+    ~TransactionScope();
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+    void commit();
+
+private:
+    Transaction& m_tr;
+    bool m_done = false;
+};
+
+} // namespace kv::db

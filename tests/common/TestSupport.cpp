@@ -1,0 +1,57 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace kvtest {
+
+TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/kvtest-XXXXXX")) {}
+
+kv::db::ConnectParams localParams(const QString& file, const QString& charset) {
+    kv::db::ConnectParams p;
+    p.database = file;
+    p.charset = charset;
+    return p;
+}
+
+namespace {
+QTemporaryDir& templateDir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvtemplates-XXXXXX"));
+    return dir;
+}
+} // namespace
+
+QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build) {
+    static QHash<QString, QString> built;
+    QString tpl = built.value(key);
+    if (tpl.isEmpty()) {
+        tpl = templateDir().filePath(key + QStringLiteral(".fdb"));
+        build(tpl);
+        built.insert(key, tpl);
+    }
+    QFile::remove(targetFile);
+    if (!QFile::copy(tpl, targetFile)) throw std::runtime_error("cannot copy template database");
+    QFile::setPermissions(targetFile, QFile::ReadOwner | QFile::WriteOwner);
+    return targetFile;
+}
+
+ScratchDatabase::ScratchDatabase(const QString& charset) : m_file(m_dir.file(QStringLiteral("scratch.fdb"))) {
+    templateCopy(QStringLiteral("empty_") + charset, m_file, [&](const QString& path) {
+        kv::db::Database d;
+        d.create(localParams(path, charset));
+        d.detach();
+    });
+    m_db = std::make_unique<kv::db::Database>();
+    m_db->attach(localParams(m_file, charset));
+}
+
+void ScratchDatabase::exec(const QString& script) {
+    kv::db::Transaction tr(*m_db);
+    kv::db::ScriptRunner runner(tr);
+    runner.run(script);
+    tr.commit();
+}
+
+} // namespace kvtest

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "db/Db.h"
+
+namespace kvtest {
+
+// A temporary folder for one test, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Connection parameters of a database file on the embedded engine.
+kv::db::ConnectParams localParams(const QString& file, const QString& charset = QStringLiteral("ISO8859_1"));
+
+// A fresh empty database for one test: created once per test program as a
+// template and copied, so each test starts from the same file quickly.
+class ScratchDatabase {
+public:
+    explicit ScratchDatabase(const QString& charset = QStringLiteral("ISO8859_1"));
+    kv::db::Database& db() { return *m_db; }
+    QString file() const { return m_file; }
+    // Runs DDL and data statements, committing at the end.
+    void exec(const QString& script);
+
+private:
+    TempDir m_dir;
+    QString m_file;
+    std::unique_ptr<kv::db::Database> m_db;
+};
+
+// Copies a template file once built by `build` for the whole test program.
+QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build);
+
+} // namespace kvtest
