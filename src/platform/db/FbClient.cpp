@@ -22,6 +22,15 @@ Firebird::IProvider* provider() {
     return p;
 }
 
+Firebird::IStatus* Status::threadStatus() {
+    struct Holder {
+        Firebird::IStatus* status = master()->getStatus();
+        ~Holder() { status->dispose(); }
+    };
+    thread_local Holder holder;
+    return holder.status;
+}
+
 namespace {
 
 ErrorKind classify(const std::vector<long>& codes) {

@@ -13,17 +13,19 @@ Firebird::IMaster* master();
 Firebird::IUtil* util();
 Firebird::IProvider* provider();
 
-// A status for one call; thrown failures arrive as Firebird::FbException.
+// A status for one call; thrown failures arrive as Firebird::FbException (which
+// keeps its own copy of the vector). The status object itself is one per thread,
+// cleared for each call, so that fetching a row allocates nothing.
 class Status {
 public:
-    Status() : m_wrapper(master()->getStatus()) {}
-    ~Status() { m_wrapper.dispose(); }
+    Status() : m_wrapper(threadStatus()) { m_wrapper.init(); }
     Status(const Status&) = delete;
     Status& operator=(const Status&) = delete;
     Firebird::ThrowStatusWrapper* operator&() { return &m_wrapper; }
     Firebird::ThrowStatusWrapper* get() { return &m_wrapper; }
 
 private:
+    static Firebird::IStatus* threadStatus();
     Firebird::ThrowStatusWrapper m_wrapper;
 };
 
