@@ -1,0 +1,4 @@
+#pragma once
+
+// The version of the build ("major.minor.patch").
+const char* kvVersion();
