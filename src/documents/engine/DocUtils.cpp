@@ -1,0 +1,224 @@
+#include "DocUtils.h"
+
+#include "MyUtils.h"
+#include "db/Db.h"
+
+#include <QLocale>
+#include <algorithm>
+
+using namespace kv::db;
+
+TDocItem::TDocItem(int numero, int ano, const QString& tipo, const QString& serie)
+    : Numero(numero), Ano(ano), Tipo(tipo), Serie(serie) {}
+
+TDocItem::TDocItem(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI)
+    : Numero(numero), Ano(ano), Tipo(tipo), Serie(serie), UserI(userI), UserS(userS) {}
+
+QString TDocItem::ToString() const {
+    QString s = QStringLiteral("%1;%2;%3;%4;%5").arg(Ano).arg(Numero).arg(Tipo, Serie, Filial);
+    if (!Versao.isEmpty()) s += QLatin1Char(';') + Versao;
+    return s;
+}
+
+int TDocList::Add(std::unique_ptr<TDocItem> item) {
+    const QString key = item->ToString();
+    auto less = [](const std::pair<QString, std::unique_ptr<TDocItem>>& e, const QString& k) {
+        return QString::compare(e.first, k, Qt::CaseInsensitive) < 0;
+    };
+    auto it = std::lower_bound(m_items.begin(), m_items.end(), key, less);
+    if (it != m_items.end() && QString::compare(it->first, key, Qt::CaseInsensitive) == 0)
+        return static_cast<int>(it - m_items.begin());
+    it = m_items.emplace(it, key, std::move(item));
+    return static_cast<int>(it - m_items.begin());
+}
+
+int TDocList::Add(int numero, int ano, const QString& tipo, const QString& serie) {
+    return Add(std::make_unique<TDocItem>(numero, ano, tipo, serie));
+}
+
+int TDocList::Add(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI) {
+    return Add(std::make_unique<TDocItem>(numero, ano, tipo, serie, userS, userI));
+}
+
+SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QString& serie) {
+    SqlCondition c;
+    c.sql = QStringLiteral("(NUMERO=:DK_NUMERO)AND(TIPO_DOC=:DK_TIPO_DOC)AND(ANO=:DK_ANO)AND(SERIE=:DK_SERIE)");
+    c.params.insert(QStringLiteral("DK_NUMERO"), numero);
+    c.params.insert(QStringLiteral("DK_TIPO_DOC"), tipo);
+    c.params.insert(QStringLiteral("DK_ANO"), ano);
+    c.params.insert(QStringLiteral("DK_SERIE"), IsSerieValida(serie) ? serie : QStringLiteral("-"));
+    return c;
+}
+
+bool IsSerieValida(const QString& serie) {
+    if (serie.isEmpty() || serie.size() > 3) return false;
+    return std::all_of(serie.begin(), serie.end(), [](QChar c) {
+        return c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+bool IsFilialValida(const QString& filial) {
+    return std::all_of(filial.begin(), filial.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+double CalcPrecoVenda(int tipoLucro, double custo, double margem) {
+    switch (tipoLucro) {
+    case cfgTMFraca: return custo * (1 + margem / 100);
+    case cfgTMForte: return margem >= 100 ? 0 : custo / (1 - margem / 100);
+    default: return custo * margem;
+    }
+}
+
+double CalcMargemLucro(int tipoLucro, double custo, double preco) {
+    if (custo == 0 && preco == 0) return 0;
+    switch (tipoLucro) {
+    case cfgTMForte: return (1 - custo / (preco == 0 ? 1 : preco)) * 100;
+    case cfgTMFraca: return custo == 0 ? 100 : (preco / custo - 1) * 100;
+    default: return custo == 0 ? 1 : preco / custo;
+    }
+}
+
+double CalcRacio(double x, double y) {
+    if (y == 0) return x == 0 ? 0 : 1;
+    return x / y;
+}
+
+double CalcPercentagem(double x, double y) { return 100 * CalcRacio(x, y); }
+
+namespace {
+
+struct CounterColumns {
+    const char* kind;
+    const char* counter;
+    const char* prefix;
+};
+
+// Advances a counter of the branch's TAB_GERAL row in one statement and gives back the
+// value before the increment with the kind and prefix. The row lock taken by the update
+// serialises concurrent users; a conflict with a user who committed first is retried.
+bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols, qint64* before, int* kind,
+                 QString* prefix, QString* suffix = nullptr, int* size = nullptr) {
+    const QString extra = suffix ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
+    const QString sql = QStringLiteral("UPDATE TAB_GERAL SET %2 = COALESCE(%2, 0) + 1 "
+                                       "WHERE COALESCE(FILIAL, '') = :FILIAL AND %1 IS NOT NULL "
+                                       "RETURNING %1, %2, %3%4")
+                            .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
+    for (int attempt = 0;; ++attempt) {
+        Transaction tr(db, TransactionOptions::writing(10));
+        try {
+            Query q(tr, sql);
+            q.setParam(QStringLiteral("FILIAL"), filial);
+            q.execute();
+            if (q.value(0).isNull()) {
+                tr.rollback();
+                return false;
+            }
+            *kind = q.value(0).toInt();
+            *before = q.value(1).toLongLong() - 1;
+            *prefix = q.value(2).toString();
+            if (suffix) *suffix = q.value(3).toString();
+            if (size) *size = q.value(4).toInt();
+            tr.commit();
+            return true;
+        } catch (const DbError& e) {
+            if (e.kind() != ErrorKind::UpdateConflict || attempt >= 20) throw;
+        }
+    }
+}
+
+QString eanFrom(int kind13or8, const QString& prefix, qint64 counter) {
+    int n = static_cast<int>(counter);
+    return kv::MakeEANCode(prefix, n, kind13or8);
+}
+
+} // namespace
+
+QString GerarCodigoBarrasArtigo(Database& db, const QString& filial) {
+    qint64 n;
+    int kind;
+    QString prefix;
+    if (!takeCounter(db, filial, {"BARCODE_TIPO", "BARCODE_CONTADOR", "BARCODE_PREFIXO"}, &n, &kind, &prefix))
+        return {};
+    return eanFrom(kind == 0 ? 13 : 8, prefix, n);
+}
+
+QString GerarCodigoBarrasCartao(Database& db, const QString& filial) {
+    qint64 n;
+    int kind;
+    QString prefix;
+    if (!takeCounter(db, filial, {"CARTOES_CB_TIPO", "CARTOES_CB_CONTADOR", "CARTOES_CB_PREFIXO"}, &n, &kind,
+                     &prefix))
+        return {};
+    return eanFrom(kind == 0 ? 13 : 8, prefix, n);
+}
+
+QString GerarCodigoBarrasNumSerie(Database& db, const QString& filial) {
+    qint64 n;
+    int kind;
+    int size = 0;
+    QString prefix, suffix;
+    if (!takeCounter(db, filial, {"NUMSERIES_CB_TIPO", "NUMSERIES_CB_CONTADOR", "NUMSERIES_CB_PREFIXO"}, &n, &kind,
+                     &prefix, &suffix, &size))
+        return {};
+    if (kind == 1) return eanFrom(13, prefix, n);
+    if (kind == 2) return eanFrom(8, prefix, n);
+    // Unformatted: the number is the counter after this code's increment.
+    return prefix + QString::number(n + 1).rightJustified(size, QLatin1Char('0')) + suffix;
+}
+
+QStringList GerarCodigosBarrasNumSeries(Database& db, const QString& filial, int count) {
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const QString code = GerarCodigoBarrasNumSerie(db, filial);
+        if (!code.isEmpty()) out << code;
+    }
+    return out;
+}
+
+namespace {
+QDateTime startOfMonth(const QDateTime& d) { return QDateTime(QDate(d.date().year(), d.date().month(), 1), QTime(0, 0)); }
+QDateTime endOfMonth(const QDateTime& d) {
+    const QDate x = d.date();
+    return QDateTime(QDate(x.year(), x.month(), x.daysInMonth()), QTime(23, 59, 59, 999));
+}
+} // namespace
+
+QDateTime DataVencimento(const CondicaoPagamento& c, const QDateTime& d, QStringList* datas) {
+    const int n = c.Dias;
+    switch (c.Condicao) {
+    case cpAposNDias: return d.addDays(n);
+    case cpFimMes: return endOfMonth(d);
+    case cpProximoDiaX:
+        if (n > d.date().day()) return startOfMonth(d).addDays(n - 1);
+        return endOfMonth(d).addDays(n);
+    case cpProximoMesDiaX: return endOfMonth(d).addDays(n);
+    case cpPrestacoes: {
+        const QDateTime first = d.addDays(c.PrestacoesVencimento);
+        if (datas) {
+            const QLocale locale;
+            for (int i = 0; i < c.PrestacoesNumero; ++i)
+                datas->append(locale.toString(first.addDays(qint64(i) * c.PrestacoesDias).date(), QLocale::ShortFormat));
+        }
+        return first;
+    }
+    default: return d;
+    }
+}
+
+QDateTime TCondicoesPagamento::GetDataVencimento(const QDateTime& data, int condPagID) {
+    m_datas.clear();
+    Transaction tr(m_db, TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT CONDICAO, DIAS, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_DIAS "
+                               "FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID"));
+    q.setParam(QStringLiteral("ID"), condPagID);
+    q.execute();
+    if (!q.next()) return data;
+    CondicaoPagamento c;
+    c.Condicao = q.value(0).isNull() ? -1 : q.value(0).toInt();
+    c.Dias = q.value(1).toInt();
+    c.PrestacoesVencimento = q.value(2).toInt();
+    c.PrestacoesNumero = q.value(3).toInt();
+    c.PrestacoesDias = q.value(4).toInt();
+    return DataVencimento(c, data, &m_datas);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <vector>
+
+namespace kv::db {
+class Database;
+}
+
+// One document key with a reference to a related document.
+class TDocItem {
+public:
+    TDocItem() = default;
+    TDocItem(int numero, int ano, const QString& tipo, const QString& serie);
+    TDocItem(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI);
+
+    // Year, number, type, series and branch joined by ";", then ";" and the version when there is one.
+    QString ToString() const;
+
+    int ID = 0;
+    int Numero = 0;
+    int Ano = 0;
+    QString Tipo;
+    QString Serie;
+    QString Versao;
+    QString Filial;
+    QVariant Entidade;
+    QVariant Obra;
+    QDateTime Data;
+    double UserF = 0;
+    int UserI = 0;
+    QString UserS;
+    int RefNumero = 0;
+    int RefAno = 0;
+    QString RefTipo;
+    QString RefSerie;
+    QString RefVersao;
+    QString RefFilial;
+};
+
+// Document keys sorted by their text (case-insensitive), duplicates ignored; owns its items.
+class TDocList {
+public:
+    // Index of the item under its key; an item whose key is already present is dropped
+    // and the index of the one kept is returned.
+    int Add(std::unique_ptr<TDocItem> item);
+    int Add(int numero, int ano, const QString& tipo, const QString& serie);
+    int Add(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI);
+    void Clear() { m_items.clear(); }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TDocItem& Item(int index) { return *m_items.at(static_cast<size_t>(index)).second; }
+    const TDocItem& Item(int index) const { return *m_items.at(static_cast<size_t>(index)).second; }
+    QString Key(int index) const { return m_items.at(static_cast<size_t>(index)).first; }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<TDocItem>>> m_items;
+};
+
+// A condition with its values bound as parameters.
+struct SqlCondition {
+    QString sql;
+    QVariantMap params;
+};
+
+// The condition of one document key on a document table (NUMERO, TIPO_DOC, ANO, SERIE);
+// an invalid series is looked for as "-".
+SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QString& serie);
+
+// 1 to 3 characters, each "-", a digit or a capital letter A to Z.
+bool IsSerieValida(const QString& serie);
+// Empty, or letters and digits only.
+bool IsFilialValida(const QString& filial);
+
+enum TMargensLucro { cfgTMFraca = 0, cfgTMForte = 1, cfgTMCoeficiente = 2 };
+
+double CalcPrecoVenda(int tipoLucro, double custo, double margem);
+double CalcMargemLucro(int tipoLucro, double custo, double preco);
+double CalcRacio(double x, double y);
+double CalcPercentagem(double x, double y);
+
+// The next article, customer-card and serial-number bar codes of a branch. The counter in
+// TAB_GERAL is advanced atomically in the database, so two users never get the same code.
+// An empty answer means the generator is off for the branch (its kind column is null).
+QString GerarCodigoBarrasArtigo(kv::db::Database& db, const QString& filial);
+QString GerarCodigoBarrasCartao(kv::db::Database& db, const QString& filial);
+QString GerarCodigoBarrasNumSerie(kv::db::Database& db, const QString& filial);
+// count new serial-number codes (empty codes are not added).
+QStringList GerarCodigosBarrasNumSeries(kv::db::Database& db, const QString& filial, int count);
+
+enum TCondicaoPagamento { cpAposNDias = 0, cpFimMes = 1, cpProximoDiaX = 2, cpProximoMesDiaX = 3, cpPrestacoes = 4 };
+
+// The columns of a TAB_CONDICOES_PAGAMENTO row the due date depends on.
+struct CondicaoPagamento {
+    int Condicao = cpAposNDias;
+    int Dias = 0;
+    int PrestacoesVencimento = 0;
+    int PrestacoesNumero = 0;
+    int PrestacoesDias = 0;
+};
+
+// The due date of a date under a condition; instalment dates go to `datas` (short date texts).
+QDateTime DataVencimento(const CondicaoPagamento& c, const QDateTime& data, QStringList* datas = nullptr);
+
+// Evaluates the payment conditions of a company database.
+class TCondicoesPagamento {
+public:
+    explicit TCondicoesPagamento(kv::db::Database& db) : m_db(db) {}
+    // The date unchanged when the condition does not exist.
+    QDateTime GetDataVencimento(const QDateTime& data, int condPagID);
+    const QStringList& DatasVencimento() const { return m_datas; }
+
+private:
+    kv::db::Database& m_db;
+    QStringList m_datas;
+};
