@@ -1,6 +1,7 @@
 #include "MyUtils.h"
 
 #include "CoreVersion.h"
+#include <algorithm>
 #include "MyIniFile.h"
 
 #include <QClipboard>
@@ -394,6 +395,18 @@ bool WriteIniString(const QString& fileName, const QString& section, const QStri
     TMyIniFile ini(fileName);
     ini.WriteString(section, key, value);
     return ini.UpdateFile();
+}
+
+bool IsSerieValida(const QString& serie) {
+    if (serie.isEmpty() || serie.size() > 3) return false;
+    return std::all_of(serie.begin(), serie.end(), [](QChar c) {
+        return c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+bool IsFilialValida(const QString& filial) {
+    return std::all_of(filial.begin(), filial.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 } // namespace kv

@@ -57,6 +57,11 @@ QVariant IifVariant(bool flag, const QVariant& a, const QVariant& b);
 
 // Codes and lists
 
+// Series codes: 1 to 3 characters, each "-", a digit or a capital letter A to Z.
+bool IsSerieValida(const QString& serie);
+// Branch codes: empty, or letters and digits only.
+bool IsFilialValida(const QString& filial);
+
 // The last level of a dotted tree code ("01.02.15" gives "15"); a code without dots is
 // one level and comes back whole.
 QString GetCodeLastLevel(const QString& code);

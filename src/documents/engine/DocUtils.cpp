@@ -46,20 +46,8 @@ SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QStrin
     c.params.insert(QStringLiteral("DK_NUMERO"), numero);
     c.params.insert(QStringLiteral("DK_TIPO_DOC"), tipo);
     c.params.insert(QStringLiteral("DK_ANO"), ano);
-    c.params.insert(QStringLiteral("DK_SERIE"), IsSerieValida(serie) ? serie : QStringLiteral("-"));
+    c.params.insert(QStringLiteral("DK_SERIE"), kv::IsSerieValida(serie) ? serie : QStringLiteral("-"));
     return c;
-}
-
-bool IsSerieValida(const QString& serie) {
-    if (serie.isEmpty() || serie.size() > 3) return false;
-    return std::all_of(serie.begin(), serie.end(), [](QChar c) {
-        return c == QLatin1Char('-') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-    });
-}
-
-bool IsFilialValida(const QString& filial) {
-    return std::all_of(filial.begin(), filial.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 double CalcPrecoVenda(int tipoLucro, double custo, double margem) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MyUtils.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -70,10 +72,9 @@ struct SqlCondition {
 // an invalid series is looked for as "-".
 SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QString& serie);
 
-// 1 to 3 characters, each "-", a digit or a capital letter A to Z.
-bool IsSerieValida(const QString& serie);
-// Empty, or letters and digits only.
-bool IsFilialValida(const QString& filial);
+// Series and branch validity live with the common routines.
+using kv::IsFilialValida;
+using kv::IsSerieValida;
 
 enum TMargensLucro { cfgTMFraca = 0, cfgTMForte = 1, cfgTMCoeficiente = 2 };
 
