@@ -302,6 +302,8 @@ TEST(DbLayer, ScriptFailureReportsStatementAndKeepsEarlierInCallersTransaction) 
             EXPECT_EQ(e.line(), 4);
             EXPECT_EQ(e.firstLine(), QStringLiteral("INSERT INTO PAIS VALUES (12, NULL)"));
             EXPECT_EQ(e.kind(), ErrorKind::Check);
+            EXPECT_FALSE(e.causeMessage().isEmpty());
+            EXPECT_TRUE(e.message().endsWith(e.causeMessage()));
         }
         if (commit) tr.commit();
         else tr.rollback();
@@ -323,6 +325,29 @@ TEST(DbLayer, ScriptParserHandlesTermStringsAndComments) {
     EXPECT_EQ(st[1].text, QStringLiteral("INSERT INTO X VALUES ('a;b', \"q;\")"));
     EXPECT_EQ(st[2].number, 3);
     EXPECT_EQ(st[3].text, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
+TEST(DbLayer, ScriptEndingInsideStringOrCommentIsInvalid) {
+    struct Case {
+        QString script;
+        bool valid;
+        QString where;
+    };
+    const Case cases[] = {
+        {"INSERT INTO X VALUES ('a''b');\nSELECT 1 FROM RDB$DATABASE", true, {}},
+        {"INSERT INTO X VALUES ('ab);\nSELECT 1 FROM RDB$DATABASE;", false, "linha 1"},
+        {"SELECT 1 FROM RDB$DATABASE;\nSELECT \"A FROM T;", false, "linha 2"},
+        {"SELECT 1 FROM RDB$DATABASE;\n\n/* never closed; SELECT 2 FROM RDB$DATABASE;", false, "linha 3"},
+        {"SELECT 1 FROM RDB$DATABASE; -- a quote ' in a comment", true, {}},
+    };
+    for (const Case& c : cases) {
+        QString error = QStringLiteral("stale");
+        parseScript(c.script, &error);
+        EXPECT_EQ(error.isEmpty(), c.valid) << c.script.toStdString() << " -> " << error.toStdString();
+        if (!c.valid) {
+            EXPECT_TRUE(error.contains(c.where)) << error.toStdString();
+        }
+    }
 }
 
 TEST(DbLayer, ParameterParsingLeavesStringsCommentsAndPsqlAlone) {

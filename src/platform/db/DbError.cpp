@@ -29,6 +29,6 @@ ScriptError::ScriptError(const DbError& cause, int statementNumber, int line, co
                   .arg(line)
                   .arg(firstLine, cause.message()),
               cause.sqlCode(), cause.gdsCode(), cause.statement()),
-      m_number(statementNumber), m_line(line), m_firstLine(firstLine) {}
+      m_number(statementNumber), m_line(line), m_firstLine(firstLine), m_causeMessage(cause.message()) {}
 
 } // namespace kv::db

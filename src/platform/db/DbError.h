@@ -50,11 +50,14 @@ public:
     int statementNumber() const { return m_number; }
     int line() const { return m_line; }
     const QString& firstLine() const { return m_firstLine; }
+    // The failing statement's own error text, without the position.
+    const QString& causeMessage() const { return m_causeMessage; }
 
 private:
     int m_number;
     int m_line;
     QString m_firstLine;
+    QString m_causeMessage;
 };
 
 } // namespace kv::db

@@ -45,7 +45,8 @@ QString stripLeading(const QString& s, int* linesSkipped) {
 
 } // namespace
 
-QVector<ScriptStatement> parseScript(const QString& script) {
+QVector<ScriptStatement> parseScript(const QString& script, QString* error) {
+    if (error) error->clear();
     static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
                                             QRegularExpression::CaseInsensitiveOption);
     QVector<ScriptStatement> out;
@@ -78,6 +79,8 @@ QVector<ScriptStatement> parseScript(const QString& script) {
     while (i < n) {
         const QChar c = script[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int openLine = line;
+            bool closed = false;
             ++i;
             while (i < n) {
                 if (script[i] == QLatin1Char('\n')) ++line;
@@ -87,10 +90,16 @@ QVector<ScriptStatement> parseScript(const QString& script) {
                         continue;
                     }
                     ++i;
+                    closed = true;
                     break;
                 }
                 ++i;
             }
+            if (!closed && error && error->isEmpty())
+                *error =
+                    (c == QLatin1Char('"') ? QStringLiteral("Identificador sem aspas finais na linha %1.")
+                                           : QStringLiteral("Texto sem plica final na linha %1."))
+                        .arg(openLine);
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
@@ -100,6 +109,8 @@ QVector<ScriptStatement> parseScript(const QString& script) {
         if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
             const int end = script.indexOf(QLatin1String("*/"), i + 2);
             const int stop = end < 0 ? n : end + 2;
+            if (end < 0 && error && error->isEmpty())
+                *error = QStringLiteral("Comentário sem fim na linha %1.").arg(line);
             line += script.mid(i, stop - i).count(QLatin1Char('\n'));
             i = stop;
             continue;

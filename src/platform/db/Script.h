@@ -19,8 +19,9 @@ struct ScriptStatement {
 
 // Splits a script into statements: ";" or the terminator set by SET TERM, with
 // strings, quoted identifiers and comments respected. A trailing statement
-// without terminator counts too.
-QVector<ScriptStatement> parseScript(const QString& script);
+// without terminator counts too. A script that ends inside a string, a quoted
+// identifier or a comment is not valid: *error then says where it began.
+QVector<ScriptStatement> parseScript(const QString& script, QString* error = nullptr);
 
 // Runs a script statement by statement in the caller's transaction. COMMIT and
 // ROLLBACK inside the script end the transaction and start it again; SET SQL
