@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "DBSetup.h"
 #include "db/Db.h"
 
 namespace kvtest {
@@ -40,5 +41,33 @@ private:
 
 // Copies a template file once built by `build` for the whole test program.
 QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build);
+
+// A whole installation for one test: a temporary database folder holding
+// kv_geral.fdb, kelvamar.fdb and the database of the first company ("Empresa"),
+// made by the program's first run from db/ once per test program and copied per
+// test, with the three databases attached.
+class SystemFixture {
+public:
+    SystemFixture();
+    ~SystemFixture();
+    const QString& folder() const { return m_folder; }
+    kv::DbLocation location() const;
+    QString generalFile() const;
+    QString systemFile() const;
+    QString companyFile() const;
+    static QString companyName() { return kv::kFirstCompanyName; }
+    kv::db::Database& general() { return *m_general; }
+    kv::db::Database& system() { return *m_system; }
+    kv::db::Database& company() { return *m_company; }
+    // Runs a script in one of the three databases, committing at the end.
+    static void exec(kv::db::Database& db, const QString& script);
+
+private:
+    TempDir m_dir;
+    QString m_folder;
+    std::unique_ptr<kv::db::Database> m_general;
+    std::unique_ptr<kv::db::Database> m_system;
+    std::unique_ptr<kv::db::Database> m_company;
+};
 
 } // namespace kvtest

@@ -1,0 +1,7 @@
+-- The version a company built from these files has. It is never older than the
+-- newest script in db/updates/company: move it with every new upgrade script
+-- (see db/README.md).
+
+UPDATE SISTEMA SET VER_DATE = '2026-12-14', VER_CHAR = 'A';
+
+COMMIT;

@@ -1,0 +1,202 @@
+-- General database (kv_geral.fdb): the companies, the users and groups with their
+-- rights and companies, registered report templates, saved filters and views,
+-- currencies and exchange rates, and the schema version.
+
+CREATE DOMAIN D_BOOL AS SMALLINT DEFAULT 0 CHECK (VALUE IS NULL OR VALUE IN (0, 1));
+CREATE DOMAIN D_MEMO AS BLOB SUB_TYPE TEXT;
+CREATE DOMAIN D_BINARIO AS BLOB SUB_TYPE BINARY;
+CREATE DOMAIN D_VALOR AS DOUBLE PRECISION;
+
+-- One row: the version of the last upgrade script applied (see db/README.md).
+CREATE TABLE SISTEMA (
+    ID       SMALLINT DEFAULT 1 NOT NULL,
+    VER_DATE DATE,
+    VER_CHAR VARCHAR(10),
+    VER_OK   D_BOOL,
+    CONSTRAINT PK_SISTEMA PRIMARY KEY (ID),
+    CONSTRAINT CHK_SISTEMA_UMA_LINHA CHECK (ID = 1)
+);
+
+-- Users and groups share the table: a group has no GRUPO, a user names its group.
+-- CHAVE holds the salted password hash (empty: the user must choose a password).
+CREATE TABLE USERS (
+    USER_ID                  INTEGER NOT NULL,
+    NOME                     VARCHAR(60) NOT NULL,
+    USERNAME                 VARCHAR(60),
+    CHAVE                    VARCHAR(255) DEFAULT '',
+    GRUPO                    INTEGER,
+    ACESSO_TOTAL             D_BOOL,
+    DOC_PAP                  D_BOOL,
+    DOC_PFD                  D_BOOL,
+    DOC_PAI                  D_BOOL,
+    DOC_PAA                  D_BOOL,
+    STK_PAP                  D_BOOL,
+    STK_MSN                  D_BOOL,
+    DOC_VAC                  D_BOOL,
+    CLI_BCC                  D_BOOL,
+    ALTERA_SERIE             D_BOOL,
+    DOC_LUCRO                D_BOOL,
+    PODE_MUDAR_PASSWORD      D_BOOL,
+    DOC_ALTERA_CAMBIO        D_BOOL,
+    CONSULTA_DOC_OUTRA_SERIE D_BOOL,
+    ALERTA_AVENCAS           D_BOOL,
+    STK_PRECO_CUSTO          D_BOOL,
+    STK_PRECO_VENDA          D_BOOL,
+    IGNORA_BLOQUEIO_CC       D_BOOL,
+    DAYBEGINS                TIME,
+    DAYENDS                  TIME,
+    AGENDA_PUBLICA           D_BOOL,
+    FOTO                     D_BINARIO,
+    ACEDE_BACKOFFICE         D_BOOL,
+    ACEDE_POS                D_BOOL,
+    POS_FECHA_CAIXA          D_BOOL,
+    POS_EMITE_VALES          D_BOOL,
+    POS_PAGA_VALES           D_BOOL,
+    POS_MOVIMENTA_CAIXA      D_BOOL,
+    POS_CFA                  D_BOOL,
+    POS_PAG                  D_BOOL,
+    MAIL_NAME                VARCHAR(100),
+    MAIL_COMPANY             VARCHAR(100),
+    MAIL_ADDRESS             VARCHAR(100),
+    MAIL_REPLY_ADDRESS       VARCHAR(100),
+    MAIL_SMTP_SERVER         VARCHAR(100),
+    MAIL_SMTP_PORT           INTEGER,
+    MAIL_SMTP_USERNAME       VARCHAR(100),
+    MAIL_SMTP_PASSWORD       VARCHAR(255),
+    MAIL_SMTP_SSL            SMALLINT DEFAULT 0,
+    MAIL_POP_SERVER          VARCHAR(100),
+    MAIL_POP_PORT            INTEGER,
+    MAIL_POP_USERNAME        VARCHAR(100),
+    MAIL_POP_PASSWORD        VARCHAR(255),
+    MAIL_POP_SSL             SMALLINT DEFAULT 0,
+    MAIL_POP_BEFORE_SMTP     D_BOOL,
+    MAIL_POP_DONT_DELETE     D_BOOL,
+    MAIL_SERVER_TYPE         SMALLINT,
+    MAIL_SIGNATURE           D_MEMO,
+    PASSWORD_EXPIRA          DATE,
+    TITLECOLOR               INTEGER,
+    IMAGEINDEX               INTEGER,
+    TIMEBLOCKLINKS           SMALLINT,
+    READONLY                 D_BOOL,
+    CONFLICTINGAPPT          SMALLINT,
+    APPTBUFFERTIME           INTEGER,
+    RESOURCEDATEFORMAT       VARCHAR(40),
+    VISIBLE                  D_BOOL,
+    DEPARTAMENTO             VARCHAR(60),
+    OFFHRSCOLOR              INTEGER,
+    DAYHRSCOLOR              INTEGER,
+    OBS                      D_MEMO,
+    AGENDA_INCLUIR           D_BOOL,
+    OBRAS_VIFFO              D_BOOL,
+    CONSTRAINT PK_USERS PRIMARY KEY (USER_ID),
+    -- A group with users cannot be deleted; the window says so first.
+    CONSTRAINT FK_USERS_GRUPO FOREIGN KEY (GRUPO) REFERENCES USERS (USER_ID),
+    CONSTRAINT CHK_USERS_GRUPO CHECK (GRUPO IS NULL OR GRUPO <> USER_ID)
+);
+
+-- Rights per user and menu id; they go with the user.
+CREATE TABLE USER_ACESSOS (
+    USER_ID INTEGER NOT NULL,
+    MENU_ID INTEGER NOT NULL,
+    ACEDE   D_BOOL,
+    CRIA    D_BOOL,
+    ELIMINA D_BOOL,
+    ALTERA  D_BOOL,
+    IMPRIME D_BOOL,
+    EXPORTA D_BOOL,
+    CONSTRAINT PK_USER_ACESSOS PRIMARY KEY (USER_ID, MENU_ID),
+    CONSTRAINT FK_USER_ACESSOS_USER FOREIGN KEY (USER_ID) REFERENCES USERS (USER_ID) ON DELETE CASCADE
+);
+
+-- One row per company; its database file is named by LOCALIZACAO, else by NOME.
+CREATE TABLE EMPRESAS (
+    EMPRESA_ID   INTEGER NOT NULL,
+    NOME         VARCHAR(60) NOT NULL,
+    LOCALIZACAO  VARCHAR(255),
+    SERVER_TIPO  SMALLINT DEFAULT 0,
+    SERVER_NOME  VARCHAR(100),
+    ZONA         VARCHAR(60),
+    WP_IMAGEM    D_BINARIO,
+    WP_CENTRAR   D_BOOL,
+    WP_ESTICAR   D_BOOL,
+    WP_PRINCIPAL D_BOOL,
+    CONSTRAINT PK_EMPRESAS PRIMARY KEY (EMPRESA_ID),
+    CONSTRAINT UNQ_EMPRESAS_NOME UNIQUE (NOME)
+);
+
+-- The companies each user may open; they go with the user and with the company.
+CREATE TABLE USER_EMPRESAS (
+    USER_ID    INTEGER NOT NULL,
+    EMPRESA_ID INTEGER NOT NULL,
+    CONSTRAINT PK_USER_EMPRESAS PRIMARY KEY (USER_ID, EMPRESA_ID),
+    CONSTRAINT FK_USER_EMPRESAS_USER FOREIGN KEY (USER_ID) REFERENCES USERS (USER_ID) ON DELETE CASCADE,
+    CONSTRAINT FK_USER_EMPRESAS_EMPRESA FOREIGN KEY (EMPRESA_ID) REFERENCES EMPRESAS (EMPRESA_ID)
+        ON DELETE CASCADE
+);
+
+-- Registered report templates; USER_ID empty: common to every user.
+CREATE TABLE REPORTS (
+    ID        INTEGER NOT NULL,
+    TIPO      INTEGER NOT NULL,
+    FICHEIRO  VARCHAR(255) NOT NULL,
+    DESCRICAO VARCHAR(500),
+    USER_ID   INTEGER,
+    CONSTRAINT PK_REPORTS PRIMARY KEY (ID),
+    -- A template exclusive to a user goes with the user (the file stays).
+    CONSTRAINT FK_REPORTS_USER FOREIGN KEY (USER_ID) REFERENCES USERS (USER_ID) ON DELETE CASCADE
+);
+CREATE INDEX IDX_REPORTS_TIPO ON REPORTS (TIPO);
+
+-- Saved filters and views per category; a private row is its owner's only.
+CREATE TABLE FILTROS (
+    ID        INTEGER NOT NULL,
+    CATEGORIA INTEGER NOT NULL,
+    NOME      VARCHAR(100) NOT NULL,
+    DESCRICAO VARCHAR(255),
+    FILTRO    D_MEMO,
+    DADOS     D_BINARIO,
+    TIPO      INTEGER,
+    USER_ID   INTEGER,
+    PRIVADO   D_BOOL,
+    CONSTRAINT PK_FILTROS PRIMARY KEY (ID),
+    -- Shared rows outlive their author; private ones are removed with the user.
+    CONSTRAINT FK_FILTROS_USER FOREIGN KEY (USER_ID) REFERENCES USERS (USER_ID) ON DELETE SET NULL
+);
+CREATE INDEX IDX_FILTROS_CATEGORIA ON FILTROS (CATEGORIA);
+
+CREATE TABLE VISTAS (
+    ID        INTEGER NOT NULL,
+    CATEGORIA INTEGER NOT NULL,
+    NOME      VARCHAR(100) NOT NULL,
+    DESCRICAO VARCHAR(255),
+    DADOS     D_BINARIO,
+    USER_ID   INTEGER,
+    PRIVADO   D_BOOL,
+    TIPO      INTEGER,
+    CONSTRAINT PK_VISTAS PRIMARY KEY (ID),
+    CONSTRAINT FK_VISTAS_USER FOREIGN KEY (USER_ID) REFERENCES USERS (USER_ID) ON DELETE SET NULL
+);
+CREATE INDEX IDX_VISTAS_CATEGORIA ON VISTAS (CATEGORIA);
+
+CREATE TABLE MOEDAS (
+    MOEDA_ID     VARCHAR(5) NOT NULL,
+    DESIGNACAO   VARCHAR(60),
+    COTACAO      D_VALOR,
+    DATA_COTACAO DATE,
+    DECIMAIS     SMALLINT DEFAULT 2,
+    CONSTRAINT PK_MOEDAS PRIMARY KEY (MOEDA_ID)
+);
+
+-- Exchange rates by date; GET_CAMBIO reads the latest on or before a date.
+CREATE TABLE CAMBIOS (
+    ID       INTEGER NOT NULL,
+    MOEDA_ID VARCHAR(5) NOT NULL,
+    DATA     DATE NOT NULL,
+    CAMBIO   D_VALOR NOT NULL,
+    CONSTRAINT PK_CAMBIOS PRIMARY KEY (ID),
+    CONSTRAINT FK_CAMBIOS_MOEDA FOREIGN KEY (MOEDA_ID) REFERENCES MOEDAS (MOEDA_ID)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_CAMBIOS_MOEDA_DATA ON CAMBIOS (MOEDA_ID, DATA);
+
+COMMIT;
