@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 
@@ -48,25 +53,60 @@ ScratchDatabase::ScratchDatabase(const QString& charset) : m_file(m_dir.file(QSt
 }
 
 namespace {
-// The first run of the program in a folder of its own, once per test program.
+// What the installation template is made of: the SQL of db/ and the test program
+// (which holds the set-up code).
+QString installationKey() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QDir root(QStringLiteral(KV_TEST_DB_DIR));
+    QDirIterator it(root.path(), {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    for (const QString& f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        hash.addData(root.relativeFilePath(f).toUtf8());
+        hash.addData(file.readAll());
+    }
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    hash.addData(program.absoluteFilePath().toUtf8());
+    hash.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+    hash.addData(QByteArray::number(program.size()));
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+// The program's first run in a folder of its own. ctest starts a process per test,
+// so the folder is kept on disk between them, keyed by what made it; a process that
+// finds none builds one aside and moves it into place.
 const QString& installationTemplate() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvinstall-XXXXXX"));
-    static const bool built = [] {
+    static const QString path = [] {
+        const QString cache = QDir::tempPath() + QStringLiteral("/kvtest-installations");
+        const QString key = installationKey();
+        const QString ready = cache + QLatin1Char('/') + key;
+        if (QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists()) return ready;
+        QDir().mkpath(cache);
+        // Templates of older builds go, unless another program may still be using one.
+        const QFileInfoList old = QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& d : old)
+            if (d.fileName() != key && d.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
+                QDir(d.absoluteFilePath()).removeRecursively();
+        QTemporaryDir building(cache + QLatin1Char('/') + key + QStringLiteral(".tmp-XXXXXX"));
         kv::DbLocation loc;
-        loc.folder = dir.path();
+        loc.folder = building.path();
         kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
-        return true;
+        if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);
+        if (!QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists())
+            throw std::runtime_error("cannot keep the installation template");
+        return ready;
     }();
-    (void)built;
-    static const QString path = dir.path();
     return path;
 }
 
-QString copyFromInstallation(const QString& name, const QString& target) {
-    return templateCopy(QStringLiteral("install_") + name, target, [&](const QString& tpl) {
-        if (!QFile::copy(installationTemplate() + QLatin1Char('/') + name, tpl))
-            throw std::runtime_error("cannot copy the installation template");
-    });
+void copyFromInstallation(const QString& name, const QString& target) {
+    QFile::remove(target);
+    if (!QFile::copy(installationTemplate() + QLatin1Char('/') + name, target))
+        throw std::runtime_error("cannot copy the installation template");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }
 } // namespace
 
