@@ -1,14 +1,3 @@
-#include <QApplication>
-#include <QLabel>
+#include "StartUp.h"
 
-#include "db/Database.h"
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KelvamarOBRAS"));
-    QLabel label(QStringLiteral("KelvamarOBRAS"));
-    label.show();
-    const int rc = app.exec();
-    kv::db::shutdownClient();
-    return rc;
-}
+int main(int argc, char** argv) { return RunKelvamar(argc, argv); }

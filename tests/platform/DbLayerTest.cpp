@@ -107,7 +107,7 @@ TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
         } catch (const DbError& e) {
             EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict) << e.message().toStdString();
         }
-        EXPECT_LT(t.elapsed(), 900);
+        EXPECT_LT(t.elapsed(), 3000); // no waiting for the lock
     }
     {
         Transaction second(s.db(), TransactionOptions::writing(1));

@@ -1,0 +1,240 @@
+#include "MainModule.h"
+#include "MessageBoxes.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::db;
+
+namespace {
+
+void writeSettings(const QString& home, const QString& text) {
+    QFile f(home + QStringLiteral("/Kelvamar.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+// A data module over the fixture's installation (embedded, databases in the fixture's folder).
+struct DataModuleFixture : ::testing::Test {
+    kvtest::SystemFixture sys;
+    kvtest::TempDir home;
+    int boxes = 0;
+    QStringList texts;
+    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
+        ++boxes;
+        texts << text;
+        return int(QMessageBox::Yes);
+    }};
+    std::unique_ptr<TMyDM> dm;
+
+    void start(const QString& extraSettings = {}, const QStringList& args = {}) {
+        writeSettings(home.path(), QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraSettings));
+        dm = std::make_unique<TMyDM>();
+        ASSERT_TRUE(dm->InitializeDataModule(args, home.path())) << texts.join(" | ").toStdString();
+    }
+};
+
+} // namespace
+
+TEST(MainModule, CommandLine) {
+    struct Case {
+        QStringList args;
+        QString serie, filial, empresa;
+    };
+    const Case cases[] = {
+        {{"s=A", "S=B"}, "B", "", ""},
+        {{"s=abcd"}, "-", "", ""},
+        {{"s=a1"}, "A1", "", ""},
+        {{"f=norte 1"}, "-", "", ""},
+        {{"F=norte1"}, "-", "NORTE1", ""},
+        {{"e=Obras", "E=Obras Sul"}, "-", "", "Obras Sul"},
+        {{"x=1", "serie", "-s=B"}, "-", "", ""},
+    };
+    for (const Case& c : cases) {
+        TMyDM dm;
+        dm.ApplyCommandLine(c.args);
+        EXPECT_EQ(dm.Serie(), c.serie) << c.args.join(' ').toStdString();
+        EXPECT_EQ(dm.Filial(), c.filial) << c.args.join(' ').toStdString();
+        EXPECT_EQ(dm.Empresa, c.empresa) << c.args.join(' ').toStdString();
+    }
+    TMyDM dm;
+    dm.ApplyCommandLine({"a=", "t=CAIXA1"});
+    EXPECT_EQ(dm.Armazem, QVariant(QString()));
+    EXPECT_EQ(dm.Terminal, QStringLiteral("CAIXA1"));
+}
+
+TEST(MainModule, DatabaseLocations) {
+    kvtest::TempDir home;
+    struct Case {
+        QString settings;
+        QString general;
+        QString nome, localizacao;
+        int serverTipo;
+        QString serverNome;
+        QString companyConnection;
+    };
+    const QString dados = home.path() + QStringLiteral("/dados/");
+    const Case cases[] = {
+        {"Server_Mode=LOCAL\nServer_Name=srv\nServer_Path=/x", dados + "kv_geral.fdb", "Obras Sul", "", 0, "",
+         dados + "Obras Sul.fdb"},
+        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "Obras Sul", "", 0,
+         "", "/opt/db/Obras Sul.fdb"},
+        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "A", "/dados/Empresa1.FDB",
+         1, "outro", "outro:/dados/Empresa1.FDB"},
+        {"Server_Name=srv\nServer_Path=d:\\dados\nServer_Linux=0\nServer_Comum=1", "srv:d:\\dados\\kv_geral.fdb", "A",
+         "e:\\outra\\empresa1.fdb", 1, "outro", "srv:d:\\dados\\empresa1.fdb"},
+    };
+    for (const Case& c : cases) {
+        writeSettings(home.path(), QStringLiteral("[Kelvamar]\n") + c.settings);
+        TMyDM dm;
+        dm.LoadSettings({}, home.path());
+        EXPECT_EQ(dm.GetGeralDBPath(), c.general) << c.settings.toStdString();
+        EXPECT_EQ(dm.CompanyDatabaseOf(c.nome, c.localizacao, c.serverTipo, c.serverNome).connection,
+                  c.companyConnection)
+            << c.settings.toStdString();
+    }
+    // Folders of the run, and the definition files derived from them.
+    writeSettings(home.path(), QString());
+    TMyDM dm;
+    dm.LoadSettings({}, home.path());
+    for (const QString& d : {dm.ReportsDir, dm.DefsDir, dm.TempDir, dm.PDFDir}) EXPECT_TRUE(QFileInfo(d).isDir());
+    EXPECT_EQ(dm.GetMachineIniFile(QStringLiteral("PC01")), home.path() + QStringLiteral("/defs/pc01.ini"));
+    dm.UserID = 7;
+    EXPECT_EQ(dm.GetUserIniFile(), home.path() + QStringLiteral("/defs/7.ini"));
+    EXPECT_EQ(dm.GetUserDefsPath(3), home.path() + QStringLiteral("/defs/3"));
+}
+
+TEST_F(DataModuleFixture, OpensTheCompanyWithItsSettingsAndSeries) {
+    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
+        "UPDATE TAB_GERAL SET SERIE_ID = 'B', EMPRESA_NOME = 'Construções Lda', A_DECIMAIS_PRECO = 3, "
+        "DOC_COPIA2 = 'CÓPIA CLIENTE' WHERE FILIAL = '';"));
+    // "Serie" present but empty in the settings: no series, whatever the branch says.
+    start(QStringLiteral("[BackOffice]\nSerie=\n"));
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(dm->Serie(), QStringLiteral("-"));
+    EXPECT_EQ(dm->NomeEmpresa, QStringLiteral("Construções Lda"));
+    EXPECT_EQ(dm->cfgA_DECIMAIS_PRECO, 3);
+    EXPECT_EQ(dm->NomeCopias.value(1), QStringLiteral("CÓPIA CLIENTE"));
+    EXPECT_EQ(dm->NomeCopias.value(0), QStringLiteral("ORIGINAL"));
+    EXPECT_EQ(dm->DBFileName, sys.companyFile());
+
+    // Without the key the branch's series is used; an unknown branch falls back to the main one.
+    dm.reset();
+    start(QString(), {QStringLiteral("f=NORTE")});
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(dm->Filial(), QString());
+    EXPECT_EQ(dm->Serie(), QStringLiteral("B"));
+    EXPECT_EQ(dm->GetTabGeralField(QStringLiteral("serie_id")).toString(), QStringLiteral("B"));
+    EXPECT_TRUE(dm->GetTabGeralField(QStringLiteral("NO_SUCH_COLUMN")).isNull());
+
+    // The command line's series wins over both.
+    dm.reset();
+    start(QString(), {QStringLiteral("s=c")});
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(dm->Serie(), QStringLiteral("C"));
+    EXPECT_FALSE(dm->InitEmpresa(QStringLiteral("Não existe")));
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST_F(DataModuleFixture, QueriesUsersAndCurrencies) {
+    kvtest::SystemFixture::exec(sys.system(),
+                                QStringLiteral("INSERT INTO QUERIES (NOME, \"SQL\") VALUES ('LISTA', 'SELECT 1');"));
+    kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
+        "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', 'DÓLAR AMERICANO', 0);"
+        "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('GBP', 'LIBRA', 1.15);"
+        "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE - 10, 1.2);"
+        "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE + 10, 1.3);"));
+    start();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(dm->GetQuery(QStringLiteral("lista")), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(dm->GetQuery(QStringLiteral("nada")), QString());
+
+    // A change committed between two reads is seen by the second.
+    EXPECT_EQ(dm->GetUserField(1, QStringLiteral("NOME"), false).toString(), QStringLiteral("ADMINISTRADORES"));
+    kvtest::SystemFixture::exec(sys.general(), QStringLiteral("UPDATE USERS SET NOME = 'ADMINS' WHERE USER_ID = 1;"));
+    EXPECT_EQ(dm->GetUserField(1, QStringLiteral("NOME"), false).toString(), QStringLiteral("ADMINS"));
+
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("EUR")), 1.0);             // the base currency
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("gbp")), 1.2);             // an invalid date: today
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("GBP"), QDate::currentDate().addDays(20)), 1.3);
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("GBP"), QDate(2000, 1, 1)), 1.15); // before any rate: the quotation
+    EXPECT_FALSE(dm->GetCambio(QStringLiteral("USD")).has_value());   // no rate and quotation 0: unknown
+    EXPECT_FALSE(dm->GetCambio(QStringLiteral("XYZ")).has_value());   // not a currency
+    double c = 0;
+    EXPECT_TRUE(dm->GetCotacao(QStringLiteral("USD"), c));
+    EXPECT_EQ(c, 1.0);
+    EXPECT_EQ(dm->GetDesignacaoMoeda(QStringLiteral("USD")), QStringLiteral("Dólar americano"));
+    EXPECT_TRUE(dm->LoadSeries().isEmpty());
+}
+
+TEST_F(DataModuleFixture, RepeatedErrorsReachTheCallerButShowOneBox) {
+    start();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    int failures = 0;
+    for (int i = 0; i < 2; ++i) {
+        const bool ok = dm->Guard([&] {
+            Transaction tr(dm->MainDatabase());
+            Query q(tr, QStringLiteral("INSERT INTO USER_ACESSOS (USER_ID, MENU_ID) VALUES (999, 1)"));
+            q.execute();
+            tr.commit();
+        });
+        if (!ok) ++failures;
+    }
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(dm->IsFIBInError());
+    EXPECT_EQ(dm->LastFIBError, TKindIBError::ForeignKey);
+    dm->ClearFIBError();
+    EXPECT_FALSE(dm->IsFIBInError());
+}
+
+TEST_F(DataModuleFixture, WorkProcedureAnswersFromResultado) {
+    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE SAVE_MOVIMENTO_EM_CC_FOR (MOVIMENTO_ID BIGINT) RETURNS (RESULTADO INTEGER) AS\n"
+        "BEGIN RESULTADO = IIF(MOVIMENTO_ID > 0, 1, 0); END^\n"
+        "SET TERM ; ^\n"));
+    start();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    Transaction tr(dm->WorkDatabase());
+    EXPECT_TRUE(dm->ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(5, tr));
+    EXPECT_FALSE(dm->ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(0, tr));
+    EXPECT_THROW(dm->ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(1, tr), DbError); // not in this schema
+    EXPECT_TRUE(dm->SQLScriptError);
+}
+
+TEST_F(DataModuleFixture, ChangingToACompanyThatFailsKeepsThePreviousOpen) {
+    start();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
+        "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
+    EXPECT_FALSE(dm->InitEmpresa(QStringLiteral("Perdida")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!")));
+    EXPECT_EQ(dm->NomeZona, kvtest::SystemFixture::companyName());
+    ASSERT_TRUE(dm->WorkConnected());
+    Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT COUNT(*) FROM TAB_GERAL"));
+    q.execute();
+    EXPECT_TRUE(q.next());
+}
+
+TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettingsFile) {
+    start();
+    const QString settings = home.file(QStringLiteral("Kelvamar.ini"));
+    const QDateTime before = QFileInfo(settings).lastModified();
+    const QString tmp = dm->TempDir + QStringLiteral("x.pdf");
+    QFile f(tmp);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    dm->RegisterTempFile(tmp);
+    QThread::msleep(20);
+    dm->Shutdown();
+    EXPECT_FALSE(QFile::exists(tmp));
+    EXPECT_EQ(QFileInfo(settings).lastModified(), before);
+    EXPECT_FALSE(dm->MainDatabase().isConnected());
+}
