@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv {
+
+// True when the table or view exists and has every one of the columns. A plain name
+// is looked up upper-cased, as the catalogue keeps it. Callers check a name this way
+// before it goes into SQL text.
+bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStringList& fields);
+
+// The catalogue's form of a name: upper case for a plain identifier, as given otherwise.
+QString CatalogueName(const QString& name);
+
+} // namespace kv
