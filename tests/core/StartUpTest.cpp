@@ -1,0 +1,205 @@
+#include "LoginDlg.h"
+#include "MainDlg.h"
+#include "MainModule.h"
+#include "MessageBoxes.h"
+#include "MyIniFile.h"
+#include "Passwords.h"
+#include "SelectEmpresaDlg.h"
+#include "StartUp.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::db;
+
+namespace {
+
+// Runs `act` on the next modal window of type W as soon as it shows.
+template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
+    QTimer::singleShot(10, [act, tries] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) act(w);
+        else if (tries > 0) onModal<W>(act, tries - 1);
+    });
+}
+
+struct StartUpFixture : ::testing::Test {
+    kvtest::TempDir home;
+    QStringList texts;
+    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
+        texts << text;
+        return int(QMessageBox::Yes);
+    }};
+
+    int userId(TMyDM& dm, const QString& nome) {
+        Transaction tr(dm.MainDatabase(), TransactionOptions::reading());
+        Query q(tr, QStringLiteral("SELECT USER_ID FROM USERS WHERE NOME = :N"));
+        q.setParam("N", nome);
+        q.execute();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QString chave(TMyDM& dm, int id) { return dm.GetUserField(id, QStringLiteral("CHAVE")).toString(); }
+};
+
+} // namespace
+
+TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
+    {
+        TMyDM dm;
+        TStartUp road;
+        road.login = [](TMyDM& d) {
+            TLoginForm form(d);
+            // The administrator has no password: the dialog asks for one, then the user enters with it.
+            onModal<TLoginForm>([](TLoginForm* f) {
+                onModal<TChangePasswordForm>([](TChangePasswordForm* p) {
+                    p->firstBox()->setText(QStringLiteral("obra2024"));
+                    p->secondBox()->setText(QStringLiteral("obra2024"));
+                    p->accept();
+                });
+                f->goButton()->click();
+                f->passwordBox()->setText(QStringLiteral("obra2024"));
+                f->goButton()->click();
+            });
+            return form.Execute();
+        };
+        road.chooseCompany = [](TMyDM& d) {
+            TSelectEmpresaForm chooser(d);
+            onModal<TSelectEmpresaForm>([](TSelectEmpresaForm* c) {
+                EXPECT_EQ(c->grid()->rowCount(), 1);
+                c->accept();
+            });
+            return chooser.Execute();
+        };
+        auto main = road.Run(dm, {}, home.path());
+        ASSERT_TRUE(main) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(
+            QStringLiteral("Este utilizador não tem Palavra Chave definida. É necessário defini-la agora!")));
+        EXPECT_EQ(dm.UserName, QStringLiteral("ADMINISTRADOR"));
+        EXPECT_TRUE(dm.UserAcessoTotal);
+        EXPECT_EQ(dm.NomeZona, QStringLiteral("Empresa"));
+        EXPECT_TRUE(chave(dm, dm.UserID).startsWith(QStringLiteral("pbkdf2-sha256$")));
+        auto* form = qobject_cast<TMainForm*>(main.get());
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->CompanyStatusText().startsWith(QStringLiteral("Empresa @ /")));
+    }
+    // A second start finds everything in place and goes straight to the login.
+    {
+        TMyDM dm;
+        TStartUp road;
+        bool loginShown = false;
+        road.login = [&](TMyDM&) {
+            loginShown = true;
+            return false;
+        };
+        EXPECT_FALSE(road.Run(dm, {}, home.path()));
+        EXPECT_TRUE(loginShown);
+    }
+}
+
+TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
+    TMyDM dm;
+    ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
+    const int admin = userId(dm, QStringLiteral("ADMINISTRADOR"));
+    // A second user of the same group, with a password in the old stored form.
+    kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral(
+        "INSERT INTO USERS (NOME, CHAVE, GRUPO, ACEDE_BACKOFFICE) "
+        "SELECT 'ANA', '%1', GRUPO, 1 FROM USERS WHERE USER_ID = %2;").arg(LegacyPasswordForm("ana1"), QString::number(admin)));
+    const int ana = userId(dm, QStringLiteral("ANA"));
+    TLoginLogic logic(dm);
+    logic.SetPassword(admin, QStringLiteral("certa"));
+
+    // Wrong password: the message, the dialog stays; the right one enters.
+    {
+        TLoginForm form(dm);
+        bool stillOpenAfterWrong = false;
+        onModal<TLoginForm>([&](TLoginForm* f) {
+            f->userBox()->setCurrentIndex(f->userBox()->findData(admin));
+            f->passwordBox()->setText(QStringLiteral("errada"));
+            f->goButton()->click();
+            stillOpenAfterWrong = f->isVisible();
+            f->passwordBox()->setText(QStringLiteral("certa"));
+            f->goButton()->click();
+        });
+        EXPECT_TRUE(form.Execute());
+        EXPECT_TRUE(stillOpenAfterWrong);
+        EXPECT_EQ(texts.count(QStringLiteral("Palavra chave incorrecta!")), 1);
+        EXPECT_EQ(dm.UserID, admin);
+    }
+    // The last user is remembered for this machine and preselected.
+    {
+        const auto list = logic.LoginList();
+        EXPECT_EQ(logic.PreselectedUser(list), admin);
+        logic.RememberUser(ana);
+        EXPECT_EQ(logic.PreselectedUser(list), ana);
+        EXPECT_EQ(TMyIniFile(dm.GetMachineIniFile()).ReadString("0", "LastUser"), QString::number(ana));
+        // A user no longer allowed: the first of the list.
+        kvtest::SystemFixture::exec(dm.MainDatabase(),
+                                    QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 0 WHERE NOME = 'ANA';"));
+        const auto after = logic.LoginList();
+        EXPECT_EQ(logic.PreselectedUser(after), after.front().id);
+        kvtest::SystemFixture::exec(dm.MainDatabase(),
+                                    QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 1 WHERE NOME = 'ANA';"));
+    }
+    // The old stored form is accepted once and is a hash afterwards.
+    EXPECT_EQ(logic.TryLogin(ana, QStringLiteral("ana2")), TLoginLogic::Result::WrongPassword);
+    EXPECT_EQ(chave(dm, ana), LegacyPasswordForm("ana1"));
+    TLoginLogic fresh(dm);
+    EXPECT_EQ(fresh.TryLogin(ana, QStringLiteral("ana1")), TLoginLogic::Result::Entered);
+    EXPECT_TRUE(chave(dm, ana).startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_EQ(fresh.TryLogin(ana, QStringLiteral("ana1")), TLoginLogic::Result::Entered);
+}
+
+TEST_F(StartUpFixture, RepeatedWrongPasswordsMakeTheNextAttemptWait) {
+    TMyDM dm;
+    ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
+    const int admin = userId(dm, QStringLiteral("ADMINISTRADOR"));
+    TLoginLogic logic(dm);
+    logic.SetPassword(admin, QStringLiteral("certa"));
+    qint64 now = 1000000;
+    logic.nowMs = [&] { return now; };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(logic.TryLogin(admin, "x"), TLoginLogic::Result::WrongPassword);
+    EXPECT_EQ(logic.TryLogin(admin, "certa"), TLoginLogic::Result::MustWait);
+    now += 1000LL * logic.SecondsToWait();
+    EXPECT_EQ(logic.TryLogin(admin, "x"), TLoginLogic::Result::WrongPassword);
+    const int longer = logic.SecondsToWait();
+    EXPECT_GT(longer, 1);
+    now += 1000LL * longer;
+    EXPECT_EQ(logic.TryLogin(admin, "certa"), TLoginLogic::Result::Entered);
+}
+
+TEST_F(StartUpFixture, CompanyFromTheCommandLine) {
+    {
+        TMyDM dm;
+        ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
+        kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral(
+            "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
+    }
+    auto run = [&](const QString& company) {
+        TMyDM dm;
+        TStartUp road;
+        road.login = [](TMyDM& d) {
+            d.UserID = 2;
+            return true;
+        };
+        bool chooserShown = false;
+        road.chooseCompany = [&](TMyDM&) {
+            chooserShown = true;
+            return false;
+        };
+        auto main = road.Run(dm, {QStringLiteral("e=") + company}, home.path());
+        EXPECT_FALSE(chooserShown);
+        return main != nullptr;
+    };
+    EXPECT_FALSE(run(QStringLiteral("Não existe")));
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString(); // ends without a message
+    EXPECT_FALSE(run(QStringLiteral("Perdida")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!")));
+    EXPECT_TRUE(run(QStringLiteral("Empresa")));
+}
