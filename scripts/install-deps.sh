@@ -10,7 +10,7 @@ PKGS=(
   libssl-dev libcurl4-openssl-dev libarchive-dev libfreexl-dev libxlsxwriter-dev libmuparser-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd
-  xvfb xauth x11-apps imagemagick p7zip-full
+  xvfb xauth x11-utils imagemagick p7zip-full
   fonts-dejavu-core
 )
 

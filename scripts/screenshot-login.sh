@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts the program on a fresh data folder under a virtual X display, waits for the
+# login window and saves a screenshot of the screen. This is the quick start as a
+# newcomer sees it: first run creates the databases and a first company.
+#   scripts/screenshot-login.sh [output.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+OUT=${1:-build/login.png}
+BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
+[ -x "$BIN" ] || bash scripts/build.sh
+HOME_DIR=$(mktemp -d /tmp/kelvamar-quickstart-XXXXXX)
+DISPLAY_NUM=:$(( 90 + RANDOM % 100 ))
+Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+cleanup() { kill "$APP" 2>/dev/null || true; kill "$XVFB" 2>/dev/null || true; rm -rf "$HOME_DIR"; }
+trap cleanup EXIT
+export DISPLAY=$DISPLAY_NUM
+sleep 1
+start=$(date +%s%3N)
+KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb "$BIN" &
+APP=$!
+# The login window's title is the product's name.
+for _ in $(seq 1 300); do
+  if xwininfo -root -tree 2>/dev/null | grep -q "Kelvamar v10 OBRAS"; then break; fi
+  sleep 0.1
+done
+xwininfo -root -tree | grep -q "Kelvamar v10 OBRAS" || { echo "login window did not appear"; exit 1; }
+elapsed_ms=$(( $(date +%s%3N) - start ))
+sleep 0.5
+mkdir -p "$(dirname "$OUT")"
+import -window root "$OUT"
+echo "login window after ${elapsed_ms} ms; screenshot in $OUT"
