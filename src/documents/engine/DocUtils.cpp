@@ -89,7 +89,7 @@ bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols
                  QString* prefix, QString* suffix = nullptr, int* size = nullptr) {
     const QString extra = suffix ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
     const QString sql = QStringLiteral("UPDATE TAB_GERAL SET %2 = COALESCE(%2, 0) + 1 "
-                                       "WHERE COALESCE(FILIAL, '') = :FILIAL AND %1 IS NOT NULL "
+                                       "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
                                        "RETURNING %1, %2, %3%4")
                             .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
     for (int attempt = 0;; ++attempt) {

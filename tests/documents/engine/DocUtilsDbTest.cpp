@@ -1,0 +1,80 @@
+#include "DocUtils.h"
+#include "TestSupport.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace kv::db;
+
+namespace {
+QString readCounter(Database& db, const char* column) {
+    Transaction tr(db, TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT %1 FROM TAB_GERAL WHERE FILIAL = ''").arg(QLatin1String(column)));
+    q.execute();
+    q.next();
+    return q.value(0).toString();
+}
+} // namespace
+
+TEST(DocUtilsDb, BarcodeGenerators) {
+    kvtest::SystemFixture sys;
+    Database& db = sys.company();
+    kvtest::SystemFixture::exec(db, QStringLiteral(
+        "UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, BARCODE_CONTADOR = 42, "
+        "CARTOES_CB_TIPO = 1, CARTOES_CB_PREFIXO = '560', CARTOES_CB_CONTADOR = 7, "
+        "NUMSERIES_CB_TIPO = 0, NUMSERIES_CB_PREFIXO = 'SN', NUMSERIES_CB_SUFIXO = '-X', "
+        "NUMSERIES_CB_TAMANHO = 6, NUMSERIES_CB_CONTADOR = 9 WHERE FILIAL = '';"));
+    const QString ean13 = GerarCodigoBarrasArtigo(db, QString());
+    EXPECT_EQ(ean13, kv::AddEANCheckDigit(QStringLiteral("211111100042")));
+    EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR"), QStringLiteral("43"));
+    EXPECT_EQ(GerarCodigoBarrasCartao(db, QString()), kv::AddEANCheckDigit(QStringLiteral("5600007")));
+    EXPECT_EQ(GerarCodigoBarrasNumSerie(db, QString()), QStringLiteral("SN000010-X"));
+    EXPECT_EQ(GerarCodigosBarrasNumSeries(db, QString(), 2), (QStringList{"SN000011-X", "SN000012-X"}));
+    EXPECT_EQ(readCounter(db, "NUMSERIES_CB_CONTADOR"), QStringLiteral("12"));
+
+    // A null kind switches a generator off and leaves its counter alone; so does an unknown branch.
+    kvtest::SystemFixture::exec(db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
+    EXPECT_EQ(GerarCodigoBarrasArtigo(db, QString()), QString());
+    EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR"), QStringLiteral("43"));
+    EXPECT_EQ(GerarCodigoBarrasCartao(db, QStringLiteral("NORTE")), QString());
+}
+
+TEST(DocUtilsDb, TwoConnectionsNeverGetTheSameCode) {
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
+        "UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_CONTADOR = 0 WHERE FILIAL = '';"));
+    QStringList codes[2];
+    auto take = [&](int who) {
+        Database db;
+        db.attach(kvtest::localParams(sys.companyFile()));
+        for (int i = 0; i < 200; ++i) codes[who] << GerarCodigoBarrasArtigo(db, QString());
+    };
+    std::thread a(take, 0), b(take, 1);
+    a.join();
+    b.join();
+    QSet<QString> all;
+    for (const auto& list : codes)
+        for (const QString& c : list) all.insert(c);
+    EXPECT_EQ(all.size(), 400);
+    EXPECT_FALSE(all.contains(QString()));
+    EXPECT_EQ(readCounter(sys.company(), "BARCODE_CONTADOR"), QStringLiteral("400"));
+}
+
+TEST(DocUtilsDb, PaymentConditionsFromTheTable) {
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (901, 'Fim do mês', 1, 0);"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, "
+        "PRESTACOES_DIAS) VALUES (902, 'Três prestações', 4, 30, 3, 30);"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (903, 'Estranha', 7, 5);"));
+    TCondicoesPagamento cp(sys.company());
+    const QDateTime d(QDate(2024, 1, 31), QTime(0, 0));
+    EXPECT_EQ(cp.GetDataVencimento(d, 901), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(cp.GetDataVencimento(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 902),
+              QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    EXPECT_EQ(cp.DatasVencimento().size(), 3);
+    EXPECT_EQ(cp.GetDataVencimento(d, 903), d);
+    EXPECT_TRUE(cp.DatasVencimento().isEmpty());
+    EXPECT_EQ(cp.GetDataVencimento(d, 12345), d);
+}
