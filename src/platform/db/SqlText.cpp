@@ -7,7 +7,8 @@ namespace {
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
-// Advances i past a string, quoted identifier or comment starting at i; false when none starts there.
+} // namespace
+
 bool skipQuotedOrComment(const QString& s, int& i) {
     const int n = s.size();
     const QChar c = s[i];
@@ -37,8 +38,6 @@ bool skipQuotedOrComment(const QString& s, int& i) {
     }
     return false;
 }
-
-} // namespace
 
 QStringList leadingKeywords(const QString& sql, int count) {
     QStringList out;

@@ -20,6 +20,9 @@ ParsedSql parseSqlParams(const QString& sql);
 // The upper-cased first keywords of a statement, comments skipped.
 QStringList leadingKeywords(const QString& sql, int count);
 
+// Advances i past a string, quoted identifier or comment starting at i; false when none starts there.
+bool skipQuotedOrComment(const QString& s, int& i);
+
 // Double-quoted identifier when the name needs it ("MY COL"), plain otherwise.
 QString quoteIdentifier(const QString& name);
 // True for a plain SQL identifier: letters, digits, "_" and "$", not starting with a digit.

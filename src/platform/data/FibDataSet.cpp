@@ -1,0 +1,544 @@
+#include "FibDataSet.h"
+
+#include "SelectSql.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/SqlText.h"
+#include "db/StoredProc.h"
+#include "db/Transaction.h"
+
+#include <QSet>
+
+namespace kv {
+
+namespace {
+
+FieldType fieldTypeOf(db::ColumnType t) {
+    switch (t) {
+    case db::ColumnType::SmallInt:
+        return FieldType::SmallInt;
+    case db::ColumnType::Integer:
+        return FieldType::Integer;
+    case db::ColumnType::BigInt:
+        return FieldType::LargeInt;
+    case db::ColumnType::Numeric:
+        return FieldType::BCD;
+    case db::ColumnType::Float:
+    case db::ColumnType::Double:
+        return FieldType::Float;
+    case db::ColumnType::Char:
+        return FieldType::FixedChar;
+    case db::ColumnType::VarChar:
+        return FieldType::String;
+    case db::ColumnType::Date:
+        return FieldType::Date;
+    case db::ColumnType::Time:
+        return FieldType::Time;
+    case db::ColumnType::Timestamp:
+        return FieldType::DateTime;
+    case db::ColumnType::Boolean:
+        return FieldType::Boolean;
+    case db::ColumnType::TextBlob:
+        return FieldType::Memo;
+    case db::ColumnType::BinaryBlob:
+        return FieldType::Blob;
+    case db::ColumnType::Binary:
+        return FieldType::Bytes;
+    case db::ColumnType::Unknown:
+        break;
+    }
+    return FieldType::Unknown;
+}
+
+QStringList splitKeys(const QString& fields) {
+    QStringList out;
+    for (const QString& p : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty()) out << p.trimmed();
+    return out;
+}
+
+QString qualified(const FieldDef& d) {
+    const int dot = d.origin.indexOf(QLatin1Char('.'));
+    if (dot < 0) return db::quoteIdentifier(d.column);
+    return db::quoteIdentifier(d.origin.left(dot)) + QLatin1Char('.') + db::quoteIdentifier(d.column);
+}
+
+} // namespace
+
+FibDataSet::FibDataSet(db::Database& db, QObject* parent) : DataSet(parent), m_db(&db) {
+    // The database checks NOT NULL itself, and triggers may fill such columns.
+    setCheckRequired(false);
+}
+
+FibDataSet::~FibDataSet() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void FibDataSet::setReadTransaction(db::Transaction* tr) {
+    if (active()) throw DataSetError(QStringLiteral("A transacção só muda com o conjunto de dados fechado."));
+    m_readTr = tr;
+}
+
+void FibDataSet::setUpdateTransaction(db::Transaction* tr) {
+    m_updateTr = tr;
+}
+
+db::Transaction& FibDataSet::readTransaction() {
+    if (m_readTr) return *m_readTr;
+    if (!m_ownRead) m_ownRead = std::make_unique<db::Transaction>(*m_db, db::TransactionOptions::reading());
+    return *m_ownRead;
+}
+
+db::Transaction& FibDataSet::updateTransaction() {
+    if (m_updateTr) return *m_updateTr;
+    if (!m_ownUpdate)
+        m_ownUpdate = std::make_unique<db::Transaction>(*m_db, db::TransactionOptions::writing());
+    return *m_ownUpdate;
+}
+
+void FibDataSet::setSelectSql(const QString& sql) {
+    if (sql == m_selectSql) return;
+    close();
+    m_selectSql = sql;
+    m_select.reset();
+}
+
+void FibDataSet::setKeyGenerator(const QString& field, const QString& generator) {
+    m_genField = field;
+    m_genName = generator;
+}
+
+QString FibDataSet::keyGeneratorName() const {
+    if (!m_genName.isEmpty()) return m_genName;
+    if (m_updateTable.isEmpty()) return {};
+    return QStringLiteral("GEN_") + m_updateTable.toUpper() + QStringLiteral("_ID");
+}
+
+// ---------------------------------------------------------------- parameters, conditions
+
+void FibDataSet::setParam(const QString& name, const QVariant& value) {
+    m_params.insert(name.toUpper(), value);
+}
+
+QVariant FibDataSet::param(const QString& name) const {
+    return m_params.value(name.toUpper());
+}
+
+bool FibDataSet::hasParam(const QString& name) const {
+    return paramNames().contains(name.toUpper());
+}
+
+QStringList FibDataSet::paramNames() const {
+    QStringList out;
+    for (const QString& n : db::parseSqlParams(effectiveSelectSql()).params)
+        if (!n.isEmpty() && !out.contains(n)) out << n;
+    return out;
+}
+
+void FibDataSet::setCondition(const QString& name, const QString& text, bool enabled,
+                              const QVariantMap& params) {
+    for (Condition& c : m_conditions)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+            c.text = text;
+            c.enabled = enabled;
+            c.params = params;
+            return;
+        }
+    m_conditions.append({name, text, enabled, params});
+}
+
+bool FibDataSet::hasCondition(const QString& name) const {
+    return condition(name) != nullptr;
+}
+
+const FibDataSet::Condition* FibDataSet::condition(const QString& name) const {
+    for (const Condition& c : m_conditions)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+void FibDataSet::setConditionEnabled(const QString& name, bool enabled) {
+    for (Condition& c : m_conditions)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) c.enabled = enabled;
+}
+
+void FibDataSet::setConditionText(const QString& name, const QString& text, const QVariantMap& params) {
+    for (Condition& c : m_conditions)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+            c.text = text;
+            c.params = params;
+            return;
+        }
+    m_conditions.append({name, text, false, params});
+}
+
+void FibDataSet::removeCondition(const QString& name) {
+    m_conditions.erase(
+        std::remove_if(m_conditions.begin(), m_conditions.end(),
+                       [&](const Condition& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; }),
+        m_conditions.end());
+}
+
+// ---------------------------------------------------------------- select text
+
+QString FibDataSet::expandedSelect() const {
+    return expandMacros(m_selectSql, m_macros);
+}
+
+QString FibDataSet::mainWhereClause() const {
+    return splitSelect(expandedSelect()).where;
+}
+
+QString FibDataSet::orderClause() const {
+    return m_order ? *m_order : splitSelect(expandedSelect()).order;
+}
+
+QString FibDataSet::effectiveSelectSql() const {
+    const QString base = expandedSelect();
+    QStringList extra;
+    if (m_conditionsApplied)
+        for (const Condition& c : m_conditions)
+            if (c.enabled && !c.text.trimmed().isEmpty()) extra << expandMacros(c.text, m_macros);
+    if (extra.isEmpty() && !m_order) return base;
+    return joinSelect(splitSelect(base), extra, m_order);
+}
+
+void FibDataSet::bindSelectParams(db::Query& q) const {
+    for (const QString& name : q.paramNames()) {
+        QVariant v;
+        bool found = false;
+        if (m_params.contains(name)) {
+            v = m_params.value(name);
+            found = true;
+        }
+        if (!found && m_conditionsApplied)
+            for (const Condition& c : m_conditions) {
+                if (!c.enabled) continue;
+                for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                        v = it.value();
+                        found = true;
+                    }
+            }
+        q.setParam(name, v);
+    }
+}
+
+// ---------------------------------------------------------------- fields and rows
+
+QVector<FieldDef> FibDataSet::describe(db::Query& q) const {
+    QVector<FieldDef> out;
+    QSet<QString> used;
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const db::ColumnInfo& c = q.column(i);
+        FieldDef d;
+        d.name = c.name.isEmpty() ? QStringLiteral("F%1").arg(i + 1) : c.name;
+        // Repeated names (two tables' ID) get a number, as the first one keeps the name.
+        if (used.contains(d.name.toUpper())) {
+            int n = 1;
+            while (used.contains(QStringLiteral("%1_%2").arg(d.name).arg(n).toUpper())) ++n;
+            d.name = QStringLiteral("%1_%2").arg(d.name).arg(n);
+        }
+        used.insert(d.name.toUpper());
+        d.type = fieldTypeOf(c.type);
+        d.size = c.size;
+        d.scale = c.scale;
+        d.required = !c.nullable;
+        d.relation = c.relation;
+        d.column = c.field;
+        if (!c.relation.isEmpty() && !c.field.isEmpty())
+            d.origin =
+                (c.relationAlias.isEmpty() ? c.relation : c.relationAlias) + QLatin1Char('.') + c.field;
+        out << d;
+    }
+    return out;
+}
+
+void FibDataSet::prepareFields() {
+    if (active()) return;
+    if (m_selectSql.trimmed().isEmpty()) throw DataSetError(QStringLiteral("Falta a instrução SELECT."));
+    db::Transaction& tr = readTransaction();
+    const QString sql = effectiveSelectSql();
+    if (!m_select || m_select->sql() != sql)
+        m_select = std::make_unique<db::Query>(tr, sql);
+    else
+        m_select->setTransaction(tr);
+    m_select->prepare();
+    auto st = std::make_shared<RecordStore>();
+    st->fields = describe(*m_select);
+    setStore(std::move(st));
+    syncFields();
+}
+
+void FibDataSet::doOpen() {
+    prepareFields();
+    bindSelectParams(*m_select);
+    m_select->execute();
+    m_fetchedAll = false;
+}
+
+void FibDataSet::doClose() {
+    if (m_select) m_select->close();
+    m_fetchedAll = true;
+    if (store()) store()->clear();
+}
+
+bool FibDataSet::canFetchMore() const {
+    return active() && !m_fetchedAll && m_select && m_select->isOpen();
+}
+
+void FibDataSet::readRow(db::Query& q, QVector<QVariant>& values) const {
+    const int n = std::min(q.columnCount(), static_cast<int>(values.size()));
+    for (int i = 0; i < n; ++i) values[i] = q.value(i);
+}
+
+int FibDataSet::doFetch(int count) {
+    if (!m_select || !m_select->isOpen()) {
+        m_fetchedAll = true;
+        return 0;
+    }
+    int got = 0;
+    while (got < count) {
+        if (!m_select->next()) {
+            m_fetchedAll = true;
+            break;
+        }
+        Record* r = store()->newRecord();
+        readRow(*m_select, r->values);
+        store()->add(r);
+        ++got;
+    }
+    return got;
+}
+
+int FibDataSet::storeSlot(const QString& fieldName) const {
+    return store() ? store()->fieldIndex(fieldName) : -1;
+}
+
+// ---------------------------------------------------------------- writing
+
+void FibDataSet::checkCanModify(DataSetState wanted) const {
+    if (wanted == DataSetState::Insert && m_insertSql.trimmed().isEmpty())
+        throw DataSetError(
+            QStringLiteral("Este conjunto de dados não insere registos (falta a instrução INSERT)."));
+    if (wanted == DataSetState::Edit && m_updateSql.trimmed().isEmpty())
+        throw DataSetError(
+            QStringLiteral("Este conjunto de dados não altera registos (falta a instrução UPDATE)."));
+}
+
+void FibDataSet::checkCanDelete() const {
+    if (m_deleteSql.trimmed().isEmpty())
+        throw DataSetError(
+            QStringLiteral("Este conjunto de dados não elimina registos (falta a instrução DELETE)."));
+}
+
+db::Query& FibDataSet::statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr) {
+    if (!slot || slot->sql() != sql)
+        slot = std::make_unique<db::Query>(tr, sql);
+    else
+        slot->setTransaction(tr);
+    return *slot;
+}
+
+void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
+                                  const QVector<QVariant>& newValues) const {
+    for (const QString& name : q.paramNames()) {
+        int slot = storeSlot(name);
+        const QVector<QVariant>* src = &newValues;
+        if (slot < 0 && (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
+            slot = storeSlot(name.mid(4));
+            if (name.startsWith(QLatin1String("OLD_"))) src = &oldValues;
+        }
+        if (slot >= 0)
+            q.setParam(name, src->value(slot));
+        else if (m_params.contains(name))
+            q.setParam(name, m_params.value(name));
+        else
+            throw DataSetError(QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
+    }
+}
+
+bool FibDataSet::refreshValues(db::Transaction& tr, QVector<QVariant>& values) {
+    db::Query& q = statement(m_refreshQ, m_refreshSql, tr);
+    bindRecordParams(q, values, values);
+    q.execute();
+    if (!q.next()) return false;
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const int slot = storeSlot(q.column(i).name);
+        if (slot >= 0) values[slot] = q.value(i);
+    }
+    q.close();
+    return true;
+}
+
+void FibDataSet::finishWrite() {
+    if (!m_autoCommit) return;
+    db::Transaction& tr = updateTransaction();
+    // The select's cursor lives in the read transaction: keep it open when both are one.
+    if (&tr == &readTransaction())
+        tr.commitRetaining();
+    else
+        tr.commit();
+}
+
+void FibDataSet::failWrite() {
+    if (!m_autoCommit) return;
+    try {
+        db::Transaction& tr = updateTransaction();
+        if (&tr == &readTransaction())
+            tr.rollbackRetaining();
+        else
+            tr.rollback();
+    } catch (...) {
+        // The statement's own error is the one to report.
+    }
+}
+
+void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
+    db::Transaction& tr = updateTransaction();
+    try {
+        if (!m_genField.isEmpty()) {
+            const int slot = storeSlot(m_genField);
+            if (slot < 0) throw DataSetError(QStringLiteral("Campo chave desconhecido: %1").arg(m_genField));
+            const QString gen = keyGeneratorName();
+            if (gen.isEmpty())
+                throw DataSetError(QStringLiteral("Falta o gerador da chave %1.").arg(m_genField));
+            if (!values[slot].isValid() || values[slot].isNull()) {
+                tr.ensureStarted();
+                values[slot] = toFieldValue(db::generatorNext(tr, gen), store()->fields[slot].type);
+            }
+        }
+        db::Query& q = statement(m_insertQ, m_insertSql, tr);
+        bindRecordParams(q, QVector<QVariant>(values.size()), values);
+        q.execute();
+        if (q.hasRow())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const int slot = storeSlot(q.column(i).name);
+                if (slot >= 0) values[slot] = q.value(i);
+            }
+        if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
+        finishWrite();
+    } catch (...) {
+        failWrite();
+        throw;
+    }
+}
+
+void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVariant>& values) {
+    db::Transaction& tr = updateTransaction();
+    try {
+        db::Query& q = statement(m_updateQ, m_updateSql, tr);
+        bindRecordParams(q, oldValues, values);
+        q.execute();
+        // An update that found no row did not save anything: say so.
+        if (q.statementType() == db::StatementType::Update && q.rowsAffected() == 0)
+            throw DataSetError(QStringLiteral("O registo a gravar já não existe na base de dados."));
+        if (q.hasRow())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const int slot = storeSlot(q.column(i).name);
+                if (slot >= 0) values[slot] = q.value(i);
+            }
+        if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
+        finishWrite();
+    } catch (...) {
+        failWrite();
+        throw;
+    }
+}
+
+void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {
+    db::Transaction& tr = updateTransaction();
+    try {
+        db::Query& q = statement(m_deleteQ, m_deleteSql, tr);
+        bindRecordParams(q, values, values);
+        q.execute();
+        finishWrite();
+    } catch (...) {
+        failWrite();
+        throw;
+    }
+}
+
+void FibDataSet::refreshRecord() {
+    checkActive();
+    checkBrowseMode();
+    if (m_refreshSql.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("Falta a instrução de refrescamento."));
+    Record* r = currentRecord();
+    if (!r) return;
+    QVector<QVariant> values = r->values;
+    db::Transaction& tr = readTransaction();
+    if (refreshValues(tr, values))
+        updateCurrentRecord(values);
+    else
+        dropCurrentRecord();
+}
+
+void FibDataSet::refresh() {
+    checkActive();
+    checkBrowseMode();
+    QVariantList keys;
+    QString keyList;
+    for (const QString& k : splitKeys(m_keyFields))
+        if (findField(k)) {
+            keyList += (keyList.isEmpty() ? QString() : QStringLiteral(";")) + k;
+            keys << value(k);
+        }
+    const bool hadRecord = recNo() >= 0;
+    const int rec = recNo();
+    ControlsDisabled quiet(*this);
+    close();
+    open();
+    if (!hadRecord) return;
+    if (!keyList.isEmpty() && locate(keyList, keys.size() == 1 ? keys.front() : QVariant(keys))) return;
+    setRecNo(std::min(rec, std::max(0, recordCount() - 1)));
+}
+
+void FibDataSet::generateModifySql() {
+    if (fieldCount() == 0) prepareFields();
+    if (m_updateTable.isEmpty()) throw DataSetError(QStringLiteral("Falta a tabela a actualizar."));
+    const RecordStore* st = store();
+    QVector<const FieldDef*> cols;
+    for (const FieldDef& d : st->fields)
+        if (d.relation.compare(m_updateTable, Qt::CaseInsensitive) == 0 && !d.column.isEmpty() &&
+            db::isPlainIdentifier(d.name))
+            cols << &d;
+    if (cols.isEmpty())
+        throw DataSetError(QStringLiteral("Nenhum campo vem da tabela %1.").arg(m_updateTable));
+    // The table name is one the select reads from: take it as the server spells it.
+    const QString table = db::quoteIdentifier(cols.front()->relation);
+    QStringList keyWhere, refreshWhere;
+    for (const QString& k : splitKeys(m_keyFields)) {
+        const int i = st->fieldIndex(k);
+        if (i < 0 || st->fields[i].relation.compare(m_updateTable, Qt::CaseInsensitive) != 0)
+            throw DataSetError(
+                QStringLiteral("O campo chave %1 não vem da tabela %2.").arg(k, m_updateTable));
+        const FieldDef& d = st->fields[i];
+        keyWhere << db::quoteIdentifier(d.column) + QStringLiteral("=:OLD_") + d.name;
+        refreshWhere << qualified(d) + QStringLiteral("=:") + d.name;
+    }
+    if (keyWhere.isEmpty()) throw DataSetError(QStringLiteral("Faltam os campos chave."));
+    QStringList names, params, sets;
+    for (const FieldDef* d : cols) {
+        names << db::quoteIdentifier(d->column);
+        params << QLatin1Char(':') + d->name;
+        sets << db::quoteIdentifier(d->column) + QStringLiteral("=:") + d->name;
+    }
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+    m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(table, sets.join(QLatin1Char(',')), keyWhere.join(QStringLiteral(" AND ")));
+    m_deleteSql =
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyWhere.join(QStringLiteral(" AND ")));
+    SelectParts parts = splitSelect(expandedSelect());
+    parts.where.clear();
+    parts.middle.clear();
+    parts.order.clear();
+    parts.tail.clear();
+    m_refreshSql = joinSelect(parts, {refreshWhere.join(QStringLiteral(" AND "))}, QString());
+}
+
+} // namespace kv

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "DataSet.h"
+
+#include <QVariantMap>
+#include <optional>
+
+namespace kv::db {
+class Database;
+class Transaction;
+class Query;
+} // namespace kv::db
+
+namespace kv {
+
+// A data set over a Firebird select. Rows are read as they are needed (a huge select
+// opens at once); inserts, updates and deletes go through their own statements,
+// whose parameters take the record's values: ":NAME" (or ":NEW_NAME") the value
+// being posted, ":OLD_NAME" the value the record had.
+//
+// Reading runs in the read transaction, writing in the update transaction; both are
+// the data set's own unless set. With auto-commit on, every post and delete is
+// committed at once (and rolled back when it fails).
+class FibDataSet : public DataSet {
+    Q_OBJECT
+public:
+    explicit FibDataSet(db::Database& db, QObject* parent = nullptr);
+    ~FibDataSet() override;
+
+    db::Database& database() const { return *m_db; }
+    // nullptr: the data set's own transaction.
+    void setReadTransaction(db::Transaction* tr);
+    void setUpdateTransaction(db::Transaction* tr);
+    db::Transaction& readTransaction();
+    db::Transaction& updateTransaction();
+    // The transactions set from outside (nullptr when the data set uses its own).
+    db::Transaction* assignedReadTransaction() const { return m_readTr; }
+    db::Transaction* assignedUpdateTransaction() const { return m_updateTr; }
+    bool autoCommit() const { return m_autoCommit; }
+    void setAutoCommit(bool on) { m_autoCommit = on; }
+
+    // ---- statements
+    void setSelectSql(const QString& sql);
+    const QString& selectSql() const { return m_selectSql; }
+    void setInsertSql(const QString& sql) { m_insertSql = sql; }
+    const QString& insertSql() const { return m_insertSql; }
+    void setUpdateSql(const QString& sql) { m_updateSql = sql; }
+    const QString& updateSql() const { return m_updateSql; }
+    void setDeleteSql(const QString& sql) { m_deleteSql = sql; }
+    const QString& deleteSql() const { return m_deleteSql; }
+    void setRefreshSql(const QString& sql) { m_refreshSql = sql; }
+    const QString& refreshSql() const { return m_refreshSql; }
+    // The record is read again through the refresh statement after each post.
+    bool refreshAfterPost() const { return m_refreshAfterPost; }
+    void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
+
+    // The table that posts go to and its key ("ID" or "ID;ANO").
+    void setUpdateTableName(const QString& table) { m_updateTable = table; }
+    const QString& updateTableName() const { return m_updateTable; }
+    void setKeyFields(const QString& fields) { m_keyFields = fields; }
+    const QString& keyFields() const { return m_keyFields; }
+    // A new record's key field, when null, takes the generator's next value before
+    // it is posted; an empty generator name means "GEN_" + update table + "_ID".
+    void setKeyGenerator(const QString& field, const QString& generator = {});
+    QString keyGeneratorField() const { return m_genField; }
+    QString keyGeneratorName() const;
+    // Insert, update, delete and refresh statements for the update table from the
+    // fields that come from it (their origins) and the key fields. Needs the fields
+    // (open or prepareFields()).
+    void generateModifySql();
+
+    // ---- parameters of the select
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    bool hasParam(const QString& name) const;
+    // Upper-cased, in order of first use, of the select as it would run now.
+    QStringList paramNames() const;
+
+    // ---- named conditions: joined with AND to the select's own WHERE while applied.
+    // A condition's text may use its own :parameters, bound from its values.
+    struct Condition {
+        QString name;
+        QString text;
+        bool enabled = false;
+        QVariantMap params;
+    };
+    // Adds or replaces a condition.
+    void setCondition(const QString& name, const QString& text, bool enabled = true,
+                      const QVariantMap& params = {});
+    bool hasCondition(const QString& name) const;
+    const Condition* condition(const QString& name) const;
+    void setConditionEnabled(const QString& name, bool enabled);
+    void setConditionText(const QString& name, const QString& text, const QVariantMap& params = {});
+    void removeCondition(const QString& name);
+    const QVector<Condition>& conditions() const { return m_conditions; }
+    void applyConditions() { m_conditionsApplied = true; }
+    void cancelConditions() { m_conditionsApplied = false; }
+    bool conditionsApplied() const { return m_conditionsApplied; }
+
+    // ---- order and macros
+    // The ORDER BY list in effect; setting it replaces the select's own (empty: none).
+    QString orderClause() const;
+    void setOrderClause(const QString& order) { m_order = order; }
+    void resetOrderClause() { m_order.reset(); }
+    // Macro values are program text, never user input.
+    void setMacro(const QString& name, const QString& value) { m_macros.insert(name.toUpper(), value); }
+    void clearMacro(const QString& name) { m_macros.remove(name.toUpper()); }
+
+    // The select's own WHERE (macros expanded, no named conditions).
+    QString mainWhereClause() const;
+    // The select as it runs: macros, applied conditions and order in.
+    QString effectiveSelectSql() const;
+
+    // ---- fields and rows
+    // Reads the fields from the select without opening it.
+    void prepareFields();
+    // Drops the field list (closed only); the next open makes it from the select.
+    void clearFields() { clearFieldList(); }
+    bool canFetchMore() const override;
+    // Rows fetched per request when none is given.
+    static constexpr int kFetchBatch = 256;
+    // Reads the current record again from the refresh statement; a record that is
+    // gone from the table leaves the data set.
+    void refreshRecord();
+    // Reopens, back on the same record (by key fields, else by number).
+    void refresh() override;
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    int doFetch(int count) override;
+    void checkCanModify(DataSetState wanted) const override;
+    void checkCanDelete() const override;
+    void doInsertRecord(QVector<QVariant>& values) override;
+    void doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
+    void doDeleteRecord(const QVector<QVariant>& values) override;
+
+private:
+    QString expandedSelect() const;
+    void bindSelectParams(db::Query& q) const;
+    void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
+                          const QVector<QVariant>& newValues) const;
+    db::Query& statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr);
+    void readRow(db::Query& q, QVector<QVariant>& values) const;
+    bool refreshValues(db::Transaction& tr, QVector<QVariant>& values);
+    void finishWrite();
+    void failWrite();
+    QVector<FieldDef> describe(db::Query& q) const;
+    int storeSlot(const QString& fieldName) const;
+
+    db::Database* m_db;
+    std::unique_ptr<db::Transaction> m_ownRead;
+    std::unique_ptr<db::Transaction> m_ownUpdate;
+    db::Transaction* m_readTr = nullptr;
+    db::Transaction* m_updateTr = nullptr;
+    bool m_autoCommit = true;
+    bool m_refreshAfterPost = true;
+
+    QString m_selectSql;
+    QString m_insertSql;
+    QString m_updateSql;
+    QString m_deleteSql;
+    QString m_refreshSql;
+    QString m_updateTable;
+    QString m_keyFields = QStringLiteral("ID");
+    QString m_genField;
+    QString m_genName;
+
+    QHash<QString, QVariant> m_params;
+    QVector<Condition> m_conditions;
+    bool m_conditionsApplied = false;
+    std::optional<QString> m_order;
+    QHash<QString, QString> m_macros;
+
+    std::unique_ptr<db::Query> m_select;
+    std::unique_ptr<db::Query> m_insertQ;
+    std::unique_ptr<db::Query> m_updateQ;
+    std::unique_ptr<db::Query> m_deleteQ;
+    std::unique_ptr<db::Query> m_refreshQ;
+    bool m_fetchedAll = true;
+};
+
+} // namespace kv

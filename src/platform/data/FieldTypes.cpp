@@ -1,0 +1,198 @@
+#include "FieldTypes.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+
+namespace kv {
+
+bool isTextType(FieldType t) {
+    switch (t) {
+    case FieldType::String:
+    case FieldType::FixedChar:
+    case FieldType::WideString:
+    case FieldType::FixedWideChar:
+    case FieldType::Memo:
+    case FieldType::FmtMemo:
+    case FieldType::WideMemo:
+    case FieldType::Guid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegerType(FieldType t) {
+    switch (t) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloatType(FieldType t) {
+    return t == FieldType::Float || t == FieldType::Currency || t == FieldType::BCD;
+}
+
+bool isDateTimeType(FieldType t) {
+    return t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime ||
+           t == FieldType::TimeStamp;
+}
+
+namespace {
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QDate parseDate(const QString& s) {
+    for (const char* f : {"yyyy-MM-dd", "dd-MM-yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "dd.MM.yyyy"}) {
+        const QDate d = QDate::fromString(s, QLatin1String(f));
+        if (d.isValid()) return d;
+    }
+    return {};
+}
+
+QTime parseTime(const QString& s) {
+    for (const char* f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime t = QTime::fromString(s, QLatin1String(f));
+        if (t.isValid()) return t;
+    }
+    return {};
+}
+
+QDateTime parseDateTime(const QString& s) {
+    QString t = s;
+    const int sep =
+        t.indexOf(QLatin1Char('T')) > 0 ? t.indexOf(QLatin1Char('T')) : t.indexOf(QLatin1Char(' '));
+    if (sep < 0) {
+        const QDate d = parseDate(t);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    const QDate d = parseDate(t.left(sep));
+    const QTime tm = parseTime(t.mid(sep + 1).trimmed());
+    return d.isValid() && tm.isValid() ? QDateTime(d, tm) : QDateTime();
+}
+
+// Decimal comma or point; a comma is taken as the decimal mark only when no point is there.
+double parseDouble(const QString& s, bool* ok) {
+    QString t = s;
+    if (!t.contains(QLatin1Char('.'))) t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(ok);
+}
+
+} // namespace
+
+QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok) {
+    bool good = true;
+    QVariant out;
+    const bool null = !v.isValid() || v.isNull();
+    const bool text = v.typeId() == QMetaType::QString;
+    const QString s = text ? v.toString().trimmed() : QString();
+    if (null) {
+        out = QVariant();
+    } else if (isTextType(type)) {
+        out = v.typeId() == QMetaType::QString ? v : QVariant(v.toString());
+    } else if (text && s.isEmpty()) {
+        out = QVariant();
+    } else if (isIntegerType(type)) {
+        qlonglong x = 0;
+        if (text) {
+            x = s.toLongLong(&good);
+            if (!good) {
+                const double d = parseDouble(s, &good);
+                if (good && d == std::floor(d))
+                    x = static_cast<qlonglong>(d);
+                else
+                    good = false;
+            }
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            x = std::llround(v.toDouble());
+        } else if (isNumber(v)) {
+            x = v.toLongLong();
+        } else {
+            x = v.toLongLong(&good);
+        }
+        if (type == FieldType::LargeInt)
+            out = x;
+        else
+            out = static_cast<int>(x);
+    } else if (isFloatType(type)) {
+        const double d = text ? parseDouble(s, &good) : v.toDouble(&good);
+        out = d;
+    } else if (type == FieldType::Boolean) {
+        if (text) {
+            const QString u = s.toUpper();
+            if (u == QLatin1String("1") || u == QLatin1String("TRUE") || u == QLatin1String("T") ||
+                u == QLatin1String("S") || u == QLatin1String("SIM"))
+                out = true;
+            else if (u == QLatin1String("0") || u == QLatin1String("FALSE") || u == QLatin1String("F") ||
+                     u == QLatin1String("N") || u == QLatin1String("NÃO") || u == QLatin1String("NAO"))
+                out = false;
+            else
+                good = false;
+        } else {
+            out = v.toBool();
+        }
+    } else if (type == FieldType::Date) {
+        QDate d;
+        if (v.typeId() == QMetaType::QDate)
+            d = v.toDate();
+        else if (v.typeId() == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else if (text)
+            d = parseDate(s.left(10));
+        good = d.isValid();
+        out = d;
+    } else if (type == FieldType::Time) {
+        QTime t;
+        if (v.typeId() == QMetaType::QTime)
+            t = v.toTime();
+        else if (v.typeId() == QMetaType::QDateTime)
+            t = v.toDateTime().time();
+        else if (text)
+            t = parseTime(s);
+        good = t.isValid();
+        out = t;
+    } else if (type == FieldType::DateTime || type == FieldType::TimeStamp) {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDateTime)
+            dt = v.toDateTime();
+        else if (v.typeId() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (text)
+            dt = parseDateTime(s);
+        good = dt.isValid();
+        out = dt;
+    } else if (type == FieldType::Unknown) {
+        out = v;
+    } else {
+        out = v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toByteArray());
+    }
+    if (ok) *ok = good;
+    return good ? out : QVariant();
+}
+
+} // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DataSet.h"
+
+namespace kv {
+
+// A table held in memory: typed fields, one optional auto-increment field, named
+// indexes over field lists, and views attached to it that share its rows but keep
+// their own cursor, index and filter. Closing the table (not a view) drops its rows.
+class MemTable : public DataSet {
+    Q_OBJECT
+public:
+    explicit MemTable(QObject* parent = nullptr);
+    ~MemTable() override;
+
+    // ---- structure (closed, on the table itself, not on a view)
+    Field& addField(const QString& name, FieldType type, int size = 0, bool required = false);
+    // The data fields of another data set (structure only).
+    void createFieldsFrom(const DataSet& source);
+    void clearFields();
+
+    // ---- indexes: "F1;F2" lists; the rows are walked in the active one's order.
+    void addIndex(const QString& name, const QString& fields, IndexOptions options = {});
+    void deleteIndex(const QString& name);
+    QStringList indexNames() const;
+    // Empty: the order the rows were added in.
+    void setIndexName(const QString& name);
+    QString indexName() const { return m_indexName; }
+    // The index over these fields (made when missing) becomes active.
+    void setIndexFieldNames(const QString& fields);
+    // While suspended, changes do not keep the indexes sorted and rows are walked in
+    // the order they were added; resuming sorts them again when next used.
+    void suspendIndexes();
+    void resumeIndexes();
+    bool indexesSuspended() const;
+
+    // ---- views
+    // Shares the rows of master (nullptr detaches); this table's own rows are dropped.
+    void attachTo(MemTable* master);
+    MemTable* attachedTo() const { return m_master; }
+
+    // ---- rows
+    // Deletes every row (every view sees it) and restarts the auto-increment.
+    void emptyTable();
+    // Appends the source's rows (fields by name), without moving its cursor and
+    // without this table's events. Returns the rows added.
+    int loadFromDataSet(DataSet& source);
+    // Appends this table's rows (in its current order and filter) to target through
+    // its Append/Post. Returns the rows added.
+    int saveToDataSet(DataSet& target);
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void doInitRecord(QVector<QVariant>& values) override;
+    void doInsertRecord(QVector<QVariant>& values) override;
+
+private:
+    void checkStructureChange() const;
+    Field& addDef(const FieldDef& def);
+    void detachViews();
+
+    struct NamedIndex {
+        QString name;
+        QString fields;
+        IndexOptions options;
+    };
+    QVector<NamedIndex> m_indexes;
+    QString m_indexName;
+    MemTable* m_master = nullptr;
+    std::vector<MemTable*> m_views;
+};
+
+} // namespace kv

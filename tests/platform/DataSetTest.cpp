@@ -1,0 +1,401 @@
+#include "TestSupport.h"
+
+#include "data/FibDataSet.h"
+#include "data/MemTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::ScratchDatabase;
+
+namespace {
+
+const char* kSchema = R"(
+CREATE TABLE ZONAS (CODIGO CHAR(3) NOT NULL PRIMARY KEY, NOME VARCHAR(30));
+CREATE TABLE ENTIDADES (
+  ID INTEGER NOT NULL PRIMARY KEY,
+  CODIGO VARCHAR(10) NOT NULL UNIQUE,
+  NOME VARCHAR(60),
+  ZONA CHAR(3) REFERENCES ZONAS(CODIGO),
+  SALDO NUMERIC(15,2)
+);
+CREATE GENERATOR GEN_ENTIDADES_ID;
+CREATE TABLE TAB_CARGOS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30));
+CREATE TABLE TAB_OUTROS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(30));
+COMMIT;
+INSERT INTO ZONAS VALUES ('NOR', 'Norte');
+INSERT INTO ZONAS VALUES ('SUL', 'Sul');
+INSERT INTO ENTIDADES VALUES (1, 'C001', 'Ana', 'NOR', 10.5);
+INSERT INTO ENTIDADES VALUES (2, 'C002', 'Bruno', 'SUL', 200);
+INSERT INTO ENTIDADES VALUES (3, 'C003', 'Carla', 'NOR', 0);
+INSERT INTO TAB_CARGOS VALUES (1, 'Gerente');
+INSERT INTO TAB_OUTROS VALUES (1, 'Outro');
+SET GENERATOR GEN_ENTIDADES_ID TO 10;
+)";
+
+const QString kSelect = QStringLiteral(
+    "SELECT E.ID, E.CODIGO, E.NOME, E.ZONA, Z.NOME AS ZONA_NOME, E.SALDO, E.SALDO * 2 AS DOBRO "
+    "FROM ENTIDADES E LEFT JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE E.ID > 0 ORDER BY E.CODIGO");
+
+class FibDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override { s.exec(QString::fromUtf8(kSchema)); }
+
+    // A data set over ENTIDADES with all five statements.
+    std::unique_ptr<FibDataSet> entidades() {
+        auto ds = std::make_unique<FibDataSet>(s.db());
+        ds->setSelectSql(kSelect);
+        ds->setInsertSql(QStringLiteral("INSERT INTO ENTIDADES (ID, CODIGO, NOME, ZONA, SALDO) "
+                                        "VALUES (:ID, :CODIGO, :NOME, :ZONA, :SALDO)"));
+        ds->setUpdateSql(QStringLiteral("UPDATE ENTIDADES SET CODIGO = :CODIGO, NOME = :NOME, ZONA = :ZONA, "
+                                        "SALDO = :SALDO WHERE ID = :OLD_ID"));
+        ds->setDeleteSql(QStringLiteral("DELETE FROM ENTIDADES WHERE ID = :OLD_ID"));
+        ds->setRefreshSql(
+            QStringLiteral("SELECT E.ID, E.CODIGO, E.NOME, E.ZONA, Z.NOME AS ZONA_NOME, E.SALDO, "
+                           "E.SALDO * 2 AS DOBRO FROM ENTIDADES E LEFT JOIN ZONAS Z ON "
+                           "Z.CODIGO = E.ZONA WHERE E.ID = :ID"));
+        ds->setUpdateTableName(QStringLiteral("ENTIDADES"));
+        ds->setKeyGenerator(QStringLiteral("ID"));
+        return ds;
+    }
+
+    // What a reader that starts now sees.
+    QVariant fresh(const QString& sql, const QVariantMap& params = {}) {
+        db::Transaction tr(s.db(), db::TransactionOptions::reading());
+        db::Query q(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
+        q.execute();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    void run(const QString& sql) {
+        db::Transaction tr(s.db());
+        db::Query(tr, sql).execute();
+        tr.commit();
+    }
+
+    ScratchDatabase s;
+};
+
+} // namespace
+
+TEST_F(FibDataSetTest, AppendEditDeleteReachTheDatabase) {
+    auto ds = entidades();
+    ds->open();
+    EXPECT_EQ(ds->recNo(), 0);
+    EXPECT_EQ(ds->value("codigo").toString(), "C001");
+
+    ds->append();
+    ds->setValue("CODIGO", "C010");
+    ds->setValue("NOME", "Duarte");
+    ds->setValue("ZONA", "SUL");
+    ds->post();
+    EXPECT_EQ(ds->state(), DataSetState::Browse);
+    // Key from GEN_ENTIDADES_ID, joined column from the refresh statement.
+    EXPECT_EQ(ds->value("ID").toInt(), 11);
+    EXPECT_EQ(ds->value("ZONA_NOME").toString(), "Sul");
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE ID = 11").toString(), "Duarte");
+
+    ds->edit();
+    ds->fieldByName("NOME").setValue("Duarte Lima");
+    ds->fieldByName("SALDO").setValue("12,5");
+    ds->post();
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE ID = 11").toString(), "Duarte Lima");
+    EXPECT_DOUBLE_EQ(ds->value("DOBRO").toDouble(), 25.0);
+
+    // A change made elsewhere comes in through the refresh statement.
+    run("UPDATE ENTIDADES SET NOME = 'Mudado' WHERE ID = 11");
+    ds->refreshRecord();
+    EXPECT_EQ(ds->value("NOME").toString(), "Mudado");
+
+    ASSERT_TRUE(ds->locate("CODIGO", "C002"));
+    ds->deleteRecord();
+    EXPECT_FALSE(fresh("SELECT ID FROM ENTIDADES WHERE ID = 2").isValid());
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->value("CODIGO").toString(), "C003");
+
+    // A full refresh reads the rows again and stays on the record.
+    run("INSERT INTO ENTIDADES VALUES (50, 'C000', 'Primeiro', NULL, NULL)");
+    ds->refresh();
+    EXPECT_EQ(ds->recordCount(), 4);
+    EXPECT_EQ(ds->value("CODIGO").toString(), "C003");
+}
+
+TEST_F(FibDataSetTest, FailedPostStaysInInsertWithValuesAndReportsTheError) {
+    auto ds = entidades();
+    ds->open();
+    QString reported;
+    ds->onPostError = [&](DataSet&, const std::exception& e) { reported = QString::fromUtf8(e.what()); };
+    ds->append();
+    ds->setValue("CODIGO", "C001"); // taken
+    ds->setValue("NOME", "Repetido");
+    try {
+        ds->post();
+        FAIL() << "a duplicate code was posted";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::UniqueViolation);
+    }
+    EXPECT_FALSE(reported.isEmpty());
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    EXPECT_EQ(ds->value("CODIGO").toString(), "C001");
+    EXPECT_EQ(ds->value("NOME").toString(), "Repetido");
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    ds->setValue("CODIGO", "C099");
+    ds->post();
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'C099'").toString(), "Repetido");
+    EXPECT_EQ(ds->recordCount(), 4);
+}
+
+TEST_F(FibDataSetTest, UpdateOfARowGoneElsewhereFails) {
+    auto ds = entidades();
+    ds->open();
+    ds->edit();
+    ds->setValue("NOME", "Ana Maria");
+    run("DELETE FROM ENTIDADES WHERE ID = 1");
+    EXPECT_THROW(ds->post(), DataSetError);
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+    ds->cancel();
+}
+
+TEST_F(FibDataSetTest, WithoutStatementsTheDataSetRefusesChanges) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT CODIGO, NOME FROM ZONAS");
+    ds.open();
+    EXPECT_THROW(ds.append(), DataSetError);
+    EXPECT_THROW(ds.edit(), DataSetError);
+    EXPECT_THROW(ds.deleteRecord(), DataSetError);
+    EXPECT_EQ(ds.state(), DataSetState::Browse);
+}
+
+TEST_F(FibDataSetTest, FieldsCarryTypeSizeAndOrigin) {
+    auto ds = entidades();
+    ds->prepareFields(); // without opening
+    ASSERT_EQ(ds->fieldCount(), 7);
+    struct Case {
+        const char* name;
+        FieldType type;
+        int size;
+        int scale;
+        bool required;
+        const char* origin;
+    };
+    const Case cases[] = {
+        {"ID", FieldType::Integer, 4, 0, true, "E.ID"},
+        {"codigo", FieldType::String, 10, 0, true, "E.CODIGO"},
+        {"ZONA", FieldType::FixedChar, 3, 0, false, "E.ZONA"},
+        {"ZONA_NOME", FieldType::String, 30, 0, false, "Z.NOME"},
+        {"SALDO", FieldType::BCD, 8, 2, false, "E.SALDO"},
+        {"DOBRO", FieldType::BCD, 8, 2, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Field& f = ds->fieldByName(c.name);
+        EXPECT_EQ(f.type(), c.type);
+        EXPECT_EQ(f.size(), c.size);
+        EXPECT_EQ(f.scale(), c.scale);
+        EXPECT_EQ(f.required(), c.required);
+        EXPECT_EQ(f.origin(), QString::fromLatin1(c.origin));
+    }
+    EXPECT_EQ(ds->findField("NAO_HA"), nullptr);
+    EXPECT_THROW(ds->fieldByName("NAO_HA"), DataSetError);
+}
+
+TEST_F(FibDataSetTest, ConditionsJoinTheWhereWithAnd) {
+    auto ds = entidades();
+    ds->setCondition("SetFilter", "E.ZONA = :ZONA", true, {{"ZONA", "NOR"}});
+    ds->setCondition("cxFilter", "E.SALDO > :MINIMO", false, {{"MINIMO", 5}});
+    // Not applied yet: the select runs as written.
+    EXPECT_EQ(ds->effectiveSelectSql(), kSelect);
+    ds->applyConditions();
+    EXPECT_EQ(ds->effectiveSelectSql(),
+              "SELECT E.ID, E.CODIGO, E.NOME, E.ZONA, Z.NOME AS ZONA_NOME, E.SALDO, E.SALDO * 2 AS DOBRO "
+              "FROM ENTIDADES E LEFT JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE (E.ID > 0) AND (E.ZONA = :ZONA) "
+              "ORDER BY E.CODIGO");
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 2); // Ana, Carla
+
+    ds->close();
+    ds->setConditionEnabled("cxFilter", true);
+    EXPECT_EQ(ds->mainWhereClause(), "E.ID > 0");
+    EXPECT_TRUE(
+        ds->effectiveSelectSql().contains("WHERE (E.ID > 0) AND (E.ZONA = :ZONA) AND (E.SALDO > :MINIMO)"));
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_EQ(ds->value("NOME").toString(), "Ana");
+
+    ds->close();
+    ds->setConditionEnabled("SetFilter", false);
+    ds->setConditionEnabled("cxFilter", false);
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_EQ(ds->effectiveSelectSql(), kSelect);
+}
+
+TEST_F(FibDataSetTest, ConditionsOnASelectWithoutWhere) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT CODIGO FROM ZONAS /* ORDER BY NOME */ ORDER BY CODIGO ROWS 10");
+    ds.setCondition("SetFilter", "NOME STARTING WITH 'S'");
+    ds.applyConditions();
+    EXPECT_EQ(ds.effectiveSelectSql(), "SELECT CODIGO FROM ZONAS /* ORDER BY NOME */ WHERE (NOME STARTING "
+                                       "WITH 'S') ORDER BY CODIGO ROWS 10");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.value("CODIGO").toString(), "SUL");
+}
+
+TEST_F(FibDataSetTest, MacroTakesItsDefaultOrTheValueSet) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT NOME FROM @@TN%TAB_CARGOS@ WHERE ID = 1");
+    EXPECT_EQ(ds.effectiveSelectSql(), "SELECT NOME FROM TAB_CARGOS WHERE ID = 1");
+    ds.open();
+    EXPECT_EQ(ds.value("NOME").toString(), "Gerente");
+    ds.close();
+    ds.setMacro("tn", "TAB_OUTROS");
+    ds.open();
+    EXPECT_EQ(ds.value("NOME").toString(), "Outro");
+}
+
+TEST_F(FibDataSetTest, OrderClauseChangesTheOrder) {
+    auto ds = entidades();
+    EXPECT_EQ(ds->orderClause(), "E.CODIGO");
+    ds->setOrderClause("E.SALDO DESC");
+    EXPECT_TRUE(ds->effectiveSelectSql().endsWith("WHERE E.ID > 0 ORDER BY E.SALDO DESC"));
+    ds->open();
+    QStringList names;
+    for (ds->first(); !ds->eof(); ds->next()) names << ds->value("NOME").toString();
+    EXPECT_EQ(names, (QStringList{"Bruno", "Ana", "Carla"}));
+}
+
+TEST_F(FibDataSetTest, SelectParametersAreBound) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT NOME FROM ENTIDADES WHERE ZONA = :ZONA ORDER BY ID");
+    EXPECT_EQ(ds.paramNames(), QStringList{"ZONA"});
+    ds.setParam("zona", "SUL");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.value("NOME").toString(), "Bruno");
+}
+
+TEST_F(FibDataSetTest, RowsAreReadAsNeeded) {
+    s.exec("SET TERM ^ ;\n"
+           "EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 1100) DO BEGIN "
+           "INSERT INTO ENTIDADES (ID, CODIGO, NOME) VALUES (:I, 'X' || :I, 'Nome ' || :I); I = I + 1; END "
+           "END^\n"
+           "SET TERM ; ^\n");
+    auto ds = entidades();
+    ds->open();
+    EXPECT_LT(ds->recordCount(), 100);
+    EXPECT_TRUE(ds->canFetchMore());
+    // Locating reads on until it finds the row.
+    ASSERT_TRUE(ds->locate("CODIGO", "X500"));
+    EXPECT_EQ(ds->value("NOME").toString(), "Nome 500");
+    EXPECT_LT(ds->recordCount(), 1003);
+    ds->last();
+    EXPECT_EQ(ds->recordCount(), 1003);
+    EXPECT_FALSE(ds->canFetchMore());
+    EXPECT_TRUE(ds->eof());
+}
+
+TEST_F(FibDataSetTest, LocateAndLookupOptions) {
+    auto ds = entidades();
+    ds->open();
+    struct Case {
+        const char* fields;
+        QVariant values;
+        LocateOptions options;
+        const char* found; // CODIGO, or null when none
+    };
+    const Case cases[] = {
+        {"NOME", "bruno", {}, nullptr},
+        {"NOME", "bruno", LocateOption::CaseInsensitive, "C002"},
+        {"NOME", "Car", LocateOption::PartialKey, "C003"},
+        {"NOME", "car", LocateOption::PartialKey | LocateOption::CaseInsensitive, "C003"},
+        {"ZONA;SALDO", QVariantList{"NOR", 0}, {}, "C003"},
+        {"ID", "2", {}, "C002"}, // converted to the field's type
+        {"SALDO", 10.5, {}, "C001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ds->first();
+        const bool ok = ds->locate(c.fields, c.values, c.options);
+        EXPECT_EQ(ok, c.found != nullptr);
+        if (c.found)
+            EXPECT_EQ(ds->value("CODIGO").toString(), c.found);
+        else
+            EXPECT_EQ(ds->recNo(), 0); // stays where it was
+    }
+    ds->first();
+    EXPECT_EQ(ds->lookup("CODIGO", "C002", "NOME").toString(), "Bruno");
+    EXPECT_EQ(ds->lookup("CODIGO", "C002", "NOME;ZONA").toList(), (QVariantList{"Bruno", "SUL"}));
+    EXPECT_FALSE(ds->lookup("CODIGO", "C999", "NOME").isValid());
+    EXPECT_EQ(ds->recNo(), 0);
+}
+
+TEST_F(FibDataSetTest, GeneratedStatementsWork) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT E.ID, E.CODIGO, E.NOME, Z.NOME AS ZONA_NOME FROM ENTIDADES E "
+                    "LEFT JOIN ZONAS Z ON Z.CODIGO = E.ZONA ORDER BY E.ID");
+    ds.setUpdateTableName("ENTIDADES");
+    ds.setKeyFields("ID");
+    ds.setKeyGenerator("ID");
+    ds.generateModifySql();
+    EXPECT_EQ(ds.insertSql(), "INSERT INTO ENTIDADES (ID,CODIGO,NOME) VALUES (:ID,:CODIGO,:NOME)");
+    EXPECT_EQ(ds.updateSql(), "UPDATE ENTIDADES SET ID=:ID,CODIGO=:CODIGO,NOME=:NOME WHERE ID=:OLD_ID");
+    EXPECT_EQ(ds.deleteSql(), "DELETE FROM ENTIDADES WHERE ID=:OLD_ID");
+    EXPECT_EQ(ds.refreshSql(), "SELECT E.ID, E.CODIGO, E.NOME, Z.NOME AS ZONA_NOME FROM ENTIDADES E "
+                               "LEFT JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE (E.ID=:ID)");
+    ds.open();
+    ds.append();
+    ds.setValue("CODIGO", "G1");
+    ds.post();
+    EXPECT_EQ(fresh("SELECT CODIGO FROM ENTIDADES WHERE ID = :ID", {{"ID", ds.value("ID")}}).toString(),
+              "G1");
+    ds.edit();
+    ds.setValue("NOME", "Gerado");
+    ds.post();
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'G1'").toString(), "Gerado");
+    ds.deleteRecord();
+    EXPECT_FALSE(fresh("SELECT ID FROM ENTIDADES WHERE CODIGO = 'G1'").isValid());
+}
+
+TEST_F(FibDataSetTest, AutoCommitOffLeavesTheCommitToTheCaller) {
+    db::Transaction upd(s.db(), db::TransactionOptions::writing());
+    auto ds = entidades();
+    ds->setUpdateTransaction(&upd);
+    ds->setAutoCommit(false);
+    ds->open();
+    ds->edit();
+    ds->setValue("NOME", "Pendente");
+    ds->post();
+    EXPECT_EQ(ds->value("NOME").toString(), "Pendente");
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE ID = 1").toString(), "Ana");
+    upd.commit();
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE ID = 1").toString(), "Pendente");
+    // The select's cursor is in another transaction and still reads.
+    ds->next();
+    EXPECT_EQ(ds->value("CODIGO").toString(), "C002");
+}
+
+TEST_F(FibDataSetTest, RowsCopyIntoAMemoryTableAndBack) {
+    auto ds = entidades();
+    ds->open();
+    MemTable mem;
+    mem.createFieldsFrom(*ds);
+    EXPECT_FALSE(mem.fieldByName("CODIGO").required());
+    EXPECT_EQ(mem.loadFromDataSet(*ds), 3);
+    EXPECT_EQ(ds->recNo(), 0); // the source did not move
+    mem.first();
+    EXPECT_EQ(mem.value("ZONA_NOME").toString(), "Norte");
+
+    // New codes, then written back through the data set's statements.
+    for (mem.first(); !mem.eof(); mem.next()) {
+        mem.edit();
+        mem.setValue("ID", QVariant());
+        mem.setValue("CODIGO", "N" + mem.value("CODIGO").toString());
+        mem.post();
+    }
+    EXPECT_EQ(mem.saveToDataSet(*ds), 3);
+    EXPECT_EQ(fresh("SELECT COUNT(*) FROM ENTIDADES").toInt(), 6);
+    EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'NC002'").toString(), "Bruno");
+}

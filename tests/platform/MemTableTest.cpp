@@ -1,0 +1,360 @@
+#include "data/MemTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// The grid rows of a document: LINHA numbered by the table, CODIGO, ORDEM, QTD.
+class MemTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.addField("LINHA", FieldType::AutoInc);
+        t.addField("CODIGO", FieldType::String, 20);
+        t.addField("ORDEM", FieldType::Integer);
+        t.addField("QTD", FieldType::Float);
+        t.addIndex("LINHA;ORDEM", "LINHA;ORDEM");
+        t.addIndex("CODIGO;LINHA", "CODIGO;LINHA");
+        t.open();
+    }
+
+    void add(const QString& codigo, int ordem, double qtd) {
+        t.append();
+        t.setValue("CODIGO", codigo);
+        t.setValue("ORDEM", ordem);
+        t.setValue("QTD", qtd);
+        t.post();
+    }
+
+    void addRows() {
+        add("B", 2, 1);
+        add("A", 1, 2);
+        add("B", 1, 3);
+        add("A", 3, 4);
+        add("C", 1, 5);
+    }
+
+    static QStringList walk(DataSet& ds, const QString& fields) {
+        QStringList out;
+        const QStringList names = fields.split(';');
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QStringList row;
+            for (const QString& n : names) row << ds.value(n).toString();
+            out << row.join('/');
+        }
+        return out;
+    }
+
+    MemTable t;
+};
+
+} // namespace
+
+TEST_F(MemTableTest, WalksRowsInIndexOrder) {
+    addRows();
+    EXPECT_EQ(walk(t, "LINHA;CODIGO"), (QStringList{"1/B", "2/A", "3/B", "4/A", "5/C"}));
+    t.setIndexName("CODIGO;LINHA");
+    EXPECT_EQ(walk(t, "CODIGO;LINHA"), (QStringList{"A/2", "A/4", "B/1", "B/3", "C/5"}));
+    // Rows added and changed later keep their place in the active index.
+    add("A", 9, 6);
+    EXPECT_EQ(t.value("LINHA").toInt(), 6);
+    EXPECT_EQ(t.recNo(), 2);
+    ASSERT_TRUE(t.locate("LINHA", 1));
+    t.edit();
+    t.setValue("CODIGO", "0");
+    t.post();
+    EXPECT_EQ(t.recNo(), 0);
+    EXPECT_EQ(walk(t, "CODIGO;LINHA"), (QStringList{"0/1", "A/2", "A/4", "A/6", "B/3", "C/5"}));
+    t.setIndexName("LINHA;ORDEM");
+    EXPECT_EQ(walk(t, "LINHA"), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    t.setIndexName(QString());
+    EXPECT_EQ(t.recordCount(), 6);
+    EXPECT_THROW(t.setIndexName("NAO_HA"), DataSetError);
+}
+
+TEST_F(MemTableTest, InsertGoesBeforeTheCurrentRowInNaturalOrder) {
+    addRows();
+    t.setRecNo(2);
+    t.insert();
+    t.setValue("CODIGO", "N");
+    t.post();
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(walk(t, "CODIGO"), (QStringList{"B", "A", "N", "B", "A", "C"}));
+}
+
+TEST_F(MemTableTest, AttachedViewHasItsOwnCursorIndexAndFilter) {
+    addRows();
+    ASSERT_TRUE(t.locate("LINHA", 3));
+    const Bookmark mark = t.bookmark();
+
+    MemTable view;
+    view.attachTo(&t);
+    view.addIndex("CODIGO;LINHA", "CODIGO;LINHA");
+    view.setIndexName("CODIGO;LINHA");
+    view.setFilter(fieldsEqual("CODIGO", "A"));
+    view.setFiltered(true);
+    view.open();
+    EXPECT_EQ(walk(view, "LINHA"), (QStringList{"2", "4"}));
+    EXPECT_EQ(t.value("LINHA").toInt(), 3); // the table's cursor stays put
+    EXPECT_EQ(t.bookmark(), mark);
+
+    // Rows added through the table show in the view when they pass its filter.
+    add("A", 7, 7);
+    add("Z", 7, 8);
+    EXPECT_EQ(walk(view, "LINHA"), (QStringList{"2", "4", "6"}));
+
+    // A delete through the view is gone from the table.
+    ASSERT_TRUE(view.locate("LINHA", 4));
+    view.deleteRecord();
+    EXPECT_EQ(walk(view, "LINHA"), (QStringList{"2", "6"}));
+    ASSERT_TRUE(t.gotoBookmark(mark));
+    EXPECT_FALSE(t.locate("LINHA", 4));
+    EXPECT_EQ(t.recordCount(), 6);
+
+    // An edit through the view that leaves the filter takes the row out of the view only.
+    view.first();
+    view.edit();
+    view.setValue("CODIGO", "D");
+    view.post();
+    EXPECT_EQ(walk(view, "LINHA"), (QStringList{"6"}));
+    EXPECT_TRUE(t.locate("CODIGO", "D"));
+
+    // Emptying the table empties every view.
+    t.emptyTable();
+    EXPECT_TRUE(view.isEmpty());
+    // Closing the table closes its views.
+    t.close();
+    EXPECT_FALSE(view.active());
+}
+
+TEST_F(MemTableTest, EventsFireInOrder) {
+    QStringList events;
+    auto log = [&](const char* name) { return [&events, name](DataSet&) { events << name; }; };
+    t.beforeInsert = log("BeforeInsert");
+    t.onNewRecord = log("OnNewRecord");
+    t.afterInsert = log("AfterInsert");
+    t.beforePost = log("BeforePost");
+    t.afterPost = log("AfterPost");
+    t.beforeEdit = log("BeforeEdit");
+    t.afterEdit = log("AfterEdit");
+    t.beforeDelete = log("BeforeDelete");
+    t.afterDelete = log("AfterDelete");
+    t.beforeCancel = log("BeforeCancel");
+    t.afterCancel = log("AfterCancel");
+    t.onFieldChange = [&](Field& f) { events << "Change " + f.name(); };
+    t.fieldByName("QTD").onChange = [&](Field&) { events << "QTD.OnChange"; };
+
+    t.append();
+    EXPECT_EQ(events, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert"}));
+    events.clear();
+    t.setValue("QTD", 1);
+    t.post();
+    EXPECT_EQ(events, (QStringList{"QTD.OnChange", "Change QTD", "BeforePost", "AfterPost"}));
+    events.clear();
+    t.edit();
+    t.cancel();
+    t.deleteRecord();
+    EXPECT_EQ(events, (QStringList{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeDelete",
+                                   "AfterDelete"}));
+}
+
+TEST_F(MemTableTest, ScrollEventsFollowTheCursor) {
+    addRows();
+    int scrolls = 0;
+    t.afterScroll = [&](DataSet&) { ++scrolls; };
+    t.first();
+    t.next();
+    t.next();
+    EXPECT_EQ(scrolls, 3);
+    t.last();
+    t.next(); // at the end already: no move
+    EXPECT_EQ(scrolls, 4);
+    EXPECT_TRUE(t.eof());
+    t.first();
+    t.prior();
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(scrolls, 5);
+    EXPECT_EQ(t.moveBy(3), 3);
+    EXPECT_EQ(t.recNo(), 3);
+    EXPECT_EQ(t.moveBy(-10), -3);
+}
+
+TEST_F(MemTableTest, AbortAndFailuresKeepTheEdit) {
+    t.close();
+    t.clearFields();
+    t.addField("CODIGO", FieldType::String, 10, true);
+    t.addField("QTD", FieldType::Integer);
+    t.open();
+    t.append();
+    t.setValue("QTD", 3);
+    // A required field left empty.
+    EXPECT_THROW(t.post(), DataSetError);
+    EXPECT_EQ(t.state(), DataSetState::Insert);
+    // A value that is not a number.
+    EXPECT_THROW(t.setValue("QTD", "abc"), DataSetError);
+    EXPECT_EQ(t.value("QTD").toInt(), 3);
+    // A handler that refuses the post.
+    t.beforePost = [](DataSet&) { throw Abort(); };
+    t.setValue("CODIGO", "X");
+    EXPECT_THROW(t.post(), Abort);
+    EXPECT_EQ(t.state(), DataSetState::Insert);
+    t.beforePost = nullptr;
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1);
+    // Values outside editing are refused.
+    EXPECT_THROW(t.setValue("QTD", 1), DataSetError);
+}
+
+TEST_F(MemTableTest, BrowseModeCancelsUntouchedInsertsAndPostsChangedOnes) {
+    addRows();
+    t.append(); // nothing typed
+    t.first();
+    EXPECT_EQ(t.recordCount(), 5);
+    t.append();
+    t.setValue("CODIGO", "Novo");
+    t.first(); // moving posts it
+    EXPECT_EQ(t.recordCount(), 6);
+    EXPECT_TRUE(t.locate("CODIGO", "Novo"));
+}
+
+TEST_F(MemTableTest, LocateUsesIndexesAndOptions) {
+    addRows();
+    add("a", 5, 9);
+    struct Case {
+        const char* fields;
+        QVariant values;
+        LocateOptions options;
+        int linha; // 0: not found
+    };
+    const Case cases[] = {
+        {"CODIGO;LINHA", QVariantList{"A", 4}, {}, 4}, // over the index
+        {"CODIGO", "a", {}, 6},                        // case matters
+        {"CODIGO", "C", {}, 5},                        // index prefix
+        {"CODIGO", "c", LocateOption::CaseInsensitive, 5},
+        {"ORDEM;QTD", QVariantList{1, 3}, {}, 3}, // no index
+        {"CODIGO;LINHA", QVariantList{"A", 3}, {}, 0},
+        {"LINHA", "2", {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        t.first();
+        EXPECT_EQ(t.locate(c.fields, c.values, c.options), c.linha != 0);
+        EXPECT_EQ(t.value("LINHA").toInt(), c.linha ? c.linha : 1);
+    }
+    EXPECT_THROW(t.locate("CODIGO;LINHA", "A"), DataSetError);
+    EXPECT_EQ(t.lookup("CODIGO;ORDEM", QVariantList{"B", 1}, "QTD").toDouble(), 3.0);
+}
+
+TEST_F(MemTableTest, SuspendedIndexesAreRebuilt) {
+    t.setIndexName("CODIGO;LINHA");
+    addRows();
+    t.suspendIndexes();
+    add("A", 0, 0);
+    EXPECT_EQ(walk(t, "LINHA").last(), "6"); // added at the end while suspended
+    t.resumeIndexes();
+    EXPECT_EQ(walk(t, "CODIGO;LINHA"), (QStringList{"A/2", "A/4", "A/6", "B/1", "B/3", "C/5"}));
+}
+
+TEST_F(MemTableTest, BookmarksSurviveOtherChanges) {
+    addRows();
+    t.setRecNo(3);
+    const Bookmark b = t.bookmark();
+    t.first();
+    t.deleteRecord();
+    t.setIndexName("CODIGO;LINHA");
+    ASSERT_TRUE(t.gotoBookmark(b));
+    EXPECT_EQ(t.value("LINHA").toInt(), 4);
+    t.deleteRecord();
+    EXPECT_FALSE(t.bookmarkValid(b));
+    EXPECT_FALSE(t.gotoBookmark(b));
+}
+
+TEST_F(MemTableTest, CalculatedAndLookupFields) {
+    MemTable artigos;
+    artigos.addField("CODIGO", FieldType::String, 20);
+    artigos.addField("NOME", FieldType::String, 40);
+    artigos.open();
+    for (const auto& [c, n] : {std::pair{"A", "Areia"}, std::pair{"B", "Brita"}}) {
+        artigos.append();
+        artigos.setValue("CODIGO", c);
+        artigos.setValue("NOME", n);
+        artigos.post();
+    }
+
+    t.close();
+    t.addCalculatedField("DOBRO", FieldType::Float);
+    t.addLookupField("NOME", FieldType::String, 40, "CODIGO", &artigos, "CODIGO", "NOME");
+    int calcs = 0;
+    t.onCalcFields = [&](DataSet& ds) {
+        ++calcs;
+        ds.setValue("DOBRO", ds.value("QTD").toDouble() * 2);
+    };
+    t.open();
+    addRows();
+    t.first();
+    EXPECT_EQ(t.value("NOME").toString(), "Brita");
+    EXPECT_DOUBLE_EQ(t.value("DOBRO").toDouble(), 2.0);
+    const int before = calcs;
+    t.value("DOBRO");
+    EXPECT_EQ(calcs, before); // computed once per version of the row
+    t.edit();
+    t.setValue("QTD", 10);
+    EXPECT_DOUBLE_EQ(t.value("DOBRO").toDouble(), 20.0); // recalculated while editing
+    EXPECT_THROW(t.setValue("DOBRO", 1), DataSetError);
+    t.post();
+    EXPECT_DOUBLE_EQ(t.rowValue(0, t.fieldIndex("DOBRO")).toDouble(), 20.0);
+    // A filter may read calculated fields.
+    t.setFilter([](const RowRef& r) { return r.value("DOBRO").toDouble() > 5; });
+    t.setFiltered(true);
+    EXPECT_EQ(walk(t, "LINHA"), (QStringList{"1", "3", "4", "5"}));
+}
+
+TEST_F(MemTableTest, EmptyAndCloseRestartTheNumbering) {
+    addRows();
+    t.emptyTable();
+    EXPECT_TRUE(t.isEmpty());
+    add("X", 1, 1);
+    EXPECT_EQ(t.value("LINHA").toInt(), 1);
+    t.close();
+    t.open();
+    EXPECT_TRUE(t.isEmpty());
+    // A number set by hand moves the counter past it.
+    t.append();
+    t.setValue("LINHA", 40);
+    t.post();
+    add("Y", 1, 1);
+    EXPECT_EQ(t.value("LINHA").toInt(), 41);
+}
+
+TEST_F(MemTableTest, DisabledControlsHoldTheSignalsUntilEnabled) {
+    addRows();
+    int resets = 0, others = 0;
+    QObject::connect(&t, &DataSet::dataSetReset, [&] { ++resets; });
+    QObject::connect(&t, &DataSet::rowsInserted, [&] { ++others; });
+    QObject::connect(&t, &DataSet::rowChanged, [&] { ++others; });
+    QObject::connect(&t, &DataSet::currentRowChanged, [&] { ++others; });
+    t.disableControls();
+    t.disableControls();
+    add("Q", 1, 1);
+    t.first();
+    t.enableControls();
+    EXPECT_EQ(resets + others, 0);
+    t.enableControls();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(others, 0);
+    t.enableControls(); // unbalanced: ignored
+    EXPECT_FALSE(t.controlsDisabled());
+}
+
+TEST_F(MemTableTest, StructureChangesNeedAClosedTable) {
+    EXPECT_THROW(t.addField("X", FieldType::Integer), DataSetError);
+    t.close();
+    EXPECT_THROW(t.addField("codigo", FieldType::Integer), DataSetError);
+    EXPECT_THROW(t.addField("OUTRO", FieldType::AutoInc), DataSetError);
+    MemTable view;
+    view.attachTo(&t);
+    EXPECT_THROW(view.addField("Y", FieldType::Integer), DataSetError);
+    EXPECT_EQ(view.fieldCount(), 4);
+    EXPECT_THROW(t.attachTo(&view), DataSetError);
+}
