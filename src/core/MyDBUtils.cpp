@@ -78,10 +78,7 @@ bool SetDataSetOrder(DataSet* dataSet, const QString& order) {
     if (!dataSet) return false;
     const bool wasOpen = dataSet->active();
     auto* ds = qobject_cast<FibDataSet*>(dataSet);
-    if (!ds) {
-        if (wasOpen) dataSet->open();
-        return true;
-    }
+    if (!ds) return true;
     const QString previous = ds->orderClause();
     QString text = order;
     if (!text.contains(QLatin1Char(','))) {

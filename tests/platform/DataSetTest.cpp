@@ -2,6 +2,7 @@
 
 #include "data/FibDataSet.h"
 #include "data/MemTable.h"
+#include "data/SelectSql.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,43 @@ protected:
 };
 
 } // namespace
+
+TEST(SelectSql, ConditionsAndOrderGoInTheRightPlace) {
+    struct Case {
+        const char* sql;
+        const char* order; // null: keep the select's own
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SELECT A FROM T", nullptr, "SELECT A FROM T WHERE (X=1)"},
+        {"SELECT A FROM T WHERE B IN (SELECT C FROM U WHERE D=1 ORDER BY C) ORDER BY A", nullptr,
+         "SELECT A FROM T WHERE (B IN (SELECT C FROM U WHERE D=1 ORDER BY C)) AND (X=1) ORDER BY A"},
+        {"SELECT B, COUNT(*) FROM T WHERE A=1 GROUP BY B HAVING COUNT(*) > 1 ORDER BY 1", "2 DESC",
+         "SELECT B, COUNT(*) FROM T WHERE (A=1) AND (X=1) GROUP BY B HAVING COUNT(*) > 1 ORDER BY 2 DESC"},
+        {"SELECT A FROM T WHERE A = 'ORDER BY x' FOR UPDATE WITH LOCK", nullptr,
+         "SELECT A FROM T WHERE (A = 'ORDER BY x') AND (X=1) FOR UPDATE WITH LOCK"},
+        {"SELECT SUBSTRING(A FROM 1 FOR 2) FROM T ROWS 5", "A",
+         "SELECT SUBSTRING(A FROM 1 FOR 2) FROM T WHERE (X=1) ORDER BY A ROWS 5"},
+        {"SELECT A FROM T UNION SELECT A FROM U WHERE Z=1 ORDER BY 1", nullptr,
+         "SELECT A FROM T WHERE (X=1) UNION SELECT A FROM U WHERE Z=1 ORDER BY 1"},
+        {"select a\nfrom t\nwhere b = :p\norder by a", "", "select a\nfrom t WHERE (b = :p) AND (X=1)"},
+        {"SELECT \"WHERE\" FROM T E WHERE E.\"ORDER\" > 0", nullptr,
+         "SELECT \"WHERE\" FROM T E WHERE (E.\"ORDER\" > 0) AND (X=1)"},
+        // A line comment at the end of a part must not swallow what follows it.
+        {"SELECT A FROM T -- all of T\nWHERE A = 1 -- only one\nORDER BY A", nullptr,
+         "SELECT A FROM T -- all of T\n WHERE (A = 1 -- only one\n) AND (X=1) ORDER BY A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::optional<QString> order = c.order ? std::optional<QString>(c.order) : std::nullopt;
+        EXPECT_EQ(joinSelect(splitSelect(c.sql), {"X=1"}, order).toStdString(), c.expected);
+    }
+    // Without extra conditions or order the parts come back as they were.
+    EXPECT_EQ(joinSelect(splitSelect("SELECT A FROM T WHERE B=1 ORDER BY A")),
+              "SELECT A FROM T WHERE B=1 ORDER BY A");
+    EXPECT_EQ(expandMacros("SELECT * FROM @@T%X@ WHERE @@W@ 1=1 AND '@@T%Y@'", {{"T", "Z"}}),
+              "SELECT * FROM Z WHERE  1=1 AND 'Z'");
+}
 
 TEST_F(FibDataSetTest, AppendEditDeleteReachTheDatabase) {
     auto ds = entidades();
@@ -199,6 +237,14 @@ TEST_F(FibDataSetTest, FieldsCarryTypeSizeAndOrigin) {
     }
     EXPECT_EQ(ds->findField("NAO_HA"), nullptr);
     EXPECT_THROW(ds->fieldByName("NAO_HA"), DataSetError);
+
+    // Two columns of one name: the second is numbered; a table without alias names itself.
+    FibDataSet both(s.db());
+    both.setSelectSql("SELECT ZONAS.CODIGO, E.CODIGO FROM ZONAS JOIN ENTIDADES E ON E.ZONA = ZONAS.CODIGO");
+    both.open();
+    EXPECT_EQ(both.fieldNames(), (QStringList{"CODIGO", "CODIGO_1"}));
+    EXPECT_EQ(both.field(0).origin(), "ZONAS.CODIGO");
+    EXPECT_EQ(both.field(1).origin(), "E.CODIGO");
 }
 
 TEST_F(FibDataSetTest, ConditionsJoinTheWhereWithAnd) {
@@ -285,12 +331,14 @@ TEST_F(FibDataSetTest, RowsAreReadAsNeeded) {
            "SET TERM ; ^\n");
     auto ds = entidades();
     ds->open();
-    EXPECT_LT(ds->recordCount(), 100);
+    EXPECT_EQ(ds->displayRowCount(), 1);
     EXPECT_TRUE(ds->canFetchMore());
     // Locating reads on until it finds the row.
     ASSERT_TRUE(ds->locate("CODIGO", "X500"));
     EXPECT_EQ(ds->value("NOME").toString(), "Nome 500");
-    EXPECT_LT(ds->recordCount(), 1003);
+    EXPECT_LT(ds->displayRowCount(), 1003);
+    EXPECT_EQ(ds->recordCount(), 1003); // counting reads the rest
+    EXPECT_EQ(ds->value("CODIGO").toString(), "X500");
     ds->last();
     EXPECT_EQ(ds->recordCount(), 1003);
     EXPECT_FALSE(ds->canFetchMore());

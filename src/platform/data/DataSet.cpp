@@ -233,7 +233,17 @@ void DataSet::open() {
     m_filteredStamp = ~quint64(0);
     m_modified = false;
     m_state = DataSetState::Browse;
-    resetCursor();
+    try {
+        resetCursor();
+    } catch (...) {
+        // The first row could not be read: closed, not half open.
+        m_state = DataSetState::Inactive;
+        try {
+            doClose();
+        } catch (...) {
+        }
+        throw;
+    }
     notifyReset();
     if (m_disableCount == 0) emit stateChanged();
     fire(afterOpen);
@@ -559,10 +569,10 @@ Record* DataSet::currentRecord() const {
     return m_curPos >= 0 ? order()[static_cast<size_t>(m_curPos)] : nullptr;
 }
 
-void DataSet::ensureRow(int pos) const {
+void DataSet::ensureRow(int pos, int batch) const {
     while (static_cast<int>(order().size()) <= pos && canFetchMore()) {
         const int missing = pos + 1 - static_cast<int>(order().size());
-        if (const_cast<DataSet*>(this)->fetchMore(std::max(missing, 64)) == 0 && !canFetchMore()) break;
+        if (const_cast<DataSet*>(this)->fetchMore(std::max(missing, batch)) == 0 && !canFetchMore()) break;
     }
 }
 
@@ -629,7 +639,8 @@ void DataSet::next() {
         m_eof = true;
         return;
     }
-    ensureRow(m_curPos + 1);
+    // Walking on: read ahead, so that a view is told of rows in batches.
+    ensureRow(m_curPos + 1, 64);
     if (m_curPos + 1 >= static_cast<int>(order().size())) {
         m_eof = true;
         return;
@@ -706,7 +717,9 @@ void DataSet::setRecNo(int recNo) {
 }
 
 int DataSet::recordCount() const {
-    return active() ? static_cast<int>(order().size()) : 0;
+    if (!active()) return 0;
+    if (canFetchMore()) const_cast<DataSet*>(this)->fetchAll();
+    return static_cast<int>(order().size());
 }
 
 QVariant DataSet::rowValue(int row, int fieldIndex) const {
@@ -753,7 +766,7 @@ void DataSet::beginInsert(bool append) {
     m_insertRow = append ? static_cast<int>(order().size()) : std::max(m_curPos, 0);
     m_buf = QVector<QVariant>(static_cast<int>(m_store->fields.size()));
     m_bufCalc = QVector<QVariant>(m_calcCount);
-    m_old = m_buf;
+    m_old.clear(); // a new record has no old values
     m_editId = 0;
     doInitRecord(m_buf);
     setState(DataSetState::Insert);
@@ -1000,7 +1013,7 @@ int DataSet::findRow(const QVector<int>& fields, QVector<QVariant> values, Locat
         return true;
     };
     for (int row = 0;; ++row) {
-        ensureRow(row);
+        ensureRow(row, 256);
         const auto& o = order();
         if (row >= static_cast<int>(o.size())) return -1;
         if (matches(o[static_cast<size_t>(row)])) return row;

@@ -157,7 +157,8 @@ public:
     void close();
     bool active() const { return m_state != DataSetState::Inactive; }
     void setActive(bool a) { a ? open() : close(); }
-    DataSetState state() const { return m_state; }
+    // CalcFields while the calculated-fields handler runs.
+    DataSetState state() const { return m_calcRow ? DataSetState::CalcFields : m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
     bool modified() const { return m_modified; }
     // Re-reads the rows, keeping the current record when it is still there.
@@ -192,7 +193,8 @@ public:
     bool isEmpty() const;
     int recNo() const;
     void setRecNo(int recNo);
-    // Rows read so far that pass the filter (every row for a memory table).
+    // Every row that passes the filter: the rest of a select is read first. Views
+    // use displayRowCount(), which counts only the rows read so far.
     int recordCount() const;
     // A value of a row without moving the cursor (row < recordCount()).
     QVariant rowValue(int row, int fieldIndex) const;
@@ -338,7 +340,8 @@ private:
     friend class Field;
     friend class RowRef;
     void syncCursor() const;
-    void ensureRow(int pos) const;
+    // Reads rows until row pos is there, at least batch rows per request.
+    void ensureRow(int pos, int batch = 1) const;
     void moveTo(int pos);
     void removeRecordAt(int pos);
     // Cursor and views follow a record that was at display row oldRow and may have moved.

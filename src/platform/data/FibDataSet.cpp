@@ -470,7 +470,8 @@ void FibDataSet::refreshRecord() {
     Record* r = currentRecord();
     if (!r) return;
     QVector<QVariant> values = r->values;
-    db::Transaction& tr = readTransaction();
+    // Changes not yet committed are seen only from their own transaction.
+    db::Transaction& tr = updateTransaction().isActive() ? updateTransaction() : readTransaction();
     if (refreshValues(tr, values))
         updateCurrentRecord(values);
     else
@@ -494,7 +495,8 @@ void FibDataSet::refresh() {
     open();
     if (!hadRecord) return;
     if (!keyList.isEmpty() && locate(keyList, keys.size() == 1 ? keys.front() : QVariant(keys))) return;
-    setRecNo(std::min(rec, std::max(0, recordCount() - 1)));
+    setRecNo(rec);
+    if (recNo() != rec) setRecNo(recordCount() - 1); // fewer rows now: all read already
 }
 
 void FibDataSet::generateModifySql() {

@@ -20,7 +20,8 @@ namespace kv {
 //
 // Reading runs in the read transaction, writing in the update transaction; both are
 // the data set's own unless set. With auto-commit on, every post and delete is
-// committed at once (and rolled back when it fails).
+// committed at once (and rolled back when it fails). Ending the read transaction
+// closes the select's cursor: rows not read by then are not read (fetchAll first).
 class FibDataSet : public DataSet {
     Q_OBJECT
 public:

@@ -166,6 +166,11 @@ const std::vector<Record*>& RecordStore::indexOrder(int index) {
 
 void RecordStore::link(Index& ix, Record* r) {
     const int index = static_cast<int>(&ix - m_indexes.data());
+    // Appends mostly sort last (numbered lines): no search then.
+    if (ix.order.empty() || compareRecords(index, ix.order.back(), r) < 0) {
+        ix.order.push_back(r);
+        return;
+    }
     const auto it =
         std::upper_bound(ix.order.begin(), ix.order.end(), r,
                          [&](const Record* a, const Record* b) { return compareRecords(index, a, b) < 0; });

@@ -57,6 +57,30 @@ QVector<Word> topLevelWords(const QString& sql) {
     return out;
 }
 
+// True when the text ends inside a "--" comment, so that anything put after it on
+// the same line would be commented out too.
+bool endsInLineComment(const QString& sql) {
+    int i = 0;
+    const int n = sql.size();
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            db::skipQuotedOrComment(sql, i);
+            if (i >= n) return true;
+            continue;
+        }
+        if ((c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('/')) &&
+            db::skipQuotedOrComment(sql, i))
+            continue;
+        ++i;
+    }
+    return false;
+}
+
+QString lineSafe(const QString& part) {
+    return endsInLineComment(part) ? part + QLatin1Char('\n') : part;
+}
+
 } // namespace
 
 SelectParts splitSelect(const QString& sql) {
@@ -113,7 +137,7 @@ SelectParts splitSelect(const QString& sql) {
 
 QString joinSelect(const SelectParts& parts, const QStringList& extraConditions,
                    const std::optional<QString>& order) {
-    QString out = parts.head;
+    QString out = lineSafe(parts.head);
     QStringList conds;
     for (const QString& c : extraConditions)
         if (!c.trimmed().isEmpty()) conds << c.trimmed();
@@ -121,14 +145,14 @@ QString joinSelect(const SelectParts& parts, const QStringList& extraConditions,
         QStringList all;
         if (!parts.where.isEmpty()) all << parts.where;
         all += conds;
-        for (QString& c : all) c = QLatin1Char('(') + c + QLatin1Char(')');
+        for (QString& c : all) c = QLatin1Char('(') + lineSafe(c) + QLatin1Char(')');
         out += QStringLiteral(" WHERE ") + all.join(QStringLiteral(" AND "));
     } else if (!parts.where.isEmpty()) {
-        out += QStringLiteral(" WHERE ") + parts.where;
+        out += QStringLiteral(" WHERE ") + lineSafe(parts.where);
     }
-    if (!parts.middle.isEmpty()) out += QLatin1Char(' ') + parts.middle;
+    if (!parts.middle.isEmpty()) out += QLatin1Char(' ') + lineSafe(parts.middle);
     const QString ord = order ? order->trimmed() : parts.order;
-    if (!ord.isEmpty()) out += QStringLiteral(" ORDER BY ") + ord;
+    if (!ord.isEmpty()) out += QStringLiteral(" ORDER BY ") + lineSafe(ord);
     if (!parts.tail.isEmpty()) out += QLatin1Char(' ') + parts.tail;
     return out;
 }
