@@ -145,6 +145,18 @@ TEST_F(DataSetModelTest, FollowsInsertsPostsAndDeletes) {
     EXPECT_EQ(cell(2, "NOME"), "Zinco");
 }
 
+TEST_F(DataSetModelTest, AnEditElsewhereFirstPostsTheInsertThenEditsTheRightRow) {
+    t.setIndexName("NOME"); // Areia, Cimento, Tijolo
+    t.append();
+    t.setValue("NOME", "Brita");
+    ASSERT_EQ(cell(2, "NOME"), "Tijolo");
+    EXPECT_TRUE(model.setData(model.index(2, model.columnOf("NOME")), "Telha"));
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    QStringList names;
+    for (int r = 0; r < model.rowCount(); ++r) names << cell(r, "NOME");
+    EXPECT_EQ(names, (QStringList{"Areia", "Brita", "Cimento", "Telha"}));
+}
+
 TEST_F(DataSetModelTest, DisabledControlsSendNothingThenOneReset) {
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);

@@ -1218,6 +1218,16 @@ QVariant DataSet::displayValue(int row, int fieldIndex) const {
     return rowValue(row, fieldIndex);
 }
 
+Bookmark DataSet::displayRowBookmark(int row) const {
+    if (!active()) return 0;
+    if (m_state == DataSetState::Insert) {
+        if (row == m_insertRow) return 0;
+        if (row > m_insertRow) --row;
+    }
+    const auto& o = order();
+    return row >= 0 && row < static_cast<int>(o.size()) ? o[static_cast<size_t>(row)]->id : 0;
+}
+
 int DataSet::currentDisplayRow() const {
     if (!active()) return -1;
     if (m_state == DataSetState::Insert) return m_insertRow;

@@ -241,6 +241,8 @@ public:
     int displayRowCount() const;
     QVariant displayValue(int row, int fieldIndex) const;
     int currentDisplayRow() const;
+    // The bookmark of a display row's record (0 for the record being inserted).
+    Bookmark displayRowBookmark(int row) const;
     // The display row of the record being inserted, or -1.
     int insertRow() const { return m_state == DataSetState::Insert ? m_insertRow : -1; }
     virtual bool canFetchMore() const { return false; }

@@ -164,8 +164,9 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             f->setValue(v);
             return true;
         }
-        ds.setRecNo(index.row());
-        if (ds.recNo() != index.row()) return false;
+        // The record, not the row number: posting a pending insert may move rows.
+        const Bookmark target = ds.displayRowBookmark(index.row());
+        if (!target || !ds.gotoBookmark(target)) return false;
         ds.edit();
         try {
             f->setValue(v);
