@@ -1,6 +1,7 @@
 #include "DocUtils.h"
 
 #include "MyUtils.h"
+#include "data/DataSet.h"
 #include "db/Db.h"
 
 #include <QLocale>
@@ -48,6 +49,86 @@ SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QStrin
     c.params.insert(QStringLiteral("DK_ANO"), ano);
     c.params.insert(QStringLiteral("DK_SERIE"), kv::IsSerieValida(serie) ? serie : QStringLiteral("-"));
     return c;
+}
+
+namespace {
+
+// The rate and its "included" flag of a VAT id; false when the table has no such row.
+bool findIva(int ivaId, kv::DataSet& ivas, double* taxa, bool* incluido) {
+    if (!ivas.active()) ivas.open();
+    // Located without moving the caller's cursor.
+    const QVariant row = ivas.lookup(QStringLiteral("ID"), ivaId, QStringLiteral("TAXA;INCLUIDO"));
+    if (!row.isValid() || row.isNull()) return false;
+    const QVariantList values = row.toList();
+    *taxa = values.value(0).toDouble();
+    *incluido = values.value(1).toInt() != 0 || values.value(1).toBool();
+    return true;
+}
+
+} // namespace
+
+double PrecoSemIva(int ivaId, kv::DataSet* ivas, double preco) {
+    if (!ivas) return 0;
+    double taxa = 0;
+    bool incluido = false;
+    if (findIva(ivaId, *ivas, &taxa, &incluido) && incluido) return preco / (1 + taxa / 100);
+    return preco;
+}
+
+double PrecoComIva(int ivaId, kv::DataSet* ivas, double preco) {
+    if (!ivas) return 0;
+    double taxa = 0;
+    bool incluido = false;
+    if (findIva(ivaId, *ivas, &taxa, &incluido) && !incluido) return preco * (1 + taxa / 100);
+    return preco;
+}
+
+double PrecoComIvaIncluido(int ivaId, kv::DataSet* ivas, double preco) {
+    if (!ivas) return 0;
+    double taxa = 0;
+    bool incluido = false;
+    if (findIva(ivaId, *ivas, &taxa, &incluido) && incluido) return preco * (1 + taxa / 100);
+    return preco;
+}
+
+MargensConfig MargensConfigFrom(kv::DataSet& tabGeral) {
+    MargensConfig c;
+    if (!tabGeral.active()) tabGeral.open();
+    auto get = [&](const char* name) {
+        kv::Field* f = tabGeral.findField(QLatin1String(name));
+        return f ? f->value() : QVariant();
+    };
+    c.lucroIgnoraIva = get("LUCRO_IGNORA_IVA").toInt() != 0;
+    c.lucroTipo = get("LUCRO_TIPO").toInt();
+    c.decimaisPreco = get("A_DECIMAIS_PRECO").isNull() ? 2 : get("A_DECIMAIS_PRECO").toInt();
+    return c;
+}
+
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas, const MargensConfig& cfg) {
+    if (!artigo || !precos || !ivas) return false;
+    // Fresh rates: a database table is read again (a memory table keeps its rows).
+    if (ivas->active()) ivas->refresh();
+    else ivas->open();
+    if (artigo->state() == kv::DataSetState::Browse) artigo->edit();
+    const int ivaVenda = artigo->value(QStringLiteral("IVA_VENDA_ID")).toInt();
+    const int ivaCompra = artigo->value(QStringLiteral("IVA_COMPRA_ID")).toInt();
+    // Cost and price compare without VAT only when the two rates differ.
+    const bool converte = ivaVenda != ivaCompra && !cfg.lucroIgnoraIva;
+    double custo = precos->value(QStringLiteral("PRECO_CUSTO")).toDouble();
+    if (converte) custo = PrecoSemIva(ivaCompra, ivas, custo);
+    for (int i = 1; i <= 5; ++i) {
+        const double margem = artigo->value(QStringLiteral("MARGEM_LUCRO%1").arg(i)).toDouble();
+        const QString preco = QStringLiteral("PRECO_VENDA%1").arg(i);
+        if (margem > 0) {
+            double p = CalcPrecoVenda(cfg.lucroTipo, custo, margem);
+            if (converte) p = PrecoComIvaIncluido(ivaVenda, ivas, p);
+            artigo->setValue(preco, kv::RoundToDecimals(cfg.decimaisPreco, p));
+        } else if (margem < 0 && i > 1) {
+            const double primeiro = artigo->value(QStringLiteral("PRECO_VENDA1")).toDouble();
+            artigo->setValue(preco, kv::RoundToDecimals(cfg.decimaisPreco, CalcPrecoVenda(cfg.lucroTipo, primeiro, margem)));
+        }
+    }
+    return true;
 }
 
 double CalcPrecoVenda(int tipoLucro, double custo, double margem) {

@@ -12,6 +12,9 @@
 namespace kv::db {
 class Database;
 }
+namespace kv {
+class DataSet;
+}
 
 // One document key with a reference to a related document.
 class TDocItem {
@@ -78,10 +81,30 @@ using kv::IsSerieValida;
 
 enum TMargensLucro { cfgTMFraca = 0, cfgTMForte = 1, cfgTMCoeficiente = 2 };
 
+// VAT conversions of a price with a VAT table (TAB_IVAS or the document's memory VAT
+// table: ID, TAXA, INCLUIDO). 0 without a table; the price unchanged for an unknown rate.
+double PrecoSemIva(int ivaId, kv::DataSet* ivas, double preco);
+double PrecoComIva(int ivaId, kv::DataSet* ivas, double preco);
+double PrecoComIvaIncluido(int ivaId, kv::DataSet* ivas, double preco);
+
 double CalcPrecoVenda(int tipoLucro, double custo, double margem);
 double CalcMargemLucro(int tipoLucro, double custo, double preco);
 double CalcRacio(double x, double y);
 double CalcPercentagem(double x, double y);
+
+// The company settings the margin arithmetic reads (TAB_GERAL of the branch).
+struct MargensConfig {
+    bool lucroIgnoraIva = false;
+    int lucroTipo = cfgTMFraca;
+    int decimaisPreco = 2;
+};
+// From a settings data set over the branch's TAB_GERAL row.
+MargensConfig MargensConfigFrom(kv::DataSet& tabGeral);
+
+// Recomputes the five sale prices of an article (PRECO_VENDA1..5 of the article row,
+// put into edit) from the cost of its price row and its margins MARGEM_LUCRO1..5.
+// False unless the three data sets are given.
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas, const MargensConfig& cfg);
 
 // The next article, customer-card and serial-number bar codes of a branch. The counter in
 // TAB_GERAL is advanced atomically in the database, so two users never get the same code.

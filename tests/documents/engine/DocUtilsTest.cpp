@@ -106,3 +106,67 @@ TEST(DocUtils, DueDates) {
     EXPECT_EQ(DataVencimento(p, dt(2024, 1, 1), &datas), dt(2024, 1, 31));
     EXPECT_TRUE(datas.isEmpty());
 }
+
+#include "data/MemTable.h"
+
+namespace {
+std::unique_ptr<kv::MemTable> table(const QStringList& fields) {
+    auto t = std::make_unique<kv::MemTable>();
+    for (const QString& f : fields)
+        t->addField(f, f == QLatin1String("ID") || f.startsWith(QLatin1String("IVA_")) ? kv::FieldType::Integer
+                                                                                          : kv::FieldType::Float);
+    t->open();
+    return t;
+}
+} // namespace
+
+TEST(DocUtils, VatConversionsAndArticleMargins) {
+    auto ivas = table({"ID", "TAXA", "INCLUIDO"});
+    for (const auto& row : {QVariantList{1, 23.0, 1}, QVariantList{2, 23.0, 0}, QVariantList{3, 6.0, 0}}) {
+        ivas->append();
+        ivas->setValue("ID", row[0]);
+        ivas->setValue("TAXA", row[1]);
+        ivas->setValue("INCLUIDO", row[2]);
+        ivas->post();
+    }
+    EXPECT_DOUBLE_EQ(PrecoSemIva(1, ivas.get(), 123), 100);
+    EXPECT_DOUBLE_EQ(PrecoSemIva(2, ivas.get(), 123), 123); // not included: unchanged
+    EXPECT_DOUBLE_EQ(PrecoComIva(3, ivas.get(), 100), 106);
+    EXPECT_DOUBLE_EQ(PrecoComIva(1, ivas.get(), 100), 100);
+    EXPECT_DOUBLE_EQ(PrecoComIvaIncluido(1, ivas.get(), 100), 123);
+    EXPECT_DOUBLE_EQ(PrecoComIva(99, ivas.get(), 100), 100); // unknown rate
+    EXPECT_DOUBLE_EQ(PrecoSemIva(1, nullptr, 100), 0);
+
+    // Sale VAT included (1), purchase VAT not (2): the cost is compared without VAT
+    // and the prices get the sale VAT back.
+    auto artigo = table({"IVA_VENDA_ID", "IVA_COMPRA_ID", "MARGEM_LUCRO1", "MARGEM_LUCRO2", "MARGEM_LUCRO3",
+                         "MARGEM_LUCRO4", "MARGEM_LUCRO5", "PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3",
+                         "PRECO_VENDA4", "PRECO_VENDA5"});
+    artigo->append();
+    artigo->setValue("IVA_VENDA_ID", 1);
+    artigo->setValue("IVA_COMPRA_ID", 2);
+    artigo->setValue("MARGEM_LUCRO1", 25);
+    artigo->setValue("MARGEM_LUCRO2", -10);
+    artigo->setValue("PRECO_VENDA3", 7.0);
+    artigo->post();
+    auto precos = table({"PRECO_CUSTO"});
+    precos->append();
+    precos->setValue("PRECO_CUSTO", 100);
+    precos->post();
+
+    MargensConfig cfg;
+    cfg.lucroTipo = cfgTMFraca;
+    cfg.decimaisPreco = 2;
+    EXPECT_FALSE(RecalcMargensArtigo(artigo.get(), nullptr, ivas.get(), cfg));
+    ASSERT_TRUE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get(), cfg));
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 153.75);  // 125 with 23 % VAT
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA2").toDouble(), 138.38);  // 10 % below the first, rounded half up
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA3").toDouble(), 7.0);     // no margin: unchanged
+    artigo->post();
+
+    // The same rates, or the company ignoring VAT: the cost is taken as it is.
+    cfg.lucroIgnoraIva = true;
+    cfg.lucroTipo = cfgTMForte;
+    ASSERT_TRUE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get(), cfg));
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 133.33); // 100 / 0.75
+}
