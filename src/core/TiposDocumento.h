@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kv::db {
+class Database;
+}
+
+// The document types a user may issue: active types of the category (TAB_TIPODOC.TIPO_DOC)
+// and side (0 customers, 1 suppliers, -1 both) that the program issues (DOC_EMISSAO = 1)
+// and that either list the user in TAB_TIPODOC_USERS or list nobody there. One line per
+// type, "CODIGO=DESIGNACAO", by code. The list is cleared first; true when it is not empty.
+bool CarregarTiposDocumento(kv::db::Database& company, int userId, int destino, int tipoDoc,
+                            QStringList& list);
+// The same on the open company (MyDM's company database).
+bool CarregarTiposDocumento(int userId, int destino, int tipoDoc, QStringList& list);
