@@ -4,6 +4,7 @@
 #include "MessageBoxes.h"
 #include "MyIniFile.h"
 #include "Passwords.h"
+#include "ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -115,11 +116,7 @@ TChangePasswordForm::TChangePasswordForm(const QString& userName, QWidget* paren
     m_second->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Palavra Chave:"), m_first);
     form->addRow(QStringLiteral("Confirmar Palavra Chave:"), m_second);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -259,18 +256,9 @@ TSelectUserForm::TSelectUserForm(TMyDM& dm, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("Selecção de Utilizadores"));
     m_grid = new QTableWidget(0, 2);
     m_grid->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("NOME")});
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->hide();
+    SetupPickList(m_grid);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     layout->addWidget(buttons);

@@ -1,6 +1,7 @@
 #include "SelectEmpresaDlg.h"
 
 #include "MainModule.h"
+#include "ui/Dialogs.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -21,13 +22,8 @@ TSelectEmpresaForm::TSelectEmpresaForm(TMyDM& dm, QWidget* parent) : QDialog(par
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Nome da Empresa"), QStringLiteral("Zona"), QString()});
     m_grid->setColumnHidden(1, true);
     m_grid->setColumnHidden(2, true);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    kv::SetupPickList(m_grid);
     m_grid->horizontalHeader()->setSectionsClickable(false);
-    m_grid->verticalHeader()->hide();
     m_grid->setMinimumSize(360, 240);
     // A click (single or double) or Enter on a company chooses it.
     connect(m_grid, &QTableWidget::cellClicked, this, &QDialog::accept);
