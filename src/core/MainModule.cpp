@@ -367,10 +367,18 @@ void TMyDM::Shutdown() {
     }
     for (const QString& f : TmpFileList) QFile::remove(f);
     TmpFileList.clear();
+    m_anexos.reset();
     if (m_settings) m_settings->UpdateFile();
 }
 
 // --- services ---------------------------------------------------------------------------
+
+AnexosService& TMyDM::Anexos() {
+    if (!m_anexos) m_anexos = std::make_unique<AnexosService>(TempDir);
+    m_anexos->setUserName(UserName);
+    m_anexos->setConfig({cfgANEXOS_USA_LINK, cfgANEXOS_PASTA});
+    return *m_anexos;
+}
 
 QString TMyDM::GetQuery(const QString& nome) {
     Transaction tr(*m_system, TransactionOptions::reading());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Anexos.h"
 #include "DBSetup.h"
 #include "MyIniFile.h"
 #include "db/Db.h"
@@ -105,6 +106,9 @@ public:
     void FillEditRepository_Anexos();
     void FillEditRepository_Anotacoes();
     void RegisterTempFile(const QString& fileName) { TmpFileList << fileName; }
+    // The attachment and note services of the run, set to the company's settings and
+    // the current user; their private folder is removed at shut-down.
+    kv::AnexosService& Anexos();
 
     // Procedures run in the caller's transaction for the works windows.
     bool ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(qint64 id, kv::db::Transaction& tr);
@@ -179,6 +183,7 @@ private:
     QString m_cmdSerie;
     kv::DbLocation m_location;
 
+    std::unique_ptr<kv::AnexosService> m_anexos;
     std::unique_ptr<kv::db::Database> m_main, m_system, m_work;
     std::unique_ptr<kv::db::Transaction> m_mainRead, m_mainUpdate, m_systemTr, m_workRead, m_workUpdate;
     int m_currentUserRow = -1;

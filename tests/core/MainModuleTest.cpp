@@ -232,9 +232,14 @@ TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettin
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     dm->RegisterTempFile(tmp);
+    // An attachment opened during the run lives in the run's private folder.
+    const QString opened = dm->Anexos().tempFolder().writeFile(QStringLiteral("orçamento.pdf"), "%PDF");
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_TRUE(opened.startsWith(dm->TempDir));
     QThread::msleep(20);
     dm->Shutdown();
     EXPECT_FALSE(QFile::exists(tmp));
+    EXPECT_FALSE(QFile::exists(opened));
     EXPECT_EQ(QFileInfo(settings).lastModified(), before);
     EXPECT_FALSE(dm->MainDatabase().isConnected());
 }
