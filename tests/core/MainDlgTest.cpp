@@ -527,6 +527,23 @@ TEST_F(MainFormFixture, StatusBarTitleAndClosing) {
     EXPECT_TRUE(main->close());
 }
 
+TEST_F(MainFormFixture, OwnPasswordOnlyWithPodeMudarPassword) {
+    auto main = makeMain();
+    int asked = 0;
+    main->changePassword = [&](TMyDM&) { return ++asked, true; };
+    QAction* alterar = main->commandAction(QStringLiteral("AlterarPassword"));
+    dm->PODE_MUDAR_PASSWORD = false;
+    main->UpdateCommandStates();
+    EXPECT_FALSE(alterar->isEnabled());
+    main->AlterarPassword(); // checked where it runs, not only by the disabled item
+    EXPECT_EQ(asked, 0);
+    dm->PODE_MUDAR_PASSWORD = true;
+    main->UpdateCommandStates();
+    EXPECT_TRUE(alterar->isEnabled());
+    alterar->trigger();
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(MainFormFixture, WorkAreaPlacesOrMaximisesAWindow) {
     struct Case {
         QRect area;
