@@ -5,8 +5,10 @@
 #include "db/Query.h"
 #include "db/SqlText.h"
 
+#include <QGuiApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <optional>
 
 namespace kv {
 
@@ -53,7 +55,38 @@ private:
     bool m_was;
 };
 
+// The hourglass for a scope.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace
+
+FilterSql TFilterCriteriaParser::GetFilterText(const FilterCriteria& criteria, const DataSet& dataSet,
+                                               const QDate& today) {
+    return filterCriteriaToSql(criteria, dataSet, QStringLiteral("CXFILTER_"), today);
+}
+
+void ApplyFilterCriteria(const FilterCriteria* criteria, DataSet* dataSet, const QString& gridFilterText) {
+    auto* ds = qobject_cast<FibDataSet*>(dataSet);
+    if (!criteria || !ds) return;
+    if (!gridFilterText.isEmpty() && criteria->active)
+        applyFilterCriteria(*ds, *criteria, kGridFilterCondition);
+    else
+        clearFilterCriteria(*ds, kGridFilterCondition);
+}
+
+void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
+                     const QString& gridFilterText) {
+    WaitCursor wait;
+    std::optional<UpdatesSuspended> frozen;
+    if (grid) frozen.emplace(grid);
+    ApplyFilterCriteria(criteria, dataSet, gridFilterText);
+}
 
 void ApplySetFilter(DataSet* dataSet, const QString& condition, const QVariantMap& params) {
     auto* ds = qobject_cast<FibDataSet*>(dataSet);

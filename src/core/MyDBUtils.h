@@ -2,6 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/FibDataSet.h"
+#include "data/FilterCriteria.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 
 class QObject;
 class QTreeWidget;
+class QWidget;
 
 namespace kv::db {
 class Database;
@@ -49,6 +51,26 @@ QString KeyFieldsWhere(const QString& keyFields);
 // (":P12" is field 12). False at the first parameter that cannot be filled.
 bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosition,
                           const QStringList& exclude = {});
+
+// Turns a grid's filter criteria into a condition for its data set: the text with
+// named parameters ("CXFILTER_1", ...) and their values. Columns come only from the
+// data set's fields and their origins; anything else throws FilterCriteriaError.
+class TFilterCriteriaParser {
+public:
+    static FilterSql GetFilterText(const FilterCriteria& criteria, const DataSet& dataSet,
+                                   const QDate& today = {});
+};
+
+// The grid's filter into the data set's condition "cxFilter". With a grid filter text
+// (the sign that the grid has a filter) and active criteria, the translated condition
+// is set and switched on; otherwise it is switched off, and the data set reopened only
+// when its conditions were applied. The data set comes back open or closed as it was.
+// Criteria that cannot be translated throw FilterCriteriaError and change nothing.
+// Data sets other than Firebird ones are left alone.
+void ApplyFilterCriteria(const FilterCriteria* criteria, DataSet* dataSet, const QString& gridFilterText);
+// The same under the hourglass cursor, with the grid's painting suspended.
+void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
+                     const QString& gridFilterText);
 
 // A Firebird data set owned by owner (without one the caller deletes it), with
 // automatic commit and the program's date formats. Without transactions it uses
