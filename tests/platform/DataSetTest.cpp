@@ -345,6 +345,21 @@ TEST_F(FibDataSetTest, RowsAreReadAsNeeded) {
     EXPECT_TRUE(ds->eof());
 }
 
+TEST_F(FibDataSetTest, AppendGoesAfterRowsNotYetRead) {
+    s.exec("SET TERM ^ ;\n"
+           "EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 400) DO BEGIN "
+           "INSERT INTO ENTIDADES (ID, CODIGO, NOME) VALUES (:I, 'X' || :I, 'Nome ' || :I); I = I + 1; END "
+           "END^\n"
+           "SET TERM ; ^\n");
+    auto ds = entidades();
+    ds->open();
+    ASSERT_TRUE(ds->canFetchMore());
+    ds->append();
+    EXPECT_EQ(ds->recNo(), 303);
+    EXPECT_EQ(ds->currentDisplayRow(), 303);
+    ds->cancel();
+}
+
 TEST_F(FibDataSetTest, LocateAndLookupOptions) {
     auto ds = entidades();
     ds->open();

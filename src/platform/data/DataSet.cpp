@@ -760,6 +760,8 @@ void DataSet::beginInsert(bool append) {
     if (m_readOnly) throw DataSetError(QStringLiteral("O conjunto de dados é só de leitura."));
     checkCanModify(DataSetState::Insert);
     fire(beforeInsert);
+    // Append goes after the last row: rows not read yet come before it.
+    if (append) fetchAll();
     fire(beforeScroll);
     syncCursor();
     m_insertNatural = naturalInsertPosition(append);

@@ -1,0 +1,173 @@
+#include "ContentForm.h"
+
+#include "MainModule.h"
+#include "ui/Lookups.h"
+#include "ui/RibbonBar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+TContentForm::WorkAreaProvider& provider() {
+    static TContentForm::WorkAreaProvider p;
+    return p;
+}
+
+const QString kPageCaption = QStringLiteral("Início");
+
+} // namespace
+
+std::optional<QRect> ModalMaximizeBounds(const QRect& workArea) {
+    if (workArea.width() > 800 || workArea.height() > 600) return workArea;
+    return std::nullopt;
+}
+
+void SetBoundsToWorkArea(QWidget* form, const QRect& workArea) {
+    if (!form) return;
+    if (const auto bounds = ModalMaximizeBounds(workArea)) {
+        form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        form->setGeometry(*bounds);
+    } else {
+        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+}
+
+TContentForm::TContentForm(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("Body"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(4, 4, 4, 4);
+    m_outer->addWidget(m_body, 1);
+}
+
+TContentForm::~TContentForm() = default;
+
+kv::ui::TRibbonBar* TContentForm::Ribbon() {
+    if (!dxRibbon1) dxRibbon1 = findChild<kv::ui::TRibbonBar*>(QStringLiteral("dxRibbon1"));
+    if (!dxRibbon1) {
+        dxRibbon1 = new kv::ui::TRibbonBar(this);
+        dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+        m_outer->insertWidget(0, dxRibbon1);
+        dxRibbon1->addPage(kPageCaption);
+    }
+    return dxRibbon1;
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddBar(const QString& title) {
+    kv::ui::TRibbonBar* ribbon = Ribbon();
+    kv::ui::TRibbonPage* page = ribbon->page(kPageCaption);
+    if (!page) page = ribbon->addPage(kPageCaption);
+    return page->addGroup(title);
+}
+
+int TContentForm::ShowModal() {
+    ++m_modalDepth;
+    const int result = exec();
+    --m_modalDepth;
+    return result;
+}
+
+bool TContentForm::IsShownModal() const {
+    return isVisible() && (m_modalDepth > 0 || isModal());
+}
+
+TContentForm::WorkAreaProvider TContentForm::SetWorkAreaProvider(WorkAreaProvider p) {
+    WorkAreaProvider previous = std::move(provider());
+    provider() = std::move(p);
+    return previous;
+}
+
+std::optional<QRect> TContentForm::WorkArea() {
+    if (provider()) return provider()();
+    // Without the main window's word, the central area of the largest main window.
+    std::optional<QRect> best;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(w);
+        if (!main || !main->isVisible() || !main->centralWidget()) continue;
+        QWidget* c = main->centralWidget();
+        const QRect r(c->mapToGlobal(QPoint(0, 0)), c->size());
+        if (!best || r.width() * r.height() > best->width() * best->height()) best = r;
+    }
+    return best;
+}
+
+bool TContentForm::HandleSysCommand(SysCommand command) {
+    if (!IsShownModal()) return false;
+    switch (command) {
+    case SysCommand::Maximize: {
+        const std::optional<QRect> area = WorkArea();
+        if (!area) return false;
+        m_handlingState = true;
+        SetBoundsToWorkArea(this, *area);
+        m_handlingState = false;
+        return true;
+    }
+    case SysCommand::Minimize:
+        m_handlingState = true;
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        if (BoundsSaved) setGeometry(SavedBounds);
+        m_handlingState = false;
+        return true;
+    case SysCommand::Restore:
+        return false;
+    }
+    return false;
+}
+
+void TContentForm::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || m_handlingState) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    const Qt::WindowStates now = windowState();
+    if ((now & Qt::WindowMaximized) && !(change->oldState() & Qt::WindowMaximized))
+        HandleSysCommand(SysCommand::Maximize);
+    else if ((now & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
+        HandleSysCommand(SysCommand::Minimize);
+}
+
+void TContentForm::saveBoundsOnce() {
+    if (BoundsSaved) return;
+    SavedBounds = geometry();
+    BoundsSaved = true;
+    applyLook();
+}
+
+void TContentForm::applyLook() {
+    // Without a ribbon drawing the frame, the window takes the alternate-row colour.
+    const bool ribbonFrame = dxRibbon1 && MyDM && MyDM->VistaAvancada;
+    if (ribbonFrame) return;
+    const QColor colour = kv::GridStyles::instance().get(QStringLiteral("cxStyleLinhaPar")).background;
+    if (!colour.isValid()) return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void TContentForm::showEvent(QShowEvent* e) {
+    saveBoundsOnce();
+    QDialog::showEvent(e);
+}
+
+void TContentForm::paintEvent(QPaintEvent* e) {
+    saveBoundsOnce();
+    QDialog::paintEvent(e);
+}
+
+void TContentForm::keyPressEvent(QKeyEvent* e) {
+    // Esc closes a modal window only; a hosted one stays open.
+    if (e->key() == Qt::Key_Escape && !IsShownModal()) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

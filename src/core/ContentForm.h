@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace kv::ui {
+class TRibbonBar;
+class TRibbonGroup;
+} // namespace kv::ui
+
+// Where a window maximised while modal goes: the main window's work area when that is
+// wider than 800 or taller than 600 pixels; none (a plain maximise) otherwise.
+std::optional<QRect> ModalMaximizeBounds(const QRect& workArea);
+// Places the window over the work area by that rule, or maximises it.
+void SetBoundsToWorkArea(QWidget* form, const QRect& workArea);
+
+// The base of every content window: a ribbon over the window's body, the bounds it had
+// when first made or painted, and the behaviour of maximise and minimise while modal.
+// Closing hides the window (a hosted window's tab goes with it, through the hoster).
+class TContentForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TContentForm(QWidget* parent = nullptr);
+    ~TContentForm() override;
+
+    // The window's ribbon; made on first use. When a subclass names its own ribbon
+    // "dxRibbon1" among its children, that one is taken.
+    kv::ui::TRibbonBar* Ribbon();
+    kv::ui::TRibbonBar* dxRibbon1 = nullptr;
+    // The page of the ribbon the base's bars live on.
+    kv::ui::TRibbonGroup* AddBar(const QString& title);
+    // The area below the ribbon where subclasses put their content.
+    QWidget* Body() const { return m_body; }
+    QVBoxLayout* BodyLayout() const { return m_bodyLayout; }
+
+    QRect SavedBounds;
+    bool BoundsSaved = false;
+    // The menu id of the window (its help context): rights are asked with it.
+    int HelpContext = 0;
+
+    // Shown modally; the answer is the dialog's result (QDialog::Accepted/Rejected).
+    int ShowModal();
+    bool IsShownModal() const;
+
+    // The system commands that matter while modal. False: default handling.
+    enum class SysCommand { Maximize, Minimize, Restore };
+    bool HandleSysCommand(SysCommand command);
+
+    // The main window's work area for a modal maximise; the main window sets it
+    // (without one, the largest main window's central area, if any).
+    using WorkAreaProvider = std::function<std::optional<QRect>()>;
+    static WorkAreaProvider SetWorkAreaProvider(WorkAreaProvider provider);
+    static std::optional<QRect> WorkArea();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void saveBoundsOnce();
+    void applyLook();
+
+    QWidget* m_body;
+    QVBoxLayout* m_bodyLayout;
+    QVBoxLayout* m_outer;
+    int m_modalDepth = 0;
+    bool m_handlingState = false;
+};

@@ -1,0 +1,120 @@
+#include "ContentFormBaseEmpty.h"
+
+#include "Acessos.h"
+#include "MainModule.h"
+#include "MessageBoxes.h"
+#include "MyDBUtils.h"
+#include "data/FibDataSet.h"
+#include "data/MemTable.h"
+#include "db/Transaction.h"
+#include "ui/DBControls.h"
+#include "ui/DataSetActions.h"
+#include "ui/RibbonBar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using kv::DataSet;
+using namespace kv::db;
+
+TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(QWidget* parent) : TContentForm(parent) {
+    Database& db = MyDM->WorkDatabase();
+    m_readTr = std::make_unique<Transaction>(db, TransactionOptions::reading());
+    m_updateTr = std::make_unique<Transaction>(db, TransactionOptions::writing());
+    ibtPrincipal = kv::NewFIBDataSet(this, db, m_readTr.get(), m_updateTr.get());
+    ibtPrincipal->setObjectName(QStringLiteral("ibtPrincipal"));
+    // The caller decides by the window's result: nothing is committed on its own.
+    ibtPrincipal->setAutoCommit(false);
+    ibtPrincipal->beforeInsert = [this](DataSet&) { GuardInsert(); };
+    ibtPrincipal->beforeEdit = [this](DataSet&) { GuardEdit(); };
+    ibtPrincipal->beforeDelete = [this](DataSet&) { GuardDelete(); };
+    kmtPrincipal = new kv::MemTable(this);
+    kmtPrincipal->setObjectName(QStringLiteral("kmtPrincipal"));
+
+    m_binder = new kv::ui::TDataBinder(this);
+    m_binder->setDataSet(ibtPrincipal);
+    alPrincipal = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Main);
+    alPrincipal->setDataSet(ibtPrincipal);
+    alEdicao = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
+    for (kv::ui::TDataSetActions* list : {alPrincipal, alEdicao}) {
+        list->beforeAction = [this] {
+            m_binder->flush();
+            if (MyDM) MyDM->ClearFIBError();
+        };
+        list->onError = [](const std::exception& e) {
+            if (const auto* dbe = dynamic_cast<const DbError*>(&e); dbe && MyDM)
+                MyDM->RecordFIBError(*dbe);
+            else
+                kv::ErrorBox(kv::ui::ErrorText(e));
+        };
+    }
+    m_binder->onError = alPrincipal->onError;
+
+    using kv::ui::TDataSetActions;
+    barRegisto = AddBar(QStringLiteral("Registo"));
+    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit,
+                   TDataSetActions::Cancel, TDataSetActions::Delete})
+        barRegisto->addLargeButton(alPrincipal->action(k));
+    barNavegacao = AddBar(QStringLiteral("Navegação"));
+    for (auto k :
+         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
+        barNavegacao->addSmallButton(alPrincipal->action(k));
+    barNavegacao->hide();
+    barSistema = AddBar(QStringLiteral("Sistema"));
+    actGuardarSair = new QAction(QStringLiteral("Guardar Dados e &Sair"), this);
+    actSairSemGuardar = new QAction(QStringLiteral("Sair sem Guardar"), this);
+    connect(actGuardarSair, &QAction::triggered, this, [this] {
+        m_binder->flush();
+        accept();
+    });
+    connect(actSairSemGuardar, &QAction::triggered, this, &QDialog::reject);
+    barSistema->addLargeButton(actGuardarSair);
+    barSistema->addLargeButton(actSairSemGuardar);
+    barEdicao = AddBar(QStringLiteral("Edição"));
+    for (int k = 0; k < TDataSetActions::KindCount; ++k)
+        barEdicao->addSmallButton(alEdicao->action(TDataSetActions::Kind(k)));
+    barEdicao->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnSair = new QPushButton(QStringLiteral("Sair"));
+    connect(btnSair, &QPushButton::clicked, this, [this] {
+        m_binder->flush();
+        accept();
+    });
+    buttons->addWidget(btnSair);
+    BodyLayout()->addLayout(buttons);
+}
+
+TContentFormBaseEmptyForm::~TContentFormBaseEmptyForm() {
+    // Work the caller did not commit is not kept.
+    try {
+        RollbackWork();
+    } catch (const std::exception&) {
+    }
+}
+
+void TContentFormBaseEmptyForm::GuardInsert() {
+    if (!UserAcessos().Cria(HelpContext)) throw kv::Abort();
+}
+
+void TContentFormBaseEmptyForm::GuardEdit() {
+    if (!UserAcessos().Altera(HelpContext)) throw kv::Abort();
+}
+
+void TContentFormBaseEmptyForm::GuardDelete() {
+    if (!UserAcessos().Elimina(HelpContext)) throw kv::Abort();
+    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo eliminar este registo?"))) throw kv::Abort();
+}
+
+void TContentFormBaseEmptyForm::CommitWork() {
+    if (m_updateTr->isActive()) m_updateTr->commit();
+    if (m_readTr->isActive()) m_readTr->commit();
+}
+
+void TContentFormBaseEmptyForm::RollbackWork() {
+    if (m_updateTr->isActive()) m_updateTr->rollback();
+    if (m_readTr->isActive()) m_readTr->rollback();
+}

@@ -1,0 +1,307 @@
+#include "DBControls.h"
+
+#include "DataSetActions.h"
+#include "Lookups.h"
+#include "MessageBoxes.h"
+#include "data/DataSet.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+
+namespace kv::ui {
+
+// --- lookup combo ------------------------------------------------------------------------
+
+TLookupComboBox::TLookupComboBox(const QString& listName, QWidget* parent) : QComboBox(parent) {
+    if (!listName.isEmpty()) setListName(listName);
+    connect(this, &QComboBox::activated, this, [this](int) { emit valueChosen(value()); });
+}
+
+void TLookupComboBox::setList(const LookupList& list) {
+    clear();
+    for (const LookupItem& item : list.items()) addItem(item.text, item.value);
+    setEnabled(!list.readOnly);
+    setCurrentIndex(-1);
+}
+
+void TLookupComboBox::setListName(const QString& listName) {
+    setList(LookupRegistry::instance().get(listName));
+}
+
+QVariant TLookupComboBox::value() const {
+    return currentIndex() < 0 ? QVariant() : currentData();
+}
+
+void TLookupComboBox::setValue(const QVariant& value) {
+    int found = -1;
+    const bool empty = !value.isValid() || value.isNull();
+    for (int i = 0; i < count() && found < 0; ++i) {
+        const QVariant item = itemData(i);
+        const bool itemEmpty = !item.isValid() || item.isNull();
+        if (empty || itemEmpty) {
+            if (empty && itemEmpty) found = i;
+        } else if (item.toString() == value.toString()) {
+            found = i;
+        }
+    }
+    setCurrentIndex(found);
+}
+
+// --- binder ----------------------------------------------------------------------------
+
+TDataBinder::TDataBinder(QObject* parent) : QObject(parent) {}
+
+void TDataBinder::setDataSet(DataSet* dataSet) {
+    for (const auto& c : m_dsLinks) disconnect(c);
+    m_dsLinks.clear();
+    m_ds = dataSet;
+    if (m_ds) {
+        m_dsLinks << connect(m_ds, &DataSet::currentRowChanged, this, &TDataBinder::refresh)
+                  << connect(m_ds, &DataSet::dataSetReset, this, &TDataBinder::refresh)
+                  << connect(m_ds, &DataSet::stateChanged, this, &TDataBinder::refresh)
+                  << connect(m_ds, &DataSet::rowChanged, this, [this](int row) {
+                         if (m_ds && row == m_ds->currentDisplayRow()) refresh();
+                     });
+    }
+    refresh();
+}
+
+TDataBinder::Link& TDataBinder::add(QWidget* w, const QString& field,
+                                    std::function<void(const QVariant&)> show,
+                                    std::function<QVariant()> read) {
+    auto link = std::make_unique<Link>();
+    link->widget = w;
+    link->field = field;
+    link->show = std::move(show);
+    link->read = std::move(read);
+    m_links.push_back(std::move(link));
+    Link& l = *m_links.back();
+    showLink(l);
+    return l;
+}
+
+void TDataBinder::showLink(Link& link) {
+    if (!link.widget) return;
+    const QScopedValueRollback<bool> busy(m_showing, true);
+    link.dirty = false;
+    QVariant v;
+    const Field* f = m_ds && m_ds->active() ? m_ds->findField(link.field) : nullptr;
+    if (f && (!m_ds->isEmpty() || m_ds->isEditing())) v = f->value();
+    link.show(v);
+    link.widget->setEnabled(f != nullptr);
+}
+
+void TDataBinder::refresh() {
+    // While editing, what the user typed and has not yet written stays in its editor.
+    const bool editing = m_ds && m_ds->isEditing();
+    for (auto& l : m_links)
+        if (!(editing && l->dirty)) showLink(*l);
+}
+
+bool TDataBinder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut)
+        for (auto& l : m_links)
+            if (l->widget == watched) write(*l);
+    return QObject::eventFilter(watched, event);
+}
+
+void TDataBinder::fail(const std::exception& e) {
+    if (onError)
+        onError(e);
+    else
+        ErrorBox(ErrorText(e));
+}
+
+bool TDataBinder::touched(Link& link) {
+    if (m_showing || !m_ds || !m_ds->active()) return false;
+    link.dirty = true;
+    if (m_ds->isEditing()) return true;
+    try {
+        // Editing starts with the first change, through the data set's guards.
+        if (m_ds->isEmpty())
+            m_ds->append();
+        else
+            m_ds->edit();
+    } catch (const Abort&) {
+        showLink(link);
+        return false;
+    } catch (const std::exception& e) {
+        showLink(link);
+        fail(e);
+        return false;
+    }
+    return true;
+}
+
+bool TDataBinder::write(Link& link) {
+    if (!link.dirty || !link.widget || !m_ds || !m_ds->isEditing()) return true;
+    link.dirty = false;
+    try {
+        m_ds->setValue(link.field, link.read());
+    } catch (const std::exception& e) {
+        fail(e);
+        showLink(link);
+        return false;
+    }
+    return true;
+}
+
+bool TDataBinder::flush() {
+    bool ok = true;
+    for (auto& l : m_links) ok = write(*l) && ok;
+    return ok;
+}
+
+QWidget* TDataBinder::editorOf(const QString& field) const {
+    for (const auto& l : m_links)
+        if (l->field.compare(field, Qt::CaseInsensitive) == 0) return l->widget;
+    return nullptr;
+}
+
+QLineEdit* TDataBinder::bind(QLineEdit* edit, const QString& field) {
+    Link& l = add(
+        edit, field, [edit](const QVariant& v) { edit->setText(v.isNull() ? QString() : v.toString()); },
+        [edit]() -> QVariant { return edit->text(); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &l] { touched(l); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, &l] { write(l); });
+    return edit;
+}
+
+QCheckBox* TDataBinder::bind(QCheckBox* box, const QString& field) {
+    Link& l = add(
+        box, field, [box](const QVariant& v) { box->setChecked(!v.isNull() && v.toInt() != 0); },
+        [box]() -> QVariant { return box->isChecked() ? 1 : 0; });
+    connect(box, &QCheckBox::clicked, this, [this, &l] {
+        if (touched(l)) write(l);
+    });
+    return box;
+}
+
+QDateEdit* TDataBinder::bind(QDateEdit* edit, const QString& field) {
+    edit->setSpecialValueText(QStringLiteral(" "));
+    Link& l = add(
+        edit, field,
+        [edit](const QVariant& v) { edit->setDate(v.isNull() ? edit->minimumDate() : v.toDate()); },
+        [edit]() -> QVariant {
+            return edit->date() == edit->minimumDate() ? QVariant() : QVariant(edit->date());
+        });
+    connect(edit, &QDateEdit::dateChanged, this, [this, &l] {
+        if (touched(l)) write(l);
+    });
+    return edit;
+}
+
+QPlainTextEdit* TDataBinder::bind(QPlainTextEdit* edit, const QString& field) {
+    Link& l = add(
+        edit, field, [edit](const QVariant& v) { edit->setPlainText(v.isNull() ? QString() : v.toString()); },
+        [edit]() -> QVariant { return edit->toPlainText(); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, &l] { touched(l); });
+    edit->installEventFilter(this);
+    return edit;
+}
+
+TLookupComboBox* TDataBinder::bind(TLookupComboBox* combo, const QString& field) {
+    Link& l = add(
+        combo, field, [combo](const QVariant& v) { combo->setValue(v); },
+        [combo]() -> QVariant { return combo->value(); });
+    connect(combo, &TLookupComboBox::valueChosen, this, [this, &l] {
+        if (touched(l)) write(l);
+    });
+    return combo;
+}
+
+// --- layout ----------------------------------------------------------------------------
+
+TRecordLayout::TRecordLayout(QWidget* page, TDataBinder& binder, int columns)
+    : m_grid(new QGridLayout(page)), m_binder(binder), m_columns(columns < 1 ? 1 : columns) {}
+
+QWidget* TRecordLayout::add(QWidget* editor, const QString& caption, int span) {
+    if (m_col > 0 && m_col + span > m_columns) newRow();
+    auto* label = new QLabel(caption);
+    label->setBuddy(editor);
+    m_grid->addWidget(label, m_row, m_col * 2, Qt::AlignRight | Qt::AlignVCenter);
+    m_grid->addWidget(editor, m_row, m_col * 2 + 1, 1, span * 2 - 1);
+    editor->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject*>(label)));
+    m_col += span;
+    if (m_col >= m_columns) newRow();
+    return editor;
+}
+
+void TRecordLayout::newRow() {
+    if (m_col == 0) return;
+    ++m_row;
+    m_col = 0;
+}
+
+void TRecordLayout::finish() {
+    newRow();
+    m_grid->setRowStretch(m_row, 1);
+}
+
+QLabel* TRecordLayout::captionOf(QWidget* editor) const {
+    return qobject_cast<QLabel*>(editor->property("captionLabel").value<QObject*>());
+}
+
+QLineEdit* TRecordLayout::text(const QString& field, const QString& caption, bool upperCase) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(field);
+    if (upperCase) {
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
+            const int at = edit->cursorPosition();
+            edit->setText(t.toUpper());
+            edit->setCursorPosition(at);
+        });
+    }
+    add(m_binder.bind(edit, field), caption);
+    return edit;
+}
+
+QLineEdit* TRecordLayout::number(const QString& field, const QString& caption) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(field);
+    edit->setAlignment(Qt::AlignRight);
+    add(m_binder.bind(edit, field), caption);
+    return edit;
+}
+
+QDateEdit* TRecordLayout::date(const QString& field, const QString& caption) {
+    auto* edit = new QDateEdit;
+    edit->setObjectName(field);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    add(m_binder.bind(edit, field), caption);
+    return edit;
+}
+
+QCheckBox* TRecordLayout::check(const QString& field, const QString& caption) {
+    auto* box = new QCheckBox(caption);
+    box->setObjectName(field);
+    if (m_col > 0 && m_col + 1 > m_columns) newRow();
+    m_grid->addWidget(m_binder.bind(box, field), m_row, m_col * 2 + 1);
+    if (++m_col >= m_columns) newRow();
+    return box;
+}
+
+TLookupComboBox* TRecordLayout::lookup(const QString& field, const QString& caption,
+                                       const QString& listName) {
+    auto* combo = new TLookupComboBox(listName);
+    combo->setObjectName(field);
+    add(m_binder.bind(combo, field), caption);
+    return combo;
+}
+
+QPlainTextEdit* TRecordLayout::memo(const QString& field, const QString& caption) {
+    auto* edit = new QPlainTextEdit;
+    edit->setObjectName(field);
+    newRow();
+    add(m_binder.bind(edit, field), caption, m_columns);
+    return edit;
+}
+
+} // namespace kv::ui

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QComboBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace kv {
+class DataSet;
+class LookupList;
+} // namespace kv
+
+namespace kv::ui {
+
+// A combo over a named lookup list of the registry (or a list of its own): shows the
+// texts, answers the values.
+class TLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TLookupComboBox(const QString& listName = {}, QWidget* parent = nullptr);
+    void setList(const LookupList& list);
+    void setListName(const QString& listName);
+    QVariant value() const;
+    // A value missing from the list shows nothing.
+    void setValue(const QVariant& value);
+
+signals:
+    // The user chose an item.
+    void valueChosen(const QVariant& value);
+};
+
+// Keeps editors in step with the fields of a data set's current record. The first
+// change the user makes puts the data set into editing (its guards may refuse, which
+// puts the editor back); the value reaches the field when the editor is left, or at
+// flush() (actions call it before they post).
+class TDataBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataBinder(QObject* parent = nullptr);
+
+    void setDataSet(DataSet* dataSet);
+    DataSet* dataSet() const { return m_ds; }
+
+    QLineEdit* bind(QLineEdit* edit, const QString& field);
+    QCheckBox* bind(QCheckBox* box, const QString& field);
+    QDateEdit* bind(QDateEdit* edit, const QString& field);
+    QPlainTextEdit* bind(QPlainTextEdit* edit, const QString& field);
+    TLookupComboBox* bind(TLookupComboBox* combo, const QString& field);
+
+    // Every editor shows its field again.
+    void refresh();
+    // Writes what the editors hold and the fields do not yet; false when a value was refused.
+    bool flush();
+    // The editor bound to a field (the first one), or null.
+    QWidget* editorOf(const QString& field) const;
+
+    // A refused value; without one, an error box with its text.
+    std::function<void(const std::exception&)> onError;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Link {
+        QPointer<QWidget> widget;
+        QString field;
+        std::function<void(const QVariant&)> show;
+        std::function<QVariant()> read;
+        bool dirty = false;
+    };
+    Link& add(QWidget* w, const QString& field, std::function<void(const QVariant&)> show,
+              std::function<QVariant()> read);
+    // The user touched an editor: editing starts; false when refused.
+    bool touched(Link& link);
+    bool write(Link& link);
+    void showLink(Link& link);
+    void fail(const std::exception& e);
+
+    QPointer<DataSet> m_ds;
+    std::vector<std::unique_ptr<Link>> m_links;
+    QList<QMetaObject::Connection> m_dsLinks;
+    bool m_showing = false;
+};
+
+// Builds a record page in code: a caption and an editor per field, bound through the
+// binder, in a grid of label/editor pairs filled left to right, `columns` pairs a row.
+class TRecordLayout {
+public:
+    TRecordLayout(QWidget* page, TDataBinder& binder, int columns = 1);
+
+    QLineEdit* text(const QString& field, const QString& caption, bool upperCase = false);
+    QLineEdit* number(const QString& field, const QString& caption);
+    QDateEdit* date(const QString& field, const QString& caption);
+    QCheckBox* check(const QString& field, const QString& caption);
+    TLookupComboBox* lookup(const QString& field, const QString& caption, const QString& listName);
+    // Takes a whole row.
+    QPlainTextEdit* memo(const QString& field, const QString& caption);
+    // Any widget in the next place, with its caption.
+    QWidget* add(QWidget* editor, const QString& caption, int span = 1);
+    // The next field starts a new row.
+    void newRow();
+    // What is left of the page stays empty at the bottom.
+    void finish();
+    QGridLayout* grid() const { return m_grid; }
+    QLabel* captionOf(QWidget* editor) const;
+
+private:
+    QGridLayout* m_grid;
+    TDataBinder& m_binder;
+    int m_columns;
+    int m_row = 0;
+    int m_col = 0;
+};
+
+} // namespace kv::ui
