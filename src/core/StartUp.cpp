@@ -4,6 +4,7 @@
 #include "LoginDlg.h"
 #include "MainDlg.h"
 #include "MainModule.h"
+#include "SavedFilters.h"
 #include "SelectEmpresaDlg.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     else open = chooseCompany ? chooseCompany(dm) : TSelectEmpresaForm(dm).Execute();
     if (!open) return nullptr;
 
+    // The menus of saved filters apply them through the grid filters.
+    kv::InstallSavedFilterApplier();
     std::unique_ptr<QMainWindow> main =
         createMainWindow ? createMainWindow(dm) : std::make_unique<TMainForm>(dm);
     // Later company changes keep using the upgrade window, through the data module.
