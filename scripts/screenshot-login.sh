@@ -10,14 +10,16 @@ BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
 [ -x "$BIN" ] || bash scripts/build.sh
 HOME_DIR=$(mktemp -d /tmp/kelvamar-quickstart-XXXXXX)
 DISPLAY_NUM=:$(( 90 + RANDOM % 100 ))
-Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Both end by themselves even if this script is killed before its clean-up runs: a
+# program left behind would keep the embedded engine's lock files busy.
+timeout 150 Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 cleanup() { kill "$APP" 2>/dev/null || true; kill "$XVFB" 2>/dev/null || true; rm -rf "$HOME_DIR"; }
 trap cleanup EXIT
 export DISPLAY=$DISPLAY_NUM
 sleep 1
 start=$(date +%s%3N)
-KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb "$BIN" &
+KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL 120 "$BIN" &
 APP=$!
 # The login window's title is the product's name.
 for _ in $(seq 1 300); do
