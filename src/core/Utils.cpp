@@ -1,5 +1,7 @@
 #include "Utils.h"
 
+#include "data/DataSet.h"
+
 #include "MainModule.h"
 #include "MessageBoxes.h"
 #include "ui/ImageList.h"
@@ -132,6 +134,29 @@ bool BuildMenuFromStrings(TMenuButtonList& list, QMenu* links, const QStringList
                                 imageIndex, onClick);
         b->setToolTip(caption);
     }
+    return false;
+}
+
+bool BuildMenuFromDataSet(TMenuButtonList& list, QMenu* links, kv::DataSet* ds, const TMenuClick& onClick,
+                          int largeImageIndex, int imageIndex, const QString& descriptionField,
+                          const QString& captionField, const QString& keyField) {
+    if (!links || !ds) return false;
+    const bool wasOpen = ds->active();
+    if (!wasOpen) ds->open();
+    auto text = [&](const QString& field) {
+        kv::Field* f = field.isEmpty() ? nullptr : ds->findField(field);
+        return f ? f->asString() : QString();
+    };
+    ds->first();
+    while (!ds->eof()) {
+        QString caption = text(captionField);
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* b = makeButton(list, links, text(keyField), caption, text(descriptionField), list.count(),
+                                largeImageIndex, imageIndex, onClick);
+        b->setToolTip(caption);
+        ds->next();
+    }
+    if (!wasOpen) ds->close();
     return false;
 }
 

@@ -16,6 +16,9 @@ class QMenu;
 class QObject;
 class QWidget;
 
+namespace kv {
+class DataSet;
+}
 namespace kv::db {
 class Database;
 }
@@ -50,6 +53,12 @@ bool BuildFiltersMenu(TMenuButtonList& list, QMenu* links, int categoria, const 
 // One button per "name=value" line, captioned "(name) value"; the list keeps the name.
 bool BuildMenuFromStrings(TMenuButtonList& list, QMenu* links, const QStringList& strings,
                           const TMenuClick& onClick, int largeImageIndex, int imageIndex);
+// One button per row of a data set: caption and description from the named fields
+// (when given and present), the key field's text kept in the list (empty without
+// one). A closed data set is opened and closed again. Always false.
+bool BuildMenuFromDataSet(TMenuButtonList& list, QMenu* links, kv::DataSet* dataSet, const TMenuClick& onClick,
+                          int largeImageIndex, int imageIndex, const QString& descriptionField,
+                          const QString& captionField, const QString& keyField);
 // Frees the generated buttons and empties the list.
 void FreeListObjects(TMenuButtonList& list);
 
