@@ -229,7 +229,7 @@ void FibDataSet::bindSelectParams(db::Query& q) const {
 
 // ---------------------------------------------------------------- fields and rows
 
-QVector<FieldDef> FibDataSet::describe(db::Query& q) const {
+QVector<FieldDef> FieldDefsOf(db::Query& q) {
     QVector<FieldDef> out;
     QSet<QString> used;
     for (int i = 0; i < q.columnCount(); ++i) {
@@ -255,6 +255,10 @@ QVector<FieldDef> FibDataSet::describe(db::Query& q) const {
         out << d;
     }
     return out;
+}
+
+QVector<FieldDef> FibDataSet::describe(db::Query& q) const {
+    return FieldDefsOf(q);
 }
 
 void FibDataSet::prepareFields() {

@@ -181,4 +181,8 @@ private:
     bool m_fetchedAll = true;
 };
 
+// The data fields a prepared statement's columns make: repeated names numbered, origins
+// "ALIAS.COLUMN".
+QVector<FieldDef> FieldDefsOf(db::Query& q);
+
 } // namespace kv

@@ -1,0 +1,58 @@
+#include "AboutDlg.h"
+#include "CoreVersion.h"
+#include "MessageBoxes.h"
+#include "MyUtils.h"
+#include "Utils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(About, ShowsTheBuildsVersionAndOpensTheContactPoints) {
+    TAboutForm about;
+    // The build's version, as four numbers.
+    const QString version = GetAppVersion();
+    EXPECT_EQ(version.split('.').size(), 4);
+    EXPECT_TRUE(version.startsWith(QString::fromLatin1(kvVersion())));
+    EXPECT_EQ(about.versionLabel()->text(), "Versão: " + version);
+    EXPECT_FALSE(about.titleLabel()->text().isEmpty());
+
+    QStringList texts;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        texts << text;
+        return int(QMessageBox::Ok);
+    });
+    QList<QUrl> opened;
+    bool launches = true;
+    const UrlLauncher previous = SetUrlLauncher([&](const QUrl& url) {
+        opened << url;
+        return launches;
+    });
+    EXPECT_TRUE(about.clickMail());
+    EXPECT_TRUE(about.clickWeb());
+    EXPECT_TRUE(about.clickLogo());
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0].toString(), "mailto:" + kMakerMail);
+    EXPECT_EQ(opened[1].toString(), kMakerWeb);
+    EXPECT_EQ(opened[2].scheme(), "https");
+    EXPECT_TRUE(texts.isEmpty());
+
+    launches = false;
+    EXPECT_FALSE(about.clickMail());
+    EXPECT_FALSE(about.clickWeb());
+    EXPECT_EQ(texts, (QStringList{"Não foi possível chamar o programa de correio!",
+                                  "Não foi possível chamar o programa de acesso à Internet!"}));
+    SetUrlLauncher(previous);
+
+    // "Ok" closes the box with the OK result; the one instance is kept.
+    QTimer::singleShot(50, [] {
+        if (auto* w = qobject_cast<TAboutForm*>(QApplication::activeModalWidget())) w->okButton()->click();
+    });
+    EXPECT_EQ(EnsureAboutForm()->Execute(), int(QDialog::Accepted));
+    EXPECT_EQ(EnsureAboutForm(), EnsureAboutForm());
+}
