@@ -1,6 +1,9 @@
 #include "ContentForm.h"
 
 #include "MainModule.h"
+#include "MyDBUtils.h"
+#include "MyIniFile.h"
+#include "ui/DBGrid.h"
 #include "ui/Lookups.h"
 #include "ui/RibbonBar.h"
 
@@ -36,7 +39,17 @@ void SetBoundsToWorkArea(QWidget* form, const QRect& workArea) {
     }
 }
 
+void InstallGridServices() {
+    kv::ui::TDBGrid::SetServices(
+        {[](kv::DataSet* ds, const QString& order) { return kv::SetDataSetOrder(ds, order); },
+         [](QWidget* grid, const kv::FilterCriteria* criteria, kv::DataSet* ds, const QString& text) {
+             kv::ApplyGridFilter(grid, criteria, ds, text);
+         }});
+}
+
 TContentForm::TContentForm(QWidget* parent) : QDialog(parent) {
+    static const bool installed = (InstallGridServices(), true);
+    Q_UNUSED(installed);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     m_outer = new QVBoxLayout(this);
@@ -153,7 +166,48 @@ void TContentForm::applyLook() {
     setAutoFillBackground(true);
 }
 
+QString TContentForm::GridLayoutFile(int userId) const {
+    if (!MyDM) return {};
+    const QString name =
+        objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+    return MyDM->GetDefsPath() + QString::number(userId) + QLatin1Char('_') + name + QStringLiteral(".ini");
+}
+
+void TContentForm::SaveGridLayouts() {
+    const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
+    if (grids.isEmpty() || !MyDM || m_layoutUser == -2) return;
+    kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
+    for (int i = 0; i < grids.size(); ++i) {
+        const QString section =
+            grids[i]->objectName().isEmpty() ? QStringLiteral("Grid%1").arg(i) : grids[i]->objectName();
+        grids[i]->SaveLayout(ini, section);
+    }
+    ini.UpdateFile();
+}
+
+void TContentForm::RestoreGridLayouts() {
+    const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
+    if (grids.isEmpty() || !MyDM) return;
+    m_layoutUser = MyDM->UserID;
+    const kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
+    for (int i = 0; i < grids.size(); ++i) {
+        const QString section =
+            grids[i]->objectName().isEmpty() ? QStringLiteral("Grid%1").arg(i) : grids[i]->objectName();
+        if (ini.SectionExists(section)) grids[i]->RestoreLayout(ini, section);
+    }
+}
+
+void TContentForm::done(int result) {
+    SaveGridLayouts();
+    QDialog::done(result);
+}
+
 void TContentForm::showEvent(QShowEvent* e) {
+    // Another user since the last showing: the previous user's layouts are kept first.
+    if (MyDM && m_layoutUser != MyDM->UserID) {
+        SaveGridLayouts();
+        RestoreGridLayouts();
+    }
     saveBoundsOnce();
     QDialog::showEvent(e);
 }

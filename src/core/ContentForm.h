@@ -18,6 +18,10 @@ std::optional<QRect> ModalMaximizeBounds(const QRect& workArea);
 // Places the window over the work area by that rule, or maximises it.
 void SetBoundsToWorkArea(QWidget* form, const QRect& workArea);
 
+// Puts the core's order and filter routines (SetDataSetOrder, ApplyGridFilter) behind
+// every grid; done by the first content window, and by anyone needing it sooner.
+void InstallGridServices();
+
 // The base of every content window: a ribbon over the window's body, the bounds it had
 // when first made or painted, and the behaviour of maximise and minimise while modal.
 // Closing hides the window (a hosted window's tab goes with it, through the hoster).
@@ -56,6 +60,16 @@ public:
     static WorkAreaProvider SetWorkAreaProvider(WorkAreaProvider provider);
     static std::optional<QRect> WorkArea();
 
+    // The layouts of the window's grids, per user: "<defs>/<user>_<window>.ini", one
+    // section per grid (its object name). Restored when first shown for a user (the
+    // previous user's saved first), saved under that user when the window closes.
+    QString GridLayoutFile(int userId) const;
+    void SaveGridLayouts();
+    void RestoreGridLayouts();
+
+public slots:
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -71,4 +85,5 @@ private:
     QVBoxLayout* m_outer;
     int m_modalDepth = 0;
     bool m_handlingState = false;
+    int m_layoutUser = -2; // the user whose grid layouts are in place
 };

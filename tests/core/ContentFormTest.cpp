@@ -11,11 +11,14 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "ui/DBControls.h"
+#include "ui/DBGrid.h"
 #include "ui/DataSetActions.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -502,6 +505,40 @@ TEST_F(ContentFormFixture, EmptyFormCommitsOrRollsBackByTheResult) {
     configure(form);
     EXPECT_FALSE(form.alPrincipal->run(TDataSetActions::Insert));
     EXPECT_EQ(shown, QStringList{kRefused});
+}
+
+TEST_F(ContentFormFixture, GridLayoutsAreKeptPerUserAndWindow) {
+    auto makeForm = [] {
+        auto form = std::make_unique<TFichaTesteForm>();
+        form->setObjectName("FichaTeste");
+        auto* grid = new kv::ui::TDBGrid;
+        grid->setObjectName("gridLista");
+        grid->setDataSet(form->ibtPrincipal);
+        form->BodyLayout()->addWidget(grid);
+        return form;
+    };
+    auto widthOfNome = [](TContentForm& form) {
+        auto* grid = form.findChild<kv::ui::TDBGrid*>("gridLista");
+        return grid->view()->horizontalHeader()->sectionSize(grid->columnOf("NOME"));
+    };
+    {
+        auto form = makeForm();
+        ASSERT_TRUE(form->Execute(QVariant()));
+        auto* grid = form->findChild<kv::ui::TDBGrid*>("gridLista");
+        grid->view()->horizontalHeader()->resizeSection(grid->columnOf("NOME"), 211);
+        form->close();
+        EXPECT_TRUE(QFileInfo::exists(form->GridLayoutFile(1)));
+        EXPECT_TRUE(form->GridLayoutFile(1).endsWith("/1_FichaTeste.ini"));
+    }
+    auto form = makeForm();
+    ASSERT_TRUE(form->Execute(QVariant()));
+    EXPECT_EQ(widthOfNome(*form), 211);
+    form->close();
+    // Another user starts from the defaults.
+    dm->UserID = 2;
+    auto other = makeForm();
+    ASSERT_TRUE(other->Execute(QVariant()));
+    EXPECT_NE(widthOfNome(*other), 211);
 }
 
 TEST(EditDlg, ReturnsTheTextOnOkOnly) {

@@ -1,0 +1,873 @@
+#include "DBGrid.h"
+
+#include "DBControls.h"
+#include "Lookups.h"
+#include "MyIniFile.h"
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "data/FibDataSet.h"
+#include "data/MemTable.h"
+#include "db/DbError.h"
+
+#include <QApplication>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kv::ui {
+
+namespace {
+
+TDBGrid::Services& currentServices() {
+    static TDBGrid::Services s;
+    return s;
+}
+
+QString upper(const QString& s) {
+    return s.toUpper();
+}
+
+const QString kLayoutColumns = QStringLiteral("Columns");
+
+} // namespace
+
+// --- sorting ---------------------------------------------------------------------------
+
+void TGridSortState::click(const QString& field, bool shift) {
+    const std::optional<Qt::SortOrder> current = orderOf(field);
+    if (!shift) {
+        QVector<Column> kept;
+        for (const Column& c : m_columns)
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0) kept << c;
+        m_columns = kept;
+    }
+    auto it = std::find_if(m_columns.begin(), m_columns.end(),
+                           [&](const Column& c) { return c.field.compare(field, Qt::CaseInsensitive) == 0; });
+    if (!current) {
+        m_columns.append({field, Qt::DescendingOrder});
+    } else if (*current == Qt::DescendingOrder) {
+        it->order = Qt::AscendingOrder;
+    } else {
+        m_columns.erase(it);
+    }
+}
+
+int TGridSortState::position(const QString& field) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0) return i + 1;
+    return 0;
+}
+
+std::optional<Qt::SortOrder> TGridSortState::orderOf(const QString& field) const {
+    const int p = position(field);
+    if (p == 0) return std::nullopt;
+    return m_columns[p - 1].order;
+}
+
+QString GridOrderClause(const DataSet& dataSet, const TGridSortState& sort) {
+    QStringList parts;
+    for (const TGridSortState::Column& c : sort.columns()) {
+        const Field* f = dataSet.findField(c.field);
+        if (!f || !f->isData()) continue;
+        QString part = f->origin().isEmpty() ? f->name() : f->origin();
+        if (c.order == Qt::DescendingOrder) part += QStringLiteral(" DESC");
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// --- filter row --------------------------------------------------------------------------
+
+std::vector<FilterCriteriaItem> FilterRowItems(const Field& field, const QString& typed) {
+    QString text = typed.trimmed();
+    if (text.isEmpty()) return {};
+    struct Prefix {
+        const char* text;
+        FilterOperator op;
+    };
+    static const Prefix prefixes[] = {{"<>", FilterOperator::NotEqual},  {">=", FilterOperator::GreaterEqual},
+                                      {"<=", FilterOperator::LessEqual}, {"=", FilterOperator::Equal},
+                                      {">", FilterOperator::Greater},    {"<", FilterOperator::Less}};
+    std::optional<FilterOperator> op;
+    for (const Prefix& p : prefixes) {
+        if (text.startsWith(QLatin1String(p.text))) {
+            op = p.op;
+            text = text.mid(int(qstrlen(p.text))).trimmed();
+            break;
+        }
+    }
+    const QString name = field.name();
+    if (isTextType(field.type())) {
+        if (op) return {{name, *op, text}};
+        if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+            return {{name, FilterOperator::Like, text}};
+        return {{name, FilterOperator::BeginsWith, text}};
+    }
+    if (text.isEmpty()) return {};
+    bool ok = false;
+    const FieldType type = field.type() == FieldType::AutoInc ? FieldType::Integer : field.type();
+    const bool wholeDay = (type == FieldType::DateTime || type == FieldType::TimeStamp) && text.size() <= 10;
+    const QVariant value = toFieldValue(text, wholeDay ? FieldType::Date : type, &ok);
+    if (!ok || value.isNull())
+        throw FilterCriteriaError(
+            QStringLiteral("Valor inválido para %1: %2").arg(field.displayLabel(), text));
+    if (wholeDay) {
+        // A day of a date-and-time column: from its first moment to the next day's.
+        const QDateTime from(value.toDate(), QTime(0, 0));
+        const QDateTime to = from.addDays(1);
+        switch (op.value_or(FilterOperator::Equal)) {
+        case FilterOperator::Equal:
+            return {{name, FilterOperator::GreaterEqual, from}, {name, FilterOperator::Less, to}};
+        case FilterOperator::NotEqual:
+            return {{name, FilterOperator::NotBetween, QVariantList{from, to.addMSecs(-1)}}};
+        case FilterOperator::Greater:
+            return {{name, FilterOperator::GreaterEqual, to}};
+        case FilterOperator::GreaterEqual:
+            return {{name, FilterOperator::GreaterEqual, from}};
+        case FilterOperator::Less:
+            return {{name, FilterOperator::Less, from}};
+        default:
+            return {{name, FilterOperator::Less, to}};
+        }
+    }
+    return {{name, op.value_or(FilterOperator::Equal), value}};
+}
+
+// --- footer -----------------------------------------------------------------------------
+
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
+    if (kind == GridSummary::None || !dataSet.active() || fieldIndex < 0) return {};
+    const int rows = dataSet.recordCount();
+    if (kind == GridSummary::Count) return rows;
+    double sum = 0;
+    int counted = 0;
+    QVariant best;
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = dataSet.rowValue(r, fieldIndex);
+        if (v.isNull() || !v.isValid()) continue;
+        ++counted;
+        if (kind == GridSummary::Sum || kind == GridSummary::Average) {
+            sum += v.toDouble();
+        } else if (!best.isValid() ||
+                   (kind == GridSummary::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0)) {
+            best = v;
+        }
+    }
+    switch (kind) {
+    case GridSummary::Sum:
+        return sum;
+    case GridSummary::Average:
+        return counted ? QVariant(sum / counted) : QVariant();
+    default:
+        return best;
+    }
+}
+
+// --- delegates ---------------------------------------------------------------------------
+
+TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
+    : QStyledItemDelegate(parent), m_list(listName) {}
+
+void TLookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = LookupRegistry::instance().get(m_list).textOf(index.data(Qt::EditRole));
+}
+
+QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                       const QModelIndex&) const {
+    auto* combo = new TLookupComboBox(m_list, parent);
+    return combo;
+}
+
+void TLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    static_cast<TLookupComboBox*>(editor)->setValue(index.data(Qt::EditRole));
+}
+
+void TLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const {
+    model->setData(index, static_cast<TLookupComboBox*>(editor)->value(), Qt::EditRole);
+}
+
+void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    QStyleOptionButton box;
+    box.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, w);
+    box.rect.moveCenter(option.rect.center());
+    const QVariant v = index.data(Qt::EditRole);
+    box.state =
+        QStyle::State_Enabled | (!v.isNull() && v.toInt() != 0 ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+}
+
+bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem&,
+                                 const QModelIndex& index) {
+    if (!(index.flags() & Qt::ItemIsEditable)) return false;
+    const bool click = event->type() == QEvent::MouseButtonRelease &&
+                       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    const bool key =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+    if (!click && !key) return event->type() == QEvent::MouseButtonDblClick;
+    const QVariant v = index.data(Qt::EditRole);
+    return model->setData(index, !v.isNull() && v.toInt() != 0 ? 0 : 1, Qt::EditRole);
+}
+
+// --- styles ------------------------------------------------------------------------------
+
+QString TGridStyleModel::fieldAt(int column) const {
+    const auto* m = qobject_cast<const DataSetModel*>(sourceModel());
+    const Field* f = m ? m->fieldAt(column) : nullptr;
+    return f ? f->name() : QString();
+}
+
+QVariant TGridStyleModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole && role != Qt::FontRole)
+        return QIdentityProxyModel::data(index, role);
+    const QString field = fieldAt(index.column());
+    QString styleName = cellStyle ? cellStyle(index.row(), field) : QString();
+    if (styleName.isEmpty()) styleName = columnStyles.value(upper(field));
+    if (styleName.isEmpty() && alternateRows && index.row() % 2 == 1)
+        styleName = QStringLiteral("cxStyleLinhaPar");
+    if (styleName.isEmpty() || !GridStyles::instance().contains(styleName))
+        return QIdentityProxyModel::data(index, role);
+    const GridStyle style = GridStyles::instance().get(styleName);
+    switch (role) {
+    case Qt::BackgroundRole:
+        return style.background.isValid() ? QVariant(style.background) : QVariant();
+    case Qt::ForegroundRole:
+        return style.text.isValid() ? QVariant(style.text) : QVariant();
+    default: {
+        if (!style.bold && !style.strikeOut) return {};
+        QFont font;
+        font.setBold(style.bold);
+        font.setStrikeOut(style.strikeOut);
+        return font;
+    }
+    }
+}
+
+QVariant TGridStyleModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::FontRole))
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    const QString field = fieldAt(section);
+    const int position = sort ? sort->position(field) : 0;
+    if (role == Qt::FontRole) {
+        if (position == 0) return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    QString caption = captions.value(upper(field));
+    if (caption.isEmpty()) caption = QIdentityProxyModel::headerData(section, orientation, role).toString();
+    if (position == 0) return caption;
+    // Several sorted columns are numbered in sort order.
+    if (sort->columns().size() > 1) caption = QStringLiteral("%1: %2").arg(position).arg(caption);
+    const bool descending = sort->columns()[position - 1].order == Qt::DescendingOrder;
+    return caption + (descending ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2"));
+}
+
+// --- filter header -------------------------------------------------------------------------
+
+TFilterHeader::TFilterHeader(TDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+    connect(this, &QHeaderView::sectionResized, this, &TFilterHeader::placeEditors);
+    connect(this, &QHeaderView::sectionMoved, this, &TFilterHeader::placeEditors);
+    connect(this, &QHeaderView::geometriesChanged, this, &TFilterHeader::placeEditors);
+}
+
+int TFilterHeader::captionHeight() const {
+    return QHeaderView::sizeHint().height();
+}
+
+QSize TFilterHeader::sizeHint() const {
+    QSize s = QHeaderView::sizeHint();
+    if (m_filterVisible) s.setHeight(s.height() + QLineEdit().sizeHint().height());
+    return s;
+}
+
+void TFilterHeader::setFilterRowVisible(bool visible) {
+    if (m_filterVisible == visible) return;
+    m_filterVisible = visible;
+    updateGeometry();
+    emit geometriesChanged();
+    placeEditors();
+}
+
+void TFilterHeader::clearEditors() {
+    for (QLineEdit* e : m_editors) {
+        const QSignalBlocker block(e);
+        e->clear();
+        e->setStyleSheet(QString());
+        e->setToolTip(QString());
+    }
+}
+
+void TFilterHeader::rebuildEditors() {
+    qDeleteAll(m_editors);
+    m_editors.clear();
+    for (int i = 0; i < count(); ++i) {
+        auto* e = new QLineEdit(viewport());
+        e->setObjectName(QStringLiteral("filter_") + m_grid->fieldAt(i));
+        e->setFrame(false);
+        e->setPlaceholderText(QStringLiteral("\u2026"));
+        const QString field = m_grid->fieldAt(i);
+        const QString list = m_grid->m_lookups.value(upper(field));
+        if (!list.isEmpty()) {
+            QStringList texts;
+            for (const LookupItem& item : LookupRegistry::instance().get(list).items()) texts << item.text;
+            auto* completer = new QCompleter(texts, e);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            e->setCompleter(completer);
+        }
+        e->setText(m_grid->m_filterTexts.value(upper(field)));
+        connect(e, &QLineEdit::textEdited, m_grid,
+                [this, i](const QString& t) { m_grid->filterEdited(i, t, false); });
+        connect(e, &QLineEdit::editingFinished, m_grid,
+                [this, i, e] { m_grid->filterEdited(i, e->text(), true); });
+        m_editors << e;
+    }
+    placeEditors();
+}
+
+void TFilterHeader::placeEditors() {
+    const int top = captionHeight();
+    const int height = viewport()->height() - top;
+    for (int i = 0; i < m_editors.size(); ++i) {
+        QLineEdit* e = m_editors[i];
+        const bool shown = m_filterVisible && !isSectionHidden(i) && height > 0;
+        if (shown) e->setGeometry(sectionViewportPosition(i), top, sectionSize(i), height);
+        e->setVisible(shown);
+    }
+}
+
+void TFilterHeader::resizeEvent(QResizeEvent* e) {
+    QHeaderView::resizeEvent(e);
+    placeEditors();
+}
+
+void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QRect caption = rect;
+    if (m_filterVisible) caption.setHeight(captionHeight());
+    QHeaderView::paintSection(painter, caption, logicalIndex);
+}
+
+// --- footer --------------------------------------------------------------------------------
+
+TGridFooter::TGridFooter(TDBGrid* grid) : QWidget(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("footer"));
+    hide();
+}
+
+QSize TGridFooter::sizeHint() const {
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void TGridFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    QHeaderView* header = m_grid->m_header;
+    QWidget* viewport = m_grid->m_view->viewport();
+    const int origin = mapFrom(m_grid, viewport->mapTo(m_grid, QPoint(0, 0))).x();
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const QString text = m_grid->footerText(m_grid->fieldAt(i));
+        if (text.isEmpty()) continue;
+        const QRect cell(origin + header->sectionViewportPosition(i), 0, header->sectionSize(i), height());
+        p.drawRect(cell.adjusted(0, 1, -1, -2));
+        p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+}
+
+// --- grid ----------------------------------------------------------------------------------
+
+TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_header = new TFilterHeader(this);
+    m_view->setHorizontalHeader(m_header);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_model = new DataSetModel(this);
+    m_styles = new TGridStyleModel(this);
+    m_styles->setSourceModel(m_model);
+    m_styles->sort = &m_sort;
+    m_view->setModel(m_styles);
+    m_footer = new TGridFooter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        headerClicked(logical, QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::modelReset);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { syncDataSetToView(current); });
+    for (auto signal : {&QHeaderView::sectionResized, &QHeaderView::sectionMoved})
+        connect(m_header, signal, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
+            qOverload<>(&QWidget::update));
+    m_view->installEventFilter(this);
+}
+
+TDBGrid::~TDBGrid() = default;
+
+TDBGrid::Services TDBGrid::SetServices(Services s) {
+    Services previous = std::move(currentServices());
+    currentServices() = std::move(s);
+    return previous;
+}
+
+const TDBGrid::Services& TDBGrid::services() {
+    return currentServices();
+}
+
+void TDBGrid::setDataSet(DataSet* dataSet) {
+    for (const auto& c : m_dsLinks) disconnect(c);
+    m_dsLinks.clear();
+    m_sort.clear();
+    m_baseOrder.reset();
+    m_model->setDataSet(dataSet);
+    m_dsWatched = dataSet;
+    if (dataSet) {
+        m_dsLinks << connect(dataSet, &DataSet::currentRowChanged, this, &TDBGrid::syncViewToDataSet);
+        for (auto signal : {&DataSet::rowsInserted, &DataSet::rowsRemoved})
+            m_dsLinks << connect(dataSet, signal, this, &TDBGrid::invalidateSummaries);
+        m_dsLinks << connect(dataSet, &DataSet::rowChanged, this, &TDBGrid::invalidateSummaries)
+                  << connect(dataSet, &DataSet::dataSetReset, this, &TDBGrid::invalidateSummaries);
+    }
+    applyColumnSettings();
+    syncViewToDataSet();
+}
+
+DataSet* TDBGrid::dataSet() const {
+    return m_model->dataSet();
+}
+
+int TDBGrid::columnOf(const QString& field) const {
+    return m_model->columnOf(field);
+}
+
+QString TDBGrid::fieldAt(int column) const {
+    const Field* f = m_model->fieldAt(column);
+    return f ? f->name() : QString();
+}
+
+void TDBGrid::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    m_view->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                           QAbstractItemView::AnyKeyPressed);
+}
+
+void TDBGrid::modelReset() {
+    applyColumnSettings();
+    syncViewToDataSet();
+}
+
+void TDBGrid::applyColumnSettings() {
+    for (int c = 0; c < m_model->columnCount(); ++c) m_view->setItemDelegateForColumn(c, nullptr);
+    qDeleteAll(m_delegates);
+    m_delegates.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString f = upper(fieldAt(c));
+        QAbstractItemDelegate* d = nullptr;
+        if (m_lookups.contains(f))
+            d = new TLookupDelegate(m_lookups.value(f), this);
+        else if (m_checkBoxes.value(f))
+            d = new TCheckDelegate(this);
+        if (d) {
+            m_delegates << d;
+            m_view->setItemDelegateForColumn(c, d);
+        }
+        m_header->setSectionHidden(c, m_hidden.value(f));
+    }
+    m_styles->captions = m_captions;
+    // A reopen keeps the columns, and the editor being typed in stays.
+    QStringList fields;
+    for (int c = 0; c < m_model->columnCount(); ++c) fields << fieldAt(c);
+    if (fields != m_editorFields) {
+        m_editorFields = fields;
+        m_header->rebuildEditors();
+    }
+    invalidateSummaries();
+}
+
+void TDBGrid::setColumnCaption(const QString& field, const QString& caption) {
+    m_captions.insert(upper(field), caption);
+    m_styles->captions = m_captions;
+    const int c = columnOf(field);
+    if (c >= 0) emit m_styles->headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void TDBGrid::setColumnLookup(const QString& field, const QString& listName) {
+    m_lookups.insert(upper(field), listName);
+    m_editorFields.clear(); // the cell's completer offers the list's texts
+    applyColumnSettings();
+}
+
+void TDBGrid::setColumnCheckBox(const QString& field) {
+    m_checkBoxes.insert(upper(field), true);
+    applyColumnSettings();
+}
+
+void TDBGrid::setColumnStyle(const QString& field, const QString& styleName) {
+    m_styles->columnStyles.insert(upper(field), styleName);
+    m_view->viewport()->update();
+}
+
+void TDBGrid::setColumnVisible(const QString& field, bool visible) {
+    m_hidden.insert(upper(field), !visible);
+    const int c = columnOf(field);
+    if (c >= 0) m_header->setSectionHidden(c, !visible);
+}
+
+bool TDBGrid::isColumnVisible(const QString& field) const {
+    const int c = columnOf(field);
+    return c >= 0 && !m_header->isSectionHidden(c);
+}
+
+// ---- cursor
+
+void TDBGrid::syncViewToDataSet() {
+    DataSet* ds = dataSet();
+    if (m_syncing || !ds || !ds->active()) return;
+    const int row = ds->currentDisplayRow();
+    if (row < 0 || row >= m_styles->rowCount()) return;
+    const QScopedValueRollback<bool> busy(m_syncing, true);
+    const int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+    m_view->setCurrentIndex(m_styles->index(row, column));
+}
+
+void TDBGrid::syncDataSetToView(const QModelIndex& current) {
+    DataSet* ds = dataSet();
+    if (m_syncing || !ds || !ds->active() || !current.isValid()) return;
+    if (current.column() != m_incColumn) m_incText.clear();
+    m_incColumn = current.column();
+    if (current.row() == ds->currentDisplayRow()) return;
+    const QScopedValueRollback<bool> busy(m_syncing, true);
+    try {
+        const Bookmark b = ds->displayRowBookmark(current.row());
+        if (b) ds->gotoBookmark(b);
+    } catch (const std::exception&) {
+        // The record being edited could not be left: the view goes back to it.
+    }
+    const int row = ds->currentDisplayRow();
+    if (row >= 0 && row != current.row()) m_view->setCurrentIndex(m_styles->index(row, current.column()));
+}
+
+// ---- sorting
+
+void TDBGrid::headerClicked(int column, bool shift) {
+    const QString field = fieldAt(column);
+    DataSet* ds = dataSet();
+    if (field.isEmpty() || !ds) return;
+    const Field* f = ds->findField(field);
+    if (!f || !f->isData()) return;
+    const TGridSortState previous = m_sort;
+    m_sort.click(field, shift);
+    try {
+        applySort();
+    } catch (const std::exception&) {
+        m_sort = previous;
+    }
+    emit m_styles->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_styles->columnCount() - 1));
+    emit sortChanged();
+}
+
+void TDBGrid::clearSorting() {
+    if (m_sort.isEmpty()) return;
+    m_sort.clear();
+    applySort();
+    emit m_styles->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_styles->columnCount() - 1));
+    emit sortChanged();
+}
+
+void TDBGrid::applySort() {
+    DataSet* ds = dataSet();
+    if (auto* fib = qobject_cast<FibDataSet*>(ds)) {
+        if (!m_baseOrder) m_baseOrder = fib->orderClause();
+        const QString order = m_sort.isEmpty() ? *m_baseOrder : GridOrderClause(*ds, m_sort);
+        if (order == fib->orderClause()) return;
+        const bool ok = services().setOrder ? services().setOrder(ds, order) : false;
+        if (!ok) throw DataSetError(QStringLiteral("A ordem pedida não foi aplicada."));
+        return;
+    }
+    if (auto* mem = qobject_cast<MemTable*>(ds)) {
+        // Rows in memory: an index over the sorted fields, in the first one's direction.
+        const QString name = QStringLiteral("__grid_sort");
+        if (mem->indexNames().contains(name)) {
+            mem->setIndexName(QString());
+            mem->deleteIndex(name);
+        }
+        if (m_sort.isEmpty()) return;
+        QStringList fields;
+        for (const auto& c : m_sort.columns()) fields << c.field;
+        IndexOptions options;
+        options.descending = m_sort.columns().front().order == Qt::DescendingOrder;
+        options.caseInsensitive = true;
+        mem->addIndex(name, fields.join(QLatin1Char(';')), options);
+        mem->setIndexName(name);
+    }
+}
+
+// ---- filter row
+
+void TDBGrid::setFilterRowVisible(bool visible) {
+    m_header->setFilterRowVisible(visible);
+}
+
+void TDBGrid::setFilterText(const QString& field, const QString& text) {
+    const int c = columnOf(field);
+    if (c < 0) return;
+    if (QLineEdit* e = m_header->editor(c)) {
+        const QSignalBlocker block(e);
+        e->setText(text);
+    }
+    filterEdited(c, text, true);
+}
+
+QString TDBGrid::filterText(const QString& field) const {
+    return m_filterTexts.value(upper(field));
+}
+
+void TDBGrid::filterEdited(int column, const QString& text, bool finished) {
+    const QString field = upper(fieldAt(column));
+    if (field.isEmpty()) return;
+    const bool changed = m_filterTexts.value(field) != text;
+    if (text.isEmpty())
+        m_filterTexts.remove(field);
+    else
+        m_filterTexts.insert(field, text);
+    if (m_filterImmediate ? changed : finished) applyFilter();
+}
+
+void TDBGrid::clearFilter() {
+    m_filterTexts.clear();
+    m_header->clearEditors();
+    applyFilter();
+}
+
+QString TDBGrid::filterDisplayText() const {
+    QStringList parts;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString field = fieldAt(c);
+        const QString text = m_filterTexts.value(upper(field));
+        if (!text.isEmpty()) parts << QStringLiteral("%1: %2").arg(field, text);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void TDBGrid::applyFilter() {
+    DataSet* ds = dataSet();
+    if (!ds) return;
+    FilterCriteria criteria;
+    criteria.caseInsensitive = m_criteria.caseInsensitive;
+    m_filterError.clear();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString field = fieldAt(c);
+        const QString text = m_filterTexts.value(upper(field));
+        QLineEdit* editor = m_header->editor(c);
+        if (editor) {
+            editor->setStyleSheet(QString());
+            editor->setToolTip(QString());
+        }
+        if (text.trimmed().isEmpty()) continue;
+        try {
+            const QString list = m_lookups.value(upper(field));
+            const QVariant listValue =
+                list.isEmpty() ? QVariant() : LookupRegistry::instance().get(list).valueOf(text.trimmed());
+            if (listValue.isValid()) {
+                criteria.root.addItem(field, FilterOperator::Equal, listValue);
+                continue;
+            }
+            for (const FilterCriteriaItem& item : FilterRowItems(ds->fieldByName(field), text))
+                criteria.root.addItem(item.field, item.op, item.value);
+        } catch (const FilterCriteriaError& e) {
+            // The cell is marked; the other cells still filter.
+            m_filterError = e.message();
+            if (editor) {
+                editor->setStyleSheet(QStringLiteral("background: #ffd0d0;"));
+                editor->setToolTip(e.message());
+            }
+        }
+    }
+    const FilterCriteria previous = m_criteria;
+    m_criteria = criteria;
+    try {
+        const QString display = criteria.isEmpty() ? QString() : filterDisplayText();
+        if (services().applyFilter) {
+            services().applyFilter(this, &m_criteria, ds, display);
+        } else if (auto* fib = qobject_cast<FibDataSet*>(ds)) {
+            if (criteria.isEmpty())
+                clearFilterCriteria(*fib);
+            else
+                applyFilterCriteria(*fib, criteria);
+        }
+    } catch (const FilterCriteriaError& e) {
+        m_criteria = previous;
+        m_filterError = e.message();
+    } catch (const db::DbError& e) {
+        m_criteria = previous;
+        m_filterError = e.message();
+    }
+    invalidateSummaries();
+    emit filterChanged();
+}
+
+// ---- footer
+
+void TDBGrid::setFooterSummary(const QString& field, GridSummary kind) {
+    if (kind == GridSummary::None)
+        m_summaries.remove(upper(field));
+    else
+        m_summaries.insert(upper(field), kind);
+    setFooterVisible(!m_summaries.isEmpty());
+    invalidateSummaries();
+}
+
+void TDBGrid::setFooterVisible(bool visible) {
+    m_footer->setVisible(visible);
+}
+
+void TDBGrid::invalidateSummaries() {
+    m_summaryValid = false;
+    m_footer->update();
+}
+
+QString TDBGrid::footerText(const QString& field) const {
+    const GridSummary kind = m_summaries.value(upper(field));
+    DataSet* ds = dataSet();
+    if (kind == GridSummary::None || !ds) return {};
+    if (!m_summaryValid) {
+        m_summaryCache.clear();
+        for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
+            const Field* f = ds->findField(it.key());
+            if (!f) continue;
+            const QVariant v = ComputeSummary(*ds, f->index(), it.value());
+            QString text;
+            if (v.isValid() && !v.isNull())
+                text = it.value() == GridSummary::Count ? v.toString() : f->displayText(v);
+            m_summaryCache.insert(it.key(), text);
+        }
+        m_summaryValid = true;
+    }
+    return m_summaryCache.value(upper(field));
+}
+
+// ---- incremental search
+
+bool TDBGrid::incSearchType(const QString& text) {
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active() || ds->isEditing()) return false;
+    int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+    if (column != m_incColumn) m_incText.clear();
+    m_incColumn = column;
+    const QString field = fieldAt(column);
+    if (field.isEmpty()) return false;
+    const QString wanted = m_incText + text;
+    bool found = false;
+    try {
+        found = ds->locate(field, wanted, LocateOption::CaseInsensitive | LocateOption::PartialKey);
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (found) m_incText = wanted;
+    syncViewToDataSet();
+    return found;
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::KeyPress && m_incSearch) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (key->key() == Qt::Key_Escape && !m_incText.isEmpty()) {
+            m_incText.clear();
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace && !m_incText.isEmpty()) {
+            const QString shorter = m_incText.left(m_incText.size() - 1);
+            m_incText.clear();
+            if (!shorter.isEmpty()) incSearchType(shorter);
+            return true;
+        }
+        if (plain && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            incSearchType(key->text());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- layout
+
+void TDBGrid::SaveLayout(TMyIniFile& ini, const QString& section) const {
+    ini.EraseSection(section);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        ini.WriteString(section, fieldAt(c),
+                        QStringLiteral("%1,%2,%3")
+                            .arg(m_header->visualIndex(c))
+                            .arg(m_header->sectionSize(c))
+                            .arg(m_header->isSectionHidden(c) ? 0 : 1));
+    }
+}
+
+void TDBGrid::RestoreLayout(const TMyIniFile& ini, const QString& section) {
+    struct Entry {
+        int column, position, width;
+        bool visible;
+    };
+    QVector<Entry> entries;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString value = ini.ReadString(section, fieldAt(c));
+        const QStringList parts = value.split(QLatin1Char(','));
+        if (parts.size() != 3) continue;
+        bool okP = false, okW = false;
+        const int position = parts[0].toInt(&okP);
+        const int width = parts[1].toInt(&okW);
+        if (!okP || !okW) continue;
+        entries.append({c, position, width, parts[2].trimmed() != QLatin1String("0")});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.position < b.position; });
+    for (const Entry& e : entries) {
+        const int target = std::clamp(e.position, 0, m_header->count() - 1);
+        m_header->moveSection(m_header->visualIndex(e.column), target);
+        if (e.width > 0) m_header->resizeSection(e.column, e.width);
+        m_header->setSectionHidden(e.column, !e.visible);
+        m_hidden.insert(upper(fieldAt(e.column)), !e.visible);
+    }
+}
+
+QString TDBGrid::LayoutText() const {
+    TMyIniFile ini;
+    SaveLayout(ini, kLayoutColumns);
+    return ini.SaveToString();
+}
+
+void TDBGrid::RestoreLayoutText(const QString& text) {
+    RestoreLayout(TMyIniFile::FromString(text), kLayoutColumns);
+}
+
+} // namespace kv::ui

@@ -1,0 +1,308 @@
+#pragma once
+
+#include "data/FilterCriteria.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace kv {
+class DataSet;
+class DataSetModel;
+class Field;
+class TMyIniFile;
+} // namespace kv
+
+namespace kv::ui {
+
+class TDBGrid;
+
+// ---- sorting ----------------------------------------------------------------------------
+
+// The sorted columns of a grid, in sort order. A header click cycles the clicked column
+// unsorted → descending → ascending → unsorted; without Shift the other columns'
+// sorting is cleared first.
+class TGridSortState {
+public:
+    struct Column {
+        QString field;
+        Qt::SortOrder order;
+        bool operator==(const Column& o) const { return field == o.field && order == o.order; }
+    };
+    void click(const QString& field, bool shift);
+    void clear() { m_columns.clear(); }
+    const QVector<Column>& columns() const { return m_columns; }
+    bool isEmpty() const { return m_columns.isEmpty(); }
+    // The position (from 1) of a field in the sort, 0 when unsorted.
+    int position(const QString& field) const;
+    std::optional<Qt::SortOrder> orderOf(const QString& field) const;
+
+private:
+    QVector<Column> m_columns;
+};
+
+// The ORDER BY list of the sorted columns: each field's origin ("E.NOME"), else its
+// name, with " DESC" for descending. Names come from the data set's own fields only.
+QString GridOrderClause(const DataSet& dataSet, const TGridSortState& sort);
+
+// ---- filter row ----------------------------------------------------------------------
+
+// What a filter-row cell holds for a field: text by prefix (or LIKE when it has "%" or
+// "_"), numbers, dates and Booleans by equality; a leading "=", "<>", ">", ">=", "<" or
+// "<=" picks the comparison. A date typed for a date-and-time field stands for the whole
+// day. Empty: no condition. Throws FilterCriteriaError when the text is not a value of
+// the field's kind.
+std::vector<FilterCriteriaItem> FilterRowItems(const Field& field, const QString& text);
+
+// ---- footer --------------------------------------------------------------------------
+
+enum class GridSummary { None, Sum, Count, Average, Min, Max };
+// Over every row of the data set (the rest of a select is read first). Null when there
+// is nothing to summarise.
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind);
+
+// ---- delegates -----------------------------------------------------------------------
+
+// A column shown through a named lookup list of the registry, edited with its combo.
+class TLookupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TLookupDelegate(const QString& listName, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    const QString& listName() const { return m_list; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QString m_list;
+};
+
+// A 0/1 column shown as a check box (null unchecked); a click stores 1 or 0.
+class TCheckDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return nullptr;
+    }
+};
+
+// ---- the grid's pieces -----------------------------------------------------------------
+
+// The named grid styles over the data: alternate rows ("cxStyleLinhaPar"), a style per
+// column and a style chosen per row.
+class TGridStyleModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override;
+    std::function<QString(int row, const QString& field)> cellStyle;
+    QHash<QString, QString> columnStyles; // field (upper case) → style
+    bool alternateRows = true;
+    QString fieldAt(int column) const;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    const TGridSortState* sort = nullptr;
+    QHash<QString, QString> captions; // field (upper case) → caption
+};
+
+// The header with the filter row under the captions: one editor per column, kept
+// under its section.
+class TFilterHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TFilterHeader(TDBGrid* grid);
+    void setFilterRowVisible(bool visible);
+    bool filterRowVisible() const { return m_filterVisible; }
+    // Editors for the model's columns (made again when the columns change).
+    void rebuildEditors();
+    QLineEdit* editor(int logicalIndex) const { return m_editors.value(logicalIndex); }
+    void clearEditors();
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void placeEditors();
+    int captionHeight() const;
+
+    TDBGrid* m_grid;
+    QVector<QLineEdit*> m_editors;
+    bool m_filterVisible = false;
+};
+
+// The footer: the summaries of the columns, under their sections.
+class TGridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridFooter(TDBGrid* grid);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TDBGrid* m_grid;
+};
+
+// The program's grid: a table view over a data set. The view's current row is the
+// data set's current record. Column header clicks sort on the server, the filter row
+// filters on the server, the footer shows column summaries, typing searches the
+// focused column incrementally, and the columns' widths, order and visibility are kept
+// as INI text.
+class TDBGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    void setDataSet(DataSet* dataSet);
+    DataSet* dataSet() const;
+    QTableView* view() const { return m_view; }
+    DataSetModel* model() const { return m_model; }
+    TGridStyleModel* styleModel() const { return m_styles; }
+    TFilterHeader* header() const { return m_header; }
+    TGridFooter* footer() const { return m_footer; }
+
+    // The model column of a field; -1 when it is not shown.
+    int columnOf(const QString& field) const;
+    QString fieldAt(int column) const;
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return m_readOnly; }
+
+    // ---- columns
+    void setColumnCaption(const QString& field, const QString& caption);
+    void setColumnLookup(const QString& field, const QString& listName);
+    void setColumnCheckBox(const QString& field);
+    void setColumnStyle(const QString& field, const QString& styleName);
+    void setColumnVisible(const QString& field, bool visible);
+    bool isColumnVisible(const QString& field) const;
+
+    // ---- sorting: a header click (Shift adds to the sort)
+    void headerClicked(int column, bool shift);
+    const TGridSortState& sortState() const { return m_sort; }
+    void clearSorting();
+
+    // ---- filter row
+    void setFilterRowVisible(bool visible);
+    // At once (the default) or when the cell is left.
+    void setFilterImmediate(bool immediate) { m_filterImmediate = immediate; }
+    bool filterImmediate() const { return m_filterImmediate; }
+    void setFilterCaseInsensitive(bool on) { m_criteria.caseInsensitive = on; }
+    // Types into the filter cell of a field and applies as the row would.
+    void setFilterText(const QString& field, const QString& text);
+    QString filterText(const QString& field) const;
+    // The criteria the filter row holds; applying them is the filter applier's job.
+    const FilterCriteria& filterCriteria() const { return m_criteria; }
+    // A readable form of the filter (empty: no filter).
+    QString filterDisplayText() const;
+    void clearFilter();
+    // The last filter text the row could not read (empty when all is well).
+    const QString& filterError() const { return m_filterError; }
+
+    // ---- footer
+    void setFooterSummary(const QString& field, GridSummary kind);
+    GridSummary footerSummary(const QString& field) const { return m_summaries.value(field.toUpper()); }
+    void setFooterVisible(bool visible);
+    // The footer's text of a field ("" without a summary).
+    QString footerText(const QString& field) const;
+
+    // ---- incremental search over the focused column
+    void setIncSearch(bool on) { m_incSearch = on; }
+    bool incSearch() const { return m_incSearch; }
+    // Adds text to the search; true when a row matched.
+    bool incSearchType(const QString& text);
+    const QString& incSearchText() const { return m_incText; }
+    void incSearchReset() { m_incText.clear(); }
+
+    // ---- layout: column widths, order and visibility
+    void SaveLayout(TMyIniFile& ini, const QString& section) const;
+    void RestoreLayout(const TMyIniFile& ini, const QString& section);
+    QString LayoutText() const;
+    void RestoreLayoutText(const QString& text);
+
+    // ---- how sorting and filtering reach a Firebird data set (installed by the core)
+    struct Services {
+        // The order in effect put in place and the data re-read; false when it failed.
+        std::function<bool(DataSet* dataSet, const QString& order)> setOrder;
+        // The criteria into the data set's "cxFilter" condition (throws FilterCriteriaError).
+        std::function<void(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
+                           const QString& filterText)>
+            applyFilter;
+    };
+    static Services SetServices(Services services);
+    static const Services& services();
+
+signals:
+    // The filter changed (applied, or refused: see filterError()).
+    void filterChanged();
+    void sortChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TFilterHeader;
+    friend class TGridFooter;
+    void modelReset();
+    void syncViewToDataSet();
+    void syncDataSetToView(const QModelIndex& current);
+    void applySort();
+    void filterEdited(int column, const QString& text, bool finished);
+    void applyFilter();
+    void applyColumnSettings();
+    void invalidateSummaries();
+
+    QTableView* m_view;
+    DataSetModel* m_model;
+    TGridStyleModel* m_styles;
+    TFilterHeader* m_header;
+    TGridFooter* m_footer;
+    QPointer<DataSet> m_dsWatched;
+    QList<QMetaObject::Connection> m_dsLinks;
+    bool m_syncing = false;
+    bool m_readOnly = false;
+
+    QHash<QString, QString> m_captions;
+    QHash<QString, QString> m_lookups;
+    QHash<QString, bool> m_checkBoxes;
+    QHash<QString, bool> m_hidden;
+    QList<QAbstractItemDelegate*> m_delegates;
+
+    TGridSortState m_sort;
+    std::optional<QString> m_baseOrder;
+
+    bool m_filterImmediate = true;
+    QHash<QString, QString> m_filterTexts; // field (upper) → text
+    QStringList m_editorFields;            // the columns the filter cells were made for
+    FilterCriteria m_criteria;
+    QString m_filterError;
+
+    QHash<QString, GridSummary> m_summaries;
+    mutable QHash<QString, QString> m_summaryCache;
+    mutable bool m_summaryValid = false;
+
+    bool m_incSearch = false;
+    QString m_incText;
+    int m_incColumn = -1;
+};
+
+} // namespace kv::ui

@@ -1,0 +1,310 @@
+#include "ContentForm.h"
+#include "MessageBoxes.h"
+#include "MyIniFile.h"
+#include "TestSupport.h"
+#include "data/DataSetModel.h"
+#include "data/FibDataSet.h"
+#include "data/MemTable.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "ui/DBGrid.h"
+#include "ui/Lookups.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::ui;
+
+namespace {
+
+using Col = TGridSortState::Column;
+
+// Key presses carrying text, accents included.
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+// A memory table with a few typed rows.
+struct Sample {
+    MemTable t;
+    Sample() {
+        t.addField("ID", FieldType::Integer);
+        t.addField("NOME", FieldType::String, 40);
+        t.addField("VALOR", FieldType::Float);
+        t.addField("TIPO", FieldType::Integer);
+        t.open();
+        const struct {
+            int id;
+            const char* nome;
+            double valor;
+            int tipo;
+        } rows[] = {{1, "Alfa", 10.5, 0}, {2, "Beta", 2, 1}, {3, "Betão", -4, 2}, {4, "Gama", 30, 1}};
+        for (const auto& r : rows) {
+            t.append();
+            t.setValue("ID", r.id);
+            t.setValue("NOME", QString::fromUtf8(r.nome));
+            t.setValue("VALOR", r.valor);
+            t.setValue("TIPO", r.tipo);
+            t.post();
+        }
+        t.first();
+    }
+};
+
+} // namespace
+
+TEST(GridSort, HeaderClicksCycleAndShiftAdds) {
+    struct Case {
+        QVector<QPair<QString, bool>> clicks; // field, shift
+        QVector<Col> expected;
+    };
+    const Case cases[] = {
+        {{{"NOME", false}}, {{"NOME", Qt::DescendingOrder}}},
+        {{{"NOME", false}, {"NOME", false}}, {{"NOME", Qt::AscendingOrder}}},
+        {{{"NOME", false}, {"NOME", false}, {"NOME", false}}, {}},
+        {{{"NOME", false}, {"VALOR", false}}, {{"VALOR", Qt::DescendingOrder}}},
+        {{{"NOME", false}, {"VALOR", true}}, {{"NOME", Qt::DescendingOrder}, {"VALOR", Qt::DescendingOrder}}},
+        {{{"NOME", false}, {"VALOR", true}, {"NOME", true}},
+         {{"NOME", Qt::AscendingOrder}, {"VALOR", Qt::DescendingOrder}}},
+        // Without Shift the others go, the clicked one keeps cycling.
+        {{{"NOME", false}, {"VALOR", true}, {"VALOR", false}}, {{"VALOR", Qt::AscendingOrder}}},
+    };
+    for (const Case& c : cases) {
+        TGridSortState s;
+        for (const auto& [field, shift] : c.clicks) s.click(field, shift);
+        EXPECT_EQ(s.columns(), c.expected);
+    }
+}
+
+TEST(GridFilterRow, TypedTextBecomesCriteria) {
+    Sample s;
+    MemTable& t = s.t;
+    t.close();
+    t.addField("DATA", FieldType::Date);
+    t.addField("MOMENTO", FieldType::DateTime);
+    t.open();
+    struct Case {
+        QString field, text;
+        std::vector<FilterCriteriaItem> items;
+    };
+    const QDateTime day(QDate(2024, 3, 1), QTime(0, 0));
+    const Case cases[] = {
+        {"NOME", "", {}},
+        {"NOME", "ab", {{"NOME", FilterOperator::BeginsWith, "ab"}}},
+        {"NOME", "a%b", {{"NOME", FilterOperator::Like, "a%b"}}},
+        {"NOME", "<>O'Brien", {{"NOME", FilterOperator::NotEqual, "O'Brien"}}},
+        {"VALOR", "10,5", {{"VALOR", FilterOperator::Equal, 10.5}}},
+        {"VALOR", ">= 2", {{"VALOR", FilterOperator::GreaterEqual, 2.0}}},
+        {"ID", "<3", {{"ID", FilterOperator::Less, 3}}},
+        {"DATA", "01-03-2024", {{"DATA", FilterOperator::Equal, QDate(2024, 3, 1)}}},
+        {"MOMENTO",
+         "2024-03-01",
+         {{"MOMENTO", FilterOperator::GreaterEqual, day}, {"MOMENTO", FilterOperator::Less, day.addDays(1)}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterRowItems(t.fieldByName(c.field), c.text), c.items) << c.text.toStdString();
+    for (const auto& [field, text] : {std::pair{"ID", "12x"}, {"VALOR", "abc"}, {"DATA", "32-13-2024"}})
+        EXPECT_THROW(FilterRowItems(t.fieldByName(field), text), FilterCriteriaError) << text;
+}
+
+TEST(GridFooter, SummariesOverEveryRow) {
+    Sample s;
+    struct Case {
+        GridSummary kind;
+        QVariant value;
+    };
+    const int valor = s.t.fieldIndex("VALOR");
+    const Case cases[] = {{GridSummary::Sum, 38.5},      {GridSummary::Count, 4},
+                          {GridSummary::Average, 9.625}, {GridSummary::Min, -4.0},
+                          {GridSummary::Max, 30.0},      {GridSummary::None, QVariant()}};
+    for (const Case& c : cases) EXPECT_EQ(ComputeSummary(s.t, valor, c.kind), c.value) << int(c.kind);
+
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    s.t.fieldByName("VALOR").setDisplayFormat("#,##0.00");
+    grid.setFooterSummary("VALOR", GridSummary::Sum);
+    EXPECT_FALSE(grid.footer()->isHidden());
+    const QString before = grid.footerText("VALOR");
+    EXPECT_TRUE(before.contains("38")) << before.toStdString();
+    // A change of the rows shows at once.
+    s.t.edit();
+    s.t.setValue("VALOR", 100.5);
+    s.t.post();
+    EXPECT_TRUE(grid.footerText("VALOR").contains("128")) << grid.footerText("VALOR").toStdString();
+    EXPECT_TRUE(grid.footerText("NOME").isEmpty());
+}
+
+TEST(Grid, FollowsTheCursorAndSearchesIncrementally) {
+    Sample s;
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    grid.setIncSearch(true);
+    grid.view()->setCurrentIndex(grid.styleModel()->index(2, grid.columnOf("NOME")));
+    EXPECT_EQ(s.t.value("ID").toInt(), 3); // the view moves the data set
+    s.t.first();
+    EXPECT_EQ(grid.view()->currentIndex().row(), 0); // and the data set the view
+
+    typeText(grid.view(), "bet");
+    EXPECT_EQ(s.t.value("NOME").toString(), "Beta");
+    EXPECT_EQ(grid.incSearchText(), "bet");
+    typeText(grid.view(), QString::fromUtf8("ãx")); // x matches nothing: kept out
+    EXPECT_EQ(s.t.value("NOME").toString(), QString::fromUtf8("Betão"));
+    EXPECT_EQ(grid.incSearchText(), QString::fromUtf8("betã"));
+    EXPECT_EQ(grid.view()->currentIndex().row(), 2);
+    QTest::keyClick(grid.view(), Qt::Key_Escape);
+    EXPECT_TRUE(grid.incSearchText().isEmpty());
+}
+
+TEST(Grid, LookupColumnsStylesAndCaptions) {
+    Sample s;
+    LookupRegistry::instance().set("GridTest_Tipo", {{0, "Zero"}, {1, "Um"}, {2, "Dois"}});
+    GridStyles::instance().set("GridTest_Red", {QColor(Qt::red), QColor(Qt::white), true, false});
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    grid.setColumnLookup("TIPO", "GridTest_Tipo");
+    grid.setColumnCaption("NOME", "Nome");
+    grid.styleModel()->cellStyle = [](int row, const QString& field) {
+        return row == 1 && field == "VALOR" ? QString("GridTest_Red") : QString();
+    };
+    auto* delegate =
+        qobject_cast<TLookupDelegate*>(grid.view()->itemDelegateForColumn(grid.columnOf("TIPO")));
+    ASSERT_NE(delegate, nullptr);
+    QStyleOptionViewItem option;
+    const QModelIndex tipo = grid.styleModel()->index(1, grid.columnOf("TIPO"));
+    EXPECT_EQ(delegate->listName(), "GridTest_Tipo");
+    EXPECT_EQ(grid.styleModel()->index(1, grid.columnOf("TIPO")).data(Qt::EditRole).toInt(), 1);
+    QWidget* editor = delegate->createEditor(grid.view(), option, tipo);
+    delegate->setEditorData(editor, tipo);
+    EXPECT_EQ(static_cast<QComboBox*>(editor)->currentText(), "Um");
+    delete editor;
+    EXPECT_EQ(grid.styleModel()->headerData(grid.columnOf("NOME"), Qt::Horizontal, Qt::DisplayRole), "Nome");
+    const QModelIndex red = grid.styleModel()->index(1, grid.columnOf("VALOR"));
+    EXPECT_EQ(red.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_TRUE(red.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(grid.styleModel()->index(0, grid.columnOf("VALOR")).data(Qt::BackgroundRole).isValid());
+}
+
+TEST(Grid, LayoutTravelsAsIniText) {
+    Sample s;
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    QHeaderView* h = grid.view()->horizontalHeader();
+    h->resizeSection(grid.columnOf("NOME"), 177);
+    h->moveSection(h->visualIndex(grid.columnOf("VALOR")), 0);
+    grid.setColumnVisible("TIPO", false);
+    const QString text = grid.LayoutText();
+    EXPECT_TRUE(TMyIniFile::FromString(text).SectionExists("Columns"));
+
+    TDBGrid other;
+    other.setDataSet(&s.t);
+    other.RestoreLayoutText(text);
+    QHeaderView* h2 = other.view()->horizontalHeader();
+    EXPECT_EQ(h2->sectionSize(other.columnOf("NOME")), 177);
+    EXPECT_EQ(h2->visualIndex(other.columnOf("VALOR")), 0);
+    EXPECT_FALSE(other.isColumnVisible("TIPO"));
+    EXPECT_TRUE(other.isColumnVisible("NOME"));
+    // Damaged or foreign text changes nothing.
+    TDBGrid third;
+    third.setDataSet(&s.t);
+    third.RestoreLayoutText("[Columns]\nNOME=x,y,z\nOUTRO=1,2,1\n");
+    EXPECT_EQ(third.view()->horizontalHeader()->visualIndex(third.columnOf("NOME")), third.columnOf("NOME"));
+}
+
+// The grid over a million rows: filtering and sorting run in the database.
+class BigGridTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallGridServices(); }
+    void SetUp() override {
+        kvtest::templateCopy(QStringLiteral("grid_million"), dir.file("big.fdb"), [](const QString& path) {
+            db::Database d;
+            d.create(kvtest::localParams(path));
+            {
+                db::Transaction tr(d);
+                db::Query(tr, "CREATE TABLE BIG (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), VALOR "
+                              "DOUBLE PRECISION)")
+                    .execute();
+                tr.commit();
+            }
+            db::Transaction tr(d);
+            db::Query(
+                tr, "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 1000000) DO BEGIN "
+                    "INSERT INTO BIG VALUES (:I, 'Nome ' || :I, MOD(:I * 7919, 1000003)); I = I + 1; END END")
+                .execute();
+            tr.commit();
+            d.detach();
+        });
+        database.attach(kvtest::localParams(dir.file("big.fdb")));
+        ds = std::make_unique<FibDataSet>(database);
+        ds->setSelectSql("SELECT B.ID, B.NOME, B.VALOR FROM BIG B ORDER BY B.ID");
+    }
+    kvtest::TempDir dir;
+    db::Database database;
+    std::unique_ptr<FibDataSet> ds;
+};
+
+TEST_F(BigGridTest, FiltersAndSortsOnTheServer) {
+    TDBGrid grid;
+    grid.resize(600, 400);
+    grid.setDataSet(ds.get());
+    ds->open();
+    grid.setFilterRowVisible(true);
+    grid.show();
+    EXPECT_LT(grid.model()->rowCount(), 1000); // opened without reading the table
+
+    // Typed into the filter row: a prefix on the server, the value bound, not written.
+    QLineEdit* nome = grid.header()->editor(grid.columnOf("NOME"));
+    ASSERT_NE(nome, nullptr);
+    QTest::keyClicks(nome, "Nome 99999");
+    EXPECT_TRUE(grid.filterError().isEmpty()) << grid.filterError().toStdString();
+    EXPECT_FALSE(ds->effectiveSelectSql().contains("99999"));
+    EXPECT_EQ(ds->recordCount(), 11); // 99999 and 999990..999999
+    ds->first();
+    EXPECT_TRUE(ds->value("NOME").toString().startsWith("Nome 99999"));
+
+    // A quote in the value is only a value.
+    grid.setFilterText("NOME", "Nome 1'; DELETE FROM BIG; --");
+    EXPECT_EQ(ds->recordCount(), 0);
+    EXPECT_FALSE(ds->effectiveSelectSql().contains("DELETE"));
+
+    // Numbers with a comparison; a wrong number marks the cell and filters by the rest.
+    grid.setFilterText("NOME", "");
+    grid.setFilterText("ID", "<= 5");
+    EXPECT_EQ(ds->recordCount(), 5);
+    grid.setFilterText("VALOR", "12x");
+    EXPECT_FALSE(grid.filterError().isEmpty());
+    EXPECT_EQ(ds->recordCount(), 5);
+
+    // Header clicks: descending, ascending, back to the select's own order.
+    grid.setFilterText("VALOR", "");
+    grid.setFilterText("ID", "");
+    const int valor = grid.columnOf("VALOR");
+    QTest::mouseClick(grid.header()->viewport(), Qt::LeftButton, {},
+                      QPoint(grid.header()->sectionViewportPosition(valor) + 10, 5));
+    EXPECT_TRUE(ds->effectiveSelectSql().contains("ORDER BY B.VALOR DESC"));
+    ds->first();
+    EXPECT_EQ(ds->value("VALOR").toDouble(), 1000002.0);
+    EXPECT_TRUE(grid.styleModel()->headerData(valor, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    grid.headerClicked(valor, false);
+    ds->first();
+    EXPECT_EQ(ds->value("VALOR").toDouble(), 1.0);
+    grid.headerClicked(grid.columnOf("NOME"), true);
+    EXPECT_TRUE(ds->effectiveSelectSql().contains("ORDER BY B.VALOR, B.NOME DESC"));
+    EXPECT_TRUE(
+        grid.styleModel()->headerData(valor, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("1: "));
+    grid.headerClicked(grid.columnOf("NOME"), false); // VALOR goes, NOME ascending
+    EXPECT_EQ(grid.sortState().columns(), (QVector<Col>{{"NOME", Qt::AscendingOrder}}));
+    grid.headerClicked(grid.columnOf("NOME"), false);
+    EXPECT_TRUE(grid.sortState().isEmpty());
+    EXPECT_TRUE(ds->effectiveSelectSql().contains("ORDER BY B.ID"));
+    ds->first();
+    EXPECT_EQ(ds->value("ID").toInt(), 1);
+}
