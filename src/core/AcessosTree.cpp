@@ -336,7 +336,7 @@ QVariant TAcessosTreeModel::headerData(int section, Qt::Orientation orientation,
     return flag < 0 ? QVariant() : QVariant(QString::fromUtf8(TAcessosTree::FlagCaptions()[flag]));
 }
 
-void TAcessosTreeModel::changedAll() {
+void TAcessosTreeModel::ChecksChanged() {
     const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         const int rows = rowCount(parent);
         if (rows == 0) return;
@@ -349,10 +349,10 @@ void TAcessosTreeModel::changedAll() {
 
 void TAcessosTreeModel::SetColumn(int flag, bool on) {
     m_tree.SetColumn(flag, on);
-    changedAll();
+    ChecksChanged();
 }
 
 void TAcessosTreeModel::SetRow(int node, bool on) {
     m_tree.SetRow(node, on);
-    changedAll();
+    ChecksChanged();
 }

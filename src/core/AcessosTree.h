@@ -100,8 +100,9 @@ public:
 
     void SetColumn(int flag, bool on);
     void SetRow(int node, bool on);
+    // The views redraw every tick (after a load).
+    void ChecksChanged();
 
 private:
-    void changedAll();
     TAcessosTree& m_tree;
 };

@@ -295,12 +295,17 @@ void TUsersAdmin::Post(TUserRecord& record) {
     const auto password = [&](MailServer server, const std::optional<QString>& typed, bool copied,
                               const QString& stored) {
         const QString c = MailPasswordColumn(server);
-        if (typed)
-            params.insert(c, m_mail.Encrypt(*typed));
-        else if (copied)
+        if (typed) {
+            const QString encrypted = m_mail.Encrypt(*typed);
+            // The column holds 255 characters; the database would refuse a longer text.
+            if (encrypted.size() > 255)
+                throw MailPasswordError(QStringLiteral("A palavra chave de email é demasiado longa."));
+            params.insert(c, encrypted);
+        } else if (copied) {
             params.insert(c, stored);
-        else
+        } else {
             return;
+        }
         sets << c + QStringLiteral(" = :") + c;
     };
     password(MailServer::Smtp, record.m_newSmtp, record.m_smtpCopied, record.m_storedSmtp);

@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "Passwords.h"
 #include "TestSupport.h"
+#include "UsersFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,81 +15,6 @@
 
 using namespace kv;
 using namespace kv::db;
-
-namespace {
-
-// A data module over the fixture's installation, logged in as the administrator.
-struct UsersFixture : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList texts;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        texts << text;
-        return int(QMessageBox::Yes);
-    }};
-    std::unique_ptr<TMyDM> dm;
-    std::unique_ptr<TUsersAdmin> admin;
-    int adminGroup = -1;
-    int adminUser = -1;
-
-    void SetUp() override {
-        QFile f(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        f.close();
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
-        admin = std::make_unique<TUsersAdmin>(*dm);
-        adminGroup = idOf(QStringLiteral("ADMINISTRADORES"));
-        adminUser = idOf(QStringLiteral("ADMINISTRADOR"));
-        dm->UserID = adminUser;
-        dm->UserName = QStringLiteral("ADMINISTRADOR");
-        dm->UserAcessoTotal = true;
-    }
-
-    QVariant scalar(const QString& sql, const QVariantMap& params = {}) {
-        Transaction tr(dm->MainDatabase(), TransactionOptions::reading());
-        Query q(tr, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        return q.next() ? q.value(0) : QVariant();
-    }
-    void exec(const QString& sql, const QVariantMap& params = {}) {
-        Transaction tr(dm->MainDatabase(), TransactionOptions::writing());
-        Query q(tr, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        tr.commit();
-    }
-    int idOf(const QString& nome) {
-        const QVariant v = scalar(QStringLiteral("SELECT USER_ID FROM USERS WHERE NOME = :N"), {{"N", nome}});
-        return v.isNull() ? -1 : v.toInt();
-    }
-    QVariant column(int id, const QString& column) { return dm->GetUserField(id, column); }
-    int count(const QString& table, int userId) {
-        // Table names here are the test's own.
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE USER_ID = :U").arg(table),
-                      {{"U", userId}})
-            .toInt();
-    }
-    int newGroup(const QString& nome) {
-        TUsersAdmin::Identity g;
-        g.nome = nome;
-        return admin->SaveIdentity(g);
-    }
-    int newUser(const QString& nome, int grupo, const QString& password = QStringLiteral("segredo")) {
-        TUsersAdmin::Identity u;
-        u.nome = nome;
-        u.grupo = grupo;
-        u.passwordTyped = true;
-        u.password = u.confirmation = password;
-        EXPECT_EQ(admin->CheckIdentity(u), QString());
-        return admin->SaveIdentity(u);
-    }
-    int companyId() { return scalar(QStringLiteral("SELECT FIRST 1 EMPRESA_ID FROM EMPRESAS")).toInt(); }
-};
-
-} // namespace
 
 // --- mail passwords --------------------------------------------------------------------
 
@@ -446,6 +372,13 @@ TEST_F(UsersFixture, PostWritesOnlyChangedColumnsWithDefaultPortsAndEncryptedPas
     admin->Post(again);
     EXPECT_EQ(column(user, QStringLiteral("MAIL_SMTP_PASSWORD")).toString(), pop);
     EXPECT_EQ(column(user, QStringLiteral("MAIL_POP_PASSWORD")).toString(), pop);
+    // A password too long for its column is refused before anything is written.
+    admin->Edit(again);
+    again.setMailPassword(MailServer::Pop, QString(120, QChar(0xE7)));
+    again.setValue(QStringLiteral("DOC_PAP"), 0);
+    EXPECT_THROW(admin->Post(again), MailPasswordError);
+    EXPECT_EQ(column(user, QStringLiteral("MAIL_POP_PASSWORD")).toString(), pop);
+    EXPECT_EQ(column(user, QStringLiteral("DOC_PAP")).toInt(), 1);
 }
 
 TEST_F(UsersFixture, FullAccessOfTheLoggedInUserAppliesAtOnce) {
