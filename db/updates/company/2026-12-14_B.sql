@@ -1,0 +1,8 @@
+-- The counters of the company settings: the key generators of customers, suppliers,
+-- salesmen, works, staff and equipment.
+CREATE SEQUENCE GEN_CLIENTES_ID;
+CREATE SEQUENCE GEN_FORNECEDORES_ID;
+CREATE SEQUENCE GEN_VENDEDORES_ID;
+CREATE SEQUENCE GEN_OBRAS_ID;
+CREATE SEQUENCE GEN_PESSOAL_ID;
+CREATE SEQUENCE GEN_EQUIPAMENTOS_ID;

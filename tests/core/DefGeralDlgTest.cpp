@@ -1,0 +1,367 @@
+#include "DefGeralDlg.h"
+#include "ContentFormBase.h"
+#include "MainModule.h"
+#include "MessageBoxes.h"
+#include "TestSupport.h"
+#include "data/FibDataSet.h"
+#include "ui/DBControls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::db;
+
+namespace {
+
+struct Box {
+    MessageKind kind;
+    QString text;
+};
+
+// The fixture's company opened by its administrator.
+class DefGeralTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
+        ini.close();
+        dm = std::make_unique<TMyDM>();
+        ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
+        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
+            << texts().join(" | ").toStdString();
+        dm->UserAcessoTotal = true;
+        boxes.clear();
+    }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Box& b : boxes) out << b.text;
+        return out;
+    }
+    // What another program sees in the company database.
+    qint64 generator(const QString& name) {
+        Transaction tr(sys.company(), TransactionOptions::reading());
+        return generatorCurrent(tr, name);
+    }
+    QVariant tabGeral(const QString& column) {
+        Transaction tr(sys.company(), TransactionOptions::reading());
+        Query q(tr, QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
+        q.execute();
+        return q.next() ? q.value(column) : QVariant();
+    }
+    static int row(const QString& caption) {
+        return int(TDefGeralSettings::CounterCaptions().indexOf(caption));
+    }
+    static void editCell(QTableWidget* grid, int r, const QString& text) { grid->item(r, 1)->setText(text); }
+
+    kvtest::SystemFixture sys;
+    kvtest::TempDir home;
+    QList<Box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    ScopedMessageSink sink{[this](MessageKind kind, const QString&, const QString& text) {
+        boxes.append({kind, text});
+        return int(answer);
+    }};
+    std::unique_ptr<TMyDM> dm;
+};
+
+// What the user types (the test keyboard knows no accents).
+void type(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
+template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
+    QTimer::singleShot(10, [act, tries] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
+            act(w);
+        else if (tries > 0)
+            onModal<W>(act, tries - 1);
+    });
+}
+
+} // namespace
+
+TEST_F(DefGeralTest, EditingAndSavingTheBranchSettingsReachesTheDataModuleAtOnce) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    // Browsing: only "&Alterar", and nothing can be typed.
+    EXPECT_TRUE(form.alterarButton()->isEnabled());
+    EXPECT_FALSE(form.guardarButton()->isEnabled());
+    EXPECT_FALSE(form.cancelarButton()->isEnabled());
+    EXPECT_FALSE(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->isEnabled());
+    EXPECT_EQ(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->value(), 2);
+
+    form.alterarButton()->click();
+    ASSERT_TRUE(form.Settings().IsEditing());
+    EXPECT_FALSE(form.alterarButton()->isEnabled());
+    EXPECT_TRUE(form.guardarButton()->isEnabled());
+    form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->setValue(4);
+    QLineEdit* nome = form.lineEdit(QStringLiteral("EMPRESA_NOME"));
+    ASSERT_TRUE(nome);
+    type(nome, QStringLiteral("Construções Lda"));
+    QLineEdit* copia = form.lineEdit(QStringLiteral("DOC_COPIA2"));
+    ASSERT_TRUE(copia);
+    type(copia, QStringLiteral("CÓPIA CLIENTE"));
+    form.guardarButton()->click();
+    EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_FALSE(form.Settings().IsEditing());
+    EXPECT_TRUE(form.alterarButton()->isEnabled());
+
+    EXPECT_EQ(tabGeral(QStringLiteral("A_DECIMAIS_PRECO")).toInt(), 4);
+    EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NOME")).toString(), QStringLiteral("Construções Lda"));
+    EXPECT_EQ(dm->cfgA_DECIMAIS_PRECO, 4);
+    EXPECT_EQ(dm->NomeCopias.value(1), QStringLiteral("CÓPIA CLIENTE"));
+    EXPECT_EQ(dm->GetTabGeralField(QStringLiteral("EMPRESA_NOME")).toString(),
+              QStringLiteral("Construções Lda"));
+    form.CloseData();
+}
+
+TEST_F(DefGeralTest, SavingWithoutChangedCountersSetsNoSequence) {
+    TDefGeralSettings settings(*dm);
+    settings.Open();
+    ASSERT_TRUE(settings.Edit());
+    // Another program takes keys meanwhile: a save that set the counters shown would undo them.
+    {
+        Transaction tr(sys.company(), TransactionOptions::writing());
+        generatorNext(tr, QStringLiteral("GEN_CLIENTES_ID"), 50);
+        tr.commit();
+    }
+    ASSERT_EQ(generator(QStringLiteral("GEN_CLIENTES_ID")), 50);
+    EXPECT_EQ(settings.Counters()[row(QStringLiteral("Clientes"))].value, 0);
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(generator(QStringLiteral("GEN_CLIENTES_ID")), 50);
+    EXPECT_EQ(settings.Counters()[row(QStringLiteral("Clientes"))].value, 50);
+}
+
+TEST_F(DefGeralTest, ObrasCounterSetTo100GivesTheNextWorkKey101) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    QTableWidget* grid = form.countersGrid();
+    ASSERT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->item(row(QStringLiteral("Obras")), 0)->text(), QStringLiteral("Obras"));
+    // Not while browsing.
+    EXPECT_FALSE(grid->item(row(QStringLiteral("Obras")), 1)->flags() & Qt::ItemIsEditable);
+
+    form.alterarButton()->click();
+    ASSERT_TRUE(grid->item(row(QStringLiteral("Obras")), 1)->flags() & Qt::ItemIsEditable);
+    editCell(grid, row(QStringLiteral("Obras")), QStringLiteral("100"));
+    editCell(grid, row(QStringLiteral("Pessoal")), QStringLiteral("abc")); // not a number: put back
+    EXPECT_EQ(grid->item(row(QStringLiteral("Pessoal")), 1)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(form.Settings().Counters()[row(QStringLiteral("Obras"))].changed);
+    EXPECT_FALSE(form.Settings().Counters()[row(QStringLiteral("Pessoal"))].changed);
+    form.guardarButton()->click();
+    EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(grid->item(row(QStringLiteral("Obras")), 1)->text(), QStringLiteral("100"));
+
+    Transaction tr(sys.company(), TransactionOptions::writing());
+    EXPECT_EQ(generatorNext(tr, QStringLiteral("GEN_OBRAS_ID")), 101);
+    EXPECT_EQ(generatorCurrent(tr, QStringLiteral("GEN_PESSOAL_ID")), 0);
+    tr.commit();
+}
+
+TEST_F(DefGeralTest, CancelPutsBackTheCountersAndTheRowFromTheDatabase) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    form.alterarButton()->click();
+    editCell(form.countersGrid(), row(QStringLiteral("Fornecedores")), QStringLiteral("77"));
+    form.spinBox(QStringLiteral("M_DECIMAIS_QTD"))->setValue(5);
+    form.cancelarButton()->click();
+    EXPECT_FALSE(form.Settings().IsEditing());
+    const TContador& c = form.Settings().Counters()[row(QStringLiteral("Fornecedores"))];
+    EXPECT_EQ(c.value, 0);
+    EXPECT_FALSE(c.changed);
+    EXPECT_EQ(form.countersGrid()->item(row(QStringLiteral("Fornecedores")), 1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.spinBox(QStringLiteral("M_DECIMAIS_QTD"))->value(), 2);
+    EXPECT_EQ(generator(QStringLiteral("GEN_FORNECEDORES_ID")), 0);
+    EXPECT_EQ(tabGeral(QStringLiteral("M_DECIMAIS_QTD")).toInt(), 2);
+}
+
+TEST_F(DefGeralTest, DecimalsTakeZeroToSixAndTheSalaryMonthStartsOnDayOneToThirty) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    struct Case {
+        const char* field;
+        int min, max;
+    };
+    const Case cases[] = {{"A_DECIMAIS_PRECO", 0, 6},
+                          {"A_DECIMAIS_QTD", 0, 6},
+                          {"M_DECIMAIS_PRECO", 0, 6},
+                          {"M_DECIMAIS_QTD", 0, 6},
+                          {"VENCIMENTOS_INICIO_MES", 1, 30}};
+    form.alterarButton()->click();
+    TDefGeralSettings& s = form.Settings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QString::fromLatin1(c.field);
+        QSpinBox* box = form.spinBox(field);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->minimum(), c.min);
+        EXPECT_EQ(box->maximum(), c.max);
+        // The settings refuse what the boxes cannot hold, whoever sets it.
+        for (const int v : {c.min - 1, c.min, c.max, c.max + 1}) {
+            s.TabGeral().setValue(field, v);
+            EXPECT_EQ(s.Validate().isEmpty(), v >= c.min && v <= c.max) << v;
+        }
+        s.TabGeral().setValue(field, c.min);
+    }
+    s.TabGeral().setValue(QStringLiteral("VENCIMENTOS_INICIO_MES"), 31);
+    EXPECT_FALSE(s.Save());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Validation);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Dia de inicio do mês: de 1 a 30.")))
+        << texts().join("|").toStdString();
+    EXPECT_TRUE(s.IsEditing());
+    EXPECT_EQ(tabGeral(QStringLiteral("VENCIMENTOS_INICIO_MES")).toInt(), 1);
+    s.Cancel();
+}
+
+TEST_F(DefGeralTest, CounterBelowTheHighestKeyOfItsTableWarnsFirst) {
+    // The works table, as far as the counter cares: its key.
+    Transaction look(sys.company(), TransactionOptions::reading());
+    const bool hasTable = TDefGeralSettings::HighestKey(look, QStringLiteral("OBRAS")).has_value() ||
+                          !TablePrimaryKeyFields(look, QStringLiteral("OBRAS")).isEmpty();
+    look.commit();
+    if (!hasTable)
+        kvtest::SystemFixture::exec(sys.company(),
+                                    QStringLiteral("CREATE TABLE OBRAS (OBRA_ID INTEGER NOT NULL "
+                                                   "PRIMARY KEY);\nCOMMIT;\n"
+                                                   "INSERT INTO OBRAS (OBRA_ID) VALUES (120);"));
+    Transaction tr(sys.company(), TransactionOptions::reading());
+    const std::optional<qint64> high = TDefGeralSettings::HighestKey(tr, QStringLiteral("OBRAS"));
+    EXPECT_FALSE(TDefGeralSettings::HighestKey(tr, QStringLiteral("NAO_EXISTE")).has_value());
+    EXPECT_FALSE(TDefGeralSettings::HighestKey(tr, QStringLiteral("X; DROP TABLE OBRAS")).has_value());
+    tr.commit();
+    ASSERT_TRUE(high.has_value());
+
+    TDefGeralSettings settings(*dm);
+    settings.Open();
+    ASSERT_TRUE(settings.Edit());
+    ASSERT_TRUE(settings.SetCounter(row(QStringLiteral("Obras")), *high - 20));
+    answer = QMessageBox::No;
+    EXPECT_FALSE(settings.Save());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Confirm);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"Obras\""))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(settings.IsEditing());
+    EXPECT_EQ(generator(QStringLiteral("GEN_OBRAS_ID")), 0);
+
+    answer = QMessageBox::Yes;
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(generator(QStringLiteral("GEN_OBRAS_ID")), *high - 20);
+    // At or above the highest key nothing is asked.
+    boxes.clear();
+    ASSERT_TRUE(settings.Edit());
+    ASSERT_TRUE(settings.SetCounter(row(QStringLiteral("Obras")), *high));
+    EXPECT_TRUE(settings.Save());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DefGeralTest, RightsAndCountersOnlyWhileEditing) {
+    kvtest::SystemFixture::exec(
+        sys.general(),
+        QStringLiteral("INSERT INTO USERS (USER_ID, NOME, GRUPO, ACEDE_BACKOFFICE) VALUES (60, 'ANA', "
+                       "1, 1);"
+                       "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, ALTERA) VALUES (60, 90210, 1, "
+                       "0);"));
+    dm->UserID = 60;
+    dm->UserAcessoTotal = false;
+    TDefGeralSettings settings(*dm);
+    settings.Open();
+    EXPECT_FALSE(settings.SetCounter(0, 10));
+    EXPECT_FALSE(settings.Edit());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Opção não autorizada!")});
+    EXPECT_FALSE(settings.IsEditing());
+    EXPECT_FALSE(settings.Save());
+
+    dm->UserAcessoTotal = true;
+    ASSERT_TRUE(settings.Edit());
+    EXPECT_FALSE(settings.SetCounter(0, -1));
+    EXPECT_TRUE(settings.SetCounter(0, 10));
+    settings.Close();
+    EXPECT_EQ(generator(QStringLiteral("GEN_CLIENTES_ID")), 0); // closing drops the edit
+}
+
+TEST_F(DefGeralTest, FolderFieldsTakeTheChosenFolderAndKeepTheirValueWhenCancelled) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    QString answerFolder = home.path();
+    form.chooseFolder = [&](QWidget*, const QString&) { return answerFolder; };
+    form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA")); // not editing: nothing
+    EXPECT_TRUE(form.Settings().TabGeral().value(QStringLiteral("ANEXOS_PASTA")).toString().isEmpty());
+    form.alterarButton()->click();
+    form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA"));
+    EXPECT_EQ(form.lineEdit(QStringLiteral("ANEXOS_PASTA"))->text(), home.path());
+    answerFolder.clear(); // the chooser was left with "Sair"
+    form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA"));
+    EXPECT_EQ(form.Settings().TabGeral().value(QStringLiteral("ANEXOS_PASTA")).toString(), home.path());
+    form.guardarButton()->click();
+    // The attachment settings are the data module's at once.
+    EXPECT_EQ(dm->cfgANEXOS_PASTA, home.path());
+}
+
+TEST(SelectDirForm, OkOnlyWithAnExistingFolderAndNothingOnSair) {
+    kvtest::TempDir dir;
+    QStringList shown;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        shown << text;
+        return int(QMessageBox::Ok);
+    });
+    {
+        TSelectDirForm form(dir.path());
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Selecção de Directório"));
+        EXPECT_EQ(form.locationEdit()->text(), dir.path());
+        QString chosen = QStringLiteral("-");
+        onModal<TSelectDirForm>([&](TSelectDirForm* f) {
+            f->locationEdit()->setText(dir.file(QStringLiteral("nao-existe")));
+            f->okButton()->click();
+            EXPECT_TRUE(f->isVisible());
+            f->locationEdit()->setText(dir.path());
+            f->okButton()->click();
+        });
+        chosen = form.Execute();
+        EXPECT_EQ(chosen, dir.path());
+        EXPECT_EQ(shown, QStringList{QStringLiteral("O caminho indicado não é válido ou não existe!")});
+    }
+    {
+        TSelectDirForm form(dir.path());
+        onModal<TSelectDirForm>([](TSelectDirForm* f) { f->exitButton()->click(); });
+        EXPECT_TRUE(form.Execute().isEmpty());
+    }
+}
+
+TEST_F(DefGeralTest, ExecuteOpensEverythingAndClosesItAfterwards) {
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('001', "
+                                      "'MATERIAIS', 'MATERIAIS');"
+                                      "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES "
+                                      "('001.001', 'CIMENTO', 'MATERIAIS - CIMENTO');"
+                                      "UPDATE TAB_GERAL SET VENCIMENTOS_RUBRICA_ID = '001.001';"));
+    TDefGeralForm form(*dm);
+    bool wasOpen = false;
+    QString rubrica;
+    onModal<TDefGeralForm>([&](TDefGeralForm* f) {
+        wasOpen = f->Settings().TabGeral().active();
+        rubrica = f->findChild<QLineEdit*>(QStringLiteral("VENCIMENTOS_RUBRICA_TEXTO"))->text();
+        f->alterarButton()->click();
+        f->sairButton()->click();
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(rubrica, QStringLiteral("MATERIAIS - CIMENTO"));
+    EXPECT_EQ(form.rubricasTree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(form.rubricasTree()->topLevelItem(0)->font(0).bold());
+    EXPECT_FALSE(form.Settings().IsEditing());
+    EXPECT_FALSE(form.alterarButton()->isEnabled());
+}
