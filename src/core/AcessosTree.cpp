@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "db/Db.h"
+#include "ui/Lookups.h"
 
 #include <QFont>
 #include <QHash>
@@ -306,6 +307,12 @@ QVariant TAcessosTreeModel::data(const QModelIndex& index, int role) const {
             return f;
         }
         return {};
+    case Qt::BackgroundRole: {
+        // Branches stand out on the alternate-row colour of the grids.
+        if (n.children.isEmpty()) return {};
+        const QColor c = GridStyles::instance().get(QStringLiteral("cxStyleLinhaPar")).background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
     default:
         return {};
     }

@@ -72,7 +72,7 @@ private:
 };
 
 // The tree in a view: "Operação", "ID" and the six check columns. Only id nodes take
-// ticks; headings are shown bold.
+// ticks; nodes with children are shown bold on the alternate-row colour.
 class TAcessosTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:

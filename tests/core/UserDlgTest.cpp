@@ -436,3 +436,61 @@ TEST_F(UserDlgFixture, CommandHostsTheWindowInATabOfTheMainWindow) {
     EXPECT_EQ(window->usersTree()->topLevelItemCount(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+TEST_F(UserDlgFixture, GroupCommandsOnAUserRowActOnItsGroup) {
+    const int grupo = newGroup(QStringLiteral("OBRAS"));
+    exec(QStringLiteral("UPDATE USERS SET STK_MSN = 1 WHERE USER_ID = :G"), {{"G", grupo}});
+    exec(QStringLiteral("INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE) VALUES (:G, 10500, 1)"),
+         {{"G", grupo}});
+    ASSERT_TRUE(admin->AddCompany(grupo, companyId()));
+    const int user = newUser(QStringLiteral("ANA"), grupo);
+    // The user has since drifted from the group.
+    exec(QStringLiteral("UPDATE USERS SET STK_MSN = 0 WHERE USER_ID = :U"), {{"U", user}});
+    exec(QStringLiteral("DELETE FROM USER_ACESSOS WHERE USER_ID = :U"), {{"U", user}});
+    exec(QStringLiteral("DELETE FROM USER_EMPRESAS WHERE USER_ID = :U"), {{"U", user}});
+    open();
+    ASSERT_TRUE(form->LocateUser(user));
+    showRights();
+
+    // "Editar Grupo" on a user renames its group, not the user.
+    QString shownName;
+    onModal<TNewGroupForm>([&](TNewGroupForm* d) {
+        shownName = d->nameBox()->text();
+        d->nameBox()->setText(QStringLiteral("OBRAS NORTE"));
+        d->accept();
+    });
+    trigger(QStringLiteral("Editar Grupo"));
+    EXPECT_EQ(shownName, QStringLiteral("OBRAS"));
+    EXPECT_EQ(column(grupo, QStringLiteral("NOME")).toString(), QStringLiteral("OBRAS NORTE"));
+    EXPECT_EQ(column(user, QStringLiteral("NOME")).toString(), QStringLiteral("ANA"));
+    EXPECT_EQ(form->FocusedId(), user);
+
+    // "Importar definições do grupo": nothing on No; on Yes options, companies and ticks
+    // come back from the group and show at once.
+    const int obras = form->AcessosTree().FindId(10500);
+    answer = QMessageBox::No;
+    trigger(QStringLiteral("Importar definições do grupo"));
+    EXPECT_EQ(texts.last(), QStringLiteral("Quer copiar todas as definições do grupo?"));
+    EXPECT_EQ(column(user, QStringLiteral("STK_MSN")).toInt(), 0);
+    answer = QMessageBox::Yes;
+    trigger(QStringLiteral("Importar definições do grupo"));
+    EXPECT_EQ(column(user, QStringLiteral("STK_MSN")).toInt(), 1);
+    EXPECT_TRUE(check(QStringLiteral("STK_MSN"))->isChecked());
+    EXPECT_EQ(form->companiesGrid()->rowCount(), 1);
+    EXPECT_TRUE(form->AcessosTree().Flag(obras, TAcessosTree::Acede));
+    EXPECT_EQ(column(user, QStringLiteral("NOME")).toString(), QStringLiteral("ANA"));
+
+    // On a group the command does nothing.
+    ASSERT_TRUE(form->LocateUser(grupo));
+    texts.clear();
+    trigger(QStringLiteral("Importar definições do grupo"));
+    EXPECT_TRUE(texts.isEmpty());
+
+    // "Sair" drops a pending edit.
+    ASSERT_TRUE(form->LocateUser(user));
+    trigger(QStringLiteral("Alterar"));
+    check(QStringLiteral("DOC_LUCRO"))->setChecked(true);
+    trigger(QStringLiteral("Sair"));
+    EXPECT_FALSE(form->Record().editing());
+    EXPECT_EQ(column(user, QStringLiteral("DOC_LUCRO")).toInt(), 0);
+}
