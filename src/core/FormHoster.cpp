@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -152,4 +153,9 @@ bool TFormHosterHelper::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TFormHosterHelper::DestroyWindows() {
+    const QList<QPointer<QWidget>> owned = std::exchange(m_owned, {});
+    for (const QPointer<QWidget>& w : owned) delete w.data();
 }

@@ -85,6 +85,9 @@ public:
     QWidget* NewTabSheet(int imageIndex, const QString& caption);
     // Every window made or hosted here, except those already gone.
     QList<QWidget*> Windows() const;
+    // Deletes every window made or hosted here; their tabs hide and their openers make
+    // them afresh. Used when the company they show goes away.
+    void DestroyWindows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

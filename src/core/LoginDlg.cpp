@@ -1,4 +1,5 @@
 #include "LoginDlg.h"
+#include "NewUserDlg.h"
 
 #include "MainModule.h"
 #include "MessageBoxes.h"
@@ -105,37 +106,6 @@ void TLoginLogic::SetPassword(int userId, const QString& password) {
 
 // --- windows -------------------------------------------------------------------------------
 
-TChangePasswordForm::TChangePasswordForm(const QString& userName, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Registo de Utilizador"));
-    auto* form = new QFormLayout;
-    auto* name = new QLabel(userName);
-    form->addRow(QStringLiteral("Nome:"), name);
-    m_first = new QLineEdit;
-    m_first->setEchoMode(QLineEdit::Password);
-    m_second = new QLineEdit;
-    m_second->setEchoMode(QLineEdit::Password);
-    form->addRow(QStringLiteral("Palavra Chave:"), m_first);
-    form->addRow(QStringLiteral("Confirmar Palavra Chave:"), m_second);
-    auto* buttons = OkCancelButtons(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-}
-
-QString TChangePasswordForm::password() const { return m_first->text(); }
-
-void TChangePasswordForm::accept() {
-    if (m_first->text().isEmpty()) {
-        WarningBox(QStringLiteral("A palavra chave não pode ficar vazia."));
-        return;
-    }
-    if (m_first->text() != m_second->text()) {
-        WarningBox(QStringLiteral("As palavras chave não coincidem."));
-        return;
-    }
-    QDialog::accept();
-}
-
 TLoginForm::TLoginForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), m_logic(dm) {
     setWindowTitle(dm.ProductName);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -174,12 +144,7 @@ TLoginForm::TLoginForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm), 
     m_waitTimer->setInterval(250);
     connect(m_waitTimer, &QTimer::timeout, this, &TLoginForm::updateWait);
 
-    askNewPassword = [this](int userId) {
-        TChangePasswordForm dlg(m_user->currentText(), this);
-        if (dlg.exec() != QDialog::Accepted) return false;
-        m_logic.SetPassword(userId, dlg.password());
-        return true;
-    };
+    askNewPassword = [this](int userId) { return TNewUserForm(m_dm, this).AlterarPassword(userId); };
 }
 
 void TLoginForm::loadUsers() {

@@ -80,21 +80,6 @@ private:
     QTimer* m_waitTimer;
 };
 
-// A dialog to choose a new password twice ("Palavra Chave" / "Confirmação").
-class TChangePasswordForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TChangePasswordForm(const QString& userName, QWidget* parent = nullptr);
-    QString password() const;
-    QLineEdit* firstBox() const { return m_first; }
-    QLineEdit* secondBox() const { return m_second; }
-    void accept() override;
-
-private:
-    QLineEdit* m_first;
-    QLineEdit* m_second;
-};
-
 // Lets another window pick a user: "Selecção de Utilizadores".
 class TSelectUserForm : public QDialog {
     Q_OBJECT

@@ -1,16 +1,23 @@
 #include "MainDlg.h"
 
+#include "AboutDlg.h"
 #include "Acessos.h"
 #include "BackupsDlg.h"
 #include "BackupsSetup.h"
 #include "Commands.h"
+#include "ContentForm.h"
+#include "DefGeralDlg.h"
+#include "EmpresasDlg.h"
 #include "LoginDlg.h"
 #include "MainModule.h"
 #include "MessageBoxes.h"
 #include "MyIniFile.h"
 #include "MyUtils.h"
+#include "NewUserDlg.h"
+#include "QueryBuilderDlg.h"
 #include "SelectEmpresaDlg.h"
 #include "TiposDocumento.h"
+#include "UserDlg.h"
 #include "ui/ImageList.h"
 #include "ui/NavPane.h"
 #include "ui/PageControl.h"
@@ -42,8 +49,6 @@ namespace {
 
 const QString kFavoritosSection = QStringLiteral("MainNavBar_Favoritos");
 const QString kToolBars = QStringLiteral("ToolBars");
-const QString kWebAddress = QStringLiteral("https://www.brontavic.pt");
-const QString kSupportMail = QStringLiteral("mailto:suporte@brontavic.pt");
 const QString kCertificado = QStringLiteral("Certificado n.º 0000/AT");
 
 QString keyOf(const TCommand& c) {
@@ -105,6 +110,9 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     m_tabs = new kv::ui::TPageControl;
     m_hoster = std::make_unique<TFormHosterHelper>(m_tabs, !m_doNotGroup);
     TFormHosterHelper::setCurrent(m_hoster.get());
+    // Hosted windows hold data sets on the company's connection: they go with it and
+    // their openers make them again over the next company.
+    connect(&m_dm, &TMyDM::companyClosing, this, [this] { m_hoster->DestroyWindows(); });
 
     buildCommands();
     buildRibbon();
@@ -391,6 +399,12 @@ void TMainForm::PrepareReportsMenu(const QString& key) {
 }
 
 void TMainForm::registerOpeners() {
+    // The system's own windows; the other subsystems register theirs the same way.
+    RegisterUserDlgForm();
+    RegisterEmpresasDlgForm();
+    RegisterDefGeralForm();
+    RegisterQueryBuilderOpener();
+
     CommandRegistry& registry = CommandRegistry::instance();
     const auto own = [&](const char* key, std::function<void()> run) {
         const QString k = QString::fromLatin1(key);
@@ -409,10 +423,11 @@ void TMainForm::registerOpeners() {
         SetVistaClassica();
         writeUserSetting(kToolBars, QStringLiteral("VistaClassica"), QStringLiteral("1"));
     });
-    own("TMainForm.VisitarInternet", [] { OpenURL(kWebAddress); });
+    own("TMainForm.VisitarInternet", [] { OpenURL(kMakerWeb); });
     own("TMainForm.EnviarEmail",
-        [] { OpenURL(kSupportMail, QStringLiteral("Não foi possível chamar o programa de correio!")); });
+        [] { OpenURL(QStringLiteral("mailto:") + kMakerMail, QStringLiteral("Não foi possível chamar o programa de correio!")); });
     own("TMainForm.Sair", [this] { close(); });
+    own("TMainForm.AcercaDe", [] { EnsureAboutForm()->Execute(); });
     own("TBackupsForm.ExecBackup", [this] {
         TBackupsForm form(BackupsContextOf(m_dm), this);
         form.ExecBackup();
@@ -675,15 +690,17 @@ void TMainForm::SetVistaModerna() {
     m_ribbon->show();
 }
 
-void TMainForm::CloseAllWindows() {
+bool TMainForm::CloseAllWindows() {
+    bool all = true;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w)) all = w->close() && all;
     for (QWidget* w : m_hoster->Windows())
-        if (!w->isHidden()) w->close();
+        if (!w->isHidden()) all = w->close() && all;
+    return all;
 }
 
 void TMainForm::MudarUtilizador() {
-    CloseAllWindows();
+    if (!CloseAllWindows()) return;
     const bool loggedIn = login ? login(m_dm) : TLoginForm(m_dm, this).Execute();
     if (!loggedIn) return;
     const bool chosen = chooseCompany ? chooseCompany(m_dm) : TSelectEmpresaForm(m_dm, this).Execute();
@@ -695,7 +712,7 @@ void TMainForm::MudarUtilizador() {
 }
 
 void TMainForm::MudarEmpresa() {
-    CloseAllWindows();
+    if (!CloseAllWindows()) return;
     const bool chosen = chooseCompany ? chooseCompany(m_dm) : TSelectEmpresaForm(m_dm, this).Execute();
     if (chosen)
         for (auto it = m_docTypeOwner.begin(); it != m_docTypeOwner.end(); ++it) it.value() = -1;
@@ -708,9 +725,7 @@ void TMainForm::AlterarPassword() {
         changePassword(m_dm);
         return;
     }
-    TChangePasswordForm form(m_dm.UserName, this);
-    if (form.exec() != QDialog::Accepted) return;
-    m_dm.Guard([&] { TLoginLogic(m_dm).SetPassword(m_dm.UserID, form.password()); });
+    TNewUserForm(m_dm, this).AlterarPassword(m_dm.UserID);
 }
 
 void TMainForm::terminate() {
@@ -734,11 +749,7 @@ void TMainForm::SetBoundsTo(QWidget* form) const {
 }
 
 void TMainForm::SetBoundsTo(QWidget* form, const QRect& workArea) {
-    if (!form) return;
-    if (workArea.width() > 800 || workArea.height() > 600)
-        form->setGeometry(workArea);
-    else
-        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    SetBoundsToWorkArea(form, workArea);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

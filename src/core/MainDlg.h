@@ -60,7 +60,8 @@ public:
     // The panel of the home page (in-line lists live here when windows are not grouped).
     QWidget* homePanel() const { return m_homePanel; }
     // Closes every window but this one; hosted windows only hide their tabs.
-    void CloseAllWindows();
+    // False when a window refused to close (it keeps unsaved work).
+    bool CloseAllWindows();
 
     // --- work area -------------------------------------------------------------------
     QPoint GetClientPos() const;

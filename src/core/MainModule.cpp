@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QStandardPaths>
 
 using namespace kv;
@@ -227,6 +228,10 @@ bool TMyDM::CheckDBServerVersion() {
     return m_work->serverVersion().atLeast(2, 5);
 }
 
+void TMyDM::DropWithCompany(QObject* object) {
+    connect(this, &TMyDM::companyClosing, this, [p = QPointer<QObject>(object)] { delete p.data(); });
+}
+
 bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     if (nomeEmpresa.isEmpty()) return false;
     QString localizacao, serverNome;
@@ -276,6 +281,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     }
 
     // Switch: the old company's transactions end with it.
+    emit companyClosing();
     m_workRead.reset();
     m_workUpdate.reset();
     try {

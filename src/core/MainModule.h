@@ -52,6 +52,9 @@ public:
     void Prepare();
     // Commits, disconnects and deletes the run's temporary files; also run by the destructor.
     void Shutdown();
+    // Deletes `object` just before the open company goes away (see companyClosing):
+    // for windows kept between openings that hold data sets on WorkDatabase().
+    void DropWithCompany(QObject* object);
 
     // Hooks the start-up road sets: the upgrade of a database (with its window) and
     // the first-run creation. Defaults run without windows.
@@ -166,6 +169,10 @@ public:
 signals:
     // A company was opened (after Prepare); windows rebuild what depends on it.
     void companyOpened();
+    // The next company opened; the current company's connection goes away right after
+    // this. Whatever still holds a data set, query or transaction on WorkDatabase()
+    // drops it here.
+    void companyClosing();
 
 private:
     void readSettings();

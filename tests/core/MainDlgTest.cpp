@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -393,7 +394,68 @@ TEST_F(MainFormFixture, CommandsCheckTheirRightAndOpenOnlyRegisteredWindows) {
     }
 }
 
+TEST_F(MainFormFixture, TheSystemsOwnWindowsOpenFromTheirCommands) {
+    auto main = makeMain();
+    for (const char* key : {"Utilizadores", "Empresas", "DefGeral", "QueryBuilder", "AcercaDe"}) {
+        const TCommand* c = CommandRegistry::instance().commandByKey(QString::fromLatin1(key));
+        ASSERT_TRUE(c) << key;
+        EXPECT_TRUE(CommandRegistry::instance().hasOpener(c->openerKey())) << key;
+        EXPECT_TRUE(main->commandAction(QString::fromLatin1(key))->isEnabled()) << key;
+    }
+}
+
 // --- user, company, favourites and series ------------------------------------------------
+
+// A hosted window reading the company's database, as the record windows do.
+class TCompanyForm : public QWidget {
+public:
+    explicit TCompanyForm(TMyDM& dm) : tr(dm.WorkDatabase(), TransactionOptions::reading()) {
+        tr.start();
+        ++made;
+    }
+    ~TCompanyForm() override { tr.commit(); }
+    Transaction tr;
+    bool refuseClose = false;
+    static inline int made = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (refuseClose) e->ignore();
+    }
+};
+
+TEST_F(MainFormFixture, ChangingCompanyRemakesHostedWindowsUnlessOneStaysOpen) {
+    TCompanyForm::made = 0;
+    auto main = makeMain();
+    main->show();
+    QPointer<TCompanyForm> form;
+    const auto open = [&] {
+        return main->AddForm<TCompanyForm>(form, 1, QStringLiteral("Obras"), true,
+                                           [this] { return new TCompanyForm(*dm); });
+    };
+    ASSERT_TRUE(open());
+    int chosen = 0;
+    main->chooseCompany = [&](TMyDM& d) { return ++chosen, d.InitEmpresa(kvtest::SystemFixture::companyName()); };
+
+    // A window that will not close (unsaved work) keeps the company as it is.
+    form->refuseClose = true;
+    main->MudarEmpresa();
+    EXPECT_EQ(chosen, 0);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+
+    // Otherwise the window ends before the previous connection does, and opens again
+    // over the new one.
+    form->refuseClose = false;
+    main->MudarEmpresa();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_FALSE(form);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(TCompanyForm::made, 2);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->tr.isActive());
+    EXPECT_EQ(&form->tr.database(), &dm->WorkDatabase());
+}
 
 TEST_F(MainFormFixture, SwitchingUserSavesTheFirstUsersFavouritesBeforeLoadingTheSeconds) {
     const QString anaFile = dm->GetUserIniFile(ana);
@@ -432,7 +494,7 @@ TEST_F(MainFormFixture, SwitchingUserSavesTheFirstUsersFavouritesBeforeLoadingTh
     };
     main->commandAction(QStringLiteral("MudarUtilizador"))->trigger();
     EXPECT_EQ(steps, QStringList({"login", "empresa"}));
-    EXPECT_TRUE(hosted->isHidden()); // every window was closed first
+    EXPECT_FALSE(hosted); // closed first, then gone with the previous company
     EXPECT_EQ(main->LastUser(), ana);
     const TMyIniFile adminIni(adminFile);
     EXPECT_EQ(adminIni.ReadInteger("MainNavBar_Favoritos", "LinkCount"), 2);

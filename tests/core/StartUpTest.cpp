@@ -1,6 +1,7 @@
 #include "LoginDlg.h"
 #include "MainDlg.h"
 #include "MainModule.h"
+#include "NewUserDlg.h"
 #include "MessageBoxes.h"
 #include "MyIniFile.h"
 #include "Passwords.h"
@@ -58,9 +59,10 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
             TLoginForm form(d);
             // The administrator has no password: the dialog asks for one, then the user enters with it.
             onModal<TLoginForm>([](TLoginForm* f) {
-                onModal<TChangePasswordForm>([](TChangePasswordForm* p) {
-                    p->firstBox()->setText(QStringLiteral("obra2024"));
-                    p->secondBox()->setText(QStringLiteral("obra2024"));
+                onModal<TNewUserForm>([](TNewUserForm* p) {
+                    EXPECT_FALSE(p->nameBox()->isEnabled());
+                    p->passwordBox()->setText(QStringLiteral("obra2024"));
+                    p->confirmBox()->setText(QStringLiteral("obra2024"));
                     p->accept();
                 });
                 f->goButton()->click();
