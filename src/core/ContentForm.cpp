@@ -1,9 +1,14 @@
 #include "ContentForm.h"
 
+#include "Acessos.h"
 #include "MainModule.h"
+#include "MessageBoxes.h"
 #include "MyDBUtils.h"
 #include "MyIniFile.h"
+#include "data/DataSet.h"
+#include "ui/DBControls.h"
 #include "ui/DBGrid.h"
+#include "ui/DataSetActions.h"
 #include "ui/Lookups.h"
 #include "ui/RibbonBar.h"
 
@@ -80,6 +85,58 @@ kv::ui::TRibbonGroup* TContentForm::AddBar(const QString& title) {
     kv::ui::TRibbonPage* page = ribbon->page(kPageCaption);
     if (!page) page = ribbon->addPage(kPageCaption);
     return page->addGroup(title);
+}
+
+void TContentForm::GuardInsert() {
+    if (!UserAcessos().Cria(HelpContext)) throw kv::Abort();
+}
+
+void TContentForm::GuardEdit() {
+    if (!UserAcessos().Altera(HelpContext)) throw kv::Abort();
+}
+
+void TContentForm::GuardDelete() {
+    if (!UserAcessos().Elimina(HelpContext)) throw kv::Abort();
+    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo eliminar este registo?"))) throw kv::Abort();
+}
+
+void TContentForm::InstallRecordGuards(kv::DataSet* dataSet) {
+    dataSet->beforeInsert = [this](kv::DataSet&) { GuardInsert(); };
+    dataSet->beforeEdit = [this](kv::DataSet&) { GuardEdit(); };
+    dataSet->beforeDelete = [this](kv::DataSet&) { GuardDelete(); };
+}
+
+void TContentForm::ReportActionError(const std::exception& e) {
+    if (const auto* dbe = dynamic_cast<const kv::db::DbError*>(&e); dbe && MyDM)
+        MyDM->RecordFIBError(*dbe);
+    else
+        kv::ErrorBox(kv::ui::ErrorText(e));
+}
+
+void TContentForm::WireRecordActions(kv::ui::TDataSetActions* actions, kv::ui::TDataBinder* binder) {
+    actions->beforeAction = [binder] {
+        if (binder) binder->flush();
+        if (MyDM) MyDM->ClearFIBError();
+    };
+    actions->onError = &TContentForm::ReportActionError;
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddRegistoBar(kv::ui::TDataSetActions* actions) {
+    using kv::ui::TDataSetActions;
+    kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Registo"));
+    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit,
+                   TDataSetActions::Cancel, TDataSetActions::Delete})
+        bar->addLargeButton(actions->action(k));
+    return bar;
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddNavegacaoBar(kv::ui::TDataSetActions* actions) {
+    using kv::ui::TDataSetActions;
+    kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Navegação"));
+    for (auto k :
+         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
+        bar->addSmallButton(actions->action(k));
+    return bar;
 }
 
 int TContentForm::ShowModal() {

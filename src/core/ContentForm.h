@@ -2,12 +2,18 @@
 
 #include <QDialog>
 #include <QRect>
+#include <exception>
 #include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
+namespace kv {
+class DataSet;
+}
 namespace kv::ui {
+class TDataBinder;
+class TDataSetActions;
 class TRibbonBar;
 class TRibbonGroup;
 } // namespace kv::ui
@@ -71,6 +77,25 @@ public slots:
     void done(int result) override;
 
 protected:
+    // The rights guards of a window's records, by its menu id: insert needs Cria,
+    // change Altera, delete Elimina and then a confirmation. A refusal aborts the
+    // operation silently (the checker has already told the user).
+    void GuardInsert();
+    void GuardEdit();
+    void GuardDelete();
+    // Hooks the three guards on a data set's before-insert, -edit and -delete.
+    void InstallRecordGuards(kv::DataSet* dataSet);
+    // An action list of the window: the editors write their text first and the
+    // recorded database error is cleared; failures are reported by ReportActionError.
+    void WireRecordActions(kv::ui::TDataSetActions* actions, kv::ui::TDataBinder* binder);
+    // A database failure is recorded (and shown once) by the data module; anything
+    // else is shown in an error box.
+    static void ReportActionError(const std::exception& e);
+    // The bars "Registo" (insert, save, change, cancel, delete) and "Navegação" (the
+    // four moves) over an action list.
+    kv::ui::TRibbonGroup* AddRegistoBar(kv::ui::TDataSetActions* actions);
+    kv::ui::TRibbonGroup* AddNavegacaoBar(kv::ui::TDataSetActions* actions);
+
     void showEvent(QShowEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -47,17 +47,6 @@ TContentBaseForm::FolderOpener& opener() {
     return o;
 }
 
-// The ribbon group keeps its buttons in its first row; editors go there too.
-void addWidgetToGroup(kv::ui::TRibbonGroup* group, QWidget* w) {
-    auto* content = group->layout() && group->layout()->count() > 0
-                        ? qobject_cast<QBoxLayout*>(group->layout()->itemAt(0)->layout())
-                        : nullptr;
-    if (content)
-        content->addWidget(w);
-    else
-        group->layout()->addWidget(w);
-}
-
 bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
@@ -110,29 +99,17 @@ TContentBaseForm::TContentBaseForm(QWidget* parent) : TContentForm(parent) {
     ibtPrincipal = kv::NewFIBDataSet(this, db, m_readTr.get(), m_updateTr.get());
     ibtPrincipal->setObjectName(QStringLiteral("ibtPrincipal"));
     ibtPrincipal->setKeyFields(QStringLiteral("ID"));
-    ibtPrincipal->beforeInsert = [this](DataSet&) { GuardInsert(); };
-    ibtPrincipal->beforeEdit = [this](DataSet&) { GuardEdit(); };
-    ibtPrincipal->beforeDelete = [this](DataSet&) { GuardDelete(); };
+    InstallRecordGuards(ibtPrincipal);
     ibtPrincipal->beforePost = [this](DataSet&) { CheckDuplicateKey(); };
 
     m_binder = new kv::ui::TDataBinder(this);
     m_binder->setDataSet(ibtPrincipal);
+    m_binder->onError = &TContentForm::ReportActionError;
     alPrincipal = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Main);
     alPrincipal->setDataSet(ibtPrincipal);
     alDetalhe = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
-    for (kv::ui::TDataSetActions* list : {alPrincipal, alDetalhe}) {
-        list->beforeAction = [this] {
-            m_binder->flush();
-            if (MyDM) MyDM->ClearFIBError();
-        };
-        list->onError = [](const std::exception& e) {
-            if (const auto* dbe = dynamic_cast<const DbError*>(&e); dbe && MyDM)
-                MyDM->RecordFIBError(*dbe);
-            else
-                kv::ErrorBox(kv::ui::ErrorText(e));
-        };
-    }
-    m_binder->onError = alPrincipal->onError;
+    WireRecordActions(alPrincipal, m_binder);
+    WireRecordActions(alDetalhe, m_binder);
 
     pcMain = new QTabWidget(Body());
     pcMain->setObjectName(QStringLiteral("pcMain"));
@@ -158,18 +135,12 @@ TContentBaseForm::~TContentBaseForm() {
 
 void TContentBaseForm::buildBars() {
     using kv::ui::TDataSetActions;
-    barRegisto = AddBar(QStringLiteral("Registo"));
-    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit,
-                   TDataSetActions::Cancel, TDataSetActions::Delete})
-        barRegisto->addLargeButton(alPrincipal->action(k));
+    barRegisto = AddRegistoBar(alPrincipal);
     actDuplicar = new QAction(QStringLiteral("&Duplicar Registo"), this);
     connect(actDuplicar, &QAction::triggered, this, [this] { runAction([this] { DuplicateRecord(); }); });
     barRegisto->addLargeButton(actDuplicar);
 
-    barNavegacao = AddBar(QStringLiteral("Navegação"));
-    for (auto k :
-         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
-        barNavegacao->addSmallButton(alPrincipal->action(k));
+    barNavegacao = AddNavegacaoBar(alPrincipal);
     addActions({alPrincipal->action(TDataSetActions::First), alPrincipal->action(TDataSetActions::Prior),
                 alPrincipal->action(TDataSetActions::Next), alPrincipal->action(TDataSetActions::Last)});
 
@@ -206,7 +177,7 @@ void TContentBaseForm::buildBars() {
     edtPesquisaCodigo->setPlaceholderText(QStringLiteral("Código"));
     searchLayout->addWidget(edtPesquisaID);
     searchLayout->addWidget(edtPesquisaCodigo);
-    addWidgetToGroup(barPesquisa, searchBox);
+    barPesquisa->addWidget(searchBox);
     connect(edtPesquisaID, &QLineEdit::returnPressed, this,
             [this] { runAction([this] { SearchIDText(edtPesquisaID->text()); }); });
     connect(edtPesquisaCodigo, &QLineEdit::returnPressed, this,
@@ -251,24 +222,11 @@ void TContentBaseForm::runAction(const std::function<void()>& f) {
         f();
     } catch (const kv::Abort&) {
     } catch (const std::exception& e) {
-        alPrincipal->onError(e);
+        ReportActionError(e);
     }
 }
 
-// --- guards --------------------------------------------------------------------------------
-
-void TContentBaseForm::GuardInsert() {
-    if (!UserAcessos().Cria(HelpContext)) throw kv::Abort();
-}
-
-void TContentBaseForm::GuardEdit() {
-    if (!UserAcessos().Altera(HelpContext)) throw kv::Abort();
-}
-
-void TContentBaseForm::GuardDelete() {
-    if (!UserAcessos().Elimina(HelpContext)) throw kv::Abort();
-    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo eliminar este registo?"))) throw kv::Abort();
-}
+// --- duplicate key -------------------------------------------------------------------------
 
 void TContentBaseForm::CheckDuplicateKey() {
     if (ibtPrincipal->state() != kv::DataSetState::Insert) return;
@@ -424,7 +382,7 @@ void TContentBaseForm::done(int result) {
     try {
         CloseData();
     } catch (const std::exception& e) {
-        alPrincipal->onError(e);
+        ReportActionError(e);
     }
 }
 

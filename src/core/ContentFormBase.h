@@ -132,10 +132,6 @@ public slots:
     void done(int result) override;
 
 protected:
-    // The guards of the main data set; subclasses that set their own handlers call these.
-    void GuardInsert();
-    void GuardEdit();
-    void GuardDelete();
     // Before a new row is posted: refuses a key that already exists.
     void CheckDuplicateKey();
 

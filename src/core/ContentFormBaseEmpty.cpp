@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,42 +28,26 @@ TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(QWidget* parent) : TContent
     ibtPrincipal->setObjectName(QStringLiteral("ibtPrincipal"));
     // The caller decides by the window's result: nothing is committed on its own.
     ibtPrincipal->setAutoCommit(false);
-    ibtPrincipal->beforeInsert = [this](DataSet&) { GuardInsert(); };
-    ibtPrincipal->beforeEdit = [this](DataSet&) { GuardEdit(); };
-    ibtPrincipal->beforeDelete = [this](DataSet&) { GuardDelete(); };
+    InstallRecordGuards(ibtPrincipal);
     kmtPrincipal = new kv::MemTable(this);
     kmtPrincipal->setObjectName(QStringLiteral("kmtPrincipal"));
 
     m_binder = new kv::ui::TDataBinder(this);
     m_binder->setDataSet(ibtPrincipal);
+    m_binder->onError = &TContentForm::ReportActionError;
     alPrincipal = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Main);
     alPrincipal->setDataSet(ibtPrincipal);
     alEdicao = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
-    for (kv::ui::TDataSetActions* list : {alPrincipal, alEdicao}) {
-        list->beforeAction = [this] {
-            m_binder->flush();
-            if (MyDM) MyDM->ClearFIBError();
-        };
-        list->onError = [](const std::exception& e) {
-            if (const auto* dbe = dynamic_cast<const DbError*>(&e); dbe && MyDM)
-                MyDM->RecordFIBError(*dbe);
-            else
-                kv::ErrorBox(kv::ui::ErrorText(e));
-        };
-    }
-    m_binder->onError = alPrincipal->onError;
+    WireRecordActions(alPrincipal, m_binder);
+    WireRecordActions(alEdicao, m_binder);
 
     using kv::ui::TDataSetActions;
-    barRegisto = AddBar(QStringLiteral("Registo"));
-    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit,
-                   TDataSetActions::Cancel, TDataSetActions::Delete})
-        barRegisto->addLargeButton(alPrincipal->action(k));
-    barNavegacao = AddBar(QStringLiteral("Navegação"));
-    for (auto k :
-         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
-        barNavegacao->addSmallButton(alPrincipal->action(k));
+    barRegisto = AddRegistoBar(alPrincipal);
+    barNavegacao = AddNavegacaoBar(alPrincipal);
     barNavegacao->hide();
     barSistema = AddBar(QStringLiteral("Sistema"));
+    mnuContexto = new QMenu(QStringLiteral("Contexto"), this);
+    barSistema->addMenuButton(QStringLiteral("Contexto"), QIcon(), mnuContexto, true);
     actGuardarSair = new QAction(QStringLiteral("Guardar Dados e &Sair"), this);
     actSairSemGuardar = new QAction(QStringLiteral("Sair sem Guardar"), this);
     connect(actGuardarSair, &QAction::triggered, this, [this] {
@@ -94,19 +79,6 @@ TContentFormBaseEmptyForm::~TContentFormBaseEmptyForm() {
         RollbackWork();
     } catch (const std::exception&) {
     }
-}
-
-void TContentFormBaseEmptyForm::GuardInsert() {
-    if (!UserAcessos().Cria(HelpContext)) throw kv::Abort();
-}
-
-void TContentFormBaseEmptyForm::GuardEdit() {
-    if (!UserAcessos().Altera(HelpContext)) throw kv::Abort();
-}
-
-void TContentFormBaseEmptyForm::GuardDelete() {
-    if (!UserAcessos().Elimina(HelpContext)) throw kv::Abort();
-    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo eliminar este registo?"))) throw kv::Abort();
 }
 
 void TContentFormBaseEmptyForm::CommitWork() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QPushButton;
 
 namespace kv {
@@ -44,6 +45,7 @@ public:
     kv::ui::TRibbonGroup* barNavegacao = nullptr;
     kv::ui::TRibbonGroup* barSistema = nullptr;
     kv::ui::TRibbonGroup* barEdicao = nullptr;
+    QMenu* mnuContexto = nullptr;
     QAction* actGuardarSair = nullptr;
     QAction* actSairSemGuardar = nullptr;
     QPushButton* btnSair = nullptr;
@@ -55,11 +57,6 @@ public:
     // Commit, or roll back, the window's read and update transactions when active.
     void CommitWork();
     void RollbackWork();
-
-protected:
-    void GuardInsert();
-    void GuardEdit();
-    void GuardDelete();
 
 private:
     std::unique_ptr<kv::db::Transaction> m_readTr;

@@ -257,8 +257,28 @@ TEST_F(BigGridTest, FiltersAndSortsOnTheServer) {
     grid.setDataSet(ds.get());
     ds->open();
     grid.setFilterRowVisible(true);
+    grid.setIncSearch(true);
     grid.show();
-    EXPECT_LT(grid.model()->rowCount(), 1000); // opened without reading the table
+    QApplication::processEvents();
+    // Opened and painted without reading the table; no footer sum, so no summary reads it.
+    const int opened = ds->displayRowCount();
+    EXPECT_LT(opened, 1000);
+    EXPECT_TRUE(grid.footer()->isHidden());
+    EXPECT_TRUE(grid.footerText("VALOR").isEmpty());
+    EXPECT_EQ(ds->displayRowCount(), opened);
+
+    // Incremental search looks through the rows read and a bounded step more, never to the end.
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(grid.styleModel()->index(0, grid.columnOf("NOME")));
+    QTest::keyClicks(grid.view(), "Nome 10");
+    EXPECT_EQ(ds->value("ID").toInt(), 10);
+    EXPECT_EQ(grid.incSearchText(), "Nome 10");
+    QTest::keyClick(grid.view(), Qt::Key_Escape);
+    QTest::keyClicks(grid.view(), "Zzz");
+    EXPECT_TRUE(grid.incSearchText().isEmpty());
+    EXPECT_EQ(ds->value("ID").toInt(), 10);
+    EXPECT_LE(ds->displayRowCount(), opened + 3 * TDBGrid::kIncSearchReadAhead);
+    QTest::keyClick(grid.view(), Qt::Key_Escape);
 
     // Typed into the filter row: a prefix on the server, the value bound, not written.
     QLineEdit* nome = grid.header()->editor(grid.columnOf("NOME"));
@@ -266,6 +286,7 @@ TEST_F(BigGridTest, FiltersAndSortsOnTheServer) {
     QTest::keyClicks(nome, "Nome 99999");
     EXPECT_TRUE(grid.filterError().isEmpty()) << grid.filterError().toStdString();
     EXPECT_FALSE(ds->effectiveSelectSql().contains("99999"));
+    EXPECT_TRUE(ds->effectiveSelectSql().contains(":")) << ds->effectiveSelectSql().toStdString();
     EXPECT_EQ(ds->recordCount(), 11); // 99999 and 999990..999999
     ds->first();
     EXPECT_TRUE(ds->value("NOME").toString().startsWith("Nome 99999"));
@@ -307,4 +328,24 @@ TEST_F(BigGridTest, FiltersAndSortsOnTheServer) {
     EXPECT_TRUE(ds->effectiveSelectSql().contains("ORDER BY B.ID"));
     ds->first();
     EXPECT_EQ(ds->value("ID").toInt(), 1);
+
+    // The layout goes to a file and comes back on another grid over the same rows.
+    QHeaderView* h = grid.view()->horizontalHeader();
+    h->resizeSection(grid.columnOf("NOME"), 233);
+    h->moveSection(h->visualIndex(grid.columnOf("VALOR")), 0);
+    grid.setColumnVisible("ID", false);
+    const QString file = dir.file("layout.ini");
+    {
+        TMyIniFile ini(file);
+        grid.SaveLayout(ini, "gridBig");
+        ini.UpdateFile();
+    }
+    TDBGrid restored;
+    restored.setDataSet(ds.get());
+    restored.RestoreLayout(TMyIniFile(file), "gridBig");
+    QHeaderView* h2 = restored.view()->horizontalHeader();
+    EXPECT_EQ(h2->sectionSize(restored.columnOf("NOME")), 233);
+    EXPECT_EQ(h2->visualIndex(restored.columnOf("VALOR")), 0);
+    EXPECT_FALSE(restored.isColumnVisible("ID"));
+    EXPECT_LT(ds->displayRowCount(), 10000);
 }

@@ -778,18 +778,43 @@ QString TDBGrid::footerText(const QString& field) const {
 
 // ---- incremental search
 
+int TDBGrid::incSearchRow(int fieldIndex, const QString& prefix) const {
+    DataSet* ds = dataSet();
+    const Field& f = ds->field(fieldIndex);
+    const QString list = m_lookups.value(upper(f.name()));
+    // The text the cell shows: a lookup column's list text, else the field's display text.
+    auto shown = [&](const QVariant& v) {
+        return list.isEmpty() ? f.displayText(v) : LookupRegistry::instance().get(list).textOf(v);
+    };
+    int row = 0;
+    int budget = kIncSearchReadAhead;
+    for (;;) {
+        for (const int rows = ds->displayRowCount(); row < rows; ++row)
+            if (shown(ds->displayValue(row, fieldIndex)).startsWith(prefix, Qt::CaseInsensitive)) return row;
+        // A select not yet read to its end is read a bounded step further, not to the end.
+        if (budget <= 0 || !ds->canFetchMore()) return -1;
+        const int got = ds->fetchMore(std::min(budget, FibDataSet::kFetchBatch));
+        if (got <= 0) return -1;
+        budget -= got;
+    }
+}
+
 bool TDBGrid::incSearchType(const QString& text) {
     DataSet* ds = dataSet();
     if (!ds || !ds->active() || ds->isEditing()) return false;
     int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
     if (column != m_incColumn) m_incText.clear();
     m_incColumn = column;
-    const QString field = fieldAt(column);
-    if (field.isEmpty()) return false;
+    const int fieldIndex = ds->fieldIndex(fieldAt(column));
+    if (fieldIndex < 0) return false;
     const QString wanted = m_incText + text;
     bool found = false;
     try {
-        found = ds->locate(field, wanted, LocateOption::CaseInsensitive | LocateOption::PartialKey);
+        const int row = incSearchRow(fieldIndex, wanted);
+        if (row >= 0) {
+            const Bookmark b = ds->displayRowBookmark(row);
+            found = b && ds->gotoBookmark(b);
+        }
     } catch (const std::exception&) {
         found = false;
     }

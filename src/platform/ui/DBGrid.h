@@ -225,7 +225,11 @@ public:
     // The footer's text of a field ("" without a summary).
     QString footerText(const QString& field) const;
 
-    // ---- incremental search over the focused column
+    // ---- incremental search over the focused column: the first row whose shown text
+    // begins with what was typed (case ignored). It looks through the rows read so far
+    // and at most kIncSearchReadAhead more per keystroke, so a huge select is never
+    // read to its end.
+    static constexpr int kIncSearchReadAhead = 2048;
     void setIncSearch(bool on) { m_incSearch = on; }
     bool incSearch() const { return m_incSearch; }
     // Adds text to the search; true when a row matched.
@@ -270,6 +274,7 @@ private:
     void applyFilter();
     void applyColumnSettings();
     void invalidateSummaries();
+    int incSearchRow(int fieldIndex, const QString& prefix) const;
 
     QTableView* m_view;
     DataSetModel* m_model;

@@ -102,6 +102,13 @@ QVBoxLayout* TRibbonGroup::smallColumn() {
     return m_column;
 }
 
+void TRibbonGroup::addWidget(QWidget* widget) {
+    // Small buttons after it start a new column.
+    if (m_column) m_column->addStretch(1);
+    m_column = nullptr;
+    m_content->addWidget(widget);
+}
+
 QToolButton* TRibbonGroup::addLargeButton(QAction* action, QMenu* dropDown) {
     QToolButton* button = makeButton(true);
     BindButtonToAction(button, action, true);

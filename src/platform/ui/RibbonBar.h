@@ -38,6 +38,8 @@ public:
     QToolButton* addSmallButton(QAction* action, QMenu* dropDown = nullptr);
     // A button that only opens a menu.
     QToolButton* addMenuButton(const QString& text, const QIcon& icon, QMenu* menu, bool large);
+    // Any other control (a search box, a combo with its caption) in the group's row.
+    void addWidget(QWidget* widget);
     // The small button beside the group's title.
     QToolButton* setCaptionButton(QAction* action);
     QToolButton* captionButton() const { return m_captionButton; }
