@@ -14,19 +14,30 @@ DISPLAY_NUM=:$(( 90 + RANDOM % 100 ))
 # program left behind would keep the embedded engine's lock files busy.
 timeout 150 Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
-cleanup() { kill "$APP" 2>/dev/null || true; kill "$XVFB" 2>/dev/null || true; rm -rf "$HOME_DIR"; }
+LOG=$HOME_DIR.log
+# The embedded engine may catch SIGTERM: the program is killed outright.
+cleanup() {
+  pkill -KILL -P "$APP" 2>/dev/null || true
+  kill -KILL "$APP" 2>/dev/null || true
+  kill "$XVFB" 2>/dev/null || true
+  rm -rf "$HOME_DIR" "$LOG"
+}
 trap cleanup EXIT
 export DISPLAY=$DISPLAY_NUM
 sleep 1
 start=$(date +%s%3N)
-KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL 120 "$BIN" &
+KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL 120 "$BIN" >"$LOG" 2>&1 &
 APP=$!
-# The login window's title is the product's name.
-for _ in $(seq 1 300); do
+# The login window's title is the product's name. A first run builds three databases: on a busy machine that can take a while.
+for _ in $(seq 1 600); do
   if xwininfo -root -tree 2>/dev/null | grep -q "Kelvamar v10 OBRAS"; then break; fi
   sleep 0.1
 done
-xwininfo -root -tree | grep -q "Kelvamar v10 OBRAS" || { echo "login window did not appear"; exit 1; }
+xwininfo -root -tree | grep -q "Kelvamar v10 OBRAS" || {
+  echo "login window did not appear; the program said:"
+  cat "$LOG"
+  exit 1
+}
 elapsed_ms=$(( $(date +%s%3N) - start ))
 sleep 0.5
 mkdir -p "$(dirname "$OUT")"
