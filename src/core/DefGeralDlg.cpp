@@ -876,8 +876,7 @@ void TDefGeralForm::ChooseFolderFor(const QString& field) {
     DataSet* ds = m_binder->dataSet();
     if (!ds || !ds->isEditing() || !chooseFolder) return;
     m_binder->flush();
-    const QString current = ds->value(field).toString();
-    const QString chosen = chooseFolder(this, current.isEmpty() ? m_dm.MainDir : current);
+    const QString chosen = chooseFolder(this, m_dm.MainDir);
     if (chosen.isEmpty()) return;
     ds->setValue(field, chosen);
     m_binder->refresh();

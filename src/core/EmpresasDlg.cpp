@@ -52,6 +52,12 @@ CompanyRow rowOf(const DataSet& ds) {
                       ds.value(kServerTipo).toInt(), text(ds, kServerNome)};
 }
 
+// Where the row's database is: the data module's one composition, used to open and back
+// it up too.
+CompanyDatabase databaseOf(const TMyDM& dm, const CompanyRow& row) {
+    return dm.CompanyDatabaseOf(row.nome, row.localizacao, row.serverTipo, row.serverNome);
+}
+
 // The wait cursor while a database is being made.
 class WaitCursor {
 public:
@@ -150,7 +156,7 @@ void TEmpresasRegister::checkBeforePost() {
     if (ds.state() == DataSetState::Edit && m_editedFrom.localizacao.isEmpty() &&
         !m_editedFrom.nome.isEmpty() && m_editedFrom.nome != nome) {
         try {
-            const CompanyDatabase old = companyDatabase(m_dm.Location(), m_editedFrom);
+            const CompanyDatabase old = databaseOf(m_dm, m_editedFrom);
             const bool local = old.serverName.isEmpty() && m_dm.Location().server.isEmpty();
             if (!local || QFileInfo::exists(old.fileName)) ds.setValue(kLocalizacao, old.fileName);
         } catch (const DBSchemaError&) {
@@ -236,7 +242,7 @@ bool TEmpresasRegister::CreateDatabase() {
     const CompanyRow row = rowOf(ds);
     CompanyDatabase target;
     try {
-        target = companyDatabase(m_dm.Location(), row);
+        target = databaseOf(m_dm, row);
     } catch (const DBSchemaError& e) {
         WarningBox(e.message());
         return false;

@@ -54,9 +54,10 @@ protected:
         Transaction tr(sys.company(), TransactionOptions::reading());
         return generatorCurrent(tr, name);
     }
-    QVariant tabGeral(const QString& column) {
+    QVariant tabGeral(const QString& column, const QString& filial = {}) {
         Transaction tr(sys.company(), TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
+        Query q(tr, QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = :F"));
+        q.setParam(QStringLiteral("F"), filial);
         q.execute();
         return q.next() ? q.value(column) : QVariant();
     }
@@ -93,39 +94,67 @@ template <typename W> void onModal(std::function<void(W*)> act, int tries = 200)
 
 } // namespace
 
-TEST_F(DefGeralTest, EditingAndSavingTheBranchSettingsReachesTheDataModuleAtOnce) {
-    TDefGeralForm form(*dm);
-    ASSERT_TRUE(form.OpenData());
-    // Browsing: only "&Alterar", and nothing can be typed.
-    EXPECT_TRUE(form.alterarButton()->isEnabled());
-    EXPECT_FALSE(form.guardarButton()->isEnabled());
-    EXPECT_FALSE(form.cancelarButton()->isEnabled());
-    EXPECT_FALSE(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->isEnabled());
-    EXPECT_EQ(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->value(), 2);
+TEST_F(DefGeralTest, EditingAndSavingTheBranchsRowReachesTheDataModuleAtOnce) {
+    // A second branch with a row of its own: each branch edits its own row only.
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("INSERT INTO TAB_GERAL (FILIAL, EMPRESA_NOME) VALUES ('LX', 'FILIAL LX');"));
+    struct Case {
+        const char* filial;
+        const char* other;
+        int decimais;
+        const char* nome;
+        const char* copia;
+    };
+    const Case cases[] = {{"", "LX", 4, "Construções Lda", "CÓPIA CLIENTE"},
+                          {"LX", "", 5, "Construções Lisboa", "CÓPIA LISBOA"}};
+    for (const Case& c : cases) {
+        const QString filial = QString::fromLatin1(c.filial);
+        const QString other = QString::fromLatin1(c.other);
+        SCOPED_TRACE(filial.toStdString());
+        dm->SetFilial(filial);
+        dm->Prepare();
+        ASSERT_EQ(dm->Filial(), filial);
+        const QVariantList otherBefore{tabGeral(QStringLiteral("A_DECIMAIS_PRECO"), other),
+                                       tabGeral(QStringLiteral("EMPRESA_NOME"), other)};
 
-    form.alterarButton()->click();
-    ASSERT_TRUE(form.Settings().IsEditing());
-    EXPECT_FALSE(form.alterarButton()->isEnabled());
-    EXPECT_TRUE(form.guardarButton()->isEnabled());
-    form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->setValue(4);
-    QLineEdit* nome = form.lineEdit(QStringLiteral("EMPRESA_NOME"));
-    ASSERT_TRUE(nome);
-    type(nome, QStringLiteral("Construções Lda"));
-    QLineEdit* copia = form.lineEdit(QStringLiteral("DOC_COPIA2"));
-    ASSERT_TRUE(copia);
-    type(copia, QStringLiteral("CÓPIA CLIENTE"));
-    form.guardarButton()->click();
-    EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
-    EXPECT_FALSE(form.Settings().IsEditing());
-    EXPECT_TRUE(form.alterarButton()->isEnabled());
+        TDefGeralForm form(*dm);
+        ASSERT_TRUE(form.OpenData());
+        QLineEdit* nome = form.lineEdit(QStringLiteral("EMPRESA_NOME"));
+        ASSERT_TRUE(nome);
+        EXPECT_EQ(nome->text(), tabGeral(QStringLiteral("EMPRESA_NOME"), filial).toString());
+        // Browsing: only "&Alterar", and nothing can be typed.
+        EXPECT_TRUE(form.alterarButton()->isEnabled());
+        EXPECT_FALSE(form.guardarButton()->isEnabled());
+        EXPECT_FALSE(form.cancelarButton()->isEnabled());
+        EXPECT_FALSE(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->isEnabled());
+        EXPECT_EQ(form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->value(), 2);
 
-    EXPECT_EQ(tabGeral(QStringLiteral("A_DECIMAIS_PRECO")).toInt(), 4);
-    EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NOME")).toString(), QStringLiteral("Construções Lda"));
-    EXPECT_EQ(dm->cfgA_DECIMAIS_PRECO, 4);
-    EXPECT_EQ(dm->NomeCopias.value(1), QStringLiteral("CÓPIA CLIENTE"));
-    EXPECT_EQ(dm->GetTabGeralField(QStringLiteral("EMPRESA_NOME")).toString(),
-              QStringLiteral("Construções Lda"));
-    form.CloseData();
+        form.alterarButton()->click();
+        ASSERT_TRUE(form.Settings().IsEditing());
+        EXPECT_FALSE(form.alterarButton()->isEnabled());
+        EXPECT_TRUE(form.guardarButton()->isEnabled());
+        form.spinBox(QStringLiteral("A_DECIMAIS_PRECO"))->setValue(c.decimais);
+        type(nome, QString::fromUtf8(c.nome));
+        QLineEdit* copia = form.lineEdit(QStringLiteral("DOC_COPIA2"));
+        ASSERT_TRUE(copia);
+        type(copia, QString::fromUtf8(c.copia));
+        form.guardarButton()->click();
+        EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_FALSE(form.Settings().IsEditing());
+        EXPECT_TRUE(form.alterarButton()->isEnabled());
+
+        EXPECT_EQ(tabGeral(QStringLiteral("A_DECIMAIS_PRECO"), filial).toInt(), c.decimais);
+        EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NOME"), filial).toString(), QString::fromUtf8(c.nome));
+        EXPECT_EQ((QVariantList{tabGeral(QStringLiteral("A_DECIMAIS_PRECO"), other),
+                                tabGeral(QStringLiteral("EMPRESA_NOME"), other)}),
+                  otherBefore);
+        // The data module has them at once.
+        EXPECT_EQ(dm->cfgA_DECIMAIS_PRECO, c.decimais);
+        EXPECT_EQ(dm->NomeCopias.value(1), QString::fromUtf8(c.copia));
+        EXPECT_EQ(dm->GetTabGeralField(QStringLiteral("EMPRESA_NOME")).toString(), QString::fromUtf8(c.nome));
+        form.CloseData();
+    }
 }
 
 TEST_F(DefGeralTest, SavingWithoutChangedCountersSetsNoSequence) {
@@ -177,14 +206,20 @@ TEST_F(DefGeralTest, CancelPutsBackTheCountersAndTheRowFromTheDatabase) {
     form.alterarButton()->click();
     editCell(form.countersGrid(), row(QStringLiteral("Fornecedores")), QStringLiteral("77"));
     form.spinBox(QStringLiteral("M_DECIMAIS_QTD"))->setValue(5);
+    // Another program takes keys meanwhile: the cancelled window shows where the counter is now.
+    {
+        Transaction tr(sys.company(), TransactionOptions::writing());
+        generatorNext(tr, QStringLiteral("GEN_FORNECEDORES_ID"), 5);
+        tr.commit();
+    }
     form.cancelarButton()->click();
     EXPECT_FALSE(form.Settings().IsEditing());
     const TContador& c = form.Settings().Counters()[row(QStringLiteral("Fornecedores"))];
-    EXPECT_EQ(c.value, 0);
+    EXPECT_EQ(c.value, 5);
     EXPECT_FALSE(c.changed);
-    EXPECT_EQ(form.countersGrid()->item(row(QStringLiteral("Fornecedores")), 1)->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.countersGrid()->item(row(QStringLiteral("Fornecedores")), 1)->text(), QStringLiteral("5"));
     EXPECT_EQ(form.spinBox(QStringLiteral("M_DECIMAIS_QTD"))->value(), 2);
-    EXPECT_EQ(generator(QStringLiteral("GEN_FORNECEDORES_ID")), 0);
+    EXPECT_EQ(generator(QStringLiteral("GEN_FORNECEDORES_ID")), 5);
     EXPECT_EQ(tabGeral(QStringLiteral("M_DECIMAIS_QTD")).toInt(), 2);
 }
 
@@ -297,11 +332,16 @@ TEST_F(DefGeralTest, FolderFieldsTakeTheChosenFolderAndKeepTheirValueWhenCancell
     TDefGeralForm form(*dm);
     ASSERT_TRUE(form.OpenData());
     QString answerFolder = home.path();
-    form.chooseFolder = [&](QWidget*, const QString&) { return answerFolder; };
+    QString startedIn;
+    form.chooseFolder = [&](QWidget*, const QString& start) {
+        startedIn = start;
+        return answerFolder;
+    };
     form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA")); // not editing: nothing
     EXPECT_TRUE(form.Settings().TabGeral().value(QStringLiteral("ANEXOS_PASTA")).toString().isEmpty());
     form.alterarButton()->click();
     form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA"));
+    EXPECT_EQ(startedIn, dm->MainDir);
     EXPECT_EQ(form.lineEdit(QStringLiteral("ANEXOS_PASTA"))->text(), home.path());
     answerFolder.clear(); // the chooser was left with "Sair"
     form.ChooseFolderFor(QStringLiteral("ANEXOS_PASTA"));

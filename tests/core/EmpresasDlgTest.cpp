@@ -135,12 +135,17 @@ TEST_F(EmpresasTest, CriarWithAnEmptyLocationMakesTheFileInTheDatabaseFolderAndT
         file);
     form.CloseData();
 
-    // The new company opens, with the schema version of the program, upgraded on the way.
+    // An upgrade newer than the schema the script builds: the first opening applies it.
+    kvtest::SystemFixture::exec(
+        sys.system(), QStringLiteral("INSERT INTO UPDATES_EMPRESAS (VERSAO_DATA, VERSAO_LETRA, SQL_SCRIPT) "
+                                     "VALUES ('2099-01-01', 'A', 'CREATE SEQUENCE GEN_DEPOIS_DE_CRIAR;');"));
     ASSERT_TRUE(dm->InitEmpresa(QStringLiteral("OBRAS NORTE"))) << texts().join(" | ").toStdString();
     EXPECT_EQ(dm->DBFileName, file);
     Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
-    Transaction base(sys.company(), TransactionOptions::reading());
-    EXPECT_EQ(TDBUpgrade::ReadVersion(tr).version, TDBUpgrade::ReadVersion(base).version);
+    const DBVersion version = TDBUpgrade::ReadVersion(tr).version;
+    EXPECT_EQ(version.date, QDate(2099, 1, 1));
+    EXPECT_EQ(version.letter, QStringLiteral("A"));
+    EXPECT_EQ(generatorCurrent(tr, QStringLiteral("GEN_DEPOIS_DE_CRIAR")), 0);
     EXPECT_EQ(generatorCurrent(tr, QStringLiteral("GEN_OBRAS_ID")), 0);
 }
 
