@@ -923,12 +923,10 @@ void RegisterDefGeralForm() {
             if (!form) {
                 form = new TDefGeralForm(*MyDM, QApplication::activeWindow());
                 if (!form->parent()) form->setAttribute(Qt::WA_DeleteOnClose);
+                // Its data set sits on the company's connection.
+                MyDM->DropWithCompany(form);
             }
             form->Execute();
         }));
 }
 
-namespace {
-// Linked in, the window offers itself to the main window's command.
-const bool registered = (RegisterDefGeralForm(), true);
-} // namespace

@@ -518,7 +518,3 @@ void RegisterEmpresasDlgForm() {
         }));
 }
 
-namespace {
-// Linked in, the window offers itself to the main window's command.
-const bool registered = (RegisterEmpresasDlgForm(), true);
-} // namespace

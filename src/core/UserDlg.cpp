@@ -845,7 +845,3 @@ void RegisterUserDlgForm() {
         }));
 }
 
-namespace {
-// Linked in, the window offers itself to the main window's command.
-const bool registered = (RegisterUserDlgForm(), true);
-} // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -211,9 +212,13 @@ TEST_F(DataModuleFixture, WorkProcedureAnswersFromResultado) {
 TEST_F(DataModuleFixture, ChangingToACompanyThatFailsKeepsThePreviousOpen) {
     start();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    // What holds the company's data goes only when another company really opens.
+    QPointer<QObject> holder = new QObject;
+    dm->DropWithCompany(holder);
     kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
         "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
     EXPECT_FALSE(dm->InitEmpresa(QStringLiteral("Perdida")));
+    EXPECT_TRUE(holder);
     EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!")));
     EXPECT_EQ(dm->NomeZona, kvtest::SystemFixture::companyName());
     ASSERT_TRUE(dm->WorkConnected());
@@ -221,6 +226,9 @@ TEST_F(DataModuleFixture, ChangingToACompanyThatFailsKeepsThePreviousOpen) {
     Query q(tr, QStringLiteral("SELECT COUNT(*) FROM TAB_GERAL"));
     q.execute();
     EXPECT_TRUE(q.next());
+    tr.commit();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_FALSE(holder);
 }
 
 TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettingsFile) {
