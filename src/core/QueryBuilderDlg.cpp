@@ -6,8 +6,8 @@
 #include "MainModule.h"
 #include "MessageBoxes.h"
 #include "SqlEditor.h"
-#include "data/DataSetModel.h"
 #include "data/FibDataSet.h"
+#include "ui/DBGrid.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>
@@ -279,8 +279,8 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     m_joins->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto* newJoin = new QPushButton(QStringLiteral("Nova Ligação"));
     connect(newJoin, &QPushButton::clicked, this, [this] {
+        if (!m_builder || m_builder->design().tables.size() < 2) return;
         const TQueryDesign& d = m_builder->design();
-        if (d.tables.size() < 2) return;
         const TQueryTable& a = d.tables[d.tables.size() - 2];
         const TQueryTable& b = d.tables.back();
         addJoin({a.alias, m_builder->schema().columns(a.table).value(0), b.alias,
@@ -289,7 +289,7 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     auto* removeJoin = new QPushButton(QStringLiteral("Remover Ligação"));
     connect(removeJoin, &QPushButton::clicked, this, [this] {
         const int row = m_joins->currentRow();
-        if (row < 0 || row >= m_builder->design().joins.size()) return;
+        if (!m_builder || row < 0 || row >= m_builder->design().joins.size()) return;
         m_builder->design().joins.removeAt(row);
         refreshDesignViews();
     });
@@ -309,7 +309,7 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
                                          QStringLiteral("Função")});
     m_fields->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_fields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (m_syncing) return;
+        if (m_syncing || !m_builder) return;
         const int row = item->row();
         if (row < 0 || row >= m_builder->design().fields.size()) return;
         TQueryField& f = m_builder->design().fields[row];
@@ -321,13 +321,13 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     auto* removeField = new QPushButton(QStringLiteral("Remover Campo"));
     connect(removeField, &QPushButton::clicked, this, [this] {
         const int row = m_fields->currentRow();
-        if (row < 0 || row >= m_builder->design().fields.size()) return;
+        if (!m_builder || row < 0 || row >= m_builder->design().fields.size()) return;
         m_builder->design().fields.removeAt(row);
         refreshDesignViews();
     });
     m_distinct = new QCheckBox(QStringLiteral("Registos distintos"));
     connect(m_distinct, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_syncing) m_builder->design().distinct = on;
+        if (!m_syncing && m_builder) m_builder->design().distinct = on;
     });
     auto* fieldsBox = new QGroupBox(QStringLiteral("Campos"));
     auto* fieldsLayout = new QVBoxLayout(fieldsBox);
@@ -380,9 +380,8 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     m_filter->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* addCondition = new QPushButton(QStringLiteral("Adicionar Condição"));
     connect(addCondition, &QPushButton::clicked, this, [this] {
-        FibDataSet& rows = m_builder->result();
-        if (rows.fieldCount() == 0) return;
-        addFilterCondition(rows.field(0).name(), FilterOperator::Equal, QString());
+        if (!m_builder || m_builder->result().fieldCount() == 0) return;
+        addFilterCondition(m_builder->result().field(0).name(), FilterOperator::Equal, QString());
     });
     auto* removeCondition = new QPushButton(QStringLiteral("Remover Condição"));
     connect(removeCondition, &QPushButton::clicked, this, [this] {
@@ -401,18 +400,17 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     filterLayout->addLayout(filterButtons);
 
     // --- "Resultado"
-    m_view = new QTableView;
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setAlternatingRowColors(true);
-    m_model = new DataSetModel(this);
-    m_view->setModel(m_model);
+    m_grid = new ui::TDBGrid;
+    m_grid->setObjectName(QStringLiteral("ResultGrid"));
+    m_grid->setReadOnly(true);
+    m_grid->setFilterRowVisible(true);
 
     m_pages = new QTabWidget;
     m_pages->addTab(m_subPages, QStringLiteral("Construtor de Consulta"));
     m_pages->addTab(filterPage, QStringLiteral("Filtro Avançado"));
-    m_pages->addTab(m_view, QStringLiteral("Resultado"));
+    m_pages->addTab(m_grid, QStringLiteral("Resultado"));
     connect(m_pages, &QTabWidget::currentChanged, this, &TQueryBuilderForm::pageChanged);
+    connect(&m_dm, &TMyDM::companyClosing, this, &TQueryBuilderForm::companyClosing);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -434,8 +432,27 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     };
 }
 
+QTableView* TQueryBuilderForm::resultView() const {
+    return m_grid->view();
+}
+
+void TQueryBuilderForm::companyClosing() {
+    m_grid->setDataSet(nullptr);
+    m_grid->clearFilter();
+    m_builder.reset();
+    m_editor->setText(QString());
+    m_filter->setRowCount(0);
+    m_filterBool->setCurrentIndex(0);
+    const QSignalBlocker blockList(m_tableList);
+    const QSignalBlocker blockTree(m_designTree);
+    m_tableList->clear();
+    m_designTree->clear();
+    m_joins->setRowCount(0);
+    m_fields->setRowCount(0);
+}
+
 TQueryBuilderForm::~TQueryBuilderForm() {
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     FreeListObjects(m_vistas);
 }
 
@@ -448,15 +465,16 @@ bool TQueryBuilderForm::Execute() {
             break;
         }
     exec();
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     if (m_builder) m_builder->closeResult();
     FreeListObjects(m_vistas);
     return true;
 }
 
 void TQueryBuilderForm::prepare() {
-    m_model->setDataSet(nullptr);
-    if (!m_builder || &m_builder->result().database() != &m_dm.WorkDatabase()) {
+    m_grid->setDataSet(nullptr);
+    // After a change of company the builder was dropped with the old database.
+    if (!m_builder) {
         m_builder = std::make_unique<TQueryBuilder>(m_dm.WorkDatabase(), m_dm.MainDatabase(), m_dm.UserID);
         m_editor->setText(QString());
     }
@@ -519,7 +537,7 @@ bool TQueryBuilderForm::commonStep() {
 }
 
 DataSet* TQueryBuilderForm::shownResult() const {
-    DataSet* rows = m_model->dataSet();
+    DataSet* rows = m_grid->dataSet();
     return rows && rows->active() ? rows : nullptr;
 }
 
@@ -533,7 +551,7 @@ void TQueryBuilderForm::GerarSQL() {
 
 void TQueryBuilderForm::NovaConsulta() {
     if (!m_builder) return;
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     m_builder->newQuery();
     m_filter->setRowCount(0);
     m_filterBool->setCurrentIndex(0);
@@ -551,7 +569,7 @@ void TQueryBuilderForm::VerDados() {
 void TQueryBuilderForm::pageChanged(int index) {
     if (!m_builder) return;
     if (m_lastPage == PageResultado && index != PageResultado) {
-        m_model->setDataSet(nullptr);
+        m_grid->setDataSet(nullptr);
         m_builder->closeResult();
     }
     m_lastPage = index;
@@ -570,15 +588,19 @@ void TQueryBuilderForm::subPageChanged(int index) {
 }
 
 void TQueryBuilderForm::showResultado() {
-    m_model->setDataSet(nullptr);
+    if (!m_builder) return;
+    m_grid->setDataSet(nullptr);
     m_builder->closeResult();
+    // New columns: the grid filter of the ones before would narrow the rows unseen.
+    m_grid->clearFilter();
+    m_builder->setGridFilter({});
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         if (commonStep()) {
             const TQueryBuilder::OpenResult r = m_builder->openResult();
             if (r == TQueryBuilder::OpenResult::Opened) {
-                m_model->setDataSet(&m_builder->result());
-                m_view->resizeColumnsToContents();
+                m_grid->setDataSet(&m_builder->result());
+                m_grid->view()->resizeColumnsToContents();
             } else if (r == TQueryBuilder::OpenResult::Refused) {
                 QApplication::restoreOverrideCursor();
                 ErrorBox(TQueryBuilder::refusalMessage());
@@ -587,7 +609,7 @@ void TQueryBuilderForm::showResultado() {
         }
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        m_model->setDataSet(nullptr);
+        m_grid->setDataSet(nullptr);
         m_builder->closeResult();
         dbFailure(e);
         return;
@@ -596,7 +618,8 @@ void TQueryBuilderForm::showResultado() {
 }
 
 void TQueryBuilderForm::showFiltro() {
-    m_model->setDataSet(nullptr);
+    if (!m_builder) return;
+    m_grid->setDataSet(nullptr);
     try {
         if (commonStep() && m_builder->prepareResultFields() == TQueryBuilder::OpenResult::Refused)
             ErrorBox(TQueryBuilder::refusalMessage());
@@ -665,7 +688,7 @@ FilterCriteria TQueryBuilderForm::filterCriteria() const {
 
 void TQueryBuilderForm::AplicarFiltro() {
     if (!m_builder) return;
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     m_builder->closeResult();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -754,7 +777,7 @@ void TQueryBuilderForm::GerirConsultas() {
 
 void TQueryBuilderForm::AbrirConsulta(int id) {
     if (!m_builder) return;
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     bool loaded = false;
     try {
         loaded = m_builder->loadQuery(id);
@@ -862,19 +885,19 @@ void TQueryBuilderForm::refreshFields() {
         m_fields->setItem(r, FcVisivel, visivel);
         QComboBox* sort = comboOf(SortKindCaptions(), int(f.sort));
         connect(sort, &QComboBox::currentIndexChanged, this, [this, r](int i) {
-            if (!m_syncing && r < m_builder->design().fields.size())
+            if (!m_syncing && m_builder && r < m_builder->design().fields.size())
                 m_builder->design().fields[r].sort = TSortKind(i);
         });
         auto* order = new QSpinBox;
         order->setRange(0, 99);
         order->setValue(f.sortOrder);
         connect(order, &QSpinBox::valueChanged, this, [this, r](int v) {
-            if (!m_syncing && r < m_builder->design().fields.size())
+            if (!m_syncing && m_builder && r < m_builder->design().fields.size())
                 m_builder->design().fields[r].sortOrder = v;
         });
         QComboBox* aggregate = comboOf(AggregateCaptions(), int(f.aggregate));
         connect(aggregate, &QComboBox::currentIndexChanged, this, [this, r](int i) {
-            if (!m_syncing && r < m_builder->design().fields.size())
+            if (!m_syncing && m_builder && r < m_builder->design().fields.size())
                 m_builder->design().fields[r].aggregate = TAggregate(i);
         });
         m_fields->setCellWidget(r, FcOrdenacao, sort);
@@ -934,7 +957,7 @@ void TQueryBuilderForm::writeJoinRow(int row) {
 }
 
 void TQueryBuilderForm::closeEvent(QCloseEvent* event) {
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     if (m_builder) m_builder->closeResult();
     QDialog::closeEvent(event);
 }

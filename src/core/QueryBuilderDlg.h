@@ -25,9 +25,11 @@ class TMyDM;
 namespace kv {
 
 class DataSet;
-class DataSetModel;
 class TSqlEditor;
 class TSqlEditorActions;
+namespace ui {
+class TDBGrid;
+}
 
 // "Guardar Vista" for a query: name (capitals; the names already used are offered),
 // description and whether it is private.
@@ -122,7 +124,9 @@ public:
     QCheckBox* distinctBox() const { return m_distinct; }
     QTableWidget* filterGrid() const { return m_filter; }
     QComboBox* filterConnector() const { return m_filterBool; }
-    QTableView* resultView() const { return m_view; }
+    // The result grid: its filter row filters on the server ("cxFilter").
+    ui::TDBGrid* resultGrid() const { return m_grid; }
+    QTableView* resultView() const;
     QMenu* savedQueriesMenu() const { return m_savedMenu; }
     const TMenuButtonList& savedQueriesButtons() const { return m_vistas; }
     QAction* reportAction() const { return m_relatorio; }
@@ -140,6 +144,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The company is about to change: whatever reads its database goes now.
+    void companyClosing();
     void pageChanged(int index);
     void subPageChanged(int index);
     bool commonStep();
@@ -172,8 +178,7 @@ private:
     TSqlEditorActions* m_editActions;
     QComboBox* m_filterBool;
     QTableWidget* m_filter;
-    QTableView* m_view;
-    DataSetModel* m_model;
+    ui::TDBGrid* m_grid;
     QMenu* m_savedMenu;
     QMenu* m_exportMenu;
     QAction* m_relatorio;

@@ -5,14 +5,13 @@
 #include "MessageBoxes.h"
 #include "SqlEditor.h"
 #include "data/DataSet.h"
-#include "data/DataSetModel.h"
+#include "ui/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -102,15 +101,11 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
         m_exports << a;
     }
     resultBar->addWidget(menuButton(QStringLiteral("Exportar"), m_exportMenu));
-    m_view = new QTableView;
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setAlternatingRowColors(true);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_model = new DataSetModel(this);
-    m_view->setModel(m_model);
+    m_grid = new ui::TDBGrid;
+    m_grid->setObjectName(QStringLiteral("ResultGrid"));
+    m_grid->setReadOnly(true);
     resultLayout->addWidget(resultBar);
-    resultLayout->addWidget(m_view, 1);
+    resultLayout->addWidget(m_grid, 1);
     m_resultPanel->hide();
 
     m_status = new QWidget;
@@ -134,6 +129,8 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
     layout->addWidget(splitter, 1);
     layout->addWidget(m_status);
 
+    connect(&m_dm, &TMyDM::companyClosing, this, &TSQLAcessoForm::companyClosing);
+
     previewGrid = [this](DataSet& rows) { PreviewDataSet(rows, windowTitle(), this); };
     chooseExportFile = [this](TResultExportKind kind) {
         return QFileDialog::getSaveFileName(this, ResultExportCaption(kind), QString(),
@@ -144,6 +141,17 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
 
 TSQLAcessoForm::~TSQLAcessoForm() {
     hideResult();
+}
+
+QTableView* TSQLAcessoForm::resultView() const {
+    return m_grid->view();
+}
+
+void TSQLAcessoForm::companyClosing() {
+    hideResult();
+    m_console.reset();
+    m_scriptError = {};
+    updateActions();
 }
 
 QAction* TSQLAcessoForm::exportAction(TResultExportKind kind) const {
@@ -191,14 +199,14 @@ void TSQLAcessoForm::updateActions() {
 
 void TSQLAcessoForm::hideResult() {
     m_resultPanel->hide();
-    m_model->setDataSet(nullptr);
+    m_grid->setDataSet(nullptr);
     if (m_console) m_console->closeResult();
 }
 
 void TSQLAcessoForm::showResult(DataSet* rows) {
-    m_model->setDataSet(rows);
+    m_grid->setDataSet(rows);
     m_resultPanel->show();
-    m_view->resizeColumnsToContents();
+    m_grid->view()->resizeColumnsToContents();
 }
 
 void TSQLAcessoForm::ExecutarComando() {
@@ -279,13 +287,13 @@ void TSQLAcessoForm::CancelarOperacao() {
 
 void TSQLAcessoForm::PreVisualizar() {
     if (!UserAcessos().Imprime(kMenuId)) return;
-    DataSet* rows = m_model->dataSet();
+    DataSet* rows = m_grid->dataSet();
     if (rows && previewGrid) previewGrid(*rows);
 }
 
 void TSQLAcessoForm::Exportar(TResultExportKind kind) {
     if (!UserAcessos().Exporta(kMenuId)) return;
-    DataSet* rows = m_model->dataSet();
+    DataSet* rows = m_grid->dataSet();
     if (!rows || !chooseExportFile) return;
     const QString file = chooseExportFile(kind);
     if (file.isEmpty()) return;

@@ -18,9 +18,11 @@ class TMyDM;
 namespace kv {
 
 class DataSet;
-class DataSetModel;
 class TSqlEditor;
 class TSqlEditorActions;
+namespace ui {
+class TDBGrid;
+}
 
 // The SQL console "Acesso a dados via SQL": commands and scripts on the open company's
 // database in one transaction of its own, which the user commits or rolls back.
@@ -47,7 +49,8 @@ public:
     TSqlEditor* editor() const { return m_editor; }
     TSqlEditorActions* editorActions() const { return m_editActions; }
     QWidget* resultPanel() const { return m_resultPanel; }
-    QTableView* resultView() const { return m_view; }
+    ui::TDBGrid* resultGrid() const { return m_grid; }
+    QTableView* resultView() const;
     QWidget* statusPanel() const { return m_status; }
     QProgressBar* progressBar() const { return m_progress; }
     QAction* comandoAction() const { return m_comando; }
@@ -75,6 +78,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The company is about to change: the console's work on it goes now (rolled back).
+    void companyClosing();
     void updateActions();
     void showResult(DataSet* rows);
     void hideResult();
@@ -85,8 +90,7 @@ private:
     TSqlEditor* m_editor;
     TSqlEditorActions* m_editActions;
     QWidget* m_resultPanel;
-    QTableView* m_view;
-    DataSetModel* m_model;
+    ui::TDBGrid* m_grid;
     QWidget* m_status;
     QProgressBar* m_progress;
     QAction* m_comando;

@@ -1,11 +1,10 @@
 #include "QueryBuilder.h"
 #include "Acessos.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "CompanyUserFixture.h"
 #include "QueryBuilderDlg.h"
 #include "SqlEditor.h"
-#include "TestSupport.h"
 #include "data/FibDataSet.h"
+#include "ui/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -363,58 +362,18 @@ TEST_F(SavedQueriesFixture, PrivateRowsAndEmptyData) {
 
 namespace {
 
-struct BuilderWindowFixture : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList texts;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        texts << text;
-        return int(QMessageBox::Yes);
-    }};
-    std::unique_ptr<TMyDM> dm;
-
+// The company with the tables above; the user may open the builder and type SQL.
+struct BuilderWindowFixture : CompanyUserFixture {
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromLatin1(kTables));
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral("INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (50, 'RUI', 1);"));
-        dm->UserID = 50;
-        dm->UserAcessoTotal = false;
-        grant(QStringLiteral("ACEDE = 1, ALTERA = 1"));
-        texts.clear();
-    }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->hide();
-    }
-    void grant(const QString& rights) {
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral(
-                "DELETE FROM USER_ACESSOS WHERE USER_ID = 50 AND MENU_ID = 99910;"
-                "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
-                "VALUES (50, 99910, 0, 0, 0, 0, 0, 0);"
-                "UPDATE USER_ACESSOS SET %1 WHERE USER_ID = 50 AND MENU_ID = 99910;")
-                .arg(rights));
+        openCompany(QString::fromLatin1(kTables), TQueryBuilderForm::kMenuId,
+                    QStringLiteral("ACEDE = 1, ALTERA = 1"));
     }
     std::unique_ptr<TQueryBuilderForm> window() {
         auto f = std::make_unique<TQueryBuilderForm>(*dm);
         f->prepare();
         return f;
     }
-    // Rows of the result grid, read to the end as a scrolling view would.
-    static int rows(TQueryBuilderForm& f) {
-        QAbstractItemModel* m = f.resultView()->model();
-        while (m->canFetchMore({})) m->fetchMore({});
-        return m->rowCount();
-    }
+    static int rows(TQueryBuilderForm& f) { return rowsOf(f.resultView()); }
     static QTreeWidgetItem* columnItem(TQueryBuilderForm& f, const QString& alias, const QString& column) {
         for (int t = 0; t < f.designTree()->topLevelItemCount(); ++t) {
             QTreeWidgetItem* top = f.designTree()->topLevelItem(t);
@@ -425,11 +384,7 @@ struct BuilderWindowFixture : ::testing::Test {
         return nullptr;
     }
     QString clienteNome(int id) {
-        Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = :ID"));
-        q.setParam(QStringLiteral("ID"), id);
-        q.execute();
-        return q.next() ? q.value(0).toString() : QString();
+        return workValue(QStringLiteral("SELECT NOME FROM CLIENTES WHERE ID = :ID"), {{"ID", id}}).toString();
     }
 };
 
@@ -501,6 +456,75 @@ TEST_F(BuilderWindowFixture, WritingStatementsAreRefusedAndALastUpdateColumnRuns
     f->VerDados();
     EXPECT_EQ(rows(*f), 0);
     EXPECT_FALSE(f->builder()->result().active());
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+}
+
+TEST_F(BuilderWindowFixture, TheGridFilterNarrowsTheRowsOnTheServerUntilTheNextShowing) {
+    auto f = window();
+    f->editor()->setText("SELECT C.ID, C.NOME, C.CIDADE FROM CLIENTES C");
+    f->VerDados();
+    ASSERT_EQ(rows(*f), 3);
+    f->resultGrid()->setFilterText("CIDADE", "PORTO");
+    EXPECT_EQ(rows(*f), 2);
+    EXPECT_FALSE(f->builder()->gridFilter().isEmpty());
+
+    // Showing the result again (new columns) drops the old columns' filter with them.
+    f->editor()->setText("SELECT C.ID, C.NOME FROM CLIENTES C");
+    f->VerDados();
+    EXPECT_EQ(rows(*f), 3);
+    EXPECT_TRUE(f->builder()->gridFilter().isEmpty());
+    EXPECT_TRUE(f->resultGrid()->filterText("CIDADE").isEmpty());
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+}
+
+TEST_F(BuilderWindowFixture, PreviewAndExportNeedImprimeAndExporta) {
+    auto f = window();
+    int previews = 0;
+    f->previewGrid = [&](DataSet&) { ++previews; };
+    const QString file = home.file("clientes.txt");
+    f->chooseExportFile = [&](TResultExportKind) { return file; };
+    f->editor()->setText("SELECT NOME FROM CLIENTES ORDER BY ID");
+    f->VerDados();
+    f->PreVisualizar();
+    f->Exportar(TResultExportKind::Txt);
+    EXPECT_EQ(previews, 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(texts, (QStringList{"Opção não autorizada!", "Opção não autorizada!"}));
+
+    grant(QStringLiteral("ACEDE = 1, IMPRIME = 1, EXPORTA = 1"));
+    texts.clear();
+    f->PreVisualizar();
+    f->Exportar(TResultExportKind::Txt);
+    EXPECT_EQ(previews, 1);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), "NOME\r\nANA\r\nRUI\r\nEVA\r\n");
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+}
+
+TEST_F(BuilderWindowFixture, AChangeOfCompanyDropsTheBuilderOnTheOldDatabase) {
+    auto f = window();
+    f->addTable("CLIENTES");
+    f->setColumnChecked("C", "NOME", true);
+    f->VerDados();
+    ASSERT_EQ(rows(*f), 3);
+
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
+    EXPECT_EQ(f->builder(), nullptr);
+    EXPECT_EQ(f->resultGrid()->dataSet(), nullptr);
+    EXPECT_TRUE(f->editor()->text().isEmpty());
+    EXPECT_EQ(f->fieldsGrid()->rowCount(), 0);
+    EXPECT_EQ(f->tableList()->count(), 0);
+    f->VerDados(); // nothing to run on
+
+    // The next opening builds on the company now open.
+    f->prepare();
+    ASSERT_NE(f->builder(), nullptr);
+    EXPECT_EQ(&f->builder()->result().database(), &dm->WorkDatabase());
+    EXPECT_EQ(f->tableList()->findItems("CLIENTES", Qt::MatchExactly).size(), 1);
+    f->editor()->setText("SELECT NOME FROM ARTIGOS");
+    f->VerDados();
+    EXPECT_EQ(rows(*f), 1);
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 

@@ -1,16 +1,15 @@
 #include "SQLAcesso.h"
 #include "Acessos.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "CompanyUserFixture.h"
 #include "SQLAcessoDlg.h"
 #include "SqlEditor.h"
-#include "TestSupport.h"
 #include "data/DataSet.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -28,78 +27,27 @@ template <typename W> void onModal(std::function<void(W*)> act, int tries = 200)
     });
 }
 
-// A company with a small table, the data module on it and a user without full access
-// whose rights each test sets.
-struct ConsoleFixture : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList texts;
-    QList<MessageKind> kinds;
-    int answer = QMessageBox::Yes;
-    ScopedMessageSink sink{[this](MessageKind kind, const QString&, const QString& text) {
-        kinds << kind;
-        texts << text;
-        return answer;
-    }};
-    std::unique_ptr<TMyDM> dm;
-
+// A company with a small table; the user may open the console, other rights per test.
+struct ConsoleFixture : CompanyUserFixture {
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(),
-                                    QStringLiteral("CREATE TABLE OBRAS_T (ID INTEGER NOT NULL PRIMARY KEY,"
-                                                   " NOME VARCHAR(40), INICIO DATE);"
-                                                   "COMMIT;"
-                                                   "INSERT INTO OBRAS_T VALUES (1, 'PONTE', '2024-03-05');"
-                                                   "INSERT INTO OBRAS_T VALUES (2, 'ESCOLA', NULL);"));
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral("INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (50, 'RUI', 1);"));
-        dm->UserID = 50;
-        dm->UserAcessoTotal = false;
-        grant(QStringLiteral("ACEDE = 1"));
-        texts.clear();
-        kinds.clear();
-    }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->hide();
-    }
-
-    void grant(const QString& rights) {
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral(
-                "DELETE FROM USER_ACESSOS WHERE USER_ID = 50 AND MENU_ID = 90103;"
-                "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
-                "VALUES (50, 90103, 0, 0, 0, 0, 0, 0);"
-                "UPDATE USER_ACESSOS SET %1 WHERE USER_ID = 50 AND MENU_ID = 90103;")
-                .arg(rights));
+        openCompany(QStringLiteral("CREATE TABLE OBRAS_T (ID INTEGER NOT NULL PRIMARY KEY,"
+                                   " NOME VARCHAR(40), INICIO DATE);"
+                                   "COMMIT;"
+                                   "INSERT INTO OBRAS_T VALUES (1, 'PONTE', '2024-03-05');"
+                                   "INSERT INTO OBRAS_T VALUES (2, 'ESCOLA', NULL);"),
+                    TSQLAcessoForm::kMenuId, QStringLiteral("ACEDE = 1"));
     }
     // Committed state, seen from outside the console.
     QString nome(int id) {
-        Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT NOME FROM OBRAS_T WHERE ID = :ID"));
-        q.setParam(QStringLiteral("ID"), id);
-        q.execute();
-        return q.next() ? q.value(0).toString() : QStringLiteral("<nenhum>");
+        const QVariant v = workValue(QStringLiteral("SELECT NOME FROM OBRAS_T WHERE ID = :ID"), {{"ID", id}});
+        return v.isValid() ? v.toString() : QStringLiteral("<nenhum>");
     }
     std::unique_ptr<TSQLAcessoForm> console() {
         auto f = std::make_unique<TSQLAcessoForm>(*dm);
         f->prepare();
         return f;
     }
-    // Rows of the result grid, read to the end as a scrolling view would.
-    static int rows(TSQLAcessoForm& f) {
-        QAbstractItemModel* m = f.resultView()->model();
-        while (m->canFetchMore({})) m->fetchMore({});
-        return m->rowCount();
-    }
+    static int rows(TSQLAcessoForm& f) { return rowsOf(f.resultView()); }
 };
 
 } // namespace
@@ -291,6 +239,29 @@ TEST_F(ConsoleFixture, PreviewAndExportNeedTheirRights) {
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 
+TEST_F(ConsoleFixture, AChangeOfCompanyRollsBackAndDropsTheConsoleOnTheOldDatabase) {
+    auto f = console();
+    f->editor()->setText("UPDATE OBRAS_T SET NOME = 'X' WHERE ID = 1");
+    f->ExecutarComando();
+    f->editor()->setText("SELECT NOME FROM OBRAS_T");
+    f->ExecutarComando();
+    ASSERT_TRUE(f->resultPanel()->isVisibleTo(f.get()));
+
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
+    EXPECT_EQ(f->console(), nullptr);
+    EXPECT_FALSE(f->resultPanel()->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->comandoAction()->isEnabled());
+    EXPECT_FALSE(f->efectivarAction()->isEnabled());
+    EXPECT_EQ(nome(1), "PONTE");
+
+    f->prepare();
+    ASSERT_NE(f->console(), nullptr);
+    EXPECT_EQ(&f->console()->database(), &dm->WorkDatabase());
+    f->ExecutarComando();
+    EXPECT_EQ(rows(*f), 2);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+}
+
 TEST(SqlConsole, RowsOfProceduresAndReturningAndTransactionCommands) {
     kvtest::ScratchDatabase scratch;
     scratch.exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));"
@@ -313,4 +284,34 @@ TEST(SqlConsole, RowsOfProceduresAndReturningAndTransactionCommands) {
     ASSERT_TRUE(c.runCommand("SELECT COUNT(*) FROM T"));
     c.rollback();
     EXPECT_TRUE(c.runCommand("SELECT NOME FROM T WHERE ID = 7"));
+}
+
+TEST(SqlEditor, InsertButtonsReplaceTheSelectionAndFilesKeepTheText) {
+    kvtest::TempDir dir;
+    QWidget window;
+    auto* editor = new TSqlEditor(&window);
+    auto* actions = new TSqlEditorActions(editor, &window);
+    editor->setText("SELECT * FROM OBRAS_T O JOIN");
+    QTextCursor c = editor->edit()->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);
+    editor->edit()->setTextCursor(c);
+    actions->insertAction("LEFT JOIN")->trigger();
+    EXPECT_EQ(editor->text(), "SELECT * FROM OBRAS_T O LEFT JOIN   ON () ");
+
+    // Saved as UTF-8 and read back; a file from an older tool is Latin-1.
+    const QString text = QStringLiteral("SELECT 'Ação' FROM RDB$DATABASE;");
+    editor->setText(text);
+    actions->chooseSaveFile = [&] { return dir.file("a.sql"); };
+    actions->saveFile()->trigger();
+    editor->setText({});
+    actions->chooseOpenFile = [&] { return dir.file("a.sql"); };
+    actions->openFile()->trigger();
+    EXPECT_EQ(editor->text(), text);
+    QFile latin(dir.file("b.sql"));
+    ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+    latin.write(text.toLatin1());
+    latin.close();
+    ASSERT_TRUE(actions->loadFile(dir.file("b.sql")));
+    EXPECT_EQ(editor->text(), text);
 }
