@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "ContentForm.h"
 #include "DBUpgradeDlg.h"
 #include "LoginDlg.h"
 #include "MainDlg.h"
@@ -31,8 +32,10 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     else open = chooseCompany ? chooseCompany(dm) : TSelectEmpresaForm(dm).Execute();
     if (!open) return nullptr;
 
-    // The menus of saved filters apply them through the grid filters.
+    // The menus of saved filters apply them through the grid filters; every grid sorts
+    // and filters through the data-set routines.
     kv::InstallSavedFilterApplier();
+    InstallGridServices();
     std::unique_ptr<QMainWindow> main =
         createMainWindow ? createMainWindow(dm) : std::make_unique<TMainForm>(dm);
     // Later company changes keep using the upgrade window, through the data module.
