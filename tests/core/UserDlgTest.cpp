@@ -401,6 +401,7 @@ TEST_F(UserDlgFixture, CompaniesAndPictureOfARow) {
 }
 
 TEST_F(UserDlgFixture, CommandOpensTheWindowModallyWithoutAMainWindow) {
+    RegisterUserDlgForm();
     CommandRegistry& registry = CommandRegistry::instance();
     registry.setAccessCheck([](int, TRightKind) { return true; });
     EXPECT_TRUE(registry.isAvailable(TUsersAdmin::kMenuId));
@@ -422,6 +423,7 @@ TEST_F(UserDlgFixture, CommandHostsTheWindowInATabOfTheMainWindow) {
     pages.setHomePage(new QWidget, QStringLiteral("Início"));
     TFormHosterHelper hoster(&pages, true);
     TFormHosterHelper::setCurrent(&hoster);
+    RegisterUserDlgForm();
     CommandRegistry& registry = CommandRegistry::instance();
     registry.setAccessCheck([](int, TRightKind) { return true; });
     EXPECT_TRUE(registry.open(TUsersAdmin::kMenuId));

@@ -38,7 +38,9 @@ public:
         Filtro2FieldName = "T.NOME";
         barFiltroCombos->show();
     }
+    // Every row of the search (the grid reads only what it shows).
     QList<int> ids() const {
+        tqTableQuery->fetchAll();
         QList<int> out;
         for (int r = 0; r < tqTableQuery->recordCount(); ++r)
             out << tqTableQuery->rowValue(r, tqTableQuery->fieldIndex("ID")).toInt();
