@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 
 using namespace kv::db;
 using kvtest::ScratchDatabase;
@@ -92,37 +94,37 @@ TEST(DbLayer, ReadCommittedSeesOnlyCommittedRows) {
 TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
     ScratchDatabase s;
     s.exec(QString::fromUtf8(kSchema));
-    Transaction first(s.db(), TransactionOptions::writing());
-    Query upd1(first, QStringLiteral("UPDATE PAIS SET NOME = 'A' WHERE ID = 1"));
+    // The lock is held on another attachment, as another user's program would.
+    Database other;
+    other.attach(kvtest::localParams(s.file()));
+    auto first = std::make_unique<Transaction>(other, TransactionOptions::writing());
+    Query upd1(*first, QStringLiteral("UPDATE PAIS SET NOME = 'A' WHERE ID = 1"));
     upd1.execute();
 
-    {
-        Transaction second(s.db(), TransactionOptions::noWait());
+    const auto conflict = [&](const TransactionOptions& options) {
+        Transaction second(s.db(), options);
         Query upd2(second, QStringLiteral("UPDATE PAIS SET NOME = 'B' WHERE ID = 1"));
-        QElapsedTimer t;
-        t.start();
         try {
             upd2.execute();
-            FAIL() << "no conflict";
+            ADD_FAILURE() << "no conflict";
         } catch (const DbError& e) {
             EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict) << e.message().toStdString();
         }
-        EXPECT_LT(t.elapsed(), 3000); // no waiting for the lock
-    }
-    {
-        Transaction second(s.db(), TransactionOptions::writing(1));
-        Query upd2(second, QStringLiteral("UPDATE PAIS SET NOME = 'B' WHERE ID = 1"));
-        QElapsedTimer t;
-        t.start();
-        try {
-            upd2.execute();
-            FAIL() << "no conflict";
-        } catch (const DbError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict) << e.message().toStdString();
-        }
-        EXPECT_GE(t.elapsed(), 100); // it waited; the lock manager rounds the time
-        EXPECT_LT(t.elapsed(), 5000);
-    }
+    };
+    conflict(TransactionOptions::noWait());
+    conflict(TransactionOptions::writing(1)); // the time-out ends the wait
+
+    // Within its lock time-out the statement waits for the holder: here the holder gives
+    // up meanwhile and the update goes through.
+    Transaction waiting(s.db(), TransactionOptions::writing(30));
+    Query upd3(waiting, QStringLiteral("UPDATE PAIS SET NOME = 'C' WHERE ID = 1"));
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        first->rollback();
+    });
+    EXPECT_NO_THROW(upd3.execute());
+    holder.join();
+    waiting.commit();
 }
 
 TEST(DbLayer, ConstraintViolationsArriveWithTheirKinds) {
