@@ -583,31 +583,25 @@ QWidget* TDefGeralForm::pageDiversos() {
     auto* pessoal = new QWidget;
     ui::TRecordLayout p(pessoal, *m_binder, 1);
     p.add(spin(QStringLiteral("VENCIMENTOS_INICIO_MES"), 1, 30), QStringLiteral("Dia de inicio do mês:"));
-    auto* tipoRow = new QWidget;
-    auto* tipoLayout = new QHBoxLayout(tipoRow);
-    tipoLayout->setContentsMargins(0, 0, 0, 0);
-    tipoLayout->addWidget(combo(QStringLiteral("VENCIMENTOS_TIPO_DOC"), {}), 1);
-    auto* clearTipo = new QToolButton;
-    clearTipo->setObjectName(QStringLiteral("VENCIMENTOS_TIPO_DOC_Clear"));
-    clearTipo->setText(QStringLiteral("X"));
-    tipoLayout->addWidget(clearTipo);
-    connect(clearTipo, &QToolButton::clicked, this,
-            [this] { ClearField(QStringLiteral("VENCIMENTOS_TIPO_DOC")); });
-    p.add(tipoRow, QStringLiteral("Tipo de Documento"));
-    auto* rubricaRow = new QWidget;
-    auto* rubricaLayout = new QHBoxLayout(rubricaRow);
-    rubricaLayout->setContentsMargins(0, 0, 0, 0);
+    // An editor with an "X" that empties its field.
+    const auto clearable = [this](QWidget* editor, const QString& field) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(editor, 1);
+        auto* clear = new QToolButton;
+        clear->setObjectName(field + QStringLiteral("_Clear"));
+        clear->setText(QStringLiteral("X"));
+        layout->addWidget(clear);
+        connect(clear, &QToolButton::clicked, this, [this, field] { ClearField(field); });
+        return row;
+    };
+    p.add(clearable(combo(QStringLiteral("VENCIMENTOS_TIPO_DOC"), {}), QStringLiteral("VENCIMENTOS_TIPO_DOC")),
+          QStringLiteral("Tipo de Documento"));
     m_rubricaText = new QLineEdit;
     m_rubricaText->setObjectName(QStringLiteral("VENCIMENTOS_RUBRICA_TEXTO"));
     m_rubricaText->setReadOnly(true);
-    rubricaLayout->addWidget(m_rubricaText, 1);
-    auto* clearRubrica = new QToolButton;
-    clearRubrica->setObjectName(QStringLiteral("VENCIMENTOS_RUBRICA_ID_Clear"));
-    clearRubrica->setText(QStringLiteral("X"));
-    rubricaLayout->addWidget(clearRubrica);
-    connect(clearRubrica, &QToolButton::clicked, this,
-            [this] { ClearField(QStringLiteral("VENCIMENTOS_RUBRICA_ID")); });
-    p.add(rubricaRow, QStringLiteral("Rúbrica"));
+    p.add(clearable(m_rubricaText, QStringLiteral("VENCIMENTOS_RUBRICA_ID")), QStringLiteral("Rúbrica"));
     m_rubricas = new QTreeWidget;
     m_rubricas->setObjectName(QStringLiteral("tlRubricas"));
     m_rubricas->setColumnCount(3);

@@ -35,6 +35,21 @@ QLineEdit* passwordEdit() {
     return edit;
 }
 
+// Checks the row and saves it; a refusal is shown. False when nothing was saved.
+bool checkAndSave(TMyDM& dm, TUsersAdmin& admin, const TUsersAdmin::Identity& row, int& savedId) {
+    QString message;
+    if (!dm.Guard([&] {
+            message = admin.CheckIdentity(row);
+            if (message.isEmpty()) savedId = admin.SaveIdentity(row);
+        }))
+        return false;
+    if (!message.isEmpty()) {
+        WarningBox(message);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- user -----------------------------------------------------------------------------
@@ -148,19 +163,12 @@ void TNewUserForm::accept() {
     row.passwordTyped = m_passwordTyped;
     row.password = m_password->text();
     row.confirmation = m_confirm->text();
-    QString message;
     // A new user without a group would become a group.
-    if (m_id < 0 && !m_isGroup && row.grupo < 0) message = QStringLiteral("Indique o grupo do utilizador!");
-    if (message.isEmpty() && !m_dm.Guard([&] {
-            message = m_admin.CheckIdentity(row);
-            if (message.isEmpty()) m_savedId = m_admin.SaveIdentity(row);
-        }))
-        return;
-    if (!message.isEmpty()) {
-        WarningBox(message);
+    if (m_id < 0 && !m_isGroup && row.grupo < 0) {
+        WarningBox(QStringLiteral("Indique o grupo do utilizador!"));
         return;
     }
-    QDialog::accept();
+    if (checkAndSave(m_dm, m_admin, row, m_savedId)) QDialog::accept();
 }
 
 void TNewUserForm::showEvent(QShowEvent* e) {
@@ -203,17 +211,7 @@ void TNewGroupForm::accept() {
     TUsersAdmin::Identity row;
     row.id = m_id;
     row.nome = m_nome->text();
-    QString message;
-    if (!m_dm.Guard([&] {
-            message = m_admin.CheckIdentity(row);
-            if (message.isEmpty()) m_savedId = m_admin.SaveIdentity(row);
-        }))
-        return;
-    if (!message.isEmpty()) {
-        WarningBox(message);
-        return;
-    }
-    QDialog::accept();
+    if (checkAndSave(m_dm, m_admin, row, m_savedId)) QDialog::accept();
 }
 
 void TNewGroupForm::showEvent(QShowEvent* e) {
