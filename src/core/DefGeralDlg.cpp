@@ -264,21 +264,26 @@ bool TDefGeralSettings::Save() {
     return true;
 }
 
-LookupList TDefGeralSettings::readList(bool general, const QString& sql) {
+LookupList TDefGeralSettings::readList(bool general, const QString& sql,
+                                      const std::function<QString(Query&)>& text) {
     LookupList list;
     list.add(QVariant(), QString());
     Transaction tr(general ? m_dm.MainDatabase() : m_dm.WorkDatabase(), TransactionOptions::reading());
     Query q(tr, sql);
     q.execute();
-    while (q.next()) list.add(q.value(0), q.value(1).toString());
+    while (q.next()) list.add(q.value(0), text ? text(q) : q.value(1).toString());
     tr.commit();
     return list;
 }
 
 LookupList TDefGeralSettings::Moedas() {
-    return readList(
-        true, QStringLiteral("SELECT MOEDA_ID, MOEDA_ID || ' - ' || COALESCE(DESIGNACAO, '') || ' (' || "
-                             "COALESCE(COTACAO, 0) || ')' FROM MOEDAS ORDER BY MOEDA_ID"));
+    // "EUR - EURO (1)": the rate without trailing zeros.
+    return readList(true, QStringLiteral("SELECT MOEDA_ID, DESIGNACAO, COTACAO FROM MOEDAS ORDER BY MOEDA_ID"),
+                    [](Query& q) {
+                        return QStringLiteral("%1 - %2 (%3)")
+                            .arg(q.value(0).toString(), q.value(1).toString(),
+                                 FloatToStrDot(q.value(2).toDouble()));
+                    });
 }
 
 LookupList TDefGeralSettings::Ivas() {
@@ -479,7 +484,7 @@ void TDefGeralForm::build() {
     pages->setObjectName(QStringLiteral("pcDefGeral"));
     pages->addTab(pageDiversos(), QStringLiteral("Diversos"));
     for (const auto& [page, caption] : {std::pair{pageUserFields(), "Campos do Utilizador"},
-                                        std::pair{pageBarcodes(), "Códigos de Barras & Nºs de Série"},
+                                        std::pair{pageBarcodes(), "Códigos de Barras && Nºs de Série"},
                                         std::pair{pageCopias(), "Nomes das Cópias dos Documentos"}}) {
         pages->addTab(page, QString::fromUtf8(caption));
         m_editPages << page;
@@ -913,10 +918,14 @@ void RegisterDefGeralForm() {
     CommandRegistry::instance().registerOpener(
         QStringLiteral("EnsureDefGeralForm"), CommandRegistry::SimpleOpener([](const TCommand&) {
             if (!MyDM) return;
+            QWidget* owner = QApplication::activeWindow();
+            if (!owner) { // nothing to keep it under: a window for this opening only
+                TDefGeralForm(*MyDM).Execute();
+                return;
+            }
             static QPointer<TDefGeralForm> form;
             if (!form) {
-                form = new TDefGeralForm(*MyDM, QApplication::activeWindow());
-                if (!form->parent()) form->setAttribute(Qt::WA_DeleteOnClose);
+                form = new TDefGeralForm(*MyDM, owner);
                 // Its data set sits on the company's connection.
                 MyDM->DropWithCompany(form);
             }

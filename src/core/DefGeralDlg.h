@@ -26,6 +26,7 @@ class TMyDM;
 namespace kv {
 class FibDataSet;
 namespace db {
+class Query;
 class Transaction;
 }
 namespace ui {
@@ -105,7 +106,9 @@ signals:
     void countersChanged();
 
 private:
-    kv::LookupList readList(bool general, const QString& sql);
+    // Key from the first column; the text from the second, or made by `text`.
+    kv::LookupList readList(bool general, const QString& sql,
+                            const std::function<QString(kv::db::Query&)>& text = {});
     void guardInsert();
     void guardEdit();
     void guardDelete();

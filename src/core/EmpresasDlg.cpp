@@ -509,11 +509,13 @@ void RegisterEmpresasDlgForm() {
     CommandRegistry::instance().registerOpener(
         QStringLiteral("EnsureEmpresasDlgForm"), CommandRegistry::SimpleOpener([](const TCommand&) {
             if (!MyDM) return;
-            static QPointer<TEmpresasDlgForm> form;
-            if (!form) {
-                form = new TEmpresasDlgForm(*MyDM, QApplication::activeWindow());
-                if (!form->parent()) form->setAttribute(Qt::WA_DeleteOnClose);
+            QWidget* owner = QApplication::activeWindow();
+            if (!owner) { // nothing to keep it under: a window for this opening only
+                TEmpresasDlgForm(*MyDM).Execute();
+                return;
             }
+            static QPointer<TEmpresasDlgForm> form;
+            if (!form) form = new TEmpresasDlgForm(*MyDM, owner);
             form->Execute();
         }));
 }
