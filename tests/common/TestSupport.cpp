@@ -149,6 +149,13 @@ void SystemFixture::exec(kv::db::Database& db, const QString& script) {
     tr.commit();
 }
 
+void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines) {
+    QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write Kelvamar.ini");
+    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraLines).toUtf8());
+}
+
 void ScratchDatabase::exec(const QString& script) {
     kv::db::Transaction tr(*m_db);
     kv::db::ScriptRunner runner(tr);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "DBSetup.h"
@@ -69,5 +72,19 @@ private:
     std::unique_ptr<kv::db::Database> m_system;
     std::unique_ptr<kv::db::Database> m_company;
 };
+
+// Writes the settings file of a home folder so that a data module started on
+// `home` uses the installation of `sys`; `extraLines` go after it in the file.
+void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines = {});
+
+// Runs `act` on the next modal window of type W as soon as it shows.
+template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
+    QTimer::singleShot(10, [act, tries] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
+            act(w);
+        else if (tries > 0)
+            onModal<W>(act, tries - 1);
+    });
+}
 
 } // namespace kvtest

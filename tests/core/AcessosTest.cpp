@@ -3,7 +3,6 @@
 #include "MessageBoxes.h"
 #include "TestSupport.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -11,10 +10,7 @@ using namespace kv;
 TEST(Acessos, RightsPerUserAndKind) {
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
-    QFile ini(home.file("Kelvamar.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-    ini.close();
+    kvtest::writeSettings(home, sys);
     QStringList shown;
     ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
         shown << text;

@@ -6,7 +6,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,10 +32,7 @@ struct CompanyUserFixture : ::testing::Test {
     // Runs the script on the company, opens it and grants the rights on the command.
     void openCompany(const QString& companyScript, int menu, const QString& rights) {
         kvtest::SystemFixture::exec(sys.company(), companyScript);
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
         ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();

@@ -16,7 +16,6 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLayout>
@@ -87,10 +86,7 @@ struct ContentFormFixture : ::testing::Test {
                                           "ALTERA_SERIE) VALUES (50, 'RUI', 1, 1, 0);"
                                           "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, "
                                           "ALTERA) VALUES (50, 10200, 1, NULL, 1, 0);"));
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown.join(" | ").toStdString();
         ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));

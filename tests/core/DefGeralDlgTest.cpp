@@ -6,15 +6,12 @@
 #include "data/FibDataSet.h"
 #include "ui/DBControls.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -32,10 +29,7 @@ struct Box {
 class DefGeralTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
         ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
@@ -81,15 +75,6 @@ protected:
 void type(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     emit edit->textEdited(text);
-}
-
-template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else if (tries > 0)
-            onModal<W>(act, tries - 1);
-    });
 }
 
 } // namespace
@@ -363,7 +348,7 @@ TEST(SelectDirForm, OkOnlyWithAnExistingFolderAndNothingOnSair) {
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Selecção de Directório"));
         EXPECT_EQ(form.locationEdit()->text(), dir.path());
         QString chosen = QStringLiteral("-");
-        onModal<TSelectDirForm>([&](TSelectDirForm* f) {
+        kvtest::onModal<TSelectDirForm>([&](TSelectDirForm* f) {
             f->locationEdit()->setText(dir.file(QStringLiteral("nao-existe")));
             f->okButton()->click();
             EXPECT_TRUE(f->isVisible());
@@ -376,7 +361,7 @@ TEST(SelectDirForm, OkOnlyWithAnExistingFolderAndNothingOnSair) {
     }
     {
         TSelectDirForm form(dir.path());
-        onModal<TSelectDirForm>([](TSelectDirForm* f) { f->exitButton()->click(); });
+        kvtest::onModal<TSelectDirForm>([](TSelectDirForm* f) { f->exitButton()->click(); });
         EXPECT_TRUE(form.Execute().isEmpty());
     }
 }
@@ -391,7 +376,7 @@ TEST_F(DefGeralTest, ExecuteOpensEverythingAndClosesItAfterwards) {
     TDefGeralForm form(*dm);
     bool wasOpen = false;
     QString rubrica;
-    onModal<TDefGeralForm>([&](TDefGeralForm* f) {
+    kvtest::onModal<TDefGeralForm>([&](TDefGeralForm* f) {
         wasOpen = f->Settings().TabGeral().active();
         rubrica = f->findChild<QLineEdit*>(QStringLiteral("VENCIMENTOS_RUBRICA_TEXTO"))->text();
         f->alterarButton()->click();

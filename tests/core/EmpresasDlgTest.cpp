@@ -7,16 +7,13 @@
 #include "ui/DBControls.h"
 #include "ui/DataSetActions.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -34,10 +31,7 @@ struct Box {
 class EmpresasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts().join(" | ").toStdString();
         dm->UserID = userId(QStringLiteral("ADMINISTRADOR"));
@@ -96,15 +90,6 @@ protected:
     }};
     std::unique_ptr<TMyDM> dm;
 };
-
-template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else if (tries > 0)
-            onModal<W>(act, tries - 1);
-    });
-}
 
 } // namespace
 
@@ -372,7 +357,7 @@ TEST_F(EmpresasTest, ServerTypeSetsOrClearsTheServerName) {
 TEST_F(EmpresasTest, ExecuteShowsTheWindowModallyAndClosesTheCompaniesAfterwards) {
     TEmpresasDlgForm form(*dm);
     int rows = -1;
-    onModal<TEmpresasDlgForm>([&](TEmpresasDlgForm* f) {
+    kvtest::onModal<TEmpresasDlgForm>([&](TEmpresasDlgForm* f) {
         rows = f->Register().Empresas().recordCount();
         f->actSair->trigger();
     });

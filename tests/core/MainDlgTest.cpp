@@ -76,8 +76,7 @@ struct MainFormFixture : ::testing::Test {
 
     void SetUp() override {
         TTestForm::made = 0;
-        writeFile(home.file(QStringLiteral("Kelvamar.ini")),
-                  QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()));
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
         admin = userId(QStringLiteral("ADMINISTRADOR"));

@@ -34,7 +34,7 @@ struct DataModuleFixture : ::testing::Test {
     std::unique_ptr<TMyDM> dm;
 
     void start(const QString& extraSettings = {}, const QStringList& args = {}) {
-        writeSettings(home.path(), QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraSettings));
+        kvtest::writeSettings(home, sys, extraSettings);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule(args, home.path())) << texts.join(" | ").toStdString();
     }

@@ -6,26 +6,15 @@
 #include "data/DataSet.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFile>
 #include <QTableView>
 #include <QTextCursor>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
 using namespace kv::db;
 
 namespace {
-
-template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else if (tries > 0)
-            onModal<W>(act, tries - 1);
-    });
-}
 
 // A company with a small table; the user may open the console, other rights per test.
 struct ConsoleFixture : CompanyUserFixture {
@@ -193,7 +182,7 @@ TEST_F(ConsoleFixture, ClosingWithUncommittedWorkAsksOnce) {
         texts.clear();
         answer = c.answer;
         const QString sql = QString::fromLatin1(c.sql);
-        onModal<TSQLAcessoForm>([sql](TSQLAcessoForm* w) {
+        kvtest::onModal<TSQLAcessoForm>([sql](TSQLAcessoForm* w) {
             w->editor()->setText(sql);
             if (!sql.isEmpty()) w->ExecutarComando();
             w->reject();

@@ -7,7 +7,6 @@
 #include "data/FibDataSet.h"
 #include "data/MemTable.h"
 
-#include <QFile>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -200,10 +199,7 @@ TEST_F(SavedFiltersTest, ControllersLeadToTheirDataSet) {
 
 TEST_F(SavedFiltersTest, TheMenusApplyThroughTheDataModule) {
     kvtest::TempDir home;
-    QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-    ini.close();
+    kvtest::writeSettings(home, sys);
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << shown.join(" | ").toStdString();
     dm.UserID = kAna;

@@ -9,27 +9,17 @@
 #include "StartUp.h"
 #include "TestSupport.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
 using namespace kv::db;
 
 namespace {
-
-// Runs `act` on the next modal window of type W as soon as it shows.
-template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) act(w);
-        else if (tries > 0) onModal<W>(act, tries - 1);
-    });
-}
 
 struct StartUpFixture : ::testing::Test {
     kvtest::TempDir home;
@@ -58,8 +48,8 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
         road.login = [](TMyDM& d) {
             TLoginForm form(d);
             // The administrator has no password: the dialog asks for one, then the user enters with it.
-            onModal<TLoginForm>([](TLoginForm* f) {
-                onModal<TNewUserForm>([](TNewUserForm* p) {
+            kvtest::onModal<TLoginForm>([](TLoginForm* f) {
+                kvtest::onModal<TNewUserForm>([](TNewUserForm* p) {
                     EXPECT_FALSE(p->nameBox()->isEnabled());
                     p->passwordBox()->setText(QStringLiteral("obra2024"));
                     p->confirmBox()->setText(QStringLiteral("obra2024"));
@@ -73,7 +63,7 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
         };
         road.chooseCompany = [](TMyDM& d) {
             TSelectEmpresaForm chooser(d);
-            onModal<TSelectEmpresaForm>([](TSelectEmpresaForm* c) {
+            kvtest::onModal<TSelectEmpresaForm>([](TSelectEmpresaForm* c) {
                 EXPECT_EQ(c->grid()->rowCount(), 1);
                 c->accept();
             });
@@ -121,7 +111,7 @@ TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
     {
         TLoginForm form(dm);
         bool stillOpenAfterWrong = false;
-        onModal<TLoginForm>([&](TLoginForm* f) {
+        kvtest::onModal<TLoginForm>([&](TLoginForm* f) {
             f->userBox()->setCurrentIndex(f->userBox()->findData(admin));
             f->passwordBox()->setText(QStringLiteral("errada"));
             f->goButton()->click();

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -27,16 +26,6 @@ using namespace kv;
 using namespace kv::db;
 
 namespace {
-
-// Runs `act` on the next modal window of type W as soon as it shows.
-template <typename W> void onModal(std::function<void(W*)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else if (tries > 0)
-            onModal<W>(act, tries - 1);
-    });
-}
 
 // The users window, open over the fixture's installation.
 struct UserDlgFixture : UsersFixture {
@@ -73,7 +62,7 @@ TEST_F(UserDlgFixture, NewUserInAGroupStartsWithTheGroupsSettingsButItsOwnNameAn
     showRights();
 
     bool sawEmptyBoxes = false;
-    onModal<TNewUserForm>([&](TNewUserForm* d) {
+    kvtest::onModal<TNewUserForm>([&](TNewUserForm* d) {
         sawEmptyBoxes = d->passwordBox()->text().isEmpty() && d->confirmBox()->text().isEmpty();
         EXPECT_EQ(d->groupBox()->currentData().toInt(), grupo);
         d->nameBox()->setText(QStringLiteral("marta"));
@@ -177,7 +166,7 @@ TEST_F(UserDlgFixture, EditingAUserWithoutTouchingThePasswordKeepsIt) {
     open();
     ASSERT_TRUE(form->LocateUser(user));
     QString shownPassword = QStringLiteral("?");
-    onModal<TNewUserForm>([&](TNewUserForm* d) {
+    kvtest::onModal<TNewUserForm>([&](TNewUserForm* d) {
         shownPassword = d->passwordBox()->text() + d->confirmBox()->text();
         d->nameBox()->setText(QStringLiteral("ANA SILVA"));
         d->accept();
@@ -195,7 +184,7 @@ TEST_F(UserDlgFixture, UserDialogRefusesAGroupPointingToItselfAndAnUnconfirmedPa
     const QString chave = column(user, QStringLiteral("CHAVE")).toString();
     TNewUserForm dlg(*dm);
     bool stayedOpen = false;
-    onModal<TNewUserForm>([&](TNewUserForm* d) {
+    kvtest::onModal<TNewUserForm>([&](TNewUserForm* d) {
         d->groupBox()->addItem(QStringLiteral("ANA"), user);
         d->groupBox()->setCurrentIndex(d->groupBox()->count() - 1);
         d->accept();
@@ -226,7 +215,7 @@ TEST_F(UserDlgFixture, PasswordChangeAloneAndGroupDialog) {
     const int grupo = newGroup(QStringLiteral("OBRAS"));
     const int user = newUser(QStringLiteral("ANA"), grupo);
     TNewUserForm dlg(*dm);
-    onModal<TNewUserForm>([&](TNewUserForm* d) {
+    kvtest::onModal<TNewUserForm>([&](TNewUserForm* d) {
         EXPECT_FALSE(d->nameBox()->isEnabled());
         EXPECT_FALSE(d->groupBox()->isEnabled());
         d->passwordBox()->setText(QStringLiteral("trocada"));
@@ -240,7 +229,7 @@ TEST_F(UserDlgFixture, PasswordChangeAloneAndGroupDialog) {
               PasswordCheck::Right);
 
     TNewGroupForm groupDlg(*dm);
-    onModal<TNewGroupForm>([](TNewGroupForm* d) {
+    kvtest::onModal<TNewGroupForm>([](TNewGroupForm* d) {
         d->nameBox()->setText(QStringLiteral("encarregados"));
         emit d->nameBox()->textEdited(d->nameBox()->text());
         EXPECT_EQ(d->nameBox()->text(), QStringLiteral("ENCARREGADOS"));
@@ -250,7 +239,7 @@ TEST_F(UserDlgFixture, PasswordChangeAloneAndGroupDialog) {
     ASSERT_GT(novo, 0);
     EXPECT_EQ(column(novo, QStringLiteral("NOME")).toString(), QStringLiteral("ENCARREGADOS"));
     EXPECT_TRUE(column(novo, QStringLiteral("GRUPO")).isNull());
-    onModal<TNewGroupForm>([](TNewGroupForm* d) { d->reject(); });
+    kvtest::onModal<TNewGroupForm>([](TNewGroupForm* d) { d->reject(); });
     EXPECT_EQ(groupDlg.NovoGrupo(), -1);
 }
 
@@ -407,7 +396,7 @@ TEST_F(UserDlgFixture, CommandOpensTheWindowModallyWithoutAMainWindow) {
     EXPECT_TRUE(registry.isAvailable(TUsersAdmin::kMenuId));
     QString title;
     int rows = 0;
-    onModal<TUserDlgForm>([&](TUserDlgForm* w) {
+    kvtest::onModal<TUserDlgForm>([&](TUserDlgForm* w) {
         title = w->windowTitle();
         rows = w->usersTree()->topLevelItemCount();
         w->SairClick();
@@ -456,7 +445,7 @@ TEST_F(UserDlgFixture, GroupCommandsOnAUserRowActOnItsGroup) {
 
     // "Editar Grupo" on a user renames its group, not the user.
     QString shownName;
-    onModal<TNewGroupForm>([&](TNewGroupForm* d) {
+    kvtest::onModal<TNewGroupForm>([&](TNewGroupForm* d) {
         shownName = d->nameBox()->text();
         d->nameBox()->setText(QStringLiteral("OBRAS NORTE"));
         d->accept();

@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 #include "UsersAdmin.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,10 +26,7 @@ struct UsersFixture : ::testing::Test {
     int adminUser = -1;
 
     void SetUp() override {
-        QFile f(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        f.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
         admin = std::make_unique<TUsersAdmin>(*dm);

@@ -9,7 +9,6 @@
 #include "ui/RibbonBar.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileInfo>
 #include <QTabBar>
 #include <QTableView>
@@ -90,10 +89,7 @@ struct TableSearchFixture : ::testing::Test {
                            "INSERT INTO TESTE_ENTIDADES VALUES (6, 'C6', 'Antigo', 'A', 1, 1, 'K6');"
                            "INSERT INTO TESTE_ENTIDADES VALUES (7, 'C7', 'Aninhas', 'A', NULL, 2, 'K7');"
                            "INSERT INTO TESTE_ENTIDADES VALUES (8, 'C8', 'O''Neil', 'O', 0, 2, 'K8');"));
-        QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n").arg(sys.folder()).toUtf8());
-        ini.close();
+        kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
         ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
