@@ -395,12 +395,51 @@ TEST_F(MainFormFixture, CommandsCheckTheirRightAndOpenOnlyRegisteredWindows) {
 
 TEST_F(MainFormFixture, TheSystemsOwnWindowsOpenFromTheirCommands) {
     auto main = makeMain();
-    for (const char* key : {"Utilizadores", "Empresas", "DefGeral", "QueryBuilder", "AcercaDe"}) {
-        const TCommand* c = CommandRegistry::instance().commandByKey(QString::fromLatin1(key));
-        ASSERT_TRUE(c) << key;
-        EXPECT_TRUE(CommandRegistry::instance().hasOpener(c->openerKey())) << key;
-        EXPECT_TRUE(main->commandAction(QString::fromLatin1(key))->isEnabled()) << key;
+    main->show();
+    // The users window is a tab; the others are modal and end here with their window.
+    QAction* users = main->commandAction(QStringLiteral("Utilizadores"));
+    ASSERT_TRUE(users->isEnabled());
+    users->trigger();
+    EXPECT_EQ(main->tabs()->tabText(main->tabs()->currentIndex()), QStringLiteral("Gestão de Utilizadores"));
+
+    struct Case {
+        const char* key;
+        const char* window;
+    };
+    const Case cases[] = {{"Empresas", "TEmpresasDlgForm"},
+                          {"DefGeral", "TDefGeralForm"},
+                          {"QueryBuilder", "kv::TQueryBuilderForm"},
+                          {"AcercaDe", "kv::TAboutForm"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QAction* action = main->commandAction(QString::fromLatin1(c.key));
+        ASSERT_TRUE(action->isEnabled());
+        // Twice: a window kept between openings opens again.
+        for (int i = 0; i < 2; ++i) {
+            QString shown;
+            kvtest::onModal<QDialog>([&](QDialog* d) {
+                shown = QString::fromLatin1(d->metaObject()->className());
+                d->reject();
+            });
+            action->trigger();
+            EXPECT_EQ(shown, QString::fromLatin1(c.window));
+        }
     }
+
+    // With no window to keep them under (no main window, nothing active) the windows
+    // are made for one opening and end cleanly with it.
+    main.reset();
+    CommandRegistry& registry = CommandRegistry::instance();
+    registry.setAccessCheck([](int, TRightKind) { return true; });
+    for (const char* key : {"Empresas", "DefGeral"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        bool shown = false;
+        kvtest::onModal<QDialog>([&](QDialog* d) { shown = true, d->reject(); });
+        EXPECT_TRUE(registry.open(*registry.commandByKey(QString::fromLatin1(key))));
+        EXPECT_TRUE(shown);
+    }
+    registry.setAccessCheck({});
 }
 
 // --- user, company, favourites and series ------------------------------------------------
