@@ -8,6 +8,7 @@
 #include "SqlEditor.h"
 #include "data/FibDataSet.h"
 #include "ui/DBGrid.h"
+#include "ui/DataSetActions.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>
@@ -58,22 +59,6 @@ const OperatorCaption kOperators[] = {
     {FilterOperator::Like, "como (LIKE)"},      {FilterOperator::NotLike, "não como (NOT LIKE)"},
     {FilterOperator::BeginsWith, "começa por"},
 };
-
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db->message();
-    if (const auto* ds = dynamic_cast<const DataSetError*>(&e)) return ds->message();
-    if (const auto* fc = dynamic_cast<const FilterCriteriaError*>(&e)) return fc->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-QToolButton* menuButton(const QString& caption, QMenu* menu) {
-    auto* b = new QToolButton;
-    b->setText(caption);
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QComboBox* comboOf(const QStringList& items, int current) {
     auto* c = new QComboBox;
@@ -219,7 +204,7 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     m_relatorio = action(QStringLiteral("Criar Relatório"), &TQueryBuilderForm::CriarRelatorio);
     bar->addSeparator();
     m_savedMenu = new QMenu(QStringLiteral("Consultas Guardadas"), this);
-    bar->addWidget(menuButton(QStringLiteral("Consultas Guardadas"), m_savedMenu));
+    bar->addWidget(MenuButton(QStringLiteral("Consultas Guardadas"), m_savedMenu));
     action(QStringLiteral("Guardar Consulta"), &TQueryBuilderForm::GuardarConsulta);
     action(QStringLiteral("Gerir Consultas"), &TQueryBuilderForm::GerirConsultas);
     bar->addSeparator();
@@ -227,15 +212,8 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     action(QStringLiteral("Limpar Filtro"), &TQueryBuilderForm::LimparFiltro);
     bar->addSeparator();
     action(QStringLiteral("Pré-visualizar"), &TQueryBuilderForm::PreVisualizar);
-    m_exportMenu = new QMenu(QStringLiteral("Exportar"), this);
-    for (int k = 0; k < kResultExportKinds; ++k) {
-        const auto kind = TResultExportKind(k);
-        QAction* a = m_exportMenu->addAction(ResultExportCaption(kind));
-        a->setEnabled(ResultExportAvailable(kind));
-        connect(a, &QAction::triggered, this, [this, kind] { Exportar(kind); });
-        m_exports << a;
-    }
-    bar->addWidget(menuButton(QStringLiteral("Exportar"), m_exportMenu));
+    m_exportMenu = ResultExportMenu(this, [this](TResultExportKind kind) { Exportar(kind); });
+    bar->addWidget(MenuButton(QStringLiteral("Exportar"), m_exportMenu));
     bar->addSeparator();
     connect(bar->addAction(QStringLiteral("Sair")), &QAction::triggered, this, &QDialog::reject);
 
@@ -360,7 +338,7 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     sqlBar->addAction(m_editActions->copy());
     sqlBar->addAction(m_editActions->paste());
     sqlBar->addAction(m_editActions->clear());
-    sqlBar->addWidget(menuButton(QStringLiteral("Inserir SQL"), m_editActions->insertMenu()));
+    sqlBar->addWidget(MenuButton(QStringLiteral("Inserir SQL"), m_editActions->insertMenu()));
     sqlLayout->addWidget(sqlBar);
     sqlLayout->addWidget(m_editor, 1);
 
@@ -500,7 +478,7 @@ void TQueryBuilderForm::dbFailure(const std::exception& e) {
         m_dm.ClearFIBError();
         m_dm.RecordFIBError(*db);
     } else {
-        ErrorBox(errorText(e));
+        ErrorBox(ui::ErrorText(e));
     }
 }
 

@@ -182,7 +182,6 @@ private:
     QMenu* m_savedMenu;
     QMenu* m_exportMenu;
     QAction* m_relatorio;
-    QList<QAction*> m_exports;
 };
 
 // The one query builder of the run (made on first use), opened by its command.

@@ -2,6 +2,8 @@
 
 #include "data/DataSet.h"
 
+#include <QMenu>
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -105,6 +107,17 @@ QString ResultExportFilter(TResultExportKind kind) {
 
 bool ResultExportAvailable(TResultExportKind kind) {
     return kind != TResultExportKind::Xls;
+}
+
+QMenu* ResultExportMenu(QWidget* parent, const std::function<void(TResultExportKind)>& run) {
+    auto* menu = new QMenu(QStringLiteral("Exportar"), parent);
+    for (int k = 0; k < kResultExportKinds; ++k) {
+        const auto kind = TResultExportKind(k);
+        QAction* a = menu->addAction(ResultExportCaption(kind));
+        a->setEnabled(ResultExportAvailable(kind));
+        QObject::connect(a, &QAction::triggered, menu, [run, kind] { run(kind); });
+    }
+    return menu;
 }
 
 QString DataSetToHtml(DataSet& ds, const QString& title) {

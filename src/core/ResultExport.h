@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
+class QMenu;
 class QWidget;
 
 namespace kv {
@@ -17,6 +19,8 @@ QString ResultExportCaption(TResultExportKind kind);
 QString ResultExportFilter(TResultExportKind kind);
 // XLS waits for the spreadsheet export of the grids.
 bool ResultExportAvailable(TResultExportKind kind);
+// The "Exportar" menu: one entry per kind in kind order, those not available disabled.
+QMenu* ResultExportMenu(QWidget* parent, const std::function<void(TResultExportKind)>& run);
 
 // Writes the visible fields of every row (display formats applied) to the file: TXT tab
 // separated with a header line, HTML one table, XML rows with typed values, simple XML

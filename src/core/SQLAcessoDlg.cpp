@@ -6,6 +6,8 @@
 #include "SqlEditor.h"
 #include "data/DataSet.h"
 #include "ui/DBGrid.h"
+#include "ui/DataSetActions.h"
+#include "ui/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,25 +24,6 @@
 #include <QVBoxLayout>
 
 namespace kv {
-
-namespace {
-
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db->message();
-    if (const auto* ds = dynamic_cast<const DataSetError*>(&e)) return ds->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
-QToolButton* menuButton(const QString& caption, QMenu* menu) {
-    auto* b = new QToolButton;
-    b->setText(caption);
-    b->setMenu(menu);
-    b->setPopupMode(QToolButton::InstantPopup);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-} // namespace
 
 TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
     setWindowTitle(QStringLiteral("Acesso a dados via SQL"));
@@ -78,7 +61,7 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
     bar->addAction(m_editActions->copy());
     bar->addAction(m_editActions->paste());
     bar->addAction(m_editActions->clear());
-    bar->addWidget(menuButton(QStringLiteral("Inserir SQL"), m_editActions->insertMenu()));
+    bar->addWidget(MenuButton(QStringLiteral("Inserir SQL"), m_editActions->insertMenu()));
     bar->addSeparator();
     bar->addAction(sair);
     addAction(m_comando);
@@ -92,15 +75,8 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
     resultBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_preview = resultBar->addAction(QStringLiteral("Pré-visualizar"));
     connect(m_preview, &QAction::triggered, this, &TSQLAcessoForm::PreVisualizar);
-    m_exportMenu = new QMenu(QStringLiteral("Exportar"), this);
-    for (int k = 0; k < kResultExportKinds; ++k) {
-        const auto kind = TResultExportKind(k);
-        QAction* a = m_exportMenu->addAction(ResultExportCaption(kind));
-        a->setEnabled(ResultExportAvailable(kind));
-        connect(a, &QAction::triggered, this, [this, kind] { Exportar(kind); });
-        m_exports << a;
-    }
-    resultBar->addWidget(menuButton(QStringLiteral("Exportar"), m_exportMenu));
+    m_exportMenu = ResultExportMenu(this, [this](TResultExportKind kind) { Exportar(kind); });
+    resultBar->addWidget(MenuButton(QStringLiteral("Exportar"), m_exportMenu));
     m_grid = new ui::TDBGrid;
     m_grid->setObjectName(QStringLiteral("ResultGrid"));
     m_grid->setReadOnly(true);
@@ -155,7 +131,7 @@ void TSQLAcessoForm::companyClosing() {
 }
 
 QAction* TSQLAcessoForm::exportAction(TResultExportKind kind) const {
-    return m_exports.value(int(kind));
+    return m_exportMenu->actions().value(int(kind));
 }
 
 void TSQLAcessoForm::prepare() {
@@ -184,7 +160,7 @@ void TSQLAcessoForm::settleTransaction() {
         else
             m_console->rollback();
     } catch (const std::exception& e) {
-        ErrorBox(errorText(e));
+        ErrorBox(ui::ErrorText(e));
     }
 }
 
@@ -226,7 +202,7 @@ void TSQLAcessoForm::ExecutarComando() {
         // The console has rolled back everything not committed.
         QApplication::restoreOverrideCursor();
         m_status->hide();
-        ErrorBox(QStringLiteral("Ocorreu um erro ao executar comando SQL.\n") + errorText(e));
+        ErrorBox(QStringLiteral("Ocorreu um erro ao executar comando SQL.\n") + ui::ErrorText(e));
         updateActions();
         return;
     }
@@ -268,7 +244,7 @@ void TSQLAcessoForm::EfectivarOperacao() {
     try {
         m_console->commit();
     } catch (const std::exception& e) {
-        ErrorBox(errorText(e));
+        ErrorBox(ui::ErrorText(e));
     }
     updateActions();
 }
@@ -280,7 +256,7 @@ void TSQLAcessoForm::CancelarOperacao() {
     try {
         m_console->rollback();
     } catch (const std::exception& e) {
-        ErrorBox(errorText(e));
+        ErrorBox(ui::ErrorText(e));
     }
     updateActions();
 }

@@ -99,7 +99,6 @@ private:
     QAction* m_cancelar;
     QAction* m_preview;
     QMenu* m_exportMenu;
-    QList<QAction*> m_exports;
     bool m_running = false;
     TSqlScriptFailure m_scriptError;
 };

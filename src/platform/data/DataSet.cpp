@@ -606,12 +606,7 @@ void DataSet::first() {
     checkActive();
     checkBrowseMode();
     fire(beforeScroll);
-    ensureRow(0);
-    const auto& o = order();
-    m_curPos = o.empty() ? -1 : 0;
-    m_curId = o.empty() ? 0 : o[0]->id;
-    m_bof = true;
-    m_eof = o.empty();
+    resetCursor();
     notifyCurrent();
     fire(afterScroll);
 }

@@ -365,6 +365,16 @@ void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValu
     }
 }
 
+void FibDataSet::afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values) {
+    // What the statement returned, then what the refresh statement reads.
+    if (q.hasRow())
+        for (int i = 0; i < q.columnCount(); ++i) {
+            const int slot = storeSlot(q.column(i).name);
+            if (slot >= 0) values[slot] = q.value(i);
+        }
+    if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
+}
+
 bool FibDataSet::refreshValues(db::Transaction& tr, QVector<QVariant>& values) {
     db::Query& q = statement(m_refreshQ, m_refreshSql, tr);
     bindRecordParams(q, values, values);
@@ -418,12 +428,7 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
         db::Query& q = statement(m_insertQ, m_insertSql, tr);
         bindRecordParams(q, QVector<QVariant>(values.size()), values);
         q.execute();
-        if (q.hasRow())
-            for (int i = 0; i < q.columnCount(); ++i) {
-                const int slot = storeSlot(q.column(i).name);
-                if (slot >= 0) values[slot] = q.value(i);
-            }
-        if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
+        afterWrite(q, tr, values);
         finishWrite();
     } catch (...) {
         failWrite();
@@ -440,12 +445,7 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
         // An update that found no row did not save anything: say so.
         if (q.statementType() == db::StatementType::Update && q.rowsAffected() == 0)
             throw DataSetError(QStringLiteral("O registo a gravar já não existe na base de dados."));
-        if (q.hasRow())
-            for (int i = 0; i < q.columnCount(); ++i) {
-                const int slot = storeSlot(q.column(i).name);
-                if (slot >= 0) values[slot] = q.value(i);
-            }
-        if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
+        afterWrite(q, tr, values);
         finishWrite();
     } catch (...) {
         failWrite();

@@ -143,6 +143,7 @@ private:
                           const QVector<QVariant>& newValues) const;
     db::Query& statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr);
     void readRow(db::Query& q, QVector<QVariant>& values) const;
+    void afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values);
     bool refreshValues(db::Transaction& tr, QVector<QVariant>& values);
     void finishWrite();
     void failWrite();

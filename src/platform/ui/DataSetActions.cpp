@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "data/DataSet.h"
+#include "data/FilterCriteria.h"
 #include "db/DbError.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@ namespace kv::ui {
 QString ErrorText(const std::exception& e) {
     if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db->message();
     if (const auto* ds = dynamic_cast<const DataSetError*>(&e)) return ds->message();
+    if (const auto* fc = dynamic_cast<const FilterCriteriaError*>(&e)) return fc->message();
     return QString::fromLocal8Bit(e.what());
 }
 

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace kv {
 
@@ -23,6 +24,15 @@ void SetupPickList(QTableWidget* grid) {
     grid->setAlternatingRowColors(true);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->hide();
+}
+
+QToolButton* MenuButton(const QString& caption, QMenu* menu) {
+    auto* b = new QToolButton;
+    b->setText(caption);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
 }
 
 } // namespace kv

@@ -2,7 +2,10 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QMenu;
+class QString;
 class QTableWidget;
+class QToolButton;
 
 namespace kv {
 
@@ -12,5 +15,8 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog);
 // A read-only list of rows to pick one from: whole rows selected, alternate colours,
 // no row numbers.
 void SetupPickList(QTableWidget* grid);
+
+// A text button that pops its menu at once.
+QToolButton* MenuButton(const QString& caption, QMenu* menu);
 
 } // namespace kv
