@@ -1,10 +1,10 @@
 // Memory tables (appends, index build, locates) and the first rows of a large
 // Firebird table through the grid model against a raw SELECT FIRST of the same rows.
 
-#include "data/DataSetModel.h"
-#include "data/FibDataSet.h"
-#include "data/MemTable.h"
-#include "db/Db.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

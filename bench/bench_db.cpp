@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "db/Db.h"
+#include "platform/db/Db.h"
 
 using namespace kv::db;
 using namespace Firebird;

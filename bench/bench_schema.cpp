@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "DBSetup.h"
-#include "db/Db.h"
+#include "core/session/DBSetup.h"
+#include "platform/db/Db.h"
 
 using namespace kv;
 

@@ -1,3 +1,3 @@
-#include "StartUp.h"
+#include "core/session/StartUp.h"
 
 int main(int argc, char** argv) { return RunKelvamar(argc, argv); }

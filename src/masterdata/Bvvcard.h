@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bvvcls.h"
+#include "masterdata/Bvvcls.h"
 
 #include <QString>
 #include <QStringList>

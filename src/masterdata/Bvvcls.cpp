@@ -1,4 +1,4 @@
-#include "Bvvcls.h"
+#include "masterdata/Bvvcls.h"
 
 #include <QRegularExpression>
 #include <QStringConverter>

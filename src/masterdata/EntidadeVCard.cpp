@@ -1,8 +1,8 @@
-#include "EntidadeVCard.h"
+#include "masterdata/EntidadeVCard.h"
 
-#include "MessageBoxes.h"
-#include "SchemaNames.h"
-#include "db/Db.h"
+#include "platform/ui/MessageBoxes.h"
+#include "core/common/SchemaNames.h"
+#include "platform/db/Db.h"
 
 #include <functional>
 

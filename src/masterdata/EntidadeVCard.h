@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Bvvcard.h"
-#include "RowAccess.h"
+#include "masterdata/Bvvcard.h"
+#include "core/common/RowAccess.h"
 
 #include <QString>
 #include <QStringList>

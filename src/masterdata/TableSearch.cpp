@@ -1,13 +1,13 @@
-#include "TableSearch.h"
+#include "masterdata/TableSearch.h"
 
-#include "MainModule.h"
-#include "MyDBUtils.h"
-#include "MyUtils.h"
-#include "data/FibDataSet.h"
-#include "ui/DBControls.h"
-#include "ui/DBGrid.h"
-#include "ui/Lookups.h"
-#include "ui/RibbonBar.h"
+#include "core/session/MainModule.h"
+#include "core/common/MyDBUtils.h"
+#include "core/common/MyUtils.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Lookups.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QAction>
 #include <QBoxLayout>

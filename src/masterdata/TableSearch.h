@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentForm.h"
+#include "core/windows/ContentForm.h"
 
 #include <QVariant>
 #include <functional>

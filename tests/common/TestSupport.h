@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "DBSetup.h"
-#include "db/Db.h"
+#include "core/session/DBSetup.h"
+#include "platform/db/Db.h"
 
 namespace kvtest {
 

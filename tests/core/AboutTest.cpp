@@ -1,8 +1,8 @@
-#include "AboutDlg.h"
-#include "CoreVersion.h"
-#include "MessageBoxes.h"
-#include "MyUtils.h"
-#include "Utils.h"
+#include "core/shell/AboutDlg.h"
+#include "core/session/CoreVersion.h"
+#include "platform/ui/MessageBoxes.h"
+#include "core/common/MyUtils.h"
+#include "core/common/Utils.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "Acessos.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/rights/Acessos.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Anexos.h"
-#include "MessageBoxes.h"
+#include "core/common/Anexos.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "BackupsDlg.h"
-#include "MessageBoxes.h"
+#include "core/backups/BackupsDlg.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Backups.h"
+#include "core/backups/Backups.h"
 #include "TestSupport.h"
 
 #include <QDir>

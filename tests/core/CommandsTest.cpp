@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "core/shell/Commands.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemView>

@@ -1,10 +1,10 @@
-#include "DefGeralDlg.h"
-#include "ContentFormBase.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/companies/DefGeralDlg.h"
+#include "core/windows/ContentFormBase.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
-#include "data/FibDataSet.h"
-#include "ui/DBControls.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "EmpresasDlg.h"
-#include "DBUpgrade.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/companies/EmpresasDlg.h"
+#include "core/session/DBUpgrade.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
-#include "data/FibDataSet.h"
-#include "ui/DBControls.h"
-#include "ui/DataSetActions.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataSetActions.h"
 
 #include <QComboBox>
 #include <QFileInfo>

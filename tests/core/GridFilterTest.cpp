@@ -1,6 +1,6 @@
-#include "MyDBUtils.h"
+#include "core/common/MyDBUtils.h"
 #include "TestSupport.h"
-#include "data/MemTable.h"
+#include "platform/data/MemTable.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <QDir>

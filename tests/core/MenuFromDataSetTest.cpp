@@ -1,5 +1,5 @@
-#include "Utils.h"
-#include "data/MemTable.h"
+#include "core/common/Utils.h"
+#include "platform/data/MemTable.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "MyDBUtils.h"
-#include "data/MemTable.h"
+#include "core/common/MyDBUtils.h"
+#include "platform/data/MemTable.h"
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MyUtils.h"
+#include "core/common/MyUtils.h"
 #include "TestSupport.h"
 
 #include <QApplication>

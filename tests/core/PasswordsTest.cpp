@@ -1,4 +1,4 @@
-#include "Passwords.h"
+#include "core/session/Passwords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "QueryBuilder.h"
-#include "Acessos.h"
+#include "core/sqltools/QueryBuilder.h"
+#include "core/rights/Acessos.h"
 #include "CompanyUserFixture.h"
-#include "QueryBuilderDlg.h"
-#include "SqlEditor.h"
-#include "data/FibDataSet.h"
-#include "ui/DBGrid.h"
+#include "core/sqltools/QueryBuilderDlg.h"
+#include "core/sqltools/SqlEditor.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QAction>
 #include <QApplication>

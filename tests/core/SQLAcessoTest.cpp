@@ -1,9 +1,9 @@
-#include "SQLAcesso.h"
-#include "Acessos.h"
+#include "core/sqltools/SQLAcesso.h"
+#include "core/rights/Acessos.h"
 #include "CompanyUserFixture.h"
-#include "SQLAcessoDlg.h"
-#include "SqlEditor.h"
-#include "data/DataSet.h"
+#include "core/sqltools/SQLAcessoDlg.h"
+#include "core/sqltools/SqlEditor.h"
+#include "platform/data/DataSet.h"
 
 #include <QAction>
 #include <QFile>

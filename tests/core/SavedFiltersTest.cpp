@@ -1,11 +1,11 @@
-#include "SavedFilters.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/common/SavedFilters.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
-#include "Utils.h"
-#include "data/DataSetModel.h"
-#include "data/FibDataSet.h"
-#include "data/MemTable.h"
+#include "core/common/Utils.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 
 #include <QSortFilterProxyModel>
 #include <QTableView>

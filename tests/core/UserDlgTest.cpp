@@ -1,12 +1,12 @@
-#include "UserDlg.h"
-#include "AcessosTree.h"
-#include "Commands.h"
-#include "FormHoster.h"
-#include "MailPasswords.h"
-#include "NewUserDlg.h"
-#include "Passwords.h"
+#include "core/users/UserDlg.h"
+#include "core/rights/AcessosTree.h"
+#include "core/shell/Commands.h"
+#include "core/shell/FormHoster.h"
+#include "core/users/MailPasswords.h"
+#include "core/users/NewUserDlg.h"
+#include "core/session/Passwords.h"
 #include "UsersFixture.h"
-#include "ui/PageControl.h"
+#include "platform/ui/PageControl.h"
 
 #include <QAction>
 #include <QApplication>

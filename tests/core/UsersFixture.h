@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MainModule.h"
-#include "MessageBoxes.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
-#include "UsersAdmin.h"
+#include "core/users/UsersAdmin.h"
 
 #include <gtest/gtest.h>
 #include <memory>

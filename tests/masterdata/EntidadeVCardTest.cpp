@@ -1,5 +1,5 @@
-#include "EntidadeVCard.h"
-#include "MessageBoxes.h"
+#include "masterdata/EntidadeVCard.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

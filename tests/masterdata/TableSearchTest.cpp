@@ -1,12 +1,12 @@
-#include "TableSearch.h"
-#include "MainModule.h"
-#include "MessageBoxes.h"
-#include "MyIniFile.h"
+#include "masterdata/TableSearch.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/data/MyIniFile.h"
 #include "TestSupport.h"
-#include "data/FibDataSet.h"
-#include "ui/DBControls.h"
-#include "ui/DBGrid.h"
-#include "ui/RibbonBar.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Bvvcard.h"
+#include "masterdata/Bvvcard.h"
 #include "TestSupport.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "data/DataSetModel.h"
-#include "data/FibDataSet.h"
-#include "data/MemTable.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "data/FibDataSet.h"
-#include "data/MemTable.h"
-#include "data/SelectSql.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/SelectSql.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "data/FibDataSet.h"
-#include "data/FilterCriteria.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/FilterCriteria.h"
 
 #include <QTime>
 #include <functional>

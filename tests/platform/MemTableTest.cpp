@@ -1,4 +1,4 @@
-#include "data/MemTable.h"
+#include "platform/data/MemTable.h"
 
 #include <gtest/gtest.h>
 

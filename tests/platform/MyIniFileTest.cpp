@@ -1,4 +1,4 @@
-#include "MyIniFile.h"
+#include "platform/data/MyIniFile.h"
 #include "TestSupport.h"
 
 #include <QDateTime>

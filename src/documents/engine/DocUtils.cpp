@@ -1,8 +1,8 @@
-#include "DocUtils.h"
+#include "documents/engine/DocUtils.h"
 
-#include "MyUtils.h"
-#include "data/DataSet.h"
-#include "db/Db.h"
+#include "core/common/MyUtils.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Db.h"
 
 #include <QLocale>
 #include <algorithm>

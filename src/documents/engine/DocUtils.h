@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MyUtils.h"
+#include "core/common/MyUtils.h"
 
 #include <QDateTime>
 #include <QString>

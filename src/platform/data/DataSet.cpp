@@ -1,4 +1,4 @@
-#include "DataSet.h"
+#include "platform/data/DataSet.h"
 
 #include <QLocale>
 #include <algorithm>

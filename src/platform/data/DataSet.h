@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FieldTypes.h"
-#include "RecordStore.h"
+#include "platform/data/FieldTypes.h"
+#include "platform/data/RecordStore.h"
 
 #include <QDate>
 #include <QDateTime>

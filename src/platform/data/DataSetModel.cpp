@@ -1,4 +1,4 @@
-#include "DataSetModel.h"
+#include "platform/data/DataSetModel.h"
 
 #include <QScopedValueRollback>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "FibDataSet.h"
+#include "platform/data/FibDataSet.h"
 
-#include "SelectSql.h"
-#include "db/Database.h"
-#include "db/Query.h"
-#include "db/SqlText.h"
-#include "db/StoredProc.h"
-#include "db/Transaction.h"
+#include "platform/data/SelectSql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/StoredProc.h"
+#include "platform/db/Transaction.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "FieldTypes.h"
+#include "platform/data/FieldTypes.h"
 
 #include <QByteArray>
 #include <QDate>

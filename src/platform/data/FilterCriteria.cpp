@@ -1,8 +1,8 @@
-#include "FilterCriteria.h"
+#include "platform/data/FilterCriteria.h"
 
-#include "DataSet.h"
-#include "FibDataSet.h"
-#include "db/SqlText.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/db/SqlText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "MemTable.h"
+#include "platform/data/MemTable.h"
 
 #include <algorithm>
 

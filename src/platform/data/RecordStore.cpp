@@ -1,4 +1,4 @@
-#include "RecordStore.h"
+#include "platform/data/RecordStore.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FieldTypes.h"
+#include "platform/data/FieldTypes.h"
 
 #include <QString>
 #include <QStringList>

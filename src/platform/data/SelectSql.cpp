@@ -1,6 +1,6 @@
-#include "SelectSql.h"
+#include "platform/data/SelectSql.h"
 
-#include "db/SqlText.h"
+#include "platform/db/SqlText.h"
 
 #include <QRegularExpression>
 #include <QVector>

@@ -1,8 +1,8 @@
-#include "Database.h"
+#include "platform/db/Database.h"
 
-#include "FbClient.h"
-#include "Query.h"
-#include "Transaction.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 
 #include <QHash>
 #include <QString>

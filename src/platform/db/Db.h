@@ -1,10 +1,10 @@
 #pragma once
 
 // The data layer in one include.
-#include "Database.h"
-#include "DbError.h"
-#include "Query.h"
-#include "Script.h"
-#include "SqlText.h"
-#include "StoredProc.h"
-#include "Transaction.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Script.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/StoredProc.h"
+#include "platform/db/Transaction.h"

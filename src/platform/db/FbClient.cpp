@@ -1,4 +1,4 @@
-#include "FbClient.h"
+#include "platform/db/FbClient.h"
 
 #include <ibase.h>
 

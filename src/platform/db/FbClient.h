@@ -3,7 +3,7 @@
 // Internal: the Firebird client's interfaces and the conversion of its failures.
 // Only the data layer includes this header.
 
-#include "DbError.h"
+#include "platform/db/DbError.h"
 
 #include <firebird/Interface.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "SqlText.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqlText.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "Script.h"
+#include "platform/db/Script.h"
 
-#include "Database.h"
-#include "FbClient.h"
-#include "SqlText.h"
-#include "Transaction.h"
+#include "platform/db/Database.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "StoredProc.h"
+#include "platform/db/StoredProc.h"
 
-#include "Transaction.h"
+#include "platform/db/Transaction.h"
 
 namespace kv::db {
 

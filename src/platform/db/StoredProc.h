@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Database.h"
-#include "Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 namespace kv::db {
 

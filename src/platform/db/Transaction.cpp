@@ -1,8 +1,8 @@
-#include "Transaction.h"
+#include "platform/db/Transaction.h"
 
-#include "Database.h"
-#include "FbClient.h"
-#include "Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/FbClient.h"
+#include "platform/db/Query.h"
 
 #include <algorithm>
 

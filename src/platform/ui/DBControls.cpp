@@ -1,9 +1,9 @@
-#include "DBControls.h"
+#include "platform/ui/DBControls.h"
 
-#include "DataSetActions.h"
-#include "Lookups.h"
-#include "MessageBoxes.h"
-#include "data/DataSet.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/data/DataSet.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

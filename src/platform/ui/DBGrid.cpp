@@ -1,13 +1,13 @@
-#include "DBGrid.h"
+#include "platform/ui/DBGrid.h"
 
-#include "DBControls.h"
-#include "Lookups.h"
-#include "MyIniFile.h"
-#include "data/DataSet.h"
-#include "data/DataSetModel.h"
-#include "data/FibDataSet.h"
-#include "data/MemTable.h"
-#include "db/DbError.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Lookups.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/DbError.h"
 
 #include <QApplication>
 #include <QCompleter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FilterCriteria.h"
+#include "platform/data/FilterCriteria.h"
 
 #include <QHash>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
-#include "DataSetActions.h"
+#include "platform/ui/DataSetActions.h"
 
-#include "MessageBoxes.h"
-#include "data/DataSet.h"
-#include "data/FilterCriteria.h"
-#include "db/DbError.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FilterCriteria.h"
+#include "platform/db/DbError.h"
 
 #include <QAction>
 

@@ -1,4 +1,4 @@
-#include "Lookups.h"
+#include "platform/ui/Lookups.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
-#include "NavPane.h"
+#include "platform/ui/NavPane.h"
 
-#include "MyIniFile.h"
+#include "platform/data/MyIniFile.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "PageControl.h"
+#include "platform/ui/PageControl.h"
 
 #include <QMenu>
 #include <QTabBar>

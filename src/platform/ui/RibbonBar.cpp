@@ -1,4 +1,4 @@
-#include "RibbonBar.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "DocUtils.h"
+#include "documents/engine/DocUtils.h"
 #include "TestSupport.h"
 
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "DocUtils.h"
+#include "documents/engine/DocUtils.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ TEST(DocUtils, DueDates) {
     EXPECT_TRUE(datas.isEmpty());
 }
 
-#include "data/MemTable.h"
+#include "platform/data/MemTable.h"
 
 namespace {
 std::unique_ptr<kv::MemTable> table(const QStringList& fields) {

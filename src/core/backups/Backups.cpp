@@ -1,0 +1,716 @@
+#include "core/backups/Backups.h"
+
+#include "core/common/MyUtils.h"
+#include "platform/db/Db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <locale.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024; // small enough for the progress to move often
+
+const QString kBackupStarted = QStringLiteral("CÓPIAS DE SEGURANÇA INICIADAS.");
+const QString kBackupEnded = QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS.");
+const QString kRestoreStarted = QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA INICIADAS.");
+const QString kRestoreEnded = QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS.");
+
+class Progress {
+public:
+    Progress(const BackupProgress& callback, qint64 total) : m_callback(callback), m_total(total) { step(0); }
+    void step(qint64 bytes) {
+        m_done += bytes;
+        if (m_callback && !m_callback(m_done, m_total)) throw BackupCancelled();
+    }
+
+private:
+    const BackupProgress& m_callback;
+    qint64 m_total;
+    qint64 m_done = 0;
+};
+
+QString archiveError(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text)
+                : QStringLiteral("formato desconhecido ou ficheiro incompleto");
+}
+
+// libarchive converts entry names through the C library's locale, and a "C" locale
+// would lose every non-ASCII name; archive work runs under a UTF-8 one on this thread.
+class Utf8Locale {
+public:
+    Utf8Locale() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            m_locale = newlocale(LC_CTYPE_MASK, name, locale_t(nullptr));
+            if (m_locale) break;
+        }
+        if (m_locale) m_previous = uselocale(m_locale);
+    }
+    ~Utf8Locale() {
+        if (!m_locale) return;
+        uselocale(m_previous);
+        freelocale(m_locale);
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t m_locale = nullptr;
+    locale_t m_previous = nullptr;
+};
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+
+// Dropping an unfinished archive must not write its end.
+struct WriteFree {
+    void operator()(archive* a) const {
+        archive_write_fail(a);
+        archive_write_free(a);
+    }
+};
+
+class ArchiveWriter {
+public:
+    explicit ArchiveWriter(int fd) : m_a(archive_write_new()) {
+        if (!m_a) throw BackupError(QStringLiteral("Não foi possível preparar o arquivo 7z."));
+        check(archive_write_set_format_7zip(a()));
+        check(archive_write_set_format_option(a(), "7zip", "compression", "lzma1"));
+        check(archive_write_set_format_option(a(), "7zip", "compression-level", "6")); // 7-Zip's "normal"
+        check(archive_write_set_bytes_in_last_block(a(), 1)); // no padding after the end
+        check(archive_write_open_fd(a(), fd));
+    }
+
+    void add(const QFileInfo& file, qint64 size, Progress& progress) {
+        QFile in(file.absoluteFilePath());
+        if (!in.open(QIODevice::ReadOnly))
+            throw BackupError(
+                QStringLiteral("O ficheiro %1 não pode ser lido: %2").arg(file.filePath(), in.errorString()));
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), file.fileName().toUtf8().constData());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), size);
+        archive_entry_set_mtime(entry.get(), file.lastModified().toSecsSinceEpoch(), 0);
+        check(archive_write_header(a(), entry.get()));
+        QByteArray buf(kChunk, Qt::Uninitialized);
+        qint64 left = size;
+        while (left > 0) {
+            const qint64 got = in.read(buf.data(), std::min(left, kChunk));
+            if (got <= 0)
+                throw BackupError(
+                    QStringLiteral("O ficheiro %1 mudou de tamanho durante a cópia.").arg(file.filePath()));
+            if (archive_write_data(a(), buf.constData(), size_t(got)) != got)
+                throw BackupError(archiveError(a()));
+            left -= got;
+            progress.step(got);
+        }
+        check(archive_write_finish_entry(a()));
+    }
+
+    void close() {
+        check(archive_write_close(a()));
+        archive_write_free(m_a.release());
+    }
+
+private:
+    archive* a() const { return m_a.get(); }
+    void check(int rc) {
+        if (rc < ARCHIVE_WARN) throw BackupError(archiveError(a()));
+    }
+    Utf8Locale m_locale; // before m_a, which sets up its name conversions under it
+    std::unique_ptr<archive, WriteFree> m_a;
+};
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const QString& path) : m_path(path), m_a(archive_read_new()) {
+        if (!m_a) throw BackupError(QStringLiteral("Não foi possível preparar a leitura do arquivo 7z."));
+        archive_read_support_format_7zip(m_a.get());
+        if (archive_read_open_filename(m_a.get(), QFile::encodeName(path).constData(), 64 * 1024) !=
+            ARCHIVE_OK)
+            fail();
+    }
+    // False at the end of the archive.
+    bool next(ArchiveEntry* out) {
+        archive_entry* e = nullptr;
+        const int rc = archive_read_next_header(m_a.get(), &e);
+        if (rc == ARCHIVE_EOF) return false;
+        if (rc < ARCHIVE_WARN) fail();
+        QString name;
+        if (const wchar_t* w = archive_entry_pathname_w(e))
+            name = QString::fromWCharArray(w);
+        else if (const char* u = archive_entry_pathname_utf8(e))
+            name = QString::fromUtf8(u);
+        if (!isBareName(name) || archive_entry_filetype(e) != AE_IFREG || !archive_entry_size_is_set(e))
+            throw BackupError(
+                QStringLiteral(
+                    "O ficheiro de segurança %1 contém uma entrada inválida: \"%2\". Só são aceites "
+                    "ficheiros sem pastas.")
+                    .arg(m_path, name));
+        out->name = name;
+        out->size = archive_entry_size(e);
+        return true;
+    }
+    // Copies the current entry's data into the file.
+    void extract(QFile& to, qint64 expected, Progress& progress) {
+        QByteArray buf(kChunk, Qt::Uninitialized);
+        qint64 written = 0;
+        for (;;) {
+            const la_ssize_t got = archive_read_data(m_a.get(), buf.data(), size_t(buf.size()));
+            if (got == 0) break;
+            if (got < 0) fail();
+            if (to.write(buf.constData(), got) != got)
+                throw BackupError(
+                    QStringLiteral("Erro ao escrever %1: %2").arg(to.fileName(), to.errorString()));
+            written += got;
+            progress.step(got);
+        }
+        if (written != expected) fail();
+    }
+
+private:
+    static bool isBareName(const QString& name) {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+        for (const QChar c : name)
+            if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+                c.unicode() < 0x20)
+                return false;
+        return true;
+    }
+    [[noreturn]] void fail() {
+        throw BackupError(QStringLiteral("O ficheiro de segurança %1 está danificado ou incompleto: %2")
+                              .arg(m_path, archiveError(m_a.get())));
+    }
+    Utf8Locale m_locale; // before m_a, which sets up its name conversions under it
+    QString m_path;
+    std::unique_ptr<archive, ReadFree> m_a;
+};
+
+void replaceFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
+    if (ec)
+        throw BackupError(QStringLiteral("Não foi possível substituir %1: %2")
+                              .arg(to, QString::fromLocal8Bit(ec.message().c_str())));
+}
+
+void syncToDisk(QFile& file) {
+    file.flush();
+    if (::fsync(file.handle()) != 0)
+        throw BackupError(QStringLiteral("Erro ao gravar %1 no disco.").arg(file.fileName()));
+}
+
+void execute(db::Database& d, const QString& sql) {
+    db::Transaction tr(d, db::TransactionOptions::writing());
+    db::Query q(tr, sql);
+    q.execute();
+    tr.commit();
+}
+
+// The attachment must reach the very file that is copied, or the copy would be raw.
+void checkSameFile(db::Database& d, const QString& file) {
+    db::Transaction tr(d, db::TransactionOptions::reading());
+    db::Query q(tr, QStringLiteral("SELECT MON$DATABASE_NAME FROM MON$DATABASE"));
+    q.execute();
+    const QString attached = q.next() ? q.value(0).toString().trimmed() : QString();
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    if (attached != wanted && QFileInfo(attached).canonicalFilePath() != wanted)
+        throw BackupError(QStringLiteral("A ligação à base de dados (%1) não corresponde ao ficheiro %2.")
+                              .arg(attached, file));
+}
+
+// Whether another process holds the file: the engine locks a database file it has
+// open with flock.
+bool heldByAnotherProgram(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // and with it our lock
+    return held;
+}
+
+// Refuses a database target that others are using; a file that does not open as a
+// database and that no program holds is nobody's and may be replaced.
+void checkNotInUse(const QString& target, const ConnectFor& connectFor) {
+    int others = 0;
+    try {
+        others = OtherAttachmentCount(connectFor(target));
+    } catch (const db::DbError& e) {
+        if (!heldByAnotherProgram(target)) return;
+        throw BackupError(QStringLiteral("A base de dados %1 está a ser usada por outro programa: %2")
+                              .arg(target, e.message()));
+    }
+    if (others > 0)
+        throw BackupError(
+            QStringLiteral("A base de dados %1 tem %2 ligação(ões) abertas. Feche-as antes de a repor.")
+                .arg(target)
+                .arg(others));
+}
+
+// A copy taken in backup mode opens only after its fix-up; any other failure to open
+// means the entry is not a database we can use.
+void makeOpenable(const QString& file, const QString& entryName, const ConnectFor& connectFor) {
+    auto tryOpen = [&]() -> QString {
+        try {
+            db::Database d;
+            d.attach(connectFor(file));
+            d.detach();
+            return {};
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+    };
+    QString failure = tryOpen();
+    if (failure.isEmpty()) return;
+    try {
+        FixupDatabaseCopy(file);
+        failure = tryOpen();
+    } catch (const BackupError&) {
+        // Not a backup-mode copy either: report why it did not open.
+    }
+    if (!failure.isEmpty())
+        throw BackupError(
+            QStringLiteral("%1 não é uma base de dados utilizável: %2").arg(entryName, failure));
+}
+
+} // namespace
+
+QString BackupFailureText(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->message();
+    if (const auto* b = dynamic_cast<const BackupError*>(&e)) return b->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+BackupCancelled::BackupCancelled() : BackupError(QStringLiteral("Operação cancelada pelo utilizador.")) {}
+
+db::ConnectParams EmbeddedConnect(const QString& file) {
+    db::ConnectParams p;
+    p.database = file;
+    return p;
+}
+
+QString BackupArchiveName(const QString& destDir, const QString& baseName, const QDateTime& when) {
+    return QDir(destDir).filePath(baseName + QLatin1Char('_') +
+                                  when.toString(QStringLiteral("yyyyMMddHHmm")) + QStringLiteral(".7z"));
+}
+
+void WriteBackupArchive(const QString& archivePath, const QStringList& files,
+                        const BackupProgress& progress) {
+    if (files.isEmpty()) throw BackupError(QStringLiteral("Não há ficheiros para comprimir."));
+    QList<QFileInfo> infos;
+    QList<qint64> sizes;
+    QSet<QString> names;
+    qint64 total = 0;
+    for (const QString& f : files) {
+        const QFileInfo fi(f);
+        if (!fi.isFile() || !fi.isReadable())
+            throw BackupError(QStringLiteral("O ficheiro %1 não pode ser lido.").arg(f));
+        if (names.contains(fi.fileName()))
+            throw BackupError(
+                QStringLiteral("O nome %1 repete-se nos ficheiros a comprimir.").arg(fi.fileName()));
+        names.insert(fi.fileName());
+        infos << fi;
+        sizes << fi.size(); // a database in backup mode keeps its main file as it was
+        total += fi.size();
+    }
+    const QFileInfo target(archivePath);
+    if (!target.absoluteDir().exists())
+        throw BackupError(QStringLiteral("A pasta %1 não existe.").arg(target.absolutePath()));
+
+    QTemporaryFile tmp(
+        target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!tmp.open())
+        throw BackupError(
+            QStringLiteral("Não foi possível criar o ficheiro %1: %2").arg(archivePath, tmp.errorString()));
+    Progress counter(progress, total);
+    ArchiveWriter writer(tmp.handle());
+    for (int i = 0; i < infos.size(); ++i) writer.add(infos[i], sizes[i], counter);
+    writer.close();
+    syncToDisk(tmp);
+    tmp.close();
+    replaceFile(tmp.fileName(), archivePath);
+    tmp.setAutoRemove(false);
+}
+
+void WriteDatabaseArchive(const QString& archivePath, const QString& dbFile, const db::ConnectParams& connect,
+                          const BackupProgress& progress) {
+    const QFileInfo fi(dbFile);
+    if (!fi.isFile() || !fi.isReadable())
+        throw BackupError(QStringLiteral("O ficheiro %1 não pode ser lido.").arg(dbFile));
+    db::Database d;
+    d.attach(connect);
+    checkSameFile(d, dbFile);
+    execute(d, QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
+    try {
+        WriteBackupArchive(archivePath, {dbFile}, progress);
+    } catch (...) {
+        try {
+            execute(d, QStringLiteral("ALTER DATABASE END BACKUP"));
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    execute(d, QStringLiteral("ALTER DATABASE END BACKUP"));
+}
+
+QStringList FilesInFolder(const QString& dir) {
+    QStringList out;
+    const QDir d(dir);
+    for (const QFileInfo& fi : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        out << fi.filePath();
+    return out;
+}
+
+QList<ArchiveEntry> ReadArchiveEntries(const QString& archivePath) {
+    ArchiveReader reader(archivePath);
+    QList<ArchiveEntry> out;
+    QSet<QString> seen;
+    ArchiveEntry e;
+    while (reader.next(&e)) {
+        if (seen.contains(e.name))
+            throw BackupError(QStringLiteral("O ficheiro de segurança %1 tem o nome %2 repetido.")
+                                  .arg(archivePath, e.name));
+        seen.insert(e.name);
+        out << e;
+    }
+    return out;
+}
+
+QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
+                           const RestoreOptions& options) {
+    if (archivePath.trimmed().isEmpty())
+        throw BackupError(QStringLiteral("Não foi indicado o ficheiro de segurança."));
+    if (!QFileInfo(archivePath).isFile())
+        throw BackupError(QStringLiteral("O ficheiro de segurança %1 não existe.").arg(archivePath));
+    const QList<ArchiveEntry> entries = ReadArchiveEntries(archivePath);
+    if (entries.isEmpty())
+        throw BackupError(QStringLiteral("O ficheiro de segurança %1 está vazio.").arg(archivePath));
+
+    const QDir dir(destDir);
+    if (!dir.exists() && !QDir().mkpath(destDir))
+        throw BackupError(QStringLiteral("Não foi possível criar a pasta %1.").arg(destDir));
+    QStringList targets, existing;
+    qint64 total = 0;
+    for (const ArchiveEntry& e : entries) {
+        const QString target = dir.absoluteFilePath(e.name);
+        const QFileInfo fi(target);
+        if (fi.exists() && !fi.isFile())
+            throw BackupError(QStringLiteral("%1 existe e não é um ficheiro.").arg(target));
+        if (fi.exists()) existing << target;
+        targets << target;
+        total += e.size;
+    }
+    if (options.databases)
+        for (const QString& t : existing) checkNotInUse(t, options.connectFor);
+    if (!existing.isEmpty()) {
+        const QString question =
+            existing.size() == 1
+                ? QStringLiteral("O ficheiro %1 já existe. Quer substituí-lo?").arg(existing.first())
+                : QStringLiteral("Já existem %1 ficheiros com os mesmos nomes em %2. Quer substituí-los?")
+                      .arg(existing.size())
+                      .arg(dir.absolutePath());
+        if (!options.confirmOverwrite || !options.confirmOverwrite(question))
+            throw BackupError(QStringLiteral("Os ficheiros existentes não foram substituídos."));
+    }
+
+    std::vector<std::unique_ptr<QTemporaryFile>> temps;
+    {
+        ArchiveReader reader(archivePath);
+        Progress counter(options.progress, total);
+        ArchiveEntry e;
+        for (int i = 0; reader.next(&e); ++i) {
+            if (i >= entries.size() || e.name != entries[i].name)
+                throw BackupError(
+                    QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
+            auto tmp = std::make_unique<QTemporaryFile>(
+                dir.absoluteFilePath(QLatin1Char('.') + e.name + QStringLiteral(".XXXXXX")));
+            if (!tmp->open())
+                throw BackupError(QStringLiteral("Não foi possível criar um ficheiro em %1: %2")
+                                      .arg(dir.absolutePath(), tmp->errorString()));
+            reader.extract(*tmp, e.size, counter);
+            syncToDisk(*tmp);
+            tmp->close();
+            const QString& target = targets[i];
+            QFile::Permissions perms =
+                QFileInfo::exists(target) ? QFile::permissions(target)
+                : options.databases
+                    ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+            QFile::setPermissions(tmp->fileName(), perms);
+            temps.push_back(std::move(tmp));
+        }
+        if (int(temps.size()) != entries.size())
+            throw BackupError(
+                QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
+    }
+    if (options.databases) {
+        for (int i = 0; i < entries.size(); ++i)
+            makeOpenable(temps[i]->fileName(), entries[i].name, options.connectFor);
+        // Checked again: time has passed since the first look.
+        for (const QString& t : existing) checkNotInUse(t, options.connectFor);
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        replaceFile(temps[i]->fileName(), targets[i]);
+        temps[i]->setAutoRemove(false);
+    }
+    return targets;
+}
+
+int OtherAttachmentCount(const db::ConnectParams& connect) {
+    db::Database d;
+    d.attach(connect);
+    db::Transaction tr(d, db::TransactionOptions::reading());
+    db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                                   "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+    q.execute();
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void FixupDatabaseCopy(const QString& file) {
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("nbackup"));
+    if (tool.isEmpty())
+        tool = QStandardPaths::findExecutable(
+            QStringLiteral("nbackup"),
+            {QStringLiteral("/opt/firebird/bin"), QStringLiteral("/usr/lib/firebird/3.0/bin")});
+    if (tool.isEmpty())
+        throw BackupError(QStringLiteral(
+            "Não foi encontrado o programa nbackup do Firebird para preparar a base de dados."));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, {QStringLiteral("-F"), file});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
+        p.kill();
+        throw BackupError(QStringLiteral("Não foi possível preparar a base de dados %1: %2")
+                              .arg(file, output.isEmpty() ? p.errorString() : output));
+    }
+}
+
+// Paths
+
+QString BackupCompanyPath(const BackupCompany& company, const BackupPathRules& rules) {
+    auto thisComputer = [&](const QString& server) {
+        const QString s = server.trimmed().toUpper();
+        return s.isEmpty() || s == rules.computerName.trimmed().toUpper() ||
+               s == QLatin1String("LOCALHOST") || s == QLatin1String("127.0.0.1");
+    };
+    auto inFolder = [&](const QString& name) {
+        QString dir = rules.mainDBDir;
+        while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))) dir.chop(1);
+        return dir + ServerPathDelimiter(rules.serverLinux) + name;
+    };
+    QString path = company.localizacao.trimmed();
+    // Where the company register creates a database without a location.
+    if (path.isEmpty()) path = inFolder(company.nome + QStringLiteral(".FDB"));
+    if (rules.serverComum) {
+        if (!thisComputer(rules.mainDBServer)) return kFicheiroInacessivel;
+        path = inFolder(ExtractFileNameAny(path));
+    } else if (company.serverTipo == 1 && !thisComputer(company.serverNome)) {
+        return kFicheiroInacessivel;
+    }
+    const QFileInfo fi(path);
+    if (!fi.isFile() || !fi.isReadable()) return kFicheiroInacessivel;
+    return path;
+}
+
+QString BackupCompanyBaseName(const QString& path) {
+    const QString name = ExtractFileNameAny(path);
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+// The run
+
+BackupsEngine::BackupsEngine(BackupsContext context) : m_ctx(std::move(context)) {
+    if (!m_ctx.connectFor) m_ctx.connectFor = EmbeddedConnect;
+}
+
+void BackupsEngine::write(const QString& line) {
+    m_log << line;
+    if (m_logger) m_logger(line);
+}
+
+bool BackupsEngine::attempt(const QString& failure, const std::function<void()>& work) {
+    try {
+        work();
+        return true;
+    } catch (const BackupCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        write(failure);
+        write(QStringLiteral("  ") + BackupFailureText(e));
+    }
+    return false;
+}
+
+void BackupsEngine::runBackup(const BackupsSelection& selection, const QString& destDir) {
+    m_log.clear();
+    write(kBackupStarted);
+    write({});
+    try {
+        if (!m_ctx.allowed || !m_ctx.allowed(kRightBackup)) {
+            write(QStringLiteral("Opção não autorizada!"));
+        } else {
+            const QDateTime when = m_ctx.now ? m_ctx.now() : QDateTime::currentDateTime();
+            // Databases are copied in backup mode, so the program's own connections stay open.
+            auto database = [&](const QString& file, const QString& baseName) {
+                const QString archive = BackupArchiveName(destDir, baseName, when);
+                attempt(QStringLiteral("Ocorreu um erro a comprimir o Ficheiro de base de dados: ") + file,
+                        [&] {
+                            write(QStringLiteral("A comprimir ficheiros para %1.").arg(archive));
+                            WriteDatabaseArchive(archive, file, m_ctx.connectFor(file), m_progress);
+                        });
+            };
+            if (selection.general) {
+                write(QStringLiteral("Ficheiro de base de dados: ") + m_ctx.generalFile);
+                write({});
+                database(m_ctx.generalFile, QStringLiteral("kv_geral"));
+            }
+            if (selection.reports) {
+                write(QStringLiteral("Pasta de Relatórios: ") + m_ctx.reportsDir);
+                write({});
+                const QString archive = BackupArchiveName(destDir, QStringLiteral("relatorios"), when);
+                attempt(QStringLiteral("Ocorreu um erro a comprimir a Pasta de Relatórios: ") +
+                            m_ctx.reportsDir,
+                        [&] {
+                            write(QStringLiteral("A comprimir ficheiros para %1.").arg(archive));
+                            WriteBackupArchive(archive, FilesInFolder(m_ctx.reportsDir), m_progress);
+                        });
+            }
+            if (!selection.companies.isEmpty()) {
+                const QList<BackupCompany> companies =
+                    m_ctx.companies ? m_ctx.companies() : QList<BackupCompany>();
+                for (const BackupsSelection::Company& chosen : selection.companies) {
+                    const auto it =
+                        std::find_if(companies.begin(), companies.end(),
+                                     [&](const BackupCompany& c) { return c.empresaId == chosen.empresaId; });
+                    if (it == companies.end()) continue;
+                    const QString path = BackupCompanyPath(*it, m_ctx.rules);
+                    write(QStringLiteral("Ficheiro de base de dados: ") + path);
+                    write({});
+                    if (path != kFicheiroInacessivel) database(path, BackupCompanyBaseName(path));
+                }
+            }
+        }
+    } catch (const BackupCancelled& e) {
+        write(e.message());
+    } catch (...) {
+        write({});
+        write(kBackupEnded);
+        throw;
+    }
+    write({});
+    write(kBackupEnded);
+}
+
+void BackupsEngine::restoreDatabases(const QString& archive, const QString& destDir) {
+    RestoreOptions options;
+    options.databases = true;
+    options.connectFor = m_ctx.connectFor;
+    options.confirmOverwrite = m_ctx.confirm;
+    options.progress = m_progress;
+    RestoreArchive(archive, destDir, options);
+}
+
+void BackupsEngine::runRestore(const BackupsSelection& selection, const QString& destDir) {
+    m_log.clear();
+    write(kRestoreStarted);
+    write({});
+    // The connection closed for the file being replaced, reopened on every way out.
+    std::function<void()> reopen;
+    auto closeFor = [&](const std::function<void()>& close, const std::function<void()>& open) {
+        if (close) close();
+        reopen = open ? open : [] {};
+    };
+    auto reopenNow = [&] {
+        auto f = std::move(reopen);
+        reopen = nullptr;
+        if (f) f();
+    };
+    try {
+        if (!m_ctx.allowed || !m_ctx.allowed(kRightRestore)) {
+            write(QStringLiteral("Opção não autorizada!"));
+        } else {
+            if (selection.general) {
+                write(QStringLiteral("Ficheiro de segurança: ") + selection.generalArchive);
+                write({});
+                closeFor(m_ctx.closeGeneral, m_ctx.openGeneral);
+                attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") +
+                            selection.generalArchive,
+                        [&] { restoreDatabases(selection.generalArchive, destDir); });
+                reopenNow();
+            }
+            if (selection.reports) {
+                write(QStringLiteral("Pasta de Relatórios: ") + selection.reportsArchive);
+                write({});
+                attempt(QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") +
+                            selection.reportsArchive,
+                        [&] {
+                            RestoreOptions options;
+                            options.confirmOverwrite = m_ctx.confirm;
+                            options.progress = m_progress;
+                            RestoreArchive(selection.reportsArchive,
+                                           QDir(destDir).filePath(QStringLiteral("relatorios")), options);
+                        });
+            }
+            if (!selection.companies.isEmpty()) {
+                const QList<BackupCompany> companies =
+                    m_ctx.companies ? m_ctx.companies() : QList<BackupCompany>();
+                closeFor(m_ctx.closeCompany, m_ctx.openCompany);
+                for (const BackupsSelection::Company& chosen : selection.companies) {
+                    const bool exists =
+                        std::any_of(companies.begin(), companies.end(),
+                                    [&](const BackupCompany& c) { return c.empresaId == chosen.empresaId; });
+                    if (!exists) continue;
+                    write(QStringLiteral("Ficheiro de segurança: ") + chosen.archive);
+                    write({});
+                    attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") +
+                                chosen.archive,
+                            [&] { restoreDatabases(chosen.archive, destDir); });
+                }
+                reopenNow();
+            }
+        }
+    } catch (const BackupCancelled& e) {
+        write(e.message());
+        try {
+            reopenNow();
+        } catch (...) {
+            write({});
+            write(kRestoreEnded);
+            throw;
+        }
+    } catch (...) {
+        try {
+            reopenNow();
+        } catch (...) {
+            // The first error is the one passed on.
+        }
+        write({});
+        write(kRestoreEnded);
+        throw;
+    }
+    write({});
+    write(kRestoreEnded);
+}
+
+} // namespace kv

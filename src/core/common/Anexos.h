@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/common/RowAccess.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTemporaryDir;
+
+namespace kv::db {
+class Transaction;
+}
+
+namespace kv {
+
+// A file to attach that cannot be read.
+class AnexoFileError : public std::runtime_error {
+public:
+    explicit AnexoFileError(const QString& message);
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The stored content of attachment rows, reached by the row's ID: the record
+// window's blob data set, or the table itself.
+class AnexoBlob {
+public:
+    virtual ~AnexoBlob() = default;
+    // The content of the row; Null when none is stored.
+    virtual QVariant read(const QVariant& id) = 0;
+    // Stores the content; Null clears it.
+    virtual void write(const QVariant& id, const QVariant& dados) = 0;
+};
+
+// DADOS of an attachments table through the data layer, in the caller's transaction
+// (the caller commits). The table must have ID and DADOS: std::invalid_argument otherwise.
+class AnexoBlobTable : public AnexoBlob {
+public:
+    AnexoBlobTable(db::Transaction& tr, const QString& table);
+    QVariant read(const QVariant& id) override;
+    void write(const QVariant& id, const QVariant& dados) override;
+
+private:
+    db::Transaction& m_tr;
+    QString m_table; // checked against the catalogue, quoted when needed
+};
+
+// The run's private folder for opened attachments: made on first use, readable by its
+// owner only, removed with everything in it by removeAll() or when the object goes.
+class AnexosTempFolder {
+public:
+    // parent: where the folder is made (the program's temporary folder); empty: the system's.
+    explicit AnexosTempFolder(const QString& parent = {});
+    ~AnexosTempFolder();
+    AnexosTempFolder(const AnexosTempFolder&) = delete;
+    AnexosTempFolder& operator=(const AnexosTempFolder&) = delete;
+
+    // Empty until the first file is written (or after removeAll).
+    QString path() const;
+    // Writes the content into a new file named after nameHint (the stored file name:
+    // folder dropped, characters outside a safe set replaced, a number added when the
+    // name is taken), readable and writable by the owner only. Empty on failure.
+    QString writeFile(const QString& nameHint, const QByteArray& content);
+    void removeAll();
+
+private:
+    bool ensureDir();
+    QString m_parent;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// A safe file name from a stored one (which may be a path of another system).
+QString SanitizedAnexoFileName(const QString& storedName);
+
+// Programs, scripts and desktop launchers, known by name, content or type: these are
+// never handed to the desktop's opener.
+bool IsExecutableFile(const QString& path);
+
+// What happens to the stored content of an attachment row when it is saved.
+struct AnexoConteudo {
+    enum class Acao { Manter, Guardar, Limpar };
+    Acao acao = Acao::Manter;
+    QByteArray dados;
+};
+
+struct AnexosConfig {
+    bool usaLink = false; // cfgANEXOS_USA_LINK: attachments are links, DADOS stays empty
+    QString pasta;        // cfgANEXOS_PASTA: where the file dialog starts
+};
+
+// Stamping of notes and attachments rows and the file handling of attachments. The
+// data module holds one and the record windows reach it through the data module.
+// Clock, file dialog, memo editor and the desktop's opener are replaceable.
+class AnexosService {
+public:
+    using Clock = std::function<QDateTime()>;
+    // Returns the chosen file's full name, empty on cancel.
+    using FileChooser = std::function<QString(const QString& startFolder, const QString& filter)>;
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+    // Edits the text; false on cancel.
+    using MemoEditor = std::function<bool(const QString& caption, QString& text)>;
+
+    enum Action { ChooseFile = 0, ClearFile = 1, OpenFile = 2 };
+
+    static const QString kFileFilter;
+
+    explicit AnexosService(const QString& tempParent = {});
+
+    void setUserName(const QString& name) { m_userName = name; }
+    const QString& userName() const { return m_userName; }
+    void setConfig(const AnexosConfig& config) { m_config = config; }
+    const AnexosConfig& config() const { return m_config; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
+    void setMemoEditor(MemoEditor editor) { m_memoEditor = std::move(editor); }
+    AnexosTempFolder& tempFolder() { return m_temp; }
+
+    // DATA today (no time), HORA and CRIADO_EM now, CRIADO_POR the user.
+    void AnexosNotasNewRecord(RowAccess& row) const;
+    // ALTERADO_POR the user, ALTERADO_EM now.
+    void AnexosNotasAfterEdit(RowAccess& row) const;
+
+    // The three buttons of the attachment column; nothing happens without a row.
+    // Returns true when the row was changed or the file opened.
+    bool ExecuteAnexosTableAction(RowAccess* row, AnexoBlob* blob, int actionIndex);
+
+    // Before an attachment row is posted: reads the file when it was chosen or changed
+    // in this edit (nothing is read when only other columns changed). A file that
+    // cannot be read is reported and gives false: the caller cancels the row.
+    bool AnexosBeforePost(RowAccess& row, AnexoConteudo& conteudo);
+    // After the row is posted: stores or clears its content as prepared.
+    void AnexosAfterPost(AnexoBlob& blob, const RowAccess& row, const AnexoConteudo& conteudo);
+    // The edit of the row ended without saving.
+    void AnexosAfterCancel(const RowAccess& row) { m_chosen.remove(&row); }
+    // Saves an attachment row: before-post, post, after-post. False when the row was
+    // cancelled because its file could not be read.
+    bool PostAnexo(RowAccess& row, AnexoBlob& blob);
+
+    // Into the blob value: the file's content, or Null in link mode. Throws
+    // AnexoFileError for a file that cannot be read.
+    void AnexarFicheiro(const QString& fileName, QVariant& blobField) const;
+    // The file's whole content; true when it is not empty. Throws AnexoFileError.
+    static bool DBFileToBLOB(const QString& fileName, QByteArray* blob);
+    // Writes the content into the run's private folder under a name made from
+    // fileName and gives that file's path back in fileName; true when written.
+    bool DBBLOBToFile(const QByteArray& blob, QString& fileName);
+
+    // Hands the file to the desktop's opener. A program or launcher is not opened: the
+    // user may have its folder shown instead. Failures are reported.
+    bool AbrirFicheiro(const QString& path);
+
+    // The note button column: 0 edits OBS ("Observação"), 1 clears it.
+    void GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(RowAccess& row, int buttonIndex);
+
+private:
+    bool chooseFile(RowAccess& row);
+    bool clearFile(RowAccess& row);
+    bool openFile(RowAccess& row, AnexoBlob* blob);
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
+    QString m_userName;
+    AnexosConfig m_config;
+    Clock m_clock;
+    FileChooser m_chooser;
+    UrlOpener m_opener;
+    MemoEditor m_memoEditor;
+    AnexosTempFolder m_temp;
+    // Rows whose file was chosen in the current edit (read again even when the name is the same).
+    QSet<const RowAccess*> m_chosen;
+};
+
+} // namespace kv

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/FilterCriteria.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QObject;
+class QTreeWidget;
+class QWidget;
+
+namespace kv::db {
+class Database;
+class Query;
+class Transaction;
+} // namespace kv::db
+
+namespace kv {
+
+// Routines over data sets that the windows lean on. Exclusion lists hold field or
+// parameter names compared exactly (case included).
+
+// Sets the named condition "SetFilter" to the text (with its own parameter values)
+// and switches it on; an empty text switches it off. The data set comes back open
+// or closed as it was. Data sets other than Firebird ones are left alone.
+void ApplySetFilter(DataSet* dataSet, const QString& condition, const QVariantMap& params = {});
+
+// A new order, the data set reopened when it was open. A single field name is
+// replaced by that field's origin ("NOME" sorts by "E.NOME"). When reopening fails
+// the previous order is put back and the answer is false.
+bool SetDataSetOrder(DataSet* dataSet, const QString& order);
+
+// The source's current record into the target (appended unless the target is being
+// edited), field by field by name; the target is left editing, for the caller to
+// post. True when fewer copies failed than the target has fields.
+bool CopyRecordFields(DataSet& source, DataSet& target, const QStringList& exclude = {});
+
+// "INSERT INTO T (A,B) VALUES (:A,:B)" or "UPDATE T SET A=:A,B=:B" (no WHERE) from the
+// data fields; by position the parameters are ":P" + field index. Without a table
+// only the part from "(" or from "SET " is given.
+QString BuildDMLSQL(const QString& table, const DataSet& dataSet, bool insert, bool visibleOnly,
+                    bool allFields, bool byPosition, const QStringList& exclude = {});
+
+// "ID;ANO" gives "(ID=:ID AND ANO=:ANO)"; an empty list gives an empty text.
+QString KeyFieldsWhere(const QString& keyFields);
+
+// The statement's parameters from the current record: by name, or by position
+// (":P12" is field 12). False at the first parameter that cannot be filled.
+bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosition,
+                          const QStringList& exclude = {});
+
+// Turns a grid's filter criteria into a condition for its data set: the text with
+// named parameters ("CXFILTER_1", ...) and their values. Columns come only from the
+// data set's fields and their origins; anything else throws FilterCriteriaError.
+class TFilterCriteriaParser {
+public:
+    static FilterSql GetFilterText(const FilterCriteria& criteria, const DataSet& dataSet,
+                                   const QDate& today = {});
+};
+
+// The grid's filter into the data set's condition "cxFilter". With a grid filter text
+// (the sign that the grid has a filter) and active criteria, the translated condition
+// is set and switched on; otherwise it is switched off, and the data set reopened only
+// when its conditions were applied. The data set comes back open or closed as it was.
+// Criteria that cannot be translated throw FilterCriteriaError and change nothing.
+// Data sets other than Firebird ones are left alone.
+void ApplyFilterCriteria(const FilterCriteria* criteria, DataSet* dataSet, const QString& gridFilterText);
+// The same under the hourglass cursor, with the grid's painting suspended.
+void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
+                     const QString& gridFilterText);
+
+// A Firebird data set owned by owner (without one the caller deletes it), with
+// automatic commit and the program's date formats. Without transactions it uses
+// its own.
+FibDataSet* NewFIBDataSet(QObject* owner, db::Database& db, db::Transaction* readTransaction = nullptr,
+                          db::Transaction* updateTransaction = nullptr);
+// The same owner, database and transactions; no statements.
+FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet);
+// Select, refresh, insert and update statements (not delete) into the target.
+void CopyDataSetSQL(const FibDataSet* source, FibDataSet* target);
+// Closed data sets only: the fields made again from the select, with their origins.
+void CreateFieldsWithOrigin(FibDataSet& dataSet);
+// The select's own WHERE with the parameters' current values written in (texts and
+// dates quoted); for copying a selection into a statement without parameters.
+QString ExpandedWhereClause(const FibDataSet* dataSet);
+
+// "#0" followed by "." and the decimals' zeros: 2 gives "#0.00".
+QString DecimalsFormatMask(int decimals);
+// Display "#,##0.00", edit "#0.00" for 2 decimals.
+void SetFieldDecimals(Field* field, int decimals);
+
+// Rebuilds the tree from a coded table: ID (dotted code, rows in code order), Texto,
+// Texto_Completo and, when present, Fase. Columns: 0 Texto, 1 ID, 2 Texto_Completo,
+// 3 Fase. A row whose parent is not there goes to the top level.
+void FillTreeListFromDataSet(QTreeWidget* tree, DataSet& dataSet);
+
+// Portuguese name of a field type ("Texto", "Inteiro", ...).
+QString FieldTypeName(FieldType type);
+
+} // namespace kv

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/ui/MessageBoxes.h"
+#include "core/common/StrUnit.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+#include <stdexcept>
+#include <utility>
+
+class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace kv {
+
+// A text that does not hold the number it should.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Numbers and dates
+
+// Rounds half away from zero on the value's shortest decimal form, so 1.005 gives
+// 1.01 whatever its binary neighbour is; a value with at most `decimals` decimals
+// comes back unchanged. Every stored or shown amount goes through here.
+double RoundToDecimals(int decimals, double value);
+QString DateToStrYMD(const QDate& date);         // yyyyMMdd
+QString DateToISOStr(const QDate& date);         // yyyy-MM-dd, the form dates take in SQL
+QString TimeToStrHMS(const QTime& time);         // HHmmss
+QString TimeToISOStr(const QTime& time);         // HH:mm:ss
+QString DateTimeToStampStr(const QDateTime& dt); // yyyy-MM-dd HH:mm:ss:zzz
+int GetYear(const QDate& date);
+// Replaces the list's lines with the locale's twelve long month names, January first.
+void FillMonthNames(QStringList* list);
+QString CommaToDot(const QString& text);
+// The number with a "." decimal point and no grouping, whatever the locale.
+QString FloatToStrDot(double value);
+// Keeps the digits, the locale's decimal separator and a minus sign before the
+// first digit, and reads the rest by the locale; throws EConvertError when no number
+// is left.
+double CleanStrToFloat(const QString& text);
+QString BoolToSimNao(bool value); // "Sim" / "Não"
+int BoolToInt(bool value);
+// S, SIM, Y, YES, 1, -1, T, TRUE in any case.
+bool TextIsTrue(const QString& text);
+QVariant IifVariant(bool flag, const QVariant& a, const QVariant& b);
+
+// Codes and lists
+
+// Series codes: 1 to 3 characters, each "-", a digit or a capital letter A to Z.
+bool IsSerieValida(const QString& serie);
+// Branch codes: empty, or letters and digits only.
+bool IsFilialValida(const QString& filial);
+
+// The last level of a dotted tree code ("01.02.15" gives "15"); a code without dots is
+// one level and comes back whole.
+QString GetCodeLastLevel(const QString& code);
+// The code without its last level ("01.02.03" gives "01.02"); empty for a top level.
+QString GetParentCode(const QString& code);
+// Part 0 is the code and part 1 the description of "code - description"; a text
+// without " - " is both.
+QString SplitCodeDesc(const QString& text, int part);
+QString GetCodeFromCodeDesc(const QString& text);
+QString GetDescFromCodeDesc(const QString& text);
+// SplitCodeDesc of the list's line; empty for no list or an index outside it.
+QString GetListItemCodeDescPart(const QStringList* list, int index, int part);
+QString GetListItemCode(const QStringList* list, int index);
+// Appends the pieces between delimiters, dropping empty ones.
+void SplitToList(const QString& text, QChar delimiter, QStringList& list);
+// The text after the last "\", "/" or ";".
+QString ExtractFileNameAny(const QString& path);
+QString ServerPathDelimiter(bool linuxServer);
+
+// EAN
+
+// The digits followed by their GS1 check digit (12 digits make an EAN-13, 7 an
+// EAN-8); empty when the text is empty or not all digits.
+QString AddEANCheckDigit(const QString& digits);
+// A new EAN-13 (length 13) or EAN-8 (any other length) from the prefix and the
+// counter, which moves on by one. An empty prefix stands for an in-store code
+// ("2111111" or "211"). Empty, with the counter untouched, when the counter no longer
+// fits in the digits left by the prefix.
+QString MakeEANCode(const QString& prefix, int& counter, int length = 13);
+
+// Environment and files
+
+QString GetTempDirectory(); // with a trailing "/"
+// The host name without its domain, at most 15 characters, upper case.
+QString GetComputerNameUpper();
+// The program's version as four numbers ("10.0.0.0").
+QString GetAppVersion();
+// Appends the names (no folder) of the files and folders matching the mask, e.g.
+// "/path/*.fr3", sorted by name; without extension each name loses its last ".xxx".
+void ListFiles(QStringList& list, const QString& mask, bool withExtension);
+// Index -1: all the lines; otherwise that line. False for no lines, an index outside
+// them or no clipboard.
+bool CopyToClipboard(const QStringList* lines, int index);
+
+// Controls and forms
+
+// The control and every control inside it.
+void SetControlsEnabled(QWidget* control, bool enabled);
+// Places the form, borderless, inside the panel, filling it (the panel gets a
+// margin-free layout when it has none). Nothing happens when either is missing.
+void EmbedForm(QWidget* panel, QWidget* form);
+template <class Form, class... Args> Form* CreateEmbeddedForm(QWidget* panel, Args&&... args) {
+    auto* form = new Form(std::forward<Args>(args)...);
+    EmbedForm(panel, form);
+    return form;
+}
+struct CheckedItem {
+    QString text;
+    QVariant data; // the item's Qt::UserRole value
+};
+// The ticked items, in order.
+QList<CheckedItem> GetCheckedItems(const QListWidget* list);
+// Depth first, each node before its children: the first whose second column (index 1)
+// is exactly the text; none for an empty text.
+QTreeWidgetItem* FindTreeListNode(const QTreeWidget* tree, const QString& text);
+
+// Keys "Name", "CharSet", "Color", "Size", "Style" (bold 1, italic 2, underline 4,
+// strike-out 8); the colour as a 0x00BBGGRR number. Loading keeps what is absent.
+bool SaveFontToIni(const QString& fileName, const QString& section, const QFont& font,
+                   const QColor& color = {});
+void LoadFontFromIni(const QString& fileName, const QString& section, QFont& font, QColor* color = nullptr);
+// Keys "Name" (written only), "Left", "Top", "Width", "Height". Loading keeps what is
+// absent, and a window's position that would fall outside every screen.
+bool SaveFormPosToIni(const QString& fileName, const QString& section, const QWidget* form);
+void LoadFormPosFromIni(const QString& fileName, const QString& section, QWidget* form);
+
+// One value of an INI file; empty when the file or the key is absent.
+QString ReadIniString(const QString& fileName, const QString& section, const QString& key);
+// Writes one value and saves the file (created when missing; the folder must exist).
+bool WriteIniString(const QString& fileName, const QString& section, const QString& key,
+                    const QString& value);
+
+} // namespace kv

@@ -1,0 +1,32 @@
+#include "core/common/SchemaNames.h"
+
+#include "platform/db/Db.h"
+
+namespace kv {
+
+QString CatalogueName(const QString& name) {
+    return db::isPlainIdentifier(name) ? name.toUpper() : name;
+}
+
+bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStringList& fields) {
+    if (relation.trimmed().isEmpty()) return false;
+    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R"));
+    q.setParam(QStringLiteral("R"), CatalogueName(relation));
+    q.execute();
+    const bool exists = q.next();
+    q.close();
+    if (!exists) return false;
+    q.setSql(QStringLiteral(
+        "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :R AND RDB$FIELD_NAME = :F"));
+    for (const QString& f : fields) {
+        q.setParam(QStringLiteral("R"), CatalogueName(relation));
+        q.setParam(QStringLiteral("F"), CatalogueName(f));
+        q.execute();
+        const bool found = q.next();
+        q.close();
+        if (!found) return false;
+    }
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,365 @@
+#include "core/rights/AcessosTree.h"
+
+#include "core/shell/Commands.h"
+#include "platform/db/Db.h"
+#include "platform/ui/Lookups.h"
+
+#include <QFont>
+#include <QHash>
+#include <algorithm>
+
+using namespace kv;
+using namespace kv::db;
+
+namespace {
+
+// "&Ficheiros" → "Ficheiros", "Custos && Receitas" → "Custos & Receitas".
+QString menuText(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+// One heading on the way from the top of the tree to a command.
+struct Step {
+    QString key;
+    QString caption;
+};
+
+class PathFinder {
+public:
+    explicit PathFinder(const CommandRegistry& registry) : m_registry(registry) {
+        for (const TClassicMenu& m : ClassicMenus()) m_classic << QString::fromUtf8(m.caption);
+    }
+
+    bool isClassic(const QString& root) const { return m_classic.contains(root); }
+
+    // The headings of a place: its root (a classic menu, the application menu or a
+    // shared menu with its own way up) and the sub-menus below it.
+    QList<Step> ofPlace(const TCommandPlace& place, int depth = 0) const {
+        QList<Step> steps;
+        if (isClassic(place.root) || place.root == QString::fromUtf8(kAppMenuRoot)) {
+            steps.append({QStringLiteral("menu:") + place.root, menuText(place.root)});
+        } else if (const TCommand* row = m_registry.commandByKey(place.root);
+                   row && row->kind == TCommandKind::Menu && depth < 8) {
+            bool beside = false;
+            steps = ofMenuRow(*row, depth + 1, &beside);
+            if (!beside) steps.append({QStringLiteral("row:") + place.root, menuText(row->text())});
+        } else {
+            steps.append({QStringLiteral("menu:") + place.root, menuText(place.root)});
+        }
+        for (const QString& sub : place.path)
+            steps.append({steps.last().key + QLatin1Char('>') + sub, menuText(sub)});
+        return steps;
+    }
+
+    // Where a command stands: its first place reached from a classic menu, else its
+    // first menu place, else its first ribbon place; none for a command without places.
+    QList<Step> ofCommand(const TCommand& command, int depth = 0) const {
+        const QList<TCommandPlace> menus = command.menuPlaces();
+        QList<QList<Step>> candidates;
+        for (const TCommandPlace& p : menus) candidates.append(ofPlace(p, depth));
+        for (const QList<Step>& c : candidates)
+            if (!c.isEmpty() && c.first().key.startsWith(QStringLiteral("menu:")) &&
+                isClassic(c.first().key.mid(5)))
+                return c;
+        if (!candidates.isEmpty()) return candidates.first();
+        const QList<TCommandPlace> ribbon = command.ribbonPlaces();
+        if (!ribbon.isEmpty()) {
+            QList<Step> steps{{QStringLiteral("tab:") + ribbon.first().root, menuText(ribbon.first().root)}};
+            for (const QString& sub : ribbon.first().path)
+                steps.append({steps.last().key + QLatin1Char('>') + sub, menuText(sub)});
+            return steps;
+        }
+        return {};
+    }
+
+private:
+    // A shared menu without a place of its own is the arrow menu of a button: its items
+    // stand beside that button's command.
+    QList<Step> ofMenuRow(const TCommand& row, int depth, bool* beside) const {
+        *beside = false;
+        if (!row.menuPlaces().isEmpty() || !row.ribbonPlaces().isEmpty()) return ofCommand(row, depth);
+        *beside = true;
+        for (const TCommand& c : Commands())
+            if (c.dropDown && qstrcmp(c.dropDown, row.key) == 0) return ofCommand(c, depth);
+        for (const THomeButton& b : HomeButtons())
+            if (b.popup && qstrcmp(b.popup, row.key) == 0)
+                if (const TCommand* c = m_registry.commandByKey(QString::fromLatin1(b.command)))
+                    return ofCommand(*c, depth);
+        return {};
+    }
+
+    const CommandRegistry& m_registry;
+    QStringList m_classic;
+};
+
+} // namespace
+
+const std::array<const char*, TAcessosTree::kFlags>& TAcessosTree::FlagColumns() {
+    static const std::array<const char*, kFlags> columns{"ACEDE",  "CRIA",    "ELIMINA",
+                                                         "ALTERA", "IMPRIME", "EXPORTA"};
+    return columns;
+}
+
+const std::array<const char*, TAcessosTree::kFlags>& TAcessosTree::FlagCaptions() {
+    static const std::array<const char*, kFlags> captions{"Acede?",  "Cria?",    "Elimina?",
+                                                          "Altera?", "Imprime?", "Exporta?"};
+    return captions;
+}
+
+int TAcessosTree::addNode(const QString& caption, int id, int parent) {
+    Node n;
+    n.caption = caption;
+    n.id = id;
+    n.parent = parent;
+    m_nodes.append(n);
+    const int index = int(m_nodes.size()) - 1;
+    if (parent < 0)
+        m_roots.append(index);
+    else
+        m_nodes[parent].children.append(index);
+    return index;
+}
+
+void TAcessosTree::Build(const CommandRegistry& registry) {
+    m_nodes.clear();
+    m_roots.clear();
+    const PathFinder paths(registry);
+    QHash<QString, int> byKey;
+    for (const TRightEntry& entry : registry.allRightIds()) {
+        int parent = -1;
+        for (const Step& step : paths.ofCommand(*entry.command)) {
+            auto it = byKey.constFind(step.key);
+            parent = it != byKey.constEnd() ? *it : addNode(step.caption, 0, parent);
+            byKey.insert(step.key, parent);
+        }
+        // A shared menu that carries the id itself becomes the node of its items.
+        const bool isMenuRow = entry.command->kind == TCommandKind::Menu && entry.command->menuId == entry.id;
+        const QString rowKey = QStringLiteral("row:") + QString::fromLatin1(entry.command->key);
+        if (isMenuRow && byKey.contains(rowKey)) {
+            Node& n = m_nodes[byKey.value(rowKey)];
+            n.id = entry.id;
+            n.caption = menuText(entry.caption);
+            continue;
+        }
+        const int index = addNode(menuText(entry.caption), entry.id, parent);
+        if (isMenuRow) byKey.insert(rowKey, index);
+    }
+    // The top level in the order of the classic menu bar, then the rest as found.
+    QStringList order;
+    for (const TClassicMenu& m : ClassicMenus()) order << menuText(QString::fromUtf8(m.caption));
+    std::stable_sort(m_roots.begin(), m_roots.end(), [&](int a, int b) {
+        const auto rank = [&](int i) {
+            const qsizetype r = order.indexOf(m_nodes[i].caption);
+            return r < 0 ? order.size() : r;
+        };
+        return rank(a) < rank(b);
+    });
+}
+
+int TAcessosTree::FindId(int menuId) const {
+    if (menuId == 0) return -1;
+    QVector<int> stack(m_roots.rbegin(), m_roots.rend());
+    while (!stack.isEmpty()) {
+        const int i = stack.takeLast();
+        if (m_nodes[i].id == menuId) return i;
+        const QVector<int>& ch = m_nodes[i].children;
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.append(*it);
+    }
+    return -1;
+}
+
+QVector<int> TAcessosTree::IdNodesChildrenFirst() const {
+    QVector<int> out;
+    const std::function<void(int)> walk = [&](int i) {
+        for (int c : m_nodes[i].children) walk(c);
+        if (!m_nodes[i].isHeading()) out.append(i);
+    };
+    for (int r : m_roots) walk(r);
+    return out;
+}
+
+void TAcessosTree::ClearFlags() {
+    for (Node& n : m_nodes) n.flags.fill(false);
+}
+
+void TAcessosTree::SetFlag(int index, int flag, bool on) {
+    if (index < 0 || index >= count() || flag < 0 || flag >= kFlags || m_nodes[index].isHeading()) return;
+    m_nodes[index].flags[flag] = on;
+}
+
+void TAcessosTree::SetColumn(int flag, bool on) {
+    if (flag < 0 || flag >= kFlags) return;
+    for (Node& n : m_nodes)
+        if (!n.isHeading()) n.flags[flag] = on;
+}
+
+void TAcessosTree::forEachIdBelow(int index, const std::function<void(Node&)>& f) {
+    for (int c : m_nodes[index].children) forEachIdBelow(c, f);
+    if (!m_nodes[index].isHeading()) f(m_nodes[index]);
+}
+
+void TAcessosTree::SetRow(int index, bool on) {
+    if (index < 0 || index >= count()) return;
+    if (!m_nodes[index].isHeading())
+        m_nodes[index].flags.fill(on);
+    else
+        forEachIdBelow(index, [on](Node& n) { n.flags.fill(on); });
+}
+
+void TAcessosTree::Load(Transaction& tr, int userId) {
+    ClearFlags();
+    Query q(tr, QStringLiteral("SELECT MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA "
+                               "FROM USER_ACESSOS WHERE USER_ID = :USER_ID"));
+    q.setParam(QStringLiteral("USER_ID"), userId);
+    q.execute();
+    while (q.next()) {
+        const int node = FindId(q.value(0).toInt());
+        if (node < 0) continue;
+        for (int f = 0; f < kFlags; ++f)
+            m_nodes[node].flags[f] = !q.isNull(f + 1) && q.value(f + 1).toInt() != 0;
+    }
+}
+
+void TAcessosTree::Save(Transaction& tr, int userId) const {
+    Query q(tr, QStringLiteral(
+                    "UPDATE OR INSERT INTO USER_ACESSOS "
+                    "(USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
+                    "VALUES (:USER_ID, :MENU_ID, :ACEDE, :CRIA, :ELIMINA, :ALTERA, :IMPRIME, :EXPORTA) "
+                    "MATCHING (USER_ID, MENU_ID)"));
+    for (int i : IdNodesChildrenFirst()) {
+        q.setParam(QStringLiteral("USER_ID"), userId);
+        q.setParam(QStringLiteral("MENU_ID"), m_nodes[i].id);
+        for (int f = 0; f < kFlags; ++f)
+            q.setParam(QString::fromLatin1(FlagColumns()[f]), m_nodes[i].flags[f] ? 1 : 0);
+        q.execute();
+    }
+}
+
+// --- model ---------------------------------------------------------------------------
+
+TAcessosTreeModel::TAcessosTreeModel(TAcessosTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), m_tree(tree) {}
+
+void TAcessosTreeModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+int TAcessosTreeModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? int(index.internalId()) : -1;
+}
+
+QModelIndex TAcessosTreeModel::indexOfNode(int node, int column) const {
+    if (node < 0 || node >= m_tree.count()) return {};
+    const int parent = m_tree.node(node).parent;
+    const QVector<int> siblings = parent < 0 ? m_tree.roots() : m_tree.node(parent).children;
+    return createIndex(int(siblings.indexOf(node)), column, quintptr(node));
+}
+
+QModelIndex TAcessosTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    const QVector<int> list = parent.isValid() ? m_tree.node(nodeOf(parent)).children : m_tree.roots();
+    if (row < 0 || row >= list.size() || column < 0 || column >= columnCount()) return {};
+    return createIndex(row, column, quintptr(list[row]));
+}
+
+QModelIndex TAcessosTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    return indexOfNode(m_tree.node(nodeOf(child)).parent);
+}
+
+int TAcessosTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return int(parent.isValid() ? m_tree.node(nodeOf(parent)).children.size() : m_tree.roots().size());
+}
+
+int TAcessosTreeModel::columnCount(const QModelIndex&) const {
+    return 2 + TAcessosTree::kFlags;
+}
+
+QVariant TAcessosTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const TAcessosTree::Node& n = m_tree.node(nodeOf(index));
+    const int flag = flagOfColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == 0) return n.caption;
+        if (index.column() == 1) return n.isHeading() ? QString() : QString::number(n.id);
+        return {};
+    case Qt::CheckStateRole:
+        if (flag < 0 || n.isHeading()) return {};
+        return n.flags[flag] ? Qt::Checked : Qt::Unchecked;
+    case Qt::FontRole:
+        if (!n.children.isEmpty()) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::BackgroundRole: {
+        // Branches stand out on the alternate-row colour of the grids.
+        if (n.children.isEmpty()) return {};
+        const QColor c = GridStyles::instance().get(QStringLiteral("cxStyleLinhaPar")).background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+bool TAcessosTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const int flag = flagOfColumn(index.column());
+    const int node = nodeOf(index);
+    if (role != Qt::CheckStateRole || flag < 0 || node < 0 || m_tree.node(node).isHeading()) return false;
+    m_tree.SetFlag(node, flag, value.toInt() == Qt::Checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags TAcessosTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (flagOfColumn(index.column()) >= 0 && !m_tree.node(nodeOf(index)).isHeading())
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TAcessosTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == 0) return QStringLiteral("Operação");
+    if (section == 1) return QStringLiteral("ID");
+    const int flag = flagOfColumn(section);
+    return flag < 0 ? QVariant() : QVariant(QString::fromUtf8(TAcessosTree::FlagCaptions()[flag]));
+}
+
+void TAcessosTreeModel::ChecksChanged() {
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const int rows = rowCount(parent);
+        if (rows == 0) return;
+        emit dataChanged(index(0, 0, parent), index(rows - 1, columnCount() - 1, parent),
+                         {Qt::CheckStateRole});
+        for (int r = 0; r < rows; ++r) walk(index(r, 0, parent));
+    };
+    walk({});
+}
+
+void TAcessosTreeModel::SetColumn(int flag, bool on) {
+    m_tree.SetColumn(flag, on);
+    ChecksChanged();
+}
+
+void TAcessosTreeModel::SetRow(int node, bool on) {
+    m_tree.SetRow(node, on);
+    ChecksChanged();
+}

@@ -1,0 +1,410 @@
+#include "core/session/DBSetup.h"
+
+#include "platform/db/Db.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace kv {
+
+using namespace kv::db;
+
+namespace {
+
+QString readTextFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DBSchemaError(
+            DBSchemaError::Kind::Other,
+            QStringLiteral("Não foi possível ler o ficheiro %1.").arg(QDir::toNativeSeparators(path)));
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList sqlFileNames(const QString& folder) {
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    return names;
+}
+
+// The local file behind a connection name, empty when a server holds it.
+QString localFile(const ConnectParams& p) {
+    QString host, path;
+    Database::splitConnectionString(p.database, &host, &path);
+    return host.isEmpty() ? path : QString();
+}
+
+// Drops a database we have just made; when the engine cannot, the file goes.
+void discard(Database& db, const QString& file) {
+    try {
+        if (db.isConnected()) db.drop();
+    } catch (const DbError&) {
+        try {
+            db.detach();
+        } catch (const DbError&) {
+        }
+    }
+    if (!file.isEmpty() && QFileInfo::exists(file)) QFile::remove(file);
+}
+
+QString scriptTableName(TDBUpgrade::UpdatesTable t) {
+    return t == TDBUpgrade::UpdatesTable::Geral ? QStringLiteral("UPDATES_GERAL")
+                                                : QStringLiteral("UPDATES_EMPRESAS");
+}
+
+} // namespace
+
+QString DbLocation::separator() const {
+    return server.isEmpty() || serverLinux ? QStringLiteral("/") : QStringLiteral("\\");
+}
+
+QString DbLocation::folderWithSeparator() const {
+    const QString sep = separator();
+    return folder.endsWith(sep) ? folder : folder + sep;
+}
+
+QString DbLocation::generalFile() const {
+    return folderWithSeparator() + kGeneralDatabaseName;
+}
+
+QString DbLocation::systemFile() const {
+    return folderWithSeparator() + kSystemDatabaseName;
+}
+
+QString DbLocation::connectionName(const QString& server, const QString& path) {
+    return server.isEmpty() ? path : server + QLatin1Char(':') + path;
+}
+
+ConnectParams DbLocation::params(const QString& connection) const {
+    ConnectParams p;
+    p.database = connection;
+    p.charset = charset.isEmpty() ? QStringLiteral("ISO8859_1") : charset;
+    p.user = user;
+    p.password = password;
+    return p;
+}
+
+bool isValidCompanyFileName(const QString& name, QString* why) {
+    QString reason;
+    if (name.trimmed().isEmpty())
+        reason = QStringLiteral("O nome da empresa está vazio.");
+    else if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+             name.contains(QLatin1Char(':')))
+        reason = QStringLiteral("O nome da empresa \"%1\" não pode conter \"/\", \"\\\" ou \":\".").arg(name);
+    else if (name.startsWith(QLatin1Char('.')))
+        reason = QStringLiteral("O nome da empresa \"%1\" não pode começar por \".\".").arg(name);
+    if (why) *why = reason;
+    return reason.isEmpty();
+}
+
+CompanyDatabase companyDatabase(const DbLocation& location, const CompanyRow& row) {
+    CompanyDatabase out;
+    QString file = row.localizacao.trimmed();
+    if (file.isEmpty()) {
+        QString why;
+        if (!isValidCompanyFileName(row.nome, &why))
+            throw DBSchemaError(DBSchemaError::Kind::InvalidName, why);
+        file = location.folderWithSeparator() + row.nome + QStringLiteral(".fdb");
+    }
+    if (location.serverComum) {
+        static const QRegularExpression lastSeparator(QStringLiteral("[\\\\/:]"));
+        const QString bare = file.mid(file.lastIndexOf(lastSeparator) + 1);
+        out.fileName = location.folderWithSeparator() + bare;
+        out.serverName = location.server;
+    } else {
+        out.fileName = file;
+        out.serverName = row.serverTipo == 0 ? QString() : row.serverNome.trimmed();
+    }
+    out.connection = DbLocation::connectionName(out.serverName, out.fileName);
+    static const QRegularExpression anySeparator(QStringLiteral("[\\\\/]"));
+    out.dbPath = out.fileName.left(std::max<qsizetype>(out.fileName.lastIndexOf(anySeparator), 0));
+    return out;
+}
+
+QString sqlSourceDir() {
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/db");
+        if (QFileInfo(installed + QStringLiteral("/company")).isDir()) return installed;
+    }
+    return QStringLiteral(KV_DB_SOURCE_DIR);
+}
+
+QString readSqlFolder(const QString& folder) {
+    const QStringList names = sqlFileNames(folder);
+    if (names.isEmpty())
+        throw DBSchemaError(
+            DBSchemaError::Kind::Other,
+            QStringLiteral("Não há scripts SQL na pasta %1.").arg(QDir::toNativeSeparators(folder)));
+    QString out;
+    for (const QString& name : names) {
+        const QString text = readTextFile(folder + QLatin1Char('/') + name);
+        out += text;
+        if (!text.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString companySchemaScript(const QString& sqlDir) {
+    return readSqlFolder(sqlDir + QStringLiteral("/company"));
+}
+
+QVector<DBUpdateScript> readUpdateFolder(const QString& folder) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})_([A-Z]+)\\.sql$"));
+    QVector<DBUpdateScript> out;
+    for (const QString& name : sqlFileNames(folder)) {
+        const auto m = pattern.match(name);
+        const QDate date = m.hasMatch() ? QDate::fromString(m.captured(1), Qt::ISODate) : QDate();
+        if (!date.isValid())
+            throw DBSchemaError(
+                DBSchemaError::Kind::Other,
+                QStringLiteral("O script de actualização %1 não tem um nome válido (AAAA-MM-DD_L.sql).")
+                    .arg(QDir::toNativeSeparators(folder + QLatin1Char('/') + name)));
+        DBUpdateScript s;
+        s.version = {date, m.captured(2)};
+        s.sql = readTextFile(folder + QLatin1Char('/') + name);
+        s.especial = s.sql.startsWith(QStringLiteral("-- ESPECIAL"));
+        out.append(s);
+    }
+    return out;
+}
+
+void createDatabaseFromScript(const ConnectParams& target, const QString& script,
+                              const std::function<void(int, int)>& progress) {
+    QString parseError;
+    const QVector<ScriptStatement> statements = parseScript(script, &parseError);
+    if (!parseError.isEmpty())
+        throw DBSchemaError(DBSchemaError::Kind::InvalidScript,
+                            QStringLiteral("O script SQL para a criação da base de dados contém erros!\n") +
+                                parseError,
+                            {}, -1, {}, parseError);
+    const QString file = localFile(target);
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        throw DBSchemaError(
+            DBSchemaError::Kind::Other,
+            QStringLiteral("Já existe a base de dados %1.").arg(QDir::toNativeSeparators(file)));
+    if (!file.isEmpty()) QDir().mkpath(QFileInfo(file).absolutePath());
+
+    Database db;
+    db.create(target, 16384);
+    try {
+        Transaction tr(db);
+        ScriptRunner runner(tr);
+        runner.progress = progress;
+        runner.run(statements);
+        tr.commit();
+        db.detach();
+    } catch (const ScriptError& e) {
+        discard(db, file);
+        const QString statement = statements.value(e.statementNumber() - 1).text;
+        throw DBSchemaError(DBSchemaError::Kind::StatementFailed,
+                            sqlErrorText(e.line(), e.causeMessage(), statement), {}, e.line(), statement,
+                            e.causeMessage());
+    } catch (const DbError& e) {
+        discard(db, file);
+        throw DBSchemaError(DBSchemaError::Kind::Other, e.message(), {}, -1, e.statement(), e.message());
+    }
+}
+
+void CreateCompanyDatabase(Database& system, const ConnectParams& target,
+                           const std::function<void(int, int)>& progress) {
+    QString script;
+    {
+        Transaction tr(system, TransactionOptions::reading());
+        Query q(tr, QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA"));
+        q.execute();
+        if (q.next()) script = q.value(0).toString();
+        q.close();
+        tr.commit();
+    }
+    if (script.trimmed().isEmpty())
+        throw DBSchemaError(
+            DBSchemaError::Kind::Other,
+            QStringLiteral("A base de dados de sistema não tem o script de criação de empresas."));
+    createDatabaseFromScript(target, script, progress);
+}
+
+DBSetup::DBSetup(DbLocation location, QString sqlDir)
+    : m_location(std::move(location)), m_sqlDir(std::move(sqlDir)) {}
+
+void DBSetup::CreateSystemDatabase() {
+    createDatabaseFromScript(m_location.systemParams(), readSqlFolder(m_sqlDir + QStringLiteral("/system")));
+}
+
+void DBSetup::CreateGeneralDatabase() {
+    createDatabaseFromScript(m_location.generalParams(),
+                             readSqlFolder(m_sqlDir + QStringLiteral("/general")));
+}
+
+int DBSetup::UpgradeSystemDatabase(Database& system) {
+    TDBUpgrade upgrade;
+    if (!upgrade.Execute(system, readUpdateFolder(m_sqlDir + QStringLiteral("/updates/system"))))
+        throw *upgrade.lastError();
+    return upgrade.appliedCount();
+}
+
+bool DBSetup::SyncScripts(Database& system) {
+    const QString schema = companySchemaScript(m_sqlDir);
+    const QVector<DBUpdateScript> geral = readUpdateFolder(m_sqlDir + QStringLiteral("/updates/general"));
+    const QVector<DBUpdateScript> empresas = readUpdateFolder(m_sqlDir + QStringLiteral("/updates/company"));
+
+    bool changed = false;
+    Transaction tr(system, TransactionOptions::writing());
+    TransactionScope scope(tr);
+    {
+        Query q(tr, QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA"));
+        q.execute();
+        const bool hasRow = q.next();
+        const QString stored = hasRow ? q.value(0).toString() : QString();
+        q.close();
+        if (!hasRow || stored != schema) {
+            Query w(tr, hasRow ? QStringLiteral("UPDATE SISTEMA SET SCRIPT_KELVAMAR = :S")
+                               : QStringLiteral("INSERT INTO SISTEMA (SCRIPT_KELVAMAR) VALUES (:S)"));
+            w.setParam(QStringLiteral("S"), schema);
+            w.execute();
+            changed = true;
+        }
+    }
+    const std::pair<TDBUpgrade::UpdatesTable, const QVector<DBUpdateScript>*> tables[] = {
+        {TDBUpgrade::UpdatesTable::Geral, &geral}, {TDBUpgrade::UpdatesTable::Empresas, &empresas}};
+    for (const auto& [table, files] : tables) {
+        const QString name = scriptTableName(table);
+        QHash<QString, DBUpdateScript> stored;
+        {
+            Query q(tr, QStringLiteral("SELECT ID, VERSAO_DATA, VERSAO_LETRA, SQL_SCRIPT, ESPECIAL FROM ") +
+                            name);
+            q.execute();
+            while (q.next()) {
+                DBUpdateScript s;
+                s.id = q.value(0).toLongLong();
+                s.version = {q.value(1).toDate(), q.value(2).toString().trimmed()};
+                s.sql = q.value(3).toString();
+                s.especial = !q.isNull(4) && q.value(4).toInt() == 1;
+                stored.insert(s.version.text(), s);
+            }
+        }
+        for (const DBUpdateScript& f : *files) {
+            const auto it = stored.constFind(f.version.text());
+            if (it != stored.constEnd() && it->sql == f.sql && it->especial == f.especial) continue;
+            Query w(tr,
+                    it == stored.constEnd()
+                        ? QStringLiteral("INSERT INTO %1 (VERSAO_DATA, VERSAO_LETRA, SQL_SCRIPT, ESPECIAL) "
+                                         "VALUES (:D, :L, :S, :E)")
+                              .arg(name)
+                        : QStringLiteral("UPDATE %1 SET SQL_SCRIPT = :S, ESPECIAL = :E "
+                                         "WHERE VERSAO_DATA = :D AND VERSAO_LETRA = :L")
+                              .arg(name));
+            w.setParam(QStringLiteral("D"), f.version.date);
+            w.setParam(QStringLiteral("L"), f.version.letter);
+            w.setParam(QStringLiteral("S"), f.sql);
+            w.setParam(QStringLiteral("E"), f.especial ? 1 : 0);
+            w.execute();
+            changed = true;
+        }
+    }
+    if (changed) scope.commit();
+    return changed;
+}
+
+int DBSetup::CreateCompany(Database& system, Database& general, const QString& name,
+                           const QList<int>& userIds, bool* createdFile) {
+    if (createdFile) *createdFile = false;
+    const CompanyDatabase target = companyDatabase(m_location, CompanyRow{name, {}, 0, {}});
+
+    Transaction tr(general, TransactionOptions::writing());
+    TransactionScope scope(tr);
+    int empresaId = 0;
+    {
+        Query ins(tr, QStringLiteral(
+                          "INSERT INTO EMPRESAS (NOME, SERVER_TIPO) VALUES (:NOME, 0) RETURNING EMPRESA_ID"));
+        ins.setParam(QStringLiteral("NOME"), name);
+        ins.execute();
+        empresaId = ins.value(0).toInt();
+    }
+    for (int userId : userIds) {
+        StoredProc sp(tr, QStringLiteral("USER_EMPRESAS_IU"));
+        sp.setParam(QStringLiteral("USER_ID"), userId);
+        sp.setParam(QStringLiteral("EMPRESA_ID"), empresaId);
+        sp.execute();
+        if (sp.output(QStringLiteral("RESULTADO")).toInt() != 1)
+            throw DBSchemaError(DBSchemaError::Kind::Other,
+                                QStringLiteral("O utilizador %1 não existe.").arg(userId));
+    }
+
+    // On a server the engine itself refuses to create over an existing file.
+    const QString file =
+        m_location.server.isEmpty() && target.serverName.isEmpty() ? target.fileName : QString();
+    const bool create = file.isEmpty() || !QFileInfo::exists(file);
+    if (create) CreateCompanyDatabase(system, m_location.params(target.connection));
+    try {
+        scope.commit();
+    } catch (const DbError&) {
+        if (create) {
+            Database made;
+            try {
+                made.attach(m_location.params(target.connection));
+            } catch (const DbError&) {
+            }
+            discard(made, file);
+        }
+        throw;
+    }
+    if (createdFile) *createdFile = create;
+    return empresaId;
+}
+
+DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
+    DBSetupReport report;
+    const bool embedded = m_location.server.isEmpty();
+    bool makeGeneral = false;
+    if (embedded) {
+        QDir().mkpath(m_location.folder);
+        if (!QFileInfo::exists(m_location.systemFile())) {
+            CreateSystemDatabase();
+            report.createdSystem = true;
+        }
+        makeGeneral = !QFileInfo::exists(m_location.generalFile());
+    }
+
+    Database system;
+    system.attach(m_location.systemParams());
+    report.systemScriptsApplied = UpgradeSystemDatabase(system);
+    report.scriptsSynced = SyncScripts(system);
+
+    if (makeGeneral) {
+        CreateGeneralDatabase();
+        report.createdGeneral = true;
+        Database general;
+        try {
+            general.attach(m_location.generalParams());
+            QList<int> admins;
+            {
+                Transaction tr(general, TransactionOptions::reading());
+                Query q(tr,
+                        QStringLiteral("SELECT USER_ID FROM USERS WHERE ACESSO_TOTAL = 1 ORDER BY USER_ID"));
+                q.execute();
+                while (q.next()) admins.append(q.value(0).toInt());
+                tr.commit();
+            }
+            bool createdFile = false;
+            report.empresaId = CreateCompany(system, general, firstCompanyName, admins, &createdFile);
+            report.createdCompanyFile = createdFile;
+            report.companyFile =
+                companyDatabase(m_location, CompanyRow{firstCompanyName, {}, 0, {}}).fileName;
+            general.detach();
+        } catch (...) {
+            // Without its first company the general database would never get one.
+            discard(general, m_location.generalFile());
+            throw;
+        }
+    }
+    system.detach();
+    return report;
+}
+
+} // namespace kv

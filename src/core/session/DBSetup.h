@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/session/DBUpgrade.h"
+#include "platform/db/Database.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+namespace kv {
+
+// Where the installation's databases are and how the client reaches them.
+struct DbLocation {
+    QString folder;           // the database folder (MainDBDir) as its server sees it
+    QString server;           // empty: the embedded engine
+    bool serverLinux = false; // a named server uses "/" (else "\"); local folders always do
+    bool serverComum = false; // every company lives in the database folder of the server
+    QString charset = QStringLiteral("ISO8859_1");
+    QString user; // empty: SYSDBA
+    QString password;
+
+    QString separator() const;
+    QString folderWithSeparator() const;
+    QString generalFile() const; // folder + "kv_geral.fdb"
+    QString systemFile() const;  // folder + "kelvamar.fdb"
+    // The client's name for a database: "server:path", or the path alone.
+    static QString connectionName(const QString& server, const QString& path);
+    db::ConnectParams params(const QString& connection) const;
+    db::ConnectParams generalParams() const { return params(connectionName(server, generalFile())); }
+    db::ConnectParams systemParams() const { return params(connectionName(server, systemFile())); }
+};
+
+inline const QString kGeneralDatabaseName = QStringLiteral("kv_geral.fdb");
+inline const QString kSystemDatabaseName = QStringLiteral("kelvamar.fdb");
+inline const QString kFirstCompanyName = QStringLiteral("Empresa");
+
+// What EMPRESAS says about a company's database.
+struct CompanyRow {
+    QString nome;
+    QString localizacao;
+    int serverTipo = 0;
+    QString serverNome;
+};
+
+// A company's database as the program opens, creates and backs it up.
+struct CompanyDatabase {
+    QString fileName;   // DBFileName: the file as its server sees it
+    QString serverName; // empty: embedded
+    QString connection; // what the client connects to
+    QString dbPath;     // the folder of the file
+};
+
+// A company name can name its database file unless it is empty, holds "/", "\"
+// or ":", or starts with ".".
+bool isValidCompanyFileName(const QString& name, QString* why = nullptr);
+
+// The one composition of a company's database location: LOCALIZACAO when set, else
+// the database folder + NOME + ".fdb" (case kept); with serverComum, the database
+// folder of the common server + the file's name. Throws DBSchemaError (InvalidName)
+// when NOME has to name the file and cannot.
+CompanyDatabase companyDatabase(const DbLocation& location, const CompanyRow& row);
+
+// The folder holding general/, system/, company/ and updates/: "db" beside the
+// program when present (an installed program), else the source tree's.
+QString sqlSourceDir();
+// The *.sql files of a folder in name order, joined: the script they make together.
+QString readSqlFolder(const QString& folder);
+// The company schema (SCRIPT_KELVAMAR): the files of <sqlDir>/company.
+QString companySchemaScript(const QString& sqlDir);
+// The upgrade scripts of a folder, files named "YYYY-MM-DD_L.sql" (L: capital
+// letters); a first line "-- ESPECIAL" makes the file one statement. A missing
+// folder has none; a badly named file throws DBSchemaError.
+QVector<DBUpdateScript> readUpdateFolder(const QString& folder);
+
+// Creates a database (page size 16384, the location's character set) and runs the
+// script in it. Any failure drops the new file and throws DBSchemaError naming the
+// failing statement; an existing local file is never touched.
+void createDatabaseFromScript(const db::ConnectParams& target, const QString& script,
+                              const std::function<void(int, int)>& progress = {});
+
+// Creates a company database from SCRIPT_KELVAMAR of the system database.
+void CreateCompanyDatabase(db::Database& system, const db::ConnectParams& target,
+                           const std::function<void(int, int)>& progress = {});
+
+struct DBSetupReport {
+    bool createdSystem = false;
+    bool createdGeneral = false;
+    bool createdCompanyFile = false;
+    int empresaId = 0;
+    QString companyFile;
+    int systemScriptsApplied = 0;
+    bool scriptsSynced = false; // SCRIPT_KELVAMAR or UPDATES_* were written
+};
+
+// The databases of an installation and their first run: free of windows and of
+// global state; the data module calls it at start-up.
+class DBSetup {
+public:
+    explicit DBSetup(DbLocation location, QString sqlDir = sqlSourceDir());
+
+    const DbLocation& location() const { return m_location; }
+    const QString& sqlDir() const { return m_sqlDir; }
+
+    // What a start does before the general database is opened. On the embedded
+    // engine, a missing system database is created, and a missing general database
+    // is created with its first company (named firstCompanyName): all of that or
+    // nothing. Then the system database follows db/: its own upgrade scripts, the
+    // company schema and the upgrade scripts of the other two. Throws
+    // DBSchemaError or db::DbError.
+    DBSetupReport Prepare(const QString& firstCompanyName = kFirstCompanyName);
+
+    void CreateSystemDatabase();
+    void CreateGeneralDatabase();
+    // Applies db/updates/system; answers how many scripts ran.
+    int UpgradeSystemDatabase(db::Database& system);
+    // SCRIPT_KELVAMAR and UPDATES_GERAL / UPDATES_EMPRESAS made equal to db/ (rows
+    // of versions without a file are kept); true when something was written.
+    bool SyncScripts(db::Database& system);
+
+    // Creates a company: its database from SCRIPT_KELVAMAR, its EMPRESAS row (location
+    // left empty, so the file follows the database folder) and access for the given
+    // users. A company file that already exists is registered as it is. Nothing is
+    // left behind on failure. Answers EMPRESA_ID.
+    int CreateCompany(db::Database& system, db::Database& general, const QString& name,
+                      const QList<int>& userIds, bool* createdFile = nullptr);
+
+private:
+    DbLocation m_location;
+    QString m_sqlDir;
+};
+
+} // namespace kv

@@ -1,0 +1,98 @@
+#include "platform/ui/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDebug>
+#include <QPushButton>
+
+namespace kv {
+
+namespace {
+
+MessageSink& currentSink() {
+    static MessageSink sink;
+    return sink;
+}
+
+struct BoxButton {
+    QMessageBox::StandardButton button;
+    const char* caption; // UTF-8
+};
+
+// Without a widget application (a command-line run) there is nothing to show on:
+// the text goes to the log and the box answers with its safe button.
+int showBox(MessageKind kind, const QString& title, const QString& text, QMessageBox::Icon icon,
+            std::initializer_list<BoxButton> buttons, QMessageBox::StandardButton escape) {
+    if (const MessageSink& sink = currentSink()) return sink(kind, title, text);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qWarning().noquote() << title + QStringLiteral(": ") + text;
+        return escape;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // caller's text, never markup
+    box.setWindowModality(Qt::ApplicationModal);
+    for (const BoxButton& b : buttons) box.addButton(b.button)->setText(QString::fromUtf8(b.caption));
+    box.setDefaultButton(buttons.begin()->button);
+    box.setEscapeButton(escape);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked ? box.standardButton(clicked) : escape;
+}
+
+int okBox(MessageKind kind, const char* title, const QString& text) {
+    return showBox(kind, QString::fromUtf8(title), text, QMessageBox::NoIcon, {{QMessageBox::Ok, "OK"}},
+                   QMessageBox::Ok);
+}
+
+} // namespace
+
+MessageSink setMessageSink(MessageSink sink) {
+    MessageSink previous = std::move(currentSink());
+    currentSink() = std::move(sink);
+    return previous;
+}
+
+bool ConfirmBox(const QString& text) {
+    return showBox(MessageKind::Confirm, QString::fromUtf8("Confirmação"), text, QMessageBox::Question,
+                   {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}},
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool WarningBox(const QString& text) {
+    return okBox(MessageKind::Warning, "Aviso", text) == QMessageBox::Ok;
+}
+
+bool InfoBox(const QString& text) {
+    return okBox(MessageKind::Info, "Informação", text) == QMessageBox::Ok;
+}
+
+bool ErrorBox(const QString& text) {
+    return okBox(MessageKind::Error, "Erro", text) == QMessageBox::Ok;
+}
+
+bool ErrorRetryBox(const QString& text) {
+    return showBox(MessageKind::ErrorRetry, QStringLiteral("Erro"), text, QMessageBox::NoIcon,
+                   {{QMessageBox::Retry, "Repetir"}, {QMessageBox::Cancel, "Cancelar"}},
+                   QMessageBox::Cancel) == QMessageBox::Retry;
+}
+
+bool ValidationBox(const QString& title, const QStringList& lines, const QString& instruction,
+                   const QString& footer) {
+    QStringList shown;
+    for (const QString& entry : lines) {
+        for (const QString& line : entry.split(QLatin1Char('\n'))) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty()) shown << trimmed;
+        }
+    }
+    if (shown.isEmpty()) return false;
+    QStringList parts;
+    if (!instruction.isEmpty()) parts << instruction;
+    parts << shown.join(QLatin1Char('\n'));
+    if (!footer.isEmpty()) parts << footer;
+    showBox(MessageKind::Validation, title, parts.join(QStringLiteral("\n\n")), QMessageBox::Warning,
+            {{QMessageBox::Ok, "OK"}}, QMessageBox::Ok);
+    return true;
+}
+
+} // namespace kv
