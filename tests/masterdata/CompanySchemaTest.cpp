@@ -248,7 +248,8 @@ TEST(CompanySchema, KeysLettersAndGuidsAreFilledByTheDatabase) {
     for (const Case& k : cases) {
         const QVariantList r = run(db, QString::fromUtf8(k.sql));
         ASSERT_EQ(r.size(), 3) << k.sql;
-        EXPECT_EQ(r[1].toString(), QString::fromLatin1(k.pk).arg(r[0].toString())) << k.sql;
+        const QString pk = QString::fromLatin1(k.pk);
+        EXPECT_EQ(r[1].toString(), pk.contains(QLatin1String("%1")) ? pk.arg(r[0].toString()) : pk) << k.sql;
     }
     EXPECT_EQ(rows(db, QStringLiteral("SELECT NOME_1ST_CHAR FROM FORNECEDORES UNION ALL "
                                       "SELECT NOME_1ST_CHAR FROM CONTACTOS UNION ALL "
@@ -313,7 +314,7 @@ namespace {
 
 // Article X with a colour grid (A before B) and a size grid (S, M, L in that order,
 // their codes sorting otherwise), and its 2 x 3 references inserted out of order.
-struct GridFixture : ::testing::Test {
+struct CompanySchemaGrid : ::testing::Test {
     SystemFixture f;
     Database& db = f.company();
     void SetUp() override {
@@ -350,7 +351,7 @@ struct GridFixture : ::testing::Test {
 
 } // namespace
 
-TEST_F(GridFixture, OrderingNumbersTheReferencesColourThenSize) {
+TEST_F(CompanySchemaGrid, OrderingNumbersTheReferencesColourThenSize) {
     EXPECT_EQ(call(db, QStringLiteral("ORDENAR_GRELHA"), {{"ARTIGO", "X"}}, QStringLiteral("RESULTADO")), 1);
     EXPECT_EQ(grid(), (QStringList{"AS:0:0", "AM:1:0", "AL:2:0", "BS:3:0", "BM:4:0", "BL:5:0"}));
     EXPECT_EQ(grid(QStringLiteral("Z")), (QStringList{"AS:7:0"})); // another article's grid is untouched
@@ -367,7 +368,7 @@ TEST_F(GridFixture, OrderingNumbersTheReferencesColourThenSize) {
               (QStringList{"BS:0", "BM:1", "BL:2"}));
 }
 
-TEST_F(GridFixture, WithdrawingAMeasureTouchesOnlyItsReferences) {
+TEST_F(CompanySchemaGrid, WithdrawingAMeasureTouchesOnlyItsReferences) {
     struct Case {
         const char* medida;
         const char* tipo;
@@ -402,7 +403,7 @@ TEST_F(GridFixture, WithdrawingAMeasureTouchesOnlyItsReferences) {
     EXPECT_EQ(grid(QStringLiteral("Z")), (QStringList{"AS:7:0"}));
 }
 
-TEST_F(GridFixture, MovementsOfAReferenceAreFoundByColourAndSize) {
+TEST_F(CompanySchemaGrid, MovementsOfAReferenceAreFoundByColourAndSize) {
     run(db,
         QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
                        "CODIGO, HOR, VER, IS_REFERENCIA, QTD_TOTAL, STK_DELTA, ANULADO) "
