@@ -8,9 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${1:-5}
-BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
+BIN=${BIN:-${BUILD_DIR:-build}/src/app/KelvamarOBRAS}
 [ -x "$BIN" ] || bash scripts/build.sh
 HOME_DIR=$(mktemp -d /tmp/kelvamar-start-XXXXXX)
+# The engine's lock files of these runs stay apart from other programs': a run killed
+# at the login window can then never leave them a lock to wait on.
+export FIREBIRD_LOCK=$HOME_DIR/locks
+mkdir -p "$FIREBIRD_LOCK"
 DISPLAY_NUM=:$((90 + RANDOM % 100))
 timeout 600 Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
