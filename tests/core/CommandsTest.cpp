@@ -171,7 +171,7 @@ const char* const kGolden = R"golden(
 90103 AcessoDadosSQL - HD R[Manutenção > Operações] M[&Sistema # Operações] "Acesso a dados via SQL"
 0 ActualizarIVA C10700 R[Manutenção > Operações] M[&Sistema # Operações] "Actualização de IVA"
 90110 FazerBackup C90110 R[Manutenção > Cópias de Segurança] M[&Sistema # Cópias de Segurança] "Fazer Cópias de Segurança"
-90120 ReporBackup C90120 R[Manutenção > Cópias de Segurança] M[&Sistema # Cópias de Segurança] "Repôr Cópias de Segurança"
+90120 ReporBackup C90120 R[Manutenção > Cópias de Segurança] M[&Sistema # Cópias de Segurança] "Repor Cópias de Segurança"
 0 VistaModerna - R[] M[&Sistema] "Vista Moderna"
 0 ConsultarAjuda - R[Manutenção > Ajuda] M[A&juda] "Consultar a ajuda"
 0 VisitarInternet - R[Manutenção > Ajuda] M[A&juda] "Visitar a Brontavic® na Internet"

@@ -141,7 +141,25 @@ TEST(DBSetup, CompanyNamesThatCannotNameAFileAreRefused) {
 TEST(DBSetup, FirstRunCreatesBothDatabasesTheAdministratorAndTheFirstCompany) {
     kvtest::TempDir dir;
     const DbLocation loc = local(dir.file(QStringLiteral("dados")));
-    const DBSetupReport r = DBSetup(loc, kSqlDir).Prepare();
+    // Each database made is told statement by statement, to its last one.
+    QStringList steps;
+    bool counted = true;
+    int lastDone = 0, lastTotal = 0;
+    DBSetup setup(loc, kSqlDir);
+    setup.setProgress([&](const QString& step, int done, int total) {
+        if (steps.isEmpty() || steps.last() != step) {
+            counted = counted && lastDone == lastTotal;
+            steps << step;
+        } else {
+            counted = counted && done == lastDone + 1;
+        }
+        lastDone = done;
+        lastTotal = total;
+    });
+    const DBSetupReport r = setup.Prepare();
+    EXPECT_EQ(steps, QStringList({"A criar a base de dados do sistema", "A criar a base de dados geral",
+                                  "A criar a empresa Empresa"}));
+    EXPECT_TRUE(counted && lastDone == lastTotal && lastTotal > 10);
     EXPECT_TRUE(r.createdSystem);
     EXPECT_TRUE(r.createdGeneral);
     EXPECT_TRUE(r.createdCompanyFile);
@@ -192,7 +210,9 @@ TEST(DBSetup, FirstRunCreatesBothDatabasesTheAdministratorAndTheFirstCompany) {
     // A second start creates nothing and changes nothing.
     kvtest::SystemFixture::exec(general, QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID) VALUES ('XYZ');"));
     general.detach();
-    const DBSetupReport again = DBSetup(loc, kSqlDir).Prepare();
+    steps.clear();
+    const DBSetupReport again = setup.Prepare();
+    EXPECT_TRUE(steps.isEmpty());
     EXPECT_FALSE(again.createdSystem);
     EXPECT_FALSE(again.createdGeneral);
     EXPECT_FALSE(again.createdCompanyFile);

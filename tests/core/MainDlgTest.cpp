@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -184,7 +185,7 @@ TEST_F(MainFormFixture, ACommandOpenedTwiceGivesOneWindowAndOneTab) {
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->goList(), QStringList({homeCaption, QStringLiteral("Ficha de Clientes")}));
     QWidget* page = tabs->currentWidget();
-    EXPECT_EQ(form->parentWidget(), page);
+    EXPECT_TRUE(page->isAncestorOf(form));
     EXPECT_EQ(main->FormHosterHelper()->FormsList().count(), 1);
     EXPECT_EQ(page->property("Tag").toInt(), 0);
 
@@ -228,7 +229,8 @@ TEST_F(MainFormFixture, HostingCaptionsHiddenTabsAndWindowsMadeElsewhere) {
     // An empty caption takes the window's own title; AVisible false makes the tab hidden.
     QPointer<TTestForm> agenda;
     ASSERT_TRUE(main->AddForm(agenda, 21, QString(), false));
-    QWidget* page = agenda->parentWidget();
+    QWidget* page = main->FormHosterHelper()->FormsList()[0].Data;
+    ASSERT_TRUE(page && page->isAncestorOf(agenda));
     EXPECT_EQ(tabs->tabText(tabs->indexOf(page)), QStringLiteral("Janela de Teste"));
     EXPECT_FALSE(tabs->isPageVisible(page));
     EXPECT_EQ(tabs->currentWidget(), tabs->homePage());
@@ -241,7 +243,7 @@ TEST_F(MainFormFixture, HostingCaptionsHiddenTabsAndWindowsMadeElsewhere) {
     ASSERT_TRUE(main->AddForm(outside, 3, QStringLiteral("Re-Impressão")));
     EXPECT_EQ(TTestForm::made, 2);
     EXPECT_EQ(main->FormHosterHelper()->FormsList().FindByInstance(outside), 1);
-    EXPECT_EQ(tabs->currentWidget(), outside->parentWidget());
+    EXPECT_TRUE(tabs->currentWidget()->isAncestorOf(outside));
     EXPECT_EQ(tabs->count(), 3);
 
     // A window whose making fails leaves no tab behind.
@@ -393,6 +395,65 @@ TEST_F(MainFormFixture, CommandsCheckTheirRightAndOpenOnlyRegisteredWindows) {
     }
 }
 
+// The section titles that stand more than once in one menu, through its sub-menus.
+void repeatedSections(QMenu* menu, QStringList& repeated, QSet<QMenu*>& seen) {
+    if (!menu || seen.contains(menu)) return;
+    seen.insert(menu);
+    QSet<QString> titles;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() && !a->text().isEmpty()) {
+            if (titles.contains(a->text())) repeated << menu->title() + QStringLiteral(" # ") + a->text();
+            titles.insert(a->text());
+        }
+        repeatedSections(a->menu(), repeated, seen);
+    }
+}
+
+TEST_F(MainFormFixture, ClassicMenusShowEachSectionOnceAndDisabledCommandsSayWhy) {
+    auto main = makeMain();
+    QStringList repeated;
+    QSet<QMenu*> seen;
+    for (const TClassicMenu& cm : ClassicMenus())
+        repeatedSections(main->classicMenu(QString::fromUtf8(cm.caption)), repeated, seen);
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(" | ").toStdString();
+    QMenu* sistema = main->classicMenu(QStringLiteral("&Sistema"));
+    EXPECT_TRUE(menuHolds(sistema, main->classicAction(QStringLiteral("Utilizadores")),
+                          QStringLiteral("Utilizadores")));
+    EXPECT_TRUE(menuHolds(sistema, main->commandAction(QStringLiteral("MudarUtilizador")),
+                          QStringLiteral("Utilizadores")));
+    EXPECT_TRUE(
+        menuHolds(sistema, main->commandAction(QStringLiteral("MudarEmpresa")), QStringLiteral("Empresas")));
+
+    // Nothing registered: the command and the sub-menus gathering such commands are
+    // disabled, and their hints say why.
+    QAction* caixas = main->commandAction(QStringLiteral("Caixas"));
+    QMenu* pontosVenda = follow(sistema, {QStringLiteral("Pontos de Venda (TPV/POS)")});
+    ASSERT_TRUE(pontosVenda);
+    QMenu* tabelas = main->commandMenu(QStringLiteral("mnuTabelas"));
+    ASSERT_TRUE(tabelas);
+    EXPECT_FALSE(caixas->isEnabled());
+    EXPECT_EQ(caixas->toolTip(), QStringLiteral("Contas de Caixa (Ainda não disponível)"));
+    EXPECT_FALSE(pontosVenda->menuAction()->isEnabled());
+    EXPECT_TRUE(pontosVenda->menuAction()->toolTip().endsWith(QStringLiteral("(Ainda não disponível)")));
+    EXPECT_FALSE(tabelas->menuAction()->isEnabled());
+    EXPECT_TRUE(main->homeButton(9)->toolTip().endsWith(QStringLiteral("(Ainda não disponível)")));
+    EXPECT_TRUE(
+        main->navigationPane()->item(0)->toolTip().endsWith(QStringLiteral("(Ainda não disponível)")));
+    dm->PODE_MUDAR_PASSWORD = false;
+    main->UpdateCommandStates();
+    EXPECT_EQ(main->commandAction(QStringLiteral("AlterarPassword"))->toolTip(),
+              QStringLiteral("Alterar a palavra chave do utilizador actual. (Sem permissão)"));
+
+    // One item that opens is enough to enable its sub-menu; the hint is the caption again.
+    OpenerGuard openers;
+    openers.add(QStringLiteral("EnsureCaixasForm"), [](const TCommand&, const QString&) {});
+    main->UpdateCommandStates();
+    EXPECT_TRUE(caixas->isEnabled());
+    EXPECT_EQ(caixas->toolTip(), QStringLiteral("Contas de Caixa"));
+    EXPECT_TRUE(pontosVenda->menuAction()->isEnabled());
+    EXPECT_FALSE(tabelas->menuAction()->isEnabled());
+}
+
 TEST_F(MainFormFixture, TheSystemsOwnWindowsOpenFromTheirCommands) {
     auto main = makeMain();
     main->show();
@@ -401,6 +462,12 @@ TEST_F(MainFormFixture, TheSystemsOwnWindowsOpenFromTheirCommands) {
     ASSERT_TRUE(users->isEnabled());
     users->trigger();
     EXPECT_EQ(main->tabs()->tabText(main->tabs()->currentIndex()), QStringLiteral("Gestão de Utilizadores"));
+    // A window hosted in a tab scrolls inside it rather than growing the main window
+    // past the screen's height (the test screen is 800 × 600).
+    QApplication::processEvents();
+    const QRect screen = main->screen()->availableGeometry();
+    EXPECT_LE(main->minimumSizeHint().height(), screen.height());
+    EXPECT_LE(main->height(), screen.height());
 
     struct Case {
         const char* key;
@@ -570,9 +637,18 @@ TEST_F(MainFormFixture, ALoginCancelledChangesNothingACompanyCancelledEndsTheRun
     EXPECT_TRUE(dm->WorkConnected());
     EXPECT_TRUE(main->isVisible());
 
-    // Changing user: the company chooser cancelled ends the program.
+    // Changing user: leaving the company chooser asks before ending the program; "Não"
+    // brings the chooser back.
     main->login = [](TMyDM&) { return true; };
+    int shown = 0;
+    main->chooseCompany = [&](TMyDM&) {
+        answer = ++shown == 1 ? QMessageBox::No : QMessageBox::Yes;
+        return false;
+    };
+    texts.clear();
     main->MudarUtilizador();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(texts.count(QStringLiteral("Quer encerrar a aplicação?")), 2);
     EXPECT_FALSE(main->isVisible());
 }
 

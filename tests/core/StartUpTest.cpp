@@ -9,9 +9,12 @@
 #include "core/session/StartUp.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -39,10 +42,24 @@ struct StartUpFixture : ::testing::Test {
     QString chave(TMyDM& dm, int id) { return dm.GetUserField(id, QStringLiteral("CHAVE")).toString(); }
 };
 
+// The texts of every progress window that shows while it lives.
+struct ProgressSpy : QObject {
+    QStringList labels;
+    ProgressSpy() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* d = qobject_cast<QProgressDialog*>(watched);
+            d && (event->type() == QEvent::Show || event->type() == QEvent::Paint) &&
+            !labels.contains(d->labelText()))
+            labels << d->labelText();
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
     {
+        ProgressSpy progress;
         TMyDM dm;
         TStartUp road;
         road.login = [](TMyDM& d) {
@@ -65,12 +82,26 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
             TSelectEmpresaForm chooser(d);
             kvtest::onModal<TSelectEmpresaForm>([](TSelectEmpresaForm* c) {
                 EXPECT_EQ(c->grid()->rowCount(), 1);
-                c->accept();
+                QStringList captions;
+                QAbstractButton* ok = nullptr;
+                for (QAbstractButton* b : c->buttons()->buttons()) {
+                    captions << b->text();
+                    if (b->text() == QStringLiteral("OK")) ok = b;
+                }
+                captions.sort();
+                EXPECT_EQ(captions, QStringList({"Cancelar", "OK"}));
+                if (ok) ok->click();
             });
             return chooser.Execute();
         };
         auto main = road.Run(dm, {}, home.path());
         ASSERT_TRUE(main) << texts.join(" | ").toStdString();
+        // The databases were built under a progress window, gone before the login.
+        EXPECT_TRUE(progress.labels.contains(QStringLiteral("A criar a base de dados do sistema…")))
+            << progress.labels.join(" | ").toStdString();
+        EXPECT_TRUE(progress.labels.contains(QStringLiteral("A criar a empresa Empresa…")));
+        EXPECT_TRUE(dm.setupProgress == nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QProgressDialog*>(w));
         EXPECT_TRUE(texts.contains(
             QStringLiteral("Este utilizador não tem Palavra Chave definida. É necessário defini-la agora!")));
         EXPECT_EQ(dm.UserName, QStringLiteral("ADMINISTRADOR"));
@@ -83,6 +114,7 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
     }
     // A second start finds everything in place and goes straight to the login.
     {
+        ProgressSpy progress;
         TMyDM dm;
         TStartUp road;
         bool loginShown = false;
@@ -92,6 +124,7 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
         };
         EXPECT_FALSE(road.Run(dm, {}, home.path()));
         EXPECT_TRUE(loginShown);
+        EXPECT_TRUE(progress.labels.isEmpty());
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,22 @@ TEST_F(UserDlgFixture, RightsTreeHasEveryCheckedIdAndSavesOneRowPerIdNode) {
     ASSERT_TRUE(form->LocateUser(user));
     showRights();
     ASSERT_EQ(count(QStringLiteral("USER_ACESSOS"), user), 0);
+
+    // Every operation's caption fits its column, which the user can still widen.
+    QTreeView* view = form->acessosView();
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (int i = 0; i < form->AcessosTree().count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(form->AcessosTree().node(i).caption));
+    EXPECT_GT(widest, 100);
+    EXPECT_GE(view->columnWidth(0), widest);
+    EXPECT_EQ(view->header()->sectionResizeMode(0), QHeaderView::Interactive);
+    if (!qEnvironmentVariableIsEmpty("KV_ARTIFACTS_DIR")) {
+        form->resize(800, 560);
+        form->show();
+        QApplication::processEvents();
+        form->grab().save(qEnvironmentVariable("KV_ARTIFACTS_DIR") + QStringLiteral("/rights-tree.png"));
+    }
 
     // The rights menu over a check column of an id node offers the column and the row.
     TAcessosTreeModel* model = form->acessosModel();

@@ -1,4 +1,7 @@
 #include "TestSupport.h"
+#include "platform/db/FbClient.h"
+
+#include <dlfcn.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -457,4 +460,28 @@ TEST(DbLayer, DatabaseHeldByAnotherProcessIsReportedNotCrashed) {
     holder.waitForFinished(5000);
     // The embedded engine may share the file (SuperClassic); either way nothing crashed.
     if (attached) db.detach();
+}
+
+// The engine's ICU probes: the version in memory loads at once, any other fails at once
+// with an error text, and other libraries load as before.
+TEST(DbLayer, EngineFindsTheIcuInMemoryWithoutSearching) {
+    const QString version = kv::db::fb::icuInMemory();
+    ASSERT_FALSE(version.isEmpty()) << "the GUI library brings ICU";
+    const QByteArray loaded = "libicuuc.so." + version.toLatin1();
+    void* icu = dlopen(loaded.constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(icu, nullptr);
+    if (icu) dlclose(icu);
+    for (const char* other : {"libicuuc.so.5_2", "libicuuc.so.4", "libicui18n.so.7_2", "libicuuc.so.719"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(dlopen(other, RTLD_NOW), nullptr);
+        const char* why = dlerror();
+        EXPECT_NE(why, nullptr);
+    }
+    void* m = dlopen("libm.so.6", RTLD_NOW);
+    EXPECT_NE(m, nullptr);
+    if (m) dlclose(m);
+
+    // And the engine attaches with it.
+    ScratchDatabase db;
+    EXPECT_TRUE(db.db().isConnected());
 }

@@ -232,13 +232,19 @@ void CreateCompanyDatabase(Database& system, const ConnectParams& target,
 DBSetup::DBSetup(DbLocation location, QString sqlDir)
     : m_location(std::move(location)), m_sqlDir(std::move(sqlDir)) {}
 
+std::function<void(int, int)> DBSetup::stepProgress(const QString& step) const {
+    if (!m_progress) return {};
+    return [this, step](int done, int total) { m_progress(step, done, total); };
+}
+
 void DBSetup::CreateSystemDatabase() {
-    createDatabaseFromScript(m_location.systemParams(), readSqlFolder(m_sqlDir + QStringLiteral("/system")));
+    createDatabaseFromScript(m_location.systemParams(), readSqlFolder(m_sqlDir + QStringLiteral("/system")),
+                             stepProgress(QStringLiteral("A criar a base de dados do sistema")));
 }
 
 void DBSetup::CreateGeneralDatabase() {
-    createDatabaseFromScript(m_location.generalParams(),
-                             readSqlFolder(m_sqlDir + QStringLiteral("/general")));
+    createDatabaseFromScript(m_location.generalParams(), readSqlFolder(m_sqlDir + QStringLiteral("/general")),
+                             stepProgress(QStringLiteral("A criar a base de dados geral")));
 }
 
 int DBSetup::UpgradeSystemDatabase(Database& system) {
@@ -340,7 +346,9 @@ int DBSetup::CreateCompany(Database& system, Database& general, const QString& n
     const QString file =
         m_location.server.isEmpty() && target.serverName.isEmpty() ? target.fileName : QString();
     const bool create = file.isEmpty() || !QFileInfo::exists(file);
-    if (create) CreateCompanyDatabase(system, m_location.params(target.connection));
+    if (create)
+        CreateCompanyDatabase(system, m_location.params(target.connection),
+                              stepProgress(QStringLiteral("A criar a empresa %1").arg(name)));
     try {
         scope.commit();
     } catch (const DbError&) {

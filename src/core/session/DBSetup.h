@@ -102,6 +102,11 @@ public:
     const DbLocation& location() const { return m_location; }
     const QString& sqlDir() const { return m_sqlDir; }
 
+    // Told of every statement while a database is created: the step's caption, the
+    // statements run and their number. Nothing is told when nothing is created.
+    using Progress = std::function<void(const QString& step, int done, int total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     // What a start does before the general database is opened. On the embedded
     // engine, a missing system database is created, and a missing general database
     // is created with its first company (named firstCompanyName): all of that or
@@ -126,8 +131,11 @@ public:
                       const QList<int>& userIds, bool* createdFile = nullptr);
 
 private:
+    std::function<void(int, int)> stepProgress(const QString& step) const;
+
     DbLocation m_location;
     QString m_sqlDir;
+    Progress m_progress;
 };
 
 } // namespace kv

@@ -208,8 +208,10 @@ bool TMyDM::InitializeDataModule(const QStringList& args, const QString& homeDir
     try {
         // Creates what a new installation lacks and brings the system database's
         // scripts up to the program's.
-        DBSetup(m_location).Prepare(m_settings->ReadString(kMainSection, QStringLiteral("Primeira_Empresa"),
-                                                           kFirstCompanyName));
+        DBSetup setup(m_location);
+        setup.setProgress(setupProgress);
+        setup.Prepare(
+            m_settings->ReadString(kMainSection, QStringLiteral("Primeira_Empresa"), kFirstCompanyName));
         connectGeneralAndSystem();
     } catch (const DbError& e) {
         RecordFIBError(e);

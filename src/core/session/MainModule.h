@@ -59,6 +59,8 @@ public:
     // Hooks the start-up road sets: the upgrade of a database (with its window) and
     // the first-run creation. Defaults run without windows.
     std::function<bool(kv::db::Database& target, bool general)> upgradeDatabase;
+    // Told of each statement while a first run creates the databases (DBSetup::Progress).
+    std::function<void(const QString& step, int done, int total)> setupProgress;
 
     // --- settings, command line, folders -------------------------------------------
     kv::TMyIniFile* Settings() { return m_settings.get(); }

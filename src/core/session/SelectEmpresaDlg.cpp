@@ -3,6 +3,7 @@
 #include "core/session/MainModule.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -31,6 +32,8 @@ TSelectEmpresaForm::TSelectEmpresaForm(TMyDM& dm, QWidget* parent) : QDialog(par
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_heading);
     layout->addWidget(m_grid);
+    m_buttons = kv::OkCancelButtons(this);
+    layout->addWidget(m_buttons);
 }
 
 void TSelectEmpresaForm::fill(bool allowedOnly) {

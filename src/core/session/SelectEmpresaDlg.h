@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 class TMyDM;
@@ -16,10 +17,12 @@ public:
     // Any company; its EMPRESA_ID or -1.
     int Select();
     QTableWidget* grid() const { return m_grid; }
+    QDialogButtonBox* buttons() const { return m_buttons; }
 
 private:
     void fill(bool allowedOnly);
     TMyDM& m_dm;
     QLabel* m_heading;
     QTableWidget* m_grid;
+    QDialogButtonBox* m_buttons;
 };

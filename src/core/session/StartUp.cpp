@@ -11,9 +11,31 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QProgressDialog>
 
 std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, const QString& homeDir) {
-    if (!dm.InitializeDataModule(args, homeDir)) return nullptr;
+    // A first run builds the databases, which takes a while: a window shows how far it
+    // got. It appears only when something is created.
+    std::unique_ptr<QProgressDialog> building;
+    dm.setupProgress = [&building](const QString& step, int done, int total) {
+        if (!building) {
+            building = std::make_unique<QProgressDialog>();
+            building->setWindowTitle(QStringLiteral("Primeira utilização"));
+            building->setCancelButton(nullptr);
+            building->setMinimumDuration(0);
+            building->setMinimumWidth(420);
+            building->setWindowModality(Qt::ApplicationModal);
+        }
+        building->setLabelText(step + QStringLiteral("…"));
+        building->setMaximum(total);
+        building->setValue(done);
+        if (!building->isVisible()) building->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const bool initialized = dm.InitializeDataModule(args, homeDir);
+    dm.setupProgress = nullptr;
+    building.reset();
+    if (!initialized) return nullptr;
 
     TDBUpgradeForm upgrade;
     dm.upgradeDatabase = [&](kv::db::Database& target, bool general) {

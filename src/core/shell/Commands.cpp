@@ -287,7 +287,7 @@ constexpr TCommand kCommands[] = {
      "Manutenção > Operações", "&Sistema # Operações"},
     {"FazerBackup", 90110, "Fazer Cópias de Segurança", nullptr, Command, 90110, "TBackupsForm.ExecBackup",
      "Manutenção > Cópias de Segurança", "&Sistema # Cópias de Segurança"},
-    {"ReporBackup", 90120, "Repôr Cópias de Segurança", nullptr, Command, 90120, "TBackupsForm.ExecRestore",
+    {"ReporBackup", 90120, "Repor Cópias de Segurança", nullptr, Command, 90120, "TBackupsForm.ExecRestore",
      "Manutenção > Cópias de Segurança", "&Sistema # Cópias de Segurança"},
     {"VistaModerna", 0, "Vista Moderna", nullptr, None, 0, "TMainForm.VistaModerna",
      "", "&Sistema"},

@@ -4,6 +4,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -66,12 +67,19 @@ QWidget* TFormHosterHelper::NewTabSheet(int imageIndex, const QString& caption) 
 
 void TFormHosterHelper::host(QWidget* window, QWidget* page) {
     m_adding = true;
-    window->setParent(page, Qt::Widget);
-    if (!page->layout()) {
+    // The window scrolls inside its tab when it needs more room than the screen has,
+    // instead of pushing the main window past the screen's edge.
+    auto* scroller = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!scroller) {
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
+        scroller = new QScrollArea;
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        layout->addWidget(scroller);
     }
-    page->layout()->addWidget(window);
+    window->setParent(page, Qt::Widget);
+    scroller->setWidget(window);
     window->show();
     m_adding = false;
 }
@@ -144,7 +152,7 @@ bool TFormHosterHelper::eventFilter(QObject* watched, QEvent* event) {
     if (!m_adding && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
         auto* window = static_cast<QWidget*>(watched);
         const int index = m_forms.FindByInstance(window);
-        if (index >= 0 && m_forms[index].Data && window->parentWidget() == m_forms[index].Data) {
+        if (index >= 0 && m_forms[index].Data && m_forms[index].Data->isAncestorOf(window)) {
             // A hosted window that closes hides its tab; one that shows itself shows it.
             QWidget* page = m_forms[index].Data;
             const bool show = type == QEvent::ShowToParent;

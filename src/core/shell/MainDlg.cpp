@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSet>
 #include <QStatusBar>
 #include <QStyleOptionToolButton>
@@ -138,7 +139,8 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     CommandRegistry::instance().setAccessCheck([](int rightId, TRightKind kind) {
         return kind == TRightKind::Print ? UserAcessos().Imprime(rightId) : UserAcessos().Acede(rightId);
     });
-    resize(1100, 720);
+    // Never larger than the screen's free area, whatever the desktop does with "maximised".
+    resize(QSize(1100, 720).boundedTo(screen()->availableGeometry().size()));
     setWindowState(Qt::WindowMaximized);
     UpDateViews();
 }
@@ -183,7 +185,9 @@ void TMainForm::buildCommands() {
             auto* menu = new QMenu(c.text(), this);
             menu->setObjectName(key);
             menu->setIcon(icon);
+            menu->setToolTipsVisible(true);
             m_menus.insert(key, menu);
+            if (c.kind == TCommandKind::Menu) m_containerMenus << menu;
             action = menu->menuAction();
             if (c.kind == TCommandKind::DocTypes) {
                 m_docTypeOwner.insert(key, -1);
@@ -204,6 +208,7 @@ void TMainForm::buildCommands() {
     for (const TClassicMenu& cm : ClassicMenus()) {
         const QString caption = QString::fromUtf8(cm.caption);
         QMenu* menu = menuBar()->addMenu(caption);
+        menu->setToolTipsVisible(true);
         menu->menuAction()->setProperty("menuId", cm.menuId);
         m_classicMenus.insert(caption, menu);
         if (cm.inAppMenu) m_appMenu->addMenu(menu);
@@ -235,6 +240,8 @@ QMenu* TMainForm::subMenu(QMenu* parent, const QString& title) {
     if (!menu) {
         menu = parent->addMenu(title);
         menu->setIcon(ImageList::glyphIcon(QStringLiteral("\u25B8"), ImageList::colourFor(title), 16));
+        menu->setToolTipsVisible(true);
+        m_containerMenus << menu;
     }
     return menu;
 }
@@ -250,6 +257,7 @@ void TMainForm::addToMenu(QMenu* menu, const QString& section, QAction* action) 
         const auto sync = [twin, action] {
             twin->setEnabled(action->isEnabled());
             twin->setVisible(action->isVisible());
+            twin->setToolTip(action->toolTip());
         };
         sync();
         connect(action, &QAction::changed, twin, sync);
@@ -257,6 +265,17 @@ void TMainForm::addToMenu(QMenu* menu, const QString& section, QAction* action) 
         action = twin;
     }
     QString& last = m_lastSection[menu];
+    QHash<QString, QAction*>& ends = m_sectionEnd[menu];
+    if (section != last && !section.isEmpty() && ends.contains(section)) {
+        // A titled section that stands already takes the item at its end: a title
+        // never shows twice in one menu.
+        const QList<QAction*> items = menu->actions();
+        const qsizetype at = items.indexOf(ends.value(section));
+        QAction* before = at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr;
+        menu->insertAction(before, action);
+        ends[section] = action;
+        return;
+    }
     if (section != last) {
         if (!section.isEmpty())
             menu->addSection(section);
@@ -265,6 +284,7 @@ void TMainForm::addToMenu(QMenu* menu, const QString& section, QAction* action) 
         last = section;
     }
     menu->addAction(action);
+    ends[section] = action;
 }
 
 void TMainForm::buildRibbon() {
@@ -318,10 +338,17 @@ void TMainForm::buildRibbon() {
             QMenu*& menu = groupMenus[group][place.path.at(1)];
             if (!menu) {
                 menu = new QMenu(place.path.at(1), this);
+                menu->setToolTipsVisible(true);
+                m_containerMenus << menu;
                 const QString glyph = place.path.at(1).left(1).toUpper();
                 const QColor colour = ImageList::colourFor(place.root);
-                group->addMenuButton(place.path.at(1), ImageList::glyphIcon(glyph, colour, crowded ? 16 : 32),
-                                     menu, !crowded);
+                QToolButton* b = group->addMenuButton(
+                    place.path.at(1), ImageList::glyphIcon(glyph, colour, crowded ? 16 : 32), menu, !crowded);
+                QAction* state = menu->menuAction();
+                connect(state, &QAction::changed, b, [b, state] {
+                    b->setEnabled(state->isEnabled());
+                    b->setToolTip(state->toolTip());
+                });
             }
             QMenu* target = menu;
             for (int i = 2; i < place.path.size(); ++i) target = subMenu(target, place.path.at(i));
@@ -348,15 +375,46 @@ void TMainForm::UpdateCommandStates() {
     const CommandRegistry& registry = CommandRegistry::instance();
     for (const TCommand& c : Commands()) {
         const QString key = keyOf(c);
-        bool available = registry.isAvailable(c);
+        bool permitted = true;
         if (c.opener && qstrcmp(c.opener, "TMainForm.AlterarPassword") == 0)
-            available = available && m_dm.PODE_MUDAR_PASSWORD;
+            permitted = m_dm.PODE_MUDAR_PASSWORD;
+        const bool available = registry.isAvailable(c) && permitted;
+        // A disabled command says why in its hint.
+        const QString hint =
+            available
+                ? c.text()
+                : QStringLiteral("%1 (%2)").arg(c.text(), permitted ? QStringLiteral("Ainda não disponível")
+                                                                    : QStringLiteral("Sem permissão"));
         for (QAction* a : {m_actions.value(key), m_classicActions.value(key)}) {
             if (!a) continue;
             a->setEnabled(available);
             a->setVisible(!c.isHidden());
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
         }
     }
+    QSet<QMenu*> done;
+    for (QMenu* menu : std::as_const(m_containerMenus)) updateMenuState(menu, done);
+}
+
+// A menu that only gathers commands is enabled while one of its items is; otherwise it
+// would open on nothing but greyed items.
+bool TMainForm::updateMenuState(QMenu* menu, QSet<QMenu*>& done) {
+    QAction* self = menu->menuAction();
+    if (done.contains(menu)) return self->isEnabled() && self->isVisible();
+    done.insert(menu);
+    bool any = false;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu() && m_containerMenus.contains(a->menu())) updateMenuState(a->menu(), done);
+        any = any || (a->isEnabled() && a->isVisible());
+    }
+    self->setEnabled(any);
+    const QString title = QString(menu->title()).remove(QLatin1Char('&'));
+    const QString hint = any ? title : QStringLiteral("%1 (Ainda não disponível)").arg(title);
+    self->setToolTip(hint);
+    self->setStatusTip(hint);
+    return any;
 }
 
 void TMainForm::PrepareDocTypesMenu(const QString& key) {
@@ -493,7 +551,11 @@ void TMainForm::buildHomePage() {
                                            : (c ? commandIcon(*c, 32) : ImageList::icon(1, 32)));
         if (action) {
             button->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(action)));
-            const auto sync = [button, action] { button->setEnabled(action->isEnabled()); };
+            const QString hint = button->toolTip();
+            const auto sync = [button, action, hint] {
+                button->setEnabled(action->isEnabled());
+                button->setToolTip(action->isEnabled() ? hint : action->toolTip());
+            };
             sync();
             connect(action, &QAction::changed, button, sync);
             connect(button, &QToolButton::clicked, action, [action] { action->trigger(); });
@@ -530,7 +592,10 @@ void TMainForm::buildNavigation() {
         auto* action = new QAction(icon, QString::fromUtf8(item.caption), this);
         action->setProperty("commandKey", QString::fromLatin1(item.command));
         if (target) {
-            const auto sync = [action, target] { action->setEnabled(target->isEnabled()); };
+            const auto sync = [action, target] {
+                action->setEnabled(target->isEnabled());
+                action->setToolTip(target->isEnabled() ? action->text() : target->toolTip());
+            };
             sync();
             connect(target, &QAction::changed, action, sync);
             connect(action, &QAction::triggered, target, [target] { target->trigger(); });
@@ -703,10 +768,13 @@ void TMainForm::MudarUtilizador() {
     if (!CloseAllWindows()) return;
     const bool loggedIn = login ? login(m_dm) : TLoginForm(m_dm, this).Execute();
     if (!loggedIn) return;
-    const bool chosen = chooseCompany ? chooseCompany(m_dm) : TSelectEmpresaForm(m_dm, this).Execute();
-    if (!chosen) {
-        terminate();
-        return;
+    // The new user has no company until one is chosen: leaving the chooser ends the run,
+    // but only when the user says so; otherwise the chooser comes back.
+    while (!(chooseCompany ? chooseCompany(m_dm) : TSelectEmpresaForm(m_dm, this).Execute())) {
+        if (kv::ConfirmBox(QStringLiteral("Quer encerrar a aplicação?"))) {
+            terminate();
+            return;
+        }
     }
     UpDateViews();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -132,6 +133,7 @@ private:
     void terminate();
     QMenu* subMenu(QMenu* parent, const QString& title);
     void addToMenu(QMenu* menu, const QString& section, QAction* action);
+    bool updateMenuState(QMenu* menu, QSet<QMenu*>& done);
     QIcon commandIcon(const kv::TCommand& c, int size) const;
 
     TMyDM& m_dm;
@@ -159,6 +161,8 @@ private:
     QHash<QString, QMenu*> m_classicMenus;     // by caption
     QHash<QMenu*, QHash<QString, QMenu*>> m_subMenus;
     QHash<QMenu*, QString> m_lastSection;
+    QHash<QMenu*, QHash<QString, QAction*>> m_sectionEnd; // the last item of each section
+    QList<QMenu*> m_containerMenus; // menus that only gather commands: enabled by their items
     QHash<QString, TMenuButtonList> m_docTypeButtons;
     QHash<QString, int> m_docTypeOwner;
     QStringList m_ownOpeners;

@@ -312,8 +312,10 @@ QWidget* TUserDlgForm::buildAcessosPage() {
     m_acessosView->setModel(m_acessosModel);
     m_acessosView->setAlternatingRowColors(true);
     m_acessosView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The columns take the width of their texts once the tree is filled and stay
+    // resizable; a narrow window scrolls sideways instead of cutting the captions.
     m_acessosView->header()->setStretchLastSection(false);
-    m_acessosView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_acessosView->header()->setSectionResizeMode(QHeaderView::Interactive);
     connect(m_acessosView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QMenu* menu = AcessosMenuAt(pos)) menu->exec(m_acessosView->viewport()->mapToGlobal(pos));
     });
@@ -350,6 +352,7 @@ bool TUserDlgForm::OpenData() {
         m_tree.Build(CommandRegistry::instance());
         m_acessosModel->reload();
         m_acessosView->expandAll();
+        for (int c = 0; c < m_acessosModel->columnCount(); ++c) m_acessosView->resizeColumnToContents(c);
         m_open = true;
         fillUsers(focus);
     });

@@ -8,7 +8,8 @@
 namespace kv::db::fb {
 
 Firebird::IMaster* master() {
-    static Firebird::IMaster* m = Firebird::fb_get_master_interface();
+    // Asking keeps the engine's ICU short cut in every program that uses the client.
+    static Firebird::IMaster* m = (icuInMemory(), Firebird::fb_get_master_interface());
     return m;
 }
 

@@ -10,6 +10,9 @@
 namespace kv::db::fb {
 
 Firebird::IMaster* master();
+// The version of the ICU library in the process ("72"), or empty. While there is one,
+// the embedded engine's probes for other ICU versions fail at once (EngineIcu.cpp).
+QString icuInMemory();
 Firebird::IUtil* util();
 Firebird::IProvider* provider();
 

@@ -39,9 +39,8 @@ int showBox(MessageKind kind, const QString& title, const QString& text, QMessag
     return clicked ? box.standardButton(clicked) : escape;
 }
 
-int okBox(MessageKind kind, const char* title, const QString& text) {
-    return showBox(kind, QString::fromUtf8(title), text, QMessageBox::NoIcon, {{QMessageBox::Ok, "OK"}},
-                   QMessageBox::Ok);
+int okBox(MessageKind kind, const char* title, const QString& text, QMessageBox::Icon icon) {
+    return showBox(kind, QString::fromUtf8(title), text, icon, {{QMessageBox::Ok, "OK"}}, QMessageBox::Ok);
 }
 
 } // namespace
@@ -59,19 +58,19 @@ bool ConfirmBox(const QString& text) {
 }
 
 bool WarningBox(const QString& text) {
-    return okBox(MessageKind::Warning, "Aviso", text) == QMessageBox::Ok;
+    return okBox(MessageKind::Warning, "Aviso", text, QMessageBox::Warning) == QMessageBox::Ok;
 }
 
 bool InfoBox(const QString& text) {
-    return okBox(MessageKind::Info, "Informação", text) == QMessageBox::Ok;
+    return okBox(MessageKind::Info, "Informação", text, QMessageBox::Information) == QMessageBox::Ok;
 }
 
 bool ErrorBox(const QString& text) {
-    return okBox(MessageKind::Error, "Erro", text) == QMessageBox::Ok;
+    return okBox(MessageKind::Error, "Erro", text, QMessageBox::Critical) == QMessageBox::Ok;
 }
 
 bool ErrorRetryBox(const QString& text) {
-    return showBox(MessageKind::ErrorRetry, QStringLiteral("Erro"), text, QMessageBox::NoIcon,
+    return showBox(MessageKind::ErrorRetry, QStringLiteral("Erro"), text, QMessageBox::Critical,
                    {{QMessageBox::Retry, "Repetir"}, {QMessageBox::Cancel, "Cancelar"}},
                    QMessageBox::Cancel) == QMessageBox::Retry;
 }

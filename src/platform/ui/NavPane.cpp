@@ -77,7 +77,7 @@ void TNavGroup::refresh() {
         if (!action || !action->isVisible()) continue;
         auto* it = new QListWidgetItem(action->icon(), plain(action->text()), m_view);
         it->setData(Qt::UserRole, index);
-        it->setToolTip(plain(action->text()));
+        it->setToolTip(plain(action->toolTip()));
         if (!action->isEnabled()) it->setFlags(it->flags() & ~Qt::ItemIsEnabled);
     }
 }

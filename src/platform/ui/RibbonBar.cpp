@@ -149,12 +149,12 @@ QToolButton* TRibbonGroup::setCaptionButton(QAction* action) {
         connect(m_captionButton, &QToolButton::clicked, this, &TRibbonGroup::buttonUsed);
     }
     BindButtonToAction(m_captionButton, action, false);
-    // The launcher shows a mark; the action's text is its hint.
+    // The launcher shows a mark; the action's hint is its tooltip.
     m_captionButton->setText(QStringLiteral("\u2198"));
-    m_captionButton->setToolTip(action->text());
+    m_captionButton->setToolTip(action->toolTip());
     connect(action, &QAction::changed, m_captionButton, [this, action] {
         m_captionButton->setText(QStringLiteral("\u2198"));
-        m_captionButton->setToolTip(action->text());
+        m_captionButton->setToolTip(action->toolTip());
     });
     return m_captionButton;
 }
