@@ -477,7 +477,9 @@ TEST(FieldValues, NumbersAreReadAsTypedHereAndAsProgramsWriteThem) {
         bool ok = false;
         const QVariant v = kv::toFieldValue(QString::fromLatin1(c.text), kv::FieldType::Float, &ok);
         EXPECT_EQ(ok, c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v.toDouble(), c.value) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.value) << c.text;
+        }
     }
     bool ok = false;
     EXPECT_EQ(kv::toFieldValue(QStringLiteral("1.500.000"), kv::FieldType::Integer, &ok).toInt(), 1500000);
