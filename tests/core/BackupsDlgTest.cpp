@@ -48,7 +48,7 @@ protected:
         BackupsContext c;
         c.generalFile = general;
         c.reportsDir = reports;
-        c.programDir = dir.path();
+        c.backupsDir = dir.path();
         c.rules.computerName = QStringLiteral("ESTE");
         c.companies = [] {
             return QList<BackupCompany>{
@@ -109,11 +109,21 @@ TEST_F(BackupsDlgTest, BackupModeShowsTheObjectsAndWritesTheTickedOnes) {
     const QString log = form.logView()->toPlainText();
     EXPECT_TRUE(log.startsWith(QStringLiteral("CÓPIAS DE SEGURANÇA INICIADAS."))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Ficheiro de base de dados: ! Ficheiro inacessível !")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS."))) << log.toStdString();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.")))
+        << log.toStdString();
     EXPECT_EQ(form.findChild<QTabWidget*>()->currentWidget(), form.logView());
     EXPECT_TRUE(button(form, "close")->isEnabled());
     EXPECT_FALSE(form.isRunning());
-    EXPECT_TRUE(boxes.isEmpty());
+    // The company out of reach was ticked and not copied: the run did not succeed.
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("As cópias de segurança terminaram com erros: veja o relatório."));
+
+    boxes.clear();
+    company->setCheckState(TBackupsForm::ColTick, Qt::Unchecked);
+    button(form, "backup")->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Info);
 }
 
 TEST_F(BackupsDlgTest, RestoreModeTakesAnArchivePerObject) {
@@ -140,20 +150,35 @@ TEST_F(BackupsDlgTest, RestoreModeTakesAnArchivePerObject) {
     EXPECT_EQ(edit->text(), archive);
     EXPECT_EQ(startedIn, dir.path());
 
-    kvtest::TempDir dest;
-    form.destinationEdit()->setText(dest.path());
+    // Nothing ticked: refused, nothing logged.
+    button(form, "restore")->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Marque o que quer repor."));
+    EXPECT_TRUE(form.logView()->toPlainText().isEmpty());
+
+    // The templates go back to the reports folder after one question.
+    boxes.clear();
+    QFile::remove(QDir(reports).filePath(QStringLiteral("Fatura.xml")));
     form.reportsItem()->setCheckState(TBackupsForm::ColTick, Qt::Checked);
     button(form, "restore")->click();
-    EXPECT_TRUE(QFileInfo::exists(dest.file(QStringLiteral("relatorios/Fatura.xml"))))
+    EXPECT_TRUE(QFileInfo::exists(QDir(reports).filePath(QStringLiteral("Fatura.xml"))))
         << form.logView()->toPlainText().toStdString();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Confirm);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("- Relatórios: ") + reports)) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].kind, MessageKind::Info);
+    EXPECT_TRUE(form.logView()->toPlainText().contains(QStringLiteral("Reposto em: ") + reports));
 
-    // Again: the existing file is kept when the user says no.
+    // Again, and the user says no: nothing is done.
+    boxes.clear();
     answer = QMessageBox::No;
+    QFile::remove(QDir(reports).filePath(QStringLiteral("Fatura.xml")));
     button(form, "restore")->click();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageKind::Confirm);
-    EXPECT_TRUE(form.logView()->toPlainText().contains(
-        QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") + archive));
+    EXPECT_FALSE(QFileInfo::exists(QDir(reports).filePath(QStringLiteral("Fatura.xml"))));
+    EXPECT_TRUE(form.logView()->toPlainText().isEmpty());
 }
 
 TEST_F(BackupsDlgTest, CannotBeClosedDuringARun) {
@@ -197,7 +222,8 @@ TEST_F(BackupsDlgTest, FailureOutsideAnObjectIsShownAsAnError) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageKind::Error);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Ligação perdida"));
-    EXPECT_TRUE(broken.logView()->toPlainText().endsWith(QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS.")));
+    EXPECT_TRUE(broken.logView()->toPlainText().endsWith(
+        QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.")));
     EXPECT_TRUE(button(broken, "backup")->isEnabled());
 }
 

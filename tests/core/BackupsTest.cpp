@@ -1,8 +1,12 @@
 #include "core/backups/Backups.h"
+#include "core/backups/BackupsSetup.h"
+#include "core/session/MainModule.h"
+#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <archive.h>
@@ -125,7 +129,7 @@ struct Installation {
         BackupsContext c;
         c.generalFile = general;
         c.reportsDir = reports;
-        c.programDir = dir.path();
+        c.backupsDir = dest;
         c.rules.computerName = QStringLiteral("ESTE");
         c.rules.mainDBDir = dir.path();
         c.allowed = [](int) { return true; };
@@ -194,7 +198,7 @@ TEST(Backups, CompaniesOutOfReachAreLoggedAndGetNoArchive) {
     BackupsEngine engine(ctx);
     BackupsSelection sel;
     sel.companies = {{1, {}}, {2, {}}, {3, {}}, {99, {}}}; // 99 was deleted meanwhile
-    engine.runBackup(sel, inst.dest);
+    EXPECT_FALSE(engine.runBackup(sel, inst.dest)) << "two ticked companies were not copied";
 
     const QString archive = QDir(inst.dest).filePath(QStringLiteral("ABC.FDB_201103151430.7z"));
     EXPECT_EQ(engine.log(),
@@ -202,20 +206,69 @@ TEST(Backups, CompaniesOutOfReachAreLoggedAndGetNoArchive) {
                            "A comprimir ficheiros para " + archive + ".",
                            "Ficheiro de base de dados: ! Ficheiro inacessível !", "",
                            "Ficheiro de base de dados: ! Ficheiro inacessível !", "", "",
-                           "CÓPIAS DE SEGURANÇA TERMINADAS."}));
+                           "CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 2 objecto(s) sem cópia."}));
     EXPECT_EQ(folderEntries(inst.dest), QStringList({"ABC.FDB_201103151430.7z"}));
 }
 
-TEST(Backups, NothingTickedLogsOnlyTheFrame) {
+TEST(Backups, NothingTickedLogsOnlyTheFrameOfABackupAndIsRefusedForARestore) {
     Installation inst;
     BackupsEngine engine(inst.context());
-    engine.runBackup({}, inst.dest);
+    EXPECT_TRUE(engine.runBackup({}, inst.dest));
     EXPECT_EQ(engine.log(),
               QStringList({"CÓPIAS DE SEGURANÇA INICIADAS.", "", "", "CÓPIAS DE SEGURANÇA TERMINADAS."}));
-    engine.runRestore({}, inst.dest);
-    EXPECT_EQ(engine.log(), QStringList({"REPOSIÇÃO DE CÓPIAS DE SEGURANÇA INICIADAS.", "", "",
-                                         "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS."}));
     EXPECT_TRUE(folderEntries(inst.dest).isEmpty());
+}
+
+TEST(Backups, RestoreIsRefusedBeforeAnythingIsTouched) {
+    Installation inst;
+    const QString abc = makeDatabase(inst.dir.file(QStringLiteral("ABC.fdb")));
+    BackupsContext ctx = inst.context();
+    ctx.companies = [&] {
+        return QList<BackupCompany>{{1, QStringLiteral("ABC"), abc, 0, {}},
+                                    {2, QStringLiteral("LONGE"), QStringLiteral("/dados/LONGE.fdb"), 1,
+                                     QStringLiteral("OUTRO")}};
+    };
+    QStringList questions;
+    bool answer = false;
+    ctx.confirm = [&](const QString& q) {
+        questions << q;
+        return answer;
+    };
+    BackupsEngine engine(ctx);
+    const QString archive = inst.dir.file(QStringLiteral("ABC.7z"));
+    WriteDatabaseArchive(archive, abc, kvtest::localParams(abc));
+    struct Case {
+        const char* what;
+        BackupsSelection selection;
+        const char* refusal; // part of the message
+    };
+    const Case cases[] = {
+        {"nothing ticked", {}, "Marque o que quer repor"},
+        {"only a deleted company", {false, {}, false, {}, {{99, archive}}}, "Marque o que quer repor"},
+        {"general without archive", {true, {}, false, {}, {}}, "Indique o ficheiro de segurança de Geral"},
+        {"company without archive", {false, {}, false, {}, {{1, {}}}}, "Indique o ficheiro de segurança de ABC"},
+        {"company elsewhere", {false, {}, false, {}, {{2, archive}}}, "não está neste computador"},
+    };
+    for (const Case& c : cases) {
+        try {
+            engine.runRestore(c.selection);
+            ADD_FAILURE() << c.what;
+        } catch (const BackupError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << c.what << ": "
+                                                                          << e.message().toStdString();
+        }
+        EXPECT_TRUE(engine.log().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(questions.isEmpty());
+
+    // The user says no: nothing is closed, logged or replaced.
+    BackupsSelection sel;
+    sel.companies = {{1, archive}};
+    EXPECT_FALSE(engine.runRestore(sel));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("- ABC: ") + abc)) << questions[0].toStdString();
+    EXPECT_TRUE(engine.log().isEmpty());
+    EXPECT_TRUE(inst.calls.isEmpty());
 }
 
 TEST(Backups, RefusedRightStopsTheRun) {
@@ -232,7 +285,7 @@ TEST(Backups, RefusedRightStopsTheRun) {
     sel.generalArchive = inst.dir.file(QStringLiteral("x.7z"));
     engine.runBackup(sel, inst.dest);
     EXPECT_TRUE(engine.log().contains(QStringLiteral("Opção não autorizada!")));
-    engine.runRestore(sel, inst.dest);
+    EXPECT_FALSE(engine.runRestore(sel));
     EXPECT_TRUE(engine.log().contains(QStringLiteral("Opção não autorizada!")));
     EXPECT_EQ(asked, QList<int>({kRightBackup, kRightRestore}));
     EXPECT_TRUE(folderEntries(inst.dest).isEmpty());
@@ -251,13 +304,15 @@ TEST(Backups, CompanyPathFollowsTheServerSettings) {
     TempDir dir;
     const QString abc = dir.file(QStringLiteral("ABC.FDB"));
     writeFile(abc, "x");
-    writeFile(dir.file(QStringLiteral("NOVA.FDB")), "x");
+    writeFile(dir.file(QStringLiteral("NOVA.fdb")), "x");
     const PathCase cases[] = {
         {"local file", {1, "ABC", abc, 0, {}}, false, "", "<dir>/ABC.FDB"},
         {"remote server elsewhere", {1, "ABC", abc, 1, "OUTRO"}, false, "", "! Ficheiro inacessível !"},
         {"remote server is this computer", {1, "ABC", abc, 1, "este"}, false, "", "<dir>/ABC.FDB"},
         {"missing file", {1, "X", dir.file("X.FDB"), 0, {}}, false, "", "! Ficheiro inacessível !"},
-        {"no location: database folder", {1, "NOVA", {}, 0, {}}, false, "", "<dir>/NOVA.FDB"},
+        {"no location: database folder", {1, "NOVA", {}, 0, {}}, false, "", "<dir>/NOVA.fdb"},
+        {"no location, other case on disk", {1, "ABC", {}, 0, {}}, false, "", "! Ficheiro inacessível !"},
+        {"no location, name names no file", {1, "a/b", {}, 0, {}}, false, "", "! Ficheiro inacessível !"},
         {"common server elsewhere", {1, "ABC", abc, 0, {}}, true, "SERVIDOR", "! Ficheiro inacessível !"},
         {"common server here, windows path",
          {1, "ABC", "C:\\dados\\ABC.FDB", 1, "OUTRO"},
@@ -537,45 +592,160 @@ TEST(Backups, ReportsArchiveLandsInTheReportsFolder) {
     for (const ArchiveEntry& e : ReadArchiveEntries(archive)) names << e.name;
     EXPECT_EQ(names, QStringList({"Fatura.xml", "Orçamento.xml"}));
 
-    TempDir restoreDir;
+    // The templates go back into the reports folder itself.
+    writeFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml")), "<relatorio>mudado</relatorio>");
+    QFile::remove(QDir(inst.reports).filePath(QStringLiteral("Orçamento.xml")));
     sel.reportsArchive = archive;
-    engine.runRestore(sel, restoreDir.path());
+    EXPECT_TRUE(engine.runRestore(sel));
     EXPECT_EQ(engine.log(), QStringList({"REPOSIÇÃO DE CÓPIAS DE SEGURANÇA INICIADAS.", "",
-                                         "Pasta de Relatórios: " + archive, "", "",
-                                         "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS."}));
-    const QString restored = restoreDir.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(folderEntries(restored), QStringList({"Fatura.xml", "Orçamento.xml"}));
-    EXPECT_EQ(readFile(QDir(restored).filePath(QStringLiteral("Fatura.xml"))), templateText);
+                                         "Pasta de Relatórios: " + archive, "", "Reposto em: " + inst.reports,
+                                         "", "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS."}));
+    EXPECT_EQ(folderEntries(inst.reports), QStringList({"Fatura.xml", "Orçamento.xml", "antigos"}));
+    EXPECT_EQ(readFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml"))), templateText);
 }
 
-TEST(Backups, RestoreRunClosesTheConnectionsAroundEachDatabase) {
+TEST(Backups, RestorePutsEachDatabaseBackInItsOwnFileAroundClosedConnections) {
     Installation inst;
-    const QString abc = inst.dir.file(QStringLiteral("ABC.FDB"));
-    makeDatabase(abc);
+    const QString abc = makeDatabase(inst.dir.file(QStringLiteral("ABC.fdb")));
     BackupsContext ctx = inst.context();
     ctx.companies = [&] { return QList<BackupCompany>{{7, QStringLiteral("ABC"), abc, 0, {}}}; };
     BackupsEngine engine(ctx);
     BackupsSelection sel;
     sel.general = true;
     sel.companies = {{7, {}}};
-    engine.runBackup(sel, inst.dest);
+    ASSERT_TRUE(engine.runBackup(sel, inst.dest)) << engine.log().join("\n").toStdString();
+    for (const QString& file : {inst.general, abc}) {
+        db::Database d;
+        d.attach(kvtest::localParams(file));
+        insertRows(d, 1, 5);
+    }
 
     sel.generalArchive = QDir(inst.dest).filePath(QStringLiteral("kv_geral_201103151430.7z"));
-    sel.companies = {{7, QDir(inst.dest).filePath(QStringLiteral("ABC.FDB_201103151430.7z"))}};
-    TempDir restoreDir;
-    engine.runRestore(sel, restoreDir.path());
+    sel.companies = {{7, QDir(inst.dest).filePath(QStringLiteral("ABC.fdb_201103151430.7z"))}};
+    EXPECT_TRUE(engine.runRestore(sel)) << engine.log().join("\n").toStdString();
     EXPECT_EQ(inst.calls, QStringList({"closeGeneral", "openGeneral", "closeCompany", "openCompany"}));
-    EXPECT_EQ(folderEntries(restoreDir.path()), QStringList({"ABC.FDB", "kv_geral.fdb"}));
-    EXPECT_EQ(rowCount(restoreDir.file(QStringLiteral("ABC.FDB"))), 0);
+    EXPECT_EQ(rowCount(inst.general), 0);
+    EXPECT_EQ(rowCount(abc), 0);
+    EXPECT_TRUE(engine.log().contains("Reposto em: " + inst.general));
+    EXPECT_TRUE(engine.log().contains("Reposto em: " + abc));
+    EXPECT_EQ(folderEntries(inst.dir.path()),
+              QStringList({"ABC.fdb", "copias", "kv_geral.fdb", "relatorios"}))
+        << "nothing restored into another folder, no previous file left";
 
-    // A failed object is logged, the connection still comes back and the run goes on.
+    // A failed object is logged, the connection still comes back, the run goes on and
+    // ends as failed.
     inst.calls.clear();
     sel.generalArchive = inst.dir.file(QStringLiteral("falta.7z"));
-    engine.runRestore(sel, restoreDir.path());
+    EXPECT_FALSE(engine.runRestore(sel));
     EXPECT_EQ(inst.calls, QStringList({"closeGeneral", "openGeneral", "closeCompany", "openCompany"}));
     EXPECT_TRUE(
         engine.log().contains("Ocorreu um erro a repor o Ficheiro de segurança: " + sel.generalArchive));
-    EXPECT_TRUE(engine.log().contains(QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS.")));
+    EXPECT_EQ(engine.log().last().toStdString(),
+              "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADA COM ERROS: 1 objecto(s) não reposto(s).");
+}
+
+TEST(Backups, ADatabaseGoesBackUnderItsOwnNameAndABadCopyKeepsThePreviousFile) {
+    TempDir dir;
+    const QString source = makeDatabase(dir.file(QStringLiteral("EMPRESA.FDB")));
+    {
+        db::Database d;
+        d.attach(kvtest::localParams(source));
+        insertRows(d, 1, 3);
+    }
+    const QString archive = dir.file(QStringLiteral("EMPRESA.FDB_201103151430.7z"));
+    WriteDatabaseArchive(archive, source, kvtest::localParams(source));
+    const QString target = makeDatabase(dir.file(QStringLiteral("Empresa.fdb")));
+    RestoreOptions options;
+    options.databases = true;
+    options.confirmOverwrite = [](const QString&) { return true; };
+    RestoreDatabaseFile(archive, target, options);
+    EXPECT_EQ(rowCount(target), 3);
+
+    const QString notADatabase = dir.file(QStringLiteral("nada.7z"));
+    writeFile(dir.file(QStringLiteral("nada.fdb")), QByteArray(40000, 'z'));
+    WriteBackupArchive(notADatabase, {dir.file(QStringLiteral("nada.fdb"))});
+    EXPECT_THROW(RestoreDatabaseFile(notADatabase, target, options), BackupError);
+    EXPECT_EQ(rowCount(target), 3);
+    const QString twoFiles = dir.file(QStringLiteral("dois.7z"));
+    WriteBackupArchive(twoFiles, {dir.file(QStringLiteral("nada.fdb")), source});
+    EXPECT_THROW(RestoreDatabaseFile(twoFiles, target, options), BackupError);
+    EXPECT_EQ(rowCount(target), 3);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"EMPRESA.FDB", "EMPRESA.FDB_201103151430.7z", "Empresa.fdb",
+                                                      "dois.7z", "nada.7z", "nada.fdb"}));
+}
+
+// Rows per table of a database's own tables.
+QMap<QString, int> rowsPerTable(db::Database& d) {
+    QStringList tables;
+    {
+        db::Transaction tr(d, db::TransactionOptions::reading());
+        db::Query q(tr, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                       "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"));
+        q.execute();
+        while (q.next()) tables << q.value(0).toString();
+    }
+    QMap<QString, int> out;
+    db::Transaction tr(d, db::TransactionOptions::reading());
+    for (const QString& t : tables) {
+        db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(t)); // names from the schema
+        q.execute();
+        out.insert(t, q.next() ? q.value(0).toInt() : -1);
+    }
+    return out;
+}
+
+// The installation a first run makes, run by the data module: its first company is
+// backed up, changed and restored, with the program's connections open throughout.
+TEST(Backups, FirstRunRoundTripGivesBackEveryRow) {
+    kvtest::SystemFixture sys;
+    kvtest::TempDir home;
+    kvtest::writeSettings(home, sys);
+    kvtest::SystemFixture::exec(sys.company(),
+                                QStringLiteral("INSERT INTO TAB_SERIES (ID, SERIE_ID, DESIGNACAO) VALUES (901, 'ZZ', 'Cópia');"
+                                               "INSERT INTO TAB_UNIDADES (ID, UN_ID, DESIGNACAO) VALUES (901, 'CX', 'Caixa');"));
+    kvtest::SystemFixture::exec(sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('ZZZ', 'Cópia');"));
+    sys.company().detach();
+    sys.general().detach();
+    QStringList boxes;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        boxes << text;
+        return int(QMessageBox::Yes);
+    });
+    TMyDM dm;
+    ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << boxes.join(" | ").toStdString();
+    ASSERT_TRUE(dm.InitEmpresa(kvtest::SystemFixture::companyName())) << boxes.join(" | ").toStdString();
+    const QMap<QString, int> company = rowsPerTable(dm.WorkDatabase());
+    const QMap<QString, int> general = rowsPerTable(dm.MainDatabase());
+    ASSERT_EQ(company.value("TAB_SERIES") * company.value("TAB_UNIDADES") * general.value("MOEDAS") > 0, true);
+
+    BackupsContext ctx = BackupsContextOf(dm);
+    ctx.allowed = [](int) { return true; };
+    ctx.confirm = [](const QString&) { return true; };
+    ctx.now = [] { return kClock; };
+    EXPECT_EQ(ctx.backupsDir, home.path() + QStringLiteral("/copias"));
+    const QList<BackupCompany> companies = ctx.companies();
+    ASSERT_EQ(companies.size(), 1);
+    BackupsEngine engine(ctx);
+    BackupsSelection sel;
+    sel.general = true;
+    sel.companies = {{companies[0].empresaId, {}}};
+    ASSERT_TRUE(engine.runBackup(sel, ctx.backupsDir)) << engine.log().join("\n").toStdString();
+    const QString companyArchive = QDir(ctx.backupsDir).filePath(QStringLiteral("Empresa.fdb_201103151430.7z"));
+    ASSERT_TRUE(QFileInfo::exists(companyArchive)) << engine.log().join("\n").toStdString();
+
+    kvtest::SystemFixture::exec(dm.WorkDatabase(), QStringLiteral("DELETE FROM TAB_SERIES WHERE ID = 901; DELETE FROM TAB_UNIDADES WHERE ID = 901;"
+                                                                  "INSERT INTO TAB_UNIDADES (ID, UN_ID) VALUES (902, 'NOVA');"));
+    kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral("DELETE FROM MOEDAS WHERE MOEDA_ID = 'ZZZ';"));
+
+    sel.generalArchive = QDir(ctx.backupsDir).filePath(QStringLiteral("kv_geral_201103151430.7z"));
+    sel.companies = {{companies[0].empresaId, companyArchive}};
+    EXPECT_TRUE(engine.runRestore(sel)) << engine.log().join("\n").toStdString();
+    EXPECT_TRUE(engine.log().contains(QStringLiteral("Reposto em: ") + sys.companyFile()))
+        << engine.log().join("\n").toStdString();
+    ASSERT_TRUE(dm.WorkConnected());
+    EXPECT_EQ(rowsPerTable(dm.WorkDatabase()), company);
+    EXPECT_EQ(rowsPerTable(dm.MainDatabase()), general);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 TEST(Backups, ErrorOutsideAnObjectReopensAndIsPassedOn) {
@@ -587,10 +757,22 @@ TEST(Backups, ErrorOutsideAnObjectReopensAndIsPassedOn) {
     BackupsEngine engine(ctx);
     BackupsSelection sel;
     sel.companies = {{1, QStringLiteral("x.7z")}};
-    EXPECT_THROW(engine.runRestore(sel, inst.dest), db::DbError);
-    EXPECT_EQ(engine.log().last().toStdString(), "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS.");
+    EXPECT_THROW(engine.runRestore(sel), db::DbError);
+    EXPECT_TRUE(engine.log().isEmpty()) << "read before the run starts";
     EXPECT_THROW(engine.runBackup(sel, inst.dest), db::DbError);
-    EXPECT_EQ(engine.log().last().toStdString(), "CÓPIAS DE SEGURANÇA TERMINADAS.");
+    EXPECT_EQ(engine.log().last().toStdString(), "CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.");
+
+    // The connection cannot come back after a restore: the closing line, then the error.
+    sel = {};
+    sel.reports = true;
+    sel.reportsArchive = inst.dir.file(QStringLiteral("falta.7z"));
+    sel.general = true;
+    sel.generalArchive = inst.dir.file(QStringLiteral("falta.7z"));
+    ctx = inst.context();
+    ctx.openGeneral = [] { throw db::DbError(db::ErrorKind::LostConnect, "sem ligação"); };
+    BackupsEngine reopening(ctx);
+    EXPECT_THROW(reopening.runRestore(sel), db::DbError);
+    EXPECT_TRUE(reopening.log().last().startsWith(QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADA")));
 }
 
 } // namespace

@@ -171,8 +171,17 @@ TEST_F(DefGeralTest, ObrasCounterSetTo100GivesTheNextWorkKey101) {
     form.alterarButton()->click();
     ASSERT_TRUE(grid->item(row(QStringLiteral("Obras")), 1)->flags() & Qt::ItemIsEditable);
     editCell(grid, row(QStringLiteral("Obras")), QStringLiteral("100"));
-    editCell(grid, row(QStringLiteral("Pessoal")), QStringLiteral("abc")); // not a number: put back
-    EXPECT_EQ(grid->item(row(QStringLiteral("Pessoal")), 1)->text(), QStringLiteral("0"));
+    // Not a counter: put back, and the user is told which counter refused what.
+    for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("-5")}) {
+        boxes.clear();
+        editCell(grid, row(QStringLiteral("Pessoal")), typed);
+        EXPECT_EQ(grid->item(row(QStringLiteral("Pessoal")), 1)->text(), QStringLiteral("0"));
+        ASSERT_EQ(boxes.size(), 1) << typed.toStdString();
+        EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"Pessoal\"")) && boxes[0].text.contains(typed))
+            << boxes[0].text.toStdString();
+    }
+    boxes.clear();
     EXPECT_TRUE(form.Settings().Counters()[row(QStringLiteral("Obras"))].changed);
     EXPECT_FALSE(form.Settings().Counters()[row(QStringLiteral("Pessoal"))].changed);
     form.guardarButton()->click();
@@ -183,6 +192,24 @@ TEST_F(DefGeralTest, ObrasCounterSetTo100GivesTheNextWorkKey101) {
     EXPECT_EQ(generatorNext(tr, QStringLiteral("GEN_OBRAS_ID")), 101);
     EXPECT_EQ(generatorCurrent(tr, QStringLiteral("GEN_PESSOAL_ID")), 0);
     tr.commit();
+}
+
+TEST_F(DefGeralTest, AmountsAreTypedThePortugueseWayAndARefusalNamesTheCaption) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    form.alterarButton()->click();
+    QLineEdit* capital = form.lineEdit(QStringLiteral("EMPRESA_CAPITALSOCIAL"));
+    ASSERT_TRUE(capital);
+    type(capital, QStringLiteral("abc"));
+    form.guardarButton()->click();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Valor inválido em \"Capital Social\": abc"));
+    boxes.clear();
+    if (!form.Settings().IsEditing()) form.alterarButton()->click();
+    type(capital, QStringLiteral("50.000,00"));
+    form.guardarButton()->click();
+    EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_DOUBLE_EQ(tabGeral(QStringLiteral("EMPRESA_CAPITALSOCIAL")).toDouble(), 50000.0);
 }
 
 TEST_F(DefGeralTest, CancelPutsBackTheCountersAndTheRowFromTheDatabase) {

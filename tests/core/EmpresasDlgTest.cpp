@@ -269,6 +269,18 @@ TEST_F(EmpresasTest, DeletingACompanyAsksAndKeepsItsDatabaseFile) {
     EXPECT_TRUE(QFileInfo::exists(sys.companyFile()));
 }
 
+TEST_F(EmpresasTest, TheOpenCompanyCannotBeDeleted) {
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    TEmpresasRegister reg(*dm);
+    reg.Open();
+    ASSERT_TRUE(locate(reg, kvtest::SystemFixture::companyName()));
+    EXPECT_THROW(reg.Empresas().deleteRecord(), Abort);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("está aberta"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(scalar(sys.general(), QStringLiteral("SELECT COUNT(*) FROM EMPRESAS")).toInt(), 1);
+}
+
 TEST_F(EmpresasTest, RightsGuardEveryChange) {
     struct Case {
         const char* columns;

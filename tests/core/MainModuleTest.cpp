@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QPointer>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -188,6 +189,7 @@ TEST_F(DataModuleFixture, RepeatedErrorsReachTheCallerButShowOneBox) {
     }
     EXPECT_EQ(failures, 2);
     EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(texts, QStringList({"O registo indicado não existe: escolha um que exista."}));
     EXPECT_TRUE(dm->IsFIBInError());
     EXPECT_EQ(dm->LastFIBError, TKindIBError::ForeignKey);
     dm->ClearFIBError();
@@ -229,6 +231,27 @@ TEST_F(DataModuleFixture, ChangingToACompanyThatFailsKeepsThePreviousOpen) {
     tr.commit();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
     EXPECT_FALSE(holder);
+}
+
+TEST_F(DataModuleFixture, ACompanyOpenInAnotherProgramIsSaidSo) {
+    start();
+    sys.company().detach();
+    // isql in another process holds the company file with its own embedded engine.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                             sys.companyFile()});
+    if (!holder.waitForStarted()) GTEST_SKIP() << "isql-fb is not installed";
+    holder.write("SELECT 'LIGADO' FROM RDB$DATABASE;\n");
+    QByteArray seen;
+    while (!seen.contains("LIGADO") && holder.waitForReadyRead(10000)) seen += holder.readAll();
+    ASSERT_TRUE(seen.contains("LIGADO")) << seen.constData();
+    const bool opened = dm->InitEmpresa(kvtest::SystemFixture::companyName());
+    holder.closeWriteChannel();
+    holder.waitForFinished(10000);
+    if (opened) GTEST_SKIP() << "this engine shares the file between programs";
+    EXPECT_EQ(texts, QStringList({"A empresa Empresa está aberta noutro programa neste computador. Feche esse "
+                                  "programa e tente de novo."}));
 }
 
 TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettingsFile) {

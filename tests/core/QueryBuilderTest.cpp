@@ -3,6 +3,7 @@
 #include "core/rights/Acessos.h"
 #include "core/sqltools/QueryBuilderDlg.h"
 #include "core/sqltools/SqlEditor.h"
+#include "core/windows/ContentForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 
@@ -10,10 +11,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -477,6 +480,42 @@ TEST_F(BuilderWindowFixture, TheGridFilterNarrowsTheRowsOnTheServerUntilTheNextS
     f->editor()->setText("SELECT C.ID, C.NOME, C.CIDADE FROM CLIENTES C");
     f->VerDados();
     ASSERT_EQ(rows(*f), 3);
+    // Typed and rubbed out letter by letter: each text shows exactly the rows it selects.
+    const std::pair<const char*, int> typing[] = {{"P", 2}, {"PO", 2}, {"B", 1}, {"", 3}, {"PORTO", 2}, {"", 3}};
+    for (const auto& [text, expected] : typing) {
+        f->resultGrid()->setFilterText("CIDADE", QString::fromLatin1(text));
+        EXPECT_EQ(rows(*f), expected) << "\"" << text << "\"";
+    }
+    // The same typed into the filter cell of the window on screen, as the program
+    // filters, counting the rows the view shows without reading further than it does.
+    InstallGridServices();
+    f->resize(900, 600);
+    f->show();
+    f->pages()->setCurrentIndex(TQueryBuilderForm::PageResultado);
+    QApplication::processEvents();
+    auto shown = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return f->resultView()->model()->rowCount();
+    };
+    ASSERT_EQ(shown(), 3);
+    auto* cell = f->resultGrid()->findChild<QLineEdit*>(QStringLiteral("filter_CIDADE"));
+    ASSERT_TRUE(cell);
+    cell->setFocus();
+    QTest::keyClicks(cell, QStringLiteral("PO"));
+    EXPECT_EQ(shown(), 2);
+    QTest::keyClick(cell, Qt::Key_Backspace);
+    QTest::keyClick(cell, Qt::Key_Backspace);
+    EXPECT_EQ(cell->text(), QString());
+    EXPECT_EQ(shown(), 3);
+    QTest::keyClicks(cell, QStringLiteral("B"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    EXPECT_EQ(shown(), 1);
+    cell->selectAll();
+    QTest::keyClick(cell, Qt::Key_Delete);
+    QTest::keyClick(f->resultView(), Qt::Key_Down);
+    EXPECT_EQ(shown(), 3);
+    f->hide();
+
     f->resultGrid()->setFilterText("CIDADE", "PORTO");
     EXPECT_EQ(rows(*f), 2);
     EXPECT_FALSE(f->builder()->gridFilter().isEmpty());
@@ -487,6 +526,29 @@ TEST_F(BuilderWindowFixture, TheGridFilterNarrowsTheRowsOnTheServerUntilTheNextS
     EXPECT_EQ(rows(*f), 3);
     EXPECT_TRUE(f->builder()->gridFilter().isEmpty());
     EXPECT_TRUE(f->resultGrid()->filterText("CIDADE").isEmpty());
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+}
+
+TEST_F(BuilderWindowFixture, AHeaderSortEndsWithItsQuery) {
+    InstallGridServices(); // as the program does at start
+    auto f = window();
+    f->editor()->setText("SELECT C.ID, C.NOME, C.CIDADE FROM CLIENTES C");
+    f->VerDados();
+    ASSERT_EQ(rows(*f), 3);
+    f->resultGrid()->headerClicked(f->resultGrid()->columnOf("NOME"), false);
+    ASSERT_FALSE(f->resultGrid()->sortState().isEmpty());
+    EXPECT_EQ(f->resultView()->model()->index(0, 1).data().toString(), "RUI") << "descending first";
+
+    // A new query on other columns runs unsorted, as does the same text shown again.
+    f->NovaConsulta();
+    f->editor()->setText("SELECT D.ID, D.TOTAL FROM DOCUMENTOS D");
+    f->VerDados();
+    EXPECT_EQ(rows(*f), 3);
+    EXPECT_TRUE(f->resultGrid()->sortState().isEmpty());
+    f->resultGrid()->headerClicked(f->resultGrid()->columnOf("TOTAL"), false);
+    f->editor()->setText("SELECT A.ID, A.NOME FROM ARTIGOS A");
+    f->VerDados();
+    EXPECT_EQ(rows(*f), 1);
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 

@@ -235,12 +235,18 @@ TEST_F(UserDlgFixture, PasswordChangeAloneAndGroupDialog) {
     kvtest::onModal<TNewUserForm>([&](TNewUserForm* d) {
         EXPECT_FALSE(d->nameBox()->isEnabled());
         EXPECT_FALSE(d->groupBox()->isEnabled());
-        d->passwordBox()->setText(QStringLiteral("trocada"));
-        emit d->passwordBox()->textEdited(QStringLiteral("trocada"));
-        d->confirmBox()->setText(QStringLiteral("trocada"));
-        d->accept();
+        // Each refusal says what is wrong; the dialog stays until both boxes agree.
+        for (const auto& [password, confirmation] :
+             {std::pair{"", ""}, std::pair{"trocada", "trocado"}, std::pair{"trocada", "trocada"}}) {
+            d->passwordBox()->setText(QString::fromUtf8(password));
+            emit d->passwordBox()->textEdited(d->passwordBox()->text());
+            d->confirmBox()->setText(QString::fromUtf8(confirmation));
+            d->accept();
+        }
     });
     EXPECT_TRUE(dlg.AlterarPassword(user));
+    EXPECT_EQ(texts, QStringList({"Indique a palavra chave!", "A confirmação não é igual à palavra chave!",
+                                  "A palavra chave de ANA foi definida."}));
     EXPECT_TRUE(dlg.nameBox()->isEnabled());
     EXPECT_EQ(CheckPassword(QStringLiteral("trocada"), column(user, QStringLiteral("CHAVE")).toString()),
               PasswordCheck::Right);

@@ -229,10 +229,16 @@ TEST_F(UsersFixture, IdentityChecks) {
         TUsersAdmin::Identity row;
         QString message;
     };
+    const QString missing = QStringLiteral("Indique a palavra chave!");
     const QString confirm = QStringLiteral("Confirme a palavra chave!");
+    const QString differ = QStringLiteral("A confirmação não é igual à palavra chave!");
     const Case cases[] = {
-        {"new user without password", {-1, "NOVO", grupo, true, "", ""}, confirm},
-        {"new user, boxes differ", {-1, "NOVO", grupo, true, "abc", "abd"}, confirm},
+        {"new user without password", {-1, "NOVO", grupo, true, "", ""}, missing},
+        {"new user, boxes differ", {-1, "NOVO", grupo, true, "abc", "abd"}, differ},
+        {"new user, not confirmed", {-1, "NOVO", grupo, true, "abc", ""}, confirm},
+        {"a user's name in another case", {-1, "Ana", grupo, true, "abc", "abc"}, "Já existe um utilizador com o nome ANA!"},
+        {"a group's name", {-1, " obras ", -1, false, "", ""}, "Já existe um grupo com o nome OBRAS!"},
+        {"renamed to another's name", {user, "obras", grupo, false, "", ""}, "Já existe um grupo com o nome OBRAS!"},
         {"new user", {-1, "NOVO", grupo, true, "abc", "abc"}, ""},
         {"new user, no group", {-1, "NOVO", user, true, "abc", "abc"}, "Indique o grupo do utilizador!"},
         {"untouched password kept", {user, "ANA", grupo, false, "", ""}, ""},
@@ -248,7 +254,7 @@ TEST_F(UsersFixture, IdentityChecks) {
     for (const Case& c : cases) EXPECT_EQ(admin->CheckIdentity(c.row), c.message) << c.what;
     // A user whose stored password is empty must choose one.
     exec(QStringLiteral("UPDATE USERS SET CHAVE = '' WHERE USER_ID = :U"), {{"U", user}});
-    EXPECT_EQ(admin->CheckIdentity({user, "ANA", grupo, false, "", ""}), confirm);
+    EXPECT_EQ(admin->CheckIdentity({user, "ANA", grupo, false, "", ""}), missing);
 }
 
 TEST_F(UsersFixture, UntouchedPasswordKeepsTheStoredChave) {

@@ -462,3 +462,26 @@ TEST_F(FibDataSetTest, RowsCopyIntoAMemoryTableAndBack) {
     EXPECT_EQ(fresh("SELECT COUNT(*) FROM ENTIDADES").toInt(), 6);
     EXPECT_EQ(fresh("SELECT NOME FROM ENTIDADES WHERE CODIGO = 'NC002'").toString(), "Bruno");
 }
+
+TEST(FieldValues, NumbersAreReadAsTypedHereAndAsProgramsWriteThem) {
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"50.000,00", true, 50000.0}, {"12,5", true, 12.5},       {"12.5", true, 12.5},
+        {"1.000.000", true, 1e6},     {"1,000.50", true, 1000.5}, {"-3,25", true, -3.25},
+        {"abc", false, 0},            {"1,2,3", false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        const QVariant v = kv::toFieldValue(QString::fromLatin1(c.text), kv::FieldType::Float, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.value) << c.text;
+        }
+    }
+    bool ok = false;
+    EXPECT_EQ(kv::toFieldValue(QStringLiteral("1.500.000"), kv::FieldType::Integer, &ok).toInt(), 1500000);
+    EXPECT_TRUE(ok);
+}

@@ -130,23 +130,35 @@ TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
     waiting.commit();
 }
 
-TEST(DbLayer, ConstraintViolationsArriveWithTheirKinds) {
+TEST(DbLayer, ConstraintViolationsArriveWithTheirKindsAndAPortugueseText) {
     ScratchDatabase s;
     s.exec(QString::fromUtf8(kSchema));
-    s.exec(QStringLiteral("INSERT INTO CLIENTE (ID, CODIGO) VALUES (1, 'C1');"));
+    s.exec(QStringLiteral("INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (1, 'C1', 1);"));
+    setRowCaption(QStringLiteral("CLIENTE"), QStringLiteral("um cliente"));
+    setColumnCaption(QStringLiteral("CLIENTE"), QStringLiteral("CODIGO"), QStringLiteral("Código"));
     struct Case {
         const char* sql;
         ErrorKind kind;
         const char* textPart;
+        const char* user; // what the user reads; null: the engine's own text
     };
     const Case cases[] = {
-        {"INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (2, 'C2', 99)", ErrorKind::ForeignKey, "FOREIGN KEY"},
-        {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (3, 'C1')", ErrorKind::UniqueViolation, "UNIQUE"},
-        {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (1, 'C9')", ErrorKind::UniqueViolation, "PRIMARY"},
-        {"INSERT INTO CLIENTE (ID, CODIGO, IDADE) VALUES (4, 'C4', -1)", ErrorKind::Check, "CHECK"},
-        {"INSERT INTO CLIENTE (ID) VALUES (5)", ErrorKind::Check, "CODIGO"},
-        {"EXECUTE PROCEDURE RECUSA", ErrorKind::Exception, "Operação recusada"},
-        {"SELECT * FROM NAO_EXISTE", ErrorKind::Other, "NAO_EXISTE"},
+        {"INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (2, 'C2', 99)", ErrorKind::ForeignKey, "FOREIGN KEY",
+         "O registo indicado não existe: escolha um que exista."},
+        {"DELETE FROM PAIS WHERE ID = 1", ErrorKind::ForeignKey, "FOREIGN KEY",
+         "Este registo não pode ser eliminado nem alterado: há outros registos que o usam."},
+        {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (3, 'C1')", ErrorKind::UniqueViolation, "UNIQUE",
+         "Já existe um cliente com Código \"C1\"."},
+        {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (1, 'C9')", ErrorKind::UniqueViolation, "PRIMARY",
+         "Já existe um cliente com ID \"1\"."},
+        {"INSERT INTO PAIS (ID, NOME) VALUES (1, 'Espanha')", ErrorKind::UniqueViolation, "PRIMARY",
+         "Já existe um registo com ID \"1\"."},
+        {"INSERT INTO CLIENTE (ID, CODIGO, IDADE) VALUES (4, 'C4', -1)", ErrorKind::Check, "CHECK", nullptr},
+        {"INSERT INTO CLIENTE (ID) VALUES (5)", ErrorKind::Check, "CODIGO", "O campo Código tem de ser preenchido."},
+        {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (6, 'muito comprido')", ErrorKind::Other, "truncation",
+         "O texto é demasiado longo para o campo."},
+        {"EXECUTE PROCEDURE RECUSA", ErrorKind::Exception, "Operação recusada", nullptr},
+        {"SELECT * FROM NAO_EXISTE", ErrorKind::Other, "NAO_EXISTE", nullptr},
     };
     for (const Case& c : cases) {
         Transaction tr(s.db());
@@ -160,6 +172,7 @@ TEST(DbLayer, ConstraintViolationsArriveWithTheirKinds) {
                 << c.sql << ": " << e.message().toStdString();
             EXPECT_NE(e.sqlCode(), 0);
             EXPECT_NE(e.gdsCode(), 0);
+            EXPECT_EQ(userMessage(e), c.user ? QString::fromUtf8(c.user) : e.message()) << c.sql;
         }
     }
 }
@@ -454,6 +467,9 @@ TEST(DbLayer, DatabaseHeldByAnotherProcessIsReportedNotCrashed) {
         attached = true;
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Unavailable) << e.message().toStdString();
+        EXPECT_TRUE(isOpenInAnotherProgram(e)) << e.message().toStdString();
+        EXPECT_EQ(userMessage(e), QStringLiteral("A base de dados está aberta noutro programa neste computador. "
+                                                 "Feche esse programa e tente de novo."));
     }
     holder.write("QUIT;\n");
     holder.closeWriteChannel();

@@ -1,6 +1,7 @@
 #include "core/backups/Backups.h"
 
 #include "core/common/MyUtils.h"
+#include "core/session/DBSetup.h"
 #include "platform/db/Db.h"
 
 #include <QDir>
@@ -30,6 +31,10 @@ const QString kBackupStarted = QStringLiteral("CÓPIAS DE SEGURANÇA INICIADAS."
 const QString kBackupEnded = QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS.");
 const QString kRestoreStarted = QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA INICIADAS.");
 const QString kRestoreEnded = QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS.");
+const QString kBackupEndedWithErrors =
+    QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: %1 objecto(s) sem cópia.");
+const QString kRestoreEndedWithErrors =
+    QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADA COM ERROS: %1 objecto(s) não reposto(s).");
 
 class Progress {
 public:
@@ -295,7 +300,7 @@ void makeOpenable(const QString& file, const QString& entryName, const ConnectFo
 } // namespace
 
 QString BackupFailureText(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return d->message();
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return db::userMessage(*d);
     if (const auto* b = dynamic_cast<const BackupError*>(&e)) return b->message();
     return QString::fromLocal8Bit(e.what());
 }
@@ -396,8 +401,9 @@ QList<ArchiveEntry> ReadArchiveEntries(const QString& archivePath) {
     return out;
 }
 
-QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
-                           const RestoreOptions& options) {
+namespace {
+
+QList<ArchiveEntry> entriesToRestore(const QString& archivePath) {
     if (archivePath.trimmed().isEmpty())
         throw BackupError(QStringLiteral("Não foi indicado o ficheiro de segurança."));
     if (!QFileInfo(archivePath).isFile())
@@ -405,12 +411,101 @@ QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
     const QList<ArchiveEntry> entries = ReadArchiveEntries(archivePath);
     if (entries.isEmpty())
         throw BackupError(QStringLiteral("O ficheiro de segurança %1 está vazio.").arg(archivePath));
+    return entries;
+}
+
+using TempFiles = std::vector<std::unique_ptr<QTemporaryFile>>;
+
+// Extracts entry i under a temporary name beside targets[i].
+TempFiles extractBeside(const QString& archivePath, const QList<ArchiveEntry>& entries,
+                        const QStringList& targets, const RestoreOptions& options) {
+    qint64 total = 0;
+    for (const ArchiveEntry& e : entries) total += e.size;
+    TempFiles temps;
+    ArchiveReader reader(archivePath);
+    Progress counter(options.progress, total);
+    ArchiveEntry e;
+    for (int i = 0; reader.next(&e); ++i) {
+        if (i >= entries.size() || e.name != entries[i].name)
+            throw BackupError(
+                QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
+        const QString& target = targets[i];
+        const QFileInfo fi(target);
+        auto tmp = std::make_unique<QTemporaryFile>(
+            fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".XXXXXX")));
+        if (!tmp->open())
+            throw BackupError(QStringLiteral("Não foi possível criar um ficheiro em %1: %2")
+                                  .arg(fi.absolutePath(), tmp->errorString()));
+        reader.extract(*tmp, e.size, counter);
+        syncToDisk(*tmp);
+        tmp->close();
+        QFile::Permissions perms =
+            QFileInfo::exists(target) ? QFile::permissions(target)
+            : options.databases
+                ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QFile::setPermissions(tmp->fileName(), perms);
+        temps.push_back(std::move(tmp));
+    }
+    if (int(temps.size()) != entries.size())
+        throw BackupError(QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
+    return temps;
+}
+
+} // namespace
+
+void RestoreDatabaseFile(const QString& archivePath, const QString& targetFile, const RestoreOptions& options) {
+    const QList<ArchiveEntry> entries = entriesToRestore(archivePath);
+    if (entries.size() != 1)
+        throw BackupError(
+            QStringLiteral("O ficheiro de segurança %1 não contém uma só base de dados.").arg(archivePath));
+    const QFileInfo target(targetFile);
+    if (target.exists() && !target.isFile())
+        throw BackupError(QStringLiteral("%1 existe e não é um ficheiro.").arg(targetFile));
+    if (!target.absoluteDir().exists() && !QDir().mkpath(target.absolutePath()))
+        throw BackupError(QStringLiteral("Não foi possível criar a pasta %1.").arg(target.absolutePath()));
+    const bool existed = target.exists();
+    if (existed) {
+        checkNotInUse(targetFile, options.connectFor);
+        if (!options.confirmOverwrite ||
+            !options.confirmOverwrite(QStringLiteral("O ficheiro %1 já existe. Quer substituí-lo?").arg(targetFile)))
+            throw BackupError(QStringLiteral("Os ficheiros existentes não foram substituídos."));
+    }
+    TempFiles temps = extractBeside(archivePath, entries, {targetFile}, options);
+    makeOpenable(temps[0]->fileName(), entries[0].name, options.connectFor);
+    // The previous file stays beside the target until the restored one opens there.
+    const QString kept = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() +
+                                                       QStringLiteral(".anterior"));
+    if (existed) {
+        checkNotInUse(targetFile, options.connectFor); // time has passed since the first look
+        QFile::remove(kept);
+        replaceFile(targetFile, kept);
+    }
+    try {
+        replaceFile(temps[0]->fileName(), targetFile);
+        temps[0]->setAutoRemove(false);
+        db::Database d;
+        d.attach(options.connectFor(targetFile));
+        d.detach();
+    } catch (const std::exception& e) {
+        if (existed)
+            replaceFile(kept, targetFile);
+        else
+            QFile::remove(targetFile);
+        throw BackupError(QStringLiteral("A base de dados reposta em %1 não abre: %2")
+                              .arg(targetFile, BackupFailureText(e)));
+    }
+    if (existed) QFile::remove(kept);
+}
+
+QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
+                           const RestoreOptions& options) {
+    const QList<ArchiveEntry> entries = entriesToRestore(archivePath);
 
     const QDir dir(destDir);
     if (!dir.exists() && !QDir().mkpath(destDir))
         throw BackupError(QStringLiteral("Não foi possível criar a pasta %1.").arg(destDir));
     QStringList targets, existing;
-    qint64 total = 0;
     for (const ArchiveEntry& e : entries) {
         const QString target = dir.absoluteFilePath(e.name);
         const QFileInfo fi(target);
@@ -418,7 +513,6 @@ QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
             throw BackupError(QStringLiteral("%1 existe e não é um ficheiro.").arg(target));
         if (fi.exists()) existing << target;
         targets << target;
-        total += e.size;
     }
     if (options.databases)
         for (const QString& t : existing) checkNotInUse(t, options.connectFor);
@@ -433,36 +527,7 @@ QStringList RestoreArchive(const QString& archivePath, const QString& destDir,
             throw BackupError(QStringLiteral("Os ficheiros existentes não foram substituídos."));
     }
 
-    std::vector<std::unique_ptr<QTemporaryFile>> temps;
-    {
-        ArchiveReader reader(archivePath);
-        Progress counter(options.progress, total);
-        ArchiveEntry e;
-        for (int i = 0; reader.next(&e); ++i) {
-            if (i >= entries.size() || e.name != entries[i].name)
-                throw BackupError(
-                    QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
-            auto tmp = std::make_unique<QTemporaryFile>(
-                dir.absoluteFilePath(QLatin1Char('.') + e.name + QStringLiteral(".XXXXXX")));
-            if (!tmp->open())
-                throw BackupError(QStringLiteral("Não foi possível criar um ficheiro em %1: %2")
-                                      .arg(dir.absolutePath(), tmp->errorString()));
-            reader.extract(*tmp, e.size, counter);
-            syncToDisk(*tmp);
-            tmp->close();
-            const QString& target = targets[i];
-            QFile::Permissions perms =
-                QFileInfo::exists(target) ? QFile::permissions(target)
-                : options.databases
-                    ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-            QFile::setPermissions(tmp->fileName(), perms);
-            temps.push_back(std::move(tmp));
-        }
-        if (int(temps.size()) != entries.size())
-            throw BackupError(
-                QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
-    }
+    TempFiles temps = extractBeside(archivePath, entries, targets, options);
     if (options.databases) {
         for (int i = 0; i < entries.size(); ++i)
             makeOpenable(temps[i]->fileName(), entries[i].name, options.connectFor);
@@ -508,29 +573,31 @@ void FixupDatabaseCopy(const QString& file) {
 
 // Paths
 
-QString BackupCompanyPath(const BackupCompany& company, const BackupPathRules& rules) {
+QString BackupCompanyFile(const BackupCompany& company, const BackupPathRules& rules) {
     auto thisComputer = [&](const QString& server) {
         const QString s = server.trimmed().toUpper();
         return s.isEmpty() || s == rules.computerName.trimmed().toUpper() ||
                s == QLatin1String("LOCALHOST") || s == QLatin1String("127.0.0.1");
     };
-    auto inFolder = [&](const QString& name) {
-        QString dir = rules.mainDBDir;
-        while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))) dir.chop(1);
-        return dir + ServerPathDelimiter(rules.serverLinux) + name;
-    };
-    QString path = company.localizacao.trimmed();
-    // Where the company register creates a database without a location.
-    if (path.isEmpty()) path = inFolder(company.nome + QStringLiteral(".FDB"));
-    if (rules.serverComum) {
-        if (!thisComputer(rules.mainDBServer)) return kFicheiroInacessivel;
-        path = inFolder(ExtractFileNameAny(path));
-    } else if (company.serverTipo == 1 && !thisComputer(company.serverNome)) {
-        return kFicheiroInacessivel;
+    DbLocation location;
+    location.folder = rules.mainDBDir;
+    location.server = rules.mainDBServer.trimmed();
+    location.serverLinux = rules.serverLinux;
+    location.serverComum = rules.serverComum;
+    CompanyDatabase target;
+    try {
+        target = companyDatabase(location, {company.nome, company.localizacao, company.serverTipo,
+                                            company.serverNome});
+    } catch (const DBSchemaError&) {
+        return {}; // a name that cannot name a file has none
     }
+    return thisComputer(target.serverName) ? target.fileName : QString();
+}
+
+QString BackupCompanyPath(const BackupCompany& company, const BackupPathRules& rules) {
+    const QString path = BackupCompanyFile(company, rules);
     const QFileInfo fi(path);
-    if (!fi.isFile() || !fi.isReadable()) return kFicheiroInacessivel;
-    return path;
+    return !path.isEmpty() && fi.isFile() && fi.isReadable() ? path : kFicheiroInacessivel;
 }
 
 QString BackupCompanyBaseName(const QString& path) {
@@ -556,21 +623,30 @@ bool BackupsEngine::attempt(const QString& failure, const std::function<void()>&
     } catch (const BackupCancelled&) {
         throw;
     } catch (const std::exception& e) {
+        ++m_failures;
         write(failure);
         write(QStringLiteral("  ") + BackupFailureText(e));
     }
     return false;
 }
 
-void BackupsEngine::runBackup(const BackupsSelection& selection, const QString& destDir) {
+void BackupsEngine::finish(const QString& ended, const QString& endedWithErrors) {
+    write({});
+    write(m_failures == 0 ? ended : endedWithErrors.arg(m_failures));
+}
+
+bool BackupsEngine::runBackup(const BackupsSelection& selection, const QString& destDir) {
     m_log.clear();
+    m_failures = 0;
     write(kBackupStarted);
     write({});
+    const auto finished = [this] { finish(kBackupEnded, kBackupEndedWithErrors); };
     try {
         if (!m_ctx.allowed || !m_ctx.allowed(kRightBackup)) {
             write(QStringLiteral("Opção não autorizada!"));
         } else {
             const QDateTime when = m_ctx.now ? m_ctx.now() : QDateTime::currentDateTime();
+            if (!destDir.isEmpty() && !QFileInfo(destDir).isDir()) QDir().mkpath(destDir);
             // Databases are copied in backup mode, so the program's own connections stay open.
             auto database = [&](const QString& file, const QString& baseName) {
                 const QString archive = BackupArchiveName(destDir, baseName, when);
@@ -607,34 +683,88 @@ void BackupsEngine::runBackup(const BackupsSelection& selection, const QString& 
                     const QString path = BackupCompanyPath(*it, m_ctx.rules);
                     write(QStringLiteral("Ficheiro de base de dados: ") + path);
                     write({});
-                    if (path != kFicheiroInacessivel) database(path, BackupCompanyBaseName(path));
+                    if (path != kFicheiroInacessivel)
+                        database(path, BackupCompanyBaseName(path));
+                    else
+                        ++m_failures; // ticked and not copied
                 }
             }
         }
     } catch (const BackupCancelled& e) {
         write(e.message());
+        ++m_failures;
     } catch (...) {
-        write({});
-        write(kBackupEnded);
+        ++m_failures;
+        finished();
         throw;
     }
-    write({});
-    write(kBackupEnded);
+    finished();
+    return m_failures == 0;
 }
 
-void BackupsEngine::restoreDatabases(const QString& archive, const QString& destDir) {
+void BackupsEngine::restoreDatabase(const QString& archive, const QString& target) {
     RestoreOptions options;
     options.databases = true;
     options.connectFor = m_ctx.connectFor;
-    options.confirmOverwrite = m_ctx.confirm;
+    options.confirmOverwrite = [](const QString&) { return true; }; // asked once for the run
     options.progress = m_progress;
-    RestoreArchive(archive, destDir, options);
+    RestoreDatabaseFile(archive, target, options);
+    write(QStringLiteral("Reposto em: ") + target);
 }
 
-void BackupsEngine::runRestore(const BackupsSelection& selection, const QString& destDir) {
+bool BackupsEngine::runRestore(const BackupsSelection& selection) {
     m_log.clear();
+    m_failures = 0;
+    if (!m_ctx.allowed || !m_ctx.allowed(kRightRestore)) {
+        write(QStringLiteral("Opção não autorizada!"));
+        return false;
+    }
+    // What is ticked and where each object goes, checked before anything is touched.
+    struct Target {
+        int empresaId;
+        QString name, archive, file;
+    };
+    QList<Target> companies;
+    if (!selection.companies.isEmpty()) {
+        const QList<BackupCompany> known = m_ctx.companies ? m_ctx.companies() : QList<BackupCompany>();
+        for (const BackupsSelection::Company& chosen : selection.companies) {
+            const auto it = std::find_if(known.begin(), known.end(),
+                                         [&](const BackupCompany& c) { return c.empresaId == chosen.empresaId; });
+            if (it != known.end())
+                companies.append({it->empresaId, it->nome, chosen.archive, BackupCompanyFile(*it, m_ctx.rules)});
+        }
+    }
+    if (!selection.general && !selection.reports && companies.isEmpty())
+        throw BackupError(QStringLiteral("Marque o que quer repor."));
+    QStringList replaced;
+    auto needArchive = [&](const QString& archive, const QString& object) {
+        if (archive.trimmed().isEmpty())
+            throw BackupError(QStringLiteral("Indique o ficheiro de segurança de %1.").arg(object));
+    };
+    if (selection.general) {
+        needArchive(selection.generalArchive, QStringLiteral("Geral"));
+        replaced << QStringLiteral("- Geral: ") + m_ctx.generalFile;
+    }
+    if (selection.reports) {
+        needArchive(selection.reportsArchive, QStringLiteral("Relatórios"));
+        replaced << QStringLiteral("- Relatórios: ") + m_ctx.reportsDir;
+    }
+    for (const Target& c : companies) {
+        needArchive(c.archive, c.name);
+        if (c.file.isEmpty())
+            throw BackupError(
+                QStringLiteral("A base de dados da empresa %1 não está neste computador e não pode ser reposta.")
+                    .arg(c.name));
+        replaced << QStringLiteral("- %1: %2").arg(c.name, c.file);
+    }
+    if (!m_ctx.confirm ||
+        !m_ctx.confirm(QStringLiteral("As cópias de segurança vão substituir:\n%1\n\nTem a certeza?")
+                           .arg(replaced.join(QLatin1Char('\n')))))
+        return false;
+
     write(kRestoreStarted);
     write({});
+    const auto finished = [this] { finish(kRestoreEnded, kRestoreEndedWithErrors); };
     // The connection closed for the file being replaced, reopened on every way out.
     std::function<void()> reopen;
     auto closeFor = [&](const std::function<void()>& close, const std::function<void()>& open) {
@@ -647,70 +777,57 @@ void BackupsEngine::runRestore(const BackupsSelection& selection, const QString&
         if (f) f();
     };
     try {
-        if (!m_ctx.allowed || !m_ctx.allowed(kRightRestore)) {
-            write(QStringLiteral("Opção não autorizada!"));
-        } else {
-            if (selection.general) {
-                write(QStringLiteral("Ficheiro de segurança: ") + selection.generalArchive);
+        if (selection.general) {
+            write(QStringLiteral("Ficheiro de segurança: ") + selection.generalArchive);
+            write({});
+            closeFor(m_ctx.closeGeneral, m_ctx.openGeneral);
+            attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") + selection.generalArchive,
+                    [&] { restoreDatabase(selection.generalArchive, m_ctx.generalFile); });
+            reopenNow();
+        }
+        if (selection.reports) {
+            write(QStringLiteral("Pasta de Relatórios: ") + selection.reportsArchive);
+            write({});
+            attempt(QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") + selection.reportsArchive,
+                    [&] {
+                        RestoreOptions options;
+                        options.confirmOverwrite = [](const QString&) { return true; };
+                        options.progress = m_progress;
+                        RestoreArchive(selection.reportsArchive, m_ctx.reportsDir, options);
+                        write(QStringLiteral("Reposto em: ") + m_ctx.reportsDir);
+                    });
+        }
+        if (!companies.isEmpty()) {
+            closeFor(m_ctx.closeCompany, m_ctx.openCompany);
+            for (const Target& c : companies) {
+                write(QStringLiteral("Ficheiro de segurança: ") + c.archive);
                 write({});
-                closeFor(m_ctx.closeGeneral, m_ctx.openGeneral);
-                attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") +
-                            selection.generalArchive,
-                        [&] { restoreDatabases(selection.generalArchive, destDir); });
-                reopenNow();
+                attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") + c.archive,
+                        [&] { restoreDatabase(c.archive, c.file); });
             }
-            if (selection.reports) {
-                write(QStringLiteral("Pasta de Relatórios: ") + selection.reportsArchive);
-                write({});
-                attempt(QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") +
-                            selection.reportsArchive,
-                        [&] {
-                            RestoreOptions options;
-                            options.confirmOverwrite = m_ctx.confirm;
-                            options.progress = m_progress;
-                            RestoreArchive(selection.reportsArchive,
-                                           QDir(destDir).filePath(QStringLiteral("relatorios")), options);
-                        });
-            }
-            if (!selection.companies.isEmpty()) {
-                const QList<BackupCompany> companies =
-                    m_ctx.companies ? m_ctx.companies() : QList<BackupCompany>();
-                closeFor(m_ctx.closeCompany, m_ctx.openCompany);
-                for (const BackupsSelection::Company& chosen : selection.companies) {
-                    const bool exists =
-                        std::any_of(companies.begin(), companies.end(),
-                                    [&](const BackupCompany& c) { return c.empresaId == chosen.empresaId; });
-                    if (!exists) continue;
-                    write(QStringLiteral("Ficheiro de segurança: ") + chosen.archive);
-                    write({});
-                    attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") +
-                                chosen.archive,
-                            [&] { restoreDatabases(chosen.archive, destDir); });
-                }
-                reopenNow();
-            }
+            reopenNow();
         }
     } catch (const BackupCancelled& e) {
         write(e.message());
+        ++m_failures;
         try {
             reopenNow();
         } catch (...) {
-            write({});
-            write(kRestoreEnded);
+            finished();
             throw;
         }
     } catch (...) {
+        ++m_failures;
         try {
             reopenNow();
         } catch (...) {
             // The first error is the one passed on.
         }
-        write({});
-        write(kRestoreEnded);
+        finished();
         throw;
     }
-    write({});
-    write(kRestoreEnded);
+    finished();
+    return m_failures == 0;
 }
 
 } // namespace kv

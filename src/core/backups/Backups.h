@@ -85,6 +85,12 @@ struct RestoreOptions {
     BackupProgress progress;
 };
 
+// Puts the one database of the archive in place of targetFile, whatever its name in
+// the archive: the copy is extracted beside the target and must open before it takes
+// the target's place; the previous file is kept until the restored one has opened.
+// A target in use is refused.
+void RestoreDatabaseFile(const QString& archivePath, const QString& targetFile, const RestoreOptions& options);
+
 // Extracts every entry into destDir under its own name. Everything is written under
 // temporary names first and renamed over the targets only when all of it is sound,
 // so a failure leaves the targets untouched. Returns the restored files.
@@ -117,7 +123,10 @@ struct BackupPathRules {
     bool serverLinux = true;
 };
 
-// The company database file as this computer reaches it, or kFicheiroInacessivel.
+// The company database file as this computer reaches it (the composition used to open
+// and create it), whether or not it exists; empty when it lives on another computer.
+QString BackupCompanyFile(const BackupCompany& company, const BackupPathRules& rules);
+// BackupCompanyFile when it is a readable file, else kFicheiroInacessivel.
 QString BackupCompanyPath(const BackupCompany& company, const BackupPathRules& rules);
 // The archive base name of a company database: the file-name part of its path.
 QString BackupCompanyBaseName(const QString& path);
@@ -126,7 +135,7 @@ QString BackupCompanyBaseName(const QString& path);
 struct BackupsContext {
     QString generalFile; // the general database's file
     QString reportsDir;
-    QString programDir; // the first destination folder
+    QString backupsDir; // the first destination folder (made when missing)
     BackupPathRules rules;
     std::function<QList<BackupCompany>()> companies; // EMPRESAS as it stands now
     ConnectFor connectFor = EmbeddedConnect;
@@ -134,7 +143,7 @@ struct BackupsContext {
     std::function<void()> closeGeneral, openGeneral, closeCompany, openCompany;
     // Checks a right and tells the user when it is refused; empty: nothing is allowed.
     std::function<bool(int right)> allowed;
-    // Asked before existing files are replaced; empty: they are not.
+    // Asked before a restore replaces anything; empty: nothing is replaced.
     std::function<bool(const QString& question)> confirm;
     std::function<QDateTime()> now;
 };
@@ -160,9 +169,14 @@ public:
     void setProgress(BackupProgress progress) { m_progress = std::move(progress); }
 
     // Both go on past a failed object (logged) and stop at a cancel; other errors
-    // reopen what was closed, log the closing line and are passed on.
-    void runBackup(const BackupsSelection& selection, const QString& destDir);
-    void runRestore(const BackupsSelection& selection, const QString& destDir);
+    // reopen what was closed, log the closing line and are passed on. They answer
+    // false when an object was not done (the closing line then says so).
+    bool runBackup(const BackupsSelection& selection, const QString& destDir);
+    // Each object goes back to its own place: the general database and the companies
+    // to their files, the reports to their folder, after one confirmation. An empty
+    // selection or a ticked object without archive is refused (BackupError) before
+    // anything is logged.
+    bool runRestore(const BackupsSelection& selection);
 
     const QStringList& log() const { return m_log; }
 
@@ -170,12 +184,14 @@ private:
     void write(const QString& line);
     // Runs one object's work; false when it failed (logged with `failure`).
     bool attempt(const QString& failure, const std::function<void()>& work);
-    void restoreDatabases(const QString& archive, const QString& destDir);
+    void restoreDatabase(const QString& archive, const QString& target);
+    void finish(const QString& ended, const QString& endedWithErrors);
 
     BackupsContext m_ctx;
     std::function<void(const QString&)> m_logger;
     BackupProgress m_progress;
     QStringList m_log;
+    int m_failures = 0;
 };
 
 } // namespace kv

@@ -49,7 +49,8 @@ TBackupsForm::TBackupsForm(BackupsContext context, QWidget* parent)
     m_destButton = new QToolButton;
     m_destButton->setText(QStringLiteral("..."));
     auto* destRow = new QHBoxLayout;
-    destRow->addWidget(new QLabel(QStringLiteral("Pasta de Destino:")));
+    m_destLabel = new QLabel(QStringLiteral("Pasta de Destino:"));
+    destRow->addWidget(m_destLabel);
     destRow->addWidget(m_dest, 1);
     destRow->addWidget(m_destButton);
 
@@ -125,7 +126,10 @@ void TBackupsForm::prepare(Mode mode) {
                           : QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA"));
     m_backup->setVisible(backup);
     m_restore->setVisible(!backup);
-    m_dest->setText(m_engine.context().programDir);
+    // A restore puts every object back in its own place: the folder is where the
+    // archives are looked for.
+    m_destLabel->setText(backup ? QStringLiteral("Pasta de Destino:") : QStringLiteral("Pasta das Cópias:"));
+    m_dest->setText(m_engine.context().backupsDir);
     m_log->clear();
     m_tabs->setCurrentIndex(0);
     buildTree();
@@ -209,11 +213,9 @@ void TBackupsForm::setRunning(bool running) {
     m_destButton->setEnabled(!running);
 }
 
-void TBackupsForm::run(
-    const std::function<void(BackupsEngine&, const BackupsSelection&, const QString&)>& work) {
+void TBackupsForm::run(const std::function<bool(BackupsEngine&, const BackupsSelection&, const QString&)>& work) {
     if (m_running) return;
     setRunning(true);
-    m_tabs->setCurrentWidget(m_log);
     m_log->clear();
     QProgressDialog progress(this);
     progress.setWindowModality(Qt::WindowModal);
@@ -221,35 +223,50 @@ void TBackupsForm::run(
     progress.setMinimumDuration(500);
     progress.setRange(0, 1000);
     progress.setAutoReset(false);
-    m_engine.setProgress([&progress](qint64 done, qint64 total) {
+    m_engine.setProgress([this, &progress](qint64 done, qint64 total) {
+        if (m_tabs->currentWidget() != m_log) m_tabs->setCurrentWidget(m_log);
         progress.setValue(total > 0 ? int(done * 1000 / total) : 0);
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });
-    try {
-        work(m_engine, selection(), m_dest->text().trimmed());
-    } catch (const std::exception& e) {
+    auto done = [&] {
         m_engine.setProgress({});
         progress.close();
         setRunning(false);
+    };
+    bool ok = false;
+    try {
+        ok = work(m_engine, selection(), m_dest->text().trimmed());
+    } catch (const BackupError& e) {
+        // Refused before the run started: what to correct.
+        done();
+        WarningBox(e.message());
+        return;
+    } catch (const std::exception& e) {
+        done();
         ErrorBox(BackupFailureText(e));
         return;
     }
-    m_engine.setProgress({});
-    progress.close();
-    setRunning(false);
+    done();
+    if (m_engine.log().isEmpty()) return; // the user said no
+    m_tabs->setCurrentWidget(m_log);
+    const bool backup = m_mode == Mode::Backup;
+    if (ok)
+        InfoBox(backup ? QStringLiteral("As cópias de segurança terminaram sem erros.")
+                       : QStringLiteral("A reposição das cópias de segurança terminou sem erros."));
+    else
+        WarningBox(backup ? QStringLiteral("As cópias de segurança terminaram com erros: veja o relatório.")
+                          : QStringLiteral("A reposição das cópias de segurança terminou com erros: veja o relatório."));
 }
 
 void TBackupsForm::doBackup() {
     run([](BackupsEngine& engine, const BackupsSelection& sel, const QString& dest) {
-        engine.runBackup(sel, dest);
+        return engine.runBackup(sel, dest);
     });
 }
 
 void TBackupsForm::doRestore() {
-    run([](BackupsEngine& engine, const BackupsSelection& sel, const QString& dest) {
-        engine.runRestore(sel, dest);
-    });
+    run([](BackupsEngine& engine, const BackupsSelection& sel, const QString&) { return engine.runRestore(sel); });
 }
 
 void TBackupsForm::reject() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +17,8 @@ class QToolButton;
 namespace kv {
 
 // The backups window: ticks the objects, names the destination folder (and in restore
-// mode the archive of each object), runs BackupsEngine and shows its log.
+// mode the archive of each object), runs BackupsEngine, shows its log and ends with
+// a message saying whether every object was done.
 class TBackupsForm : public QDialog {
     Q_OBJECT
 public:
@@ -59,7 +61,7 @@ private:
     void buildTree();
     QTreeWidgetItem* addObject(QTreeWidgetItem* parent, const QString& name, const QString& file);
     BackupsSelection selection() const;
-    void run(const std::function<void(BackupsEngine&, const BackupsSelection&, const QString&)>& work);
+    void run(const std::function<bool(BackupsEngine&, const BackupsSelection&, const QString&)>& work);
     void setRunning(bool running);
 
     BackupsEngine m_engine;
@@ -70,6 +72,7 @@ private:
     QTreeWidgetItem* m_general = nullptr;
     QTreeWidgetItem* m_reports = nullptr;
     QTreeWidgetItem* m_companies = nullptr;
+    QLabel* m_destLabel;
     QLineEdit* m_dest;
     QToolButton* m_destButton;
     QPlainTextEdit* m_log;

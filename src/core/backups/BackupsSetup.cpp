@@ -11,7 +11,7 @@ BackupsContext BackupsContextOf(TMyDM& dm) {
     BackupsContext c;
     c.generalFile = dm.Location().generalFile();
     c.reportsDir = dm.ReportsDir;
-    c.programDir = dm.ProgDir;
+    c.backupsDir = dm.MainDir + QStringLiteral("/copias");
     c.rules.computerName = GetComputerNameUpper();
     c.rules.serverComum = dm.ServerComum;
     c.rules.mainDBServer = dm.MainDBServer;

@@ -832,10 +832,16 @@ void TDefGeralForm::counterEdited(int row, int column) {
     bool ok = false;
     const qint64 v = item ? item->text().trimmed().toLongLong(&ok) : 0;
     if (!ok || !m_settings->SetCounter(row, v)) {
-        // What cannot be a counter goes back to the value it had.
+        // What cannot be a counter goes back to the value it had, and the user is told.
         const QScopedValueRollback<bool> filling(m_fillingCounters, true);
-        if (item && row < m_settings->Counters().size())
-            item->setText(QString::number(m_settings->Counters()[row].value));
+        if (item && row < m_settings->Counters().size()) {
+            const TContador& c = m_settings->Counters()[row];
+            if (ok || !item->text().trimmed().isEmpty())
+                WarningBox(QStringLiteral("O contador \"%1\" só aceita números inteiros a partir de 0: \"%2\" não "
+                                          "foi aceite.")
+                               .arg(c.caption, item->text().trimmed()));
+            item->setText(QString::number(c.value));
+        }
     }
 }
 

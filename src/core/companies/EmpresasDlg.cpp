@@ -78,6 +78,8 @@ public:
 
 TEmpresasRegister::TEmpresasRegister(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(dm), m_rights(dm) {
     computerName = [] { return GetComputerNameUpper(); };
+    db::setRowCaption(QStringLiteral("EMPRESAS"), QStringLiteral("uma empresa"));
+    db::setColumnCaption(QStringLiteral("EMPRESAS"), kNome, QStringLiteral("Nome da Empresa"));
     m_empresas = NewFIBDataSet(this, dm.MainDatabase());
     m_empresas->setObjectName(QStringLiteral("ibtEmpresas"));
     m_empresas->setSelectSql(QStringLiteral("SELECT E.EMPRESA_ID, E.NOME, E.LOCALIZACAO, E.SERVER_TIPO, "
@@ -132,6 +134,12 @@ void TEmpresasRegister::guardEdit() {
 
 void TEmpresasRegister::guardDelete() {
     if (!m_rights.Elimina(kMenuId)) throw Abort();
+    if (m_dm.WorkConnected() && m_empresas->value(kEmpresaId).toInt() == m_dm.EmpresaID) {
+        WarningBox(QStringLiteral("A empresa %1 está aberta e não pode ser eliminada. Abra outra empresa antes "
+                                  "de a eliminar.")
+                       .arg(text(*m_empresas, kNome)));
+        throw Abort();
+    }
     // Only the row goes: the company's database file stays where it is.
     if (!ConfirmBox(QStringLiteral("Quer eliminar esta empresa?"))) throw Abort();
 }

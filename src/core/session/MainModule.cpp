@@ -273,12 +273,17 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
             return up.ExecuteWork(*m_system, *fresh);
         }();
         if (!upgraded) throw DbError(ErrorKind::Other, QStringLiteral("Actualização falhou"));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         try {
             fresh->detach();
         } catch (...) {
         }
-        ErrorBox(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
+        const auto* dbError = dynamic_cast<const DbError*>(&e);
+        ErrorBox(dbError && isOpenInAnotherProgram(*dbError)
+                     ? QStringLiteral("A empresa %1 está aberta noutro programa neste computador. Feche esse "
+                                      "programa e tente de novo.")
+                           .arg(nomeEmpresa)
+                     : QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
         return false;
     }
 
@@ -540,7 +545,7 @@ bool TMyDM::ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, Transaction& tr) {
 // --- errors -------------------------------------------------------------------------------
 
 void TMyDM::RecordFIBError(const DbError& e) {
-    if (e.kind() != LastFIBError) ErrorBox(e.message());
+    if (e.kind() != LastFIBError) ErrorBox(userMessage(e));
     LastFIBError = e.kind();
     LastFIBErrorMessage = e.message();
 }

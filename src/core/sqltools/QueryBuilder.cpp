@@ -661,6 +661,8 @@ TQueryBuilder::OpenResult TQueryBuilder::prepareResultFields() {
     const QString s = statement();
     if (s.isEmpty()) return OpenResult::NoStatement;
     m_result->setSelectSql(s);
+    // A header sort belongs to the columns it was made on: every showing starts unsorted.
+    m_result->resetOrderClause();
     if (refuses(m_result->effectiveSelectSql())) return OpenResult::Refused;
     CreateFieldsWithOrigin(*m_result);
     SetIsoDisplayFormats(*m_result);

@@ -152,7 +152,9 @@ bool TNewUserForm::AlterarPassword(int userId) {
     m_grupo->setEnabled(false);
     // Here a password must be typed, whatever is stored.
     m_passwordTyped = true;
-    return run();
+    if (!run()) return false;
+    InfoBox(QStringLiteral("A palavra chave de %1 foi definida.").arg(row->nome));
+    return true;
 }
 
 void TNewUserForm::accept() {

@@ -160,6 +160,17 @@ QString TUsersAdmin::CheckIdentity(const Identity& row) {
         existing = find(tr, row.id);
         if (!existing) return QStringLiteral("Este registo já não existe!");
     }
+    {
+        // Names pick the user at login: two rows may not differ only in case.
+        Query q(tr, QStringLiteral("SELECT FIRST 1 GRUPO FROM USERS WHERE UPPER(NOME) = :NOME AND USER_ID <> :ID"));
+        q.setParam(QStringLiteral("NOME"), row.nome.trimmed().toUpper());
+        q.setParam(QStringLiteral("ID"), row.id);
+        q.execute();
+        if (q.next())
+            return (q.value(0).isNull() ? QStringLiteral("Já existe um grupo com o nome %1!")
+                                        : QStringLiteral("Já existe um utilizador com o nome %1!"))
+                .arg(row.nome.trimmed().toUpper());
+    }
     // A row keeps its kind: a group stays a group.
     if (existing ? existing->isGroup() : row.grupo < 0) return {};
     QString stored;
@@ -170,8 +181,12 @@ QString TUsersAdmin::CheckIdentity(const Identity& row) {
         if (q.next()) stored = q.value(0).toString();
     }
     const bool needsPassword = row.passwordTyped || PasswordMissing(stored);
-    if (needsPassword && (row.password.isEmpty() || row.password != row.confirmation))
-        return QStringLiteral("Confirme a palavra chave!");
+    if (needsPassword) {
+        if (row.password.isEmpty()) return QStringLiteral("Indique a palavra chave!");
+        if (row.confirmation.isEmpty()) return QStringLiteral("Confirme a palavra chave!");
+        if (row.password != row.confirmation)
+            return QStringLiteral("A confirmação não é igual à palavra chave!");
+    }
     if (existing && row.grupo == row.id)
         return QStringLiteral("O grupo indicado não pode apontar para si próprio!");
     const std::optional<Entry> group = row.grupo >= 0 ? find(tr, row.grupo) : std::nullopt;

@@ -479,7 +479,7 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
     bool ok = true;
     const QVariant x = toFieldValue(v, f.type(), &ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("Valor inválido para o campo %1: %2").arg(f.name(), v.toString()));
+        throw DataSetError(QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
     m_buf[f.m_slot] = x;
     m_modified = true;
     recalcBuffer();

@@ -43,10 +43,15 @@ void DataSetModel::rebuild() {
 }
 
 void DataSetModel::onReset() {
-    const QScopedValueRollback<bool> busy(m_announcing, true);
-    beginResetModel();
-    rebuild();
-    endResetModel();
+    {
+        const QScopedValueRollback<bool> busy(m_announcing, true);
+        beginResetModel();
+        rebuild();
+        endResetModel();
+    }
+    // A view does not always ask for rows again after a reset (a grid filter reopening
+    // the rows left it on the one row the opening read): the first batch comes with it.
+    if (m_ds && m_rows < m_batch && m_ds->canFetchMore()) fetchMore({});
 }
 
 void DataSetModel::onRowsInserted(int first, int count) {

@@ -96,10 +96,17 @@ QDateTime parseDateTime(const QString& s) {
     return d.isValid() && tm.isValid() ? QDateTime(d, tm) : QDateTime();
 }
 
-// Decimal comma or point; a comma is taken as the decimal mark only when no point is there.
+// Numbers as typed here ("50.000,00", "12,5", "1.000.000") and as programs write them
+// ("12.5"): with both marks the last one is the decimal mark and the other groups the
+// thousands; a lone comma is the decimal mark, and so is a lone point.
 double parseDouble(const QString& s, bool* ok) {
     QString t = s;
-    if (!t.contains(QLatin1Char('.'))) t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const qsizetype comma = t.lastIndexOf(QLatin1Char(',')), point = t.lastIndexOf(QLatin1Char('.'));
+    if (comma >= 0 && point >= 0)
+        t.remove(comma > point ? QLatin1Char('.') : QLatin1Char(','));
+    else if (point >= 0 && t.count(QLatin1Char('.')) > 1)
+        t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
     return t.toDouble(ok);
 }
 

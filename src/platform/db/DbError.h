@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace kv::db {
 
@@ -34,6 +36,10 @@ public:
     // First GDS code of the status vector (isc_... numbers).
     long gdsCode() const { return m_gdsCode; }
     const QString& statement() const { return m_statement; }
+    // Every GDS code of the status vector, in order (empty for our own errors).
+    const std::vector<long>& codes() const { return m_codes; }
+    void setCodes(std::vector<long> codes) { m_codes = std::move(codes); }
+    bool hasCode(long gds) const;
 
 private:
     ErrorKind m_kind;
@@ -41,7 +47,26 @@ private:
     long m_sqlCode;
     long m_gdsCode;
     QString m_statement;
+    std::vector<long> m_codes;
 };
+
+// A column's caption as the windows show it; empty: the column's name is used.
+using ColumnCaption = std::function<QString(const QString& table, const QString& column)>;
+
+// Captions for the messages below, set once by the windows that show the table: a
+// column's caption ("Nome") and what one row of the table is called ("uma empresa").
+void setColumnCaption(const QString& table, const QString& column, const QString& caption);
+void setRowCaption(const QString& table, const QString& caption);
+
+// The one place where the common engine failures become Portuguese for the user: a
+// duplicate key ("Já existe …"), a missing or still referenced row, an empty required
+// column, a text too long, a row changed by someone else, a database open in another
+// program. Other failures keep the engine's text. Without `caption`, the captions set
+// above are used.
+QString userMessage(const DbError& e, const ColumnCaption& caption = {});
+
+// The embedded engine of another program on this computer holds the database.
+bool isOpenInAnotherProgram(const DbError& e);
 
 // Thrown by the script runner: which statement failed and where it starts.
 class ScriptError : public DbError {

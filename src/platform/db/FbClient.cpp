@@ -69,7 +69,8 @@ ErrorKind classify(const std::vector<long>& codes) {
         case isc_unavailable:
         case isc_bad_db_format:
         case isc_lock_dir_access:
-        case isc_shutinprog: return ErrorKind::Unavailable;
+        case isc_shutinprog:
+        case isc_instance_conflict: return ErrorKind::Unavailable;
         default: break;
         }
     }
@@ -106,7 +107,9 @@ DbError toDbError(const Firebird::IStatus* status, const QString& statement) {
     }
     const long sqlCode = isc_sqlcode(vec);
     const long gds = codes.empty() ? 0 : codes.front();
-    return DbError(classify(codes), text, sqlCode, gds, statement);
+    DbError error(classify(codes), text, sqlCode, gds, statement);
+    error.setCodes(std::move(codes));
+    return error;
 }
 
 } // namespace kv::db::fb

@@ -143,6 +143,14 @@ bool TDataBinder::write(Link& link) {
     if (!link.dirty || !link.widget || !m_ds || !m_ds->isEditing()) return true;
     link.dirty = false;
     try {
+        // A refused value names the field by the caption beside its editor.
+        const auto* label = qobject_cast<QLabel*>(link.widget->property("captionLabel").value<QObject*>());
+        Field* f = m_ds->findField(link.field);
+        if (label && f && f->displayLabel() == f->name()) {
+            QString caption = label->text().remove(QLatin1Char('&')).trimmed();
+            while (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+            if (!caption.isEmpty()) f->setDisplayLabel(caption);
+        }
         m_ds->setValue(link.field, link.read());
     } catch (const std::exception& e) {
         fail(e);

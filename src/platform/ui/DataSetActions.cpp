@@ -10,7 +10,7 @@
 namespace kv::ui {
 
 QString ErrorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db->message();
+    if (const auto* db = dynamic_cast<const db::DbError*>(&e)) return db::userMessage(*db);
     if (const auto* ds = dynamic_cast<const DataSetError*>(&e)) return ds->message();
     if (const auto* fc = dynamic_cast<const FilterCriteriaError*>(&e)) return fc->message();
     return QString::fromLocal8Bit(e.what());

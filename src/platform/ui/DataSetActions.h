@@ -44,7 +44,8 @@ private:
     QList<QMetaObject::Connection> m_links;
 };
 
-// The text a failure shows: the database's, the data set's or the filter's own message.
+// The text a failure shows: the database's (translated by db::userMessage), the data
+// set's or the filter's own message.
 QString ErrorText(const std::exception& e);
 
 } // namespace kv::ui
