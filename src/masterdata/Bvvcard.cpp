@@ -87,7 +87,10 @@ void TbvVCard::LoadFromText(const QString& text) {
 
 void TbvVCard::LoadFromStream(QIODevice& stream) {
     if (!stream.isSequential()) stream.seek(0);
-    LoadFromText(DecodeText(stream.readAll()));
+    const QByteArray bytes = stream.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes)
+        throw EFOpenError(QStringLiteral("O vCard é demasiado grande (mais de %1 MB).").arg(kMaxBytes >> 20));
+    LoadFromText(DecodeText(bytes));
 }
 
 void TbvVCard::LoadFromFile(const QString& fileName) {

@@ -49,7 +49,11 @@ public:
     // Creates (or replaces) the file; throws EFCreateError.
     void SaveToFile(const QString& fileName) const;
 
+    // What one card file may hold: a contact with a photo fits many times over.
+    static constexpr qint64 kMaxBytes = qint64(8) << 20;
+
     // Reads the whole stream from its start. Only the first card of the text is read.
+    // A stream longer than kMaxBytes is refused (EFOpenError) before it is decoded.
     void LoadFromStream(QIODevice& stream);
     // Throws EFOpenError for a file that cannot be opened.
     void LoadFromFile(const QString& fileName);

@@ -224,12 +224,50 @@ QString TbvDecode8Bit(const QByteArray& bytes, const QString& charset) {
 // ---------------------------------------------------------------- parser
 
 TbvPropertyParser::TbvPropertyParser(QStringList& lines) : m_lines(lines) {
+    bool rfcFolding = false;
     for (const QString& line : lines) {
         if (matchProperty(line, QStringLiteral("VERSION")) < 0) continue;
         const QString version = line.mid(valueColon(line) + 1).trimmed();
-        m_rfcFolding = version.startsWith(QLatin1Char('3')) || version.startsWith(QLatin1Char('4'));
+        rfcFolding = version.startsWith(QLatin1Char('3')) || version.startsWith(QLatin1Char('4'));
         break;
     }
+    Unfold(lines, rfcFolding);
+}
+
+void TbvPropertyParser::Unfold(QStringList& lines, bool rfcFolding) {
+    // One pass, each line copied once: a long card reads in time linear in its size.
+    QStringList out;
+    out.reserve(lines.size());
+    const qsizetype n = lines.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QString& first = lines[i++];
+        const int colon = valueColon(first);
+        QString buffer;
+        if (colon >= 0 && isQuotedPrintable(splitParams(first.left(colon)))) {
+            // Soft line breaks: a line ending in "=" goes on in the next one.
+            buffer = first.trimmed();
+            while (buffer.endsWith(QLatin1Char('=')) && i < n) {
+                buffer.chop(1);
+                QStringView next(lines[i++]);
+                while (!next.isEmpty() && next.back().isSpace()) next.chop(1);
+                buffer += next;
+            }
+        } else if (rfcFolding) {
+            buffer = first;
+            while (i < n && !lines[i].isEmpty() && isBlank(lines[i][0]))
+                buffer += QStringView(lines[i++]).mid(1);
+            buffer = buffer.trimmed();
+        } else {
+            buffer = first.trimmed();
+            while (i < n && !lines[i].isEmpty() && isBlank(lines[i][0])) {
+                buffer += QLatin1Char(' ');
+                buffer += QStringView(lines[i++]).trimmed();
+            }
+        }
+        out << buffer;
+    }
+    lines = std::move(out);
 }
 
 void TbvPropertyParser::Process() {
@@ -247,33 +285,12 @@ void TbvPropertyParser::Process() {
         }
     if (at < 0) return;
 
-    QString first = m_lines.takeAt(at);
-    const int firstColon = valueColon(first);
-    const bool qp = firstColon >= 0 && isQuotedPrintable(splitParams(first.left(firstColon)));
-    QString buffer;
-    if (qp) {
-        // Soft line breaks: a line ending in "=" goes on in the next one.
-        buffer = first.trimmed();
-        while (buffer.endsWith(QLatin1Char('=')) && at < m_lines.size()) {
-            buffer.chop(1);
-            QString next = m_lines.takeAt(at);
-            while (!next.isEmpty() && next.back().isSpace()) next.chop(1);
-            buffer += next;
-        }
-    } else if (m_rfcFolding) {
-        buffer = first;
-        while (at < m_lines.size() && !m_lines[at].isEmpty() && isBlank(m_lines[at][0]))
-            buffer += m_lines.takeAt(at).mid(1);
-        buffer = buffer.trimmed();
-    } else {
-        buffer = first.trimmed();
-        while (at < m_lines.size() && !m_lines[at].isEmpty() && isBlank(m_lines[at][0]))
-            buffer += QLatin1Char(' ') + m_lines.takeAt(at).trimmed();
-    }
-
+    // The lines are unfolded already: the property is this one line.
+    const QString buffer = m_lines.takeAt(at);
     const int colon = valueColon(buffer);
     if (colon < 0) return;
     Names = splitParams(buffer.left(colon));
+    const bool qp = isQuotedPrintable(Names);
     const int dot = Names[0].indexOf(QLatin1Char('.'));
     if (dot >= 0 && Names[0].size() - dot - 1 == wanted.size()) Names[0] = Names[0].mid(dot + 1);
     QString value = buffer.mid(colon + 1);

@@ -79,6 +79,7 @@ QString TbvDecode8Bit(const QByteArray& bytes, const QString& charset = {});
 // and "\n" are read back. A group prefix ("item1.TEL") is ignored.
 class TbvPropertyParser {
 public:
+    // Unfolds the lines in place (see Unfold).
     explicit TbvPropertyParser(QStringList& lines);
 
     QString PropertyName;
@@ -91,9 +92,13 @@ public:
     // values of TYPE= lists ("TYPE=work,voice").
     QStringList TypeWords() const;
 
+    // Joins each property with its continuation lines, trimmed: quoted-printable soft
+    // breaks, then lines starting with a blank (RFC folding drops the blank, older
+    // cards keep a space in its place). Unfolded lines stay as they are.
+    static void Unfold(QStringList& lines, bool rfcFolding);
+
 private:
     QStringList& m_lines;
-    bool m_rfcFolding = false;
 };
 
 struct TbvNameRec {

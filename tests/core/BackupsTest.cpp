@@ -394,6 +394,50 @@ TEST(Backups, CancelledCopyLeavesNoArchiveAndEndsBackupMode) {
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".delta")));
 }
 
+// A crash between BEGIN and END BACKUP leaves the mode on, and every later copy would
+// fail: the next backup ends it and says so, but never ends a copy running now.
+TEST(Backups, BackupModeLeftByACrashIsEndedByTheNextBackup) {
+    Installation inst;
+    {
+        db::Database d;
+        d.attach(kvtest::localParams(inst.general));
+        kvtest::SystemFixture::exec(d, QStringLiteral("ALTER DATABASE BEGIN BACKUP;"));
+        insertRows(d, 1, 10); // into the delta file
+        ASSERT_EQ(backupState(d), 1);
+    } // the crash: nothing ends it
+    BackupsEngine engine(inst.context());
+    BackupsSelection selection;
+    selection.general = true;
+    engine.runBackup(selection, inst.dest);
+    EXPECT_TRUE(engine.log().contains(BackupModeEndedText(inst.general)))
+        << engine.log().join('\n').toStdString();
+    EXPECT_EQ(folderEntries(inst.dest).size(), 1) << engine.log().join('\n').toStdString();
+    EXPECT_EQ(rowCount(inst.general), 10);
+    EXPECT_FALSE(QFileInfo::exists(inst.general + QStringLiteral(".delta")));
+    engine.runBackup(selection, inst.dest); // nothing left to end
+    EXPECT_FALSE(engine.log().contains(BackupModeEndedText(inst.general)));
+
+    db::Database other;
+    other.attach(kvtest::localParams(inst.general));
+    bool checked = false;
+    WriteDatabaseArchive(inst.dir.file(QStringLiteral("agora.7z")), inst.general,
+                         kvtest::localParams(inst.general), [&](qint64, qint64) {
+                             if (!checked) {
+                                 checked = true;
+                                 EXPECT_FALSE(EndAbandonedBackupMode(other, inst.general));
+                                 EXPECT_EQ(backupState(other), 1);
+                                 EXPECT_THROW(WriteDatabaseArchive(inst.dir.file(QStringLiteral("outra.7z")),
+                                                                   inst.general,
+                                                                   kvtest::localParams(inst.general)),
+                                              BackupError);
+                             }
+                             return true;
+                         });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(backupState(other), 0);
+    EXPECT_FALSE(EndAbandonedBackupMode(other, inst.general)); // nothing to end
+}
+
 TEST(Backups, AttachmentToAnotherFileIsRefused) {
     TempDir dir;
     const QString file = makeDatabase(dir.file(QStringLiteral("a.fdb")));

@@ -2,8 +2,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -45,6 +47,42 @@ struct SqlCopy {
         f.write(text.toUtf8());
     }
 };
+
+int count(Database& db, const QString& sql, const QString& param = {}) {
+    Transaction tr(db, TransactionOptions::reading());
+    Query q(tr, sql);
+    if (!param.isNull()) q.setParam(QStringLiteral("P"), param);
+    q.execute();
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// After a start: every database file under a final name opens, nothing half made is
+// left, someone can log in and the first company opens. Answers whether `extra` has
+// its row.
+bool expectUsableInstallation(const DbLocation& loc, const QString& extra) {
+    const QDir dir(loc.folder);
+    EXPECT_TRUE(dir.entryList({QStringLiteral("*") + kCreatingSuffix}, QDir::Files).isEmpty());
+    for (const QString& name : dir.entryList({QStringLiteral("*.fdb")}, QDir::Files)) {
+        Database db;
+        EXPECT_NO_THROW(db.attach(loc.params(dir.filePath(name)))) << name.toStdString();
+    }
+    Database general;
+    general.attach(loc.generalParams());
+    EXPECT_GE(count(general, QStringLiteral("SELECT COUNT(*) FROM USERS WHERE ACESSO_TOTAL = 1")), 1);
+    bool hasExtra = false;
+    for (const QString& name : {kFirstCompanyName, extra}) {
+        if (count(general, QStringLiteral("SELECT COUNT(*) FROM EMPRESAS WHERE NOME = :P"), name) != 1) {
+            EXPECT_NE(name, kFirstCompanyName);
+            continue;
+        }
+        hasExtra = name == extra;
+        QString why;
+        EXPECT_TRUE(
+            isCompanyDatabase(loc.params(companyDatabase(loc, CompanyRow{name, {}, 0, {}}).fileName), &why))
+            << why.toStdString();
+    }
+    return hasExtra;
+}
 
 } // namespace
 
@@ -246,23 +284,24 @@ TEST(DBSetup, FirstCompanyNameComesFromTheCallerAndAFailedFirstRunLeavesNoGenera
 TEST(DBSetup, CompanyFileAlreadyThereIsRegisteredNotReplaced) {
     kvtest::TempDir dir;
     const DbLocation loc = local(dir.path());
-    QFile stray(dir.file(QStringLiteral("Empresa.fdb")));
-    // A lost general database: the company file survived and is taken as it is.
+    const QString stray = dir.file(QStringLiteral("Empresa.fdb"));
+    // A lost general database: the company file survived and is taken as it is (it is
+    // opened to check it, so its header changes, but not its data).
     {
         kvtest::SystemFixture f;
-        QFile::copy(f.companyFile(), stray.fileName());
+        kvtest::SystemFixture::exec(f.company(),
+                                    QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NOME = 'Sobrevivente';"));
+        f.company().detach();
+        QFile::copy(f.companyFile(), stray);
     }
-    const QByteArray before = [&] {
-        stray.open(QIODevice::ReadOnly);
-        const QByteArray b = stray.readAll();
-        stray.close();
-        return b;
-    }();
     const DBSetupReport r = DBSetup(loc, kSqlDir).Prepare();
     EXPECT_TRUE(r.createdGeneral);
     EXPECT_FALSE(r.createdCompanyFile);
-    ASSERT_TRUE(stray.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stray.readAll(), before);
+    Database company;
+    company.attach(loc.params(stray));
+    EXPECT_EQ(
+        scalar(company, QStringLiteral("SELECT EMPRESA_NOME FROM TAB_GERAL WHERE FILIAL = ''")).toString(),
+        QStringLiteral("Sobrevivente"));
 }
 
 TEST(DBSetup, CompanyScriptFailingAtItsLastStatementLeavesNoFile) {
@@ -364,4 +403,160 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     // A file that is not named by its version is refused, not skipped.
     sql.write(QStringLiteral("updates/company/novo.sql"), QStringLiteral("SELECT 1 FROM RDB$DATABASE;"));
     EXPECT_THROW(setup.SyncScripts(f.system()), DBSchemaError);
+}
+
+// The first run and a company creation killed at moments spread over their length:
+// every start after it reaches a usable installation, and the creation is retried.
+TEST(DBSetupCrash, KilledFirstRunsAndCreationsStartAgainIntoUsableInstallations) {
+    const QString extra = QStringLiteral("Nova");
+    // The engine's shared memory of the children stays in their own lock folder: a
+    // kill while it is locked must not stop other programs using the engine.
+    auto startChild = [&](QProcess& child, const kvtest::TempDir& dir) {
+        QDir().mkpath(dir.file(QStringLiteral("lock")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), dir.file(QStringLiteral("lock")));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(KV_SETUP_CHILD), {dir.file(QStringLiteral("dados")), kSqlDir, extra});
+        return child.waitForStarted();
+    };
+    auto runToEnd = [&](const kvtest::TempDir& dir) {
+        QProcess child;
+        if (!startChild(child, dir)) return -1;
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished();
+            return -2;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -3;
+    };
+    qint64 whole = 0;
+    {
+        kvtest::TempDir dir;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(runToEnd(dir), 0);
+        whole = timer.elapsed();
+        EXPECT_TRUE(expectUsableInstallation(local(dir.file(QStringLiteral("dados"))), extra));
+    }
+    constexpr int kKills = 4;
+    for (int k = 0; k < kKills; ++k) {
+        const int delay = static_cast<int>(whole * (2 * k + 1) / (2 * kKills));
+        SCOPED_TRACE(QStringLiteral("killed after %1 of %2 ms").arg(delay).arg(whole).toStdString());
+        kvtest::TempDir dir;
+        {
+            QProcess child;
+            ASSERT_TRUE(startChild(child, dir));
+            if (!child.waitForFinished(delay)) {
+                child.kill(); // SIGKILL: nothing of the program runs after it
+                child.waitForFinished();
+            }
+        }
+        ASSERT_EQ(runToEnd(dir), 0); // the next start
+        EXPECT_TRUE(expectUsableInstallation(local(dir.file(QStringLiteral("dados"))), extra));
+    }
+}
+
+TEST(DBSetup, WhatAnInterruptedCreationLeftIsRemovedAtTheNextStart) {
+    kvtest::TempDir dir;
+    const DbLocation loc = local(dir.path());
+    for (const QString& name :
+         {loc.generalFile(), loc.systemFile(), dir.file(QStringLiteral("Empresa.fdb"))}) {
+        QFile f(creatingFileName(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("meio feito");
+    }
+    const DBSetupReport r = DBSetup(loc, kSqlDir).Prepare();
+    EXPECT_EQ(r.leftoversRemoved, 3);
+    EXPECT_TRUE(r.createdGeneral && r.createdSystem && r.createdCompanyFile);
+    EXPECT_FALSE(expectUsableInstallation(loc, QStringLiteral("Nova")));
+}
+
+// A file under the company's name is taken only when it is a whole company database.
+TEST(DBSetup, AFileThatIsNoWholeCompanyDatabaseIsNeverAdopted) {
+    kvtest::TempDir dir;
+    const DbLocation loc = local(dir.path());
+    const QString file = dir.file(QStringLiteral("Empresa.fdb"));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"not a database",
+         [&] {
+             QFile f(file);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(40000, 'x'));
+         }},
+        {"an empty database",
+         [&] { createDatabaseFromScript(loc.params(file), QStringLiteral("CREATE TABLE T (A INTEGER);")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        c.make();
+        const qint64 size = QFileInfo(file).size();
+        EXPECT_THROW(DBSetup(loc, kSqlDir).Prepare(), DBSchemaError);
+        EXPECT_EQ(QFileInfo(file).size(), size);            // left as it was
+        EXPECT_FALSE(QFileInfo::exists(loc.generalFile())); // so that the next start tries again
+    }
+    QFile::remove(file);
+    EXPECT_TRUE(DBSetup(loc, kSqlDir).Prepare().createdCompanyFile);
+    expectUsableInstallation(loc, {});
+}
+
+TEST(DBSetup, CompaniesCannotTakeAnotherDatabaseOrANameTheDatabaseCannotHold) {
+    kvtest::SystemFixture f;
+    DBSetup setup(f.location(), kSqlDir);
+    kvtest::SystemFixture::exec(f.general(),
+                                QStringLiteral("INSERT INTO EMPRESAS (NOME, LOCALIZACAO, SERVER_TIPO) "
+                                               "VALUES ('Antiga', '") +
+                                    f.folder() + QStringLiteral("/Obras.fdb', 0);"));
+    for (const char* name :
+         {"kv_geral", "KV_GERAL", "Kelvamar", "kelvamar", "日本", "Obras", "OBRAS", "Empresa"}) {
+        SCOPED_TRACE(name);
+        try {
+            setup.CreateCompany(f.system(), f.general(), QString::fromUtf8(name), {});
+            ADD_FAILURE() << "created";
+        } catch (const DBSchemaError& e) {
+            EXPECT_EQ(e.kind(), DBSchemaError::Kind::InvalidName) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(count(f.general(), QStringLiteral("SELECT COUNT(*) FROM EMPRESAS")), 2);
+    EXPECT_FALSE(QFileInfo::exists(f.folder() + QStringLiteral("/日本.fdb")));
+    EXPECT_FALSE(QFileInfo::exists(f.folder() + QStringLiteral("/KV_GERAL.fdb")));
+    EXPECT_NO_THROW(setup.CreateCompany(f.system(), f.general(), QStringLiteral("Construções Ávila"), {}));
+}
+
+TEST(DBSetup, CompanyNamesAreCheckedAgainstTheProgramsDatabasesAndTheCharacterSet) {
+    const DbLocation latin = local(QStringLiteral("/d"));
+    DbLocation utf8 = latin;
+    utf8.charset = QStringLiteral("UTF8");
+    const struct {
+        const char* name;
+        bool namesFile, storableLatin, storableUtf8;
+    } cases[] = {
+        {"Obras Sul", true, true, true}, {"Construções Ávila", true, true, true},
+        {"kv_geral", false, true, true}, {"KV_Geral", false, true, true},
+        {"kelvamar", false, true, true}, {"kelvamar.fdb", true, true, true}, // its file is kelvamar.fdb.fdb
+        {"kv_geral2", true, true, true}, {"日本", true, false, true},
+        {"Obras €", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        QString why;
+        EXPECT_EQ(isValidCompanyFileName(name, &why), c.namesFile);
+        EXPECT_EQ(why.isEmpty(), c.namesFile);
+        EXPECT_EQ(isStorableCompanyName(latin, name, &why), c.storableLatin);
+        EXPECT_EQ(why.isEmpty(), c.storableLatin);
+        EXPECT_EQ(isStorableCompanyName(utf8, name), c.storableUtf8);
+    }
+    // A location may not point at them either, in any case.
+    for (const char* where : {"/d/kv_geral.fdb", "/d/KELVAMAR.FDB"})
+        EXPECT_THROW(
+            companyDatabase(latin, CompanyRow{QStringLiteral("X"), QString::fromLatin1(where), 0, {}}),
+            DBSchemaError)
+            << where;
+    EXPECT_NO_THROW(
+        companyDatabase(latin, CompanyRow{QStringLiteral("X"), QStringLiteral("/e/kv_geral.fdb"), 0, {}}));
 }

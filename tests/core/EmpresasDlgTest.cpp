@@ -200,6 +200,28 @@ TEST_F(EmpresasTest, CreationNeverReplacesAnExistingFileNorTakesANameThatCannotN
         EXPECT_NO_THROW(reg.Empresas().post());
         reg.Empresas().deleteRecord();
     }
+
+    // Names the database cannot keep, and files that are already another database's.
+    const struct {
+        QString nome, localizacao;
+    } taken[] = {
+        {QStringLiteral("日本"), sys.folder() + QStringLiteral("/x.fdb")},
+        {QStringLiteral("Kelvamar"), {}},
+        {QStringLiteral("Outra"), sys.generalFile()},
+        {QStringLiteral("Outra"), sys.companyFile()},
+        {kvtest::SystemFixture::companyName().toUpper(), {}},
+    };
+    for (const auto& t : taken) {
+        SCOPED_TRACE((t.nome + QLatin1Char(' ') + t.localizacao).toStdString());
+        boxes.clear();
+        reg.Empresas().append();
+        reg.Empresas().setValue(QStringLiteral("NOME"), t.nome);
+        reg.Empresas().setValue(QStringLiteral("LOCALIZACAO"), t.localizacao);
+        EXPECT_THROW(reg.Empresas().post(), Abort);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+        reg.Empresas().cancel();
+    }
 }
 
 TEST_F(EmpresasTest, AuthorisedUsersAreAddedAndRemovedAfterAskingWithTheUsersName) {

@@ -274,3 +274,24 @@ TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettin
     EXPECT_EQ(QFileInfo(settings).lastModified(), before);
     EXPECT_FALSE(dm->MainDatabase().isConnected());
 }
+
+// A backup killed between BEGIN and END BACKUP leaves the database in backup mode; the
+// next start of the program on this computer ends it.
+TEST_F(DataModuleFixture, BackupModeLeftByACrashEndsAtStart) {
+    auto state = [](Database& db) {
+        Transaction tr(db, TransactionOptions::reading());
+        Query q(tr, QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE"));
+        q.execute();
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    for (Database* db : {&sys.general(), &sys.company()}) {
+        kvtest::SystemFixture::exec(*db, QStringLiteral("ALTER DATABASE BEGIN BACKUP;"));
+        ASSERT_EQ(state(*db), 1);
+    }
+    start();
+    EXPECT_EQ(state(sys.general()), 0);
+    EXPECT_EQ(state(sys.company()), 1); // not opened yet
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
+    EXPECT_EQ(state(sys.company()), 0);
+    EXPECT_FALSE(QFileInfo::exists(sys.generalFile() + QStringLiteral(".delta")));
+}

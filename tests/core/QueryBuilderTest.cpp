@@ -244,6 +244,66 @@ TEST_F(ScratchSchema, ReadOnlyGuardGoesByThePreparedStatement) {
     EXPECT_FALSE(TQueryBuilder::isReadOnlySelect(writing, "SELECT ID FROM CLIENTES"));
 }
 
+// Generators move even in a read-only transaction, so the guard reads the statement
+// and what it calls.
+TEST_F(ScratchSchema, StatementsThatMoveAGeneratorAreRefused) {
+    scratch.exec(QStringLiteral(
+        "CREATE SEQUENCE GEN_CLIENTES_ID;"
+        "COMMIT;"
+        "SET TERM ^ ;"
+        "CREATE PROCEDURE PROXIMO RETURNS (N BIGINT) AS BEGIN N = GEN_ID(GEN_CLIENTES_ID, 1); SUSPEND; END^"
+        "CREATE PROCEDURE SEGUINTE RETURNS (N BIGINT) AS BEGIN N = NEXT VALUE FOR GEN_CLIENTES_ID; "
+        "SUSPEND; END^"
+        "CREATE PROCEDURE POR_CIMA RETURNS (N BIGINT) AS BEGIN SELECT N FROM PROXIMO INTO :N; SUSPEND; END^"
+        "CREATE PROCEDURE DINAMICO RETURNS (N BIGINT) AS BEGIN "
+        "EXECUTE STATEMENT 'SELECT 1 FROM RDB$DATABASE' INTO :N; SUSPEND; END^"
+        "CREATE PROCEDURE CONTA RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM CLIENTES INTO :N; "
+        "SUSPEND; END^"
+        "CREATE FUNCTION F_PROXIMO RETURNS BIGINT AS BEGIN RETURN GEN_ID(GEN_CLIENTES_ID, 1); END^"
+        "CREATE FUNCTION F_DOBRO (X INTEGER) RETURNS INTEGER AS BEGIN RETURN 2 * X; END^"
+        "SET TERM ; ^"
+        "COMMIT;"
+        "CREATE VIEW V_PROXIMO (N) AS SELECT N FROM POR_CIMA;"
+        "CREATE VIEW V_CLIENTES AS SELECT ID, NOME FROM CLIENTES;"));
+    struct Case {
+        const char* sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"SELECT GEN_ID(GEN_CLIENTES_ID, -10) FROM RDB$DATABASE", false},
+        {"select gen_id(gen_clientes_id, 0) from rdb$database", false},
+        {"SELECT C.ID FROM CLIENTES C WHERE C.ID > GEN_ID(GEN_CLIENTES_ID, 5)", false},
+        {"SELECT NEXT /* c */ VALUE\nFOR GEN_CLIENTES_ID FROM RDB$DATABASE", false},
+        {"WITH T AS (SELECT GEN_ID(GEN_CLIENTES_ID, 1) AS N FROM RDB$DATABASE) SELECT N FROM T", false},
+        {"SELECT (SELECT N FROM PROXIMO) FROM CLIENTES", false},
+        {"SELECT N FROM SEGUINTE", false},
+        {"SELECT N FROM POR_CIMA", false},  // through another procedure
+        {"SELECT N FROM V_PROXIMO", false}, // through a view
+        {"SELECT N FROM DINAMICO", false},  // dynamic SQL could do anything
+        {"SELECT F_PROXIMO() FROM RDB$DATABASE", false},
+        {"SELECT \"PROXIMO\".N FROM \"PROXIMO\"", false},
+        // Hidden from a naive reading, seen by the engine.
+        {"SELECT q'{'}' , GEN_ID(GEN_CLIENTES_ID, -1) --' FROM RDB$DATABASE\n FROM RDB$DATABASE", false},
+        // Reading stays allowed.
+        {"SELECT N FROM CONTA", true},
+        {"SELECT F_DOBRO(ID) FROM CLIENTES", true},
+        {"SELECT ID, NOME FROM V_CLIENTES", true},
+        {"SELECT 'GEN_ID(GEN_CLIENTES_ID, 1)' AS T FROM RDB$DATABASE -- GEN_ID", true},
+        {"SELECT q'[NEXT VALUE FOR X]' FROM RDB$DATABASE", true},
+        {"SELECT NOME AS \"PROXIMO VALOR\" FROM CLIENTES", true},
+    };
+    Transaction readOnly(scratch.db(), TransactionOptions::reading());
+    for (const Case& c : cases)
+        EXPECT_EQ(TQueryBuilder::isReadOnlySelect(readOnly, QString::fromLatin1(c.sql)), c.allowed) << c.sql;
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE GEN_ID(GEN_CLIENTES_ID, 0) = 0")), 1);
+
+    TQueryBuilder b(scratch.db(), scratch.db(), 1);
+    b.readSchema();
+    b.sql = "SELECT GEN_ID(GEN_CLIENTES_ID, -10) FROM RDB$DATABASE";
+    EXPECT_EQ(b.openResult(), TQueryBuilder::OpenResult::Refused);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE GEN_ID(GEN_CLIENTES_ID, 0) = 0")), 1);
+}
+
 TEST_F(ScratchSchema, ResultRunsReadOnlyWithBothConditions) {
     TQueryBuilder b(scratch.db(), scratch.db(), 1);
     b.readSchema();

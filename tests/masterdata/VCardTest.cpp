@@ -205,6 +205,59 @@ TEST(VCardReader, ValuesWithoutLimitsOfLength) {
     EXPECT_EQ(card.DeliveryInfo.Address1.Locality, QStringLiteral("X"));
 }
 
+// 200,000 continuation lines in each way of folding: unfolding that copies the rest of
+// the card per line would take minutes here.
+TEST(VCardReader, ManyThousandsOfFoldedLinesAreJoined) {
+    constexpr int kLines = 200000;
+    const struct {
+        const char* name;
+        const char* head;      // up to the value
+        const char* piece;     // each continuation line, line end included
+        const char* wantPiece; // what each adds to the value
+    } cases[] = {
+        {"RFC folding", "VERSION:3.0\r\nNOTE:x", "\r\n ab", "ab"},
+        {"older folding", "VERSION:2.1\r\nNOTE:x", "\r\n ab", " ab"},
+        {"quoted-printable soft breaks", "VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:x", "=\r\na=62",
+         "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QStringLiteral("BEGIN:VCARD\r\n") + QLatin1String(c.head);
+        QString want = QStringLiteral("x");
+        text.reserve(text.size() + kLines * 8);
+        for (int i = 0; i < kLines; ++i) {
+            text += QLatin1String(c.piece);
+            want += QLatin1String(c.wantPiece);
+        }
+        text += QStringLiteral("\r\nURL:http://fim.example\r\nEND:VCARD\r\n");
+        const TbvVCard card = readText(text);
+        ASSERT_EQ(card.ExplanatoryInfo.Comment.size(), 1);
+        EXPECT_EQ(card.ExplanatoryInfo.Comment[0], want);
+        EXPECT_EQ(card.ExplanatoryInfo.URL1, QStringLiteral("http://fim.example"));
+    }
+}
+
+TEST(VCardReader, AnOversizedFileIsRefusedUnread) {
+    kvtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("enorme.vcf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grande\r\nNOTE:");
+        f.write(QByteArray(TbvVCard::kMaxBytes, 'a'));
+        f.write("\r\nEND:VCARD\r\n");
+    }
+    TbvVCard card;
+    card.Identification.FormattedName = QStringLiteral("antes");
+    EXPECT_THROW(card.LoadFromFile(file), EFOpenError);
+    EXPECT_EQ(card.Identification.FormattedName, QStringLiteral("antes")); // left as it was
+    // At the limit it still reads.
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grande\r\nEND:VCARD\r\n";
+    EXPECT_EQ(
+        readBytes(head + QByteArray(TbvVCard::kMaxBytes - head.size(), ' ')).Identification.FormattedName,
+        QStringLiteral("Grande"));
+}
+
 TEST(VCardReader, AMissingFileIsAnError) {
     TbvVCard card;
     EXPECT_THROW(card.LoadFromFile(fixture("nao-existe.vcf")), EFOpenError);

@@ -4,10 +4,12 @@
 #include "core/session/DBSetup.h"
 #include "platform/db/Db.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -253,6 +255,47 @@ bool heldByAnotherProgram(const QString& file) {
     return held;
 }
 
+// Held while a database is in backup mode for a copy, by this or another program on
+// this computer: a lock on a file named after the database in the temporary folder.
+class BackupModeLock {
+public:
+    explicit BackupModeLock(const QString& dbFile) {
+        const QString canonical = QFileInfo(dbFile).canonicalFilePath();
+        const QByteArray key = QCryptographicHash::hash((canonical.isEmpty() ? dbFile : canonical).toUtf8(),
+                                                        QCryptographicHash::Sha1)
+                                   .toHex();
+        const QString path = QDir::tempPath() + QStringLiteral("/kelvamar-copia-") +
+                             QString::fromLatin1(key) + QStringLiteral(".lock");
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~BackupModeLock() {
+        if (m_fd >= 0) ::close(m_fd); // and with it the lock
+    }
+    BackupModeLock(const BackupModeLock&) = delete;
+    BackupModeLock& operator=(const BackupModeLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
+// With the lock held: a database still in backup mode was left so by a copy that did
+// not finish.
+bool endBackupModeLeftBehind(db::Database& d) {
+    int state = 0;
+    {
+        db::Transaction tr(d, db::TransactionOptions::reading());
+        db::Query q(tr, QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE"));
+        q.execute();
+        if (q.next()) state = q.value(0).toInt();
+    }
+    if (state == 0) return false;
+    execute(d, QStringLiteral("ALTER DATABASE END BACKUP"));
+    return true;
+}
+
 // Refuses a database target that others are using; a file that does not open as a
 // database and that no program holds is nobody's and may be replaced.
 void checkNotInUse(const QString& target, const ConnectFor& connectFor) {
@@ -298,6 +341,12 @@ void makeOpenable(const QString& file, const QString& entryName, const ConnectFo
 }
 
 } // namespace
+
+QString BackupModeEndedText(const QString& dbFile) {
+    return QStringLiteral("A base de dados %1 estava em modo de cópia de segurança, deixado por uma cópia "
+                          "interrompida: o modo foi terminado (END BACKUP).")
+        .arg(dbFile);
+}
 
 QString BackupFailureText(const std::exception& e) {
     if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return db::userMessage(*d);
@@ -356,14 +405,26 @@ void WriteBackupArchive(const QString& archivePath, const QStringList& files,
     tmp.setAutoRemove(false);
 }
 
+bool EndAbandonedBackupMode(db::Database& d, const QString& dbFile) {
+    const BackupModeLock lock(dbFile);
+    return lock.held() && endBackupModeLeftBehind(d);
+}
+
 void WriteDatabaseArchive(const QString& archivePath, const QString& dbFile, const db::ConnectParams& connect,
-                          const BackupProgress& progress) {
+                          const BackupProgress& progress, bool* endedAbandoned) {
+    if (endedAbandoned) *endedAbandoned = false;
     const QFileInfo fi(dbFile);
     if (!fi.isFile() || !fi.isReadable())
         throw BackupError(QStringLiteral("O ficheiro %1 não pode ser lido.").arg(dbFile));
+    const BackupModeLock lock(dbFile);
+    if (!lock.held())
+        throw BackupError(
+            QStringLiteral("Já está a decorrer uma cópia de segurança de %1 neste computador.").arg(dbFile));
     db::Database d;
     d.attach(connect);
     checkSameFile(d, dbFile);
+    const bool ended = endBackupModeLeftBehind(d);
+    if (endedAbandoned) *endedAbandoned = ended;
     execute(d, QStringLiteral("ALTER DATABASE BEGIN BACKUP"));
     try {
         WriteBackupArchive(archivePath, {dbFile}, progress);
@@ -653,7 +714,11 @@ bool BackupsEngine::runBackup(const BackupsSelection& selection, const QString& 
                 attempt(QStringLiteral("Ocorreu um erro a comprimir o Ficheiro de base de dados: ") + file,
                         [&] {
                             write(QStringLiteral("A comprimir ficheiros para %1.").arg(archive));
-                            WriteDatabaseArchive(archive, file, m_ctx.connectFor(file), m_progress);
+                            bool ended = false;
+                            const auto note = qScopeGuard([&] {
+                                if (ended) write(BackupModeEndedText(file));
+                            });
+                            WriteDatabaseArchive(archive, file, m_ctx.connectFor(file), m_progress, &ended);
                         });
             };
             if (selection.general) {

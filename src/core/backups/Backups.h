@@ -60,8 +60,16 @@ void WriteBackupArchive(const QString& archivePath, const QStringList& files,
 // Archives a database file that may be in use: the database is put in backup mode
 // (ALTER DATABASE BEGIN BACKUP) through `connect` while its file is read, and always
 // taken out of it again. The copy is restored with RestoreArchive, which fixes it up.
+// A backup mode left by a copy that never finished is ended first (*endedAbandoned);
+// a copy of the same file already running on this computer makes this one fail.
 void WriteDatabaseArchive(const QString& archivePath, const QString& dbFile, const db::ConnectParams& connect,
-                          const BackupProgress& progress = {});
+                          const BackupProgress& progress = {}, bool* endedAbandoned = nullptr);
+
+// Ends the backup mode a crash between BEGIN and END BACKUP left the database in,
+// unless a copy of the file is running on this computer; true when it ended one.
+bool EndAbandonedBackupMode(db::Database& d, const QString& dbFile);
+// The log line saying so.
+QString BackupModeEndedText(const QString& dbFile);
 
 // The files lying directly in the folder (no sub-folders), sorted by name.
 QStringList FilesInFolder(const QString& dir);

@@ -149,7 +149,7 @@ bool IsExecutableFile(const QString& path) {
     static const QSet<QString> extensions = [] {
         const QStringList list =
             QStringLiteral(
-                "desktop sh bash zsh ksh csh fish py pyc pyw pl rb php lua tcl js mjs jar exe com bat "
+                "desktop sh bash zsh ksh csh fish py pyc pyw pl rb php lua tcl js mjs jar jnlp exe com bat "
                 "cmd msi scr pif vbs vbe wsf wsh ps1 psm1 hta cpl lnk reg url appimage run bin deb rpm "
                 "snap flatpak flatpakref apk command out elf so dll x86_64")
                 .split(QLatin1Char(' '));
@@ -168,6 +168,7 @@ bool IsExecutableFile(const QString& path) {
         "application/x-shellscript",       "application/x-msdownload",
         "application/x-ms-dos-executable", "application/x-msi",
         "application/x-java-archive",      "application/vnd.microsoft.portable-executable",
+        "application/x-java-jnlp-file",
     };
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(info);
     for (const char* type : launchTypes)

@@ -151,9 +151,31 @@ void TEmpresasRegister::checkBeforePost() {
         WarningBox(QStringLiteral("Indique o nome da empresa."));
         throw Abort();
     }
-    ds.setValue(kNome, nome);
-    if (!text(ds, kLocalizacao).trimmed().isEmpty()) return;
     QString why;
+    if (!isStorableCompanyName(m_dm.Location(), nome, &why)) {
+        WarningBox(why);
+        throw Abort();
+    }
+    ds.setValue(kNome, nome);
+    // Two companies on one file would upgrade and post into each other's data.
+    const auto checkFileIsFree = [&] {
+        CompanyDatabase target;
+        try {
+            target = databaseOf(m_dm, rowOf(ds));
+        } catch (const DBSchemaError& e) {
+            WarningBox(e.message());
+            throw Abort();
+        }
+        const QVariant id = ds.value(kEmpresaId);
+        const QString other = companyUsingFile(m_dm.MainDatabase(), m_dm.Location(), target.fileName,
+                                               id.isNull() ? -1 : id.toInt());
+        if (!other.isEmpty()) {
+            WarningBox(
+                QStringLiteral("A base de dados %1 já é da empresa \"%2\".").arg(target.fileName, other));
+            throw Abort();
+        }
+    };
+    if (!text(ds, kLocalizacao).trimmed().isEmpty()) return checkFileIsFree();
     // Without a location the name names the database file.
     if (!isValidCompanyFileName(nome, &why)) {
         WarningBox(why);
@@ -171,6 +193,7 @@ void TEmpresasRegister::checkBeforePost() {
             // The old name named no file: there is nothing to keep.
         }
     }
+    checkFileIsFree();
 }
 
 QVector<TEmpresasRegister::User> TEmpresasRegister::AuthorisedUsers() {

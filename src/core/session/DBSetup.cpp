@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace kv {
 
@@ -51,6 +54,11 @@ void discard(Database& db, const QString& file) {
         }
     }
     if (!file.isEmpty() && QFileInfo::exists(file)) QFile::remove(file);
+}
+
+bool ownDatabaseFile(const QString& bareName) {
+    return bareName.compare(kGeneralDatabaseName, Qt::CaseInsensitive) == 0 ||
+           bareName.compare(kSystemDatabaseName, Qt::CaseInsensitive) == 0;
 }
 
 QString scriptTableName(TDBUpgrade::UpdatesTable t) {
@@ -99,8 +107,43 @@ bool isValidCompanyFileName(const QString& name, QString* why) {
         reason = QStringLiteral("O nome da empresa \"%1\" não pode conter \"/\", \"\\\" ou \":\".").arg(name);
     else if (name.startsWith(QLatin1Char('.')))
         reason = QStringLiteral("O nome da empresa \"%1\" não pode começar por \".\".").arg(name);
+    else if (ownDatabaseFile(name + QStringLiteral(".fdb")))
+        reason = QStringLiteral("O nome \"%1\" é o de uma base de dados do programa: escolha outro nome.")
+                     .arg(name);
     if (why) *why = reason;
     return reason.isEmpty();
+}
+
+bool isStorableCompanyName(const DbLocation& location, const QString& name, QString* why) {
+    QString reason;
+    if (name.trimmed().isEmpty())
+        reason = QStringLiteral("O nome da empresa está vazio.");
+    else if (!Database::canEncode(location.charset, name))
+        reason = QStringLiteral("O nome da empresa \"%1\" tem caracteres que a base de dados não guarda "
+                                "(conjunto de caracteres %2): use só letras, algarismos e sinais comuns.")
+                     .arg(name, location.charset);
+    if (why) *why = reason;
+    return reason.isEmpty();
+}
+
+QString companyUsingFile(Database& general, const DbLocation& location, const QString& fileName,
+                         int exceptEmpresaId) {
+    Transaction tr(general, TransactionOptions::reading());
+    Query q(tr,
+            QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS"));
+    q.execute();
+    while (q.next()) {
+        if (q.value(0).toInt() == exceptEmpresaId) continue;
+        try {
+            const CompanyDatabase other =
+                companyDatabase(location, CompanyRow{q.value(1).toString(), q.value(2).toString(),
+                                                     q.value(3).toInt(), q.value(4).toString()});
+            if (other.fileName.compare(fileName, Qt::CaseInsensitive) == 0) return q.value(1).toString();
+        } catch (const DBSchemaError&) {
+            // A row that names no file shares none.
+        }
+    }
+    return {};
 }
 
 CompanyDatabase companyDatabase(const DbLocation& location, const CompanyRow& row) {
@@ -121,6 +164,13 @@ CompanyDatabase companyDatabase(const DbLocation& location, const CompanyRow& ro
         out.fileName = file;
         out.serverName = row.serverTipo == 0 ? QString() : row.serverNome.trimmed();
     }
+    if (out.serverName.compare(location.server, Qt::CaseInsensitive) == 0 &&
+        (out.fileName.compare(location.generalFile(), Qt::CaseInsensitive) == 0 ||
+         out.fileName.compare(location.systemFile(), Qt::CaseInsensitive) == 0))
+        throw DBSchemaError(
+            DBSchemaError::Kind::InvalidName,
+            QStringLiteral("A empresa \"%1\" não pode usar a base de dados %2, que é do programa.")
+                .arg(row.nome, out.fileName));
     out.connection = DbLocation::connectionName(out.serverName, out.fileName);
     static const QRegularExpression anySeparator(QStringLiteral("[\\\\/]"));
     out.dbPath = out.fileName.left(std::max<qsizetype>(out.fileName.lastIndexOf(anySeparator), 0));
@@ -174,8 +224,22 @@ QVector<DBUpdateScript> readUpdateFolder(const QString& folder) {
     return out;
 }
 
+QString creatingFileName(const QString& file) {
+    return file + kCreatingSuffix;
+}
+
+int removeLeftoverCreations(const QString& folder) {
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*") + kCreatingSuffix}, QDir::Files | QDir::Hidden | QDir::System))
+        if (QFile::remove(dir.filePath(name))) ++removed;
+    return removed;
+}
+
 void createDatabaseFromScript(const ConnectParams& target, const QString& script,
-                              const std::function<void(int, int)>& progress) {
+                              const std::function<void(int, int)>& progress,
+                              const std::function<void(Database&)>& finish) {
     QString parseError;
     const QVector<ScriptStatement> statements = parseScript(script, &parseError);
     if (!parseError.isEmpty())
@@ -188,27 +252,85 @@ void createDatabaseFromScript(const ConnectParams& target, const QString& script
         throw DBSchemaError(
             DBSchemaError::Kind::Other,
             QStringLiteral("Já existe a base de dados %1.").arg(QDir::toNativeSeparators(file)));
-    if (!file.isEmpty()) QDir().mkpath(QFileInfo(file).absolutePath());
+    // A local database is made under a temporary name and takes its own only when
+    // whole, so that a file under the final name is never half made.
+    ConnectParams making = target;
+    QString temp;
+    if (!file.isEmpty()) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        temp = creatingFileName(file);
+        if (QFileInfo::exists(temp) && !QFile::remove(temp))
+            throw DBSchemaError(
+                DBSchemaError::Kind::Other,
+                QStringLiteral("Não foi possível apagar %1.").arg(QDir::toNativeSeparators(temp)));
+        making.database = temp;
+    }
 
     Database db;
-    db.create(target, 16384);
+    db.create(making, 16384);
+    const QString made = temp.isEmpty() ? file : temp;
     try {
         Transaction tr(db);
         ScriptRunner runner(tr);
         runner.progress = progress;
         runner.run(statements);
         tr.commit();
+        if (finish) finish(db);
         db.detach();
     } catch (const ScriptError& e) {
-        discard(db, file);
+        discard(db, made);
         const QString statement = statements.value(e.statementNumber() - 1).text;
         throw DBSchemaError(DBSchemaError::Kind::StatementFailed,
                             sqlErrorText(e.line(), e.causeMessage(), statement), {}, e.line(), statement,
                             e.causeMessage());
     } catch (const DbError& e) {
-        discard(db, file);
+        discard(db, made);
         throw DBSchemaError(DBSchemaError::Kind::Other, e.message(), {}, -1, e.statement(), e.message());
+    } catch (...) {
+        discard(db, made);
+        throw;
     }
+    if (temp.isEmpty()) return;
+    // link() never replaces a file that appeared meanwhile; the temporary name goes after.
+    const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(file);
+    if (::link(from.constData(), to.constData()) != 0) {
+        int error = errno;
+        // A file system without hard links: the name is checked, then taken.
+        if (error != EEXIST && !QFileInfo::exists(file) && ::rename(from.constData(), to.constData()) == 0)
+            return;
+        if (error != EEXIST && QFileInfo::exists(file)) error = EEXIST;
+        QFile::remove(temp);
+        throw DBSchemaError(
+            DBSchemaError::Kind::Other,
+            error == EEXIST
+                ? QStringLiteral("Já existe a base de dados %1.").arg(QDir::toNativeSeparators(file))
+                : QStringLiteral("Não foi possível criar a base de dados %1: %2")
+                      .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    QFile::remove(temp);
+}
+
+bool isCompanyDatabase(const ConnectParams& target, QString* why) {
+    QString reason;
+    try {
+        Database db;
+        db.attach(target);
+        {
+            Transaction tr(db, TransactionOptions::reading());
+            const TDBUpgrade::TargetState st = TDBUpgrade::ReadVersion(tr);
+            Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TAB_GERAL'"));
+            q.execute();
+            if (!st.hasSistema || !st.version.date.isValid() || !q.next())
+                reason = QStringLiteral("O ficheiro %1 não é uma base de dados de empresa completa.")
+                             .arg(QDir::toNativeSeparators(target.database));
+        }
+        db.detach();
+    } catch (const DbError& e) {
+        reason = QStringLiteral("O ficheiro %1 não abre como base de dados de empresa: %2")
+                     .arg(QDir::toNativeSeparators(target.database), e.message());
+    }
+    if (why) *why = reason;
+    return reason.isEmpty();
 }
 
 void CreateCompanyDatabase(Database& system, const ConnectParams& target,
@@ -240,11 +362,6 @@ std::function<void(int, int)> DBSetup::stepProgress(const QString& step) const {
 void DBSetup::CreateSystemDatabase() {
     createDatabaseFromScript(m_location.systemParams(), readSqlFolder(m_sqlDir + QStringLiteral("/system")),
                              stepProgress(QStringLiteral("A criar a base de dados do sistema")));
-}
-
-void DBSetup::CreateGeneralDatabase() {
-    createDatabaseFromScript(m_location.generalParams(), readSqlFolder(m_sqlDir + QStringLiteral("/general")),
-                             stepProgress(QStringLiteral("A criar a base de dados geral")));
 }
 
 int DBSetup::UpgradeSystemDatabase(Database& system) {
@@ -320,7 +437,15 @@ bool DBSetup::SyncScripts(Database& system) {
 int DBSetup::CreateCompany(Database& system, Database& general, const QString& name,
                            const QList<int>& userIds, bool* createdFile) {
     if (createdFile) *createdFile = false;
+    QString why;
+    if (!isStorableCompanyName(m_location, name, &why))
+        throw DBSchemaError(DBSchemaError::Kind::InvalidName, why);
     const CompanyDatabase target = companyDatabase(m_location, CompanyRow{name, {}, 0, {}});
+    const QString other = companyUsingFile(general, m_location, target.fileName);
+    if (!other.isEmpty())
+        throw DBSchemaError(DBSchemaError::Kind::InvalidName,
+                            QStringLiteral("A base de dados %1 já é da empresa \"%2\".")
+                                .arg(QDir::toNativeSeparators(target.fileName), other));
 
     Transaction tr(general, TransactionOptions::writing());
     TransactionScope scope(tr);
@@ -349,6 +474,10 @@ int DBSetup::CreateCompany(Database& system, Database& general, const QString& n
     if (create)
         CreateCompanyDatabase(system, m_location.params(target.connection),
                               stepProgress(QStringLiteral("A criar a empresa %1").arg(name)));
+    else if (!isCompanyDatabase(m_location.params(target.connection), &why))
+        // Not ours to replace: it may be someone's data under a clashing name.
+        throw DBSchemaError(DBSchemaError::Kind::Other,
+                            why + QStringLiteral(" Mude-lhe o nome ou apague-o e tente de novo."));
     try {
         scope.commit();
     } catch (const DbError&) {
@@ -372,6 +501,7 @@ DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
     bool makeGeneral = false;
     if (embedded) {
         QDir().mkpath(m_location.folder);
+        report.leftoversRemoved = removeLeftoverCreations(m_location.folder);
         if (!QFileInfo::exists(m_location.systemFile())) {
             CreateSystemDatabase();
             report.createdSystem = true;
@@ -385,31 +515,28 @@ DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
     report.scriptsSynced = SyncScripts(system);
 
     if (makeGeneral) {
-        CreateGeneralDatabase();
+        // The general database takes its name only with its first company registered:
+        // without one it would never get one.
+        createDatabaseFromScript(
+            m_location.generalParams(), readSqlFolder(m_sqlDir + QStringLiteral("/general")),
+            stepProgress(QStringLiteral("A criar a base de dados geral")),
+            [&](Database& general) {
+                QList<int> admins;
+                {
+                    Transaction tr(general, TransactionOptions::reading());
+                    Query q(tr, QStringLiteral(
+                                    "SELECT USER_ID FROM USERS WHERE ACESSO_TOTAL = 1 ORDER BY USER_ID"));
+                    q.execute();
+                    while (q.next()) admins.append(q.value(0).toInt());
+                    tr.commit();
+                }
+                bool createdFile = false;
+                report.empresaId = CreateCompany(system, general, firstCompanyName, admins, &createdFile);
+                report.createdCompanyFile = createdFile;
+                report.companyFile =
+                    companyDatabase(m_location, CompanyRow{firstCompanyName, {}, 0, {}}).fileName;
+            });
         report.createdGeneral = true;
-        Database general;
-        try {
-            general.attach(m_location.generalParams());
-            QList<int> admins;
-            {
-                Transaction tr(general, TransactionOptions::reading());
-                Query q(tr,
-                        QStringLiteral("SELECT USER_ID FROM USERS WHERE ACESSO_TOTAL = 1 ORDER BY USER_ID"));
-                q.execute();
-                while (q.next()) admins.append(q.value(0).toInt());
-                tr.commit();
-            }
-            bool createdFile = false;
-            report.empresaId = CreateCompany(system, general, firstCompanyName, admins, &createdFile);
-            report.createdCompanyFile = createdFile;
-            report.companyFile =
-                companyDatabase(m_location, CompanyRow{firstCompanyName, {}, 0, {}}).fileName;
-            general.detach();
-        } catch (...) {
-            // Without its first company the general database would never get one.
-            discard(general, m_location.generalFile());
-            throw;
-        }
     }
     system.detach();
     return report;

@@ -52,14 +52,24 @@ struct CompanyDatabase {
 };
 
 // A company name can name its database file unless it is empty, holds "/", "\"
-// or ":", or starts with ".".
+// or ":", starts with ".", or names one of the program's own databases (any case).
 bool isValidCompanyFileName(const QString& name, QString* why = nullptr);
+
+// A name EMPRESAS can hold: not empty and within the connection's character set,
+// so that the row keeps the name the file was made from.
+bool isStorableCompanyName(const DbLocation& location, const QString& name, QString* why = nullptr);
 
 // The one composition of a company's database location: LOCALIZACAO when set, else
 // the database folder + NOME + ".fdb" (case kept); with serverComum, the database
 // folder of the common server + the file's name. Throws DBSchemaError (InvalidName)
-// when NOME has to name the file and cannot.
+// when NOME has to name the file and cannot, or when the file would be the general
+// or the system database.
 CompanyDatabase companyDatabase(const DbLocation& location, const CompanyRow& row);
+
+// The EMPRESAS name, other than exceptEmpresaId's, whose database is that file (file
+// names compared in any case); empty when none.
+QString companyUsingFile(db::Database& general, const DbLocation& location, const QString& fileName,
+                         int exceptEmpresaId = -1);
 
 // The folder holding general/, system/, company/ and updates/: "db" beside the
 // program when present (an installed program), else the source tree's.
@@ -73,11 +83,25 @@ QString companySchemaScript(const QString& sqlDir);
 // folder has none; a badly named file throws DBSchemaError.
 QVector<DBUpdateScript> readUpdateFolder(const QString& folder);
 
-// Creates a database (page size 16384, the location's character set) and runs the
-// script in it. Any failure drops the new file and throws DBSchemaError naming the
-// failing statement; an existing local file is never touched.
+// A local database is made under its final name + this suffix and renamed into place
+// when whole; a file with this suffix is never a usable database.
+inline const QString kCreatingSuffix = QStringLiteral(".a-criar");
+QString creatingFileName(const QString& file);
+// Removes what creations interrupted by a crash left in the folder; answers how many.
+int removeLeftoverCreations(const QString& folder);
+
+// Creates a database (page size 16384, the location's character set), runs the script
+// in it and then `finish` on it, all under the temporary name when the file is local;
+// then the file takes its final name. Any failure drops the new file and throws
+// (DBSchemaError naming the failing statement for the script); an existing local
+// file is never touched. On a server the engine creates the file under its name.
 void createDatabaseFromScript(const db::ConnectParams& target, const QString& script,
-                              const std::function<void(int, int)>& progress = {});
+                              const std::function<void(int, int)>& progress = {},
+                              const std::function<void(db::Database&)>& finish = {});
+
+// Whether the database opens and is a whole company database (SISTEMA with its version,
+// TAB_GERAL); *why says what is wrong.
+bool isCompanyDatabase(const db::ConnectParams& target, QString* why = nullptr);
 
 // Creates a company database from SCRIPT_KELVAMAR of the system database.
 void CreateCompanyDatabase(db::Database& system, const db::ConnectParams& target,
@@ -91,6 +115,7 @@ struct DBSetupReport {
     QString companyFile;
     int systemScriptsApplied = 0;
     bool scriptsSynced = false; // SCRIPT_KELVAMAR or UPDATES_* were written
+    int leftoversRemoved = 0;   // files of creations a crash interrupted
 };
 
 // The databases of an installation and their first run: free of windows and of
@@ -108,15 +133,14 @@ public:
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // What a start does before the general database is opened. On the embedded
-    // engine, a missing system database is created, and a missing general database
-    // is created with its first company (named firstCompanyName): all of that or
-    // nothing. Then the system database follows db/: its own upgrade scripts, the
-    // company schema and the upgrade scripts of the other two. Throws
-    // DBSchemaError or db::DbError.
+    // engine, what interrupted creations left is removed, a missing system database is
+    // created, and a missing general database is created with its first company (named
+    // firstCompanyName): all of that or nothing. Then the system database follows db/: its own upgrade
+    // scripts, the company schema and the upgrade scripts of the other two. Throws DBSchemaError or
+    // db::DbError.
     DBSetupReport Prepare(const QString& firstCompanyName = kFirstCompanyName);
 
     void CreateSystemDatabase();
-    void CreateGeneralDatabase();
     // Applies db/updates/system; answers how many scripts ran.
     int UpgradeSystemDatabase(db::Database& system);
     // SCRIPT_KELVAMAR and UPDATES_GERAL / UPDATES_EMPRESAS made equal to db/ (rows
@@ -125,7 +149,9 @@ public:
 
     // Creates a company: its database from SCRIPT_KELVAMAR, its EMPRESAS row (location
     // left empty, so the file follows the database folder) and access for the given
-    // users. A company file that already exists is registered as it is. Nothing is
+    // users. The row is committed only after the file is whole. A company file that
+    // already exists is registered as it is when it is a whole company database, and
+    // refused otherwise; a name another company's file has is refused. Nothing is
     // left behind on failure. Answers EMPRESA_ID.
     int CreateCompany(db::Database& system, db::Database& general, const QString& name,
                       const QList<int>& userIds, bool* createdFile = nullptr);

@@ -1,11 +1,13 @@
 #include "core/session/MainModule.h"
 
-#include "core/session/DBUpgrade.h"
-#include "platform/ui/MessageBoxes.h"
+#include "core/backups/Backups.h"
 #include "core/common/MyUtils.h"
+#include "core/session/DBUpgrade.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +187,18 @@ void TMyDM::connectGeneralAndSystem() {
     m_system->attach(m_location.systemParams());
 }
 
+// On this computer's engine nobody else can be copying the file now, so a backup mode
+// found at start was left by a copy that crashed; it would grow the delta file forever.
+void TMyDM::endAbandonedBackupMode(Database& db, const QString& file, const QString& server) {
+    if (!server.isEmpty() || !m_location.server.isEmpty()) return;
+    try {
+        if (EndAbandonedBackupMode(db, file)) qWarning().noquote() << BackupModeEndedText(file);
+    } catch (const DbError& e) {
+        // The next backup tries again; the database works meanwhile.
+        qWarning().noquote() << file << e.message();
+    }
+}
+
 void TMyDM::LoadSettings(const QStringList& args, const QString& homeDir) {
     ProductName = QStringLiteral("Kelvamar v10 OBRAS");
     VistaAvancada = true;
@@ -210,9 +224,16 @@ bool TMyDM::InitializeDataModule(const QStringList& args, const QString& homeDir
         // scripts up to the program's.
         DBSetup setup(m_location);
         setup.setProgress(setupProgress);
-        setup.Prepare(
+        const DBSetupReport report = setup.Prepare(
             m_settings->ReadString(kMainSection, QStringLiteral("Primeira_Empresa"), kFirstCompanyName));
+        if (report.leftoversRemoved > 0)
+            qWarning().noquote() << QStringLiteral(
+                                        "Removidos %1 ficheiros de bases de dados cuja criação foi "
+                                        "interrompida, em %2.")
+                                        .arg(report.leftoversRemoved)
+                                        .arg(m_location.folder);
         connectGeneralAndSystem();
+        endAbandonedBackupMode(*m_main, m_location.generalFile(), m_location.server);
     } catch (const DbError& e) {
         RecordFIBError(e);
         return false;
@@ -263,6 +284,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     auto fresh = std::make_unique<Database>();
     try {
         fresh->attach(m_location.params(cc.connection));
+        endAbandonedBackupMode(*fresh, cc.fileName, cc.serverName);
         if (!fresh->serverVersion().atLeast(2, 5)) {
             ErrorBox(QStringLiteral("Esta versão do programa só corre com o FireBird 2.5 ou superior! Contacte o "
                                     "departamento técnico."));

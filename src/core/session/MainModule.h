@@ -180,6 +180,7 @@ private:
     void readSettings();
     void prepareFolders();
     void connectGeneralAndSystem();
+    void endAbandonedBackupMode(kv::db::Database& db, const QString& file, const QString& server);
     bool openCompany(const QString& nome);
     bool serieKeyInSettings() const;
     void registerLookups();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QSet>
 #include <algorithm>
 
@@ -644,12 +645,76 @@ QString TQueryBuilder::refusalMessage() {
     return QStringLiteral("Não é permitido executar este tipo de comandos SQL. \"Insert, Update ou Delete\"");
 }
 
+namespace {
+
+// Routines, views and packages that could move a generator when a statement reaches
+// them: those that use one, run dynamic SQL or external code, or reach any of these.
+QSet<QString> generatorMovers(db::Transaction& tr) {
+    QSet<QString> movers;
+    QMultiHash<QString, QString> users; // object -> what uses it
+    {
+        db::Query q(tr, QStringLiteral("SELECT TRIM(D.RDB$DEPENDENT_NAME), TRIM(D.RDB$DEPENDED_ON_NAME), "
+                                       "D.RDB$DEPENDED_ON_TYPE FROM RDB$DEPENDENCIES D "
+                                       "WHERE D.RDB$DEPENDENT_TYPE IN (1, 5, 15, 18, 19) "
+                                       "AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15, 18, 19)"));
+        q.execute();
+        while (q.next()) {
+            if (q.value(2).toInt() == 14)
+                movers.insert(q.value(0).toString());
+            else
+                users.insert(q.value(1).toString(), q.value(0).toString());
+        }
+    }
+    {
+        db::Query q(tr,
+                    QStringLiteral(
+                        "SELECT TRIM(P.RDB$PROCEDURE_NAME), TRIM(P.RDB$PACKAGE_NAME) FROM RDB$PROCEDURES P "
+                        "WHERE P.RDB$ENGINE_NAME IS NOT NULL "
+                        "OR P.RDB$PROCEDURE_SOURCE CONTAINING 'EXECUTE STATEMENT' "
+                        "UNION ALL SELECT TRIM(F.RDB$FUNCTION_NAME), TRIM(F.RDB$PACKAGE_NAME) "
+                        "FROM RDB$FUNCTIONS F WHERE F.RDB$ENGINE_NAME IS NOT NULL "
+                        "OR F.RDB$FUNCTION_SOURCE CONTAINING 'EXECUTE STATEMENT'"));
+        q.execute();
+        while (q.next()) {
+            movers.insert(q.value(0).toString());
+            if (!q.isNull(1)) movers.insert(q.value(1).toString());
+        }
+    }
+    QStringList pending(movers.begin(), movers.end());
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeLast();
+        for (auto it = users.constFind(name); it != users.constEnd() && it.key() == name; ++it)
+            if (!movers.contains(it.value())) {
+                movers.insert(it.value());
+                pending << it.value();
+            }
+    }
+    return movers;
+}
+
+} // namespace
+
+bool TQueryBuilder::movesGenerator(db::Transaction& tr, const QString& text) {
+    const QStringList words = db::sqlWords(text);
+    const QSet<QString> movers = generatorMovers(tr);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words[i];
+        if (w == QLatin1String("GEN_ID") || movers.contains(w)) return true;
+        if (w == QLatin1String("NEXT") && words.value(i + 1) == QLatin1String("VALUE") &&
+            words.value(i + 2) == QLatin1String("FOR"))
+            return true;
+    }
+    return false;
+}
+
 bool TQueryBuilder::isReadOnlySelect(db::Transaction& readOnly, const QString& text) {
     if (!readOnly.options().readOnly) return false;
     const QString first = db::leadingKeywords(text, 1).value(0);
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH")) return false;
     db::Query q(readOnly, text);
-    return q.statementType() == db::StatementType::Select;
+    if (q.statementType() != db::StatementType::Select) return false;
+    // Generators ignore the read-only mode of the transaction.
+    return !movesGenerator(readOnly, text);
 }
 
 bool TQueryBuilder::refuses(const QString& text) {

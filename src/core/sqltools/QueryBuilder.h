@@ -171,6 +171,9 @@ public:
 
     // Only a statement that prepares as a select in a read-only transaction runs here.
     static bool isReadOnlySelect(db::Transaction& readOnly, const QString& sql);
+    // Whether the statement moves a generator (GEN_ID, NEXT VALUE FOR) or names a
+    // procedure, function or view that could.
+    static bool movesGenerator(db::Transaction& tr, const QString& sql);
     static QString refusalMessage();
 
     // The conditions "SetFilter" (advanced filter) and "cxFilter" (grid filter): the

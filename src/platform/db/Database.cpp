@@ -75,6 +75,13 @@ void Database::setCodec(const QString& charset) {
     m_latin1 = !m_utf8;
 }
 
+bool Database::canEncode(const QString& charset, const QString& text) {
+    const QString cs = charset.toUpper();
+    if (cs == QLatin1String("UTF8") || cs == QLatin1String("UNICODE_FSS")) return true;
+    // Every other set goes through as Latin-1 (see setCodec).
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
 QByteArray Database::encode(const QString& text) const {
     return m_utf8 ? text.toUtf8() : text.toLatin1();
 }

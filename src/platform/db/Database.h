@@ -63,6 +63,8 @@ public:
     const QString& charset() const { return m_params.charset; }
     ServerVersion serverVersion();
 
+    // Whether a connection in that character set carries the text unchanged.
+    static bool canEncode(const QString& charset, const QString& text);
     // Text in the connection's character set and back.
     QByteArray encode(const QString& text) const;
     QString decode(const char* data, int length) const;

@@ -1,5 +1,7 @@
 #include "platform/db/SqlText.h"
 
+#include <algorithm>
+
 namespace kv::db {
 
 namespace {
@@ -57,6 +59,44 @@ QStringList leadingKeywords(const QString& sql, int count) {
             continue;
         }
         break;
+    }
+    return out;
+}
+
+QStringList sqlWords(const QString& sql) {
+    QStringList out;
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('"')) {
+            const int start = i;
+            skipQuotedOrComment(sql, i);
+            const int end = i > start + 1 && sql[i - 1] == QLatin1Char('"') ? i - 1 : i;
+            out << sql.mid(start + 1, end - start - 1).replace(QLatin1String("\"\""), QLatin1String("\""));
+        } else if ((c == QLatin1Char('q') || c == QLatin1Char('Q')) && i + 2 < n &&
+                   sql[i + 1] == QLatin1Char('\'') && (i == 0 || !identChar(sql[i - 1]))) {
+            // q'<text>': the text ends at the closing delimiter followed by a quote.
+            const QChar open = sql[i + 2];
+            const QChar close = open == QLatin1Char('(')   ? QLatin1Char(')')
+                                : open == QLatin1Char('[') ? QLatin1Char(']')
+                                : open == QLatin1Char('{') ? QLatin1Char('}')
+                                : open == QLatin1Char('<') ? QLatin1Char('>')
+                                                           : open;
+            i += 3;
+            while (i < n && !(sql[i] == close && i + 1 < n && sql[i + 1] == QLatin1Char('\''))) ++i;
+            i = std::min(i + 2, n);
+        } else if (skipQuotedOrComment(sql, i)) {
+            continue;
+        } else if (identStart(c)) {
+            const int start = i;
+            while (i < n && identChar(sql[i])) ++i;
+            out << sql.mid(start, i - start).toUpper();
+        } else if (c.isDigit()) {
+            while (i < n && identChar(sql[i])) ++i; // 1E5, 12abc: not names
+        } else {
+            ++i;
+        }
     }
     return out;
 }

@@ -20,6 +20,10 @@ ParsedSql parseSqlParams(const QString& sql);
 // The upper-cased first keywords of a statement, comments skipped.
 QStringList leadingKeywords(const QString& sql, int count);
 
+// The names and keywords of a statement in order: bare words upper-cased, quoted
+// identifiers as written; strings, comments, numbers and signs left out.
+QStringList sqlWords(const QString& sql);
+
 // Advances i past a string, quoted identifier or comment starting at i; false when none starts there.
 bool skipQuotedOrComment(const QString& s, int& i);
 
