@@ -6,4 +6,11 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Stored timestamps carry no zone: the tests of dates, filters and the data layer run
+# once in the Azores, whose spring gap starts at midnight, then everything in the
+# mainland's zone (its summary ends the output).
+azores=0
+TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
+  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid)' || azores=$?
+TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+exit "$azores"
