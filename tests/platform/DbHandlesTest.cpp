@@ -22,10 +22,11 @@ int count(Database& db, const char* table) {
 // open, transactions ended by destruction.
 TEST(DbHandles, NothingIsHeldAfterFailuresOnEveryPath) {
     kvtest::ScratchDatabase s;
-    s.exec(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N SMALLINT, NOTA BLOB SUB_TYPE TEXT);"
-                          "COMMIT;"
-                          "INSERT INTO T VALUES (1, 1, 'um');"
-                          "INSERT INTO T VALUES (2, 2, 'dois');"));
+    s.exec(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, N SMALLINT, NOTA BLOB SUB_TYPE TEXT);"
+        "COMMIT;"
+        "INSERT INTO T VALUES (1, 1, 'um');"
+        "INSERT INTO T VALUES (2, 2, 'dois');"));
     const QString big(70000, QLatin1Char('x'));
     for (int i = 0; i < 300; ++i) {
         Transaction tr(s.db());

@@ -77,9 +77,8 @@ TEST(FieldValue, SetValueNamesTheFieldAndKeepsTheOldValue) {
     t.open();
     t.append();
     t.setValue("QTD", 1);
-    for (const auto& [field, value] : {std::pair<const char*, QVariant>{"QTD", "4294967297"},
-                                       {"QTD", 3000000000LL},
-                                       {"NIVEL", 40000}}) {
+    for (const auto& [field, value] :
+         {std::pair<const char*, QVariant>{"QTD", "4294967297"}, {"QTD", 3000000000LL}, {"NIVEL", 40000}}) {
         try {
             t.setValue(field, value);
             ADD_FAILURE() << field << " took " << value.toString().toStdString();

@@ -11,18 +11,10 @@ using namespace kv;
 
 TEST(SqlNames, QuotedExactlyWhenTheServerWouldNotReadThemBackUnchanged) {
     const std::pair<const char*, const char*> cases[] = {
-        {"CODIGO", "CODIGO"},
-        {"GEN_X$1", "GEN_X$1"},
-        {"qtd", "\"qtd\""},
-        {"Nome", "\"Nome\""},
-        {"USER", "\"USER\""},
-        {"user", "\"user\""},
-        {"DATE", "\"DATE\""},
-        {"VALUE", "\"VALUE\""},
-        {"NOME COMPLETO", "\"NOME COMPLETO\""},
-        {"A\"B", "\"A\"\"B\""},
-        {"1A", "\"1A\""},
-        {"_A", "\"_A\""},
+        {"CODIGO", "CODIGO"},           {"GEN_X$1", "GEN_X$1"}, {"qtd", "\"qtd\""},
+        {"Nome", "\"Nome\""},           {"USER", "\"USER\""},   {"user", "\"user\""},
+        {"DATE", "\"DATE\""},           {"VALUE", "\"VALUE\""}, {"NOME COMPLETO", "\"NOME COMPLETO\""},
+        {"A\"B", "\"A\"\"B\""},         {"1A", "\"1A\""},       {"_A", "\"_A\""},
         {"DESCRIÇÃO", "\"DESCRIÇÃO\""},
     };
     for (const auto& [name, quoted] : cases)
@@ -39,8 +31,8 @@ TEST(SqlNames, GridFilterAndOrderQuoteTheColumns) {
                           "INSERT INTO \"Linhas\" VALUES (2, 7, 'rui', 'Rui Sá', 1);"
                           "INSERT INTO \"Linhas\" VALUES (3, 7, 'eva', 'Eva Lima', 2);"));
     FibDataSet ds(s.db());
-    ds.setSelectSql(
-        QStringLiteral("SELECT L.ID, L.\"qtd\", L.\"USER\", L.\"NOME COMPLETO\", L.\"A\"\"B\" FROM \"Linhas\" L"));
+    ds.setSelectSql(QStringLiteral(
+        "SELECT L.ID, L.\"qtd\", L.\"USER\", L.\"NOME COMPLETO\", L.\"A\"\"B\" FROM \"Linhas\" L"));
     ds.open();
     auto ids = [&] {
         QList<int> out;

@@ -5,9 +5,9 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace kv;
 
@@ -168,7 +168,8 @@ TEST_F(TimeZoneTest, DateFiltersOnTheDayTheClocksChange) {
         ASSERT_NO_THROW(applyFilterCriteria(ds, row)) << zone;
         EXPECT_EQ(ids(), (QList<int>{2, 3, 4})) << zone;
         FilterCriteria at;
-        for (const FilterCriteriaItem& it : ui::FilterRowItems(ds.fieldByName("MOMENTO"), "= 2024-03-31 00:30"))
+        for (const FilterCriteriaItem& it :
+             ui::FilterRowItems(ds.fieldByName("MOMENTO"), "= 2024-03-31 00:30"))
             at.root.addItem(it.field, it.op, it.value);
         ASSERT_NO_THROW(applyFilterCriteria(ds, at)) << zone;
         EXPECT_EQ(ids(), (QList<int>{3})) << zone;

@@ -57,7 +57,8 @@ QString sqlLiteral(db::ColumnType type, const QVariant& v, const QString& param)
         case QMetaType::QTime:
             return quotedText(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
         case QMetaType::QDateTime:
-            return quotedText(db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            return quotedText(
+                db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
         case QMetaType::Bool:
             return quotedText(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         default:
@@ -68,7 +69,8 @@ QString sqlLiteral(db::ColumnType type, const QVariant& v, const QString& param)
     case db::ColumnType::Time:
         return quotedText(typed(FieldType::Time).toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     case db::ColumnType::Timestamp:
-        return quotedText(typed(FieldType::DateTime).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        return quotedText(
+            typed(FieldType::DateTime).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     case db::ColumnType::SmallInt:
     case db::ColumnType::Integer:
     case db::ColumnType::BigInt:
@@ -262,7 +264,8 @@ const Field* fieldForParam(const DataSet& dataSet, const QString& param) {
     if (param.startsWith(QLatin1Char('P'))) {
         bool ok = false;
         const int index = param.mid(1).toInt(&ok);
-        if (ok && index >= 0 && index < dataSet.fieldCount() && !db::isRegularIdentifier(dataSet.field(index).name()))
+        if (ok && index >= 0 && index < dataSet.fieldCount() &&
+            !db::isRegularIdentifier(dataSet.field(index).name()))
             return &dataSet.field(index);
     }
     return dataSet.findField(param);

@@ -229,12 +229,14 @@ QString EANCodeProblem(const QString& prefix, qint64 counter, int length) {
     const QString code = eanPrefix(prefix, length, &bodyLen);
     for (QChar c : code)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QStringLiteral("O prefixo do código de barras \"%1\" tem caracteres que não são algarismos.")
+            return QStringLiteral(
+                       "O prefixo do código de barras \"%1\" tem caracteres que não são algarismos.")
                 .arg(code);
     if (counter < 0) return QStringLiteral("O contador do código de barras (%1) é negativo.").arg(counter);
     if (code.size() + QString::number(counter).size() > bodyLen)
-        return QStringLiteral("O contador do código de barras (%1) já não cabe nos %2 algarismos que o prefixo "
-                              "\"%3\" deixa livres.")
+        return QStringLiteral(
+                   "O contador do código de barras (%1) já não cabe nos %2 algarismos que o prefixo "
+                   "\"%3\" deixa livres.")
             .arg(counter)
             .arg(bodyLen - code.size())
             .arg(code);

@@ -203,8 +203,8 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
 
     // Tables in the order the links reach them from the first one; a table no link reaches
     // is crossed in.
-    QString from =
-        QStringLiteral("FROM ") + db::quoteIdentifier(tables.front().table) + QLatin1Char(' ') + tables.front().alias;
+    QString from = QStringLiteral("FROM ") + db::quoteIdentifier(tables.front().table) + QLatin1Char(' ') +
+                   tables.front().alias;
     QSet<QString> placed{tables.front().alias};
     QVector<bool> usedJoin(joins.size(), false);
     while (placed.size() < tables.size()) {
@@ -225,8 +225,8 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
                     next = t;
                     break;
                 }
-            from += QStringLiteral("\n  CROSS JOIN ") + db::quoteIdentifier(tables[next].table) + QLatin1Char(' ') +
-                    tables[next].alias;
+            from += QStringLiteral("\n  CROSS JOIN ") + db::quoteIdentifier(tables[next].table) +
+                    QLatin1Char(' ') + tables[next].alias;
             placed.insert(tables[next].alias);
             continue;
         }

@@ -237,14 +237,15 @@ QString numSerie(const CounterRow& row, QString* reason) {
     if (row.kind == 1) return eanFrom(13, row, reason);
     if (row.kind == 2) return eanFrom(8, row, reason);
     // Unformatted: the number is the counter after this code's increment.
-    return row.prefix + QString::number(row.value + 1).rightJustified(row.size, QLatin1Char('0')) + row.suffix;
+    return row.prefix + QString::number(row.value + 1).rightJustified(row.size, QLatin1Char('0')) +
+           row.suffix;
 }
 
 } // namespace
 
 QString GerarCodigoBarrasArtigo(Database& db, const QString& filial, QString* reason) {
-    return takeCode(db, filial, {"BARCODE_TIPO", "BARCODE_CONTADOR", "BARCODE_PREFIXO"}, false, artigoOuCartao,
-                    reason);
+    return takeCode(db, filial, {"BARCODE_TIPO", "BARCODE_CONTADOR", "BARCODE_PREFIXO"}, false,
+                    artigoOuCartao, reason);
 }
 
 QString GerarCodigoBarrasCartao(Database& db, const QString& filial, QString* reason) {

@@ -115,10 +115,14 @@ struct IntegerRange {
 
 IntegerRange integerRange(FieldType t) {
     switch (t) {
-    case FieldType::SmallInt: return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
-    case FieldType::Word: return {0, std::numeric_limits<quint16>::max()};
-    case FieldType::LargeInt: return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-    default: return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    case FieldType::SmallInt:
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    case FieldType::Word:
+        return {0, std::numeric_limits<quint16>::max()};
+    case FieldType::LargeInt:
+        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    default:
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
     }
 }
 

@@ -124,7 +124,8 @@ QJsonObject valueToJson(const QVariant& v) {
         put("time", v.toTime().toString(Qt::ISODateWithMs));
         break;
     case QMetaType::QDateTime:
-        put("datetime", db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+        put("datetime",
+            db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         break;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {

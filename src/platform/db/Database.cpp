@@ -59,23 +59,55 @@ struct CharsetInfo {
 };
 
 constexpr CharsetInfo kCharsets[] = {
-    {"NONE", "", 1},           {"OCTETS", "", 1},         {"ASCII", "US-ASCII", 1},
-    {"UNICODE_FSS", "UTF-8", 3}, {"UTF8", "UTF-8", 4},      {"ISO8859_1", "", 1},
-    {"ISO8859_2", "ISO-8859-2", 1}, {"ISO8859_3", "ISO-8859-3", 1}, {"ISO8859_4", "ISO-8859-4", 1},
-    {"ISO8859_5", "ISO-8859-5", 1}, {"ISO8859_6", "ISO-8859-6", 1}, {"ISO8859_7", "ISO-8859-7", 1},
-    {"ISO8859_8", "ISO-8859-8", 1}, {"ISO8859_9", "ISO-8859-9", 1}, {"ISO8859_13", "ISO-8859-13", 1},
-    {"WIN1250", "windows-1250", 1}, {"WIN1251", "windows-1251", 1}, {"WIN1252", "windows-1252", 1},
-    {"WIN1253", "windows-1253", 1}, {"WIN1254", "windows-1254", 1}, {"WIN1255", "windows-1255", 1},
-    {"WIN1256", "windows-1256", 1}, {"WIN1257", "windows-1257", 1}, {"WIN1258", "windows-1258", 1},
-    {"DOS437", "IBM437", 1},   {"DOS850", "IBM850", 1},   {"DOS852", "IBM852", 1},
-    {"DOS857", "IBM857", 1},   {"DOS860", "IBM860", 1},   {"DOS861", "IBM861", 1},
-    {"DOS862", "IBM862", 1},   {"DOS863", "IBM863", 1},   {"DOS864", "IBM864", 1},
-    {"DOS865", "IBM865", 1},   {"DOS866", "IBM866", 1},   {"DOS869", "IBM869", 1},
-    {"DOS737", "ibm-737", 1},  {"DOS775", "ibm-775", 1},  {"DOS858", "IBM00858", 1},
+    {"NONE", "", 1},
+    {"OCTETS", "", 1},
+    {"ASCII", "US-ASCII", 1},
+    {"UNICODE_FSS", "UTF-8", 3},
+    {"UTF8", "UTF-8", 4},
+    {"ISO8859_1", "", 1},
+    {"ISO8859_2", "ISO-8859-2", 1},
+    {"ISO8859_3", "ISO-8859-3", 1},
+    {"ISO8859_4", "ISO-8859-4", 1},
+    {"ISO8859_5", "ISO-8859-5", 1},
+    {"ISO8859_6", "ISO-8859-6", 1},
+    {"ISO8859_7", "ISO-8859-7", 1},
+    {"ISO8859_8", "ISO-8859-8", 1},
+    {"ISO8859_9", "ISO-8859-9", 1},
+    {"ISO8859_13", "ISO-8859-13", 1},
+    {"WIN1250", "windows-1250", 1},
+    {"WIN1251", "windows-1251", 1},
+    {"WIN1252", "windows-1252", 1},
+    {"WIN1253", "windows-1253", 1},
+    {"WIN1254", "windows-1254", 1},
+    {"WIN1255", "windows-1255", 1},
+    {"WIN1256", "windows-1256", 1},
+    {"WIN1257", "windows-1257", 1},
+    {"WIN1258", "windows-1258", 1},
+    {"DOS437", "IBM437", 1},
+    {"DOS850", "IBM850", 1},
+    {"DOS852", "IBM852", 1},
+    {"DOS857", "IBM857", 1},
+    {"DOS860", "IBM860", 1},
+    {"DOS861", "IBM861", 1},
+    {"DOS862", "IBM862", 1},
+    {"DOS863", "IBM863", 1},
+    {"DOS864", "IBM864", 1},
+    {"DOS865", "IBM865", 1},
+    {"DOS866", "IBM866", 1},
+    {"DOS869", "IBM869", 1},
+    {"DOS737", "ibm-737", 1},
+    {"DOS775", "ibm-775", 1},
+    {"DOS858", "IBM00858", 1},
     {"CP943C", "ibm-943_P15A-2003", 2},
-    {"KOI8R", "KOI8-R", 1},    {"KOI8U", "KOI8-U", 1},    {"TIS620", "TIS-620", 1},
-    {"SJIS_0208", "Shift_JIS", 2}, {"EUCJ_0208", "EUC-JP", 2}, {"BIG_5", "Big5", 2},
-    {"GB_2312", "GB2312", 2},  {"GBK", "GBK", 2},         {"KSC_5601", "EUC-KR", 2},
+    {"KOI8R", "KOI8-R", 1},
+    {"KOI8U", "KOI8-U", 1},
+    {"TIS620", "TIS-620", 1},
+    {"SJIS_0208", "Shift_JIS", 2},
+    {"EUCJ_0208", "EUC-JP", 2},
+    {"BIG_5", "Big5", 2},
+    {"GB_2312", "GB2312", 2},
+    {"GBK", "GBK", 2},
+    {"KSC_5601", "EUC-KR", 2},
     {"GB18030", "GB18030", 4},
 };
 
@@ -121,11 +153,13 @@ QByteArray Database::encode(const QString& text, const QString& what) const {
     auto refuse = [&](qsizetype at) {
         const char32_t cp = QStringView(text).mid(at).toUcs4().value(0);
         const QString ch = QString::fromUcs4(&cp, 1);
-        const QString where = what.isEmpty() ? QStringLiteral("A instrução") : QStringLiteral("O valor de %1").arg(what);
-        return DbError(ErrorKind::Other,
-                       QStringLiteral("%1 tem o carácter \"%2\" (U+%3), que o conjunto de caracteres %4 não guarda.")
-                           .arg(where, ch, QString::number(cp, 16).toUpper().rightJustified(4, QLatin1Char('0')),
-                                m_params.charset.toUpper()));
+        const QString where =
+            what.isEmpty() ? QStringLiteral("A instrução") : QStringLiteral("O valor de %1").arg(what);
+        return DbError(
+            ErrorKind::Other,
+            QStringLiteral("%1 tem o carácter \"%2\" (U+%3), que o conjunto de caracteres %4 não guarda.")
+                .arg(where, ch, QString::number(cp, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                     m_params.charset.toUpper()));
     };
     if (m_codec.isEmpty()) {
         for (qsizetype i = 0; i < text.size(); ++i)

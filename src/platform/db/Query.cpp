@@ -93,12 +93,15 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
 
 QDateTime toDateTime(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return toPlainDateTime(v.toDateTime());
-    case QMetaType::QDate: return plainDateTime(v.toDate());
+    case QMetaType::QDateTime:
+        return toPlainDateTime(v.toDateTime());
+    case QMetaType::QDate:
+        return plainDateTime(v.toDate());
     case QMetaType::QString: {
         // Date and time read apart: a time in the machine's daylight-saving gap is still a time.
         const QString s = v.toString().trimmed();
-        const qsizetype sep = s.indexOf(QLatin1Char('T')) > 0 ? s.indexOf(QLatin1Char('T')) : s.indexOf(QLatin1Char(' '));
+        const qsizetype sep =
+            s.indexOf(QLatin1Char('T')) > 0 ? s.indexOf(QLatin1Char('T')) : s.indexOf(QLatin1Char(' '));
         const QDate d = QDate::fromString(sep < 0 ? s : s.left(sep), Qt::ISODate);
         if (sep < 0) return d.isValid() ? plainDateTime(d) : QDateTime();
         QString time = s.mid(sep + 1).trimmed();
@@ -106,7 +109,8 @@ QDateTime toDateTime(const QVariant& v) {
         const QTime t = QTime::fromString(time, Qt::ISODateWithMs);
         return d.isValid() && t.isValid() ? plainDateTime(d, t) : QDateTime();
     }
-    default: return toPlainDateTime(v.toDateTime());
+    default:
+        return toPlainDateTime(v.toDateTime());
     }
 }
 
@@ -455,7 +459,9 @@ void Query::writeParam(int index, const QVariant& v) {
         } else if (v.typeId() == QMetaType::QDate) {
             bytes = v.toDate().toString(Qt::ISODate).toLatin1();
         } else if (v.typeId() == QMetaType::QDateTime) {
-            bytes = toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+            bytes = toPlainDateTime(v.toDateTime())
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                        .toLatin1();
         } else {
             bytes = m_tr->database().encode(v.toString(), paramLabel(index));
         }
@@ -478,7 +484,8 @@ void Query::writeParam(int index, const QVariant& v) {
         fb::call(
             [&] {
                 fb::Status st;
-                fb::Handle<IBlob> blob(m_tr->database().handle()->createBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                fb::Handle<IBlob> blob(
+                    m_tr->database().handle()->createBlob(&st, m_tr->handle(), &id, 0, nullptr));
                 constexpr int chunk = 32768;
                 for (int off = 0; off < bytes.size(); off += chunk) {
                     const int n = std::min(chunk, static_cast<int>(bytes.size()) - off);
@@ -506,8 +513,8 @@ void Query::execute() {
         [&] {
             fb::Status st;
             if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
-                m_rs.reset(
-                    m_stmt->openCursor(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(), m_outMeta.get(), 0));
+                m_rs.reset(m_stmt->openCursor(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
+                                              m_outMeta.get(), 0));
             } else {
                 const bool hasOutput = !m_out.empty();
                 m_stmt->execute(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
@@ -743,7 +750,8 @@ QVariant Query::readValue(int index) {
         fb::call(
             [&] {
                 fb::Status st;
-                fb::Handle<IBlob> blob(m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                fb::Handle<IBlob> blob(
+                    m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr));
                 char chunk[32768];
                 for (;;) {
                     unsigned got = 0;

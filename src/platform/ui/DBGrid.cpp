@@ -1,14 +1,14 @@
 #include "platform/ui/DBGrid.h"
 
-#include "platform/ui/DBControls.h"
-#include "platform/ui/Lookups.h"
-#include "platform/data/MyIniFile.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/db/DbError.h"
 #include "platform/db/PlainDateTime.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Lookups.h"
 
 #include <QApplication>
 #include <QCompleter>

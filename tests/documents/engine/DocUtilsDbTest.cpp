@@ -105,11 +105,12 @@ TEST(DocUtilsDb, BarcodeThatCannotBeMadeGivesTheReasonAndKeepsTheCounter) {
         {1, "56A", 1, nullptr},
     };
     for (const Case& c : cases) {
-        kvtest::SystemFixture::exec(db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = %1, BARCODE_PREFIXO = %2, "
-                                                       "BARCODE_CONTADOR = %3 WHERE FILIAL = '';")
-                                            .arg(c.tipo)
-                                            .arg(c.prefixo ? QStringLiteral("'%1'").arg(c.prefixo) : "NULL")
-                                            .arg(c.contador));
+        kvtest::SystemFixture::exec(
+            db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = %1, BARCODE_PREFIXO = %2, "
+                               "BARCODE_CONTADOR = %3 WHERE FILIAL = '';")
+                    .arg(c.tipo)
+                    .arg(c.prefixo ? QStringLiteral("'%1'").arg(c.prefixo) : "NULL")
+                    .arg(c.contador));
         QString reason = "stale";
         const QString code = GerarCodigoBarrasArtigo(db, QString(), &reason);
         const QString what = QStringLiteral("%1 %2 %3").arg(c.tipo).arg(c.prefixo).arg(c.contador);
@@ -124,15 +125,17 @@ TEST(DocUtilsDb, BarcodeThatCannotBeMadeGivesTheReasonAndKeepsTheCounter) {
         }
     }
     // The same for the serial numbers, which stop at the first code that cannot be made.
-    kvtest::SystemFixture::exec(db, QStringLiteral("UPDATE TAB_GERAL SET NUMSERIES_CB_TIPO = 2, "
-                                                   "NUMSERIES_CB_PREFIXO = 'X1', NUMSERIES_CB_CONTADOR = 5 WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("UPDATE TAB_GERAL SET NUMSERIES_CB_TIPO = 2, "
+                           "NUMSERIES_CB_PREFIXO = 'X1', NUMSERIES_CB_CONTADOR = 5 WHERE FILIAL = '';"));
     QString reason;
     EXPECT_EQ(GerarCodigosBarrasNumSeries(db, QString(), 3, &reason), QStringList());
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(readCounter(db, "NUMSERIES_CB_CONTADOR"), QStringLiteral("5"));
 
     // Switched off: no code and no reason.
-    kvtest::SystemFixture::exec(db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
     reason = "stale";
     EXPECT_EQ(GerarCodigoBarrasArtigo(db, QString(), &reason), QString());
     EXPECT_TRUE(reason.isEmpty());
