@@ -13,4 +13,11 @@ if [ -z "${FIREBIRD_LOCK:-}" ]; then
   export FIREBIRD_LOCK
   trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
 fi
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Stored timestamps carry no zone: the tests of dates, filters and the data layer run
+# once in the Azores, whose spring gap starts at midnight, then everything in the
+# mainland's zone (its summary ends the output).
+azores=0
+TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
+  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid)' || azores=$?
+TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+exit "$azores"

@@ -97,8 +97,10 @@ TEST(MyDBUtils, SmallTextRoutines) {
 }
 
 TEST(MyDBUtils, ExpandedWhereClauseWritesWholeParametersOnly) {
-    db::Database none; // the texts need no connection
-    FibDataSet ds(none);
+    kvtest::ScratchDatabase s; // the parameters' types come from the server
+    s.exec("CREATE TABLE CC (ENTIDADE_ID INTEGER, X INTEGER, OBS VARCHAR(10), DATA DATE, NOME VARCHAR(20), Y "
+           "INTEGER);");
+    FibDataSet ds(s.db());
     ds.setSelectSql("SELECT * FROM CC C WHERE C.ENTIDADE_ID=:ID and C.X=:ID2 and C.OBS <> ':ID' "
                     "and C.DATA>=:D and C.NOME=:N ORDER BY C.DATA");
     ds.setParam("ID", 5);

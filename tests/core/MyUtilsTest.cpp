@@ -198,6 +198,12 @@ TEST(MyUtils, MakeEanCode) {
     EXPECT_EQ(counter, 100000);
     counter = 10000;
     EXPECT_EQ(MakeEANCode("560", counter, 8), "");
+    // Nor does a prefix that is not all digits use a number up.
+    counter = 7;
+    EXPECT_EQ(MakeEANCode("AB1", counter, 8), "");
+    EXPECT_EQ(counter, 7);
+    EXPECT_FALSE(EANCodeProblem("AB1", 7, 8).isEmpty());
+    EXPECT_TRUE(EANCodeProblem("", 99999, 13).isEmpty());
 }
 
 TEST(MyUtils, Environment) {

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/db/PlainDateTime.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -232,7 +234,7 @@ TEST(DbLayer, EveryTypeRoundTrips) {
     EXPECT_EQ(q.value("V").toString(), QStringLiteral("ãçéÂ"));
     EXPECT_EQ(q.value("DT").toDate(), QDate(2024, 2, 29));
     EXPECT_EQ(q.value("TM").toTime(), QTime(23, 59, 58, 500));
-    EXPECT_EQ(q.value("TS").toDateTime(), ts);
+    EXPECT_EQ(q.value("TS").toDateTime(), plainDateTime(ts.date(), ts.time()));
     EXPECT_EQ(q.value("BO").toBool(), true);
     EXPECT_EQ(q.value("TB").toString(), QStringLiteral("Olá, ação"));
     EXPECT_EQ(q.value("BB").toByteArray(), big);

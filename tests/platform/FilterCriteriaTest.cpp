@@ -2,6 +2,7 @@
 
 #include "platform/data/FibDataSet.h"
 #include "platform/data/FilterCriteria.h"
+#include "platform/db/PlainDateTime.h"
 
 #include <QTime>
 #include <functional>
@@ -201,7 +202,7 @@ TEST_F(FilterCriteriaTest, TranslatesToConditionWithParameters) {
          },
          "(D.SALDO >= CAST(:CXFILTER_1 AS DOUBLE PRECISION)) AND (E.DATA = :CXFILTER_2) AND "
          "(E.ACTIVO = :CXFILTER_3) AND (D.MOMENTO < :CXFILTER_4)",
-         {10.555, QDate(2024, 3, 13), 1, QDateTime(QDate(2024, 3, 14), QTime(0, 0))}},
+         {10.555, QDate(2024, 3, 13), 1, db::plainDateTime(QDate(2024, 3, 14))}},
         {"without case only text is upper-cased",
          [](FilterCriteria& c) {
              c.caseInsensitive = true;
@@ -320,7 +321,7 @@ TEST_F(FilterCriteriaTest, DateOperatorsSelectTheirDays) {
     EXPECT_EQ(paramList(sql, "P"), (QVariantList{QDate(2024, 3, 11), QDate(2024, 3, 18)}));
     sql = filterCriteriaToSql(single("MOMENTO", FilterOperator::InPast), *ds, "P", kToday);
     EXPECT_EQ(sql.text, "((DIAS.MOMENTO < :P1))");
-    EXPECT_EQ(paramList(sql, "P"), QVariantList{QDateTime(kToday, QTime(0, 0))});
+    EXPECT_EQ(paramList(sql, "P"), QVariantList{db::plainDateTime(kToday)});
     EXPECT_EQ(filterCriteriaToSql(single("DIA", FilterOperator::InFuture), *ds, "P", kToday).text,
               "((DIAS.DIA >= :P1))");
 
@@ -531,8 +532,8 @@ TEST(FilterCriteriaText, RoundTrip) {
     deep.addItem("DATA", FilterOperator::GreaterEqual, QDate(2024, 2, 29));
     deep.addItem("HORA", FilterOperator::Less, QTime(13, 5, 7, 250));
     deep.addItem("MOMENTO", FilterOperator::NotBetween,
-                 QVariantList{QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
-                              QDateTime(QDate(2024, 3, 1), QTime(18, 30, 0, 5))});
+                 QVariantList{db::plainDateTime(QDate(2024, 3, 1), QTime(8, 0)),
+                              db::plainDateTime(QDate(2024, 3, 1), QTime(18, 30, 0, 5))});
     for (int i = 0; i <= static_cast<int>(FilterOperator::InFuture); ++i)
         deep.addItem("X", static_cast<FilterOperator>(i), QStringLiteral("v%1").arg(i));
 

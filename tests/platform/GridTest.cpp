@@ -1,6 +1,7 @@
 #include "core/windows/ContentForm.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/data/MyIniFile.h"
+#include "platform/db/PlainDateTime.h"
 #include "TestSupport.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
@@ -96,7 +97,7 @@ TEST(GridFilterRow, TypedTextBecomesCriteria) {
         QString field, text;
         std::vector<FilterCriteriaItem> items;
     };
-    const QDateTime day(QDate(2024, 3, 1), QTime(0, 0));
+    const QDateTime day = db::plainDateTime(QDate(2024, 3, 1));
     const Case cases[] = {
         {"NOME", "", {}},
         {"NOME", "ab", {{"NOME", FilterOperator::BeginsWith, "ab"}}},

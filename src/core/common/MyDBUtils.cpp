@@ -2,10 +2,13 @@
 
 #include "core/common/MyUtils.h"
 #include "platform/data/SelectSql.h"
+#include "platform/db/PlainDateTime.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <optional>
@@ -16,28 +19,83 @@ namespace {
 
 const QString kSetFilter = QStringLiteral("SetFilter");
 
-QString sqlLiteral(const QVariant& v) {
+QString quotedText(QString s) {
+    return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// The shortest text that reads back to the same double.
+QString shortestDouble(double d) {
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+// A parameter's value as SQL text of the parameter's own type: texts, dates and times
+// quoted, numbers plain (negative ones in brackets, so "- :X" never makes a comment).
+// A value the type cannot take throws instead of going in as something else.
+QString sqlLiteral(db::ColumnType type, const QVariant& v, const QString& param) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
-    auto quoted = [](QString s) {
-        return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    auto typed = [&](FieldType ft) {
+        bool ok = false;
+        const QVariant x = toFieldValue(v, ft, &ok);
+        if (!ok || x.isNull())
+            throw DataSetError(
+                QStringLiteral("O valor %1 não serve para o parâmetro %2.").arg(v.toString(), param));
+        return x;
     };
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return quoted(v.toString());
-    case QMetaType::QDate:
-        return quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
-    case QMetaType::QTime:
-        return quoted(v.toTime().toString(QStringLiteral("HH:mm:ss")));
-    case QMetaType::QDateTime:
-        return quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FloatToStrDot(v.toDouble());
+    auto number = [](const QString& text) {
+        return text.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+    };
+    switch (type) {
+    case db::ColumnType::Char:
+    case db::ColumnType::VarChar:
+    case db::ColumnType::TextBlob:
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return quotedText(shortestDouble(v.toDouble()));
+        case QMetaType::QDate:
+            return quotedText(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        case QMetaType::QTime:
+            return quotedText(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+        case QMetaType::QDateTime:
+            return quotedText(
+                db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        case QMetaType::Bool:
+            return quotedText(v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+        default:
+            return quotedText(v.toString());
+        }
+    case db::ColumnType::Date:
+        return quotedText(typed(FieldType::Date).toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case db::ColumnType::Time:
+        return quotedText(typed(FieldType::Time).toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+    case db::ColumnType::Timestamp:
+        return quotedText(
+            typed(FieldType::DateTime).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    case db::ColumnType::SmallInt:
+    case db::ColumnType::Integer:
+    case db::ColumnType::BigInt:
+        return number(QString::number(typed(FieldType::LargeInt).toLongLong()));
+    case db::ColumnType::Numeric:
+    case db::ColumnType::Float:
+    case db::ColumnType::Double:
+        return number(shortestDouble(typed(FieldType::Float).toDouble()));
+    case db::ColumnType::Boolean:
+        return typed(FieldType::Boolean).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     default:
-        return v.toString();
+        throw DataSetError(QStringLiteral("O parâmetro %1 não se escreve como texto.").arg(param));
     }
+}
+
+// A field's parameter in generated statements: its name when the parser keeps it as
+// it is, else its position ("P" and the field's index).
+QString fieldParamName(const DataSet& dataSet, int index, bool byPosition) {
+    const QString& name = dataSet.field(index).name();
+    if (!byPosition && db::isRegularIdentifier(name)) return name;
+    const QString positional = QStringLiteral("P%1").arg(index);
+    if (!byPosition && dataSet.findField(positional))
+        throw DataSetError(
+            QStringLiteral("O parâmetro do campo %1 (%2) coincide com outro campo.").arg(name, positional));
+    return positional;
 }
 
 // Suspends a widget's painting for a scope.
@@ -116,7 +174,7 @@ bool SetDataSetOrder(DataSet* dataSet, const QString& order) {
     QString text = order;
     if (!text.contains(QLatin1Char(','))) {
         const Field* f = ds->findField(text.trimmed());
-        if (f && !f->origin().isEmpty()) text = f->origin();
+        if (f && !f->origin().isEmpty()) text = columnReference(f->def());
     }
     ds->close();
     ds->setOrderClause(text);
@@ -159,9 +217,8 @@ QString BuildDMLSQL(const QString& table, const DataSet& dataSet, bool insert, b
         if (exclude.contains(f.name()) || (visibleOnly && !f.visible()) || (!allFields && f.tag() == 0) ||
             f.isAutoIncrement() || !f.isData())
             continue;
-        // A name Firebird would not read bare (a blank in it) goes in double quotes.
         columns << db::quoteIdentifier(f.name());
-        params << (byPosition ? QStringLiteral("P%1").arg(i) : f.name());
+        params << fieldParamName(dataSet, i, byPosition);
     }
     QString text;
     if (insert) {
@@ -180,15 +237,41 @@ QString BuildDMLSQL(const QString& table, const DataSet& dataSet, bool insert, b
     return text;
 }
 
-QString KeyFieldsWhere(const QString& keyFields) {
+QString KeyFieldsWhere(const QString& keyFields, const DataSet* dataSet) {
     QStringList parts;
     for (const QString& p : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString k = p.trimmed();
-        if (!k.isEmpty()) parts << k + QStringLiteral("=:") + k;
+        if (k.isEmpty()) continue;
+        QString param = k;
+        if (!db::isRegularIdentifier(k)) {
+            const Field* f = dataSet ? dataSet->findField(k) : nullptr;
+            if (!f)
+                throw DataSetError(QStringLiteral("O campo chave %1 não está no conjunto de dados.").arg(k));
+            param = fieldParamName(*dataSet, f->index(), false);
+        }
+        parts << db::quoteIdentifier(k) + QStringLiteral("=:") + param;
     }
     if (parts.isEmpty()) return {};
     return QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
 }
+
+namespace {
+
+// The field a parameter of a generated statement stands for (see fieldParamName).
+const Field* fieldForParam(const DataSet& dataSet, const QString& param) {
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i).name() == param) return &dataSet.field(i);
+    if (param.startsWith(QLatin1Char('P'))) {
+        bool ok = false;
+        const int index = param.mid(1).toInt(&ok);
+        if (ok && index >= 0 && index < dataSet.fieldCount() &&
+            !db::isRegularIdentifier(dataSet.field(index).name()))
+            return &dataSet.field(index);
+    }
+    return dataSet.findField(param);
+}
+
+} // namespace
 
 bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosition,
                           const QStringList& exclude) {
@@ -204,7 +287,7 @@ bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosi
                 if (!ok || index < 0 || index >= dataSet->fieldCount()) return false;
                 f = &dataSet->field(index);
             } else {
-                f = dataSet->findField(name);
+                f = fieldForParam(*dataSet, name);
                 if (!f) return false;
             }
             params->setParam(name, f->value());
@@ -248,9 +331,18 @@ void CreateFieldsWithOrigin(FibDataSet& dataSet) {
 
 QString ExpandedWhereClause(const FibDataSet* dataSet) {
     if (!dataSet) return {};
+    const QString where = dataSet->mainWhereClause();
+    const QStringList names = db::parseSqlParams(where).params;
+    if (names.isEmpty()) return where;
+    // The parameters' types come from the server: a value is written as its parameter
+    // takes it, not as the program happens to hold it.
+    db::Transaction tr(dataSet->database(), db::TransactionOptions::reading());
+    db::Query q(tr, dataSet->effectiveSelectSql());
     QHash<QString, QString> values;
-    for (const QString& name : dataSet->paramNames()) values.insert(name, sqlLiteral(dataSet->param(name)));
-    return replaceParamTokens(dataSet->mainWhereClause(), values);
+    for (const QString& name : names)
+        if (!name.isEmpty() && !values.contains(name))
+            values.insert(name, sqlLiteral(q.paramType(name), dataSet->param(name), name));
+    return replaceParamTokens(where, values);
 }
 
 QString DecimalsFormatMask(int decimals) {

@@ -39,16 +39,20 @@ bool SetDataSetOrder(DataSet* dataSet, const QString& order);
 bool CopyRecordFields(DataSet& source, DataSet& target, const QStringList& exclude = {});
 
 // "INSERT INTO T (A,B) VALUES (:A,:B)" or "UPDATE T SET A=:A,B=:B" (no WHERE) from the
-// data fields; by position the parameters are ":P" + field index. Without a table
+// data fields; by position the parameters are ":P" + field index, and so is the
+// parameter of a field whose name needs quoting ("qtd", "MY COL"). Without a table
 // only the part from "(" or from "SET " is given.
 QString BuildDMLSQL(const QString& table, const DataSet& dataSet, bool insert, bool visibleOnly,
                     bool allFields, bool byPosition, const QStringList& exclude = {});
 
-// "ID;ANO" gives "(ID=:ID AND ANO=:ANO)"; an empty list gives an empty text.
-QString KeyFieldsWhere(const QString& keyFields);
+// "ID;ANO" gives "(ID=:ID AND ANO=:ANO)"; an empty list gives an empty text. A key whose
+// name needs quoting takes its parameter by position in the data set ("my key"=:P3),
+// which it then needs.
+QString KeyFieldsWhere(const QString& keyFields, const DataSet* dataSet = nullptr);
 
 // The statement's parameters from the current record: by name, or by position
-// (":P12" is field 12). False at the first parameter that cannot be filled.
+// (":P12" is field 12; by name too for a field whose name needs quoting). False at
+// the first parameter that cannot be filled.
 bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosition,
                           const QStringList& exclude = {});
 
@@ -83,8 +87,10 @@ FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet);
 void CopyDataSetSQL(const FibDataSet* source, FibDataSet* target);
 // Closed data sets only: the fields made again from the select, with their origins.
 void CreateFieldsWithOrigin(FibDataSet& dataSet);
-// The select's own WHERE with the parameters' current values written in (texts and
-// dates quoted); for copying a selection into a statement without parameters.
+// The select's own WHERE with the parameters' current values written in as each
+// parameter's SQL type takes them (texts, dates and times quoted; doubles in the
+// shortest text that reads back the same); for copying a selection into a statement
+// without parameters. A value its parameter cannot take throws DataSetError.
 QString ExpandedWhereClause(const FibDataSet* dataSet);
 
 // "#0" followed by "." and the decimals' zeros: 2 gives "#0.00".

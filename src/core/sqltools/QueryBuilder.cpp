@@ -20,212 +20,6 @@ const QString kGridFilter = QStringLiteral("cxFilter");
 const QString kFormat = QStringLiteral("kv-query");
 constexpr int kFormatVersion = 1;
 
-// Words a bare name cannot be in Firebird 3 (dialect 3); such names are quoted.
-const QSet<QString>& reservedWords() {
-    static const QSet<QString> words = [] {
-        const char* list[] = {"ADD",
-                              "ADMIN",
-                              "ALL",
-                              "ALTER",
-                              "AND",
-                              "ANY",
-                              "AS",
-                              "AT",
-                              "AVG",
-                              "BEGIN",
-                              "BETWEEN",
-                              "BIGINT",
-                              "BIT_LENGTH",
-                              "BLOB",
-                              "BOOLEAN",
-                              "BOTH",
-                              "BY",
-                              "CASE",
-                              "CAST",
-                              "CHAR",
-                              "CHAR_LENGTH",
-                              "CHARACTER",
-                              "CHARACTER_LENGTH",
-                              "CHECK",
-                              "CLOSE",
-                              "COLLATE",
-                              "COLUMN",
-                              "COMMIT",
-                              "CONNECT",
-                              "CONSTRAINT",
-                              "CORR",
-                              "COUNT",
-                              "COVAR_POP",
-                              "COVAR_SAMP",
-                              "CREATE",
-                              "CROSS",
-                              "CURRENT",
-                              "CURRENT_CONNECTION",
-                              "CURRENT_DATE",
-                              "CURRENT_ROLE",
-                              "CURRENT_TIME",
-                              "CURRENT_TIMESTAMP",
-                              "CURRENT_TRANSACTION",
-                              "CURRENT_USER",
-                              "CURSOR",
-                              "DATE",
-                              "DAY",
-                              "DEC",
-                              "DECIMAL",
-                              "DECLARE",
-                              "DEFAULT",
-                              "DELETE",
-                              "DELETING",
-                              "DETERMINISTIC",
-                              "DISCONNECT",
-                              "DISTINCT",
-                              "DO",
-                              "DOUBLE",
-                              "DROP",
-                              "ELSE",
-                              "END",
-                              "ESCAPE",
-                              "EXECUTE",
-                              "EXISTS",
-                              "EXTERNAL",
-                              "EXTRACT",
-                              "FALSE",
-                              "FETCH",
-                              "FILTER",
-                              "FLOAT",
-                              "FOR",
-                              "FOREIGN",
-                              "FROM",
-                              "FULL",
-                              "FUNCTION",
-                              "GDSCODE",
-                              "GLOBAL",
-                              "GRANT",
-                              "GROUP",
-                              "HAVING",
-                              "HOUR",
-                              "IF",
-                              "IN",
-                              "INDEX",
-                              "INNER",
-                              "INSENSITIVE",
-                              "INSERT",
-                              "INSERTING",
-                              "INT",
-                              "INTEGER",
-                              "INTO",
-                              "IS",
-                              "JOIN",
-                              "KEY",
-                              "LEADING",
-                              "LEFT",
-                              "LIKE",
-                              "LONG",
-                              "LOWER",
-                              "MAX",
-                              "MERGE",
-                              "MIN",
-                              "MINUTE",
-                              "MONTH",
-                              "NATIONAL",
-                              "NATURAL",
-                              "NCHAR",
-                              "NO",
-                              "NOT",
-                              "NULL",
-                              "NUMERIC",
-                              "OCTET_LENGTH",
-                              "OF",
-                              "OFFSET",
-                              "ON",
-                              "ONLY",
-                              "OPEN",
-                              "OR",
-                              "ORDER",
-                              "OUTER",
-                              "OVER",
-                              "PARAMETER",
-                              "PLAN",
-                              "POSITION",
-                              "POST_EVENT",
-                              "PRECISION",
-                              "PRIMARY",
-                              "PROCEDURE",
-                              "REAL",
-                              "RECORD_VERSION",
-                              "RECREATE",
-                              "RECURSIVE",
-                              "REFERENCES",
-                              "RELEASE",
-                              "RETURN",
-                              "RETURNING_VALUES",
-                              "RETURNS",
-                              "REVOKE",
-                              "RIGHT",
-                              "ROLLBACK",
-                              "ROW",
-                              "ROW_COUNT",
-                              "ROWS",
-                              "SAVEPOINT",
-                              "SCROLL",
-                              "SECOND",
-                              "SELECT",
-                              "SENSITIVE",
-                              "SET",
-                              "SIMILAR",
-                              "SMALLINT",
-                              "SOME",
-                              "SQLCODE",
-                              "SQLSTATE",
-                              "START",
-                              "STDDEV_POP",
-                              "STDDEV_SAMP",
-                              "SUM",
-                              "TABLE",
-                              "THEN",
-                              "TIME",
-                              "TIMESTAMP",
-                              "TO",
-                              "TRAILING",
-                              "TRIGGER",
-                              "TRIM",
-                              "TRUE",
-                              "UNION",
-                              "UNIQUE",
-                              "UNKNOWN",
-                              "UPDATE",
-                              "UPDATING",
-                              "UPPER",
-                              "USER",
-                              "USING",
-                              "VALUE",
-                              "VALUES",
-                              "VAR_POP",
-                              "VAR_SAMP",
-                              "VARCHAR",
-                              "VARIABLE",
-                              "VARYING",
-                              "VIEW",
-                              "WHEN",
-                              "WHERE",
-                              "WHILE",
-                              "WITH",
-                              "YEAR"};
-        QSet<QString> s;
-        for (const char* w : list) s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
-}
-
-// A name as SQL text: bare when the server reads it back unchanged, else in double quotes.
-QString sqlName(const QString& name) {
-    if (db::isPlainIdentifier(name) && name == name.toUpper() && !reservedWords().contains(name)) return name;
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 const char* const kJoinNames[] = {"INNER", "LEFT", "RIGHT", "FULL"};
 const char* const kSortNames[] = {"", "ASC", "DESC"};
 const char* const kAggregateNames[] = {"", "COUNT", "SUM", "AVG", "MIN", "MAX"};
@@ -345,7 +139,7 @@ QString TQueryDesign::addTable(const QString& table) {
         if (part[0].isLetter()) base += part[0].toUpper();
     if (base.isEmpty()) base = QStringLiteral("T");
     QString alias = base;
-    for (int n = 1; tableOf(alias) || reservedWords().contains(alias); ++n) alias = base + QString::number(n);
+    for (int n = 1; tableOf(alias) || db::isReservedWord(alias); ++n) alias = base + QString::number(n);
     tables.append({table, alias});
     return alias;
 }
@@ -361,7 +155,7 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
     QSet<QString> aliases;
     for (const TQueryTable& t : tables) {
         if (!schema.hasTable(t.table)) problems << QStringLiteral("Tabela desconhecida: %1").arg(t.table);
-        if (!db::isPlainIdentifier(t.alias) || reservedWords().contains(t.alias.toUpper()) ||
+        if (!db::isPlainIdentifier(t.alias) || db::isReservedWord(t.alias.toUpper()) ||
             aliases.contains(t.alias.toUpper()))
             problems << QStringLiteral("Pseudónimo inválido: %1").arg(t.alias);
         aliases.insert(t.alias.toUpper());
@@ -385,7 +179,7 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
     if (errors) errors->clear();
 
     const auto column = [](const QString& alias, const QString& name) {
-        return alias + QLatin1Char('.') + sqlName(name);
+        return alias + QLatin1Char('.') + db::quoteIdentifier(name);
     };
     const auto expression = [&](const TQueryField& f) {
         const QString c = column(f.alias, f.column);
@@ -400,7 +194,7 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
     for (const TQueryField& f : fields) {
         if (!f.visible) continue;
         QString item = expression(f);
-        if (!f.caption.isEmpty()) item += QStringLiteral(" AS ") + sqlName(f.caption);
+        if (!f.caption.isEmpty()) item += QStringLiteral(" AS ") + db::quoteIdentifier(f.caption);
         select << item;
         if (f.aggregate == TAggregate::None)
             group << column(f.alias, f.column);
@@ -410,8 +204,8 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
 
     // Tables in the order the links reach them from the first one; a table no link reaches
     // is crossed in.
-    QString from =
-        QStringLiteral("FROM ") + sqlName(tables.front().table) + QLatin1Char(' ') + tables.front().alias;
+    QString from = QStringLiteral("FROM ") + db::quoteIdentifier(tables.front().table) + QLatin1Char(' ') +
+                   tables.front().alias;
     QSet<QString> placed{tables.front().alias};
     QVector<bool> usedJoin(joins.size(), false);
     while (placed.size() < tables.size()) {
@@ -432,8 +226,8 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
                     next = t;
                     break;
                 }
-            from += QStringLiteral("\n  CROSS JOIN ") + sqlName(tables[next].table) + QLatin1Char(' ') +
-                    tables[next].alias;
+            from += QStringLiteral("\n  CROSS JOIN ") + db::quoteIdentifier(tables[next].table) +
+                    QLatin1Char(' ') + tables[next].alias;
             placed.insert(tables[next].alias);
             continue;
         }
@@ -449,7 +243,7 @@ QString TQueryDesign::generateSql(const TQuerySchema& schema, QStringList* error
                       column(j.rightAlias, j.rightColumn);
         }
         from += QStringLiteral("\n  %1 JOIN %2 %3 ON (%4)")
-                    .arg(enumName(kind, kJoinNames), sqlName(tables[next].table), alias,
+                    .arg(enumName(kind, kJoinNames), db::quoteIdentifier(tables[next].table), alias,
                          on.join(QStringLiteral(" AND ")));
     }
     // Links between tables already joined through others narrow the result too.

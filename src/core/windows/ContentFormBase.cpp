@@ -235,7 +235,7 @@ void TContentBaseForm::CheckDuplicateKey() {
     // The table's own constraint stays the real guard; this only warns in good time.
     Transaction tr(ibtPrincipal->database(), TransactionOptions::reading());
     Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                    .arg(quoteIdentifier(table), kv::KeyFieldsWhere(fTablePrimaryKeyFields)));
+                    .arg(quoteIdentifier(table), kv::KeyFieldsWhere(fTablePrimaryKeyFields, ibtPrincipal)));
     if (!kv::FillParamsFromRecord(&q, ibtPrincipal, false)) return;
     q.execute();
     const bool exists = q.next();

@@ -163,12 +163,28 @@ struct CounterColumns {
     const char* prefix;
 };
 
-// Advances a counter of the branch's TAB_GERAL row in one statement and gives back the
-// value before the increment with the kind and prefix. The row lock taken by the update
-// serialises concurrent users; a conflict with a user who committed first is retried.
-bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols, qint64* before, int* kind,
-                 QString* prefix, QString* suffix = nullptr, int* size = nullptr) {
-    const QString extra = suffix ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
+// What a counter row holds: its kind, the value taken (before the increment), prefix,
+// and for serial numbers the suffix and width.
+struct CounterRow {
+    int kind = 0;
+    qint64 value = 0;
+    QString prefix;
+    QString suffix;
+    int size = 0;
+};
+
+// The code of a counter row, or empty with the reason why none can be made.
+using CodeMaker = QString (*)(const CounterRow& row, QString* reason);
+
+// Advances a counter of the branch's TAB_GERAL row in one statement and makes the code
+// from the value before the increment. The row lock taken by the update serialises
+// concurrent users; a conflict with a user who committed first is retried. A code that
+// cannot be made rolls the increment back and leaves the reason; a switched-off
+// generator (null kind) gives an empty code and no reason.
+QString takeCode(Database& db, const QString& filial, const CounterColumns& cols, bool serial, CodeMaker make,
+                 QString* reason) {
+    if (reason) reason->clear();
+    const QString extra = serial ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
     const QString sql = QStringLiteral("UPDATE TAB_GERAL SET %2 = COALESCE(%2, 0) + 1 "
                                        "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
                                        "RETURNING %1, %2, %3%4")
@@ -181,65 +197,73 @@ bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols
             q.execute();
             if (q.value(0).isNull()) {
                 tr.rollback();
-                return false;
+                return {};
             }
-            *kind = q.value(0).toInt();
-            *before = q.value(1).toLongLong() - 1;
-            *prefix = q.value(2).toString();
-            if (suffix) *suffix = q.value(3).toString();
-            if (size) *size = q.value(4).toInt();
+            CounterRow row;
+            row.kind = q.value(0).toInt();
+            row.value = q.value(1).toLongLong() - 1;
+            row.prefix = q.value(2).toString();
+            if (serial) {
+                row.suffix = q.value(3).toString();
+                row.size = q.value(4).toInt();
+            }
+            QString why;
+            const QString code = make(row, &why);
+            if (code.isEmpty()) {
+                tr.rollback();
+                if (reason) *reason = why;
+                return {};
+            }
             tr.commit();
-            return true;
+            return code;
         } catch (const DbError& e) {
             if (e.kind() != ErrorKind::UpdateConflict || attempt >= 20) throw;
         }
     }
 }
 
-QString eanFrom(int kind13or8, const QString& prefix, qint64 counter) {
-    int n = static_cast<int>(counter);
-    return kv::MakeEANCode(prefix, n, kind13or8);
+QString eanFrom(int length, const CounterRow& row, QString* reason) {
+    *reason = kv::EANCodeProblem(row.prefix, row.value, length);
+    if (!reason->isEmpty()) return {};
+    qint64 n = row.value;
+    return kv::MakeEANCode(row.prefix, n, length);
+}
+
+QString artigoOuCartao(const CounterRow& row, QString* reason) {
+    return eanFrom(row.kind == 0 ? 13 : 8, row, reason);
+}
+
+QString numSerie(const CounterRow& row, QString* reason) {
+    if (row.kind == 1) return eanFrom(13, row, reason);
+    if (row.kind == 2) return eanFrom(8, row, reason);
+    // Unformatted: the number is the counter after this code's increment.
+    return row.prefix + QString::number(row.value + 1).rightJustified(row.size, QLatin1Char('0')) +
+           row.suffix;
 }
 
 } // namespace
 
-QString GerarCodigoBarrasArtigo(Database& db, const QString& filial) {
-    qint64 n;
-    int kind;
-    QString prefix;
-    if (!takeCounter(db, filial, {"BARCODE_TIPO", "BARCODE_CONTADOR", "BARCODE_PREFIXO"}, &n, &kind, &prefix))
-        return {};
-    return eanFrom(kind == 0 ? 13 : 8, prefix, n);
+QString GerarCodigoBarrasArtigo(Database& db, const QString& filial, QString* reason) {
+    return takeCode(db, filial, {"BARCODE_TIPO", "BARCODE_CONTADOR", "BARCODE_PREFIXO"}, false,
+                    artigoOuCartao, reason);
 }
 
-QString GerarCodigoBarrasCartao(Database& db, const QString& filial) {
-    qint64 n;
-    int kind;
-    QString prefix;
-    if (!takeCounter(db, filial, {"CARTOES_CB_TIPO", "CARTOES_CB_CONTADOR", "CARTOES_CB_PREFIXO"}, &n, &kind,
-                     &prefix))
-        return {};
-    return eanFrom(kind == 0 ? 13 : 8, prefix, n);
+QString GerarCodigoBarrasCartao(Database& db, const QString& filial, QString* reason) {
+    return takeCode(db, filial, {"CARTOES_CB_TIPO", "CARTOES_CB_CONTADOR", "CARTOES_CB_PREFIXO"}, false,
+                    artigoOuCartao, reason);
 }
 
-QString GerarCodigoBarrasNumSerie(Database& db, const QString& filial) {
-    qint64 n;
-    int kind;
-    int size = 0;
-    QString prefix, suffix;
-    if (!takeCounter(db, filial, {"NUMSERIES_CB_TIPO", "NUMSERIES_CB_CONTADOR", "NUMSERIES_CB_PREFIXO"}, &n, &kind,
-                     &prefix, &suffix, &size))
-        return {};
-    if (kind == 1) return eanFrom(13, prefix, n);
-    if (kind == 2) return eanFrom(8, prefix, n);
-    // Unformatted: the number is the counter after this code's increment.
-    return prefix + QString::number(n + 1).rightJustified(size, QLatin1Char('0')) + suffix;
+QString GerarCodigoBarrasNumSerie(Database& db, const QString& filial, QString* reason) {
+    return takeCode(db, filial, {"NUMSERIES_CB_TIPO", "NUMSERIES_CB_CONTADOR", "NUMSERIES_CB_PREFIXO"}, true,
+                    numSerie, reason);
 }
 
-QStringList GerarCodigosBarrasNumSeries(Database& db, const QString& filial, int count) {
+QStringList GerarCodigosBarrasNumSeries(Database& db, const QString& filial, int count, QString* reason) {
     QStringList out;
     for (int i = 0; i < count; ++i) {
-        const QString code = GerarCodigoBarrasNumSerie(db, filial);
+        const QString code = GerarCodigoBarrasNumSerie(db, filial, reason);
+        // A code that cannot be made will not be made by the next call either.
+        if (code.isEmpty() && reason && !reason->isEmpty()) break;
         if (!code.isEmpty()) out << code;
     }
     return out;

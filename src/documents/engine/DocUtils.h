@@ -108,12 +108,17 @@ bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* 
 
 // The next article, customer-card and serial-number bar codes of a branch. The counter in
 // TAB_GERAL is advanced atomically in the database, so two users never get the same code.
-// An empty answer means the generator is off for the branch (its kind column is null).
-QString GerarCodigoBarrasArtigo(kv::db::Database& db, const QString& filial);
-QString GerarCodigoBarrasCartao(kv::db::Database& db, const QString& filial);
-QString GerarCodigoBarrasNumSerie(kv::db::Database& db, const QString& filial);
-// count new serial-number codes (empty codes are not added).
-QStringList GerarCodigosBarrasNumSeries(kv::db::Database& db, const QString& filial, int count);
+// An empty answer with an empty reason means the generator is off for the branch (its
+// kind column is null). A code that cannot be made (a prefix that is not all digits, a
+// counter that no longer fits) gives an empty answer with the reason, for the caller to
+// show, and leaves the counter where it was.
+QString GerarCodigoBarrasArtigo(kv::db::Database& db, const QString& filial, QString* reason = nullptr);
+QString GerarCodigoBarrasCartao(kv::db::Database& db, const QString& filial, QString* reason = nullptr);
+QString GerarCodigoBarrasNumSerie(kv::db::Database& db, const QString& filial, QString* reason = nullptr);
+// count new serial-number codes (empty codes are not added); stops at a code that
+// cannot be made, with the reason.
+QStringList GerarCodigosBarrasNumSeries(kv::db::Database& db, const QString& filial, int count,
+                                        QString* reason = nullptr);
 
 enum TCondicaoPagamento { cpAposNDias = 0, cpFimMes = 1, cpProximoDiaX = 2, cpProximoMesDiaX = 3, cpPrestacoes = 4 };
 

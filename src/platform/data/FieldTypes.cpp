@@ -1,10 +1,15 @@
 #include "platform/data/FieldTypes.h"
 
+#include "platform/db/PlainDateTime.h"
+#include "platform/db/SqlText.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 #include <cmath>
+#include <limits>
 
 namespace kv {
 
@@ -44,6 +49,13 @@ bool isFloatType(FieldType t) {
 bool isDateTimeType(FieldType t) {
     return t == FieldType::Date || t == FieldType::Time || t == FieldType::DateTime ||
            t == FieldType::TimeStamp;
+}
+
+QString columnReference(const FieldDef& def) {
+    const int dot = def.origin.indexOf(QLatin1Char('.'));
+    if (def.origin.isEmpty() || dot < 0) return db::quoteIdentifier(def.name);
+    const QString col = def.column.isEmpty() ? def.origin.mid(dot + 1) : def.column;
+    return db::quoteIdentifier(def.origin.left(dot)) + QLatin1Char('.') + db::quoteIdentifier(col);
 }
 
 namespace {
@@ -89,11 +101,34 @@ QDateTime parseDateTime(const QString& s) {
         t.indexOf(QLatin1Char('T')) > 0 ? t.indexOf(QLatin1Char('T')) : t.indexOf(QLatin1Char(' '));
     if (sep < 0) {
         const QDate d = parseDate(t);
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        return d.isValid() ? db::plainDateTime(d) : QDateTime();
     }
     const QDate d = parseDate(t.left(sep));
     const QTime tm = parseTime(t.mid(sep + 1).trimmed());
-    return d.isValid() && tm.isValid() ? QDateTime(d, tm) : QDateTime();
+    return d.isValid() && tm.isValid() ? db::plainDateTime(d, tm) : QDateTime();
+}
+
+struct IntegerRange {
+    qlonglong low;
+    qlonglong high;
+};
+
+IntegerRange integerRange(FieldType t) {
+    switch (t) {
+    case FieldType::SmallInt:
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    case FieldType::Word:
+        return {0, std::numeric_limits<quint16>::max()};
+    case FieldType::LargeInt:
+        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    default:
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    }
+}
+
+// 2^63 is the first double past the 64-bit range; -2^63 itself fits.
+bool fitsInt64(double d) {
+    return std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
 }
 
 // Numbers as typed here ("50.000,00", "12,5", "1.000.000") and as programs write them
@@ -128,20 +163,28 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok) {
         qlonglong x = 0;
         if (text) {
             x = s.toLongLong(&good);
-            if (!good) {
+            // Whole digits that do not convert are out of range, however close a double comes.
+            static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+            if (!good && !digits.match(s).hasMatch()) {
                 const double d = parseDouble(s, &good);
-                if (good && d == std::floor(d))
-                    x = static_cast<qlonglong>(d);
-                else
-                    good = false;
+                good = good && d == std::floor(d) && fitsInt64(d);
+                if (good) x = static_cast<qlonglong>(d);
             }
         } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-            x = std::llround(v.toDouble());
+            const double d = std::round(v.toDouble());
+            good = fitsInt64(d);
+            if (good) x = static_cast<qlonglong>(d);
+        } else if (v.typeId() == QMetaType::ULongLong) {
+            good = v.toULongLong() <= static_cast<qulonglong>(std::numeric_limits<qlonglong>::max());
+            x = static_cast<qlonglong>(v.toULongLong());
         } else if (isNumber(v)) {
             x = v.toLongLong();
         } else {
             x = v.toLongLong(&good);
         }
+        // A number the column cannot hold is refused, never wrapped round.
+        const IntegerRange r = integerRange(type);
+        good = good && x >= r.low && x <= r.high;
         if (type == FieldType::LargeInt)
             out = x;
         else
@@ -186,9 +229,9 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok) {
     } else if (type == FieldType::DateTime || type == FieldType::TimeStamp) {
         QDateTime dt;
         if (v.typeId() == QMetaType::QDateTime)
-            dt = v.toDateTime();
+            dt = db::toPlainDateTime(v.toDateTime());
         else if (v.typeId() == QMetaType::QDate)
-            dt = QDateTime(v.toDate(), QTime(0, 0));
+            dt = db::plainDateTime(v.toDate());
         else if (text)
             dt = parseDateTime(s);
         good = dt.isValid();

@@ -53,6 +53,10 @@ struct FieldDef {
     QString column;
 };
 
+// The column as a statement names it: alias and column from the origin ("E"."qtd"),
+// or the field's own name when it has no origin; each part quoted when it needs it.
+QString columnReference(const FieldDef& def);
+
 // The value converted to the field type's own kind (QString, int, qlonglong, double,
 // bool, QDate, QTime, QDateTime, QByteArray); ok false when it does not convert. An
 // empty text gives null for every type that is not a text.

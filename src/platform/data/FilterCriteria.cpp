@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/db/PlainDateTime.h"
 #include "platform/db/SqlText.h"
 
 #include <QJsonArray>
@@ -123,7 +124,8 @@ QJsonObject valueToJson(const QVariant& v) {
         put("time", v.toTime().toString(Qt::ISODateWithMs));
         break;
     case QMetaType::QDateTime:
-        put("datetime", v.toDateTime().toString(Qt::ISODateWithMs));
+        put("datetime",
+            db::toPlainDateTime(v.toDateTime()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
         break;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
@@ -167,7 +169,9 @@ QVariant valueFromJson(const QJsonValue& j, int depth) {
         if (tm.isValid()) return tm;
     }
     if (t == QLatin1String("datetime") && v.isString()) {
-        const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        QString text = v.toString();
+        if (text.endsWith(QLatin1Char('Z'))) text.chop(1);
+        const QDateTime dt = toFieldValue(text, FieldType::DateTime).toDateTime();
         if (dt.isValid()) return dt;
     }
     if (t == QLatin1String("list") && v.isArray()) {
@@ -264,13 +268,7 @@ private:
         return text;
     }
 
-    static QString column(const Field& f) {
-        const QString& origin = f.origin();
-        const int dot = origin.indexOf(QLatin1Char('.'));
-        if (origin.isEmpty() || dot < 0) return db::quoteIdentifier(f.name());
-        const QString col = f.def().column.isEmpty() ? origin.mid(dot + 1) : f.def().column;
-        return db::quoteIdentifier(origin.left(dot)) + QLatin1Char('.') + db::quoteIdentifier(col);
-    }
+    static QString column(const Field& f) { return columnReference(f.def()); }
 
     QVariant converted(const Field& f, const QVariant& v) const {
         bool ok = false;
@@ -397,7 +395,7 @@ private:
                     .arg(quotedName(f.name())));
         const FilterDateRange r = filterDateRange(op, m_today);
         auto bound = [&](const QDate& d) {
-            return bind(f, dateTime ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(d), false);
+            return bind(f, dateTime ? QVariant(db::plainDateTime(d)) : QVariant(d), false);
         };
         QString t;
         if (r.start.isValid())

@@ -35,6 +35,13 @@ int compareValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     }
     if (isIntegral(ta) && isIntegral(tb)) return sign3(a.toLongLong(), b.toLongLong());
     if (isNumeric(ta) && isNumeric(tb)) return sign3(a.toDouble(), b.toDouble());
+    if (ta == QMetaType::QDateTime && tb == QMetaType::QDateTime) {
+        // By date and time as written: a stored timestamp has no zone to convert.
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        const int c = sign3(x.date(), y.date());
+        return c != 0 ? c : sign3(x.time(), y.time());
+    }
     const QPartialOrdering o = QVariant::compare(a, b);
     if (o == QPartialOrdering::Less) return -1;
     if (o == QPartialOrdering::Greater) return 1;

@@ -20,9 +20,8 @@ class Xpb {
 public:
     explicit Xpb(unsigned kind) {
         fb::Status st;
-        m_b = fb::util()->getXpbBuilder(&st, kind, nullptr, 0);
+        m_b.reset(fb::util()->getXpbBuilder(&st, kind, nullptr, 0));
     }
-    ~Xpb() { m_b->dispose(); }
     void str(unsigned char tag, const QByteArray& v) {
         fb::Status st;
         m_b->insertString(&st, tag, v.constData());
@@ -41,7 +40,7 @@ public:
     }
 
 private:
-    IXpbBuilder* m_b;
+    fb::Handle<IXpbBuilder> m_b;
 };
 
 void fillConnectDpb(Xpb& dpb, const ConnectParams& p) {
@@ -49,6 +48,74 @@ void fillConnectDpb(Xpb& dpb, const ConnectParams& p) {
     if (!p.password.isEmpty()) dpb.str(isc_dpb_password, p.password.toUtf8());
     dpb.str(isc_dpb_lc_ctype, p.charset.toLatin1());
     if (!p.role.isEmpty()) dpb.str(isc_dpb_sql_role_name, p.role.toUtf8());
+}
+
+// Firebird's character sets and the codec each is converted with: "" for Latin-1
+// (also what NONE and OCTETS bytes are taken as), else a codec name Qt knows.
+struct CharsetInfo {
+    const char* firebird;
+    const char* codec;
+    int bytesPerChar;
+};
+
+constexpr CharsetInfo kCharsets[] = {
+    {"NONE", "", 1},
+    {"OCTETS", "", 1},
+    {"ASCII", "US-ASCII", 1},
+    {"UNICODE_FSS", "UTF-8", 3},
+    {"UTF8", "UTF-8", 4},
+    {"ISO8859_1", "", 1},
+    {"ISO8859_2", "ISO-8859-2", 1},
+    {"ISO8859_3", "ISO-8859-3", 1},
+    {"ISO8859_4", "ISO-8859-4", 1},
+    {"ISO8859_5", "ISO-8859-5", 1},
+    {"ISO8859_6", "ISO-8859-6", 1},
+    {"ISO8859_7", "ISO-8859-7", 1},
+    {"ISO8859_8", "ISO-8859-8", 1},
+    {"ISO8859_9", "ISO-8859-9", 1},
+    {"ISO8859_13", "ISO-8859-13", 1},
+    {"WIN1250", "windows-1250", 1},
+    {"WIN1251", "windows-1251", 1},
+    {"WIN1252", "windows-1252", 1},
+    {"WIN1253", "windows-1253", 1},
+    {"WIN1254", "windows-1254", 1},
+    {"WIN1255", "windows-1255", 1},
+    {"WIN1256", "windows-1256", 1},
+    {"WIN1257", "windows-1257", 1},
+    {"WIN1258", "windows-1258", 1},
+    {"DOS437", "IBM437", 1},
+    {"DOS850", "IBM850", 1},
+    {"DOS852", "IBM852", 1},
+    {"DOS857", "IBM857", 1},
+    {"DOS860", "IBM860", 1},
+    {"DOS861", "IBM861", 1},
+    {"DOS862", "IBM862", 1},
+    {"DOS863", "IBM863", 1},
+    {"DOS864", "IBM864", 1},
+    {"DOS865", "IBM865", 1},
+    {"DOS866", "IBM866", 1},
+    {"DOS869", "IBM869", 1},
+    {"DOS737", "ibm-737", 1},
+    {"DOS775", "ibm-775", 1},
+    {"DOS858", "IBM00858", 1},
+    {"CP943C", "ibm-943_P15A-2003", 2},
+    {"KOI8R", "KOI8-R", 1},
+    {"KOI8U", "KOI8-U", 1},
+    {"TIS620", "TIS-620", 1},
+    {"SJIS_0208", "Shift_JIS", 2},
+    {"EUCJ_0208", "EUC-JP", 2},
+    {"BIG_5", "Big5", 2},
+    {"GB_2312", "GB2312", 2},
+    {"GBK", "GBK", 2},
+    {"KSC_5601", "EUC-KR", 2},
+    {"GB18030", "GB18030", 4},
+};
+
+const CharsetInfo* findCharset(const QString& name) {
+    const QString n = name.trimmed().toUpper();
+    for (const CharsetInfo& c : kCharsets)
+        if (n == QLatin1String(c.firebird)) return &c;
+    return nullptr;
 }
 
 QByteArray fileNameBytes(const QString& name) {
@@ -64,48 +131,90 @@ Database::~Database() {
     try {
         detach();
     } catch (...) {
-        releaseAttachment();
+        // The handle lets the attachment go.
     }
     for (Transaction* t : m_transactions) t->databaseGone();
 }
 
 void Database::setCodec(const QString& charset) {
-    const QString cs = charset.toUpper();
-    m_utf8 = cs == QLatin1String("UTF8") || cs == QLatin1String("UNICODE_FSS");
-    m_latin1 = !m_utf8;
+    const CharsetInfo* c = findCharset(charset);
+    if (!c || (*c->codec && !QStringEncoder(c->codec).isValid()))
+        throw DbError(ErrorKind::Other,
+                      QStringLiteral("O conjunto de caracteres \"%1\" não é suportado.").arg(charset));
+    m_utf8 = qstrcmp(c->codec, "UTF-8") == 0;
+    m_codec = m_utf8 ? QByteArray() : QByteArray(c->codec);
+    m_bytesPerChar = c->bytesPerChar;
 }
 
 bool Database::canEncode(const QString& charset, const QString& text) {
-    const QString cs = charset.toUpper();
-    if (cs == QLatin1String("UTF8") || cs == QLatin1String("UNICODE_FSS")) return true;
-    // Every other set goes through as Latin-1 (see setCodec).
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    const CharsetInfo* c = findCharset(charset);
+    if (!c) return false;
+    if (qstrcmp(c->codec, "UTF-8") == 0) return true;
+    if (!*c->codec)
+        return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x100; });
+    QStringEncoder enc(c->codec);
+    if (!enc.isValid()) return false;
+    (void)enc.encode(text);
+    return !enc.hasError();
 }
 
-QByteArray Database::encode(const QString& text) const {
-    return m_utf8 ? text.toUtf8() : text.toLatin1();
+QByteArray Database::encode(const QString& text, const QString& what) const {
+    if (m_utf8) return text.toUtf8();
+    // The first character the character set has no place for, refused by name: the
+    // server would otherwise store a "?" in its place.
+    auto refuse = [&](qsizetype at) {
+        const char32_t cp = QStringView(text).mid(at).toUcs4().value(0);
+        const QString ch = QString::fromUcs4(&cp, 1);
+        const QString where =
+            what.isEmpty() ? QStringLiteral("A instrução") : QStringLiteral("O valor de %1").arg(what);
+        return DbError(
+            ErrorKind::Other,
+            QStringLiteral("%1 tem o carácter \"%2\" (U+%3), que o conjunto de caracteres %4 não guarda.")
+                .arg(where, ch, QString::number(cp, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                     m_params.charset.toUpper()));
+    };
+    if (m_codec.isEmpty()) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text[i].unicode() > 0xFF) throw refuse(i);
+        return text.toLatin1();
+    }
+    QStringEncoder enc(m_codec.constData());
+    const QByteArray bytes = enc.encode(text);
+    if (!enc.hasError()) return bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QStringEncoder one(m_codec.constData());
+        const QByteArray part = one.encode(QStringView(text).mid(i, n));
+        if (one.hasError()) throw refuse(i);
+        i += n - 1;
+    }
+    throw refuse(0);
 }
 
 QString Database::decode(const char* data, int length) const {
-    return m_utf8 ? QString::fromUtf8(data, length) : QString::fromLatin1(data, length);
+    if (m_utf8) return QString::fromUtf8(data, length);
+    if (m_codec.isEmpty()) return QString::fromLatin1(data, length);
+    QStringDecoder dec(m_codec.constData());
+    return dec.decode(QByteArrayView(data, length));
 }
 
 void Database::attach(const ConnectParams& params) {
     if (m_att) detach();
+    setCodec(params.charset);
     Xpb dpb(IXpbBuilder::DPB);
     fillConnectDpb(dpb, params);
     const QByteArray name = fileNameBytes(params.database);
     fb::call([&] {
         fb::Status st;
-        m_att = fb::provider()->attachDatabase(&st, name.constData(), dpb.length(), dpb.buffer());
+        m_att.reset(fb::provider()->attachDatabase(&st, name.constData(), dpb.length(), dpb.buffer()));
     });
     m_params = params;
-    setCodec(params.charset);
     m_procCache.clear();
 }
 
 void Database::create(const ConnectParams& params, int pageSize) {
     if (m_att) detach();
+    setCodec(params.charset);
     Xpb dpb(IXpbBuilder::DPB);
     fillConnectDpb(dpb, params);
     dpb.num(isc_dpb_page_size, pageSize);
@@ -114,10 +223,9 @@ void Database::create(const ConnectParams& params, int pageSize) {
     const QByteArray name = fileNameBytes(params.database);
     fb::call([&] {
         fb::Status st;
-        m_att = fb::provider()->createDatabase(&st, name.constData(), dpb.length(), dpb.buffer());
+        m_att.reset(fb::provider()->createDatabase(&st, name.constData(), dpb.length(), dpb.buffer()));
     });
     m_params = params;
-    setCodec(params.charset);
     m_procCache.clear();
 }
 
@@ -127,25 +235,19 @@ void Database::unregisterTransaction(Transaction* t) {
     m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
 }
 
-void Database::releaseAttachment() {
-    if (m_att) {
-        m_att->release();
-        m_att = nullptr;
-    }
-}
-
 void Database::detach() {
     if (!m_att) return;
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
     try {
         fb::call([&] {
-            fb::Status st;
-            m_att->detach(&st); // releases the interface on success
+            m_att.finish([](IAttachment* a) {
+                fb::Status st;
+                a->detach(&st); // releases the interface on success
+            });
         });
-        m_att = nullptr;
     } catch (...) {
-        releaseAttachment();
+        m_att.reset();
         throw;
     }
 }
@@ -155,10 +257,11 @@ void Database::drop() {
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
     fb::call([&] {
-        fb::Status st;
-        m_att->dropDatabase(&st); // releases the interface on success
+        m_att.finish([](IAttachment* a) {
+            fb::Status st;
+            a->dropDatabase(&st); // releases the interface on success
+        });
     });
-    m_att = nullptr;
 }
 
 ServerVersion Database::serverVersion() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DbError.h"
+#include "platform/db/FbHandle.h"
 
 #include <QHash>
 #include <QString>
@@ -58,16 +59,19 @@ public:
     // Drops the attached database: the file is gone afterwards.
     void drop();
 
-    bool isConnected() const { return m_att != nullptr; }
+    bool isConnected() const { return static_cast<bool>(m_att); }
     const ConnectParams& params() const { return m_params; }
     const QString& charset() const { return m_params.charset; }
     ServerVersion serverVersion();
 
     // Whether a connection in that character set carries the text unchanged.
     static bool canEncode(const QString& charset, const QString& text);
-    // Text in the connection's character set and back.
-    QByteArray encode(const QString& text) const;
+    // Text in the connection's character set and back. A character the set cannot
+    // hold throws DbError naming it and `what` (a field or parameter; none: the statement).
+    QByteArray encode(const QString& text, const QString& what = {}) const;
     QString decode(const char* data, int length) const;
+    // The most bytes one character takes in the connection's character set.
+    int bytesPerChar() const { return m_bytesPerChar; }
 
     // Procedure signature from the catalogue, read once per attachment.
     const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
@@ -75,7 +79,7 @@ public:
     // Splits "host:path" / "host/port:path"; a local path gives an empty host.
     static void splitConnectionString(const QString& conn, QString* host, QString* path);
 
-    Firebird::IAttachment* handle() const { return m_att; }
+    Firebird::IAttachment* handle() const { return m_att.get(); }
 
     // Transactions register themselves so that detach can end them.
     void registerTransaction(Transaction* t);
@@ -83,12 +87,12 @@ public:
 
 private:
     void setCodec(const QString& charset);
-    void releaseAttachment();
 
-    Firebird::IAttachment* m_att = nullptr;
+    fb::Handle<Firebird::IAttachment> m_att;
     ConnectParams m_params;
-    bool m_latin1 = true;
     bool m_utf8 = false;
+    QByteArray m_codec; // empty: Latin-1
+    int m_bytesPerChar = 1;
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
+#include "platform/db/PlainDateTime.h"
 #include "platform/db/Transaction.h"
 
 #include <ibase.h>
@@ -92,20 +93,24 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
 
 QDateTime toDateTime(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QDateTime:
+        return toPlainDateTime(v.toDateTime());
+    case QMetaType::QDate:
+        return plainDateTime(v.toDate());
     case QMetaType::QString: {
+        // Date and time read apart: a time in the machine's daylight-saving gap is still a time.
         const QString s = v.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
-        if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (!dt.isValid()) {
-            const QDate d = QDate::fromString(s, Qt::ISODate);
-            if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
-        }
-        return dt;
+        const qsizetype sep =
+            s.indexOf(QLatin1Char('T')) > 0 ? s.indexOf(QLatin1Char('T')) : s.indexOf(QLatin1Char(' '));
+        const QDate d = QDate::fromString(sep < 0 ? s : s.left(sep), Qt::ISODate);
+        if (sep < 0) return d.isValid() ? plainDateTime(d) : QDateTime();
+        QString time = s.mid(sep + 1).trimmed();
+        if (time.endsWith(QLatin1Char('Z'))) time.chop(1);
+        const QTime t = QTime::fromString(time, Qt::ISODateWithMs);
+        return d.isValid() && t.isValid() ? plainDateTime(d, t) : QDateTime();
     }
-    default: return v.toDateTime();
+    default:
+        return toPlainDateTime(v.toDateTime());
     }
 }
 
@@ -180,18 +185,23 @@ void Query::setTransaction(Transaction& tr) {
 
 QString Query::errorContext() const { return statementHead(m_sql); }
 
+QString Query::paramLabel(int index) const {
+    const QString name = m_parsed.params.value(index);
+    return name.isEmpty() ? QStringLiteral("parâmetro %1").arg(index + 1) : name;
+}
+
 void Query::releaseStatement() {
-    if (m_inMeta) m_inMeta->release();
-    if (m_outMeta) m_outMeta->release();
-    m_inMeta = m_outMeta = nullptr;
-    if (m_stmt) {
-        try {
-            fb::Status st;
-            m_stmt->free(&st); // releases on success
-        } catch (...) {
-            m_stmt->release();
-        }
-        m_stmt = nullptr;
+    m_inMeta.reset();
+    m_outMeta.reset();
+    try {
+        fb::call([&] {
+            m_stmt.finish([](IStatement* stmt) {
+                fb::Status st;
+                stmt->free(&st); // releases on success
+            });
+        });
+    } catch (...) {
+        m_stmt.reset();
     }
     m_in.clear();
     m_out.clear();
@@ -210,12 +220,18 @@ void Query::ensurePrepared() {
     m_tr->ensureStarted();
     Database& db = m_tr->database();
     const QByteArray text = db.encode(m_parsed.sql);
+    // Built in local handles and kept only when all of it worked: a failure half-way
+    // leaves the query unprepared, with nothing held.
+    fb::Handle<IStatement> stmt;
+    fb::Handle<IMessageMetadata> inMeta, outMeta;
+    std::vector<Slot> in, out;
+    QByteArray inBuf, outBuf;
     fb::call(
         [&] {
             fb::Status st;
-            m_stmt = db.handle()->prepare(&st, m_tr->handle(), text.size(), text.constData(), 3,
-                                          IStatement::PREPARE_PREFETCH_METADATA);
-            const unsigned t = m_stmt->getType(&st);
+            stmt.reset(db.handle()->prepare(&st, m_tr->handle(), text.size(), text.constData(), 3,
+                                            IStatement::PREPARE_PREFETCH_METADATA));
+            const unsigned t = stmt->getType(&st);
             switch (t) {
             case isc_info_sql_stmt_select: m_type = StatementType::Select; break;
             case isc_info_sql_stmt_select_for_upd: m_type = StatementType::SelectForUpdate; break;
@@ -229,17 +245,16 @@ void Query::ensurePrepared() {
 
             // Inputs: CHAR parameters are passed as VARCHAR of the same size, and
             // untyped ones ("? IS NULL") as VARCHAR, so every text goes in one way.
-            IMessageMetadata* declared = m_stmt->getInputMetadata(&st);
+            const fb::Handle<IMessageMetadata> declared(stmt->getInputMetadata(&st));
             const unsigned nIn = declared->getCount(&st);
             if (nIn != static_cast<unsigned>(m_parsed.params.size())) {
-                declared->release();
                 throw DbError(ErrorKind::Other,
                               QStringLiteral("Parâmetros inesperados na instrução (%1 em vez de %2).")
                                   .arg(nIn)
                                   .arg(m_parsed.params.size()),
                               0, 0, m_sql);
             }
-            IMetadataBuilder* b = declared->getBuilder(&st);
+            const fb::Handle<IMetadataBuilder> b(declared->getBuilder(&st));
             for (unsigned i = 0; i < nIn; ++i) {
                 const unsigned type = declared->getType(&st, i);
                 if (type == SQL_TEXT) {
@@ -250,38 +265,43 @@ void Query::ensurePrepared() {
                     b->setCharSet(&st, i, 0);
                 }
             }
-            declared->release();
-            m_inMeta = b->getMetadata(&st);
-            b->release();
-            m_in.resize(nIn);
+            inMeta.reset(b->getMetadata(&st));
+            in.resize(nIn);
             for (unsigned i = 0; i < nIn; ++i) {
-                Slot& s = m_in[i];
-                s.type = m_inMeta->getType(&st, i);
-                s.subType = m_inMeta->getSubType(&st, i);
-                s.length = m_inMeta->getLength(&st, i);
-                s.scale = m_inMeta->getScale(&st, i);
-                s.charset = m_inMeta->getCharSet(&st, i);
-                s.offset = m_inMeta->getOffset(&st, i);
-                s.nullOffset = m_inMeta->getNullOffset(&st, i);
+                Slot& s = in[i];
+                s.type = inMeta->getType(&st, i);
+                s.subType = inMeta->getSubType(&st, i);
+                s.length = inMeta->getLength(&st, i);
+                s.scale = inMeta->getScale(&st, i);
+                s.charset = inMeta->getCharSet(&st, i);
+                s.offset = inMeta->getOffset(&st, i);
+                s.nullOffset = inMeta->getNullOffset(&st, i);
             }
-            m_inBuf = QByteArray(static_cast<int>(m_inMeta->getMessageLength(&st)), '\0');
+            inBuf = QByteArray(static_cast<int>(inMeta->getMessageLength(&st)), '\0');
 
-            m_outMeta = m_stmt->getOutputMetadata(&st);
-            const unsigned nOut = m_outMeta->getCount(&st);
-            m_out.resize(nOut);
+            outMeta.reset(stmt->getOutputMetadata(&st));
+            const unsigned nOut = outMeta->getCount(&st);
+            out.resize(nOut);
             for (unsigned i = 0; i < nOut; ++i) {
-                Slot& s = m_out[i];
-                s.type = m_outMeta->getType(&st, i);
-                s.subType = m_outMeta->getSubType(&st, i);
-                s.length = m_outMeta->getLength(&st, i);
-                s.scale = m_outMeta->getScale(&st, i);
-                s.charset = m_outMeta->getCharSet(&st, i);
-                s.offset = m_outMeta->getOffset(&st, i);
-                s.nullOffset = m_outMeta->getNullOffset(&st, i);
+                Slot& s = out[i];
+                s.type = outMeta->getType(&st, i);
+                s.subType = outMeta->getSubType(&st, i);
+                s.length = outMeta->getLength(&st, i);
+                s.scale = outMeta->getScale(&st, i);
+                s.charset = outMeta->getCharSet(&st, i);
+                s.offset = outMeta->getOffset(&st, i);
+                s.nullOffset = outMeta->getNullOffset(&st, i);
             }
-            m_outBuf = QByteArray(static_cast<int>(m_outMeta->getMessageLength(&st)), '\0');
+            outBuf = QByteArray(static_cast<int>(outMeta->getMessageLength(&st)), '\0');
         },
         errorContext());
+    m_stmt = std::move(stmt);
+    m_inMeta = std::move(inMeta);
+    m_outMeta = std::move(outMeta);
+    m_in = std::move(in);
+    m_out = std::move(out);
+    m_inBuf = std::move(inBuf);
+    m_outBuf = std::move(outBuf);
     // Values set before preparing are written now.
     for (int i = 0; i < m_paramValues.size(); ++i) writeParam(i, m_paramValues[i]);
 }
@@ -320,6 +340,15 @@ QVariant Query::param(const QString& name) const {
     const auto it = m_paramIndex.constFind(name.toUpper());
     if (it == m_paramIndex.constEnd() || it.value().isEmpty()) return {};
     return m_paramValues[it.value().front()];
+}
+
+ColumnType Query::paramType(const QString& name) {
+    ensurePrepared();
+    const auto it = m_paramIndex.constFind(name.toUpper());
+    if (it == m_paramIndex.constEnd() || it.value().isEmpty())
+        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro desconhecido: %1").arg(name), 0, 0, m_sql);
+    const Slot& s = m_in[it.value().front()];
+    return columnType(s.type, s.subType, s.scale, s.charset);
 }
 
 void Query::clearParams() {
@@ -430,9 +459,11 @@ void Query::writeParam(int index, const QVariant& v) {
         } else if (v.typeId() == QMetaType::QDate) {
             bytes = v.toDate().toString(Qt::ISODate).toLatin1();
         } else if (v.typeId() == QMetaType::QDateTime) {
-            bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+            bytes = toPlainDateTime(v.toDateTime())
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                        .toLatin1();
         } else {
-            bytes = m_tr->database().encode(v.toString());
+            bytes = m_tr->database().encode(v.toString(), paramLabel(index));
         }
         if (static_cast<unsigned>(bytes.size()) > s.length)
             throw DbError(ErrorKind::Other,
@@ -446,24 +477,21 @@ void Query::writeParam(int index, const QVariant& v) {
         break;
     }
     case SQL_BLOB: {
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                                                                     : m_tr->database().encode(v.toString());
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray
+                                     ? v.toByteArray()
+                                     : m_tr->database().encode(v.toString(), paramLabel(index));
         ISC_QUAD id;
         fb::call(
             [&] {
                 fb::Status st;
-                IBlob* blob = m_tr->database().handle()->createBlob(&st, m_tr->handle(), &id, 0, nullptr);
-                try {
-                    constexpr int chunk = 32768;
-                    for (int off = 0; off < bytes.size(); off += chunk) {
-                        const int n = std::min(chunk, static_cast<int>(bytes.size()) - off);
-                        blob->putSegment(&st, static_cast<unsigned>(n), bytes.constData() + off);
-                    }
-                    blob->close(&st);
-                } catch (...) {
-                    blob->release();
-                    throw;
+                fb::Handle<IBlob> blob(
+                    m_tr->database().handle()->createBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                constexpr int chunk = 32768;
+                for (int off = 0; off < bytes.size(); off += chunk) {
+                    const int n = std::min(chunk, static_cast<int>(bytes.size()) - off);
+                    blob->putSegment(&st, static_cast<unsigned>(n), bytes.constData() + off);
                 }
+                blob.finish([&](IBlob* b) { b->close(&st); });
             },
             errorContext());
         std::memcpy(p, &id, sizeof id);
@@ -485,11 +513,12 @@ void Query::execute() {
         [&] {
             fb::Status st;
             if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
-                m_rs = m_stmt->openCursor(&st, m_tr->handle(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+                m_rs.reset(m_stmt->openCursor(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
+                                              m_outMeta.get(), 0));
             } else {
                 const bool hasOutput = !m_out.empty();
-                m_stmt->execute(&st, m_tr->handle(), m_inMeta, m_inBuf.data(), hasOutput ? m_outMeta : nullptr,
-                                hasOutput ? m_outBuf.data() : nullptr);
+                m_stmt->execute(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
+                                hasOutput ? m_outMeta.get() : nullptr, hasOutput ? m_outBuf.data() : nullptr);
                 m_hasRow = hasOutput;
             }
         },
@@ -518,14 +547,15 @@ bool Query::next() {
 }
 
 void Query::close() {
-    if (m_rs) {
-        try {
-            fb::Status st;
-            m_rs->close(&st); // releases on success
-        } catch (...) {
-            m_rs->release();
-        }
-        m_rs = nullptr;
+    try {
+        fb::call([&] {
+            m_rs.finish([](IResultSet* rs) {
+                fb::Status st;
+                rs->close(&st); // releases on success
+            });
+        });
+    } catch (...) {
+        m_rs.reset();
     }
     m_hasRow = false;
 }
@@ -569,8 +599,7 @@ void Query::readColumns() {
                 c.nullable = m_outMeta->isNullable(&st, i);
                 if (c.type == ColumnType::Char || c.type == ColumnType::VarChar) {
                     // Lengths come in bytes; a character may take several.
-                    const unsigned bpc = db.charset().compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0 ? 4 : 1;
-                    c.size = static_cast<int>(s.length / bpc);
+                    c.size = static_cast<int>(s.length / static_cast<unsigned>(db.bytesPerChar()));
                 } else {
                     c.size = static_cast<int>(s.length);
                 }
@@ -699,7 +728,7 @@ QVariant Query::readValue(int index) {
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP x;
         std::memcpy(&x, p, sizeof x);
-        return QDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
+        return plainDateTime(decodeDate(x.timestamp_date), decodeTime(x.timestamp_time));
     }
     case SQL_TEXT: {
         if (s.charset == kCharsetOctets) return QByteArray(p, static_cast<int>(s.length));
@@ -721,22 +750,18 @@ QVariant Query::readValue(int index) {
         fb::call(
             [&] {
                 fb::Status st;
-                IBlob* blob = m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr);
-                try {
-                    char chunk[32768];
-                    for (;;) {
-                        unsigned got = 0;
-                        const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-                        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                            data.append(chunk, static_cast<int>(got));
-                        else
-                            break;
-                    }
-                    blob->close(&st);
-                } catch (...) {
-                    blob->release();
-                    throw;
+                fb::Handle<IBlob> blob(
+                    m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                char chunk[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                        data.append(chunk, static_cast<int>(got));
+                    else
+                        break;
                 }
+                blob.finish([&](IBlob* b) { b->close(&st); });
             },
             errorContext());
         if (s.subType == 1) return m_tr->database().decode(data.constData(), static_cast<int>(data.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DbError.h"
+#include "platform/db/FbHandle.h"
 #include "platform/db/SqlText.h"
 
 #include <QByteArray>
@@ -69,13 +70,15 @@ public:
 
     // Prepares now (execute prepares when needed); starts the transaction when idle.
     void prepare();
-    bool isPrepared() const { return m_stmt != nullptr; }
+    bool isPrepared() const { return static_cast<bool>(m_stmt); }
     StatementType statementType();
 
     int paramCount();
     // Upper-cased names, one per distinct named parameter, in order of first use.
     QStringList paramNames();
     bool hasParam(const QString& name);
+    // The SQL type the server gave the parameter (prepares the statement); unknown names throw.
+    ColumnType paramType(const QString& name);
     // Sets every place the name stands in; unknown names throw.
     void setParam(const QString& name, const QVariant& value);
     void setParam(int index, const QVariant& value);
@@ -87,7 +90,7 @@ public:
     void execute();
     // Fetches the next row; false at the end (the cursor is then closed).
     bool next();
-    bool isOpen() const { return m_rs != nullptr; }
+    bool isOpen() const { return static_cast<bool>(m_rs); }
     bool hasRow() const { return m_hasRow; }
     void close();
     // Rows changed by the last insert, update or delete.
@@ -122,6 +125,8 @@ private:
     QVariant readValue(int index);
     void checkRow(int index);
     QString errorContext() const;
+    // The parameter's name, or "parâmetro n" for a plain "?".
+    QString paramLabel(int index) const;
 
     Transaction* m_tr;
     QString m_sql;
@@ -129,10 +134,10 @@ private:
     QHash<QString, QVector<int>> m_paramIndex;
     QVector<QVariant> m_paramValues;
 
-    Firebird::IStatement* m_stmt = nullptr;
-    Firebird::IResultSet* m_rs = nullptr;
-    Firebird::IMessageMetadata* m_inMeta = nullptr;
-    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    fb::Handle<Firebird::IStatement> m_stmt;
+    fb::Handle<Firebird::IResultSet> m_rs;
+    fb::Handle<Firebird::IMessageMetadata> m_inMeta;
+    fb::Handle<Firebird::IMessageMetadata> m_outMeta;
     std::vector<Slot> m_in;
     std::vector<Slot> m_out;
     QByteArray m_inBuf;

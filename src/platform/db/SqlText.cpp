@@ -1,5 +1,7 @@
 #include "platform/db/SqlText.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kv::db {
@@ -153,6 +155,42 @@ ParsedSql parseSqlParams(const QString& sql) {
     return out;
 }
 
+bool isReservedWord(const QString& word) {
+    // Words a bare name cannot be in Firebird 3 (dialect 3).
+    static const QSet<QString> words = [] {
+        const QString list = QStringLiteral(
+            "ADD ADMIN ALL ALTER AND ANY AS AT AVG BEGIN BETWEEN BIGINT BIT_LENGTH BLOB BOOLEAN BOTH BY CASE "
+            "CAST CHAR CHAR_LENGTH CHARACTER CHARACTER_LENGTH CHECK CLOSE COLLATE COLUMN COMMIT CONNECT "
+            "CONSTRAINT CORR COUNT COVAR_POP COVAR_SAMP CREATE CROSS CURRENT CURRENT_CONNECTION CURRENT_DATE "
+            "CURRENT_ROLE CURRENT_TIME CURRENT_TIMESTAMP CURRENT_TRANSACTION CURRENT_USER CURSOR DATE DAY "
+            "DEC DECIMAL DECLARE DEFAULT DELETE DELETING DETERMINISTIC DISCONNECT DISTINCT DO DOUBLE DROP "
+            "ELSE END ESCAPE EXECUTE EXISTS EXTERNAL EXTRACT FALSE FETCH FILTER FLOAT FOR FOREIGN FROM FULL "
+            "FUNCTION GDSCODE GLOBAL GRANT GROUP HAVING HOUR IF IN INDEX INNER INSENSITIVE INSERT INSERTING "
+            "INT INTEGER INTO IS JOIN KEY LEADING LEFT LIKE LONG LOWER MAX MERGE MIN MINUTE MONTH NATIONAL "
+            "NATURAL NCHAR NO NOT NULL NUMERIC OCTET_LENGTH OF OFFSET ON ONLY OPEN OR ORDER OUTER OVER "
+            "PARAMETER PLAN POSITION POST_EVENT PRECISION PRIMARY PROCEDURE REAL RECORD_VERSION RECREATE "
+            "RECURSIVE REFERENCES RELEASE RETURN RETURNING_VALUES RETURNS REVOKE RIGHT ROLLBACK ROW "
+            "ROW_COUNT ROWS SAVEPOINT SCROLL SECOND SELECT SENSITIVE SET SIMILAR SMALLINT SOME SQLCODE "
+            "SQLSTATE START STDDEV_POP STDDEV_SAMP SUM TABLE THEN TIME TIMESTAMP TO TRAILING TRIGGER TRIM "
+            "TRUE UNION UNIQUE UNKNOWN UPDATE UPDATING UPPER USER USING VALUE VALUES VAR_POP VAR_SAMP "
+            "VARCHAR VARIABLE VARYING VIEW WHEN WHERE WHILE WITH YEAR");
+        QSet<QString> s;
+        for (const QString& w : list.split(QLatin1Char(' '))) s.insert(w);
+        return s;
+    }();
+    return words.contains(word.toUpper());
+}
+
+bool isRegularIdentifier(const QString& name) {
+    if (name.isEmpty() || name[0] < QLatin1Char('A') || name[0] > QLatin1Char('Z')) return false;
+    for (QChar c : name)
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+              (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+              c == QLatin1Char('$')))
+            return false;
+    return true;
+}
+
 bool isPlainIdentifier(const QString& name) {
     if (name.isEmpty() || !identStart(name[0])) return false;
     for (QChar c : name)
@@ -162,7 +200,7 @@ bool isPlainIdentifier(const QString& name) {
 }
 
 QString quoteIdentifier(const QString& name) {
-    if (isPlainIdentifier(name)) return name;
+    if (isRegularIdentifier(name) && !isReservedWord(name)) return name;
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');

@@ -27,9 +27,16 @@ QStringList sqlWords(const QString& sql);
 // Advances i past a string, quoted identifier or comment starting at i; false when none starts there.
 bool skipQuotedOrComment(const QString& s, int& i);
 
-// Double-quoted identifier when the name needs it ("MY COL"), plain otherwise.
+// The name as SQL text: bare when the server reads it back as it is (upper case,
+// not a reserved word), else in double quotes ("qtd", "USER", "MY COL").
 QString quoteIdentifier(const QString& name);
-// True for a plain SQL identifier: letters, digits, "_" and "$", not starting with a digit.
+// True for a name the server reads bare and unchanged: an ASCII capital, then
+// capitals, digits, "_" and "$".
+bool isRegularIdentifier(const QString& name);
+// A word of Firebird 3 that a bare name cannot be (any case).
+bool isReservedWord(const QString& word);
+// True for a plain SQL identifier: letters, digits, "_" and "$", not starting with a digit
+// (a parameter name, say; the parser upper-cases it).
 bool isPlainIdentifier(const QString& name);
 
 } // namespace kv::db

@@ -16,10 +16,9 @@ Transaction::Transaction(Database& db, TransactionOptions options) : m_db(&db), 
 
 Transaction::~Transaction() {
     try {
-        if (m_tra) rollback();
+        rollback();
     } catch (...) {
-        if (m_tra) m_tra->release();
-        m_tra = nullptr;
+        // Gone either way; the handle has let it go.
     }
     for (Query* q : std::vector<Query*>(m_queries)) q->transactionGone();
     if (m_db) m_db->unregisterTransaction(this);
@@ -30,11 +29,7 @@ void Transaction::start() {
     if (!m_db || !m_db->isConnected()) throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
     fb::call([&] {
         fb::Status st;
-        IXpbBuilder* tpb = fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        struct Disposer {
-            IXpbBuilder* b;
-            ~Disposer() { b->dispose(); }
-        } disposer{tpb};
+        const fb::Handle<IXpbBuilder> tpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
         if (m_options.isolation == Isolation::ReadCommitted) {
             tpb->insertTag(&st, isc_tpb_read_committed);
             tpb->insertTag(&st, isc_tpb_rec_version);
@@ -48,7 +43,7 @@ void Transaction::start() {
             tpb->insertTag(&st, isc_tpb_wait);
             if (m_options.lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, m_options.lockTimeout);
         }
-        m_tra = m_db->handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        m_tra.reset(m_db->handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     });
 }
 
@@ -64,10 +59,11 @@ void Transaction::commit() {
     if (!m_tra) return;
     closeCursors();
     fb::call([&] {
-        fb::Status st;
-        m_tra->commit(&st); // releases the interface on success
+        m_tra.finish([](ITransaction* t) {
+            fb::Status st;
+            t->commit(&st); // releases the interface on success
+        });
     });
-    m_tra = nullptr;
 }
 
 void Transaction::commitRetaining() {
@@ -83,14 +79,14 @@ void Transaction::rollback() {
     closeCursors();
     try {
         fb::call([&] {
-            fb::Status st;
-            m_tra->rollback(&st);
+            m_tra.finish([](ITransaction* t) {
+                fb::Status st;
+                t->rollback(&st); // releases the interface on success
+            });
         });
-        m_tra = nullptr;
     } catch (...) {
         // The transaction is gone either way (a lost connection, say).
-        m_tra->release();
-        m_tra = nullptr;
+        m_tra.reset();
         throw;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/FbHandle.h"
+
 #include <vector>
 
 namespace Firebird {
@@ -40,7 +42,7 @@ public:
     void start();
     // Starts the transaction when it is not running.
     void ensureStarted();
-    bool isActive() const { return m_tra != nullptr; }
+    bool isActive() const { return static_cast<bool>(m_tra); }
     void commit();
     void commitRetaining();
     void rollback();
@@ -50,7 +52,7 @@ public:
     const TransactionOptions& options() const { return m_options; }
     // Takes effect at the next start.
     void setOptions(const TransactionOptions& options) { m_options = options; }
-    Firebird::ITransaction* handle() const { return m_tra; }
+    Firebird::ITransaction* handle() const { return m_tra.get(); }
 
     // Queries register while they use the transaction: ending it closes their
     // cursors, destroying it leaves them without a transaction.
@@ -66,7 +68,7 @@ private:
 
     Database* m_db;
     TransactionOptions m_options;
-    Firebird::ITransaction* m_tra = nullptr;
+    fb::Handle<Firebird::ITransaction> m_tra;
     std::vector<Query*> m_queries;
 };
 

@@ -1,13 +1,14 @@
 #include "platform/ui/DBGrid.h"
 
-#include "platform/ui/DBControls.h"
-#include "platform/ui/Lookups.h"
-#include "platform/data/MyIniFile.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/db/DbError.h"
+#include "platform/db/PlainDateTime.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Lookups.h"
 
 #include <QApplication>
 #include <QCompleter>
@@ -75,7 +76,7 @@ QString GridOrderClause(const DataSet& dataSet, const TGridSortState& sort) {
     for (const TGridSortState::Column& c : sort.columns()) {
         const Field* f = dataSet.findField(c.field);
         if (!f || !f->isData()) continue;
-        QString part = f->origin().isEmpty() ? f->name() : f->origin();
+        QString part = columnReference(f->def());
         if (c.order == Qt::DescendingOrder) part += QStringLiteral(" DESC");
         parts << part;
     }
@@ -119,7 +120,7 @@ std::vector<FilterCriteriaItem> FilterRowItems(const Field& field, const QString
             QStringLiteral("Valor inválido para %1: %2").arg(field.displayLabel(), text));
     if (wholeDay) {
         // A day of a date-and-time column: from its first moment to the next day's.
-        const QDateTime from(value.toDate(), QTime(0, 0));
+        const QDateTime from = db::plainDateTime(value.toDate());
         const QDateTime to = from.addDays(1);
         switch (op.value_or(FilterOperator::Equal)) {
         case FilterOperator::Equal:

@@ -51,7 +51,8 @@ private:
 };
 
 // The ORDER BY list of the sorted columns: each field's origin ("E.NOME"), else its
-// name, with " DESC" for descending. Names come from the data set's own fields only.
+// name, quoted where needed, with " DESC" for descending. Names come from the data
+// set's own fields only.
 QString GridOrderClause(const DataSet& dataSet, const TGridSortState& sort);
 
 // ---- filter row ----------------------------------------------------------------------

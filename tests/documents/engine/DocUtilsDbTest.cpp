@@ -78,3 +78,65 @@ TEST(DocUtilsDb, PaymentConditionsFromTheTable) {
     EXPECT_TRUE(cp.DatasVencimento().isEmpty());
     EXPECT_EQ(cp.GetDataVencimento(d, 12345), d);
 }
+
+// A code that cannot be made says why and leaves the counter where it was; an empty
+// answer without a reason still means the generator is off.
+TEST(DocUtilsDb, BarcodeThatCannotBeMadeGivesTheReasonAndKeepsTheCounter) {
+    kvtest::SystemFixture sys;
+    Database& db = sys.company();
+    struct Case {
+        int tipo;
+        const char* prefixo; // null: none
+        qint64 contador;
+        const char* body; // the code without its check digit; null: refused
+    };
+    const Case cases[] = {
+        {0, "5601234", 99999, "560123499999"},
+        {0, "5601234", 100000, nullptr},
+        {0, nullptr, 99999, "211111199999"},
+        {0, nullptr, 100000, nullptr},
+        {0, "5", 2147483646, "502147483646"},
+        {0, "56012345", 7, "560123400007"},
+        {0, "AB1", 1, nullptr},
+        {0, "56012 4", 1, nullptr},
+        {0, "5601234", -1, nullptr},
+        {1, "560", 9999, "5609999"},
+        {1, "560", 10000, nullptr},
+        {1, "56A", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        kvtest::SystemFixture::exec(
+            db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = %1, BARCODE_PREFIXO = %2, "
+                               "BARCODE_CONTADOR = %3 WHERE FILIAL = '';")
+                    .arg(c.tipo)
+                    .arg(c.prefixo ? QStringLiteral("'%1'").arg(c.prefixo) : "NULL")
+                    .arg(c.contador));
+        QString reason = "stale";
+        const QString code = GerarCodigoBarrasArtigo(db, QString(), &reason);
+        const QString what = QStringLiteral("%1 %2 %3").arg(c.tipo).arg(c.prefixo).arg(c.contador);
+        if (c.body) {
+            EXPECT_EQ(code, kv::AddEANCheckDigit(QString::fromLatin1(c.body))) << what.toStdString();
+            EXPECT_TRUE(reason.isEmpty()) << what.toStdString();
+            EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR").toLongLong(), c.contador + 1) << what.toStdString();
+        } else {
+            EXPECT_EQ(code, QString()) << what.toStdString();
+            EXPECT_FALSE(reason.isEmpty()) << what.toStdString();
+            EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR").toLongLong(), c.contador) << what.toStdString();
+        }
+    }
+    // The same for the serial numbers, which stop at the first code that cannot be made.
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("UPDATE TAB_GERAL SET NUMSERIES_CB_TIPO = 2, "
+                           "NUMSERIES_CB_PREFIXO = 'X1', NUMSERIES_CB_CONTADOR = 5 WHERE FILIAL = '';"));
+    QString reason;
+    EXPECT_EQ(GerarCodigosBarrasNumSeries(db, QString(), 3, &reason), QStringList());
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(readCounter(db, "NUMSERIES_CB_CONTADOR"), QStringLiteral("5"));
+
+    // Switched off: no code and no reason.
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
+    reason = "stale";
+    EXPECT_EQ(GerarCodigoBarrasArtigo(db, QString(), &reason), QString());
+    EXPECT_TRUE(reason.isEmpty());
+}
