@@ -454,3 +454,196 @@ TEST(DocSchema, SalePricesFromTheDatabaseEqualTheProgramsMarginRecalculation) {
         call(db, QStringLiteral("RECALCULAR_PV_ARTIGO"), {{"CODIGO", "NAO_HA"}}).value("RESULTADO").toInt(),
         -1);
 }
+
+TEST(DocSchema, CheckInsertsRegisterOnceAndKeepWhatIsAlreadyKnown) {
+    SystemFixture f;
+    Database& db = f.company();
+    SystemFixture::exec(db, QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo');"));
+    const QVariantMap key{{"ARTIGO_ID", "A1"}, {"CODIGO", "ns-1"},   {"ARMAZEM_ID", 2},
+                          {"IS_NUMSERIE", 1},  {"IS_REFERENCIA", 0}, {"IS_LOTE", 0}};
+    const QVariant first = call(db, QStringLiteral("STOCK_ARMAZENS_CHECK_INSERT"), key).value("ID");
+    EXPECT_EQ(call(db, QStringLiteral("STOCK_ARMAZENS_CHECK_INSERT"), key).value("ID"), first);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT CODIGO, STOCK, QTD_DISPONIVEL FROM STOCK_ARMAZENS")),
+              QStringList{QStringLiteral("NS-1|0|0")});
+
+    EXPECT_EQ(call(db, QStringLiteral("ARTIGOS_PRECOS_CHECK_INSERT"), {{"CODIGO", "A1"}})
+                  .value("RESULTADO")
+                  .toInt(),
+              1);
+    EXPECT_EQ(call(db, QStringLiteral("ARTIGOS_PRECOS_CHECK_INSERT"), {{"CODIGO", "A1"}})
+                  .value("RESULTADO")
+                  .toInt(),
+              2);
+
+    // Serial numbers: an empty origin is filled, a known one kept.
+    auto ns = [&](const char* n, const QVariant& origem) {
+        return call(db, QStringLiteral("NUMSERIE_CHECK_INSERT"),
+                    {{"ARTIGO", "A1"}, {"NUMSERIE", QString::fromLatin1(n)}, {"NUMSERIE_ORIGEM", origem}})
+            .value("ID");
+    };
+    const QVariant s1 = ns("x1", QVariant());
+    EXPECT_EQ(ns("X1", QStringLiteral("o1")), s1);
+    EXPECT_EQ(ns("x1", QStringLiteral("o2")), s1);
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT NUMSERIE, NUMSERIE_ORIGEM FROM ARTIGOS_NUMSERIES")),
+              QStringList{QStringLiteral("X1|O1")});
+
+    // Lots: origin and dates likewise.
+    auto lote = [&](const QVariant& origem, const QVariant& fabrico, const QVariant& validade) {
+        return call(db, QStringLiteral("LOTE_CHECK_INSERT"),
+                    {{"ARTIGO", "A1"},
+                     {"LOTE", "l1"},
+                     {"LOTE_ORIGEM", origem},
+                     {"DATA_FABRICO", fabrico},
+                     {"DATA_VALIDADE", validade}})
+            .value("ID");
+    };
+    const QVariant l1 = lote(QVariant(), QDate(2025, 1, 1), QVariant());
+    EXPECT_EQ(lote(QStringLiteral("f9"), QDate(2025, 2, 2), QDate(2026, 1, 1)), l1);
+    EXPECT_EQ(lote(QStringLiteral("f8"), QDate(2025, 3, 3), QDate(2027, 1, 1)), l1);
+    EXPECT_EQ(
+        rows(db, QStringLiteral("SELECT LOTE, LOTE_ORIGEM, DATA_FABRICO, DATA_VALIDADE FROM ARTIGOS_LOTES")),
+        QStringList{QStringLiteral("L1|F9|2025-01-01|2026-01-01")});
+}
+
+TEST(DocSchema, DiscountsTakeTheMostSpecificRowAndPromotionsTheArticlesLatest) {
+    SystemFixture f;
+    Database& db = f.company();
+    SystemFixture::exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO ARTIGOS (CODIGO, NOME, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK) VALUES "
+            "('A1', 'a', 'F', 'F.1', 'M');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK) VALUES "
+            "('A2', 'b', 'F', 'F.2', 'M');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK) VALUES "
+            "('A3', 'c', 'G', NULL, 'M');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK) VALUES "
+            "('A4', 'd', 'G', NULL, 'N');\n"
+            "INSERT INTO CLIENTES (ID, NOME, FILIAL) VALUES (7, 'Cliente', 'N1');\n"
+            "INSERT INTO FORNECEDORES (ID, NOME) VALUES (8, 'Fornecedor');\n"
+            "INSERT INTO CLIENTES_DESCONTOS (CLIENTE_PK, MARCA_PK, DESCONTO_1) VALUES ('7N1', 'M', 4);\n"
+            "INSERT INTO CLIENTES_DESCONTOS (CLIENTE_PK, FAMILIA_ID, DESCONTO_1) VALUES ('7N1', 'F', 3);\n"
+            "INSERT INTO CLIENTES_DESCONTOS (CLIENTE_PK, SUB_FAMILIA_ID, DESCONTO_1) VALUES ('7N1', 'F.1', "
+            "2);\n"
+            "INSERT INTO CLIENTES_DESCONTOS (CLIENTE_PK, ARTIGO_ID, DESCONTO_1, DESCONTO_3) VALUES "
+            "('7N1', 'A1', 1, 0.5);\n"
+            "INSERT INTO FORNECEDORES_DESCONTOS (FORNECEDOR_PK, FAMILIA_ID, DESCONTO_2) VALUES ('8', 'G', "
+            "6);\n"
+            // promotions
+            "INSERT INTO ARTIGOS_PROMOCOES (FAMILIA_ID, DATA_INICIO, DATA_FIM, PRECO) VALUES "
+            "('F', '2025-01-01', '2025-12-31', 10);\n"
+            "INSERT INTO ARTIGOS_PROMOCOES (ARTIGO_ID, DATA_INICIO, DATA_FIM, PRECO) VALUES "
+            "('A1', '2025-01-01', '2025-12-31', 9);\n"
+            "INSERT INTO ARTIGOS_PROMOCOES (ARTIGO_ID, DATA_INICIO, DATA_FIM, PRECO) VALUES "
+            "('A1', '2025-06-01', '2025-06-30', 8);\n"
+            "INSERT INTO ARTIGOS_PROMOCOES (ARTIGO_ID, DATA_INICIO, DATA_FIM, PRECO, INACTIVO) VALUES "
+            "('A1', '2025-06-10', '2025-06-30', 1, 1);\n"
+            "INSERT INTO ARTIGOS_PROMOCOES (ARTIGO_ID, DATA_INICIO, DATA_FIM, PRECO, TIPO_CLIENTE_ID) VALUES "
+            "('A1', '2025-06-15', '2025-06-20', 7, 3);\n"));
+    struct Case {
+        const char* proc;
+        const char* entidade;
+        const char* artigo;
+        const char* expected; // RESULTADO|DESCONTO_1|DESCONTO_2|DESCONTO_3
+    };
+    const Case cases[] = {
+        {"GET_DESCONTOS_CLI", "7N1", "A1", "1|1|0|0.5"}, // the article's own row
+        {"GET_DESCONTOS_CLI", "7N1", "A2", "1|3|0|0"},   // its family's (another sub-family)
+        {"GET_DESCONTOS_CLI", "7N1", "A3", "1|4|0|0"},   // only the brand fits
+        {"GET_DESCONTOS_CLI", "7N1 ", "A4", "-1|0|0|0"}, // nothing fits
+        {"GET_DESCONTOS_CLI", "7", "A1", "-1|0|0|0"},    // another entity (branch missing)
+        {"GET_DESCONTOS_FOR", "8", "A3", "1|0|6|0"},     {"GET_DESCONTOS_FOR", "8", "A1", "-1|0|0|0"},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap r = call(
+            db, QString::fromLatin1(c.proc),
+            {{"ENTIDADE_PK", QString::fromLatin1(c.entidade)}, {"ARTIGO_ID", QString::fromLatin1(c.artigo)}});
+        const QString got = QStringLiteral("%1|%2|%3|%4")
+                                .arg(r.value("RESULTADO").toInt())
+                                .arg(r.value("DESCONTO_1").toDouble())
+                                .arg(r.value("DESCONTO_2").toDouble())
+                                .arg(r.value("DESCONTO_3").toDouble());
+        EXPECT_EQ(got, QString::fromLatin1(c.expected)) << c.proc << " " << c.entidade << " " << c.artigo;
+    }
+
+    const struct {
+        const char* data;
+        const char* artigo;
+        QVariant tipo;
+        int resultado;
+        double preco;
+    } promos[] = {
+        {"2025-03-01 12:00", "A1", QVariant(), 1, 9},  // the article's own before its family's
+        {"2025-06-12 12:00", "A1", QVariant(), 1, 8},  // the latest start; the inactive one ignored
+        {"2025-06-16 12:00", "A1", 3, 1, 7},           // for that customer type
+        {"2025-06-16 12:00", "A1", 4, 1, 8},           // not for another type
+        {"2025-03-01 12:00", "A2", QVariant(), 1, 10}, // the family's
+        {"2026-01-01 12:00", "A1", QVariant(), -1, 0}, // all over
+    };
+    for (const auto& p : promos) {
+        const QVariantMap r = call(
+            db, QStringLiteral("GET_DESCONTOS_ARTIGOS"),
+            {{"DATA", QDateTime::fromString(QString::fromLatin1(p.data), QStringLiteral("yyyy-MM-dd HH:mm"))},
+             {"ARTIGO_ID", QString::fromLatin1(p.artigo)},
+             {"TIPO_CLIENTE", p.tipo}});
+        EXPECT_EQ(r.value("RESULTADO").toInt(), p.resultado) << p.data << " " << p.artigo;
+        EXPECT_DOUBLE_EQ(r.value("PRECO").toDouble(), p.preco) << p.data << " " << p.artigo;
+    }
+}
+
+TEST(DocSchema, CompositeCostAndDocumentsStillToPost) {
+    SystemFixture f;
+    Database& db = f.company();
+    SystemFixture::exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('KIT', 'Kit');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('C1', 'c1');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('C2', 'c2');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('SO', 'so');\n"
+            "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C1', 2.5);\n"
+            "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C2', 1.333);\n"
+            "INSERT INTO ARTIGOS_COMPOSTOS (CODIGO, ARTIGO_ID, QTD, QTD_FACTOR) VALUES ('KIT', 'C1', 2, 1);\n"
+            "INSERT INTO ARTIGOS_COMPOSTOS (CODIGO, ARTIGO_ID, QTD, QTD_FACTOR) VALUES ('KIT', 'C2', 3, "
+            "2);\n"));
+    EXPECT_EQ(
+        call(db, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"), {{"CODIGO_ARTIGO", "KIT"}}).value("RESULTADO"),
+        1);
+    // 2 x 1 x 2.5 + 3 x 2 x 1.333 = 12.998, to the company's 2 decimals
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'KIT'")),
+              QStringLiteral("13"));
+    EXPECT_EQ(
+        call(db, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"), {{"CODIGO_ARTIGO", "SO"}}).value("RESULTADO"), 2);
+    EXPECT_EQ(
+        call(db, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"), {{"CODIGO_ARTIGO", "X"}}).value("RESULTADO"), -1);
+
+    SystemFixture::exec(
+        db,
+        QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, AUTO_CC, TIPO_CC, "
+                       "DOC_LANCA_OBRAS) "
+                       "VALUES ('FT', 'Factura', 0, 0, 1, 0, 1);\n"
+                       "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO, ENTIDADE_ID, OBRA_ID) "
+                       "VALUES ('FT', 'A', 2025, 1, 1, 7, 3);\n"
+                       "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO, ENTIDADE_ID, CC_OK) "
+                       "VALUES ('FT', 'A', 2025, 2, 1, 7, 1);\n"
+                       "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO, ENTIDADE_ID) "
+                       "VALUES ('FT', 'A', 2025, 3, 0, 7);\n"
+                       "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
+                       "ARTIGO_ID, CODIGO, "
+                       "QTD_TOTAL, STK_DELTA, STK_OK) VALUES ('FT', 'A', 2025, 2, '2025-01-01', 1, 'C1', "
+                       "'C1', 1, -1, 0);\n"
+                       "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
+                       "ARTIGO_ID, CODIGO, "
+                       "QTD_TOTAL, STK_DELTA, STK_OK) VALUES ('FT', 'A', 2025, 3, '2025-01-01', 1, 'C1', "
+                       "'C1', 1, -1, 0);\n"));
+    EXPECT_EQ(
+        rows(db, QStringLiteral("SELECT NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR ORDER BY 1, 2")),
+        (QStringList{"1|CC", "1|OBRA", "2|STOCK"}));
+    const QString id = scalar(db, QStringLiteral("SELECT ID FROM DOCUMENTOS WHERE NUMERO = 1"));
+    SystemFixture::exec(db, QStringLiteral("UPDATE DOCUMENTOS SET CC_OK = 1 WHERE NUMERO = 1;\n"
+                                           "UPDATE STOCK_MOVIMENTOS SET STK_OK = 1;\n"
+                                           "INSERT INTO OBRAS_MOVIMENTOS (OBRA_ID, DATA, REF2TIPO, REF2ID) "
+                                           "VALUES (3, '2025-01-01', 10, %1);")
+                                .arg(id));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT * FROM V_DOCUMENTOS_POR_LANCAR")), QStringList());
+}
