@@ -1,10 +1,10 @@
 #include "core/companies/DefGeralDlg.h"
-#include "core/windows/ContentFormBase.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
+#include "core/session/MainModule.h"
+#include "core/windows/ContentFormBase.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -248,16 +248,9 @@ TEST_F(DefGeralTest, DecimalsTakeZeroToSixAndTheSalaryMonthStartsOnDayOneToThirt
 }
 
 TEST_F(DefGeralTest, CounterBelowTheHighestKeyOfItsTableWarnsFirst) {
-    // The works table, as far as the counter cares: its key.
-    Transaction look(sys.company(), TransactionOptions::reading());
-    const bool hasTable = TDefGeralSettings::HighestKey(look, QStringLiteral("OBRAS")).has_value() ||
-                          !TablePrimaryKeyFields(look, QStringLiteral("OBRAS")).isEmpty();
-    look.commit();
-    if (!hasTable)
-        kvtest::SystemFixture::exec(sys.company(),
-                                    QStringLiteral("CREATE TABLE OBRAS (OBRA_ID INTEGER NOT NULL "
-                                                   "PRIMARY KEY);\nCOMMIT;\n"
-                                                   "INSERT INTO OBRAS (OBRA_ID) VALUES (120);"));
+    // A works keyed above the counter, its key given by hand.
+    kvtest::SystemFixture::exec(sys.company(),
+                                QStringLiteral("INSERT INTO OBRAS (ID, NOME) VALUES (120, 'Obra');"));
     Transaction tr(sys.company(), TransactionOptions::reading());
     const std::optional<qint64> high = TDefGeralSettings::HighestKey(tr, QStringLiteral("OBRAS"));
     EXPECT_FALSE(TDefGeralSettings::HighestKey(tr, QStringLiteral("NAO_EXISTE")).has_value());

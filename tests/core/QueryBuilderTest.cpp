@@ -1,6 +1,6 @@
 #include "core/sqltools/QueryBuilder.h"
-#include "core/rights/Acessos.h"
 #include "CompanyUserFixture.h"
+#include "core/rights/Acessos.h"
 #include "core/sqltools/QueryBuilderDlg.h"
 #include "core/sqltools/SqlEditor.h"
 #include "platform/data/FibDataSet.h"
@@ -22,24 +22,38 @@ using namespace kv::db;
 
 namespace {
 
-const char* const kTables =
-    "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), CIDADE VARCHAR(40));"
+// Customers (with their town), documents and articles: built whole in a scratch
+// database; in the company database, whose customers and articles already exist, the
+// town is added to its customers.
+const char* const kDocumentos =
     "CREATE TABLE DOCUMENTOS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE_ID INTEGER, TOTAL DOUBLE PRECISION,"
-    " \"DATE\" DATE, LAST_UPDATE TIMESTAMP);"
-    "CREATE TABLE ARTIGOS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));"
-    "COMMIT;"
-    "INSERT INTO CLIENTES VALUES (1, 'ANA', 'PORTO');"
-    "INSERT INTO CLIENTES VALUES (2, 'RUI', 'BRAGA');"
-    "INSERT INTO CLIENTES VALUES (3, 'EVA', 'PORTO');"
-    "INSERT INTO DOCUMENTOS VALUES (10, 1, 100, '2024-01-02', '2024-01-02 10:00:00');"
-    "INSERT INTO DOCUMENTOS VALUES (11, 1, 50, '2024-01-03', '2024-01-03 11:00:00');"
-    "INSERT INTO DOCUMENTOS VALUES (12, 2, 70, '2024-02-01', NULL);"
-    "INSERT INTO ARTIGOS VALUES (1, 'TIJOLO');"
-    "SET TERM ^ ;"
-    "CREATE PROCEDURE RENOMEIA RETURNS (N INTEGER) AS BEGIN"
-    "  UPDATE CLIENTES SET NOME = 'X'; N = 1; SUSPEND; END^"
-    "CREATE PROCEDURE APAGA AS BEGIN DELETE FROM DOCUMENTOS; END^"
-    "SET TERM ; ^";
+    " \"DATE\" DATE, LAST_UPDATE TIMESTAMP);";
+const char* const kRows = "COMMIT;"
+                          "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (1, 'ANA', 'PORTO');"
+                          "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (2, 'RUI', 'BRAGA');"
+                          "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (3, 'EVA', 'PORTO');"
+                          "INSERT INTO DOCUMENTOS VALUES (10, 1, 100, '2024-01-02', '2024-01-02 10:00:00');"
+                          "INSERT INTO DOCUMENTOS VALUES (11, 1, 50, '2024-01-03', '2024-01-03 11:00:00');"
+                          "INSERT INTO DOCUMENTOS VALUES (12, 2, 70, '2024-02-01', NULL);"
+                          "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (1, 'T1', 'TIJOLO');"
+                          "SET TERM ^ ;"
+                          "CREATE PROCEDURE RENOMEIA RETURNS (N INTEGER) AS BEGIN"
+                          "  UPDATE CLIENTES SET NOME = 'X'; N = 1; SUSPEND; END^"
+                          "CREATE PROCEDURE APAGA AS BEGIN DELETE FROM DOCUMENTOS; END^"
+                          "SET TERM ; ^";
+
+QString scratchTables() {
+    return QStringLiteral("CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), "
+                          "CIDADE VARCHAR(40));"
+                          "CREATE TABLE ARTIGOS (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(30), "
+                          "NOME VARCHAR(40));") +
+           QString::fromLatin1(kDocumentos) + QString::fromLatin1(kRows);
+}
+
+QString companyTables() {
+    return QStringLiteral("ALTER TABLE CLIENTES ADD CIDADE VARCHAR(40);") + QString::fromLatin1(kDocumentos) +
+           QString::fromLatin1(kRows);
+}
 
 TQueryField field(const QString& alias, const QString& column, const QString& caption = {}) {
     TQueryField f;
@@ -67,7 +81,7 @@ struct ScratchSchema : ::testing::Test {
     kvtest::ScratchDatabase scratch;
     TQuerySchema schema;
     void SetUp() override {
-        scratch.exec(QString::fromLatin1(kTables));
+        scratch.exec(scratchTables());
         schema.read(scratch.db());
     }
     // Rows the statement gives (it must prepare and run).
@@ -278,7 +292,7 @@ struct SavedQueriesFixture : ::testing::Test {
     kvtest::ScratchDatabase work;
     int ana = 0, rui = 0;
     void SetUp() override {
-        work.exec(QString::fromLatin1(kTables));
+        work.exec(scratchTables());
         kvtest::SystemFixture::exec(sys.general(), "INSERT INTO USERS (USER_ID, NOME) VALUES (70, 'ANA');"
                                                    "INSERT INTO USERS (USER_ID, NOME) VALUES (71, 'RUI');");
         ana = 70;
@@ -365,8 +379,7 @@ namespace {
 // The company with the tables above; the user may open the builder and type SQL.
 struct BuilderWindowFixture : CompanyUserFixture {
     void SetUp() override {
-        openCompany(QString::fromLatin1(kTables), TQueryBuilderForm::kMenuId,
-                    QStringLiteral("ACEDE = 1, ALTERA = 1"));
+        openCompany(companyTables(), TQueryBuilderForm::kMenuId, QStringLiteral("ACEDE = 1, ALTERA = 1"));
     }
     std::unique_ptr<TQueryBuilderForm> window() {
         auto f = std::make_unique<TQueryBuilderForm>(*dm);

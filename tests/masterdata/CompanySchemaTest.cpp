@@ -211,7 +211,16 @@ TEST(CompanySchema, CompanyOfTheFormerVersionIsUpgradedToTheSameSchema) {
     ASSERT_TRUE(up.Execute(old, readUpdateFolder(kSqlDir + QStringLiteral("/updates/company"))))
         << up.lastError()->message().toStdString();
     EXPECT_EQ(missingObjects(old), QStringList());
-    EXPECT_EQ(catalogue(old), catalogue(f.company()));
+    // Same definitions as a new company's: what either has that the other lacks.
+    const QStringList upgraded = catalogue(old), fresh = catalogue(f.company());
+    QStringList onlyUpgraded, onlyFresh;
+    for (const QString& d : upgraded)
+        if (!fresh.contains(d)) onlyUpgraded << d;
+    for (const QString& d : fresh)
+        if (!upgraded.contains(d)) onlyFresh << d;
+    EXPECT_EQ(onlyUpgraded, QStringList());
+    EXPECT_EQ(onlyFresh, QStringList());
+    EXPECT_EQ(upgraded.size(), fresh.size());
     EXPECT_EQ(scalar(old, QStringLiteral("SELECT SERIE_ID FROM TAB_SERIES")).toString(), QStringLiteral("A"));
 }
 
