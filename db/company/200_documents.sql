@@ -471,7 +471,8 @@ END^
 
 -- A closed document of a certified type (customer documents of categories 0, 3 and
 -- 5) was signed over its date, key and total: those columns and its lines stay as
--- signed. Its state, notes and posting flags may still change.
+-- signed, and it is never reopened. Its notes, posting flags and a change of state
+-- other than reopening (voiding) may still happen.
 CREATE PROCEDURE DOC_ASSINADO (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER)
 RETURNS (ASSINADO SMALLINT)
 AS
@@ -494,7 +495,7 @@ BEGIN
             OR NEW.TIPO_DOC IS DISTINCT FROM OLD.TIPO_DOC OR NEW.SERIE IS DISTINCT FROM OLD.SERIE
             OR NEW.ANO IS DISTINCT FROM OLD.ANO OR NEW.NUMERO IS DISTINCT FROM OLD.NUMERO
             OR NEW.TOTAL_BASE IS DISTINCT FROM OLD.TOTAL_BASE OR NEW.HASH_TEXT IS DISTINCT FROM OLD.HASH_TEXT
-            OR NEW.HASH_VERSION IS DISTINCT FROM OLD.HASH_VERSION) THEN
+            OR NEW.HASH_VERSION IS DISTINCT FROM OLD.HASH_VERSION OR NEW.ESTADO = 0) THEN
             EXCEPTION E_DOC_CERTIFICADO;
     END
 END^

@@ -204,6 +204,7 @@ TEST(DocSchema, SignedFieldsOfAClosedCertifiedDocumentCannotChange) {
         {"UPDATE DOCUMENTOS SET DATA = '2025-03-02'%1", true},
         {"UPDATE DOCUMENTOS SET NUMERO = 9%1", true},
         {"DELETE FROM DOCUMENTOS%1", true},
+        {"UPDATE DOCUMENTOS SET ESTADO = 0%1", true},
         {"UPDATE DOCUMENTOS_LINHAS SET QTD = 3%1", true},
         {"DELETE FROM DOCUMENTOS_LINHAS%1", true},
         {"INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA) VALUES ('FT', 'A', 2025, 1, 2)",
