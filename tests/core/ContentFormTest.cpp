@@ -1,10 +1,9 @@
+#include "TestSupport.h"
 #include "core/rights/Acessos.h"
+#include "core/session/MainModule.h"
 #include "core/windows/ContentFormBase.h"
 #include "core/windows/ContentFormBaseEmpty.h"
 #include "core/windows/EditDlg.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -292,19 +292,6 @@ TEST_F(ContentFormFixture, OpensDocumentsInTheirEditors) {
                     .arg(cat)
                     .arg(side);
     kvtest::SystemFixture::exec(dm->WorkDatabase(), script);
-    {
-        Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
-        Query q(tr,
-                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DOCUMENTOS'"));
-        q.execute();
-        q.next();
-        if (q.value(0).toInt() == 0)
-            kvtest::SystemFixture::exec(
-                dm->WorkDatabase(), QStringLiteral("CREATE TABLE DOCUMENTOS (TIPO_DOC VARCHAR(5), NUMERO "
-                                                   "INTEGER, NUMERO_ORIGEM VARCHAR(30), "
-                                                   "ANO INTEGER, SERIE VARCHAR(5), ENTIDADE_ID INTEGER);"));
-        tr.commit();
-    }
     kvtest::SystemFixture::exec(
         dm->WorkDatabase(),
         QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, NUMERO, NUMERO_ORIGEM, ANO, SERIE, ENTIDADE_ID) "

@@ -31,13 +31,22 @@ namespace {
 const char* const kDocumentos =
     "CREATE TABLE DOCUMENTOS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE_ID INTEGER, TOTAL DOUBLE PRECISION,"
     " \"DATE\" DATE, LAST_UPDATE TIMESTAMP);";
+// The documents' rows, after the key columns a database's own DOCUMENTOS requires.
+QString documentRows(const QString& keyColumns, const QStringList& keys) {
+    const char* const values[] = {"10, 1, 100, '2024-01-02', '2024-01-02 10:00:00'",
+                                  "11, 1, 50, '2024-01-03', '2024-01-03 11:00:00'",
+                                  "12, 2, 70, '2024-02-01', NULL"};
+    QString out;
+    for (int i = 0; i < 3; ++i)
+        out += QStringLiteral(
+                   "INSERT INTO DOCUMENTOS (ID, CLIENTE_ID, TOTAL, \"DATE\", LAST_UPDATE%1) VALUES (%2%3);")
+                   .arg(keyColumns, QString::fromLatin1(values[i]), keys.value(i));
+    return out;
+}
 const char* const kRows = "COMMIT;"
                           "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (1, 'ANA', 'PORTO');"
                           "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (2, 'RUI', 'BRAGA');"
                           "INSERT INTO CLIENTES (ID, NOME, CIDADE) VALUES (3, 'EVA', 'PORTO');"
-                          "INSERT INTO DOCUMENTOS VALUES (10, 1, 100, '2024-01-02', '2024-01-02 10:00:00');"
-                          "INSERT INTO DOCUMENTOS VALUES (11, 1, 50, '2024-01-03', '2024-01-03 11:00:00');"
-                          "INSERT INTO DOCUMENTOS VALUES (12, 2, 70, '2024-02-01', NULL);"
                           "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (1, 'T1', 'TIJOLO');"
                           "SET TERM ^ ;"
                           "CREATE PROCEDURE RENOMEIA RETURNS (N INTEGER) AS BEGIN"
@@ -50,12 +59,18 @@ QString scratchTables() {
                           "CIDADE VARCHAR(40));"
                           "CREATE TABLE ARTIGOS (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(30), "
                           "NOME VARCHAR(40));") +
-           QString::fromLatin1(kDocumentos) + QString::fromLatin1(kRows);
+           QString::fromLatin1(kDocumentos) + QString::fromLatin1(kRows) + documentRows({}, {});
 }
 
 QString companyTables() {
-    return QStringLiteral("ALTER TABLE CLIENTES ADD CIDADE VARCHAR(40);") + QString::fromLatin1(kDocumentos) +
-           QString::fromLatin1(kRows);
+    // The company's own documents, with the columns the cases read added.
+    return QStringLiteral("ALTER TABLE CLIENTES ADD CIDADE VARCHAR(40);"
+                          "ALTER TABLE DOCUMENTOS ADD CLIENTE_ID INTEGER, ADD \"DATE\" DATE, ADD LAST_UPDATE "
+                          "TIMESTAMP;") +
+           QString::fromLatin1(kRows) +
+           documentRows(QStringLiteral(", TIPO_DOC, ANO, NUMERO"),
+                        {QStringLiteral(", 'FT', 2024, 1"), QStringLiteral(", 'FT', 2024, 2"),
+                         QStringLiteral(", 'FT', 2024, 3")});
 }
 
 TQueryField field(const QString& alias, const QString& column, const QString& caption = {}) {
