@@ -1,7 +1,7 @@
 #include "masterdata/EntidadeVCard.h"
 
-#include "platform/ui/MessageBoxes.h"
 #include "core/common/SchemaNames.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
 #include <functional>
@@ -97,7 +97,7 @@ VCardImportResult LoadEntidadeFromVCard(const QString& fileName, RowAccess& rows
     } catch (const EFOpenError& e) {
         result.status = VCardImportStatus::Falhou;
         result.error = e.message();
-        ErrorBox(result.error);
+        ReportError(result.error);
         return result;
     }
     const QString nome = card.Identification.FormattedName.trimmed();
@@ -106,7 +106,7 @@ VCardImportResult LoadEntidadeFromVCard(const QString& fileName, RowAccess& rows
     try {
         if (tr && !updateTable.isEmpty()) result.existingId = FindEntidadeByNome(*tr, updateTable, nome);
         if (!result.existingId.isNull() &&
-            !ConfirmBox(QStringLiteral("Já existe um contacto com este nome. Quer actualiza-lo?"))) {
+            !AskConfirm(QStringLiteral("Já existe um contacto com este nome. Quer actualiza-lo?"))) {
             result.status = VCardImportStatus::Recusado;
             return result;
         }
@@ -127,7 +127,7 @@ VCardImportResult LoadEntidadeFromVCard(const QString& fileName, RowAccess& rows
     if (result.status != VCardImportStatus::Gravado) {
         if (rows.isEditing()) rows.cancel();
         result.status = VCardImportStatus::Falhou;
-        ErrorBox(QStringLiteral("Não foi possível importar o vCard: ") + result.error);
+        ReportError(QStringLiteral("Não foi possível importar o vCard: ") + result.error);
     }
     return result;
 }

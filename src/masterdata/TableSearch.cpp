@@ -1,8 +1,9 @@
 #include "masterdata/TableSearch.h"
 
-#include "core/session/MainModule.h"
 #include "core/common/MyDBUtils.h"
 #include "core/common/MyUtils.h"
+#include "core/session/MainModule.h"
+#include "core/windows/WidgetUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -49,18 +50,18 @@ void addToGroup(kv::ui::TRibbonGroup* group, QLabel* caption, QWidget* w, QWidge
 
 } // namespace
 
-TTableSearchForm::TTableSearchForm(QWidget* parent) : TContentForm(parent) {
+TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
     setObjectName(QStringLiteral("TableSearchForm"));
     setWindowTitle(QStringLiteral("Pesquisa de Entidades"));
     resize(804, 450);
 
-    tqTableQuery = kv::NewFIBDataSet(this, MyDM->WorkDatabase(), &MyDM->WorkReadTransaction());
+    tqTableQuery = kv::NewFIBDataSet(this, dm.WorkDatabase(), &dm.WorkReadTransaction());
     tqTableQuery->setObjectName(QStringLiteral("tqTableQuery"));
     tqTableQuery->setReadOnly(true);
-    tqFiltro1 = kv::NewFIBDataSet(this, MyDM->WorkDatabase(), &MyDM->WorkReadTransaction());
+    tqFiltro1 = kv::NewFIBDataSet(this, dm.WorkDatabase(), &dm.WorkReadTransaction());
     tqFiltro1->setObjectName(QStringLiteral("tqFiltro1"));
     tqFiltro1->setReadOnly(true);
-    tqFiltro2 = kv::NewFIBDataSet(this, MyDM->WorkDatabase(), &MyDM->WorkReadTransaction());
+    tqFiltro2 = kv::NewFIBDataSet(this, dm.WorkDatabase(), &dm.WorkReadTransaction());
     tqFiltro2->setObjectName(QStringLiteral("tqFiltro2"));
     tqFiltro2->setReadOnly(true);
 
@@ -138,7 +139,7 @@ void TTableSearchForm::FormCreate() {
     _OrderBy = tqTableQuery->orderClause();
     SqlText = tqTableQuery->selectSql();
     LastFilterText.clear();
-    LastUserID = MyDM ? MyDM->UserID : -1;
+    LastUserID = DataModule().UserID;
     LastTabIndex = 1;
     tqTableQuery->setCondition(kFiltro1, QString(), false);
     tqTableQuery->setCondition(kFiltro2, QString(), false);
@@ -201,7 +202,7 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     tqTableQuery->setConditionEnabled(kInactivo, !btnMostrarInactivos->isChecked());
     // The grid layouts follow the user through the window's own layout file (kept
     // under the previous user first when the user changed); the position goes with them.
-    if (MyDM) LastUserID = MyDM->UserID;
+    LastUserID = DataModule().UserID;
     kv::LoadFormPosFromIni(LayoutFileName(), objectName(), this);
     tqTableQuery->close();
     kv::CreateFieldsWithOrigin(*tqTableQuery);
@@ -247,8 +248,7 @@ QString TTableSearchForm::LayoutFileName() const {
 // --- options and filters ----------------------------------------------------------------------
 
 void TTableSearchForm::ApplyFilterOptions() {
-    if (!MyDM) return;
-    auto setting = [](const char* name) { return MyDM->GetTabGeralField(QLatin1String(name)); };
+    auto setting = [this](const char* name) { return DataModule().GetTabGeralField(QLatin1String(name)); };
     if (const QVariant v = setting("FILTROS_IMEDIATO"); !v.isNull() && v.isValid())
         SearchGrid->setFilterImmediate(v.toInt() != 0);
     if (const QVariant v = setting("FILTROS_IGNORA_CASE"); !v.isNull() && v.isValid())

@@ -47,7 +47,7 @@ enum class TTableSearchType {
 class TTableSearchForm : public TContentForm {
     Q_OBJECT
 public:
-    explicit TTableSearchForm(QWidget* parent = nullptr);
+    explicit TTableSearchForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TTableSearchForm() override;
 
     // ---- fields

@@ -163,4 +163,12 @@ void ScratchDatabase::exec(const QString& script) {
     tr.commit();
 }
 
+QVariant scalar(kv::db::Database& db, const QString& sql, const QVariantMap& params) {
+    kv::db::Transaction tr(db, kv::db::TransactionOptions::reading());
+    kv::db::Query q(tr, sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
+    q.execute();
+    return q.next() ? q.value(0) : QVariant();
+}
+
 } // namespace kvtest

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,10 @@ private:
 
 // Connection parameters of a database file on the embedded engine.
 kv::db::ConnectParams localParams(const QString& file, const QString& charset = QStringLiteral("ISO8859_1"));
+
+// The first column of the first row of a query, read in its own transaction; invalid
+// when there is no row.
+QVariant scalar(kv::db::Database& db, const QString& sql, const QVariantMap& params = {});
 
 // A fresh empty database for one test: created once per test program as a
 // template and copied, so each test starts from the same file quickly.

@@ -37,7 +37,7 @@ constexpr int kMenu = 10200;
 // A sample record window over a test table: what every record window of the program does.
 class TFichaTesteForm : public TContentBaseForm {
 public:
-    explicit TFichaTesteForm(bool byParam = false) {
+    explicit TFichaTesteForm(TMyDM& dm, bool byParam = false) : TContentBaseForm(dm) {
         HelpContext = kMenu;
         ibtPrincipal->setSelectSql(
             byParam ? QStringLiteral(
@@ -115,7 +115,7 @@ const QString kRefused = QStringLiteral("Opção não autorizada!");
 } // namespace
 
 TEST_F(ContentFormFixture, RightsGuardTheWindowAndItsRecords) {
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     // Full access: the window opens and inserts without reading a right.
     const int reads = UserAcessos().reads();
     ASSERT_TRUE(form.Execute(QVariant()));
@@ -128,7 +128,7 @@ TEST_F(ContentFormFixture, RightsGuardTheWindowAndItsRecords) {
 
     // Another menu id without a row: refused with the message, the window stays shut.
     limitedUser();
-    TFichaTesteForm other;
+    TFichaTesteForm other(*dm);
     other.HelpContext = 10300;
     EXPECT_FALSE(other.Execute(QVariant()));
     EXPECT_FALSE(other.isVisible());
@@ -168,7 +168,7 @@ TEST_F(ContentFormFixture, RightsGuardTheWindowAndItsRecords) {
 }
 
 TEST_F(ContentFormFixture, DuplicateKeyWarnsAndKeepsTheNewRow) {
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     ASSERT_TRUE(form.Execute(QVariant()));
     EXPECT_EQ(form.fTablePrimaryKeyFields, QStringLiteral("CODIGO"));
     ASSERT_TRUE(form.alPrincipal->run(TDataSetActions::Insert));
@@ -191,7 +191,7 @@ TEST_F(ContentFormFixture, DuplicateKeyWarnsAndKeepsTheNewRow) {
 }
 
 TEST_F(ContentFormFixture, DuplicateRecordTakesANewKey) {
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     ASSERT_TRUE(form.Execute(3));
     ASSERT_EQ(form.code(), QStringLiteral("ABC"));
     form.DuplicateRecord();
@@ -210,7 +210,7 @@ TEST_F(ContentFormFixture, DuplicateRecordTakesANewKey) {
 }
 
 TEST_F(ContentFormFixture, SearchesByCodeAndId) {
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     ASSERT_TRUE(form.Execute(QVariant()));
     EXPECT_EQ(form.code(), QStringLiteral("A01")); // a null key: the first row
     EXPECT_TRUE(form.isVisible());
@@ -239,7 +239,7 @@ TEST_F(ContentFormFixture, SearchesByCodeAndId) {
 }
 
 TEST_F(ContentFormFixture, AKeyParameterReopensInsteadOfLocating) {
-    TFichaTesteForm form(true);
+    TFichaTesteForm form(*dm, true);
     ASSERT_TRUE(form.Execute(12));
     EXPECT_EQ(form.ibtPrincipal->recordCount(), 1);
     EXPECT_EQ(form.code(), QStringLiteral("Z12"));
@@ -249,7 +249,7 @@ TEST_F(ContentFormFixture, AKeyParameterReopensInsteadOfLocating) {
 }
 
 TEST_F(ContentFormFixture, ExternalFolder) {
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     kvtest::TempDir folder;
     QStringList asked, opened;
     const auto oldChooser = TContentBaseForm::SetFolderChooser([&](QWidget*, const QString& start) {
@@ -316,7 +316,7 @@ TEST_F(ContentFormFixture, OpensDocumentsInTheirEditors) {
             opened << QStringLiteral("%1 %2 %3").arg(cat).arg(k.TipoDoc).arg(k.Numero);
         });
 
-    TFichaTesteForm form;
+    TFichaTesteForm form(*dm);
     const QString serie = dm->Serie();
     auto row = [&](const QString& tipo, const QVariant& numero) {
         return TGridRowValues{{"TIPO_DOC", tipo}, {"NUMERO", numero}, {"ANO", 2024}, {"SERIE", serie}};
@@ -428,7 +428,7 @@ TEST_F(ContentFormFixture, ModalMaximiseUsesTheMainWorkArea) {
         {QRect(0, 0, 800, 600), true}, {QRect(5, 30, 801, 600), false}, {QRect(5, 30, 1024, 700), false}};
     for (const Case& c : cases) {
         const auto old = TContentForm::SetWorkAreaProvider([&] { return std::optional<QRect>(c.area); });
-        TFichaTesteForm form;
+        TFichaTesteForm form(*dm);
         form.layout()->setSizeConstraint(
             QLayout::SetNoConstraint); // the ribbon asks for more than 801 pixels
         form.setGeometry(100, 100, 400, 300);
@@ -466,7 +466,7 @@ TEST_F(ContentFormFixture, EmptyFormCommitsOrRollsBackByTheResult) {
         form.ibtPrincipal->open();
     };
     for (bool keep : {false, true}) {
-        TContentFormBaseEmptyForm form;
+        TContentFormBaseEmptyForm form(*dm);
         configure(form);
         QTimer::singleShot(0, &form, [&] {
             ASSERT_TRUE(form.alPrincipal->run(TDataSetActions::Insert));
@@ -484,15 +484,15 @@ TEST_F(ContentFormFixture, EmptyFormCommitsOrRollsBackByTheResult) {
     }
     // The same rights guard it: no CRIA, nothing appended.
     limitedUser();
-    TContentFormBaseEmptyForm form;
+    TContentFormBaseEmptyForm form(*dm);
     configure(form);
     EXPECT_FALSE(form.alPrincipal->run(TDataSetActions::Insert));
     EXPECT_EQ(shown, QStringList{kRefused});
 }
 
 TEST_F(ContentFormFixture, GridLayoutsAreKeptPerUserAndWindow) {
-    auto makeForm = [] {
-        auto form = std::make_unique<TFichaTesteForm>();
+    auto makeForm = [this] {
+        auto form = std::make_unique<TFichaTesteForm>(*dm);
         form->setObjectName("FichaTeste");
         auto* grid = new kv::ui::TDBGrid;
         grid->setObjectName("gridLista");

@@ -10,17 +10,11 @@
 
 using namespace kv;
 using namespace kv::db;
+using kvtest::scalar;
 
 namespace {
 
 const QString kSqlDir = QStringLiteral(KV_TEST_DB_DIR);
-
-QVariant scalar(Database& db, const QString& sql) {
-    Transaction tr(db, TransactionOptions::reading());
-    Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
-}
 
 DbLocation local(const QString& folder) {
     DbLocation loc;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv;
+using kvtest::scalar;
 using namespace kv::db;
 
 namespace {
@@ -50,13 +51,6 @@ protected:
         q.setParam(QStringLiteral("N"), nome);
         q.execute();
         return q.next() ? q.value(0).toInt() : -1;
-    }
-    QVariant scalar(Database& db, const QString& sql, const QVariantMap& params = {}) {
-        Transaction tr(db, TransactionOptions::reading());
-        Query q(tr, sql);
-        for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        return q.next() ? q.value(0) : QVariant();
     }
     // A user with only the rights given on the companies window.
     void loginWithRights(const QString& columns, const QString& values) {

@@ -1,5 +1,6 @@
-#include "core/common/MyDBUtils.h"
 #include "TestSupport.h"
+#include "core/common/MyDBUtils.h"
+#include "core/windows/GridUtils.h"
 #include "platform/data/MemTable.h"
 
 #include <QCursor>

@@ -1,12 +1,15 @@
 #include "core/shell/MainDlg.h"
-#include "core/shell/Commands.h"
+#include "RegisteredWindows.h"
+#include "TestSupport.h"
+#include "core/common/Utils.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/data/MyIniFile.h"
-#include "TestSupport.h"
+#include "core/shell/Commands.h"
 #include "core/shell/TiposDocumento.h"
-#include "core/common/Utils.h"
+#include "core/windows/CoreWindows.h"
+#include "core/windows/WindowRegistry.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/NavPane.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/RibbonBar.h"
@@ -76,6 +79,8 @@ struct MainFormFixture : ::testing::Test {
     int admin = -1, ana = -1;
 
     void SetUp() override {
+        static const bool registered = (RegisterCoreWindows(), true);
+        Q_UNUSED(registered);
         TTestForm::made = 0;
         kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
@@ -221,6 +226,26 @@ TEST_F(MainFormFixture, ACommandOpenedTwiceGivesOneWindowAndOneTab) {
     emit tabs->tabCloseRequested(tabs->indexOf(page));
     EXPECT_FALSE(tabs->isPageVisible(page));
     EXPECT_TRUE(tabs->isPageVisible(tabs->homePage()));
+}
+
+TEST_F(MainFormFixture, ALibrarysRegisteredCommandOpensItsWindowFromTheMainWindow) {
+    RegisterRegisteredWindows();
+    TJanelaRegistadaForm::made = 0;
+    auto main = makeMain();
+    const TCommand* command =
+        CommandRegistry::instance().commandByKey(QString::fromLatin1(kJanelaRegistadaCommand));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(CommandRegistry::instance().commandById(990001), command);
+    EXPECT_TRUE(CommandRegistry::instance().isAvailable(*command));
+    EXPECT_TRUE(main->RunCommand(*command));
+    EXPECT_TRUE(main->RunCommand(*command));
+    auto* window =
+        qobject_cast<TJanelaRegistadaForm*>(RegisteredWindow(QString::fromLatin1(kJanelaRegistadaOpener)));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(&window->DataModule(), dm.get());
+    EXPECT_EQ(TJanelaRegistadaForm::made, 1);
+    EXPECT_EQ(window->executions, 2);
+    EXPECT_EQ(main->tabs()->goList().count(QStringLiteral("Janela Registada")), 1);
 }
 
 TEST_F(MainFormFixture, HostingCaptionsHiddenTabsAndWindowsMadeElsewhere) {

@@ -254,6 +254,37 @@ TEST_F(DataModuleFixture, ACompanyOpenInAnotherProgramIsSaidSo) {
                                   "programa e tente de novo."}));
 }
 
+TEST_F(DataModuleFixture, ACompanyThatFailsWhilePreparedLeavesThePreviousAsItWas) {
+    start();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    const QString nome = dm->NomeEmpresa, serie = dm->Serie();
+    const int empresaId = dm->EmpresaID;
+    QPointer<QObject> holder = new QObject;
+    dm->DropWithCompany(holder);
+    int closings = 0;
+    QObject::connect(dm.get(), &TMyDM::companyClosing, [&] { ++closings; });
+    // A database that opens (its upgrade skipped) but holds no company tables: the
+    // failure comes while the new company's settings are read.
+    kvtest::ScratchDatabase empty;
+    kvtest::SystemFixture::exec(sys.general(), QStringLiteral("INSERT INTO EMPRESAS (NOME, LOCALIZACAO) "
+                                                              "VALUES ('Vazia', '%1');")
+                                                   .arg(empty.file()));
+    dm->upgradeDatabase = [](Database&, bool) { return true; };
+    EXPECT_FALSE(dm->InitEmpresa(QStringLiteral("Vazia")));
+    EXPECT_EQ(closings, 0);
+    EXPECT_TRUE(holder);
+    EXPECT_EQ(dm->NomeZona, kvtest::SystemFixture::companyName());
+    EXPECT_EQ(dm->NomeEmpresa, nome);
+    EXPECT_EQ(dm->EmpresaID, empresaId);
+    EXPECT_EQ(dm->Serie(), serie);
+    EXPECT_EQ(dm->DBFileName, sys.companyFile());
+    ASSERT_TRUE(dm->WorkConnected());
+    Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT COUNT(*) FROM TAB_GERAL"));
+    q.execute();
+    EXPECT_TRUE(q.next());
+}
+
 TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettingsFile) {
     start();
     const QString settings = home.file(QStringLiteral("Kelvamar.ini"));

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/windows/GridUtils.h"
 
 #include "core/common/MyDBUtils.h"
 #include "platform/data/MemTable.h"

@@ -1,5 +1,6 @@
 #include "core/common/MyUtils.h"
 #include "TestSupport.h"
+#include "core/windows/WidgetUtils.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,6 +8,7 @@
 
 using namespace kv;
 using namespace kv::db;
+using kvtest::scalar;
 using kvtest::SystemFixture;
 
 namespace {
@@ -31,14 +32,6 @@ QSet<QString> procedures(Database& db) {
 QSet<QString> generators(Database& db) {
     return names(db, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
                                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-}
-
-QVariant scalar(Database& db, const QString& sql, const QVariantMap& params = {}) {
-    Transaction tr(db, TransactionOptions::reading());
-    Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
 }
 
 // Runs an executable procedure in its own committed transaction; answers an output.

@@ -38,11 +38,7 @@ struct UsersFixture : ::testing::Test {
     }
 
     QVariant scalar(const QString& sql, const QVariantMap& params = {}) {
-        kv::db::Transaction tr(dm->MainDatabase(), kv::db::TransactionOptions::reading());
-        kv::db::Query q(tr, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        return q.next() ? q.value(0) : QVariant();
+        return kvtest::scalar(dm->MainDatabase(), sql, params);
     }
     void exec(const QString& sql, const QVariantMap& params = {}) {
         kv::db::Transaction tr(dm->MainDatabase(), kv::db::TransactionOptions::writing());

@@ -25,7 +25,7 @@ namespace {
 // one by name.
 class TTesteSearchForm : public TTableSearchForm {
 public:
-    TTesteSearchForm() {
+    explicit TTesteSearchForm(TMyDM& dm) : TTableSearchForm(dm) {
         setObjectName("TesteSearchForm");
         tqTableQuery->setSelectSql("SELECT T.ID, T.CODIGO, T.NOME, T.PK, T.REGIAO_ID FROM TESTE_ENTIDADES T "
                                    "ORDER BY T.NOME");
@@ -101,7 +101,7 @@ struct TableSearchFixture : ::testing::Test {
 } // namespace
 
 TEST_F(TableSearchFixture, TabsAndTheInactiveSwitchChooseTheRows) {
-    TTesteSearchForm form;
+    TTesteSearchForm form(*dm);
     struct Case {
         QString tab;
         bool inactivos;
@@ -138,7 +138,7 @@ TEST_F(TableSearchFixture, TabsAndTheInactiveSwitchChooseTheRows) {
 }
 
 TEST_F(TableSearchFixture, KeysChooseTabsAndAcceptOrCancel) {
-    TTesteSearchForm form;
+    TTesteSearchForm form(*dm);
     struct Case {
         QString name;
         std::function<void(QWidget*)> keys;
@@ -187,7 +187,7 @@ TEST_F(TableSearchFixture, KeysChooseTabsAndAcceptOrCancel) {
 }
 
 TEST_F(TableSearchFixture, LookupFiltersGoToTheServerAsValues) {
-    TTesteSearchForm form;
+    TTesteSearchForm form(*dm);
     struct Case {
         kv::ui::TLookupComboBox* combo;
         QVariant value; // null: cleared with its "X"
@@ -239,7 +239,7 @@ TEST_F(TableSearchFixture, OpensTheRecordWindowOfTheRow) {
                              std::pair{TTableSearchType::tstArtigos, QVariant("C2")},
                              std::pair{TTableSearchType::tstContactos, QVariant("K2")}}) {
         const auto old = TTableSearchForm::SetFichaOpener(type, [&](const QVariant& k) { opened << k; });
-        TTesteSearchForm form;
+        TTesteSearchForm form(*dm);
         form.TableType = type;
         form.VerFichaBtn->setVisible(true);
         opened.clear();

@@ -1,25 +1,27 @@
 #include "core/common/Anexos.h"
 
-#include "platform/ui/MessageBoxes.h"
 #include "core/common/MyUtils.h"
 #include "core/common/SchemaNames.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace kv {
 
 namespace {
 
 const QString kFicheiro = QStringLiteral("FICHEIRO");
+
+AnexosService::Dialogs& defaultDialogs() {
+    static AnexosService::Dialogs dialogs;
+    return dialogs;
+}
 
 QString fileOpenFailure(const QString& name) {
     return QStringLiteral("Não foi possivel abrir o ficheiro: ") + name;
@@ -211,14 +213,14 @@ bool AnexosService::ExecuteAnexosTableAction(RowAccess* row, AnexoBlob* blob, in
     }
 }
 
+AnexosService::Dialogs AnexosService::SetDefaultDialogs(Dialogs dialogs) {
+    return std::exchange(defaultDialogs(), std::move(dialogs));
+}
+
 bool AnexosService::chooseFile(RowAccess& row) {
     QString chosen;
-    if (m_chooser) {
-        chosen = m_chooser(m_config.pasta, kFileFilter);
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), m_config.pasta,
-                                              kFileFilter);
-    }
+    const FileChooser& choose = m_chooser ? m_chooser : defaultDialogs().chooser;
+    if (choose) chosen = choose(m_config.pasta, kFileFilter);
     if (chosen.isEmpty()) return false;
     row.ensureEditing();
     const QString fullName = QFileInfo(chosen).absoluteFilePath();
@@ -230,7 +232,7 @@ bool AnexosService::chooseFile(RowAccess& row) {
 }
 
 bool AnexosService::clearFile(RowAccess& row) {
-    if (!ConfirmBox(QStringLiteral("Quer mesmo limpar o ficheiro deste registo de anexos?"))) return false;
+    if (!AskConfirm(QStringLiteral("Quer mesmo limpar o ficheiro deste registo de anexos?"))) return false;
     row.ensureEditing();
     row.setValue(kFicheiro, QVariant());
     m_chosen.remove(&row);
@@ -247,7 +249,7 @@ bool AnexosService::openFile(RowAccess& row, AnexoBlob* blob) {
     QString name = stored;
     const QByteArray bytes = content.isNull() ? QByteArray() : content.toByteArray();
     if (!bytes.isEmpty() && !DBBLOBToFile(bytes, name)) {
-        ErrorBox(fileOpenFailure(stored));
+        ReportError(fileOpenFailure(stored));
         return false;
     }
     if (name.isEmpty()) return false;
@@ -274,7 +276,7 @@ bool AnexosService::AnexosBeforePost(RowAccess& row, AnexoConteudo& conteudo) {
             conteudo.dados = data.toByteArray();
         }
     } catch (const AnexoFileError& e) {
-        ErrorBox(e.message() + QStringLiteral("\nO registo de anexo não foi guardado."));
+        ReportError(e.message() + QStringLiteral("\nO registo de anexo não foi guardado."));
         return false;
     }
     return true;
@@ -341,21 +343,20 @@ bool AnexosService::DBBLOBToFile(const QByteArray& blob, QString& fileName) {
 bool AnexosService::AbrirFicheiro(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        ErrorBox(fileOpenFailure(path));
+        ReportError(fileOpenFailure(path));
         return false;
     }
-    const UrlOpener open =
-        m_opener ? m_opener : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    const UrlOpener open = m_opener ? m_opener : defaultDialogs().opener;
     if (IsExecutableFile(path)) {
-        if (ConfirmBox(
+        if (AskConfirm(
                 QStringLiteral("O ficheiro \"%1\" é um programa ou um atalho e não é aberto directamente.\n"
                                "Quer ver a pasta onde está?")
                     .arg(info.fileName())))
-            open(QUrl::fromLocalFile(info.absolutePath()));
+            if (open) open(QUrl::fromLocalFile(info.absolutePath()));
         return false;
     }
-    if (!open(QUrl::fromLocalFile(info.absoluteFilePath()))) {
-        ErrorBox(fileOpenFailure(path));
+    if (!open || !open(QUrl::fromLocalFile(info.absoluteFilePath()))) {
+        ReportError(fileOpenFailure(path));
         return false;
     }
     return true;
@@ -372,10 +373,8 @@ void AnexosService::GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(RowAc
     QString text = row.value(obs).toString();
     bool ok = false;
     const QString caption = QStringLiteral("Observação");
-    if (m_memoEditor)
-        ok = m_memoEditor(caption, text);
-    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        text = QInputDialog::getMultiLineText(QApplication::activeWindow(), caption, QString(), text, &ok);
+    const MemoEditor& edit = m_memoEditor ? m_memoEditor : defaultDialogs().memoEditor;
+    if (edit) ok = edit(caption, text);
     if (ok) row.setValue(obs, text);
 }
 

@@ -123,6 +123,15 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
     void setMemoEditor(MemoEditor editor) { m_memoEditor = std::move(editor); }
+    // What a service without its own chooser, opener or editor uses: the windows side
+    // installs its dialogs and the desktop's opener; without them nothing is chosen,
+    // edited or opened. Returns the previous ones.
+    struct Dialogs {
+        FileChooser chooser;
+        UrlOpener opener;
+        MemoEditor memoEditor;
+    };
+    static Dialogs SetDefaultDialogs(Dialogs dialogs);
     AnexosTempFolder& tempFolder() { return m_temp; }
 
     // DATA today (no time), HORA and CRIADO_EM now, CRIADO_POR the user.

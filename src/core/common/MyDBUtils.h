@@ -9,8 +9,6 @@
 #include <QVariantMap>
 
 class QObject;
-class QTreeWidget;
-class QWidget;
 
 namespace kv::db {
 class Database;
@@ -72,10 +70,6 @@ public:
 // Criteria that cannot be translated throw FilterCriteriaError and change nothing.
 // Data sets other than Firebird ones are left alone.
 void ApplyFilterCriteria(const FilterCriteria* criteria, DataSet* dataSet, const QString& gridFilterText);
-// The same under the hourglass cursor, with the grid's painting suspended.
-void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
-                     const QString& gridFilterText);
-
 // A Firebird data set owned by owner (without one the caller deletes it), with
 // automatic commit and the program's date formats. Without transactions it uses
 // its own.
@@ -97,11 +91,6 @@ QString ExpandedWhereClause(const FibDataSet* dataSet);
 QString DecimalsFormatMask(int decimals);
 // Display "#,##0.00", edit "#0.00" for 2 decimals.
 void SetFieldDecimals(Field* field, int decimals);
-
-// Rebuilds the tree from a coded table: ID (dotted code, rows in code order), Texto,
-// Texto_Completo and, when present, Fase. Columns: 0 Texto, 1 ID, 2 Texto_Completo,
-// 3 Fase. A row whose parent is not there goes to the top level.
-void FillTreeListFromDataSet(QTreeWidget* tree, DataSet& dataSet);
 
 // Portuguese name of a field type ("Texto", "Inteiro", ...).
 QString FieldTypeName(FieldType type);

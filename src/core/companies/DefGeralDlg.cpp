@@ -1,15 +1,18 @@
 #include "core/companies/DefGeralDlg.h"
 
-#include "core/shell/Commands.h"
-#include "core/windows/ContentFormBase.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "core/common/MyDBUtils.h"
 #include "core/common/MyUtils.h"
+#include "core/session/MainModule.h"
+#include "core/shell/Commands.h"
+#include "core/windows/ContentFormBase.h"
+#include "core/windows/GridUtils.h"
+#include "core/windows/WidgetUtils.h"
+#include "core/windows/WindowRegistry.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -403,7 +406,7 @@ QString TSelectDirForm::Execute() {
 
 // --- the window --------------------------------------------------------------------------------------
 
-TDefGeralForm::TDefGeralForm(TMyDM& dm, QWidget* parent) : TContentForm(parent), m_dm(dm) {
+TDefGeralForm::TDefGeralForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent), m_dm(dm) {
     setWindowTitle(kTitle);
     setObjectName(QStringLiteral("TDefGeralForm"));
     HelpContext = TDefGeralSettings::kMenuId;
@@ -921,21 +924,7 @@ void TDefGeralForm::CancelarClick() {
 }
 
 void RegisterDefGeralForm() {
-    CommandRegistry::instance().registerOpener(
-        QStringLiteral("EnsureDefGeralForm"), CommandRegistry::SimpleOpener([](const TCommand&) {
-            if (!MyDM) return;
-            QWidget* owner = QApplication::activeWindow();
-            if (!owner) { // nothing to keep it under: a window for this opening only
-                TDefGeralForm(*MyDM).Execute();
-                return;
-            }
-            static QPointer<TDefGeralForm> form;
-            if (!form) {
-                form = new TDefGeralForm(*MyDM, owner);
-                // Its data set sits on the company's connection.
-                MyDM->DropWithCompany(form);
-            }
-            form->Execute();
-        }));
+    // Its data set sits on the company's connection.
+    RegisterWindow<TDefGeralForm>(QStringLiteral("EnsureDefGeralForm"), TWindowLifetime::PerCompany, false);
 }
 

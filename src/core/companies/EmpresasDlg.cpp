@@ -1,18 +1,19 @@
 #include "core/companies/EmpresasDlg.h"
 
-#include "core/shell/Commands.h"
+#include "core/common/MyDBUtils.h"
+#include "core/common/MyUtils.h"
 #include "core/session/DBSetup.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/common/MyDBUtils.h"
-#include "core/common/MyUtils.h"
+#include "core/shell/Commands.h"
+#include "core/windows/WindowRegistry.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QApplication>
@@ -319,7 +320,7 @@ bool TEmpresasRegister::CreateDatabase() {
 
 // --- the window --------------------------------------------------------------------------------
 
-TEmpresasDlgForm::TEmpresasDlgForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(parent), m_dm(dm) {
+TEmpresasDlgForm::TEmpresasDlgForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, parent), m_dm(dm) {
     setWindowTitle(QStringLiteral("Gestão de Empresas"));
     setObjectName(QStringLiteral("TEmpresasDlgForm"));
     HelpContext = TEmpresasRegister::kMenuId;
@@ -537,17 +538,6 @@ void TEmpresasDlgForm::RemoveUserClick() {
 }
 
 void RegisterEmpresasDlgForm() {
-    CommandRegistry::instance().registerOpener(
-        QStringLiteral("EnsureEmpresasDlgForm"), CommandRegistry::SimpleOpener([](const TCommand&) {
-            if (!MyDM) return;
-            QWidget* owner = QApplication::activeWindow();
-            if (!owner) { // nothing to keep it under: a window for this opening only
-                TEmpresasDlgForm(*MyDM).Execute();
-                return;
-            }
-            static QPointer<TEmpresasDlgForm> form;
-            if (!form) form = new TEmpresasDlgForm(*MyDM, owner);
-            form->Execute();
-        }));
+    RegisterWindow<TEmpresasDlgForm>(QStringLiteral("EnsureEmpresasDlgForm"), TWindowLifetime::PerRun, false);
 }
 

@@ -1,7 +1,7 @@
 #include "core/rights/Acessos.h"
 
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
+#include "platform/data/Messages.h"
 
 #include <memory>
 
@@ -24,10 +24,10 @@ bool TUserAcessos::Check(int contextId, bool silent, int kind) {
             allowed = q.next() && !q.value(0).isNull() && q.value(0).toInt() != 0;
         }
     } catch (const DbError&) {
-        if (!silent) kv::WarningBox(QStringLiteral("Opção não autorizada!"));
+        if (!silent) kv::ReportWarning(QStringLiteral("Opção não autorizada!"));
         throw;
     }
-    if (!allowed && !silent) kv::WarningBox(QStringLiteral("Opção não autorizada!"));
+    if (!allowed && !silent) kv::ReportWarning(QStringLiteral("Opção não autorizada!"));
     return allowed;
 }
 

@@ -3,8 +3,8 @@
 #include "core/backups/Backups.h"
 #include "core/common/MyUtils.h"
 #include "core/session/DBUpgrade.h"
-#include "platform/ui/Lookups.h"
-#include "platform/ui/MessageBoxes.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/Messages.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -47,7 +47,6 @@ TMyDM::TMyDM(QObject* parent) : QObject(parent) {
     NomeCopias = {QStringLiteral("ORIGINAL"),      QStringLiteral("DUPLICADO"), QStringLiteral("TRIPLICADO"),
                   QStringLiteral("QUADRUPLICADO"), QStringLiteral("CÓPIA"),     QStringLiteral("2ª Via")};
     registerLookups();
-    registerGridStyles();
     if (!MyDM) MyDM = this;
 }
 
@@ -238,7 +237,7 @@ bool TMyDM::InitializeDataModule(const QStringList& args, const QString& homeDir
         RecordFIBError(e);
         return false;
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        kv::ReportError(QString::fromUtf8(e.what()));
         return false;
     }
     MainDBOk = true;
@@ -275,7 +274,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     try {
         cc = CompanyDatabaseOf(nomeEmpresa, localizacao, serverTipo, serverNome);
     } catch (const std::exception&) {
-        ErrorBox(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
         return false;
     }
 
@@ -286,8 +285,9 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         fresh->attach(m_location.params(cc.connection));
         endAbandonedBackupMode(*fresh, cc.fileName, cc.serverName);
         if (!fresh->serverVersion().atLeast(2, 5)) {
-            ErrorBox(QStringLiteral("Esta versão do programa só corre com o FireBird 2.5 ou superior! Contacte o "
-                                    "departamento técnico."));
+            kv::ReportError(
+                QStringLiteral("Esta versão do programa só corre com o FireBird 2.5 ou superior! Contacte o "
+                               "departamento técnico."));
             throw DbError(ErrorKind::Other, QStringLiteral("Servidor antigo"));
         }
         const bool upgraded = upgradeDatabase ? upgradeDatabase(*fresh, false) : [&] {
@@ -301,7 +301,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         } catch (...) {
         }
         const auto* dbError = dynamic_cast<const DbError*>(&e);
-        ErrorBox(dbError && isOpenInAnotherProgram(*dbError)
+        kv::ReportError(dbError && isOpenInAnotherProgram(*dbError)
                      ? QStringLiteral("A empresa %1 está aberta noutro programa neste computador. Feche esse "
                                       "programa e tente de novo.")
                            .arg(nomeEmpresa)
@@ -309,17 +309,38 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         return false;
     }
 
-    // Switch: the old company's transactions end with it.
-    emit companyClosing();
-    m_workRead.reset();
-    m_workUpdate.reset();
-    try {
-        m_work->detach();
-    } catch (const DbError&) {
-    }
-    m_work = std::move(fresh);
-    m_workRead = std::make_unique<Transaction>(*m_work, TransactionOptions::reading());
-    m_workUpdate = std::make_unique<Transaction>(*m_work, TransactionOptions::writing());
+    // The new company is prepared while the current one stays open: its settings are
+    // read through the new connection, and on any failure the current company, with
+    // everything read from it, is put back as it was.
+    struct Snapshot {
+        QString nomeZona, nomeEmpresa, dbFileName, dbPath, serverName, filial, serie;
+        int empresaId;
+        QStringList nomeCopias;
+        bool anexosUsaLink, lucroIgnoraIva;
+        QString anexosPasta, moedaId;
+        int lucroTipo, decimaisPreco, decimaisQtd;
+        LookupList anexos, anotacoes;
+    };
+    auto& lookups = LookupRegistry::instance();
+    const Snapshot before{NomeZona,
+                          NomeEmpresa,
+                          DBFileName,
+                          DBPath,
+                          ServerName,
+                          m_filial,
+                          m_serie,
+                          EmpresaID,
+                          NomeCopias,
+                          cfgANEXOS_USA_LINK,
+                          cfgLUCRO_IGNORA_IVA,
+                          cfgANEXOS_PASTA,
+                          cfgMOEDA_ID,
+                          cfgLUCRO_TIPO,
+                          cfgA_DECIMAIS_PRECO,
+                          cfgA_DECIMAIS_QTD,
+                          lookups.get(QStringLiteral("EditRepository_Anexos")),
+                          lookups.get(QStringLiteral("EditRepository_Anotacoes"))};
+    std::swap(m_work, fresh); // m_work: the new company; fresh: the current one, untouched
 
     NomeZona = nomeEmpresa;
     NomeEmpresa = nomeEmpresa;
@@ -342,10 +363,46 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         FillEditRepository_Anexos();
         FillEditRepository_Anotacoes();
     } catch (const DbError& e) {
+        std::swap(m_work, fresh);
+        try {
+            fresh->detach();
+        } catch (...) {
+        }
+        NomeZona = before.nomeZona;
+        NomeEmpresa = before.nomeEmpresa;
+        DBFileName = before.dbFileName;
+        DBPath = before.dbPath;
+        ServerName = before.serverName;
+        m_filial = before.filial;
+        m_serie = before.serie;
+        EmpresaID = before.empresaId;
+        NomeCopias = before.nomeCopias;
+        cfgANEXOS_USA_LINK = before.anexosUsaLink;
+        cfgLUCRO_IGNORA_IVA = before.lucroIgnoraIva;
+        cfgANEXOS_PASTA = before.anexosPasta;
+        cfgMOEDA_ID = before.moedaId;
+        cfgLUCRO_TIPO = before.lucroTipo;
+        cfgA_DECIMAIS_PRECO = before.decimaisPreco;
+        cfgA_DECIMAIS_QTD = before.decimaisQtd;
+        lookups.set(QStringLiteral("EditRepository_Anexos"), before.anexos);
+        lookups.set(QStringLiteral("EditRepository_Anotacoes"), before.anotacoes);
         RecordFIBError(e);
-        ErrorBox(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
         return false;
     }
+
+    // Switch: the old company's transactions end with it.
+    std::swap(m_work, fresh);
+    emit companyClosing();
+    m_workRead.reset();
+    m_workUpdate.reset();
+    try {
+        m_work->detach();
+    } catch (const DbError&) {
+    }
+    m_work = std::move(fresh);
+    m_workRead = std::make_unique<Transaction>(*m_work, TransactionOptions::reading());
+    m_workUpdate = std::make_unique<Transaction>(*m_work, TransactionOptions::writing());
     emit companyOpened();
     return true;
 }
@@ -567,7 +624,7 @@ bool TMyDM::ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, Transaction& tr) {
 // --- errors -------------------------------------------------------------------------------
 
 void TMyDM::RecordFIBError(const DbError& e) {
-    if (e.kind() != LastFIBError) ErrorBox(userMessage(e));
+    if (e.kind() != LastFIBError) kv::ReportError(userMessage(e));
     LastFIBError = e.kind();
     LastFIBErrorMessage = e.message();
 }

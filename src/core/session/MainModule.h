@@ -184,7 +184,6 @@ private:
     bool openCompany(const QString& nome);
     bool serieKeyInSettings() const;
     void registerLookups();
-    void registerGridStyles();
 
     std::unique_ptr<kv::TMyIniFile> m_settings;
     QString m_homeDir;
@@ -201,5 +200,9 @@ private:
     bool m_shutDown = false;
 };
 
-// The one data module of the run.
+// The one data module of the run. Windows get it as a reference from whoever makes
+// them; free routines with nothing to take it from read it through CurrentDataModule().
 extern TMyDM* MyDM;
+inline TMyDM* CurrentDataModule() {
+    return MyDM;
+}

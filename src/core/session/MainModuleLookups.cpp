@@ -1,9 +1,7 @@
-// The shared lookup lists and grid styles of the data module.
+// The shared lookup lists of the data module.
 #include "core/session/MainModule.h"
-#include "platform/ui/Lookups.h"
+#include "platform/data/LookupLists.h"
 
-using kv::GridStyle;
-using kv::GridStyles;
 using kv::LookupList;
 using kv::LookupRegistry;
 
@@ -130,23 +128,4 @@ void TMyDM::registerLookups() {
     LookupList upper;
     upper.upperCase = true;
     r.set(t("EditRepository_TextUpper"), upper);
-}
-
-void TMyDM::registerGridStyles() {
-    auto& s = GridStyles::instance();
-    const QColor white(Qt::white);
-    s.set(t("cxStyleLowStock"), {QColor(Qt::red), white, false, false});
-    s.set(t("cxStyleReadOnly"), {QColor(192, 220, 192), {}, false, false});
-    // The alternate rows: halfway between two soft blue-greys.
-    s.set(t("cxStyleLinhaPar"), {QColor((227 + 203) / 2, (239 + 225) / 2, (255 + 252) / 2), {}, false, false});
-    s.set(t("cxStyleChildLines"), {QColor(255, 251, 240), {}, false, false});
-    s.set(t("cxStyleStrikeOut"), {{}, QColor(Qt::gray), false, true});
-    s.set(t("cxStyleSaldoNegativo"), {{}, QColor(Qt::red), true, false});
-    s.set(t("cxStyleBlackBoldText"), {{}, QColor(Qt::black), true, false});
-    s.set(t("cxStyleRealce"), {QColor(Qt::yellow), {}, false, false});
-    s.set(t("cxStyleTextColor"), {{}, {}, false, false});
-    s.set(t("cxStyleVermelho"), {QColor(Qt::red), white, false, false});
-    s.set(t("cxStyleSelected"), {QColor(0, 120, 215), white, false, false});
-    s.set(t("cxStyleAbaixoCusto"), {QColor(Qt::yellow), {}, false, false});
-    s.set(t("cxStyleDescontoMaximo"), {QColor(255, 128, 0), {}, false, false});
 }

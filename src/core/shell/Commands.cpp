@@ -1297,7 +1297,18 @@ bool CommandRegistry::registerOpener(const QString& key, Opener opener) {
     m_openers.insert(key, std::move(opener));
     for (const TCommand& command : kCommands)
         if (command.opener && key == QLatin1String(command.opener)) return true;
+    for (const TCommand* command : std::as_const(m_added))
+        if (command->opener && key == QLatin1String(command->opener)) return true;
     return false;
+}
+
+bool CommandRegistry::addCommand(const TCommand& command) {
+    const QString key = QString::fromLatin1(command.key);
+    if (m_byKey.contains(key) || (command.menuId > 0 && m_byId.contains(command.menuId))) return false;
+    m_byKey.insert(key, &command);
+    if (command.menuId > 0) m_byId.insert(command.menuId, &command);
+    m_added.append(&command);
+    return true;
 }
 
 bool CommandRegistry::registerOpener(const QString& key, SimpleOpener opener) {
@@ -1346,14 +1357,18 @@ bool CommandRegistry::open(int menuId, const QString& argument) const {
 }
 
 QList<const TCommand*> CommandRegistry::commandsIn(const QString& root) const {
-    QList<const TCommand*> result;
-    for (const TCommand& command : kCommands) {
+    const auto standsIn = [&](const TCommand& command) {
         const auto names = [&](const QList<TCommandPlace>& places) {
             return std::any_of(places.begin(), places.end(),
                                [&](const TCommandPlace& place) { return place.root == root; });
         };
-        if (names(command.ribbonPlaces()) || names(command.menuPlaces())) result.append(&command);
-    }
+        return names(command.ribbonPlaces()) || names(command.menuPlaces());
+    };
+    QList<const TCommand*> result;
+    for (const TCommand& command : kCommands)
+        if (standsIn(command)) result.append(&command);
+    for (const TCommand* command : std::as_const(m_added))
+        if (standsIn(*command)) result.append(command);
     return result;
 }
 

@@ -147,6 +147,10 @@ public:
     bool registerOpener(const QString& key, Opener opener);
     bool registerOpener(const QString& key, SimpleOpener opener);
     void unregisterOpener(const QString& key);
+    // A later subsystem's own command, beside the table's rows: found by key and id
+    // and opened like them. The row must outlive the registry (a static of its
+    // library). False when its key or menu id is taken.
+    bool addCommand(const TCommand& command);
     bool hasOpener(const QString& key) const { return m_openers.contains(key); }
     void setAccessCheck(AccessCheck check) { m_accessCheck = std::move(check); }
 
@@ -171,6 +175,7 @@ private:
     QHash<int, const TCommand*> m_byId;
     QHash<QString, const TCommand*> m_byKey;
     QHash<QString, Opener> m_openers;
+    QList<const TCommand*> m_added;
     AccessCheck m_accessCheck;
 };
 

@@ -1,24 +1,20 @@
 #include "core/shell/MainDlg.h"
 
-#include "core/shell/AboutDlg.h"
-#include "core/rights/Acessos.h"
 #include "core/backups/BackupsDlg.h"
 #include "core/backups/BackupsSetup.h"
-#include "core/shell/Commands.h"
-#include "core/windows/ContentForm.h"
-#include "core/companies/DefGeralDlg.h"
-#include "core/companies/EmpresasDlg.h"
+#include "core/common/MyUtils.h"
+#include "core/rights/Acessos.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/data/MyIniFile.h"
-#include "core/common/MyUtils.h"
-#include "core/users/NewUserDlg.h"
-#include "core/sqltools/QueryBuilderDlg.h"
 #include "core/session/SelectEmpresaDlg.h"
+#include "core/shell/AboutDlg.h"
+#include "core/shell/Commands.h"
 #include "core/shell/TiposDocumento.h"
-#include "core/users/UserDlg.h"
+#include "core/users/NewUserDlg.h"
+#include "core/windows/ContentForm.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/NavPane.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/RibbonBar.h"
@@ -457,12 +453,8 @@ void TMainForm::PrepareReportsMenu(const QString& key) {
 }
 
 void TMainForm::registerOpeners() {
-    // The system's own windows; the other subsystems register theirs the same way.
-    RegisterUserDlgForm();
-    RegisterEmpresasDlgForm();
-    RegisterDefGeralForm();
-    RegisterQueryBuilderOpener();
-
+    // The windows of every subsystem (these included) come from their Register…()
+    // functions, called by the program's main; here only the main window's own commands.
     CommandRegistry& registry = CommandRegistry::instance();
     const auto own = [&](const char* key, std::function<void()> run) {
         const QString k = QString::fromLatin1(key);

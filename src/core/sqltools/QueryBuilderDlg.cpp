@@ -1,15 +1,16 @@
 #include "core/sqltools/QueryBuilderDlg.h"
 
 #include "core/rights/Acessos.h"
+#include "core/session/MainModule.h"
 #include "core/shell/Commands.h"
 #include "core/shell/MainDlg.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "core/sqltools/SqlEditor.h"
+#include "core/windows/WindowRegistry.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -942,18 +943,9 @@ void TQueryBuilderForm::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- the run's instance
 
-TQueryBuilderForm* EnsureQueryBuilderForm() {
-    static QPointer<TQueryBuilderForm> form;
-    if (!form && MyDM) form = new TQueryBuilderForm(*MyDM);
-    return form;
-}
-
 void RegisterQueryBuilderOpener() {
-    CommandRegistry::instance().registerOpener(QStringLiteral("EnsureQueryBuilderForm"),
-                                               CommandRegistry::SimpleOpener([](const TCommand&) {
-                                                   if (TQueryBuilderForm* form = EnsureQueryBuilderForm())
-                                                       form->Execute();
-                                               }));
+    RegisterWindow<TQueryBuilderForm>(QStringLiteral("EnsureQueryBuilderForm"), TWindowLifetime::PerRun,
+                                      false);
 }
 
 } // namespace kv

@@ -184,9 +184,8 @@ private:
     QAction* m_relatorio;
 };
 
-// The one query builder of the run (made on first use), opened by its command.
-TQueryBuilderForm* EnsureQueryBuilderForm();
-// Registers the command's opener ("EnsureQueryBuilderForm"); the start-up calls it once.
+// Registers the command's opener ("EnsureQueryBuilderForm"): one query builder kept for
+// the run. RegisterCoreWindows calls it.
 void RegisterQueryBuilderOpener();
 
 } // namespace kv

@@ -1,14 +1,15 @@
 #include "core/users/UserDlg.h"
 
 #include "core/rights/Acessos.h"
+#include "core/session/MainModule.h"
+#include "core/session/SelectEmpresaDlg.h"
 #include "core/shell/Commands.h"
 #include "core/shell/FormHoster.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "core/users/NewUserDlg.h"
-#include "core/session/SelectEmpresaDlg.h"
+#include "core/windows/WindowRegistry.h"
 #include "platform/db/Db.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -66,7 +67,7 @@ QToolButton* buttonFor(QAction* action) {
 } // namespace
 
 TUserDlgForm::TUserDlgForm(TMyDM& dm, QWidget* parent)
-    : TContentForm(parent), m_dm(dm), m_admin(dm), m_rights(dm) {
+    : TContentForm(dm, parent), m_dm(dm), m_admin(dm), m_rights(dm) {
     setWindowTitle(QStringLiteral("Gestão de Utilizadores"));
     HelpContext = TUsersAdmin::kMenuId;
     buildBars();
@@ -833,18 +834,7 @@ void TUserDlgForm::FotoEsticarClick() {
 // --- opener ---------------------------------------------------------------------------------
 
 void RegisterUserDlgForm() {
-    CommandRegistry::instance().registerOpener(
-        QStringLiteral("CreateUserDlgForm"), CommandRegistry::SimpleOpener([](const TCommand&) {
-            if (!MyDM) return;
-            static QPointer<TUserDlgForm> form;
-            // A window made over another data module (a new run in the same process) is made again.
-            if (form && &form->DataModule() != MyDM) delete form;
-            const auto create = [] { return new TUserDlgForm(*MyDM); };
-            // Hosted as a tab by the main window; without one, a modal window.
-            if (!AddForm<TUserDlgForm>(form, -1, QStringLiteral("Gestão de Utilizadores"), false, create) &&
-                !form)
-                form = create();
-            form->Execute();
-        }));
+    // Hosted as a tab by the main window (its Execute shows the tab).
+    RegisterWindow<TUserDlgForm>(QStringLiteral("CreateUserDlgForm"), TWindowLifetime::PerRun, true);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/rights/Acessos.h"
-#include "core/rights/AcessosTree.h"
-#include "core/windows/ContentForm.h"
+#include "core/rights/AcessosTreeModel.h"
 #include "core/users/UsersAdmin.h"
+#include "core/windows/ContentForm.h"
 
 #include <QHash>
 #include <QPoint>

@@ -1,15 +1,16 @@
 #include "core/windows/ContentForm.h"
 
+#include "core/common/MyDBUtils.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/common/MyDBUtils.h"
-#include "platform/data/MyIniFile.h"
+#include "core/windows/GridUtils.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QApplication>
@@ -44,7 +45,31 @@ void SetBoundsToWorkArea(QWidget* form, const QRect& workArea) {
     }
 }
 
+namespace {
+// The named cell styles of the program's grids.
+void registerGridStyles() {
+    auto& s = kv::GridStyles::instance();
+    const QColor white(Qt::white);
+    s.set(QString::fromUtf8("cxStyleLowStock"), {QColor(Qt::red), white, false, false});
+    s.set(QString::fromUtf8("cxStyleReadOnly"), {QColor(192, 220, 192), {}, false, false});
+    // The alternate rows: halfway between two soft blue-greys.
+    s.set(QString::fromUtf8("cxStyleLinhaPar"),
+          {QColor((227 + 203) / 2, (239 + 225) / 2, (255 + 252) / 2), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleChildLines"), {QColor(255, 251, 240), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleStrikeOut"), {{}, QColor(Qt::gray), false, true});
+    s.set(QString::fromUtf8("cxStyleSaldoNegativo"), {{}, QColor(Qt::red), true, false});
+    s.set(QString::fromUtf8("cxStyleBlackBoldText"), {{}, QColor(Qt::black), true, false});
+    s.set(QString::fromUtf8("cxStyleRealce"), {QColor(Qt::yellow), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleTextColor"), {{}, {}, false, false});
+    s.set(QString::fromUtf8("cxStyleVermelho"), {QColor(Qt::red), white, false, false});
+    s.set(QString::fromUtf8("cxStyleSelected"), {QColor(0, 120, 215), white, false, false});
+    s.set(QString::fromUtf8("cxStyleAbaixoCusto"), {QColor(Qt::yellow), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleDescontoMaximo"), {QColor(255, 128, 0), {}, false, false});
+}
+} // namespace
+
 void InstallGridServices() {
+    registerGridStyles();
     kv::ui::TDBGrid::SetServices(
         {[](kv::DataSet* ds, const QString& order) { return kv::SetDataSetOrder(ds, order); },
          [](QWidget* grid, const kv::FilterCriteria* criteria, kv::DataSet* ds, const QString& text) {
@@ -52,7 +77,7 @@ void InstallGridServices() {
          }});
 }
 
-TContentForm::TContentForm(QWidget* parent) : QDialog(parent) {
+TContentForm::TContentForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_dataModule(dm) {
     static const bool installed = (InstallGridServices(), true);
     Q_UNUSED(installed);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -107,18 +132,18 @@ void TContentForm::InstallRecordGuards(kv::DataSet* dataSet) {
 }
 
 void TContentForm::ReportActionError(const std::exception& e) {
-    if (const auto* dbe = dynamic_cast<const kv::db::DbError*>(&e); dbe && MyDM)
-        MyDM->RecordFIBError(*dbe);
+    if (const auto* dbe = dynamic_cast<const kv::db::DbError*>(&e))
+        m_dataModule.RecordFIBError(*dbe);
     else
         kv::ErrorBox(kv::ui::ErrorText(e));
 }
 
 void TContentForm::WireRecordActions(kv::ui::TDataSetActions* actions, kv::ui::TDataBinder* binder) {
-    actions->beforeAction = [binder] {
+    actions->beforeAction = [this, binder] {
         if (binder) binder->flush();
-        if (MyDM) MyDM->ClearFIBError();
+        m_dataModule.ClearFIBError();
     };
-    actions->onError = &TContentForm::ReportActionError;
+    actions->onError = [this](const std::exception& e) { ReportActionError(e); };
 }
 
 kv::ui::TRibbonGroup* TContentForm::AddRegistoBar(kv::ui::TDataSetActions* actions) {
@@ -213,7 +238,7 @@ void TContentForm::saveBoundsOnce() {
 
 void TContentForm::applyLook() {
     // Without a ribbon drawing the frame, the window takes the alternate-row colour.
-    const bool ribbonFrame = dxRibbon1 && MyDM && MyDM->VistaAvancada;
+    const bool ribbonFrame = dxRibbon1 && m_dataModule.VistaAvancada;
     if (ribbonFrame) return;
     const QColor colour = kv::GridStyles::instance().get(QStringLiteral("cxStyleLinhaPar")).background;
     if (!colour.isValid()) return;
@@ -224,15 +249,15 @@ void TContentForm::applyLook() {
 }
 
 QString TContentForm::GridLayoutFile(int userId) const {
-    if (!MyDM) return {};
     const QString name =
         objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
-    return MyDM->GetDefsPath() + QString::number(userId) + QLatin1Char('_') + name + QStringLiteral(".ini");
+    return m_dataModule.GetDefsPath() + QString::number(userId) + QLatin1Char('_') + name +
+           QStringLiteral(".ini");
 }
 
 void TContentForm::SaveGridLayouts() {
     const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
-    if (grids.isEmpty() || !MyDM || m_layoutUser == -2) return;
+    if (grids.isEmpty() || m_layoutUser == -2) return;
     kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
     for (int i = 0; i < grids.size(); ++i) {
         const QString section =
@@ -244,8 +269,8 @@ void TContentForm::SaveGridLayouts() {
 
 void TContentForm::RestoreGridLayouts() {
     const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
-    if (grids.isEmpty() || !MyDM) return;
-    m_layoutUser = MyDM->UserID;
+    if (grids.isEmpty()) return;
+    m_layoutUser = m_dataModule.UserID;
     const kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
     for (int i = 0; i < grids.size(); ++i) {
         const QString section =
@@ -261,7 +286,7 @@ void TContentForm::done(int result) {
 
 void TContentForm::showEvent(QShowEvent* e) {
     // Another user since the last showing: the previous user's layouts are kept first.
-    if (MyDM && m_layoutUser != MyDM->UserID) {
+    if (m_layoutUser != m_dataModule.UserID) {
         SaveGridLayouts();
         RestoreGridLayouts();
     }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class TMyDM;
 
 namespace kv {
 class DataSet;
@@ -34,11 +35,14 @@ void InstallGridServices();
 class TContentForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TContentForm(QWidget* parent = nullptr);
+    // The window works over `dm`, which outlives it.
+    explicit TContentForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TContentForm() override;
 
     // The window's ribbon; made on first use. When a subclass names its own ribbon
     // "dxRibbon1" among its children, that one is taken.
+    TMyDM& DataModule() const { return m_dataModule; }
+
     kv::ui::TRibbonBar* Ribbon();
     kv::ui::TRibbonBar* dxRibbon1 = nullptr;
     // The page of the ribbon the base's bars live on.
@@ -90,7 +94,7 @@ protected:
     void WireRecordActions(kv::ui::TDataSetActions* actions, kv::ui::TDataBinder* binder);
     // A database failure is recorded (and shown once) by the data module; anything
     // else is shown in an error box.
-    static void ReportActionError(const std::exception& e);
+    void ReportActionError(const std::exception& e);
     // The bars "Registo" (insert, save, change, cancel, delete) and "Navegação" (the
     // four moves) over an action list.
     kv::ui::TRibbonGroup* AddRegistoBar(kv::ui::TDataSetActions* actions);
@@ -102,9 +106,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    friend class TRecordWindowSetup; // wires the record windows' data set and actions
     void saveBoundsOnce();
     void applyLook();
 
+    TMyDM& m_dataModule;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     QVBoxLayout* m_outer;

@@ -92,24 +92,13 @@ TGridRowValues FocusedRowValues(QAbstractItemView* view) {
 
 // --- construction --------------------------------------------------------------------------
 
-TContentBaseForm::TContentBaseForm(QWidget* parent) : TContentForm(parent) {
-    Database& db = MyDM->WorkDatabase();
-    m_readTr = std::make_unique<Transaction>(db, TransactionOptions::reading());
-    m_updateTr = std::make_unique<Transaction>(db, TransactionOptions::writing());
-    ibtPrincipal = kv::NewFIBDataSet(this, db, m_readTr.get(), m_updateTr.get());
-    ibtPrincipal->setObjectName(QStringLiteral("ibtPrincipal"));
+TContentBaseForm::TContentBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+    m_setup = std::make_unique<TRecordWindowSetup>(*this, kv::ui::TDataSetActions::Captions::Detail);
+    ibtPrincipal = m_setup->dataSet;
     ibtPrincipal->setKeyFields(QStringLiteral("ID"));
-    InstallRecordGuards(ibtPrincipal);
     ibtPrincipal->beforePost = [this](DataSet&) { CheckDuplicateKey(); };
-
-    m_binder = new kv::ui::TDataBinder(this);
-    m_binder->setDataSet(ibtPrincipal);
-    m_binder->onError = &TContentForm::ReportActionError;
-    alPrincipal = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Main);
-    alPrincipal->setDataSet(ibtPrincipal);
-    alDetalhe = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
-    WireRecordActions(alPrincipal, m_binder);
-    WireRecordActions(alDetalhe, m_binder);
+    alPrincipal = m_setup->mainActions;
+    alDetalhe = m_setup->secondActions;
 
     pcMain = new QTabWidget(Body());
     pcMain->setObjectName(QStringLiteral("pcMain"));
@@ -250,8 +239,7 @@ void TContentBaseForm::CheckDuplicateKey() {
 
 void TContentBaseForm::CloseData() {
     ibtPrincipal->close();
-    if (m_readTr->isActive()) m_readTr->commit();
-    if (m_updateTr->isActive()) m_updateTr->commit();
+    m_setup->Commit();
 }
 
 bool TContentBaseForm::OpenData() {
@@ -265,7 +253,7 @@ bool TContentBaseForm::OpenData() {
         ibtPrincipal->open();
         return true;
     } catch (const DbError& e) {
-        if (MyDM) MyDM->RecordFIBError(e);
+        DataModule().RecordFIBError(e);
         return false;
     } catch (const std::exception&) {
         return false;
@@ -438,13 +426,13 @@ bool TContentBaseForm::OpenDocumentFromRow(const TGridRowValues& row) {
     const int ano = row.value(QStringLiteral("ANO")).toInt();
     const QString serie = row.value(QStringLiteral("SERIE")).toString();
 
-    if (serie != MyDM->Serie() &&
-        !MyDM->GetUserField(MyDM->UserID, QStringLiteral("ALTERA_SERIE")).toBool()) {
+    if (serie != DataModule().Serie() &&
+        !DataModule().GetUserField(DataModule().UserID, QStringLiteral("ALTERA_SERIE")).toBool()) {
         kv::WarningBox(QStringLiteral("Opção não autorizada!"));
         return false;
     }
 
-    Database& db = MyDM->WorkDatabase();
+    Database& db = DataModule().WorkDatabase();
     Transaction tr(db, TransactionOptions::reading());
     int categoria = -1;
     int destino = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/windows/ContentForm.h"
 #include "core/shell/DocEditors.h"
+#include "core/windows/ContentForm.h"
+#include "core/windows/RecordWindowSetup.h"
 
 #include <QList>
 #include <QPointer>
@@ -51,14 +52,14 @@ TGridRowValues FocusedRowValues(QAbstractItemView* view);
 class TContentBaseForm : public TContentForm {
     Q_OBJECT
 public:
-    explicit TContentBaseForm(QWidget* parent = nullptr);
+    explicit TContentBaseForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TContentBaseForm() override;
 
     // ---- the main data set
     kv::FibDataSet* ibtPrincipal = nullptr;
-    kv::db::Transaction& ReadTransaction() { return *m_readTr; }
-    kv::db::Transaction& UpdateTransaction() { return *m_updateTr; }
-    kv::ui::TDataBinder* Binder() const { return m_binder; }
+    kv::db::Transaction& ReadTransaction() { return m_setup->ReadTransaction(); }
+    kv::db::Transaction& UpdateTransaction() { return m_setup->UpdateTransaction(); }
+    kv::ui::TDataBinder* Binder() const { return m_setup->binder; }
     kv::ui::TDataSetActions* alPrincipal = nullptr;
     // For detail data sets of subclasses (no data set of its own).
     kv::ui::TDataSetActions* alDetalhe = nullptr;
@@ -139,9 +140,7 @@ private:
     void buildBars();
     void runAction(const std::function<void()>& f);
 
-    std::unique_ptr<kv::db::Transaction> m_readTr;
-    std::unique_ptr<kv::db::Transaction> m_updateTr;
-    kv::ui::TDataBinder* m_binder = nullptr;
+    std::unique_ptr<TRecordWindowSetup> m_setup;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_photoActions;
 };

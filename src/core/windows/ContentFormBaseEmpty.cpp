@@ -20,26 +20,16 @@
 using kv::DataSet;
 using namespace kv::db;
 
-TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(QWidget* parent) : TContentForm(parent) {
-    Database& db = MyDM->WorkDatabase();
-    m_readTr = std::make_unique<Transaction>(db, TransactionOptions::reading());
-    m_updateTr = std::make_unique<Transaction>(db, TransactionOptions::writing());
-    ibtPrincipal = kv::NewFIBDataSet(this, db, m_readTr.get(), m_updateTr.get());
-    ibtPrincipal->setObjectName(QStringLiteral("ibtPrincipal"));
+TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+    m_setup = std::make_unique<TRecordWindowSetup>(*this, kv::ui::TDataSetActions::Captions::Detail);
+    ibtPrincipal = m_setup->dataSet;
     // The caller decides by the window's result: nothing is committed on its own.
     ibtPrincipal->setAutoCommit(false);
-    InstallRecordGuards(ibtPrincipal);
     kmtPrincipal = new kv::MemTable(this);
     kmtPrincipal->setObjectName(QStringLiteral("kmtPrincipal"));
 
-    m_binder = new kv::ui::TDataBinder(this);
-    m_binder->setDataSet(ibtPrincipal);
-    m_binder->onError = &TContentForm::ReportActionError;
-    alPrincipal = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Main);
-    alPrincipal->setDataSet(ibtPrincipal);
-    alEdicao = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
-    WireRecordActions(alPrincipal, m_binder);
-    WireRecordActions(alEdicao, m_binder);
+    alPrincipal = m_setup->mainActions;
+    alEdicao = m_setup->secondActions;
 
     using kv::ui::TDataSetActions;
     barRegisto = AddRegistoBar(alPrincipal);
@@ -51,7 +41,7 @@ TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(QWidget* parent) : TContent
     actGuardarSair = new QAction(QStringLiteral("Guardar Dados e &Sair"), this);
     actSairSemGuardar = new QAction(QStringLiteral("Sair sem Guardar"), this);
     connect(actGuardarSair, &QAction::triggered, this, [this] {
-        m_binder->flush();
+        m_setup->binder->flush();
         accept();
     });
     connect(actSairSemGuardar, &QAction::triggered, this, &QDialog::reject);
@@ -66,7 +56,7 @@ TContentFormBaseEmptyForm::TContentFormBaseEmptyForm(QWidget* parent) : TContent
     buttons->addStretch(1);
     btnSair = new QPushButton(QStringLiteral("Sair"));
     connect(btnSair, &QPushButton::clicked, this, [this] {
-        m_binder->flush();
+        m_setup->binder->flush();
         accept();
     });
     buttons->addWidget(btnSair);
@@ -82,11 +72,9 @@ TContentFormBaseEmptyForm::~TContentFormBaseEmptyForm() {
 }
 
 void TContentFormBaseEmptyForm::CommitWork() {
-    if (m_updateTr->isActive()) m_updateTr->commit();
-    if (m_readTr->isActive()) m_readTr->commit();
+    m_setup->Commit();
 }
 
 void TContentFormBaseEmptyForm::RollbackWork() {
-    if (m_updateTr->isActive()) m_updateTr->rollback();
-    if (m_readTr->isActive()) m_readTr->rollback();
+    m_setup->Rollback();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/windows/ContentForm.h"
+#include "core/windows/RecordWindowSetup.h"
 
 #include <memory>
 
@@ -28,15 +29,15 @@ class TRibbonGroup;
 class TContentFormBaseEmptyForm : public TContentForm {
     Q_OBJECT
 public:
-    explicit TContentFormBaseEmptyForm(QWidget* parent = nullptr);
+    explicit TContentFormBaseEmptyForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TContentFormBaseEmptyForm() override;
 
     kv::FibDataSet* ibtPrincipal = nullptr;
     // For batch editing in memory.
     kv::MemTable* kmtPrincipal = nullptr;
-    kv::db::Transaction& ReadTransaction() { return *m_readTr; }
-    kv::db::Transaction& UpdateTransaction() { return *m_updateTr; }
-    kv::ui::TDataBinder* Binder() const { return m_binder; }
+    kv::db::Transaction& ReadTransaction() { return m_setup->ReadTransaction(); }
+    kv::db::Transaction& UpdateTransaction() { return m_setup->UpdateTransaction(); }
+    kv::ui::TDataBinder* Binder() const { return m_setup->binder; }
     kv::ui::TDataSetActions* alPrincipal = nullptr;
     // Detail-data-set buttons of the "Edição" bar (hidden until a subclass shows the bar).
     kv::ui::TDataSetActions* alEdicao = nullptr;
@@ -59,7 +60,5 @@ public:
     void RollbackWork();
 
 private:
-    std::unique_ptr<kv::db::Transaction> m_readTr;
-    std::unique_ptr<kv::db::Transaction> m_updateTr;
-    kv::ui::TDataBinder* m_binder = nullptr;
+    std::unique_ptr<TRecordWindowSetup> m_setup;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/DataSet.h"
+
 #include <QComboBox>
 #include <QObject>
 #include <QPointer>
@@ -18,7 +20,6 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace kv {
-class DataSet;
 class LookupList;
 } // namespace kv
 

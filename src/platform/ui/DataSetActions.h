@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/DataSet.h"
+
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -7,10 +9,6 @@
 #include <functional>
 
 class QAction;
-
-namespace kv {
-class DataSet;
-}
 
 namespace kv::ui {
 

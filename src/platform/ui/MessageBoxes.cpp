@@ -9,10 +9,8 @@ namespace kv {
 
 namespace {
 
-MessageSink& currentSink() {
-    static MessageSink sink;
-    return sink;
-}
+static_assert(AnswerOk == QMessageBox::Ok && AnswerYes == QMessageBox::Yes && AnswerNo == QMessageBox::No &&
+              AnswerRetry == QMessageBox::Retry && AnswerCancel == QMessageBox::Cancel);
 
 struct BoxButton {
     QMessageBox::StandardButton button;
@@ -23,7 +21,7 @@ struct BoxButton {
 // the text goes to the log and the box answers with its safe button.
 int showBox(MessageKind kind, const QString& title, const QString& text, QMessageBox::Icon icon,
             std::initializer_list<BoxButton> buttons, QMessageBox::StandardButton escape) {
-    if (const MessageSink& sink = currentSink()) return sink(kind, title, text);
+    if (const MessageSink& sink = currentMessageSink()) return sink(kind, title, text);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning().noquote() << title + QStringLiteral(": ") + text;
         return escape;
@@ -45,10 +43,24 @@ int okBox(MessageKind kind, const char* title, const QString& text, QMessageBox:
 
 } // namespace
 
-MessageSink setMessageSink(MessageSink sink) {
-    MessageSink previous = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return previous;
+void InstallMessageBoxes() {
+    setMessagePresenter([](MessageKind kind, const QString& title, const QString& text) {
+        switch (kind) {
+        case MessageKind::Confirm:
+            return showBox(kind, title, text, QMessageBox::Question,
+                           {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No);
+        case MessageKind::ErrorRetry:
+            return showBox(kind, title, text, QMessageBox::NoIcon,
+                           {{QMessageBox::Retry, "Repetir"}, {QMessageBox::Cancel, "Cancelar"}},
+                           QMessageBox::Cancel);
+        case MessageKind::Validation:
+            return showBox(kind, title, text, QMessageBox::Warning, {{QMessageBox::Ok, "OK"}},
+                           QMessageBox::Ok);
+        default:
+            return showBox(kind, title, text, QMessageBox::NoIcon, {{QMessageBox::Ok, "OK"}},
+                           QMessageBox::Ok);
+        }
+    });
 }
 
 bool ConfirmBox(const QString& text) {

@@ -1,32 +1,16 @@
 #pragma once
 
+#include "platform/data/Messages.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace kv {
 
-enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation };
-
-// Receives a box in place of the screen and answers with the button pressed
-// (a QMessageBox::StandardButton). Tests and batch runs install one.
-using MessageSink = std::function<int(MessageKind kind, const QString& title, const QString& text)>;
-
-// Installs the sink (an empty one restores the real boxes); returns the previous one.
-MessageSink setMessageSink(MessageSink sink);
-
-// Installs a sink for the lifetime of the object and puts the previous one back.
-class ScopedMessageSink {
-public:
-    explicit ScopedMessageSink(MessageSink sink) : m_previous(setMessageSink(std::move(sink))) {}
-    ~ScopedMessageSink() { setMessageSink(std::move(m_previous)); }
-    ScopedMessageSink(const ScopedMessageSink&) = delete;
-    ScopedMessageSink& operator=(const ScopedMessageSink&) = delete;
-
-private:
-    MessageSink m_previous;
-};
+// The real boxes as the presenter of the messages engine code reports
+// (ReportError, AskConfirm …); the program's start and the window tests install them.
+void InstallMessageBoxes();
 
 // "Confirmação", "Sim"/"Não": true on "Sim".
 bool ConfirmBox(const QString& text);

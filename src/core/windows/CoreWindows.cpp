@@ -1,0 +1,50 @@
+#include "core/windows/CoreWindows.h"
+
+#include "core/common/Anexos.h"
+#include "core/companies/DefGeralDlg.h"
+#include "core/companies/EmpresasDlg.h"
+#include "core/sqltools/QueryBuilderDlg.h"
+#include "core/users/UserDlg.h"
+#include "core/windows/ContentForm.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+
+namespace {
+
+bool widgetsRunning() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+void installAnexosDialogs() {
+    kv::AnexosService::Dialogs d;
+    d.chooser = [](const QString& startFolder, const QString& filter) {
+        if (!widgetsRunning()) return QString();
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), startFolder, filter);
+    };
+    d.opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    d.memoEditor = [](const QString& caption, QString& text) {
+        if (!widgetsRunning()) return false;
+        bool ok = false;
+        const QString edited =
+            QInputDialog::getMultiLineText(QApplication::activeWindow(), caption, QString(), text, &ok);
+        if (ok) text = edited;
+        return ok;
+    };
+    kv::AnexosService::SetDefaultDialogs(std::move(d));
+}
+
+} // namespace
+
+void RegisterCoreWindows() {
+    kv::InstallMessageBoxes();
+    installAnexosDialogs();
+    InstallGridServices();
+    RegisterUserDlgForm();
+    RegisterEmpresasDlgForm();
+    RegisterDefGeralForm();
+    kv::RegisterQueryBuilderOpener();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class TMyDM;
+
+// How long a window opened through the registry lives.
+enum class TWindowLifetime {
+    PerOpening, // made for one opening; gone when its (modal) Execute returns
+    PerRun,     // one instance kept between openings, made again over another data module
+    PerCompany, // as PerRun, and dropped when another company opens (it holds company data)
+};
+
+using TWindowFactory = std::function<QWidget*(TMyDM& dm, QWidget* parent)>;
+using TWindowRun = std::function<void(QWidget* window)>;
+
+// Registers the opener of the commands naming `key`: it makes the window over the run's
+// data module and runs it. A hosted window becomes a tab of the main window (made
+// without a parent, kept while the main window lasts); otherwise a kept window lives
+// under the active window, and with no window to keep it under it is made for that
+// opening only. False when no command names the key (the opener is kept all the same).
+bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
+                          TWindowFactory create, TWindowRun run);
+
+// The window kept for the key; null when none is.
+QWidget* RegisteredWindow(const QString& key);
+
+// The form is made as Form(TMyDM&, QWidget* parent) and run by its Execute().
+template <class Form> bool RegisterWindow(const QString& key, TWindowLifetime lifetime, bool hosted) {
+    return RegisterWindowOpener(
+        key, QString::fromLatin1(Form::staticMetaObject.className()), lifetime, hosted,
+        [](TMyDM& dm, QWidget* parent) -> QWidget* { return new Form(dm, parent); },
+        [](QWidget* window) { static_cast<Form*>(window)->Execute(); });
+}
