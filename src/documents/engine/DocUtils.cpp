@@ -165,7 +165,7 @@ struct CounterColumns {
 
 // Advances a counter of the branch's TAB_GERAL row in one statement and gives back the
 // value before the increment with the kind and prefix. The row lock taken by the update
-// serialises concurrent users; a conflict with a user who committed first is retried.
+// serialises concurrent users; a conflict with a user who committed first runs the unit again.
 bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols, qint64* before, int* kind,
                  QString* prefix, QString* suffix = nullptr, int* size = nullptr) {
     const QString extra = suffix ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
@@ -173,27 +173,20 @@ bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols
                                        "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
                                        "RETURNING %1, %2, %3%4")
                             .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
-    for (int attempt = 0;; ++attempt) {
-        Transaction tr(db, TransactionOptions::writing(10));
-        try {
-            Query q(tr, sql);
-            q.setParam(QStringLiteral("FILIAL"), filial);
-            q.execute();
-            if (q.value(0).isNull()) {
-                tr.rollback();
-                return false;
-            }
-            *kind = q.value(0).toInt();
-            *before = q.value(1).toLongLong() - 1;
-            *prefix = q.value(2).toString();
-            if (suffix) *suffix = q.value(3).toString();
-            if (size) *size = q.value(4).toInt();
-            tr.commit();
-            return true;
-        } catch (const DbError& e) {
-            if (e.kind() != ErrorKind::UpdateConflict || attempt >= 20) throw;
-        }
-    }
+    bool taken = false;
+    runWithRetry(db, [&](Transaction& tr) {
+        Query q(tr, sql);
+        q.setParam(QStringLiteral("FILIAL"), filial);
+        q.execute();
+        taken = !q.value(0).isNull();
+        if (!taken) return; // nothing changed: committing is harmless
+        *kind = q.value(0).toInt();
+        *before = q.value(1).toLongLong() - 1;
+        *prefix = q.value(2).toString();
+        if (suffix) *suffix = q.value(3).toString();
+        if (size) *size = q.value(4).toInt();
+    });
+    return taken;
 }
 
 QString eanFrom(int kind13or8, const QString& prefix, qint64 counter) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,11 @@ public:
     QByteArray encode(const QString& text) const;
     QString decode(const char* data, int length) const;
 
+    // A value of the attachment's USER_SESSION context (RDB$GET_CONTEXT('USER_SESSION', name)),
+    // set now when attached and again at every later attach; a null value removes it.
+    void setSessionContext(const QString& name, const QVariant& value);
+    QVariant sessionContext(const QString& name) const { return m_sessionContext.value(name); }
+
     // Procedure signature from the catalogue, read once per attachment.
     const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
 
@@ -82,6 +88,8 @@ public:
 private:
     void setCodec(const QString& charset);
     void releaseAttachment();
+    void applySessionContext(const QString& name, const QVariant& value);
+    void applySessionContext();
 
     Firebird::IAttachment* m_att = nullptr;
     ConnectParams m_params;
@@ -89,6 +97,7 @@ private:
     bool m_utf8 = false;
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
+    QHash<QString, QVariant> m_sessionContext;
 };
 
 // Stops the embedded engine's threads at the end of the program.

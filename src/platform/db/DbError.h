@@ -25,7 +25,7 @@ QString errorKindName(ErrorKind kind);
 class DbError : public std::runtime_error {
 public:
     DbError(ErrorKind kind, const QString& message, long sqlCode = 0, long gdsCode = 0,
-            const QString& statement = {});
+            const QString& statement = {}, const QString& exceptionName = {});
 
     ErrorKind kind() const { return m_kind; }
     // The server's (or this layer's) text, readable as it stands.
@@ -34,6 +34,10 @@ public:
     // First GDS code of the status vector (isc_... numbers).
     long gdsCode() const { return m_gdsCode; }
     const QString& statement() const { return m_statement; }
+    // The database exception raised (upper case, "E_DOC_JA_LANCADO"); empty for other failures.
+    const QString& exceptionName() const { return m_exceptionName; }
+    // The same failure told in other words.
+    DbError withMessage(const QString& message) const;
 
 private:
     ErrorKind m_kind;
@@ -41,6 +45,7 @@ private:
     long m_sqlCode;
     long m_gdsCode;
     QString m_statement;
+    QString m_exceptionName;
 };
 
 // Thrown by the script runner: which statement failed and where it starts.
