@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kLines = 10000;
 
+QString article(int i) {
+    return QStringLiteral("ART%1").arg(i % 500, 5, 10, QLatin1Char('0'));
+}
+
 struct Bench {
     QTemporaryDir dir;
     db::Database db;
@@ -33,6 +37,31 @@ struct Bench {
             "COMMIT;\n"
             "INSERT INTO DOCS VALUES (1, 1);\n"));
         tr.commit();
+        // The file grows to the size of the rows once, so that neither run pays for it.
+        raw(0);
+        empty();
+    }
+
+    // The rows through one prepared INSERT; ids from first + 1.
+    void raw(int first) {
+        db::Transaction unit(db, db::TransactionOptions::writing());
+        db::Query ins(unit,
+                      QStringLiteral("INSERT INTO LINHAS (ID, DOC_ID, LINHA, ARTIGO, DESCRICAO, QTD, PRECO, "
+                                     "TOTAL) VALUES (:ID, :DOC_ID, :LINHA, :ARTIGO, :DESCRICAO, :QTD, "
+                                     ":PRECO, :TOTAL)"));
+        ins.prepare();
+        for (int i = first + 1; i <= first + kLines; ++i) {
+            ins.setParam(0, i);
+            ins.setParam(1, 1);
+            ins.setParam(2, i);
+            ins.setParam(3, article(i));
+            ins.setParam(4, QStringLiteral("Artigo de teste"));
+            ins.setParam(5, double(i % 7 + 1));
+            ins.setParam(6, 2.5);
+            ins.setParam(7, (i % 7 + 1) * 2.5);
+            ins.execute();
+        }
+        unit.commit();
     }
 
     void empty() {
@@ -52,10 +81,6 @@ std::unique_ptr<Bench> g_bench;
 Bench& bench() {
     if (!g_bench) g_bench = std::make_unique<Bench>();
     return *g_bench;
-}
-
-QString article(int i) {
-    return QStringLiteral("ART%1").arg(i % 500, 5, 10, QLatin1Char('0'));
 }
 
 double g_dataSetSeconds = 0;
@@ -112,23 +137,7 @@ void BM_DetailRowsRaw(benchmark::State& state) {
         b.empty();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        db::Transaction unit(b.db, db::TransactionOptions::writing());
-        db::Query ins(unit, QStringLiteral("INSERT INTO LINHAS (ID, DOC_ID, LINHA, ARTIGO, DESCRICAO, QTD, PRECO, "
-                                           "TOTAL) VALUES (:ID, :DOC_ID, :LINHA, :ARTIGO, :DESCRICAO, :QTD, "
-                                           ":PRECO, :TOTAL)"));
-        ins.prepare();
-        for (int i = 1; i <= kLines; ++i) {
-            ins.setParam(0, i);
-            ins.setParam(1, 1);
-            ins.setParam(2, i);
-            ins.setParam(3, article(i));
-            ins.setParam(4, QStringLiteral("Artigo de teste"));
-            ins.setParam(5, double(i % 7 + 1));
-            ins.setParam(6, 2.5);
-            ins.setParam(7, (i % 7 + 1) * 2.5);
-            ins.execute();
-        }
-        unit.commit();
+        b.raw(0);
         sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     g_rawSeconds = sum / static_cast<double>(state.iterations());

@@ -104,10 +104,9 @@ TEST_F(UnitOfWorkTest, TwoThreadsReadModifyWriteOneRowWithoutLosingAnUpdate) {
                 runWithRetry(
                     db,
                     [](Transaction& tr) {
-                        // The row locked as the postings lock theirs; a writer that waited
-                        // for a user who then committed meets an update conflict.
-                        Query(tr, QStringLiteral("UPDATE CONTADOR SET VALOR = VALOR WHERE ID = 1")).execute();
-                        Query read(tr, QStringLiteral("SELECT VALOR FROM CONTADOR WHERE ID = 1"));
+                        // Locked as it is read: a second writer waits for the first and
+                        // then reads what it committed.
+                        Query read(tr, QStringLiteral("SELECT VALOR FROM CONTADOR WHERE ID = 1 WITH LOCK"));
                         read.execute();
                         read.next();
                         const int value = read.value(0).toInt();

@@ -175,6 +175,15 @@ bool takeCounter(Database& db, const QString& filial, const CounterColumns& cols
                             .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
     bool taken = false;
     runWithRetry(db, [&](Transaction& tr) {
+        // Locked first: a second user waits here for the first and then reads what it
+        // committed, instead of meeting an update conflict.
+        Query lock(tr,
+                   QStringLiteral("SELECT FILIAL FROM TAB_GERAL WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) "
+                                  "WITH LOCK"));
+        lock.setParam(QStringLiteral("FILIAL"), filial);
+        lock.execute();
+        while (lock.next()) {
+        }
         Query q(tr, sql);
         q.setParam(QStringLiteral("FILIAL"), filial);
         q.execute();

@@ -335,6 +335,7 @@ void FibDataSet::prepareFields() {
     else
         m_select->setTransaction(tr);
     m_select->prepare();
+    m_paramSources.clear();
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
     setStore(std::move(st));
@@ -406,29 +407,38 @@ void FibDataSet::checkCanDelete() const {
 }
 
 db::Query& FibDataSet::statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr) {
-    if (!slot || slot->sql() != sql)
+    if (!slot || slot->sql() != sql) {
+        m_paramSources.remove(slot.get());
         slot = std::make_unique<db::Query>(tr, sql);
-    else
+    } else
         slot->setTransaction(tr);
     return *slot;
 }
 
 void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
-                                  const QVector<QVariant>& newValues) const {
-    for (const QString& name : q.paramNames()) {
-        int slot = storeSlot(name);
-        const QVector<QVariant>* src = &newValues;
-        if (slot < 0 && (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
-            slot = storeSlot(name.mid(4));
-            if (name.startsWith(QLatin1String("OLD_"))) src = &oldValues;
+                                  const QVector<QVariant>& newValues) {
+    // Where each parameter takes its value from, worked out once per statement and rows.
+    ParamSources& cached = m_paramSources[&q];
+    if (cached.sql != q.sql() || cached.store != store()) {
+        cached.sql = q.sql();
+        cached.store = store();
+        cached.sources.clear();
+        for (const QString& name : q.paramNames()) {
+            ParamSource src{name, storeSlot(name), false};
+            if (src.slot < 0 &&
+                (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
+                src.slot = storeSlot(name.mid(4));
+                src.old = name.startsWith(QLatin1String("OLD_"));
+            }
+            if (src.slot < 0 && !m_params.contains(name))
+                throw DataSetError(
+                    QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
+            cached.sources.append(src);
         }
-        if (slot >= 0)
-            q.setParam(name, src->value(slot));
-        else if (m_params.contains(name))
-            q.setParam(name, m_params.value(name));
-        else
-            throw DataSetError(QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
     }
+    for (const ParamSource& src : cached.sources)
+        q.setParam(src.name, src.slot >= 0 ? (src.old ? oldValues : newValues).value(src.slot)
+                                           : m_params.value(src.name));
 }
 
 void FibDataSet::afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values) {
@@ -608,6 +618,7 @@ void FibDataSet::setNeverWrittenFields(const QString& fields) {
 }
 
 void FibDataSet::composeModifySql() {
+    for (const auto& q : std::as_const(m_partialUpdates)) m_paramSources.remove(q.get());
     m_partialUpdates.clear();
     if (m_genColumns.isEmpty()) return;
     QStringList names, params, sets;

@@ -185,7 +185,7 @@ private:
     QStringList appliedConditionTexts() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
-                          const QVector<QVariant>& newValues) const;
+                          const QVector<QVariant>& newValues);
     db::Query& statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr);
     void readRow(db::Query& q, QVector<QVariant>& values) const;
     void afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values);
@@ -246,6 +246,17 @@ private:
     std::optional<QString> m_order;
     QHash<QString, QString> m_macros;
 
+    struct ParamSource {
+        QString name;
+        int slot; // -1: a parameter of the data set
+        bool old;
+    };
+    struct ParamSources {
+        QString sql;
+        const RecordStore* store = nullptr;
+        QVector<ParamSource> sources;
+    };
+    QHash<const db::Query*, ParamSources> m_paramSources;
     std::unique_ptr<db::Query> m_select;
     std::unique_ptr<db::Query> m_insertQ;
     std::unique_ptr<db::Query> m_updateQ;
