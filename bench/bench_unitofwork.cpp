@@ -31,7 +31,8 @@ struct Bench {
         db::Transaction tr(db);
         db::ScriptRunner(tr).run(QStringLiteral(
             "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, NUMERO INTEGER);\n"
-            "CREATE TABLE LINHAS (ID INTEGER NOT NULL PRIMARY KEY, DOC_ID INTEGER NOT NULL REFERENCES DOCS(ID),\n"
+            "CREATE TABLE LINHAS (ID INTEGER NOT NULL PRIMARY KEY, DOC_ID INTEGER NOT NULL REFERENCES "
+            "DOCS(ID),\n"
             "  LINHA INTEGER, ARTIGO VARCHAR(20), DESCRICAO VARCHAR(60), QTD DOUBLE PRECISION,\n"
             "  PRECO DOUBLE PRECISION, TOTAL DOUBLE PRECISION, CC_OK SMALLINT DEFAULT 0 NOT NULL);\n"
             "COMMIT;\n"
@@ -96,18 +97,19 @@ void BM_DetailRowsThroughDataSet(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         db::Transaction unit(b.db, db::TransactionOptions::writing());
         FibDataSet lines(b.db);
-        lines.setSelectSql(QStringLiteral("SELECT ID, DOC_ID, LINHA, ARTIGO, DESCRICAO, QTD, PRECO, TOTAL, CC_OK "
-                                          "FROM LINHAS WHERE DOC_ID = :DOC_ID ORDER BY LINHA"));
+        lines.setSelectSql(
+            QStringLiteral("SELECT ID, DOC_ID, LINHA, ARTIGO, DESCRICAO, QTD, PRECO, TOTAL, CC_OK "
+                           "FROM LINHAS WHERE DOC_ID = :DOC_ID ORDER BY LINHA"));
         lines.setParam(QStringLiteral("DOC_ID"), 1);
         lines.setUpdateTableName(QStringLiteral("LINHAS"));
         lines.setNeverWrittenFields(QStringLiteral("CC_OK"));
         lines.open();
         lines.generateModifySql();
         lines.postInto(&unit);
-        const int id = lines.fieldIndex("ID"), doc = lines.fieldIndex("DOC_ID"), linha = lines.fieldIndex("LINHA"),
-                  art = lines.fieldIndex("ARTIGO"), desc = lines.fieldIndex("DESCRICAO"),
-                  qtd = lines.fieldIndex("QTD"), preco = lines.fieldIndex("PRECO"),
-                  total = lines.fieldIndex("TOTAL");
+        const int id = lines.fieldIndex("ID"), doc = lines.fieldIndex("DOC_ID"),
+                  linha = lines.fieldIndex("LINHA"), art = lines.fieldIndex("ARTIGO"),
+                  desc = lines.fieldIndex("DESCRICAO"), qtd = lines.fieldIndex("QTD"),
+                  preco = lines.fieldIndex("PRECO"), total = lines.fieldIndex("TOTAL");
         for (int i = 1; i <= kLines; ++i) {
             lines.append();
             lines.setValue(id, i);
@@ -153,9 +155,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_dataSetSeconds > 0 && g_rawSeconds > 0)
-        std::printf("%d detail rows in one transaction: data set %.1f ms, prepared INSERT %.1f ms, ratio %.2f "
-                    "(target <= 1.3)\n",
-                    kLines, g_dataSetSeconds * 1e3, g_rawSeconds * 1e3, g_dataSetSeconds / g_rawSeconds);
+        std::printf(
+            "%d detail rows in one transaction: data set %.1f ms, prepared INSERT %.1f ms, ratio %.2f "
+            "(target <= 1.3)\n",
+            kLines, g_dataSetSeconds * 1e3, g_rawSeconds * 1e3, g_dataSetSeconds / g_rawSeconds);
     benchmark::Shutdown();
     g_bench.reset();
     db::shutdownClient();

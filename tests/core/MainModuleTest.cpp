@@ -254,12 +254,13 @@ TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettin
 
 TEST_F(DataModuleFixture, TriggersSeeTheLoggedInUserAndWritersWaitAsSet) {
     // A trigger stamps the program's user, as writers that receive no user name do.
-    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
-        "CREATE TABLE QUEM (ID INTEGER, UTILIZADOR VARCHAR(40));\n"
-        "SET TERM ^ ;\n"
-        "CREATE TRIGGER QUEM_BI FOR QUEM BEFORE INSERT AS\n"
-        "BEGIN NEW.UTILIZADOR = RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'); END^\n"
-        "SET TERM ; ^\n"));
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("CREATE TABLE QUEM (ID INTEGER, UTILIZADOR VARCHAR(40));\n"
+                       "SET TERM ^ ;\n"
+                       "CREATE TRIGGER QUEM_BI FOR QUEM BEFORE INSERT AS\n"
+                       "BEGIN NEW.UTILIZADOR = RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'); END^\n"
+                       "SET TERM ; ^\n"));
     start(QStringLiteral("Lock_Timeout=4\n"));
     EXPECT_EQ(defaultLockTimeout(), 4);
     setDefaultLockTimeout(10);

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <utility>
 
@@ -183,7 +183,8 @@ TEST_F(UnitOfWorkTest, ALockedRowEndsTheWaitWithTheLockTimeOut) {
 }
 
 TEST_F(UnitOfWorkTest, MasterAndDetailsShareOneTransactionAndReplayAfterAFailure) {
-    auto master = dataSet(QStringLiteral("SELECT ID, NUMERO, NOME FROM DOCS ORDER BY ID"), QStringLiteral("DOCS"));
+    auto master =
+        dataSet(QStringLiteral("SELECT ID, NUMERO, NOME FROM DOCS ORDER BY ID"), QStringLiteral("DOCS"));
     std::unique_ptr<FibDataSet> details[3] = {lines(1), lines(2), lines(3)};
     Transaction unit(s.db(), TransactionOptions::writing());
     master->postInto(&unit);
@@ -333,7 +334,8 @@ TEST_F(UnitOfWorkTest, ADatabaseExceptionArrivesWithItsName) {
 
 TEST_F(UnitOfWorkTest, SessionContextFollowsTheAttachment) {
     s.db().setSessionContext(QStringLiteral("APP_USER"), QStringLiteral("ANA"));
-    const QString read = QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') FROM RDB$DATABASE");
+    const QString read =
+        QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') FROM RDB$DATABASE");
     EXPECT_EQ(scalar(read).toString(), "ANA");
     // Set before attaching, and kept through a new attachment.
     Database other;

@@ -63,7 +63,8 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     const bool na = !a.isValid() || a.isNull();
     const bool nb = !b.isValid() || b.isNull();
     if (na || nb) return na == nb;
-    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) return a.toString() == b.toString();
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
     return compareValues(a, b) == 0;
 }
 
@@ -245,11 +246,21 @@ QString FibDataSet::aggregateSql(const QVector<AggregateRequest>& requests) cons
         if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(r.field));
         const QString col = QStringLiteral("K.C%1").arg(slot + 1);
         switch (r.kind) {
-        case Aggregate::Sum: exprs << QStringLiteral("SUM(%1)").arg(col); break;
-        case Aggregate::Count: exprs << QStringLiteral("COUNT(*)"); break;
-        case Aggregate::Average: exprs << QStringLiteral("AVG(CAST(%1 AS DOUBLE PRECISION))").arg(col); break;
-        case Aggregate::Min: exprs << QStringLiteral("MIN(%1)").arg(col); break;
-        case Aggregate::Max: exprs << QStringLiteral("MAX(%1)").arg(col); break;
+        case Aggregate::Sum:
+            exprs << QStringLiteral("SUM(%1)").arg(col);
+            break;
+        case Aggregate::Count:
+            exprs << QStringLiteral("COUNT(*)");
+            break;
+        case Aggregate::Average:
+            exprs << QStringLiteral("AVG(CAST(%1 AS DOUBLE PRECISION))").arg(col);
+            break;
+        case Aggregate::Min:
+            exprs << QStringLiteral("MIN(%1)").arg(col);
+            break;
+        case Aggregate::Max:
+            exprs << QStringLiteral("MAX(%1)").arg(col);
+            break;
         }
     }
     const QString inner = joinSelect(splitSelect(expandedSelect()), appliedConditionTexts(), QString());
@@ -555,8 +566,8 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
             for (const GenColumn& c : m_genColumns)
                 if (isNeverWritten(c.field, c.column))
                     if (const int slot = storeSlot(c.field); slot >= 0) values[slot] = oldValues.value(slot);
-        db::Query* q = m_updateGenerated ? partialUpdate(tr, oldValues, values)
-                                         : &statement(m_updateQ, m_updateSql, tr);
+        db::Query* q =
+            m_updateGenerated ? partialUpdate(tr, oldValues, values) : &statement(m_updateQ, m_updateSql, tr);
         if (q) {
             bindRecordParams(*q, oldValues, values);
             q->execute();
@@ -588,7 +599,8 @@ void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {
 
 bool FibDataSet::isNeverWritten(const QString& field, const QString& column) const {
     for (const QString& n : m_neverWritten)
-        if (n.compare(field, Qt::CaseInsensitive) == 0 || n.compare(column, Qt::CaseInsensitive) == 0) return true;
+        if (n.compare(field, Qt::CaseInsensitive) == 0 || n.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
@@ -602,8 +614,8 @@ db::Query* FibDataSet::partialUpdate(db::Transaction& tr, const QVector<QVariant
         sets << c.quoted + QStringLiteral("=:") + c.field;
     }
     if (sets.isEmpty()) return nullptr;
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
     std::shared_ptr<db::Query>& q = m_partialUpdates[sql];
     if (!q)
         q = std::make_shared<db::Query>(tr, sql);
@@ -632,7 +644,8 @@ void FibDataSet::composeModifySql() {
         m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                           .arg(m_genTable, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
     if (m_updateGenerated)
-        m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
+        m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
 }
 
 void FibDataSet::refreshRecord() {

@@ -35,7 +35,8 @@ int pauseBefore(int retry, const RetryOptions& o) {
 
 } // namespace
 
-void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit, const RetryOptions& options) {
+void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit,
+                  const RetryOptions& options) {
     const int attempts = std::max(1, options.attempts);
     for (int attempt = 1;; ++attempt) {
         try {

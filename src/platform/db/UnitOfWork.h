@@ -30,8 +30,10 @@ struct RetryOptions {
 // DbError of kind UpdateConflict with busyRetryMessage() as its text. Any other failure
 // rolls the unit back and leaves as it came. The transaction is started here; the unit
 // must not commit or roll it back itself.
-void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit, const RetryOptions& options = {});
+void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit,
+                  const RetryOptions& options = {});
 // The same in a writing transaction of its own on db.
-void runWithRetry(Database& db, const std::function<void(Transaction&)>& unit, const RetryOptions& options = {});
+void runWithRetry(Database& db, const std::function<void(Transaction&)>& unit,
+                  const RetryOptions& options = {});
 
 } // namespace kv::db

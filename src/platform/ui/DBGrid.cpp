@@ -186,11 +186,20 @@ QVector<QVariant> ComputeSummaries(DataSet& dataSet, const QVector<GridSummaryRe
         }
         FibDataSet::Aggregate kind = FibDataSet::Aggregate::Sum;
         switch (r.kind) {
-        case GridSummary::Count: kind = FibDataSet::Aggregate::Count; break;
-        case GridSummary::Average: kind = FibDataSet::Aggregate::Average; break;
-        case GridSummary::Min: kind = FibDataSet::Aggregate::Min; break;
-        case GridSummary::Max: kind = FibDataSet::Aggregate::Max; break;
-        default: break;
+        case GridSummary::Count:
+            kind = FibDataSet::Aggregate::Count;
+            break;
+        case GridSummary::Average:
+            kind = FibDataSet::Aggregate::Average;
+            break;
+        case GridSummary::Min:
+            kind = FibDataSet::Aggregate::Min;
+            break;
+        case GridSummary::Max:
+            kind = FibDataSet::Aggregate::Max;
+            break;
+        default:
+            break;
         }
         asked.append({f.name(), kind});
         askedFor << i;
