@@ -326,3 +326,38 @@ TEST_F(DataModuleFixture, BackupModeLeftByACrashEndsAtStart) {
     EXPECT_EQ(state(sys.company()), 0);
     EXPECT_FALSE(QFileInfo::exists(sys.generalFile() + QStringLiteral(".delta")));
 }
+
+TEST_F(DataModuleFixture, TriggersSeeTheLoggedInUserAndWritersWaitAsSet) {
+    // A trigger stamps the program's user, as writers that receive no user name do.
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("CREATE TABLE QUEM (ID INTEGER, UTILIZADOR VARCHAR(40));\n"
+                       "SET TERM ^ ;\n"
+                       "CREATE TRIGGER QUEM_BI FOR QUEM BEFORE INSERT AS\n"
+                       "BEGIN NEW.UTILIZADOR = RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'); END^\n"
+                       "SET TERM ; ^\n"));
+    start(QStringLiteral("Lock_Timeout=4\n"));
+    EXPECT_EQ(defaultLockTimeout(), 4);
+    setDefaultLockTimeout(10);
+    const auto stamped = [&](int id) {
+        Transaction tr(dm->WorkDatabase());
+        Query ins(tr, QStringLiteral("INSERT INTO QUEM (ID) VALUES (:ID) RETURNING UTILIZADOR"));
+        ins.setParam(QStringLiteral("ID"), id);
+        ins.execute();
+        const QString user = ins.value(0).toString();
+        tr.commit();
+        return user;
+    };
+    // Logged in before the company opens: its connection is made with the user set.
+    dm->SetUserName(QStringLiteral("ANA"));
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(stamped(1), "ANA");
+    // A login on open connections reaches them all.
+    dm->SetUserName(QStringLiteral("RUI"));
+    EXPECT_EQ(stamped(2), "RUI");
+    Transaction tr(dm->MainDatabase(), TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') FROM RDB$DATABASE"));
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "RUI");
+}

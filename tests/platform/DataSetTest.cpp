@@ -119,6 +119,7 @@ TEST(SelectSql, ConditionsAndOrderGoInTheRightPlace) {
 
 TEST_F(FibDataSetTest, AppendEditDeleteReachTheDatabase) {
     auto ds = entidades();
+    ds->setRefreshAfterPost(true); // for the joined name and the computed column
     ds->open();
     EXPECT_EQ(ds->recNo(), 0);
     EXPECT_EQ(ds->value("codigo").toString(), "C001");

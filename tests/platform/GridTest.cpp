@@ -350,3 +350,28 @@ TEST_F(BigGridTest, FiltersAndSortsOnTheServer) {
     EXPECT_FALSE(restored.isColumnVisible("ID"));
     EXPECT_LT(ds->displayRowCount(), 10000);
 }
+
+TEST_F(BigGridTest, FooterSummariesComeFromTheServerWithTheGridsCondition) {
+    TDBGrid grid;
+    grid.setDataSet(ds.get());
+    ds->open();
+    ds->fieldByName("VALOR").setDisplayFormat("0");
+    grid.setFooterSummary("VALOR", GridSummary::Sum);
+    grid.setFooterSummary("ID", GridSummary::Count);
+    grid.setFilterText("ID", "<= 1000");
+    ASSERT_TRUE(grid.filterError().isEmpty()) << grid.filterError().toStdString();
+
+    db::Transaction tr(database, db::TransactionOptions::reading());
+    db::Query q(tr, "SELECT SUM(VALOR), AVG(VALOR), MIN(VALOR), MAX(VALOR) FROM BIG WHERE ID <= 1000");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(grid.footerText("ID"), "1000");
+    EXPECT_EQ(grid.footerText("VALOR"), QString::number(q.value(0).toDouble(), 'f', 0));
+    const int valor = ds->fieldIndex("VALOR");
+    const QVector<QVariant> values = ComputeSummaries(
+        *ds, {{valor, GridSummary::Average}, {valor, GridSummary::Min}, {valor, GridSummary::Max}});
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(values[i].toDouble(), q.value(i + 1).toDouble()) << i;
+    // None of it read the rows.
+    EXPECT_LT(ds->displayRowCount(), 1000);
+    EXPECT_TRUE(ds->canFetchMore());
+}

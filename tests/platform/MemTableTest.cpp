@@ -159,6 +159,40 @@ TEST_F(MemTableTest, EventsFireInOrder) {
                                    "AfterDelete"}));
 }
 
+TEST_F(MemTableTest, SeveralHandlersListenInTheOrderAdded) {
+    QStringList calls;
+    t.beforePost.add([&](DataSet&) { calls << "engine"; });
+    const int editor = t.beforePost.add([&](DataSet&) { calls << "editor"; });
+    // A handler that adds another while running: the new one waits for the next post.
+    t.beforePost.add([&](DataSet& ds) {
+        calls << "window";
+        ds.beforePost.add([&](DataSet&) { calls << "late"; });
+    });
+    t.append();
+    t.setValue("QTD", 1);
+    t.post();
+    EXPECT_EQ(calls, (QStringList{"engine", "editor", "window"}));
+
+    calls.clear();
+    t.beforePost.remove(editor);
+    t.edit();
+    t.setValue("QTD", 2);
+    t.post();
+    EXPECT_EQ(calls, (QStringList{"engine", "window", "late"}));
+
+    // The engine's refusal stops the post before the later handlers run.
+    calls.clear();
+    t.beforePost = [&](DataSet&) {
+        calls << "only";
+        throw Abort();
+    };
+    t.beforePost.add([&](DataSet&) { calls << "never"; });
+    t.edit();
+    t.setValue("QTD", 3);
+    EXPECT_THROW(t.post(), Abort);
+    EXPECT_EQ(calls, (QStringList{"only"}));
+}
+
 TEST_F(MemTableTest, ScrollEventsFollowTheCursor) {
     addRows();
     int scrolls = 0;

@@ -431,11 +431,10 @@ TEmpresasDlgForm::TEmpresasDlgForm(TMyDM& dm, QWidget* parent) : TContentBaseFor
         if (row >= 0 && row < m_model->rowCount()) m_all->selectRow(row);
         updateStates();
     });
-    ibtPrincipal->afterInsert = [this, previous = ibtPrincipal->afterInsert](DataSet& ds) {
-        if (previous) previous(ds);
+    ibtPrincipal->afterInsert.add([this](DataSet&) {
         pcMain->setCurrentIndex(0);
         m_nome->setFocus();
-    };
+    });
     updateStates();
 }
 

@@ -189,7 +189,8 @@ void TDBUpgrade::lockVersion(Transaction& tr) {
             return;
         } catch (const DbError& e) {
             if (e.kind() != ErrorKind::UpdateConflict && e.kind() != ErrorKind::UniqueViolation) throw;
-            // Waiting without limit, a conflict means the other program has finished.
+            // Waiting as long as the default allows: the other program has finished, or
+            // may finish while we wait again.
             if (lockTimeout < 0 && attempt < 5) {
                 tr.rollback();
                 tr.start();

@@ -92,8 +92,8 @@ public:
     // Called when a script is about to start (before waiting for the lock) and
     // after each of its statements.
     std::function<void(const DBUpgradeProgress&)> progress;
-    // Seconds to wait for another program's upgrade of the same database:
-    // -1 without limit, 0 not at all.
+    // Seconds to wait for another program's upgrade of the same database: -1 the
+    // default lock time-out, tried again a few times; 0 not at all.
     int lockTimeout = -1;
 
     // The general database from UPDATES_GERAL, the company from UPDATES_EMPRESAS

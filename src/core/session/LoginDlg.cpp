@@ -80,7 +80,7 @@ TLoginLogic::Result TLoginLogic::TryLogin(int userId, const QString& password) {
     }
     m_failures = 0;
     m_dm.UserID = q.value(0).toInt();
-    m_dm.UserName = q.value(1).toString();
+    m_dm.SetUserName(q.value(1).toString());
     m_dm.UserAcessoTotal = q.value(3).toInt() != 0;
     m_dm.PODE_MUDAR_PASSWORD = q.value(4).toInt() != 0;
     q.close();

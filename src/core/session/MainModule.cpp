@@ -25,6 +25,7 @@ namespace {
 const QString kSettingsFile = QStringLiteral("Kelvamar.ini");
 const QString kMainSection = QStringLiteral("Kelvamar");
 const QString kBackOffice = QStringLiteral("BackOffice");
+const QString kAppUser = QStringLiteral("APP_USER");
 // The server's usual administrator password, used when the settings name none.
 const QString kDefaultServerPassword = QStringLiteral("masterkey");
 
@@ -90,6 +91,8 @@ void TMyDM::readSettings() {
     ServerLinux = ini.ReadString(kMainSection, QStringLiteral("Server_Linux"), QStringLiteral("1")) == QLatin1String("1");
     ServerComum = ini.ReadString(kMainSection, QStringLiteral("Server_Comum")) == QLatin1String("1");
     Server_CharSet = ini.ReadString(kMainSection, QStringLiteral("Server_CharSet"));
+    // Seconds a writer waits for another user's lock before giving up.
+    setDefaultLockTimeout(ini.ReadInteger(kMainSection, QStringLiteral("Lock_Timeout"), 10));
 
     if (Server_Mode == QLatin1String("local") || MainDBServer.isEmpty()) {
         // The embedded engine: the databases live in the system folder's "dados".
@@ -281,6 +284,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     // The new company is opened beside the current one, which is replaced only when
     // everything worked.
     auto fresh = std::make_unique<Database>();
+    if (!UserName.isEmpty()) fresh->setSessionContext(kAppUser, UserName);
     try {
         fresh->attach(m_location.params(cc.connection));
         endAbandonedBackupMode(*fresh, cc.fileName, cc.serverName);
@@ -405,6 +409,12 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     m_workUpdate = std::make_unique<Transaction>(*m_work, TransactionOptions::writing());
     emit companyOpened();
     return true;
+}
+
+void TMyDM::SetUserName(const QString& name) {
+    UserName = name;
+    for (Database* d : {m_main.get(), m_system.get(), m_work.get()})
+        if (d) d->setSessionContext(kAppUser, name.isEmpty() ? QVariant() : QVariant(name));
 }
 
 void TMyDM::Prepare() {

@@ -138,6 +138,9 @@ public:
     }
 
     // --- state of the run --------------------------------------------------------------
+    // The logged-in user: UserName, and RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') on
+    // every connection of the data module, those open now and those made later.
+    void SetUserName(const QString& name);
     int UserID = -1;
     QString UserName;
     bool UserAcessoTotal = false;

@@ -232,7 +232,7 @@ int TUsersAdmin::SaveIdentity(const Identity& row) {
         }
     }
     scope.commit();
-    if (id == m_dm.UserID) m_dm.UserName = nome;
+    if (id == m_dm.UserID) m_dm.SetUserName(nome);
     return id;
 }
 

@@ -177,10 +177,10 @@ struct CounterRow {
 using CodeMaker = QString (*)(const CounterRow& row, QString* reason);
 
 // Advances a counter of the branch's TAB_GERAL row in one statement and makes the code
-// from the value before the increment. The row lock taken by the update serialises
-// concurrent users; a conflict with a user who committed first is retried. A code that
-// cannot be made rolls the increment back and leaves the reason; a switched-off
-// generator (null kind) gives an empty code and no reason.
+// from the value before the increment. The row lock serialises concurrent users; a
+// conflict with a user who committed first runs the unit again. A code that cannot be
+// made rolls the increment back and leaves the reason; a switched-off generator (null
+// kind) gives an empty code and no reason.
 QString takeCode(Database& db, const QString& filial, const CounterColumns& cols, bool serial, CodeMaker make,
                  QString* reason) {
     if (reason) reason->clear();
@@ -189,16 +189,26 @@ QString takeCode(Database& db, const QString& filial, const CounterColumns& cols
                                        "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
                                        "RETURNING %1, %2, %3%4")
                             .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
-    for (int attempt = 0;; ++attempt) {
-        Transaction tr(db, TransactionOptions::writing(10));
-        try {
+    // Thrown inside the unit so that the increment is rolled back.
+    struct NoCode {
+        QString why;
+    };
+    QString code;
+    try {
+        runWithRetry(db, [&](Transaction& tr) {
+            code.clear();
+            // Locked first: a second user waits here for the first and then reads what it
+            // committed, instead of meeting an update conflict.
+            Query lock(tr, QStringLiteral("SELECT FILIAL FROM TAB_GERAL WHERE FILIAL = CAST(:FILIAL AS "
+                                          "VARCHAR(20)) WITH LOCK"));
+            lock.setParam(QStringLiteral("FILIAL"), filial);
+            lock.execute();
+            while (lock.next()) {
+            }
             Query q(tr, sql);
             q.setParam(QStringLiteral("FILIAL"), filial);
             q.execute();
-            if (q.value(0).isNull()) {
-                tr.rollback();
-                return {};
-            }
+            if (q.value(0).isNull()) return; // nothing changed: committing is harmless
             CounterRow row;
             row.kind = q.value(0).toInt();
             row.value = q.value(1).toLongLong() - 1;
@@ -208,18 +218,14 @@ QString takeCode(Database& db, const QString& filial, const CounterColumns& cols
                 row.size = q.value(4).toInt();
             }
             QString why;
-            const QString code = make(row, &why);
-            if (code.isEmpty()) {
-                tr.rollback();
-                if (reason) *reason = why;
-                return {};
-            }
-            tr.commit();
-            return code;
-        } catch (const DbError& e) {
-            if (e.kind() != ErrorKind::UpdateConflict || attempt >= 20) throw;
-        }
+            code = make(row, &why);
+            if (code.isEmpty()) throw NoCode{why};
+        });
+    } catch (const NoCode& e) {
+        if (reason) *reason = e.why;
+        return {};
     }
+    return code;
 }
 
 QString eanFrom(int length, const CounterRow& row, QString* reason) {

@@ -823,6 +823,7 @@ void DataSet::post() {
             Record* r = m_store->newRecord();
             r->values = m_buf;
             m_store->add(r, m_insertNatural);
+            writeApplied({WriteKind::Insert, r->id, {}, -1});
             const int oldRow = m_insertRow;
             m_buf.clear();
             m_bufCalc.clear();
@@ -836,7 +837,9 @@ void DataSet::post() {
                 throw DataSetError(QStringLiteral("O registo em edição já não existe."));
             const int oldPos = m_curPos;
             doUpdateRecord(m_old, m_buf);
+            AppliedWrite applied{WriteKind::Update, r->id, r->values, -1};
             m_store->update(r, m_buf);
+            writeApplied(applied);
             m_buf.clear();
             m_bufCalc.clear();
             setState(DataSetState::Browse);
@@ -895,11 +898,69 @@ void DataSet::deleteRecord() {
     fire(beforeDelete);
     fire(beforeScroll);
     doDeleteRecord(r->values);
+    const AppliedWrite applied{WriteKind::Delete, r->id, r->values, m_store->naturalPosition(r)};
     removeRecordAt(m_curPos);
+    writeApplied(applied);
     announceStoreChange();
     fire(afterDelete);
     notifyCurrent();
     fire(afterScroll);
+}
+
+void DataSet::undoWrites(const std::vector<AppliedWrite>& writes) {
+    if (!active() || (writes.empty() && !isEditing())) return;
+    if (isEditing()) {
+        // What was being posted belongs to the work taken back.
+        m_buf.clear();
+        m_bufCalc.clear();
+        m_old.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+    }
+    QHash<quint64, Record*> byId;
+    for (Record* r : m_store->natural()) byId.insert(r->id, r);
+    // A deleted record comes back under a new id: later steps find it through this.
+    QHash<quint64, quint64> revived;
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+        const quint64 id = revived.value(it->id, it->id);
+        Record* r = byId.value(id);
+        switch (it->kind) {
+        case WriteKind::Insert:
+            if (r) {
+                byId.remove(id);
+                m_calcCache.remove(id);
+                m_store->remove(r);
+            }
+            break;
+        case WriteKind::Update:
+            if (r) m_store->update(r, it->before);
+            break;
+        case WriteKind::Delete: {
+            Record* back = m_store->newRecord();
+            back->values = it->before;
+            m_store->add(back, it->naturalPos > m_store->size() ? -1 : it->naturalPos);
+            byId.insert(back->id, back);
+            revived.insert(it->id, back->id);
+            break;
+        }
+        }
+    }
+    m_calcCache.clear();
+    m_filteredStamp = ~quint64(0);
+    if (m_curId != 0 && revived.contains(m_curId)) m_curId = revived.value(m_curId);
+    const auto& o = order();
+    if (o.empty()) {
+        m_curPos = -1;
+        m_curId = 0;
+    } else if (!byId.contains(m_curId)) {
+        m_curPos = std::clamp(m_curPos, 0, static_cast<int>(o.size()) - 1);
+        m_curId = o[static_cast<size_t>(m_curPos)]->id;
+    }
+    syncCursor();
+    m_eof = m_bof = o.empty();
+    notifyReset();
+    notifyCurrent();
+    announceStoreChange();
 }
 
 void DataSet::removeRecordAt(int pos) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/DataSetEvent.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/data/RecordStore.h"
 
@@ -143,7 +144,7 @@ using Bookmark = quint64;
 // Fields by name (case-insensitive), a cursor over rows, editing states and events.
 // Two kinds stand behind it: the Firebird data set and the memory table.
 //
-// Events are one handler each (std::function members, set and detached freely); a
+// Events take several handlers each (DataSetEvent: add() joins, assignment replaces); a
 // Before handler stops its operation by throwing Abort or any error. The signals
 // are for the views that show the data set; none is sent while controls are disabled.
 // Each signal is sent once the change is made, one change at a time.
@@ -256,7 +257,7 @@ public:
     QString dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
     // ---- events
-    using Handler = std::function<void(DataSet&)>;
+    using Handler = DataSetEvent<DataSet&>;
     Handler afterOpen, beforeClose, afterClose;
     Handler beforeInsert, afterInsert, onNewRecord;
     Handler beforeEdit, afterEdit;
@@ -265,9 +266,9 @@ public:
     Handler beforeDelete, afterDelete;
     Handler beforeScroll, afterScroll;
     Handler onCalcFields;
-    std::function<void(Field&)> onFieldChange;
+    DataSetEvent<Field&> onFieldChange;
     // A post that failed, before the error goes on to the caller.
-    std::function<void(DataSet&, const std::exception&)> onPostError;
+    DataSetEvent<DataSet&, const std::exception&> onPostError;
 
 signals:
     void dataSetReset();
@@ -295,6 +296,21 @@ protected:
     virtual void doDeleteRecord(const QVector<QVariant>& /*values*/) {}
     // Where a new record goes in the natural order (-1 at the end).
     virtual int naturalInsertPosition(bool append) const;
+
+    // A post or delete that reached the rows: the record, and its values and natural
+    // place before (none for an insert).
+    enum class WriteKind { Insert, Update, Delete };
+    struct AppliedWrite {
+        WriteKind kind;
+        quint64 id;
+        QVector<QVariant> before;
+        int naturalPos = -1;
+    };
+    virtual void writeApplied(const AppliedWrite& /*write*/) {}
+    // Takes writes back, the last first: inserted records leave, updated ones get their
+    // values back, deleted ones return where they stood. A pending edit is dropped
+    // without events; the cursor stays on its record while it is there.
+    void undoWrites(const std::vector<AppliedWrite>& writes);
 
     RecordStore* store() const { return m_store.get(); }
     const std::shared_ptr<RecordStore>& sharedStore() const { return m_store; }
@@ -328,9 +344,7 @@ protected:
     void notifyRowMoved(int from, int to);
     void notifyCurrent();
     void setState(DataSetState s);
-    void fire(const Handler& h) {
-        if (h) h(*this);
-    }
+    void fire(const Handler& h) { h(*this); }
     void checkActive() const;
 
     // Values of a row's calculated and lookup fields.

@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace kv {
 
@@ -57,6 +58,16 @@ QStringList splitKeys(const QString& fields) {
     return out;
 }
 
+// Equal for a post: both null, or the same value (numbers by value).
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool na = !a.isValid() || a.isNull();
+    const bool nb = !b.isValid() || b.isNull();
+    if (na || nb) return na == nb;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return compareValues(a, b) == 0;
+}
+
 QString qualified(const FieldDef& d) {
     const int dot = d.origin.indexOf(QLatin1Char('.'));
     if (dot < 0) return db::quoteIdentifier(d.column);
@@ -75,6 +86,10 @@ FibDataSet::~FibDataSet() {
         close();
     } catch (...) {
     }
+    // Transactions that outlive the data set (its own among them, destroyed after this
+    // body) must not call back into it.
+    for (db::Transaction* tr : m_watching) tr->unwatch(this);
+    m_watching.clear();
 }
 
 void FibDataSet::setReadTransaction(db::Transaction* tr) {
@@ -84,6 +99,11 @@ void FibDataSet::setReadTransaction(db::Transaction* tr) {
 
 void FibDataSet::setUpdateTransaction(db::Transaction* tr) {
     m_updateTr = tr;
+}
+
+void FibDataSet::postInto(db::Transaction* tr) {
+    setUpdateTransaction(tr);
+    setAutoCommit(tr == nullptr);
 }
 
 db::Transaction& FibDataSet::readTransaction() {
@@ -196,14 +216,69 @@ QString FibDataSet::orderClause() const {
     return m_order ? *m_order : splitSelect(expandedSelect()).order;
 }
 
-QString FibDataSet::effectiveSelectSql() const {
-    const QString base = expandedSelect();
+QStringList FibDataSet::appliedConditionTexts() const {
     QStringList extra;
     if (m_conditionsApplied)
         for (const Condition& c : m_conditions)
             if (c.enabled && !c.text.trimmed().isEmpty()) extra << expandMacros(c.text, m_macros);
+    return extra;
+}
+
+QString FibDataSet::effectiveSelectSql() const {
+    const QString base = expandedSelect();
+    const QStringList extra = appliedConditionTexts();
     if (extra.isEmpty() && !m_order) return base;
     return joinSelect(splitSelect(base), extra, m_order);
+}
+
+// ---------------------------------------------------------------- summaries
+
+QString FibDataSet::aggregateSql(const QVector<AggregateRequest>& requests) const {
+    const RecordStore* st = store();
+    if (!st) throw DataSetError(QStringLiteral("Faltam os campos do conjunto de dados."));
+    // The select becomes a derived table with its columns numbered, so that repeated
+    // names and computed columns are summed alike.
+    QStringList columns;
+    for (int i = 1; i <= st->fields.size(); ++i) columns << QStringLiteral("C%1").arg(i);
+    QStringList exprs;
+    for (const AggregateRequest& r : requests) {
+        const int slot = st->fieldIndex(r.field);
+        if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(r.field));
+        const QString col = QStringLiteral("K.C%1").arg(slot + 1);
+        switch (r.kind) {
+        case Aggregate::Sum:
+            exprs << QStringLiteral("SUM(%1)").arg(col);
+            break;
+        case Aggregate::Count:
+            exprs << QStringLiteral("COUNT(*)");
+            break;
+        case Aggregate::Average:
+            exprs << QStringLiteral("AVG(CAST(%1 AS DOUBLE PRECISION))").arg(col);
+            break;
+        case Aggregate::Min:
+            exprs << QStringLiteral("MIN(%1)").arg(col);
+            break;
+        case Aggregate::Max:
+            exprs << QStringLiteral("MAX(%1)").arg(col);
+            break;
+        }
+    }
+    const QString inner = joinSelect(splitSelect(expandedSelect()), appliedConditionTexts(), QString());
+    return QStringLiteral("SELECT %1 FROM (%2) K (%3)")
+        .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(',')));
+}
+
+QVector<QVariant> FibDataSet::serverAggregates(const QVector<AggregateRequest>& requests) {
+    if (requests.isEmpty()) return {};
+    if (fieldCount() == 0) prepareFields();
+    db::Query q(readTransaction(), aggregateSql(requests));
+    bindSelectParams(q);
+    q.execute();
+    QVector<QVariant> out(requests.size());
+    if (q.next())
+        for (int i = 0; i < requests.size(); ++i) out[i] = q.value(i);
+    q.close();
+    return out;
 }
 
 void FibDataSet::bindSelectParams(db::Query& q) const {
@@ -271,6 +346,7 @@ void FibDataSet::prepareFields() {
     else
         m_select->setTransaction(tr);
     m_select->prepare();
+    m_paramSources.clear();
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
     setStore(std::move(st));
@@ -285,6 +361,8 @@ void FibDataSet::doOpen() {
 }
 
 void FibDataSet::doClose() {
+    // The next open reads the rows again (with new record ids): nothing left to take back.
+    m_pending.clear();
     if (m_select) m_select->close();
     m_fetchedAll = true;
     if (store()) store()->clear();
@@ -340,29 +418,38 @@ void FibDataSet::checkCanDelete() const {
 }
 
 db::Query& FibDataSet::statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr) {
-    if (!slot || slot->sql() != sql)
+    if (!slot || slot->sql() != sql) {
+        m_paramSources.remove(slot.get());
         slot = std::make_unique<db::Query>(tr, sql);
-    else
+    } else
         slot->setTransaction(tr);
     return *slot;
 }
 
 void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
-                                  const QVector<QVariant>& newValues) const {
-    for (const QString& name : q.paramNames()) {
-        int slot = storeSlot(name);
-        const QVector<QVariant>* src = &newValues;
-        if (slot < 0 && (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
-            slot = storeSlot(name.mid(4));
-            if (name.startsWith(QLatin1String("OLD_"))) src = &oldValues;
+                                  const QVector<QVariant>& newValues) {
+    // Where each parameter takes its value from, worked out once per statement and rows.
+    ParamSources& cached = m_paramSources[&q];
+    if (cached.sql != q.sql() || cached.store != store()) {
+        cached.sql = q.sql();
+        cached.store = store();
+        cached.sources.clear();
+        for (const QString& name : q.paramNames()) {
+            ParamSource src{name, storeSlot(name), false};
+            if (src.slot < 0 &&
+                (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
+                src.slot = storeSlot(name.mid(4));
+                src.old = name.startsWith(QLatin1String("OLD_"));
+            }
+            if (src.slot < 0 && !m_params.contains(name))
+                throw DataSetError(
+                    QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
+            cached.sources.append(src);
         }
-        if (slot >= 0)
-            q.setParam(name, src->value(slot));
-        else if (m_params.contains(name))
-            q.setParam(name, m_params.value(name));
-        else
-            throw DataSetError(QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
     }
+    for (const ParamSource& src : cached.sources)
+        q.setParam(src.name, src.slot >= 0 ? (src.old ? oldValues : newValues).value(src.slot)
+                                           : m_params.value(src.name));
 }
 
 void FibDataSet::afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values) {
@@ -388,18 +475,29 @@ bool FibDataSet::refreshValues(db::Transaction& tr, QVector<QVariant>& values) {
     return true;
 }
 
+void FibDataSet::beginWrite(db::Transaction& tr) {
+    tr.ensureStarted();
+    tr.watch(this);
+    if (std::find(m_watching.begin(), m_watching.end(), &tr) == m_watching.end()) m_watching.push_back(&tr);
+    m_writeTr = &tr;
+}
+
 void FibDataSet::finishWrite() {
-    if (!m_autoCommit) return;
+    if (!m_autoCommit) return; // the caller ends the transaction; the write waits for it
     db::Transaction& tr = updateTransaction();
     // The select's cursor lives in the read transaction: keep it open when both are one.
     if (&tr == &readTransaction())
         tr.commitRetaining();
     else
         tr.commit();
+    m_writeTr = nullptr;
 }
 
 void FibDataSet::failWrite() {
+    m_writeTr = nullptr;
     if (!m_autoCommit) return;
+    // The record stays in the editor to be corrected, as nothing of it was kept.
+    m_failingOwn = true;
     try {
         db::Transaction& tr = updateTransaction();
         if (&tr == &readTransaction())
@@ -409,21 +507,44 @@ void FibDataSet::failWrite() {
     } catch (...) {
         // The statement's own error is the one to report.
     }
+    m_failingOwn = false;
+}
+
+void FibDataSet::writeApplied(const AppliedWrite& write) {
+    if (!m_writeTr) return;
+    m_pending.push_back({m_writeTr, write});
+    m_writeTr = nullptr;
+}
+
+void FibDataSet::transactionEnded(db::Transaction& tr, bool committed) {
+    m_watching.erase(std::remove(m_watching.begin(), m_watching.end(), &tr), m_watching.end());
+    if (m_writeTr == &tr) m_writeTr = nullptr;
+    std::vector<AppliedWrite> taken;
+    const auto firstEnded = std::stable_partition(m_pending.begin(), m_pending.end(),
+                                                  [&](const Pending& p) { return p.tr != &tr; });
+    if (!committed)
+        for (auto it = firstEnded; it != m_pending.end(); ++it) taken.push_back(std::move(it->write));
+    m_pending.erase(firstEnded, m_pending.end());
+    if (committed || m_failingOwn) return;
+    try {
+        undoWrites(taken);
+    } catch (...) {
+        // Called from the transaction's end, which must not fail for it.
+    }
 }
 
 void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
     db::Transaction& tr = updateTransaction();
     try {
+        beginWrite(tr);
         if (!m_genField.isEmpty()) {
             const int slot = storeSlot(m_genField);
             if (slot < 0) throw DataSetError(QStringLiteral("Campo chave desconhecido: %1").arg(m_genField));
             const QString gen = keyGeneratorName();
             if (gen.isEmpty())
                 throw DataSetError(QStringLiteral("Falta o gerador da chave %1.").arg(m_genField));
-            if (!values[slot].isValid() || values[slot].isNull()) {
-                tr.ensureStarted();
+            if (!values[slot].isValid() || values[slot].isNull())
                 values[slot] = toFieldValue(db::generatorNext(tr, gen), store()->fields[slot].type);
-            }
         }
         db::Query& q = statement(m_insertQ, m_insertSql, tr);
         bindRecordParams(q, QVector<QVariant>(values.size()), values);
@@ -439,13 +560,22 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
 void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVariant>& values) {
     db::Transaction& tr = updateTransaction();
     try {
-        db::Query& q = statement(m_updateQ, m_updateSql, tr);
-        bindRecordParams(q, oldValues, values);
-        q.execute();
-        // An update that found no row did not save anything: say so.
-        if (q.statementType() == db::StatementType::Update && q.rowsAffected() == 0)
-            throw DataSetError(QStringLiteral("O registo a gravar já não existe na base de dados."));
-        afterWrite(q, tr, values);
+        beginWrite(tr);
+        if (m_updateGenerated)
+            // What is not written keeps the value read, as the database does.
+            for (const GenColumn& c : m_genColumns)
+                if (isNeverWritten(c.field, c.column))
+                    if (const int slot = storeSlot(c.field); slot >= 0) values[slot] = oldValues.value(slot);
+        db::Query* q =
+            m_updateGenerated ? partialUpdate(tr, oldValues, values) : &statement(m_updateQ, m_updateSql, tr);
+        if (q) {
+            bindRecordParams(*q, oldValues, values);
+            q->execute();
+            // An update that found no row did not save anything: say so.
+            if (q->statementType() == db::StatementType::Update && q->rowsAffected() == 0)
+                throw DataSetError(QStringLiteral("O registo a gravar já não existe na base de dados."));
+            afterWrite(*q, tr, values);
+        }
         finishWrite();
     } catch (...) {
         failWrite();
@@ -456,6 +586,7 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
 void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {
     db::Transaction& tr = updateTransaction();
     try {
+        beginWrite(tr);
         db::Query& q = statement(m_deleteQ, m_deleteSql, tr);
         bindRecordParams(q, values, values);
         q.execute();
@@ -464,6 +595,57 @@ void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {
         failWrite();
         throw;
     }
+}
+
+bool FibDataSet::isNeverWritten(const QString& field, const QString& column) const {
+    for (const QString& n : m_neverWritten)
+        if (n.compare(field, Qt::CaseInsensitive) == 0 || n.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+db::Query* FibDataSet::partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
+                                     const QVector<QVariant>& values) {
+    QStringList sets;
+    for (const GenColumn& c : m_genColumns) {
+        if (isNeverWritten(c.field, c.column)) continue;
+        const int slot = storeSlot(c.field);
+        if (slot < 0 || sameValue(oldValues.value(slot), values.value(slot))) continue;
+        sets << c.quoted + QStringLiteral("=:") + c.field;
+    }
+    if (sets.isEmpty()) return nullptr;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
+    std::shared_ptr<db::Query>& q = m_partialUpdates[sql];
+    if (!q)
+        q = std::make_shared<db::Query>(tr, sql);
+    else
+        q->setTransaction(tr);
+    return q.get();
+}
+
+void FibDataSet::setNeverWrittenFields(const QString& fields) {
+    m_neverWritten = splitKeys(fields);
+    composeModifySql();
+}
+
+void FibDataSet::composeModifySql() {
+    for (const auto& q : std::as_const(m_partialUpdates)) m_paramSources.remove(q.get());
+    m_partialUpdates.clear();
+    if (m_genColumns.isEmpty()) return;
+    QStringList names, params, sets;
+    for (const GenColumn& c : m_genColumns) {
+        if (isNeverWritten(c.field, c.column)) continue;
+        names << c.quoted;
+        params << QLatin1Char(':') + c.field;
+        sets << c.quoted + QStringLiteral("=:") + c.field;
+    }
+    if (m_insertGenerated)
+        m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(m_genTable, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
+    if (m_updateGenerated)
+        m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(m_genTable, sets.join(QLatin1Char(',')), m_genKeyWhere);
 }
 
 void FibDataSet::refreshRecord() {
@@ -527,16 +709,12 @@ void FibDataSet::generateModifySql() {
         refreshWhere << qualified(d) + QStringLiteral("=:") + d.name;
     }
     if (keyWhere.isEmpty()) throw DataSetError(QStringLiteral("Faltam os campos chave."));
-    QStringList names, params, sets;
-    for (const FieldDef* d : cols) {
-        names << db::quoteIdentifier(d->column);
-        params << QLatin1Char(':') + d->name;
-        sets << db::quoteIdentifier(d->column) + QStringLiteral("=:") + d->name;
-    }
-    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
-    m_updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                      .arg(table, sets.join(QLatin1Char(',')), keyWhere.join(QStringLiteral(" AND ")));
+    m_genTable = table;
+    m_genKeyWhere = keyWhere.join(QStringLiteral(" AND "));
+    m_genColumns.clear();
+    for (const FieldDef* d : cols) m_genColumns.append({d->name, d->column, db::quoteIdentifier(d->column)});
+    m_insertGenerated = m_updateGenerated = true;
+    composeModifySql();
     m_deleteSql =
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, keyWhere.join(QStringLiteral(" AND ")));
     SelectParts parts = splitSelect(expandedSelect());

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/data/DataSet.h"
+#include "platform/db/Transaction.h"
 
 #include <QVariantMap>
 #include <optional>
 
 namespace kv::db {
 class Database;
-class Transaction;
 class Query;
 } // namespace kv::db
 
@@ -20,9 +20,17 @@ namespace kv {
 //
 // Reading runs in the read transaction, writing in the update transaction; both are
 // the data set's own unless set. With auto-commit on, every post and delete is
-// committed at once (and rolled back when it fails). Ending the read transaction
-// closes the select's cursor: rows not read by then are not read (fetchAll first).
-class FibDataSet : public DataSet {
+// committed at once (and rolled back when it fails). With it off the caller ends the
+// update transaction, and the rows written meanwhile are kept apart until it does: a
+// rollback takes them back out (and drops an edit in progress), so the data set shows
+// what the database holds and the unit of work can run again. Ending the read
+// transaction closes the select's cursor: rows not read by then are not read (fetchAll
+// first).
+//
+// Generated statements write what changed: an update sets only the columns whose
+// values differ from those read, and columns named never-written are left out of the
+// insert and the update (columns that procedures own).
+class FibDataSet : public DataSet, private db::TransactionObserver {
     Q_OBJECT
 public:
     explicit FibDataSet(db::Database& db, QObject* parent = nullptr);
@@ -39,19 +47,31 @@ public:
     db::Transaction* assignedUpdateTransaction() const { return m_updateTr; }
     bool autoCommit() const { return m_autoCommit; }
     void setAutoCommit(bool on) { m_autoCommit = on; }
+    // Posts into tr, which the caller commits or rolls back (auto-commit off); nullptr
+    // goes back to the data set's own update transaction with auto-commit.
+    void postInto(db::Transaction* tr);
+    // Rows written into transactions that have not ended yet.
+    int pendingWrites() const { return static_cast<int>(m_pending.size()); }
 
     // ---- statements
     void setSelectSql(const QString& sql);
     const QString& selectSql() const { return m_selectSql; }
-    void setInsertSql(const QString& sql) { m_insertSql = sql; }
+    void setInsertSql(const QString& sql) {
+        m_insertSql = sql;
+        m_insertGenerated = false;
+    }
     const QString& insertSql() const { return m_insertSql; }
-    void setUpdateSql(const QString& sql) { m_updateSql = sql; }
+    void setUpdateSql(const QString& sql) {
+        m_updateSql = sql;
+        m_updateGenerated = false;
+    }
     const QString& updateSql() const { return m_updateSql; }
     void setDeleteSql(const QString& sql) { m_deleteSql = sql; }
     const QString& deleteSql() const { return m_deleteSql; }
     void setRefreshSql(const QString& sql) { m_refreshSql = sql; }
     const QString& refreshSql() const { return m_refreshSql; }
-    // The record is read again through the refresh statement after each post.
+    // The record is read again through the refresh statement after each post (off
+    // unless asked for: triggers that fill columns, joined names to show).
     bool refreshAfterPost() const { return m_refreshAfterPost; }
     void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
 
@@ -67,8 +87,24 @@ public:
     QString keyGeneratorName() const;
     // Insert, update, delete and refresh statements for the update table from the
     // fields that come from it (their origins) and the key fields. Needs the fields
-    // (open or prepareFields()).
+    // (open or prepareFields()). updateSql() then names every column; a post sets only
+    // those changed.
     void generateModifySql();
+    // Fields ("CC_OK;FACTURADO") the generated insert and update never write.
+    void setNeverWrittenFields(const QString& fields);
+    const QStringList& neverWrittenFields() const { return m_neverWritten; }
+
+    // ---- summaries on the server: over every row of the select with its applied
+    // conditions and bound parameters, without reading the rows.
+    enum class Aggregate { Sum, Count, Average, Min, Max };
+    struct AggregateRequest {
+        QString field;
+        Aggregate kind;
+    };
+    // One value per request (null when no row has a value); data fields only.
+    QVector<QVariant> serverAggregates(const QVector<AggregateRequest>& requests);
+    // The statement serverAggregates() runs.
+    QString aggregateSql(const QVector<AggregateRequest>& requests) const;
 
     // ---- parameters of the select
     void setParam(const QString& name, const QVariant& value);
@@ -135,12 +171,21 @@ protected:
     void doInsertRecord(QVector<QVariant>& values) override;
     void doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVariant>& values) override;
     void doDeleteRecord(const QVector<QVariant>& values) override;
+    void writeApplied(const AppliedWrite& write) override;
 
 private:
+    void transactionEnded(db::Transaction& tr, bool committed) override;
+    void beginWrite(db::Transaction& tr);
+    void composeModifySql();
+    bool isNeverWritten(const QString& field, const QString& column) const;
+    // The update of the changed columns; nullptr when none changed.
+    db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
+                             const QVector<QVariant>& values);
     QString expandedSelect() const;
+    QStringList appliedConditionTexts() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
-                          const QVector<QVariant>& newValues) const;
+                          const QVector<QVariant>& newValues);
     db::Query& statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr);
     void readRow(db::Query& q, QVector<QVariant>& values) const;
     void afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values);
@@ -156,7 +201,19 @@ private:
     db::Transaction* m_readTr = nullptr;
     db::Transaction* m_updateTr = nullptr;
     bool m_autoCommit = true;
-    bool m_refreshAfterPost = true;
+    bool m_refreshAfterPost = false;
+
+    // Writes in transactions still running, in the order they were made.
+    struct Pending {
+        db::Transaction* tr;
+        AppliedWrite write;
+    };
+    std::vector<Pending> m_pending;
+    std::vector<db::Transaction*> m_watching;
+    // The transaction of the write under way while it stays uncommitted.
+    db::Transaction* m_writeTr = nullptr;
+    // The data set is rolling back its own failed auto-commit post.
+    bool m_failingOwn = false;
 
     QString m_selectSql;
     QString m_insertSql;
@@ -168,12 +225,38 @@ private:
     QString m_genField;
     QString m_genName;
 
+    // What generateModifySql() found: the table, its columns (field name and quoted
+    // column) and the key condition.
+    struct GenColumn {
+        QString field;
+        QString column; // as the table names it
+        QString quoted;
+    };
+    QString m_genTable;
+    QVector<GenColumn> m_genColumns;
+    QString m_genKeyWhere;
+    bool m_insertGenerated = false;
+    bool m_updateGenerated = false;
+    QStringList m_neverWritten;
+    QHash<QString, std::shared_ptr<db::Query>> m_partialUpdates;
+
     QHash<QString, QVariant> m_params;
     QVector<Condition> m_conditions;
     bool m_conditionsApplied = false;
     std::optional<QString> m_order;
     QHash<QString, QString> m_macros;
 
+    struct ParamSource {
+        QString name;
+        int slot; // -1: a parameter of the data set
+        bool old;
+    };
+    struct ParamSources {
+        QString sql;
+        const RecordStore* store = nullptr;
+        QVector<ParamSource> sources;
+    };
+    QHash<const db::Query*, ParamSources> m_paramSources;
     std::unique_ptr<db::Query> m_select;
     std::unique_ptr<db::Query> m_insertQ;
     std::unique_ptr<db::Query> m_updateQ;

@@ -210,6 +210,7 @@ void Database::attach(const ConnectParams& params) {
     });
     m_params = params;
     m_procCache.clear();
+    applySessionContext();
 }
 
 void Database::create(const ConnectParams& params, int pageSize) {
@@ -227,6 +228,31 @@ void Database::create(const ConnectParams& params, int pageSize) {
     });
     m_params = params;
     m_procCache.clear();
+    applySessionContext();
+}
+
+void Database::setSessionContext(const QString& name, const QVariant& value) {
+    if (value.isNull())
+        m_sessionContext.remove(name);
+    else
+        m_sessionContext.insert(name, value);
+    if (m_att) applySessionContext(name, value);
+}
+
+void Database::applySessionContext(const QString& name, const QVariant& value) {
+    // The USER_SESSION context belongs to the attachment: the transaction only carries the call.
+    Transaction tr(*this, TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_SESSION', CAST(:NAME AS VARCHAR(80)), "
+                               "CAST(:VAL AS VARCHAR(255))) FROM RDB$DATABASE"));
+    q.setParam(QStringLiteral("NAME"), name);
+    q.setParam(QStringLiteral("VAL"), value.isNull() ? QVariant() : QVariant(value.toString()));
+    q.execute();
+    q.next();
+}
+
+void Database::applySessionContext() {
+    for (auto it = m_sessionContext.cbegin(); it != m_sessionContext.cend(); ++it)
+        applySessionContext(it.key(), it.value());
 }
 
 void Database::registerTransaction(Transaction* t) { m_transactions.push_back(t); }

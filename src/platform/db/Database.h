@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,11 @@ public:
     // The most bytes one character takes in the connection's character set.
     int bytesPerChar() const { return m_bytesPerChar; }
 
+    // A value of the attachment's USER_SESSION context (RDB$GET_CONTEXT('USER_SESSION', name)),
+    // set now when attached and again at every later attach; a null value removes it.
+    void setSessionContext(const QString& name, const QVariant& value);
+    QVariant sessionContext(const QString& name) const { return m_sessionContext.value(name); }
+
     // Procedure signature from the catalogue, read once per attachment.
     const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
 
@@ -87,6 +93,8 @@ public:
 
 private:
     void setCodec(const QString& charset);
+    void applySessionContext(const QString& name, const QVariant& value);
+    void applySessionContext();
 
     fb::Handle<Firebird::IAttachment> m_att;
     ConnectParams m_params;
@@ -95,6 +103,7 @@ private:
     int m_bytesPerChar = 1;
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
+    QHash<QString, QVariant> m_sessionContext;
 };
 
 // Stops the embedded engine's threads at the end of the program.

@@ -8,3 +8,4 @@
 #include "platform/db/SqlText.h"
 #include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/UnitOfWork.h"

@@ -24,9 +24,14 @@ QString errorKindName(ErrorKind kind) {
     return {};
 }
 
-DbError::DbError(ErrorKind kind, const QString& message, long sqlCode, long gdsCode, const QString& statement)
+DbError::DbError(ErrorKind kind, const QString& message, long sqlCode, long gdsCode, const QString& statement,
+                 const QString& exceptionName)
     : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_sqlCode(sqlCode),
-      m_gdsCode(gdsCode), m_statement(statement) {}
+      m_gdsCode(gdsCode), m_statement(statement), m_exceptionName(exceptionName) {}
+
+DbError DbError::withMessage(const QString& message) const {
+    return DbError(m_kind, message, m_sqlCode, m_gdsCode, m_statement, m_exceptionName);
+}
 
 bool DbError::hasCode(long gds) const {
     return m_gdsCode == gds || std::find(m_codes.begin(), m_codes.end(), gds) != m_codes.end();
@@ -136,7 +141,7 @@ ScriptError::ScriptError(const DbError& cause, int statementNumber, int line, co
                   .arg(statementNumber)
                   .arg(line)
                   .arg(firstLine, cause.message()),
-              cause.sqlCode(), cause.gdsCode(), cause.statement()),
+              cause.sqlCode(), cause.gdsCode(), cause.statement(), cause.exceptionName()),
       m_number(statementNumber), m_line(line), m_firstLine(firstLine), m_causeMessage(cause.message()) {
     setCodes(cause.codes());
 }

@@ -27,7 +27,7 @@ QString errorKindName(ErrorKind kind);
 class DbError : public std::runtime_error {
 public:
     DbError(ErrorKind kind, const QString& message, long sqlCode = 0, long gdsCode = 0,
-            const QString& statement = {});
+            const QString& statement = {}, const QString& exceptionName = {});
 
     ErrorKind kind() const { return m_kind; }
     // The server's (or this layer's) text, readable as it stands.
@@ -40,6 +40,10 @@ public:
     const std::vector<long>& codes() const { return m_codes; }
     void setCodes(std::vector<long> codes) { m_codes = std::move(codes); }
     bool hasCode(long gds) const;
+    // The database exception raised (upper case, "E_DOC_JA_LANCADO"); empty for other failures.
+    const QString& exceptionName() const { return m_exceptionName; }
+    // The same failure told in other words.
+    DbError withMessage(const QString& message) const;
 
 private:
     ErrorKind m_kind;
@@ -48,6 +52,7 @@ private:
     long m_gdsCode;
     QString m_statement;
     std::vector<long> m_codes;
+    QString m_exceptionName;
 };
 
 // A column's caption as the windows show it; empty: the column's name is used.

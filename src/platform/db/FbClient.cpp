@@ -82,10 +82,19 @@ ErrorKind classify(const std::vector<long>& codes) {
 DbError toDbError(const Firebird::IStatus* status, const QString& statement) {
     const ISC_STATUS* vec = status->getErrors();
     std::vector<long> codes;
+    // A user exception comes as "exception <number>", then its name as the first text
+    // after it ("E_..."), then its message.
+    QString exceptionName;
+    bool nameNext = false;
     for (const ISC_STATUS* p = vec; *p != isc_arg_end;) {
         const ISC_STATUS arg = *p++;
         if (arg == isc_arg_gds) {
             codes.push_back(static_cast<long>(*p++));
+            if ((codes.back() == isc_except || codes.back() == isc_except2) && exceptionName.isEmpty())
+                nameNext = true;
+        } else if (arg == isc_arg_string && nameNext) {
+            exceptionName = QString::fromUtf8(reinterpret_cast<const char*>(*p++)).trimmed();
+            nameNext = false;
         } else if (arg == isc_arg_cstring) {
             p += 2;
         } else {
@@ -107,7 +116,7 @@ DbError toDbError(const Firebird::IStatus* status, const QString& statement) {
     }
     const long sqlCode = isc_sqlcode(vec);
     const long gds = codes.empty() ? 0 : codes.front();
-    DbError error(classify(codes), text, sqlCode, gds, statement);
+    DbError error(classify(codes), text, sqlCode, gds, statement, exceptionName);
     error.setCodes(std::move(codes));
     return error;
 }

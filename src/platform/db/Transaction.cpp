@@ -5,10 +5,23 @@
 #include "platform/db/Query.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace Firebird;
 
 namespace kv::db {
+
+namespace {
+std::atomic<int> g_defaultLockTimeout{10};
+}
+
+int defaultLockTimeout() {
+    return g_defaultLockTimeout.load();
+}
+
+void setDefaultLockTimeout(int seconds) {
+    g_defaultLockTimeout.store(seconds > 0 ? seconds : 10);
+}
 
 Transaction::Transaction(Database& db, TransactionOptions options) : m_db(&db), m_options(options) {
     m_db->registerTransaction(this);
@@ -41,7 +54,8 @@ void Transaction::start() {
             tpb->insertTag(&st, isc_tpb_nowait);
         } else {
             tpb->insertTag(&st, isc_tpb_wait);
-            if (m_options.lockTimeout > 0) tpb->insertInt(&st, isc_tpb_lock_timeout, m_options.lockTimeout);
+            tpb->insertInt(&st, isc_tpb_lock_timeout,
+                           m_options.lockTimeout > 0 ? m_options.lockTimeout : defaultLockTimeout());
         }
         m_tra.reset(m_db->handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     });
@@ -64,6 +78,7 @@ void Transaction::commit() {
             t->commit(&st); // releases the interface on success
         });
     });
+    ended(true);
 }
 
 void Transaction::commitRetaining() {
@@ -72,6 +87,7 @@ void Transaction::commitRetaining() {
         fb::Status st;
         m_tra->commitRetaining(&st);
     });
+    ended(true);
 }
 
 void Transaction::rollback() {
@@ -87,8 +103,10 @@ void Transaction::rollback() {
     } catch (...) {
         // The transaction is gone either way (a lost connection, say).
         m_tra.reset();
+        ended(false);
         throw;
     }
+    ended(false);
 }
 
 void Transaction::rollbackRetaining() {
@@ -97,6 +115,7 @@ void Transaction::rollbackRetaining() {
         fb::Status st;
         m_tra->rollbackRetaining(&st);
     });
+    ended(false);
 }
 
 void Transaction::registerQuery(Query* q) {
@@ -105,6 +124,20 @@ void Transaction::registerQuery(Query* q) {
 
 void Transaction::unregisterQuery(Query* q) {
     m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), q), m_queries.end());
+}
+
+void Transaction::watch(TransactionObserver* o) {
+    if (std::find(m_observers.begin(), m_observers.end(), o) == m_observers.end()) m_observers.push_back(o);
+}
+
+void Transaction::unwatch(TransactionObserver* o) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), o), m_observers.end());
+}
+
+void Transaction::ended(bool committed) {
+    std::vector<TransactionObserver*> observers;
+    observers.swap(m_observers);
+    for (TransactionObserver* o : observers) o->transactionEnded(*this, committed);
 }
 
 void Transaction::abandon() {

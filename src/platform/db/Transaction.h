@@ -18,10 +18,16 @@ enum class Isolation {
     Snapshot,
 };
 
+// The lock time-out (seconds) of transactions that ask for the default; 10 unless the
+// settings name another. Nothing waits for a lock without limit.
+int defaultLockTimeout();
+void setDefaultLockTimeout(int seconds);
+
 struct TransactionOptions {
     Isolation isolation = Isolation::ReadCommitted;
     bool readOnly = false;
-    // -1 waits for a lock without limit, 0 fails at once (no wait), n > 0 waits n seconds.
+    // -1 waits for a lock up to defaultLockTimeout(), 0 fails at once (no wait), n > 0
+    // waits n seconds.
     int lockTimeout = -1;
 
     static TransactionOptions reading() { return {Isolation::ReadCommitted, true, -1}; }
@@ -29,6 +35,18 @@ struct TransactionOptions {
         return {Isolation::ReadCommitted, false, lockTimeout};
     }
     static TransactionOptions noWait() { return {Isolation::ReadCommitted, false, 0}; }
+};
+
+class Transaction;
+
+// Told once when the transaction it watches ends; watching stops there (watch again
+// for the next run of the transaction).
+class TransactionObserver {
+public:
+    virtual void transactionEnded(Transaction& tr, bool committed) = 0;
+
+protected:
+    ~TransactionObserver() = default;
 };
 
 class Transaction {
@@ -59,17 +77,24 @@ public:
     void registerQuery(Query* q);
     void unregisterQuery(Query* q);
 
+    // Observers of the current run; commit (retaining too) and rollback (retaining too,
+    // or a transaction lost with its connection) tell them how it ended.
+    void watch(TransactionObserver* o);
+    void unwatch(TransactionObserver* o);
+
     // Called by the database on detach and on its destruction.
     void abandon();
     void databaseGone() { m_db = nullptr; }
 
 private:
     void closeCursors();
+    void ended(bool committed);
 
     Database* m_db;
     TransactionOptions m_options;
     fb::Handle<Firebird::ITransaction> m_tra;
     std::vector<Query*> m_queries;
+    std::vector<TransactionObserver*> m_observers;
 };
 
 // Rolls back on scope exit unless committed; starts the transaction when needed.

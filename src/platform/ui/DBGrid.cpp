@@ -170,6 +170,53 @@ QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind
     }
 }
 
+QVector<QVariant> ComputeSummaries(DataSet& dataSet, const QVector<GridSummaryRequest>& requests) {
+    QVector<QVariant> out(requests.size());
+    QVector<int> local;
+    auto* fib = qobject_cast<FibDataSet*>(&dataSet);
+    const bool server = fib && dataSet.active() && !dataSet.filtered() && fib->pendingWrites() == 0;
+    QVector<FibDataSet::AggregateRequest> asked;
+    QVector<int> askedFor;
+    for (int i = 0; i < requests.size(); ++i) {
+        const GridSummaryRequest& r = requests[i];
+        if (r.kind == GridSummary::None || r.fieldIndex < 0 || r.fieldIndex >= dataSet.fieldCount()) continue;
+        const Field& f = dataSet.field(r.fieldIndex);
+        if (!server || !f.isData()) {
+            local << i;
+            continue;
+        }
+        FibDataSet::Aggregate kind = FibDataSet::Aggregate::Sum;
+        switch (r.kind) {
+        case GridSummary::Count:
+            kind = FibDataSet::Aggregate::Count;
+            break;
+        case GridSummary::Average:
+            kind = FibDataSet::Aggregate::Average;
+            break;
+        case GridSummary::Min:
+            kind = FibDataSet::Aggregate::Min;
+            break;
+        case GridSummary::Max:
+            kind = FibDataSet::Aggregate::Max;
+            break;
+        default:
+            break;
+        }
+        asked.append({f.name(), kind});
+        askedFor << i;
+    }
+    if (!asked.isEmpty()) {
+        try {
+            const QVector<QVariant> values = fib->serverAggregates(asked);
+            for (int k = 0; k < askedFor.size(); ++k) out[askedFor[k]] = values.value(k);
+        } catch (const std::exception&) {
+            local << askedFor;
+        }
+    }
+    for (int i : local) out[i] = ComputeSummary(dataSet, requests[i].fieldIndex, requests[i].kind);
+    return out;
+}
+
 // --- delegates ---------------------------------------------------------------------------
 
 TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
@@ -763,14 +810,22 @@ QString TDBGrid::footerText(const QString& field) const {
     if (kind == GridSummary::None || !ds) return {};
     if (!m_summaryValid) {
         m_summaryCache.clear();
-        for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
-            const Field* f = ds->findField(it.key());
-            if (!f) continue;
-            const QVariant v = ComputeSummary(*ds, f->index(), it.value());
+        QVector<GridSummaryRequest> requests;
+        QVector<const Field*> fields;
+        QStringList keys;
+        for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it)
+            if (const Field* f = ds->findField(it.key())) {
+                requests.append({f->index(), it.value()});
+                fields << f;
+                keys << it.key();
+            }
+        const QVector<QVariant> values = ComputeSummaries(*ds, requests);
+        for (int i = 0; i < requests.size(); ++i) {
+            const QVariant& v = values[i];
             QString text;
             if (v.isValid() && !v.isNull())
-                text = it.value() == GridSummary::Count ? v.toString() : f->displayText(v);
-            m_summaryCache.insert(it.key(), text);
+                text = requests[i].kind == GridSummary::Count ? v.toString() : fields[i]->displayText(v);
+            m_summaryCache.insert(keys[i], text);
         }
         m_summaryValid = true;
     }
