@@ -1,7 +1,7 @@
 #include "masterdata/TableSearch.h"
 
-#include "core/common/MyDBUtils.h"
-#include "core/common/MyUtils.h"
+#include "core/common/FibDataSets.h"
+#include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
 #include "core/windows/WidgetUtils.h"
 #include "platform/data/FibDataSet.h"

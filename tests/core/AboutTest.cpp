@@ -1,8 +1,8 @@
-#include "core/shell/AboutDlg.h"
+#include "core/common/Environment.h"
 #include "core/session/CoreVersion.h"
+#include "core/shell/AboutDlg.h"
+#include "core/windows/OpenUrl.h"
 #include "platform/ui/MessageBoxes.h"
-#include "core/common/MyUtils.h"
-#include "core/common/Utils.h"
 
 #include <QApplication>
 #include <QLabel>

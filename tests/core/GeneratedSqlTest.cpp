@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
-#include "core/common/MyDBUtils.h"
+#include "core/common/DataSetConditions.h"
+#include "core/common/FibDataSets.h"
+#include "core/common/RecordSql.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/PlainDateTime.h"
 

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "core/common/MyDBUtils.h"
+#include "core/common/DataSetConditions.h"
 #include "core/windows/GridUtils.h"
 #include "platform/data/MemTable.h"
 

@@ -1,4 +1,4 @@
-#include "core/common/Utils.h"
+#include "core/windows/MenuButtons.h"
 #include "platform/data/MemTable.h"
 
 #include <QAction>

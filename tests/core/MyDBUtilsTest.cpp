@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 #include "core/windows/GridUtils.h"
 
-#include "core/common/MyDBUtils.h"
+#include "core/common/DataSetConditions.h"
+#include "core/common/FibDataSets.h"
+#include "core/common/FieldFormats.h"
+#include "core/common/RecordSql.h"
 #include "platform/data/MemTable.h"
 
 #include <QTreeWidget>

@@ -1,5 +1,11 @@
-#include "core/common/MyUtils.h"
 #include "TestSupport.h"
+#include "core/common/Codes.h"
+#include "core/common/Dates.h"
+#include "core/common/Ean.h"
+#include "core/common/Environment.h"
+#include "core/common/Files.h"
+#include "core/common/Numbers.h"
+#include "core/common/Text.h"
 #include "core/windows/WidgetUtils.h"
 
 #include <QApplication>

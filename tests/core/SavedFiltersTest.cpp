@@ -1,11 +1,10 @@
-#include "core/common/SavedFilters.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
-#include "core/common/Utils.h"
+#include "core/session/MainModule.h"
+#include "core/windows/SavedFilterApplier.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QSortFilterProxyModel>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #include "core/backups/Backups.h"
 
-#include "core/common/MyUtils.h"
+#include "core/common/Files.h"
 #include "core/session/DBSetup.h"
 #include "platform/db/Db.h"
 

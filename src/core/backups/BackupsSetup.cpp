@@ -1,8 +1,8 @@
 #include "core/backups/BackupsSetup.h"
 
+#include "core/common/Environment.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
-#include "core/common/MyUtils.h"
 
 using namespace kv;
 using namespace kv::db;

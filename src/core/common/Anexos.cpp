@@ -1,6 +1,6 @@
 #include "core/common/Anexos.h"
 
-#include "core/common/MyUtils.h"
+#include "core/common/Files.h"
 #include "core/common/SchemaNames.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"

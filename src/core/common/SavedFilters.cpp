@@ -1,15 +1,10 @@
 #include "core/common/SavedFilters.h"
 
+#include "core/common/DataSetConditions.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/common/MyDBUtils.h"
-#include "core/common/Utils.h"
-#include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
-
-#include <QAbstractItemView>
-#include <QAbstractProxyModel>
 
 namespace kv {
 
@@ -18,7 +13,7 @@ namespace {
 const QString kSetFilter = QStringLiteral("SetFilter");
 
 bool invalidFilter() {
-    ErrorRetryBox(QStringLiteral("Filtro inválido!"));
+    DeliverMessage(MessageKind::ErrorRetry, QStringLiteral("Erro"), QStringLiteral("Filtro inválido!"));
     return false;
 }
 
@@ -113,24 +108,24 @@ bool ApplySavedFilter(int filterId, DataSet* dataSet, FilterCriteria* applied) {
     return done;
 }
 
-DataSet* ControllerDataSet(QObject* controller) {
-    if (!controller) return nullptr;
-    if (auto* ds = qobject_cast<DataSet*>(controller)) return ds;
-    if (auto* model = qobject_cast<QAbstractItemModel*>(controller)) {
-        while (auto* proxy = qobject_cast<QAbstractProxyModel*>(model)) model = proxy->sourceModel();
-        auto* dsModel = qobject_cast<DataSetModel*>(model);
-        return dsModel ? dsModel->dataSet() : nullptr;
-    }
-    if (auto* view = qobject_cast<QAbstractItemView*>(controller)) return ControllerDataSet(view->model());
-    if (auto* widget = qobject_cast<QWidget*>(controller))
-        if (auto* view = widget->findChild<QAbstractItemView*>()) return ControllerDataSet(view->model());
-    return nullptr;
-}
-
-void InstallSavedFilterApplier() {
-    SetSavedFilterApplier([](int filterId, QObject* controller) {
-        return ApplySavedFilter(filterId, ControllerDataSet(controller));
-    });
-}
-
 } // namespace kv
+
+namespace {
+
+SavedFilterApplier& filterApplier() {
+    static SavedFilterApplier a;
+    return a;
+}
+
+} // namespace
+
+SavedFilterApplier SetSavedFilterApplier(SavedFilterApplier applier) {
+    SavedFilterApplier previous = std::move(filterApplier());
+    filterApplier() = std::move(applier);
+    return previous;
+}
+
+bool ApplySavedFilter(int filterId, QObject* controller) {
+    if (!controller || !filterApplier()) return false;
+    return filterApplier()(filterId, controller);
+}

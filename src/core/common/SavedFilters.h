@@ -1,12 +1,14 @@
 #pragma once
 
-// Saved filters (FILTROS of the general database) applied to a grid's data set.
+// Saved filters (FILTROS of the general database) applied to a data set, and the routine
+// that applies them to a grid.
 
 #include "platform/data/FilterCriteria.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -52,12 +54,11 @@ bool ApplySavedFilter(db::Database& general, int currentUserId, int filterId, Da
 // failure goes to the data module's error handling and answers false.
 bool ApplySavedFilter(int filterId, DataSet* dataSet, FilterCriteria* applied = nullptr);
 
-// The data set a grid's controller stands for: a data set, a DataSetModel (also behind
-// proxy models), a view over one, or a widget holding such a view; null otherwise.
-DataSet* ControllerDataSet(QObject* controller);
-
-// Makes the menus' ApplySavedFilter(filterId, controller) apply saved filters through
-// the routine above, on the controller's data set.
-void InstallSavedFilterApplier();
-
 } // namespace kv
+
+// Applying a saved filter to a grid belongs to the grid: its module installs the routine
+// (criteria of FILTROS.DADOS bound as parameters; the free FILTRO text only for the
+// current user's own private filter). Without one nothing is applied and the answer is false.
+using SavedFilterApplier = std::function<bool(int filterId, QObject* controller)>;
+SavedFilterApplier SetSavedFilterApplier(SavedFilterApplier applier);
+bool ApplySavedFilter(int filterId, QObject* controller);

@@ -1,7 +1,7 @@
 #include "core/companies/DefGeralDlg.h"
 
-#include "core/common/MyDBUtils.h"
-#include "core/common/MyUtils.h"
+#include "core/common/FibDataSets.h"
+#include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
 #include "core/shell/Commands.h"
 #include "core/windows/ContentFormBase.h"

@@ -1,7 +1,7 @@
 #include "core/companies/EmpresasDlg.h"
 
-#include "core/common/MyDBUtils.h"
-#include "core/common/MyUtils.h"
+#include "core/common/Environment.h"
+#include "core/common/FibDataSets.h"
 #include "core/session/DBSetup.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"

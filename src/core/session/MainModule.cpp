@@ -1,7 +1,8 @@
 #include "core/session/MainModule.h"
 
 #include "core/backups/Backups.h"
-#include "core/common/MyUtils.h"
+#include "core/common/Codes.h"
+#include "core/common/Environment.h"
 #include "core/session/DBUpgrade.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"

@@ -1,12 +1,12 @@
 #include "core/session/StartUp.h"
 
-#include "core/windows/ContentForm.h"
 #include "core/session/DBUpgradeDlg.h"
 #include "core/session/LoginDlg.h"
-#include "core/shell/MainDlg.h"
 #include "core/session/MainModule.h"
-#include "core/common/SavedFilters.h"
 #include "core/session/SelectEmpresaDlg.h"
+#include "core/shell/MainDlg.h"
+#include "core/windows/ContentForm.h"
+#include "core/windows/SavedFilterApplier.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "core/backups/BackupsDlg.h"
 #include "core/backups/BackupsSetup.h"
-#include "core/common/MyUtils.h"
+#include "core/common/Codes.h"
 #include "core/rights/Acessos.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"

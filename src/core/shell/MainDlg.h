@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/shell/FormHoster.h"
-#include "core/common/Utils.h"
+#include "core/windows/MenuButtons.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,6 +1,7 @@
 #include "core/sqltools/QueryBuilder.h"
 
-#include "core/common/MyDBUtils.h"
+#include "core/common/DataSetConditions.h"
+#include "core/common/FibDataSets.h"
 #include "core/sqltools/SQLAcesso.h"
 #include "platform/data/FibDataSet.h"
 

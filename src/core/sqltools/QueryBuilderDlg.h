@@ -2,7 +2,7 @@
 
 #include "core/sqltools/QueryBuilder.h"
 #include "core/sqltools/ResultExport.h"
-#include "core/common/Utils.h"
+#include "core/windows/MenuButtons.h"
 #include "platform/data/FilterCriteria.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "core/windows/ContentForm.h"
 
-#include "core/common/MyDBUtils.h"
+#include "core/common/DataSetConditions.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
 #include "core/windows/GridUtils.h"

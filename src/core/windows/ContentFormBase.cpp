@@ -1,15 +1,15 @@
 #include "core/windows/ContentFormBase.h"
 
+#include "core/common/RecordSql.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/common/MyDBUtils.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAbstractItemView>

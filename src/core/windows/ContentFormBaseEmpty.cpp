@@ -2,13 +2,12 @@
 
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/common/MyDBUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>

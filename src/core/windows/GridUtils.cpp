@@ -1,7 +1,7 @@
 #include "core/windows/GridUtils.h"
 
-#include "core/common/MyDBUtils.h"
-#include "core/common/MyUtils.h"
+#include "core/common/Codes.h"
+#include "core/common/DataSetConditions.h"
 #include "core/windows/WidgetUtils.h"
 #include "platform/data/DataSet.h"
 

@@ -1,6 +1,6 @@
 #include "core/windows/RecordWindowSetup.h"
 
-#include "core/common/MyDBUtils.h"
+#include "core/common/FibDataSets.h"
 #include "core/session/MainModule.h"
 #include "core/windows/ContentForm.h"
 #include "platform/data/FibDataSet.h"

@@ -1,6 +1,8 @@
 #include "documents/engine/DocUtils.h"
 
-#include "core/common/MyUtils.h"
+#include "core/common/Codes.h"
+#include "core/common/Ean.h"
+#include "core/common/Numbers.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Db.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/common/MyUtils.h"
+#include "core/common/Codes.h"
 
 #include <QDateTime>
 #include <QString>

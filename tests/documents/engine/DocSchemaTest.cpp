@@ -2,7 +2,7 @@
 // tables, numbering, the shared functions and the procedures the engine calls.
 #include "TestSupport.h"
 
-#include "core/common/MyUtils.h"
+#include "core/common/Numbers.h"
 #include "core/session/DBUpgrade.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/MemTable.h"

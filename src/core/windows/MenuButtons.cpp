@@ -1,32 +1,18 @@
-#include "core/common/Utils.h"
-
-#include "platform/data/DataSet.h"
+#include "core/windows/MenuButtons.h"
 
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
+#include "platform/data/DataSet.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/ImageList.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QWidget>
 
 using namespace kv::db;
 
 namespace {
-
-const QString kInternetFailure = QStringLiteral("Não foi possível chamar o programa de acesso à Internet!");
-
-UrlLauncher& launcher() {
-    static UrlLauncher l = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return l;
-}
-
-SavedFilterApplier& filterApplier() {
-    static SavedFilterApplier a;
-    return a;
-}
 
 QAction* makeButton(TMenuButtonList& list, QMenu* links, const QString& name, const QString& caption,
                     const QString& description, const QVariant& tag, int largeImage, int image,
@@ -77,36 +63,6 @@ QString TMenuButtonList::nameOf(const QAction* button) const {
     const int at = button->data().toInt(&ok);
     if (!ok || at < 0 || at >= buttons.size() || buttons.at(at) != button) return {};
     return names.value(at);
-}
-
-void LoadReportList(kv::db::Database& general, int userId, QStringList& list, int tipo, bool clear) {
-    if (clear) list.clear();
-    Transaction tr(general, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT R.FICHEIRO FROM REPORTS R WHERE R.TIPO = :TIPO "
-                               "AND (R.USER_ID IS NULL OR R.USER_ID = :USER_ID) ORDER BY R.ID"));
-    q.setParam(QStringLiteral("TIPO"), tipo);
-    q.setParam(QStringLiteral("USER_ID"), userId);
-    q.execute();
-    while (q.next()) list << q.value(0).toString();
-}
-
-void LoadReportList(QStringList& list, int tipo, bool clear) {
-    if (!MyDM) return;
-    LoadReportList(MyDM->MainDatabase(), MyDM->UserID, list, tipo, clear);
-}
-
-void RegisterReportFile(kv::db::Database& general, int tipo, const QString& ficheiro) {
-    Transaction tr(general, TransactionOptions::writing());
-    Query q(tr, QStringLiteral("INSERT INTO REPORTS (TIPO, FICHEIRO) VALUES (:TIPO, :FICHEIRO)"));
-    q.setParam(QStringLiteral("TIPO"), tipo);
-    q.setParam(QStringLiteral("FICHEIRO"), ficheiro);
-    q.execute();
-    tr.commit();
-}
-
-void RegisterReportFile(int tipo, const QString& ficheiro) {
-    if (!MyDM) return;
-    RegisterReportFile(MyDM->MainDatabase(), tipo, ficheiro);
 }
 
 bool BuildViewsMenu(TMenuButtonList& list, QMenu* links, int categoria, const TMenuClick& onClick) {
@@ -164,59 +120,6 @@ void FreeListObjects(TMenuButtonList& list) {
     for (const QPointer<QAction>& b : std::as_const(list.buttons)) delete b.data();
     list.buttons.clear();
     list.names.clear();
-}
-
-SavedFilterApplier SetSavedFilterApplier(SavedFilterApplier applier) {
-    SavedFilterApplier previous = std::move(filterApplier());
-    filterApplier() = std::move(applier);
-    return previous;
-}
-
-bool ApplySavedFilter(int filterId, QObject* controller) {
-    if (!controller || !filterApplier()) return false;
-    return filterApplier()(filterId, controller);
-}
-
-QUrl SafeUrl(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return {};
-    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
-    const QRegularExpressionMatch m = scheme.match(t);
-    QUrl url;
-    if (m.hasMatch()) {
-        const QString s = m.captured(1).toLower();
-        if (s != QLatin1String("http") && s != QLatin1String("https") && s != QLatin1String("mailto")) {
-            // "host:port/path" is a bare host, not a scheme.
-            static const QRegularExpression hostPort(QStringLiteral("^[A-Za-z0-9.-]+:\\d+(/|$)"));
-            if (!hostPort.match(t).hasMatch()) return {};
-            url = QUrl(QStringLiteral("https://") + t, QUrl::StrictMode);
-        } else {
-            url = QUrl(t, QUrl::StrictMode);
-        }
-    } else {
-        // A bare host name (and path): no blanks, no backslashes.
-        if (t.contains(QLatin1Char(' ')) || t.contains(QLatin1Char('\\'))) return {};
-        url = QUrl(QStringLiteral("https://") + t, QUrl::StrictMode);
-    }
-    if (!url.isValid()) return {};
-    const QString s = url.scheme().toLower();
-    if (s == QLatin1String("mailto")) return url.path().contains(QLatin1Char('@')) ? url : QUrl();
-    if ((s == QLatin1String("http") || s == QLatin1String("https")) && !url.host().isEmpty()) return url;
-    return {};
-}
-
-bool OpenURL(const QVariant& url, const QString& failureMessage) {
-    if (url.isNull() || !url.isValid()) return false;
-    const QUrl target = SafeUrl(url.toString());
-    if (target.isValid() && launcher() && launcher()(target)) return true;
-    kv::WarningBox(failureMessage.isEmpty() ? kInternetFailure : failureMessage);
-    return false;
-}
-
-UrlLauncher SetUrlLauncher(UrlLauncher l) {
-    UrlLauncher previous = std::move(launcher());
-    launcher() = std::move(l);
-    return previous;
 }
 
 bool PopupMenuAtButtonArrow(QWidget* control, QMenu* menu, int x, int y) {

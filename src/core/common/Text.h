@@ -1,10 +1,15 @@
 #pragma once
 
+// Texts: padding, pieces, hexadecimal forms.
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kv {
 
+// Appends the pieces between delimiters, dropping empty ones.
+void SplitToList(const QString& text, QChar delimiter, QStringList& list);
 // The character repeated in front of (behind) the text up to the length; a text
 // already that long comes back unchanged.
 QString PadLeftStr(const QString& text, int length, QChar fill);

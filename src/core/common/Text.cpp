@@ -1,8 +1,12 @@
-#include "core/common/StrUnit.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 
 namespace kv {
+
+void SplitToList(const QString& text, QChar delimiter, QStringList& list) {
+    list << text.split(delimiter, Qt::SkipEmptyParts);
+}
 
 QString PadLeftStr(const QString& text, int length, QChar fill) {
     return text.rightJustified(length, fill);
