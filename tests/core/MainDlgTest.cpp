@@ -2,6 +2,7 @@
 #include "RegisteredWindows.h"
 #include "TestSupport.h"
 #include "core/common/Reports.h"
+#include "core/common/SavedFilters.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
 #include "core/shell/Commands.h"

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/common/SavedFilters.h"
 #include "core/session/MainModule.h"
 #include "core/windows/SavedFilterApplier.h"
 #include "platform/data/DataSetModel.h"

@@ -1,5 +1,6 @@
 #include "core/windows/SavedFilterApplier.h"
 
+#include "core/common/SavedFilters.h"
 #include "platform/data/DataSetModel.h"
 
 #include <QAbstractItemView>

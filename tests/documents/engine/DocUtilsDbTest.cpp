@@ -1,4 +1,5 @@
 #include "documents/engine/DocUtils.h"
+#include "core/common/Ean.h"
 #include "TestSupport.h"
 
 #include <QSet>
