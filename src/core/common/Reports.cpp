@@ -18,8 +18,9 @@ void LoadReportList(kv::db::Database& general, int userId, QStringList& list, in
 }
 
 void LoadReportList(QStringList& list, int tipo, bool clear) {
-    if (!MyDM) return;
-    LoadReportList(MyDM->MainDatabase(), MyDM->UserID, list, tipo, clear);
+    TMyDM* dm = CurrentDataModule();
+    if (!dm) return;
+    LoadReportList(dm->MainDatabase(), dm->UserID, list, tipo, clear);
 }
 
 void RegisterReportFile(kv::db::Database& general, int tipo, const QString& ficheiro) {
@@ -32,6 +33,7 @@ void RegisterReportFile(kv::db::Database& general, int tipo, const QString& fich
 }
 
 void RegisterReportFile(int tipo, const QString& ficheiro) {
-    if (!MyDM) return;
-    RegisterReportFile(MyDM->MainDatabase(), tipo, ficheiro);
+    TMyDM* dm = CurrentDataModule();
+    if (!dm) return;
+    RegisterReportFile(dm->MainDatabase(), tipo, ficheiro);
 }

@@ -101,10 +101,10 @@ bool ApplySavedFilter(db::Database& general, int currentUserId, int filterId, Da
 }
 
 bool ApplySavedFilter(int filterId, DataSet* dataSet, FilterCriteria* applied) {
-    if (!MyDM || !dataSet) return false;
+    TMyDM* dm = CurrentDataModule();
+    if (!dm || !dataSet) return false;
     bool done = false;
-    MyDM->Guard(
-        [&] { done = ApplySavedFilter(MyDM->MainDatabase(), MyDM->UserID, filterId, dataSet, applied); });
+    dm->Guard([&] { done = ApplySavedFilter(dm->MainDatabase(), dm->UserID, filterId, dataSet, applied); });
     return done;
 }
 

@@ -360,7 +360,7 @@ TSelectDirForm::TSelectDirForm(const QString& startDir, QWidget* parent) : QDial
 
     auto* box = new QGroupBox(QStringLiteral(" Localização "));
     auto* boxLayout = new QVBoxLayout(box);
-    m_location = new QLineEdit(startDir.isEmpty() ? (MyDM ? MyDM->MainDir : QDir::homePath()) : startDir);
+    m_location = new QLineEdit(startDir.isEmpty() ? QDir::homePath() : startDir);
     boxLayout->addWidget(m_location);
 
     m_ok = new QPushButton(QStringLiteral(" Ok "));
@@ -418,8 +418,8 @@ TDefGeralForm::TDefGeralForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
         else
             ErrorBox(ui::ErrorText(e));
     };
-    chooseFolder = [](QWidget* p, const QString& start) {
-        TSelectDirForm form(start, p);
+    chooseFolder = [this](QWidget* p, const QString& start) {
+        TSelectDirForm form(start.isEmpty() ? m_dm.MainDir : start, p);
         return form.Execute();
     };
     build();

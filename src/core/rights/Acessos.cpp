@@ -34,9 +34,10 @@ bool TUserAcessos::Check(int contextId, bool silent, int kind) {
 TUserAcessos& UserAcessos() {
     static std::unique_ptr<TUserAcessos> checker;
     static TMyDM* owner = nullptr;
-    if (!checker || owner != MyDM) {
-        checker = std::make_unique<TUserAcessos>(*MyDM);
-        owner = MyDM;
+    TMyDM* dm = CurrentDataModule();
+    if (!checker || owner != dm) {
+        checker = std::make_unique<TUserAcessos>(*dm);
+        owner = dm;
     }
     return *checker;
 }

@@ -28,5 +28,5 @@ private:
     int m_reads = 0;
 };
 
-// The run's checker, over the data module MyDM (created on first use).
+// The run's checker, over the current data module (created on first use).
 TUserAcessos& UserAcessos();

@@ -19,7 +19,15 @@
 using namespace kv;
 using namespace kv::db;
 
+namespace {
+// Set by the first data module made and cleared when it goes; read only through
+// CurrentDataModule().
 TMyDM* MyDM = nullptr;
+} // namespace
+
+TMyDM* CurrentDataModule() {
+    return MyDM;
+}
 
 namespace {
 

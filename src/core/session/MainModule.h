@@ -205,7 +205,4 @@ private:
 
 // The one data module of the run. Windows get it as a reference from whoever makes
 // them; free routines with nothing to take it from read it through CurrentDataModule().
-extern TMyDM* MyDM;
-inline TMyDM* CurrentDataModule() {
-    return MyDM;
-}
+TMyDM* CurrentDataModule();

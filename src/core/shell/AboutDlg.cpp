@@ -37,8 +37,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 
     m_version = new QLabel(QStringLiteral("Versão: ") + GetAppVersion());
     m_version->setAlignment(Qt::AlignCenter);
+    const TMyDM* dm = CurrentDataModule();
     const QString title =
-        MyDM && !MyDM->ProductName.isEmpty() ? MyDM->ProductName : QStringLiteral("Kelvamar v10 OBRAS");
+        dm && !dm->ProductName.isEmpty() ? dm->ProductName : QStringLiteral("Kelvamar v10 OBRAS");
     m_title = new QLabel(title);
     m_title->setAlignment(Qt::AlignCenter);
     QFont big = m_title->font();

@@ -25,6 +25,7 @@ bool CarregarTiposDocumento(Database& company, int userId, int destino, int tipo
 
 bool CarregarTiposDocumento(int userId, int destino, int tipoDoc, QStringList& list) {
     list.clear();
-    if (!MyDM || !MyDM->WorkConnected()) return false;
-    return CarregarTiposDocumento(MyDM->WorkDatabase(), userId, destino, tipoDoc, list);
+    TMyDM* dm = CurrentDataModule();
+    if (!dm || !dm->WorkConnected()) return false;
+    return CarregarTiposDocumento(dm->WorkDatabase(), userId, destino, tipoDoc, list);
 }

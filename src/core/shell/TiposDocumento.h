@@ -12,5 +12,5 @@ class Database;
 // type, "CODIGO=DESIGNACAO", by code. The list is cleared first; true when it is not empty.
 bool CarregarTiposDocumento(kv::db::Database& company, int userId, int destino, int tipoDoc,
                             QStringList& list);
-// The same on the open company (MyDM's company database).
+// The same on the open company (the current data module's company database).
 bool CarregarTiposDocumento(int userId, int destino, int tipoDoc, QStringList& list);

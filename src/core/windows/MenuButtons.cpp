@@ -32,14 +32,15 @@ QAction* makeButton(TMenuButtonList& list, QMenu* links, const QString& name, co
 // Saved views and filters: one button per row the current user may see.
 void buildSavedMenu(TMenuButtonList& list, QMenu* links, const QString& table, int categoria, int tipo,
                     bool withHint, int image, int largeImage, const TMenuClick& onClick) {
-    if (!links || !MyDM) return;
+    TMyDM* dm = CurrentDataModule();
+    if (!links || !dm) return;
     // The table name comes from the two callers below, never from input.
     QString sql = QStringLiteral("SELECT ID, NOME, DESCRICAO, USER_ID, PRIVADO%1 FROM %2 WHERE 1 = 1")
                       .arg(withHint ? QStringLiteral(", FILTRO") : QString(), table);
     if (categoria > 0) sql += QStringLiteral(" AND CATEGORIA = :CATEGORIA");
     if (tipo >= 0) sql += QStringLiteral(" AND TIPO = :TIPO");
     sql += QStringLiteral(" ORDER BY ID");
-    Transaction tr(MyDM->MainDatabase(), TransactionOptions::reading());
+    Transaction tr(dm->MainDatabase(), TransactionOptions::reading());
     Query q(tr, sql);
     if (categoria > 0) q.setParam(QStringLiteral("CATEGORIA"), categoria);
     if (tipo >= 0) q.setParam(QStringLiteral("TIPO"), tipo);
@@ -47,7 +48,7 @@ void buildSavedMenu(TMenuButtonList& list, QMenu* links, const QString& table, i
     while (q.next()) {
         const bool privado = q.value(QStringLiteral("PRIVADO")).toInt() != 0;
         const QVariant owner = q.value(QStringLiteral("USER_ID"));
-        if (privado && (owner.isNull() || owner.toInt() != MyDM->UserID)) continue;
+        if (privado && (owner.isNull() || owner.toInt() != dm->UserID)) continue;
         QAction* b = makeButton(list, links, QString(), q.value(QStringLiteral("NOME")).toString(),
                                 q.value(QStringLiteral("DESCRICAO")).toString(),
                                 q.value(QStringLiteral("ID")), largeImage, image, onClick);
