@@ -522,6 +522,21 @@ TEST(DocTotais, DataSetRoutines) {
     ent.close();
     EXPECT_FALSE(DocEntidadeIsentaIva(&d.master, &ent));
 
+    // An exempt entity keeps the carriage's VAT code when no exempt code is configured;
+    // no customer card on a master that has the column, no points.
+    Doc e;
+    e.cfg.IsentaIva = true;
+    e.cfg.IvaIsentoId.reset();
+    e.set("PORTES", 12.30);
+    e.set("IVA_PORTES_ID", kIva23Incluido);
+    e.set("UM_EURO_PONTOS", 1);
+    e.add({20, 1, 0, 0, 0, kIsento, 0, true});
+    ASSERT_TRUE(e.recalc());
+    EXPECT_EQ(e.master.value("IVA_PORTES_ID").toInt(), kIva23Incluido);
+    EXPECT_EQ(e.t.TPortesIva, 0);
+    e.linhas.first();
+    EXPECT_EQ(e.linhas.value("TOTAL_PONTOS").toInt(), 0);
+
     // Profit: the purchase VAT is taken from the line's own article; an article the
     // table does not hold gives none, not the code of the row the table stood on.
     d.cfg.LucroTipo = cfgTMFraca;
