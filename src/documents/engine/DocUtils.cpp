@@ -53,10 +53,7 @@ SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QStrin
     return c;
 }
 
-namespace {
-
-// The rate and its "included" flag of a VAT id; false when the table has no such row.
-bool findIva(int ivaId, kv::DataSet& ivas, double* taxa, bool* incluido) {
+bool FindTaxaIva(int ivaId, kv::DataSet& ivas, double* taxa, bool* incluido) {
     if (!ivas.active()) ivas.open();
     // Located without moving the caller's cursor.
     const QVariant row = ivas.lookup(QStringLiteral("ID"), ivaId, QStringLiteral("TAXA;INCLUIDO"));
@@ -67,21 +64,23 @@ bool findIva(int ivaId, kv::DataSet& ivas, double* taxa, bool* incluido) {
     return true;
 }
 
-} // namespace
-
 double PrecoSemIva(int ivaId, kv::DataSet* ivas, double preco) {
     if (!ivas) return 0;
     double taxa = 0;
     bool incluido = false;
-    if (findIva(ivaId, *ivas, &taxa, &incluido) && incluido) return preco / (1 + taxa / 100);
+    if (FindTaxaIva(ivaId, *ivas, &taxa, &incluido)) return PrecoSemIvaTaxa(taxa, incluido, preco);
     return preco;
+}
+
+double PrecoSemIvaTaxa(double taxa, bool incluido, double preco) {
+    return incluido ? preco / (1 + taxa / 100) : preco;
 }
 
 double PrecoComIva(int ivaId, kv::DataSet* ivas, double preco) {
     if (!ivas) return 0;
     double taxa = 0;
     bool incluido = false;
-    if (findIva(ivaId, *ivas, &taxa, &incluido) && !incluido) return preco * (1 + taxa / 100);
+    if (FindTaxaIva(ivaId, *ivas, &taxa, &incluido) && !incluido) return preco * (1 + taxa / 100);
     return preco;
 }
 
@@ -89,7 +88,7 @@ double PrecoComIvaIncluido(int ivaId, kv::DataSet* ivas, double preco) {
     if (!ivas) return 0;
     double taxa = 0;
     bool incluido = false;
-    if (findIva(ivaId, *ivas, &taxa, &incluido) && incluido) return preco * (1 + taxa / 100);
+    if (FindTaxaIva(ivaId, *ivas, &taxa, &incluido) && incluido) return preco * (1 + taxa / 100);
     return preco;
 }
 

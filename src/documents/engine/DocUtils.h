@@ -83,7 +83,13 @@ enum TMargensLucro { cfgTMFraca = 0, cfgTMForte = 1, cfgTMCoeficiente = 2 };
 
 // VAT conversions of a price with a VAT table (TAB_IVAS or the document's memory VAT
 // table: ID, TAXA, INCLUIDO). 0 without a table; the price unchanged for an unknown rate.
+// The rate (percent) and "included" flag of a VAT id, found without moving the table's
+// cursor (the table is opened when closed); false when there is no such row.
+bool FindTaxaIva(int ivaId, kv::DataSet& ivas, double* taxa, bool* incluido);
 double PrecoSemIva(int ivaId, kv::DataSet* ivas, double preco);
+// The same conversion on a known rate (percent): the price divided by (1 + taxa/100)
+// when it includes VAT, unchanged otherwise.
+double PrecoSemIvaTaxa(double taxa, bool incluido, double preco);
 double PrecoComIva(int ivaId, kv::DataSet* ivas, double preco);
 double PrecoComIvaIncluido(int ivaId, kv::DataSet* ivas, double preco);
 

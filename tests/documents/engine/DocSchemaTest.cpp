@@ -153,6 +153,10 @@ TEST(DocSchema, NewAndUpgradedCompaniesHoldTheDocumentObjects) {
     ASSERT_TRUE(up.Execute(old, readUpdateFolder(kSqlDir + QStringLiteral("/updates/company"))))
         << up.lastError()->message().toStdString();
     EXPECT_EQ(missingObjects(old), QStringList());
+    // The header columns in the same order, whichever way the database was made.
+    const QString columns = QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                                           "RDB$RELATION_NAME = 'DOCUMENTOS' ORDER BY RDB$FIELD_POSITION");
+    EXPECT_EQ(rows(old, columns), rows(f.company(), columns));
 }
 
 TEST(DocSchema, DocumentKeyIsUniqueAndFlagsAreNeverNull) {
