@@ -626,7 +626,7 @@ bool TDocumento::IsEntidadeIsentaTaxas() { // the entity is exempt from levies
     return false;
 }
 bool TDocumento::IsEntidadeIndicada() { // the document names its entity
-    return !fEntidade.isNull();
+    return false;
 }
 void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
 int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
@@ -642,7 +642,7 @@ int TDocumento::GetNextDocNumber(int&, const QVariant&) {
     return 0;
 }
 int TDocumento::GetArmazemStock() { // warehouse of the current line
-    return ValueOf(fTblMemDocLinhas, QStringLiteral("Armazem")).toInt();
+    return 0;
 }
 
 void TDocumento::SetFieldFormat(Field* AField, int ADecimais) {
@@ -804,8 +804,8 @@ void TDocumento::EliminarMemDocLotes(int ALinha) {
 // ---------------------------------------------------------------- arithmetic, pricing and loads
 // (filled in by their engines)
 
-double TDocumento::GetCustoUn(MemTable* ADataSet) { // unit cost of a line
-    return ValueOf(ADataSet ? ADataSet : fTblMemDocLinhas.data(), QStringLiteral("Custo_Un")).toDouble();
+double TDocumento::GetCustoUn(MemTable*) { // unit cost of a line
+    return 0;
 }
 void TDocumento::LoadIvas() {} // stored VAT rows into memory
 void TDocumento::LoadIvas(int, const QString&, int, const QString&) {}
