@@ -62,6 +62,7 @@ CREATE TABLE DOCUMENTOS (
     RUBRICA_ID         D_RUBRICA,
     BARCODE            VARCHAR(30),
     DESCONTO_FINAL     D_VALOR,
+    DESCONTO_FINANCEIRO D_VALOR,
     T_ILIQUIDO         D_VALOR,
     T_DESCONTO         D_VALOR,
     T_DESCONTO_FINAL   D_VALOR,
@@ -101,7 +102,6 @@ CREATE TABLE DOCUMENTOS (
     -- What the line and total arithmetic reads and writes beyond the columns above
     -- (added in one upgrade, so they come last in every database).
     DESCONTO_COMERCIAL D_VALOR,
-    DESCONTO_FINANCEIRO D_VALOR,
     DESCONTO_PONTOS    D_VALOR,
     PORTES             D_VALOR,
     PORTES_BASE        D_VALOR,
