@@ -487,8 +487,8 @@ END^
 -- or none: any failure raises and undoes the whole call, so a document is never left
 -- half applied. Rows are taken in the order every poster locks stock items (article,
 -- kind, item code, then ID), each item's warehouse-0 row before its warehouse row.
--- Rows without stock effect (quantity or direction 0, unknown article, article that
--- does not move stock) are deleted. A row not yet in the requested state moves its
+-- Rows without stock effect (quantity or direction 0; not applied, of an unknown
+-- article or one that does not move stock) are deleted. A row not yet in the requested state moves its
 -- warehouse row and row 0 (STOCK_ARMAZENS_APLICAR), registers its serial number or
 -- lot, updates the article's prices on an applied article-level entry of a type that
 -- asks for it, reports a line copied from an order to its control, and records the
@@ -603,7 +603,9 @@ BEGIN
                   INTO :ARTIGO, :MOVIMENTA, :F;
         END
 
-        IF (QTD = 0 OR SDELTA = 0 OR ARTIGO IS NULL OR MOVIMENTA = 0) THEN
+        -- An applied row is reversed even when its article has gone or stopped moving
+        -- stock since: deleting it would leave its effect in the stock for good.
+        IF (QTD = 0 OR SDELTA = 0 OR ((ARTIGO IS NULL OR MOVIMENTA = 0) AND OK = 0)) THEN
             DELETE FROM STOCK_MOVIMENTOS WHERE ID = :M_ID;
         ELSE IF ((DELTA = 1 AND OK = 0) OR (DELTA = -1 AND OK = 1)) THEN
         BEGIN
