@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -23,8 +24,11 @@ namespace {
 
 constexpr int kArticles = 500;
 constexpr int kLines = 10;
-constexpr int kDocs = 1000;         // posted: 10,000 movements, year 2025
-constexpr int kReplayDocs = 100000; // replayed: 1,000,000 movements, year 2024
+constexpr int kDocs = 1000; // posted: 10,000 movements, year 2025
+// Replayed: 1,000,000 movements, year 2024 (KV_BENCH_REPLAY_DOCS documents instead).
+const int kReplayDocs = qEnvironmentVariableIsSet("KV_BENCH_REPLAY_DOCS")
+                            ? qEnvironmentVariableIntValue("KV_BENCH_REPLAY_DOCS")
+                            : 100000;
 const QString kUser = QStringLiteral("BENCH");
 
 double seconds(std::chrono::steady_clock::time_point t0) {
@@ -44,6 +48,10 @@ struct Bench {
         db::ConnectParams p;
         p.database = dir.filePath(QStringLiteral("stock.fdb"));
         createDatabaseFromScript(p, companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
+        // A scratch file: writes need not reach the disk before each page is reused.
+        QProcess::execute(QStringLiteral("gfix"),
+                          {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                           QStringLiteral("async"), p.database});
         db.attach(p);
         run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK, STK_ACT_PCUSTO) "
                            "VALUES ('VFT', 0, 1, 1, 1)"));
