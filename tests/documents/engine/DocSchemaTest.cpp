@@ -64,10 +64,11 @@ const char* const kTables[] = {
     "DOCUMENTOS",           "DOCUMENTOS_LINHAS", "DOCUMENTOS_IVAS",       "DOCUMENTOS_GRELHAS",
     "DOCUMENTOS_NUMSERIES", "DOCUMENTOS_LOTES",  "DOCUMENTOS_PAGAMENTOS", "DOCUMENTOS_ANEXOS",
     "DOCUMENTOS_PONTOS"};
-const char* const kPostingTables[] = {
-    "STOCK_ARMAZENS",           "ENCOMENDAS_MOVIMENTOS",    "ENCOMENDAS_CONTROLO",
-    "CONTAS_CORRENTES_CLI_LIQ", "CONTAS_CORRENTES_FOR_LIQ", "OBRAS_MOVIMENTOS",
-    "OBRAS_MOVIMENTOS_DETALHE", "ARTIGOS_COMPOSTOS",        "ARTIGOS_PROMOCOES"};
+const char* const kPostingTables[] = {"STOCK_ARMAZENS",           "ENCOMENDAS_MOVIMENTOS",
+                                      "ENCOMENDAS_CONTROLO",      "CONTAS_CORRENTES_CLI_LIQ",
+                                      "CONTAS_CORRENTES_FOR_LIQ", "OBRAS_MOVIMENTOS",
+                                      "OBRAS_MOVIMENTOS_DETALHE", "ARTIGOS_COMPOSTOS",
+                                      "ARTIGOS_PROMOCOES",        "ENCOMENDAS"};
 const char* const kViews[] = {"V_DOCUMENTOS_POR_LANCAR"};
 const char* const kProcedures[] = {"DOC_ASSINADO",
                                    "LOCATE_DOC",
@@ -82,13 +83,20 @@ const char* const kProcedures[] = {"DOC_ASSINADO",
                                    "GET_DESCONTOS_FOR",
                                    "GET_DESCONTOS_ARTIGOS",
                                    "CALCULA_CUSTO_COMPOSTOS",
-                                   "RECALCULAR_PV_ARTIGO"};
+                                   "RECALCULAR_PV_ARTIGO",
+                                   "STOCK_ARMAZENS_APLICAR",
+                                   "ARTIGOS_PRECOS_ENTRADA",
+                                   "PROCESSA_DOCUMENTOS_PONTOS",
+                                   "UPDATE_DOCUMENTO_FACTURADO2",
+                                   "UPDATE_ENCOMENDAS_CONTROLO",
+                                   "UPDATE_ENCOMENDA_SITUACAO",
+                                   "PROCESSAR_STOCKS"};
 const char* const kFunctions[] = {"ARREDONDAR", "CALC_DATA_VENCIMENTO"};
-const char* const kExceptions[] = {"E_DOC_NAO_EXISTE",     "E_DOC_NAO_FECHADO", "E_DOC_JA_LANCADO",
-                                   "E_SEM_ARMAZEM",        "E_CC_JA_LIQUIDADO", "E_CC_LANCADO",
-                                   "E_CC_LIQUIDADO",       "E_LIQ_LANCADA",     "E_CONTA_INEXISTENTE",
-                                   "E_SEM_CAMBIO",         "E_OBRA_LANCADO",    "E_DOC_CERTIFICADO",
-                                   "E_TIPODOC_NAO_EXISTE", "E_DOC_SEM_PESQUISA"};
+const char* const kExceptions[] = {
+    "E_DOC_NAO_EXISTE",     "E_DOC_NAO_FECHADO",  "E_DOC_JA_LANCADO", "E_SEM_ARMAZEM",
+    "E_CC_JA_LIQUIDADO",    "E_CC_LANCADO",       "E_CC_LIQUIDADO",   "E_LIQ_LANCADA",
+    "E_CONTA_INEXISTENTE",  "E_SEM_CAMBIO",       "E_OBRA_LANCADO",   "E_DOC_CERTIFICADO",
+    "E_TIPODOC_NAO_EXISTE", "E_DOC_SEM_PESQUISA", "E_DELTA_INVALIDO", "E_DESTINO_INVALIDO"};
 
 QSet<QString> names(Database& db, const QString& sql) {
     const QStringList r = rows(db, sql);

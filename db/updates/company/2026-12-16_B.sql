@@ -1,0 +1,691 @@
+-- The stock posting: PROCESSAR_STOCKS and the procedures it calls; the check-inserts
+-- take a row that a concurrent poster created meanwhile.
+
+SET TERM ^ ;
+
+CREATE OR ALTER PROCEDURE STOCK_ARMAZENS_CHECK_INSERT (ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), ARMAZEM_ID INTEGER,
+                                              IS_NUMSERIE SMALLINT, IS_REFERENCIA SMALLINT, IS_LOTE SMALLINT)
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    IS_NUMSERIE = COALESCE(IS_NUMSERIE, 0);
+    IS_REFERENCIA = COALESCE(IS_REFERENCIA, 0);
+    IS_LOTE = COALESCE(IS_LOTE, 0);
+    IF (IS_NUMSERIE = 1 OR IS_LOTE = 1) THEN CODIGO = UPPER(CODIGO);
+    ID = NULL;
+    SELECT ID FROM STOCK_ARMAZENS
+     WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :ARMAZEM_ID
+       AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
+      INTO :ID;
+    IF (ID IS NULL) THEN
+    BEGIN
+        INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK)
+        VALUES (:ARTIGO_ID, :CODIGO, :ARMAZEM_ID, :IS_NUMSERIE, :IS_REFERENCIA, :IS_LOTE, 0)
+        RETURNING ID INTO :ID;
+        -- Another poster created the row meanwhile and committed: use that one.
+        WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
+        BEGIN
+            SELECT ID FROM STOCK_ARMAZENS
+             WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :ARMAZEM_ID
+               AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
+              INTO :ID;
+            IF (ID IS NULL) THEN EXCEPTION;
+        END
+    END
+END^
+
+CREATE OR ALTER PROCEDURE NUMSERIE_CHECK_INSERT (ARTIGO VARCHAR(30), NUMSERIE VARCHAR(40), NUMSERIE_ORIGEM VARCHAR(40))
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    NUMSERIE = UPPER(NUMSERIE);
+    NUMSERIE_ORIGEM = NULLIF(UPPER(TRIM(NUMSERIE_ORIGEM)), '');
+    ID = NULL;
+    SELECT ID FROM ARTIGOS_NUMSERIES WHERE CODIGO = :ARTIGO AND NUMSERIE = :NUMSERIE INTO :ID;
+    IF (ID IS NULL) THEN
+    BEGIN
+        INSERT INTO ARTIGOS_NUMSERIES (CODIGO, NUMSERIE, NUMSERIE_ORIGEM)
+        VALUES (:ARTIGO, :NUMSERIE, :NUMSERIE_ORIGEM) RETURNING ID INTO :ID;
+        WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
+        BEGIN
+            SELECT ID FROM ARTIGOS_NUMSERIES WHERE CODIGO = :ARTIGO AND NUMSERIE = :NUMSERIE INTO :ID;
+            IF (ID IS NULL) THEN EXCEPTION;
+        END
+    END
+    ELSE IF (NUMSERIE_ORIGEM IS NOT NULL) THEN
+        UPDATE ARTIGOS_NUMSERIES SET NUMSERIE_ORIGEM = :NUMSERIE_ORIGEM
+         WHERE ID = :ID AND COALESCE(TRIM(NUMSERIE_ORIGEM), '') = '';
+END^
+
+CREATE OR ALTER PROCEDURE LOTE_CHECK_INSERT (ARTIGO VARCHAR(30), LOTE VARCHAR(40), LOTE_ORIGEM VARCHAR(40),
+                                    DATA_FABRICO DATE, DATA_VALIDADE DATE)
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    LOTE = UPPER(LOTE);
+    LOTE_ORIGEM = NULLIF(UPPER(TRIM(LOTE_ORIGEM)), '');
+    ID = NULL;
+    SELECT ID FROM ARTIGOS_LOTES WHERE CODIGO = :ARTIGO AND LOTE = :LOTE INTO :ID;
+    IF (ID IS NULL) THEN
+    BEGIN
+        INSERT INTO ARTIGOS_LOTES (CODIGO, LOTE, LOTE_ORIGEM, DATA_FABRICO, DATA_VALIDADE)
+        VALUES (:ARTIGO, :LOTE, :LOTE_ORIGEM, :DATA_FABRICO, :DATA_VALIDADE) RETURNING ID INTO :ID;
+        WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
+        BEGIN
+            SELECT ID FROM ARTIGOS_LOTES WHERE CODIGO = :ARTIGO AND LOTE = :LOTE INTO :ID;
+            IF (ID IS NULL) THEN EXCEPTION;
+        END
+    END
+    ELSE
+        UPDATE ARTIGOS_LOTES
+           SET LOTE_ORIGEM = IIF(COALESCE(TRIM(LOTE_ORIGEM), '') = '', :LOTE_ORIGEM, LOTE_ORIGEM),
+               DATA_FABRICO = COALESCE(DATA_FABRICO, :DATA_FABRICO),
+               DATA_VALIDADE = COALESCE(DATA_VALIDADE, :DATA_VALIDADE)
+         WHERE ID = :ID
+           AND ((COALESCE(TRIM(LOTE_ORIGEM), '') = '' AND :LOTE_ORIGEM IS NOT NULL)
+                OR (DATA_FABRICO IS NULL AND :DATA_FABRICO IS NOT NULL)
+                OR (DATA_VALIDADE IS NULL AND :DATA_VALIDADE IS NOT NULL));
+END^
+
+CREATE OR ALTER PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT (CODIGO VARCHAR(30))
+RETURNS (RESULTADO SMALLINT)
+AS
+BEGIN
+    IF (EXISTS (SELECT 1 FROM ARTIGOS_PRECOS WHERE CODIGO = :CODIGO)) THEN
+        RESULTADO = 2;
+    ELSE
+    BEGIN
+        INSERT INTO ARTIGOS_PRECOS (CODIGO) VALUES (:CODIGO);
+        RESULTADO = 1;
+        WHEN GDSCODE UNIQUE_KEY_VIOLATION DO
+            RESULTADO = 2;
+    END
+END^
+
+
+-- One movement on one stock row (created empty when missing), called by
+-- PROCESSAR_STOCKS for the warehouse-0 row and for the movement's warehouse row.
+-- STOCK moves by QTD x STK_DELTA x DELTA. Applying an entry re-averages the row's
+-- cost on the row's own stock (prices held with VAT when FACTOR_IVA > 1 are averaged
+-- without it); a reversal never re-averages. Applying stamps the last (and, when
+-- still empty, the first) entry or exit; the totals TE_/TS_ move by the movement's
+-- quantity and value (PRECO x QTD) in both directions. ESTADO_ID, when given, becomes
+-- the row's state. Answers the row's stock before the movement.
+CREATE PROCEDURE STOCK_ARMAZENS_APLICAR (ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), ARMAZEM_ID INTEGER,
+                                         IS_NUMSERIE SMALLINT, IS_REFERENCIA SMALLINT, IS_LOTE SMALLINT,
+                                         STK_DELTA SMALLINT, DELTA SMALLINT, QTD DOUBLE PRECISION,
+                                         PRECO DOUBLE PRECISION, PRECO_LIQUIDO DOUBLE PRECISION,
+                                         FACTOR_IVA DOUBLE PRECISION, CASAS SMALLINT, DATA DATE,
+                                         NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3),
+                                         MOV_ARMAZEM INTEGER, VENDEDOR_ID INTEGER, ENTIDADE_ID BIGINT,
+                                         ESTADO_ID INTEGER, OPERADOR VARCHAR(30))
+RETURNS (STOCK_ANTES DOUBLE PRECISION)
+AS
+DECLARE VARIABLE E SMALLINT;
+DECLARE VARIABLE S SMALLINT;
+DECLARE VARIABLE N SMALLINT = 0;
+DECLARE VARIABLE ID BIGINT;
+BEGIN
+    E = IIF(STK_DELTA = 1 AND DELTA = 1, 1, 0);
+    S = IIF(STK_DELTA = -1 AND DELTA = 1, 1, 0);
+    WHILE (N < 2) DO
+    BEGIN
+        UPDATE STOCK_ARMAZENS SET
+            PRECO_CUSTO = IIF(:E = 1,
+                              ARREDONDAR(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
+                                             (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * STOCK)
+                                                 / (STOCK + :QTD),
+                                             :PRECO_LIQUIDO) * :FACTOR_IVA, :CASAS),
+                              PRECO_CUSTO),
+            DATA_PRECO_CUSTO = IIF(:E = 1, :DATA, DATA_PRECO_CUSTO),
+            STOCK = STOCK + :QTD * :STK_DELTA * :DELTA,
+            UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
+            UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
+            UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
+            UE_ARMZ = IIF(:E = 1, :MOV_ARMAZEM, UE_ARMZ), UE_VEND = IIF(:E = 1, :VENDEDOR_ID, UE_VEND),
+            UE_ENT = IIF(:E = 1, :ENTIDADE_ID, UE_ENT),
+            PE_NUMERO = IIF(:E = 1 AND PE_DATA IS NULL, :NUMERO, PE_NUMERO),
+            PE_TIPO = IIF(:E = 1 AND PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
+            PE_SERIE = IIF(:E = 1 AND PE_DATA IS NULL, :SERIE, PE_SERIE),
+            PE_DATA = IIF(:E = 1 AND PE_DATA IS NULL, :DATA, PE_DATA),
+            PE_QTD = IIF(:E = 1 AND PE_DATA IS NULL, :QTD, PE_QTD),
+            PE_VALOR = IIF(:E = 1 AND PE_DATA IS NULL, :PRECO, PE_VALOR),
+            PE_ARMZ = IIF(:E = 1 AND PE_DATA IS NULL, :MOV_ARMAZEM, PE_ARMZ),
+            PE_VEND = IIF(:E = 1 AND PE_DATA IS NULL, :VENDEDOR_ID, PE_VEND),
+            PE_ENT = IIF(:E = 1 AND PE_DATA IS NULL, :ENTIDADE_ID, PE_ENT),
+            US_NUMERO = IIF(:S = 1, :NUMERO, US_NUMERO), US_TIPO = IIF(:S = 1, :TIPO_DOC, US_TIPO),
+            US_SERIE = IIF(:S = 1, :SERIE, US_SERIE), US_DATA = IIF(:S = 1, :DATA, US_DATA),
+            US_QTD = IIF(:S = 1, :QTD, US_QTD), US_VALOR = IIF(:S = 1, :PRECO, US_VALOR),
+            US_ARMZ = IIF(:S = 1, :MOV_ARMAZEM, US_ARMZ), US_VEND = IIF(:S = 1, :VENDEDOR_ID, US_VEND),
+            US_ENT = IIF(:S = 1, :ENTIDADE_ID, US_ENT),
+            PS_NUMERO = IIF(:S = 1 AND PS_DATA IS NULL, :NUMERO, PS_NUMERO),
+            PS_TIPO = IIF(:S = 1 AND PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
+            PS_SERIE = IIF(:S = 1 AND PS_DATA IS NULL, :SERIE, PS_SERIE),
+            PS_DATA = IIF(:S = 1 AND PS_DATA IS NULL, :DATA, PS_DATA),
+            PS_QTD = IIF(:S = 1 AND PS_DATA IS NULL, :QTD, PS_QTD),
+            PS_VALOR = IIF(:S = 1 AND PS_DATA IS NULL, :PRECO, PS_VALOR),
+            PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :MOV_ARMAZEM, PS_ARMZ),
+            PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VENDEDOR_ID, PS_VEND),
+            PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENTIDADE_ID, PS_ENT),
+            TE_QTD = COALESCE(TE_QTD, 0) + IIF(:STK_DELTA = 1, :DELTA * :QTD, 0),
+            TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:STK_DELTA = 1, :DELTA * :PRECO * :QTD, 0),
+            TS_QTD = COALESCE(TS_QTD, 0) + IIF(:STK_DELTA = -1, :DELTA * :QTD, 0),
+            TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:STK_DELTA = -1, :DELTA * :PRECO * :QTD, 0),
+            ESTADO_ID = COALESCE(:ESTADO_ID, ESTADO_ID),
+            OPERADOR = :OPERADOR
+         WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :ARMAZEM_ID
+           AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
+        RETURNING OLD.STOCK INTO :STOCK_ANTES;
+        IF (ROW_COUNT > 0) THEN EXIT;
+        EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ARTIGO_ID, :CODIGO, :ARMAZEM_ID, :IS_NUMSERIE,
+                                                      :IS_REFERENCIA, :IS_LOTE
+            RETURNING_VALUES :ID;
+        N = N + 1;
+    END
+    EXCEPTION E_SEM_ARMAZEM;
+END^
+
+-- The article's prices after an article-level entry of a type that updates costs
+-- (MODO = the type's STK_ACT_PCUSTO): 1 the cost becomes the weighted average on the
+-- stock of all warehouses before the entry, 2 the entry's net price; with COMPRA the
+-- purchase price follows (weighted on the gross price, or copied) with the entry's
+-- discounts; then the average cost, the last, highest and lowest purchase prices, and
+-- the sale prices when VENDA (STK_ACT_PVENDA) asks: 3 always, 1 when the cost went
+-- down, 2 when it went up. Prices held with VAT (FACTOR_IVA > 1) are averaged without
+-- it; prices copied from the entry are stored as they come.
+CREATE PROCEDURE ARTIGOS_PRECOS_ENTRADA (CODIGO VARCHAR(30), MODO SMALLINT, COMPRA SMALLINT, VENDA SMALLINT,
+                                         STOCK_ANTES DOUBLE PRECISION, QTD DOUBLE PRECISION,
+                                         PRECO DOUBLE PRECISION, PRECO_LIQUIDO DOUBLE PRECISION,
+                                         DESCONTO_1 DOUBLE PRECISION, DESCONTO_2 DOUBLE PRECISION,
+                                         DESCONTO_3 DOUBLE PRECISION, DATA DATE, FACTOR_IVA DOUBLE PRECISION,
+                                         CASAS SMALLINT)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE S DOUBLE PRECISION;
+DECLARE VARIABLE ANTES DOUBLE PRECISION;
+DECLARE VARIABLE DEPOIS DOUBLE PRECISION;
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :CODIGO RETURNING_VALUES :R;
+    S = IIF(STOCK_ANTES > 0, STOCK_ANTES, 0);
+    UPDATE ARTIGOS_PRECOS SET
+        PRECO_CUSTO = IIF(:MODO = 1,
+                          ARREDONDAR(IIF(:S > 0 AND PRECO_CUSTO > 0,
+                                         (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * :S) / (:S + :QTD),
+                                         :PRECO_LIQUIDO) * :FACTOR_IVA, :CASAS),
+                          :PRECO_LIQUIDO),
+        DATA_PRECO_CUSTO = :DATA,
+        PRECO_COMPRA = IIF(:COMPRA = 1,
+                           IIF(:MODO = 1,
+                               ARREDONDAR(IIF(:S > 0 AND PRECO_COMPRA > 0,
+                                              (:PRECO * :QTD + PRECO_COMPRA / :FACTOR_IVA * :S) / (:S + :QTD),
+                                              :PRECO) * :FACTOR_IVA, :CASAS),
+                               :PRECO),
+                           PRECO_COMPRA),
+        DATA_PRECO_COMPRA = IIF(:COMPRA = 1, :DATA, DATA_PRECO_COMPRA),
+        DESCONTO1 = IIF(:COMPRA = 1, :DESCONTO_1, DESCONTO1),
+        DESCONTO2 = IIF(:COMPRA = 1, :DESCONTO_2, DESCONTO2),
+        DESCONTO3 = IIF(:COMPRA = 1, :DESCONTO_3, DESCONTO3),
+        PRECO_CUSTO_MEDIO = ARREDONDAR((COALESCE(PRECO_CUSTO_MEDIO, 0) / :FACTOR_IVA * :S + :PRECO_LIQUIDO * :QTD)
+                                       / IIF(:S + :QTD > 0, :S + :QTD, 1) * :FACTOR_IVA, :CASAS),
+        PC_ULTIMO = :PRECO,
+        PC_ULTIMO_LIQUIDO = :PRECO_LIQUIDO,
+        DATA_PC_ULTIMO = :DATA,
+        PC_MAIS_ALTO = IIF(:PRECO > COALESCE(PC_MAIS_ALTO, 0) OR :PRECO_LIQUIDO > COALESCE(PC_MAIS_ALTO_LIQUIDO, 0),
+                           :PRECO, PC_MAIS_ALTO),
+        PC_MAIS_ALTO_LIQUIDO = IIF(:PRECO > COALESCE(PC_MAIS_ALTO, 0)
+                                       OR :PRECO_LIQUIDO > COALESCE(PC_MAIS_ALTO_LIQUIDO, 0),
+                                   :PRECO_LIQUIDO, PC_MAIS_ALTO_LIQUIDO),
+        DATA_PC_MAIS_ALTO = IIF(:PRECO > COALESCE(PC_MAIS_ALTO, 0)
+                                    OR :PRECO_LIQUIDO > COALESCE(PC_MAIS_ALTO_LIQUIDO, 0),
+                                :DATA, DATA_PC_MAIS_ALTO),
+        PC_MAIS_BAIXO = IIF(COALESCE(PC_MAIS_BAIXO, 0) = 0 OR :PRECO < PC_MAIS_BAIXO
+                                OR :PRECO_LIQUIDO < PC_MAIS_BAIXO_LIQUIDO,
+                            :PRECO, PC_MAIS_BAIXO),
+        PC_MAIS_BAIXO_LIQUIDO = IIF(COALESCE(PC_MAIS_BAIXO, 0) = 0 OR :PRECO < PC_MAIS_BAIXO
+                                        OR :PRECO_LIQUIDO < PC_MAIS_BAIXO_LIQUIDO,
+                                    :PRECO_LIQUIDO, PC_MAIS_BAIXO_LIQUIDO),
+        DATA_PC_MAIS_BAIXO = IIF(COALESCE(PC_MAIS_BAIXO, 0) = 0 OR :PRECO < PC_MAIS_BAIXO
+                                     OR :PRECO_LIQUIDO < PC_MAIS_BAIXO_LIQUIDO,
+                                 :DATA, DATA_PC_MAIS_BAIXO)
+     WHERE CODIGO = :CODIGO
+    RETURNING COALESCE(OLD.PRECO_CUSTO, 0), COALESCE(NEW.PRECO_CUSTO, 0) INTO :ANTES, :DEPOIS;
+    IF (VENDA = 3 OR (VENDA = 1 AND DEPOIS < ANTES) OR (VENDA = 2 AND DEPOIS > ANTES)) THEN
+        EXECUTE PROCEDURE RECALCULAR_PV_ARTIGO :CODIGO RETURNING_VALUES :R;
+    RESULTADO = 1;
+END^
+
+-- Applies (DELTA 1) or withdraws (-1) the customer points of a document: its
+-- DOCUMENTOS_PONTOS row changes APLICADO under the row's lock and the document's
+-- PONTOS_OK follows. RESULTADO 1 changed, 2 no row or already in that state.
+CREATE PROCEDURE PROCESSA_DOCUMENTOS_PONTOS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER,
+                                             DELTA SMALLINT)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE CONTEXTO VARCHAR(255);
+BEGIN
+    CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
+    IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
+    RESULTADO = 2;
+    UPDATE DOCUMENTOS_PONTOS SET APLICADO = IIF(:DELTA = 1, 1, 0)
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+       AND APLICADO = IIF(:DELTA = 1, 0, 1);
+    IF (ROW_COUNT > 0) THEN
+    BEGIN
+        UPDATE DOCUMENTOS SET PONTOS_OK = IIF(:DELTA = 1, 1, 0)
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+        RESULTADO = 1;
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+    WHEN ANY DO
+    BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+        EXCEPTION;
+    END
+END^
+
+-- The invoiced state that a document gives to the documents it was made from (its
+-- lines' origins of categories 0, 3 and 5, itself excluded). Applying a closed
+-- document not yet counted adds one to each origin's FACTURADO_VEZES; withdrawing a
+-- counted one takes one off (never below 0). FACTURADO is 1 while FACTURADO_VEZES is
+-- above 0, so a delivery note invoiced by two invoices stays invoiced until both are
+-- withdrawn; REF_ORIGENS_OK on the document itself makes a second call change nothing.
+-- RESULTADO 1 changed, 2 nothing to do (not a document of DOCUMENTOS, not closed, or
+-- already in that state).
+CREATE PROCEDURE UPDATE_DOCUMENTO_FACTURADO2 (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                              DELTA SMALLINT)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE CONTEXTO VARCHAR(255);
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE CONTADO SMALLINT;
+DECLARE VARIABLE O_TIPO VARCHAR(5);
+DECLARE VARIABLE O_SERIE VARCHAR(3);
+DECLARE VARIABLE O_ANO INTEGER;
+DECLARE VARIABLE O_NUMERO INTEGER;
+BEGIN
+    CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
+    IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
+    RESULTADO = 2;
+    SELECT ESTADO, REF_ORIGENS_OK FROM DOCUMENTOS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ESTADO, :CONTADO;
+    IF (ROW_COUNT = 0) THEN EXIT;
+    IF (DELTA = 1 AND (ESTADO <> 1 OR CONTADO = 1)) THEN EXIT;
+    IF (DELTA = -1 AND CONTADO = 0) THEN EXIT;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
+    -- The document's own row first: a second poster of the same document waits here.
+    UPDATE DOCUMENTOS SET REF_ORIGENS_OK = IIF(:DELTA = 1, 1, 0)
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+       AND REF_ORIGENS_OK = IIF(:DELTA = 1, 0, 1);
+    IF (ROW_COUNT > 0) THEN
+    BEGIN
+        FOR SELECT DISTINCT REF_DOC_TIPO_DOC, COALESCE(REF_DOC_SERIE, '-'), REF_DOC_ANO, REF_DOC_NUMERO
+              FROM DOCUMENTOS_LINHAS
+             WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+               AND REF_DOCUMENTO IN (0, 3, 5) AND REF_DOC_TIPO_DOC IS NOT NULL
+               AND REF_DOC_ANO IS NOT NULL AND REF_DOC_NUMERO IS NOT NULL
+             ORDER BY 1, 2, 3, 4
+              INTO :O_TIPO, :O_SERIE, :O_ANO, :O_NUMERO
+        DO
+        BEGIN
+            IF (O_TIPO <> TIPO_DOC OR O_SERIE <> SERIE OR O_ANO <> ANO OR O_NUMERO <> NUMERO) THEN
+                UPDATE DOCUMENTOS
+                   SET FACTURADO_VEZES = MAXVALUE(0, FACTURADO_VEZES + :DELTA),
+                       FACTURADO = IIF(FACTURADO_VEZES + :DELTA > 0, 1, 0)
+                 WHERE TIPO_DOC = :O_TIPO AND SERIE = :O_SERIE AND ANO = :O_ANO AND NUMERO = :O_NUMERO;
+        END
+        RESULTADO = 1;
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+    WHEN ANY DO
+    BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+        EXCEPTION;
+    END
+END^
+
+-- A stock movement copied from an order line changed state: QTD_SATISFEITA (+ on
+-- applying, - on reversing) moves the satisfied quantity of that line's control row
+-- (IS_REFERENCIA 0: the line at article level, HOR and VER ignored; 1: its HOR/VER
+-- cell), which may exceed the ordered quantity (pending stays 0). The order's live
+-- applied movements of that line and cell then count only what is still pending in
+-- QTD_ENC_<side> of their warehouse row and of row 0. CODIGO_ARTIGO, ARMAZEM_ID and
+-- DESTINO (the delivering document's) do not take part: the delivery may come from
+-- another warehouse. RESULTADO 1 done, 2 no control row for the line.
+CREATE PROCEDURE UPDATE_ENCOMENDAS_CONTROLO (DESTINO SMALLINT, NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                             TIPO_DOC VARCHAR(5), CODIGO_ARTIGO VARCHAR(40), ARMAZEM_ID INTEGER,
+                                             IS_REFERENCIA SMALLINT, HOR VARCHAR(20), VER VARCHAR(20),
+                                             LINHA INTEGER, QTD_SATISFEITA DOUBLE PRECISION)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE SATISFEITA DOUBLE PRECISION;
+DECLARE VARIABLE MANUAL SMALLINT;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE M_DESTINO SMALLINT;
+DECLARE VARIABLE M_ARTIGO VARCHAR(40);
+DECLARE VARIABLE M_CODIGO VARCHAR(40);
+DECLARE VARIABLE M_ARMAZEM INTEGER;
+DECLARE VARIABLE M_TOTAL DOUBLE PRECISION;
+DECLARE VARIABLE M_APLICADA DOUBLE PRECISION;
+DECLARE VARIABLE Q DOUBLE PRECISION;
+DECLARE VARIABLE D DOUBLE PRECISION;
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE N SMALLINT;
+DECLARE VARIABLE X BIGINT;
+BEGIN
+    IS_REFERENCIA = COALESCE(IS_REFERENCIA, 0);
+    IF (IS_REFERENCIA = 0) THEN
+    BEGIN
+        HOR = '';
+        VER = '';
+    END
+    HOR = COALESCE(HOR, '');
+    VER = COALESCE(VER, '');
+    UPDATE ENCOMENDAS_CONTROLO SET
+        QTD_SATISFEITA = COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA,
+        QTD_PENDENTE = IIF(SATISFEITO_MANUAL = 1, 0,
+                           MAXVALUE(0, COALESCE(QTD_ENCOMENDADA, 0) - COALESCE(QTD_SATISFEITA, 0) - :QTD_SATISFEITA)),
+        PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                             MINVALUE(100, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
+                                                           / QTD_ENCOMENDADA * 100)), 0),
+        PER_PENDENTE = 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                 MINVALUE(100, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
+                                                               / QTD_ENCOMENDADA * 100)), 0)
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND LINHA = :LINHA
+       AND IS_REFERENCIA = :IS_REFERENCIA AND HOR = :HOR AND VER = :VER
+    RETURNING NEW.QTD_SATISFEITA, SATISFEITO_MANUAL INTO :SATISFEITA, :MANUAL;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = 2;
+        EXIT;
+    END
+    FOR SELECT ID, DESTINO, ARTIGO_ID, CODIGO, ARMAZEM_ID, COALESCE(QTD_TOTAL, 0), COALESCE(QTD_APLICADA, 0)
+          FROM ENCOMENDAS_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0
+           AND STK_OK = 1 AND LINHA = :LINHA AND IS_REFERENCIA = :IS_REFERENCIA
+           AND (:IS_REFERENCIA = 0 OR (COALESCE(HOR, '') = :HOR AND COALESCE(VER, '') = :VER))
+         ORDER BY ID
+          INTO :M_ID, :M_DESTINO, :M_ARTIGO, :M_CODIGO, :M_ARMAZEM, :M_TOTAL, :M_APLICADA
+    DO
+    BEGIN
+        IF (M_DESTINO IS NULL OR M_DESTINO NOT IN (0, 1, 2)) THEN EXCEPTION E_DESTINO_INVALIDO;
+        Q = IIF(MANUAL = 1, 0, MAXVALUE(0, M_TOTAL - SATISFEITA));
+        D = Q - M_APLICADA;
+        IF (D <> 0) THEN
+        BEGIN
+            -- Row 0 first, as every poster locks an item's rows; N counts the rows moved.
+            N = 0;
+            W = 0;
+            WHILE (N < 2) DO
+            BEGIN
+                UPDATE STOCK_ARMAZENS
+                   SET QTD_ENC_CLI = COALESCE(QTD_ENC_CLI, 0) + IIF(:M_DESTINO = 0, :D, 0),
+                       QTD_ENC_FOR = COALESCE(QTD_ENC_FOR, 0) + IIF(:M_DESTINO = 1, :D, 0),
+                       QTD_ENC_OBRA = COALESCE(QTD_ENC_OBRA, 0) + IIF(:M_DESTINO = 2, :D, 0)
+                 WHERE ARTIGO_ID = :M_ARTIGO AND CODIGO = :M_CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
+                   AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
+                IF (ROW_COUNT = 0) THEN
+                    EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :M_ARTIGO, :M_CODIGO, :W, 0, :IS_REFERENCIA, 0
+                        RETURNING_VALUES :X;
+                ELSE
+                BEGIN
+                    N = N + 1;
+                    W = M_ARMAZEM;
+                END
+            END
+            UPDATE ENCOMENDAS_MOVIMENTOS SET QTD_APLICADA = :Q WHERE ID = :M_ID;
+        END
+    END
+    RESULTADO = 1;
+END^
+
+-- The totals and situation of an order, recomputed from its article-level control
+-- rows: ordered, satisfied (each line counted up to its ordered quantity), pending
+-- and percentages; SITUACAO 2 when marked satisfied by hand or nothing is pending, 0
+-- when nothing is satisfied, else 1. RESULTADO 1, -1 no such order.
+CREATE PROCEDURE UPDATE_ENCOMENDA_SITUACAO (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE MANUAL SMALLINT;
+DECLARE VARIABLE LINHAS INTEGER;
+DECLARE VARIABLE TOTAL DOUBLE PRECISION;
+DECLARE VARIABLE SATISFEITA DOUBLE PRECISION;
+DECLARE VARIABLE PENDENTE DOUBLE PRECISION;
+DECLARE VARIABLE PER DOUBLE PRECISION;
+DECLARE VARIABLE SITUACAO SMALLINT;
+BEGIN
+    SELECT SATISFEITO_MANUAL FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :MANUAL;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    SELECT COUNT(*), COALESCE(SUM(COALESCE(QTD_ENCOMENDADA, 0)), 0),
+           COALESCE(SUM(MAXVALUE(0, MINVALUE(COALESCE(QTD_SATISFEITA, 0), COALESCE(QTD_ENCOMENDADA, 0)))), 0),
+           COALESCE(SUM(COALESCE(QTD_PENDENTE, 0)), 0)
+      FROM ENCOMENDAS_CONTROLO
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND IS_REFERENCIA = 0
+      INTO :LINHAS, :TOTAL, :SATISFEITA, :PENDENTE;
+    PER = IIF(TOTAL > 0, MINVALUE(100, SATISFEITA / TOTAL * 100), 0);
+    IF (MANUAL = 1 OR (LINHAS > 0 AND PENDENTE <= 0)) THEN
+        SITUACAO = 2;
+    ELSE IF (SATISFEITA <= 0) THEN
+        SITUACAO = 0;
+    ELSE
+        SITUACAO = 1;
+    UPDATE ENCOMENDAS SET QTD_TOTAL = :TOTAL, QTD_SATISFEITA = :SATISFEITA, QTD_PENDENTE = :PENDENTE,
+                          PER_SATISFEITA = :PER, PER_PENDENTE = 100 - :PER, SITUACAO = :SITUACAO
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    RESULTADO = 1;
+END^
+
+-- Applies (DELTA 1) or reverses (-1) the live movement rows of a document, all of them
+-- or none: any failure raises and undoes the whole call, so a document is never left
+-- half applied. Rows are taken in the order every poster locks stock items (article,
+-- kind, item code, then ID), each item's warehouse-0 row before its warehouse row.
+-- Rows without stock effect (quantity or direction 0; not applied, of an unknown
+-- article or one that does not move stock) are deleted. A row not yet in the requested state moves its
+-- warehouse row and row 0 (STOCK_ARMAZENS_APLICAR), registers its serial number or
+-- lot, updates the article's prices on an applied article-level entry of a type that
+-- asks for it, reports a line copied from an order to its control, and records the
+-- warehouse row's stock before and after. Applying sets STK_OK; reversing clears it
+-- and voids every live row (applied or not) with ANULADO = 1 + the document's highest.
+-- Then, also when there was no row: the document's points, the situation of the
+-- orders touched (once each, in key order) and the invoiced state of its origins.
+-- RESULTADO 1 done (every live row is in the requested state), -1 unknown type
+-- (nothing changed).
+CREATE PROCEDURE PROCESSAR_STOCKS (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                   DELTA SMALLINT, OPERADOR VARCHAR(30))
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE CONTEXTO VARCHAR(255);
+DECLARE VARIABLE PCUSTO SMALLINT;
+DECLARE VARIABLE PCOMPRA SMALLINT;
+DECLARE VARIABLE PVENDA SMALLINT;
+DECLARE VARIABLE CASAS SMALLINT;
+DECLARE VARIABLE G INTEGER = 0;
+DECLARE VARIABLE ENCOMENDAS SMALLINT = 0;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE ART VARCHAR(40);
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE IS_NS SMALLINT;
+DECLARE VARIABLE IS_REF SMALLINT;
+DECLARE VARIABLE IS_LT SMALLINT;
+DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE SDELTA SMALLINT;
+DECLARE VARIABLE OK SMALLINT;
+DECLARE VARIABLE PRECO DOUBLE PRECISION;
+DECLARE VARIABLE PL DOUBLE PRECISION;
+DECLARE VARIABLE D1 DOUBLE PRECISION;
+DECLARE VARIABLE D2 DOUBLE PRECISION;
+DECLARE VARIABLE D3 DOUBLE PRECISION;
+DECLARE VARIABLE DATA DATE;
+DECLARE VARIABLE VEND INTEGER;
+DECLARE VARIABLE ENT BIGINT;
+DECLARE VARIABLE DESTINO SMALLINT;
+DECLARE VARIABLE ESTADO INTEGER;
+DECLARE VARIABLE REF_DOC SMALLINT;
+DECLARE VARIABLE REF_TIPO VARCHAR(5);
+DECLARE VARIABLE REF_SERIE VARCHAR(3);
+DECLARE VARIABLE REF_ANO INTEGER;
+DECLARE VARIABLE REF_NUMERO INTEGER;
+DECLARE VARIABLE REF_LINHA INTEGER;
+DECLARE VARIABLE HOR VARCHAR(20);
+DECLARE VARIABLE VER VARCHAR(20);
+DECLARE VARIABLE EXTRA VARCHAR(40);
+DECLARE VARIABLE DATA_1 DATE;
+DECLARE VARIABLE DATA_2 DATE;
+DECLARE VARIABLE ARTIGO_VISTO VARCHAR(40);
+DECLARE VARIABLE ARTIGO VARCHAR(30);
+DECLARE VARIABLE MOVIMENTA SMALLINT;
+DECLARE VARIABLE F DOUBLE PRECISION;
+DECLARE VARIABLE S0 DOUBLE PRECISION;
+DECLARE VARIABLE SW DOUBLE PRECISION;
+DECLARE VARIABLE X BIGINT;
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
+    IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
+    SELECT COALESCE(STK_ACT_PCUSTO, 0), COALESCE(STK_ACT_PCOMPRA, 0), COALESCE(STK_ACT_PVENDA, 0)
+      FROM TAB_TIPODOC WHERE CODIGO = :TIPO_DOC
+      INTO :PCUSTO, :PCOMPRA, :PVENDA;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
+    CASAS = 2;
+    SELECT COALESCE(A_DECIMAIS_PRECO, 2) FROM TAB_GERAL WHERE FILIAL = '' INTO :CASAS;
+    IF (DELTA = -1) THEN
+        SELECT COALESCE(MAX(ANULADO), 0) + 1 FROM STOCK_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+          INTO :G;
+
+    FOR SELECT ID, UPPER(ARTIGO_ID), UPPER(CODIGO), ARMAZEM_ID, COALESCE(IS_NUMSERIE, 0),
+               COALESCE(IS_REFERENCIA, 0), COALESCE(IS_LOTE, 0), COALESCE(QTD_TOTAL, 0), COALESCE(STK_DELTA, 0),
+               COALESCE(STK_OK, 0), COALESCE(PRECO, 0), COALESCE(PRECO_LIQUIDO, 0), DESCONTO_1, DESCONTO_2,
+               DESCONTO_3, DATA, VENDEDOR_ID, ENTIDADE_ID, DESTINO, ESTADO_ID, REF_DOCUMENTO, REF_DOC_TIPO_DOC,
+               COALESCE(REF_DOC_SERIE, '-'), REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA, HOR, VER,
+               UPPER(CODIGO_EXTRA), DATA_1, DATA_2
+          FROM STOCK_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0
+         ORDER BY UPPER(ARTIGO_ID), COALESCE(IS_NUMSERIE, 0), COALESCE(IS_REFERENCIA, 0), COALESCE(IS_LOTE, 0),
+                  UPPER(CODIGO), ID
+          INTO :M_ID, :ART, :COD, :W, :IS_NS, :IS_REF, :IS_LT, :QTD, :SDELTA, :OK, :PRECO, :PL, :D1, :D2, :D3,
+               :DATA, :VEND, :ENT, :DESTINO, :ESTADO, :REF_DOC, :REF_TIPO, :REF_SERIE, :REF_ANO, :REF_NUMERO,
+               :REF_LINHA, :HOR, :VER, :EXTRA, :DATA_1, :DATA_2
+    DO
+    BEGIN
+        -- The rows come sorted by article: one lookup per article.
+        IF (ART IS DISTINCT FROM ARTIGO_VISTO) THEN
+        BEGIN
+            ARTIGO_VISTO = ART;
+            ARTIGO = NULL;
+            MOVIMENTA = 0;
+            F = 1;
+            SELECT A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                   IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
+              FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
+             WHERE A.CODIGO = :ART
+              INTO :ARTIGO, :MOVIMENTA, :F;
+            IF (ARTIGO IS NULL AND ART <> '') THEN
+                SELECT FIRST 1 A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                       IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
+                  FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
+                 WHERE A.CODIGO_ALTERNATIVO = :ART
+                 ORDER BY A.ID
+                  INTO :ARTIGO, :MOVIMENTA, :F;
+        END
+
+        -- An applied row is reversed even when its article has gone or stopped moving
+        -- stock since: deleting it would leave its effect in the stock for good.
+        IF (QTD = 0 OR SDELTA = 0 OR ((ARTIGO IS NULL OR MOVIMENTA = 0) AND OK = 0)) THEN
+            DELETE FROM STOCK_MOVIMENTOS WHERE ID = :M_ID;
+        ELSE IF ((DELTA = 1 AND OK = 0) OR (DELTA = -1 AND OK = 1)) THEN
+        BEGIN
+            IF (W IS NULL OR W <= 0) THEN EXCEPTION E_SEM_ARMAZEM;
+            IF (IS_NS = 1) THEN
+                EXECUTE PROCEDURE NUMSERIE_CHECK_INSERT :ART, :COD, :EXTRA RETURNING_VALUES :X;
+            ELSE IF (IS_LT = 1) THEN
+                EXECUTE PROCEDURE LOTE_CHECK_INSERT :ART, :COD, :EXTRA, :DATA_1, :DATA_2 RETURNING_VALUES :X;
+            IF (IS_NS = 0) THEN ESTADO = NULL;
+            EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, 0, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
+                                                     :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
+                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR
+                RETURNING_VALUES :S0;
+            EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, :W, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
+                                                     :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
+                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR
+                RETURNING_VALUES :SW;
+            IF (PCUSTO <> 0 AND SDELTA = 1 AND DELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0) THEN
+                EXECUTE PROCEDURE ARTIGOS_PRECOS_ENTRADA :ARTIGO, :PCUSTO, :PCOMPRA, :PVENDA, :S0, :QTD, :PRECO,
+                                                         :PL, :D1, :D2, :D3, :DATA, :F, :CASAS
+                    RETURNING_VALUES :R;
+            IF (IS_NS = 1) THEN
+                MERGE INTO ARTIGOS_NUMSERIES N
+                USING (SELECT * FROM STOCK_ARMAZENS
+                        WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = 0 AND IS_NUMSERIE = 1
+                          AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT) S
+                   ON N.CODIGO = S.ARTIGO_ID AND N.NUMSERIE = S.CODIGO
+                WHEN MATCHED THEN UPDATE SET
+                    ESTADO = COALESCE(:ESTADO, N.ESTADO),
+                    UE_NUMERO = S.UE_NUMERO, UE_TIPO = S.UE_TIPO, UE_SERIE = S.UE_SERIE, UE_DATA = S.UE_DATA,
+                    UE_QTD = S.UE_QTD, UE_VALOR = S.UE_VALOR, UE_ARMZ = S.UE_ARMZ, UE_VEND = S.UE_VEND,
+                    UE_ENT = S.UE_ENT,
+                    US_NUMERO = S.US_NUMERO, US_TIPO = S.US_TIPO, US_SERIE = S.US_SERIE, US_DATA = S.US_DATA,
+                    US_QTD = S.US_QTD, US_VALOR = S.US_VALOR, US_ARMZ = S.US_ARMZ, US_VEND = S.US_VEND,
+                    US_ENT = S.US_ENT,
+                    PE_NUMERO = S.PE_NUMERO, PE_TIPO = S.PE_TIPO, PE_SERIE = S.PE_SERIE, PE_DATA = S.PE_DATA,
+                    PE_QTD = S.PE_QTD, PE_VALOR = S.PE_VALOR, PE_ARMZ = S.PE_ARMZ, PE_VEND = S.PE_VEND,
+                    PE_ENT = S.PE_ENT,
+                    PS_NUMERO = S.PS_NUMERO, PS_TIPO = S.PS_TIPO, PS_SERIE = S.PS_SERIE, PS_DATA = S.PS_DATA,
+                    PS_QTD = S.PS_QTD, PS_VALOR = S.PS_VALOR, PS_ARMZ = S.PS_ARMZ, PS_VEND = S.PS_VEND,
+                    PS_ENT = S.PS_ENT,
+                    TE_QTD = S.TE_QTD, TE_VALOR = S.TE_VALOR, TS_QTD = S.TS_QTD, TS_VALOR = S.TS_VALOR;
+            IF (REF_DOC = 4 AND IS_NS = 0 AND IS_LT = 0) THEN
+            BEGIN
+                EXECUTE PROCEDURE UPDATE_ENCOMENDAS_CONTROLO :DESTINO, :REF_NUMERO, :REF_ANO, :REF_SERIE, :REF_TIPO,
+                                                             :COD, :W, :IS_REF, :HOR, :VER, :REF_LINHA,
+                                                             ABS(:QTD) * :DELTA
+                    RETURNING_VALUES :R;
+                ENCOMENDAS = 1;
+            END
+            UPDATE STOCK_MOVIMENTOS
+               SET STOCK_ANTERIOR = :SW, STOCK_POSTERIOR = :SW + :QTD * :SDELTA * :DELTA,
+                   STK_OK = IIF(:DELTA = 1, 1, 0), ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
+             WHERE ID = :M_ID;
+        END
+        ELSE
+            UPDATE STOCK_MOVIMENTOS SET ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
+             WHERE ID = :M_ID;
+    END
+
+    EXECUTE PROCEDURE PROCESSA_DOCUMENTOS_PONTOS :TIPO_DOC, :SERIE, :ANO, :NUMERO, :DELTA RETURNING_VALUES :R;
+    IF (ENCOMENDAS = 1) THEN
+        FOR SELECT DISTINCT REF_DOC_TIPO_DOC, COALESCE(REF_DOC_SERIE, '-'), REF_DOC_ANO, REF_DOC_NUMERO
+              FROM STOCK_MOVIMENTOS
+             WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+               AND ANULADO = :G AND REF_DOCUMENTO = 4 AND REF_DOC_TIPO_DOC IS NOT NULL
+             ORDER BY 1, 2, 3, 4
+              INTO :REF_TIPO, :REF_SERIE, :REF_ANO, :REF_NUMERO
+        DO
+            EXECUTE PROCEDURE UPDATE_ENCOMENDA_SITUACAO :REF_TIPO, :REF_NUMERO, :REF_ANO, :REF_SERIE
+                RETURNING_VALUES :R;
+    EXECUTE PROCEDURE UPDATE_DOCUMENTO_FACTURADO2 :TIPO_DOC, :NUMERO, :ANO, :SERIE, :DELTA RETURNING_VALUES :R;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+    RESULTADO = 1;
+    -- The call is undone; the caller's transaction may go on, so it leaves the posting context.
+    WHEN ANY DO
+    BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+        EXCEPTION;
+    END
+END^
+
+SET TERM ; ^
