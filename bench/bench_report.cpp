@@ -28,9 +28,9 @@ const char* const kTemplate = R"xml(<report title="Bench">
   <font family="DejaVu Sans" size="9"/>
   <band type="pageHeader" height="8"><text x="0" y="0" w="190" h="6" bold="true">Listagem de documentos</text></band>
   <band type="masterData" dataset="Docs" height="8"><text x="0" y="1" w="100" h="6">Documento [Docs.NUMERO]</text></band>
-  <band type="detailData" dataset="Linhas" link="DOC_ID=ID" height="4.9">
-    <field x="5" y="0" w="140" h="4.9" expr="Linhas.DESCRICAO"/>
-    <field x="150" y="0" w="40" h="4.9" align="right" format="#,##0.00" expr="Linhas.VALOR"/>
+  <band type="detailData" dataset="Linhas" link="DOC_ID=ID" height="5">
+    <field x="5" y="0" w="140" h="5" expr="Linhas.DESCRICAO"/>
+    <field x="150" y="0" w="40" h="5" align="right" format="#,##0.00" expr="Linhas.VALOR"/>
   </band>
   <band type="pageFooter" height="8"><text x="0" y="1" w="190" h="6" align="center">Página [Page] de [TotalPages]</text></band>
   <band type="summary" height="8"><field x="100" y="1" w="90" h="6" align="right" format="#,##0.00" expr="SUM(Linhas.VALOR)"/></band>
