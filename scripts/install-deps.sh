@@ -11,7 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-aiosmtpd
   xvfb xauth x11-utils imagemagick p7zip-full
-  fonts-dejavu-core
+  fonts-dejavu-core poppler-utils
 )
 
 SUDO=""

@@ -6,6 +6,7 @@
 #include "core/sqltools/QueryBuilderDlg.h"
 #include "core/users/UserDlg.h"
 #include "core/windows/ContentForm.h"
+#include "core/windows/FreeReports.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -47,4 +48,5 @@ void RegisterCoreWindows() {
     RegisterEmpresasDlgForm();
     RegisterDefGeralForm();
     kv::RegisterQueryBuilderOpener();
+    RegisterFreeReports();
 }

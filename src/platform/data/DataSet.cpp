@@ -34,6 +34,8 @@ QStringList splitFieldList(const QString& fields) {
     return out;
 }
 
+} // namespace
+
 // A number through a mask such as "#,##0.00" or "0.0##": the digits after the point
 // give the decimals ("0" always shown, "#" when not zero), a "," asks for groups.
 // Literal text before and after the digits is kept.
@@ -76,8 +78,6 @@ QString formatWithMask(double value, const QString& maskText) {
     }
     return prefix + text + suffix;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- Field
 
@@ -479,7 +479,8 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
     bool ok = true;
     const QVariant x = toFieldValue(v, f.type(), &ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
+        throw DataSetError(
+            QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
     m_buf[f.m_slot] = x;
     m_modified = true;
     recalcBuffer();

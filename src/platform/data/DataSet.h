@@ -22,6 +22,9 @@ namespace kv {
 
 class DataSet;
 
+// A number through a display mask such as "#,##0.00" or "0.0##" (Field::displayText).
+QString formatWithMask(double value, const QString& maskText);
+
 // Misuse of a data set (unknown field, wrong state, value of the wrong kind, ...).
 class DataSetError : public std::runtime_error {
 public:

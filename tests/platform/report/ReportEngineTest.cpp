@@ -1,0 +1,260 @@
+#include "ReportTestSupport.h"
+#include "TestSupport.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Messages.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPdf.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kv::report;
+using kvtest::DocumentFixture;
+
+namespace {
+
+// As pdftotext gives it: the locale's group separator is a no-break space.
+QString money(double v) {
+    return kv::formatWithMask(v, QStringLiteral("#,##0.00"))
+        .replace(QChar(0xA0), QLatin1Char(' '))
+        .replace(QChar(0x202F), QLatin1Char(' '));
+}
+
+// Collects what the engine tells the user.
+struct Messages {
+    QStringList errors;
+    kv::ScopedMessageSink sink{[this](kv::MessageKind, const QString&, const QString& text) {
+        errors << text;
+        return 0;
+    }};
+};
+
+QString writeTemplate(const kvtest::TempDir& dir, const QString& name, const QString& xml) {
+    QFile f(dir.file(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(xml.toUtf8());
+    return f.fileName();
+}
+
+// The top of the first word equal to `word` in a PDF's first page (points), or -1.
+double wordTop(const QString& pdf, const QString& word) {
+    const QString html = kvtest::runTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                      QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\"[^>]*>%1</word>")
+                                    .arg(QRegularExpression::escape(word)));
+    const auto m = re.match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+} // namespace
+
+TEST(ReportEngine, DocumentsWithLinesGroupedByCustomerToPdf) {
+    DocumentFixture fx(3, 40);
+    kvtest::TempDir dir;
+    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
+                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
+                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    ASSERT_TRUE(report);
+    // 257 mm between header and footer: 42 bands on the first page, 41 on the
+    // second, the last 28 lines with both totals on the third.
+    EXPECT_EQ(report->pageCount(), 3);
+    const QString pdf = dir.file(QStringLiteral("documentos.pdf"));
+    PdfProperties props;
+    props.creator = QStringLiteral("Brontavic® - Kelvamar (https://exemplo.pt)");
+    ASSERT_TRUE(ExportToPdf(*report, pdf, props));
+
+    const QString info = kvtest::runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Documentos por Cliente"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Brontavic® - Kelvamar (https://exemplo.pt)")))
+        << info.toStdString();
+    const QString meta = kvtest::runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    EXPECT_TRUE(meta.contains(QStringLiteral("Brontavic PDF export"))) << meta.toStdString();
+    const QString fonts = kvtest::runTool(QStringLiteral("pdffonts"), {pdf});
+    EXPECT_TRUE(fonts.contains(QStringLiteral("DejaVuSans"))) << fonts.toStdString();
+    EXPECT_FALSE(
+        fonts.contains(QRegularExpression(QStringLiteral("\\sno\\s+yes\\s+yes\\s")))); // every font embedded
+
+    const QString text =
+        kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty());
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Documento %1").arg(1000 + d))) << d;
+        for (int i = 1; i <= 40; ++i)
+            EXPECT_TRUE(text.contains(DocumentFixture::description(d, i))) << d << "/" << i;
+    }
+    const double a = 4000 * 3 + 2 * 820, b = 4000 * 3 + 820;
+    const qsizetype totalA = text.indexOf(QStringLiteral("Total do cliente: ") + money(a));
+    const qsizetype headerB = text.indexOf(QStringLiteral("Cliente: Cliente B"));
+    const qsizetype totalB = text.indexOf(QStringLiteral("Total do cliente: ") + money(b));
+    EXPECT_GE(totalA, 0);
+    EXPECT_GT(headerB, totalA);
+    EXPECT_GT(totalB, headerB);
+    EXPECT_GT(text.indexOf(QStringLiteral("Total geral: ") + money(a + b)), totalB);
+    for (int p = 1; p <= 3; ++p) EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de 3").arg(p))) << p;
+    // Pages break between bands: page 2 starts with the 7th line of the second document.
+    const QString page2 = kvtest::runTool(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                           QStringLiteral("2"), pdf, QStringLiteral("-")});
+    EXPECT_FALSE(page2.contains(DocumentFixture::description(2, 6)));
+    EXPECT_TRUE(page2.contains(DocumentFixture::description(2, 7)));
+}
+
+TEST(ReportEngine, PagesPaintInAnyOrderAlike) {
+    DocumentFixture fx(3, 40);
+    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
+                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
+                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    ASSERT_TRUE(report);
+    const auto render = [&](int page) {
+        QImage img(210, 297, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PaintPageOn(*report, page, p, 25.4, 25.4);
+        return img;
+    };
+    const QImage third = render(2);
+    render(0);
+    EXPECT_EQ(render(2), third);
+    EXPECT_NE(render(1), third);
+}
+
+TEST(ReportEngine, CanGrowTextWrapsAndPushesWhatFollows) {
+    kvtest::TempDir dir;
+    const auto run = [&](const QString& description) {
+        kv::MemTable t;
+        t.addField(QStringLiteral("TEXTO"), kv::FieldType::String, 2000);
+        t.open();
+        t.append();
+        t.setValue(QStringLiteral("TEXTO"), description);
+        t.post();
+        const QString file = writeTemplate(dir, QStringLiteral("cresce.xml"), QStringLiteral(R"(
+<report>
+  <band type="masterData" dataset="T" height="10">
+    <field x="0" y="0" w="60" h="5" canGrow="true" expr="T.TEXTO"/>
+    <text x="0" y="6" w="60" h="4">Abaixo</text>
+  </band>
+  <band type="summary" height="10"><text x="0" y="0" w="60" h="5">Marcador</text></band>
+</report>)"));
+        auto report = OpenReport(file, {{QStringLiteral("T"), &t}});
+        const QString pdf = dir.file(QStringLiteral("cresce.pdf"));
+        EXPECT_TRUE(report && ExportToPdf(*report, pdf));
+        return pdf;
+    };
+    QString pdf = run(QStringLiteral("Curto"));
+    const double belowShort = wordTop(pdf, QStringLiteral("Abaixo"));
+    const double markerShort = wordTop(pdf, QStringLiteral("Marcador"));
+    pdf =
+        run(QStringLiteral("Primeira ") + QStringLiteral("palavra ").repeated(40) + QStringLiteral("Ultima"));
+    const double first = wordTop(pdf, QStringLiteral("Primeira"));
+    const double last = wordTop(pdf, QStringLiteral("Ultima"));
+    const double belowLong = wordTop(pdf, QStringLiteral("Abaixo"));
+    const double markerLong = wordTop(pdf, QStringLiteral("Marcador"));
+    ASSERT_GT(first, 0);
+    EXPECT_GT(last, first + 20); // wrapped over several lines
+    EXPECT_GT(belowLong, last);  // the object below moved under the grown text
+    EXPECT_NEAR(markerLong - markerShort, belowLong - belowShort, 0.5); // and the next band with it
+    EXPECT_GT(markerLong, markerShort + 20);
+}
+
+TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
+    DocumentFixture fx(3, 40);
+    kvtest::TempDir dir;
+    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
+                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
+                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    ASSERT_TRUE(report);
+    const QString pdf = dir.file(QStringLiteral("g.pdf"));
+    ASSERT_TRUE(ExportToPdf(*report, pdf));
+    const QString prefix = dir.file(QStringLiteral("g"));
+    kvtest::runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                     QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("3"),
+                     QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage page(prefix + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    const QString goldenFile = kvtest::reportData(QStringLiteral("documentos-p3.png"));
+    if (qEnvironmentVariableIsSet("KV_UPDATE_GOLDEN")) page.save(goldenFile);
+    const QImage golden(goldenFile);
+    ASSERT_EQ(page.size(), golden.size());
+    // Mean difference of the grey levels, and how many pixels differ visibly.
+    double sum = 0;
+    int far = 0;
+    const QImage a = page.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = golden.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::abs(a.pixelColor(x, y).value() - b.pixelColor(x, y).value());
+            sum += d;
+            if (d > 96) ++far;
+        }
+    EXPECT_LT(sum / (a.width() * a.height()), 1.0);
+    EXPECT_LT(far, a.width() * a.height() / 500);
+}
+
+TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
+    struct Case {
+        const char* what;
+        const char* xml;
+        const char* expected; // parts the message must hold
+    };
+    const Case cases[] = {
+        {"xml", "<report>\n<band type=\"summary\" height=\"5\">\n<text x=\"0\">a</band>\n</report>",
+         "Modelo \"t.xml\" (linha 3"},
+        {"band type", "<report>\n<band type=\"rodape\" height=\"5\"/>\n</report>",
+         "linha 2, banda \"rodape\""},
+        {"expression",
+         "<report>\n<band type=\"summary\" name=\"Fim\" height=\"5\">\n<text name=\"Soma\">[1 "
+         "+]</text>\n</band>\n</report>",
+         "banda \"Fim\", objecto \"Soma\""},
+        {"function",
+         "<report><band type=\"summary\" height=\"5\"><text name=\"X\">[CORRE(1)]</text></band></report>",
+         "função desconhecida: CORRE"},
+        {"data set",
+         "<report><band type=\"masterData\" name=\"M\" dataset=\"DBFalta\" height=\"5\"/></report>",
+         "banda \"M\"): o conjunto de dados \"DBFalta\" não existe"},
+        {"field",
+         "<report>\n<band type=\"masterData\" name=\"Docs\" dataset=\"DBDocumentos\" height=\"5\">\n"
+         "<field name=\"Num\" expr=\"DBDocumentos.NUMERO_X\"/>\n</band>\n</report>",
+         "(linha 3, banda \"Docs\", objecto \"Num\"): o campo \"DBDocumentos.NUMERO_X\" não existe"},
+        {"variable",
+         "<report><band type=\"summary\" height=\"5\"><text name=\"V\">[Desconhecida]</text></band></report>",
+         "a variável \"Desconhecida\" não existe"},
+        {"picture path",
+         "<report><band type=\"summary\" height=\"5\"><image file=\"../x.png\"/></band></report>",
+         "nome simples"},
+    };
+    DocumentFixture fx(1, 1);
+    kvtest::TempDir dir;
+    for (const Case& c : cases) {
+        Messages messages;
+        const QString file = writeTemplate(dir, QStringLiteral("t.xml"), QString::fromUtf8(c.xml));
+        auto report = OpenReport(file, {{QStringLiteral("DBDocumentos"), fx.docs.get()}});
+        EXPECT_FALSE(report) << c.what;
+        ASSERT_EQ(messages.errors.size(), 1) << c.what;
+        EXPECT_TRUE(messages.errors[0].contains(QString::fromUtf8(c.expected)))
+            << c.what << ": " << messages.errors[0].toStdString();
+    }
+    Messages messages;
+    EXPECT_FALSE(OpenReport(dir.file(QStringLiteral("nao_existe.xml")), {}));
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_TRUE(messages.errors[0].contains(QStringLiteral("nao_existe.xml")));
+}
+
+TEST(ReportEngine, FailedExportLeavesNoFileBehind) {
+    kvtest::TempDir dir;
+    const QString file = writeTemplate(
+        dir, QStringLiteral("t.xml"),
+        QStringLiteral("<report><band type=\"summary\" height=\"5\"><text>x</text></band></report>"));
+    auto report = OpenReport(file, {});
+    ASSERT_TRUE(report);
+    QString error;
+    EXPECT_FALSE(ExportToPdf(*report, dir.file(QStringLiteral("falta/x.pdf")), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("falta/x.pdf"))));
+}
