@@ -1,6 +1,7 @@
 #include "masterdata/EntidadeVCard.h"
 
 #include "core/common/SchemaNames.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
@@ -136,6 +137,16 @@ void SaveEntidadeToVCard(const RowAccess& row, const QString& fileName) {
     TbvVCard card;
     EntidadeToVCard(row, card);
     card.SaveToFile(fileName);
+}
+
+VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet) {
+    ControlsDisabled quiet(dataSet);
+    DataSetRow rows(dataSet);
+    return LoadEntidadeFromVCard(fileName, rows, &dataSet.updateTransaction(), dataSet.updateTableName());
+}
+
+void SaveEntidadeToVCard(DataSet& dataSet, const QString& fileName) {
+    SaveEntidadeToVCard(DataSetRow(dataSet), fileName);
 }
 
 } // namespace kv

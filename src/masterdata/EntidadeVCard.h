@@ -1,7 +1,7 @@
 #pragma once
 
-#include "masterdata/Bvvcard.h"
 #include "core/common/RowAccess.h"
+#include "masterdata/Bvvcard.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,9 @@ class Transaction;
 }
 
 namespace kv {
+
+class DataSet;
+class FibDataSet;
 
 // Texts of the file dialogs of the vCard import and export.
 extern const QString kVCardOpenTitle;  // "Abrir ficheiro vCard"
@@ -59,5 +62,11 @@ VCardImportResult LoadEntidadeFromVCard(const QString& fileName, RowAccess& rows
 
 // Writes the current entity row as a card file. Throws EFCreateError.
 void SaveEntidadeToVCard(const RowAccess& row, const QString& fileName);
+
+// The same on a record window's entity data set: the entity of that name is looked up
+// in its update table through its update transaction; its controls stay disabled
+// while the row is filled.
+VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet);
+void SaveEntidadeToVCard(DataSet& dataSet, const QString& fileName);
 
 } // namespace kv

@@ -2,6 +2,7 @@
 
 #include "core/common/Files.h"
 #include "core/common/SchemaNames.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
@@ -74,6 +75,51 @@ void AnexoBlobTable::write(const QVariant& id, const QVariant& dados) {
     q.setParam(QStringLiteral("DADOS"), dados);
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
+}
+
+// ---------------------------------------------------------------- blob data set
+
+namespace {
+// Opens the blob data set on the row; closes it again at the end when it was closed.
+class BlobRowOpen {
+public:
+    BlobRowOpen(FibDataSet& ds, const QVariant& id) : m_ds(ds), m_wasOpen(ds.active()) {
+        m_ds.close();
+        m_ds.setParam(QStringLiteral("ID"), id);
+        m_ds.open();
+    }
+    ~BlobRowOpen() {
+        if (m_wasOpen) return;
+        try {
+            m_ds.close();
+        } catch (...) {
+        }
+    }
+
+private:
+    FibDataSet& m_ds;
+    bool m_wasOpen;
+};
+} // namespace
+
+QVariant AnexoBlobDataSet::read(const QVariant& id) {
+    if (id.isNull()) return {};
+    BlobRowOpen open(m_ds, id);
+    return m_ds.isEmpty() ? QVariant() : m_ds.value(QStringLiteral("DADOS"));
+}
+
+void AnexoBlobDataSet::write(const QVariant& id, const QVariant& dados) {
+    if (id.isNull()) return;
+    BlobRowOpen open(m_ds, id);
+    if (m_ds.isEmpty()) return;
+    m_ds.edit();
+    try {
+        m_ds.setValue(QStringLiteral("DADOS"), dados);
+        m_ds.post();
+    } catch (...) {
+        if (m_ds.isEditing()) m_ds.cancel();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- temporary folder
@@ -376,6 +422,52 @@ void AnexosService::GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(RowAc
     const MemoEditor& edit = m_memoEditor ? m_memoEditor : defaultDialogs().memoEditor;
     if (edit) ok = edit(caption, text);
     if (ok) row.setValue(obs, text);
+}
+
+// ---------------------------------------------------------------- binding to a data set
+
+AnexosNotasBinding::AnexosNotasBinding(AnexosService& service, DataSet& rows, AnexoBlob* blob)
+    : m_service(service), m_ds(rows), m_row(rows), m_blob(blob) {
+    m_onNew = m_ds.onNewRecord.add([this](DataSet&) { m_service.AnexosNotasNewRecord(m_row); });
+    m_afterEdit = m_ds.afterEdit.add([this](DataSet&) { m_service.AnexosNotasAfterEdit(m_row); });
+    m_beforePost = m_ds.beforePost.add([this](DataSet&) {
+        // The file is read while the row can still be kept in editing.
+        if (!m_service.AnexosBeforePost(m_row, m_conteudo)) throw Abort();
+        if (m_blob || !m_row.hasField(QStringLiteral("DADOS"))) return;
+        if (m_conteudo.acao == AnexoConteudo::Acao::Guardar)
+            m_row.setValue(QStringLiteral("DADOS"), m_conteudo.dados);
+        else if (m_conteudo.acao == AnexoConteudo::Acao::Limpar)
+            m_row.setValue(QStringLiteral("DADOS"), QVariant());
+        m_conteudo = AnexoConteudo();
+    });
+    m_afterPost = m_ds.afterPost.add([this](DataSet&) {
+        const AnexoConteudo conteudo = std::exchange(m_conteudo, AnexoConteudo());
+        if (m_blob) m_service.AnexosAfterPost(*m_blob, m_row, conteudo);
+    });
+    m_afterCancel = m_ds.afterCancel.add([this](DataSet&) {
+        m_conteudo = AnexoConteudo();
+        m_service.AnexosAfterCancel(m_row);
+    });
+}
+
+AnexosNotasBinding::~AnexosNotasBinding() {
+    m_ds.onNewRecord.remove(m_onNew);
+    m_ds.afterEdit.remove(m_afterEdit);
+    m_ds.beforePost.remove(m_beforePost);
+    m_ds.afterPost.remove(m_afterPost);
+    m_ds.afterCancel.remove(m_afterCancel);
+    m_service.AnexosAfterCancel(m_row);
+}
+
+bool AnexosNotasBinding::ExecuteAnexosTableAction(int actionIndex) {
+    if (!m_ds.active()) return false;
+    if (actionIndex == AnexosService::OpenFile && m_ds.isEmpty() && !m_ds.isEditing()) return false;
+    return m_service.ExecuteAnexosTableAction(&m_row, m_blob, actionIndex);
+}
+
+void AnexosNotasBinding::NotasButtonClick(int buttonIndex) {
+    if (!m_ds.active()) return;
+    m_service.GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(m_row, buttonIndex);
 }
 
 } // namespace kv

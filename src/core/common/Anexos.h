@@ -20,6 +20,8 @@ class Transaction;
 
 namespace kv {
 
+class FibDataSet;
+
 // A file to attach that cannot be read.
 class AnexoFileError : public std::runtime_error {
 public:
@@ -52,6 +54,20 @@ public:
 private:
     db::Transaction& m_tr;
     QString m_table; // checked against the catalogue, quoted when needed
+};
+
+// DADOS through a record window's blob data set: a Firebird data set selecting ID,
+// PARENT_PK and DADOS of one row by its parameter ID. It is left open or closed as it
+// was found.
+class AnexoBlobDataSet : public AnexoBlob {
+public:
+    explicit AnexoBlobDataSet(FibDataSet& blobDataSet) : m_ds(blobDataSet) {}
+    QVariant read(const QVariant& id) override;
+    // Nothing is written when the row is not there.
+    void write(const QVariant& id, const QVariant& dados) override;
+
+private:
+    FibDataSet& m_ds;
 };
 
 // The run's private folder for opened attachments: made on first use, readable by its
@@ -186,6 +202,34 @@ private:
     AnexosTempFolder m_temp;
     // Rows whose file was chosen in the current edit (read again even when the name is the same).
     QSet<const RowAccess*> m_chosen;
+};
+
+// A notes or attachments data set of a record window tied to the services for as long
+// as the object lives: new rows and rows put into editing are stamped; an attachment
+// row's file is read before it is saved (a file that cannot be read is reported and the
+// row stays in editing) and its content stored after it, in the blob data set when one
+// is given, else in the data set's own DADOS; the attachment buttons and the notes
+// button act on the current row.
+class AnexosNotasBinding {
+public:
+    AnexosNotasBinding(AnexosService& service, DataSet& rows, AnexoBlob* blob = nullptr);
+    ~AnexosNotasBinding();
+    AnexosNotasBinding(const AnexosNotasBinding&) = delete;
+    AnexosNotasBinding& operator=(const AnexosNotasBinding&) = delete;
+
+    // The attachment column's buttons (AnexosService::Action); false when nothing changed.
+    bool ExecuteAnexosTableAction(int actionIndex);
+    // The notes column's buttons: 0 edits OBS, 1 clears it.
+    void NotasButtonClick(int buttonIndex);
+    DataSetRow& row() { return m_row; }
+
+private:
+    AnexosService& m_service;
+    DataSet& m_ds;
+    DataSetRow m_row;
+    AnexoBlob* m_blob;
+    AnexoConteudo m_conteudo;
+    int m_onNew = 0, m_afterEdit = 0, m_beforePost = 0, m_afterPost = 0, m_afterCancel = 0;
 };
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/DataSet.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -93,6 +95,32 @@ private:
     QVariantMap m_old;
     State m_state = State::Browse;
     int m_posts = 0;
+};
+
+// The current row of a data set (a Firebird data set or a memory table): what lets
+// every record window hand its own data sets to the record services.
+class DataSetRow : public RowAccess {
+public:
+    explicit DataSetRow(DataSet& dataSet) : m_ds(dataSet) {}
+    DataSet& dataSet() const { return m_ds; }
+
+    bool hasField(const QString& name) const override { return m_ds.findField(name) != nullptr; }
+    QVariant value(const QString& name) const override { return m_ds.value(name); }
+    QVariant oldValue(const QString& name) const override { return m_ds.oldValue(name); }
+    void setValue(const QString& name, const QVariant& value) override {
+        if (!m_ds.isEditing()) throw std::logic_error("row not in editing");
+        m_ds.setValue(name, value);
+    }
+    bool isEditing() const override { return m_ds.isEditing(); }
+    bool isInserting() const override { return m_ds.state() == DataSetState::Insert; }
+    void edit() override { m_ds.edit(); }
+    void append() override { m_ds.append(); }
+    void post() override { m_ds.post(); }
+    void cancel() override { m_ds.cancel(); }
+    bool locate(const QString& field, const QVariant& value) override { return m_ds.locate(field, value); }
+
+private:
+    DataSet& m_ds;
 };
 
 } // namespace kv

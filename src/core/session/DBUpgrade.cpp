@@ -1,5 +1,6 @@
 #include "core/session/DBUpgrade.h"
 
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
 #include <QLocale>
@@ -54,6 +55,13 @@ QString sqlErrorText(int line, const QString& serverText, const QString& stateme
     return QStringLiteral("Ocorreu um erro ao executar SQL: \nLinha: %1\nTexto: %2\nSQL: %3")
         .arg(line)
         .arg(serverText, statement);
+}
+
+void ReportUpgradeFailure(const DBSchemaError& e) {
+    if (e.kind() == DBSchemaError::Kind::InvalidScript)
+        ReportWarning(e.message());
+    else
+        ReportError(e.message());
 }
 
 QString DBUpgradeProgress::caption() const {

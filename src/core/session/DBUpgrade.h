@@ -70,6 +70,10 @@ private:
 // "Ocorreu um erro ao executar SQL: ..." with the line, the server's text and the statement.
 QString sqlErrorText(int line, const QString& serverText, const QString& statement);
 
+// Tells the user why an upgrade stopped: a script that does not parse as a warning,
+// anything else (with its version, statement and the server's text) as an error.
+void ReportUpgradeFailure(const DBSchemaError& e);
+
 struct DBUpgradeProgress {
     DBVersion version;
     int script = 0;  // 1-based among the scripts due

@@ -1,13 +1,14 @@
 #include "core/session/DBUpgradeDlg.h"
 
 #include "core/session/DBUpgrade.h"
-#include "platform/ui/MessageBoxes.h"
+#include "core/session/MainModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace kv;
 
@@ -56,12 +57,18 @@ bool TDBUpgradeForm::run(kv::db::Database& system, kv::db::Database& target, boo
     m_running = false;
     QApplication::restoreOverrideCursor();
     hide();
-    if (!ok && up.lastError()) {
-        const DBSchemaError& e = *up.lastError();
-        if (e.kind() == DBSchemaError::Kind::InvalidScript) WarningBox(e.message());
-        else ErrorBox(e.message());
-    }
+    if (!ok && up.lastError()) ReportUpgradeFailure(*up.lastError());
     return ok;
+}
+
+void InstallUpgradeWindow(TMyDM& dm) {
+    // Made on first use and kept for the run, as long as the data module holds the hook.
+    auto form = std::make_shared<std::unique_ptr<TDBUpgradeForm>>();
+    dm.upgradeDatabase = [&dm, form](kv::db::Database& target, bool general) {
+        if (!*form) *form = std::make_unique<TDBUpgradeForm>();
+        return general ? (*form)->ExecuteGeral(dm.SystemDatabase(), target)
+                       : (*form)->ExecuteWork(dm.SystemDatabase(), target);
+    };
 }
 
 void TDBUpgradeForm::closeEvent(QCloseEvent* e) {

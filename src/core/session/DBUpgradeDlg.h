@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class TMyDM;
 class QProgressBar;
 namespace kv::db {
 class Database;
@@ -29,3 +30,7 @@ private:
     bool m_running = false;
     bool m_abort = false;
 };
+
+// Every upgrade of the run goes through the upgrade window: the general database at
+// start, and each company opening (start, change of company or user, after a restore).
+void InstallUpgradeWindow(TMyDM& dm);

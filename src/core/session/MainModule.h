@@ -56,8 +56,8 @@ public:
     // for windows kept between openings that hold data sets on WorkDatabase().
     void DropWithCompany(QObject* object);
 
-    // Hooks the start-up road sets: the upgrade of a database (with its window) and
-    // the first-run creation. Defaults run without windows.
+    // Hooks the windows side sets: the upgrade of a database (the upgrade window, for
+    // every opening of the run) and the first-run creation. Defaults run without windows.
     std::function<bool(kv::db::Database& target, bool general)> upgradeDatabase;
     // Told of each statement while a first run creates the databases (DBSetup::Progress).
     std::function<void(const QString& step, int done, int total)> setupProgress;
@@ -78,8 +78,8 @@ public:
     QString GetSistemaDBPath() const;
     // The database of a company from its EMPRESAS columns (the one composition used to
     // open, create and back it up).
-    kv::CompanyDatabase CompanyDatabaseOf(const QString& nome, const QString& localizacao = {}, int serverTipo = 0,
-                                          const QString& serverNome = {}) const;
+    kv::CompanyDatabase CompanyDatabaseOf(const QString& nome, const QString& localizacao = {},
+                                          int serverTipo = 0, const QString& serverNome = {}) const;
 
     QString GetDefsPath() const;
     QString GetUserDefsPath(const QVariant& userId = {}) const;
@@ -122,7 +122,9 @@ public:
 
     // --- database errors -------------------------------------------------------------
     // Records a failure and shows it in an "Erro" box when its kind differs from the
-    // last one recorded. The failure still reaches the caller: this never swallows it.
+    // last one recorded (a lost connection always shows). The failure still reaches the
+    // caller: this never swallows it. A lost connection is restored by the next use of
+    // the database, with its transactions.
     void RecordFIBError(const kv::db::DbError& e);
     bool IsFIBInError() const { return LastFIBError != TKindIBError::NoError; }
     void ClearFIBError();

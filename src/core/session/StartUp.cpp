@@ -37,11 +37,7 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     building.reset();
     if (!initialized) return nullptr;
 
-    TDBUpgradeForm upgrade;
-    dm.upgradeDatabase = [&](kv::db::Database& target, bool general) {
-        return general ? upgrade.ExecuteGeral(dm.SystemDatabase(), target)
-                       : upgrade.ExecuteWork(dm.SystemDatabase(), target);
-    };
+    InstallUpgradeWindow(dm);
     const bool upgraded = upgradeGeneral ? upgradeGeneral(dm) : dm.upgradeDatabase(dm.MainDatabase(), true);
     if (!upgraded) return nullptr;
 
@@ -50,8 +46,10 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
 
     // "e=" opens that company without the chooser and without falling back to it.
     bool open = false;
-    if (!dm.Empresa.isEmpty()) open = dm.InitEmpresa(dm.Empresa);
-    else open = chooseCompany ? chooseCompany(dm) : TSelectEmpresaForm(dm).Execute();
+    if (!dm.Empresa.isEmpty())
+        open = dm.InitEmpresa(dm.Empresa);
+    else
+        open = chooseCompany ? chooseCompany(dm) : TSelectEmpresaForm(dm).Execute();
     if (!open) return nullptr;
 
     // The menus of saved filters apply them through the grid filters; every grid sorts
@@ -60,15 +58,14 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     InstallGridServices();
     std::unique_ptr<QMainWindow> main =
         createMainWindow ? createMainWindow(dm) : std::make_unique<TMainForm>(dm);
-    // Later company changes keep using the upgrade window, through the data module.
-    dm.upgradeDatabase = nullptr;
     return main;
 }
 
 int RunKelvamar(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvamarOBRAS"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvamar v10 Obras - Gestão Comercial Integrada"));
+    QApplication::setApplicationDisplayName(
+        QStringLiteral("Kelvamar v10 Obras - Gestão Comercial Integrada"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -412,6 +412,15 @@ QVariant DataSet::value(int fieldIndex) const {
     return r ? recordValue(r, fieldIndex) : QVariant();
 }
 
+QVariant DataSet::oldValue(const QString& name) const {
+    const Field& f = fieldByName(name);
+    if (m_state == DataSetState::Insert) return {};
+    if (m_state != DataSetState::Edit) return value(f.index());
+    if (f.isData()) return m_old.value(f.m_slot);
+    const Record* r = currentRecord();
+    return r ? recordValue(r, f.index()) : QVariant();
+}
+
 QVariant DataSet::recordValue(const Record* r, int fieldIndex) const {
     const Field& f = field(fieldIndex);
     return f.isData() ? r->values.value(f.m_slot) : calcValue(r, f.m_slot);

@@ -185,6 +185,8 @@ public:
     QVariant value(int fieldIndex) const;
     void setValue(const QString& field, const QVariant& v) { setValue(fieldByName(field).index(), v); }
     void setValue(int fieldIndex, const QVariant& v);
+    // The value before the current edit: Null while inserting, the value itself while browsing.
+    QVariant oldValue(const QString& field) const;
 
     // ---- cursor (record numbers from 0)
     void first();

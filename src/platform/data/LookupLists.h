@@ -27,6 +27,8 @@ public:
     QVariant valueOf(const QString& text) const;
     bool readOnly = false;
     bool upperCase = false; // a text editor that upper-cases what is typed
+    // A check box in place of the list: stores 1 ticked and 0 not ticked; Null shows unticked.
+    bool checkBox = false;
 
 private:
     QVector<LookupItem> m_items;

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/data/Messages.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -210,7 +211,37 @@ void Database::attach(const ConnectParams& params) {
     });
     m_params = params;
     m_procCache.clear();
+    m_lost = false;
+    ++m_attachmentNumber;
     applySessionContext();
+}
+
+void markConnectionLost(Database& db) {
+    db.setConnectionLost();
+}
+
+void Database::restoreConnection() {
+    if (m_params.database.isEmpty())
+        throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
+    // The old attachment and its transactions are gone on the server: let them go here.
+    try {
+        detach();
+    } catch (...) {
+    }
+    try {
+        attach(m_params);
+    } catch (const DbError& e) {
+        m_att.reset();
+        m_lost = true;
+        throw DbError(ErrorKind::LostConnect,
+                      QStringLiteral("A ligação à base de dados %1 perdeu-se e ainda não foi possível "
+                                     "restabelecê-la.\n%2")
+                          .arg(m_params.database, e.message()));
+    }
+    ReportWarning(
+        QStringLiteral("A ligação à base de dados %1 foi restabelecida. O que estava a ser feito quando "
+                       "a ligação caiu não foi gravado: repita-o se for preciso.")
+            .arg(m_params.database));
 }
 
 void Database::create(const ConnectParams& params, int pageSize) {
@@ -228,6 +259,8 @@ void Database::create(const ConnectParams& params, int pageSize) {
     });
     m_params = params;
     m_procCache.clear();
+    m_lost = false;
+    ++m_attachmentNumber;
     applySessionContext();
 }
 
@@ -255,13 +288,16 @@ void Database::applySessionContext() {
         applySessionContext(it.key(), it.value());
 }
 
-void Database::registerTransaction(Transaction* t) { m_transactions.push_back(t); }
+void Database::registerTransaction(Transaction* t) {
+    m_transactions.push_back(t);
+}
 
 void Database::unregisterTransaction(Transaction* t) {
     m_transactions.erase(std::remove(m_transactions.begin(), m_transactions.end(), t), m_transactions.end());
 }
 
 void Database::detach() {
+    m_lost = false; // a database let go on purpose is not attached again by its next use
     if (!m_att) return;
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
@@ -320,8 +356,9 @@ const ProcedureInfo& Database::procedureInfo(Transaction& tr, const QString& nam
         info.name = q.value(0).toString().trimmed();
         info.selectable = q.value(1).toInt() == 1;
     }
-    Query p(tr, QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
-                               "WHERE RDB$PROCEDURE_NAME = :NAME ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+    Query p(tr, QStringLiteral(
+                    "SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS "
+                    "WHERE RDB$PROCEDURE_NAME = :NAME ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
     p.setParam(QStringLiteral("NAME"), key);
     p.execute();
     while (p.next()) {

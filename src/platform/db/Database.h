@@ -61,6 +61,24 @@ public:
     void drop();
 
     bool isConnected() const { return static_cast<bool>(m_att); }
+
+    // A dropped connection (the server went away, the attachment was ended from
+    // outside): the failing call reports it, and the next use of the database attaches
+    // again through restoreConnection(). What was running is not repeated.
+    bool connectionLost() const { return m_lost; }
+    void setConnectionLost() { m_lost = true; }
+    // Attaches again with the same parameters: the transactions of the old attachment
+    // end as rolled back (their observers are told), statements are prepared again at
+    // their next use, and the user is told that the connection is back. Throws DbError
+    // (LostConnect) while the database cannot be reached; it stays marked as lost.
+    void restoreConnection();
+    // Runs restoreConnection() when the connection was lost.
+    void restoreConnectionIfLost() {
+        if (m_lost) restoreConnection();
+    }
+    // Counts the attachments made by this object: a statement prepared on an earlier one
+    // is prepared again.
+    quint64 attachmentNumber() const { return m_attachmentNumber; }
     const ConnectParams& params() const { return m_params; }
     const QString& charset() const { return m_params.charset; }
     ServerVersion serverVersion();
@@ -104,6 +122,8 @@ private:
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
     QHash<QString, QVariant> m_sessionContext;
+    bool m_lost = false;
+    quint64 m_attachmentNumber = 0;
 };
 
 // Stops the embedded engine's threads at the end of the program.

@@ -3,23 +3,33 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 namespace kv::db {
 
 QString errorKindName(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::NoError: return QStringLiteral("sem erro");
-    case ErrorKind::Exception: return QStringLiteral("excepção");
-    case ErrorKind::ForeignKey: return QStringLiteral("chave estrangeira");
-    case ErrorKind::LostConnect: return QStringLiteral("ligação perdida");
-    case ErrorKind::Security: return QStringLiteral("segurança");
-    case ErrorKind::Check: return QStringLiteral("validação");
-    case ErrorKind::UniqueViolation: return QStringLiteral("chave duplicada");
-    case ErrorKind::Other: return QStringLiteral("outro");
-    case ErrorKind::UpdateConflict: return QStringLiteral("conflito de actualização");
-    case ErrorKind::Unavailable: return QStringLiteral("base de dados indisponível");
+    case ErrorKind::NoError:
+        return QStringLiteral("sem erro");
+    case ErrorKind::Exception:
+        return QStringLiteral("excepção");
+    case ErrorKind::ForeignKey:
+        return QStringLiteral("chave estrangeira");
+    case ErrorKind::LostConnect:
+        return QStringLiteral("ligação perdida");
+    case ErrorKind::Security:
+        return QStringLiteral("segurança");
+    case ErrorKind::Check:
+        return QStringLiteral("validação");
+    case ErrorKind::UniqueViolation:
+        return QStringLiteral("chave duplicada");
+    case ErrorKind::Other:
+        return QStringLiteral("outro");
+    case ErrorKind::UpdateConflict:
+        return QStringLiteral("conflito de actualização");
+    case ErrorKind::Unavailable:
+        return QStringLiteral("base de dados indisponível");
     }
     return {};
 }
@@ -64,8 +74,8 @@ QString registered(const QHash<QString, QString>& map, const QString& key) {
 }
 
 QString captionOf(const ColumnCaption& caption, const QString& table, const QString& column) {
-    const QString c = caption ? caption(table, column)
-                              : registered(captions().columns, table + QLatin1Char('.') + column);
+    const QString c =
+        caption ? caption(table, column) : registered(captions().columns, table + QLatin1Char('.') + column);
     return c.isEmpty() ? column : c;
 }
 
@@ -108,12 +118,14 @@ void setRowCaption(const QString& table, const QString& caption) {
 QString userMessage(const DbError& e, const ColumnCaption& caption) {
     const QString& text = e.message();
     if (isOpenInAnotherProgram(e))
-        return QStringLiteral("A base de dados está aberta noutro programa neste computador. Feche esse programa e "
-                              "tente de novo.");
+        return QStringLiteral(
+            "A base de dados está aberta noutro programa neste computador. Feche esse programa e "
+            "tente de novo.");
     if (e.hasCode(kUniqueKey) || e.hasCode(kNoDup)) return duplicateText(text, caption);
     if (e.hasCode(kForeignKey)) {
         if (text.contains(QLatin1String("references are present")))
-            return QStringLiteral("Este registo não pode ser eliminado nem alterado: há outros registos que o usam.");
+            return QStringLiteral(
+                "Este registo não pode ser eliminado nem alterado: há outros registos que o usam.");
         return QStringLiteral("O registo indicado não existe: escolha um que exista.");
     }
     if (e.hasCode(kNotValid)) {
@@ -125,8 +137,14 @@ QString userMessage(const DbError& e, const ColumnCaption& caption) {
             return QStringLiteral("Valor inválido em %1.").arg(captionOf(caption, table, column));
     }
     if (e.hasCode(kStringTruncation)) return QStringLiteral("O texto é demasiado longo para o campo.");
+    // The server's own words about a dropped connection; ours (the reconnection) stay as they are.
+    if (e.kind() == ErrorKind::LostConnect && !e.codes().empty())
+        return QStringLiteral(
+            "A ligação à base de dados perdeu-se e a operação não foi concluída. A ligação é "
+            "restabelecida na próxima operação.");
     if (e.kind() == ErrorKind::UpdateConflict)
-        return QStringLiteral("O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco.");
+        return QStringLiteral(
+            "O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco.");
     return text;
 }
 

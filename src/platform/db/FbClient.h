@@ -35,12 +35,34 @@ private:
 // The failure in a status vector as our error, with its kind and texts.
 DbError toDbError(const Firebird::IStatus* status, const QString& statement = {});
 
+} // namespace kv::db::fb
+
+namespace kv::db {
+class Database;
+// Marks the database's connection as lost (Database.cpp).
+void markConnectionLost(Database& db);
+} // namespace kv::db
+
+namespace kv::db::fb {
+
 // Runs f; a Firebird failure leaves as DbError.
 template <typename F> auto call(F&& f, const QString& statement = {}) -> decltype(f()) {
     try {
         return f();
     } catch (const Firebird::FbException& e) {
         throw toDbError(e.getStatus(), statement);
+    }
+}
+
+// The same for a call on db's attachment: a failure that says the connection is gone
+// marks the database, so that its next use attaches again.
+template <typename F> auto call(Database& db, F&& f, const QString& statement = {}) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const Firebird::FbException& e) {
+        DbError error = toDbError(e.getStatus(), statement);
+        if (error.kind() == ErrorKind::LostConnect) markConnectionLost(db);
+        throw error;
     }
 }
 

@@ -135,6 +135,7 @@ private:
     QVector<QVariant> m_paramValues;
 
     fb::Handle<Firebird::IStatement> m_stmt;
+    quint64 m_attachment = 0; // the database's attachment the statement was prepared on
     fb::Handle<Firebird::IResultSet> m_rs;
     fb::Handle<Firebird::IMessageMetadata> m_inMeta;
     fb::Handle<Firebird::IMessageMetadata> m_outMeta;

@@ -39,8 +39,10 @@ Transaction::~Transaction() {
 
 void Transaction::start() {
     if (m_tra) throw DbError(ErrorKind::Other, QStringLiteral("A transacção já está activa."));
-    if (!m_db || !m_db->isConnected()) throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
-    fb::call([&] {
+    if (m_db) m_db->restoreConnectionIfLost();
+    if (!m_db || !m_db->isConnected())
+        throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
+    fb::call(*m_db, [&] {
         fb::Status st;
         const fb::Handle<IXpbBuilder> tpb(fb::util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
         if (m_options.isolation == Isolation::ReadCommitted) {
@@ -72,7 +74,7 @@ void Transaction::closeCursors() {
 void Transaction::commit() {
     if (!m_tra) return;
     closeCursors();
-    fb::call([&] {
+    fb::call(*m_db, [&] {
         m_tra.finish([](ITransaction* t) {
             fb::Status st;
             t->commit(&st); // releases the interface on success
@@ -83,7 +85,7 @@ void Transaction::commit() {
 
 void Transaction::commitRetaining() {
     if (!m_tra) return;
-    fb::call([&] {
+    fb::call(*m_db, [&] {
         fb::Status st;
         m_tra->commitRetaining(&st);
     });
@@ -94,7 +96,7 @@ void Transaction::rollback() {
     if (!m_tra) return;
     closeCursors();
     try {
-        fb::call([&] {
+        fb::call(*m_db, [&] {
             m_tra.finish([](ITransaction* t) {
                 fb::Status st;
                 t->rollback(&st); // releases the interface on success
@@ -111,7 +113,7 @@ void Transaction::rollback() {
 
 void Transaction::rollbackRetaining() {
     if (!m_tra) return;
-    fb::call([&] {
+    fb::call(*m_db, [&] {
         fb::Status st;
         m_tra->rollbackRetaining(&st);
     });

@@ -271,6 +271,65 @@ bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
     return model->setData(index, !v.isNull() && v.toInt() != 0 ? 0 : 1, Qt::EditRole);
 }
 
+// --- buttons -----------------------------------------------------------------------------
+
+TButtonsDelegate::TButtonsDelegate(const QStringList& captions, QObject* parent)
+    : QStyledItemDelegate(parent), m_captions(captions) {}
+
+QRect TButtonsDelegate::buttonRect(const QRect& cell, int button, const QWidget* widget) const {
+    const QFontMetrics fm = widget ? widget->fontMetrics() : QFontMetrics(QApplication::font());
+    int right = cell.right();
+    for (int i = m_captions.size() - 1; i >= 0; --i) {
+        const int width = std::max(20, fm.horizontalAdvance(m_captions[i]) + 10);
+        const QRect r(right - width + 1, cell.top() + 1, width, cell.height() - 2);
+        if (i == button) return r;
+        right -= width;
+    }
+    return {};
+}
+
+int TButtonsDelegate::buttonAt(const QRect& cell, const QPoint& pos, const QWidget* widget) const {
+    for (int i = 0; i < m_captions.size(); ++i)
+        if (buttonRect(cell, i, widget).contains(pos)) return i;
+    return -1;
+}
+
+void TButtonsDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = option->text.section(QLatin1Char('\n'), 0, 0);
+}
+
+void TButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    const QWidget* w = option.widget;
+    QStyleOptionViewItem opt = option;
+    const QRect first = buttonRect(option.rect, 0, w);
+    if (first.isValid()) opt.rect.setRight(first.left() - 1);
+    QStyledItemDelegate::paint(painter, opt, index);
+    QStyle* style = w ? w->style() : QApplication::style();
+    for (int i = 0; i < m_captions.size(); ++i) {
+        QStyleOptionButton b;
+        b.rect = buttonRect(option.rect, i, w);
+        b.text = m_captions[i];
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        if (w) b.fontMetrics = w->fontMetrics();
+        style->drawControl(QStyle::CE_PushButton, &b, painter, w);
+    }
+}
+
+bool TButtonsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* me = static_cast<QMouseEvent*>(event);
+    const int button = buttonAt(option.rect, me->position().toPoint(), option.widget);
+    if (button < 0 || me->button() != Qt::LeftButton) return false;
+    if (type == QEvent::MouseButtonRelease) emit buttonClicked(index.row(), button);
+    return true;
+}
+
 // --- styles ------------------------------------------------------------------------------
 
 QString TGridStyleModel::fieldAt(int column) const {
@@ -303,6 +362,13 @@ QVariant TGridStyleModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     }
+}
+
+Qt::ItemFlags TGridStyleModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags fl = QIdentityProxyModel::flags(index);
+    if (!readOnlyColumns.isEmpty() && readOnlyColumns.contains(upper(fieldAt(index.column()))))
+        fl &= ~Qt::ItemIsEditable;
+    return fl;
 }
 
 QVariant TGridStyleModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -541,7 +607,14 @@ void TDBGrid::applyColumnSettings() {
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString f = upper(fieldAt(c));
         QAbstractItemDelegate* d = nullptr;
-        if (m_lookups.contains(f))
+        if (m_buttons.contains(f)) {
+            auto* b = new TButtonsDelegate(m_buttons.value(f), this);
+            connect(b, &TButtonsDelegate::buttonClicked, this, [this, c, f](int row, int button) {
+                m_view->setCurrentIndex(m_view->model()->index(row, c));
+                emit columnButtonClicked(f, button);
+            });
+            d = b;
+        } else if (m_lookups.contains(f))
             d = new TLookupDelegate(m_lookups.value(f), this);
         else if (m_checkBoxes.value(f))
             d = new TCheckDelegate(this);
@@ -570,6 +643,10 @@ void TDBGrid::setColumnCaption(const QString& field, const QString& caption) {
 }
 
 void TDBGrid::setColumnLookup(const QString& field, const QString& listName) {
+    if (LookupRegistry::instance().get(listName).checkBox) {
+        setColumnCheckBox(field);
+        return;
+    }
     m_lookups.insert(upper(field), listName);
     m_editorFields.clear(); // the cell's completer offers the list's texts
     applyColumnSettings();
@@ -578,6 +655,18 @@ void TDBGrid::setColumnLookup(const QString& field, const QString& listName) {
 void TDBGrid::setColumnCheckBox(const QString& field) {
     m_checkBoxes.insert(upper(field), true);
     applyColumnSettings();
+}
+
+void TDBGrid::setColumnButtons(const QString& field, const QStringList& captions) {
+    m_buttons.insert(upper(field), captions);
+    applyColumnSettings();
+}
+
+void TDBGrid::setColumnReadOnly(const QString& field, bool readOnly) {
+    if (readOnly)
+        m_styles->readOnlyColumns.insert(upper(field));
+    else
+        m_styles->readOnlyColumns.remove(upper(field));
 }
 
 void TDBGrid::setColumnStyle(const QString& field, const QString& styleName) {

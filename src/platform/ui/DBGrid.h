@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
@@ -114,6 +115,34 @@ public:
     }
 };
 
+// A column with buttons at the right of its cells ("…", "X", "Ver"): the cell shows the
+// first line of its value, and a click on a button is reported instead of editing.
+class TButtonsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TButtonsDelegate(const QStringList& captions, QObject* parent = nullptr);
+    const QStringList& captions() const { return m_captions; }
+    // Where button `button` sits in a cell (the widget gives the font).
+    QRect buttonRect(const QRect& cell, int button, const QWidget* widget = nullptr) const;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return nullptr;
+    }
+
+signals:
+    void buttonClicked(int row, int button);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    int buttonAt(const QRect& cell, const QPoint& pos, const QWidget* widget) const;
+    QStringList m_captions;
+};
+
 // ---- the grid's pieces -----------------------------------------------------------------
 
 // The named grid styles over the data: alternate rows ("cxStyleLinhaPar"), a style per
@@ -128,6 +157,8 @@ public:
     bool alternateRows = true;
     QString fieldAt(int column) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QSet<QString> readOnlyColumns; // fields (upper case) shown but not edited in the grid
     const TGridSortState* sort = nullptr;
     QHash<QString, QString> captions; // field (upper case) → caption
 };
@@ -200,8 +231,14 @@ public:
 
     // ---- columns
     void setColumnCaption(const QString& field, const QString& caption);
+    // A list that is a check box (LookupList::checkBox) makes a check-box column.
     void setColumnLookup(const QString& field, const QString& listName);
     void setColumnCheckBox(const QString& field);
+    // Buttons at the right of the column's cells; a click moves to the row and sends
+    // columnButtonClicked.
+    void setColumnButtons(const QString& field, const QStringList& captions);
+    // Shown but not edited in the grid (the data set may still change it).
+    void setColumnReadOnly(const QString& field, bool readOnly = true);
     void setColumnStyle(const QString& field, const QString& styleName);
     void setColumnVisible(const QString& field, bool visible);
     bool isColumnVisible(const QString& field) const;
@@ -269,6 +306,7 @@ signals:
     // The filter changed (applied, or refused: see filterError()).
     void filterChanged();
     void sortChanged();
+    void columnButtonClicked(const QString& field, int button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -299,6 +337,7 @@ private:
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_lookups;
     QHash<QString, bool> m_checkBoxes;
+    QHash<QString, QStringList> m_buttons;
     QHash<QString, bool> m_hidden;
     QList<QAbstractItemDelegate*> m_delegates;
 
