@@ -17,8 +17,8 @@ END^
 
 -- Due date of a date under payment terms (TAB_CONDICOES_PAGAMENTO.CONDICAO): 0 after
 -- DIAS days, 1 end of month, 2 next day DIAS (this month when still ahead, else the
--- next), 3 day DIAS of next month, 4 instalments: the first one's date. Unknown
--- terms or none: the date itself.
+-- next), 3 day DIAS of next month, 4 instalments: the first one's date. A NULL
+-- CONDICAO is 0, the column's default. Unknown terms or none: the date itself.
 CREATE FUNCTION CALC_DATA_VENCIMENTO (DATA DATE, COND_PAG_ID INTEGER) RETURNS DATE
 AS
 DECLARE VARIABLE CONDICAO SMALLINT = -1;
@@ -28,7 +28,7 @@ DECLARE VARIABLE DIA INTEGER;
 DECLARE VARIABLE FIM DATE;
 BEGIN
     IF (DATA IS NULL) THEN RETURN NULL;
-    SELECT COALESCE(CONDICAO, -1), COALESCE(DIAS, 0), COALESCE(PRESTACOES_VENCIMENTO, 0)
+    SELECT COALESCE(CONDICAO, 0), COALESCE(DIAS, 0), COALESCE(PRESTACOES_VENCIMENTO, 0)
       FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :COND_PAG_ID
       INTO :CONDICAO, :DIAS, :PRIMEIRA;
     DIA = EXTRACT(DAY FROM DATA);

@@ -6,6 +6,7 @@
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
 #include "core/shell/Commands.h"
+#include "core/shell/Help.h"
 #include "core/shell/TiposDocumento.h"
 #include "core/windows/CoreWindows.h"
 #include "core/windows/MenuButtons.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -32,6 +34,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -249,6 +252,55 @@ TEST_F(MainFormFixture, ALibrarysRegisteredCommandOpensItsWindowFromTheMainWindo
     EXPECT_EQ(TJanelaRegistadaForm::made, 1);
     EXPECT_EQ(window->executions, 2);
     EXPECT_EQ(main->tabs()->goList().count(QStringLiteral("Janela Registada")), 1);
+}
+
+// A later subsystem registers its window under the create routine's name and the tab
+// takes the routine's caption and image; a routine nobody registered says so.
+TEST_F(MainFormFixture, RegisteredWindowsTakeTheirTabFromTheCreateRoutines) {
+    auto main = makeMain();
+    struct Registered {
+        QStringList keys;
+        ~Registered() {
+            for (const QString& k : keys) UnregisterWindow(k);
+        }
+    } registered;
+    for (const char* key : {"CreateGestaoPrecosForm", "TCCorrentesCliForm"}) {
+        registered.keys << QString::fromLatin1(key);
+        RegisterWindow<TJanelaRegistadaForm>(registered.keys.last(), TWindowLifetime::PerRun, true);
+    }
+    main->UpdateCommandStates();
+    kv::ui::TPageControl* tabs = main->tabs();
+    TFormList& list = main->FormHosterHelper()->FormsList();
+    struct Case {
+        const char* command;
+        const char* caption;
+        int image;
+    };
+    // A create routine's row, then a window a command hosts itself.
+    const Case cases[] = {{"GestaoPrecos", "Gestão de Preços", 105},
+                          {"CCorrentesCli", "Contas Correntes de Clientes", 158}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        QAction* action = main->commandAction(QString::fromLatin1(c.command));
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        action->trigger();
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8(c.caption));
+        EXPECT_EQ(tabs->goList().count(QString::fromUtf8(c.caption)), 1);
+        const int entry = list.FindByInstance(tabs->currentWidget()->findChild<TJanelaRegistadaForm*>());
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(list[entry].ImageIndex, c.image);
+    }
+
+    // Another unit makes the window by its routine's name: the same one, or none yet.
+    QWidget* precos = RegisteredWindow(QStringLiteral("CreateGestaoPrecosForm"));
+    EXPECT_EQ(EnsureRegisteredWindow(QStringLiteral("CreateGestaoPrecosForm")), precos);
+    texts.clear();
+    EXPECT_EQ(EnsureRegisteredWindow(QStringLiteral("CreateDocumentosCliForm")), nullptr);
+    EXPECT_EQ(texts,
+              QStringList(QStringLiteral(
+                  "A janela \"Vendas/Clientes\" ainda não está disponível nesta versão do programa.")));
+    EXPECT_FALSE(main->commandAction(QStringLiteral("DocumentosCli"))->isEnabled());
 }
 
 TEST_F(MainFormFixture, HostingCaptionsHiddenTabsAndWindowsMadeElsewhere) {
@@ -482,6 +534,56 @@ TEST_F(MainFormFixture, ClassicMenusShowEachSectionOnceAndDisabledCommandsSayWhy
     EXPECT_FALSE(tabelas->menuAction()->isEnabled());
 }
 
+// The general tables menu as it reads on screen: "# title" for a group's title, "-" for
+// a separator, then the visible items.
+QStringList menuOutline(QMenu* menu) {
+    QStringList outline;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            outline << (a->text().isEmpty() ? QStringLiteral("-") : QStringLiteral("# ") + a->text());
+        else if (a->isVisible())
+            outline << a->text();
+    }
+    return outline;
+}
+
+TEST_F(MainFormFixture, TheGeneralTablesMenuFollowsItsGroupsEachOnce) {
+    auto main = makeMain();
+    const QStringList expected = {
+        "Tabela de Moedas", "Tabela de Séries", "Tabela de Ivas", "-", "Tabela de Tipos de Anotações",
+        "Tabela de Tipos de Anexos", "# Clientes/Fornecedores/Contactos", "Condições de Pagamento",
+        "Formas de Pagamento", "Tipos de Entidades", "Tabela de Tipos de Actividades (CAE)",
+        "Tabela de Regiões", "Tabela de Locais de Carga, Descarga e Expedição", "Tabela de Idiomas",
+        "Tabela de Cargos", "Tabela de Departamentos", "Tabela de Títulos", "Tabela de Fontes de Contactos",
+        "Tabela de Campanhas", "Tabela de Situações de Contactos", "Tabela de Categorias de Contactos",
+        "Tabela de Tipos de Telefones", "# Obras", "Tabela de Rúbricas", "Tabela de Tipologias",
+        "Tabela de Tipos de Obra", "Tabela de Estados de Obra", "Tabela de Estados de Fracções", "# Artigos",
+        "Tabela de Armazéns", "Tabela de Marcas", "Tabela de 1ª Família", "Tabela de 2ª Família",
+        "Tabela de Ivas", "Tabela de Unidades", "Tabela de Fórmulas", "Tabela de Categorias",
+        "Tabela de Composições", "Tabela de EcoREEE", "Tabela de EcoVALOR", "Tabela de Direitos de Autor",
+        "Tabela de Cores e Tamanhos", "Tabela de Estados de Stocks", "Tabela de Géneros",
+        "Tabela do Utilizador 1", "Tabela do Utilizador 2", "Tabela do Utilizador 3",
+        "Tabela de Técnicos de Produção", "Tabela de Tarefas de Produção", "# Pessoal",
+        "Tabela de Unidades de Trabalho", "Tabela de Nacionalidades", "Tabela de Profissões",
+        "Tabela de Categorias", "Tabela de Departamentos", "Tabela de Qualificações",
+        // The usage counters are never shown.
+        "# Equipamentos", "Tabela de Marcas", "Tabela de Tipos de Actividades (CAE)",
+        "Tabela de Tipos de Equipamentos", "Tabela de Unidades", "# Bancos", "Tabela de Classificações",
+        "Tabela de Tipos de Contas", "Tabela de Titulares", "# Seguros", "Tabela de Ramos"};
+    QMenu* tabelas = main->commandMenu(QStringLiteral("mnuTabelas"));
+    ASSERT_TRUE(tabelas);
+    EXPECT_EQ(menuOutline(tabelas), expected);
+    // The same menu under each of its places.
+    EXPECT_TRUE(menuHolds(main->classicMenu(QStringLiteral("&Ficheiros")), tabelas->menuAction(), QString()));
+    // Every item of the menu is the command it names: a table opened from a second group
+    // is the same command.
+    const QList<QAction*> items = tabelas->actions();
+    const auto ivas = std::count_if(items.begin(), items.end(), [&](QAction* a) {
+        return a->property("commandKey").toString() == QLatin1String("TabelaIvas");
+    });
+    EXPECT_EQ(ivas, 2);
+}
+
 TEST_F(MainFormFixture, TheSystemsOwnWindowsOpenFromTheirCommands) {
     auto main = makeMain();
     main->show();
@@ -568,7 +670,9 @@ TEST_F(MainFormFixture, ChangingCompanyRemakesHostedWindowsUnlessOneStaysOpen) {
     };
     ASSERT_TRUE(open());
     int chosen = 0;
-    main->chooseCompany = [&](TMyDM& d) { return ++chosen, d.InitEmpresa(kvtest::SystemFixture::companyName()); };
+    main->chooseCompany = [&](TMyDM& d) {
+        return ++chosen, d.InitEmpresa(kvtest::SystemFixture::companyName());
+    };
 
     // A window that will not close (unsaved work) keeps the company as it is.
     form->refuseClose = true;
@@ -729,6 +833,98 @@ TEST_F(MainFormFixture, StatusBarTitleAndClosing) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Quer encerrar a aplicação?")));
     answer = QMessageBox::Yes;
     EXPECT_TRUE(main->close());
+}
+
+TEST_F(MainFormFixture, HelpOpensAtTheTopicOfTheWindowWithTheFocus) {
+    QList<QUrl> opened;
+    bool opens = true;
+    struct Restore {
+        HelpOpener previous;
+        ~Restore() { SetHelpOpener(std::move(previous)); }
+    } restore{SetHelpOpener([&](const QUrl& page) {
+        opened << page;
+        return opens;
+    })};
+    RegisterRegisteredWindows();
+    auto main = makeMain();
+    main->show();
+
+    // Nothing installed: the command still answers, with a message.
+    QAction* ajuda = main->commandAction(QStringLiteral("ConsultarAjuda"));
+    ASSERT_TRUE(ajuda->isEnabled());
+    texts.clear();
+    ajuda->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("A ajuda não está instalada")));
+
+    const QString folder = dm->MainDir + QStringLiteral("/ajuda");
+    const QString contents = folder + QStringLiteral("/index.html");
+    writeFile(contents, QStringLiteral("<html></html>"));
+    writeFile(folder + QStringLiteral("/990001.html"), QStringLiteral("<html></html>"));
+    const TCommand* janela =
+        CommandRegistry::instance().commandByKey(QString::fromLatin1(kJanelaRegistadaCommand));
+    ASSERT_TRUE(main->RunCommand(*janela));
+    auto* window =
+        qobject_cast<TJanelaRegistadaForm*>(RegisteredWindow(QString::fromLatin1(kJanelaRegistadaOpener)));
+    ASSERT_TRUE(window);
+    auto* field = new QLineEdit(window);
+
+    struct Case {
+        const char* what;
+        QWidget* target;
+        int context;
+        QString page;
+    };
+    const Case cases[] = {
+        {"the contents", nullptr, 0, contents},
+        {"F1 in a window with a page of its own", field, 990001, folder + QStringLiteral("/990001.html")},
+        {"F1 in a window without one", field, 12345, contents},
+        {"F1 outside any window", main->homePanel(), 990001, contents},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        texts.clear();
+        window->HelpContext = c.context;
+        if (c.target)
+            QTest::keyClick(c.target, Qt::Key_F1);
+        else
+            ajuda->trigger();
+        EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(c.page)});
+        EXPECT_TRUE(texts.isEmpty());
+    }
+
+    // The settings may name another file; a desktop that cannot open it is told.
+    const QString other = home.path() + QStringLiteral("/manual/inicio.html");
+    writeFile(other, QStringLiteral("<html></html>"));
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Ficheiro_Ajuda"), other);
+    opened.clear();
+    opens = false;
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(other)});
+    EXPECT_EQ(texts, QStringList(QStringLiteral("Não foi possível abrir a ajuda!")));
+}
+
+TEST_F(MainFormFixture, StatusBarShowsItsImagesAndTheCertificateOfTheSettings) {
+    {
+        auto main = makeMain();
+        auto* certificado = main->findChild<QLabel*>(QStringLiteral("CertificadoPanel"));
+        ASSERT_TRUE(certificado);
+        // No certificate set: the panel claims none.
+        EXPECT_FALSE(certificado->isVisibleTo(main.get()));
+        for (int image : {124, 21, 86, 1}) {
+            auto* picture = main->findChild<QLabel*>(QStringLiteral("Image%1").arg(image));
+            ASSERT_TRUE(picture) << image;
+            EXPECT_FALSE(picture->pixmap().isNull()) << image;
+        }
+    }
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Certificado"),
+                                QStringLiteral("1234/AT"));
+    auto main = makeMain();
+    auto* certificado = main->findChild<QLabel*>(QStringLiteral("CertificadoPanel"));
+    EXPECT_TRUE(certificado->isVisibleTo(main.get()));
+    EXPECT_EQ(certificado->text(), QStringLiteral("Certificado n.º 1234/AT"));
 }
 
 TEST_F(MainFormFixture, OwnPasswordOnlyWithPodeMudarPassword) {
@@ -1083,6 +1279,8 @@ TEST_F(MainFormFixture, ViewsSwitchAndAreStoredPerUser) {
 }
 
 TEST_F(MainFormFixture, ScreenshotAfterLogin) {
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Certificado"),
+                                QStringLiteral("1234/AT"));
     auto main = makeMain();
     OpenerGuard openers;
     for (const char* key : {"CreateFichaClientesForm", "CreateFichaFornecedoresForm",

@@ -204,7 +204,7 @@ constexpr TCommand kCommands[] = {
      "", "mnuTabelasBancos"},
     // Carries the id it checks, so that it can be granted.
     {"Classificacoes", 60620, "Tabela de Classificações", nullptr, Command, 60620, "EnsureRubricasForm",
-     "", "mnuTabelasBancos | mnuTabelas # Bancos"},
+     "", "mnuTabelasBancos"},
 
     // Utilitários
     {"ListaContactos", 80500, "Lista de Contactos", nullptr, Command, 80500, "TContactosListForm",
@@ -919,123 +919,122 @@ constexpr TCommand kCommands[] = {
     {"AnalisePivotLiquidacoesMetodosFor", 0, "Análise Dinâmica de Pagamentos (Métodos de Liquidação)", nullptr, None, 0, nullptr,
      "Exploração > Análise de Documentos de Fornecedores > Tabelas Dinâmicas > Pagamentos", "expLiq > Fornecedores # Tabelas Dinâmicas", -1, nullptr, nullptr, cfDisabled},
 
-    // Reference tables: each opener checks 10700 itself. The general "Tabelas" menu
-    // holds them in in-place groups; the "Tabelas" menus of the ribbon groups link the
-    // same entries.
+    // Reference tables: each opener checks 10700 itself. The "Tabelas" menus of the
+    // ribbon groups link them in table order; the general "Tabelas" menu has an order
+    // of its own (kTabelasLayout below).
     {"TabelaMoedas", 0, "Tabela de Moedas", nullptr, Window, 10700, "AbrirTabelaMoedas",
-     "", "mnuTabelas"},
+     "", ""},
     {"TabelaSeries", 0, "Tabela de Séries", nullptr, Window, 10700, "AbrirTabelaSeries",
-     "", "mnuTabelas | mnuTabelasArquivo", -1, nullptr, nullptr, cfThenLoadSeries},
+     "", "mnuTabelasArquivo", -1, nullptr, nullptr, cfThenLoadSeries},
     {"TabelaIvas", 0, "Tabela de Ivas", nullptr, Window, 10700, "AbrirTabelaIvas",
-     "", "mnuTabelas | mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaTiposAnotacoes", 0, "Tabela de Tipos de Anotações", nullptr, Window, 10700, "AbrirTabelaTiposAnotacoes",
-     "", "mnuTabelas", -1, nullptr, nullptr, cfThenRefreshAnotacoes},
+     "", "", -1, nullptr, nullptr, cfThenRefreshAnotacoes},
     {"TabelaTiposAnexos", 0, "Tabela de Tipos de Anexos", nullptr, Window, 10700, "AbrirTabelaTiposAnexos",
-     "", "mnuTabelas", -1, nullptr, nullptr, cfThenRefreshAnexos},
+     "", "", -1, nullptr, nullptr, cfThenRefreshAnexos},
     {"TabelaCondicoesPagamento", 0, "Condições de Pagamento", nullptr, Window, 10700, "AbrirTabelaCondicoesPagamento",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaFormasPagamento", 0, "Formas de Pagamento", nullptr, Window, 10700, "AbrirTabelaFormasPagamento",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaTiposEntidades", 0, "Tipos de Entidades", nullptr, Window, 10700, "AbrirTabelaTiposEntidades",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaCAE", 0, "Tabela de Tipos de Actividades (CAE)", nullptr, Window, 10700, "AbrirTabelaCAE",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaRegioes", 0, "Tabela de Regiões", nullptr, Window, 10700, "AbrirTabelaRegioes",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaLocais", 0, "Tabela de Locais de Carga, Descarga e Expedição", nullptr, Window, 10700, "AbrirTabelaLocaisMenu",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaIdiomas", 0, "Tabela de Idiomas", nullptr, Window, 10700, "AbrirTabelaIdiomas",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes"},
+     "", "mnuTabelasClientes"},
     {"TabelaCargos", 0, "Tabela de Cargos", nullptr, Window, 10700, "AbrirTabelaCargos",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaDepartamentos", 0, "Tabela de Departamentos", nullptr, Window, 10700, "AbrirTabelaDepartamentos",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelas # Pessoal | mnuTabelasClientes"
-         " | mnuTabelasContactos | mnuTabelasPessoal | mnuTabelasArquivo"},
+     "", "mnuTabelasClientes | mnuTabelasContactos | mnuTabelasPessoal | mnuTabelasArquivo"},
     {"TabelaTitulos", 0, "Tabela de Títulos", nullptr, Window, 10700, "AbrirTabelaTitulos",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaCrmFontes", 0, "Tabela de Fontes de Contactos", nullptr, Window, 10700, "AbrirTabelaCrmFontes",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaCrmCampanhas", 0, "Tabela de Campanhas", nullptr, Window, 10700, "AbrirTabelaCrmCampanhas",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaCrmSituacoes", 0, "Tabela de Situações de Contactos", nullptr, Window, 10700, "AbrirTabelaCrmSituacoes",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaCrmCategorias", 0, "Tabela de Categorias de Contactos", nullptr, Window, 10700, "AbrirTabelaCrmCategorias",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     {"TabelaTiposTelefones", 0, "Tabela de Tipos de Telefones", nullptr, Window, 10700, "AbrirTabelaTiposTelefones",
-     "", "mnuTabelas # Clientes/Fornecedores/Contactos | mnuTabelasClientes | mnuTabelasContactos"},
+     "", "mnuTabelasClientes | mnuTabelasContactos"},
     // Checks 10501 before its opener checks 10700; it carries 10501 so that it can be granted.
     {"TabelaRubricas", 10501, "Tabela de Rúbricas", nullptr, Command, 10501, "AbrirTabelaRubricas",
-     "", "mnuTabelas # Obras | mnuTabelasObras"},
+     "", "mnuTabelasObras"},
     {"TabelaTipologias", 0, "Tabela de Tipologias", nullptr, Window, 10700, "AbrirTabelaTipologias",
-     "", "mnuTabelas # Obras | mnuTabelasObras"},
+     "", "mnuTabelasObras"},
     {"TabelaTiposObra", 0, "Tabela de Tipos de Obra", nullptr, Window, 10700, "AbrirTabelaTiposObra",
-     "", "mnuTabelas # Obras | mnuTabelasObras"},
+     "", "mnuTabelasObras"},
     {"TabelaEstadosObra", 0, "Tabela de Estados de Obra", nullptr, Window, 10700, "AbrirTabelaEstadosObra",
-     "", "mnuTabelas # Obras | mnuTabelasObras"},
+     "", "mnuTabelasObras"},
     {"TabelaEstadosFraccoes", 0, "Tabela de Estados de Fracções", nullptr, Window, 10700, "AbrirTabelaEstadosFraccoes",
-     "", "mnuTabelas # Obras | mnuTabelasObras"},
+     "", "mnuTabelasObras"},
     {"TabelaArmazens", 0, "Tabela de Armazéns", nullptr, Window, 10700, "AbrirTabelaArmazens",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaMarcas", 0, "Tabela de Marcas", nullptr, Window, 10700, "AbrirTabelaMarcas",
-     "", "mnuTabelas # Artigos | mnuTabelas # Equipamentos | mnuTabelasArtigos | mnuTabelasEquipamentos"},
+     "", "mnuTabelasArtigos | mnuTabelasEquipamentos"},
     {"TabelaFamilias", 0, "Tabela de 1ª Família", nullptr, Window, 10700, "AbrirTabelaFamilias",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaSubFamilias", 0, "Tabela de 2ª Família", nullptr, Window, 10700, "AbrirTabelaSubFamilias",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaUnidades", 0, "Tabela de Unidades", nullptr, Window, 10700, "AbrirTabelaUnidades",
-     "", "mnuTabelas # Artigos | mnuTabelas # Equipamentos | mnuTabelasArtigos | mnuTabelasEquipamentos"},
+     "", "mnuTabelasArtigos | mnuTabelasEquipamentos"},
     {"TabelaFormulas", 0, "Tabela de Fórmulas", nullptr, Window, 10700, "AbrirTabelaFormulas",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaCategoriasArtigos", 0, "Tabela de Categorias", nullptr, Window, 10700, "AbrirTabelaCategoriasArtigos",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaComposicoes", 0, "Tabela de Composições", nullptr, Window, 10700, "AbrirTabelaComposicoes",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaEcoREEE", 0, "Tabela de EcoREEE", nullptr, Window, 10700, "AbrirTabelaEcoREEE",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaEcoValor", 0, "Tabela de EcoVALOR", nullptr, Window, 10700, "AbrirTabelaEcoValor",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaDireitosAutor", 0, "Tabela de Direitos de Autor", nullptr, Window, 10700, "AbrirTabelaDireitosAutor",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaTiposGrelhas", 0, "Tabela de Cores e Tamanhos", nullptr, Window, 10700, "AbrirTabelaTiposGrelhas",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaEstadosStock", 0, "Tabela de Estados de Stocks", nullptr, Window, 10700, "AbrirTabelaEstadosStock",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaGeneros", 0, "Tabela de Géneros", nullptr, Window, 10700, "AbrirTabelaGeneros",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaUser1", 0, "Tabela do Utilizador 1", nullptr, Window, 10700, "AbrirTabelaUser1",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaUser2", 0, "Tabela do Utilizador 2", nullptr, Window, 10700, "AbrirTabelaUser2",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaUser3", 0, "Tabela do Utilizador 3", nullptr, Window, 10700, "AbrirTabelaUser3",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos"},
+     "", "mnuTabelasArtigos"},
     {"TabelaTecnicosProducao", 0, "Tabela de Técnicos de Produção", nullptr, Window, 10700, "AbrirTabelaPessoal",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos | mnuTabelasProducao"},
+     "", "mnuTabelasArtigos | mnuTabelasProducao"},
     {"TabelaTarefasProducao", 0, "Tabela de Tarefas de Produção", nullptr, Window, 10700, "AbrirTabelaTarefasProducao",
-     "", "mnuTabelas # Artigos | mnuTabelasArtigos | mnuTabelasProducao"},
+     "", "mnuTabelasArtigos | mnuTabelasProducao"},
     {"TabelaUnidadesTrabalho", 0, "Tabela de Unidades de Trabalho", nullptr, Window, 10700, "AbrirTabelaUnidadesTrabalho",
-     "", "mnuTabelas # Pessoal | mnuTabelasPessoal"},
+     "", "mnuTabelasPessoal"},
     {"TabelaNacionalidades", 0, "Tabela de Nacionalidades", nullptr, Window, 10700, "AbrirTabelaNacionalidades",
-     "", "mnuTabelas # Pessoal | mnuTabelasPessoal"},
+     "", "mnuTabelasPessoal"},
     {"TabelaProfissoes", 0, "Tabela de Profissões", nullptr, Window, 10700, "AbrirTabelaProfissoes",
-     "", "mnuTabelas # Pessoal | mnuTabelasPessoal"},
+     "", "mnuTabelasPessoal"},
     {"TabelaCategoriasPessoas", 0, "Tabela de Categorias", nullptr, Window, 10700, "AbrirTabelaCategoriasPessoas",
-     "", "mnuTabelas # Pessoal | mnuTabelasPessoal"},
+     "", "mnuTabelasPessoal"},
     {"TabelaQualificacoes", 0, "Tabela de Qualificações", nullptr, Window, 10700, "AbrirTabelaQualificacoes",
-     "", "mnuTabelas # Pessoal | mnuTabelasPessoal"},
+     "", "mnuTabelasPessoal"},
     {"TabelaActividadesEquipamentos", 0, "Tabela de Actividades", nullptr, Window, 10700, "AbrirTabelaActividadesEquipamentos",
-     "", "mnuTabelas # Equipamentos | mnuTabelasEquipamentos"},
+     "", "mnuTabelasEquipamentos"},
     {"TabelaTiposEquipamentos", 0, "Tabela de Tipos de Equipamentos", nullptr, Window, 10700, "AbrirTabelaTiposEquipamentos",
-     "", "mnuTabelas # Equipamentos | mnuTabelasEquipamentos"},
+     "", "mnuTabelasEquipamentos"},
     {"TabelaContadores", 0, "Tabela de Contadores de Utilização", nullptr, Window, 10700, "AbrirTabelaContadores",
-     "", "mnuTabelas # Equipamentos | mnuTabelasEquipamentos", -1, nullptr, nullptr, cfHidden},
+     "", "mnuTabelasEquipamentos", -1, nullptr, nullptr, cfHidden},
     {"TabelaRubricasEquipamentos", 0, "Tabela de Rúbricas de Custos de Equipamentos", nullptr, Command, 10700,
      "AbrirTabelaRubricasEquipamentos", "", "mnuTabelasEquipamentos"},
     {"TabelaTiposContas", 0, "Tabela de Tipos de Contas", nullptr, Window, 10700, "AbrirTabelaTiposContas",
-     "", "mnuTabelasBancos | mnuTabelas # Bancos"},
+     "", "mnuTabelasBancos"},
     {"TabelaTitulares", 0, "Tabela de Titulares", nullptr, Window, 10700, "AbrirTabelaTitulares",
-     "", "mnuTabelasBancos | mnuTabelas # Bancos"},
+     "", "mnuTabelasBancos"},
     {"TabelaRamosSeguros", 0, "Tabela de Ramos", nullptr, Window, 10700, "AbrirTabelaRamosSeguros",
-     "", "mnuTabelas # Seguros | mnuTabelasSeguros"},
+     "", "mnuTabelasSeguros"},
     {"TabelaTiposArquivo", 0, "Tabela de Tipos de Arquivo", nullptr, Window, 10700, "AbrirTabelaTiposArquivo",
      "", "mnuTabelasArquivo", -1, nullptr, nullptr, cfThenRefreshAnexos},
     {"TabelaCategoriasArquivo", 0, "Tabela de Categorias de Arquivos", nullptr, Window, 10700, "AbrirTabelaCategoriasArquivo",
@@ -1228,6 +1227,71 @@ constexpr THomeButton kHomeButtons[] = {
     {"Operações com Artigos", "Assistências Técnicas", "AssistenciasTecnicas", nullptr, -1},
 };
 
+// The create routines of the windows the main window hosts, with their tabs.
+// clang-format off
+constexpr THostedWindow kHostedWindows[] = {
+    {"CreateDocumentosCliForm", "TDocFactCliForm", "Vendas/Clientes", 174},
+    {"CreateDocumentosForForm", "TDocFactForForm", "Compras/Fornecedores", 175},
+    {"CreateDocGuiasCliForm", "TDocGuiasCliForm", "Guias/Clientes", 174},
+    {"CreateDocGuiasForForm", "TDocGuiasForForm", "Guias/Fornecedores", 175},
+    {"CreateDocOutrosCliForm", "TDocOutrosCliForm", "Diversos/Clientes", 174},
+    {"CreateDocOutrosForForm", "TDocOutrosForForm", "Diversos/Fornecedores", 175},
+    {"CreateEncomendasCliForm", "TEncomendasCliForm", "Encomendas/Clientes", 174},
+    {"CreateEncomendasForForm", "TEncomendasForForm", "Encomendas/Fornecedores", 175},
+    {"CreateOrcamentosCliForm", "TOrcamentosCliForm", "Orçamentos/Clientes", 174},
+    {"CreateOrcamentosForForm", "TOrcamentosForForm", "Orçamentos/Fornecedores", 175},
+    {"CreateMovStocksObrasForm", "TMovStocksObrasForm", "Entradas e Saídas de Obra", 88},
+    {"CreateMovStocksArmzForm", "TMovStocksArmzForm", "Entradas e Saídas de Armazém", 88},
+    {"CreateDocInventariosForm", "TDocInventariosForm", "Inventários", 88},
+    {"CreateLiquidacoesCliForm", "TLiquidacoesCliForm", "Liquidações/Clientes", 174},
+    {"CreateLiquidacoesForForm", "TLiquidacoesForForm", "Liquidações/Fornecedores", 175},
+    {"CreateAutosMedicaoCliForm", "TAutosMedicaoCliForm", "Autos Medição/Clientes", 174},
+    {"CreateAutosMedicaoForForm", "TAutosMedicaoForForm", "Autos Medição/Fornecedores", 175},
+    {"CreateProducoesForm", "TProducoesForm", "Ordem de Produção", 118},
+    {"CreateBankMovsForm", "TBankMovsForm", "Bancos", 117},
+    {"CreateGestaoPrecosForm", "TGestaoPrecosForm", "Gestão de Preços", 105},
+    {"CreateFichaCompostosForm", "TFichaCompostosForm", "Gestão de Artigos Compostos", 105},
+    {"CreateArquivoDigitalForm", "TArquivoDigitalForm", "Arquivo Digital", 154},
+    {"CreateUserDlgForm", "TUserDlgForm", "Gestão de Utilizadores", 124},
+    {"CreateFichaClientesForm", "TFichaClientesForm", "Ficha de Clientes", 103},
+    {"CreateFichaFornecedoresForm", "TFichaFornecedoresForm", "Ficha de Fornecedores", 104},
+    {"CreateFichaArtigosForm", "TFichaArtigosForm", "Ficha de Artigos", 105},
+    {"CreateFichaObrasForm", "TFichaObrasForm", "Ficha de Obras", 40},
+    {"CreateFichaEquipamentosForm", "TFichaEquipamentosForm", "Ficha de Equipamentos", 131},
+    {"CreateFichaPessoalForm", "TFichaPessoalForm", "Ficha de Pessoal", 73},
+    {"CreateFichaVendedoresForm", "TFichaVendedoresForm", "Ficha de Vendedores", 102},
+};
+
+// The general "Tabelas" menu: the tables every area uses, then one in-place group per
+// area, each once. A table of several areas stands in each of their groups.
+constexpr const char* kClientes = "Clientes/Fornecedores/Contactos";
+constexpr TMenuLayoutItem kTabelasLayout[] = {
+    {"", "TabelaMoedas"}, {"", "TabelaSeries"}, {"", "TabelaIvas"}, {"", nullptr},
+    {"", "TabelaTiposAnotacoes"}, {"", "TabelaTiposAnexos"},
+    {kClientes, "TabelaCondicoesPagamento"}, {kClientes, "TabelaFormasPagamento"},
+    {kClientes, "TabelaTiposEntidades"}, {kClientes, "TabelaCAE"}, {kClientes, "TabelaRegioes"},
+    {kClientes, "TabelaLocais"}, {kClientes, "TabelaIdiomas"}, {kClientes, "TabelaCargos"},
+    {kClientes, "TabelaDepartamentos"}, {kClientes, "TabelaTitulos"}, {kClientes, "TabelaCrmFontes"},
+    {kClientes, "TabelaCrmCampanhas"}, {kClientes, "TabelaCrmSituacoes"}, {kClientes, "TabelaCrmCategorias"},
+    {kClientes, "TabelaTiposTelefones"},
+    {"Obras", "TabelaRubricas"}, {"Obras", "TabelaTipologias"}, {"Obras", "TabelaTiposObra"},
+    {"Obras", "TabelaEstadosObra"}, {"Obras", "TabelaEstadosFraccoes"},
+    {"Artigos", "TabelaArmazens"}, {"Artigos", "TabelaMarcas"}, {"Artigos", "TabelaFamilias"},
+    {"Artigos", "TabelaSubFamilias"}, {"Artigos", "TabelaIvas"}, {"Artigos", "TabelaUnidades"},
+    {"Artigos", "TabelaFormulas"}, {"Artigos", "TabelaCategoriasArtigos"}, {"Artigos", "TabelaComposicoes"},
+    {"Artigos", "TabelaEcoREEE"}, {"Artigos", "TabelaEcoValor"}, {"Artigos", "TabelaDireitosAutor"},
+    {"Artigos", "TabelaTiposGrelhas"}, {"Artigos", "TabelaEstadosStock"}, {"Artigos", "TabelaGeneros"},
+    {"Artigos", "TabelaUser1"}, {"Artigos", "TabelaUser2"}, {"Artigos", "TabelaUser3"},
+    {"Artigos", "TabelaTecnicosProducao"}, {"Artigos", "TabelaTarefasProducao"},
+    {"Pessoal", "TabelaUnidadesTrabalho"}, {"Pessoal", "TabelaNacionalidades"}, {"Pessoal", "TabelaProfissoes"},
+    {"Pessoal", "TabelaCategoriasPessoas"}, {"Pessoal", "TabelaDepartamentos"}, {"Pessoal", "TabelaQualificacoes"},
+    {"Equipamentos", "TabelaMarcas"}, {"Equipamentos", "TabelaCAE"}, {"Equipamentos", "TabelaTiposEquipamentos"},
+    {"Equipamentos", "TabelaUnidades"}, {"Equipamentos", "TabelaContadores"},
+    {"Bancos", "Classificacoes"}, {"Bancos", "TabelaTiposContas"}, {"Bancos", "TabelaTitulares"},
+    {"Seguros", "TabelaRamosSeguros"},
+};
+// clang-format on
+
 // The order is part of the stored favourites: items are stored by position.
 constexpr TNavItem kNavItems[] = {
     {"Envio de Emails/SMS", "EnvioEmailsSMS"},
@@ -1257,6 +1321,30 @@ std::span<const THomeButton> HomeButtons() {
 }
 std::span<const TNavItem> NavItems() {
     return kNavItems;
+}
+
+std::span<const THostedWindow> HostedWindows() {
+    return kHostedWindows;
+}
+
+const THostedWindow* FindHostedWindow(const QString& routine) {
+    for (const THostedWindow& w : kHostedWindows)
+        if (routine == QLatin1String(w.routine)) return &w;
+    return nullptr;
+}
+
+std::span<const TMenuLayoutItem> MenuLayout(const QString& menuKey) {
+    if (menuKey == QLatin1String("mnuTabelas")) return kTabelasLayout;
+    return {};
+}
+
+QList<TCommandPlace> TCommand::menuPlaces() const {
+    QList<TCommandPlace> result;
+    const QString tabelas = QStringLiteral("mnuTabelas");
+    for (const TMenuLayoutItem& item : MenuLayout(tabelas))
+        if (item.command && qstrcmp(item.command, key) == 0)
+            result.append({tabelas, {}, QString::fromUtf8(item.section)});
+    return result + parsePlaces(menus);
 }
 
 QList<TCommandPlace> TCommand::parsePlaces(const char* places) {
@@ -1295,11 +1383,7 @@ CommandRegistry& CommandRegistry::instance() {
 
 bool CommandRegistry::registerOpener(const QString& key, Opener opener) {
     m_openers.insert(key, std::move(opener));
-    for (const TCommand& command : kCommands)
-        if (command.opener && key == QLatin1String(command.opener)) return true;
-    for (const TCommand* command : std::as_const(m_added))
-        if (command->opener && key == QLatin1String(command->opener)) return true;
-    return false;
+    return commandByOpener(key) != nullptr;
 }
 
 bool CommandRegistry::addCommand(const TCommand& command) {
@@ -1354,6 +1438,14 @@ bool CommandRegistry::open(const TCommand& command, const QString& argument) con
 bool CommandRegistry::open(int menuId, const QString& argument) const {
     const TCommand* command = commandById(menuId);
     return command && open(*command, argument);
+}
+
+const TCommand* CommandRegistry::commandByOpener(const QString& opener) const {
+    for (const TCommand& command : kCommands)
+        if (command.opener && opener == QLatin1String(command.opener)) return &command;
+    for (const TCommand* command : std::as_const(m_added))
+        if (command->opener && opener == QLatin1String(command->opener)) return command;
+    return nullptr;
 }
 
 QList<const TCommand*> CommandRegistry::commandsIn(const QString& root) const {

@@ -80,7 +80,9 @@ struct TCommand {
         return rightKind == TRightKind::ItemId ? menuId : rightId;
     }
     QList<TCommandPlace> ribbonPlaces() const { return parsePlaces(ribbon); }
-    QList<TCommandPlace> menuPlaces() const { return parsePlaces(menus); }
+    // Its places in menus: those written in the row, after those of the menus laid out
+    // in an order of their own that list it.
+    QList<TCommandPlace> menuPlaces() const;
 
     static QList<TCommandPlace> parsePlaces(const char* places);
 };
@@ -110,6 +112,24 @@ struct TNavItem {
     const char* command;
 };
 
+// A window hosted as a tab through a create routine of the main window's: the routine
+// (the opener key its commands name, and the name other units make the window by), the
+// window's class, its tab caption and 16-pixel image. The subsystem that owns the
+// window registers it under the routine's name; until then the row stands alone.
+struct THostedWindow {
+    const char* routine;
+    const char* formClass;
+    const char* caption; // UTF-8
+    int image;
+};
+
+// An item of a menu laid out in an order of its own: the in-place group it stands in
+// ("" above the groups) and the command's key; a null key is a separator.
+struct TMenuLayoutItem {
+    const char* section;
+    const char* command;
+};
+
 // An id the rights editor offers: every id some command checks, with the caption of
 // the command that carries it as its menu id.
 struct TRightEntry {
@@ -125,6 +145,12 @@ std::span<const TRibbonGroup> RibbonGroups(); // tabs and their groups, left to 
 std::span<const TClassicMenu> ClassicMenus(); // the classic menu bar, left to right
 std::span<const THomeButton> HomeButtons();   // the 26 home buttons, by index
 std::span<const TNavItem> NavItems();         // the "Utilitários" items, by index
+std::span<const THostedWindow> HostedWindows();
+// The row of a create routine; null when the routine is none of the table's.
+const THostedWindow* FindHostedWindow(const QString& routine);
+// The items of a Menu row that is laid out in its own order rather than by the places
+// of the rows (the general "Tabelas" menu); empty for every other menu.
+std::span<const TMenuLayoutItem> MenuLayout(const QString& menuKey);
 
 inline constexpr const char* kAppMenuRoot = "Aplicação";
 
@@ -164,6 +190,8 @@ public:
 
     const TCommand* commandById(int menuId) const { return m_byId.value(menuId); }
     const TCommand* commandByKey(const QString& key) const { return m_byKey.value(key); }
+    // The first command (table rows, then added ones) that opens through `opener`.
+    const TCommand* commandByOpener(const QString& opener) const;
     const QHash<int, const TCommand*>& commandsById() const { return m_byId; }
     // Rows that name `root` as the root of one of their places, in table order.
     QList<const TCommand*> commandsIn(const QString& root) const;

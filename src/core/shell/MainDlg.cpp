@@ -7,13 +7,16 @@
 #include "core/rights/Acessos.h"
 #include "core/session/LoginDlg.h"
 #include "core/session/MainModule.h"
+#include "core/session/ProgramSettings.h"
 #include "core/session/SelectEmpresaDlg.h"
 #include "core/shell/AboutDlg.h"
 #include "core/shell/Commands.h"
+#include "core/shell/Help.h"
 #include "core/shell/TiposDocumento.h"
 #include "core/users/NewUserDlg.h"
 #include "core/windows/ContentForm.h"
 #include "core/windows/OpenUrl.h"
+#include "core/windows/HelpKey.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
@@ -48,7 +51,6 @@ namespace {
 
 const QString kFavoritosSection = QStringLiteral("MainNavBar_Favoritos");
 const QString kToolBars = QStringLiteral("ToolBars");
-const QString kCertificado = QStringLiteral("Certificado n.º 0000/AT");
 
 QString keyOf(const TCommand& c) {
     return QString::fromLatin1(c.key);
@@ -86,10 +88,20 @@ private:
     QMenu* m_popup;
 };
 
-QLabel* statusPanel(int width) {
+// A status-bar panel: its image, then its text (the label answered).
+QLabel* statusPanel(QStatusBar* bar, int image, int width, int stretch = 0) {
+    auto* panel = new QWidget;
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("Image%1").arg(image));
+    picture->setPixmap(ImageList::icon(image).pixmap(16));
+    layout->addWidget(picture);
     auto* label = new QLabel;
-    if (width > 0) label->setMinimumWidth(width);
-    label->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(label, 1);
+    if (width > 0) panel->setMinimumWidth(width);
+    bar->addWidget(panel, stretch);
     return label;
 }
 
@@ -134,6 +146,7 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     menuBar()->hide();
 
     registerOpeners();
+    InstallHelpKey(this);
     CommandRegistry::instance().setAccessCheck([](int rightId, TRightKind kind) {
         return kind == TRightKind::Print ? UserAcessos().Imprime(rightId) : UserAcessos().Acede(rightId);
     });
@@ -216,6 +229,7 @@ void TMainForm::buildCommands() {
     for (const TCommand& c : Commands()) {
         const QString key = keyOf(c);
         for (const TCommandPlace& place : c.menuPlaces()) {
+            if (!MenuLayout(place.root).empty()) continue; // laid out below, in its own order
             QMenu* target = m_classicMenus.value(place.root);
             const bool classic = target != nullptr;
             if (!target)
@@ -224,6 +238,15 @@ void TMainForm::buildCommands() {
             if (!target) continue;
             for (const QString& sub : place.path) target = subMenu(target, sub);
             addToMenu(target, place.section, classic ? classicAction(key) : m_actions.value(key));
+        }
+    }
+    for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
+        for (const TMenuLayoutItem& item : MenuLayout(it.key())) {
+            if (item.command)
+                addToMenu(it.value(), QString::fromUtf8(item.section),
+                          m_actions.value(QString::fromLatin1(item.command)));
+            else
+                it.value()->addSeparator();
         }
     }
 }
@@ -476,10 +499,13 @@ void TMainForm::registerOpeners() {
         writeUserSetting(kToolBars, QStringLiteral("VistaClassica"), QStringLiteral("1"));
     });
     own("TMainForm.VisitarInternet", [] { OpenURL(kMakerWeb); });
-    own("TMainForm.EnviarEmail",
-        [] { OpenURL(QStringLiteral("mailto:") + kMakerMail, QStringLiteral("Não foi possível chamar o programa de correio!")); });
+    own("TMainForm.EnviarEmail", [] {
+        OpenURL(QStringLiteral("mailto:") + kMakerMail,
+                QStringLiteral("Não foi possível chamar o programa de correio!"));
+    });
     own("TMainForm.Sair", [this] { close(); });
     own("TMainForm.AcercaDe", [] { EnsureAboutForm()->Execute(); });
+    own("TMainForm.ConsultarAjuda", [] { ShowHelp(); });
     own("TBackupsForm.ExecBackup", [this] {
         TBackupsForm form(BackupsContextOf(m_dm), this);
         form.ExecBackup();
@@ -633,9 +659,10 @@ void TMainForm::buildNavigation() {
 }
 
 void TMainForm::buildStatusBar() {
-    m_userLabel = statusPanel(150);
+    QStatusBar* bar = statusBar();
+    m_userLabel = statusPanel(bar, 124, 150);
     m_userLabel->setObjectName(QStringLiteral("UserPanel"));
-    m_dateLabel = statusPanel(150);
+    m_dateLabel = statusPanel(bar, 21, 150);
     m_dateLabel->setObjectName(QStringLiteral("DatePanel"));
     auto* seriesBar = new QWidget;
     auto* seriesLayout = new QHBoxLayout(seriesBar);
@@ -645,19 +672,21 @@ void TMainForm::buildStatusBar() {
     m_series->setObjectName(QStringLiteral("barSeries"));
     m_series->setMinimumWidth(110);
     seriesLayout->addWidget(m_series);
-    m_seriesName = statusPanel(110);
+    m_seriesName = new QLabel;
     m_seriesName->setObjectName(QStringLiteral("barStaticSeriesName"));
+    m_seriesName->setMinimumWidth(110);
     m_seriesName->setText(QStringLiteral("- Sem Série"));
     seriesLayout->addWidget(m_seriesName);
-    m_certLabel = statusPanel(80);
-    m_certLabel->setText(kCertificado);
-    m_companyLabel = statusPanel(0);
+    bar->addWidget(seriesBar);
+    // The certificate of the installation; without one the panel claims none.
+    m_certLabel = statusPanel(bar, 86, 80);
+    m_certLabel->setObjectName(QStringLiteral("CertificadoPanel"));
+    const QString certificado = SoftwareCertificateSetting(m_dm);
+    m_certLabel->setText(certificado.isEmpty() ? QString()
+                                               : QStringLiteral("Certificado n.º ") + certificado);
+    m_certLabel->parentWidget()->setVisible(!certificado.isEmpty());
+    m_companyLabel = statusPanel(bar, 1, 0, 1);
     m_companyLabel->setObjectName(QStringLiteral("CompanyPanel"));
-    statusBar()->addWidget(m_userLabel);
-    statusBar()->addWidget(m_dateLabel);
-    statusBar()->addWidget(seriesBar);
-    statusBar()->addWidget(m_certLabel);
-    statusBar()->addWidget(m_companyLabel, 1);
     connect(m_series, &QComboBox::activated, this, [this](int index) {
         const QString line = m_series->itemText(index);
         m_dm.SetSerie(GetCodeFromCodeDesc(line));

@@ -3,6 +3,7 @@
 #include "core/common/Anexos.h"
 #include "core/companies/DefGeralDlg.h"
 #include "core/companies/EmpresasDlg.h"
+#include "core/shell/Help.h"
 #include "core/sqltools/QueryBuilderDlg.h"
 #include "core/users/UserDlg.h"
 #include "core/windows/ContentForm.h"
@@ -43,6 +44,7 @@ void installAnexosDialogs() {
 void RegisterCoreWindows() {
     kv::InstallMessageBoxes();
     installAnexosDialogs();
+    kv::SetHelpOpener([](const QUrl& page) { return QDesktopServices::openUrl(page); });
     InstallGridServices();
     RegisterUserDlgForm();
     RegisterEmpresasDlgForm();

@@ -27,6 +27,17 @@ bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowL
 // The window kept for the key; null when none is.
 QWidget* RegisteredWindow(const QString& key);
 
+// Makes sure the window registered under `key` exists, without running it: made over the
+// run's data module and, when hosted, placed in its tab (still hidden; the window's
+// Execute shows it). A hosted window's tab takes the caption and image of its create
+// routine (HostedWindows()), else those of the command that hosts it. Null, with a
+// message naming the window, when no subsystem registered it; null also for a window
+// that is not kept between openings (it lives only while it runs).
+QWidget* EnsureRegisteredWindow(const QString& key);
+
+// Drops the registration and the window kept for the key.
+void UnregisterWindow(const QString& key);
+
 // The form is made as Form(TMyDM&, QWidget* parent) and run by its Execute().
 template <class Form> bool RegisterWindow(const QString& key, TWindowLifetime lifetime, bool hosted) {
     return RegisterWindowOpener(

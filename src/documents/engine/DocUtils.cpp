@@ -3,6 +3,7 @@
 #include "core/common/Codes.h"
 #include "core/common/Ean.h"
 #include "core/common/Numbers.h"
+#include "core/session/MainModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Db.h"
 
@@ -14,7 +15,8 @@ using namespace kv::db;
 TDocItem::TDocItem(int numero, int ano, const QString& tipo, const QString& serie)
     : Numero(numero), Ano(ano), Tipo(tipo), Serie(serie) {}
 
-TDocItem::TDocItem(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI)
+TDocItem::TDocItem(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS,
+                   int userI)
     : Numero(numero), Ano(ano), Tipo(tipo), Serie(serie), UserI(userI), UserS(userS) {}
 
 QString TDocItem::ToString() const {
@@ -39,13 +41,15 @@ int TDocList::Add(int numero, int ano, const QString& tipo, const QString& serie
     return Add(std::make_unique<TDocItem>(numero, ano, tipo, serie));
 }
 
-int TDocList::Add(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS, int userI) {
+int TDocList::Add(int numero, int ano, const QString& tipo, const QString& serie, const QString& userS,
+                  int userI) {
     return Add(std::make_unique<TDocItem>(numero, ano, tipo, serie, userS, userI));
 }
 
 SqlCondition DocKeyFilter(int numero, const QString& tipo, int ano, const QString& serie) {
     SqlCondition c;
-    c.sql = QStringLiteral("(NUMERO=:DK_NUMERO)AND(TIPO_DOC=:DK_TIPO_DOC)AND(ANO=:DK_ANO)AND(SERIE=:DK_SERIE)");
+    c.sql =
+        QStringLiteral("(NUMERO=:DK_NUMERO)AND(TIPO_DOC=:DK_TIPO_DOC)AND(ANO=:DK_ANO)AND(SERIE=:DK_SERIE)");
     c.params.insert(QStringLiteral("DK_NUMERO"), numero);
     c.params.insert(QStringLiteral("DK_TIPO_DOC"), tipo);
     c.params.insert(QStringLiteral("DK_ANO"), ano);
@@ -105,11 +109,27 @@ MargensConfig MargensConfigFrom(kv::DataSet& tabGeral) {
     return c;
 }
 
-bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas, const MargensConfig& cfg) {
+MargensConfig MargensConfigOf(const TMyDM& dm) {
+    MargensConfig c;
+    c.lucroIgnoraIva = dm.cfgLUCRO_IGNORA_IVA;
+    c.lucroTipo = dm.cfgLUCRO_TIPO;
+    c.decimaisPreco = dm.cfgA_DECIMAIS_PRECO;
+    return c;
+}
+
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas) {
+    const TMyDM* dm = CurrentDataModule();
+    return dm && RecalcMargensArtigo(artigo, precos, ivas, MargensConfigOf(*dm));
+}
+
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas,
+                         const MargensConfig& cfg) {
     if (!artigo || !precos || !ivas) return false;
     // Fresh rates: a database table is read again (a memory table keeps its rows).
-    if (ivas->active()) ivas->refresh();
-    else ivas->open();
+    if (ivas->active())
+        ivas->refresh();
+    else
+        ivas->open();
     if (artigo->state() == kv::DataSetState::Browse) artigo->edit();
     const int ivaVenda = artigo->value(QStringLiteral("IVA_VENDA_ID")).toInt();
     const int ivaCompra = artigo->value(QStringLiteral("IVA_COMPRA_ID")).toInt();
@@ -126,7 +146,8 @@ bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* 
             artigo->setValue(preco, kv::RoundToDecimals(cfg.decimaisPreco, p));
         } else if (margem < 0 && i > 1) {
             const double primeiro = artigo->value(QStringLiteral("PRECO_VENDA1")).toDouble();
-            artigo->setValue(preco, kv::RoundToDecimals(cfg.decimaisPreco, CalcPrecoVenda(cfg.lucroTipo, primeiro, margem)));
+            artigo->setValue(preco, kv::RoundToDecimals(cfg.decimaisPreco,
+                                                        CalcPrecoVenda(cfg.lucroTipo, primeiro, margem)));
         }
     }
     return true;
@@ -134,18 +155,24 @@ bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* 
 
 double CalcPrecoVenda(int tipoLucro, double custo, double margem) {
     switch (tipoLucro) {
-    case cfgTMFraca: return custo * (1 + margem / 100);
-    case cfgTMForte: return margem >= 100 ? 0 : custo / (1 - margem / 100);
-    default: return custo * margem;
+    case cfgTMFraca:
+        return custo * (1 + margem / 100);
+    case cfgTMForte:
+        return margem >= 100 ? 0 : custo / (1 - margem / 100);
+    default:
+        return custo * margem;
     }
 }
 
 double CalcMargemLucro(int tipoLucro, double custo, double preco) {
     if (custo == 0 && preco == 0) return 0;
     switch (tipoLucro) {
-    case cfgTMForte: return (1 - custo / (preco == 0 ? 1 : preco)) * 100;
-    case cfgTMFraca: return custo == 0 ? 100 : (preco / custo - 1) * 100;
-    default: return custo == 0 ? 1 : preco / custo;
+    case cfgTMForte:
+        return (1 - custo / (preco == 0 ? 1 : preco)) * 100;
+    case cfgTMFraca:
+        return custo == 0 ? 100 : (preco / custo - 1) * 100;
+    default:
+        return custo == 0 ? 1 : preco / custo;
     }
 }
 
@@ -154,7 +181,9 @@ double CalcRacio(double x, double y) {
     return x / y;
 }
 
-double CalcPercentagem(double x, double y) { return 100 * CalcRacio(x, y); }
+double CalcPercentagem(double x, double y) {
+    return 100 * CalcRacio(x, y);
+}
 
 namespace {
 
@@ -186,10 +215,11 @@ QString takeCode(Database& db, const QString& filial, const CounterColumns& cols
                  QString* reason) {
     if (reason) reason->clear();
     const QString extra = serial ? QStringLiteral(", NUMSERIES_CB_SUFIXO, NUMSERIES_CB_TAMANHO") : QString();
-    const QString sql = QStringLiteral("UPDATE TAB_GERAL SET %2 = COALESCE(%2, 0) + 1 "
-                                       "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
-                                       "RETURNING %1, %2, %3%4")
-                            .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
+    const QString sql =
+        QStringLiteral("UPDATE TAB_GERAL SET %2 = COALESCE(%2, 0) + 1 "
+                       "WHERE FILIAL = CAST(:FILIAL AS VARCHAR(20)) AND %1 IS NOT NULL "
+                       "RETURNING %1, %2, %3%4")
+            .arg(QLatin1String(cols.kind), QLatin1String(cols.counter), QLatin1String(cols.prefix), extra);
     // Thrown inside the unit so that the increment is rolled back.
     struct NoCode {
         QString why;
@@ -277,7 +307,9 @@ QStringList GerarCodigosBarrasNumSeries(Database& db, const QString& filial, int
 }
 
 namespace {
-QDateTime startOfMonth(const QDateTime& d) { return QDateTime(QDate(d.date().year(), d.date().month(), 1), QTime(0, 0)); }
+QDateTime startOfMonth(const QDateTime& d) {
+    return QDateTime(QDate(d.date().year(), d.date().month(), 1), QTime(0, 0));
+}
 QDateTime endOfMonth(const QDateTime& d) {
     const QDate x = d.date();
     return QDateTime(QDate(x.year(), x.month(), x.daysInMonth()), QTime(23, 59, 59, 999));
@@ -287,35 +319,41 @@ QDateTime endOfMonth(const QDateTime& d) {
 QDateTime DataVencimento(const CondicaoPagamento& c, const QDateTime& d, QStringList* datas) {
     const int n = c.Dias;
     switch (c.Condicao) {
-    case cpAposNDias: return d.addDays(n);
-    case cpFimMes: return endOfMonth(d);
+    case cpAposNDias:
+        return d.addDays(n);
+    case cpFimMes:
+        return endOfMonth(d);
     case cpProximoDiaX:
         if (n > d.date().day()) return startOfMonth(d).addDays(n - 1);
         return endOfMonth(d).addDays(n);
-    case cpProximoMesDiaX: return endOfMonth(d).addDays(n);
+    case cpProximoMesDiaX:
+        return endOfMonth(d).addDays(n);
     case cpPrestacoes: {
         const QDateTime first = d.addDays(c.PrestacoesVencimento);
         if (datas) {
             const QLocale locale;
             for (int i = 0; i < c.PrestacoesNumero; ++i)
-                datas->append(locale.toString(first.addDays(qint64(i) * c.PrestacoesDias).date(), QLocale::ShortFormat));
+                datas->append(locale.toString(first.addDays(qint64(i) * c.PrestacoesDias).date(),
+                                              QLocale::ShortFormat));
         }
         return first;
     }
-    default: return d;
+    default:
+        return d;
     }
 }
 
 QDateTime TCondicoesPagamento::GetDataVencimento(const QDateTime& data, int condPagID) {
     m_datas.clear();
     Transaction tr(m_db, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT CONDICAO, DIAS, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_DIAS "
-                               "FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID"));
+    Query q(tr,
+            QStringLiteral("SELECT CONDICAO, DIAS, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_DIAS "
+                           "FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID"));
     q.setParam(QStringLiteral("ID"), condPagID);
     q.execute();
     if (!q.next()) return data;
     CondicaoPagamento c;
-    c.Condicao = q.value(0).isNull() ? -1 : q.value(0).toInt();
+    c.Condicao = q.value(0).isNull() ? cpAposNDias : q.value(0).toInt();
     c.Dias = q.value(1).toInt();
     c.PrestacoesVencimento = q.value(2).toInt();
     c.PrestacoesNumero = q.value(3).toInt();

@@ -15,6 +15,7 @@ class Database;
 namespace kv {
 class DataSet;
 }
+class TMyDM;
 
 // One document key with a reference to a related document.
 class TDocItem {
@@ -106,11 +107,16 @@ struct MargensConfig {
 };
 // From a settings data set over the branch's TAB_GERAL row.
 MargensConfig MargensConfigFrom(kv::DataSet& tabGeral);
+// The open company's, as the data module loaded them.
+MargensConfig MargensConfigOf(const TMyDM& dm);
 
 // Recomputes the five sale prices of an article (PRECO_VENDA1..5 of the article row,
 // put into edit) from the cost of its price row and its margins MARGEM_LUCRO1..5.
 // False unless the three data sets are given.
-bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas, const MargensConfig& cfg);
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas,
+                         const MargensConfig& cfg);
+// The same with the settings of the run's data module; false without one.
+bool RecalcMargensArtigo(kv::DataSet* artigo, kv::DataSet* precos, kv::DataSet* ivas);
 
 // The next article, customer-card and serial-number bar codes of a branch. The counter in
 // TAB_GERAL is advanced atomically in the database, so two users never get the same code.
@@ -126,9 +132,16 @@ QString GerarCodigoBarrasNumSerie(kv::db::Database& db, const QString& filial, Q
 QStringList GerarCodigosBarrasNumSeries(kv::db::Database& db, const QString& filial, int count,
                                         QString* reason = nullptr);
 
-enum TCondicaoPagamento { cpAposNDias = 0, cpFimMes = 1, cpProximoDiaX = 2, cpProximoMesDiaX = 3, cpPrestacoes = 4 };
+enum TCondicaoPagamento {
+    cpAposNDias = 0,
+    cpFimMes = 1,
+    cpProximoDiaX = 2,
+    cpProximoMesDiaX = 3,
+    cpPrestacoes = 4
+};
 
-// The columns of a TAB_CONDICOES_PAGAMENTO row the due date depends on.
+// The columns of a TAB_CONDICOES_PAGAMENTO row the due date depends on (a NULL
+// CONDICAO reads as cpAposNDias, the column's default).
 struct CondicaoPagamento {
     int Condicao = cpAposNDias;
     int Dias = 0;

@@ -1,6 +1,6 @@
-#include "documents/engine/DocUtils.h"
 #include "core/common/Ean.h"
 #include "TestSupport.h"
+#include "documents/engine/DocUtils.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -21,11 +21,12 @@ QString readCounter(Database& db, const char* column) {
 TEST(DocUtilsDb, BarcodeGenerators) {
     kvtest::SystemFixture sys;
     Database& db = sys.company();
-    kvtest::SystemFixture::exec(db, QStringLiteral(
-        "UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, BARCODE_CONTADOR = 42, "
-        "CARTOES_CB_TIPO = 1, CARTOES_CB_PREFIXO = '560', CARTOES_CB_CONTADOR = 7, "
-        "NUMSERIES_CB_TIPO = 0, NUMSERIES_CB_PREFIXO = 'SN', NUMSERIES_CB_SUFIXO = '-X', "
-        "NUMSERIES_CB_TAMANHO = 6, NUMSERIES_CB_CONTADOR = 9 WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral(
+                "UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, BARCODE_CONTADOR = 42, "
+                "CARTOES_CB_TIPO = 1, CARTOES_CB_PREFIXO = '560', CARTOES_CB_CONTADOR = 7, "
+                "NUMSERIES_CB_TIPO = 0, NUMSERIES_CB_PREFIXO = 'SN', NUMSERIES_CB_SUFIXO = '-X', "
+                "NUMSERIES_CB_TAMANHO = 6, NUMSERIES_CB_CONTADOR = 9 WHERE FILIAL = '';"));
     const QString ean13 = GerarCodigoBarrasArtigo(db, QString());
     EXPECT_EQ(ean13, kv::AddEANCheckDigit(QStringLiteral("211111100042")));
     EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR"), QStringLiteral("43"));
@@ -35,7 +36,8 @@ TEST(DocUtilsDb, BarcodeGenerators) {
     EXPECT_EQ(readCounter(db, "NUMSERIES_CB_CONTADOR"), QStringLiteral("12"));
 
     // A null kind switches a generator off and leaves its counter alone; so does an unknown branch.
-    kvtest::SystemFixture::exec(db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = NULL WHERE FILIAL = '';"));
     EXPECT_EQ(GerarCodigoBarrasArtigo(db, QString()), QString());
     EXPECT_EQ(readCounter(db, "BARCODE_CONTADOR"), QStringLiteral("43"));
     EXPECT_EQ(GerarCodigoBarrasCartao(db, QStringLiteral("NORTE")), QString());
@@ -43,8 +45,9 @@ TEST(DocUtilsDb, BarcodeGenerators) {
 
 TEST(DocUtilsDb, TwoConnectionsNeverGetTheSameCode) {
     kvtest::SystemFixture sys;
-    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
-        "UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_CONTADOR = 0 WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_CONTADOR = 0 WHERE FILIAL = '';"));
     QStringList codes[2];
     auto take = [&](int who) {
         Database db;
@@ -64,11 +67,16 @@ TEST(DocUtilsDb, TwoConnectionsNeverGetTheSameCode) {
 
 TEST(DocUtilsDb, PaymentConditionsFromTheTable) {
     kvtest::SystemFixture sys;
-    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
-        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (901, 'Fim do mês', 1, 0);"
-        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, "
-        "PRESTACOES_DIAS) VALUES (902, 'Três prestações', 4, 30, 3, 30);"
-        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (903, 'Estranha', 7, 5);"));
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) "
+                                      "VALUES (901, 'Fim do mês', 1, 0);"
+                                      "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, "
+                                      "PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, "
+                                      "PRESTACOES_DIAS) VALUES (902, 'Três prestações', 4, 30, 3, 30);"
+                                      "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) "
+                                      "VALUES (903, 'Estranha', 7, 5);"
+                                      "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) "
+                                      "VALUES (904, 'Sem condição', NULL, 5);"));
     TCondicoesPagamento cp(sys.company());
     const QDateTime d(QDate(2024, 1, 31), QTime(0, 0));
     EXPECT_EQ(cp.GetDataVencimento(d, 901), QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59, 999)));
@@ -76,6 +84,7 @@ TEST(DocUtilsDb, PaymentConditionsFromTheTable) {
               QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
     EXPECT_EQ(cp.DatasVencimento().size(), 3);
     EXPECT_EQ(cp.GetDataVencimento(d, 903), d);
+    EXPECT_EQ(cp.GetDataVencimento(d, 904), d.addDays(5)); // no condition: after DIAS days
     EXPECT_TRUE(cp.DatasVencimento().isEmpty());
     EXPECT_EQ(cp.GetDataVencimento(d, 12345), d);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 TEST(DocUtils, SeriesAndBranchValidity) {
-    for (const char* ok : {"A", "-", "A1", "ABC", "9"}) EXPECT_TRUE(IsSerieValida(QString::fromLatin1(ok))) << ok;
-    for (const char* bad : {"", "ABCD", "a", "A B", "Á"}) EXPECT_FALSE(IsSerieValida(QString::fromUtf8(bad))) << bad;
+    for (const char* ok : {"A", "-", "A1", "ABC", "9"})
+        EXPECT_TRUE(IsSerieValida(QString::fromLatin1(ok))) << ok;
+    for (const char* bad : {"", "ABCD", "a", "A B", "Á"})
+        EXPECT_FALSE(IsSerieValida(QString::fromUtf8(bad))) << bad;
     EXPECT_TRUE(IsFilialValida(QString()));
     EXPECT_TRUE(IsFilialValida(QStringLiteral("NORTE1")));
     EXPECT_FALSE(IsFilialValida(QStringLiteral("NORTE 1")));
@@ -13,7 +15,9 @@ TEST(DocUtils, SeriesAndBranchValidity) {
 
 TEST(DocUtils, DocKeyFilterBindsTheKeyAndFallsBackToNoSeries) {
     const SqlCondition c = DocKeyFilter(15, QStringLiteral("FT"), 2024, QStringLiteral("a"));
-    EXPECT_EQ(c.sql, QStringLiteral("(NUMERO=:DK_NUMERO)AND(TIPO_DOC=:DK_TIPO_DOC)AND(ANO=:DK_ANO)AND(SERIE=:DK_SERIE)"));
+    EXPECT_EQ(
+        c.sql,
+        QStringLiteral("(NUMERO=:DK_NUMERO)AND(TIPO_DOC=:DK_TIPO_DOC)AND(ANO=:DK_ANO)AND(SERIE=:DK_SERIE)"));
     EXPECT_EQ(c.params.value("DK_NUMERO").toInt(), 15);
     EXPECT_EQ(c.params.value("DK_TIPO_DOC").toString(), QStringLiteral("FT"));
     EXPECT_EQ(c.params.value("DK_ANO").toInt(), 2024);
@@ -46,17 +50,19 @@ TEST(DocUtils, MarginArithmetic) {
     };
     // CalcPrecoVenda(tipo, custo, margem) = preco
     const Case venda[] = {
-        {cfgTMForte, 80, 100, 0}, {cfgTMForte, 80, 20, 100}, {cfgTMFraca, 80, 25, 100},
+        {cfgTMForte, 80, 100, 0},          {cfgTMForte, 80, 20, 100}, {cfgTMFraca, 80, 25, 100},
         {cfgTMCoeficiente, 80, 1.25, 100}, {cfgTMForte, 80, 120, 0},
     };
-    for (const Case& c : venda) EXPECT_DOUBLE_EQ(CalcPrecoVenda(c.tipo, c.custo, c.margem), c.preco) << c.tipo;
+    for (const Case& c : venda)
+        EXPECT_DOUBLE_EQ(CalcPrecoVenda(c.tipo, c.custo, c.margem), c.preco) << c.tipo;
     // CalcMargemLucro(tipo, custo, preco) = margem
     const Case margem[] = {
-        {cfgTMFraca, 0, 100, 50}, {cfgTMCoeficiente, 0, 1, 50}, {cfgTMFraca, 80, 25, 100},
+        {cfgTMFraca, 0, 100, 50},  {cfgTMCoeficiente, 0, 1, 50},      {cfgTMFraca, 80, 25, 100},
         {cfgTMForte, 80, 20, 100}, {cfgTMCoeficiente, 80, 1.25, 100}, {cfgTMForte, 0, 0, 0},
         {cfgTMForte, 5, -400, 0},
     };
-    for (const Case& c : margem) EXPECT_DOUBLE_EQ(CalcMargemLucro(c.tipo, c.custo, c.preco), c.margem) << c.tipo;
+    for (const Case& c : margem)
+        EXPECT_DOUBLE_EQ(CalcMargemLucro(c.tipo, c.custo, c.preco), c.margem) << c.tipo;
     EXPECT_DOUBLE_EQ(CalcRacio(5, 0), 1);
     EXPECT_DOUBLE_EQ(CalcRacio(0, 0), 0);
     EXPECT_DOUBLE_EQ(CalcPercentagem(1, 4), 25);
@@ -107,14 +113,16 @@ TEST(DocUtils, DueDates) {
     EXPECT_TRUE(datas.isEmpty());
 }
 
+#include "core/session/MainModule.h"
 #include "platform/data/MemTable.h"
 
 namespace {
 std::unique_ptr<kv::MemTable> table(const QStringList& fields) {
     auto t = std::make_unique<kv::MemTable>();
     for (const QString& f : fields)
-        t->addField(f, f == QLatin1String("ID") || f.startsWith(QLatin1String("IVA_")) ? kv::FieldType::Integer
-                                                                                          : kv::FieldType::Float);
+        t->addField(f, f == QLatin1String("ID") || f.startsWith(QLatin1String("IVA_"))
+                           ? kv::FieldType::Integer
+                           : kv::FieldType::Float);
     t->open();
     return t;
 }
@@ -159,9 +167,10 @@ TEST(DocUtils, VatConversionsAndArticleMargins) {
     cfg.decimaisPreco = 2;
     EXPECT_FALSE(RecalcMargensArtigo(artigo.get(), nullptr, ivas.get(), cfg));
     ASSERT_TRUE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get(), cfg));
-    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 153.75);  // 125 with 23 % VAT
-    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA2").toDouble(), 138.38);  // 10 % below the first, rounded half up
-    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA3").toDouble(), 7.0);     // no margin: unchanged
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 153.75); // 125 with 23 % VAT
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA2").toDouble(),
+                     138.38);                                        // 10 % below the first, rounded half up
+    EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA3").toDouble(), 7.0); // no margin: unchanged
     artigo->post();
 
     // The same rates, or the company ignoring VAT: the cost is taken as it is.
@@ -169,4 +178,19 @@ TEST(DocUtils, VatConversionsAndArticleMargins) {
     cfg.lucroTipo = cfgTMForte;
     ASSERT_TRUE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get(), cfg));
     EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 133.33); // 100 / 0.75
+    artigo->post();
+
+    // Without settings of its own it takes the open company's; without a data module
+    // there are none to take.
+    ASSERT_EQ(CurrentDataModule(), nullptr);
+    EXPECT_FALSE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get()));
+    {
+        TMyDM dm;
+        dm.cfgLUCRO_IGNORA_IVA = true;
+        dm.cfgLUCRO_TIPO = cfgTMFraca;
+        dm.cfgA_DECIMAIS_PRECO = 0;
+        ASSERT_TRUE(RecalcMargensArtigo(artigo.get(), precos.get(), ivas.get()));
+        EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA1").toDouble(), 125.0); // no VAT conversion
+        EXPECT_DOUBLE_EQ(artigo->value("PRECO_VENDA2").toDouble(), 113.0); // 112.5 to no decimals
+    }
 }
