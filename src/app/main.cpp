@@ -1,8 +1,10 @@
 #include "core/session/StartUp.h"
+#include "analyses/windows/AnalysesWindows.h"
 #include "core/windows/CoreWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
     RegisterCoreWindows();
+    RegisterAnalyses();
     return RunKelvamar(argc, argv);
 }

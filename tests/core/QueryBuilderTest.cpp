@@ -556,7 +556,8 @@ TEST_F(BuilderWindowFixture, TheGridFilterNarrowsTheRowsOnTheServerUntilTheNextS
     f->VerDados();
     ASSERT_EQ(rows(*f), 3);
     // Typed and rubbed out letter by letter: each text shows exactly the rows it selects.
-    const std::pair<const char*, int> typing[] = {{"P", 2}, {"PO", 2}, {"B", 1}, {"", 3}, {"PORTO", 2}, {"", 3}};
+    const std::pair<const char*, int> typing[] = {{"P", 2}, {"PO", 2},    {"B", 1},
+                                                  {"", 3},  {"PORTO", 2}, {"", 3}};
     for (const auto& [text, expected] : typing) {
         f->resultGrid()->setFilterText("CIDADE", QString::fromLatin1(text));
         EXPECT_EQ(rows(*f), expected) << "\"" << text << "\"";
@@ -632,11 +633,11 @@ TEST_F(BuilderWindowFixture, PreviewAndExportNeedImprimeAndExporta) {
     int previews = 0;
     f->previewGrid = [&](DataSet&) { ++previews; };
     const QString file = home.file("clientes.txt");
-    f->chooseExportFile = [&](TResultExportKind) { return file; };
+    f->chooseExportFile = [&](int) { return file; };
     f->editor()->setText("SELECT NOME FROM CLIENTES ORDER BY ID");
     f->VerDados();
     f->PreVisualizar();
-    f->Exportar(TResultExportKind::Txt);
+    f->Exportar(0);
     EXPECT_EQ(previews, 0);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(texts, (QStringList{"Opção não autorizada!", "Opção não autorizada!"}));
@@ -644,11 +645,11 @@ TEST_F(BuilderWindowFixture, PreviewAndExportNeedImprimeAndExporta) {
     grant(QStringLiteral("ACEDE = 1, IMPRIME = 1, EXPORTA = 1"));
     texts.clear();
     f->PreVisualizar();
-    f->Exportar(TResultExportKind::Txt);
+    f->Exportar(0);
     EXPECT_EQ(previews, 1);
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(out.readAll()), "NOME\r\nANA\r\nRUI\r\nEVA\r\n");
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), "\"NOME\"\r\n\"ANA\"\r\n\"RUI\"\r\n\"EVA\"\r\n");
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 

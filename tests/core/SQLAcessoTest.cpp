@@ -1,6 +1,6 @@
 #include "core/sqltools/SQLAcesso.h"
-#include "core/rights/Acessos.h"
 #include "CompanyUserFixture.h"
+#include "core/rights/Acessos.h"
 #include "core/sqltools/SQLAcessoDlg.h"
 #include "core/sqltools/SqlEditor.h"
 #include "platform/data/DataSet.h"
@@ -206,13 +206,13 @@ TEST_F(ConsoleFixture, PreviewAndExportNeedTheirRights) {
         EXPECT_EQ(rows.recordCount(), 2);
     };
     const QString file = home.file("obras.txt");
-    f->chooseExportFile = [&](TResultExportKind) { return file; };
+    f->chooseExportFile = [&](int) { return file; };
     f->editor()->setText("SELECT ID, NOME FROM OBRAS_T ORDER BY ID");
     f->ExecutarComando();
     ASSERT_TRUE(f->resultPanel()->isVisibleTo(f.get()));
 
     f->previewAction()->trigger();
-    f->exportAction(TResultExportKind::Txt)->trigger();
+    f->exportAction(0)->trigger();
     EXPECT_EQ(previews, 0);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(texts, (QStringList{"Opção não autorizada!", "Opção não autorizada!"}));
@@ -220,11 +220,11 @@ TEST_F(ConsoleFixture, PreviewAndExportNeedTheirRights) {
     grant(QStringLiteral("ACEDE = 1, IMPRIME = 1, EXPORTA = 1"));
     texts.clear();
     f->previewAction()->trigger();
-    f->exportAction(TResultExportKind::Txt)->trigger();
+    f->exportAction(0)->trigger();
     EXPECT_EQ(previews, 1);
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(out.readAll()), "ID\tNOME\r\n1\tPONTE\r\n2\tESCOLA\r\n");
+    EXPECT_EQ(QString::fromUtf8(out.readAll()), "\"ID\",\"NOME\"\r\n\"1\",\"PONTE\"\r\n\"2\",\"ESCOLA\"\r\n");
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExportService.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
@@ -213,7 +214,7 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     action(QStringLiteral("Limpar Filtro"), &TQueryBuilderForm::LimparFiltro);
     bar->addSeparator();
     action(QStringLiteral("Pré-visualizar"), &TQueryBuilderForm::PreVisualizar);
-    m_exportMenu = ResultExportMenu(this, [this](TResultExportKind kind) { Exportar(kind); });
+    m_exportMenu = ui::GridExportMenu(this, [this](int kind) { Exportar(kind); });
     bar->addWidget(MenuButton(QStringLiteral("Exportar"), m_exportMenu));
     bar->addSeparator();
     connect(bar->addAction(QStringLiteral("Sair")), &QAction::triggered, this, &QDialog::reject);
@@ -397,10 +398,6 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     layout->addWidget(m_pages, 1);
 
     previewGrid = [this](DataSet& rows) { PreviewDataSet(rows, windowTitle(), this); };
-    chooseExportFile = [this](TResultExportKind kind) {
-        return QFileDialog::getSaveFileName(this, ResultExportCaption(kind), QString(),
-                                            ResultExportFilter(kind));
-    };
     askSaveQuery = [this](const QStringList& names, QString* nome, QString* descricao, bool* privado) {
         TGuardarConsultaForm form(names, this);
         if (form.exec() != QDialog::Accepted) return false;
@@ -708,15 +705,15 @@ void TQueryBuilderForm::PreVisualizar() {
     if (DataSet* rows = shownResult(); rows && previewGrid) previewGrid(*rows);
 }
 
-void TQueryBuilderForm::Exportar(TResultExportKind kind) {
+void TQueryBuilderForm::Exportar(int kind) {
     if (!UserAcessos().Exporta(kMenuId)) return;
-    DataSet* rows = shownResult();
-    if (!rows || !chooseExportFile) return;
-    const QString file = chooseExportFile(kind);
-    if (file.isEmpty()) return;
-    QString error;
+    if (!shownResult()) return;
     try {
-        if (!ExportDataSet(*rows, kind, file, &error)) ErrorBox(error);
+        ui::GridExportService::Export({.grid = m_grid,
+                                       .kind = kind,
+                                       .title = windowTitle(),
+                                       .parent = this,
+                                       .chooseFile = chooseExportFile});
     } catch (const std::exception& e) {
         dbFailure(e);
     }

@@ -101,7 +101,8 @@ public:
     void AplicarFiltro();
     void LimparFiltro();
     void PreVisualizar();
-    void Exportar(TResultExportKind kind);
+    // kind: 0 text, 1 HTML, 2 spreadsheet, 3 XML, 4 simple XML.
+    void Exportar(int kind);
 
     // The visual builder's operations, as its controls call them.
     QString addTable(const QString& table);
@@ -134,7 +135,8 @@ public:
     // Output steps; tests put their own here. The report designer belongs to the report
     // engine, which installs it; without it "Criar Relatório" stays off.
     std::function<void(DataSet&)> previewGrid;
-    std::function<QString(TResultExportKind)> chooseExportFile;
+    // Names the export file; unset, the export's save dialog asks.
+    std::function<QString(int kind)> chooseExportFile;
     std::function<bool(const QStringList& names, QString* nome, QString* descricao, bool* privado)>
         askSaveQuery;
     using ReportDesigner = std::function<void(DataSet& rows, QWidget* parent)>;

@@ -2,12 +2,13 @@
 
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
 #include "core/sqltools/SqlEditor.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridExportService.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,7 +76,7 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
     resultBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_preview = resultBar->addAction(QStringLiteral("Pré-visualizar"));
     connect(m_preview, &QAction::triggered, this, &TSQLAcessoForm::PreVisualizar);
-    m_exportMenu = ResultExportMenu(this, [this](TResultExportKind kind) { Exportar(kind); });
+    m_exportMenu = ui::GridExportMenu(this, [this](int kind) { Exportar(kind); });
     resultBar->addWidget(MenuButton(QStringLiteral("Exportar"), m_exportMenu));
     m_grid = new ui::TDBGrid;
     m_grid->setObjectName(QStringLiteral("ResultGrid"));
@@ -108,10 +109,6 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
     connect(&m_dm, &TMyDM::companyClosing, this, &TSQLAcessoForm::companyClosing);
 
     previewGrid = [this](DataSet& rows) { PreviewDataSet(rows, windowTitle(), this); };
-    chooseExportFile = [this](TResultExportKind kind) {
-        return QFileDialog::getSaveFileName(this, ResultExportCaption(kind), QString(),
-                                            ResultExportFilter(kind));
-    };
     updateActions();
 }
 
@@ -130,8 +127,8 @@ void TSQLAcessoForm::companyClosing() {
     updateActions();
 }
 
-QAction* TSQLAcessoForm::exportAction(TResultExportKind kind) const {
-    return m_exportMenu->actions().value(int(kind));
+QAction* TSQLAcessoForm::exportAction(int kind) const {
+    return m_exportMenu->actions().value(kind);
 }
 
 void TSQLAcessoForm::prepare() {
@@ -267,14 +264,14 @@ void TSQLAcessoForm::PreVisualizar() {
     if (rows && previewGrid) previewGrid(*rows);
 }
 
-void TSQLAcessoForm::Exportar(TResultExportKind kind) {
+void TSQLAcessoForm::Exportar(int kind) {
     if (!UserAcessos().Exporta(kMenuId)) return;
-    DataSet* rows = m_grid->dataSet();
-    if (!rows || !chooseExportFile) return;
-    const QString file = chooseExportFile(kind);
-    if (file.isEmpty()) return;
-    QString error;
-    if (!ExportDataSet(*rows, kind, file, &error)) ErrorBox(error);
+    if (!m_grid->dataSet()) return;
+    ui::GridExportService::Export({.grid = m_grid,
+                                   .kind = kind,
+                                   .title = windowTitle(),
+                                   .parent = this,
+                                   .chooseFile = chooseExportFile});
 }
 
 void TSQLAcessoForm::reject() {

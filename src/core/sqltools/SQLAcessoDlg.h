@@ -44,7 +44,8 @@ public:
     void EfectivarOperacao();
     void CancelarOperacao();
     void PreVisualizar();
-    void Exportar(TResultExportKind kind);
+    // kind: 0 text, 1 HTML, 2 spreadsheet, 3 XML, 4 simple XML.
+    void Exportar(int kind);
 
     TSqlEditor* editor() const { return m_editor; }
     TSqlEditorActions* editorActions() const { return m_editActions; }
@@ -58,7 +59,7 @@ public:
     QAction* efectivarAction() const { return m_efectivar; }
     QAction* cancelarAction() const { return m_cancelar; }
     QAction* previewAction() const { return m_preview; }
-    QAction* exportAction(TResultExportKind kind) const;
+    QAction* exportAction(int kind) const;
     // The console's work; null outside Execute unless prepared by a test.
     TSqlConsole* console() const { return m_console.get(); }
     // Starts a console on the company database without showing the window.
@@ -69,7 +70,8 @@ public:
 
     // The output steps; tests put their own here.
     std::function<void(DataSet&)> previewGrid;
-    std::function<QString(TResultExportKind)> chooseExportFile;
+    // Names the export file; unset, the export's save dialog asks.
+    std::function<QString(int kind)> chooseExportFile;
 
 public slots:
     void reject() override;

@@ -543,6 +543,13 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
             qOverload<>(&QWidget::update));
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        // Hiding a column sizes it to 0: its width is kept for when it shows again.
+        if (m_fitting || size <= 0) return;
+        m_naturalWidths.insert(upper(fieldAt(logical)), size);
+        if (m_autoWidth) QMetaObject::invokeMethod(this, &TDBGrid::fitColumns, Qt::QueuedConnection);
+    });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -683,6 +690,113 @@ void TDBGrid::setColumnVisible(const QString& field, bool visible) {
 bool TDBGrid::isColumnVisible(const QString& field) const {
     const int c = columnOf(field);
     return c >= 0 && !m_header->isSectionHidden(c);
+}
+
+QString TDBGrid::columnCaption(const QString& field) const {
+    const QString caption = m_captions.value(upper(field));
+    if (!caption.isEmpty()) return caption;
+    const int c = columnOf(field);
+    return c >= 0 ? m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+}
+
+QString TDBGrid::columnLookup(const QString& field) const {
+    return m_lookups.value(upper(field));
+}
+
+void TDBGrid::setColumnCustomizable(const QString& field, bool customizable) {
+    m_notCustomizable.insert(upper(field), !customizable);
+}
+
+bool TDBGrid::isColumnCustomizable(const QString& field) const {
+    return !m_notCustomizable.value(upper(field));
+}
+
+QStringList TDBGrid::columnsInViewOrder() const {
+    QStringList out;
+    for (int v = 0; v < m_header->count(); ++v) out << fieldAt(m_header->logicalIndex(v));
+    return out;
+}
+
+void TDBGrid::moveColumn(const QString& field, int position) {
+    const int c = columnOf(field);
+    if (c < 0) return;
+    m_header->moveSection(m_header->visualIndex(c), std::clamp(position, 0, m_header->count() - 1));
+}
+
+int TDBGrid::columnWidth(const QString& field) const {
+    const int c = columnOf(field);
+    if (c < 0) return 0;
+    if (auto it = m_naturalWidths.constFind(upper(field)); it != m_naturalWidths.constEnd())
+        return it.value();
+    return m_header->isSectionHidden(c) ? m_header->defaultSectionSize() : m_header->sectionSize(c);
+}
+
+void TDBGrid::setColumnWidth(const QString& field, int width) {
+    const int c = columnOf(field);
+    if (c < 0 || width <= 0) return;
+    m_naturalWidths.insert(upper(field), width);
+    if (m_autoWidth)
+        fitColumns();
+    else
+        m_header->resizeSection(c, width);
+}
+
+int TDBGrid::columnsNaturalWidth() const {
+    int total = 0;
+    for (int c = 0; c < m_header->count(); ++c)
+        if (!m_header->isSectionHidden(c))
+            total += m_naturalWidths.value(upper(fieldAt(c)), m_header->sectionSize(c));
+    return total;
+}
+
+int TDBGrid::clientWidth() const {
+    return m_view->viewport()->width();
+}
+
+void TDBGrid::setColumnAutoWidth(bool on) {
+    if (on == m_autoWidth) return;
+    if (on) {
+        for (int c = 0; c < m_header->count(); ++c)
+            if (!m_naturalWidths.contains(upper(fieldAt(c))))
+                m_naturalWidths.insert(upper(fieldAt(c)), m_header->sectionSize(c));
+    }
+    m_autoWidth = on;
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (on) {
+        fitColumns();
+    } else {
+        const QScopedValueRollback<bool> guard(m_fitting, true);
+        for (int c = 0; c < m_header->count(); ++c)
+            if (auto it = m_naturalWidths.constFind(upper(fieldAt(c))); it != m_naturalWidths.constEnd())
+                m_header->resizeSection(c, it.value());
+    }
+}
+
+void TDBGrid::fitColumns() {
+    if (!m_autoWidth || m_fitting) return;
+    const QScopedValueRollback<bool> guard(m_fitting, true);
+    const int natural = columnsNaturalWidth();
+    const int client = clientWidth();
+    if (natural <= 0 || client <= 0) return;
+    int used = 0;
+    int lastVisual = -1;
+    for (int v = 0; v < m_header->count(); ++v)
+        if (!m_header->isSectionHidden(m_header->logicalIndex(v))) lastVisual = v;
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_header->isSectionHidden(c)) continue;
+        const int own = m_naturalWidths.value(upper(fieldAt(c)), m_header->sectionSize(c));
+        // The last column takes what rounding left over.
+        const int width = v == lastVisual ? std::max(8, client - used) : std::max(8, own * client / natural);
+        m_header->resizeSection(c, width);
+        used += width;
+    }
+}
+
+void TDBGrid::setCellAutoHeight(bool on) {
+    m_autoHeight = on;
+    m_view->setWordWrap(on);
+    m_view->verticalHeader()->setSectionResizeMode(on ? QHeaderView::ResizeToContents : QHeaderView::Fixed);
 }
 
 // ---- cursor
@@ -969,6 +1083,7 @@ bool TDBGrid::incSearchType(const QString& text) {
 }
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_autoWidth) fitColumns();
     if (watched == m_view && event->type() == QEvent::KeyPress && m_incSearch) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -998,9 +1113,14 @@ void TDBGrid::SaveLayout(TMyIniFile& ini, const QString& section) const {
         ini.WriteString(section, fieldAt(c),
                         QStringLiteral("%1,%2,%3")
                             .arg(m_header->visualIndex(c))
-                            .arg(m_header->sectionSize(c))
+                            .arg(columnWidth(fieldAt(c)))
                             .arg(m_header->isSectionHidden(c) ? 0 : 1));
     }
+    const QString captions = section + QStringLiteral(".Captions");
+    ini.EraseSection(captions);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const QString caption = m_captions.value(upper(fieldAt(c))); !caption.isEmpty())
+            ini.WriteString(captions, fieldAt(c), caption);
 }
 
 void TDBGrid::RestoreLayout(const TMyIniFile& ini, const QString& section) {
@@ -1027,7 +1147,13 @@ void TDBGrid::RestoreLayout(const TMyIniFile& ini, const QString& section) {
         if (e.width > 0) m_header->resizeSection(e.column, e.width);
         m_header->setSectionHidden(e.column, !e.visible);
         m_hidden.insert(upper(fieldAt(e.column)), !e.visible);
+        if (e.width > 0) m_naturalWidths.insert(upper(fieldAt(e.column)), e.width);
     }
+    const QString captions = section + QStringLiteral(".Captions");
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (ini.ValueExists(captions, fieldAt(c)))
+            setColumnCaption(fieldAt(c), ini.ReadString(captions, fieldAt(c)));
+    if (m_autoWidth) fitColumns();
 }
 
 QString TDBGrid::LayoutText() const {

@@ -242,6 +242,37 @@ public:
     void setColumnStyle(const QString& field, const QString& styleName);
     void setColumnVisible(const QString& field, bool visible);
     bool isColumnVisible(const QString& field) const;
+    // The caption shown (without the sort marks).
+    QString columnCaption(const QString& field) const;
+    // The look-up list a column is shown through ("" for none).
+    QString columnLookup(const QString& field) const;
+    // A column hidden from customisation stays out of the column chooser and the
+    // simple XML export.
+    void setColumnCustomizable(const QString& field, bool customizable);
+    bool isColumnCustomizable(const QString& field) const;
+    // The fields of the shown columns (visible or not) in their on-screen order.
+    QStringList columnsInViewOrder() const;
+    // Puts a column at a position of the on-screen order (from 0).
+    void moveColumn(const QString& field, int position);
+    // A column's own width: kept while it is hidden or stretched by auto-width.
+    int columnWidth(const QString& field) const;
+    void setColumnWidth(const QString& field, int width);
+
+    // ---- column auto-width: on, the visible columns are stretched in proportion to
+    // their own widths to fill the grid; off, they keep their widths and the grid
+    // scrolls.
+    void setColumnAutoWidth(bool on);
+    bool columnAutoWidth() const { return m_autoWidth; }
+    // What the visible columns take at their own widths.
+    int columnsNaturalWidth() const;
+    // The width the columns have to fit in.
+    int clientWidth() const;
+    // Rows as high as their wrapped text.
+    void setCellAutoHeight(bool on);
+    bool cellAutoHeight() const { return m_autoHeight; }
+    // The column whose text goes under each row ("" for none).
+    void setPreviewColumn(const QString& field) { m_previewColumn = field; }
+    const QString& previewColumn() const { return m_previewColumn; }
 
     // ---- sorting: a header click (Shift adds to the sort)
     void headerClicked(int column, bool shift);
@@ -284,7 +315,7 @@ public:
     const QString& incSearchText() const { return m_incText; }
     void incSearchReset() { m_incText.clear(); }
 
-    // ---- layout: column widths, order and visibility
+    // ---- layout: column widths, order, visibility and the captions the user gave
     void SaveLayout(TMyIniFile& ini, const QString& section) const;
     void RestoreLayout(const TMyIniFile& ini, const QString& section);
     QString LayoutText() const;
@@ -322,6 +353,7 @@ private:
     void applyFilter();
     void applyColumnSettings();
     void invalidateSummaries();
+    void fitColumns();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
     QTableView* m_view;
@@ -339,6 +371,12 @@ private:
     QHash<QString, bool> m_checkBoxes;
     QHash<QString, QStringList> m_buttons;
     QHash<QString, bool> m_hidden;
+    QHash<QString, bool> m_notCustomizable;
+    QHash<QString, int> m_naturalWidths; // field (upper) → the column's own width
+    bool m_autoWidth = false;
+    bool m_fitting = false;
+    bool m_autoHeight = false;
+    QString m_previewColumn;
     QList<QAbstractItemDelegate*> m_delegates;
 
     TGridSortState m_sort;

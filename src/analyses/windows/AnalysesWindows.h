@@ -1,0 +1,5 @@
+#pragma once
+
+// Puts the analyses' services in place: the grid export every grid reaches through
+// the platform's export service.
+void RegisterAnalyses();
