@@ -1,6 +1,6 @@
 #include "core/reports/PrintDocDlg.h"
+#include "core/common/Reports.h"
 
-#include "core/common/Utils.h"
 #include "core/session/MainModule.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/Dialogs.h"

@@ -1,6 +1,7 @@
 #include "documents/engine/DocClass.h"
+#include "core/common/FibDataSets.h"
+#include "core/common/FieldFormats.h"
 
-#include "core/common/MyDBUtils.h"
 #include "core/session/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

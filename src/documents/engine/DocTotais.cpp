@@ -1,6 +1,6 @@
 #include "documents/engine/DocTotais.h"
+#include "core/common/Numbers.h"
 
-#include "core/common/MyUtils.h"
 #include "platform/data/DataSet.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "documents/engine/StockMovs.h"
+#include "core/common/Codes.h"
 
-#include "core/common/MyUtils.h"
 #include "platform/db/Db.h"
 
 using namespace kv::db;

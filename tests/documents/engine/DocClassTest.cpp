@@ -1,8 +1,8 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
 #include "TestSupport.h"
+#include "core/common/FibDataSets.h"
 
-#include "core/common/MyDBUtils.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"

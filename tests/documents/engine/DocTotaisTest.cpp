@@ -1,8 +1,8 @@
 // Line and total arithmetic of documents: the pure functions and the routines over
 // memory tables that carry the line, VAT-summary and master field names.
 #include "documents/engine/DocTotais.h"
+#include "core/common/Numbers.h"
 
-#include "core/common/MyUtils.h"
 #include "platform/data/MemTable.h"
 
 #include <QRandomGenerator>
