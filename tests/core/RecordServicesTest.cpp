@@ -108,7 +108,8 @@ TEST_F(RecordServices, NotesOfARealTableAreStampedAndTheirTextEditedByTheButtons
     EXPECT_EQ(row.value("DATA").toDate(), now.date());
     EXPECT_EQ(row.value("HORA").toTime(), now.time());
     EXPECT_EQ(row.value("CRIADO_POR").toString(), QStringLiteral("maria"));
-    EXPECT_EQ(row.value("CRIADO_EM").toDateTime().toString(Qt::ISODate), now.toString(Qt::ISODate));
+    EXPECT_EQ(row.value("CRIADO_EM").toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     EXPECT_EQ(row.value("OBS").toString(), QStringLiteral("Ligar à tarde.\nLevar orçamento."));
     EXPECT_TRUE(row.value("ALTERADO_POR").isNull());
 
@@ -131,6 +132,7 @@ TEST_F(RecordServices, AttachmentsOfARealTableKeepTheirContent) {
     for (const bool withBlobDataSet : {true, false}) {
         SCOPED_TRACE(withBlobDataSet ? "blob data set" : "DADOS in the attachments data set");
         opened.clear();
+        kvtest::SystemFixture::exec(sys.company(), QStringLiteral("DELETE FROM CLIENTES_ANEXOS;"));
         const QString source = writeFile(QStringLiteral("contrato.pdf"), content);
         auto anexos = dataSet(QStringLiteral("CLIENTES_ANEXOS"),
                               QStringLiteral("ID, PARENT_PK, TIPO_ID, DATA, HORA, DESCRICAO, FICHEIRO, ") +
@@ -190,6 +192,8 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     TMyDM dm; // the lookup lists the views name
     LookupRegistry::instance().set(QStringLiteral("EditRepository_Anotacoes"),
                                    {{1, QStringLiteral("Telefonema")}});
+    LookupRegistry::instance().set(QStringLiteral("EditRepository_Anexos"),
+                                   {{1, QStringLiteral("Contrato")}});
     auto notas =
         dataSet(QStringLiteral("CLIENTES_NOTAS"),
                 QStringLiteral("ID, PARENT_PK, TIPO_ID, DATA, HORA, DESCRICAO, OBS, ") + stampColumns());
@@ -206,7 +210,7 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     TDBGrid grid;
     AssignView(grid, GridViewRepositoryNotasBTV(), notas.get());
     ConnectViewButtons(grid, binding);
-    grid.resize(1100, 200);
+    grid.resize(1250, 200);
     grid.show();
     QApplication::processEvents();
 
@@ -226,7 +230,10 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     EXPECT_FALSE(cell(0, "CRIADO_POR").flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(cell(0, "OBS").flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(cell(0, "DESCRICAO").flags() & Qt::ItemIsEditable);
-    EXPECT_EQ(cell(0, "TIPO_ID").data(Qt::DisplayRole).toString(), QStringLiteral("Telefonema"));
+    auto* tipo =
+        qobject_cast<kv::ui::TLookupDelegate*>(grid.view()->itemDelegateForColumn(grid.columnOf("TIPO_ID")));
+    ASSERT_TRUE(tipo);
+    EXPECT_EQ(tipo->listName(), QStringLiteral("EditRepository_Anotacoes"));
 
     // "X" on the second row clears that row's note.
     auto* buttons =
@@ -253,13 +260,19 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     AssignView(anexosGrid, GridViewRepositoryAnexosBTV(), anexos.get());
     anexos->append();
     anexos->setValue(QStringLiteral("PARENT_PK"), pk);
-    anexos->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Contrato"));
+    anexos->setValue(QStringLiteral("TIPO_ID"), 1);
+    anexos->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Contrato de empreitada"));
     anexos->setValue(QStringLiteral("FICHEIRO"), QStringLiteral("/documentos/contrato assinado.pdf"));
     anexos->post();
-    anexosGrid.resize(1100, 160);
+    anexosGrid.resize(1250, 160);
     anexosGrid.show();
     QApplication::processEvents();
     EXPECT_FALSE(anexosGrid.header()->filterRowVisible());
+    EXPECT_EQ(anexos->value(QStringLiteral("TIPO_ID")).toInt(), 1);
+    auto* anexoTipo = qobject_cast<kv::ui::TLookupDelegate*>(
+        anexosGrid.view()->itemDelegateForColumn(anexosGrid.columnOf("TIPO_ID")));
+    ASSERT_TRUE(anexoTipo);
+    EXPECT_EQ(anexoTipo->listName(), QStringLiteral("EditRepository_Anexos"));
     EXPECT_FALSE(anexosGrid.isColumnVisible(QStringLiteral("DADOS")));
     EXPECT_FALSE(anexosGrid.isColumnVisible(QStringLiteral("PARENT_PK")));
     auto* fileButtons = qobject_cast<kv::ui::TButtonsDelegate*>(

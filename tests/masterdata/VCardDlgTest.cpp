@@ -42,7 +42,7 @@ TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
     kvtest::onModal<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
         d->selectFile(dir.file(QStringLiteral("avila")));
-        d->accept();
+        static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the name
     });
     ASSERT_TRUE(SaveEntidadeToVCardDlg(nullptr, clientes)) << texts.join(" | ").toStdString();
     EXPECT_EQ(title, QStringLiteral("Guardar ficheiros vCard"));
@@ -58,7 +58,7 @@ TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
     kvtest::onModal<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
         d->selectFile(card);
-        d->accept();
+        static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the name
     });
     ASSERT_TRUE(LoadEntidadeFromVCardDlg(nullptr, clientes)) << texts.join(" | ").toStdString();
     EXPECT_EQ(title, QStringLiteral("Abrir ficheiro vCard"));

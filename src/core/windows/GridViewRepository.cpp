@@ -16,10 +16,10 @@ const QString kEllipsis = QStringLiteral("…");
 
 QVector<TGridViewColumn> stampColumns() {
     return {
-        {QStringLiteral("CRIADO_POR"), QStringLiteral("CRIADO POR"), kDiversos, true, true, {}, {}},
-        {QStringLiteral("CRIADO_EM"), QStringLiteral("CRIADO EM"), kDiversos, true, true, {}, {}},
-        {QStringLiteral("ALTERADO_POR"), QStringLiteral("ALTERADO POR"), kDiversos, true, true, {}, {}},
-        {QStringLiteral("ALTERADO_EM"), QStringLiteral("ALTERADO EM"), kDiversos, true, true, {}, {}},
+        {QStringLiteral("CRIADO_POR"), QStringLiteral("CRIADO POR"), kDiversos, true, true, {}, {}, 100},
+        {QStringLiteral("CRIADO_EM"), QStringLiteral("CRIADO EM"), kDiversos, true, true, {}, {}, 140},
+        {QStringLiteral("ALTERADO_POR"), QStringLiteral("ALTERADO POR"), kDiversos, true, true, {}, {}, 100},
+        {QStringLiteral("ALTERADO_EM"), QStringLiteral("ALTERADO EM"), kDiversos, true, true, {}, {}, 140},
     };
 }
 
@@ -30,10 +30,10 @@ TGridView recordView(const QString& typeList, const TGridViewColumn& content, bo
     v.filterRow = filterRow;
     v.columns = {
         {QStringLiteral("ID"), {}, kDados, false, true, {}, {}},
-        {QStringLiteral("DATA"), QStringLiteral("DATA"), kDados, true, false, {}, {}},
-        {QStringLiteral("HORA"), QStringLiteral("HORA"), kDados, true, false, {}, {}},
-        {QStringLiteral("TIPO_ID"), QStringLiteral("TIPO"), kDados, true, false, typeList, {}},
-        {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRIÇÃO"), kDados, true, false, {}, {}},
+        {QStringLiteral("DATA"), QStringLiteral("DATA"), kDados, true, false, {}, {}, 85},
+        {QStringLiteral("HORA"), QStringLiteral("HORA"), kDados, true, false, {}, {}, 70},
+        {QStringLiteral("TIPO_ID"), QStringLiteral("TIPO"), kDados, true, false, typeList, {}, 120},
+        {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRIÇÃO"), kDados, true, false, {}, {}, 200},
         content,
     };
     v.columns += stampColumns();
@@ -50,7 +50,8 @@ const TGridView& GridViewRepositoryNotasBTV() {
                                               true,
                                               true,
                                               {},
-                                              {kEllipsis, QStringLiteral("X")}},
+                                              {kEllipsis, QStringLiteral("X")},
+                                              260},
                                              true);
     return view;
 }
@@ -63,7 +64,8 @@ const TGridView& GridViewRepositoryAnexosBTV() {
                                               true,
                                               true,
                                               {},
-                                              {kEllipsis, QStringLiteral("X"), QStringLiteral("Ver")}},
+                                              {kEllipsis, QStringLiteral("X"), QStringLiteral("Ver")},
+                                              300},
                                              false);
     return view;
 }
@@ -91,6 +93,7 @@ void AssignView(kv::ui::TDBGrid& grid, const TGridView& view, kv::DataSet* dataS
         const int logical = grid.columnOf(c.field);
         if (logical < 0) continue;
         header->moveSection(header->visualIndex(logical), visual++);
+        if (c.width > 0) header->resizeSection(logical, c.width);
     }
 }
 

@@ -24,6 +24,7 @@ struct TGridViewColumn {
     bool readOnly = false; // edited only through its buttons or by the services
     QString lookup;        // a list of the lookup registry
     QStringList buttons;   // at the right of the cells
+    int width = 0;         // pixels at the default font; 0: the grid's default
 };
 
 // A grid view the record windows copy.

@@ -3,33 +3,23 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QStringList>
 #include <algorithm>
+#include <QStringList>
 
 namespace kv::db {
 
 QString errorKindName(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::NoError:
-        return QStringLiteral("sem erro");
-    case ErrorKind::Exception:
-        return QStringLiteral("excepção");
-    case ErrorKind::ForeignKey:
-        return QStringLiteral("chave estrangeira");
-    case ErrorKind::LostConnect:
-        return QStringLiteral("ligação perdida");
-    case ErrorKind::Security:
-        return QStringLiteral("segurança");
-    case ErrorKind::Check:
-        return QStringLiteral("validação");
-    case ErrorKind::UniqueViolation:
-        return QStringLiteral("chave duplicada");
-    case ErrorKind::Other:
-        return QStringLiteral("outro");
-    case ErrorKind::UpdateConflict:
-        return QStringLiteral("conflito de actualização");
-    case ErrorKind::Unavailable:
-        return QStringLiteral("base de dados indisponível");
+    case ErrorKind::NoError: return QStringLiteral("sem erro");
+    case ErrorKind::Exception: return QStringLiteral("excepção");
+    case ErrorKind::ForeignKey: return QStringLiteral("chave estrangeira");
+    case ErrorKind::LostConnect: return QStringLiteral("ligação perdida");
+    case ErrorKind::Security: return QStringLiteral("segurança");
+    case ErrorKind::Check: return QStringLiteral("validação");
+    case ErrorKind::UniqueViolation: return QStringLiteral("chave duplicada");
+    case ErrorKind::Other: return QStringLiteral("outro");
+    case ErrorKind::UpdateConflict: return QStringLiteral("conflito de actualização");
+    case ErrorKind::Unavailable: return QStringLiteral("base de dados indisponível");
     }
     return {};
 }
@@ -74,8 +64,8 @@ QString registered(const QHash<QString, QString>& map, const QString& key) {
 }
 
 QString captionOf(const ColumnCaption& caption, const QString& table, const QString& column) {
-    const QString c =
-        caption ? caption(table, column) : registered(captions().columns, table + QLatin1Char('.') + column);
+    const QString c = caption ? caption(table, column)
+                              : registered(captions().columns, table + QLatin1Char('.') + column);
     return c.isEmpty() ? column : c;
 }
 
@@ -118,14 +108,12 @@ void setRowCaption(const QString& table, const QString& caption) {
 QString userMessage(const DbError& e, const ColumnCaption& caption) {
     const QString& text = e.message();
     if (isOpenInAnotherProgram(e))
-        return QStringLiteral(
-            "A base de dados está aberta noutro programa neste computador. Feche esse programa e "
-            "tente de novo.");
+        return QStringLiteral("A base de dados está aberta noutro programa neste computador. Feche esse programa e "
+                              "tente de novo.");
     if (e.hasCode(kUniqueKey) || e.hasCode(kNoDup)) return duplicateText(text, caption);
     if (e.hasCode(kForeignKey)) {
         if (text.contains(QLatin1String("references are present")))
-            return QStringLiteral(
-                "Este registo não pode ser eliminado nem alterado: há outros registos que o usam.");
+            return QStringLiteral("Este registo não pode ser eliminado nem alterado: há outros registos que o usam.");
         return QStringLiteral("O registo indicado não existe: escolha um que exista.");
     }
     if (e.hasCode(kNotValid)) {
@@ -143,8 +131,7 @@ QString userMessage(const DbError& e, const ColumnCaption& caption) {
             "A ligação à base de dados perdeu-se e a operação não foi concluída. A ligação é "
             "restabelecida na próxima operação.");
     if (e.kind() == ErrorKind::UpdateConflict)
-        return QStringLiteral(
-            "O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco.");
+        return QStringLiteral("O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco.");
     return text;
 }
 

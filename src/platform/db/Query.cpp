@@ -56,8 +56,7 @@ DbError conversionError(const QString& what, const QString& sql) {
 qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
     const int decimals = -scale;
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return (v.toBool() ? 1 : 0) * kPow10[decimals];
+    case QMetaType::Bool: return (v.toBool() ? 1 : 0) * kPow10[decimals];
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -74,8 +73,7 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
             throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(n), sql);
         return n * kPow10[decimals];
     }
-    default:
-        break;
+    default: break;
     }
     bool ok = true;
     double d;
@@ -89,8 +87,7 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
     }
     if (!std::isfinite(d)) throw conversionError(QStringLiteral("Valor numérico inválido"), sql);
     const double scaled = d * static_cast<double>(kPow10[decimals]);
-    if (std::fabs(scaled) >= 9.2e18)
-        throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(d), sql);
+    if (std::fabs(scaled) >= 9.2e18) throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(d), sql);
     return std::llround(scaled);
 }
 
@@ -117,9 +114,7 @@ QDateTime toDateTime(const QVariant& v) {
     }
 }
 
-ISC_DATE encodeDate(const QDate& d) {
-    return fb::util()->encodeDate(d.year(), d.month(), d.day());
-}
+ISC_DATE encodeDate(const QDate& d) { return fb::util()->encodeDate(d.year(), d.month(), d.day()); }
 
 ISC_TIME encodeTime(const QTime& t) {
     return fb::util()->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
@@ -139,33 +134,20 @@ QTime decodeTime(ISC_TIME v) {
 
 ColumnType columnType(unsigned type, int subType, int scale, unsigned charset) {
     switch (type) {
-    case SQL_SHORT:
-        return scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
-    case SQL_LONG:
-        return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
-    case SQL_INT64:
-        return scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
-    case SQL_FLOAT:
-        return ColumnType::Float;
+    case SQL_SHORT: return scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
+    case SQL_LONG: return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
+    case SQL_INT64: return scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
+    case SQL_FLOAT: return ColumnType::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return ColumnType::Double;
-    case SQL_TEXT:
-        return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::Char;
-    case SQL_VARYING:
-        return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::VarChar;
-    case SQL_TYPE_DATE:
-        return ColumnType::Date;
-    case SQL_TYPE_TIME:
-        return ColumnType::Time;
-    case SQL_TIMESTAMP:
-        return ColumnType::Timestamp;
-    case SQL_BOOLEAN:
-        return ColumnType::Boolean;
-    case SQL_BLOB:
-        return subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
-    default:
-        return ColumnType::Unknown;
+    case SQL_D_FLOAT: return ColumnType::Double;
+    case SQL_TEXT: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::Char;
+    case SQL_VARYING: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::VarChar;
+    case SQL_TYPE_DATE: return ColumnType::Date;
+    case SQL_TYPE_TIME: return ColumnType::Time;
+    case SQL_TIMESTAMP: return ColumnType::Timestamp;
+    case SQL_BOOLEAN: return ColumnType::Boolean;
+    case SQL_BLOB: return subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+    default: return ColumnType::Unknown;
     }
 }
 
@@ -201,9 +183,7 @@ void Query::setTransaction(Transaction& tr) {
     m_tr->registerQuery(this);
 }
 
-QString Query::errorContext() const {
-    return statementHead(m_sql);
-}
+QString Query::errorContext() const { return statementHead(m_sql); }
 
 QString Query::paramLabel(int index) const {
     const QString name = m_parsed.params.value(index);
@@ -231,9 +211,7 @@ void Query::releaseStatement() {
     m_hasRow = false;
 }
 
-void Query::prepare() {
-    ensurePrepared();
-}
+void Query::prepare() { ensurePrepared(); }
 
 void Query::ensurePrepared() {
     if (m_stmt && !m_tr) return;
@@ -260,30 +238,14 @@ void Query::ensurePrepared() {
                                             IStatement::PREPARE_PREFETCH_METADATA));
             const unsigned t = stmt->getType(&st);
             switch (t) {
-            case isc_info_sql_stmt_select:
-                m_type = StatementType::Select;
-                break;
-            case isc_info_sql_stmt_select_for_upd:
-                m_type = StatementType::SelectForUpdate;
-                break;
-            case isc_info_sql_stmt_insert:
-                m_type = StatementType::Insert;
-                break;
-            case isc_info_sql_stmt_update:
-                m_type = StatementType::Update;
-                break;
-            case isc_info_sql_stmt_delete:
-                m_type = StatementType::Delete;
-                break;
-            case isc_info_sql_stmt_ddl:
-                m_type = StatementType::Ddl;
-                break;
-            case isc_info_sql_stmt_exec_procedure:
-                m_type = StatementType::ExecProcedure;
-                break;
-            default:
-                m_type = StatementType::Other;
-                break;
+            case isc_info_sql_stmt_select: m_type = StatementType::Select; break;
+            case isc_info_sql_stmt_select_for_upd: m_type = StatementType::SelectForUpdate; break;
+            case isc_info_sql_stmt_insert: m_type = StatementType::Insert; break;
+            case isc_info_sql_stmt_update: m_type = StatementType::Update; break;
+            case isc_info_sql_stmt_delete: m_type = StatementType::Delete; break;
+            case isc_info_sql_stmt_ddl: m_type = StatementType::Ddl; break;
+            case isc_info_sql_stmt_exec_procedure: m_type = StatementType::ExecProcedure; break;
+            default: m_type = StatementType::Other; break;
             }
 
             // Inputs: CHAR parameters are passed as VARCHAR of the same size, and
@@ -355,9 +317,7 @@ StatementType Query::statementType() {
     return m_type;
 }
 
-int Query::paramCount() {
-    return m_parsed.params.size();
-}
+int Query::paramCount() { return m_parsed.params.size(); }
 
 QStringList Query::paramNames() {
     QStringList names;
@@ -366,9 +326,7 @@ QStringList Query::paramNames() {
     return names;
 }
 
-bool Query::hasParam(const QString& name) {
-    return m_paramIndex.contains(name.toUpper());
-}
+bool Query::hasParam(const QString& name) { return m_paramIndex.contains(name.toUpper()); }
 
 void Query::setParam(const QString& name, const QVariant& value) {
     const auto it = m_paramIndex.constFind(name.toUpper());
@@ -379,8 +337,7 @@ void Query::setParam(const QString& name, const QVariant& value) {
 
 void Query::setParam(int index, const QVariant& value) {
     if (index < 0 || index >= m_paramValues.size())
-        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro fora dos limites: %1").arg(index), 0, 0,
-                      m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro fora dos limites: %1").arg(index), 0, 0, m_sql);
     m_paramValues[index] = value;
     if (m_stmt) writeParam(index, value);
 }
@@ -445,8 +402,7 @@ void Query::writeParam(int index, const QVariant& v) {
     case SQL_D_FLOAT: {
         bool ok = true;
         const double x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(&ok);
-        if (!ok)
-            throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(v.toString()), m_sql);
+        if (!ok) throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(v.toString()), m_sql);
         std::memcpy(p, &x, sizeof x);
         break;
     }
@@ -482,8 +438,7 @@ void Query::writeParam(int index, const QVariant& v) {
     }
     case SQL_TIMESTAMP: {
         const QDateTime dt = toDateTime(v);
-        if (!dt.isValid())
-            throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
+        if (!dt.isValid()) throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
         ISC_TIMESTAMP x;
         x.timestamp_date = encodeDate(dt.date());
         x.timestamp_time = encodeTime(dt.time());
@@ -550,8 +505,8 @@ void Query::writeParam(int index, const QVariant& v) {
         break;
     }
     default:
-        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(s.type),
-                      0, 0, m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(s.type), 0, 0,
+                      m_sql);
     }
 }
 
@@ -614,9 +569,7 @@ void Query::close() {
     m_hasRow = false;
 }
 
-void Query::transactionEnded() {
-    close();
-}
+void Query::transactionEnded() { close(); }
 
 void Query::transactionGone() {
     close();
@@ -666,9 +619,8 @@ void Query::readColumns() {
             // The aliases of the tables in the FROM clause are not in the metadata
             // object; the statement's describe information has them.
             if (n > 0) {
-                const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars,
-                                               isc_info_sql_sqlda_seq, isc_info_sql_relation_alias,
-                                               isc_info_sql_describe_end};
+                const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
+                                               isc_info_sql_relation_alias, isc_info_sql_describe_end};
                 std::vector<unsigned char> buf(65535);
                 m_stmt->getInfo(&st, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
                 const unsigned char* p = buf.data();
@@ -706,8 +658,7 @@ int Query::columnCount() {
 const ColumnInfo& Query::column(int index) {
     readColumns();
     if (index < 0 || index >= m_columns.size())
-        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0,
-                      m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
     return m_columns[index];
 }
 
@@ -719,8 +670,7 @@ int Query::columnIndex(const QString& name) {
 void Query::checkRow(int index) {
     if (!m_hasRow) throw DbError(ErrorKind::Other, QStringLiteral("Não há registo corrente."), 0, 0, m_sql);
     if (index < 0 || index >= static_cast<int>(m_out.size()))
-        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0,
-                      m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
 }
 
 bool Query::isNull(int index) {
@@ -730,8 +680,7 @@ bool Query::isNull(int index) {
 
 QVariant Query::value(const QString& name) {
     const int i = columnIndex(name);
-    if (i < 0)
-        throw DbError(ErrorKind::Other, QStringLiteral("Coluna desconhecida: %1").arg(name), 0, 0, m_sql);
+    if (i < 0) throw DbError(ErrorKind::Other, QStringLiteral("Coluna desconhecida: %1").arg(name), 0, 0, m_sql);
     return value(i);
 }
 
@@ -776,8 +725,7 @@ QVariant Query::readValue(int index) {
         std::memcpy(&x, p, sizeof x);
         return x;
     }
-    case SQL_BOOLEAN:
-        return *reinterpret_cast<const FB_BOOLEAN*>(p) != FB_FALSE;
+    case SQL_BOOLEAN: return *reinterpret_cast<const FB_BOOLEAN*>(p) != FB_FALSE;
     case SQL_TYPE_DATE: {
         ISC_DATE x;
         std::memcpy(&x, p, sizeof x);
@@ -832,8 +780,8 @@ QVariant Query::readValue(int index) {
         return data;
     }
     default:
-        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de coluna não suportado (%1).").arg(s.type), 0,
-                      0, m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de coluna não suportado (%1).").arg(s.type), 0, 0,
+                      m_sql);
     }
 }
 
