@@ -62,7 +62,6 @@ CREATE TABLE DOCUMENTOS (
     RUBRICA_ID         D_RUBRICA,
     BARCODE            VARCHAR(30),
     DESCONTO_FINAL     D_VALOR,
-    DESCONTO_FINANCEIRO D_VALOR,
     T_ILIQUIDO         D_VALOR,
     T_DESCONTO         D_VALOR,
     T_DESCONTO_FINAL   D_VALOR,
@@ -99,6 +98,7 @@ CREATE TABLE DOCUMENTOS (
     USER1N D_VALOR, USER2N D_VALOR, USER3N D_VALOR,
     USER1D DATE, USER2D DATE, USER3D DATE,
     LASTCHANGE         TIMESTAMP,
+    DESCONTO_FINANCEIRO D_VALOR,
     -- What the line and total arithmetic reads and writes beyond the columns above
     -- (added in one upgrade, so they come last in every database).
     DESCONTO_COMERCIAL D_VALOR,
