@@ -109,10 +109,14 @@ struct Bench {
         run(QStringLiteral(
             "UPDATE STOCK_ARMAZENS SET STOCK = 0, PRECO_CUSTO = NULL, TE_QTD = 0, TE_VALOR = 0, "
             "TS_QTD = 0, TS_VALOR = 0"));
-        // Read the old versions once so that their garbage is not collected in the run.
-        db::Transaction sweep(db, db::TransactionOptions::reading());
+        sweep();
+    }
+
+    // Reads the old row versions once so that their garbage is not collected in a run.
+    void sweep() {
+        db::Transaction tr(db, db::TransactionOptions::reading());
         for (const char* t : {"STOCK_MOVIMENTOS", "STOCK_ARMAZENS"}) {
-            db::Query q(sweep, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
+            db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)));
             q.execute();
             q.next();
         }
@@ -232,7 +236,10 @@ void BM_Replay1MMovementsSetBased(benchmark::State& state) {
     Bench& b = bench();
     QHash<QString, double> computed;
     for (auto _ : state) {
+        state.PauseTiming();
         computed.clear();
+        b.sweep(); // the replay's old row versions are not this query's work
+        state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         db::Transaction tr(b.db, db::TransactionOptions::reading());
         db::Query q(tr, QStringLiteral(

@@ -371,7 +371,7 @@ TEST(DBUpgrade, ExecuteWorkAndGeralTakeTheirScriptsFromTheSystemDatabase) {
         base = TDBUpgrade::ReadVersion(tr).version;
     }
     const QDate next = base.date.addDays(1);
-    // The script older than the database is dated a year back, before any real script.
+    // An old script at a date no real script has, and two new ones.
     kvtest::SystemFixture::exec(
         f.system(),
         QStringLiteral("INSERT INTO UPDATES_EMPRESAS (VERSAO_DATA, VERSAO_LETRA, SQL_SCRIPT) VALUES "
@@ -382,7 +382,7 @@ TEST(DBUpgrade, ExecuteWorkAndGeralTakeTheirScriptsFromTheSystemDatabase) {
                        "('%2', 'A', 'INSERT INTO TAB_SERIES (SERIE_ID) VALUES (''A'');');\n"
                        "INSERT INTO UPDATES_GERAL (VERSAO_DATA, VERSAO_LETRA, SQL_SCRIPT, ESPECIAL) VALUES "
                        "('%2', 'A', 'INSERT INTO MOEDAS (MOEDA_ID) VALUES (''USD'')', 1);\n")
-            .arg(base.date.addYears(-1).toString(Qt::ISODate), next.toString(Qt::ISODate)));
+            .arg(base.date.addYears(-10).toString(Qt::ISODate), next.toString(Qt::ISODate)));
     auto series = [&] {
         Transaction tr(f.company(), TransactionOptions::reading());
         Query q(tr, QStringLiteral("SELECT SERIE_ID FROM TAB_SERIES ORDER BY ID"));
