@@ -51,14 +51,18 @@ double wordTop(const QString& pdf, const QString& word) {
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
+std::unique_ptr<Report> openDocuments(DocumentFixture& fx) {
+    return OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
+                      {{QStringLiteral("DBDocumentos"), fx.docs.get()},
+                       {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+}
+
 } // namespace
 
 TEST(ReportEngine, DocumentsWithLinesGroupedByCustomerToPdf) {
     DocumentFixture fx(3, 40);
     kvtest::TempDir dir;
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     // 257 mm between header and footer: 42 bands on the first page, 41 on the
     // second, the last 28 lines with both totals on the third.
@@ -162,9 +166,7 @@ TEST(ReportEngine, NestedGroupsAndPageTotalsResetWhereTheyBelong) {
 
 TEST(ReportEngine, PagesPaintInAnyOrderAlike) {
     DocumentFixture fx(3, 40);
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     const auto render = [&](int page) {
         QImage img(210, 297, QImage::Format_RGB32);
@@ -220,9 +222,7 @@ TEST(ReportEngine, CanGrowTextWrapsAndPushesWhatFollows) {
 TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
     DocumentFixture fx(3, 40);
     kvtest::TempDir dir;
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     const QString pdf = dir.file(QStringLiteral("g.pdf"));
     ASSERT_TRUE(ExportToPdf(*report, pdf));
