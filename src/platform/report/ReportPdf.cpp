@@ -61,9 +61,16 @@ bool ExportToPdf(PageSource& source, const QString& path, const PdfProperties& p
             return failWith(QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
         }
         const int n = source.pageCount();
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) writer.newPage();
-            source.paintPage(i, painter);
+        try {
+            for (int i = 0; i < n; ++i) {
+                if (i > 0) writer.newPage();
+                source.paintPage(i, painter);
+            }
+        } catch (const std::exception& e) {
+            // A data set closed or changed under the report: no half-written file.
+            painter.end();
+            file.cancelWriting();
+            return failWith(QString::fromUtf8(e.what()));
         }
         painter.end();
     }

@@ -36,9 +36,16 @@ bool PrintReport(PageSource& source, QPrinter& printer) {
     }
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    for (int i = from; i <= to; ++i) {
-        if (i > from) printer.newPage();
-        kv::report::PaintPageOn(source, i, painter, printer.resolution(), printer.resolution());
+    try {
+        for (int i = from; i <= to; ++i) {
+            if (i > from) printer.newPage();
+            kv::report::PaintPageOn(source, i, painter, printer.resolution(), printer.resolution());
+        }
+    } catch (const std::exception& e) {
+        printer.abort();
+        painter.end();
+        kv::ReportError(QString::fromUtf8(e.what()));
+        return false;
     }
     return painter.end();
 }
@@ -152,7 +159,15 @@ void TReportPreviewForm::render() {
     m_image = QImage(px, QImage::Format_RGB32);
     m_image.fill(Qt::white);
     QPainter painter(&m_image);
-    kv::report::PaintPageOn(m_source, m_page, painter, dpi, dpi);
+    try {
+        kv::report::PaintPageOn(m_source, m_page, painter, dpi, dpi);
+    } catch (const std::exception& e) {
+        painter.end();
+        m_view->setText(
+            QStringLiteral("A página não pôde ser mostrada: %1").arg(QString::fromUtf8(e.what())));
+        m_view->adjustSize();
+        return;
+    }
     painter.end();
     m_view->setPixmap(QPixmap::fromImage(m_image));
     m_view->adjustSize();

@@ -51,14 +51,18 @@ double wordTop(const QString& pdf, const QString& word) {
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
+std::unique_ptr<Report> openDocuments(DocumentFixture& fx) {
+    return OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
+                      {{QStringLiteral("DBDocumentos"), fx.docs.get()},
+                       {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+}
+
 } // namespace
 
 TEST(ReportEngine, DocumentsWithLinesGroupedByCustomerToPdf) {
     DocumentFixture fx(3, 40);
     kvtest::TempDir dir;
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     // 257 mm between header and footer: 42 bands on the first page, 41 on the
     // second, the last 28 lines with both totals on the third.
@@ -105,11 +109,64 @@ TEST(ReportEngine, DocumentsWithLinesGroupedByCustomerToPdf) {
     EXPECT_TRUE(page2.contains(DocumentFixture::description(2, 7)));
 }
 
+TEST(ReportEngine, NestedGroupsAndPageTotalsResetWhereTheyBelong) {
+    DocumentFixture fx(3, 40);
+    kvtest::TempDir dir;
+    const QString file = writeTemplate(dir, QStringLiteral("grupos.xml"), QStringLiteral(R"xml(
+<report>
+  <band type="groupHeader" name="Cliente" condition="D.CLIENTE" height="8" newPage="true">
+    <text x="0" y="0" w="190" h="6">Cliente: [D.CLIENTE]</text>
+  </band>
+  <band type="groupHeader" name="Doc" condition="D.ID" height="6"><text x="0" y="0" w="190" h="5">Doc [D.NUMERO]</text></band>
+  <band type="masterData" name="Mestre" dataset="D" height="0"/>
+  <band type="detailData" name="Linhas" dataset="L" link="DOC_ID=ID" height="5">
+    <field x="0" y="0" w="100" h="5" expr="L.DESCRICAO"/><field x="100" y="0" w="40" h="5" expr="Line"/>
+  </band>
+  <band type="groupFooter" height="6">
+    <text x="0" y="0" w="190" h="5">Doc [D.NUMERO]: [COUNT()] linhas, [FORMATFLOAT('0.00', SUM(L.VALOR))]</text>
+  </band>
+  <band type="groupFooter" height="6">
+    <text x="0" y="0" w="190" h="5">Total [D.CLIENTE]: [FORMATFLOAT('0.00', SUM(L.VALOR))]</text>
+  </band>
+  <band type="pageFooter" height="6">
+    <text x="0" y="0" w="190" h="5">Soma da pagina [Page]: [FORMATFLOAT('0.00', SUM(L.VALOR))]</text>
+  </band>
+</report>)xml"));
+    auto report =
+        OpenReport(file, {{QStringLiteral("D"), fx.docs.get()}, {QStringLiteral("L"), fx.linhas.get()}});
+    ASSERT_TRUE(report);
+    const QString pdf = dir.file(QStringLiteral("grupos.pdf"));
+    ASSERT_TRUE(ExportToPdf(*report, pdf));
+    const QString text =
+        kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (int d = 1; d <= 3; ++d)
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("Doc %1: 40 linhas, %2,00").arg(1000 + d).arg(4000 * d + 820)))
+            << d;
+    EXPECT_TRUE(text.contains(QStringLiteral("Total Cliente A: 13640,00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total Cliente B: 12820,00")));
+    // Line numbers restart with each document.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Artigo 3-01\\s+1\\n"))));
+    // The page sums add up to the whole, so each counts its own page only.
+    double pages = 0;
+    const QRegularExpression sum(QStringLiteral("Soma da pagina \\d+: ([0-9,]+)"));
+    for (auto it = sum.globalMatch(text); it.hasNext();)
+        pages += it.next().captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    EXPECT_DOUBLE_EQ(pages, 26460.0) << text.toStdString();
+    // The second customer starts a page of its own.
+    for (int p = 1; p <= report->pageCount(); ++p) {
+        const QString page = kvtest::runTool(QStringLiteral("pdftotext"),
+                                             {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                              QString::number(p), pdf, QStringLiteral("-")});
+        if (page.contains(QStringLiteral("Cliente: Cliente B"))) {
+            EXPECT_FALSE(page.contains(QStringLiteral("Artigo 2-"))) << p;
+        }
+    }
+}
+
 TEST(ReportEngine, PagesPaintInAnyOrderAlike) {
     DocumentFixture fx(3, 40);
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     const auto render = [&](int page) {
         QImage img(210, 297, QImage::Format_RGB32);
@@ -165,9 +222,7 @@ TEST(ReportEngine, CanGrowTextWrapsAndPushesWhatFollows) {
 TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
     DocumentFixture fx(3, 40);
     kvtest::TempDir dir;
-    auto report = OpenReport(kvtest::reportData(QStringLiteral("documentos.xml")),
-                             {{QStringLiteral("DBDocumentos"), fx.docs.get()},
-                              {QStringLiteral("DBDocumentosLinhas"), fx.linhas.get()}});
+    auto report = openDocuments(fx);
     ASSERT_TRUE(report);
     const QString pdf = dir.file(QStringLiteral("g.pdf"));
     ASSERT_TRUE(ExportToPdf(*report, pdf));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/report/GridReport.h"
+
+class QWidget;
+
+namespace kv::ui {
+
+class TDBGrid;
+
+// The columns of a grid as the user sees them: visible ones in their order, with
+// their captions, widths and footer texts.
+QVector<kv::report::GridPrintColumn> GridPrintColumns(const TDBGrid& grid);
+
+// The print preview of a grid (title, header, company name), from which it prints or
+// goes to PDF. False when the grid has no data set open.
+bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, const QString& company = {},
+                 QWidget* parent = nullptr);
+
+} // namespace kv::ui
