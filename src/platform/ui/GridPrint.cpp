@@ -42,6 +42,8 @@ bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, con
         r.setDataSet(QStringLiteral("Grelha"), ds);
         r.prepare();
         TReportPreviewForm preview(r, parent ? parent : grid.window());
+        preview.setWindowTitle(QStringLiteral("Pré-Visualização"));
+        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
         preview.exec();
         return true;
     } catch (const kv::report::ReportError& e) {

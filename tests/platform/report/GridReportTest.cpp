@@ -8,6 +8,7 @@
 #include "platform/ui/ReportPreview.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ TEST(GridReport, GridPrintsAsTheUserSeesIt) {
     bool shown = false;
     kvtest::onModal<kv::ui::TReportPreviewForm>([&](kv::ui::TReportPreviewForm* p) {
         shown = true;
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("Pré-Visualização"));
         p->setZoom(0.75);
         p->grab().save(QStringLiteral("grid-preview.png"));
         p->reject();
@@ -99,4 +101,36 @@ TEST(GridReport, GridPrintsAsTheUserSeesIt) {
     EXPECT_TRUE(
         kv::ui::PreviewGrid(grid, QStringLiteral("Listagem de Artigos"), QStringLiteral("Cabeçalho")));
     EXPECT_TRUE(shown);
+}
+
+// A long grid: every page reaches the PDF, numbered against the true page count.
+TEST(GridReport, ThousandRowsRenderEveryPage) {
+    kv::MemTable t;
+    t.addField(QStringLiteral("CODIGO"), kv::FieldType::String, 10);
+    t.addField(QStringLiteral("VALOR"), kv::FieldType::Float);
+    t.open();
+    for (int i = 1; i <= 1000; ++i) {
+        t.append();
+        t.setValue(QStringLiteral("CODIGO"), QStringLiteral("C%1").arg(i));
+        t.setValue(QStringLiteral("VALOR"), i * 0.25);
+        t.post();
+    }
+    kv::ui::TDBGrid grid;
+    grid.setDataSet(&t);
+    Report r(GridReportTemplate(kv::ui::GridPrintColumns(grid), QStringLiteral("Grelha"),
+                                QStringLiteral("Listagem Longa"), {}, {}));
+    r.setDataSet(QStringLiteral("Grelha"), &t);
+    r.prepare();
+    const int pages = r.pageCount();
+    ASSERT_GT(pages, 10);
+    kvtest::TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("longa.pdf"));
+    ASSERT_TRUE(ExportToPdf(r, pdf));
+    const QString text =
+        kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QStringLiteral("Listagem Longa")), pages);
+    EXPECT_TRUE(text.contains(QStringLiteral("C1000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Página %1 de").arg(pages + 1)));
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bC\\d+\\b"))), 1000);
 }
