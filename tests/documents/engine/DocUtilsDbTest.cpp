@@ -1,6 +1,6 @@
-#include "documents/engine/DocUtils.h"
+#include "SystemFixture.h"
 #include "core/common/Ean.h"
-#include "TestSupport.h"
+#include "documents/engine/DocUtils.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
