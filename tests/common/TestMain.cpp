@@ -1,17 +1,29 @@
-#include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "analyses/windows/AnalysesWindows.h"
 #include "platform/db/Database.h"
+
+// Engine test programs run in an application without windows; KV_TEST_WIDGETS gives the
+// windows' programs a widget application, offscreen unless told otherwise.
+#ifdef KV_TEST_WIDGETS
+#include "analyses/windows/AnalysesWindows.h"
+
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
+#ifdef KV_TEST_WIDGETS
     // As the program's start does: the grids export through the analyses.
     RegisterAnalyses();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     kv::db::shutdownClient();

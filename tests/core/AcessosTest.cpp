@@ -1,7 +1,7 @@
 #include "core/rights/Acessos.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
+#include "platform/data/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TEST(Acessos, RightsPerUserAndKind) {
     QStringList shown;
     ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
         shown << text;
-        return int(QMessageBox::Ok);
+        return int(kv::AnswerOk);
     });
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));

@@ -1,6 +1,6 @@
 #include "core/common/Anexos.h"
-#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
+#include "platform/data/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +23,7 @@ public:
     explicit Boxes(bool yes = true)
         : m_sink([this, yes](kv::MessageKind kind, const QString&, const QString& text) {
               shown.push_back({kind, text});
-              return kind == kv::MessageKind::Confirm ? (yes ? QMessageBox::Yes : QMessageBox::No)
-                                                      : QMessageBox::Ok;
+              return kind == kv::MessageKind::Confirm ? (yes ? kv::AnswerYes : kv::AnswerNo) : kv::AnswerOk;
           }) {}
     std::vector<Box> shown;
 

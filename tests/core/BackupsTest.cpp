@@ -1,8 +1,8 @@
 #include "core/backups/Backups.h"
+#include "SystemFixture.h"
 #include "core/backups/BackupsSetup.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
+#include "platform/data/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -753,7 +753,7 @@ TEST(Backups, FirstRunRoundTripGivesBackEveryRow) {
     QStringList boxes;
     ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
         boxes << text;
-        return int(QMessageBox::Yes);
+        return int(kv::AnswerYes);
     });
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << boxes.join(" | ").toStdString();

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "SystemFixture.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
 #include "core/windows/ContentFormBase.h"

@@ -1,5 +1,5 @@
 // First run, company databases and where their files are.
-#include "TestSupport.h"
+#include "SystemFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The upgrade engine: which scripts run, in which order, what a failure leaves,
 // and two programs upgrading one database.
-#include "TestSupport.h"
+#include "SystemFixture.h"
 
 #include <QThread>
 #include <future>

@@ -1,5 +1,6 @@
 #include "core/companies/DefGeralDlg.h"
-#include "TestSupport.h"
+#include "ModalWindows.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
 #include "core/windows/ContentFormBase.h"
 #include "platform/data/FibDataSet.h"

@@ -1,11 +1,12 @@
 #include "core/companies/EmpresasDlg.h"
+#include "ModalWindows.h"
+#include "SystemFixture.h"
 #include "core/session/DBUpgrade.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "core/shell/MainDlg.h"
+#include "ModalWindows.h"
 #include "RegisteredWindows.h"
-#include "TestSupport.h"
+#include "SystemFixture.h"
 #include "core/common/Reports.h"
 #include "core/common/SavedFilters.h"
 #include "core/session/LoginDlg.h"
@@ -1115,10 +1116,10 @@ TEST_F(MainFormFixture, SavedViewsAndFiltersMenus) {
     EXPECT_EQ(captions(filters), QStringList({"F3"}));
     // Without an installed grid routine a saved filter applies nothing.
     QObject grid;
-    EXPECT_FALSE(ApplySavedFilter(1, &grid));
+    EXPECT_FALSE(::ApplySavedFilter(1, &grid));
     const SavedFilterApplier previous = SetSavedFilterApplier([](int id, QObject*) { return id == 1; });
-    EXPECT_TRUE(ApplySavedFilter(1, &grid));
-    EXPECT_FALSE(ApplySavedFilter(1, nullptr));
+    EXPECT_TRUE(::ApplySavedFilter(1, &grid));
+    EXPECT_FALSE(::ApplySavedFilter(1, nullptr));
     SetSavedFilterApplier(previous);
 }
 

@@ -1,6 +1,6 @@
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
+#include "SystemFixture.h"
+#include "platform/data/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,7 @@ struct DataModuleFixture : ::testing::Test {
     ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
         ++boxes;
         texts << text;
-        return int(QMessageBox::Yes);
+        return int(kv::AnswerYes);
     }};
     std::unique_ptr<TMyDM> dm;
 

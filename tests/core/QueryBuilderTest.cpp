@@ -764,7 +764,7 @@ TEST(BuilderSaveDialog, AnEmptyNameKeepsTheDialogOpen) {
     QStringList texts;
     ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
         texts << text;
-        return int(QMessageBox::Ok);
+        return int(kv::AnswerOk);
     });
     TGuardarConsultaForm form({"OBRAS"});
     form.nomeBox()->setEditText("  ");

@@ -1,5 +1,6 @@
 #include "core/sqltools/SQLAcesso.h"
 #include "CompanyUserFixture.h"
+#include "ModalWindows.h"
 #include "core/rights/Acessos.h"
 #include "core/sqltools/SQLAcessoDlg.h"
 #include "core/sqltools/SqlEditor.h"
@@ -108,10 +109,10 @@ TEST_F(ConsoleFixture, UpdateThenCancelarLeavesTheDataUnchanged) {
     EXPECT_EQ(f->console()->rowsAffected(), 2);
 
     // "Não" keeps the work; "Sim" undoes it.
-    answer = QMessageBox::No;
+    answer = kv::AnswerNo;
     f->CancelarOperacao();
     EXPECT_TRUE(f->console()->inTransaction());
-    answer = QMessageBox::Yes;
+    answer = kv::AnswerYes;
     f->CancelarOperacao();
     EXPECT_EQ(texts, (QStringList{"Quer mesmo desfazer as operações executadas?",
                                   "Quer mesmo desfazer as operações executadas?"}));
@@ -174,9 +175,9 @@ TEST_F(ConsoleFixture, ClosingWithUncommittedWorkAsksOnce) {
         int questions;
     };
     const Case cases[] = {
-        {"UPDATE OBRAS_T SET NOME = 'A' WHERE ID = 1", QMessageBox::No, "PONTE", 1},
-        {"UPDATE OBRAS_T SET NOME = 'B' WHERE ID = 1", QMessageBox::Yes, "B", 1},
-        {"", QMessageBox::Yes, "B", 0},
+        {"UPDATE OBRAS_T SET NOME = 'A' WHERE ID = 1", kv::AnswerNo, "PONTE", 1},
+        {"UPDATE OBRAS_T SET NOME = 'B' WHERE ID = 1", kv::AnswerYes, "B", 1},
+        {"", kv::AnswerYes, "B", 0},
     };
     for (const Case& c : cases) {
         texts.clear();

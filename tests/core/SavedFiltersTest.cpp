@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "core/common/SavedFilters.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
 #include "core/windows/SavedFilterApplier.h"
 #include "platform/data/DataSetModel.h"

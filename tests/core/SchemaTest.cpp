@@ -1,5 +1,5 @@
 // The SQL of the three databases: what it builds, and the procedures it defines.
-#include "TestSupport.h"
+#include "SystemFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,14 @@
+#include "core/session/StartUp.h"
+#include "ModalWindows.h"
+#include "SystemFixture.h"
 #include "core/session/LoginDlg.h"
-#include "core/shell/MainDlg.h"
 #include "core/session/MainModule.h"
-#include "core/users/NewUserDlg.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/data/MyIniFile.h"
 #include "core/session/Passwords.h"
 #include "core/session/SelectEmpresaDlg.h"
-#include "core/session/StartUp.h"
-#include "TestSupport.h"
+#include "core/shell/MainDlg.h"
+#include "core/users/NewUserDlg.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,12 @@
 #include "core/users/UserDlg.h"
+#include "ModalWindows.h"
+#include "UsersFixture.h"
 #include "core/rights/AcessosTree.h"
+#include "core/session/Passwords.h"
 #include "core/shell/Commands.h"
 #include "core/shell/FormHoster.h"
 #include "core/users/MailPasswords.h"
 #include "core/users/NewUserDlg.h"
-#include "core/session/Passwords.h"
-#include "UsersFixture.h"
 #include "platform/ui/PageControl.h"
 
 #include <QAction>
@@ -282,10 +283,10 @@ TEST_F(UserDlgFixture, GroupWithUsersCannotBeDeletedAndDeletingAUserTakesItsRigh
     // Answered No, the user stays.
     texts.clear();
     ASSERT_TRUE(form->LocateUser(user));
-    answer = QMessageBox::No;
+    answer = kv::AnswerNo;
     trigger(QStringLiteral("Eliminar Utilizador"));
     EXPECT_TRUE(admin->Find(user));
-    answer = QMessageBox::Yes;
+    answer = kv::AnswerYes;
     trigger(QStringLiteral("Eliminar Utilizador"));
     EXPECT_EQ(texts.last(),
               QStringLiteral("Se eliminar este utilizador, elimina a AGENDA, TAREFAS, ACESSOS e DEFINIÇÕES. "
@@ -482,11 +483,11 @@ TEST_F(UserDlgFixture, GroupCommandsOnAUserRowActOnItsGroup) {
     // "Importar definições do grupo": nothing on No; on Yes options, companies and ticks
     // come back from the group and show at once.
     const int obras = form->AcessosTree().FindId(10500);
-    answer = QMessageBox::No;
+    answer = kv::AnswerNo;
     trigger(QStringLiteral("Importar definições do grupo"));
     EXPECT_EQ(texts.last(), QStringLiteral("Quer copiar todas as definições do grupo?"));
     EXPECT_EQ(column(user, QStringLiteral("STK_MSN")).toInt(), 0);
-    answer = QMessageBox::Yes;
+    answer = kv::AnswerYes;
     trigger(QStringLiteral("Importar definições do grupo"));
     EXPECT_EQ(column(user, QStringLiteral("STK_MSN")).toInt(), 1);
     EXPECT_TRUE(check(QStringLiteral("STK_MSN"))->isChecked());

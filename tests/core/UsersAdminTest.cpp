@@ -1,12 +1,12 @@
 #include "core/users/UsersAdmin.h"
+#include "SystemFixture.h"
+#include "UsersFixture.h"
 #include "core/rights/AcessosTree.h"
+#include "core/session/MainModule.h"
+#include "core/session/Passwords.h"
 #include "core/shell/Commands.h"
 #include "core/users/MailPasswords.h"
-#include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "core/session/Passwords.h"
-#include "TestSupport.h"
-#include "UsersFixture.h"
+#include "platform/data/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>

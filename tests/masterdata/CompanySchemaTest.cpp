@@ -1,7 +1,7 @@
 // The company schema of the master data: entities, articles, their satellites and
 // reference tables, the grid procedures, the lot list and the ageing views; and the
 // upgrade that brings an older company database to the same schema.
-#include "TestSupport.h"
+#include "SystemFixture.h"
 
 #include "core/session/DBUpgrade.h"
 

@@ -1,6 +1,6 @@
 #include "masterdata/EntidadeVCard.h"
-#include "platform/ui/MessageBoxes.h"
 #include "TestSupport.h"
+#include "platform/data/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +139,7 @@ struct Answers {
     explicit Answers(bool yes)
         : sink([this, yes](MessageKind kind, const QString&, const QString& text) {
               texts << text;
-              return kind == MessageKind::Confirm ? (yes ? QMessageBox::Yes : QMessageBox::No)
-                                                  : QMessageBox::Ok;
+              return kind == MessageKind::Confirm ? (yes ? kv::AnswerYes : kv::AnswerNo) : kv::AnswerOk;
           }) {}
     QStringList texts;
     ScopedMessageSink sink;

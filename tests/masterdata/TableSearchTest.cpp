@@ -1,11 +1,11 @@
 #include "masterdata/TableSearch.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/data/MyIniFile.h"
-#include "TestSupport.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>

@@ -48,13 +48,6 @@ SET GENERATOR GEN_DOCS_ID TO 10;
 SET GENERATOR GEN_LINHAS_ID TO 10;
 )";
 
-QVariant scalar(Database& db, const QString& sql) {
-    Transaction tr(db, TransactionOptions::reading());
-    Query q(tr, sql);
-    q.execute();
-    return q.next() ? q.value(0) : QVariant();
-}
-
 // The lock time-out of the layer for the length of a test.
 struct LockTimeout {
     explicit LockTimeout(int seconds) { setDefaultLockTimeout(seconds); }
@@ -81,7 +74,7 @@ protected:
                           QStringLiteral("LINHAS"));
         return ds;
     }
-    QVariant scalar(const QString& sql) { return ::scalar(s.db(), sql); }
+    QVariant scalar(const QString& sql) { return kvtest::scalar(s.db(), sql); }
 
     ScratchDatabase s;
 };
@@ -341,10 +334,10 @@ TEST_F(UnitOfWorkTest, SessionContextFollowsTheAttachment) {
     Database other;
     other.setSessionContext(QStringLiteral("APP_USER"), QStringLiteral("RUI"));
     other.attach(kvtest::localParams(s.file()));
-    EXPECT_EQ(::scalar(other, read).toString(), "RUI");
+    EXPECT_EQ(kvtest::scalar(other, read).toString(), "RUI");
     other.detach();
     other.attach(kvtest::localParams(s.file()));
-    EXPECT_EQ(::scalar(other, read).toString(), "RUI");
+    EXPECT_EQ(kvtest::scalar(other, read).toString(), "RUI");
     other.setSessionContext(QStringLiteral("APP_USER"), QVariant());
-    EXPECT_TRUE(::scalar(other, read).isNull());
+    EXPECT_TRUE(kvtest::scalar(other, read).isNull());
 }

@@ -1,6 +1,6 @@
 // The company schema of the document engine: documents and their details, the posting
 // tables, numbering, the shared functions and the procedures the engine calls.
-#include "TestSupport.h"
+#include "SystemFixture.h"
 
 #include "core/common/Numbers.h"
 #include "core/session/DBUpgrade.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "MessageLog.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,19 +13,11 @@
 // The data module on the fixture's company, with the user 50 "RUI" logged in without
 // full access; his rights on one command are what each test grants. The message boxes
 // are recorded and answered with `answer`.
-struct CompanyUserFixture : ::testing::Test {
+struct CompanyUserFixture : ::testing::Test, kvtest::MessageLog {
     static constexpr int kUserId = 50;
 
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
-    QStringList texts;
-    QList<kv::MessageKind> kinds;
-    int answer = QMessageBox::Yes;
-    kv::ScopedMessageSink sink{[this](kv::MessageKind kind, const QString&, const QString& text) {
-        kinds << kind;
-        texts << text;
-        return answer;
-    }};
     std::unique_ptr<TMyDM> dm;
     int menuId = 0;
 
@@ -69,11 +61,7 @@ struct CompanyUserFixture : ::testing::Test {
 
     // One value of the company's committed data.
     QVariant workValue(const QString& sql, const QVariantMap& params = {}) {
-        kv::db::Transaction tr(dm->WorkDatabase(), kv::db::TransactionOptions::reading());
-        kv::db::Query q(tr, sql);
-        for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        return q.next() ? q.value(0) : QVariant();
+        return kvtest::scalar(dm->WorkDatabase(), sql, params);
     }
 
     // Rows of a result view, read to the end as scrolling would.

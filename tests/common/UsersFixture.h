@@ -1,8 +1,8 @@
 #pragma once
 
+#include "MessageLog.h"
+#include "SystemFixture.h"
 #include "core/session/MainModule.h"
-#include "platform/ui/MessageBoxes.h"
-#include "TestSupport.h"
 #include "core/users/UsersAdmin.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +10,9 @@
 
 // A data module over the fixture's installation, logged in as the administrator, with
 // the users' logic over it.
-struct UsersFixture : ::testing::Test {
+struct UsersFixture : ::testing::Test, kvtest::MessageLog {
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
-    QStringList texts;
-    kv::ScopedMessageSink sink{[this](kv::MessageKind, const QString&, const QString& text) {
-        texts << text;
-        return answer;
-    }};
-    // What the message boxes answer.
-    int answer = QMessageBox::Yes;
     std::unique_ptr<TMyDM> dm;
     std::unique_ptr<TUsersAdmin> admin;
     int adminGroup = -1;

@@ -1,0 +1,117 @@
+#include "SystemFixture.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kvtest {
+
+namespace {
+// What the installation template is made of: the SQL of db/ and the test program
+// (which holds the set-up code).
+QString installationKey() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QDir root(QStringLiteral(KV_TEST_DB_DIR));
+    QDirIterator it(root.path(), {QStringLiteral("*.sql")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    for (const QString& f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        hash.addData(root.relativeFilePath(f).toUtf8());
+        hash.addData(file.readAll());
+    }
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    hash.addData(program.absoluteFilePath().toUtf8());
+    hash.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+    hash.addData(QByteArray::number(program.size()));
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+// The program's first run in a folder of its own. ctest starts a process per test,
+// so the folder is kept on disk between them, keyed by what made it; a process that
+// finds none builds one aside and moves it into place.
+const QString& installationTemplate() {
+    static const QString path = [] {
+        const QString cache = QDir::tempPath() + QStringLiteral("/kvtest-installations");
+        const QString key = installationKey();
+        const QString ready = cache + QLatin1Char('/') + key;
+        if (QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists()) return ready;
+        QDir().mkpath(cache);
+        // Templates of older builds go, unless another program may still be using one.
+        const QFileInfoList old = QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& d : old)
+            if (d.fileName() != key && d.lastModified().secsTo(QDateTime::currentDateTime()) > 3600)
+                QDir(d.absoluteFilePath()).removeRecursively();
+        QTemporaryDir building(cache + QLatin1Char('/') + key + QStringLiteral(".tmp-XXXXXX"));
+        kv::DbLocation loc;
+        loc.folder = building.path();
+        kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
+        if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);
+        if (!QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists())
+            throw std::runtime_error("cannot keep the installation template");
+        return ready;
+    }();
+    return path;
+}
+
+void copyFromInstallation(const QString& name, const QString& target) {
+    QFile::remove(target);
+    if (!QFile::copy(installationTemplate() + QLatin1Char('/') + name, target))
+        throw std::runtime_error("cannot copy the installation template");
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
+
+SystemFixture::SystemFixture() : m_folder(m_dir.path()) {
+    copyFromInstallation(kv::kGeneralDatabaseName, generalFile());
+    copyFromInstallation(kv::kSystemDatabaseName, systemFile());
+    copyFromInstallation(companyName() + QStringLiteral(".fdb"), companyFile());
+    m_general = std::make_unique<kv::db::Database>();
+    m_general->attach(localParams(generalFile()));
+    m_system = std::make_unique<kv::db::Database>();
+    m_system->attach(localParams(systemFile()));
+    m_company = std::make_unique<kv::db::Database>();
+    m_company->attach(localParams(companyFile()));
+}
+
+SystemFixture::~SystemFixture() = default;
+
+kv::DbLocation SystemFixture::location() const {
+    kv::DbLocation loc;
+    loc.folder = m_folder;
+    return loc;
+}
+
+QString SystemFixture::generalFile() const {
+    return location().generalFile();
+}
+
+QString SystemFixture::systemFile() const {
+    return location().systemFile();
+}
+
+QString SystemFixture::companyFile() const {
+    return kv::companyDatabase(location(), kv::CompanyRow{companyName(), {}, 0, {}}).fileName;
+}
+
+void SystemFixture::exec(kv::db::Database& db, const QString& script) {
+    kv::db::Transaction tr(db);
+    kv::db::ScriptRunner runner(tr);
+    runner.run(script);
+    tr.commit();
+}
+
+void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines) {
+    QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write Kelvamar.ini");
+    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraLines).toUtf8());
+}
+
+} // namespace kvtest

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "core/session/DBSetup.h"
+
+namespace kvtest {
+
+// A whole installation for one test: a temporary database folder holding
+// kv_geral.fdb, kelvamar.fdb and the database of the first company ("Empresa"),
+// made by the program's first run from db/ once per test program and copied per
+// test, with the three databases attached.
+class SystemFixture {
+public:
+    SystemFixture();
+    ~SystemFixture();
+    const QString& folder() const { return m_folder; }
+    kv::DbLocation location() const;
+    QString generalFile() const;
+    QString systemFile() const;
+    QString companyFile() const;
+    static QString companyName() { return kv::kFirstCompanyName; }
+    kv::db::Database& general() { return *m_general; }
+    kv::db::Database& system() { return *m_system; }
+    kv::db::Database& company() { return *m_company; }
+    // Runs a script in one of the three databases, committing at the end.
+    static void exec(kv::db::Database& db, const QString& script);
+
+private:
+    TempDir m_dir;
+    QString m_folder;
+    std::unique_ptr<kv::db::Database> m_general;
+    std::unique_ptr<kv::db::Database> m_system;
+    std::unique_ptr<kv::db::Database> m_company;
+};
+
+// Writes the settings file of a home folder so that a data module started on
+// `home` uses the installation of `sys`; `extraLines` go after it in the file.
+void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines = {});
+
+} // namespace kvtest
