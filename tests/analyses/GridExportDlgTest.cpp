@@ -6,6 +6,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridExportService.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QStandardItemModel>

@@ -1,4 +1,5 @@
 #include "core/session/DBUpgradeDlg.h"
+#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/backups/BackupsSetup.h"
 #include "core/session/DBUpgrade.h"

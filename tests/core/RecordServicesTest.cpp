@@ -1,3 +1,4 @@
+#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/Anexos.h"
 #include "core/session/MainModule.h"

@@ -1,4 +1,5 @@
 #include "CompanyUserFixture.h"
+#include "ModalWindows.h"
 
 #include "core/reports/PrintDocDlg.h"
 #include "core/reports/ReportDefaults.h"

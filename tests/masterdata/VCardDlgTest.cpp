@@ -1,4 +1,6 @@
 #include "masterdata/VCardDlg.h"
+#include "ModalWindows.h"
+#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/MessageBoxes.h"

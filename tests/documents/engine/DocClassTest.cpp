@@ -1,5 +1,6 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
+#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 

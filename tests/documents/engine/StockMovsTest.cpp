@@ -2,6 +2,7 @@
 // database: stock by warehouse and the total row, costs and prices, repeat-safety and
 // voiding, rows without stock effect, orders, the invoiced state, points, atomicity,
 // the warehouse-0 invariant under random sequences and concurrent posters.
+#include "SystemFixture.h"
 #include "TestSupport.h"
 
 #include "documents/engine/StockMovs.h"

@@ -1,4 +1,5 @@
 #include "ReportTestSupport.h"
+#include "ModalWindows.h"
 #include "TestSupport.h"
 
 #include "platform/report/ReportEngine.h"
