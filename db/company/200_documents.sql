@@ -98,10 +98,10 @@ CREATE TABLE DOCUMENTOS (
     USER1N D_VALOR, USER2N D_VALOR, USER3N D_VALOR,
     USER1D DATE, USER2D DATE, USER3D DATE,
     LASTCHANGE         TIMESTAMP,
+    DESCONTO_FINANCEIRO D_VALOR,
     -- What the line and total arithmetic reads and writes beyond the columns above
     -- (added in one upgrade, so they come last in every database).
     DESCONTO_COMERCIAL D_VALOR,
-    DESCONTO_FINANCEIRO D_VALOR,
     DESCONTO_PONTOS    D_VALOR,
     PORTES             D_VALOR,
     PORTES_BASE        D_VALOR,

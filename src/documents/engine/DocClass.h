@@ -1,0 +1,452 @@
+#pragma once
+
+#include "documents/engine/DocTotais.h"
+#include "documents/engine/DocUtils.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+class TMyDM;
+
+namespace kv {
+namespace db {
+class DbError;
+class Query;
+class StoredProc;
+class Transaction;
+} // namespace db
+} // namespace kv
+
+// Whose document it is: the DESTINO of its type (0 customers, 1 suppliers).
+enum TTipoEntidade { teCliente, teFornecedor, teObras, teAmbas, teNenhum };
+
+// The category of a document type: TIPO_DOC of TAB_TIPODOC.
+enum TTipoDocumento {
+    tdVendasCompras,
+    tdOrcamentos,
+    tdLiquidacoes,
+    tdDiversos,
+    tdEncomendas,
+    tdGuiasRemessa,
+    tdStocksArmz,
+    tdStocksObra,
+    tdMedicoes,
+    tdProducoes,
+    tdValesCheques,
+    tdInventarios
+};
+
+enum TTipoComposto { tcSimples, tcComposto, tcAgregado };
+
+// The SQL of an origin document's lines for the line copy, by the origin's category,
+// with the parameters TIPO_DOC, NUMERO, ANO, SERIE (and VERSAO for budgets); empty
+// for a category whose lines cannot be copied.
+QString SqlLinhasOrigem(TTipoDocumento origem);
+// "#,##0." followed by the decimals' zeros; empty for 0 decimals or fewer.
+QString DocDisplayFormat(int decimais);
+
+// The engine of one commercial or works document. An editor makes one, binds its
+// data sets and memory tables to it and drives it; the document never frees what it
+// was given (a table its editor deletes is simply forgotten). The work queries and
+// lookups the document makes for itself are dropped when the company closes.
+//
+// The virtual operations keep one order across the document kinds; those that belong
+// to saving, loading, numbering, states, validation, pricing, arithmetic and postings
+// have a neutral body here until their engines fill them in.
+class TDocumento : public QObject {
+    Q_OBJECT
+public:
+    explicit TDocumento(TMyDM& dm, QObject* parent = nullptr);
+    ~TDocumento() override;
+
+    TMyDM& DataModule() const { return m_dm; }
+
+    // ---- state
+    int MaxNumOrdem = 0;
+    bool SQLError = false;
+    QString SQLErrorText;
+    kv::DataSetState SavedDocMasterState{};
+    // The document the lines are being copied from; REF_DOCUMENTO null when none.
+    QVariant REF_DOCUMENTO;
+    int REF_ANO = 0;
+    int REF_NUMERO = 0;
+    QString REF_TIPO_DOC;
+    QString REF_FILIAL;
+    QString REF_SERIE;
+
+    const TDocTotais& TotaisDoc() const { return fTotaisDoc; }
+    void SetTotaisDoc(const TDocTotais& t) { fTotaisDoc = t; }
+    bool IsModified() { return GetIsModified(); }
+    void SetIsModified(bool v) { fIsModified = v; }
+    bool IsDocLoading() const { return fIsDocLoading; }
+    void SetIsDocLoading(bool v) { fIsDocLoading = v; }
+    QDateTime SavedDocData() const { return fSavedDocData; }
+    void SetSavedDocData(const QDateTime& d) { fSavedDocData = d; }
+    bool LoadLinhasCheckFields() const { return fLoadLinhasCheckFields; }
+    void SetLoadLinhasCheckFields(bool v) { fLoadLinhasCheckFields = v; }
+    bool LoadLinhasIgnoreLinks() const { return fLoadLinhasIgnoreLinks; }
+    void SetLoadLinhasIgnoreLinks(bool v) { fLoadLinhasIgnoreLinks = v; }
+
+    QString TipoDoc() const { return fTipoDoc; }
+    // Positions the type table on the type; an unknown code takes the table's first type.
+    void SetTipoDoc(const QString& value);
+    QString Filial() const { return fFilial; }
+    void SetFilial(const QString& value);
+    QString Serie() const { return fSerie; }
+    void SetSerie(const QString& value);
+    QString Moeda() const { return fMoeda; }
+    void SetMoeda(const QString& value) { fMoeda = value; }
+    // The rate of the document's currency today (1 when unknown).
+    double Cambio() const;
+    QVariant Entidade() const { return fEntidade; }
+    QVariant Obra() const { return fObra; }
+    TTipoEntidade TipoEntidade() const { return fTipoEntidade; }
+    void SetTipoEntidade(TTipoEntidade v) { fTipoEntidade = v; }
+    int Doc_StkDelta() const { return fDoc_StkDelta; }
+    void SetDoc_StkDelta(int v) { fDoc_StkDelta = v; }
+    QVariant Doc_CCDelta() const { return fDoc_CCDelta; }
+    void SetDoc_CCDelta(const QVariant& v) { fDoc_CCDelta = v; }
+    // On the company database; made when first asked for.
+    TCondicoesPagamento& CondicoesPagamento();
+
+    // Decimals of the current type (2 when the type table has no such column) and the
+    // display formats they give.
+    int Doc_TDecimais() const;
+    int Doc_PDecimais() const;
+    int Doc_QDecimais() const;
+    QString Doc_TDisplayFormat() const { return DocDisplayFormat(Doc_TDecimais()); }
+    QString Doc_PDisplayFormat() const { return DocDisplayFormat(Doc_PDecimais()); }
+    QString Doc_QDisplayFormat() const { return DocDisplayFormat(Doc_QDecimais()); }
+
+    bool User_MSN() { return GetUser_MSN(); }
+    bool User_PAA() { return GetUser_PAA(); }
+    bool User_PSA() { return GetUser_PSA(); }
+    bool User_PSMA() { return GetUser_PSMA(); }
+
+    // ---- work objects, on the master's database (the company's until one is bound)
+    kv::FibDataSet* SelectQuery();
+    kv::FibDataSet* TmpQuery();
+    kv::FibDataSet* StockQuery();
+    // A statement in the master's update transaction.
+    kv::db::Query& UpdateQuery();
+    // The procedure called `name`, in the master's update transaction.
+    kv::db::StoredProc& WorkSP(const QString& name);
+
+    // ---- bound tables
+    kv::DataSet* TblUsers() const { return fTblUsers; }
+    void SetTblUsers(kv::DataSet* t) { fTblUsers = t; }
+    kv::DataSet* TblTipoDoc() const { return fTblTipoDoc; }
+    void SetTblTipoDoc(kv::DataSet* t) { fTblTipoDoc = t; }
+    kv::FibDataSet* TblTipoDoc_Series() const { return fTblTipoDoc_Series; }
+    void SetTblTipoDoc_Series(kv::FibDataSet* t) { fTblTipoDoc_Series = t; }
+    kv::DataSet* TblCfgGeral() const { return fTblCfgGeral; }
+    void SetTblCfgGeral(kv::DataSet* t) { fTblCfgGeral = t; }
+    kv::DataSet* TblIvas() const { return fTblIvas; }
+    void SetTblIvas(kv::DataSet* t) { fTblIvas = t; }
+    kv::FibDataSet* TblEntidades() const { return fTblEntidades; }
+    void SetTblEntidades(kv::FibDataSet* t) { fTblEntidades = t; }
+    kv::FibDataSet* TblObras() const { return fTblObras; }
+    void SetTblObras(kv::FibDataSet* t) { fTblObras = t; }
+    kv::DataSet* TblPessoal() const { return fTblPessoal; }
+    void SetTblPessoal(kv::DataSet* t) { fTblPessoal = t; }
+    kv::DataSet* TblMoedas() const { return fTblMoedas; }
+    void SetTblMoedas(kv::DataSet* t) { fTblMoedas = t; }
+    kv::DataSet* TblArmazens() const { return fTblArmazens; }
+    void SetTblArmazens(kv::DataSet* t) { fTblArmazens = t; }
+    kv::FibDataSet* TblArtigos() const { return fTblArtigos; }
+    // Its named conditions become the article searches, all switched off.
+    void SetTblArtigos(kv::FibDataSet* t);
+    kv::DataSet* TblArtigosCompostos() const { return fTblArtigosCompostos; }
+    void SetTblArtigosCompostos(kv::DataSet* t) { fTblArtigosCompostos = t; }
+    kv::FibDataSet* TblArtigosGrelhas() const { return fTblArtigosGrelhas; }
+    void SetTblArtigosGrelhas(kv::FibDataSet* t);
+    kv::FibDataSet* TblArtigosNumSeries() const { return fTblArtigosNumSeries; }
+    void SetTblArtigosNumSeries(kv::FibDataSet* t);
+    kv::DataSet* TblStkArmz() const { return fTblStkArmz; }
+    void SetTblStkArmz(kv::DataSet* t) { fTblStkArmz = t; }
+    kv::DataSet* TblStkMovs() const { return fTblStkMovs; }
+    void SetTblStkMovs(kv::DataSet* t) { fTblStkMovs = t; }
+    kv::FibDataSet* TblDocMaster() const { return fTblDocMaster; }
+    // Hooks its post events to SQLError and moves the work objects onto its database.
+    void SetTblDocMaster(kv::FibDataSet* t);
+    kv::DataSet* TblDocLinhas() const { return fTblDocLinhas; }
+    void SetTblDocLinhas(kv::DataSet* t);
+    kv::DataSet* TblDocIvas() const { return fTblDocIvas; }
+    void SetTblDocIvas(kv::DataSet* t);
+    kv::DataSet* TblDocGrelhas() const { return fTblDocGrelhas; }
+    // Makes the memory grid table (once) and the measure and reference-stock lookups.
+    void SetTblDocGrelhas(kv::DataSet* t);
+    kv::DataSet* TblDocNumSeries() const { return fTblDocNumSeries; }
+    void SetTblDocNumSeries(kv::DataSet* t);
+    kv::DataSet* TblDocLotes() const { return fTblDocLotes; }
+    // Makes the memory lot table (once) and the lot lookups anew.
+    void SetTblDocLotes(kv::DataSet* t);
+    kv::DataSet* TblDocCustos() const { return fTblDocCustos; }
+    void SetTblDocCustos(kv::DataSet* t);
+    kv::MemTable* TblMemDocLinhas() const { return fTblMemDocLinhas; }
+    void SetTblMemDocLinhas(kv::MemTable* t) { fTblMemDocLinhas = t; }
+    kv::MemTable* TblMemDocTempLinhas() const { return fTblMemDocTempLinhas; }
+    void SetTblMemDocTempLinhas(kv::MemTable* t) { fTblMemDocTempLinhas = t; }
+    kv::MemTable* TblMemDocIvas() const { return fTblMemDocIvas; }
+    // Makes the attached copy TblMemDocTempIvas.
+    void SetTblMemDocIvas(kv::MemTable* t);
+    kv::MemTable* TblMemDocTempIvas() const { return fTblMemDocTempIvas; }
+    kv::MemTable* TblMemCustosLinhas() const { return fTblMemCustosLinhas; }
+    void SetTblMemCustosLinhas(kv::MemTable* t) { fTblMemCustosLinhas = t; }
+    kv::MemTable* TblMemCustosDoc() const { return fTblMemCustosDoc; }
+    void SetTblMemCustosDoc(kv::MemTable* t) { fTblMemCustosDoc = t; }
+    kv::MemTable* TblMemDocGrelhas() const { return fTblMemDocGrelhas; }
+    kv::MemTable* TblMemDocTempGrelhas() const { return fTblMemDocTempGrelhas; }
+    kv::MemTable* TblMemDocNumSeries() const { return fTblMemDocNumSeries; }
+    void SetTblMemDocNumSeries(kv::MemTable* t) { fTblMemDocNumSeries = t; }
+    kv::MemTable* TblMemDocTempNumSeries() const { return fTblMemDocTempNumSeries; }
+    void SetTblMemDocTempNumSeries(kv::MemTable* t) { fTblMemDocTempNumSeries = t; }
+    kv::MemTable* TblMemDocLotes() const { return fTblMemDocLotes; }
+    kv::MemTable* TblMemDocTempLotes() const { return fTblMemDocTempLotes; }
+    kv::FibDataSet* TblTabGrelhasLinhas() const { return fTblTabGrelhasLinhas; }
+    kv::FibDataSet* TblStocksGrelhas() const { return fTblStocksGrelhas; }
+    kv::FibDataSet* TblStocksNumSeries() const { return fTblStocksNumSeries; }
+    kv::FibDataSet* TblArtigosLotes() const { return fTblArtigosLotes; }
+
+    // ---- virtual operations, in their fixed order
+    virtual void CreateTblMemDocGrelhas();
+    virtual void CreateTblMemDocNumSeries();
+    virtual void CreateTblMemDocLotes();
+    virtual void SetLoadLinhasFromFields(TTipoDocumento AOrigem);
+    virtual void SetLoadLinhasFields();
+    virtual bool SetSaveLinhasFields();
+    virtual bool SetSaveIvasFields();
+    virtual void SetLoadGrelhasFields();
+    virtual bool SetSaveGrelhasFields();
+    virtual QString GetSqlLoadNumSeriesFrom(TTipoDocumento AOrigem);
+    virtual void SetLoadNumSeriesFields();
+    virtual bool SetSaveNumSeriesFields();
+    virtual QString GetSqlLoadLotesFrom(TTipoDocumento AOrigem);
+    virtual void SetLoadLotesFields();
+    virtual bool SetSaveLotesFields();
+    virtual void SetEntidade(const QVariant& Value);
+    virtual void SetObra(const QVariant& Value);
+    virtual bool SetSaveDocMasterFields(bool AFechar);
+    virtual void SetDocFieldFormats();
+    virtual bool GetIsModified();
+    virtual bool CheckTIPO_STK();
+    virtual int GetDocTipoStk(const QString& ATipoDoc);
+    virtual bool GetUser_MSN();
+    virtual bool GetUser_PAA();
+    virtual bool GetUser_PSA();
+    virtual bool GetUser_PSMA();
+    virtual QString GetDocumentoExisteProcName();
+    virtual bool CheckDocumentoExiste(int ANumero);
+    virtual bool CheckBarCodeExiste(const QString& ABarCode, int& ANumero, int& AAno, QString& ATipo,
+                                    QString& ASerie, QString& AFilial);
+    virtual int CheckBloqueioCC();
+    virtual bool IsDocGrelhasOk(QString& AResultStr);
+    virtual bool IsConvertDocGrelhas();
+    virtual bool IsOptimizaDocGrelhasHor();
+    virtual bool IsOptimizaDocGrelhasVer();
+    virtual bool IsDocNumSeriesOk(QStringList& AStr);
+    virtual bool IsDocLotesOk(QStringList& AStr);
+    virtual bool IsDocStockOk(QString& AResultStr);
+    virtual bool IsDocPriceOk(QString& AResultStr);
+    virtual bool IsEntidadeIsentaIva();
+    virtual bool IsEntidadeIsentaTaxas();
+    virtual bool IsEntidadeIndicada();
+    virtual void ConverteDocRefsEmGrelhas();
+    virtual int GetFirstDocNumber(int& AAno);
+    virtual int GetLastDocNumber(int& AAno);
+    virtual int GetPrevDocNumber(int& AAno, const QVariant& ANumero);
+    virtual int GetNextDocNumber(int& AAno, const QVariant& ANumero);
+    virtual int GetArmazemStock();
+    virtual void SetFieldFormat(kv::Field* AField, int ADecimais);
+    virtual bool NovoDocumento(bool ALimpar);
+    virtual bool SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecalcularCompleto,
+                               bool ACheckBloqueioCC);
+    virtual bool SaveLinhas();
+    virtual bool SaveLinhasToStkMovs();
+    virtual bool SaveIvas();
+    virtual bool SaveGrelhas();
+    virtual bool SavePontos();
+    virtual bool SaveReferenciasEmGrelha();
+    virtual bool SaveGrelhasToStkMovs();
+    virtual bool SaveNumSeries();
+    virtual bool SaveNumSeriesToStkMovs();
+    virtual bool SaveLotes();
+    virtual bool SaveLotesToStkMovs();
+    virtual bool SaveCustos();
+    virtual bool SaveTables();
+    virtual bool SaveOtherTables();
+    virtual bool EliminarDocLinhas();
+    virtual bool EliminarDocIvas();
+    virtual bool EliminarDocGrelhas(const QVariant& ALinha);
+    virtual void EliminarMemDocGrelhas(int ALinha);
+    virtual bool EliminarDocNumSeries();
+    virtual void EliminarMemDocNumSeries(int ALinha);
+    virtual bool EliminarDocLotes();
+    virtual void EliminarMemDocLotes(int ALinha);
+    virtual double GetCustoUn(kv::MemTable* ADataSet);
+    virtual void LoadIvas();
+    virtual void LoadIvas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie);
+    virtual void SetQtdStk();
+    virtual void SetExtraInfo();
+    virtual void SetPrecoLinha(int APreco);
+    virtual void SetDescontosEntidade(const QString& AArtigo, const QString& AEntidade,
+                                      TTipoEntidade ATipoEntidade);
+    virtual void SetPrecoPromocao(const QString& AArtigo, const QDateTime& AData);
+    virtual void LoadLinhas();
+    virtual void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie);
+    virtual void LoadLinhasFrom(kv::DataSet* ALinhasTable);
+    virtual void LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
+                                const QString& ASerie, const QString& AVersao, bool ANomeDoc);
+    virtual void LoadGrelhas();
+    virtual void LoadGrelhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie);
+    virtual void LoadGrelhasFrom(kv::DataSet* AGrelhasTable);
+    virtual void LoadGrelhasFrom(TTipoDocumento AOrigem, int ANumero, const QString& ATipo, int AAno,
+                                 const QString& ASerie, int ADeLinha, int AParaLinha);
+    virtual void LoadNumSeries();
+    virtual void LoadNumSeries(int ANumero, const QString& ATipo, int AAno, const QString& ASerie);
+    virtual void LoadNumSeriesFrom(kv::DataSet* ANumSeriesTable);
+    virtual void LoadNumSeriesFrom(TTipoDocumento AOrigem, int ANumero, const QString& ATipo, int AAno,
+                                   const QString& ASerie, int ADeLinha, int AParaLinha);
+    virtual void LoadLotes();
+    virtual void LoadLotes(int ANumero, const QString& ATipo, int AAno, const QString& ASerie);
+    virtual void LoadLotesFrom(kv::DataSet* ALotesTable);
+    virtual void LoadLotesFrom(TTipoDocumento AOrigem, int ANumero, const QString& ATipo, int AAno,
+                               const QString& ASerie, int ADeLinha, int AParaLinha);
+    virtual void LoadCustos();
+    virtual void LoadCustosFrom(kv::DataSet* ACustosTable);
+    virtual void FilterDocMaster();
+    virtual void InitTblMemDocLinhas();
+    virtual void InitTblDocMaster();
+    virtual void LimparTblMemDocLinhas();
+    virtual void LimparTblMemDocIvas();
+    virtual void LimparTblMemDocGrelhas();
+    virtual void LimparTblMemDocNumSeries();
+    virtual void LimparTblMemDocLotes();
+    virtual void LimparTblMemCustosLinhas();
+    virtual void FillTblMemDocIvas();
+    virtual void CalcularDocLinhaChanges(kv::MemTable* ADataSet);
+    virtual void CalcularDocLinhaPontos();
+    virtual void CalcularDocLinhaLucro();
+    virtual void CalcularDocLinhas(bool ACompleto);
+    virtual bool CalcularTotais();
+    virtual void UpdateQtdFactor(kv::MemTable* ADataSet);
+    virtual void ClearTotaisDoc();
+    virtual void InitTotaisDoc();
+    virtual void UpdateVencimento();
+    virtual void LancarEmContaCorrente();
+    virtual void LancarEmMovimentosDeObra();
+    virtual void UpDateStock();
+    virtual bool UpdateToSync();
+
+    // ---- other operations
+    // A counter of nested stretches in which the engine writes the master or the memory
+    // tables itself; the outermost one disables the controls of those tables.
+    void BeginWorking();
+    void EndWorking();
+    bool IsWorking() const { return fIsWorking > 0; }
+
+    QString GetDocNome(const QString& ATipoDoc);
+    // Qtd x Qtd_ABC of the current line (Qtd when Qtd_ABC is 0); the memory lines by default.
+    double GetQtdGeral(kv::DataSet* ADataSet = nullptr);
+    // The warehouse into every memory line and detail row, while the master is edited.
+    void SetArmazemLinhas(int AArmazem);
+    // The SQL of an origin document's lines (SqlLinhasOrigem).
+    QString GetSqlLoadLinhasFrom(TTipoDocumento AOrigem) const { return SqlLinhasOrigem(AOrigem); }
+
+    // The series counter: reopened on the series and year, expected number of a new master.
+    void OpenTipoDoc_Series();
+    void SetNumerador();
+
+    // ---- lookups
+    // Positions TblArtigos on the article: by code, by alternative code when asked,
+    // then by either bar code.
+    bool LocateArtigo(const QString& ACodigo, bool AAlternativos);
+    // The STOCK of one STOCK_ARMAZENS row; 0 without a row, article or warehouse.
+    QVariant GetStockArtigo(const QString& AArtigo, const QString& ACodigo, const QVariant& AArmazem,
+                            bool ALote, bool ASerie, bool AReferencia);
+    // Makes the current line's lot rows agree with its lot (the memory lines by default).
+    bool CheckLinhaLoteInfo(kv::DataSet* ATblLinhas = nullptr);
+    // The article's lot with stock in the warehouse that expires first.
+    QString GetLoteFIFO(const QString& AArtigo, int AArmazem);
+    bool ExisteLote(const QString& AArtigo, const QString& ALote, QString& ALoteOrigem,
+                    QDateTime& ADataFabrico, QDateTime& ADataValidade);
+    bool LocateArtigoGrelhas(const QString& ACodigo);
+    // Positions the lot lookup on the lot, or on the lot whose supplier's code it is.
+    bool LocateArtigoLotes(const QString& ALote, const QString& AArtigo, const QVariant& AArmazem);
+    bool LocateEntidade(qint64 AID);
+    bool LocateObra(qint64 AID);
+
+protected:
+    // A row of the type table's current row, null when the table or column is missing.
+    QVariant TipoDocValue(const QString& column) const;
+    // A company setting: the bound settings row, else the data module's.
+    QVariant CfgGeralValue(const QString& column) const;
+    // Runs f as an engine statement: SQLError follows it, a database error is recorded
+    // by the data module and goes on to the caller.
+    template <typename F> auto RunStatement(F&& f) -> decltype(f());
+    void NoteError(const std::exception& e);
+
+    TDocTotais fTotaisDoc;
+    QDateTime fSavedDocData;
+    QString fTipoDoc;
+    QString fFilial;
+    QString fSerie = QStringLiteral("-");
+    QString fMoeda = QStringLiteral("EUR");
+    QVariant fEntidade;
+    QVariant fObra;
+    TTipoEntidade fTipoEntidade = teCliente;
+    int fDoc_StkDelta = 0;
+    QVariant fDoc_CCDelta;
+    std::unique_ptr<TCondicoesPagamento> fCondicoesPagamento;
+    int fIsWorking = 0;
+    bool fLoadLinhasCheckFields = false;
+    bool fLoadLinhasIgnoreLinks = false;
+    bool fIsModified = false;
+    bool fIsDocLoading = false;
+
+    QPointer<kv::DataSet> fTblUsers, fTblTipoDoc, fTblCfgGeral, fTblIvas, fTblPessoal, fTblMoedas,
+        fTblArmazens, fTblArtigosCompostos, fTblStkArmz, fTblStkMovs, fTblDocLinhas, fTblDocIvas,
+        fTblDocGrelhas, fTblDocNumSeries, fTblDocLotes, fTblDocCustos;
+    QPointer<kv::FibDataSet> fTblTipoDoc_Series, fTblEntidades, fTblObras, fTblArtigos, fTblArtigosGrelhas,
+        fTblArtigosNumSeries, fTblDocMaster;
+    QPointer<kv::MemTable> fTblMemDocLinhas, fTblMemDocTempLinhas, fTblMemDocIvas, fTblMemDocTempIvas,
+        fTblMemCustosLinhas, fTblMemCustosDoc, fTblMemDocGrelhas, fTblMemDocTempGrelhas, fTblMemDocNumSeries,
+        fTblMemDocTempNumSeries, fTblMemDocLotes, fTblMemDocTempLotes;
+    // Lookups the document makes on the company database.
+    QPointer<kv::FibDataSet> fTblTabGrelhasLinhas, fTblStocksGrelhas, fTblStocksNumSeries, fTblArtigosLotes,
+        fTblStocksLotes;
+
+private:
+    struct Hook {
+        QPointer<kv::DataSet> ds;
+        int beforePost = 0;
+        int postError = 0;
+    };
+    // The before-post and post-error handlers move from the old table to the new one.
+    void HookPostEvents(Hook& hook, kv::DataSet* ds);
+    kv::FibDataSet* WorkQuery(QPointer<kv::FibDataSet>& slot);
+    kv::db::Transaction& MasterUpdateTransaction();
+    kv::FibDataSet* NewLookup(const QString& selectSql);
+    // Drops what the document made on the company database.
+    void DropCompanyObjects();
+    // Tries the searches one at a time on the data set with :CODIGO; true at the first row.
+    bool SearchBy(kv::FibDataSet& ds, const QStringList& conditions, const QString& codigo);
+    void EliminarMemRows(kv::MemTable* table, int ALinha);
+    void LimparMemTable(kv::MemTable* table);
+
+    TMyDM& m_dm;
+    QPointer<kv::FibDataSet> fSelectQuery, fTmpQuery, fStockQuery;
+    std::unique_ptr<kv::db::Query> fUpdateQuery;
+    std::unique_ptr<kv::db::StoredProc> fWorkSP;
+    Hook m_masterHook, m_linhasHook, m_ivasHook, m_grelhasHook, m_numSeriesHook, m_lotesHook, m_custosHook;
+    // The tables whose controls the outermost BeginWorking disabled.
+    std::vector<QPointer<kv::DataSet>> m_workingDisabled;
+};
