@@ -618,6 +618,16 @@ TEST_F(DocClassTest, ArithmeticRunsOnTheBoundTablesUnderTheDocumentsCounter) {
     EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), 61.87);
     EXPECT_DOUBLE_EQ(master->value("T_IVA").toDouble(), 11.57);
 
+    // The rate is the master's: 0 reads as 1 and is written back; 2 halves the base totals.
+    master->setValue("CAMBIO", 0);
+    EXPECT_EQ(doc->Cambio(), 1.0);
+    EXPECT_EQ(master->value("CAMBIO").toDouble(), 1.0);
+    doc->SetCambio(2);
+    doc->CalcularDocLinhas(false);
+    EXPECT_NEAR(master->value("TOTAL_BASE").toDouble(), 61.87 / 2, 1e-6);
+    doc->SetCambio(1);
+    doc->CalcularDocLinhas(false);
+
     // Stored, then reloaded from the master.
     master->setValue("NUMERO", 78);
     for (const char* f : {"CC_OK", "FACTURADO", "FACTURADO_VEZES", "REF_ORIGENS_OK", "PONTOS_OK"})
