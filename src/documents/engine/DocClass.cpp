@@ -1081,6 +1081,12 @@ TDocCalcTabelas TDocumento::CalcTabelas() {
         tabs.Artigos = fTblArtigos;
         tabs.LocateArtigo = [this](const QString& codigo) { return LocateArtigo(codigo, false); };
     }
+    // The steps go through this document's operations, which later engines override.
+    tabs.CalcularLinha = [this] { CalcularDocLinhaChanges(nullptr); };
+    tabs.CalcularLinhaPontos = [this] { CalcularDocLinhaPontos(); };
+    tabs.CalcularLinhaLucro = [this] { CalcularDocLinhaLucro(); };
+    tabs.CalcularTotais = [this] { CalcularTotais(); };
+    tabs.CustoUn = [this](DataSet& linha) { return GetCustoUn(qobject_cast<MemTable*>(&linha)); };
     tabs.BeginWorking = [this] { BeginWorking(); };
     tabs.EndWorking = [this] { EndWorking(); };
     tabs.IsWorking = [this] { return IsWorking(); };

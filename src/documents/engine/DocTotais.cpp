@@ -561,9 +561,12 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (tabs.Ivas) ivasQuiet.emplace(*tabs.Ivas);
     TDocLinha l = f.read();
+    if (tabs.CustoUn) l.CustoUn = tabs.CustoUn(ds);
     CalcLinha(l, c, cfg, locatingLookup(tabs.Ivas));
     f.writeLinha(l);
-    if (&ds == tabs.Linhas)
+    if (tabs.CalcularLinhaLucro)
+        tabs.CalcularLinhaLucro();
+    else if (&ds == tabs.Linhas)
         calcularLinhaLucro(tabs, cfg, f);
     else if (tabs.Linhas && tabs.Linhas->isEditing() && tabs.Artigos)
         calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
@@ -755,8 +758,14 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
     for (linhas->first(); !linhas->eof(); linhas->next()) {
         if (completo) {
             linhas->edit();
-            calcularLinha(tabs, cfg, f, *linhas, c);
-            calcularLinhaPontos(tabs, c, f);
+            if (tabs.CalcularLinha)
+                tabs.CalcularLinha();
+            else
+                calcularLinha(tabs, cfg, f, *linhas, c);
+            if (tabs.CalcularLinhaPontos)
+                tabs.CalcularLinhaPontos();
+            else
+                calcularLinhaPontos(tabs, c, f);
             linhas->post();
         }
         SomarLinha(t, ivas, f.read(), cfg.IsentaIva);
@@ -779,7 +788,10 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
         }
         ivasDs->first();
     }
-    escreverTotais(tabs, c, cfg, t);
+    if (tabs.CalcularTotais)
+        tabs.CalcularTotais();
+    else
+        escreverTotais(tabs, c, cfg, t);
     return true;
 }
 

@@ -260,6 +260,16 @@ struct TDocCalcTabelas {
     std::function<void()> BeginWorking;
     std::function<void()> EndWorking;
     std::function<bool()> IsWorking;
+    // Steps an engine may take over with its own versions; empty: the routines here.
+    // CalcularLinha and CalcularLinhaPontos act on the current line of Linhas (being
+    // edited) in a complete recalculation, CalcularLinhaLucro after every line's arithmetic
+    // and CalcularTotais at the end of a recalculation, on the totals record it was given.
+    // CustoUn is the unit cost of a line.
+    std::function<void()> CalcularLinha;
+    std::function<void()> CalcularLinhaPontos;
+    std::function<void()> CalcularLinhaLucro;
+    std::function<void()> CalcularTotais;
+    std::function<double(kv::DataSet& linha)> CustoUn;
     // The three over a plain counter (which must outlive these tables).
     void SetWorkingCounter(int& counter) {
         BeginWorking = [&counter] { ++counter; };

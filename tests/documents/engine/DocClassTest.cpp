@@ -168,7 +168,17 @@ struct DocClassTest : ::testing::Test {
         memIvas = new MemTable(&owner);
         defineIvas(*memIvas);
 
-        doc = std::make_unique<TDocumento>(*dm);
+        bind(std::make_unique<TDocumento>(*dm));
+        // The editor's new-record events.
+        master->onNewRecord = [this](DataSet&) {
+            workingInNewMaster = doc->IsWorking();
+            doc->InitTblDocMaster();
+        };
+        linhas->onNewRecord = [this](DataSet&) { doc->InitTblMemDocLinhas(); };
+    }
+
+    void bind(std::unique_ptr<TDocumento> d) {
+        doc = std::move(d);
         doc->SetTblTipoDoc(tipos);
         doc->SetTblCfgGeral(cfg);
         doc->SetTblIvas(ivas);
@@ -176,12 +186,6 @@ struct DocClassTest : ::testing::Test {
         doc->SetTblDocMaster(master);
         doc->SetTblMemDocLinhas(linhas);
         doc->SetTblMemDocIvas(memIvas);
-        // The editor's new-record events.
-        master->onNewRecord = [this](DataSet&) {
-            workingInNewMaster = doc->IsWorking();
-            doc->InitTblDocMaster();
-        };
-        linhas->onNewRecord = [this](DataSet&) { doc->InitTblMemDocLinhas(); };
     }
 
     void TearDown() override { doc.reset(); }
@@ -640,6 +644,46 @@ TEST_F(DocClassTest, ArithmeticRunsOnTheBoundTablesUnderTheDocumentsCounter) {
     EXPECT_DOUBLE_EQ(doc->TotaisDoc().TIva, 11.57);
     EXPECT_DOUBLE_EQ(doc->TotaisDoc().TLiquido, 50.3);
     EXPECT_EQ(doc->TotaisDoc().TIncidencia, 0.0);
+}
+
+namespace {
+
+// A document kind with its own line step, unit cost and totals step.
+struct DocumentoProprio : TDocumento {
+    using TDocumento::TDocumento;
+    int linhaCalls = 0, totaisCalls = 0;
+    void CalcularDocLinhaChanges(MemTable* ADataSet) override {
+        ++linhaCalls;
+        TDocumento::CalcularDocLinhaChanges(ADataSet);
+    }
+    double GetCustoUn(MemTable*) override { return 2.5; }
+    bool CalcularTotais() override {
+        ++totaisCalls;
+        return TDocumento::CalcularTotais();
+    }
+};
+
+} // namespace
+
+TEST_F(DocClassTest, ARecalculationGoesThroughTheKindsOwnSteps) {
+    auto own = std::make_unique<DocumentoProprio>(*dm);
+    DocumentoProprio* d = own.get();
+    bind(std::move(own));
+    doc->SetTipoDoc(QStringLiteral("FT"));
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    typeLine(*linhas, 3);
+    linhas->post();
+    linhas->append();
+    typeLine(*linhas, 2);
+    linhas->post();
+
+    doc->CalcularDocLinhas(true);
+    EXPECT_EQ(d->linhaCalls, 2);
+    EXPECT_EQ(d->totaisCalls, 1);
+    EXPECT_EQ(linhas->value("Custo_Total").toDouble(), 5.0);
+    // 10 x 3 and 10 x 2 less 14.5 % and 1.00 each: 24.65 + 16.10, VAT 23 %.
+    EXPECT_DOUBLE_EQ(master->value("T_LIQUIDO").toDouble(), 40.75);
+    EXPECT_DOUBLE_EQ(master->value("T_CUSTO").toDouble(), 12.5);
 }
 
 TEST_F(DocClassTest, AVatExemptCustomerTakesTheExemptCodeAndNoVat) {
