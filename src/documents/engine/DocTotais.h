@@ -270,7 +270,8 @@ struct TDocCalcTabelas {
     std::function<void()> CalcularLinhaLucro;
     std::function<void()> CalcularTotais;
     std::function<double(kv::DataSet& linha)> CustoUn;
-    // The three over a plain counter (which must outlive these tables).
+    // BeginWorking, EndWorking and IsWorking over a plain counter (which must outlive
+    // these tables).
     void SetWorkingCounter(int& counter) {
         BeginWorking = [&counter] { ++counter; };
         EndWorking = [&counter] {
