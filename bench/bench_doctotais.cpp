@@ -87,7 +87,7 @@ struct Documento {
         tabs.Linhas = &linhas;
         tabs.Ivas = &ivas;
         tabs.TempIvas = &tempIvas;
-        tabs.Working = &working;
+        tabs.SetWorkingCounter(working);
         cfg.TDecimais = 2;
 
         for (int i = 0; i < kLinhas; ++i) {

@@ -279,7 +279,11 @@ void TDocumento::SetSerie(const QString& value) {
 }
 
 double TDocumento::Cambio() const {
-    return m_dm.GetCambio(fMoeda).value_or(1.0);
+    return DocCambio(fTblDocMaster);
+}
+
+void TDocumento::SetCambio(double value) {
+    DocSetCambio(fTblDocMaster, value);
 }
 
 QVariant TDocumento::TipoDocValue(const QString& column) const {
@@ -620,14 +624,14 @@ bool TDocumento::IsDocStockOk(QString&) { // stock checks
 bool TDocumento::IsDocPriceOk(QString&) { // price checks
     return true;
 }
-bool TDocumento::IsEntidadeIsentaIva() { // the entity is exempt from VAT
-    return false;
+bool TDocumento::IsEntidadeIsentaIva() {
+    return DocEntidadeIsentaIva(fTblDocMaster, fTblEntidades);
 }
-bool TDocumento::IsEntidadeIsentaTaxas() { // the entity is exempt from levies
-    return false;
+bool TDocumento::IsEntidadeIsentaTaxas() {
+    return DocEntidadeIsentaTaxas(fTblDocMaster, fTblEntidades);
 }
-bool TDocumento::IsEntidadeIndicada() { // the document names its entity
-    return false;
+bool TDocumento::IsEntidadeIndicada() {
+    return DocEntidadeIndicada(fTblDocMaster, fTblEntidades);
 }
 void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
 int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
@@ -805,8 +809,8 @@ void TDocumento::EliminarMemDocLotes(int ALinha) {
 // ---------------------------------------------------------------- arithmetic, pricing and loads
 // (filled in by their engines)
 
-double TDocumento::GetCustoUn(MemTable*) { // unit cost of a line
-    return 0;
+double TDocumento::GetCustoUn(MemTable* ADataSet) {
+    return IsOpen(ADataSet) ? ValueOf(ADataSet, QStringLiteral("Custo_Un")).toDouble() : 0;
 }
 void TDocumento::LoadIvas() {} // stored VAT rows into memory
 void TDocumento::LoadIvas(int, const QString&, int, const QString&) {}
@@ -948,7 +952,8 @@ void TDocumento::InitTblDocMaster() {
     SetIf(m, QStringLiteral("DATA_HORA_EXPEDICAO"), now);
 
     SetIf(m, QStringLiteral("MOEDA_ID"), fMoeda);
-    SetIf(m, QStringLiteral("CAMBIO"), Cambio());
+    // A new master takes the currency's rate of today.
+    SetIf(m, QStringLiteral("CAMBIO"), m_dm.GetCambio(fMoeda).value_or(1.0));
     SetIf(m, QStringLiteral("ENTIDADE_ID"), fEntidade);
     SetIf(m, QStringLiteral("OBRA_ID"), fObra);
 
@@ -1064,20 +1069,98 @@ void TDocumento::FillTblMemDocIvas() {
     }
 }
 
-// ---------------------------------------------------------------- arithmetic (filled in by its engine)
+// ---------------------------------------------------------------- arithmetic
 
-void TDocumento::CalcularDocLinhaChanges(MemTable*) {} // arithmetic of one line
-void TDocumento::CalcularDocLinhaPontos() {}           // points of the current line
-void TDocumento::CalcularDocLinhaLucro() {}            // profit of the current line
-void TDocumento::CalcularDocLinhas(bool) {}            // lines, VAT rows and totals
-bool TDocumento::CalcularTotais() {                    // totals into the master
+TDocCalcTabelas TDocumento::CalcTabelas() {
+    TDocCalcTabelas tabs;
+    tabs.Master = fTblDocMaster;
+    tabs.Linhas = fTblMemDocLinhas;
+    tabs.Ivas = fTblMemDocIvas;
+    tabs.TempIvas = fTblMemDocTempIvas;
+    // The profit needs the settings as well as the articles.
+    if (fTblCfgGeral) {
+        tabs.Artigos = fTblArtigos;
+        tabs.LocateArtigo = [this](const QString& codigo) { return LocateArtigo(codigo, false); };
+    }
+    // The steps go through this document's operations, which later engines override.
+    tabs.CalcularLinha = [this] { CalcularDocLinhaChanges(nullptr); };
+    tabs.CalcularLinhaPontos = [this] { CalcularDocLinhaPontos(); };
+    tabs.CalcularLinhaLucro = [this] { CalcularDocLinhaLucro(); };
+    tabs.CalcularTotais = [this] { CalcularTotais(); };
+    tabs.CustoUn = [this](DataSet& linha) { return GetCustoUn(qobject_cast<MemTable*>(&linha)); };
+    tabs.BeginWorking = [this] { BeginWorking(); };
+    tabs.EndWorking = [this] { EndWorking(); };
+    tabs.IsWorking = [this] { return IsWorking(); };
+    return tabs;
+}
+
+TDocCalcConfig TDocumento::CalcConfig() {
+    TDocCalcConfig cfg;
+    cfg.TDecimais = Doc_TDecimais();
+    cfg.PDecimais = Doc_PDecimais();
+    cfg.QDecimais = Doc_QDecimais();
+    if (IsOpen(fTblCfgGeral)) {
+        DocCalcConfigFrom(cfg, *fTblCfgGeral);
+    } else {
+        const QVariant isento = CfgGeralValue(QStringLiteral("IVA_ISENTO_ID"));
+        if (!isento.isNull()) cfg.IvaIsentoId = isento.toInt();
+        cfg.LucroIgnoraIva = m_dm.cfgLUCRO_IGNORA_IVA;
+    }
+    // The profit type is the session's, read when the company opened.
+    cfg.LucroTipo = m_dm.cfgLUCRO_TIPO;
+    cfg.IsentaIva = IsEntidadeIsentaIva();
+    cfg.IsentaTaxas = IsEntidadeIsentaTaxas();
+    return cfg;
+}
+
+void TDocumento::CalcularDocLinhaChanges(MemTable* ADataSet) {
+    DocCalcularLinha(CalcTabelas(), CalcConfig(), ADataSet);
+}
+
+void TDocumento::CalcularDocLinhaPontos() {
+    DocCalcularLinhaPontos(CalcTabelas());
+}
+
+void TDocumento::CalcularDocLinhaLucro() {
+    DocCalcularLinhaLucro(CalcTabelas(), CalcConfig());
+}
+
+void TDocumento::CalcularDocLinhas(bool ACompleto) {
+    DocCalcularLinhas(CalcTabelas(), CalcConfig(), fTotaisDoc, ACompleto);
+}
+
+bool TDocumento::CalcularTotais() {
+    DocCalcularTotais(CalcTabelas(), CalcConfig(), fTotaisDoc);
     return true;
 }
-void TDocumento::UpdateQtdFactor(MemTable*) {} // unit factor of a line
-void TDocumento::ClearTotaisDoc() {
-    fTotaisDoc.Clear();
+
+void TDocumento::UpdateQtdFactor(MemTable* ADataSet) {
+    DataSet* ds = ADataSet ? ADataSet : fTblMemDocLinhas.data();
+    if (IsOpen(ds)) DocUpdateQtdFactor(*ds);
 }
-void TDocumento::InitTotaisDoc() {}            // totals from the stored master
+
+void TDocumento::ClearTotaisDoc() {
+    DocClearTotais(fTotaisDoc);
+}
+
+void TDocumento::InitTotaisDoc() {
+    DocInitTotais(fTblDocMaster, m_dm.cfgLUCRO_TIPO, fTotaisDoc);
+}
+
+double TDocumento::GetPerDescoLinha(DataSet* ADataSet) {
+    DataSet* ds = ADataSet ? ADataSet : fTblMemDocLinhas.data();
+    if (!IsOpen(ds)) return 1;
+    TDocLinha l;
+    l.Desconto1 = ValueOf(ds, QStringLiteral("Desconto_1")).toDouble();
+    l.Desconto2 = ValueOf(ds, QStringLiteral("Desconto_2")).toDouble();
+    return PerDescoLinha(l);
+}
+
+double TDocumento::GetPerDescoTotal() {
+    DataSet* m = fTblDocMaster;
+    return IsOpen(m) ? PerDescoTotal(DocCabecalho(*m)) : 1;
+}
+
 void TDocumento::UpdateVencimento() {}         // due date of the master
 void TDocumento::LancarEmContaCorrente() {}    // current-account posting
 void TDocumento::LancarEmMovimentosDeObra() {} // works posting
@@ -1123,9 +1206,10 @@ QString TDocumento::GetDocNome(const QString& ATipoDoc) {
 double TDocumento::GetQtdGeral(DataSet* ADataSet) {
     DataSet* ds = ADataSet ? ADataSet : fTblMemDocLinhas.data();
     if (!IsOpen(ds)) return 0;
-    const double qtd = ValueOf(ds, QStringLiteral("Qtd")).toDouble();
-    const double abc = ValueOf(ds, QStringLiteral("Qtd_ABC")).toDouble();
-    return abc != 0 ? qtd * abc : qtd;
+    TDocLinha l;
+    l.Qtd = ValueOf(ds, QStringLiteral("Qtd")).toDouble();
+    l.QtdABC = ValueOf(ds, QStringLiteral("Qtd_ABC")).toDouble();
+    return QtdGeralLinha(l);
 }
 
 void TDocumento::SetArmazemLinhas(int AArmazem) {

@@ -104,8 +104,10 @@ public:
     void SetSerie(const QString& value);
     QString Moeda() const { return fMoeda; }
     void SetMoeda(const QString& value) { fMoeda = value; }
-    // The rate of the document's currency today (1 when unknown).
+    // The document's exchange rate: the master's CAMBIO, 1 when it is 0 or missing (the
+    // 1 written back while the master is edited). Set: into CAMBIO while it is edited.
     double Cambio() const;
+    void SetCambio(double value);
     QVariant Entidade() const { return fEntidade; }
     QVariant Obra() const { return fObra; }
     TTipoEntidade TipoEntidade() const { return fTipoEntidade; }
@@ -354,6 +356,10 @@ public:
     bool IsWorking() const { return fIsWorking > 0; }
 
     QString GetDocNome(const QString& ATipoDoc);
+    // What remains of a line after its percentage discounts (the memory lines by default)
+    // and of the document after the master's; see PerDescoLinha and PerDescoTotal.
+    double GetPerDescoLinha(kv::DataSet* ADataSet = nullptr);
+    double GetPerDescoTotal();
     // Qtd x Qtd_ABC of the current line (Qtd when Qtd_ABC is 0); the memory lines by default.
     double GetQtdGeral(kv::DataSet* ADataSet = nullptr);
     // The warehouse into every memory line and detail row, while the master is edited.
@@ -393,6 +399,11 @@ protected:
     // by the data module and goes on to the caller.
     template <typename F> auto RunStatement(F&& f) -> decltype(f());
     void NoteError(const std::exception& e);
+    // What the arithmetic works on: the bound master, memory lines and VAT rows, the
+    // article table (with the settings row bound) and this document's working counter.
+    TDocCalcTabelas CalcTabelas();
+    // The type's decimals, the company settings and the entity's exemptions.
+    TDocCalcConfig CalcConfig();
 
     TDocTotais fTotaisDoc;
     QDateTime fSavedDocData;

@@ -355,17 +355,17 @@ namespace {
 // Raises the engine's working counter for its lifetime.
 class Working {
 public:
-    explicit Working(int* counter) : m_counter(counter) {
-        if (m_counter) ++*m_counter;
+    explicit Working(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
+        if (m_tabs.BeginWorking) m_tabs.BeginWorking();
     }
     ~Working() {
-        if (m_counter) --*m_counter;
+        if (m_tabs.EndWorking) m_tabs.EndWorking();
     }
     Working(const Working&) = delete;
     Working& operator=(const Working&) = delete;
 
 private:
-    int* m_counter;
+    const TDocCalcTabelas& m_tabs;
 };
 
 double num(const kv::Field* f) {
@@ -535,7 +535,7 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
     kv::DataSet* ds = tabs.Linhas;
     kv::DataSet* artigos = tabs.Artigos;
     if (!ds || !ds->isEditing() || !artigos) return;
-    Working w(tabs.Working);
+    Working w(tabs);
     // The purchase VAT code of the line's own article; none when it is not at hand (an
     // article the table does not hold must not lend the code of the row it stood on).
     std::optional<int> ivaCompra;
@@ -557,13 +557,16 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
 // The line arithmetic on ds (its fields in f), then the profit of Linhas' current line.
 void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const LinhaCampos& f,
                    kv::DataSet& ds, const TDocCabecalho& c) {
-    Working w(tabs.Working);
+    Working w(tabs);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (tabs.Ivas) ivasQuiet.emplace(*tabs.Ivas);
     TDocLinha l = f.read();
+    if (tabs.CustoUn) l.CustoUn = tabs.CustoUn(ds);
     CalcLinha(l, c, cfg, locatingLookup(tabs.Ivas));
     f.writeLinha(l);
-    if (&ds == tabs.Linhas)
+    if (tabs.CalcularLinhaLucro)
+        tabs.CalcularLinhaLucro();
+    else if (&ds == tabs.Linhas)
         calcularLinhaLucro(tabs, cfg, f);
     else if (tabs.Linhas && tabs.Linhas->isEditing() && tabs.Artigos)
         calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
@@ -572,7 +575,7 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
 void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const LinhaCampos& f) {
     kv::DataSet* ds = tabs.Linhas;
     if (!ds || !ds->isEditing() || !c.PontosPermitidos || !f.movimentaPontos) return;
-    Working w(tabs.Working);
+    Working w(tabs);
     TDocLinha l = f.read();
     CalcLinhaPontos(l, c.Cambio, c.UmEuroPontos);
     if (f.pontosExtra) f.pontosExtra->setValue(l.PontosExtra);
@@ -719,7 +722,7 @@ void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
 }
 
 bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, TDocTotais& t, bool completo) {
-    if (tabs.Working && *tabs.Working > 0) return false;
+    if (tabs.IsWorking && tabs.IsWorking()) return false;
     kv::DataSet* linhas = tabs.Linhas;
     if (!linhas || !linhas->active() || linhas->readOnly()) return false;
     kv::DataSet* ivasDs = tabs.Ivas && tabs.Ivas->active() ? tabs.Ivas : nullptr;
@@ -727,7 +730,7 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
     const kv::ControlsDisabled linhasQuiet(*linhas);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (ivasDs) ivasQuiet.emplace(*ivasDs);
-    Working w(tabs.Working);
+    Working w(tabs);
 
     TDocCabecalho c = tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
     if (c.TemPortes && c.IvaPortesId && cfg.IsentaIva && cfg.IvaIsentoId && tabs.Master->isEditing()) {
@@ -755,8 +758,14 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
     for (linhas->first(); !linhas->eof(); linhas->next()) {
         if (completo) {
             linhas->edit();
-            calcularLinha(tabs, cfg, f, *linhas, c);
-            calcularLinhaPontos(tabs, c, f);
+            if (tabs.CalcularLinha)
+                tabs.CalcularLinha();
+            else
+                calcularLinha(tabs, cfg, f, *linhas, c);
+            if (tabs.CalcularLinhaPontos)
+                tabs.CalcularLinhaPontos();
+            else
+                calcularLinhaPontos(tabs, c, f);
             linhas->post();
         }
         SomarLinha(t, ivas, f.read(), cfg.IsentaIva);
@@ -779,7 +788,10 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
         }
         ivasDs->first();
     }
-    escreverTotais(tabs, c, cfg, t);
+    if (tabs.CalcularTotais)
+        tabs.CalcularTotais();
+    else
+        escreverTotais(tabs, c, cfg, t);
     return true;
 }
 

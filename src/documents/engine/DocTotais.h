@@ -255,8 +255,30 @@ struct TDocCalcTabelas {
     // Puts the article table on a code; when empty, locate by CODIGO.
     std::function<bool(const QString& codigo)> LocateArtigo;
     // The engine's working counter: raised while these routines edit rows, so that the
-    // editors' field-change handlers can ignore the engine's own edits.
-    int* Working = nullptr;
+    // editors' field-change handlers can ignore the engine's own edits; DocCalcularLinhas
+    // refuses to start while it is raised. Any of the three may be empty.
+    std::function<void()> BeginWorking;
+    std::function<void()> EndWorking;
+    std::function<bool()> IsWorking;
+    // Steps an engine may take over with its own versions; empty: the routines here.
+    // CalcularLinha and CalcularLinhaPontos act on the current line of Linhas (being
+    // edited) in a complete recalculation, CalcularLinhaLucro after every line's arithmetic
+    // and CalcularTotais at the end of a recalculation, on the totals record it was given.
+    // CustoUn is the unit cost of a line.
+    std::function<void()> CalcularLinha;
+    std::function<void()> CalcularLinhaPontos;
+    std::function<void()> CalcularLinhaLucro;
+    std::function<void()> CalcularTotais;
+    std::function<double(kv::DataSet& linha)> CustoUn;
+    // BeginWorking, EndWorking and IsWorking over a plain counter (which must outlive
+    // these tables).
+    void SetWorkingCounter(int& counter) {
+        BeginWorking = [&counter] { ++counter; };
+        EndWorking = [&counter] {
+            if (counter > 0) --counter;
+        };
+        IsWorking = [&counter] { return counter > 0; };
+    }
 };
 
 // The exchange rate: the master's CAMBIO, or 1 when it is 0 or missing (the 1 written

@@ -76,6 +76,8 @@ void defineLinhas(MemTable& t) {
     t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
     for (const char* f : {"Codigo", "REF_ARTIGO", "LOTE", "HOR", "VER"})
         t.addField(QString::fromLatin1(f), FieldType::String, 40);
+    for (const char* f : {"Un", "Uni1", "Uni2", "Uni3"})
+        t.addField(QString::fromLatin1(f), FieldType::String, 5);
     t.addField(QStringLiteral("Descricao"), FieldType::String, 255);
     t.addField(QStringLiteral("IVA_OBS"), FieldType::String, 1024);
     for (const char* f : {"Armazem", "Vendedor", "tipo_qtd", "Iva", "Parent_Linha", "tipo_stk"})
@@ -85,12 +87,12 @@ void defineLinhas(MemTable& t) {
          {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes", "IS_REFERENCIA"})
         t.addField(QString::fromLatin1(f), FieldType::Boolean);
     for (const char* f :
-         {"Qtd",           "QtdInicial",     "QtdStk",   "Qtd_A",       "Qtd_B",      "Qtd_C",
-          "Qtd_ABC",       "QtdFactor",      "QtdTotal", "Preco",       "Preco_Base", "Desconto_1",
-          "Desconto_2",    "Desconto_3",     "Taxa_Iva", "Total",       "Total_Base", "Iliquido",
-          "VDesco",        "VDescoFinal",    "VIva",     "VIncidencia", "Custo_Un",   "Custo_Total",
-          "Lucro_Valor",   "Lucro_Per",      "EcoValor", "T_EcoValor",  "EcoREEE",    "T_EcoREEE",
-          "DireitosAutor", "T_DireitosAutor"})
+         {"Qtd",           "QtdInicial",      "QtdStk",     "Qtd_A",       "Qtd_B",      "Qtd_C",
+          "Qtd_ABC",       "QtdFactor",       "QtdTotal",   "Preco",       "Preco_Base", "Desconto_1",
+          "Desconto_2",    "Desconto_3",      "Taxa_Iva",   "Total",       "Total_Base", "Iliquido",
+          "VDesco",        "VDescoFinal",     "VIva",       "VIncidencia", "Custo_Un",   "Custo_Total",
+          "Lucro_Valor",   "Lucro_Per",       "EcoValor",   "T_EcoValor",  "EcoREEE",    "T_EcoREEE",
+          "DireitosAutor", "T_DireitosAutor", "Uni1Factor", "Uni2Factor",  "Uni3Factor"})
         t.addField(QString::fromLatin1(f), FieldType::Float);
 }
 
@@ -167,7 +169,17 @@ struct DocClassTest : ::testing::Test {
         memIvas = new MemTable(&owner);
         defineIvas(*memIvas);
 
-        doc = std::make_unique<TDocumento>(*dm);
+        bind(std::make_unique<TDocumento>(*dm));
+        // The editor's new-record events.
+        master->onNewRecord = [this](DataSet&) {
+            workingInNewMaster = doc->IsWorking();
+            doc->InitTblDocMaster();
+        };
+        linhas->onNewRecord = [this](DataSet&) { doc->InitTblMemDocLinhas(); };
+    }
+
+    void bind(std::unique_ptr<TDocumento> d) {
+        doc = std::move(d);
         doc->SetTblTipoDoc(tipos);
         doc->SetTblCfgGeral(cfg);
         doc->SetTblIvas(ivas);
@@ -175,12 +187,6 @@ struct DocClassTest : ::testing::Test {
         doc->SetTblDocMaster(master);
         doc->SetTblMemDocLinhas(linhas);
         doc->SetTblMemDocIvas(memIvas);
-        // The editor's new-record events.
-        master->onNewRecord = [this](DataSet&) {
-            workingInNewMaster = doc->IsWorking();
-            doc->InitTblDocMaster();
-        };
-        linhas->onNewRecord = [this](DataSet&) { doc->InitTblMemDocLinhas(); };
     }
 
     void TearDown() override { doc.reset(); }
@@ -554,6 +560,156 @@ TEST_F(DocClassTest, LocateEntityAndWorksById) {
     EXPECT_FALSE(doc->LocateEntidade(42));
     EXPECT_TRUE(doc->LocateObra(12));
     EXPECT_EQ(obras->value("ID").toLongLong(), 12);
+}
+
+namespace {
+
+// A line as the user types it: 10.00 x 3, discounts 10 % and 5 %, then 1.00 off.
+void typeLine(MemTable& linhas, double qtd) {
+    if (!linhas.isEditing()) linhas.edit();
+    linhas.setValue("Un", "UN");
+    linhas.setValue("Uni1", "UN");
+    linhas.setValue("Uni1Factor", 1);
+    linhas.setValue("Qtd", qtd);
+    linhas.setValue("Preco", 10.00);
+    linhas.setValue("Desconto_1", 10);
+    linhas.setValue("Desconto_2", 5);
+    linhas.setValue("Desconto_3", 1.00);
+}
+
+} // namespace
+
+TEST_F(DocClassTest, ArithmeticRunsOnTheBoundTablesUnderTheDocumentsCounter) {
+    doc->SetTipoDoc(QStringLiteral("FT"));
+    ASSERT_TRUE(doc->NovoDocumento(true)) << doc->SQLErrorText.toStdString();
+    // The editor's handler sees the engine's own edits as work in progress.
+    int userEdits = 0;
+    linhas->onFieldChange = [&](Field&) {
+        if (!doc->IsWorking()) ++userEdits;
+    };
+
+    typeLine(*linhas, 3);
+    const int typed = userEdits;
+    doc->CalcularDocLinhaChanges(nullptr);
+    EXPECT_EQ(userEdits, typed);
+    EXPECT_DOUBLE_EQ(linhas->value("Total").toDouble(), 24.65);
+    EXPECT_DOUBLE_EQ(linhas->value("VDesco").toDouble(), 5.35);
+    EXPECT_NEAR(linhas->value("VIva").toDouble(), 5.6695, 1e-9);
+    EXPECT_EQ(linhas->value("QtdTotal").toDouble(), 3.0);
+    EXPECT_NEAR(doc->GetPerDescoLinha(), 0.855, 1e-12);
+    linhas->post();
+
+    doc->CalcularDocLinhas(false);
+    EXPECT_FALSE(doc->IsWorking());
+    EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), 30.32);
+    EXPECT_DOUBLE_EQ(master->value("T_IVA").toDouble(), 5.67);
+    EXPECT_DOUBLE_EQ(master->value("T_LIQUIDO").toDouble(), 24.65);
+    EXPECT_EQ(master->value("LINHAS").toInt(), 1);
+    EXPECT_DOUBLE_EQ(doc->TotaisDoc().TTotal, 30.32);
+    EXPECT_NEAR(memIvas->lookup("ID", 1, "Valor").toDouble(), 5.67, 1e-9);
+
+    // Refused while the document is working; the whole document once it is not.
+    linhas->edit();
+    linhas->setValue("Qtd", 6);
+    linhas->post();
+    doc->BeginWorking();
+    doc->CalcularDocLinhas(true);
+    doc->EndWorking();
+    EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), 30.32);
+    userEdits = 0;
+    doc->CalcularDocLinhas(true);
+    EXPECT_EQ(userEdits, 0);
+    EXPECT_DOUBLE_EQ(linhas->value("Total").toDouble(), 50.3);
+    EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), 61.87);
+    EXPECT_DOUBLE_EQ(master->value("T_IVA").toDouble(), 11.57);
+
+    // The rate is the master's: 0 reads as 1 and is written back; 2 halves the base totals.
+    master->setValue("CAMBIO", 0);
+    EXPECT_EQ(doc->Cambio(), 1.0);
+    EXPECT_EQ(master->value("CAMBIO").toDouble(), 1.0);
+    doc->SetCambio(2);
+    doc->CalcularDocLinhas(false);
+    EXPECT_NEAR(master->value("TOTAL_BASE").toDouble(), 61.87 / 2, 1e-6);
+    doc->SetCambio(1);
+    doc->CalcularDocLinhas(false);
+
+    // Stored, then reloaded from the master.
+    master->setValue("NUMERO", 78);
+    for (const char* f : {"CC_OK", "FACTURADO", "FACTURADO_VEZES", "REF_ORIGENS_OK", "PONTOS_OK"})
+        master->setValue(QString::fromLatin1(f), 0);
+    master->post();
+    doc->ClearTotaisDoc();
+    EXPECT_EQ(doc->TotaisDoc().TTotal, 0.0);
+    doc->InitTotaisDoc();
+    EXPECT_DOUBLE_EQ(doc->TotaisDoc().TTotal, 61.87);
+    EXPECT_DOUBLE_EQ(doc->TotaisDoc().TIva, 11.57);
+    EXPECT_DOUBLE_EQ(doc->TotaisDoc().TLiquido, 50.3);
+    EXPECT_EQ(doc->TotaisDoc().TIncidencia, 0.0);
+}
+
+namespace {
+
+// A document kind with its own line step, unit cost and totals step.
+struct DocumentoProprio : TDocumento {
+    using TDocumento::TDocumento;
+    int linhaCalls = 0, totaisCalls = 0;
+    void CalcularDocLinhaChanges(MemTable* ADataSet) override {
+        ++linhaCalls;
+        TDocumento::CalcularDocLinhaChanges(ADataSet);
+    }
+    double GetCustoUn(MemTable*) override { return 2.5; }
+    bool CalcularTotais() override {
+        ++totaisCalls;
+        return TDocumento::CalcularTotais();
+    }
+};
+
+} // namespace
+
+TEST_F(DocClassTest, ARecalculationGoesThroughTheKindsOwnSteps) {
+    auto own = std::make_unique<DocumentoProprio>(*dm);
+    DocumentoProprio* d = own.get();
+    bind(std::move(own));
+    doc->SetTipoDoc(QStringLiteral("FT"));
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    typeLine(*linhas, 3);
+    linhas->post();
+    linhas->append();
+    typeLine(*linhas, 2);
+    linhas->post();
+
+    doc->CalcularDocLinhas(true);
+    EXPECT_EQ(d->linhaCalls, 2);
+    EXPECT_EQ(d->totaisCalls, 1);
+    EXPECT_EQ(linhas->value("Custo_Total").toDouble(), 5.0);
+    // 10 x 3 and 10 x 2 less 14.5 % and 1.00 each: 24.65 + 16.10, VAT 23 %.
+    EXPECT_DOUBLE_EQ(master->value("T_LIQUIDO").toDouble(), 40.75);
+    EXPECT_DOUBLE_EQ(master->value("T_CUSTO").toDouble(), 12.5);
+}
+
+TEST_F(DocClassTest, AVatExemptCustomerTakesTheExemptCodeAndNoVat) {
+    exec(sys.company(),
+         QStringLiteral("INSERT INTO CLIENTES (ID, NOME, ISENTO_IVA) VALUES (51, 'Isento', 1);"));
+    FibDataSet* clientes = NewFIBDataSet(&owner, dm->WorkDatabase());
+    clientes->setSelectSql(QStringLiteral("SELECT * FROM CLIENTES"));
+    doc->SetTblEntidades(clientes);
+    doc->SetTipoDoc(QStringLiteral("FT"));
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    EXPECT_FALSE(doc->IsEntidadeIndicada());
+    master->setValue("ENTIDADE_ID", 51);
+    ASSERT_TRUE(doc->LocateEntidade(51));
+    EXPECT_TRUE(doc->IsEntidadeIndicada());
+    EXPECT_TRUE(doc->IsEntidadeIsentaIva());
+    EXPECT_FALSE(doc->IsEntidadeIsentaTaxas());
+
+    typeLine(*linhas, 3);
+    doc->CalcularDocLinhaChanges(nullptr);
+    EXPECT_EQ(linhas->value("Iva").toInt(), 2);
+    EXPECT_EQ(linhas->value("VIva").toDouble(), 0.0);
+    linhas->post();
+    doc->CalcularDocLinhas(false);
+    EXPECT_EQ(master->value("T_IVA").toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(master->value("TOTAL").toDouble(), 24.65);
 }
 
 namespace {

@@ -119,7 +119,7 @@ struct Doc {
         tabs.Ivas = &ivas;
         tabs.TempIvas = &tempIvas;
         tabs.Artigos = &artigos;
-        tabs.Working = &working;
+        tabs.SetWorkingCounter(working);
         cfg.IvaIsentoId = kIsento;
     }
 
