@@ -229,3 +229,11 @@ TEST_F(StartUpFixture, CompanyFromTheCommandLine) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!")));
     EXPECT_TRUE(run(QStringLiteral("Empresa")));
 }
+
+// Qt's own dialogs speak Portuguese, as their standard buttons show.
+TEST(QtTranslations, StandardTextsArePortuguese) {
+    ASSERT_TRUE(InstallQtTranslations());
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("Abrir"));
+}

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLocale>
 #include <QProgressDialog>
 
@@ -61,8 +63,25 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     return main;
 }
 
+bool InstallQtTranslations() {
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool any = false;
+    // The translator installed last is asked first.
+    for (const char* name : {"qtbase_pt_BR", "qt_pt_PT"}) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(QString::fromLatin1(name), dir)) {
+            QCoreApplication::installTranslator(t);
+            any = true;
+        } else {
+            delete t;
+        }
+    }
+    return any;
+}
+
 int RunKelvamar(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("KelvamarOBRAS"));
     QApplication::setApplicationDisplayName(
         QStringLiteral("Kelvamar v10 Obras - Gestão Comercial Integrada"));
