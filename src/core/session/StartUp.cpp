@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QLocale>
 #include <QProgressDialog>
+#include <QTranslator>
 
 std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, const QString& homeDir) {
     // A first run builds the databases, which takes a while: a window shows how far it
