@@ -62,13 +62,24 @@ void writeFile(const QString& file, const QString& text) {
 
 // Openers registered by a test, dropped again when it ends (the registry lives for
 // the whole test program).
+// Openers put in for one test; those they replaced (the program's own) come back after it,
+// with the access check, so later tests in the same process see the registry as it was.
 struct OpenerGuard {
     QStringList keys;
+    QHash<QString, CommandRegistry::Opener> replaced;
+    CommandRegistry::AccessCheck accessCheck = CommandRegistry::instance().accessCheck();
     ~OpenerGuard() {
-        for (const QString& k : keys) CommandRegistry::instance().unregisterOpener(k);
+        CommandRegistry& r = CommandRegistry::instance();
+        for (const QString& k : keys) {
+            r.unregisterOpener(k);
+            if (replaced.contains(k)) r.registerOpener(k, replaced.value(k));
+        }
+        r.setAccessCheck(accessCheck);
     }
     void add(const QString& key, CommandRegistry::Opener opener) {
-        CommandRegistry::instance().registerOpener(key, std::move(opener));
+        CommandRegistry& r = CommandRegistry::instance();
+        if (r.hasOpener(key)) replaced.insert(key, r.opener(key));
+        r.registerOpener(key, std::move(opener));
         keys << key;
     }
 };

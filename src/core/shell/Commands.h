@@ -178,7 +178,9 @@ public:
     // library). False when its key or menu id is taken.
     bool addCommand(const TCommand& command);
     bool hasOpener(const QString& key) const { return m_openers.contains(key); }
+    Opener opener(const QString& key) const { return m_openers.value(key); }
     void setAccessCheck(AccessCheck check) { m_accessCheck = std::move(check); }
+    const AccessCheck& accessCheck() const { return m_accessCheck; }
 
     bool isAvailable(const TCommand& command) const;
     bool isAvailable(int menuId) const;
