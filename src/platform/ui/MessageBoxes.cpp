@@ -9,8 +9,11 @@ namespace kv {
 
 namespace {
 
-static_assert(AnswerOk == QMessageBox::Ok && AnswerYes == QMessageBox::Yes && AnswerNo == QMessageBox::No &&
-              AnswerRetry == QMessageBox::Retry && AnswerCancel == QMessageBox::Cancel);
+// The engines' answers are the box's buttons, so one converts to the other by value.
+constexpr bool sameValue(MessageAnswer a, QMessageBox::StandardButton b) { return int(a) == int(b); }
+static_assert(sameValue(AnswerOk, QMessageBox::Ok) && sameValue(AnswerYes, QMessageBox::Yes) &&
+              sameValue(AnswerNo, QMessageBox::No) && sameValue(AnswerRetry, QMessageBox::Retry) &&
+              sameValue(AnswerCancel, QMessageBox::Cancel));
 
 struct BoxButton {
     QMessageBox::StandardButton button;
