@@ -205,7 +205,7 @@ TEST(ExportDialogs, Screenshot) {
     QFileDialog& dialog = *owned;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setDirectory(QDir::tempPath());
-    dialog.resize(640, 400);
+    dialog.resize(760, 420);
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().save(out + "/export-save-dialog.png"));

@@ -7,6 +7,7 @@
 // windows' programs a widget application, offscreen unless told otherwise.
 #ifdef KV_TEST_WIDGETS
 #include "analyses/windows/AnalysesWindows.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 using TestApplication = QApplication;
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
 #ifdef KV_TEST_WIDGETS
     // As the program's start does: the grids export through the analyses.
     RegisterAnalyses();
+    // Qt's own texts as the program shows them.
+    kv::ui::InstallQtTranslations();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

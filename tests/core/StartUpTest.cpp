@@ -9,6 +9,7 @@
 #include "core/users/NewUserDlg.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -232,7 +233,7 @@ TEST_F(StartUpFixture, CompanyFromTheCommandLine) {
 
 // Qt's own dialogs speak Portuguese, as their standard buttons show.
 TEST(QtTranslations, StandardTextsArePortuguese) {
-    ASSERT_TRUE(InstallQtTranslations());
+    ASSERT_TRUE(kv::ui::InstallQtTranslations());
     QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
     EXPECT_EQ(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("Abrir"));

@@ -9,6 +9,7 @@
 #include "platform/ui/GridExportService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -183,9 +184,14 @@ bool runExport(TExportSource source, int kindNumber, const TExportDialogOptions&
 
 TExportFileDialogSpec ExportFileDialogSpec(TGridExportKind kind, TExportSource) {
     TExportFileDialogSpec spec;
-    spec.folder = !lastFolder().isEmpty()
-                      ? lastFolder()
-                      : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The first of these that exists: a missing folder would be taken for a file name.
+    for (const QString& folder :
+         {lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+          QDir::homePath()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            spec.folder = folder;
+            break;
+        }
     switch (kind) {
     case TGridExportKind::Text:
         spec = {QStringLiteral("Exportar para TXT"), QStringLiteral("Ficheiros de Texto (*.txt)"),

@@ -7,13 +7,12 @@
 #include "core/shell/MainDlg.h"
 #include "core/windows/ContentForm.h"
 #include "core/windows/SavedFilterApplier.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QProgressDialog>
-#include <QTranslator>
 
 std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, const QString& homeDir) {
     // A first run builds the databases, which takes a while: a window shows how far it
@@ -63,25 +62,9 @@ std::unique_ptr<QMainWindow> TStartUp::Run(TMyDM& dm, const QStringList& args, c
     return main;
 }
 
-bool InstallQtTranslations() {
-    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    bool any = false;
-    // The translator installed last is asked first.
-    for (const char* name : {"qtbase_pt_BR", "qt_pt_PT"}) {
-        auto* t = new QTranslator(QCoreApplication::instance());
-        if (t->load(QString::fromLatin1(name), dir)) {
-            QCoreApplication::installTranslator(t);
-            any = true;
-        } else {
-            delete t;
-        }
-    }
-    return any;
-}
-
 int RunKelvamar(int argc, char** argv) {
     QApplication app(argc, argv);
-    InstallQtTranslations();
+    kv::ui::InstallQtTranslations();
     QApplication::setApplicationName(QStringLiteral("KelvamarOBRAS"));
     QApplication::setApplicationDisplayName(
         QStringLiteral("Kelvamar v10 Obras - Gestão Comercial Integrada"));

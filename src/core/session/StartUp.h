@@ -21,10 +21,5 @@ struct TStartUp {
     std::unique_ptr<QMainWindow> Run(TMyDM& dm, const QStringList& args, const QString& homeDir = {});
 };
 
-// Qt's own texts (file dialogs, standard buttons, context menus) in Portuguese: the
-// European catalogue first, the Brazilian one for what it lacks. False when neither is
-// installed (the texts stay in English).
-bool InstallQtTranslations();
-
 // The whole program: start-up, message loop, shut-down. Answers the exit code.
 int RunKelvamar(int argc, char** argv);
