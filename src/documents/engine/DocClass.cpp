@@ -1,6 +1,7 @@
 #include "documents/engine/DocClass.h"
 #include "core/common/FibDataSets.h"
 #include "core/common/FieldFormats.h"
+#include "documents/engine/DocFields.h"
 
 #include "core/session/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -11,30 +12,9 @@
 #include <QDate>
 
 using namespace kv;
+using namespace kv::docfields;
 
 namespace {
-
-Field* FieldOf(DataSet* ds, const QString& name) {
-    return ds ? ds->findField(name) : nullptr;
-}
-
-bool Has(DataSet* ds, const QString& name) {
-    return FieldOf(ds, name) != nullptr;
-}
-
-QVariant ValueOf(DataSet* ds, const QString& name) {
-    Field* f = FieldOf(ds, name);
-    return f ? f->value() : QVariant();
-}
-
-// Sets the field when the data set has it.
-void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
-    if (Field* f = FieldOf(ds, name)) f->setValue(v);
-}
-
-bool IsOpen(DataSet* ds) {
-    return ds && ds->active();
-}
 
 // The memory tables of the detail rows carry these indexes when their fields exist
 // (other document kinds bind detail tables of their own).
@@ -528,13 +508,6 @@ void TDocumento::SetLoadLotesFields() {} // stored lot row into memory
 bool TDocumento::SetSaveLotesFields() {  // memory lot row into the stored row
     return true;
 }
-// Pricing will also bring the entity's and the works' defaults into the master.
-void TDocumento::SetEntidade(const QVariant& Value) {
-    fEntidade = Value;
-}
-void TDocumento::SetObra(const QVariant& Value) {
-    fObra = Value;
-}
 bool TDocumento::SetSaveDocMasterFields(bool) { // master columns set before saving
     return true;
 }
@@ -644,9 +617,6 @@ int TDocumento::GetPrevDocNumber(int&, const QVariant&) {
     return 0;
 }
 int TDocumento::GetNextDocNumber(int&, const QVariant&) {
-    return 0;
-}
-int TDocumento::GetArmazemStock() { // warehouse of the current line
     return 0;
 }
 
@@ -814,11 +784,6 @@ double TDocumento::GetCustoUn(MemTable* ADataSet) {
 }
 void TDocumento::LoadIvas() {} // stored VAT rows into memory
 void TDocumento::LoadIvas(int, const QString&, int, const QString&) {}
-void TDocumento::SetQtdStk() {}        // stock quantity of the line
-void TDocumento::SetExtraInfo() {}     // article data into the line
-void TDocumento::SetPrecoLinha(int) {} // price of the line
-void TDocumento::SetDescontosEntidade(const QString&, const QString&, TTipoEntidade) {} // entity discounts
-void TDocumento::SetPrecoPromocao(const QString&, const QDateTime&) {}                  // promotional price
 void TDocumento::LoadLinhas() {} // stored lines into memory
 void TDocumento::LoadLinhas(int, const QString&, int, const QString&) {}
 void TDocumento::LoadLinhasFrom(DataSet*) {} // copies lines from a table or an origin document
@@ -951,9 +916,9 @@ void TDocumento::InitTblDocMaster() {
     SetIf(m, QStringLiteral("HORA"), now.time());
     SetIf(m, QStringLiteral("DATA_HORA_EXPEDICAO"), now);
 
-    SetIf(m, QStringLiteral("MOEDA_ID"), fMoeda);
+    SetIf(m, QStringLiteral("MOEDA_ID"), Moeda());
     // A new master takes the currency's rate of today.
-    SetIf(m, QStringLiteral("CAMBIO"), m_dm.GetCambio(fMoeda).value_or(1.0));
+    SetIf(m, QStringLiteral("CAMBIO"), m_dm.GetCambio(Moeda()).value_or(1.0));
     SetIf(m, QStringLiteral("ENTIDADE_ID"), fEntidade);
     SetIf(m, QStringLiteral("OBRA_ID"), fObra);
 
@@ -1455,6 +1420,8 @@ bool LocateById(FibDataSet* ds, qint64 id, bool& sqlError, QString& sqlErrorText
             return true;
         }
         ds->close();
+        // The entities are also located by their key text.
+        if (ds->hasCondition(QStringLiteral("PK"))) ds->setConditionEnabled(QStringLiteral("PK"), false);
         if (!ds->hasCondition(QStringLiteral("ID")))
             ds->setCondition(QStringLiteral("ID"), QStringLiteral("ID=:ID"));
         ds->setConditionEnabled(QStringLiteral("ID"), true);

@@ -102,8 +102,9 @@ public:
     void SetFilial(const QString& value);
     QString Serie() const { return fSerie; }
     void SetSerie(const QString& value);
-    QString Moeda() const { return fMoeda; }
-    void SetMoeda(const QString& value) { fMoeda = value; }
+    // The kept currency; before one is kept, the company's (else "EUR"). Set: see SetMoeda.
+    QString Moeda() const;
+    void SetMoeda(const QString& value);
     // The document's exchange rate: the master's CAMBIO, 1 when it is 0 or missing (the
     // 1 written back while the master is edited). Set: into CAMBIO while it is edited.
     double Cambio() const;
@@ -410,7 +411,7 @@ protected:
     QString fTipoDoc;
     QString fFilial;
     QString fSerie = QStringLiteral("-");
-    QString fMoeda = QStringLiteral("EUR");
+    mutable QString fMoeda;
     QVariant fEntidade;
     QVariant fObra;
     TTipoEntidade fTipoEntidade = teCliente;
@@ -460,4 +461,38 @@ private:
     Hook m_masterHook, m_linhasHook, m_ivasHook, m_grelhasHook, m_numSeriesHook, m_lotesHook, m_custosHook;
     // The tables whose controls the outermost BeginWorking disabled.
     std::vector<QPointer<kv::DataSet>> m_workingDisabled;
+
+    // ---- line pricing, article data and header defaults (DocClass_Precos.cpp)
+public:
+    // Fills the line at record number APos (the current one when negative) from the
+    // article TblArtigos stands on; false for an inactive article or a line not edited.
+    bool UpDateLinha(int APos = -1);
+    // Positions TblEntidades by its key text (PK) when v is text, else by ID.
+    bool LocateEntidade(const QVariant& v);
+    // Every line (and grid row) into the warehouse, each line's article data read anew.
+    void ChangeArmazemLinhas(const QVariant& AArmazem);
+    // The key the entity discounts are looked up by: ENTIDADE_PK, else ENTIDADE_ID
+    // followed by ENTIDADE_FILIAL, else CLIENTE_PK; empty without one.
+    QString EntidadeDescontosKey() const;
+    // The master's key columns; 0 / empty when it is missing or closed.
+    int DocNumero() const;
+    int DocAno() const;
+    QString DocTipo() const;
+    QString DocSerie() const;
+    QString DocFilial() const;
+    QDateTime DocData() const;
+    // The master's DESTINO; -1 when it is missing, closed or has no such column.
+    int Doc_Destino() const;
+
+private:
+    // Runs one of the discount look-ups in a read transaction of its own, so that its
+    // failure never touches the document's; false when it failed.
+    bool RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
+                          QVariantMap& result);
+    bool IsLinhaEditada() const;
 };
+
+// The article's price column for a price code: 1 to 5 the sale prices, -1 the cost,
+// -2 the purchase price; any other code the first sale price on customer documents
+// and the purchase price on the others.
+QString ArtigoColunaPreco(int APreco, TTipoEntidade ATipoEntidade);

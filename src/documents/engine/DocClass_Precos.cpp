@@ -1,0 +1,600 @@
+// Line pricing, article data into a line, and the header defaults a document takes
+// from its entity, works and currency.
+#include "core/session/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocFields.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+
+#include <QDate>
+#include <QTime>
+#include <optional>
+
+using namespace kv;
+using namespace kv::docfields;
+
+namespace {
+
+const QString kEur = QStringLiteral("EUR");
+
+QString Str(DataSet* ds, const char* name) {
+    return ValueOf(ds, QString::fromLatin1(name)).toString();
+}
+
+double Num(DataSet* ds, const char* name) {
+    return ValueOf(ds, QString::fromLatin1(name)).toDouble();
+}
+
+bool Flag(DataSet* ds, const char* name) {
+    return ValueOf(ds, QString::fromLatin1(name)).toBool();
+}
+
+void Set(DataSet* ds, const char* name, const QVariant& v) {
+    SetIf(ds, QString::fromLatin1(name), v);
+}
+
+bool HasF(DataSet* ds, const char* name) {
+    return Has(ds, QString::fromLatin1(name));
+}
+
+QString TrimEnd(const QVariant& v) {
+    QString s = v.toString();
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    s.truncate(n);
+    return s;
+}
+
+// Closed and cancelled documents keep the costs they were saved with.
+bool EstadoLocked(DataSet* master) {
+    if (!IsOpen(master) || !HasF(master, "ESTADO")) return false;
+    const int e = master->value(QStringLiteral("ESTADO")).toInt();
+    return e == 1 || e == 2;
+}
+
+// A master value while the master is open; null otherwise.
+QVariant MasterValue(DataSet* master, const char* name) {
+    return IsOpen(master) ? ValueOf(master, QString::fromLatin1(name)) : QVariant();
+}
+
+// Restores the working counter and the VAT rows' controls on every way out.
+struct WorkingScope {
+    TDocumento& doc;
+    DataSet* ivas;
+    WorkingScope(TDocumento& d, DataSet* i) : doc(d), ivas(i) {
+        doc.BeginWorking();
+        if (ivas) ivas->disableControls();
+    }
+    ~WorkingScope() {
+        if (ivas) ivas->enableControls();
+        doc.EndWorking();
+    }
+    WorkingScope(const WorkingScope&) = delete;
+    WorkingScope& operator=(const WorkingScope&) = delete;
+};
+
+} // namespace
+
+QString ArtigoColunaPreco(int APreco, TTipoEntidade ATipoEntidade) {
+    if (APreco >= 1 && APreco <= 5) return QStringLiteral("PRECO_VENDA%1").arg(APreco);
+    if (APreco == -1) return QStringLiteral("PRECO_CUSTO");
+    if (APreco == -2) return QStringLiteral("PRECO_COMPRA");
+    return ATipoEntidade == teCliente ? QStringLiteral("PRECO_VENDA1") : QStringLiteral("PRECO_COMPRA");
+}
+
+// ---------------------------------------------------------------- header getters
+
+int TDocumento::DocNumero() const {
+    return MasterValue(fTblDocMaster, "NUMERO").toInt();
+}
+
+int TDocumento::DocAno() const {
+    return MasterValue(fTblDocMaster, "ANO").toInt();
+}
+
+QString TDocumento::DocTipo() const {
+    return MasterValue(fTblDocMaster, "TIPO_DOC").toString();
+}
+
+QString TDocumento::DocSerie() const {
+    return MasterValue(fTblDocMaster, "SERIE").toString();
+}
+
+QString TDocumento::DocFilial() const {
+    return MasterValue(fTblDocMaster, "FILIAL").toString();
+}
+
+QDateTime TDocumento::DocData() const {
+    const QVariant d = MasterValue(fTblDocMaster, "DATA");
+    return d.isNull() ? QDateTime() : d.toDateTime();
+}
+
+int TDocumento::Doc_Destino() const {
+    DataSet* m = fTblDocMaster;
+    if (!IsOpen(m) || !HasF(m, "DESTINO")) return -1;
+    return m->value(QStringLiteral("DESTINO")).toInt();
+}
+
+int TDocumento::GetArmazemStock() {
+    DataSet* l = fTblMemDocLinhas;
+    return IsOpen(l) ? ValueOf(l, QStringLiteral("ARMAZEM")).toInt() : 0;
+}
+
+QString TDocumento::EntidadeDescontosKey() const {
+    DataSet* m = fTblDocMaster;
+    if (!IsOpen(m)) return {};
+    if (HasF(m, "ENTIDADE_PK")) {
+        const QString pk = Str(m, "ENTIDADE_PK");
+        if (!pk.isEmpty()) return pk;
+        const QVariant id = ValueOf(m, QStringLiteral("ENTIDADE_ID"));
+        if (id.isNull()) return {};
+        return TrimEnd(id) + TrimEnd(ValueOf(m, QStringLiteral("ENTIDADE_FILIAL")));
+    }
+    if (HasF(m, "ENTIDADE_ID")) return TrimEnd(m->value(QStringLiteral("ENTIDADE_ID")));
+    if (HasF(m, "CLIENTE_PK")) return TrimEnd(m->value(QStringLiteral("CLIENTE_PK")));
+    return {};
+}
+
+bool TDocumento::IsLinhaEditada() const {
+    DataSet* l = fTblMemDocLinhas;
+    return l && l->isEditing();
+}
+
+// ---------------------------------------------------------------- line price
+
+void TDocumento::SetPrecoLinha(int APreco) {
+    DataSet* l = fTblMemDocLinhas;
+    if (!IsLinhaEditada()) return;
+    if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
+    const QString artigo = Str(l, "REF_ARTIGO");
+    if (artigo.isEmpty() || Str(l, "CODIGO").isEmpty()) return;
+    DataSet* a = fTblArtigos;
+    if (!IsOpen(a) || a->isEmpty()) return;
+
+    DataSet* m = fTblDocMaster;
+    int coluna = APreco;
+    if (coluna == 0) {
+        if (IsOpen(m) && HasF(m, "PRECO_VENDA")) {
+            const QVariant v = m->value(QStringLiteral("PRECO_VENDA"));
+            coluna = !v.isNull() ? v.toInt() : fTipoEntidade == teCliente ? 1 : -2;
+        } else {
+            const QVariant v = TipoDocValue(QStringLiteral("DOC_PRECO"));
+            coluna = v.isNull() ? -1 : v.toInt();
+        }
+    }
+    Set(l, "PRECO", ValueOf(a, ArtigoColunaPreco(coluna, fTipoEntidade)).toDouble());
+
+    if (fTipoEntidade == teFornecedor) {
+        Set(l, "DESCONTO_1", Num(a, "DESCONTO1"));
+        Set(l, "DESCONTO_2", Num(a, "DESCONTO2"));
+        Set(l, "DESCONTO_3", Num(a, "DESCONTO3"));
+    } else if (fTipoEntidade == teCliente && HasF(a, "DESCONTO1_VENDA")) {
+        Set(l, "DESCONTO_1", Num(a, "DESCONTO1_VENDA"));
+        Set(l, "DESCONTO_2", Num(a, "DESCONTO2_VENDA"));
+        Set(l, "DESCONTO_3", Num(a, "DESCONTO3_VENDA"));
+    }
+
+    SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
+    const QVariant data = MasterValue(m, "DATA");
+    const QVariant hora = MasterValue(m, "HORA");
+    SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
+
+    // Article prices are per stock unit, the line's per its chosen unit.
+    const QString un = Str(l, "Un");
+    const double factor = Num(l, "QtdFactor");
+    if ((un == Str(l, "Uni1") || un == Str(l, "Uni2") || un == Str(l, "Uni3")) && factor != 0 && factor != 1)
+        Set(l, "PRECO", Num(l, "PRECO") * factor);
+}
+
+bool TDocumento::RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
+                                  QVariantMap& result) {
+    db::Database& database = fTblDocMaster ? fTblDocMaster->database() : m_dm.WorkDatabase();
+    try {
+        db::Transaction tr(database, db::TransactionOptions::reading());
+        db::StoredProc sp(tr, name);
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) sp.setParam(it.key(), it.value());
+        sp.execute();
+        for (const QString& o : outputs) result.insert(o, sp.output(o));
+        return true;
+    } catch (const db::DbError& e) {
+        // The line keeps what it had; the editor goes on without the discounts.
+        SQLError = true;
+        SQLErrorText = e.message();
+        return false;
+    }
+}
+
+void TDocumento::SetDescontosEntidade(const QString& AArtigo, const QString& AEntidade,
+                                      TTipoEntidade ATipoEntidade) {
+    if (!IsLinhaEditada() || AEntidade.isEmpty()) return;
+    if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
+    QString proc;
+    if (ATipoEntidade == teCliente)
+        proc = QStringLiteral("GET_DESCONTOS_CLI");
+    else if (ATipoEntidade == teFornecedor)
+        proc = QStringLiteral("GET_DESCONTOS_FOR");
+    else
+        return;
+    QVariantMap r;
+    const QStringList descontos{QStringLiteral("DESCONTO_1"), QStringLiteral("DESCONTO_2"),
+                                QStringLiteral("DESCONTO_3")};
+    if (!RunDescontosProc(
+            proc, {{QStringLiteral("ENTIDADE_PK"), AEntidade}, {QStringLiteral("ARTIGO_ID"), AArtigo}},
+            QStringList{QStringLiteral("RESULTADO")} + descontos, r))
+        return;
+    if (r.value(QStringLiteral("RESULTADO")).toInt() != 1) return;
+    DataSet* l = fTblMemDocLinhas;
+    for (const QString& d : descontos)
+        if (!r.value(d).isNull()) SetIf(l, d, r.value(d));
+}
+
+void TDocumento::SetPrecoPromocao(const QString& AArtigo, const QDateTime& AData) {
+    if (!IsLinhaEditada() || fTipoEntidade != teCliente || AArtigo.isEmpty()) return;
+    if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
+    DataSet* m = fTblDocMaster;
+    QVariant tipoCliente;
+    if (DocEntidadeIndicada(m, fTblEntidades)) tipoCliente = ValueOf(fTblEntidades, QStringLiteral("TIPO"));
+    QVariantMap r;
+    const QStringList descontos{QStringLiteral("DESCONTO_1"), QStringLiteral("DESCONTO_2"),
+                                QStringLiteral("DESCONTO_3")};
+    if (!RunDescontosProc(QStringLiteral("GET_DESCONTOS_ARTIGOS"),
+                          {{QStringLiteral("DATA"), AData},
+                           {QStringLiteral("ARTIGO_ID"), AArtigo},
+                           {QStringLiteral("TIPO_CLIENTE"), tipoCliente}},
+                          QStringList{QStringLiteral("RESULTADO"), QStringLiteral("SERIE"),
+                                      QStringLiteral("FILIAL"), QStringLiteral("EXCLUSIVO_POS"),
+                                      QStringLiteral("PRECO")} +
+                              descontos,
+                          r))
+        return;
+    if (r.value(QStringLiteral("RESULTADO")).toInt() != 1) return;
+    // A promotion of another series or branch, or of the point of sale only, is not ours.
+    for (const char* k : {"SERIE", "FILIAL"}) {
+        const QVariant v = r.value(QString::fromLatin1(k));
+        if (!v.isNull() && TrimEnd(v) != TrimEnd(MasterValue(m, k))) return;
+    }
+    if (r.value(QStringLiteral("EXCLUSIVO_POS")).toInt() != 0) return;
+
+    DataSet* l = fTblMemDocLinhas;
+    for (const QString& d : descontos) SetIf(l, d, 0.0);
+    const QVariant preco = r.value(QStringLiteral("PRECO"));
+    if (!preco.isNull() && preco.toDouble() != 0) Set(l, "PRECO", preco.toDouble());
+    for (const QString& d : descontos)
+        if (!r.value(d).isNull()) SetIf(l, d, r.value(d));
+}
+
+// ---------------------------------------------------------------- article data into the line
+
+void TDocumento::SetQtdStk() {
+    DataSet* l = fTblMemDocLinhas;
+    if (!IsLinhaEditada() || !HasF(l, "QtdStk")) return;
+    const QVariant armazem = HasF(l, "ARMAZEM") ? l->value(QStringLiteral("ARMAZEM")) : QVariant(0);
+    try {
+        Set(l, "QtdStk",
+            GetStockArtigo(Str(l, "REF_ARTIGO"), Str(l, "CODIGO"), armazem, false, false,
+                           Flag(l, "IS_REFERENCIA")));
+    } catch (const db::DbError&) {
+        // Already recorded; the line keeps the stock it showed.
+    }
+}
+
+void TDocumento::SetExtraInfo() {
+    SetQtdStk();
+    DataSet* l = fTblMemDocLinhas;
+    DataSet* a = fTblArtigos;
+    if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
+    const bool locked = EstadoLocked(fTblDocMaster);
+    if (!locked) Set(l, "CUSTO_UN", Num(a, "PRECO_CUSTO"));
+    Set(l, "PCUSTO", Num(a, "PRECO_CUSTO"));
+    Set(l, "PCOMPRA", Num(a, "PRECO_COMPRA"));
+    for (int i = 1; i <= 5; ++i)
+        SetIf(l, QStringLiteral("PVP%1").arg(i),
+              ValueOf(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
+    for (int i = 1; i <= 3; ++i) {
+        SetIf(l, QStringLiteral("Uni%1").arg(i), ValueOf(a, QStringLiteral("UNIDADE%1").arg(i)).toString());
+        SetIf(l, QStringLiteral("Uni%1Factor").arg(i),
+              ValueOf(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
+    }
+    Set(l, "MovStk", Flag(a, "MOVIMENTA_STOCK"));
+    const QVariant tipoQtd = ValueOf(a, QStringLiteral("TIPO_QTD"));
+    Set(l, "TIPO_QTD", tipoQtd.isNull() ? 1 : tipoQtd.toInt());
+    Set(l, "DESCONTO_MAXIMO", qRound(Num(a, "DESCONTO_MAXIMO")));
+    if (HasF(l, "MOVIMENTA_PONTOS")) {
+        Set(l, "MOVIMENTA_PONTOS", Flag(a, "POS_MOVIMENTA_PONTOS"));
+        Set(l, "PONTOS_EXTRA", Num(a, "POS_VALOR_PONTOS"));
+        Set(l, "TIPO_PONTOS", ValueOf(a, QStringLiteral("POS_TIPO_VALOR_PONTOS")).toInt());
+    }
+    if (HasF(l, "EcoValor") && !locked && !fIsDocLoading) {
+        Set(l, "EcoValor", Num(a, "ECO_VALOR"));
+        Set(l, "EcoREEE", Num(a, "ECO_REEE"));
+        Set(l, "DireitosAutor", Num(a, "DIREITOS_AUTOR"));
+    }
+}
+
+bool TDocumento::UpDateLinha(int APos) {
+    MemTable* l = fTblMemDocLinhas;
+    DataSet* a = fTblArtigos;
+    if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return false;
+    if (APos >= 0 && APos != l->recNo()) {
+        l->setRecNo(APos);
+        l->edit();
+    }
+    WorkingScope working(*this, fTblMemDocIvas);
+
+    if (Flag(a, "INACTIVO")) {
+        Set(l, "CODIGO", QString());
+        Set(l, "DESCRICAO", QStringLiteral("Artigo Inactivo!!"));
+        return false;
+    }
+    const QString codigo = Str(a, "CODIGO");
+    if (Str(l, "CODIGO") != codigo) Set(l, "CODIGO", codigo);
+    Set(l, "REF_ARTIGO", codigo);
+    Set(l, "DESCRICAO", Str(a, "NOME"));
+
+    if (Num(l, "QTD") == 0) {
+        const double minima = Num(a, "FACTURAR_QTD_MINIMA");
+        Set(l, "QTD", minima != 0 ? minima : 1.0);
+    }
+
+    // The unit of the article on the line's side; the line's previous unit belonged to
+    // whatever article it had before.
+    const bool cliente = fTipoEntidade == teCliente;
+    QString un;
+    if (!Str(a, "UNIDADE_VENDA_ID").isEmpty() && !Str(a, "UNIDADE_COMPRA_ID").isEmpty())
+        un = Str(a, cliente ? "UNIDADE_VENDA_ID" : "UNIDADE_COMPRA_ID");
+    if (un.isEmpty()) un = Str(a, "UNIDADE_ID");
+    Set(l, "Un", un);
+
+    Set(l, "TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
+    if (HasF(l, "IRS_DEDUZIR") && TrimEnd(ValueOf(a, QStringLiteral("CLASSE_SAFT"))) == QLatin1String("S"))
+        Set(l, "IRS_DEDUZIR", true);
+    Set(l, "OBS", ValueOf(a, QStringLiteral("DESCRICAO")));
+    Set(l, "PESO_UN", Num(a, "PESO"));
+    Set(l, "VOLUME_UN", Num(a, "VOLUME"));
+
+    const bool referencia = Flag(l, "IS_REFERENCIA");
+    if (referencia) {
+        DataSet* g = fTblArtigosGrelhas;
+        Set(l, "DESCRICAO",
+            Str(l, "DESCRICAO") + QStringLiteral("  ") + Str(g, "HOR") + QStringLiteral("  ") +
+                Str(g, "VER"));
+    }
+
+    const int linha = ValueOf(l, QStringLiteral("LINHA")).toInt();
+    const bool grelhas = !referencia && Flag(a, "TEM_GRELHAS");
+    Set(l, "TEM_GRELHAS", grelhas);
+    if (!grelhas) {
+        EliminarMemDocGrelhas(linha);
+        if (Num(l, "QTD") == 0) Set(l, "QTD", 1.0);
+    }
+
+    const bool series = Flag(a, "TEM_NUMSERIES");
+    Set(l, "TEM_SERIES", series);
+    Set(l, "AUTO_NUMSERIES", series && Flag(a, "AUTO_NUMSERIES"));
+    Set(l, "CUSTO_NUMSERIES", series && Flag(a, "CUSTO_NUMSERIES"));
+    if (!series) EliminarMemDocNumSeries(linha);
+
+    if (HasF(a, "TEM_LOTES")) {
+        const bool lotes = Flag(a, "TEM_LOTES");
+        Set(l, "TEM_LOTES", lotes);
+        if (!lotes) {
+            Set(l, "LOTE", QString());
+            EliminarMemDocLotes(linha);
+        } else if (fDoc_StkDelta == -1) {
+            Set(l, "LOTE", GetLoteFIFO(Str(l, "CODIGO"), GetArmazemStock()));
+        }
+    }
+
+    Set(l, "QtdInicial", Num(l, "QTD"));
+
+    SetExtraInfo();
+    UpdateQtdFactor(l);
+    SetPrecoLinha(0);
+    // Article prices are in the base currency.
+    const double cambio = Cambio();
+    if (cambio != 1) Set(l, "PRECO", Num(l, "PRECO") * cambio);
+
+    QVariant iva = ValueOf(a, cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
+    if (cliente && m_dm.Iva_Tab_Geral == QLatin1String("1"))
+        iva = CfgGeralValue(QStringLiteral("IVA_VENDA_ID"));
+    Set(l, "IVA", iva);
+    if (MemTable* ivas = fTblMemDocIvas) {
+        DataSet* vista = fTblMemDocTempIvas ? static_cast<DataSet*>(fTblMemDocTempIvas.data()) : ivas;
+        double taxa = 0;
+        bool incluido = false;
+        if (iva.isNull() || !FindTaxaIva(iva.toInt(), *vista, &taxa, &incluido)) {
+            iva = CfgGeralValue(cliente ? QStringLiteral("IVA_VENDA_ID") : QStringLiteral("IVA_COMPRA_ID"));
+            Set(l, "IVA", iva);
+        }
+        if (IsEntidadeIsentaIva()) {
+            iva = CfgGeralValue(QStringLiteral("IVA_ISENTO_ID"));
+            Set(l, "IVA", iva);
+            Set(l, "PRECO", PrecoSemIva(iva.toInt(), vista, Num(l, "PRECO")));
+        }
+    }
+
+    if (!Str(a, "FORMULA_ID").isEmpty() && Num(l, "Qtd_A") == 0 && Num(l, "Qtd_B") == 0 &&
+        Num(l, "Qtd_C") == 0) {
+        Set(l, "Qtd_A", Num(a, "QTD_A"));
+        Set(l, "Qtd_B", Num(a, "QTD_B"));
+        Set(l, "Qtd_C", Num(a, "QTD_C"));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- currency
+
+QString TDocumento::Moeda() const {
+    if (fMoeda.isEmpty()) {
+        const QString empresa = CfgGeralValue(QStringLiteral("MOEDA_ID")).toString();
+        fMoeda = empresa.isEmpty() ? kEur : empresa;
+    }
+    return fMoeda;
+}
+
+void TDocumento::SetMoeda(const QString& value) {
+    DataSet* t = fTblMoedas;
+    if (!t) return;
+    if (!t->active()) t->open();
+    const bool located = !value.isEmpty() && t->locate(QStringLiteral("MOEDA_ID"), value);
+    const bool known = located || value == kEur;
+    if (known && !value.isEmpty() && value != fMoeda) fMoeda = value;
+
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return;
+    if (!known) {
+        fMoeda = kEur;
+        Set(m, "MOEDA_ID", kEur);
+        Set(m, "CAMBIO", 1.0);
+        return;
+    }
+    // The master follows its currency also when the engine chose it (from the entity).
+    if (HasF(m, "MOEDA_ID") && Str(m, "MOEDA_ID") != fMoeda) Set(m, "MOEDA_ID", fMoeda);
+
+    const QString codigo = located ? Str(t, "MOEDA_ID") : value;
+    const std::optional<double> r = m_dm.GetCambio(codigo, MasterValue(m, "DATA").toDate());
+    if (!r) {
+        // A missing rate is never taken as 1: the user types it.
+        kv::ReportWarning(QStringLiteral("Não existe câmbio da moeda %1 na data do documento.").arg(codigo));
+        return;
+    }
+    if (*r == Num(m, "CAMBIO")) return;
+    Set(m, "CAMBIO", *r == 0 ? 1.0 : *r);
+    if (!m->controlsDisabled()) CalcularDocLinhas(true);
+}
+
+// ---------------------------------------------------------------- entity and works
+
+bool TDocumento::LocateEntidade(const QVariant& v) {
+    FibDataSet* e = fTblEntidades;
+    if (!e) return false;
+    if (v.typeId() != QMetaType::QString) return !v.isNull() && LocateEntidade(v.toLongLong());
+    try {
+        if (e->fieldCount() == 0) e->prepareFields();
+        if (!HasF(e, "PK")) return LocateEntidade(v.toLongLong());
+        const QString pk = v.toString();
+        if (e->active() && !e->isEmpty() && Str(e, "PK") == pk) {
+            e->refresh();
+            return true;
+        }
+        e->close();
+        if (e->hasCondition(QStringLiteral("ID"))) e->setConditionEnabled(QStringLiteral("ID"), false);
+        if (!e->hasCondition(QStringLiteral("PK")))
+            e->setCondition(QStringLiteral("PK"), QStringLiteral("PK=:PK"));
+        e->setConditionEnabled(QStringLiteral("PK"), true);
+        e->applyConditions();
+        e->setParam(QStringLiteral("PK"), pk);
+        e->open();
+        return !e->isEmpty();
+    } catch (const std::exception& ex) {
+        SQLError = true;
+        SQLErrorText = QString::fromUtf8(ex.what());
+        return false;
+    }
+}
+
+void TDocumento::SetEntidade(const QVariant& Value) {
+    if (Value == fEntidade) return;
+    fEntidade = Value;
+    if (Value.isNull()) return;
+    FibDataSet* e = fTblEntidades;
+    if (!LocateEntidade(Value)) {
+        fEntidade = QVariant();
+        return;
+    }
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return;
+
+    const QString empresaMoeda = CfgGeralValue(QStringLiteral("MOEDA_ID")).toString();
+    if (Flag(e, "INACTIVO")) {
+        if (!ValueOf(m, QStringLiteral("ENTIDADE_ID")).isNull()) {
+            Set(m, "ENTIDADE_ID", QVariant());
+            Set(m, "ENTIDADE_PK", QVariant());
+        }
+        if (m->state() == DataSetState::Insert) {
+            SetMoeda(empresaMoeda);
+            if (HasF(m, "PRECO_VENDA") && ValueOf(m, QStringLiteral("PRECO_VENDA")).isNull())
+                Set(m, "PRECO_VENDA", 1);
+            for (const char* f : {"VENDEDOR_ID", "COND_PAG_ID", "FORMA_PAG_ID"}) Set(m, f, QVariant());
+            Set(m, "DESCONTO_FINAL", 0.0);
+        }
+        return;
+    }
+    if (IsWorking()) return;
+
+    if (HasF(e, "PK")) Set(m, "ENTIDADE_PK", ValueOf(e, QStringLiteral("PK")));
+    const QString moeda = Str(e, "MOEDA_ID");
+    if (moeda.isEmpty())
+        SetMoeda(empresaMoeda);
+    else if (moeda != Str(m, "MOEDA_ID"))
+        SetMoeda(moeda);
+
+    if (fTipoEntidade != teCliente) {
+        Set(m, "VENDEDOR_ID", QVariant());
+    } else {
+        const QVariant docPreco = TipoDocValue(QStringLiteral("DOC_PRECO"));
+        if ((docPreco.isNull() || docPreco.toInt() == 0) && HasF(m, "PRECO_VENDA")) {
+            const int p = ValueOf(e, QStringLiteral("PRECO_VENDA")).toInt();
+            Set(m, "PRECO_VENDA", p >= 1 && p <= 5 ? p : 1);
+        }
+        Set(m, "VENDEDOR_ID", ValueOf(e, QStringLiteral("VENDEDOR_ID")));
+    }
+    if (HasF(m, "COND_PAG_ID")) {
+        Set(m, "COND_PAG_ID", ValueOf(e, QStringLiteral("COND_PAG_ID")));
+        Set(m, "FORMA_PAG_ID", ValueOf(e, QStringLiteral("FORMA_PAG_ID")));
+    }
+    // An entity without a discount leaves the one typed on the document.
+    if (HasF(m, "DESCONTO_FINAL") && !TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_FINAIS")).toBool()) {
+        const double d = Num(e, "DESCONTO");
+        if (d != 0 && d != Num(m, "DESCONTO_FINAL")) Set(m, "DESCONTO_FINAL", d);
+    }
+    if (HasF(m, "IVA_PORTES_ID") && IsEntidadeIsentaIva())
+        Set(m, "IVA_PORTES_ID", CfgGeralValue(QStringLiteral("IVA_ISENTO_ID")));
+}
+
+void TDocumento::SetObra(const QVariant& Value) {
+    if (Value == fObra) return;
+    fObra = Value;
+    if (Value.isNull() || !LocateObra(Value.toLongLong())) {
+        fObra = QVariant();
+        return;
+    }
+    DataSet* m = fTblDocMaster;
+    if (m && m->isEditing()) Set(m, "OBRA_ID", Value);
+}
+
+// ---------------------------------------------------------------- warehouse
+
+void TDocumento::ChangeArmazemLinhas(const QVariant& AArmazem) {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l)) return;
+    MemTable* g = fTblMemDocGrelhas;
+    ControlsDisabled offLinhas(*l);
+    std::optional<ControlsDisabled> offGrelhas;
+    if (g) offGrelhas.emplace(*g);
+
+    l->checkBrowseMode();
+    const Bookmark at = l->bookmark();
+    for (l->first(); !l->eof(); l->next()) {
+        if (ValueOf(l, QStringLiteral("ARMAZEM")) == AArmazem) continue;
+        l->edit();
+        Set(l, "ARMAZEM", AArmazem);
+        // Each line's own article gives its stock and costs in the new warehouse.
+        const QString artigo = Str(l, "REF_ARTIGO");
+        if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfo();
+        l->post();
+    }
+    if (at && l->bookmarkValid(at)) l->gotoBookmark(at);
+
+    if (IsOpen(g)) {
+        g->checkBrowseMode();
+        for (g->first(); !g->eof(); g->next()) {
+            if (ValueOf(g, QStringLiteral("ARMAZEM_ID")) == AArmazem) continue;
+            g->edit();
+            Set(g, "ARMAZEM_ID", AArmazem);
+            g->post();
+        }
+    }
+}
