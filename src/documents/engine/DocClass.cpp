@@ -1410,38 +1410,10 @@ bool TDocumento::LocateArtigoLotes(const QString& ALote, const QString& AArtigo,
     }
 }
 
-namespace {
-
-bool LocateById(FibDataSet* ds, qint64 id, bool& sqlError, QString& sqlErrorText) {
-    if (!ds) return false;
-    try {
-        if (ds->active() && !ds->isEmpty() && ValueOf(ds, QStringLiteral("ID")).toLongLong() == id) {
-            ds->refresh();
-            return true;
-        }
-        ds->close();
-        // The entities are also located by their key text.
-        if (ds->hasCondition(QStringLiteral("PK"))) ds->setConditionEnabled(QStringLiteral("PK"), false);
-        if (!ds->hasCondition(QStringLiteral("ID")))
-            ds->setCondition(QStringLiteral("ID"), QStringLiteral("ID=:ID"));
-        ds->setConditionEnabled(QStringLiteral("ID"), true);
-        ds->applyConditions();
-        ds->setParam(QStringLiteral("ID"), id);
-        ds->open();
-        return !ds->isEmpty();
-    } catch (const std::exception& e) {
-        sqlError = true;
-        sqlErrorText = QString::fromUtf8(e.what());
-        return false;
-    }
-}
-
-} // namespace
-
 bool TDocumento::LocateEntidade(qint64 AID) {
-    return LocateById(fTblEntidades, AID, SQLError, SQLErrorText);
+    return LocateByKey(fTblEntidades, QStringLiteral("ID"), AID, SQLError, SQLErrorText);
 }
 
 bool TDocumento::LocateObra(qint64 AID) {
-    return LocateById(fTblObras, AID, SQLError, SQLErrorText);
+    return LocateByKey(fTblObras, QStringLiteral("ID"), AID, SQLError, SQLErrorText);
 }

@@ -473,26 +473,13 @@ bool TDocumento::LocateEntidade(const QVariant& v) {
     if (v.typeId() != QMetaType::QString) return !v.isNull() && LocateEntidade(v.toLongLong());
     try {
         if (e->fieldCount() == 0) e->prepareFields();
-        if (!HasF(e, "PK")) return LocateEntidade(v.toLongLong());
-        const QString pk = v.toString();
-        if (e->active() && !e->isEmpty() && Str(e, "PK") == pk) {
-            e->refresh();
-            return true;
-        }
-        e->close();
-        if (e->hasCondition(QStringLiteral("ID"))) e->setConditionEnabled(QStringLiteral("ID"), false);
-        if (!e->hasCondition(QStringLiteral("PK")))
-            e->setCondition(QStringLiteral("PK"), QStringLiteral("PK=:PK"));
-        e->setConditionEnabled(QStringLiteral("PK"), true);
-        e->applyConditions();
-        e->setParam(QStringLiteral("PK"), pk);
-        e->open();
-        return !e->isEmpty();
     } catch (const std::exception& ex) {
         SQLError = true;
         SQLErrorText = QString::fromUtf8(ex.what());
         return false;
     }
+    if (!HasF(e, "PK")) return LocateEntidade(v.toLongLong());
+    return LocateByKey(e, QStringLiteral("PK"), v.toString(), SQLError, SQLErrorText);
 }
 
 void TDocumento::SetEntidade(const QVariant& Value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
 
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,34 @@ inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
 
 inline bool IsOpen(DataSet* ds) {
     return ds && ds->active();
+}
+
+// Positions the lookup on the row whose `column` (ID or PK) is `value`, through a
+// condition of that name with the other key's switched off; a lookup already on that
+// row is only read again. An error is noted, not thrown.
+inline bool LocateByKey(FibDataSet* ds, const QString& column, const QVariant& value, bool& sqlError,
+                        QString& sqlErrorText) {
+    if (!ds) return false;
+    try {
+        if (ds->active() && !ds->isEmpty() && ValueOf(ds, column) == value) {
+            ds->refresh();
+            return true;
+        }
+        ds->close();
+        for (const QString& key : {QStringLiteral("ID"), QStringLiteral("PK")})
+            if (key.compare(column, Qt::CaseInsensitive) && ds->hasCondition(key))
+                ds->setConditionEnabled(key, false);
+        if (!ds->hasCondition(column)) ds->setCondition(column, column + QStringLiteral("=:") + column);
+        ds->setConditionEnabled(column, true);
+        ds->applyConditions();
+        ds->setParam(column, value);
+        ds->open();
+        return !ds->isEmpty();
+    } catch (const std::exception& e) {
+        sqlError = true;
+        sqlErrorText = QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 } // namespace kv::docfields

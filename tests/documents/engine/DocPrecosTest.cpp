@@ -348,33 +348,30 @@ TEST_F(DocPrecosTest, EntityKeyForTheDiscounts) {
 }
 
 TEST_F(DocPrecosTest, EntityDiscountsReplaceOnlyWhatTheLookupGives) {
-    // The customer's own row: 10 on the article, the rest stored as 0.
-    novo("FT");
-    master->setValue("ENTIDADE_PK", QStringLiteral("C2"));
-    linhaDe("A1");
-    doc->SetPrecoLinha(0);
-    EXPECT_DOUBLE_EQ(linhas->value("Preco").toDouble(), 10.0);
-    expectDescontos(10, 0, 0);
-    linhas->cancel();
-    master->cancel();
-
-    // A look-up that gives only the first discount changes only that one.
-    replaceDescontosCli("RESULTADO = 1; DESCONTO_1 = 10; DESCONTO_2 = NULL; DESCONTO_3 = NULL;");
-    novo("FT");
-    master->setValue("ENTIDADE_PK", QStringLiteral("C2"));
-    linhaDe("A1");
-    doc->SetPrecoLinha(0);
-    expectDescontos(10, 2, 0);
-    linhas->cancel();
-    master->cancel();
-
-    // Nothing found: the article's discounts stay.
-    replaceDescontosCli("RESULTADO = -1; DESCONTO_1 = 50; DESCONTO_2 = 50; DESCONTO_3 = 50;");
-    novo("FT");
-    master->setValue("ENTIDADE_PK", QStringLiteral("C2"));
-    linhaDe("A1");
-    doc->SetPrecoLinha(0);
-    expectDescontos(1, 2, 0);
+    struct Case {
+        const char* nome;
+        const char* body; // of the look-up; null: the company's own
+        double d1, d2, d3;
+    };
+    // The article's sale discounts are 1, 2 and 0.
+    const Case cases[] = {
+        {"the customer's row: 10 on the article, the rest stored as 0", nullptr, 10, 0, 0},
+        {"only the first given", "RESULTADO = 1; DESCONTO_1 = 10; DESCONTO_2 = NULL; DESCONTO_3 = NULL;", 10,
+         2, 0},
+        {"nothing found", "RESULTADO = -1; DESCONTO_1 = 50; DESCONTO_2 = 50; DESCONTO_3 = 50;", 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        if (c.body) replaceDescontosCli(c.body);
+        novo("FT");
+        master->setValue("ENTIDADE_PK", QStringLiteral("C2"));
+        linhaDe("A1");
+        doc->SetPrecoLinha(0);
+        EXPECT_DOUBLE_EQ(linhas->value("Preco").toDouble(), 10.0);
+        expectDescontos(c.d1, c.d2, c.d3);
+        linhas->cancel();
+        master->cancel();
+    }
 }
 
 TEST_F(DocPrecosTest, AFailingDiscountLookupLeavesTheDocumentsTransactionAlone) {
