@@ -1,5 +1,6 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
+#include "DocMemTables.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
@@ -96,16 +97,6 @@ void defineLinhas(MemTable& t) {
         t.addField(QString::fromLatin1(f), FieldType::Float);
 }
 
-void defineIvas(MemTable& t) {
-    t.addField(QStringLiteral("ID"), FieldType::Integer);
-    t.addField(QStringLiteral("Taxa"), FieldType::Float);
-    t.addField(QStringLiteral("Designacao"), FieldType::String, 30);
-    t.addField(QStringLiteral("Incluido"), FieldType::Boolean);
-    for (const char* f : {"Incidencia", "Valor", "Total"})
-        t.addField(QString::fromLatin1(f), FieldType::Float);
-    t.addField(QStringLiteral("Obs"), FieldType::String, 1024);
-}
-
 // Runs a script on the data module's company connection.
 void exec(Database& db, const QString& script) {
     kvtest::SystemFixture::exec(db, script);
@@ -167,7 +158,7 @@ struct DocClassTest : ::testing::Test {
         linhas = new MemTable(&owner);
         defineLinhas(*linhas);
         memIvas = new MemTable(&owner);
-        defineIvas(*memIvas);
+        kvtest::defineDocIvas(*memIvas);
 
         bind(std::make_unique<TDocumento>(*dm));
         // The editor's new-record events.

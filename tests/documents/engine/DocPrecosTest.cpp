@@ -1,5 +1,6 @@
 // Line pricing, article data into a line and the header defaults of a document, on a
 // fixture company with the editor's data sets bound as an editor binds them.
+#include "DocMemTables.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
@@ -92,15 +93,6 @@ void defineLinhas(MemTable& t) {
         t.addField(QString::fromLatin1(f), FieldType::Float);
 }
 
-void defineIvas(MemTable& t) {
-    t.addField(QStringLiteral("ID"), FieldType::Integer);
-    t.addField(QStringLiteral("Taxa"), FieldType::Float);
-    t.addField(QStringLiteral("Designacao"), FieldType::String, 30);
-    t.addField(QStringLiteral("Incluido"), FieldType::Boolean);
-    for (const char* f : {"Incidencia", "Valor", "Total"})
-        t.addField(QString::fromLatin1(f), FieldType::Float);
-}
-
 struct DocPrecosTest : ::testing::Test {
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
@@ -146,7 +138,7 @@ struct DocPrecosTest : ::testing::Test {
         linhas = new MemTable(&owner);
         defineLinhas(*linhas);
         memIvas = new MemTable(&owner);
-        defineIvas(*memIvas);
+        kvtest::defineDocIvas(*memIvas);
 
         doc = std::make_unique<TDocumento>(*dm);
         doc->SetTblTipoDoc(tipos);
