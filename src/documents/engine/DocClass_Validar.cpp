@@ -23,9 +23,6 @@ namespace {
 
 // The serial-number and lot checks stop once they hold this many messages.
 constexpr int kMaxMensagens = 16;
-// Keys of one stock or article question per statement: two text parameters each, well
-// inside the server's limits on a statement's parameters.
-constexpr int kChavesPorPergunta = 250;
 
 QVariant ValorDe(DataSet* ds, const char* name) {
     Field* f = ds ? ds->findField(QString::fromLatin1(name)) : nullptr;
@@ -36,8 +33,8 @@ bool Aberta(DataSet* ds) {
     return ds && ds->active();
 }
 
-// Quantities are sums of typed decimals: equal when they differ only by rounding noise.
-bool MesmaQtd(double a, double b) {
+// Sums and quotients of typed decimals: equal when they differ only by rounding noise.
+bool MesmoValor(double a, double b) {
     return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
@@ -109,66 +106,63 @@ std::optional<ChaveStock> Chave(const QString& artigo, const QString& codigo, co
     return ChaveStock{artigo, codigo, armazem.toInt(), lote, serie, referencia};
 }
 
-// ":P0, :P1, …" for n parameters named with the prefix.
-QString Parametros(const QString& prefixo, int n) {
-    QStringList p;
-    p.reserve(n);
-    for (int i = 0; i < n; ++i) p << QLatin1Char(':') + prefixo + QString::number(i);
-    return p.join(QStringLiteral(", "));
+// Many one-row questions go to the server in one statement: the keys travel packed in
+// a text parameter of fixed-width fields and a block looks each one up by its index,
+// answering the key's position. Codes are at most 40 characters (D_CODIGO).
+constexpr int kCodigo = 40;
+constexpr int kPacote = 32000;
+
+QString Campo(const QString& codigo) {
+    return codigo.leftJustified(kCodigo, QLatin1Char(' '));
 }
 
-template <typename T> QList<T> Unicos(const QList<T>& values) {
-    QList<T> out;
-    QSet<T> seen;
-    for (const T& v : values)
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out << v;
-        }
-    return out;
-}
-
-// The stock of many keys with one statement per kChavesPorPergunta of them; a key
-// without a row has no entry (stock 0).
-QHash<QString, double> StocksDe(db::Transaction& tr, const QList<ChaveStock>& chaves) {
-    QHash<QString, double> stocks;
-    QHash<QString, bool> pedidas;
-    QList<ChaveStock> unicas;
-    for (const ChaveStock& c : chaves)
-        if (!pedidas.contains(c.texto())) {
-            pedidas.insert(c.texto(), true);
-            unicas << c;
-        }
-    for (qsizetype at = 0; at < unicas.size(); at += kChavesPorPergunta) {
-        const QList<ChaveStock> parte = unicas.mid(at, kChavesPorPergunta);
-        QStringList artigos, codigos;
-        QList<int> armazens;
-        for (const ChaveStock& c : parte) {
-            artigos << c.artigo;
-            codigos << c.codigo;
-            armazens << c.armazem;
-        }
-        artigos = Unicos(artigos);
-        codigos = Unicos(codigos);
-        armazens = Unicos(armazens);
-        db::Query q(tr);
-        q.setSql(QStringLiteral("SELECT ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_LOTE, IS_NUMSERIE, IS_REFERENCIA, "
-                                "STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID IN (") +
-                 Parametros(QStringLiteral("T"), int(artigos.size())) + QStringLiteral(") AND CODIGO IN (") +
-                 Parametros(QStringLiteral("C"), int(codigos.size())) +
-                 QStringLiteral(") AND ARMAZEM_ID IN (") +
-                 Parametros(QStringLiteral("A"), int(armazens.size())) + QLatin1Char(')'));
-        for (qsizetype i = 0; i < artigos.size(); ++i) q.setParam(QStringLiteral("T%1").arg(i), artigos[i]);
-        for (qsizetype i = 0; i < codigos.size(); ++i) q.setParam(QStringLiteral("C%1").arg(i), codigos[i]);
-        for (qsizetype i = 0; i < armazens.size(); ++i) q.setParam(QStringLiteral("A%1").arg(i), armazens[i]);
+// Runs the block once per packet of keys of the given width; onRow gets each answer
+// row with the key's index in `keys` (of the keys packed).
+void PerguntarEmPacotes(db::Transaction& tr, const QString& bloco, const QStringList& keys, int largura,
+                        const std::function<void(db::Query&, int)>& onRow) {
+    const int porPacote = kPacote / largura;
+    db::Query q(tr, bloco);
+    for (qsizetype at = 0; at < keys.size(); at += porPacote) {
+        const QStringList parte = keys.mid(at, porPacote);
+        q.setParam(QStringLiteral("CHAVES"), parte.join(QString()));
         q.execute();
-        while (q.next()) {
-            const ChaveStock c{q.value(0).toString(),   q.value(1).toString(),   q.value(2).toInt(),
-                               q.value(3).toInt() != 0, q.value(4).toInt() != 0, q.value(5).toInt() != 0};
-            const QString k = c.texto();
-            if (pedidas.contains(k)) stocks.insert(k, q.value(6).toDouble());
-        }
+        while (q.next()) onRow(q, int(at) + q.value(0).toInt());
     }
+}
+
+// The stock of many keys; a key without a row has no entry (stock 0).
+QHash<QString, double> StocksDe(db::Transaction& tr, const QList<ChaveStock>& chaves) {
+    static const QString bloco = QStringLiteral(
+        "EXECUTE BLOCK (CHAVES VARCHAR(32000) = :CHAVES) RETURNS (I INTEGER, STOCK DOUBLE PRECISION) AS "
+        "DECLARE P INTEGER = 1; DECLARE N INTEGER; DECLARE A VARCHAR(40); DECLARE C VARCHAR(40); "
+        "DECLARE W INTEGER; DECLARE L SMALLINT; DECLARE S SMALLINT; DECLARE R SMALLINT; "
+        "BEGIN I = 0; N = CHAR_LENGTH(CHAVES); "
+        "WHILE (P + 92 <= N) DO BEGIN "
+        "A = SUBSTRING(CHAVES FROM P FOR 40); C = SUBSTRING(CHAVES FROM P + 40 FOR 40); "
+        "W = CAST(SUBSTRING(CHAVES FROM P + 80 FOR 10) AS INTEGER); "
+        "L = CAST(SUBSTRING(CHAVES FROM P + 90 FOR 1) AS SMALLINT); "
+        "S = CAST(SUBSTRING(CHAVES FROM P + 91 FOR 1) AS SMALLINT); "
+        "R = CAST(SUBSTRING(CHAVES FROM P + 92 FOR 1) AS SMALLINT); "
+        "FOR SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = :A AND CODIGO = :C AND ARMAZEM_ID = :W "
+        "AND IS_LOTE = :L AND IS_NUMSERIE = :S AND IS_REFERENCIA = :R INTO :STOCK DO SUSPEND; "
+        "I = I + 1; P = P + 93; END END");
+    QHash<QString, double> stocks;
+    QStringList packed;
+    QStringList textos;
+    QSet<QString> vistas;
+    for (const ChaveStock& c : chaves) {
+        const QString k = c.texto();
+        // A longer code has no stock row; a key asked once is enough.
+        if (c.artigo.size() > kCodigo || c.codigo.size() > kCodigo || vistas.contains(k)) continue;
+        vistas.insert(k);
+        textos << k;
+        packed << Campo(c.artigo) + Campo(c.codigo) +
+                      QString::number(c.armazem).rightJustified(10, QLatin1Char('0')) +
+                      QLatin1Char(c.lote ? '1' : '0') + QLatin1Char(c.serie ? '1' : '0') +
+                      QLatin1Char(c.referencia ? '1' : '0');
+    }
+    PerguntarEmPacotes(tr, bloco, packed, 2 * kCodigo + 13,
+                       [&](db::Query& q, int i) { stocks.insert(textos.at(i), q.value(1).toDouble()); });
     return stocks;
 }
 
@@ -176,37 +170,33 @@ double StockDe(const QHash<QString, double>& stocks, const std::optional<ChaveSt
     return chave ? stocks.value(chave->texto(), 0.0) : 0.0;
 }
 
-// The purchase VAT code of the articles found by code, else by either bar code (as
-// LocateArtigo looks without alternative codes), one statement per part of the codes.
+// The purchase VAT code of the articles found by code, else by either bar code, as
+// LocateArtigo looks without alternative codes.
 QHash<QString, QVariant> IvaCompraDosArtigos(db::Transaction& tr, const QStringList& codigosLinhas) {
-    const QStringList codigos = Unicos(codigosLinhas);
-    QHash<QString, QVariant> porCodigo, porBarras1, porBarras2;
-    for (qsizetype at = 0; at < codigos.size(); at += kChavesPorPergunta) {
-        const QStringList parte = codigos.mid(at, kChavesPorPergunta);
-        const QString lista = Parametros(QStringLiteral("C"), int(parte.size()));
-        db::Query q(tr);
-        q.setSql(QStringLiteral("SELECT CODIGO, CODIGO_BARRAS1, CODIGO_BARRAS2, IVA_COMPRA_ID FROM ARTIGOS "
-                                "WHERE CODIGO IN (") +
-                 lista + QStringLiteral(") OR CODIGO_BARRAS1 IN (") + lista +
-                 QStringLiteral(") OR CODIGO_BARRAS2 IN (") + lista + QLatin1Char(')'));
-        for (qsizetype i = 0; i < parte.size(); ++i) q.setParam(QStringLiteral("C%1").arg(i), parte[i]);
-        q.execute();
-        while (q.next()) {
-            const QVariant iva = q.value(3);
-            porCodigo.insert(q.value(0).toString(), iva);
-            if (!q.isNull(1)) porBarras1.insert(q.value(1).toString(), iva);
-            if (!q.isNull(2)) porBarras2.insert(q.value(2).toString(), iva);
-        }
+    static const QString bloco = QStringLiteral(
+        "EXECUTE BLOCK (CHAVES VARCHAR(32000) = :CHAVES) RETURNS (I INTEGER, IVA INTEGER) AS "
+        "DECLARE P INTEGER = 1; DECLARE N INTEGER; DECLARE C VARCHAR(40); DECLARE ACHADO SMALLINT; "
+        "BEGIN I = 0; N = CHAR_LENGTH(CHAVES); "
+        "WHILE (P + 39 <= N) DO BEGIN "
+        "C = SUBSTRING(CHAVES FROM P FOR 40); ACHADO = 0; "
+        "FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO = :C INTO :IVA DO ACHADO = 1; "
+        "IF (ACHADO = 0) THEN FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO_BARRAS1 = :C "
+        "INTO :IVA DO ACHADO = 1; "
+        "IF (ACHADO = 0) THEN FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO_BARRAS2 = :C "
+        "INTO :IVA DO ACHADO = 1; "
+        "IF (ACHADO = 1) THEN SUSPEND; "
+        "I = I + 1; P = P + 40; END END");
+    QStringList codigos, packed;
+    QSet<QString> vistos;
+    for (const QString& c : codigosLinhas) {
+        if (c.size() > kCodigo || vistos.contains(c)) continue;
+        vistos.insert(c);
+        codigos << c;
+        packed << Campo(c);
     }
     QHash<QString, QVariant> out;
-    for (const QString& c : codigos) {
-        if (porCodigo.contains(c))
-            out.insert(c, porCodigo.value(c));
-        else if (porBarras1.contains(c))
-            out.insert(c, porBarras1.value(c));
-        else if (porBarras2.contains(c))
-            out.insert(c, porBarras2.value(c));
-    }
+    PerguntarEmPacotes(tr, bloco, packed, kCodigo,
+                       [&](db::Query& q, int i) { out.insert(codigos.at(i), q.value(1)); });
     return out;
 }
 
@@ -286,7 +276,7 @@ bool TDocumento::IsDocGrelhasOk(QString& AResultStr) {
         if (!ValorDe(linhas, "TEM_GRELHAS").toBool()) return true;
         const Soma s = somas.value(ValorDe(linhas, "CODIGO").toString() + QChar(0x1f) +
                                    QString::number(ValorDe(linhas, "LINHA").toInt()));
-        if (s.linhas > 0 && MesmaQtd(s.qtd, ValorDe(linhas, "QTD").toDouble())) return true;
+        if (s.linhas > 0 && MesmoValor(s.qtd, ValorDe(linhas, "QTD").toDouble())) return true;
         AResultStr = QString::fromUtf8("- A linha %1 não tem as grelhas completas!").arg(Linha(linhas));
         return false;
     });
@@ -481,7 +471,8 @@ bool TDocumento::IsDocPriceOk(QString& AResultStr) {
         if (qtd != 0) v /= qtd;
         const double d = std::fabs(CalcMargemLucro(tipoLucro, p, v));
         const double maximo = ValorDe(linhas, "DESCONTO_MAXIMO").toDouble();
-        if (v < p && maximo > 0 && maximo < d) {
+        // A discount at the maximum passes, whatever the division left in the last digits.
+        if (v < p && maximo > 0 && maximo < d && !MesmoValor(maximo, d)) {
             AResultStr =
                 QString::fromUtf8("- A linha %1 está com um desconto superior ao permitido pelo artigo!")
                     .arg(Linha(linhas));

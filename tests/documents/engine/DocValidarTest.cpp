@@ -401,6 +401,35 @@ TEST_F(DocValidarTest, SerialChecksStopAtSixteenMessages) {
     EXPECT_FALSE(linhas->controlsDisabled());
 }
 
+// The stock questions travel in packets of a few hundred keys: the answers of a later
+// packet must come back to their own lines.
+TEST_F(DocValidarTest, StockOfManyLinesAskedTogether) {
+    {
+        db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
+        db::Query(tr,
+                  QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE C VARCHAR(40); BEGIN "
+                                 "WHILE (I < 400) DO BEGIN C = 'B' || LPAD(:I, 4, '0'); "
+                                 "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                                 "IS_REFERENCIA, IS_LOTE, STOCK) VALUES (:C, :C, 1, 0, 0, 0, 1); "
+                                 "I = I + 1; END END"))
+            .execute();
+        tr.commit();
+    }
+    reset("FT");
+    for (int i = 0; i < 400; ++i)
+        linha(i + 1, QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')),
+              {{"MovStk", true}, {"QtdTotal", i == 398 ? 2 : 1}});
+    QString s;
+    EXPECT_FALSE(doc->IsDocStockOk(s));
+    EXPECT_EQ(s, "- Existem 1 linhas a movimentar stock a negativo!");
+    linhas->last();
+    linhas->prior();
+    linhas->edit();
+    linhas->setValue("QtdTotal", 1);
+    linhas->post();
+    EXPECT_TRUE(doc->IsDocStockOk(s)) << s.toStdString();
+}
+
 TEST_F(DocValidarTest, TheEditorGetsTheListTogetherOnlyWhenThereIsOne) {
     reset("FT");
     linha(1, "PRD", {{"MovStk", true}, {"QtdTotal", 1}});
