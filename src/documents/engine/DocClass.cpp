@@ -545,32 +545,11 @@ int TDocumento::GetDocTipoStk(const QString& ATipoDoc) {
     });
 }
 
-bool TDocumento::GetUser_MSN() { // the user's and the type's permissions
-    return false;
-}
-bool TDocumento::GetUser_PAA() {
-    return false;
-}
-bool TDocumento::GetUser_PSA() {
-    return false;
-}
-bool TDocumento::GetUser_PSMA() {
-    return false;
-}
-QString TDocumento::GetDocumentoExisteProcName() { // the procedure that finds a document of the kind
-    return {};
-}
-bool TDocumento::CheckDocumentoExiste(int) { // a stored document has that number
-    return false;
-}
 bool TDocumento::CheckBarCodeExiste(const QString&, int&, int&, QString&, QString&, QString&) {
     return false; // the document with that bar code
 }
 int TDocumento::CheckBloqueioCC() { // the entity's current-account block
     return 0;
-}
-bool TDocumento::IsDocGrelhasOk(QString&) { // grid checks before closing
-    return true;
 }
 
 bool TDocumento::IsConvertDocGrelhas() {
@@ -585,27 +564,6 @@ bool TDocumento::IsOptimizaDocGrelhasVer() {
     return TipoDocValue(QStringLiteral("DOC_OMV")).toBool();
 }
 
-bool TDocumento::IsDocNumSeriesOk(QStringList&) { // serial-number checks
-    return true;
-}
-bool TDocumento::IsDocLotesOk(QStringList&) { // lot checks
-    return true;
-}
-bool TDocumento::IsDocStockOk(QString&) { // stock checks
-    return true;
-}
-bool TDocumento::IsDocPriceOk(QString&) { // price checks
-    return true;
-}
-bool TDocumento::IsEntidadeIsentaIva() {
-    return DocEntidadeIsentaIva(fTblDocMaster, fTblEntidades);
-}
-bool TDocumento::IsEntidadeIsentaTaxas() {
-    return DocEntidadeIsentaTaxas(fTblDocMaster, fTblEntidades);
-}
-bool TDocumento::IsEntidadeIndicada() {
-    return DocEntidadeIndicada(fTblDocMaster, fTblEntidades);
-}
 void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
 int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
     return 0;

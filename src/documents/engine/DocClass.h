@@ -391,6 +391,23 @@ public:
     bool LocateEntidade(qint64 AID);
     bool LocateObra(qint64 AID);
 
+    // ---- validation before saving (DocClass_Validar.cpp)
+    // The grid, serial-number, lot, stock and price checks in that order; their "- …"
+    // lines are added to AStr. A database error reaches the caller.
+    void AddIrregularidades(QStringList& AStr);
+    // Runs the checks and shows what they found together under "Irregularidades no
+    // Documento"; true when nothing was found. A check that cannot run (a database
+    // error) is reported and answers false.
+    bool IsDocValido();
+    // A supplier document with that external number is already in the supplier's
+    // current account (number and type compared in capitals; the works when not null).
+    bool CheckDocOrigemExiste(qint64 AEntidade, const QVariant& AObra, const QString& ATipoDoc,
+                              const QString& ANumeroOrigem, const QDateTime& ADataOrigem);
+    // LINHA of the first line of the origin document with that article and code; -1
+    // when none, and for origins whose lines are not searched.
+    int IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
+                      const QString& ASerie, const QString& AArtigo, const QString& ACodigo);
+
 protected:
     // A row of the type table's current row, null when the table or column is missing.
     QVariant TipoDocValue(const QString& column) const;

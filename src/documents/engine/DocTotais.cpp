@@ -684,7 +684,11 @@ bool DocEntidadeIndicada(kv::DataSet* master, kv::DataSet* entidades) {
     const kv::Field* entidade = opt(*master, "ENTIDADE_ID");
     const kv::Field* id = opt(*entidades, "ID");
     if (!entidade || !id || entidade->isNull() || id->isNull()) return false;
-    return entidade->value().toString() == id->value().toString();
+    // A typed id is an entity only as a whole number that is the row's.
+    bool okEntidade = false, okId = false;
+    const qint64 e = entidade->value().toString().trimmed().toLongLong(&okEntidade);
+    const qint64 i = id->value().toString().trimmed().toLongLong(&okId);
+    return okEntidade && okId && e == i;
 }
 
 bool DocEntidadeIsentaIva(kv::DataSet* master, kv::DataSet* entidades) {

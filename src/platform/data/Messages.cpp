@@ -64,4 +64,22 @@ bool AskConfirm(const QString& text) {
     return DeliverMessage(MessageKind::Confirm, QString::fromUtf8("Confirmação"), text) == AnswerYes;
 }
 
+QString ValidationText(const QStringList& lines) {
+    QStringList shown;
+    for (const QString& entry : lines) {
+        for (const QString& line : entry.split(QLatin1Char('\n'))) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty()) shown << trimmed;
+        }
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
+bool ReportValidation(const QString& title, const QStringList& lines) {
+    const QString text = ValidationText(lines);
+    if (text.isEmpty()) return false;
+    DeliverMessage(MessageKind::Validation, title, text);
+    return true;
+}
+
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kv {
@@ -53,5 +54,12 @@ void ReportWarning(const QString& text);
 void ReportInfo(const QString& text);
 // True on "Sim".
 bool AskConfirm(const QString& text);
+
+// The lines of a validation list as one text: every line of every entry, trimmed, the
+// empty ones left out.
+QString ValidationText(const QStringList& lines);
+// Reports the gathered lines together under the title (a Validation message); nothing
+// when there are none. Returns whether anything was reported.
+bool ReportValidation(const QString& title, const QStringList& lines);
 
 } // namespace kv

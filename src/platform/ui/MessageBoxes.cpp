@@ -92,17 +92,11 @@ bool ErrorRetryBox(const QString& text) {
 
 bool ValidationBox(const QString& title, const QStringList& lines, const QString& instruction,
                    const QString& footer) {
-    QStringList shown;
-    for (const QString& entry : lines) {
-        for (const QString& line : entry.split(QLatin1Char('\n'))) {
-            const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty()) shown << trimmed;
-        }
-    }
+    const QString shown = ValidationText(lines);
     if (shown.isEmpty()) return false;
     QStringList parts;
     if (!instruction.isEmpty()) parts << instruction;
-    parts << shown.join(QLatin1Char('\n'));
+    parts << shown;
     if (!footer.isEmpty()) parts << footer;
     showBox(MessageKind::Validation, title, parts.join(QStringLiteral("\n\n")), QMessageBox::Warning,
             {{QMessageBox::Ok, "OK"}}, QMessageBox::Ok);
