@@ -476,8 +476,9 @@ TEST_F(DocHashDb, TwoConnectionsClosingConsecutiveDocumentsLeaveAChainThatVerifi
                         close(db, doc("FT", "A", 2025, n), *testKey(), QDateTime::currentDateTime());
                     if (r.IsFechado()) break;
                     if (r.Resultado != TFechoResultado::AnterioresEmAberto) ++errors;
-                } catch (const DbError&) {
-                    ++errors;
+                } catch (const DbError& e) {
+                    // The other closer kept the series locked past the retries: try again.
+                    if (!isRetryable(e)) ++errors;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
