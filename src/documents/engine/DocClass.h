@@ -408,6 +408,21 @@ public:
     int IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
                       const QString& ASerie, const QString& AArtigo, const QString& ACodigo);
 
+    // ---- signature of certified documents (DocClass_Hash.cpp)
+    // A customer document of categories 0, 3 or 5 of the current type.
+    bool IsDocCertificado();
+    // The master's signed text, ending with GetPrevHashText.
+    QString GetHashText();
+    // The signature of the document before the master's in its type, series and year.
+    QString GetPrevHashText();
+    // False when the document before number ANumero of the master's series is open.
+    bool IsDocsAnterioresFechados(int ANumero);
+    // Closes the stored document in tr with the settings' key (FecharDocumento), tells
+    // the user why when it is refused, and leaves the commit to the caller.
+    bool FecharDocCertificado(kv::db::Transaction& tr, const TDocItem& doc);
+    // Type, series, year and number of the master's row.
+    TDocItem ChaveDocMaster() const;
+
 protected:
     // A row of the type table's current row, null when the table or column is missing.
     QVariant TipoDocValue(const QString& column) const;

@@ -1,0 +1,575 @@
+#include "documents/engine/DocClass_Hash.h"
+
+#include "core/common/Numbers.h"
+#include "core/session/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocUtils.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/Db.h"
+#include "platform/db/PlainDateTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <map>
+#include <mutex>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <sys/stat.h>
+
+using namespace kv;
+using namespace kv::db;
+
+thread_local QString HashErrorText;
+
+namespace {
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct PkeyCtxFree {
+    void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct BnFree {
+    void operator()(BIGNUM* b) const { BN_clear_free(b); }
+};
+struct ParamBldFree {
+    void operator()(OSSL_PARAM_BLD* b) const { OSSL_PARAM_BLD_free(b); }
+};
+struct ParamFree {
+    void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
+};
+struct BioFree {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
+using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+using ParamBld = std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree>;
+using Params = std::unique_ptr<OSSL_PARAM, ParamFree>;
+using Bio = std::unique_ptr<BIO, BioFree>;
+
+const unsigned char* bytes(const QByteArray& a) {
+    return reinterpret_cast<const unsigned char*>(a.constData());
+}
+
+// The library's reason for the last failure, and the thread's error queue emptied.
+QString OpenSslError() {
+    const unsigned long code = ERR_peek_last_error();
+    ERR_clear_error();
+    if (!code) return {};
+    char buf[256];
+    ERR_error_string_n(code, buf, sizeof buf);
+    return QString::fromLatin1(buf);
+}
+
+// A key file is small; anything larger is not one.
+constexpr qint64 kMaxKeyFile = 64 * 1024;
+
+// The XML key value's elements and the parameters they become; the last six only in
+// a private key.
+struct XmlPart {
+    const char* element;
+    const char* param;
+};
+constexpr XmlPart kXmlParts[] = {
+    {"Modulus", OSSL_PKEY_PARAM_RSA_N},    {"Exponent", OSSL_PKEY_PARAM_RSA_E},
+    {"D", OSSL_PKEY_PARAM_RSA_D},          {"P", OSSL_PKEY_PARAM_RSA_FACTOR1},
+    {"Q", OSSL_PKEY_PARAM_RSA_FACTOR2},    {"DP", OSSL_PKEY_PARAM_RSA_EXPONENT1},
+    {"DQ", OSSL_PKEY_PARAM_RSA_EXPONENT2}, {"InverseQ", OSSL_PKEY_PARAM_RSA_COEFFICIENT1},
+};
+
+// The key from an XML RSA key value; null when the text is not one. Sets isPrivate.
+Pkey KeyFromXml(const QByteArray& text, bool& isPrivate) {
+    QXmlStreamReader xml(text);
+    QHash<QString, QByteArray> values;
+    if (!xml.readNextStartElement() || xml.name() != QLatin1String("RSAKeyValue")) return {};
+    while (xml.readNextStartElement()) {
+        const QString name = xml.name().toString();
+        const QByteArray b64 = xml.readElementText().trimmed().toLatin1();
+        const auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty() || values.contains(name)) return {};
+        values.insert(name, decoded.decoded);
+    }
+    if (xml.hasError()) return {};
+
+    const bool hasPrivate = values.contains(QStringLiteral("D"));
+    ParamBld bld(OSSL_PARAM_BLD_new());
+    if (!bld) return {};
+    std::vector<Bn> numbers;
+    int wanted = 0;
+    for (const XmlPart& part : kXmlParts) {
+        const bool publicPart = wanted < 2;
+        ++wanted;
+        const auto it = values.constFind(QLatin1String(part.element));
+        if (it == values.constEnd()) {
+            if (publicPart || hasPrivate) return {};
+            continue;
+        }
+        if (!publicPart && !hasPrivate) return {};
+        numbers.emplace_back(BN_bin2bn(bytes(*it), int(it->size()), nullptr));
+        if (!numbers.back() || OSSL_PARAM_BLD_push_BN(bld.get(), part.param, numbers.back().get()) != 1)
+            return {};
+    }
+    Params params(OSSL_PARAM_BLD_to_param(bld.get()));
+    PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY* raw = nullptr;
+    if (!params || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
+        EVP_PKEY_fromdata(ctx.get(), &raw, hasPrivate ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
+                          params.get()) != 1)
+        return {};
+    isPrivate = hasPrivate;
+    return Pkey(raw);
+}
+
+// Never asks for a pass phrase: a protected key file is refused.
+int NoPassphrase(char*, int, int, void*) {
+    return 0;
+}
+
+Pkey KeyFromPem(const QByteArray& text, bool& isPrivate) {
+    Bio bio(BIO_new_mem_buf(text.constData(), int(text.size())));
+    if (!bio) return {};
+    if (EVP_PKEY* k = PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr)) {
+        isPrivate = true;
+        return Pkey(k);
+    }
+    ERR_clear_error();
+    bio.reset(BIO_new_mem_buf(text.constData(), int(text.size())));
+    if (!bio) return {};
+    if (EVP_PKEY* k = PEM_read_bio_PUBKEY(bio.get(), nullptr, NoPassphrase, nullptr)) {
+        isPrivate = false;
+        return Pkey(k);
+    }
+    return {};
+}
+
+// A private key whose parts do not agree would sign wrongly; check it once, on loading.
+bool KeyIsSound(EVP_PKEY* key, bool isPrivate) {
+    if (!EVP_PKEY_is_a(key, "RSA")) return false;
+    PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+    return ctx && (isPrivate ? EVP_PKEY_check(ctx.get()) : EVP_PKEY_public_check(ctx.get())) == 1;
+}
+
+QString KeyFileText(const QString& file) {
+    return QStringLiteral("O ficheiro da chave de assinatura %1").arg(QDir::toNativeSeparators(file));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- keys
+
+std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::Invalida(const QString& erro) {
+    auto k = std::make_shared<TChaveAssinatura>();
+    k->m_erro = erro;
+    return k;
+}
+
+std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::FromText(const QByteArray& text, int versao) {
+    bool isPrivate = false;
+    const QByteArray trimmed = text.trimmed();
+    Pkey key =
+        trimmed.startsWith("-----BEGIN") ? KeyFromPem(trimmed, isPrivate) : KeyFromXml(trimmed, isPrivate);
+    if (!key || !KeyIsSound(key.get(), isPrivate)) {
+        ERR_clear_error();
+        return Invalida(QStringLiteral("A chave de assinatura não é uma chave RSA válida."));
+    }
+    auto k = std::make_shared<TChaveAssinatura>();
+    k->m_key = std::shared_ptr<EVP_PKEY>(key.release(), PkeyFree());
+    k->m_private = isPrivate;
+    k->m_versao = versao;
+    return k;
+}
+
+std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::FromFile(const QString& file, int versao) {
+    QFile f(file);
+    if (!f.exists()) return Invalida(KeyFileText(file) + QStringLiteral(" não existe."));
+    if (!f.open(QIODevice::ReadOnly))
+        return Invalida(KeyFileText(file) + QStringLiteral(" não pode ser lido."));
+    // The permissions of the file actually opened, not of whatever the name points to later.
+    struct stat st {};
+    if (::fstat(f.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Invalida(KeyFileText(file) + QStringLiteral(" não pode ser lido."));
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return Invalida(KeyFileText(file) +
+                        QStringLiteral(" pode ser lido por outros utilizadores: só o seu dono o pode ler "
+                                       "(permissões 600)."));
+    const QByteArray text = f.read(kMaxKeyFile + 1);
+    if (text.size() > kMaxKeyFile)
+        return Invalida(KeyFileText(file) + QStringLiteral(" não tem uma chave válida."));
+    auto key = FromText(text, versao);
+    if (!key->IsValida())
+        return Invalida(KeyFileText(file) + QStringLiteral(" não tem uma chave RSA válida."));
+    return key;
+}
+
+std::shared_ptr<const TChaveAssinatura> ChaveAssinaturaDasDefinicoes(const TMyIniFile* ini,
+                                                                     const QString& baseDir) {
+    const QString section = QStringLiteral("Certificacao");
+    const QString name =
+        ini ? ini->ReadString(section, QStringLiteral("Ficheiro_Chave")).trimmed() : QString();
+    if (name.isEmpty())
+        return TChaveAssinatura::Invalida(QStringLiteral(
+            "Não está indicado o ficheiro da chave de assinatura (secção [Certificacao], Ficheiro_Chave)."));
+    const int versao = ini->ReadInteger(section, QStringLiteral("Versao_Chave"), 1);
+    if (versao < 1)
+        return TChaveAssinatura::Invalida(QStringLiteral(
+            "A versão da chave de assinatura (secção [Certificacao], Versao_Chave) não é válida."));
+    const QString file = QDir::cleanPath(QDir(baseDir).absoluteFilePath(QDir::fromNativeSeparators(name)));
+
+    // Loaded again only when the file (or the version) changed.
+    struct Cached {
+        struct stat st;
+        int versao;
+        std::shared_ptr<const TChaveAssinatura> key;
+    };
+    static std::mutex mutex;
+    static std::map<QString, Cached> cache;
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return TChaveAssinatura::FromFile(file, versao);
+    const auto same = [&](const Cached& c) {
+        return c.versao == versao && c.st.st_ino == st.st_ino && c.st.st_dev == st.st_dev &&
+               c.st.st_size == st.st_size && c.st.st_mode == st.st_mode && c.st.st_uid == st.st_uid &&
+               c.st.st_mtim.tv_sec == st.st_mtim.tv_sec && c.st.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    };
+    std::lock_guard lock(mutex);
+    const auto it = cache.find(file);
+    if (it != cache.end() && same(it->second)) return it->second.key;
+    auto key = TChaveAssinatura::FromFile(file, versao);
+    if (key->IsValida())
+        cache[file] = Cached{st, versao, key};
+    else
+        cache.erase(file);
+    return key;
+}
+
+std::shared_ptr<const TChaveAssinatura> ChaveAssinaturaDasDefinicoes(TMyDM& dm) {
+    return ChaveAssinaturaDasDefinicoes(dm.Settings(), dm.MainDir);
+}
+
+// ---------------------------------------------------------------- signing
+
+QString THash::SignString(const QString& AText, const TChaveAssinatura& AChave) {
+    HashErrorText.clear();
+    if (!AChave.IsValida()) {
+        HashErrorText = AChave.Erro();
+        return {};
+    }
+    if (!AChave.IsPrivada()) {
+        HashErrorText = QStringLiteral("A chave de assinatura indicada é só a parte pública: não assina.");
+        return {};
+    }
+    const QByteArray text = AText.toUtf8();
+    MdCtx ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;
+    size_t len = 0;
+    QByteArray sig;
+    bool ok = ctx && EVP_DigestSignInit(ctx.get(), &pctx, EVP_sha1(), nullptr, AChave.Key()) == 1 &&
+              EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) == 1 &&
+              EVP_DigestSign(ctx.get(), nullptr, &len, bytes(text), size_t(text.size())) == 1;
+    if (ok) {
+        sig.resize(qsizetype(len));
+        ok = EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len, bytes(text),
+                            size_t(text.size())) == 1;
+        sig.resize(qsizetype(len));
+    }
+    if (!ok || sig.isEmpty()) {
+        const QString reason = OpenSslError();
+        HashErrorText = QStringLiteral("Não foi possível assinar o texto.") +
+                        (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+        return {};
+    }
+    return QString::fromLatin1(sig.toBase64());
+}
+
+QString THash::SignString(const QString& AText) {
+    TMyDM* dm = CurrentDataModule();
+    if (!dm) {
+        HashErrorText = QStringLiteral("Não há definições abertas com a chave de assinatura.");
+        return {};
+    }
+    return SignString(AText, *ChaveAssinaturaDasDefinicoes(*dm));
+}
+
+bool THash::VerifyString(const QString& AText, const QString& ASignature, const TChaveAssinatura& AChave) {
+    if (!AChave.IsValida()) return false;
+    const auto sig =
+        QByteArray::fromBase64Encoding(ASignature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!sig || sig.decoded.isEmpty()) return false;
+    const QByteArray text = AText.toUtf8();
+    MdCtx ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;
+    const bool ok = ctx && EVP_DigestVerifyInit(ctx.get(), &pctx, EVP_sha1(), nullptr, AChave.Key()) == 1 &&
+                    EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) == 1 &&
+                    EVP_DigestVerify(ctx.get(), bytes(sig.decoded), size_t(sig.decoded.size()), bytes(text),
+                                     size_t(text.size())) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+// ---------------------------------------------------------------- the signed text
+
+QString HashText(const TDadosAssinatura& d) {
+    const QString serie = d.Serie.trimmed() == QLatin1String("-") ? QString() : d.Serie;
+    // + 0.0 turns a rounded -0.0 into 0.0, which is written without its sign.
+    const double total = RoundToDecimals(2, d.TotalBase) + 0.0;
+    return d.Data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(';') +
+           d.DataFecho.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char(';') +
+           d.TipoDoc.trimmed() + QLatin1Char(' ') + serie + QLatin1Char('/') + QString::number(d.Numero) +
+           QLatin1Char(';') + QString::number(total, 'f', 2) + QLatin1Char(';') + d.PrevHash;
+}
+
+bool IsCertificado(int destino, int categoria) {
+    return destino == teCliente &&
+           (categoria == tdVendasCompras || categoria == tdDiversos || categoria == tdGuiasRemessa);
+}
+
+namespace {
+
+// The document just before ANumero in the document's type, series and year.
+QVariant ValorAnterior(Transaction& tr, const char* column, const TDocItem& doc, int ANumero) {
+    Query q(tr, QStringLiteral(
+                    "SELECT FIRST 1 %1 FROM DOCUMENTOS WHERE TIPO_DOC = :T AND SERIE = :S AND ANO = :A "
+                    "AND NUMERO < :N ORDER BY ANO DESC, NUMERO DESC")
+                    .arg(QLatin1String(column)));
+    q.setParam(QStringLiteral("T"), doc.Tipo);
+    q.setParam(QStringLiteral("S"), doc.Serie);
+    q.setParam(QStringLiteral("A"), doc.Ano);
+    q.setParam(QStringLiteral("N"), ANumero);
+    q.execute();
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.close();
+    return v;
+}
+
+void SetKey(Query& q, const TDocItem& doc) {
+    q.setParam(QStringLiteral("T"), doc.Tipo);
+    q.setParam(QStringLiteral("S"), doc.Serie);
+    q.setParam(QStringLiteral("A"), doc.Ano);
+    q.setParam(QStringLiteral("N"), doc.Numero);
+}
+
+const QString kKeyWhere = QStringLiteral(" WHERE TIPO_DOC = :T AND SERIE = :S AND ANO = :A AND NUMERO = :N");
+
+// DESTINO and category of the type; false for an unknown type.
+bool TipoDoDocumento(Transaction& tr, const QString& tipo, int& destino, int& categoria) {
+    Query q(tr, QStringLiteral("SELECT COALESCE(DESTINO, 0), TIPO_DOC FROM TAB_TIPODOC WHERE CODIGO = :C"));
+    q.setParam(QStringLiteral("C"), tipo);
+    q.execute();
+    if (!q.next()) return false;
+    destino = q.value(0).toInt();
+    categoria = q.value(1).isNull() ? -1 : q.value(1).toInt();
+    q.close();
+    return true;
+}
+
+} // namespace
+
+QString PrevHashText(Transaction& tr, const TDocItem& doc) {
+    return ValorAnterior(tr, "HASH_TEXT", doc, doc.Numero).toString();
+}
+
+bool DocsAnterioresFechados(Transaction& tr, const TDocItem& doc, int ANumero) {
+    const QVariant estado = ValorAnterior(tr, "ESTADO", doc, ANumero);
+    return estado.isNull() || estado.toInt() != 0;
+}
+
+// ---------------------------------------------------------------- closing
+
+TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,
+                          const QDateTime& agora) {
+    tr.ensureStarted();
+    int destino = 0, categoria = -1;
+    if (!TipoDoDocumento(tr, doc.Tipo, destino, categoria))
+        throw DbError(ErrorKind::Other, QStringLiteral("O tipo de documento indicado não existe."));
+    const bool certificado = IsCertificado(destino, categoria);
+
+    // First of all, so that every closing of the series waits here for the one before.
+    if (certificado) {
+        StoredProc lock(tr, QStringLiteral("BLOQUEAR_SERIE"));
+        lock.setParam(QStringLiteral("TIPO_DOC"), doc.Tipo);
+        lock.setParam(QStringLiteral("SERIE"), doc.Serie);
+        lock.setParam(QStringLiteral("ANO"), doc.Ano);
+        lock.execute();
+    }
+
+    Query row(tr, QStringLiteral("SELECT ESTADO, HASH_TEXT, DATA, TOTAL_BASE FROM DOCUMENTOS") + kKeyWhere);
+    SetKey(row, doc);
+    row.execute();
+    if (!row.next()) throw DbError(ErrorKind::Other, QStringLiteral("O documento que indicou não existe!"));
+    const int estado = row.value(0).toInt();
+    const QString hashText = row.value(1).toString();
+    const QDate data = row.value(2).toDate();
+    const double totalBase = row.value(3).toDouble();
+    row.close();
+
+    TFechoDoc r;
+    r.HashText = hashText;
+    if (estado != 0) return r;
+
+    // The signed text holds whole seconds; so does the stored date, which a check rebuilds it from.
+    QDateTime fecho = toPlainDateTime(agora);
+    fecho.setTime(QTime(fecho.time().hour(), fecho.time().minute(), fecho.time().second()));
+    if (!certificado || !hashText.isEmpty()) {
+        // Signed once, when first closed: a signed document keeps its signature and date.
+        Query upd(tr,
+                  (hashText.isEmpty() ? QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1, DATA_FECHO = :F")
+                                      : QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1")) +
+                      kKeyWhere + QStringLiteral(" AND ESTADO = 0"));
+        SetKey(upd, doc);
+        if (hashText.isEmpty()) upd.setParam(QStringLiteral("F"), fecho);
+        upd.execute();
+        if (!hashText.isEmpty()) r.Resultado = TFechoResultado::JaAssinado;
+        return r;
+    }
+
+    if (!DocsAnterioresFechados(tr, doc, doc.Numero)) {
+        r.Resultado = TFechoResultado::AnterioresEmAberto;
+        r.Mensagem = QStringLiteral(
+            "Não é possível fechar este documento porque existem documentos anteriores em aberto.");
+        return r;
+    }
+
+    TDadosAssinatura d;
+    d.Data = data;
+    d.DataFecho = fecho;
+    d.TipoDoc = doc.Tipo;
+    d.Serie = doc.Serie;
+    d.Numero = doc.Numero;
+    d.TotalBase = totalBase;
+    d.PrevHash = PrevHashText(tr, doc);
+    const QString assinatura = THash::SignString(HashText(d), chave);
+    if (assinatura.isEmpty()) {
+        r.Resultado = TFechoResultado::ErroAssinatura;
+        r.Mensagem = QStringLiteral("Ocorreu um erro ao encriptar o documento.\n") +
+                     (HashErrorText.isEmpty() ? QStringLiteral("A assinatura do documento ficou vazia.")
+                                              : HashErrorText);
+        return r;
+    }
+
+    Query upd(tr, QStringLiteral("UPDATE DOCUMENTOS SET HASH_TEXT = :H, HASH_VERSION = :V, ESTADO = 1, "
+                                 "DATA_FECHO = :F") +
+                      kKeyWhere + QStringLiteral(" AND ESTADO = 0"));
+    SetKey(upd, doc);
+    upd.setParam(QStringLiteral("H"), assinatura);
+    upd.setParam(QStringLiteral("V"), chave.Versao());
+    upd.setParam(QStringLiteral("F"), fecho);
+    upd.execute();
+    if (upd.rowsAffected() != 1)
+        throw DbError(ErrorKind::UpdateConflict,
+                      QStringLiteral("O documento foi alterado por outro utilizador."));
+    r.HashText = assinatura;
+    return r;
+}
+
+// ---------------------------------------------------------------- checking a chain
+
+TVerificacaoCadeia VerificarCadeia(Transaction& tr, const QString& tipoDoc, const QString& serie, int ano,
+                                   const TChaveAssinatura& chave) {
+    TVerificacaoCadeia v;
+    tr.ensureStarted();
+    int destino = 0, categoria = -1;
+    const bool certificado =
+        TipoDoDocumento(tr, tipoDoc, destino, categoria) && IsCertificado(destino, categoria);
+    Query q(tr, QStringLiteral(
+                    "SELECT NUMERO, ESTADO, DATA, DATA_FECHO, TOTAL_BASE, HASH_TEXT, HASH_VERSION "
+                    "FROM DOCUMENTOS WHERE TIPO_DOC = :T AND SERIE = :S AND ANO = :A ORDER BY NUMERO"));
+    q.setParam(QStringLiteral("T"), tipoDoc);
+    q.setParam(QStringLiteral("S"), serie);
+    q.setParam(QStringLiteral("A"), ano);
+    q.execute();
+    QString prev;
+    bool prevAberto = false;
+    bool first = true;
+    while (q.next()) {
+        ++v.Documentos;
+        const int numero = q.value(0).toInt();
+        const int estado = q.value(1).toInt();
+        const QString hash = q.value(5).toString();
+        const auto falha = [&](const QString& motivo) { v.Falhas.push_back({numero, motivo}); };
+        if (hash.isEmpty()) {
+            if (certificado && (estado == 1 || estado == 2))
+                falha(QStringLiteral("Documento fechado sem assinatura."));
+        } else {
+            ++v.Assinados;
+            if (!first && prevAberto) falha(QStringLiteral("Documento assinado com o anterior em aberto."));
+            if (q.value(6).toInt() != chave.Versao()) {
+                falha(QStringLiteral("Assinatura de outra versão da chave (%1).").arg(q.value(6).toInt()));
+            } else {
+                TDadosAssinatura d;
+                d.Data = q.value(2).toDate();
+                d.DataFecho = q.value(3).toDateTime();
+                d.TipoDoc = tipoDoc;
+                d.Serie = serie;
+                d.Numero = numero;
+                d.TotalBase = q.value(4).toDouble();
+                d.PrevHash = prev;
+                if (!THash::VerifyString(HashText(d), hash, chave))
+                    falha(QStringLiteral("A assinatura não confere com o documento."));
+            }
+        }
+        prev = hash;
+        prevAberto = estado == 0;
+        first = false;
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- the document's members
+
+bool TDocumento::IsDocCertificado() {
+    const QVariant categoria = TipoDocValue(QStringLiteral("TIPO_DOC"));
+    return !categoria.isNull() && IsCertificado(TipoEntidade(), categoria.toInt());
+}
+
+TDocItem TDocumento::ChaveDocMaster() const {
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->active()) return {};
+    const auto v = [m](const char* f) {
+        return m->findField(QLatin1String(f)) ? m->value(QLatin1String(f)) : QVariant();
+    };
+    return TDocItem(v("NUMERO").toInt(), v("ANO").toInt(), v("TIPO_DOC").toString(), v("SERIE").toString());
+}
+
+QString TDocumento::GetPrevHashText() {
+    return PrevHashText(MasterUpdateTransaction(), ChaveDocMaster());
+}
+
+bool TDocumento::IsDocsAnterioresFechados(int ANumero) {
+    return DocsAnterioresFechados(MasterUpdateTransaction(), ChaveDocMaster(), ANumero);
+}
+
+QString TDocumento::GetHashText() {
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->active()) return {};
+    const TDocItem key = ChaveDocMaster();
+    TDadosAssinatura d;
+    d.Data = m->value(QStringLiteral("DATA")).toDate();
+    d.DataFecho = m->value(QStringLiteral("DATA_FECHO")).toDateTime();
+    d.TipoDoc = key.Tipo;
+    d.Serie = key.Serie;
+    d.Numero = key.Numero;
+    d.TotalBase = m->value(QStringLiteral("TOTAL_BASE")).toDouble();
+    d.PrevHash = GetPrevHashText();
+    return HashText(d);
+}
+
+bool TDocumento::FecharDocCertificado(Transaction& tr, const TDocItem& doc) {
+    const TFechoDoc r = FecharDocumento(tr, doc, *ChaveAssinaturaDasDefinicoes(DataModule()));
+    if (r.Resultado == TFechoResultado::AnterioresEmAberto) ReportWarning(r.Mensagem);
+    if (r.Resultado == TFechoResultado::ErroAssinatura) ReportError(r.Mensagem);
+    return r.IsFechado();
+}
