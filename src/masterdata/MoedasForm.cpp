@@ -2,6 +2,7 @@
 
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
+#include "masterdata/TabelaEspecialForm.h"
 #include "masterdata/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
@@ -35,9 +36,7 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     alPrincipal->setDataSet(ibtPrincipal);
     alDetalhe->setDataSet(&m_moedas->Cambios());
     barPesquisa->hide();
-    mnuContexto->menuAction()->setVisible(false);
-    mnuContexto->setEnabled(false);
-    mnuPastaExterna->menuAction()->setVisible(false);
+    HideContextAndFolderButtons(*this);
     actImprimir->setVisible(true);
     connect(actImprimir, &QAction::triggered, this, [this] { Imprimir(); });
 
@@ -54,6 +53,7 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     m_cambiosGrid = new kv::ui::TDBGrid;
     m_cambiosGrid->setObjectName(QStringLiteral("cxGridCambios"));
     m_cambiosGrid->setDataSet(&m_moedas->Cambios());
+    for (kv::ui::TDBGrid* grid : {m_moedasGrid, m_cambiosGrid}) grid->setColumnAutoWidth(true);
     splitter->addWidget(m_moedasGrid);
     splitter->addWidget(m_cambiosGrid);
     splitter->setStretchFactor(0, 3);

@@ -2,6 +2,7 @@
 
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
+#include "core/windows/ContentFormBase.h"
 #include "masterdata/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/DbError.h"
@@ -12,8 +13,10 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 TTabelaEspecialForm::TTabelaEspecialForm(TMyDM& dm, TTabelaRegistos* tabela, const QString& caption,
                                          const QString& recordPage, const QString& listPage, QWidget* parent)
@@ -41,6 +44,7 @@ TTabelaEspecialForm::TTabelaEspecialForm(TMyDM& dm, TTabelaRegistos* tabela, con
     m_list = new kv::ui::TDBGrid;
     m_list->setObjectName(QStringLiteral("cxGridTodas"));
     m_list->setDataSet(&ds);
+    m_list->setColumnAutoWidth(true);
     if (listPage.isEmpty()) {
         // The editors over the grid, which edits too.
         BodyLayout()->addWidget(m_recordPage);
@@ -78,4 +82,12 @@ bool TTabelaEspecialForm::Execute() {
         ReportActionError(e);
     }
     return true;
+}
+
+void HideContextAndFolderButtons(TContentBaseForm& form) {
+    for (QMenu* menu : {form.mnuContexto, form.mnuPastaExterna}) {
+        menu->setEnabled(false);
+        for (QToolButton* button : form.barSistema->buttons())
+            if (button->menu() == menu) button->hide();
+    }
 }

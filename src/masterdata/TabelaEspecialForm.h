@@ -3,6 +3,7 @@
 #include "core/windows/ContentForm.h"
 
 class QTabWidget;
+class TContentBaseForm;
 class TTabelaRegistos;
 namespace kv::ui {
 class TDBGrid;
@@ -46,3 +47,7 @@ private:
     QWidget* m_recordPage;
     kv::ui::TDBGrid* m_list;
 };
+
+// A record window of a reference table has no context menu nor external folder: their
+// buttons go.
+void HideContextAndFolderButtons(TContentBaseForm& form);

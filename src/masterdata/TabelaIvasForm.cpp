@@ -6,6 +6,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using kv::ui::TRecordLayout;
 
@@ -26,7 +27,7 @@ TTabelaIvasForm::TTabelaIvasForm(TMyDM& dm, QWidget* parent)
     panel.newRow();
     panel.check(QStringLiteral("INCLUIDO"), QStringLiteral("INCLUÍDO?"));
     panel.check(QStringLiteral("INACTIVO"), QStringLiteral("INACTIVO?"));
-    panel.memo(QStringLiteral("OBS"), QStringLiteral("Observação:"));
+    panel.memo(QStringLiteral("OBS"), QStringLiteral("Observação:"))->setMaximumHeight(64);
     resize(760, 480);
 }
 
@@ -34,6 +35,8 @@ void TTabelaIvasForm::Opened() {
     kv::ui::TDBGrid* grid = ListGrid();
     for (const char* hidden : {"DATA_LIMITE", "LASTCHANGE", "OBS"}) grid->setColumnVisible(QLatin1String(hidden), false);
     grid->setColumnReadOnly(QStringLiteral("ID"));
+    grid->setColumnWidth(QStringLiteral("ID"), 50);
+    grid->setColumnWidth(QStringLiteral("DESIGNACAO"), 200);
     grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
     grid->setColumnCaption(QStringLiteral("INCLUIDO"), QStringLiteral("INCLUÍDO?"));
     grid->setColumnCaption(QStringLiteral("REGIAO"), QStringLiteral("REGIÃO"));

@@ -1,5 +1,6 @@
 #include "masterdata/TipoGrelhasForm.h"
 
+#include "masterdata/TabelaEspecialForm.h"
 #include "masterdata/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
@@ -29,7 +30,7 @@ TTipoGrelhasForm::TTipoGrelhasForm(TMyDM& dm, QWidget* parent) : TContentBaseFor
     alDetalhe->setDataSet(&m_grelhas->Medidas());
     actDuplicar->setVisible(false);
     barPesquisa->hide();
-    mnuPastaExterna->menuAction()->setVisible(false);
+    HideContextAndFolderButtons(*this);
 
     kv::ui::TRibbonGroup* medidas = AddBar(QStringLiteral("Medidas"));
     for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})

@@ -106,6 +106,7 @@ TEST_F(TabelasEspeciais, PaymentConditionEditorsFollowTheChoices) {
         EXPECT_EQ(form.diasEdit()->isEnabled(), s.dias) << s.condicao;
         EXPECT_EQ(form.prestacoesGroup()->isEnabled(), s.prestacoes) << s.condicao;
     }
+    emit form.condicaoBox()->valueChosen(4);
     emit form.periodicidadeBox()->valueChosen(7);
     EXPECT_TRUE(form.prestacoesDiasEdit()->isEnabled());
     emit form.periodicidadeBox()->valueChosen(4);
