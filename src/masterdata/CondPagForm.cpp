@@ -15,8 +15,9 @@ using kv::DataSet;
 using kv::ui::TRecordLayout;
 
 TCondPagForm::TCondPagForm(TMyDM& dm, QWidget* parent)
-    : TTabelaEspecialForm(dm, new TTabelaCondicoesPagamento(dm), QStringLiteral("Tabela de Condições de Pagamento"),
-                          QStringLiteral("Identificação"), QStringLiteral("Todas as Condições"), parent) {
+    : TTabelaEspecialForm(dm, new TTabelaCondicoesPagamento(dm),
+                          QStringLiteral("Tabela de Condições de Pagamento"), QStringLiteral("Identificação"),
+                          QStringLiteral("Todas as Condições"), parent) {
     setObjectName(QStringLiteral("TCondPagForm"));
     auto* page = new QVBoxLayout(RecordPage());
     auto* top = new QWidget;
@@ -60,14 +61,15 @@ TCondPagForm::TCondPagForm(TMyDM& dm, QWidget* parent)
     page->addWidget(sub, 1);
 
     connect(m_condicao, &kv::ui::TLookupComboBox::valueChosen, this, &TCondPagForm::condicaoChanged);
-    connect(m_periodicidade, &kv::ui::TLookupComboBox::valueChosen, this, &TCondPagForm::periodicidadeChanged);
+    connect(m_periodicidade, &kv::ui::TLookupComboBox::valueChosen, this,
+            &TCondPagForm::periodicidadeChanged);
     // Each row opens the editors its own condition uses.
     kv::FibDataSet& ds = Tabela().Dados();
     for (auto* event : {&ds.afterScroll, &ds.afterCancel, &ds.afterInsert})
         event->add([this](DataSet& d) {
             if (!d.active()) return;
-            const auto campos = TTabelaCondicoesPagamento::CamposActivos(d.value(QStringLiteral("CONDICAO")).toInt(),
-                                                                         false);
+            const auto campos =
+                TTabelaCondicoesPagamento::CamposActivos(d.value(QStringLiteral("CONDICAO")).toInt(), false);
             m_dias->setEnabled(campos.dias);
             m_prestacoes->setEnabled(campos.prestacoes);
             periodicidadeChanged(d.value(QStringLiteral("PRESTACOES_PERIODICIDADE")));
@@ -83,7 +85,8 @@ void TCondPagForm::Opened() {
     kv::ui::TDBGrid* grid = ListGrid();
     const QStringList shown{QStringLiteral("ID"), QStringLiteral("DESIGNACAO"), QStringLiteral("CONDICAO"),
                             QStringLiteral("DIAS")};
-    for (const QString& f : Tabela().Dados().fieldNames()) grid->setColumnVisible(f, shown.contains(f.toUpper()));
+    for (const QString& f : Tabela().Dados().fieldNames())
+        grid->setColumnVisible(f, shown.contains(f.toUpper()));
     grid->setColumnCaption(QStringLiteral("ID"), QStringLiteral("Código"));
     grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Designação"));
     grid->setColumnCaption(QStringLiteral("CONDICAO"), QStringLiteral("Condição"));
@@ -98,6 +101,6 @@ void TCondPagForm::condicaoChanged(const QVariant& condicao) {
 }
 
 void TCondPagForm::periodicidadeChanged(const QVariant& periodicidade) {
-    m_prestacoesDias->setEnabled(
-        !periodicidade.isNull() && TTabelaCondicoesPagamento::DiasPrestacoesActivo(periodicidade.toInt()));
+    m_prestacoesDias->setEnabled(!periodicidade.isNull() &&
+                                 TTabelaCondicoesPagamento::DiasPrestacoesActivo(periodicidade.toInt()));
 }

@@ -13,8 +13,8 @@
 using kv::ui::TRecordLayout;
 
 TFormulasForm::TFormulasForm(TMyDM& dm, QWidget* parent)
-    : TTabelaEspecialForm(dm, new TTabelaFormulas(dm), QStringLiteral("Tabela de Formúlas"), QStringLiteral("Geral"),
-                          QStringLiteral("Todas as Formúlas"), parent) {
+    : TTabelaEspecialForm(dm, new TTabelaFormulas(dm), QStringLiteral("Tabela de Formúlas"),
+                          QStringLiteral("Geral"), QStringLiteral("Todas as Formúlas"), parent) {
     setObjectName(QStringLiteral("TFormulasForm"));
     auto* page = new QVBoxLayout(RecordPage());
     auto* top = new QWidget;
@@ -32,7 +32,8 @@ TFormulasForm::TFormulasForm(TMyDM& dm, QWidget* parent)
     m_formula = def.text(QStringLiteral("FORMULA"), QStringLiteral("Formúla:"));
     m_formula->setToolTip(QStringLiteral("Exemplos: \nM2: A * B\nM3: A * B * C\noutros: A + B / C^2"));
     defLayout->addWidget(fields);
-    defLayout->addWidget(new QLabel(QStringLiteral("(Variáveis: A, B e C  --  A -> Qtd1; B -> Qtd2; C -> Qtd3)")));
+    defLayout->addWidget(
+        new QLabel(QStringLiteral("(Variáveis: A, B e C  --  A -> Qtd1; B -> Qtd2; C -> Qtd3)")));
     defLayout->addStretch(1);
     sub->addTab(definicoes, QStringLiteral("Definições"));
     page->addWidget(sub, 1);

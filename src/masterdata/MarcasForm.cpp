@@ -16,8 +16,8 @@
 using kv::ui::TRecordLayout;
 
 TMarcasForm::TMarcasForm(TMyDM& dm, QWidget* parent)
-    : TTabelaEspecialForm(dm, new TTabelaMarcas(dm), QStringLiteral("Tabela de Marcas"), QStringLiteral("Geral"),
-                          QStringLiteral("Todas as Marcas"), parent) {
+    : TTabelaEspecialForm(dm, new TTabelaMarcas(dm), QStringLiteral("Tabela de Marcas"),
+                          QStringLiteral("Geral"), QStringLiteral("Todas as Marcas"), parent) {
     setObjectName(QStringLiteral("TMarcasForm"));
     auto* page = new QVBoxLayout(RecordPage());
     auto* top = new QWidget;
@@ -56,7 +56,8 @@ TMarcasForm::TMarcasForm(TMyDM& dm, QWidget* parent)
 void TMarcasForm::Opened() {
     kv::ui::TDBGrid* grid = ListGrid();
     const QStringList shown{QStringLiteral("PK"), QStringLiteral("DESIGNACAO")};
-    for (const QString& f : Tabela().Dados().fieldNames()) grid->setColumnVisible(f, shown.contains(f.toUpper()));
+    for (const QString& f : Tabela().Dados().fieldNames())
+        grid->setColumnVisible(f, shown.contains(f.toUpper()));
     grid->setColumnCaption(QStringLiteral("PK"), QStringLiteral("ID"));
     grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
     grid->setPreviewColumn(QStringLiteral("DESCRICAO"));

@@ -41,7 +41,8 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     connect(actImprimir, &QAction::triggered, this, [this] { Imprimir(); });
 
     kv::ui::TRibbonGroup* cambios = AddBar(QStringLiteral("Câmbios"));
-    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})
+    for (auto k :
+         {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})
         cambios->addSmallButton(alDetalhe->action(k));
 
     pcMain->setTabText(0, QStringLiteral("Listagem"));
@@ -86,7 +87,8 @@ bool TMoedasForm::OpenData() {
         m_moedasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Designação"));
         m_moedasGrid->setColumnCaption(QStringLiteral("COTACAO"), QStringLiteral("Cotação"));
         m_moedasGrid->setColumnCaption(QStringLiteral("DATA_COTACAO"), QStringLiteral("Data da Cotação"));
-        for (const char* hidden : {"ID", "MOEDA_ID"}) m_cambiosGrid->setColumnVisible(QLatin1String(hidden), false);
+        for (const char* hidden : {"ID", "MOEDA_ID"})
+            m_cambiosGrid->setColumnVisible(QLatin1String(hidden), false);
         m_cambiosGrid->setColumnCaption(QStringLiteral("DATA"), QStringLiteral("Data"));
         m_cambiosGrid->setColumnCaption(QStringLiteral("CAMBIO"), QStringLiteral("Cotação"));
         return true;

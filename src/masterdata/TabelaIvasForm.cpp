@@ -16,7 +16,8 @@ const QString kTipos = QStringLiteral("EditRepository_TipoIVA");
 } // namespace
 
 TTabelaIvasForm::TTabelaIvasForm(TMyDM& dm, QWidget* parent)
-    : TTabelaEspecialForm(dm, new TTabelaIvas(dm), QStringLiteral("Tabela de Ivas"), QString(), QString(), parent) {
+    : TTabelaEspecialForm(dm, new TTabelaIvas(dm), QStringLiteral("Tabela de Ivas"), QString(), QString(),
+                          parent) {
     setObjectName(QStringLiteral("TTabelaIvasForm"));
     TRecordLayout panel(RecordPage(), *Binder(), 3);
     panel.text(QStringLiteral("ID"), QStringLiteral("ID:"))->setReadOnly(true);
@@ -33,7 +34,8 @@ TTabelaIvasForm::TTabelaIvasForm(TMyDM& dm, QWidget* parent)
 
 void TTabelaIvasForm::Opened() {
     kv::ui::TDBGrid* grid = ListGrid();
-    for (const char* hidden : {"DATA_LIMITE", "LASTCHANGE", "OBS"}) grid->setColumnVisible(QLatin1String(hidden), false);
+    for (const char* hidden : {"DATA_LIMITE", "LASTCHANGE", "OBS"})
+        grid->setColumnVisible(QLatin1String(hidden), false);
     grid->setColumnReadOnly(QStringLiteral("ID"));
     grid->setColumnWidth(QStringLiteral("ID"), 50);
     grid->setColumnWidth(QStringLiteral("DESIGNACAO"), 200);

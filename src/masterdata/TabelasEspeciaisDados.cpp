@@ -90,16 +90,19 @@ void TTabelaRegistos::Close() {
 
 // --- VAT rates -----------------------------------------------------------------------------
 
-TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent) : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent)
+    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabelas"));
-    m_ds->setSelectSql(QStringLiteral("SELECT ID, DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO, INACTIVO, DATA_LIMITE, "
-                                      "OBS, LASTCHANGE FROM TAB_IVAS ORDER BY ID"));
+    m_ds->setSelectSql(
+        QStringLiteral("SELECT ID, DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO, INACTIVO, DATA_LIMITE, "
+                       "OBS, LASTCHANGE FROM TAB_IVAS ORDER BY ID"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_IVAS"));
     m_ds->setKeyFields(kId);
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     m_ds->setInsertSql(QStringLiteral(
         "INSERT INTO TAB_IVAS (DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO, INACTIVO, DATA_LIMITE, OBS) "
-        "VALUES (:DESIGNACAO, :TAXA, :INCLUIDO, :REGIAO, :TIPO, :INACTIVO, :DATA_LIMITE, :OBS) RETURNING ID"));
+        "VALUES (:DESIGNACAO, :TAXA, :INCLUIDO, :REGIAO, :TIPO, :INACTIVO, :DATA_LIMITE, :OBS) RETURNING "
+        "ID"));
     m_ds->onNewRecord.add([](DataSet& ds) {
         ds.setValue(QStringLiteral("TAXA"), 0);
         ds.setValue(QStringLiteral("INCLUIDO"), 0);
@@ -120,14 +123,17 @@ TTabelaCondicoesPagamento::TTabelaCondicoesPagamento(TMyDM& dm, QObject* parent)
     m_ds->setKeyFields(kId);
     m_ds->setInsertSql(QStringLiteral(
         "INSERT INTO TAB_CONDICOES_PAGAMENTO (DESIGNACAO, DIAS, DESCONTO_VENDA, DESCONTO_COMPRA, CONDICAO, "
-        "PRESTACOES_ENTRADA, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_PERIODICIDADE, PRESTACOES_DIAS) "
+        "PRESTACOES_ENTRADA, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_PERIODICIDADE, "
+        "PRESTACOES_DIAS) "
         "VALUES (:DESIGNACAO, :DIAS, :DESCONTO_VENDA, :DESCONTO_COMPRA, :CONDICAO, :PRESTACOES_ENTRADA, "
-        ":PRESTACOES_VENCIMENTO, :PRESTACOES_NUMERO, :PRESTACOES_PERIODICIDADE, :PRESTACOES_DIAS) RETURNING ID"));
+        ":PRESTACOES_VENCIMENTO, :PRESTACOES_NUMERO, :PRESTACOES_PERIODICIDADE, :PRESTACOES_DIAS) RETURNING "
+        "ID"));
     m_ds->onNewRecord.add([](DataSet& ds) { ds.setValue(QStringLiteral("CONDICAO"), 0); });
     m_ds->beforePost.add([this](DataSet& ds) { checkBeforePost(ds); });
 }
 
-TTabelaCondicoesPagamento::Campos TTabelaCondicoesPagamento::CamposActivos(int condicao, bool prestacoesAntes) {
+TTabelaCondicoesPagamento::Campos TTabelaCondicoesPagamento::CamposActivos(int condicao,
+                                                                           bool prestacoesAntes) {
     switch (condicao) {
     case 1:
         return {false, prestacoesAntes};
@@ -144,7 +150,8 @@ void TTabelaCondicoesPagamento::checkBeforePost(DataSet& ds) {
         !isNull(ds.value(QStringLiteral("PRESTACOES_PERIODICIDADE"))))
         ds.setValue(numero, 1);
     if (ds.value(QStringLiteral("CONDICAO")).toInt() == 4 && ds.value(numero).toInt() <= 0) {
-        ReportWarning(QStringLiteral("Em pagamentos a prestações, o numero de prestações deve ser maior que zero!"));
+        ReportWarning(
+            QStringLiteral("Em pagamentos a prestações, o numero de prestações deve ser maior que zero!"));
         throw Abort();
     }
 }
@@ -154,15 +161,16 @@ void TTabelaCondicoesPagamento::checkBeforePost(DataSet& ds) {
 TTabelaFormulas::TTabelaFormulas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabFormulas"));
-    m_ds->setSelectSql(
-        QStringLiteral("SELECT ID, CODIGO, DESIGNACAO, VARIAVEIS, FORMULA, LASTCHANGE FROM TAB_FORMULAS ORDER BY CODIGO"));
+    m_ds->setSelectSql(QStringLiteral(
+        "SELECT ID, CODIGO, DESIGNACAO, VARIAVEIS, FORMULA, LASTCHANGE FROM TAB_FORMULAS ORDER BY CODIGO"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_FORMULAS"));
     m_ds->setKeyFields(kCodigo);
     m_ds->setKeyGenerator(kId, QStringLiteral("GEN_TAB_FORMULAS_ID"));
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     // The code names the formula wherever it is used: a row keeps the one it was made with.
-    m_ds->setUpdateSql(QStringLiteral("UPDATE TAB_FORMULAS SET DESIGNACAO = :DESIGNACAO, VARIAVEIS = :VARIAVEIS, "
-                                      "FORMULA = :FORMULA WHERE CODIGO = :OLD_CODIGO"));
+    m_ds->setUpdateSql(
+        QStringLiteral("UPDATE TAB_FORMULAS SET DESIGNACAO = :DESIGNACAO, VARIAVEIS = :VARIAVEIS, "
+                       "FORMULA = :FORMULA WHERE CODIGO = :OLD_CODIGO"));
     m_ds->onNewRecord.add([](DataSet& ds) { ds.setValue(QStringLiteral("VARIAVEIS"), 0); });
     m_ds->beforePost.add([this](DataSet& ds) { checkBeforePost(ds); });
 }
@@ -180,8 +188,9 @@ QString TTabelaFormulas::ErroFormula(const QString& formula) {
         parser.Eval();
         return {};
     } catch (const mu::Parser::exception_type& e) {
-        return QStringLiteral("A fórmula \"%1\" não é válida (posição %2). Use as variáveis A, B e C, números, "
-                              "operadores e funções.")
+        return QStringLiteral(
+                   "A fórmula \"%1\" não é válida (posição %2). Use as variáveis A, B e C, números, "
+                   "operadores e funções.")
             .arg(text)
             .arg(static_cast<int>(e.GetPos()) + 1);
     }
@@ -203,15 +212,18 @@ void TTabelaFormulas::checkBeforePost(DataSet& ds) {
 
 // --- brands --------------------------------------------------------------------------------
 
-TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent) : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent)
+    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabMarcas"));
-    m_ds->setSelectSql(QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE, FILIAL, PK, MOSTRAR_ONLINE, WEB, DESCRICAO, "
-                                      "ORDEM, IMAGEM, IMAGEM_URL, FORMATO_IMAGEM FROM TAB_MARCAS ORDER BY ID"));
+    m_ds->setSelectSql(
+        QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE, FILIAL, PK, MOSTRAR_ONLINE, WEB, DESCRICAO, "
+                       "ORDEM, IMAGEM, IMAGEM_URL, FORMATO_IMAGEM FROM TAB_MARCAS ORDER BY ID"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_MARCAS"));
     m_ds->setKeyFields(QStringLiteral("PK"));
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     m_ds->setInsertSql(QStringLiteral(
-        "INSERT INTO TAB_MARCAS (FILIAL, DESIGNACAO, MOSTRAR_ONLINE, WEB, DESCRICAO, ORDEM, IMAGEM, IMAGEM_URL, "
+        "INSERT INTO TAB_MARCAS (FILIAL, DESIGNACAO, MOSTRAR_ONLINE, WEB, DESCRICAO, ORDEM, IMAGEM, "
+        "IMAGEM_URL, "
         "FORMATO_IMAGEM) VALUES (:FILIAL, :DESIGNACAO, :MOSTRAR_ONLINE, :WEB, :DESCRICAO, :ORDEM, :IMAGEM, "
         ":IMAGEM_URL, :FORMATO_IMAGEM) RETURNING ID, PK"));
     m_ds->onNewRecord.add([this](DataSet& ds) {
@@ -234,10 +246,11 @@ QUrl TTabelaMarcas::EnderecoWeb(const QString& typed) {
 
 // --- currencies ----------------------------------------------------------------------------
 
-TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent) : TTabelaRegistos(dm, dm.MainDatabase(), kMenuTabelas, parent) {
+TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
+    : TTabelaRegistos(dm, dm.MainDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtMoedas"));
-    m_ds->setSelectSql(
-        QStringLiteral("SELECT MOEDA_ID, DESIGNACAO, COTACAO, DATA_COTACAO, DECIMAIS FROM MOEDAS ORDER BY MOEDA_ID"));
+    m_ds->setSelectSql(QStringLiteral(
+        "SELECT MOEDA_ID, DESIGNACAO, COTACAO, DATA_COTACAO, DECIMAIS FROM MOEDAS ORDER BY MOEDA_ID"));
     m_ds->setUpdateTableName(QStringLiteral("MOEDAS"));
     m_ds->setKeyFields(kMoedaId);
     m_ds->onNewRecord.add([](DataSet& ds) {
@@ -249,13 +262,13 @@ TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent) : TTabelaRegistos(dm, d
         upperTrim(ds, QStringLiteral("DESIGNACAO"));
         requireText(ds, kMoedaId, QStringLiteral("Indique a moeda."));
     });
-    for (auto* event : {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost,
-                        &m_ds->afterDelete})
+    for (auto* event :
+         {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost, &m_ds->afterDelete})
         event->add([this](DataSet&) { openCambios(); });
 
     m_cambios = newDataSet(QStringLiteral("ibtCambios"));
-    m_cambios->setSelectSql(QStringLiteral(
-        "SELECT ID, MOEDA_ID, DATA, CAMBIO FROM CAMBIOS WHERE MOEDA_ID = :MOEDA_ID ORDER BY DATA DESC, ID DESC"));
+    m_cambios->setSelectSql(QStringLiteral("SELECT ID, MOEDA_ID, DATA, CAMBIO FROM CAMBIOS WHERE MOEDA_ID = "
+                                           ":MOEDA_ID ORDER BY DATA DESC, ID DESC"));
     m_cambios->setUpdateTableName(QStringLiteral("CAMBIOS"));
     m_cambios->setKeyFields(kId);
     m_cambios->setKeyGenerator(kId, QStringLiteral("GEN_CAMBIOS_ID"));
@@ -287,8 +300,9 @@ TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent) : TTabelaRegistos(dm, d
 }
 
 QString TTabelaMoedas::AvisoDataAnterior() {
-    return QStringLiteral("Indicar um câmbio com data anterior a hoje, \npode causar resultados incorrectos, \n"
-                          "no caso de existirem movimentos nesta moeda!");
+    return QStringLiteral(
+        "Indicar um câmbio com data anterior a hoje, \npode causar resultados incorrectos, \n"
+        "no caso de existirem movimentos nesta moeda!");
 }
 
 void TTabelaMoedas::Open() {
@@ -331,13 +345,14 @@ TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
         upperTrim(ds, QStringLiteral("PREFIXO"));
         requireText(ds, kCodigo, QStringLiteral("Indique o código da grelha."));
     });
-    for (auto* event : {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost,
-                        &m_ds->afterDelete})
+    for (auto* event :
+         {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost, &m_ds->afterDelete})
         event->add([this](DataSet&) { openMedidas(); });
 
     m_medidas = newDataSet(QStringLiteral("ibtTab_Grelhas_Linhas"));
-    m_medidas->setSelectSql(QStringLiteral("SELECT ID, CODIGO, MEDIDA, DESIGNACAO, ORDEM, LASTCHANGE FROM "
-                                           "TAB_GRELHAS_LINHAS WHERE CODIGO = :CODIGO ORDER BY ORDEM, MEDIDA"));
+    m_medidas->setSelectSql(
+        QStringLiteral("SELECT ID, CODIGO, MEDIDA, DESIGNACAO, ORDEM, LASTCHANGE FROM "
+                       "TAB_GRELHAS_LINHAS WHERE CODIGO = :CODIGO ORDER BY ORDEM, MEDIDA"));
     m_medidas->setUpdateTableName(QStringLiteral("TAB_GRELHAS_LINHAS"));
     m_medidas->setKeyFields(QStringLiteral("CODIGO;MEDIDA"));
     m_medidas->setKeyGenerator(kId, QStringLiteral("GEN_TAB_GRELHAS_LINHAS_ID"));
@@ -387,7 +402,8 @@ void TTabelaTipoGrelhas::openMedidas() {
     if (m_medidas->isEditing()) m_medidas->cancel();
     m_medidas->close();
     generateStatements(*m_medidas);
-    m_medidas->setParam(kCodigo, m_ds->state() == DataSetState::Insert || m_ds->isEmpty() ? QVariant()
-                                                                                          : m_ds->value(kCodigo));
+    m_medidas->setParam(kCodigo, m_ds->state() == DataSetState::Insert || m_ds->isEmpty()
+                                     ? QVariant()
+                                     : m_ds->value(kCodigo));
     m_medidas->open();
 }

@@ -33,7 +33,8 @@ TTipoGrelhasForm::TTipoGrelhasForm(TMyDM& dm, QWidget* parent) : TContentBaseFor
     HideContextAndFolderButtons(*this);
 
     kv::ui::TRibbonGroup* medidas = AddBar(QStringLiteral("Medidas"));
-    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})
+    for (auto k :
+         {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})
         medidas->addSmallButton(alDetalhe->action(k));
 
     auto* page = new QVBoxLayout(tsIdentificacao);

@@ -60,7 +60,8 @@ TEST_F(TabelasEspeciais, PaymentConditionUnicaHasOneInstalmentAndGivesItsDueDate
     ds.post();
     const int id = ds.value("ID").toInt();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(workValue("SELECT PRESTACOES_NUMERO FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID", {{"ID", id}}).toInt(),
+    EXPECT_EQ(workValue("SELECT PRESTACOES_NUMERO FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID", {{"ID", id}})
+                  .toInt(),
               1);
     EXPECT_TRUE(texts.isEmpty()) << shown();
 
@@ -77,9 +78,13 @@ TEST_F(TabelasEspeciais, InstalmentsWithoutAnyAreRefusedAndKeepTheirEdits) {
     form.Tabela().Open();
     const int before = workValue("SELECT COUNT(*) FROM TAB_CONDICOES_PAGAMENTO").toInt();
     ds.append();
-    set(ds, {{"DESIGNACAO", "MENSAL"}, {"CONDICAO", 4}, {"PRESTACOES_PERIODICIDADE", 4}, {"PRESTACOES_NUMERO", 0}});
+    set(ds, {{"DESIGNACAO", "MENSAL"},
+             {"CONDICAO", 4},
+             {"PRESTACOES_PERIODICIDADE", 4},
+             {"PRESTACOES_NUMERO", 0}});
     EXPECT_THROW(ds.post(), Abort);
-    EXPECT_EQ(texts, QStringList{"Em pagamentos a prestações, o numero de prestações deve ser maior que zero!"});
+    EXPECT_EQ(texts,
+              QStringList{"Em pagamentos a prestações, o numero de prestações deve ser maior que zero!"});
     EXPECT_EQ(ds.state(), DataSetState::Insert);
     EXPECT_EQ(ds.value("DESIGNACAO").toString(), "MENSAL");
     EXPECT_EQ(workValue("SELECT COUNT(*) FROM TAB_CONDICOES_PAGAMENTO").toInt(), before);
@@ -99,8 +104,8 @@ TEST_F(TabelasEspeciais, PaymentConditionEditorsFollowTheChoices) {
         bool prestacoes;
     };
     // "Fim do mês" leaves the instalments as the previous choice left them.
-    const Step steps[] = {{4, false, true}, {1, false, true}, {0, true, false}, {1, false, false},
-                          {2, true, false}, {3, true, false}};
+    const Step steps[] = {{4, false, true},  {1, false, true}, {0, true, false},
+                          {1, false, false}, {2, true, false}, {3, true, false}};
     for (const Step& s : steps) {
         emit form.condicaoBox()->valueChosen(s.condicao);
         EXPECT_EQ(form.diasEdit()->isEnabled(), s.dias) << s.condicao;
@@ -148,14 +153,16 @@ TEST_F(TabelasEspeciais, FormulasAndBrandsNeedTheRightsOfTheTables) {
     grant("ACEDE = 1");
     TFormulasForm formulas(*dm);
     TMarcasForm marcas(*dm);
-    for (TTabelaEspecialForm* form : {static_cast<TTabelaEspecialForm*>(&formulas), static_cast<TTabelaEspecialForm*>(&marcas)}) {
+    for (TTabelaEspecialForm* form :
+         {static_cast<TTabelaEspecialForm*>(&formulas), static_cast<TTabelaEspecialForm*>(&marcas)}) {
         FibDataSet& ds = form->Tabela().Dados();
         form->Tabela().Open();
         texts.clear();
         EXPECT_THROW(ds.append(), Abort);
         EXPECT_THROW(ds.edit(), Abort);
         EXPECT_THROW(ds.deleteRecord(), Abort);
-        EXPECT_EQ(texts, QStringList({kNotAllowed, kNotAllowed, kNotAllowed})) << form->windowTitle().toStdString();
+        EXPECT_EQ(texts, QStringList({kNotAllowed, kNotAllowed, kNotAllowed}))
+            << form->windowTitle().toStdString();
     }
     EXPECT_EQ(workValue("SELECT COUNT(*) FROM TAB_MARCAS").toInt(), 1);
 }
@@ -171,15 +178,17 @@ TEST_F(TabelasEspeciais, BrandInsertReadsBackItsKeys) {
     const QVariant id = ds.value("ID");
     ASSERT_FALSE(id.isNull());
     EXPECT_EQ(ds.value("PK").toString(), id.toString() + dm->Filial());
-    EXPECT_EQ(workValue("SELECT DESIGNACAO FROM TAB_MARCAS WHERE PK = :PK", {{"PK", ds.value("PK")}}).toString(),
-              "ACME");
+    EXPECT_EQ(
+        workValue("SELECT DESIGNACAO FROM TAB_MARCAS WHERE PK = :PK", {{"PK", ds.value("PK")}}).toString(),
+        "ACME");
     // Texts left empty are stored empty.
     EXPECT_EQ(workValue("SELECT COUNT(*) FROM TAB_MARCAS WHERE WEB = '' AND DESCRICAO = ''").toInt(), 1);
 
     ds.edit();
     ds.setValue("DESIGNACAO", "ACME LDA");
     ds.post();
-    EXPECT_EQ(workValue("SELECT DESIGNACAO FROM TAB_MARCAS WHERE ID = :ID", {{"ID", id}}).toString(), "ACME LDA");
+    EXPECT_EQ(workValue("SELECT DESIGNACAO FROM TAB_MARCAS WHERE ID = :ID", {{"ID", id}}).toString(),
+              "ACME LDA");
 }
 
 TEST_F(TabelasEspeciais, BrandWebOpensOnlyWebAddresses) {
@@ -243,8 +252,9 @@ TEST_F(TabelasEspeciais, NewCurrencyAndItsRatesReachGetCambioAtOnce) {
 }
 
 TEST_F(TabelasEspeciais, DuplicatedCurrencyCopiesAllButItsKeys) {
-    kvtest::SystemFixture::exec(dm->MainDatabase(), "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO, DATA_COTACAO, "
-                                                    "DECIMAIS) VALUES ('GBP', 'LIBRA', 0.85, '2026-03-01', 3);");
+    kvtest::SystemFixture::exec(dm->MainDatabase(),
+                                "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO, DATA_COTACAO, "
+                                "DECIMAIS) VALUES ('GBP', 'LIBRA', 0.85, '2026-03-01', 3);");
     TMoedasForm form(*dm);
     ASSERT_TRUE(form.OpenData());
     FibDataSet& moedas = form.Moedas().Dados();
@@ -310,13 +320,14 @@ TEST_F(TabelasEspeciais, NewMeasureFollowsTheHighestOrder) {
 // --- the windows as they show ----------------------------------------------------------------
 
 TEST_F(TabelasEspeciais, WindowsOpenOnTheirTables) {
-    kvtest::SystemFixture::exec(dm->WorkDatabase(),
-                                "INSERT INTO TAB_MARCAS (DESIGNACAO, DESCRICAO) VALUES ('ACME', 'Ferramentas');"
-                                "INSERT INTO TAB_FORMULAS (CODIGO, DESIGNACAO, VARIAVEIS, FORMULA) "
-                                "VALUES ('M2', 'Área', '2', 'A * B');"
-                                "INSERT INTO TAB_GRELHAS (CODIGO, DESIGNACAO, PREFIXO) VALUES ('TAM', 'Tamanhos', 'T');"
-                                "INSERT INTO TAB_GRELHAS_LINHAS (CODIGO, MEDIDA, DESIGNACAO, ORDEM) "
-                                "VALUES ('TAM', 'S', 'Pequeno', 1);");
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        "INSERT INTO TAB_MARCAS (DESIGNACAO, DESCRICAO) VALUES ('ACME', 'Ferramentas');"
+        "INSERT INTO TAB_FORMULAS (CODIGO, DESIGNACAO, VARIAVEIS, FORMULA) "
+        "VALUES ('M2', 'Área', '2', 'A * B');"
+        "INSERT INTO TAB_GRELHAS (CODIGO, DESIGNACAO, PREFIXO) VALUES ('TAM', 'Tamanhos', 'T');"
+        "INSERT INTO TAB_GRELHAS_LINHAS (CODIGO, MEDIDA, DESIGNACAO, ORDEM) "
+        "VALUES ('TAM', 'S', 'Pequeno', 1);");
     struct Modal {
         std::function<TTabelaEspecialForm*()> make;
         QString picture;

@@ -31,7 +31,8 @@ TEST(Formulas, ParsedOverTheThreeQuantities) {
         EXPECT_EQ(TTabelaFormulas::ErroFormula(QString::fromLatin1(good)), QString()) << good;
     for (const char* bad : {"A * D", "A *", "A + (B", "2 ** A", "x", "A B"}) {
         const QString erro = TTabelaFormulas::ErroFormula(QString::fromLatin1(bad));
-        EXPECT_TRUE(erro.startsWith(QStringLiteral("A fórmula \"%1\" não é válida").arg(QString::fromLatin1(bad).trimmed())))
+        EXPECT_TRUE(erro.startsWith(
+            QStringLiteral("A fórmula \"%1\" não é válida").arg(QString::fromLatin1(bad).trimmed())))
             << bad << ": " << erro.toStdString();
     }
     EXPECT_EQ(TTabelaFormulas::ErroFormula(QStringLiteral("  ")), QStringLiteral("Indique a fórmula."));
@@ -67,7 +68,7 @@ TEST(CondicoesPagamento, EditorsFollowTheCondition) {
         bool prestacoes;
     };
     const Case cases[] = {
-        {0, true, true, false}, {2, true, true, false}, {3, false, true, false},
+        {0, true, true, false},  {2, true, true, false}, {3, false, true, false},
         {4, false, false, true}, {1, true, false, true}, {1, false, false, false},
     };
     for (const Case& c : cases) {
