@@ -37,8 +37,10 @@ void TTabelaIvasForm::Opened() {
     for (const char* hidden : {"DATA_LIMITE", "LASTCHANGE", "OBS"})
         grid->setColumnVisible(QLatin1String(hidden), false);
     grid->setColumnReadOnly(QStringLiteral("ID"));
-    grid->setColumnWidth(QStringLiteral("ID"), 50);
-    grid->setColumnWidth(QStringLiteral("DESIGNACAO"), 200);
+    const std::pair<const char*, int> widths[] = {{"ID", 40},       {"DESIGNACAO", 160}, {"TAXA", 60},
+                                                  {"INCLUIDO", 90}, {"REGIAO", 100},     {"TIPO", 120},
+                                                  {"INACTIVO", 90}};
+    for (const auto& [field, width] : widths) grid->setColumnWidth(QLatin1String(field), width);
     grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
     grid->setColumnCaption(QStringLiteral("INCLUIDO"), QStringLiteral("INCLUÍDO?"));
     grid->setColumnCaption(QStringLiteral("REGIAO"), QStringLiteral("REGIÃO"));
