@@ -1,0 +1,81 @@
+#include "masterdata/StoredColors.h"
+#include "masterdata/TabelasEspeciaisDados.h"
+
+#include <gtest/gtest.h>
+
+// Colours written by earlier programs keep their meaning: red is the low byte.
+TEST(StoredColors, RoundTripInTheStoredOrder) {
+    struct Case {
+        int stored;
+        TStoredRgb rgb;
+    };
+    const Case cases[] = {
+        {16777215, {255, 255, 255}}, // white
+        {0, {0, 0, 0}},              // black
+        {255, {255, 0, 0}},          // pure red
+        {65280, {0, 255, 0}},        // lime
+        {16711680, {0, 0, 255}},     // blue
+        {8421376, {0, 128, 128}},    // teal
+        {12632256, {192, 192, 192}}, // silver
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoredColorRgb(c.stored), c.rgb) << c.stored;
+        EXPECT_EQ(StoredColorValue(c.rgb), c.stored) << c.stored;
+    }
+    // Bits above the blue byte (system-colour flags of old rows) do not leak into the colour.
+    EXPECT_EQ(StoredColorRgb(static_cast<int>(0x80000005u)), (TStoredRgb{5, 0, 0}));
+}
+
+TEST(Formulas, ParsedOverTheThreeQuantities) {
+    for (const char* good : {"A * B", "A * B * C", "A + B / C^2", "(A+B)*2", "sqrt(A)*B", " A "})
+        EXPECT_EQ(TTabelaFormulas::ErroFormula(QString::fromLatin1(good)), QString()) << good;
+    for (const char* bad : {"A * D", "A *", "A + (B", "2 ** A", "x", "A B"}) {
+        const QString erro = TTabelaFormulas::ErroFormula(QString::fromLatin1(bad));
+        EXPECT_TRUE(erro.startsWith(
+            QStringLiteral("A fórmula \"%1\" não é válida").arg(QString::fromLatin1(bad).trimmed())))
+            << bad << ": " << erro.toStdString();
+    }
+    EXPECT_EQ(TTabelaFormulas::ErroFormula(QStringLiteral("  ")), QStringLiteral("Indique a fórmula."));
+}
+
+TEST(Marcas, WebOpensOnlyWebAddresses) {
+    struct Case {
+        const char* typed;
+        const char* url; // empty: refused
+    };
+    const Case cases[] = {
+        {"http://www.marca.pt", "http://www.marca.pt"},
+        {"https://marca.pt/loja", "https://marca.pt/loja"},
+        {"www.marca.pt", "https://www.marca.pt"},
+        {"mailto:geral@marca.pt", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"ftp://marca.pt", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const QUrl url = TTabelaMarcas::EnderecoWeb(QString::fromLatin1(c.typed));
+        EXPECT_EQ(url.isValid() ? url.toString() : QString(), QString::fromLatin1(c.url)) << c.typed;
+    }
+}
+
+TEST(CondicoesPagamento, EditorsFollowTheCondition) {
+    using T = TTabelaCondicoesPagamento;
+    struct Case {
+        int condicao;
+        bool antes;
+        bool dias;
+        bool prestacoes;
+    };
+    const Case cases[] = {
+        {0, true, true, false},  {2, true, true, false}, {3, false, true, false},
+        {4, false, false, true}, {1, true, false, true}, {1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const T::Campos campos = T::CamposActivos(c.condicao, c.antes);
+        EXPECT_EQ(campos.dias, c.dias) << c.condicao;
+        EXPECT_EQ(campos.prestacoes, c.prestacoes) << c.condicao << " " << c.antes;
+    }
+    for (int periodicidade = 0; periodicidade <= 12; ++periodicidade)
+        EXPECT_EQ(T::DiasPrestacoesActivo(periodicidade), periodicidade == 7) << periodicidade;
+}
