@@ -18,6 +18,19 @@ constexpr int kTops = 50;
 constexpr int kChildren = 99;
 constexpr int kNodes = kTops * (kChildren + 1);
 
+// The parameters of one row, as the tree writes it.
+void setRow(db::Query& q, const QString& id, const QString& texto, const QString& full, int nivel, int tipo,
+            const QVariant& parent) {
+    q.setParam(QStringLiteral("ID"), id);
+    q.setParam(QStringLiteral("TEXTO"), texto);
+    q.setParam(QStringLiteral("TEXTO_COMPLETO"), full);
+    q.setParam(QStringLiteral("NIVEL"), nivel);
+    q.setParam(QStringLiteral("FASE"), 0);
+    q.setParam(QStringLiteral("TIPO"), tipo);
+    q.setParam(QStringLiteral("PARENT_ID"), parent);
+    q.execute();
+}
+
 struct Bench {
     QTemporaryDir dir;
     db::Database db;
@@ -78,22 +91,11 @@ struct Bench {
         for (int t = 0; t < kTops; ++t) {
             const QString id = QStringLiteral("%1").arg(t, 3, 10, QLatin1Char('0'));
             const QString text = QStringLiteral("Família %1").arg(t);
-            const auto row = [&](const QString& rowId, const QString& texto, const QString& full, int nivel,
-                                 int tipo, const QVariant& parent) {
-                ins.setParam(QStringLiteral("ID"), rowId);
-                ins.setParam(QStringLiteral("TEXTO"), texto);
-                ins.setParam(QStringLiteral("TEXTO_COMPLETO"), full);
-                ins.setParam(QStringLiteral("NIVEL"), nivel);
-                ins.setParam(QStringLiteral("FASE"), 0);
-                ins.setParam(QStringLiteral("TIPO"), tipo);
-                ins.setParam(QStringLiteral("PARENT_ID"), parent);
-                ins.execute();
-            };
-            row(id, text, text, 0, 1, QVariant());
+            setRow(ins, id, text, text, 0, 1, QVariant());
             for (int c = 0; c < kChildren; ++c) {
                 const QString sub = QStringLiteral("Sub-família %1").arg(c);
-                row(id + QStringLiteral(".%1").arg(c, 2, 10, QLatin1Char('0')), sub, text + "::" + sub, 1, 0,
-                    id);
+                setRow(ins, id + QStringLiteral(".%1").arg(c, 2, 10, QLatin1Char('0')), sub,
+                       text + "::" + sub, 1, 0, id);
             }
         }
         tr.commit();
@@ -106,22 +108,11 @@ struct Bench {
             tr, QStringLiteral("UPDATE TAB_FAMILIAS SET TEXTO = :TEXTO, TEXTO_COMPLETO = :TEXTO_COMPLETO, "
                                "NIVEL = :NIVEL, FASE = :FASE, TIPO = :TIPO, PARENT_ID = :PARENT_ID "
                                "WHERE ID = :ID"));
-        const auto row = [&](const QString& id, const QString& texto, const QString& full, int nivel,
-                             int tipo, const QVariant& parent) {
-            upd.setParam(QStringLiteral("ID"), id);
-            upd.setParam(QStringLiteral("TEXTO"), texto);
-            upd.setParam(QStringLiteral("TEXTO_COMPLETO"), full);
-            upd.setParam(QStringLiteral("NIVEL"), nivel);
-            upd.setParam(QStringLiteral("FASE"), 0);
-            upd.setParam(QStringLiteral("TIPO"), tipo);
-            upd.setParam(QStringLiteral("PARENT_ID"), parent);
-            upd.execute();
-        };
-        row(QStringLiteral("000"), name, name, 0, 1, QVariant());
+        setRow(upd, QStringLiteral("000"), name, name, 0, 1, QVariant());
         for (int c = 0; c < kChildren; ++c) {
             const QString sub = QStringLiteral("Sub-família %1").arg(c);
-            row(QStringLiteral("000.%1").arg(c, 2, 10, QLatin1Char('0')), sub, name + "::" + sub, 1, 0,
-                QStringLiteral("000"));
+            setRow(upd, QStringLiteral("000.%1").arg(c, 2, 10, QLatin1Char('0')), sub, name + "::" + sub, 1,
+                   0, QStringLiteral("000"));
         }
         tr.commit();
     }

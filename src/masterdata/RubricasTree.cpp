@@ -190,7 +190,15 @@ void TRubricasTree::AssignNodeCode(TRubricaNode& node) {
                              : parent->TextoCompleto + QStringLiteral("::") + node.Texto;
 }
 
-// The two statements of a save, prepared once and run for each row that needs one.
+// The row a node is written as. Top-level rows keep the parent they have.
+TRubricaNode::Stored TRubricasTree::RowOf(const TRubricaNode& node) {
+    const TRubricaNode* parent = node.m_parent;
+    const bool top = !parent || !parent->m_parent;
+    const QString parentId = top ? (node.m_stored ? node.m_stored->parentId : QString()) : parent->Id;
+    return {node.Texto, node.TextoCompleto, parentId, node.Fase, node.Depth(), node.HasChildren() ? 1 : 0};
+}
+
+// The statements of a save, prepared once and run for each row that needs one.
 class TRubricasTree::Writer {
 public:
     Writer(Transaction& tr, const QString& table)
@@ -206,16 +214,8 @@ public:
 
     // SaveTreeNode: the node's row as it is now, when it differs from the stored one.
     void Save(const TRubricaNode& node, const TRubricaNode::Stored* stored) {
-        const TRubricaNode* parent = node.Parent();
-        const bool top = !parent || !parent->Parent();
-        TRubricaNode::Stored row{node.Texto, node.TextoCompleto,
-                                 // Top-level rows keep what they have.
-                                 top ? (stored ? stored->parentId : QString()) : parent->Id, node.Fase,
-                                 node.Depth(), node.HasChildren() ? 1 : 0};
-        if (stored && row.texto == stored->texto && row.textoCompleto == stored->textoCompleto &&
-            row.parentId == stored->parentId && row.fase == stored->fase && row.nivel == stored->nivel &&
-            row.tipo == stored->tipo)
-            return;
+        const TRubricaNode::Stored row = RowOf(node);
+        if (stored && row == *stored) return;
         Query& q = stored ? update : insert;
         q.setParam(QStringLiteral("ID"), node.Id);
         q.setParam(QStringLiteral("TEXTO"), row.texto);
@@ -247,11 +247,7 @@ void TRubricasTree::SaveTreeChildren(TRubricaNode& parent, Writer& writer) {
 
 void TRubricasTree::MarkStored(TRubricaNode& node) {
     for (const auto& c : node.m_children) {
-        const TRubricaNode* parent = c->m_parent;
-        const bool top = !parent->m_parent;
-        const QString parentId = top ? (c->m_stored ? c->m_stored->parentId : QString()) : parent->Id;
-        c->m_stored = std::make_unique<TRubricaNode::Stored>(TRubricaNode::Stored{
-            c->Texto, c->TextoCompleto, parentId, c->Fase, c->Depth(), c->HasChildren() ? 1 : 0});
+        c->m_stored = std::make_unique<TRubricaNode::Stored>(RowOf(*c));
         MarkStored(*c);
     }
 }

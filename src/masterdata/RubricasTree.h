@@ -48,6 +48,7 @@ public:
     struct Stored {
         QString texto, textoCompleto, parentId;
         int fase = 0, nivel = 0, tipo = 0;
+        bool operator==(const Stored&) const = default;
     };
 
 private:
@@ -113,6 +114,7 @@ private:
     void SaveTreeChildren(TRubricaNode& parent, Writer& writer);
     static void CollectPending(const TRubricaNode& node, Pending& pending);
     static void MarkStored(TRubricaNode& node);
+    static TRubricaNode::Stored RowOf(const TRubricaNode& node);
 
     kv::db::Database& m_db;
     const TRubricasKind* m_kind = nullptr;
