@@ -1,6 +1,7 @@
 #include "platform/ui/GridPrint.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/ui/DBGrid.h"
@@ -8,8 +9,20 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTreeWidget>
+#include <functional>
 
 namespace kv::ui {
+
+namespace {
+void ShowPreview(kv::report::Report& r, QWidget* parent) {
+    r.prepare();
+    TReportPreviewForm preview(r, parent);
+    preview.setWindowTitle(QStringLiteral("Pré-Visualização"));
+    preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
+    preview.exec();
+}
+} // namespace
 
 QVector<kv::report::GridPrintColumn> GridPrintColumns(const TDBGrid& grid) {
     QVector<kv::report::GridPrintColumn> out;
@@ -40,16 +53,52 @@ bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, con
         kv::report::Report r(kv::report::GridReportTemplate(GridPrintColumns(grid), QStringLiteral("Grelha"),
                                                             title, header, company));
         r.setDataSet(QStringLiteral("Grelha"), ds);
-        r.prepare();
-        TReportPreviewForm preview(r, parent ? parent : grid.window());
-        preview.setWindowTitle(QStringLiteral("Pré-Visualização"));
-        preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
-        preview.exec();
+        ShowPreview(r, parent ? parent : grid.window());
         return true;
     } catch (const kv::report::ReportError& e) {
         kv::ReportError(e.message());
     }
     return false;
+}
+
+void PreviewTreeList(const QTreeWidget& tree, const QString& title, const QString& header,
+                     const QString& company, QWidget* parent) {
+    const QHeaderView* head = tree.header();
+    const QTreeWidgetItem* captions = tree.headerItem();
+    QVector<kv::report::GridPrintColumn> columns;
+    QVector<int> logicals;
+    MemTable rows;
+    for (int visual = 0; visual < head->count(); ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (logical < 0 || head->isSectionHidden(logical)) continue;
+        kv::report::GridPrintColumn c;
+        c.field = QStringLiteral("C%1").arg(logical);
+        c.caption = captions->text(logical);
+        c.width = head->sectionSize(logical);
+        columns << c;
+        logicals << logical;
+        rows.addField(c.field, FieldType::String, 1000);
+    }
+    rows.open();
+    const std::function<void(const QTreeWidgetItem*, int)> add = [&](const QTreeWidgetItem* item, int depth) {
+        rows.append();
+        for (int i = 0; i < logicals.size(); ++i) {
+            const QString text = item->text(logicals[i]);
+            rows.setValue(columns[i].field, i == 0 ? QString(depth * 4, QLatin1Char(' ')) + text : text);
+        }
+        rows.post();
+        for (int c = 0; c < item->childCount(); ++c) add(item->child(c), depth + 1);
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) add(tree.topLevelItem(i), 0);
+    rows.first();
+    try {
+        kv::report::Report r(
+            kv::report::GridReportTemplate(columns, QStringLiteral("Grelha"), title, header, company));
+        r.setDataSet(QStringLiteral("Grelha"), &rows);
+        ShowPreview(r, parent ? parent : tree.window());
+    } catch (const kv::report::ReportError& e) {
+        kv::ReportError(e.message());
+    }
 }
 
 } // namespace kv::ui

@@ -2,6 +2,7 @@
 
 #include "platform/report/GridReport.h"
 
+class QTreeWidget;
 class QWidget;
 
 namespace kv::ui {
@@ -16,5 +17,10 @@ QVector<kv::report::GridPrintColumn> GridPrintColumns(const TDBGrid& grid);
 // goes to PDF. False when the grid has no data set open.
 bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, const QString& company = {},
                  QWidget* parent = nullptr);
+
+// The same for a tree list as shown: its visible columns, every node (children under
+// their parent, indented by level in the first column).
+void PreviewTreeList(const QTreeWidget& tree, const QString& title, const QString& header,
+                     const QString& company = {}, QWidget* parent = nullptr);
 
 } // namespace kv::ui
