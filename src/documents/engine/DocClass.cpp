@@ -633,7 +633,6 @@ bool TDocumento::IsEntidadeIsentaTaxas() {
 bool TDocumento::IsEntidadeIndicada() {
     return DocEntidadeIndicada(fTblDocMaster, fTblEntidades);
 }
-void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
 int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
     return 0;
 }
