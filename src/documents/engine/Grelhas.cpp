@@ -70,15 +70,25 @@ TGrelhas::TGrelhas(TMyDM& dm, db::Transaction* readTransaction, db::Transaction*
 
 TGrelhas::~TGrelhas() {
     GiveTablesBack();
+    // What this object made goes with it, not with the data module at the end of the run.
     if (m_freeGrelhas) delete m_grelhas.data();
     if (m_freeStocks) delete m_stocks.data();
+    if (m_freeProdutos) delete m_produtos.data();
+    if (m_freeTipoGrelhas) delete m_tipoGrelhas.data();
+}
+
+void TGrelhas::Bind(QPointer<DataSet>& slot, bool& made, DataSet* t) {
+    if (slot == t) return;
+    if (made) delete slot.data();
+    made = false;
+    slot = t;
 }
 
 void TGrelhas::SetTables(DataSet* grelhas, DataSet* produtos, DataSet* tipoGrelhas, DataSet* stocks) {
-    m_grelhas = grelhas;
-    m_produtos = produtos;
-    m_tipoGrelhas = tipoGrelhas;
-    m_stocks = stocks;
+    SetGrelhasTable(grelhas);
+    SetProdutosTable(produtos);
+    SetTipoGrelhasTable(tipoGrelhas);
+    SetStocksTable(stocks);
 }
 
 bool TGrelhas::CreateDataSet(FibDataSet*& dataSet) {
@@ -121,6 +131,7 @@ bool TGrelhas::CreateGrelhasTable() {
 bool TGrelhas::CreateProdutosTable() {
     if (m_produtos) return true;
     m_produtos = NewTable(QStringLiteral("SELECT * FROM ARTIGOS"), QStringLiteral("ARTIGOS"));
+    m_freeProdutos = m_produtos;
     return m_produtos;
 }
 
@@ -135,6 +146,7 @@ bool TGrelhas::CreateTipoGrelhasTable() {
     if (m_tipoGrelhas) return true;
     m_tipoGrelhas = NewTable(QStringLiteral("SELECT * FROM TAB_GRELHAS_LINHAS TG ORDER BY ORDEM"),
                              QStringLiteral("TAB_GRELHAS_LINHAS"));
+    m_freeTipoGrelhas = m_tipoGrelhas;
     return m_tipoGrelhas;
 }
 
@@ -236,6 +248,7 @@ void TGrelhas::SelectTables(const QString& AProduto, int ALinha, int AArmazem) {
             m_stocks->setFilter(
                 fieldsEqual(QStringLiteral("Ref2Prod;Armazem"), QVariantList{AProduto, AArmazem}));
             m_stocks->setFiltered(true);
+            m_filterStocks = true;
         }
         m_stocks->open();
         m_closeStocks = true;
@@ -253,28 +266,27 @@ void TGrelhas::SelectTables(const QString& AProduto, int ALinha, int AArmazem) {
             ALinha == -1 ? fieldsEqual(QStringLiteral("CODIGO"), AProduto)
                          : fieldsEqual(QStringLiteral("CODIGO;LINHA"), QVariantList{AProduto, ALinha}));
         m_grelhas->setFiltered(true);
+        m_filterGrelhas = true;
     }
 }
 
 void TGrelhas::GiveTablesBack() {
     if (m_tipoGrelhas && m_closeTipoGrelhas) m_tipoGrelhas->close();
     if (m_grelhas) {
-        if (m_closeGrelhas) {
-            m_grelhas->close();
-            if (!qobject_cast<FibDataSet*>(m_grelhas.data())) m_grelhas->clearFilter();
-        }
+        if (m_closeGrelhas) m_grelhas->close();
+        // A memory table the load filtered is given back whole, open or not.
+        if (m_filterGrelhas) m_grelhas->clearFilter();
         SwitchOff(m_grelhas, QStringLiteral("PL"));
         SwitchOff(m_grelhas, QStringLiteral("P"));
     }
     if (m_produtos && m_closeProdutos) m_produtos->close();
     if (m_stocks) {
-        if (m_closeStocks) {
-            m_stocks->close();
-            if (!qobject_cast<FibDataSet*>(m_stocks.data())) m_stocks->clearFilter();
-        }
+        if (m_closeStocks) m_stocks->close();
+        if (m_filterStocks) m_stocks->clearFilter();
         SwitchOff(m_stocks, QStringLiteral("PA"));
     }
     m_closeGrelhas = m_closeTipoGrelhas = m_closeProdutos = m_closeStocks = false;
+    m_filterGrelhas = m_filterStocks = false;
 }
 
 QString TGrelhas::NomeCor(const QString& cor) {

@@ -46,13 +46,13 @@ public:
     void SetTables(kv::DataSet* grelhas, kv::DataSet* produtos, kv::DataSet* tipoGrelhas,
                    kv::DataSet* stocks);
     kv::DataSet* GrelhasTable() const { return m_grelhas; }
-    void SetGrelhasTable(kv::DataSet* t) { m_grelhas = t; }
+    void SetGrelhasTable(kv::DataSet* t) { Bind(m_grelhas, m_freeGrelhas, t); }
     kv::DataSet* ProdutosTable() const { return m_produtos; }
-    void SetProdutosTable(kv::DataSet* t) { m_produtos = t; }
+    void SetProdutosTable(kv::DataSet* t) { Bind(m_produtos, m_freeProdutos, t); }
     kv::DataSet* TipoGrelhasTable() const { return m_tipoGrelhas; }
-    void SetTipoGrelhasTable(kv::DataSet* t) { m_tipoGrelhas = t; }
+    void SetTipoGrelhasTable(kv::DataSet* t) { Bind(m_tipoGrelhas, m_freeTipoGrelhas, t); }
     kv::DataSet* StocksTable() const { return m_stocks; }
-    void SetStocksTable(kv::DataSet* t) { m_stocks = t; }
+    void SetStocksTable(kv::DataSet* t) { Bind(m_stocks, m_freeStocks, t); }
 
     // A data set on the company database in this object's transactions, automatic
     // commit off; false (and nullptr) when it cannot be made.
@@ -74,7 +74,10 @@ public:
     // of document line ALinha; with AArmazem 0 or more and no quantity column, the stock
     // of each reference in that warehouse. The articles table must stand on the article.
     void Load(const QString& AProduto, int ALinha, int AArmazem, bool AReadOnly);
-    // Rows, size columns and stored selections gone.
+    // Between loads the tables stay narrowed as the last load left them; they are given
+    // back (closed when the load opened them, filters and conditions off) when a load
+    // finds nothing and when the object goes.
+    // Rows and size columns gone.
     void Clear();
     // The cells as grid rows of article AArtigo and line ARef2Linha in ADataSet (a
     // memory grid table). Cells without a value are not written.
@@ -103,6 +106,8 @@ signals:
     void loaded();
 
 private:
+    // A table made here and replaced by another one is deleted.
+    static void Bind(QPointer<kv::DataSet>& slot, bool& made, kv::DataSet* t);
     kv::FibDataSet* NewTable(const QString& select, const QString& table);
     // The movement check: true when the grid part may go.
     bool PodeAlterar(const QString& AArtigo, const QVariant& hor, const QVariant& ver);
@@ -118,8 +123,9 @@ private:
     kv::db::Transaction* m_readTr;
     kv::db::Transaction* m_updateTr;
     QPointer<kv::DataSet> m_grelhas, m_produtos, m_tipoGrelhas, m_stocks;
-    bool m_freeGrelhas = false, m_freeStocks = false;
+    bool m_freeGrelhas = false, m_freeStocks = false, m_freeProdutos = false, m_freeTipoGrelhas = false;
     bool m_closeGrelhas = false, m_closeTipoGrelhas = false, m_closeProdutos = false, m_closeStocks = false;
+    bool m_filterGrelhas = false, m_filterStocks = false;
     kv::MemTable* m_cells;
     QStringList m_tamanhos;
     int m_armazem = -1;

@@ -271,12 +271,18 @@ TEST_F(GrelhasTest, ASingleColourStillHasItsTotal) {
     MemTable* mem = memGrelhas();
     addRow(*mem, "X", "AZ", "38", 1, 1);
     addRow(*mem, "X", "AZ", "40", 1, 3);
-    TGrelhas g(*dm);
-    g.SetTables(mem, artigos, medidas, nullptr);
-    g.Load(QStringLiteral("X"), 1, -1, false);
-    ASSERT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.Cells().value("Total").toInt(), 4);
-    EXPECT_EQ(g.TotalGeral(), 4);
+    {
+        TGrelhas g(*dm);
+        g.SetTables(mem, artigos, medidas, nullptr);
+        g.Load(QStringLiteral("X"), 1, -1, false);
+        ASSERT_EQ(g.RowCount(), 1);
+        EXPECT_EQ(g.Cells().value("Total").toInt(), 4);
+        EXPECT_EQ(g.TotalGeral(), 4);
+        EXPECT_TRUE(mem->filtered());
+    }
+    // The document's table is given back whole.
+    EXPECT_FALSE(mem->filtered());
+    EXPECT_TRUE(mem->active());
 }
 
 TEST_F(GrelhasTest, OptimisingDropsAMeasureWhoseQuantitiesSumToZeroOnThatLineOnly) {
