@@ -1,5 +1,6 @@
 // Size/colour grids on a fixture company: article X with the colours AZ and VM and the
 // sizes 38 and 40; article L with three sizes.
+#include "DocLinhasTable.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
@@ -354,28 +355,6 @@ TEST_F(GrelhasTest, DeletingIsRefusedWithMovementsAndWhenTheCheckFails) {
 }
 
 namespace {
-
-// The memory lines of an editor, in the part the conversion and the line arithmetic touch.
-void defineLinhas(MemTable& t) {
-    t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
-    for (const char* f :
-         {"Codigo", "REF_ARTIGO", "HOR", "VER", "LOTE", "Un", "Uni1", "Uni2", "Uni3", "Descricao", "IVA_OBS"})
-        t.addField(QString::fromLatin1(f), FieldType::String, 60);
-    for (const char* f : {"Armazem", "Vendedor", "tipo_qtd", "Iva", "Parent_Linha", "tipo_stk"})
-        t.addField(QString::fromLatin1(f), FieldType::Integer);
-    t.addField(QStringLiteral("DataEntrega"), FieldType::Date);
-    for (const char* f :
-         {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes", "IS_REFERENCIA"})
-        t.addField(QString::fromLatin1(f), FieldType::Boolean);
-    for (const char* f :
-         {"Qtd",           "QtdInicial",      "QtdStk",     "Qtd_A",       "Qtd_B",      "Qtd_C",
-          "Qtd_ABC",       "QtdFactor",       "QtdTotal",   "Preco",       "Preco_Base", "Desconto_1",
-          "Desconto_2",    "Desconto_3",      "Taxa_Iva",   "Total",       "Total_Base", "Iliquido",
-          "VDesco",        "VDescoFinal",     "VIva",       "VIncidencia", "Custo_Un",   "Custo_Total",
-          "Lucro_Valor",   "Lucro_Per",       "EcoValor",   "T_EcoValor",  "EcoREEE",    "T_EcoREEE",
-          "DireitosAutor", "T_DireitosAutor", "Uni1Factor", "Uni2Factor",  "Uni3Factor"})
-        t.addField(QString::fromLatin1(f), FieldType::Float);
-}
 
 struct ConverterTest : GrelhasTest {
     std::unique_ptr<TDocumento> doc;
