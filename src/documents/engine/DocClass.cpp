@@ -564,7 +564,6 @@ bool TDocumento::IsOptimizaDocGrelhasVer() {
     return TipoDocValue(QStringLiteral("DOC_OMV")).toBool();
 }
 
-void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
 int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
     return 0;
 }

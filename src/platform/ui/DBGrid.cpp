@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -406,8 +407,13 @@ int TFilterHeader::captionHeight() const {
     return QHeaderView::sizeHint().height();
 }
 
+int TFilterHeader::bandHeight() const {
+    return m_grid->m_bands.isEmpty() ? 0 : QHeaderView::sizeHint().height();
+}
+
 QSize TFilterHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
+    s.setHeight(s.height() + bandHeight());
     if (m_filterVisible) s.setHeight(s.height() + QLineEdit().sizeHint().height());
     return s;
 }
@@ -457,7 +463,7 @@ void TFilterHeader::rebuildEditors() {
 }
 
 void TFilterHeader::placeEditors() {
-    const int top = captionHeight();
+    const int top = bandHeight() + captionHeight();
     const int height = viewport()->height() - top;
     for (int i = 0; i < m_editors.size(); ++i) {
         QLineEdit* e = m_editors[i];
@@ -474,8 +480,43 @@ void TFilterHeader::resizeEvent(QResizeEvent* e) {
 
 void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QRect caption = rect;
+    const int band = bandHeight();
+    if (band > 0) {
+        paintBand(painter, QRect(rect.left(), rect.top(), rect.width(), band), logicalIndex);
+        caption.setTop(rect.top() + band);
+    }
     if (m_filterVisible) caption.setHeight(captionHeight());
+    painter->save();
     QHeaderView::paintSection(painter, caption, logicalIndex);
+    painter->restore();
+}
+
+// The band is drawn whole over every section of it, each section showing its part.
+void TFilterHeader::paintBand(QPainter* painter, const QRect& section, int logicalIndex) const {
+    const QString field = m_grid->fieldAt(logicalIndex);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = section;
+    opt.textAlignment = Qt::AlignCenter;
+    opt.position = QStyleOptionHeader::Middle;
+    for (const TGridBand& b : m_grid->m_bands) {
+        if (!b.fields.contains(field, Qt::CaseInsensitive)) continue;
+        int left = section.left();
+        int right = section.right();
+        for (const QString& f : b.fields) {
+            const int c = m_grid->columnOf(f);
+            if (c < 0 || isSectionHidden(c)) continue;
+            left = qMin(left, sectionViewportPosition(c));
+            right = qMax(right, sectionViewportPosition(c) + sectionSize(c) - 1);
+        }
+        opt.rect = QRect(left, section.top(), right - left + 1, section.height());
+        opt.text = b.caption;
+        break;
+    }
+    painter->save();
+    painter->setClipRect(section);
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
 }
 
 // --- footer --------------------------------------------------------------------------------
@@ -1005,6 +1046,19 @@ void TDBGrid::setFooterVisible(bool visible) {
 void TDBGrid::invalidateSummaries() {
     m_summaryValid = false;
     m_footer->update();
+}
+
+void TDBGrid::setBands(const QVector<TGridBand>& bands) {
+    m_bands = bands;
+    m_header->updateGeometry();
+    emit m_header->geometriesChanged();
+    m_header->viewport()->update();
+}
+
+QString TDBGrid::bandCaption(const QString& field) const {
+    for (const TGridBand& b : m_bands)
+        if (b.fields.contains(field, Qt::CaseInsensitive)) return b.caption;
+    return {};
 }
 
 QString TDBGrid::footerText(const QString& field) const {

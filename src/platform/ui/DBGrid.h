@@ -176,6 +176,8 @@ public:
     QLineEdit* editor(int logicalIndex) const { return m_editors.value(logicalIndex); }
     void clearEditors();
     QSize sizeHint() const override;
+    // The row of band captions over the column captions (0 without bands).
+    int bandHeight() const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -184,6 +186,7 @@ protected:
 private:
     void placeEditors();
     int captionHeight() const;
+    void paintBand(QPainter* painter, const QRect& section, int logicalIndex) const;
 
     TDBGrid* m_grid;
     QVector<QLineEdit*> m_editors;
@@ -202,6 +205,12 @@ protected:
 
 private:
     TDBGrid* m_grid;
+};
+
+// A caption over a run of columns.
+struct TGridBand {
+    QString caption;
+    QStringList fields;
 };
 
 // The program's grid: a table view over a data set. The view's current row is the
@@ -257,6 +266,12 @@ public:
     // A column's own width: kept while it is hidden or stretched by auto-width.
     int columnWidth(const QString& field) const;
     void setColumnWidth(const QString& field, int width);
+
+    // ---- bands: captions over groups of columns, in a row above the column captions
+    void setBands(const QVector<TGridBand>& bands);
+    const QVector<TGridBand>& bands() const { return m_bands; }
+    // The caption of the band a field belongs to ("" for none).
+    QString bandCaption(const QString& field) const;
 
     // ---- column auto-width: on, the visible columns are stretched in proportion to
     // their own widths to fill the grid; off, they keep their widths and the grid
@@ -388,6 +403,7 @@ private:
     FilterCriteria m_criteria;
     QString m_filterError;
 
+    QVector<TGridBand> m_bands;
     QHash<QString, GridSummary> m_summaries;
     mutable QHash<QString, QString> m_summaryCache;
     mutable bool m_summaryValid = false;

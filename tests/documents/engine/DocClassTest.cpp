@@ -1,6 +1,7 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
 #include "DocMemTables.h"
+#include "DocLinhasTable.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
@@ -72,29 +73,6 @@ QString companyScript() {
         .arg(kAno);
 }
 
-// The memory line table of the invoicing editor, in the part the engine touches.
-void defineLinhas(MemTable& t) {
-    t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
-    for (const char* f : {"Codigo", "REF_ARTIGO", "LOTE", "HOR", "VER"})
-        t.addField(QString::fromLatin1(f), FieldType::String, 40);
-    for (const char* f : {"Un", "Uni1", "Uni2", "Uni3"})
-        t.addField(QString::fromLatin1(f), FieldType::String, 5);
-    t.addField(QStringLiteral("Descricao"), FieldType::String, 255);
-    t.addField(QStringLiteral("IVA_OBS"), FieldType::String, 1024);
-    for (const char* f : {"Armazem", "Vendedor", "tipo_qtd", "Iva", "Parent_Linha", "tipo_stk"})
-        t.addField(QString::fromLatin1(f), FieldType::Integer);
-    t.addField(QStringLiteral("DataEntrega"), FieldType::Date);
-    for (const char* f :
-         {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes", "IS_REFERENCIA"})
-        t.addField(QString::fromLatin1(f), FieldType::Boolean);
-    for (const char* f :
-         {"Qtd",           "QtdInicial",      "QtdStk",     "Qtd_A",       "Qtd_B",      "Qtd_C",
-          "Qtd_ABC",       "QtdFactor",       "QtdTotal",   "Preco",       "Preco_Base", "Desconto_1",
-          "Desconto_2",    "Desconto_3",      "Taxa_Iva",   "Total",       "Total_Base", "Iliquido",
-          "VDesco",        "VDescoFinal",     "VIva",       "VIncidencia", "Custo_Un",   "Custo_Total",
-          "Lucro_Valor",   "Lucro_Per",       "EcoValor",   "T_EcoValor",  "EcoREEE",    "T_EcoREEE",
-          "DireitosAutor", "T_DireitosAutor", "Uni1Factor", "Uni2Factor",  "Uni3Factor"})
-        t.addField(QString::fromLatin1(f), FieldType::Float);
 }
 
 // Runs a script on the data module's company connection.

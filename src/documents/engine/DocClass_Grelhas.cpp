@@ -1,0 +1,7 @@
+// The document's operations on its size/colour grid rows.
+#include "documents/engine/DocClass.h"
+#include "documents/engine/Grelhas.h"
+
+void TDocumento::ConverteDocRefsEmGrelhas() {
+    ConverterRefsEmGrelhas(*this);
+}
