@@ -1,0 +1,7 @@
+#include "masterdata/MasterDataWindows.h"
+
+#include "masterdata/TabelasAcesso.h"
+
+void RegisterMasterData() {
+    RegisterTabelasAcesso();
+}
