@@ -129,8 +129,9 @@ void runEspecial(const TTabelaOpener& o) {
     const auto run = especiais().value(QString::fromLatin1(o.especial));
     TMyDM* dm = CurrentDataModule();
     if (!run) {
-        kv::ReportWarning(QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do programa.")
-                              .arg(QString::fromUtf8(o.caption)));
+        kv::ReportWarning(
+            QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do programa.")
+                .arg(QString::fromUtf8(o.caption)));
         return;
     }
     if (dm) run(*dm);

@@ -31,7 +31,7 @@ enum class TTabelaJanela : unsigned char {
 // the table, the caption the generic editor shows, and the window.
 struct TTabelaOpener {
     const char* name;
-    const char* table; // for the generic editor as it is passed; otherwise the table edited
+    const char* table;   // for the generic editor as it is passed; otherwise the table edited
     const char* caption; // UTF-8
     TTabelaJanela janela;
     const char* especial = nullptr;

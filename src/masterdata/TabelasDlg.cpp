@@ -51,8 +51,11 @@ TTabelasForm::TTabelasForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
     DataSetActions->setDataSet(ibtTabelas);
     WireRecordActions(DataSetActions, nullptr);
     using A = kv::ui::TDataSetActions;
-    const std::pair<A::Kind, Qt::Key> shortcuts[] = {
-        {A::Insert, Qt::Key_I}, {A::Post, Qt::Key_G}, {A::Edit, Qt::Key_A}, {A::Cancel, Qt::Key_C}, {A::Delete, Qt::Key_E}};
+    const std::pair<A::Kind, Qt::Key> shortcuts[] = {{A::Insert, Qt::Key_I},
+                                                     {A::Post, Qt::Key_G},
+                                                     {A::Edit, Qt::Key_A},
+                                                     {A::Cancel, Qt::Key_C},
+                                                     {A::Delete, Qt::Key_E}};
     for (const auto& [kind, key] : shortcuts)
         DataSetActions->action(kind)->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | key));
     AddRegistoBar(DataSetActions);
@@ -198,5 +201,6 @@ void TTabelasForm::PrintPreview() {
 
 void TTabelasForm::ExportTo(int kind) {
     if (!UserAcessos().Exporta(Categoria)) return;
-    kv::ui::GridExportService::Export({.grid = TabelasGrid, .kind = kind, .title = windowTitle(), .parent = this, .chooseFile = {}});
+    kv::ui::GridExportService::Export(
+        {.grid = TabelasGrid, .kind = kind, .title = windowTitle(), .parent = this, .chooseFile = {}});
 }

@@ -15,9 +15,10 @@ TTabFormasPagamentoForm::TTabFormasPagamentoForm(TMyDM& dm, QWidget* parent) : T
     ibtTabelas->setUpdateTableName(QStringLiteral("TAB_FORMAS_PAGAMENTO"));
     ibtTabelas->setKeyFields(QStringLiteral("ID"));
     ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_FORMAS_PAGAMENTO_ID"));
-    connect(TabelasGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int button) {
-        if (field == QLatin1String("IMAGEM_POS")) ImagemButton(button);
-    });
+    connect(TabelasGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString& field, int button) {
+                if (field == QLatin1String("IMAGEM_POS")) ImagemButton(button);
+            });
 }
 
 bool TTabFormasPagamentoForm::Prepare(const QString&, const QString&) {
@@ -50,7 +51,8 @@ void TTabFormasPagamentoForm::ImagemButton(int button) {
     DataSetActions->beforeAction();
     try {
         if (!ibtTabelas->isEditing()) ibtTabelas->edit();
-        ibtTabelas->setValue(QStringLiteral("IMAGEM_POS"), picture.isEmpty() ? QVariant() : QVariant(picture));
+        ibtTabelas->setValue(QStringLiteral("IMAGEM_POS"),
+                             picture.isEmpty() ? QVariant() : QVariant(picture));
     } catch (const kv::Abort&) {
     } catch (const std::exception& e) {
         ReportActionError(e);

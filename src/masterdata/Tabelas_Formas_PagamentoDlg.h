@@ -9,7 +9,9 @@ class TTabFormasPagamentoForm : public TTabelasForm {
 public:
     explicit TTabFormasPagamentoForm(TMyDM& dm, QWidget* parent = nullptr);
     void Execute() { TTabelasForm::Execute({}, {}); }
-    void Execute(const QString& TableName, const QString& Titulo) override { TTabelasForm::Execute(TableName, Titulo); }
+    void Execute(const QString& TableName, const QString& Titulo) override {
+        TTabelasForm::Execute(TableName, Titulo);
+    }
     bool Prepare(const QString& TableName, const QString& Titulo) override;
 
 protected:

@@ -21,8 +21,9 @@ void TTabelaSeriesForm::Statements() {
     // The ID comes from the database's trigger.
     ibtTabelas->setInsertSql(
         QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES (:SERIE_ID, :DESIGNACAO)"));
-    ibtTabelas->setUpdateSql(QStringLiteral("UPDATE TAB_SERIES SET SERIE_ID = :SERIE_ID, DESIGNACAO = :DESIGNACAO "
-                                            "WHERE SERIE_ID = :OLD_SERIE_ID"));
+    ibtTabelas->setUpdateSql(
+        QStringLiteral("UPDATE TAB_SERIES SET SERIE_ID = :SERIE_ID, DESIGNACAO = :DESIGNACAO "
+                       "WHERE SERIE_ID = :OLD_SERIE_ID"));
     ibtTabelas->setDeleteSql(QStringLiteral("DELETE FROM TAB_SERIES WHERE SERIE_ID = :OLD_SERIE_ID"));
 }
 

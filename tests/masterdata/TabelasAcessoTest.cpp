@@ -67,7 +67,8 @@ TEST_F(OpenersFixture, EveryOpenersTableExistsAndTakesANewRow) {
             if (f.ibtTabelas->findField(QLatin1String(text)))
                 f.ibtTabelas->setValue(QLatin1String(text), QStringLiteral("Nova"));
         ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
-        EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID IS NOT NULL AND LASTCHANGE IS NOT NULL")
+        EXPECT_EQ(workValue(QStringLiteral(
+                                "SELECT COUNT(*) FROM %1 WHERE ID IS NOT NULL AND LASTCHANGE IS NOT NULL")
                                 .arg(db::quoteIdentifier(QString::fromLatin1(o.table).toUpper())))
                       .toInt(),
                   f.ibtTabelas->recordCount());

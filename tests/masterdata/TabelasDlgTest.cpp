@@ -27,14 +27,16 @@ const QString kRecusa = QStringLiteral("Opção não autorizada!");
 // A company with the fixture's tables: one without a primary key, with a long text.
 struct TabelasFixture : CompanyUserFixture {
     void SetUp() override {
-        openCompany(QStringLiteral("CREATE TABLE TAB_TESTE_SEM_PK (ID INTEGER, TEXTO VARCHAR(200));"
-                                   "CREATE VIEW VIEW_TESTE AS SELECT ID FROM TAB_CARGOS;"
-                                   "COMMIT;"
-                                   "INSERT INTO TAB_TESTE_SEM_PK VALUES (1, 'um');"
-                                   "INSERT INTO TAB_CARGOS (DESIGNACAO) VALUES ('Gerente');"
-                                   "INSERT INTO TAB_GENEROS (ID, FILIAL, PK, DESIGNACAO) VALUES (5, '', 'X9', 'Romance');"
-                                   "INSERT INTO TAB_PAISES (ID, DESIGNACAO) VALUES ('ES', 'Espanha');"),
-                    10700, QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1, EXPORTA = 1"));
+        openCompany(
+            QStringLiteral(
+                "CREATE TABLE TAB_TESTE_SEM_PK (ID INTEGER, TEXTO VARCHAR(200));"
+                "CREATE VIEW VIEW_TESTE AS SELECT ID FROM TAB_CARGOS;"
+                "COMMIT;"
+                "INSERT INTO TAB_TESTE_SEM_PK VALUES (1, 'um');"
+                "INSERT INTO TAB_CARGOS (DESIGNACAO) VALUES ('Gerente');"
+                "INSERT INTO TAB_GENEROS (ID, FILIAL, PK, DESIGNACAO) VALUES (5, '', 'X9', 'Romance');"
+                "INSERT INTO TAB_PAISES (ID, DESIGNACAO) VALUES ('ES', 'Espanha');"),
+            10700, QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1, EXPORTA = 1"));
     }
     QVariant value(const QString& sql, const QVariantMap& params = {}) { return workValue(sql, params); }
     void run(const QString& sql) { kvtest::SystemFixture::exec(dm->WorkDatabase(), sql); }
@@ -87,8 +89,8 @@ TEST_F(TabelasFixture, GenericEditorBuildsItsGridFromTheTable) {
 // Only a table of the company's own reaches the select.
 TEST_F(TabelasFixture, NamesThatAreNotTablesAreRefused) {
     TTabelasForm f(*dm);
-    for (const char* name : {"TAB_NENHUMA", "VIEW_TESTE", "RDB$RELATIONS", "TAB_CARGOS; DELETE FROM TAB_CARGOS",
-                             "TAB_CARGOS\" --", ""}) {
+    for (const char* name : {"TAB_NENHUMA", "VIEW_TESTE", "RDB$RELATIONS",
+                             "TAB_CARGOS; DELETE FROM TAB_CARGOS", "TAB_CARGOS\" --", ""}) {
         SCOPED_TRACE(name);
         texts.clear();
         EXPECT_FALSE(f.Prepare(QString::fromLatin1(name), QStringLiteral("Tabela")));
@@ -106,13 +108,15 @@ TEST_F(TabelasFixture, KeyBranchStampAndReloadOfTheGenericEditor) {
     TTabelasForm f(*dm);
     ASSERT_TRUE(f.Prepare(QStringLiteral("tab_generos"), QStringLiteral("Tabela de Géneros")));
     EXPECT_EQ(f.ibtTabelas->keyFields(), QStringLiteral("PK"));
-    for (const char* ro : {"ID", "PK", "FILIAL"}) EXPECT_FALSE(editable(f.TabelasGrid, QLatin1String(ro))) << ro;
+    for (const char* ro : {"ID", "PK", "FILIAL"})
+        EXPECT_FALSE(editable(f.TabelasGrid, QLatin1String(ro))) << ro;
 
     ASSERT_TRUE(f.ibtTabelas->locate(QStringLiteral("PK"), QStringLiteral("X9")));
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Edit));
     f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Poesia"));
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
-    EXPECT_EQ(value(QStringLiteral("SELECT DESIGNACAO || '/' || FILIAL FROM TAB_GENEROS WHERE PK = 'X9'")).toString(),
+    EXPECT_EQ(value(QStringLiteral("SELECT DESIGNACAO || '/' || FILIAL FROM TAB_GENEROS WHERE PK = 'X9'"))
+                  .toString(),
               QStringLiteral("Poesia/2"));
 
     // Written by someone else meanwhile: in the grid after the next post.
@@ -134,7 +138,8 @@ TEST_F(TabelasFixture, TextSavesUnchangedInATableKeyedByID) {
     TTabelasForm f(*dm);
     ASSERT_TRUE(f.Prepare(QStringLiteral("TAB_TESTE_SEM_PK"), QStringLiteral("Teste")));
     EXPECT_EQ(f.ibtTabelas->keyFields(), QStringLiteral("ID"));
-    const QString texto = (QStringLiteral("D'Ávila & Irmãos, Lda - ç") + QString(200, QLatin1Char('x'))).left(200);
+    const QString texto =
+        (QStringLiteral("D'Ávila & Irmãos, Lda - ç") + QString(200, QLatin1Char('x'))).left(200);
     ASSERT_EQ(texto.size(), 200);
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Edit));
     f.ibtTabelas->setValue(QStringLiteral("TEXTO"), texto);
@@ -183,7 +188,8 @@ TEST_F(TabelasFixture, EachActionAsksItsRight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.right);
         for (bool granted : {false, true}) {
-            grant(QStringLiteral("ACEDE = 1") + (granted ? QStringLiteral(", %1 = 1").arg(c.right) : QString()));
+            grant(QStringLiteral("ACEDE = 1") +
+                  (granted ? QStringLiteral(", %1 = 1").arg(c.right) : QString()));
             ASSERT_TRUE(f.Prepare(QStringLiteral("TAB_CARGOS"), QStringLiteral("Tabela de Cargos")));
             texts.clear();
             EXPECT_EQ(c.act(), granted) << shown();
@@ -236,9 +242,10 @@ TEST_F(TabelasFixture, PaymentFormsHideTheProgramsOwnAndTakeTheGenerator) {
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
     const QVariant id = f.ibtTabelas->value(QStringLiteral("ID"));
     ASSERT_FALSE(id.isNull());
-    EXPECT_EQ(value(QStringLiteral("SELECT DESIGNACAO FROM TAB_FORMAS_PAGAMENTO WHERE ID = :ID"), {{"ID", id}})
-                  .toString(),
-              QStringLiteral("Transferência"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT DESIGNACAO FROM TAB_FORMAS_PAGAMENTO WHERE ID = :ID"), {{"ID", id}})
+            .toString(),
+        QStringLiteral("Transferência"));
     EXPECT_EQ(f.ibtTabelas->recordCount(), 3); // not read again
 }
 
@@ -258,16 +265,18 @@ TEST_F(TabelasFixture, WorkUnitsAreKnownByTheirCode) {
     f.ibtTabelas->setValue(QStringLiteral("UN_ID"), QStringLiteral("HR"));
     f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Hora normal"));
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
-    EXPECT_EQ(value(QStringLiteral("SELECT UN_ID || '/' || DESIGNACAO FROM TAB_UNIDADES_TRABALHO WHERE ID = 10"))
-                  .toString(),
-              QStringLiteral("H/Hora normal"));
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT UN_ID || '/' || DESIGNACAO FROM TAB_UNIDADES_TRABALHO WHERE ID = 10"))
+            .toString(),
+        QStringLiteral("H/Hora normal"));
 
     // A new one: its code in capitals, its ID from the generator.
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
     f.ibtTabelas->setValue(QStringLiteral("UN_ID"), QStringLiteral("mes"));
     ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
     EXPECT_FALSE(f.ibtTabelas->value(QStringLiteral("ID")).isNull());
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TAB_UNIDADES_TRABALHO WHERE UN_ID = 'MES'")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TAB_UNIDADES_TRABALHO WHERE UN_ID = 'MES'")).toInt(),
+              1);
 
     // Deleted by its code.
     ASSERT_TRUE(f.ibtTabelas->locate(QStringLiteral("UN_ID"), QStringLiteral("D")));
@@ -345,9 +354,10 @@ TEST_F(TabelasFixture, StaffNamesUseTheStaffRecordsRights) {
 TEST_F(TabelasFixture, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
-    run(QStringLiteral("INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', 'Hora', 1);"));
+    run(QStringLiteral(
+        "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD) VALUES ('H', 'Hora', 1);"));
     const auto snap = [&](const QString& file) {
-        kvtest::onModal<TTabelasForm>([&](TTabelasForm* w) {
+        kvtest::onModal<TTabelasForm>([out, file](TTabelasForm* w) {
             EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + file));
             w->reject();
         });
