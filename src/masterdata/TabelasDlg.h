@@ -37,6 +37,8 @@ public:
 
     // Edits the table in a modal window with that caption; returns when it closes.
     virtual void Execute(const QString& TableName, const QString& Titulo);
+    // The windows with a fixed select, which ignore the table and caption.
+    void Execute() { Execute(QString(), QString()); }
     // Execute without the showing: the access check, then the data opened and the
     // columns laid out. False when refused or when the name is not a table.
     virtual bool Prepare(const QString& TableName, const QString& Titulo);

@@ -11,10 +11,6 @@ class TTabEstadosFraccoesForm : public TTabelasForm {
     Q_OBJECT
 public:
     explicit TTabEstadosFraccoesForm(TMyDM& dm, QWidget* parent = nullptr);
-    void Execute() { TTabelasForm::Execute({}, {}); }
-    void Execute(const QString& TableName, const QString& Titulo) override {
-        TTabelasForm::Execute(TableName, Titulo);
-    }
     bool Prepare(const QString& TableName, const QString& Titulo) override;
 
     static int ColorToStored(const QColor& color);

@@ -10,10 +10,6 @@ public:
     static constexpr int kFichaPessoal = 40100;
 
     explicit TTabPessoalForm(TMyDM& dm, QWidget* parent = nullptr);
-    void Execute() { TTabelasForm::Execute({}, {}); }
-    void Execute(const QString& TableName, const QString& Titulo) override {
-        TTabelasForm::Execute(TableName, Titulo);
-    }
     bool Prepare(const QString& TableName, const QString& Titulo) override;
 
 protected:

@@ -8,10 +8,6 @@ class TTabUniTrabalhoForm : public TTabelasForm {
     Q_OBJECT
 public:
     explicit TTabUniTrabalhoForm(TMyDM& dm, QWidget* parent = nullptr);
-    void Execute() { TTabelasForm::Execute({}, {}); }
-    void Execute(const QString& TableName, const QString& Titulo) override {
-        TTabelasForm::Execute(TableName, Titulo);
-    }
     bool Prepare(const QString& TableName, const QString& Titulo) override;
 
 protected:
