@@ -1,5 +1,5 @@
-#include "analyses/windows/AnalysesWindows.h"
 #include "core/session/StartUp.h"
+#include "analyses/windows/AnalysesWindows.h"
 #include "core/windows/CoreWindows.h"
 #include "masterdata/MasterDataWindows.h"
 
