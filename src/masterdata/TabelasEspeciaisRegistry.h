@@ -1,11 +1,11 @@
 #pragma once
 
-// The runners of the reference tables whose window is not the generic editor: the
-// openers call the one registered under the window's key.
-
 #include <QString>
 #include <functional>
 
 class TMyDM;
 
+// How a reference-table opener runs a window of its own (the VAT rates, the payment
+// conditions, the tree-code tables ...): its unit registers the runner under the key
+// the opener table names, and the commands of those tables open through it from then on.
 void RegisterTabelaEspecial(const QString& key, std::function<void(TMyDM&)> run);

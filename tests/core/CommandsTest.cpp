@@ -525,7 +525,7 @@ const char* const kGolden = R"golden(
 0 TabelaQualificacoes W10700 R[] M[mnuTabelasPessoal] "Tabela de Qualificações"
 0 TabelaActividadesEquipamentos W10700 R[] M[mnuTabelasEquipamentos] "Tabela de Actividades"
 0 TabelaTiposEquipamentos W10700 R[] M[mnuTabelasEquipamentos] "Tabela de Tipos de Equipamentos"
-0 TabelaContadores W10700 H R[] M[mnuTabelasEquipamentos] "Tabela de Contadores de Utilização"
+0 TabelaContadores W10700 R[] M[mnuTabelasEquipamentos] "Tabela de Contadores de Utilização"
 0 TabelaRubricasEquipamentos C10700 R[] M[mnuTabelasEquipamentos] "Tabela de Rúbricas de Custos de Equipamentos"
 0 TabelaTiposContas W10700 R[] M[mnuTabelasBancos] "Tabela de Tipos de Contas"
 0 TabelaTitulares W10700 R[] M[mnuTabelasBancos] "Tabela de Titulares"
@@ -1148,9 +1148,12 @@ TEST_F(CommandRegistryTest, AnOpenerEnablesEveryCommandThatNamesIt) {
 }
 
 TEST_F(CommandRegistryTest, HiddenAndDisabledCommandsNeverOpen) {
-    ASSERT_TRUE(registry.registerOpener(QStringLiteral("AbrirTabelaContadores"), recorder()));
-    EXPECT_FALSE(registry.isAvailable(cmd("TabelaContadores")));
-    EXPECT_FALSE(registry.open(cmd("TabelaContadores")));
+    static const TCommand hidden{"ComandoEscondido", 990101, "Escondido", nullptr, TRightKind::None, 0,
+                                 "AbrirComandoEscondido", "", "", -1, nullptr, nullptr, cfHidden};
+    ASSERT_TRUE(registry.addCommand(hidden));
+    ASSERT_TRUE(registry.registerOpener(QStringLiteral("AbrirComandoEscondido"), recorder()));
+    EXPECT_FALSE(registry.isAvailable(hidden));
+    EXPECT_FALSE(registry.open(hidden));
     EXPECT_FALSE(registry.isAvailable(70201));
     EXPECT_TRUE(calls.isEmpty());
 }

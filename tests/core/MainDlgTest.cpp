@@ -578,9 +578,9 @@ TEST_F(MainFormFixture, TheGeneralTablesMenuFollowsItsGroupsEachOnce) {
         "Tabela de Técnicos de Produção", "Tabela de Tarefas de Produção", "# Pessoal",
         "Tabela de Unidades de Trabalho", "Tabela de Nacionalidades", "Tabela de Profissões",
         "Tabela de Categorias", "Tabela de Departamentos", "Tabela de Qualificações",
-        // The usage counters are never shown.
         "# Equipamentos", "Tabela de Marcas", "Tabela de Tipos de Actividades (CAE)",
-        "Tabela de Tipos de Equipamentos", "Tabela de Unidades", "# Bancos", "Tabela de Classificações",
+        "Tabela de Tipos de Equipamentos", "Tabela de Unidades", "Tabela de Contadores de Utilização",
+        "# Bancos", "Tabela de Classificações",
         "Tabela de Tipos de Contas", "Tabela de Titulares", "# Seguros", "Tabela de Ramos"};
     QMenu* tabelas = main->commandMenu(QStringLiteral("mnuTabelas"));
     ASSERT_TRUE(tabelas);

@@ -29,4 +29,16 @@ bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStri
     return true;
 }
 
+bool IsUserTable(db::Transaction& tr, const QString& table) {
+    // A name longer than the catalogue's names (31 characters) names nothing.
+    if (table.trimmed().isEmpty() || CatalogueName(table).size() > 31) return false;
+    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R "
+                                   "AND RDB$VIEW_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.setParam(QStringLiteral("R"), CatalogueName(table));
+    q.execute();
+    const bool found = q.next();
+    q.close();
+    return found;
+}
+
 } // namespace kv

@@ -14,6 +14,10 @@ namespace kv {
 // before it goes into SQL text.
 bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStringList& fields);
 
+// True when the name is one of the database's own tables (not a view, not a system
+// table); the check a table name passes before it becomes SQL text.
+bool IsUserTable(db::Transaction& tr, const QString& table);
+
 // The catalogue's form of a name: upper case for a plain identifier, as given otherwise.
 QString CatalogueName(const QString& name);
 

@@ -1026,7 +1026,7 @@ constexpr TCommand kCommands[] = {
     {"TabelaTiposEquipamentos", 0, "Tabela de Tipos de Equipamentos", nullptr, Window, 10700, "AbrirTabelaTiposEquipamentos",
      "", "mnuTabelasEquipamentos"},
     {"TabelaContadores", 0, "Tabela de Contadores de Utilização", nullptr, Window, 10700, "AbrirTabelaContadores",
-     "", "mnuTabelasEquipamentos", -1, nullptr, nullptr, cfHidden},
+     "", "mnuTabelasEquipamentos"},
     {"TabelaRubricasEquipamentos", 0, "Tabela de Rúbricas de Custos de Equipamentos", nullptr, Command, 10700,
      "AbrirTabelaRubricasEquipamentos", "", "mnuTabelasEquipamentos"},
     {"TabelaTiposContas", 0, "Tabela de Tipos de Contas", nullptr, Window, 10700, "AbrirTabelaTiposContas",
