@@ -590,12 +590,6 @@ QString TDocumento::GetDocumentoExisteProcName() { // the procedure that finds a
 bool TDocumento::CheckDocumentoExiste(int) { // a stored document has that number
     return false;
 }
-bool TDocumento::CheckBarCodeExiste(const QString&, int&, int&, QString&, QString&, QString&) {
-    return false; // the document with that bar code
-}
-int TDocumento::CheckBloqueioCC() { // the entity's current-account block
-    return 0;
-}
 bool TDocumento::IsDocGrelhasOk(QString&) { // grid checks before closing
     return true;
 }
@@ -634,19 +628,7 @@ bool TDocumento::IsEntidadeIndicada() {
     return DocEntidadeIndicada(fTblDocMaster, fTblEntidades);
 }
 void TDocumento::ConverteDocRefsEmGrelhas() {} // grid-reference lines into grid lines
-int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
-    return 0;
-}
-int TDocumento::GetLastDocNumber(int&) {
-    return 0;
-}
-int TDocumento::GetPrevDocNumber(int&, const QVariant&) {
-    return 0;
-}
-int TDocumento::GetNextDocNumber(int&, const QVariant&) {
-    return 0;
-}
-int TDocumento::GetArmazemStock() { // warehouse of the current line
+int TDocumento::GetArmazemStock() {            // warehouse of the current line
     return 0;
 }
 
@@ -1231,11 +1213,6 @@ void TDocumento::SetArmazemLinhas(int AArmazem) {
     apply(fTblMemDocNumSeries, QStringLiteral("ARMAZEM_ID"));
     apply(fTblMemDocLotes, QStringLiteral("ARMAZEM_ID"));
 }
-
-// Numbering opens the counter of the type, series and year.
-void TDocumento::OpenTipoDoc_Series() {}
-// Numbering writes the expected number of a new master.
-void TDocumento::SetNumerador() {}
 
 // ---------------------------------------------------------------- lookups
 
