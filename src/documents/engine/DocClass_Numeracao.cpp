@@ -390,7 +390,7 @@ void TDocumento::CriarTipoDocSerie() {
             throw;
         }
     }
-    s->refresh();
+    OpenTipoDoc_Series();
 }
 
 namespace {
@@ -467,13 +467,28 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
         }
     };
 
+    // The unit reports its own failure, once, in place of the master's post handlers.
     db::Transaction* const ownUpdate = m->assignedUpdateTransaction();
     const bool ownAutoCommit = m->autoCommit();
     db::Transaction tr(m->database(), db::TransactionOptions::writing(NumeracaoLockTimeout));
+    HookPostEvents(m_masterHook, nullptr);
     m->postInto(&tr);
     const auto restore = [&] {
         m->setUpdateTransaction(ownUpdate);
         m->setAutoCommit(ownAutoCommit);
+        HookPostEvents(m_masterHook, m);
+    };
+    const auto fail = [&](const QString& text, const QString& message) {
+        SQLError = true;
+        SQLErrorText = text;
+        try {
+            retype();
+        } catch (const std::exception&) {
+            // The failure already being told is the one that matters.
+        }
+        restore();
+        ReportError(message);
+        return false;
     };
 
     // How far the last attempt went: numbering, storing the master, its details.
@@ -495,21 +510,12 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
         OpenTipoDoc_Series();
         return true;
     } catch (const db::DbError& e) {
-        NoteError(e);
-        retype();
-        restore();
         if (e.kind() == db::ErrorKind::UniqueViolation && passo != Detalhes)
-            ReportError(kNumeroRepetido);
-        else if (db::isRetryable(e) && passo == Numerar)
-            ReportError(kContadorOcupado);
-        else
-            ReportError(db::userMessage(e));
-        return false;
+            return fail(e.message(), kNumeroRepetido);
+        if (db::isRetryable(e) && passo == Numerar) return fail(e.message(), kContadorOcupado);
+        return fail(e.message(), db::userMessage(e));
     } catch (const std::exception& e) {
-        NoteError(e);
-        retype();
-        restore();
-        ReportError(QString::fromUtf8(e.what()));
-        return false;
+        const QString text = QString::fromUtf8(e.what());
+        return fail(text, text);
     }
 }

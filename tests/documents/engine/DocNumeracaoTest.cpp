@@ -94,6 +94,10 @@ struct Tabelas {
             QStringLiteral("SELECT TTS.ID, TTS.CODIGO, TTS.SERIE, TTS.ANO, TTS.NUMERADOR FROM "
                            "TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
                            "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
+        series->setUpdateTableName(QStringLiteral("TAB_TIPODOC_SERIES"));
+        series->prepareFields();
+        series->generateModifySql();
+        series->setKeyGenerator(QStringLiteral("ID"));
         master = NewFIBDataSet(owner, db);
         master->setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC=:TIPO_DOC AND "
                                             "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"));
@@ -115,6 +119,7 @@ struct Tabelas {
     // the data module, which belongs to the main thread).
     void novo(TDocumento& doc, int ano, bool init = true) {
         if (!master->active()) master->open();
+        if (master->isEditing()) master->cancel();
         master->append();
         if (init) {
             doc.InitTblDocMaster();
@@ -122,10 +127,11 @@ struct Tabelas {
             master->setValue("TIPO_DOC", doc.TipoDoc());
             master->setValue("SERIE", doc.Serie());
             master->setValue("ESTADO", -1);
+            master->setValue("MOVIMENTA_PONTOS", 0);
         }
         master->setValue("DATA", QDate(ano, 3, 1));
         master->setValue("ANO", ano);
-        master->setValue("OBS1", QStringLiteral("texto do utilizador"));
+        master->setValue("REFERENCIA", QStringLiteral("ref. do cliente"));
         for (const char* f : {"CC_OK", "FACTURADO", "FACTURADO_VEZES", "REF_ORIGENS_OK", "PONTOS_OK"})
             master->setValue(QString::fromLatin1(f), 0);
     }
@@ -245,7 +251,7 @@ TEST_F(DocNumeracaoTest, AFailureRollsBackMasterLinesAndCounterAndKeepsWhatWasTy
         EXPECT_TRUE(doc->SQLError);
         // The document stays as typed, ready to be saved again.
         EXPECT_EQ(t->master->state(), DataSetState::Insert);
-        EXPECT_EQ(t->master->value("OBS1").toString(), QStringLiteral("texto do utilizador"));
+        EXPECT_EQ(t->master->value("REFERENCIA").toString(), QStringLiteral("ref. do cliente"));
         EXPECT_EQ(t->master->value("ANO").toInt(), 2025);
         t->master->cancel();
     }
@@ -563,6 +569,7 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
     constexpr int kDocs = 100;
     std::atomic<int> conflicts{0};
     std::atomic<int> failures{0};
+    QStringList errors; // guarded by mutex
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back(QThread::create([&] {
@@ -581,7 +588,11 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
                 d.NumeracaoRetry.onRetry = [&](const DbError&, int) { ++conflicts; };
                 for (int n = 0; n < kDocs; ++n) {
                     tt.novo(d, 2025, false);
-                    if (!d.AtribuirNumeroDocumento(umaLinha(tt.master))) ++failures;
+                    if (!d.AtribuirNumeroDocumento(umaLinha(tt.master))) {
+                        ++failures;
+                        QMutexLocker lock(&mutex);
+                        errors << d.SQLErrorText;
+                    }
                 }
             }
             db.detach();
@@ -590,7 +601,7 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
     for (auto& th : threads) th->start();
     for (auto& th : threads) th->wait();
 
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << errors.join(" | ").toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     Database& db = sys.company();
     const QString where = QStringLiteral(" FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND SERIE='C' AND ANO=2025");
