@@ -51,8 +51,11 @@ PASSWORD=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
 # The server's own root: configuration, security database and lock folder; the
 # engine's plugins and messages come from the installed client and engine packages.
 FBROOT=$WORK/fb
-mkdir -p "$FBROOT" "$WORK/lock" "$WORK/data"
-for f in plugins intl firebird.msg; do ln -s "$FB_LIB/$f" "$FBROOT/$f"; done
+mkdir -p "$FBROOT/intl" "$WORK/lock" "$WORK/data"
+for f in plugins firebird.msg; do ln -s "$FB_LIB/$f" "$FBROOT/$f"; done
+# The character sets' module is taken only from inside the root, not through a link.
+cp "$FB_LIB/intl/libfbintl.so" "$FBROOT/intl/"
+cp -L "$FB_LIB/intl/fbintl.conf" "$FBROOT/intl/"
 cp /etc/firebird/3.0/plugins.conf "$FBROOT/plugins.conf" 2>/dev/null || cp "$FB_LIB/plugins.conf" "$FBROOT/plugins.conf"
 cat > "$FBROOT/firebird.conf" <<EOF
 RemoteServicePort = $PORT
@@ -66,20 +69,19 @@ WireCrypt = Enabled
 ServerMode = Super
 EOF
 : > "$FBROOT/databases.conf"
-export FIREBIRD=$FBROOT FIREBIRD_LOCK=$WORK/lock
 
 # Users: the security database is made on the embedded engine before the server starts.
 printf "CREATE DATABASE '%s';\nCOMMIT;\nCREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\nQUIT;\n" \
   "$FBROOT/security3.fdb" "$PASSWORD" > "$WORK/security.sql"
-isql-fb -q -user SYSDBA -i "$WORK/security.sql" > "$WORK/isql.log" 2>&1 \
+FIREBIRD=$FBROOT FIREBIRD_LOCK=$WORK/lock isql-fb -q -user SYSDBA -i "$WORK/security.sql" > "$WORK/isql.log" 2>&1 \
   || { cat "$WORK/isql.log" >&2; echo "numbering-server: could not make the server's users" >&2; exit 1; }
 
 # The company database, made from db/ by the test program (embedded, before the server).
 DBFILE=$WORK/data/numeracao.fdb
-KV_NUMERACAO_PREPARAR=$DBFILE "$TEST_BIN" --gtest_filter=DocNumeracaoServidor.* > "$WORK/prepare.log" 2>&1 \
-  || { cat "$WORK/prepare.log" >&2; exit 1; }
+FIREBIRD_LOCK=$WORK/lock KV_NUMERACAO_PREPARAR=$DBFILE "$TEST_BIN" --gtest_filter=DocNumeracaoServidor.* \
+  > "$WORK/prepare.log" 2>&1 || { cat "$WORK/prepare.log" >&2; exit 1; }
 
-"$SERVER" -p "$PORT" > "$WORK/server.log" 2>&1 &
+FIREBIRD=$FBROOT FIREBIRD_LOCK=$WORK/lock "$SERVER" -p "$PORT" > "$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 for _ in $(seq 1 100); do
   if python3 -c "import socket,sys; s=socket.socket(); sys.exit(s.connect_ex(('127.0.0.1', $PORT)))"; then break; fi
@@ -88,7 +90,6 @@ done
 
 export KV_NUMERACAO_BD="127.0.0.1/$PORT:$DBFILE" KV_NUMERACAO_USER=SYSDBA KV_NUMERACAO_PASSWORD=$PASSWORD
 export KV_NUMERACAO_DOCS=$DOCS
-unset FIREBIRD_LOCK
 start=$(date +%s.%N)
 pids=()
 for i in $(seq 1 "$PROCS"); do
