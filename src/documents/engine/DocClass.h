@@ -426,6 +426,11 @@ public:
     QDateTime GetMinAllowedDateValue(int AAno);
     QDateTime GetMinAllowedDateValue(int AAno, const QString& ATipoDoc, const QString& ASerie);
     QDateTime GetMinAllowedDateValue(int AAno, int ANumero, const QString& ATipoDoc, const QString& ASerie);
+    // The first row of a select on the master's read transaction, empty when none; a
+    // failure is recorded as the document's error and goes on to the caller.
+    QVector<QVariant> PrimeiraLinha(const QString& ASql, const QVariantMap& AParams);
+    // MAX(DATA) of the series, of AAno unless -1, below AAbaixoDe unless null.
+    QDateTime UltimaData(int AAno, const QVariant& AAbaixoDe, const QString& ATipoDoc, const QString& ASerie);
 
 protected:
     // A row of the type table's current row, null when the table or column is missing.

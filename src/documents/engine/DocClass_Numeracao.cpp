@@ -151,19 +151,22 @@ QString MasterTable(FibDataSet* master) {
 
 } // namespace
 
-bool TDocumento::CheckBarCodeExiste(const QString& ABarCode, int& ANumero, int& AAno, QString& ATipo,
-                                    QString& ASerie, QString& AFilial) {
+QVector<QVariant> TDocumento::PrimeiraLinha(const QString& ASql, const QVariantMap& AParams) {
     db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    QVector<QVariant> row;
     try {
-        row = FirstRow(tr,
-                       QStringLiteral("SELECT FIRST 1 NUMERO, ANO, TIPO_DOC, SERIE, FILIAL FROM ") +
-                           MasterTable(fTblDocMaster) + QStringLiteral(" WHERE BARCODE=:B"),
-                       {{QStringLiteral("B"), ABarCode}});
+        return FirstRow(tr, ASql, AParams);
     } catch (const db::DbError& e) {
         NoteError(e);
         throw;
     }
+}
+
+bool TDocumento::CheckBarCodeExiste(const QString& ABarCode, int& ANumero, int& AAno, QString& ATipo,
+                                    QString& ASerie, QString& AFilial) {
+    const QVector<QVariant> row =
+        PrimeiraLinha(QStringLiteral("SELECT FIRST 1 NUMERO, ANO, TIPO_DOC, SERIE, FILIAL FROM ") +
+                          MasterTable(fTblDocMaster) + QStringLiteral(" WHERE BARCODE=:B"),
+                      {{QStringLiteral("B"), ABarCode}});
     if (row.isEmpty()) return false;
     ANumero = IntOf(row[0]);
     AAno = IntOf(row[1]);
@@ -177,15 +180,14 @@ namespace {
 
 enum class Passo { Primeiro, Ultimo, Seguinte, Anterior };
 
-} // namespace
-
-// One navigation query over the current type and series (see the four callers).
-static int NavegarSerie(TDocumento& doc, FibDataSet* master, db::Transaction& tr, Passo passo, int& AAno,
-                        const QVariant& ANumero) {
-    const QString tabela = MasterTable(master);
+// One navigation query over the current type and series. AAno -1: any year for the
+// first and last (AAno then takes the year found), the master's year as the starting
+// point of next and previous; a null ANumero is the master's number.
+int NavegarSerie(TDocumento& doc, Passo passo, int& AAno, const QVariant& ANumero) {
+    FibDataSet* master = doc.TblDocMaster();
     QVariantMap params{{QStringLiteral("T"), doc.TipoDoc()}, {QStringLiteral("S"), doc.Serie()}};
     const QString base =
-        QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE TIPO_DOC=:T AND SERIE=:S");
+        QStringLiteral(" FROM ") + MasterTable(master) + QStringLiteral(" WHERE TIPO_DOC=:T AND SERIE=:S");
     QString sql;
     bool devolveAno = true;
     switch (passo) {
@@ -209,59 +211,36 @@ static int NavegarSerie(TDocumento& doc, FibDataSet* master, db::Transaction& tr
             ANumero.isNull() ? IntOf(ValueOf(master, QStringLiteral("NUMERO"))) : ANumero.toInt();
         params.insert(QStringLiteral("A"), ano);
         params.insert(QStringLiteral("N"), numero);
-        sql = passo == Passo::Seguinte
-                  ? QStringLiteral("SELECT FIRST 1 NUMERO, ANO") + base +
-                        QStringLiteral(" AND ((ANO=:A AND NUMERO>:N) OR (ANO>:A)) ORDER BY ANO, NUMERO")
-                  : QStringLiteral("SELECT FIRST 1 NUMERO, ANO") + base +
-                        QStringLiteral(
-                            " AND ((ANO=:A AND NUMERO<:N) OR (ANO<:A)) ORDER BY ANO DESC, NUMERO DESC");
+        sql = QStringLiteral("SELECT FIRST 1 NUMERO, ANO") + base +
+              (passo == Passo::Seguinte
+                   ? QStringLiteral(" AND ((ANO=:A AND NUMERO>:N) OR (ANO>:A)) ORDER BY ANO, NUMERO")
+                   : QStringLiteral(
+                         " AND ((ANO=:A AND NUMERO<:N) OR (ANO<:A)) ORDER BY ANO DESC, NUMERO DESC"));
         break;
     }
     }
-    const QVector<QVariant> row = FirstRow(tr, sql, params);
+    const QVector<QVariant> row = doc.PrimeiraLinha(sql, params);
     if (row.isEmpty()) return 0;
     if (devolveAno && !row[1].isNull()) AAno = row[1].toInt();
     return IntOf(row[0]);
 }
 
+} // namespace
+
 int TDocumento::GetFirstDocNumber(int& AAno) {
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        return NavegarSerie(*this, fTblDocMaster, tr, Passo::Primeiro, AAno, {});
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
-    }
+    return NavegarSerie(*this, Passo::Primeiro, AAno, {});
 }
 
 int TDocumento::GetLastDocNumber(int& AAno) {
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        return NavegarSerie(*this, fTblDocMaster, tr, Passo::Ultimo, AAno, {});
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
-    }
+    return NavegarSerie(*this, Passo::Ultimo, AAno, {});
 }
 
 int TDocumento::GetPrevDocNumber(int& AAno, const QVariant& ANumero) {
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        return NavegarSerie(*this, fTblDocMaster, tr, Passo::Anterior, AAno, ANumero);
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
-    }
+    return NavegarSerie(*this, Passo::Anterior, AAno, ANumero);
 }
 
 int TDocumento::GetNextDocNumber(int& AAno, const QVariant& ANumero) {
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        return NavegarSerie(*this, fTblDocMaster, tr, Passo::Seguinte, AAno, ANumero);
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
-    }
+    return NavegarSerie(*this, Passo::Seguinte, AAno, ANumero);
 }
 
 // ---------------------------------------------------------------- latest date of a series
@@ -271,6 +250,16 @@ QDateTime TDocumento::GetMinAllowedDateValue(int AAno) {
 }
 
 QDateTime TDocumento::GetMinAllowedDateValue(int AAno, const QString& ATipoDoc, const QString& ASerie) {
+    return UltimaData(AAno, QVariant(), ATipoDoc, ASerie);
+}
+
+QDateTime TDocumento::GetMinAllowedDateValue(int AAno, int ANumero, const QString& ATipoDoc,
+                                             const QString& ASerie) {
+    return UltimaData(AAno, ANumero, ATipoDoc, ASerie);
+}
+
+QDateTime TDocumento::UltimaData(int AAno, const QVariant& AAbaixoDe, const QString& ATipoDoc,
+                                 const QString& ASerie) {
     QString sql = QStringLiteral("SELECT MAX(DATA) FROM ") + MasterTable(fTblDocMaster) +
                   QStringLiteral(" WHERE TIPO_DOC=:T AND SERIE=:S");
     QVariantMap params{{QStringLiteral("T"), ATipoDoc}, {QStringLiteral("S"), ASerie}};
@@ -278,37 +267,12 @@ QDateTime TDocumento::GetMinAllowedDateValue(int AAno, const QString& ATipoDoc, 
         sql += QStringLiteral(" AND ANO=:A");
         params.insert(QStringLiteral("A"), AAno);
     }
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        const QVector<QVariant> row = FirstRow(tr, sql, params);
-        if (row.isEmpty() || row[0].isNull()) return {};
-        return row[0].toDateTime();
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
+    if (!AAbaixoDe.isNull()) {
+        sql += QStringLiteral(" AND NUMERO<:N");
+        params.insert(QStringLiteral("N"), AAbaixoDe);
     }
-}
-
-QDateTime TDocumento::GetMinAllowedDateValue(int AAno, int ANumero, const QString& ATipoDoc,
-                                             const QString& ASerie) {
-    QString sql = QStringLiteral("SELECT MAX(DATA) FROM ") + MasterTable(fTblDocMaster) +
-                  QStringLiteral(" WHERE TIPO_DOC=:T AND SERIE=:S");
-    QVariantMap params{
-        {QStringLiteral("T"), ATipoDoc}, {QStringLiteral("S"), ASerie}, {QStringLiteral("N"), ANumero}};
-    if (AAno != -1) {
-        sql += QStringLiteral(" AND ANO=:A");
-        params.insert(QStringLiteral("A"), AAno);
-    }
-    sql += QStringLiteral(" AND NUMERO<:N");
-    db::Transaction& tr = fTblDocMaster ? fTblDocMaster->readTransaction() : m_dm.WorkReadTransaction();
-    try {
-        const QVector<QVariant> row = FirstRow(tr, sql, params);
-        if (row.isEmpty() || row[0].isNull()) return {};
-        return row[0].toDateTime();
-    } catch (const db::DbError& e) {
-        NoteError(e);
-        throw;
-    }
+    const QVector<QVariant> row = PrimeiraLinha(sql, params);
+    return row.isEmpty() || row[0].isNull() ? QDateTime() : row[0].toDateTime();
 }
 
 // ---------------------------------------------------------------- counters
