@@ -151,6 +151,16 @@ std::function<void(Transaction&)> umaLinha(FibDataSet* master, const QVariant& l
     };
 }
 
+// A document numbering FT/C among other users: every conflict is retried, counted.
+void concorrente(TDocumento& d, const std::function<void()>& conflito) {
+    d.SetTipoDoc(QStringLiteral("FT"));
+    d.SetSerie(QStringLiteral("C"));
+    d.NumeracaoRetry.attempts = 1000;
+    d.NumeracaoRetry.firstPauseMs = 1;
+    d.NumeracaoRetry.maxPauseMs = 8;
+    d.NumeracaoRetry.onRetry = [conflito](const DbError&, int) { conflito(); };
+}
+
 struct DocNumeracaoTest : ::testing::Test {
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
@@ -580,12 +590,7 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
                 Tabelas tt(&own, db);
                 TDocumento d(*dm);
                 tt.bind(d);
-                d.SetTipoDoc(QStringLiteral("FT"));
-                d.SetSerie(QStringLiteral("C"));
-                d.NumeracaoRetry.attempts = 1000;
-                d.NumeracaoRetry.firstPauseMs = 1;
-                d.NumeracaoRetry.maxPauseMs = 8;
-                d.NumeracaoRetry.onRetry = [&](const DbError&, int) { ++conflicts; };
+                concorrente(d, [&] { ++conflicts; });
                 for (int n = 0; n < kDocs; ++n) {
                     tt.novo(d, 2025, false);
                     if (!d.AtribuirNumeroDocumento(umaLinha(tt.master))) {
@@ -672,12 +677,7 @@ TEST(DocNumeracaoServidor, ProcessoDaNumeracao) {
         Tabelas tt(&own, db);
         TDocumento d(dm);
         tt.bind(d);
-        d.SetTipoDoc(QStringLiteral("FT"));
-        d.SetSerie(QStringLiteral("C"));
-        d.NumeracaoRetry.attempts = 1000;
-        d.NumeracaoRetry.firstPauseMs = 1;
-        d.NumeracaoRetry.maxPauseMs = 8;
-        d.NumeracaoRetry.onRetry = [&](const DbError&, int) { ++conflicts; };
+        concorrente(d, [&] { ++conflicts; });
         const int docs = std::max(1, qEnvironmentVariableIntValue("KV_NUMERACAO_DOCS"));
         for (int n = 0; n < docs; ++n) {
             tt.novo(d, 2025, false);
