@@ -545,13 +545,6 @@ int TDocumento::GetDocTipoStk(const QString& ATipoDoc) {
     });
 }
 
-bool TDocumento::CheckBarCodeExiste(const QString&, int&, int&, QString&, QString&, QString&) {
-    return false; // the document with that bar code
-}
-int TDocumento::CheckBloqueioCC() { // the entity's current-account block
-    return 0;
-}
-
 bool TDocumento::IsConvertDocGrelhas() {
     return TipoDocValue(QStringLiteral("DOC_CRG")).toBool();
 }
@@ -562,19 +555,6 @@ bool TDocumento::IsOptimizaDocGrelhasHor() {
 
 bool TDocumento::IsOptimizaDocGrelhasVer() {
     return TipoDocValue(QStringLiteral("DOC_OMV")).toBool();
-}
-
-int TDocumento::GetFirstDocNumber(int&) {      // navigation through the series
-    return 0;
-}
-int TDocumento::GetLastDocNumber(int&) {
-    return 0;
-}
-int TDocumento::GetPrevDocNumber(int&, const QVariant&) {
-    return 0;
-}
-int TDocumento::GetNextDocNumber(int&, const QVariant&) {
-    return 0;
 }
 
 void TDocumento::SetFieldFormat(Field* AField, int ADecimais) {
@@ -1153,11 +1133,6 @@ void TDocumento::SetArmazemLinhas(int AArmazem) {
     apply(fTblMemDocNumSeries, QStringLiteral("ARMAZEM_ID"));
     apply(fTblMemDocLotes, QStringLiteral("ARMAZEM_ID"));
 }
-
-// Numbering opens the counter of the type, series and year.
-void TDocumento::OpenTipoDoc_Series() {}
-// Numbering writes the expected number of a new master.
-void TDocumento::SetNumerador() {}
 
 // ---------------------------------------------------------------- lookups
 

@@ -4,6 +4,7 @@
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/db/UnitOfWork.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -422,6 +424,46 @@ public:
     bool FecharDocCertificado(kv::db::Transaction& tr, const TDocItem& doc);
     // Type, series, year and number of the master's row.
     TDocItem ChaveDocMaster() const;
+
+    // ---- numbering, states, current-account block and navigation (DocClass_Numeracao.cpp)
+    // The names of the states, indexed by ESTADO + 1: "NOVO", "ABERTO", "FECHADO",
+    // "ANULADO", "BLOQUEADO"; EstadoDocumentoNome gives "" for any other value.
+    static const QStringList& EstadosDocumento();
+    static QString EstadoDocumentoNome(int AEstado);
+    // ESTADO of the master: closed or voided (not changeable), open, closed.
+    bool IsDocEstadoLocked() const;
+    bool IsDocAberto() const;
+    bool IsDocFechado() const;
+    // What the save shows for a result of CheckBloqueioCC; empty for 0.
+    static QString MensagemBloqueioCC(int ABloqueio);
+    // The counter's NUMERADOR, at least 1.
+    int GetNextNumerador() const;
+    // Appends the counter row of the type, series and the master's year (NUMERADOR 1).
+    void CriarTipoDocSerie();
+    // The numbering step of the transaction that stores a new master (nothing for a
+    // master already stored): the typed number of a manually numbered, non-certified
+    // type when it is above 0 and free, else the next one of the counter, which stays
+    // locked until ATr ends and moves only when ATr commits. Throws on failure (a used
+    // manual number as a unique-key violation).
+    void NumerarDocumento(kv::db::Transaction& ATr);
+    // Stores the new master with its number and, through AGravarDetalhes, its details
+    // in one unit of work with the counter. A conflict rolls it all back and runs it
+    // again; any failure leaves the master as typed, in insert state, the counter
+    // unmoved, and tells the user. False then, or when the master is not new.
+    bool AtribuirNumeroDocumento(const std::function<void(kv::db::Transaction&)>& AGravarDetalhes = {});
+    // Lock wait (seconds, -1 the data layer's default) and retries of that unit of work.
+    int NumeracaoLockTimeout = -1;
+    kv::db::RetryOptions NumeracaoRetry;
+    // The latest DATA used in the series (of the year, or every year for -1; below
+    // ANumero in the last form); a null date when there is none.
+    QDateTime GetMinAllowedDateValue(int AAno);
+    QDateTime GetMinAllowedDateValue(int AAno, const QString& ATipoDoc, const QString& ASerie);
+    QDateTime GetMinAllowedDateValue(int AAno, int ANumero, const QString& ATipoDoc, const QString& ASerie);
+    // The first row of a select on the master's read transaction, empty when none; a
+    // failure is recorded as the document's error and goes on to the caller.
+    QVector<QVariant> PrimeiraLinha(const QString& ASql, const QVariantMap& AParams);
+    // MAX(DATA) of the series, of AAno unless -1, below AAbaixoDe unless null.
+    QDateTime UltimaData(int AAno, const QVariant& AAbaixoDe, const QString& ATipoDoc, const QString& ASerie);
 
 protected:
     // A row of the type table's current row, null when the table or column is missing.

@@ -73,8 +73,6 @@ QString companyScript() {
         .arg(kAno);
 }
 
-}
-
 // Runs a script on the data module's company connection.
 void exec(Database& db, const QString& script) {
     kvtest::SystemFixture::exec(db, script);
