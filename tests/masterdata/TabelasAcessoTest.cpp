@@ -33,15 +33,11 @@ struct OpenersFixture : CompanyUserFixture {
     };
 };
 
-bool isTreeEditor(const TTabelaOpener& o) {
-    return o.janela == TTabelaJanela::Especial && QByteArray(o.especial).startsWith("TRubricasForm:");
-}
-
 } // namespace
 
 // Every opener names a table of a new company (the currencies are in the general
-// database; the tree-code editor's unit brings its own tables), and the generic editor
-// opens every one of its tables and adds a row to it, the key from the database.
+// database), and the generic editor opens every one of its tables and adds a row to it,
+// the key from the database.
 TEST_F(OpenersFixture, EveryOpenersTableExistsAndTakesANewRow) {
     dm->UserAcessoTotal = true;
     TTabelasForm f(*dm);
@@ -50,7 +46,6 @@ TEST_F(OpenersFixture, EveryOpenersTableExistsAndTakesANewRow) {
         SCOPED_TRACE(o.name);
         EXPECT_FALSE(names.contains(QLatin1String(o.name)));
         names << QLatin1String(o.name);
-        if (isTreeEditor(o)) continue;
         db::Database& db = QByteArray(o.table) == "MOEDAS" ? dm->MainDatabase() : dm->WorkDatabase();
         db::Transaction tr(db, db::TransactionOptions::reading());
         EXPECT_TRUE(IsUserTable(tr, QString::fromLatin1(o.table).toUpper()));
@@ -106,7 +101,7 @@ TEST_F(OpenersFixture, OpenerChecksTheRightAndReopensTheCallersList) {
 // opener says so and its command stays unavailable.
 TEST_F(OpenersFixture, SpecialWindowsRunThroughTheirRunners) {
     CommandRegistry& registry = CommandRegistry::instance();
-    RegisterMasterData();
+    RegisterTabelasAcesso(); // the openers alone, before the special windows' units
     const TCommand* condicoes = registry.commandByKey(QStringLiteral("TabelaCondicoesPagamento"));
     ASSERT_NE(condicoes, nullptr);
     EXPECT_FALSE(registry.isAvailable(*condicoes));
@@ -136,7 +131,9 @@ TEST_F(OpenersFixture, TheMainWindowsTableCommandsOpen) {
         SCOPED_TRACE(c.key);
         const TTabelaOpener* o = FindTabelaOpener(c.openerKey());
         ASSERT_NE(o, nullptr);
-        if (o->janela == TTabelaJanela::Especial) continue;
+        // Every window of its own registers with the subsystem, but the sellers' record.
+        if (o->janela == TTabelaJanela::Especial && QByteArray(o->especial) == "TFichaVendedoresForm")
+            continue;
         EXPECT_TRUE(registry.isAvailable(c));
         ++commands;
     }

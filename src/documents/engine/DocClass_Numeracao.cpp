@@ -357,17 +357,6 @@ void TDocumento::CriarTipoDocSerie() {
     OpenTipoDoc_Series();
 }
 
-namespace {
-
-// Customer documents of sales, other documents and delivery notes are certified: their
-// counter numbers them whatever the type says.
-bool TipoCertificado(TTipoEntidade lado, const QVariant& categoria) {
-    const int c = categoria.isNull() ? 0 : categoria.toInt();
-    return lado == teCliente && (c == tdVendasCompras || c == tdDiversos || c == tdGuiasRemessa);
-}
-
-} // namespace
-
 void TDocumento::NumerarDocumento(db::Transaction& ATr) {
     FibDataSet* m = fTblDocMaster;
     if (!m || m->state() != DataSetState::Insert) return;
@@ -383,8 +372,8 @@ void TDocumento::NumerarDocumento(db::Transaction& ATr) {
     }
 
     const int typed = IntOf(ValueOf(m, QStringLiteral("NUMERO")));
-    const bool manual = TipoDocValue(QStringLiteral("NUMERADOR_MANUAL")).toBool() &&
-                        !TipoCertificado(fTipoEntidade, TipoDocValue(QStringLiteral("TIPO_DOC")));
+    // A certified document is numbered by its counter whatever the type says.
+    const bool manual = TipoDocValue(QStringLiteral("NUMERADOR_MANUAL")).toBool() && !IsDocCertificado();
     if (manual && typed > 0) {
         // The unique key of the master refuses what this check cannot see yet.
         if (CheckDocumentoExiste(typed)) throw db::DbError(db::ErrorKind::UniqueViolation, kNumeroRepetido);

@@ -47,13 +47,6 @@ QString TrimEnd(const QVariant& v) {
     return s;
 }
 
-// Closed and cancelled documents keep the costs they were saved with.
-bool EstadoLocked(DataSet* master) {
-    if (!IsOpen(master) || !HasF(master, "ESTADO")) return false;
-    const int e = master->value(QStringLiteral("ESTADO")).toInt();
-    return e == 1 || e == 2;
-}
-
 // A master value while the master is open; null otherwise.
 QVariant MasterValue(DataSet* master, const char* name) {
     return IsOpen(master) ? ValueOf(master, QString::fromLatin1(name)) : QVariant();
@@ -285,7 +278,7 @@ void TDocumento::SetExtraInfo() {
     DataSet* l = fTblMemDocLinhas;
     DataSet* a = fTblArtigos;
     if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
-    const bool locked = EstadoLocked(fTblDocMaster);
+    const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
     if (!locked) Set(l, "CUSTO_UN", Num(a, "PRECO_CUSTO"));
     Set(l, "PCUSTO", Num(a, "PRECO_CUSTO"));
     Set(l, "PCOMPRA", Num(a, "PRECO_COMPRA"));

@@ -566,7 +566,9 @@ bool TDocumento::CheckDocumentoExiste(int ANumero) {
         return existe;
     } catch (const std::exception& e) {
         NoteError(e);
-        if (tr.isActive()) tr.rollback();
+        // A transaction the caller holds (the one storing the document) is the caller's
+        // to end.
+        if (started && tr.isActive()) tr.rollback();
         throw;
     }
 }

@@ -1,7 +1,7 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
-#include "DocMemTables.h"
 #include "DocLinhasTable.h"
+#include "DocMemTables.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
