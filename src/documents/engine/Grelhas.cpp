@@ -569,6 +569,20 @@ void NovaLinhaGrelha(TDocumento& doc, MemTable& linhas, MemTable& copia, const Q
         SetIf(&linhas, QStringLiteral("Iva"), iva);
         if (Has(a, QStringLiteral("UNIDADE_ID")))
             SetIf(&linhas, QStringLiteral("Un"), a->value(QStringLiteral("UNIDADE_ID")));
+        // Lines copied from another document keep pointing at the origin's line.
+        if (!doc.REF_DOCUMENTO.isNull()) {
+            const int origem =
+                doc.IsArtigoInDoc(TTipoDocumento(doc.REF_DOCUMENTO.toInt()), doc.REF_NUMERO, doc.REF_ANO,
+                                  doc.REF_TIPO_DOC, doc.REF_SERIE, artigo, artigo);
+            if (origem >= 0) {
+                SetIf(&linhas, QStringLiteral("REF_DOCUMENTO"), doc.REF_DOCUMENTO);
+                SetIf(&linhas, QStringLiteral("REF_ANO"), doc.REF_ANO);
+                SetIf(&linhas, QStringLiteral("REF_NUMERO"), doc.REF_NUMERO);
+                SetIf(&linhas, QStringLiteral("REF_TIPO_DOC"), doc.REF_TIPO_DOC);
+                SetIf(&linhas, QStringLiteral("REF_SERIE"), doc.REF_SERIE);
+                SetIf(&linhas, QStringLiteral("REF_DOC_LINHA"), origem);
+            }
+        }
     }
     const int linha = linhas.value(QStringLiteral("Linha")).toInt();
     double soma = 0;

@@ -421,6 +421,36 @@ TEST_F(ConverterTest, ReferenceLinesOfOneArticleBecomeOneGridLine) {
     EXPECT_FALSE(doc->IsWorking());
 }
 
+// Copying from an invoice, the grid line points at the invoice's line of the article;
+// an article the invoice does not have gets no origin.
+TEST_F(ConverterTest, TheGridLineKeepsItsOriginLine) {
+    linhas->close();
+    for (const char* f : {"REF_DOCUMENTO", "REF_ANO", "REF_NUMERO", "REF_DOC_LINHA"})
+        linhas->addField(QString::fromLatin1(f), FieldType::Integer);
+    for (const char* f : {"REF_TIPO_DOC", "REF_SERIE"})
+        linhas->addField(QString::fromLatin1(f), FieldType::String, 5);
+    linhas->open();
+    exec(QStringLiteral(
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO) VALUES ('FT', 'A', 2026, 7);\n"
+        "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO) "
+        "VALUES ('FT', 'A', 2026, 7, 4, 'X', 'X');\n"));
+    doc->REF_DOCUMENTO = int(tdVendasCompras);
+    doc->REF_TIPO_DOC = QStringLiteral("FT");
+    doc->REF_SERIE = QStringLiteral("A");
+    doc->REF_ANO = 2026;
+    doc->REF_NUMERO = 7;
+    referencia("X", "XAZ40", 2);
+    referencia("L", "LVMS", 1);
+
+    ASSERT_TRUE(ConverterRefsEmGrelhas(*doc)) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(linhas->locate("Codigo", "X"));
+    EXPECT_EQ(linhas->value("REF_DOC_LINHA").toInt(), 4);
+    EXPECT_EQ(linhas->value("REF_NUMERO").toInt(), 7);
+    EXPECT_EQ(linhas->value("REF_TIPO_DOC").toString(), QStringLiteral("FT"));
+    ASSERT_TRUE(linhas->locate("Codigo", "L"));
+    EXPECT_TRUE(linhas->value("REF_DOC_LINHA").isNull());
+}
+
 TEST_F(ConverterTest, ALineThatCannotBeMadeIsReportedAndItsRowsDropped) {
     referencia("X", "XAZ38", 1);
     referencia("L", "LVMM", 2);
