@@ -170,12 +170,29 @@ TRibbonPage::TRibbonPage(const QString& caption, QWidget* parent) : QWidget(pare
 
 TRibbonGroup* TRibbonPage::addGroup(const QString& title) {
     auto* group = new TRibbonGroup(title);
-    const int at = m_layout->count() - 1; // before the stretch
-    if (!m_groups.isEmpty()) m_layout->insertWidget(at, separator());
+    QFrame* line = separator();
+    m_layout->insertWidget(m_layout->count() - 1, line); // before the stretch
     m_layout->insertWidget(m_layout->count() - 1, group);
     connect(group, &TRibbonGroup::buttonUsed, this, &TRibbonPage::buttonUsed);
+    group->installEventFilter(this);
     m_groups.append(group);
+    m_separators.append(line);
+    updateSeparators();
     return group;
+}
+
+bool TRibbonPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) updateSeparators();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TRibbonPage::updateSeparators() {
+    bool before = false;
+    for (int i = 0; i < m_groups.size(); ++i) {
+        const bool shown = !m_groups[i]->isHidden();
+        m_separators[i]->setVisible(shown && before);
+        before = before || shown;
+    }
 }
 
 TRibbonGroup* TRibbonPage::group(const QString& title) const {

@@ -76,10 +76,17 @@ public:
 signals:
     void buttonUsed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // A line stands before a group only when the group shows and one before it does.
+    void updateSeparators();
+
     QString m_caption;
     QHBoxLayout* m_layout;
     QList<TRibbonGroup*> m_groups;
+    QList<QFrame*> m_separators; // one before each group
 };
 
 // A ribbon-like command bar: an application button with its menu, a row of tabs and
