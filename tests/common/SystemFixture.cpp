@@ -52,6 +52,8 @@ const QString& installationTemplate() {
         kv::DbLocation loc;
         loc.folder = building.path();
         kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
+        for (const QFileInfo& f : QDir(loc.folder).entryInfoList({QStringLiteral("*.fdb")}, QDir::Files))
+            prepareTemplate(f.absoluteFilePath());
         if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);
         if (!QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists())
             throw std::runtime_error("cannot keep the installation template");

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace kvtest {
 
@@ -22,12 +24,29 @@ QTemporaryDir& templateDir() {
 }
 } // namespace
 
+void prepareTemplate(const QString& file) {
+    // Without the tool the tests only run slower.
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (gfix.isEmpty()) return;
+    // One switch per run: the tool applies only one of several.
+    const QStringList settings[] = {{QStringLiteral("-write"), QStringLiteral("async")},
+                                    {QStringLiteral("-buffers"), QStringLiteral("256")}};
+    for (const QStringList& setting : settings) {
+        QProcess p;
+        p.start(gfix, setting + QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            throw std::runtime_error("gfix failed on a template database: " +
+                                     p.readAllStandardError().toStdString());
+    }
+}
+
 QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build) {
     static QHash<QString, QString> built;
     QString tpl = built.value(key);
     if (tpl.isEmpty()) {
         tpl = templateDir().filePath(key + QStringLiteral(".fdb"));
         build(tpl);
+        prepareTemplate(tpl);
         built.insert(key, tpl);
     }
     QFile::remove(targetFile);

@@ -44,6 +44,11 @@ private:
     std::unique_ptr<kv::db::Database> m_db;
 };
 
+// Readies a template database for the copies of many short tests: forced writes off, so
+// commits do not wait for the disk, and a small page cache, which each process that
+// attaches a copy would otherwise allocate and free in full.
+void prepareTemplate(const QString& file);
+
 // Copies a template file once built by `build` for the whole test program.
 QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build);
 
