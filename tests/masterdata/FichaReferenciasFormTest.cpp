@@ -177,8 +177,9 @@ TEST_F(FichaReferencias, SettingsWindowListsTheImportTargetsAndKeepsModels) {
     form.setObjectName("ImportGrelhasFromExcelConfigForm");
     run.Settings.SetColumn(ImportGrelhasCampos::Ordem, "F");
     kvtest::onModal<TImportFromExcelConfigForm>([&](TImportFromExcelConfigForm* w) {
-        EXPECT_EQ(w->TargetCaptions(), QStringList({"Cor", "Código", "Código Barras 1", "Código Barras 2",
-                                                    "Código Barras 3", "Observação", "Ordem", "Tamanho"}));
+        EXPECT_EQ(w->TargetCaptions(),
+                  QStringList({"Código", "Código Barras 1", "Código Barras 2", "Código Barras 3", "Cor",
+                               "Observação", "Ordem", "Tamanho"}));
         EXPECT_EQ(w->RowColumn("Ordem"), "F");
         w->AutoLink();
         EXPECT_EQ(w->RowColumn("Código"), "A");

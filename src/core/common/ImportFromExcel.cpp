@@ -8,6 +8,7 @@
 #include "platform/data/MyIniFile.h"
 #include "platform/data/Spreadsheet.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -141,8 +142,11 @@ QStringList ImportTargetFields(const DataSet& ds) {
             out << f.name();
         }
     }
+    // In the language's order, so that accented names sort among their letters.
+    QCollator collator{QLocale(QLocale::Portuguese, QLocale::Portugal)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(out.begin(), out.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     return out;
 }
 

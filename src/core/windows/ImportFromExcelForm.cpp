@@ -55,7 +55,8 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     actGuardarSair->setVisible(false);
     actSairSemGuardar->setVisible(false);
     btnSair->hide();
-    mnuContexto->menuAction()->setVisible(false);
+    // Its own "Sair" group closes the ribbon; the base's holds nothing else it uses.
+    barSistema->hide();
 
     auto add = [this](kv::ui::TRibbonGroup* bar, const QString& caption, bool large, auto slot) {
         auto* a = new QAction(caption, this);
@@ -88,8 +89,7 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
                                         [this] { MarkCurrentRows(imIgnorar); }));
     m_markActions.insert(
         imNenhuma, add(marcas, QStringLiteral("Limpar"), false, [this] { MarkCurrentRows(imNenhuma); }));
-    kv::ui::TRibbonGroup* sair = AddBar(QStringLiteral("Sair"));
-    add(sair, QStringLiteral("Sair"), true, [this] { reject(); });
+    add(AddBar(QStringLiteral("Sistema")), QStringLiteral("Sair"), true, [this] { reject(); });
 
     m_model = new TSpreadsheetModel(this);
     m_view = new QTableView;
