@@ -1,12 +1,17 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "masterdata/FichaReferenciasForm.h"
 #include "masterdata/RubricasForm.h"
 #include "masterdata/TabelasAcesso.h"
 #include "masterdata/TabelasEspeciais.h"
+
+#include "core/windows/WindowRegistry.h"
 
 void RegisterMasterData() {
     // The windows of their own first, so their reference-table commands open at once.
     RegisterTabelasEspeciais();
     RegisterRubricasForms();
     RegisterTabelasAcesso();
+    RegisterWindow<TFichaReferenciasForm>(QStringLiteral("EnsureFichaReferenciasForm"),
+                                          TWindowLifetime::PerCompany, false);
 }

@@ -1,24 +1,12 @@
 #include "analyses/export/GridXMLExport.h"
 
+#include "platform/data/Cp1252.h"
+
 #include <QFile>
 
 namespace kv {
 
 namespace {
-
-// The characters of 0x80-0x9F in Windows-1252 (0 where the code page has none); the
-// rest of 0xA0-0xFF is Latin-1.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int cp1252Byte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] && kCp1252High[i] == c) return 0x80 + i;
-    return -1;
-}
 
 bool plainChar(char32_t c) {
     return c == U' ' || c == U'!' || (c >= U'(' && c <= U';') || (c >= U'A' && c <= U'Z') || c == U'_' ||
@@ -75,7 +63,7 @@ QByteArray ToWindows1252(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
     for (const uint c : text.toUcs4()) {
-        const int b = cp1252Byte(c);
+        const int b = Cp1252Byte(c);
         if (b >= 0)
             out += char(b);
         else

@@ -1,0 +1,107 @@
+#pragma once
+
+// Importing the rows of a spreadsheet into a data set: which column feeds which target,
+// the rows to take, the named models of those settings, and the import loop.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace kv {
+class DataSet;
+class Field;
+class Sheet;
+} // namespace kv
+
+// The marks a row can carry (the background colour of its first cell); the imports read
+// them to skip a row or, in the budget import, to start chapters.
+enum TImportRowMark {
+    imNenhuma = 1,
+    imIgnorar = 2,
+    imSubCapitulo = 3,
+    imCapitulo = 4,
+    imSoDescricao = 5,
+    imSoSumario = 45,
+};
+
+class TImportFromExcelSettings {
+public:
+    // "TARGET=COLUMN", one per linked target, in the order of the settings window's rows.
+    QStringList Items;
+    int primeiraLinha = 1; // counted from 1
+    int ultimaLinha = 0;   // 0: up to the last row with content
+    bool ignoraLinhasVazias = true;
+    // The mode: exactly one is meant to be set. Not kept in models.
+    bool importarTudo = false;
+    bool naoActualizar = false;
+    bool naoCriar = false;
+    QString user1C, user2C, user3C, user4C, user5C, user6C;
+
+    // Links and rows back to their defaults; the mode stays.
+    void Clear();
+    // Clear, then the model ASettingsName of the file (defaults for what is missing; a
+    // file that cannot be read gives the defaults).
+    void LoadFromIni(const QString& ASettingsName, const QString& AIniFileName);
+    // Writes the model (the mode is not written); false when the file cannot be written.
+    bool SaveToIni(const QString& ASettingsName, const QString& AIniFileName) const;
+
+    // The column linked to a target (compared without case); empty when none.
+    QString Column(const QString& target) const;
+    void SetColumn(const QString& target, const QString& column);
+
+    // How the links are kept in a model: the lines, each ended by CR LF, in Windows-1252,
+    // as two upper-case hexadecimal digits per byte.
+    static QString EncodeColunas(const QStringList& items);
+    static QStringList DecodeColunas(const QString& hex);
+};
+
+// The models file of a settings window for a user: "<defs>/<user>_<window>.ini".
+QString ImportModelsFile(const QString& defsDir, int userId, const QString& settingsWindowName);
+// The models in a file, in file order (none when it is missing or unreadable).
+QStringList ImportModelNames(const QString& fileName);
+
+// The column choices of the settings window: an empty entry, then "A" to "EZ".
+QStringList ImportColumnChoices();
+
+// The fields of a data set the user may link: data fields that can be written and are
+// not binary, by name.
+QStringList ImportTargetFields(const kv::DataSet& ds);
+
+// For each target, the column whose first-row header equals it (without case); only
+// columns with a header. Keys and values as "target" → "column letters".
+QHash<QString, QString> AutoLinkColumns(const kv::Sheet& sheet, const QStringList& targets);
+
+// Writes the cell of column `letters` in `row` (from 0) into the field: text fields get
+// the text the cell shows; numbers the cell's number, or from a text what is left after
+// taking all but digits and the decimal separator; other fields the cell's value, or its
+// text read as a value; Null when that fails. False, writing nothing, when the letters
+// are not a column or the cell is empty.
+bool ReadCellIntoField(const kv::Sheet& sheet, int row, const QString& letters, kv::Field& field);
+
+// One import of sheet rows into a data set by the settings. Subclasses add what runs
+// after the rows were copied (AfterImportRows), and may set the counts there.
+class TSpreadsheetImport {
+public:
+    virtual ~TSpreadsheetImport() = default;
+
+    TImportFromExcelSettings Settings;
+    int RecordCount = 0;
+    int ErrorCount = 0;
+
+    // The rows to import (from 0): from primeiraLinha to the last with content, or to
+    // ultimaLinha when that is smaller; first > last when there is none.
+    static QPair<int, int> RowRange(const TImportFromExcelSettings& s, int rowCount);
+
+    // The loop. False without a target, and with a warning when nothing is linked. Rows
+    // marked imIgnorar are skipped. A target that is a database data set whose key
+    // field is a parameter of its select, with that field linked and the row's key cell
+    // filled, is read again for that key: a found record is changed (unless naoActualizar),
+    // a missing one added (unless naoCriar); otherwise a record is added (unless
+    // naoCriar). A record with no field written is dropped; a post that fails is dropped
+    // and counted as an error.
+    bool ImportRows(const kv::Sheet& sheet, const QHash<int, int>& marks, kv::DataSet* target);
+    virtual void AfterImportRows() {}
+
+    // "- Foram importadas N linhas." and "- Foram encontrados N erros." on two lines.
+    static QString ResultText(int records, int errors);
+};

@@ -1,0 +1,637 @@
+#include "platform/data/Spreadsheet.h"
+
+#include "platform/data/Cp1252.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTime>
+#include <QXmlStreamReader>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cmath>
+#include <freexl.h>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) {
+    throw SpreadsheetError(text.toStdString());
+}
+
+bool isEmptyValue(const SheetCell& v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// Whole numbers as integers, so a cell reads alike whatever the file stored.
+SheetCell number(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return qlonglong(v);
+    return v;
+}
+
+// A serial day number of the workbook's calendar as a date, a time or both.
+SheetCell serialDate(double serial, bool date1904) {
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const double days = std::floor(serial);
+    const qint64 msecs = qint64(std::llround((serial - days) * 86400.0)) * 1000;
+    if (days == 0 && !date1904 && msecs > 0) return QTime(0, 0).addMSecs(int(msecs));
+    const QDate d = base.addDays(qint64(days));
+    if (msecs == 0) return d;
+    return QDateTime(d, QTime(0, 0)).addMSecs(msecs);
+}
+
+// ---- .xls -----------------------------------------------------------------------------------
+
+struct FreeXlHandle {
+    const void* h = nullptr;
+    ~FreeXlHandle() {
+        if (h) freexl_close(h);
+    }
+};
+
+SheetCell xlsCell(const FreeXL_CellValue& c) {
+    switch (c.type) {
+    case FREEXL_CELL_INT:
+        return qlonglong(c.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return number(c.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return c.value.text_value ? QString::fromUtf8(c.value.text_value) : QString();
+    case FREEXL_CELL_DATE:
+        return QDate::fromString(QString::fromLatin1(c.value.text_value), QStringLiteral("yyyy-MM-dd"));
+    case FREEXL_CELL_DATETIME: {
+        const QDateTime dt = QDateTime::fromString(QString::fromLatin1(c.value.text_value),
+                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.time() == QTime(0, 0)) return dt.date();
+        return dt;
+    }
+    case FREEXL_CELL_TIME:
+        return QTime::fromString(QString::fromLatin1(c.value.text_value), QStringLiteral("HH:mm:ss"));
+    default:
+        return {};
+    }
+}
+
+// ---- .xlsx ----------------------------------------------------------------------------------
+
+// The parts of the zip that the reading needs, by their path in the archive.
+QHash<QString, QByteArray> unzipParts(const QString& fileName) {
+    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    if (archive_read_open_filename(a.get(), QFile::encodeName(fileName).constData(), 64 * 1024) != ARCHIVE_OK)
+        fail(QStringLiteral("O ficheiro não é um livro de cálculo (%1).")
+                 .arg(QString::fromUtf8(archive_error_string(a.get()))));
+    QHash<QString, QByteArray> parts;
+    archive_entry* entry = nullptr;
+    int r = ARCHIVE_OK;
+    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
+        const QString path = QString::fromUtf8(archive_entry_pathname(entry));
+        if (!path.endsWith(QLatin1String(".xml")) && !path.endsWith(QLatin1String(".rels"))) {
+            archive_read_data_skip(a.get());
+            continue;
+        }
+        QByteArray data;
+        char buffer[64 * 1024];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) data.append(buffer, n);
+        if (n < 0)
+            fail(QStringLiteral("O livro de cálculo está danificado (%1).")
+                     .arg(QString::fromUtf8(archive_error_string(a.get()))));
+        parts.insert(path, data);
+    }
+    if (r != ARCHIVE_EOF)
+        fail(QStringLiteral("O livro de cálculo está danificado (%1).")
+                 .arg(QString::fromUtf8(archive_error_string(a.get()))));
+    return parts;
+}
+
+QStringList sharedStrings(const QByteArray& xml) {
+    QStringList out;
+    QXmlStreamReader r(xml);
+    QString current;
+    int phonetic = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("si"))
+                current.clear();
+            else if (r.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (r.name() == QLatin1String("t") && phonetic == 0)
+                current += r.readElementText();
+        } else if (r.isEndElement()) {
+            if (r.name() == QLatin1String("si"))
+                out << current;
+            else if (r.name() == QLatin1String("rPh"))
+                --phonetic;
+        }
+    }
+    if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (textos)."));
+    return out;
+}
+
+// Whether a number format shows a date or time: a built-in date format, or a format
+// with day, month, year, hour or second letters outside quotes and brackets.
+bool isDateFormat(int id, const QString& code) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+    if (code.isEmpty()) return false;
+    QString plain;
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            ++bracket;
+        } else if (c == QLatin1Char(']')) {
+            --bracket;
+        } else if (bracket == 0) {
+            plain += c.toLower();
+        }
+    }
+    if (plain.contains(QLatin1String("general"))) return false;
+    return plain.contains(QRegularExpression(QStringLiteral("[dmyhs]")));
+}
+
+// For each cell style (the "s" of a cell), whether it shows a date.
+QVector<bool> dateStyles(const QByteArray& xml) {
+    QVector<bool> out;
+    if (xml.isEmpty()) return out;
+    QHash<int, QString> formats;
+    QXmlStreamReader r(xml);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("numFmt")) {
+                formats.insert(r.attributes().value(QLatin1String("numFmtId")).toInt(),
+                               r.attributes().value(QLatin1String("formatCode")).toString());
+            } else if (r.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && r.name() == QLatin1String("xf")) {
+                const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                out << isDateFormat(id, formats.value(id));
+            }
+        } else if (r.isEndElement() && r.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return out;
+}
+
+// "B12" → column 1 (row part ignored); -1 without letters.
+int refColumn(QStringView ref) {
+    int i = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) ++i;
+    return i ? ColumnIndex(ref.left(i).toString()) : -1;
+}
+
+int refRow(QStringView ref) {
+    int i = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) ++i;
+    bool ok = false;
+    const int row = ref.mid(i).toInt(&ok);
+    return ok ? row - 1 : -1;
+}
+
+Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVector<bool>& dates,
+                    bool date1904) {
+    Sheet sheet;
+    QXmlStreamReader r(xml);
+    int row = -1;
+    int col = -1;
+    QString type;
+    int style = 0;
+    QString value;
+    bool haveValue = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto name = r.name();
+            if (name == QLatin1String("row")) {
+                const int rr = r.attributes().value(QLatin1String("r")).toInt();
+                row = rr > 0 ? rr - 1 : row + 1;
+                col = -1;
+            } else if (name == QLatin1String("c")) {
+                const QXmlStreamAttributes attrs = r.attributes();
+                const QStringView ref = attrs.value(QLatin1String("r"));
+                const int c = ref.isEmpty() ? -1 : refColumn(ref);
+                col = c >= 0 ? c : col + 1;
+                if (!ref.isEmpty() && refRow(ref) >= 0) row = refRow(ref);
+                type = attrs.value(QLatin1String("t")).toString();
+                style = attrs.value(QLatin1String("s")).toInt();
+                value.clear();
+                haveValue = false;
+            } else if (name == QLatin1String("v")) {
+                value = r.readElementText();
+                haveValue = true;
+            } else if (name == QLatin1String("is")) {
+                // Inline text: every <t> of it, phonetic runs left out.
+                QString text;
+                int depth = 1;
+                while (depth > 0 && !r.atEnd()) {
+                    r.readNext();
+                    if (r.isStartElement()) {
+                        if (r.name() == QLatin1String("rPh"))
+                            r.skipCurrentElement();
+                        else if (r.name() == QLatin1String("t"))
+                            text += r.readElementText();
+                        else
+                            ++depth;
+                    } else if (r.isEndElement()) {
+                        --depth;
+                    }
+                }
+                value = text;
+                haveValue = true;
+            }
+        } else if (r.isEndElement() && r.name() == QLatin1String("c")) {
+            if (!haveValue || row < 0 || col < 0) continue;
+            SheetCell cell;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = value.toInt(&ok);
+                if (!ok || i < 0 || i >= strings.size())
+                    fail(
+                        QStringLiteral("O livro de cálculo está danificado (texto %1 em falta).").arg(value));
+                cell = strings.at(i);
+            } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") ||
+                       type == QLatin1String("e")) {
+                cell = value;
+            } else if (type == QLatin1String("b")) {
+                cell = value.trimmed() == QLatin1String("1");
+            } else if (type == QLatin1String("d")) {
+                const QDateTime dt = QDateTime::fromString(value, Qt::ISODate);
+                cell = dt.time() == QTime(0, 0) ? SheetCell(dt.date()) : SheetCell(dt);
+            } else {
+                bool ok = false;
+                const double d = value.toDouble(&ok);
+                if (!ok) {
+                    cell = value;
+                } else if (style >= 0 && style < dates.size() && dates.at(style)) {
+                    cell = serialDate(d, date1904);
+                } else {
+                    // Digits alone stay exact (long codes) when they fit.
+                    bool whole = false;
+                    const qlonglong ll = value.toLongLong(&whole);
+                    cell = whole ? SheetCell(ll) : number(d);
+                }
+            }
+            sheet.setCell(row, col, cell);
+        }
+    }
+    if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    return sheet;
+}
+
+QString joinPath(const QString& base, const QString& target) {
+    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// ---- .csv -----------------------------------------------------------------------------------
+
+QChar detectSeparator(const QString& text) {
+    int semicolons = 0, commas = 0, tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+            break;
+        else if (!quoted && c == QLatin1Char(';'))
+            ++semicolons;
+        else if (!quoted && c == QLatin1Char(','))
+            ++commas;
+        else if (!quoted && c == QLatin1Char('\t'))
+            ++tabs;
+    }
+    if (tabs > semicolons && tabs > commas) return QLatin1Char('\t');
+    if (commas > semicolons) return QLatin1Char(',');
+    return QLatin1Char(';');
+}
+
+} // namespace
+
+// ---- Sheet ----------------------------------------------------------------------------------
+
+int Sheet::columnCount() const {
+    int n = 0;
+    for (const auto& row : m_rows) n = std::max(n, int(row.size()));
+    return n;
+}
+
+SheetCell Sheet::cell(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size()) return {};
+    return m_rows[row][column];
+}
+
+void Sheet::setCell(int row, int column, const SheetCell& value) {
+    if (row < 0 || column < 0) return;
+    if (isEmptyValue(value)) {
+        if (row < m_rows.size() && column < m_rows[row].size()) {
+            m_rows[row][column] = SheetCell();
+            trim();
+        }
+        return;
+    }
+    if (row >= m_rows.size()) m_rows.resize(row + 1);
+    if (column >= m_rows[row].size()) m_rows[row].resize(column + 1);
+    m_rows[row][column] = value;
+}
+
+void Sheet::trim() {
+    for (auto& row : m_rows) {
+        int n = int(row.size());
+        while (n > 0 && isEmptyValue(row[n - 1])) --n;
+        row.resize(n);
+    }
+    int rows = int(m_rows.size());
+    while (rows > 0 && m_rows[rows - 1].isEmpty()) --rows;
+    m_rows.resize(rows);
+}
+
+QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
+    if (isEmptyValue(v)) return {};
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("VERDADEIRO") : QStringLiteral("FALSO");
+    case QMetaType::Double: {
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        s.replace(QLatin1Char('.'), decimalSeparator);
+        return s;
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd-MM-yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+// ---- Workbook -------------------------------------------------------------------------------
+
+Workbook Workbook::Read(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable())
+        fail(QStringLiteral("O ficheiro \"%1\" não existe ou não pode ser lido.").arg(fileName));
+    const QString ext = info.suffix().toLower();
+    if (ext == QLatin1String("xls")) return ReadXls(fileName);
+    if (ext == QLatin1String("xlsx")) return ReadXlsx(fileName);
+    if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return ReadCsv(fileName);
+    fail(QStringLiteral("O ficheiro \"%1\" não é de um tipo que se possa importar (.xls, .xlsx ou .csv).")
+             .arg(info.fileName()));
+}
+
+Workbook Workbook::ReadXls(const QString& fileName) {
+    FreeXlHandle x;
+    const int rc = freexl_open(QFile::encodeName(fileName).constData(), &x.h);
+    if (rc != FREEXL_OK)
+        fail(QStringLiteral("O ficheiro não é um livro de cálculo .xls válido (%1).").arg(rc));
+    unsigned int info = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        fail(QStringLiteral("O livro de cálculo está protegido por palavra-passe."));
+    unsigned int count = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        fail(QStringLiteral("O ficheiro não é um livro de cálculo .xls válido."));
+    Workbook book;
+    for (unsigned short s = 0; s < count; ++s) {
+        Sheet sheet;
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(x.h, s, &name) == FREEXL_OK && name)
+            sheet.name = QString::fromUtf8(name);
+        if (freexl_select_active_worksheet(x.h, s) != FREEXL_OK)
+            fail(QStringLiteral("A folha %1 do livro de cálculo não pode ser lida.").arg(s + 1));
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
+            fail(QStringLiteral("A folha %1 do livro de cálculo não pode ser lida.").arg(s + 1));
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(x.h, r, c, &cell) != FREEXL_OK) continue;
+                sheet.setCell(int(r), int(c), xlsCell(cell));
+            }
+        book.sheets << sheet;
+    }
+    return book;
+}
+
+Workbook Workbook::ReadXlsx(const QString& fileName) {
+    const QHash<QString, QByteArray> parts = unzipParts(fileName);
+    const QByteArray workbook = parts.value(QStringLiteral("xl/workbook.xml"));
+    if (workbook.isEmpty())
+        fail(QStringLiteral("O ficheiro não é um livro de cálculo .xlsx (falta o livro)."));
+    QHash<QString, QString> targets;
+    {
+        QXmlStreamReader r(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")));
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship"))
+                targets.insert(
+                    r.attributes().value(QLatin1String("Id")).toString(),
+                    joinPath(QStringLiteral("xl"), r.attributes().value(QLatin1String("Target")).toString()));
+        }
+    }
+    const QStringList strings = sharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
+    const QVector<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
+    bool date1904 = false;
+    QVector<QPair<QString, QString>> sheets; // name, part
+    {
+        QXmlStreamReader r(workbook);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement()) continue;
+            if (r.name() == QLatin1String("workbookPr")) {
+                const QString v = r.attributes().value(QLatin1String("date1904")).toString();
+                date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (r.name() == QLatin1String("sheet")) {
+                QString rid;
+                for (const QXmlStreamAttribute& a : r.attributes())
+                    if (a.name() == QLatin1String("id")) rid = a.value().toString();
+                QString part = targets.value(rid);
+                if (part.isEmpty()) part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheets.size() + 1);
+                sheets.append({r.attributes().value(QLatin1String("name")).toString(), part});
+            }
+        }
+        if (r.hasError())
+            fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    }
+    Workbook book;
+    for (const auto& [name, part] : sheets) {
+        if (!parts.contains(part))
+            fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
+        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904);
+        sheet.name = name;
+        book.sheets << sheet;
+    }
+    if (book.sheets.isEmpty()) fail(QStringLiteral("O livro de cálculo não tem folhas."));
+    return book;
+}
+
+Workbook Workbook::ReadCsv(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("O ficheiro \"%1\" não pode ser lido.").arg(fileName));
+    return ReadCsvText(f.readAll(), QFileInfo(fileName).completeBaseName());
+}
+
+Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName) {
+    if (bytes.contains('\0'))
+        fail(QStringLiteral("O ficheiro não é um ficheiro de texto separado por vírgulas."));
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError()) text = FromCp1252(bytes);
+    }
+    const QChar sep = detectSeparator(text);
+    Sheet sheet;
+    sheet.name = sheetName;
+    int row = 0, col = 0;
+    QString field;
+    bool quoted = false, wasQuoted = false;
+    auto put = [&] {
+        sheet.setCell(row, col, CsvValue(field));
+        field.clear();
+        wasQuoted = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            quoted = wasQuoted = true;
+        } else if (c == sep) {
+            put();
+            ++col;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            put();
+            ++row;
+            col = 0;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || wasQuoted) put();
+    Workbook book;
+    book.sheets << sheet;
+    return book;
+}
+
+SheetCell Workbook::CsvValue(const QString& raw) {
+    const QString text = raw.trimmed();
+    if (text.isEmpty()) return {};
+    static const QRegularExpression integer(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+[.,][0-9]+$"));
+    static const QRegularExpression dmy(
+        QStringLiteral("^(\\d{1,2})[-/](\\d{1,2})[-/](\\d{4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static const QRegularExpression ymd(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    if (integer.match(text).hasMatch()) return text.toLongLong();
+    if (decimal.match(text).hasMatch()) {
+        QString t = text;
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        return number(t.toDouble());
+    }
+    QRegularExpressionMatch m = dmy.match(text);
+    int d = 0, mo = 0, y = 0;
+    if (m.hasMatch()) {
+        d = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        y = m.captured(3).toInt();
+    } else if ((m = ymd.match(text)).hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    }
+    if (m.hasMatch()) {
+        const QDate date(y, mo, d);
+        if (!date.isValid()) return raw;
+        if (m.captured(4).isEmpty()) return date;
+        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid()) return raw;
+        if (time == QTime(0, 0)) return date;
+        return QDateTime(date, time);
+    }
+    return raw;
+}
+
+void Workbook::WriteCsv(const Sheet& sheet, const QString& fileName) {
+    QString text;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        QStringList fields;
+        for (int c = 0; c < sheet.columnCount(); ++c) {
+            QString t = sheet.text(r, c);
+            if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) ||
+                t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')))
+                t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            fields << t;
+        }
+        text += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xEF\xBB\xBF") < 0 ||
+        f.write(text.toUtf8()) < 0 || !f.flush())
+        fail(QStringLiteral("O ficheiro \"%1\" não pode ser escrito.").arg(fileName));
+}
+
+QString Workbook::FileFilter() {
+    return QStringLiteral("Folhas de cálculo (*.xls *.xlsx *.csv);;Microsoft Excel 97 ou posterior (*.xls);;"
+                          "Livro do Excel (*.xlsx);;Texto separado por vírgulas (*.csv)");
+}
+
+QString ColumnLetters(int column) {
+    if (column < 0) return {};
+    QString out;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) out.prepend(QChar('A' + (n - 1) % 26));
+    return out;
+}
+
+int ColumnIndex(const QString& letters) {
+    const QString t = letters.trimmed().toUpper();
+    if (t.isEmpty() || t.size() > 3) return -1;
+    int n = 0;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z')) return -1;
+        n = n * 26 + (c.unicode() - 'A' + 1);
+    }
+    return n - 1;
+}
+
+} // namespace kv

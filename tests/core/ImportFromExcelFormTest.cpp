@@ -1,0 +1,87 @@
+#include "core/windows/ImportFromExcelForm.h"
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+#include "core/windows/SpreadsheetModel.h"
+#include "platform/data/MemTable.h"
+
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <tuple>
+
+using namespace kv;
+
+namespace {
+
+struct ImportFromExcelWindow : CompanyUserFixture {
+    void SetUp() override { openCompany(QString(), 10200, QStringLiteral("ACEDE = 1")); }
+
+    static void select(QTableView* view, int top, int left, int bottom, int right) {
+        const QAbstractItemModel* m = view->model();
+        view->setCurrentIndex(m->index(top, left));
+        view->selectionModel()->select(QItemSelection(m->index(top, left), m->index(bottom, right)),
+                                       QItemSelectionModel::ClearAndSelect);
+    }
+};
+
+TEST_F(ImportFromExcelWindow, TypingPastingAndCuttingWorkOnTheSheet) {
+    TImportFromExcelForm form(*dm);
+    const Sheet& sheet = form.SheetModel()->Sheet();
+    select(form.SheetView(), 1, 1, 1, 1);
+    QApplication::clipboard()->setText("Código\tNome\r\n007\tÁgua\r\n8\t1,5\r\n");
+    form.PasteAtCurrent();
+    EXPECT_EQ(sheet.cell(1, 1), "Código");
+    EXPECT_EQ(sheet.cell(2, 1), "007") << "codes keep their zeros";
+    EXPECT_EQ(sheet.cell(3, 1), qlonglong(8));
+    EXPECT_EQ(sheet.cell(3, 2), 1.5);
+    EXPECT_EQ(sheet.rowCount(), 4);
+
+    select(form.SheetView(), 2, 1, 3, 2);
+    form.CopySelection(true);
+    EXPECT_EQ(QApplication::clipboard()->text(), "007\tÁgua\n8\t1,5");
+    EXPECT_EQ(sheet.rowCount(), 2);
+    form.MarkCurrentRows(imIgnorar);
+    EXPECT_EQ(form.SheetModel()->Marks(), (QHash<int, int>{{2, imIgnorar}, {3, imIgnorar}}));
+    form.MarkCurrentRows(imNenhuma);
+    EXPECT_TRUE(form.SheetModel()->Marks().isEmpty());
+
+    // What "Guardar" writes, "Abrir" reads back alike.
+    const QString file = home.path() + "/folha.csv";
+    form.PasteAtCurrent();
+    ASSERT_TRUE(form.SaveFile(file));
+    const Sheet saved = sheet;
+    form.Novo();
+    EXPECT_EQ(sheet.rowCount(), 0);
+    ASSERT_TRUE(form.LoadFile(file));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(sheet.cell(r, c), saved.cell(r, c)) << r << "," << c;
+}
+
+TEST_F(ImportFromExcelWindow, ImportsTheMarkedSheetIntoTheDataSetAndShowsTheCounts) {
+    MemTable target;
+    target.addField("CODIGO", FieldType::String, 10);
+    target.addField("PRECO", FieldType::Float);
+    TImportFromExcelForm form(*dm);
+    EXPECT_FALSE(form.Execute(nullptr));
+    kvtest::onModal<TImportFromExcelForm>([&](TImportFromExcelForm* w) {
+        for (const auto& [row, code, price] :
+             {std::tuple{0, "CODIGO", "PRECO"}, {1, "A1", "2,5"}, {2, "A2", "3"}, {3, "A3", "4"}}) {
+            w->SheetModel()->SetText(row, 0, code);
+            w->SheetModel()->SetText(row, 1, price);
+        }
+        w->SheetModel()->SetRowMark(2, imIgnorar);
+        w->Settings().Items = {"CODIGO=A", "PRECO=B"};
+        w->Settings().primeiraLinha = 2;
+        w->ImportRows();
+        w->reject();
+    });
+    EXPECT_FALSE(form.Execute(&target)) << "Sair never answers OK";
+    EXPECT_EQ(texts, QStringList{TSpreadsheetImport::ResultText(2, 0)});
+    ASSERT_EQ(target.recordCount(), 2);
+    target.last();
+    EXPECT_EQ(target.value("CODIGO").toString(), "A3");
+    EXPECT_EQ(target.value("PRECO").toDouble(), 4.0);
+}
+
+} // namespace

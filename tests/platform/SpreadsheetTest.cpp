@@ -1,0 +1,411 @@
+#include "platform/data/Spreadsheet.h"
+#include "TestSupport.h"
+#include "platform/data/Cp1252.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QtEndian>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+using namespace kv;
+
+namespace {
+
+// The sheet every format is written with: a header, text with accents, whole and
+// decimal numbers, dates, a code with leading zeros and empty cells (B3, E3, the whole
+// of row 4 and column C of row 5).
+struct Cell {
+    int row, col;
+    SheetCell value;
+};
+const QDate kDate(2026, 3, 15);
+const QDateTime kDateTime(QDate(2025, 12, 31), QTime(8, 30, 0));
+const QVector<Cell> kCells = {
+    {0, 0, QStringLiteral("Código")},
+    {0, 1, QStringLiteral("Descrição")},
+    {0, 2, QStringLiteral("Qtd")},
+    {0, 3, QStringLiteral("Preço")},
+    {0, 4, QStringLiteral("Data")},
+    {1, 0, QStringLiteral("A001")},
+    {1, 1, QStringLiteral("Tijolo cerâmico ção")},
+    {1, 2, qlonglong(12)},
+    {1, 3, 3.75},
+    {1, 4, kDate},
+    {2, 0, QStringLiteral("0042")},
+    {2, 2, qlonglong(-3)},
+    {2, 3, 1234.5},
+    {4, 0, QStringLiteral("Z9")},
+    {4, 1, QStringLiteral("Última")},
+    {4, 3, qlonglong(5601234567890)},
+    {4, 4, kDateTime},
+};
+
+void expectSameCells(const Sheet& sheet) {
+    EXPECT_EQ(sheet.rowCount(), 5);
+    EXPECT_EQ(sheet.columnCount(), 5);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            SheetCell expected;
+            for (const Cell& cell : kCells)
+                if (cell.row == r && cell.col == c) expected = cell.value;
+            const SheetCell got = sheet.cell(r, c);
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(ColumnLetters(c)).arg(r + 1).toStdString());
+            EXPECT_EQ(got.typeId(), expected.typeId()) << got.toString().toStdString();
+            EXPECT_EQ(got, expected);
+        }
+}
+
+// ---- an .xls writer: one BIFF8 sheet in a compound file ---------------------------------------
+
+class Biff {
+public:
+    QByteArray bytes;
+    void record(quint16 type, const QByteArray& data) {
+        u16(bytes, type);
+        u16(bytes, quint16(data.size()));
+        bytes += data;
+    }
+    static void u16(QByteArray& b, quint16 v) {
+        char s[2];
+        qToLittleEndian(v, s);
+        b.append(s, 2);
+    }
+    static void u32(QByteArray& b, quint32 v) {
+        char s[4];
+        qToLittleEndian(v, s);
+        b.append(s, 4);
+    }
+    static void f64(QByteArray& b, double v) {
+        char s[8];
+        std::memcpy(s, &v, 8);
+        b.append(s, 8);
+    }
+    static QByteArray utf16(const QString& s) {
+        QByteArray b;
+        for (const QChar c : s) u16(b, c.unicode());
+        return b;
+    }
+};
+
+double serial(const QDateTime& dt) {
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return base.msecsTo(dt) / 86400000.0;
+}
+
+QByteArray workbookStream(const QVector<Cell>& cells) {
+    QStringList strings;
+    for (const Cell& c : cells)
+        if (c.value.typeId() == QMetaType::QString && !strings.contains(c.value.toString()))
+            strings << c.value.toString();
+    auto bof = [](quint16 kind) {
+        QByteArray d;
+        Biff::u16(d, 0x0600);
+        Biff::u16(d, kind);
+        Biff::u16(d, 0x0DBB);
+        Biff::u16(d, 0x07CC);
+        Biff::u32(d, 0);
+        Biff::u32(d, 0x06);
+        return d;
+    };
+    Biff g;
+    g.record(0x0809, bof(0x0005));
+    QByteArray cp;
+    Biff::u16(cp, 1200);
+    g.record(0x0042, cp);
+    // Two cell formats: general (0), and the built-in date format 14 (1), and a date
+    // with time, format 22 (2).
+    for (quint16 fmt : {0, 14, 22}) {
+        QByteArray xf;
+        Biff::u16(xf, 0);
+        Biff::u16(xf, fmt);
+        xf += QByteArray(16, '\0');
+        g.record(0x00E0, xf);
+    }
+    const int boundSheetAt = g.bytes.size();
+    QByteArray bs;
+    Biff::u32(bs, 0); // the sheet's offset, filled in below
+    bs += char(0);
+    bs += char(0);
+    bs += char(6);
+    bs += char(1);
+    bs += Biff::utf16(QStringLiteral("Folha1"));
+    g.record(0x0085, bs);
+    QByteArray sst;
+    Biff::u32(sst, strings.size());
+    Biff::u32(sst, strings.size());
+    for (const QString& s : strings) {
+        Biff::u16(sst, quint16(s.size()));
+        sst += char(1);
+        sst += Biff::utf16(s);
+    }
+    g.record(0x00FC, sst);
+    g.record(0x000A, {});
+    const quint32 sheetAt = g.bytes.size();
+    qToLittleEndian(sheetAt, g.bytes.data() + boundSheetAt + 4);
+
+    g.record(0x0809, bof(0x0010));
+    QByteArray dim;
+    Biff::u32(dim, 0);
+    Biff::u32(dim, 5);
+    Biff::u16(dim, 0);
+    Biff::u16(dim, 5);
+    Biff::u16(dim, 0);
+    g.record(0x0200, dim);
+    for (const Cell& c : cells) {
+        QByteArray d;
+        Biff::u16(d, quint16(c.row));
+        Biff::u16(d, quint16(c.col));
+        switch (c.value.typeId()) {
+        case QMetaType::QString:
+            Biff::u16(d, 0);
+            Biff::u32(d, strings.indexOf(c.value.toString()));
+            g.record(0x00FD, d);
+            break;
+        case QMetaType::QDate:
+            Biff::u16(d, 1);
+            Biff::f64(d, serial(QDateTime(c.value.toDate(), QTime(0, 0))));
+            g.record(0x0203, d);
+            break;
+        case QMetaType::QDateTime:
+            Biff::u16(d, 2);
+            Biff::f64(d, serial(c.value.toDateTime()));
+            g.record(0x0203, d);
+            break;
+        default:
+            Biff::u16(d, 0);
+            Biff::f64(d, c.value.toDouble());
+            g.record(0x0203, d);
+        }
+    }
+    g.record(0x000A, {});
+    // Kept out of the mini stream: a stream of 4096 bytes or more lives in sectors.
+    if (g.bytes.size() < 4096) g.bytes.append(QByteArray(4096 - g.bytes.size(), '\0'));
+    return g.bytes;
+}
+
+// Sector 0 the allocation table, sector 1 the directory, then the stream.
+QByteArray compoundFile(const QByteArray& stream) {
+    const quint32 endOfChain = 0xFFFFFFFE, free = 0xFFFFFFFF, fatSect = 0xFFFFFFFD;
+    const int sectors = (stream.size() + 511) / 512;
+    QByteArray header;
+    header += QByteArray::fromHex("D0CF11E0A1B11AE1");
+    header += QByteArray(16, '\0');
+    Biff::u16(header, 0x003E);
+    Biff::u16(header, 0x0003);
+    Biff::u16(header, 0xFFFE);
+    Biff::u16(header, 9);
+    Biff::u16(header, 6);
+    header += QByteArray(6, '\0');
+    Biff::u32(header, 0);          // directory sectors (version 3)
+    Biff::u32(header, 1);          // allocation-table sectors
+    Biff::u32(header, 1);          // first directory sector
+    Biff::u32(header, 0);          // transaction
+    Biff::u32(header, 4096);       // mini stream cut-off
+    Biff::u32(header, endOfChain); // mini table
+    Biff::u32(header, 0);
+    Biff::u32(header, endOfChain); // DIFAT
+    Biff::u32(header, 0);
+    Biff::u32(header, 0); // the allocation table is sector 0
+    for (int i = 1; i < 109; ++i) Biff::u32(header, free);
+
+    QByteArray fat;
+    Biff::u32(fat, fatSect);
+    Biff::u32(fat, endOfChain);
+    for (int i = 0; i < sectors; ++i) Biff::u32(fat, i + 1 < sectors ? quint32(i + 3) : endOfChain);
+    while (fat.size() < 512) Biff::u32(fat, free);
+
+    auto entry = [](const QString& name, char type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e = Biff::utf16(name);
+        e.append(QByteArray(64 - e.size(), '\0'));
+        Biff::u16(e, name.isEmpty() ? 0 : quint16((name.size() + 1) * 2));
+        e += type;
+        e += char(1);
+        Biff::u32(e, 0xFFFFFFFF);
+        Biff::u32(e, 0xFFFFFFFF);
+        Biff::u32(e, child);
+        e += QByteArray(16 + 4 + 16, '\0');
+        Biff::u32(e, start);
+        Biff::u32(e, size);
+        Biff::u32(e, 0);
+        return e;
+    };
+    QByteArray dir;
+    dir += entry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
+    dir += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(stream.size()));
+    dir += entry({}, 0, 0xFFFFFFFF, 0, 0);
+    dir += entry({}, 0, 0xFFFFFFFF, 0, 0);
+
+    QByteArray body = stream;
+    body.append(QByteArray(sectors * 512 - stream.size(), '\0'));
+    return header + fat + dir + body;
+}
+
+// ---- the other formats --------------------------------------------------------------------------
+
+void writeXlsx(const QString& path, const QVector<Cell>& cells) {
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Folha1");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format* dateTime = workbook_add_format(wb);
+    format_set_num_format(dateTime, "dd/mm/yyyy hh:mm");
+    for (const Cell& c : cells) {
+        switch (c.value.typeId()) {
+        case QMetaType::QString:
+            worksheet_write_string(ws, c.row, c.col, c.value.toString().toUtf8().constData(), nullptr);
+            break;
+        case QMetaType::QDate: {
+            const QDate d = c.value.toDate();
+            lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
+            worksheet_write_datetime(ws, c.row, c.col, &dt, date);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime v = c.value.toDateTime();
+            lxw_datetime dt = {v.date().year(), v.date().month(),  v.date().day(),
+                               v.time().hour(), v.time().minute(), double(v.time().second())};
+            worksheet_write_datetime(ws, c.row, c.col, &dt, dateTime);
+            break;
+        }
+        default:
+            worksheet_write_number(ws, c.row, c.col, c.value.toDouble(), nullptr);
+        }
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+const QString kCsv = QStringLiteral("Código;Descrição;Qtd;Preço;Data\r\n"
+                                    "A001;\"Tijolo cerâmico ção\";12;3,75;15/03/2026\r\n"
+                                    "0042;;-3;1234,5;\r\n"
+                                    ";;;;\r\n"
+                                    "Z9;Última;;5601234567890;2025-12-31 08:30\r\n");
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SpreadsheetTest : public ::testing::Test {
+protected:
+    kvtest::TempDir m_dir;
+};
+
+TEST_F(SpreadsheetTest, EveryFormatGivesTheSameTypedCells) {
+    const QString xls = m_dir.file(QStringLiteral("folha.xls"));
+    writeFile(xls, compoundFile(workbookStream(kCells)));
+    const QString xlsx = m_dir.file(QStringLiteral("folha.xlsx"));
+    writeXlsx(xlsx, kCells);
+    const QString utf8 = m_dir.file(QStringLiteral("utf8.csv"));
+    writeFile(utf8, kCsv.toUtf8());
+    // Text from older programs: the ANSI code page, commas between the fields.
+    const QString ansi = m_dir.file(QStringLiteral("ansi.csv"));
+    QString commas = kCsv;
+    commas.replace(QLatin1Char(','), QLatin1Char('.')).replace(QLatin1Char(';'), QLatin1Char(','));
+    writeFile(ansi, ToCp1252(commas));
+
+    for (const QString& file : {xls, xlsx, utf8, ansi}) {
+        SCOPED_TRACE(file.toStdString());
+        const Workbook book = Workbook::Read(file);
+        ASSERT_EQ(book.sheets.size(), 1);
+        expectSameCells(book.sheets.first());
+    }
+    EXPECT_EQ(Workbook::Read(xlsx).sheets.first().name, "Folha1");
+    EXPECT_EQ(Workbook::Read(xls).sheets.first().name, "Folha1");
+}
+
+TEST_F(SpreadsheetTest, CellTextShowsValuesAsTheSheetDoes) {
+    const struct {
+        SheetCell value;
+        const char* text;
+    } cases[] = {
+        {SheetCell(), ""},
+        {QStringLiteral("ação"), "ação"},
+        {qlonglong(5601234567890), "5601234567890"},
+        {1234.5, "1234,5"},
+        {0.1 + 0.2, "0,3"},
+        {kDate, "15-03-2026"},
+        {kDateTime, "31-12-2025 08:30:00"},
+        {true, "VERDADEIRO"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Sheet::CellText(c.value), QString::fromUtf8(c.text));
+}
+
+TEST_F(SpreadsheetTest, CsvTextKeepsCodesAndDoubtfulValuesAsText) {
+    const struct {
+        const char* text;
+        SheetCell value;
+    } cases[] = {
+        {"007", QStringLiteral("007")},
+        {"0", qlonglong(0)},
+        {"-12", qlonglong(-12)},
+        {"1.234,50", QStringLiteral("1.234,50")},
+        {"2,50", 2.5},
+        {"31/02/2026", QStringLiteral("31/02/2026")},
+        {"01-02-2026", QDate(2026, 2, 1)},
+        {"12345678901234567890", QStringLiteral("12345678901234567890")},
+        {"  ", SheetCell()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SheetCell v = Workbook::CsvValue(QString::fromUtf8(c.text));
+        EXPECT_EQ(v.typeId(), c.value.typeId());
+        EXPECT_EQ(v, c.value);
+    }
+    // Quotes keep separators and line breaks; doubled quotes are one.
+    const Sheet s =
+        Workbook::ReadCsvText("a;\"b;c\"\n\"linha\nnova\";\"diz \"\"ola\"\"\"", "x").sheets.first();
+    EXPECT_EQ(s.cell(0, 1), "b;c");
+    EXPECT_EQ(s.cell(1, 0), "linha\nnova");
+    EXPECT_EQ(s.cell(1, 1), "diz \"ola\"");
+}
+
+TEST_F(SpreadsheetTest, BadFilesGiveAClearErrorAndNoCrash) {
+    const QString notXls = m_dir.file(QStringLiteral("texto.xls"));
+    writeFile(notXls, "isto não é uma folha de cálculo");
+    const QString notXlsx = m_dir.file(QStringLiteral("texto.xlsx"));
+    writeFile(notXlsx, "PK\x03\x04 danificado");
+    // A real compound file cut short in its stream.
+    const QString cut = m_dir.file(QStringLiteral("cortado.xls"));
+    writeFile(cut, compoundFile(workbookStream(kCells)).left(1200));
+    const QString binaryCsv = m_dir.file(QStringLiteral("binario.csv"));
+    writeFile(binaryCsv, QByteArray("a;b\0c", 5));
+    const QString other = m_dir.file(QStringLiteral("imagem.png"));
+    writeFile(other, "x");
+    for (const QString& file :
+         {notXls, notXlsx, cut, binaryCsv, other, m_dir.file(QStringLiteral("nada.xls"))}) {
+        SCOPED_TRACE(file.toStdString());
+        try {
+            Workbook::Read(file);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetError& e) {
+            EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+        }
+    }
+}
+
+TEST_F(SpreadsheetTest, ColumnLettersRoundTrip) {
+    EXPECT_EQ(ColumnLetters(0), "A");
+    EXPECT_EQ(ColumnLetters(25), "Z");
+    EXPECT_EQ(ColumnLetters(26), "AA");
+    EXPECT_EQ(ColumnLetters(155), "EZ");
+    for (int i = 0; i < 800; ++i) EXPECT_EQ(ColumnIndex(ColumnLetters(i)), i);
+    EXPECT_EQ(ColumnIndex(QStringLiteral("b")), 1);
+    EXPECT_EQ(ColumnIndex(QString()), -1);
+    EXPECT_EQ(ColumnIndex(QStringLiteral("A1")), -1);
+}
+
+TEST_F(SpreadsheetTest, SettingCellsGrowsAndEmptyingShrinks) {
+    Sheet s;
+    s.setCell(2, 3, QStringLiteral("x"));
+    EXPECT_EQ(s.rowCount(), 3);
+    EXPECT_EQ(s.columnCount(), 4);
+    s.setCell(2, 3, QString());
+    EXPECT_EQ(s.rowCount(), 0);
+    EXPECT_TRUE(s.cell(7, 7).isNull());
+}
+
+} // namespace
