@@ -1,5 +1,9 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "core/windows/WindowRegistry.h"
+#include "masterdata/ListContactos.h"
+#include "masterdata/RegistoAnexosDlg.h"
+#include "masterdata/RegistoAnotacoesDlg.h"
 #include "masterdata/RubricasForm.h"
 #include "masterdata/TabelasAcesso.h"
 #include "masterdata/TabelasEspeciais.h"
@@ -9,4 +13,8 @@ void RegisterMasterData() {
     RegisterTabelasEspeciais();
     RegisterRubricasForms();
     RegisterTabelasAcesso();
+    RegisterWindow<TRegistoAnotacoesForm>(QStringLiteral("EnsureRegistoAnotacoesForm"), TWindowLifetime::PerCompany,
+                                          false);
+    RegisterWindow<TRegistoAnexosForm>(QStringLiteral("EnsureRegistoAnexosForm"), TWindowLifetime::PerCompany, false);
+    RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany, true);
 }

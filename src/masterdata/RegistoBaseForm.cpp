@@ -1,0 +1,151 @@
+#include "masterdata/RegistoBaseForm.h"
+
+#include "core/common/Anexos.h"
+#include "core/session/MainModule.h"
+#include "core/windows/GridViewRepository.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/MemTable.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDestinosList = QStringLiteral("RegistoDestinos");
+
+TRegistoBaseForm::Picker& currentPicker() {
+    static TRegistoBaseForm::Picker picker;
+    return picker;
+}
+
+void registerDestinosList() {
+    kv::LookupList list;
+    for (const TRegistoDestino& d : RegistoDestinos()) list.add(d.tabelaId, d.text());
+    kv::LookupRegistry::instance().set(kDestinosList, list);
+}
+
+} // namespace
+
+TRegistoBaseForm::TRegistoBaseForm(TMyDM& dm, QWidget* parent, TRegistoTipo tipo)
+    : TContentFormBaseSimpleGridForm(dm, parent) {
+    resize(900, 520);
+    registerDestinosList();
+    m_linhas = std::make_unique<TRegistoLinhas>(*kmtPrincipal, tipo);
+    m_binding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *kmtPrincipal);
+
+    lblNomeRegisto = new QLabel;
+    lblNomeRegisto->setObjectName(QStringLiteral("lblNomeRegisto"));
+    lblNomeRegisto->setMinimumHeight(22);
+    lblNomeRegisto->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px 4px;"));
+    BodyLayout()->insertWidget(0, lblNomeRegisto);
+
+    kmtPrincipal->afterScroll.add([this](kv::DataSet&) { ShowNomeRegisto(); });
+    kmtPrincipal->onFieldChange.add([this](kv::Field& f) {
+        if (f.name().compare(QLatin1String("NOME_REGISTO"), Qt::CaseInsensitive) == 0) ShowNomeRegisto();
+    });
+    connect(kmtPrincipal, &kv::DataSet::currentRowChanged, this, [this] { ShowNomeRegisto(); });
+
+    ConnectViewButtons(*DataGrid, *m_binding);
+    connect(DataGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
+        if (field == QLatin1String("TABELA_PK")) DataGridDBBTV1TABELA_PKPropertiesButtonClick();
+    });
+}
+
+TRegistoBaseForm::~TRegistoBaseForm() {
+    // The binding lets go of the table's events before the table goes.
+    m_binding.reset();
+    m_linhas.reset();
+}
+
+TRegistoBaseForm::Picker TRegistoBaseForm::SetPicker(Picker picker) {
+    return std::exchange(currentPicker(), std::move(picker));
+}
+
+bool TRegistoBaseForm::PickerAvailable() {
+    return static_cast<bool>(currentPicker());
+}
+
+TGridView TRegistoBaseForm::View() const {
+    const bool notas = m_linhas->tipo() == TRegistoTipo::Anotacoes;
+    const QString destino = QStringLiteral("DESTINO");
+    const QString entrada = notas ? QStringLiteral("ANOTAÇÃO") : QStringLiteral("ANEXO");
+    const QString diversos = QStringLiteral("DIVERSOS");
+    const QString ellipsis = QStringLiteral("…");
+    TGridView v;
+    v.keyField = QStringLiteral("ID");
+    v.bands = {destino, entrada, diversos};
+    v.columns = {
+        {QStringLiteral("TABELA_ID"), QStringLiteral("TABELA"), destino, true, false, kDestinosList, {}, 110},
+        {QStringLiteral("TABELA_PK"), QStringLiteral("REGISTO"), destino, true, true, {}, {ellipsis}, 130},
+        {QStringLiteral("DATA"), QStringLiteral("DATA"), entrada, true, false, {}, {}, 85},
+        {QStringLiteral("HORA"), QStringLiteral("HORA"), entrada, true, false, {}, {}, 70},
+        {QStringLiteral("TIPO_ID"),
+         QStringLiteral("TIPO"),
+         entrada,
+         true,
+         false,
+         notas ? QStringLiteral("EditRepository_Anotacoes") : QStringLiteral("EditRepository_Anexos"),
+         {},
+         120},
+        {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRIÇÃO"), entrada, true, false, {}, {}, 200},
+        notas ? TGridViewColumn{QStringLiteral("OBS"),
+                                QStringLiteral("OBSERVAÇÕES"),
+                                entrada,
+                                true,
+                                true,
+                                {},
+                                {ellipsis, QStringLiteral("X")},
+                                220}
+              : TGridViewColumn{QStringLiteral("FICHEIRO"),
+                                QStringLiteral("FICHEIRO"),
+                                entrada,
+                                true,
+                                true,
+                                {},
+                                {ellipsis, QStringLiteral("X"), QStringLiteral("Ver")},
+                                260},
+        {QStringLiteral("CRIADO_POR"), QStringLiteral("CRIADO POR"), diversos, true, true, {}, {}, 100},
+        {QStringLiteral("CRIADO_EM"), QStringLiteral("CRIADO EM"), diversos, true, true, {}, {}, 140},
+        {QStringLiteral("ID"), {}, diversos, false, true, {}, {}},
+    };
+    return v;
+}
+
+void TRegistoBaseForm::AfterOpen() {
+    // The company's attachment settings and the user as they are now.
+    DataModule().Anexos();
+    const TGridView view = View();
+    AssignView(*DataGrid, view, kmtPrincipal);
+    QVector<kv::ui::TGridBand> bands;
+    for (const QString& band : view.bands) {
+        kv::ui::TGridBand b{band, {}};
+        for (const TGridViewColumn& c : view.columns)
+            if (c.band == band) b.fields << c.field;
+        bands << b;
+    }
+    DataGrid->setBands(bands);
+    ShowNomeRegisto();
+}
+
+void TRegistoBaseForm::ShowNomeRegisto() {
+    const bool row = kmtPrincipal->active() && (kmtPrincipal->isEditing() || !kmtPrincipal->isEmpty());
+    lblNomeRegisto->setText(row ? kmtPrincipal->value(QStringLiteral("NOME_REGISTO")).toString() : QString());
+}
+
+void TRegistoBaseForm::DataGridDBBTV1TABELA_PKPropertiesButtonClick() {
+    if (!kmtPrincipal->active() || !PickerAvailable()) return;
+    if (!kmtPrincipal->isEditing()) {
+        if (kmtPrincipal->isEmpty()) return;
+        kmtPrincipal->edit();
+    }
+    const QVariant kind = kmtPrincipal->value(QStringLiteral("TABELA_ID"));
+    if (kind.isNull() || !FindRegistoDestino(kind.toInt())) return;
+    QString key, nome;
+    if (!currentPicker()(kind.toInt(), key, nome) || key.isEmpty()) return;
+    m_linhas->SetDestino(key, nome);
+}
+
+bool TRegistoBaseForm::SaveData() {
+    return m_linhas->Gravar(DataModule());
+}
