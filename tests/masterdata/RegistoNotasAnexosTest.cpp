@@ -6,6 +6,7 @@
 #include "masterdata/RegistoAnotacoesDlg.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 
 #include <QFile>
 #include <QLabel>
