@@ -29,7 +29,7 @@ void registerDestinosList() {
 
 TRegistoBaseForm::TRegistoBaseForm(TMyDM& dm, QWidget* parent, TRegistoTipo tipo)
     : TContentFormBaseSimpleGridForm(dm, parent) {
-    resize(900, 520);
+    resize(1100, 560);
     registerDestinosList();
     m_linhas = std::make_unique<TRegistoLinhas>(*kmtPrincipal, tipo);
     m_binding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *kmtPrincipal);
@@ -46,6 +46,7 @@ TRegistoBaseForm::TRegistoBaseForm(TMyDM& dm, QWidget* parent, TRegistoTipo tipo
     });
     connect(kmtPrincipal, &kv::DataSet::currentRowChanged, this, [this] { ShowNomeRegisto(); });
 
+    ApplyView();
     ConnectViewButtons(*DataGrid, *m_binding);
     connect(DataGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
         if (field == QLatin1String("TABELA_PK")) DataGridDBBTV1TABELA_PKPropertiesButtonClick();
@@ -115,6 +116,11 @@ TGridView TRegistoBaseForm::View() const {
 void TRegistoBaseForm::AfterOpen() {
     // The company's attachment settings and the user as they are now.
     DataModule().Anexos();
+    ApplyView();
+    ShowNomeRegisto();
+}
+
+void TRegistoBaseForm::ApplyView() {
     const TGridView view = View();
     AssignView(*DataGrid, view, kmtPrincipal);
     QVector<kv::ui::TGridBand> bands;
@@ -125,7 +131,6 @@ void TRegistoBaseForm::AfterOpen() {
         bands << b;
     }
     DataGrid->setBands(bands);
-    ShowNomeRegisto();
 }
 
 void TRegistoBaseForm::ShowNomeRegisto() {

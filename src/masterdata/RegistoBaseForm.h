@@ -43,6 +43,7 @@ protected:
 
 private:
     void ShowNomeRegisto();
+    void ApplyView();
 
     std::unique_ptr<TRegistoLinhas> m_linhas;
     std::unique_ptr<kv::AnexosNotasBinding> m_binding;

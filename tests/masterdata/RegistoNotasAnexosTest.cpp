@@ -8,6 +8,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -200,6 +201,9 @@ TEST_F(RegistoFixture, NotesWindowKeepsItsRowsWhenTheSaveFails) {
         w->kmtPrincipal->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Ligar"));
         w->DataGridDBBTV1TABELA_PKPropertiesButtonClick();
         bar = w->lblNomeRegisto->text();
+        QApplication::processEvents();
+        w->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath()) +
+                       QStringLiteral("/registo-anotacoes.png"));
         w->btnSaveClose->click();
         stayed = w->isVisible();
         rowsAfterFailure = w->kmtPrincipal->recordCount();
@@ -286,6 +290,12 @@ TEST_F(RegistoFixture, AttachmentsStoreContentOrLink) {
             EXPECT_FALSE(copy.permissions() & (QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         }
 
+        if (!link) {
+            f.show();
+            QApplication::processEvents();
+            f.grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath()) +
+                          QStringLiteral("/registo-anexos.png"));
+        }
         ASSERT_TRUE(f.Linhas().Gravar(*dm)) << shown();
         const QVariant dados =
             workValue(QStringLiteral("SELECT DADOS FROM CLIENTES_ANEXOS WHERE FICHEIRO = :F"),
