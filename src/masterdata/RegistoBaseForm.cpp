@@ -3,6 +3,14 @@
 #include "core/common/Anexos.h"
 #include "core/session/MainModule.h"
 #include "core/windows/GridViewRepository.h"
+#include "masterdata/TableSearch_Artigos.h"
+#include "masterdata/TableSearch_Clientes.h"
+#include "masterdata/TableSearch_Contactos.h"
+#include "masterdata/TableSearch_Equipamentos.h"
+#include "masterdata/TableSearch_Fornecedores.h"
+#include "masterdata/TableSearch_Obras.h"
+#include "masterdata/TableSearch_Pessoal.h"
+#include "masterdata/TableSearch_Vendedores.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
@@ -63,8 +71,74 @@ TRegistoBaseForm::Picker TRegistoBaseForm::SetPicker(Picker picker) {
     return std::exchange(currentPicker(), std::move(picker));
 }
 
-bool TRegistoBaseForm::PickerAvailable() {
-    return static_cast<bool>(currentPicker());
+bool TRegistoBaseForm::EntityPicker(TMyDM& dm, int tabelaId, QString& key, QString& nome) {
+    QVariant id;
+    qint64 recNo = -1;
+    TTableSearchForm* picker = nullptr;
+    bool chosen = false;
+    switch (tabelaId) {
+    case 0: {
+        TCliSearchForm& f = EnsureCliSearchForm(dm);
+        chosen = f.Execute(key, recNo, true);
+        picker = &f;
+        break;
+    }
+    case 1: {
+        TForSearchForm& f = EnsureForSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = f.SelectedPK;
+        picker = &f;
+        break;
+    }
+    case 2: {
+        // Any article: no code to start from, no warehouse.
+        TArtigosSearchForm& f = EnsureArtigosSearchForm(dm);
+        chosen = f.Execute(QString(), id, recNo, true, QVariant());
+        key = f.SelectedCodigo;
+        picker = &f;
+        break;
+    }
+    case 3: {
+        TVendedoresSearchForm& f = EnsureVendedoresSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = f.SelectedPK;
+        picker = &f;
+        break;
+    }
+    case 4: {
+        TObrasSearchForm& f = EnsureObrasSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = id.toString();
+        picker = &f;
+        break;
+    }
+    case 5: {
+        TPessoalSearchForm& f = EnsurePessoalSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = id.toString();
+        picker = &f;
+        break;
+    }
+    case 6: {
+        TEquipamentosSearchForm& f = EnsureEquipamentosSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = id.toString();
+        picker = &f;
+        break;
+    }
+    case 7: {
+        TContactosSearchForm& f = EnsureContactosSearchForm(dm);
+        chosen = f.Execute(id, recNo, true);
+        key = id.toString();
+        picker = &f;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!chosen || key.isEmpty()) return false;
+    nome = picker->SelectedNome;
+    return true;
 }
 
 TGridView TRegistoBaseForm::View() const {
@@ -139,7 +213,7 @@ void TRegistoBaseForm::ShowNomeRegisto() {
 }
 
 void TRegistoBaseForm::DataGridDBBTV1TABELA_PKPropertiesButtonClick() {
-    if (!kmtPrincipal->active() || !PickerAvailable()) return;
+    if (!kmtPrincipal->active()) return;
     if (!kmtPrincipal->isEditing()) {
         if (kmtPrincipal->isEmpty()) return;
         kmtPrincipal->edit();
@@ -147,7 +221,10 @@ void TRegistoBaseForm::DataGridDBBTV1TABELA_PKPropertiesButtonClick() {
     const QVariant kind = kmtPrincipal->value(QStringLiteral("TABELA_ID"));
     if (kind.isNull() || !FindRegistoDestino(kind.toInt())) return;
     QString key, nome;
-    if (!currentPicker()(kind.toInt(), key, nome) || key.isEmpty()) return;
+    const Picker& pick = currentPicker();
+    const bool chosen = pick ? pick(DataModule(), kind.toInt(), key, nome)
+                             : EntityPicker(DataModule(), kind.toInt(), key, nome);
+    if (!chosen || key.isEmpty()) return;
     m_linhas->SetDestino(key, nome);
 }
 

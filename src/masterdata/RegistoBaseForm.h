@@ -23,10 +23,12 @@ public:
     ~TRegistoBaseForm() override;
 
     // Chooses a record of a kind: its key as TABELA_PK holds it and its name; false when
-    // nothing was chosen. The entity pickers are the default.
-    using Picker = std::function<bool(int tabelaId, QString& key, QString& nome)>;
+    // nothing was chosen. The entity pickers are the default; an empty picker puts them
+    // back. Answers the picker it replaces.
+    using Picker = std::function<bool(TMyDM& dm, int tabelaId, QString& key, QString& nome)>;
     static Picker SetPicker(Picker picker);
-    static bool PickerAvailable();
+    // The entity picker of the kind, with its button to the record window.
+    static bool EntityPicker(TMyDM& dm, int tabelaId, QString& key, QString& nome);
 
     QLabel* lblNomeRegisto = nullptr;
     TRegistoLinhas& Linhas() { return *m_linhas; }

@@ -4,6 +4,8 @@
 #include "core/common/Anexos.h"
 #include "masterdata/RegistoAnexosDlg.h"
 #include "masterdata/RegistoAnotacoesDlg.h"
+#include "masterdata/TableSearch.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -186,7 +189,7 @@ TEST_F(RegistoFixture, KindOfRowsAndTheirTarget) {
 // The window: the picker aims the row and names it over the grid; a failed save shows
 // the error and keeps the window and its rows; a save that works closes it.
 TEST_F(RegistoFixture, NotesWindowKeepsItsRowsWhenTheSaveFails) {
-    TRegistoBaseForm::SetPicker([](int kind, QString& key, QString& nome) {
+    TRegistoBaseForm::SetPicker([](TMyDM&, int kind, QString& key, QString& nome) {
         if (kind != 0) return false;
         key = QStringLiteral("999");
         nome = QStringLiteral("Cliente apagado");
@@ -208,7 +211,7 @@ TEST_F(RegistoFixture, NotesWindowKeepsItsRowsWhenTheSaveFails) {
         stayed = w->isVisible();
         rowsAfterFailure = w->kmtPrincipal->recordCount();
         // Aimed at the real customer now: saved and closed.
-        TRegistoBaseForm::SetPicker([](int, QString& key, QString& nome) {
+        TRegistoBaseForm::SetPicker([](TMyDM&, int, QString& key, QString& nome) {
             key = QStringLiteral("1");
             nome = QStringLiteral("Ana");
             return true;
@@ -227,6 +230,26 @@ TEST_F(RegistoFixture, NotesWindowKeepsItsRowsWhenTheSaveFails) {
                   .toString(),
               QStringLiteral("RUI/Ligar"));
     EXPECT_FALSE(f.kmtPrincipal->active());
+}
+
+// Without a picker of the test's, "REGISTO" opens the kind's entity picker: the article
+// chosen there is the row's target under its whole code.
+TEST_F(RegistoFixture, RegistoButtonOpensTheKindsPicker) {
+    TRegistoAnotacoesForm f(*dm);
+    f.kmtPrincipal->open();
+    ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
+    f.kmtPrincipal->setValue(QStringLiteral("TABELA_ID"), 2);
+    QString caption;
+    kvtest::onModal<TTableSearchForm>([&](TTableSearchForm* p) {
+        caption = p->windowTitle();
+        p->TabSet->setCurrentIndex(p->TabSet->count() - 1); // "#": every article
+        if (!p->tqTableQuery->locate(QStringLiteral("CODIGO"), kLongCode)) p->reject();
+        p->AcceptSelection();
+    });
+    f.DataGridDBBTV1TABELA_PKPropertiesButtonClick();
+    EXPECT_EQ(caption, QStringLiteral("PESQUISA DE ARTIGOS"));
+    EXPECT_EQ(f.kmtPrincipal->value(QStringLiteral("TABELA_PK")).toString(), kLongCode) << shown();
+    EXPECT_EQ(f.lblNomeRegisto->text(), QStringLiteral("Tijolo longo"));
 }
 
 // Leaving without saving asks while there are rows; "Não" keeps the window.
