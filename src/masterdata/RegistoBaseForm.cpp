@@ -27,6 +27,17 @@ TRegistoBaseForm::Picker& currentPicker() {
     return picker;
 }
 
+// A picker run with its record-window button: the chosen row's PK, or the key it
+// answers, and its name.
+template <class Form> bool pickKey(Form& f, QString& key, QString& nome, bool byPk) {
+    QVariant id;
+    qint64 recNo = -1;
+    if (!f.Execute(id, recNo, true)) return false;
+    key = byPk ? f.SelectedPK : id.toString();
+    nome = f.SelectedNome;
+    return !key.isEmpty();
+}
+
 void registerDestinosList() {
     kv::LookupList list;
     for (const TRegistoDestino& d : RegistoDestinos()) list.add(d.tabelaId, d.text());
@@ -72,73 +83,35 @@ TRegistoBaseForm::Picker TRegistoBaseForm::SetPicker(Picker picker) {
 }
 
 bool TRegistoBaseForm::EntityPicker(TMyDM& dm, int tabelaId, QString& key, QString& nome) {
-    QVariant id;
-    qint64 recNo = -1;
-    TTableSearchForm* picker = nullptr;
-    bool chosen = false;
     switch (tabelaId) {
-    case 0: {
-        TCliSearchForm& f = EnsureCliSearchForm(dm);
-        chosen = f.Execute(key, recNo, true);
-        picker = &f;
-        break;
-    }
-    case 1: {
-        TForSearchForm& f = EnsureForSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = f.SelectedPK;
-        picker = &f;
-        break;
-    }
+    case 0:
+        return pickKey(EnsureCliSearchForm(dm), key, nome, true);
+    case 1:
+        return pickKey(EnsureForSearchForm(dm), key, nome, true);
     case 2: {
         // Any article: no code to start from, no warehouse.
         TArtigosSearchForm& f = EnsureArtigosSearchForm(dm);
-        chosen = f.Execute(QString(), id, recNo, true, QVariant());
+        QVariant id;
+        qint64 recNo = -1;
+        if (!f.Execute(QString(), id, recNo, true, QVariant())) return false;
         key = f.SelectedCodigo;
-        picker = &f;
-        break;
+        nome = f.SelectedNome;
+        return !key.isEmpty();
     }
-    case 3: {
-        TVendedoresSearchForm& f = EnsureVendedoresSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = f.SelectedPK;
-        picker = &f;
-        break;
-    }
-    case 4: {
-        TObrasSearchForm& f = EnsureObrasSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = id.toString();
-        picker = &f;
-        break;
-    }
-    case 5: {
-        TPessoalSearchForm& f = EnsurePessoalSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = id.toString();
-        picker = &f;
-        break;
-    }
-    case 6: {
-        TEquipamentosSearchForm& f = EnsureEquipamentosSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = id.toString();
-        picker = &f;
-        break;
-    }
-    case 7: {
-        TContactosSearchForm& f = EnsureContactosSearchForm(dm);
-        chosen = f.Execute(id, recNo, true);
-        key = id.toString();
-        picker = &f;
-        break;
-    }
+    case 3:
+        return pickKey(EnsureVendedoresSearchForm(dm), key, nome, true);
+    case 4:
+        return pickKey(EnsureObrasSearchForm(dm), key, nome, false);
+    case 5:
+        return pickKey(EnsurePessoalSearchForm(dm), key, nome, false);
+    case 6:
+        return pickKey(EnsureEquipamentosSearchForm(dm), key, nome, false);
+    case 7:
+        // The contacts' picker answers the PK in place of the ID.
+        return pickKey(EnsureContactosSearchForm(dm), key, nome, false);
     default:
         return false;
     }
-    if (!chosen || key.isEmpty()) return false;
-    nome = picker->SelectedNome;
-    return true;
 }
 
 TGridView TRegistoBaseForm::View() const {

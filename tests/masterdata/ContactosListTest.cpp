@@ -196,10 +196,12 @@ TEST_F(ContactosFixture, PreviewAndExportAskTheirRights) {
         SCOPED_TRACE(granted);
         grant(granted ? QStringLiteral("ACEDE = 1, IMPRIME = 1, EXPORTA = 1") : QStringLiteral("ACEDE = 1"));
         texts.clear();
-        kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
-            ++previews;
-            p->reject();
-        });
+        // Only when the preview is to show: a waiting hook would catch a later test's.
+        if (granted)
+            kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+                ++previews;
+                p->reject();
+            });
         f.PreViewBtnClick();
         QApplication::processEvents();
         for (QAction* a : f.ExportMenu->actions()) a->trigger();
