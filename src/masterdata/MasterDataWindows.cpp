@@ -13,8 +13,10 @@ void RegisterMasterData() {
     RegisterTabelasEspeciais();
     RegisterRubricasForms();
     RegisterTabelasAcesso();
-    RegisterWindow<TRegistoAnotacoesForm>(QStringLiteral("EnsureRegistoAnotacoesForm"), TWindowLifetime::PerCompany,
-                                          false);
-    RegisterWindow<TRegistoAnexosForm>(QStringLiteral("EnsureRegistoAnexosForm"), TWindowLifetime::PerCompany, false);
-    RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany, true);
+    RegisterWindow<TRegistoAnotacoesForm>(QStringLiteral("EnsureRegistoAnotacoesForm"),
+                                          TWindowLifetime::PerCompany, false);
+    RegisterWindow<TRegistoAnexosForm>(QStringLiteral("EnsureRegistoAnexosForm"), TWindowLifetime::PerCompany,
+                                       false);
+    RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
+                                       true);
 }
