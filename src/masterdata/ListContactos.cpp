@@ -328,18 +328,22 @@ void TContactosListForm::BuildGridColumns() {
     grid->setColumnWidth(QStringLiteral("NOME"), 220);
 }
 
-void TContactosListForm::Execute() {
-    if (!DataModule().Guard([this] {
-            ibtTabTipoTelefones->close();
-            m_tiposTelefone = ReadTiposTelefone(*ibtTabTipoTelefones);
-            kv::LookupList list;
-            for (auto it = m_tiposTelefone.cbegin(); it != m_tiposTelefone.cend(); ++it)
-                list.add(it.key(), it.value());
-            kv::LookupRegistry::instance().set(kTiposList, list);
-            LoadContactosList(*ibtContactosList, TabSet->tabText(TabSet->currentIndex()));
-        }))
-        return;
+bool TContactosListForm::LoadData() {
+    const bool loaded = DataModule().Guard([this] {
+        ibtTabTipoTelefones->close();
+        m_tiposTelefone = ReadTiposTelefone(*ibtTabTipoTelefones);
+        kv::LookupList list;
+        for (auto it = m_tiposTelefone.cbegin(); it != m_tiposTelefone.cend(); ++it)
+            list.add(it.key(), it.value());
+        kv::LookupRegistry::instance().set(kTiposList, list);
+        LoadContactosList(*ibtContactosList, TabSet->tabText(TabSet->currentIndex()));
+    });
     UpdateActions();
+    return loaded;
+}
+
+void TContactosListForm::Execute() {
+    if (!LoadData()) return;
     if (!isWindow()) {
         // Hosted: the main window shows its tab.
         if (TFormHosterHelper* hoster = TFormHosterHelper::current()) {
@@ -358,7 +362,7 @@ void TContactosListForm::TabSetChange() {
 }
 
 void TContactosListForm::RefreshContactosBtnClick() {
-    Execute();
+    LoadData();
 }
 
 void TContactosListForm::UpdateActions() {

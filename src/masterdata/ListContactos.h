@@ -73,6 +73,8 @@ public slots:
 
 private:
     void BuildGridColumns();
+    // The phone types and the list of the current tab, read again.
+    bool LoadData();
     void UpdateActions();
     bool CallFicha(const char* method, const QString& pk);
 

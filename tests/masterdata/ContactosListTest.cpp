@@ -176,6 +176,9 @@ TEST_F(ContactosFixture, CardsShowTheirRows) {
     EXPECT_EQ(f.cGridLevels->tabText(f.cGridLevels->currentIndex()), QStringLiteral("Cartões"));
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath());
     EXPECT_TRUE(f.grab().save(out + QStringLiteral("/contactos-cartoes.png")));
+    f.cGridLevels->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(out + QStringLiteral("/contactos-grelha.png")));
 }
 
 // Preview and export ask their right on the contacts' id: refused, the user is told and

@@ -330,3 +330,23 @@ TEST_F(RegistoFixture, AttachmentsStoreContentOrLink) {
         kvtest::SystemFixture::exec(dm->WorkDatabase(), QStringLiteral("DELETE FROM CLIENTES_ANEXOS;"));
     }
 }
+
+// A chosen file that cannot be read when the rows are saved: the user is told, the row
+// stays in editing and nothing is written.
+TEST_F(RegistoFixture, UnreadableFileStopsTheSave) {
+    dm->cfgANEXOS_USA_LINK = false;
+    TRegistoAnexosForm f(*dm);
+    f.kmtPrincipal->open();
+    dm->Anexos().setFileChooser(
+        [](const QString&, const QString&) { return QStringLiteral("/nao/existe.pdf"); });
+    ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
+    f.Linhas().SetDestino(QStringLiteral("1"), QStringLiteral("Ana"));
+    ASSERT_TRUE(f.Binding().ExecuteAnexosTableAction(AnexosService::ChooseFile));
+    texts.clear();
+    f.done(QDialog::Accepted);
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Não foi possível ler o ficheiro: /nao/existe.pdf")))
+        << shown();
+    EXPECT_TRUE(f.kmtPrincipal->isEditing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENTES_ANEXOS")), 0);
+}

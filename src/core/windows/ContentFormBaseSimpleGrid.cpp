@@ -1,5 +1,6 @@
 #include "core/windows/ContentFormBaseSimpleGrid.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
@@ -66,6 +67,8 @@ void TContentFormBaseSimpleGridForm::done(int result) {
         bool saved = false;
         try {
             saved = SaveData();
+        } catch (const kv::Abort&) {
+            // Stopped by a handler that has told the user why.
         } catch (const std::exception& e) {
             ReportActionError(e);
         }
