@@ -1,6 +1,9 @@
 #include "masterdata/MasterDataWindows.h"
 
 #include "masterdata/FichaReferenciasForm.h"
+#include "masterdata/ListContactos.h"
+#include "masterdata/RegistoAnexosDlg.h"
+#include "masterdata/RegistoAnotacoesDlg.h"
 #include "masterdata/RubricasForm.h"
 #include "masterdata/TabelasAcesso.h"
 #include "masterdata/TabelasEspeciais.h"
@@ -14,4 +17,10 @@ void RegisterMasterData() {
     RegisterTabelasAcesso();
     RegisterWindow<TFichaReferenciasForm>(QStringLiteral("EnsureFichaReferenciasForm"),
                                           TWindowLifetime::PerCompany, false);
+    RegisterWindow<TRegistoAnotacoesForm>(QStringLiteral("EnsureRegistoAnotacoesForm"),
+                                          TWindowLifetime::PerCompany, false);
+    RegisterWindow<TRegistoAnexosForm>(QStringLiteral("EnsureRegistoAnexosForm"), TWindowLifetime::PerCompany,
+                                       false);
+    RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
+                                       true);
 }
