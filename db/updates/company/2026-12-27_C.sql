@@ -36,8 +36,8 @@ END^
 -- payment condition of kind 4 with two or more instalments gives PRESTACOES_NUMERO
 -- rows due DATA_VENCIMENTO + (k - 1) x PRESTACOES_DIAS; otherwise one row due on
 -- DATA_VENCIMENTO, else DATA. The first n - 1 shares of each amount are rounded to the
--- type's total decimals (base amounts to 6), the last takes the remainder, so the rows
--- add up to the document. Amounts are signed by the type's TIPO_CC (1 credit: minus);
+-- type's total decimals, their base amounts (share / CAMBIO) to 6; the last takes the
+-- remainder of both, so the rows add up to the document. Amounts are signed by the type's TIPO_CC (1 credit: minus);
 -- TIPO_CC 2 (debit and credit) rows are born settled. The supplier side dates a row
 -- by the supplier's date and numbers it by the supplier's number when given.
 CREATE PROCEDURE DOCUMENTO_CC_PRESTACOES (DOC_ID BIGINT)
@@ -90,6 +90,7 @@ BEGIN
            :TIPOVALOR, :CASAS, :NOME_TIPO, :REF_DOCUMENTO;
     IF (ROW_COUNT = 0) THEN EXIT;
     REF_DOC_NUMERO = NUMERO;
+    IF (CAMBIO = 0) THEN CAMBIO = 1;
     OPERADOR = COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER);
     S = IIF(TIPOVALOR = 1, -1, 1);
     DATA = IIF(LADO = 1, COALESCE(DATA_ORIGEM, DATA_DOC), DATA_DOC);
@@ -114,11 +115,11 @@ BEGIN
         IF (K < N) THEN
         BEGIN
             TOTAL_MOEDA = ARREDONDAR(V_TOTAL / N, CASAS);
-            TOTAL = ARREDONDAR(V_TOTAL_BASE / N, 6);
+            TOTAL = ARREDONDAR(TOTAL_MOEDA / CAMBIO, 6);
             IMPOSTO_MOEDA = ARREDONDAR(V_IVA / N, CASAS);
-            IMPOSTO = ARREDONDAR(V_IVA_BASE / N, 6);
+            IMPOSTO = ARREDONDAR(IMPOSTO_MOEDA / CAMBIO, 6);
             RETENCAO_MOEDA = ARREDONDAR(V_RET / N, CASAS);
-            RETENCAO = ARREDONDAR(V_RET_BASE / N, 6);
+            RETENCAO = ARREDONDAR(RETENCAO_MOEDA / CAMBIO, 6);
         END
         ELSE
         BEGIN

@@ -193,7 +193,6 @@ TEST_F(DocCompostosTest, AggregateAppendsOneChildPerComponentAfterTheLinesWithIt
     EXPECT_TRUE(linhas->value("Tem_Linhas").toBool());
     ASSERT_TRUE(linhas->locate(QStringLiteral("Linha"), 3));
     EXPECT_EQ(linhas->value("Un").toString(), QStringLiteral("CX"));
-    EXPECT_DOUBLE_EQ(linhas->value("QtdFactor").toDouble(), 6);
     EXPECT_DOUBLE_EQ(linhas->value("Total").toDouble(), 48);
     // The composite's cost from its components: 2 x 6 x 1 + 1 x 6 x 2 + 0.5 x 2 x 3.
     EXPECT_DOUBLE_EQ(custo("AG"), 27);

@@ -27,7 +27,7 @@ const QDate kData(2026, 3, 10);
 // FT customer invoice (debit, certified, works revenue), NC customer credit note, VD
 // cash sale (debit and credit), VFT supplier invoice (credit, works cost), VNC supplier
 // credit note (debit, works cost credit), GT a type without current account. Terms:
-// 1 after 30 days, 2 three instalments 30 days apart, the first after 10 days.
+// 101 after 30 days, 102 three instalments 30 days apart, the first after 10 days.
 const char* kCompany =
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC, AUTO_CC, TIPOVALOR, "
     "DOC_LANCA_OBRAS, DOC_ADV) VALUES ('FT', 'Factura', 0, 0, -1, 0, 1, 2, 1, 1);\n"
@@ -41,9 +41,9 @@ const char* kCompany =
     "DOC_LANCA_OBRAS) VALUES ('VNC', 'Crédito de fornecedor', 0, 1, -1, 0, 1, 1, 1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC) "
     "VALUES ('GT', 'Guia', 5, 0, 0, -1);\n"
-    "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (1, '30 dias', 0, 30);\n"
+    "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, DIAS) VALUES (101, '30 dias', 0, 30);\n"
     "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, CONDICAO, PRESTACOES_VENCIMENTO, "
-    "PRESTACOES_NUMERO, PRESTACOES_DIAS) VALUES (2, '3 prestações', 4, 10, 3, 30);\n"
+    "PRESTACOES_NUMERO, PRESTACOES_DIAS) VALUES (102, '3 prestações', 4, 10, 3, 30);\n"
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME, TIPO_ARTIGO) VALUES (1, 'A1', 'Cimento', 0);\n"
     "INSERT INTO ARTIGOS (ID, CODIGO, NOME, TIPO_ARTIGO) VALUES (2, 'M1', 'Mão de obra', 1);\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Moradia');\n";
@@ -117,9 +117,18 @@ struct DocLancamentosTest : ::testing::Test {
         return kvtest::scalar(db(), sql, params);
     }
     int count(const QString& sql, const QVariantMap& params = {}) { return value(sql, params).toInt(); }
+    QVariantList row(const QString& sql) {
+        Transaction tr(db(), TransactionOptions::reading());
+        Query q(tr, sql);
+        q.execute();
+        QVariantList out;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i) out << q.value(i);
+        return out;
+    }
 
     // Stores a document with two article lines (A1 with VAT 23, M1) as a closing save
-    // leaves it; a certified type closes with a signature.
+    // leaves it; a closed one with its closing date and a signature.
     void store(const Doc& d) {
         const double liquido = d.total - d.iva;
         exec(QStringLiteral(
@@ -127,18 +136,16 @@ struct DocLancamentosTest : ::testing::Test {
                  "ESTADO, DESTINO, ENTIDADE_ID, OBRA_ID, COND_PAG_ID, MOEDA_ID, CAMBIO, NUMERO_ORIGEM, "
                  "T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, T_RETENCAO, TOTAL, "
                  "T_ILIQUIDO_BASE, T_DESCONTO_BASE, T_DESCONTO_FINAL_BASE, T_LIQUIDO_BASE, T_IVA_BASE, "
-                 "T_RETENCAO_BASE, TOTAL_BASE, DATA_FECHO, HASH_TEXT, HASH_VERSION) "
-                 "SELECT :TIPO, 'A', 2026, :NUMERO, :DATA, :DATA_ORIGEM, :VENC, :ESTADO, DESTINO, :ENT, "
+                 "T_RETENCAO_BASE, TOTAL_BASE) "
+                 "SELECT :TIPO, 'A', 2026, :NUMERO, :DATA, :DATA_ORIGEM, :VENC, 0, DESTINO, :ENT, "
                  ":OBRA, "
                  ":COND, 'EUR', 1, :NORIGEM, :LIQ, 0, 0, :LIQ, :IVA, 0, :TOTAL, :LIQ, 0, 0, :LIQ, :IVA, 0, "
-                 ":TOTAL, IIF(:ESTADO = 1, CURRENT_TIMESTAMP, NULL), IIF(:ESTADO = 1, 'ASSINATURA', NULL), "
-                 "IIF(:ESTADO = 1, 1, NULL) FROM TAB_TIPODOC WHERE CODIGO = :TIPO"),
+                 ":TOTAL FROM TAB_TIPODOC WHERE CODIGO = :TIPO"),
              {{QStringLiteral("TIPO"), d.tipo},
               {QStringLiteral("NUMERO"), d.numero},
               {QStringLiteral("DATA"), kData},
               {QStringLiteral("DATA_ORIGEM"), d.dataOrigem},
               {QStringLiteral("VENC"), d.vencimento},
-              {QStringLiteral("ESTADO"), d.estado},
               {QStringLiteral("ENT"), d.entidade},
               {QStringLiteral("OBRA"), d.obra},
               {QStringLiteral("COND"), d.cond},
@@ -167,6 +174,14 @@ struct DocLancamentosTest : ::testing::Test {
                      {QStringLiteral("V"), 10},
                      {QStringLiteral("TAXA"), 23},
                      {QStringLiteral("IVA"), 0}});
+        if (d.estado != 0)
+            exec(
+                QStringLiteral(
+                    "UPDATE DOCUMENTOS SET ESTADO = :ESTADO, DATA_FECHO = CURRENT_TIMESTAMP, "
+                    "HASH_TEXT = 'ASSINATURA', HASH_VERSION = 1 WHERE TIPO_DOC = :TIPO AND NUMERO = :NUMERO"),
+                {{QStringLiteral("ESTADO"), d.estado},
+                 {QStringLiteral("TIPO"), d.tipo},
+                 {QStringLiteral("NUMERO"), d.numero}});
     }
 
     // The editor on the stored document.
@@ -227,12 +242,12 @@ TEST_F(DocLancamentosTest, DueDateFollowsTheTypeTheTermsAndTheOriginDate) {
     };
     const QDate antes = kData.addDays(-10);
     const Case cases[] = {
-        {"browse: nothing", "FT", master, false, QVariant(), 1, QVariant(), 1, QVariant()},
-        {"customer from its date", "FT", master, true, QVariant(), 1, kData.addDays(30), 1, kData},
-        {"customer ignores the origin", "FT", master, true, antes, 1, kData.addDays(30), 1, antes},
-        {"supplier from the origin", "VFT", master, true, antes, 1, antes.addDays(30), 1, antes},
-        {"no origin field", "VFT", semOrigem, true, QVariant(), 1, kData.addDays(30), 1, QVariant()},
-        {"type without terms", "NC", master, true, QVariant(), 1, kData, QVariant(), kData},
+        {"browse: nothing", "FT", master, false, QVariant(), 101, QVariant(), 101, QVariant()},
+        {"customer from its date", "FT", master, true, QVariant(), 101, kData.addDays(30), 101, kData},
+        {"customer ignores the origin", "FT", master, true, antes, 101, kData.addDays(30), 101, antes},
+        {"supplier from the origin", "VFT", master, true, antes, 101, antes.addDays(30), 101, antes},
+        {"no origin field", "VFT", semOrigem, true, QVariant(), 101, kData.addDays(30), 101, QVariant()},
+        {"type without terms", "NC", master, true, QVariant(), 101, kData, QVariant(), kData},
         {"terms type, no condition", "FT", master, true, QVariant(), QVariant(), kData, QVariant(), kData},
     };
     for (const Case& c : cases) {
@@ -257,9 +272,11 @@ TEST_F(DocLancamentosTest, DueDateFollowsTheTypeTheTermsAndTheOriginDate) {
         }
         doc->UpdateVencimento();
         EXPECT_EQ(c.m->value("DATA_VENCIMENTO").toDate(), c.vencimento.toDate());
-        EXPECT_EQ(c.m->value("COND_PAG_ID"), c.condDepois);
-        if (c.m->findField(QStringLiteral("DATA_ORIGEM")))
+        const QVariant cond = c.m->value("COND_PAG_ID");
+        EXPECT_EQ(cond.isNull() ? QVariant() : QVariant(cond.toInt()), c.condDepois);
+        if (c.m->findField(QStringLiteral("DATA_ORIGEM"))) {
             EXPECT_EQ(c.m->value("DATA_ORIGEM").toDate(), c.origemDepois.toDate());
+        }
         c.m->cancel();
     }
 }
@@ -295,9 +312,11 @@ TEST_F(DocLancamentosTest, SidesAndSignsOfTheCurrentAccountKeepTotalEqualToBalan
         const char* numeroDoc;
     };
     const Case cases[] = {
-        {"FT", "CONTAS_CORRENTES_CLI", 123, 123, "1"},  {"NC", "CONTAS_CORRENTES_CLI", -123, -123, "1"},
-        {"VD", "CONTAS_CORRENTES_CLI", 123, 0, "1"},    {"VFT", "CONTAS_CORRENTES_FOR", -123, -123, "F-77"},
-        {"VNC", "CONTAS_CORRENTES_FOR", 123, 123, "1"},
+        {"FT", "CONTAS_CORRENTES_CLI", 123, 123, "1"},
+        {"NC", "CONTAS_CORRENTES_CLI", -123, -123, "1"},
+        {"VD", "CONTAS_CORRENTES_CLI", 123, 0, "1"},
+        {"VFT", "CONTAS_CORRENTES_FOR", -123, -123, "F-77"},
+        {"VNC", "CONTAS_CORRENTES_FOR", 123, 123, "F-77"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tipo);
@@ -333,8 +352,8 @@ TEST_F(DocLancamentosTest, SidesAndSignsOfTheCurrentAccountKeepTotalEqualToBalan
 
 TEST_F(DocLancamentosTest, InstalmentsSplitTheTotalWithTheRemainderOnTheLastAtTheTermsDates) {
     TCondicoesPagamento terms(db());
-    const QDate primeira = terms.GetDataVencimento(QDateTime(kData.startOfDay()), 2).date();
-    store({.numero = 1, .total = 100.01, .iva = 18.7, .cond = 2, .vencimento = primeira});
+    const QDate primeira = terms.GetDataVencimento(QDateTime(kData.startOfDay()), 102).date();
+    store({.numero = 1, .total = 100.01, .iva = 18.7, .cond = 102, .vencimento = primeira});
     open(QStringLiteral("FT"), 1);
     ASSERT_TRUE(doc->LancarEmContaCorrente());
 
@@ -377,19 +396,25 @@ TEST_F(DocLancamentosTest, WorksPostingOnlyForClosedDocumentsAndOnceWhenRepeated
     ASSERT_TRUE(doc->LancarEmMovimentosDeObra());
     ASSERT_TRUE(doc->LancarEmMovimentosDeObra());
     EXPECT_EQ(obraRows(QStringLiteral("FT"), 1), 1);
-    EXPECT_EQ(
-        value(QStringLiteral("SELECT TIPOVALOR || '|' || TIPOMOV || '|' || VALOR || '|' || IMPOSTO_VALOR || "
-                             "'|' || TOTAL || '|' || IMPOSTO_TAXA || '|' || DESCRICAO FROM OBRAS_MOVIMENTOS "
-                             "WHERE TIPO_DOC = 'FT'"))
-            .toString(),
-        QStringLiteral("2|1|100.0000000000000|23.0000000000000|123.0000000000000|23.00|Factura A/1"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE WHERE TIPO_DOC = 'FT'")),
-              2);
-    EXPECT_EQ(
-        value(QStringLiteral("SELECT LIST(TIPO_ARTIGO || ':' || TOTAL, ' ') FROM (SELECT TIPO_ARTIGO, TOTAL "
-                             "FROM OBRAS_MOVIMENTOS_DETALHE WHERE TIPO_DOC = 'FT' ORDER BY CODIGO)"))
-            .toString(),
-        QStringLiteral("0:113.0000000000000 1:10.0000000000000"));
+    const QVariantList m =
+        row(QStringLiteral("SELECT TIPOVALOR, TIPOMOV, VALOR, IMPOSTO_VALOR, TOTAL, IMPOSTO_TAXA, "
+                           "DESCRICAO, OBRA_ID FROM OBRAS_MOVIMENTOS WHERE TIPO_DOC = 'FT'"));
+    ASSERT_EQ(m.size(), 8);
+    EXPECT_EQ(m[0].toInt(), 2);
+    EXPECT_EQ(m[1].toInt(), 1);
+    EXPECT_DOUBLE_EQ(m[2].toDouble(), 100);
+    EXPECT_DOUBLE_EQ(m[3].toDouble(), 23);
+    EXPECT_DOUBLE_EQ(m[4].toDouble(), 123);
+    EXPECT_DOUBLE_EQ(m[5].toDouble(), 23);
+    EXPECT_EQ(m[6].toString(), QStringLiteral("Factura A/1"));
+    EXPECT_EQ(m[7].toInt(), 7);
+    // One detail per article line, by the article's category, VAT included.
+    const QVariantList d =
+        row(QStringLiteral("SELECT LIST(TIPO_ARTIGO || ':' || CAST(TOTAL AS NUMERIC(9,2)), ' ') "
+                           "FROM (SELECT TIPO_ARTIGO, TOTAL FROM OBRAS_MOVIMENTOS_DETALHE WHERE "
+                           "TIPO_DOC = 'FT' ORDER BY CODIGO)"));
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d[0].toString().toStdString(), "0:113.00 1:10.00");
 
     open(QStringLiteral("FT"), 2);
     EXPECT_TRUE(doc->LancarEmMovimentosDeObra());
@@ -440,19 +465,24 @@ TEST_F(DocLancamentosTest, AFailedPostingIsReportedAndTheDocumentStaysPostable) 
     EXPECT_TRUE(doc->SQLError);
     EXPECT_EQ(value(QStringLiteral("SELECT CC_OK FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 0);
 
-    // A stock row without a warehouse: nothing applied, the rows stay live.
+    // The stock of the warehouse cannot be written: nothing applied, the rows stay live.
     exec(QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1 WHERE TIPO_DOC = 'FT' AND NUMERO = 1"));
     exec(QStringLiteral(
         "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-        "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK) VALUES ('FT', 'A', 2026, 1, '2026-03-10', NULL, "
+        "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK) VALUES ('FT', 'A', 2026, 1, '2026-03-10', 1, "
         "'A1', 'A1', 5, -1, 0)"));
+    kvtest::SystemFixture::exec(db(),
+                                QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER T_FALHA FOR STOCK_ARMAZENS "
+                                               "BEFORE INSERT AS BEGIN EXCEPTION E_SEM_ARMAZEM; END^\n"
+                                               "SET TERM ; ^\n"));
     messages.clear();
     EXPECT_FALSE(doc->UpDateStock());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em stocks.")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 AND STK_OK = 0")),
               1);
-    exec(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET ARMAZEM_ID = 1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_ARMAZENS")), 0);
+    kvtest::SystemFixture::exec(db(), QStringLiteral("DROP TRIGGER T_FALHA;\n"));
     EXPECT_TRUE(doc->UpDateStock());
     EXPECT_TRUE(doc->LancarEmContaCorrente());
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND "
