@@ -590,9 +590,9 @@ public:
 private:
     // Runs a posting procedure on the key; true for RESULTADO > 0.
     bool ExecLancamento(const QString& AProc, const TDocItem& ADoc, const QString& ADestino);
-    // Runs f in the master's update transaction when it is open, else in a unit of
-    // work of its own on it.
-    void RunInUnitOfWork(const std::function<void(kv::db::Transaction&)>& f);
+    // Runs the procedure in the master's update transaction when it is open, else in a
+    // unit of work of its own on it; false after a failure, kept in SQLErrorText.
+    bool ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado);
 
     // ---- composite articles (DocClass_Compostos.cpp)
 public:

@@ -52,42 +52,46 @@ void TDocumento::UpdateVencimento() {
 
 // ---------------------------------------------------------------- postings
 
-void TDocumento::RunInUnitOfWork(const std::function<void(db::Transaction&)>& f) {
-    db::Transaction& tr = MasterUpdateTransaction();
-    // A caller that holds the transaction open finishes it; a failing call leaves
-    // nothing of itself in it (the server undoes the statement).
-    if (tr.isActive())
-        f(tr);
-    else
-        db::runWithRetry(tr, f);
+bool TDocumento::ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado) {
+    SQLError = false;
+    SQLErrorText.clear();
+    AResultado = 0;
+    const auto unit = [&](db::Transaction&) {
+        db::StoredProc& sp = WorkSP(AProc);
+        for (auto it = AInputs.cbegin(); it != AInputs.cend(); ++it) sp.setParam(it.key(), it.value());
+        sp.execute();
+        AResultado = sp.output(QStringLiteral("RESULTADO")).toInt();
+    };
+    try {
+        db::Transaction& tr = MasterUpdateTransaction();
+        // A caller that holds the transaction open finishes it; a failing call leaves
+        // nothing of itself in it (the server undoes the statement).
+        if (tr.isActive())
+            unit(tr);
+        else
+            db::runWithRetry(tr, unit);
+        return true;
+    } catch (const db::DbError& e) {
+        SQLErrorText = e.message();
+    } catch (const std::exception& e) {
+        SQLErrorText = QString::fromUtf8(e.what());
+    }
+    SQLError = true;
+    return false;
 }
 
 bool TDocumento::ExecLancamento(const QString& AProc, const TDocItem& ADoc, const QString& ADestino) {
-    SQLError = false;
-    SQLErrorText.clear();
     int resultado = 0;
-    try {
-        RunInUnitOfWork([&](db::Transaction&) {
-            db::StoredProc& sp = WorkSP(AProc);
-            sp.setParam(QStringLiteral("TIPO_DOC"), ADoc.Tipo);
-            sp.setParam(QStringLiteral("NUMERO"), ADoc.Numero);
-            sp.setParam(QStringLiteral("ANO"), ADoc.Ano);
-            sp.setParam(QStringLiteral("SERIE"), SerieOf(ADoc.Serie));
-            sp.execute();
-            resultado = sp.output(QStringLiteral("RESULTADO")).toInt();
-        });
-    } catch (const db::DbError& e) {
-        SQLError = true;
-        SQLErrorText = e.message();
-    } catch (const std::exception& e) {
-        SQLError = true;
-        SQLErrorText = QString::fromUtf8(e.what());
-    }
-    if (!SQLError && resultado <= 0) {
+    if (ExecDocProc(AProc,
+                    {{QStringLiteral("TIPO_DOC"), ADoc.Tipo},
+                     {QStringLiteral("NUMERO"), ADoc.Numero},
+                     {QStringLiteral("ANO"), ADoc.Ano},
+                     {QStringLiteral("SERIE"), SerieOf(ADoc.Serie)}},
+                    resultado)) {
+        if (resultado > 0) return true;
         SQLError = true;
         SQLErrorText = QStringLiteral("O lançamento não foi concluído.");
     }
-    if (!SQLError) return true;
     ReportError(MensagemErroLancamento(ADestino) + QLatin1Char('\n') + SQLErrorText);
     return false;
 }
@@ -135,28 +139,15 @@ int TDocumento::AnularDocumento(bool AAnular) {
 }
 
 int TDocumento::AnularDocumento(const TDocItem& ADoc, bool AAnular) {
-    SQLError = false;
-    SQLErrorText.clear();
     int resultado = 0;
-    try {
-        RunInUnitOfWork([&](db::Transaction&) {
-            db::StoredProc& sp = WorkSP(QStringLiteral("ANULAR_DOCUMENTO"));
-            sp.setParam(QStringLiteral("TIPO"), ADoc.Tipo);
-            sp.setParam(QStringLiteral("NUMERO"), ADoc.Numero);
-            sp.setParam(QStringLiteral("ANO"), ADoc.Ano);
-            sp.setParam(QStringLiteral("SERIE"), SerieOf(ADoc.Serie));
-            sp.setParam(QStringLiteral("ANULAR"), AAnular ? 1 : 0);
-            sp.execute();
-            resultado = sp.output(QStringLiteral("RESULTADO")).toInt();
-        });
-    } catch (const db::DbError& e) {
-        SQLError = true;
-        SQLErrorText = e.message();
-    } catch (const std::exception& e) {
-        SQLError = true;
-        SQLErrorText = QString::fromUtf8(e.what());
-    }
-    if (!SQLError) return resultado;
+    if (ExecDocProc(QStringLiteral("ANULAR_DOCUMENTO"),
+                    {{QStringLiteral("TIPO"), ADoc.Tipo},
+                     {QStringLiteral("NUMERO"), ADoc.Numero},
+                     {QStringLiteral("ANO"), ADoc.Ano},
+                     {QStringLiteral("SERIE"), SerieOf(ADoc.Serie)},
+                     {QStringLiteral("ANULAR"), AAnular ? 1 : 0}},
+                    resultado))
+        return resultado;
     ReportError(SQLErrorText);
     return 0;
 }
