@@ -1063,11 +1063,7 @@ double TDocumento::GetPerDescoTotal() {
     return IsOpen(m) ? PerDescoTotal(DocCabecalho(*m)) : 1;
 }
 
-void TDocumento::UpdateVencimento() {}         // due date of the master
-void TDocumento::LancarEmContaCorrente() {}    // current-account posting
-void TDocumento::LancarEmMovimentosDeObra() {} // works posting
-void TDocumento::UpDateStock() {}              // stock posting after commit
-bool TDocumento::UpdateToSync() {              // re-stamps the stored rows for synchronisation
+bool TDocumento::UpdateToSync() { // re-stamps the stored rows for synchronisation
     return true;
 }
 

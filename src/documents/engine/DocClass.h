@@ -47,6 +47,11 @@ enum TTipoDocumento {
 };
 
 enum TTipoComposto { tcSimples, tcComposto, tcAgregado };
+// A set of article kinds: one bit per kind, bit number = the kind's ordinal.
+using TSetTipoComposto = unsigned;
+constexpr TSetTipoComposto TipoCompostoBit(TTipoComposto t) {
+    return 1u << static_cast<unsigned>(t);
+}
 
 // The SQL of an origin document's lines for the line copy, by the origin's category,
 // with the parameters TIPO_DOC, NUMERO, ANO, SERIE (and VERSAO for budgets); empty
@@ -346,9 +351,9 @@ public:
     virtual void ClearTotaisDoc();
     virtual void InitTotaisDoc();
     virtual void UpdateVencimento();
-    virtual void LancarEmContaCorrente();
-    virtual void LancarEmMovimentosDeObra();
-    virtual void UpDateStock();
+    virtual bool LancarEmContaCorrente();
+    virtual bool LancarEmMovimentosDeObra();
+    virtual bool UpDateStock();
     virtual bool UpdateToSync();
 
     // ---- other operations
@@ -559,11 +564,51 @@ public:
     int Doc_Destino() const;
 
 private:
+private:
     // Runs one of the discount look-ups in a read transaction of its own, so that its
     // failure never touches the document's; false when it failed.
     bool RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
                           QVariantMap& result);
     bool IsLinhaEditada() const;
+
+    // ---- postings, reopening and voiding (DocClass_Lancamentos.cpp)
+public:
+    // The postings of the stored master (UpdateVencimento, LancarEmContaCorrente,
+    // LancarEmMovimentosDeObra, UpDateStock above) answer false after a failure, which
+    // they report with the text below and leave in SQLErrorText; the document stays
+    // postable again. Each runs in the master's update transaction when the caller
+    // holds it open (never committing nor rolling it back), else in a unit of work of
+    // its own on it, repeated on other users' locks and committed.
+    static QString MensagemErroLancamento(const QString& ADestino);
+    // Reopens (AAnular false) or voids the stored document with that key, or the
+    // master's: reverses its stock, current account and works when it was closed.
+    // The procedure's answer: 1 done, 0 refused (nothing changed), -1 no such document;
+    // 0 after a failure, which is reported.
+    int AnularDocumento(bool AAnular);
+    int AnularDocumento(const TDocItem& ADoc, bool AAnular);
+
+private:
+    // Runs a posting procedure on the key; true for RESULTADO > 0.
+    bool ExecLancamento(const QString& AProc, const TDocItem& ADoc, const QString& ADestino);
+    // Runs the procedure in the master's update transaction when it is open, else in a
+    // unit of work of its own on it; false after a failure, kept in SQLErrorText.
+    bool ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado);
+
+    // ---- composite articles (DocClass_Compostos.cpp)
+public:
+    // What TblArtigosCompostos selects: the components of the composite :CODIGO in
+    // ORDEM, with the component's code in ARTIGO_ID.
+    static QString SqlArtigosCompostos();
+    // True when the article has components; leaves TblArtigosCompostos on the first.
+    // The composite's cost is recomputed first in a transaction of its own; when that
+    // fails the stored cost stays and the expansion goes on.
+    bool HasArtigosCompostos(const QString& ACodigo);
+    // Appends one child line per component of ACodigo (the article TblArtigos stands
+    // on) under the line numbered AParentLinha, when the article's kind is in ATipo;
+    // true when a child was appended.
+    bool CheckComposto(const QString& ACodigo, int AParentLinha, TSetTipoComposto ATipo);
+    // Every child of the current line: Qtd := QtdInicial x the parent's Qtd.
+    void UpDateChildLinhasQtd();
 };
 
 // The article's price column for a price code: 1 to 5 the sale prices, -1 the cost,

@@ -90,7 +90,13 @@ const char* const kProcedures[] = {"DOC_ASSINADO",
                                    "UPDATE_DOCUMENTO_FACTURADO2",
                                    "UPDATE_ENCOMENDAS_CONTROLO",
                                    "UPDATE_ENCOMENDA_SITUACAO",
-                                   "PROCESSAR_STOCKS"};
+                                   "PROCESSAR_STOCKS",
+                                   "DOCUMENTO_CC_VERIFICAR",
+                                   "DOCUMENTO_CC_PRESTACOES",
+                                   "SAVE_DOCUMENTO_EM_CC_CLI",
+                                   "SAVE_DOCUMENTO_EM_CC_FOR",
+                                   "SAVE_DOCUMENTO_EM_OBRA",
+                                   "ANULAR_DOCUMENTO"};
 const char* const kFunctions[] = {"ARREDONDAR", "CALC_DATA_VENCIMENTO"};
 const char* const kExceptions[] = {
     "E_DOC_NAO_EXISTE",     "E_DOC_NAO_FECHADO",  "E_DOC_JA_LANCADO", "E_SEM_ARMAZEM",

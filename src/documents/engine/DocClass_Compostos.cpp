@@ -1,0 +1,185 @@
+// Composite articles on a document: a line of a composite or aggregate article heads
+// one child line per component, priced by the component's rule, and the children
+// follow the parent's quantity.
+#include "core/session/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocFields.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
+
+using namespace kv;
+using namespace kv::docfields;
+
+namespace {
+
+double Num(DataSet* ds, const char* name) {
+    return ValueOf(ds, QString::fromLatin1(name)).toDouble();
+}
+
+void Set(DataSet* ds, const char* name, const QVariant& v) {
+    SetIf(ds, QString::fromLatin1(name), v);
+}
+
+// The article's price column of a component's price rule (TIPO_PRECO): -2 purchase,
+// -1 cost, 1 to 5 sale prices; empty for a rule without an article price (-3 takes the
+// component row's own price, 0 and unknown codes none).
+QString ColunaPrecoComponente(int tipoPreco) {
+    if (tipoPreco == -2) return QStringLiteral("PRECO_COMPRA");
+    if (tipoPreco == -1) return QStringLiteral("PRECO_CUSTO");
+    if (tipoPreco >= 1 && tipoPreco <= 5) return QStringLiteral("PRECO_VENDA%1").arg(tipoPreco);
+    return {};
+}
+
+} // namespace
+
+QString TDocumento::SqlArtigosCompostos() {
+    return QStringLiteral(
+        "SELECT AC.ID, AC.CODIGO, AC.ARTIGO_ID, AC.DESCRICAO, AC.QTD, AC.UNIDADE, "
+        "AC.QTD_FACTOR, AC.QTD_TOTAL, AC.PRECO, AC.TIPO_PRECO, AC.ORDEM FROM ARTIGOS_COMPOSTOS AC "
+        "WHERE AC.CODIGO = :CODIGO ORDER BY AC.ORDEM, AC.ID");
+}
+
+bool TDocumento::HasArtigosCompostos(const QString& ACodigo) {
+    auto* c = qobject_cast<FibDataSet*>(fTblArtigosCompostos.data());
+    if (!c) return false;
+    if (c->active() && c->param(QStringLiteral("CODIGO")).toString() == ACodigo) {
+        c->refresh();
+    } else {
+        c->close();
+        c->setParam(QStringLiteral("CODIGO"), ACodigo);
+        c->open();
+        if (!c->isEmpty()) {
+            c->close();
+            // The cost is the composite's own business: its own short unit of work, and
+            // when it fails the expansion goes on with the cost stored before.
+            try {
+                db::runWithRetry(m_dm.WorkDatabase(), [&](db::Transaction& tr) {
+                    db::StoredProc sp(tr, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"));
+                    sp.setParam(QStringLiteral("CODIGO_ARTIGO"), ACodigo);
+                    sp.execute();
+                });
+            } catch (const std::exception&) {
+            }
+            c->open();
+        }
+    }
+    c->first();
+    return !c->isEmpty();
+}
+
+bool TDocumento::CheckComposto(const QString& ACodigo, int AParentLinha, TSetTipoComposto ATipo) {
+    DataSet* a = fTblArtigos;
+    MemTable* l = fTblMemDocLinhas;
+    MemTable* temp = fTblMemDocTempLinhas;
+    DataSet* comp = fTblArtigosCompostos;
+    if (!IsOpen(a) || a->isEmpty() || !l || !temp || !comp) return false;
+    if (ValueOf(a, QStringLiteral("CODIGO")).toString() != ACodigo) return false;
+
+    BeginWorking();
+    l->disableControls();
+    struct Cleanup {
+        TDocumento* doc;
+        DataSet* linhas;
+        DataSet* componentes;
+        ~Cleanup() {
+            doc->EndWorking();
+            componentes->close();
+            linhas->enableControls();
+        }
+    } cleanup{this, l, comp};
+
+    if (!l->active()) l->open();
+    if (!temp->active()) temp->open();
+    if (!LocateArtigo(ACodigo, false) || !HasArtigosCompostos(ACodigo)) return false;
+    const int tipo = ValueOf(a, QStringLiteral("TIPO_COMPOSTO")).toInt();
+    if (tipo < tcSimples || tipo > tcAgregado || !(ATipo & TipoCompostoBit(static_cast<TTipoComposto>(tipo))))
+        return false;
+
+    if (l->isEditing()) l->post();
+    if (temp->locate(QStringLiteral("LINHA"), AParentLinha)) {
+        try {
+            temp->edit();
+            temp->setValue(QStringLiteral("TEM_LINHAS"), true);
+            temp->post();
+        } catch (const std::exception&) {
+            temp->cancel();
+        }
+    }
+
+    // Article prices are in the base currency, the lines in the document's.
+    const double cambio = Cambio();
+    bool result = false;
+    for (comp->first(); !comp->eof(); comp->next()) {
+        const int tipoPreco = ValueOf(comp, QStringLiteral("TIPO_PRECO")).toInt();
+        const double qtd = Num(comp, "QTD");
+        const QVariant factor = ValueOf(comp, QStringLiteral("QTD_FACTOR"));
+        const QVariant un = ValueOf(comp, QStringLiteral("UNIDADE"));
+        const double precoProprio = Num(comp, "PRECO");
+        const QString codigo = ValueOf(comp, QStringLiteral("ARTIGO_ID")).toString();
+        const auto quantidades = [&] {
+            Set(l, "Un", un);
+            Set(l, "Qtd", qtd);
+            Set(l, "QtdFactor", factor);
+            Set(l, "QtdInicial", qtd);
+        };
+
+        l->append();
+        InitTblMemDocLinhas();
+        Set(l, "PARENT_LINHA", AParentLinha);
+        Set(l, "Codigo", codigo);
+        Set(l, "Descricao", ValueOf(comp, QStringLiteral("DESCRICAO")));
+        quantidades();
+        double preco = tipoPreco == -3 ? precoProprio : 0.0;
+        if (LocateArtigo(codigo, false)) {
+            Set(l, "TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
+            UpDateLinha(-1);
+            quantidades();
+            const QString coluna = ColunaPrecoComponente(tipoPreco);
+            if (!coluna.isEmpty()) {
+                preco = ValueOf(a, coluna).toDouble() * factor.toDouble();
+                if (tipoPreco == -2) {
+                    Set(l, "Desconto_1", Num(a, "DESCONTO1"));
+                    Set(l, "Desconto_2", Num(a, "DESCONTO2"));
+                    Set(l, "Desconto_3", Num(a, "DESCONTO3"));
+                }
+            }
+        }
+        Set(l, "Preco", preco * cambio);
+        CalcularDocLinhaChanges(l);
+        l->post();
+        result = true;
+    }
+    return result;
+}
+
+void TDocumento::UpDateChildLinhasQtd() {
+    MemTable* l = fTblMemDocLinhas;
+    MemTable* temp = fTblMemDocTempLinhas;
+    if (!IsOpen(l) || !temp || !ValueOf(l, QStringLiteral("Tem_Linhas")).toBool()) return;
+    BeginWorking();
+    const int parent = ValueOf(l, QStringLiteral("Linha")).toInt();
+    const double qtd = Num(l, "Qtd");
+    struct Cleanup {
+        TDocumento* doc;
+        DataSet* view;
+        ~Cleanup() {
+            view->setFiltered(false);
+            view->clearFilter();
+            doc->EndWorking();
+        }
+    } cleanup{this, temp};
+
+    if (!temp->active()) temp->open();
+    temp->setFilter(fieldsEqual(QStringLiteral("PARENT_LINHA"), parent));
+    temp->setFiltered(true);
+    for (temp->first(); !temp->eof(); temp->next()) {
+        try {
+            temp->edit();
+            temp->setValue(QStringLiteral("Qtd"), Num(temp, "QtdInicial") * qtd);
+            temp->post();
+        } catch (const std::exception&) {
+            temp->cancel();
+        }
+    }
+}
