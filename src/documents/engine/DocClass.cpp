@@ -471,41 +471,20 @@ void TDocumento::CreateTblMemDocLotes() {
 // ---------------------------------------------------------------- operations of other engines
 // Each keeps the neutral answer until its engine fills it in.
 
-void TDocumento::SetLoadLinhasFromFields(TTipoDocumento) {} // origin links of a copied line
-void TDocumento::SetLoadLinhasFields() {}                   // stored line into the memory line
-bool TDocumento::SetSaveLinhasFields() {                    // memory line into the stored line
+bool TDocumento::SetSaveLinhasFields() { // memory line into the stored line
     return true;
 }
 bool TDocumento::SetSaveIvasFields() { // memory VAT row into the stored row
     return true;
 }
-void TDocumento::SetLoadGrelhasFields() {} // stored grid row into memory
-bool TDocumento::SetSaveGrelhasFields() {  // memory grid row into the stored row
+bool TDocumento::SetSaveGrelhasFields() { // memory grid row into the stored row
     return true;
 }
-QString TDocumento::GetSqlLoadNumSeriesFrom(TTipoDocumento) { // serial numbers of an origin line
-    return {};
-}
-void TDocumento::SetLoadNumSeriesFields() {} // stored serial number into memory
-bool TDocumento::SetSaveNumSeriesFields() {  // memory serial number into the stored row
+bool TDocumento::SetSaveNumSeriesFields() { // memory serial number into the stored row
     return true;
 }
 
-QString TDocumento::GetSqlLoadLotesFrom(TTipoDocumento AOrigem) {
-    switch (AOrigem) {
-    case tdVendasCompras:
-    case tdDiversos:
-    case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT * FROM DOCUMENTOS_LOTES DL WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO "
-            "AND DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.LINHA=:LINHA ORDER BY DL.LINHA");
-    default:
-        return {};
-    }
-}
-
-void TDocumento::SetLoadLotesFields() {} // stored lot row into memory
-bool TDocumento::SetSaveLotesFields() {  // memory lot row into the stored row
+bool TDocumento::SetSaveLotesFields() { // memory lot row into the stored row
     return true;
 }
 bool TDocumento::SetSaveDocMasterFields(bool) { // master columns set before saving
@@ -570,6 +549,7 @@ bool TDocumento::NovoDocumento(bool ALimpar) {
     try {
         master->cancel();
         fIsDocLoading = false;
+        fLoadIncompleto = false;
         if (ALimpar) {
             LimparTblMemDocLinhas();
             LimparTblMemCustosLinhas();
@@ -719,27 +699,6 @@ void TDocumento::EliminarMemDocLotes(int ALinha) {
 double TDocumento::GetCustoUn(MemTable* ADataSet) {
     return IsOpen(ADataSet) ? ValueOf(ADataSet, QStringLiteral("Custo_Un")).toDouble() : 0;
 }
-void TDocumento::LoadIvas() {} // stored VAT rows into memory
-void TDocumento::LoadIvas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLinhas() {} // stored lines into memory
-void TDocumento::LoadLinhas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLinhasFrom(DataSet*) {} // copies lines from a table or an origin document
-void TDocumento::LoadLinhasFrom(TTipoDocumento, int, int, const QString&, const QString&, const QString&,
-                                bool) {}
-void TDocumento::LoadGrelhas() {} // grid rows
-void TDocumento::LoadGrelhas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadGrelhasFrom(DataSet*) {}
-void TDocumento::LoadGrelhasFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadNumSeries() {} // serial-number rows
-void TDocumento::LoadNumSeries(int, const QString&, int, const QString&) {}
-void TDocumento::LoadNumSeriesFrom(DataSet*) {}
-void TDocumento::LoadNumSeriesFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadLotes() {} // lot rows
-void TDocumento::LoadLotes(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLotesFrom(DataSet*) {}
-void TDocumento::LoadLotesFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadCustos() {}
-void TDocumento::LoadCustosFrom(DataSet*) {}
 
 // ---------------------------------------------------------------- master and lines
 

@@ -410,6 +410,38 @@ public:
     int IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
                       const QString& ASerie, const QString& AArtigo, const QString& ACodigo);
 
+    // ---- loading stored documents and copying lines from others (DocClass_Carregar.cpp)
+    // The origin SQL becomes the bound stored-line table (the select query), with the
+    // origin's key as its parameters, prepared.
+    void InitLoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
+                            const QString& ASerie, const QString& AVersao);
+    // The header line of a copy (named ANomeDoc, none when empty) and the origin's
+    // document discounts, from the first row of AFromQuery.
+    void HeaderLoadLinhasFrom(TTipoDocumento AOrigem, const QString& ANomeDoc, kv::DataSet* AFromQuery);
+    // The SQL of an origin line's grid rows (parameters of the key and LINHA); empty
+    // for a category without them.
+    static QString SqlGrelhasOrigem(TTipoDocumento AOrigem);
+    // The description of the header line of a copy from the origin row.
+    static QString TextoCabecalhoOrigem(const QString& ANomeDoc, kv::DataSet* AOrigem);
+    // A stored row could not be loaded: the document is shown but the save refuses it,
+    // since writing the memory rows back would lose the stored ones. Cleared by the
+    // next complete load of the lines and by NovoDocumento.
+    bool IsLoadIncompleto() const { return fLoadIncompleto; }
+
+protected:
+    bool fLoadIncompleto = false;
+
+private:
+    // The line's VAT code and rate checked against the memory VAT rows, the company's
+    // default of the document's side and the article's own rate.
+    void CheckIvaLinhaCarregada();
+    void LoadDetalhe(kv::MemTable* mem, kv::DataSet* st, void (TDocumento::*limpar)(),
+                     void (TDocumento::*mapa)(), bool saltarOrdemNegativa);
+    void LoadDetalheFrom(kv::MemTable* mem, QPointer<kv::DataSet>& bound, const QString& sql, int ANumero,
+                         const QString& ATipo, int AAno, const QString& ASerie, int ADeLinha, int AParaLinha,
+                         void (TDocumento::*mapa)(), bool pendentes, bool guardar);
+
+public:
     // ---- signature of certified documents (DocClass_Hash.cpp)
     // A customer document of categories 0, 3 or 5 of the current type.
     bool IsDocCertificado();
