@@ -27,7 +27,8 @@ constexpr int kLinhas = 500;
 const char* const kInsertLinha =
     "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, DESCRICAO, QTD, "
     "UNIDADE, PRECO, PRECO_BASE, DESCONTO_1, TOTAL, TOTAL_BASE, IVA_ID, IVA_TAXA, ARMAZEM_ID, CUSTO_UN, "
-    "CUSTO_TOTAL, ILIQUIDO, VALOR_IVA, INCIDENCIA, DATA_ENTREGA, PARENT_LINHA) VALUES (:T, 'A', 2026, :N, :L, "
+    "CUSTO_TOTAL, ILIQUIDO, VALOR_IVA, INCIDENCIA, DATA_ENTREGA, PARENT_LINHA) VALUES (:T, 'A', 2026, :N, "
+    ":L, "
     ":C, :C, 'Artigo de teste', 3, 'UN', 10, 10, 5, 28.5, 28.5, 1, 23, 1, 6, 18, 30, 6.56, 28.5, "
     "'2026-01-01', -1)";
 
@@ -35,7 +36,8 @@ struct Documento {
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
     TMyDM dm;
     QObject owner;
-    FibDataSet tipos{dm.WorkDatabase()}, master{dm.WorkDatabase()}, stLinhas{dm.WorkDatabase()};
+    FibDataSet tipos{dm.WorkDatabase()}, cfg{dm.WorkDatabase()}, master{dm.WorkDatabase()},
+        stLinhas{dm.WorkDatabase()};
     MemTable linhas, ivas;
     std::unique_ptr<TDocumento> doc;
 
@@ -58,9 +60,11 @@ struct Documento {
             QStringLiteral("; I = I + 1; END END"));
 
         tipos.setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC"));
+        cfg.setSelectSql(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
+        cfg.open();
         master.setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND NUMERO=1"));
-        stLinhas.setSelectSql(
-            QStringLiteral("SELECT * FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND NUMERO=1 ORDER BY LINHA"));
+        stLinhas.setSelectSql(QStringLiteral(
+            "SELECT * FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND NUMERO=1 ORDER BY LINHA"));
         ivas.addField(QStringLiteral("ID"), FieldType::Integer);
         ivas.addField(QStringLiteral("Taxa"), FieldType::Float);
         ivas.addField(QStringLiteral("Designacao"), FieldType::String, 30);
@@ -75,10 +79,11 @@ struct Documento {
         linhas.addField(QStringLiteral("DataEntrega"), FieldType::Date);
         for (const char* f : {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes"})
             linhas.addField(QString::fromLatin1(f), FieldType::Boolean);
-        for (const char* f : {"Qtd", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdFactor", "QtdTotal", "Preco",
-                              "Preco_Base", "Desconto_1", "Desconto_2", "Desconto_3", "Taxa_Iva", "Total",
-                              "Total_Base", "Iliquido", "VDesco", "VDescoFinal", "VIva", "VIncidencia",
-                              "Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per", "EcoValor"})
+        for (const char* f : {"Qtd",        "Qtd_A",       "Qtd_B",       "Qtd_C",      "Qtd_ABC",
+                              "QtdFactor",  "QtdTotal",    "Preco",       "Preco_Base", "Desconto_1",
+                              "Desconto_2", "Desconto_3",  "Taxa_Iva",    "Total",      "Total_Base",
+                              "Iliquido",   "VDesco",      "VDescoFinal", "VIva",       "VIncidencia",
+                              "Custo_Un",   "Custo_Total", "Lucro_Valor", "Lucro_Per",  "EcoValor"})
             linhas.addField(QString::fromLatin1(f), FieldType::Float);
         linhas.addIndex(QStringLiteral("Linha"), QStringLiteral("Linha"));
         linhas.setIndexName(QStringLiteral("Linha"));
@@ -86,6 +91,7 @@ struct Documento {
 
         doc = std::make_unique<TDocumento>(dm);
         doc->SetTblTipoDoc(&tipos);
+        doc->SetTblCfgGeral(&cfg);
         doc->SetTblDocMaster(&master);
         doc->SetTblMemDocLinhas(&linhas);
         doc->SetTblMemDocIvas(&ivas);
@@ -177,9 +183,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_load > 0 && g_read > 0 && g_write > 0)
-        std::printf("%d-line document loaded in %.2f ms; raw read %.2f ms (ratio %.1f); raw inserts of the same "
-                    "lines %.2f ms (load / inserts %.2f)\n",
-                    kLinhas, g_load * 1e3, g_read * 1e3, g_load / g_read, g_write * 1e3, g_load / g_write);
+        std::printf(
+            "%d-line document loaded in %.2f ms; raw read %.2f ms (ratio %.1f); raw inserts of the same "
+            "lines %.2f ms (load / inserts %.2f)\n",
+            kLinhas, g_load * 1e3, g_read * 1e3, g_load / g_read, g_write * 1e3, g_load / g_write);
     g_documento.reset();
     benchmark::Shutdown();
     return 0;
