@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -60,7 +61,14 @@ struct Empresa {
                       .toUtf8());
         ini.close();
         dm = std::make_unique<TMyDM>();
-        if (!dm->InitializeDataModule({}, dir.path()) || !dm->InitEmpresa(QStringLiteral("Empresa")))
+        if (!dm->InitializeDataModule({}, dir.path()))
+            throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
+        // A scratch file: writes need not reach the disk before each page is reused, so
+        // that both runs measure the work rather than the disk.
+        QProcess::execute(QStringLiteral("gfix"),
+                          {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                           QStringLiteral("async"), dir.filePath(QStringLiteral("dados/Empresa.fdb"))});
+        if (!dm->InitEmpresa(QStringLiteral("Empresa")))
             throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
         run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID) "
                            "VALUES ('FT', 0, 0, -1, 1)"));
@@ -206,9 +214,13 @@ void BM_InsercoesEmBruto(benchmark::State& state) {
                            "CODIGO = 'FT' AND SERIE = 'R' AND ANO = 2025 RETURNING NUMERADOR - 1"));
     db::Query cabecalho(
         tr, QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
-                           "ENTIDADE_ID, DESTINO, TOTAL, TOTAL_BASE, DATA_FECHO, HASH_TEXT) VALUES "
-                           "('FT', 'R', 2025, :N, '2025-06-01', 1, 1, 0, 676.5, 676.5, "
-                           "CURRENT_TIMESTAMP, :H)"));
+                           "ENTIDADE_ID, DESTINO, TOTAL, TOTAL_BASE) VALUES ('FT', 'R', 2025, :N, "
+                           "'2025-06-01', 0, 1, 0, 676.5, 676.5)"));
+    // Closed and signed once its rows are in, as the save does.
+    db::Query fecho(tr,
+                    QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1, DATA_FECHO = CURRENT_TIMESTAMP, "
+                                   "HASH_TEXT = :H, HASH_VERSION = 1 WHERE TIPO_DOC = 'FT' AND SERIE = 'R' "
+                                   "AND ANO = 2025 AND NUMERO = :N"));
     db::Query linha(
         tr, QStringLiteral("INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
                            "REF_ARTIGO, QTD, QTD_TOTAL, PRECO, TOTAL, INCIDENCIA_BASE, ARMAZEM_ID, "
@@ -228,11 +240,8 @@ void BM_InsercoesEmBruto(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         tr.start();
         contador.execute();
-        contador.next();
         const int n = contador.value(0).toInt();
-        contador.close();
         cabecalho.setParam(QStringLiteral("N"), n);
-        cabecalho.setParam(QStringLiteral("H"), hash);
         cabecalho.execute();
         for (int i = 0; i < kLinhas; ++i) {
             for (db::Query* q : {&linha, &movimento}) {
@@ -247,6 +256,9 @@ void BM_InsercoesEmBruto(benchmark::State& state) {
         }
         iva.setParam(QStringLiteral("N"), n);
         iva.execute();
+        fecho.setParam(QStringLiteral("N"), n);
+        fecho.setParam(QStringLiteral("H"), hash);
+        fecho.execute();
         tr.commit();
         sum += seconds(t0);
     }
