@@ -471,26 +471,6 @@ void TDocumento::CreateTblMemDocLotes() {
 // ---------------------------------------------------------------- operations of other engines
 // Each keeps the neutral answer until its engine fills it in.
 
-bool TDocumento::SetSaveLinhasFields() { // memory line into the stored line
-    return true;
-}
-bool TDocumento::SetSaveIvasFields() { // memory VAT row into the stored row
-    return true;
-}
-bool TDocumento::SetSaveGrelhasFields() { // memory grid row into the stored row
-    return true;
-}
-bool TDocumento::SetSaveNumSeriesFields() { // memory serial number into the stored row
-    return true;
-}
-
-bool TDocumento::SetSaveLotesFields() { // memory lot row into the stored row
-    return true;
-}
-bool TDocumento::SetSaveDocMasterFields(bool) { // master columns set before saving
-    return true;
-}
-
 void TDocumento::SetDocFieldFormats() {
     DataSet* l = fTblMemDocLinhas;
     SetFieldFormat(FieldOf(l, QStringLiteral("Qtd")), Doc_QDecimais());
@@ -601,62 +581,7 @@ bool TDocumento::NovoDocumento(bool ALimpar) {
     }
 }
 
-// ---------------------------------------------------------------- saving (filled in by the saving engine)
-
-bool TDocumento::SaveDocumento(bool, bool, bool, bool) { // the whole save
-    return false;
-}
-bool TDocumento::SaveLinhas() { // rewrites the stored lines
-    return true;
-}
-bool TDocumento::SaveLinhasToStkMovs() { // stock-movement rows of a closed document
-    return true;
-}
-bool TDocumento::SaveIvas() { // rewrites the stored VAT rows
-    return true;
-}
-bool TDocumento::SaveGrelhas() { // rewrites the stored grid rows
-    return true;
-}
-bool TDocumento::SavePontos() { // loyalty-points posting
-    return true;
-}
-bool TDocumento::SaveReferenciasEmGrelha() { // grid rows of grid-reference lines
-    return true;
-}
-bool TDocumento::SaveGrelhasToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveNumSeries() { // rewrites the stored serial numbers
-    return true;
-}
-bool TDocumento::SaveNumSeriesToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveLotes() { // rewrites the stored lots
-    return true;
-}
-bool TDocumento::SaveLotesToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveCustos() {
-    return true;
-}
-bool TDocumento::SaveTables() { // every detail table in order
-    return true;
-}
-bool TDocumento::SaveOtherTables() { // stock postings of a closed document
-    return true;
-}
-bool TDocumento::EliminarDocLinhas() { // deletes the stored lines
-    return true;
-}
-bool TDocumento::EliminarDocIvas() { // deletes the stored VAT rows
-    return true;
-}
-bool TDocumento::EliminarDocGrelhas(const QVariant&) { // deletes stored grid rows
-    return true;
-}
+// ---------------------------------------------------------------- memory detail rows of one line
 
 void TDocumento::EliminarMemRows(MemTable* table, int ALinha) {
     if (!IsOpen(table) || table->isEmpty()) return;
@@ -680,14 +605,8 @@ void TDocumento::EliminarMemRows(MemTable* table, int ALinha) {
 void TDocumento::EliminarMemDocGrelhas(int ALinha) {
     EliminarMemRows(fTblMemDocGrelhas, ALinha);
 }
-bool TDocumento::EliminarDocNumSeries() { // deletes the stored serial numbers
-    return true;
-}
 void TDocumento::EliminarMemDocNumSeries(int ALinha) {
     EliminarMemRows(fTblMemDocNumSeries, ALinha);
-}
-bool TDocumento::EliminarDocLotes() { // deletes the stored lots
-    return true;
 }
 void TDocumento::EliminarMemDocLotes(int ALinha) {
     EliminarMemRows(fTblMemDocLotes, ALinha);
@@ -1026,9 +945,6 @@ void TDocumento::UpdateVencimento() {}         // due date of the master
 void TDocumento::LancarEmContaCorrente() {}    // current-account posting
 void TDocumento::LancarEmMovimentosDeObra() {} // works posting
 void TDocumento::UpDateStock() {}              // stock posting after commit
-bool TDocumento::UpdateToSync() {              // re-stamps the stored rows for synchronisation
-    return true;
-}
 
 // ---------------------------------------------------------------- other operations
 

@@ -7,6 +7,7 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -596,6 +597,46 @@ private:
     bool RunDescontosProc(const QString& name, const QVariantMap& inputs, const QStringList& outputs,
                           QVariantMap& result);
     bool IsLinhaEditada() const;
+
+    // ---- saving (DocClass_Gravar.cpp)
+public:
+    // Cancels the counter row's pending change and rolls back its update transaction
+    // when active; with AMaster also the master's update transaction and the unit of
+    // work of a save under way.
+    virtual void RollbackDocumento(bool AMaster);
+    // A save is under way: another one asked for meanwhile (from a message box's event
+    // loop, say) is refused.
+    bool IsGravando() const { return fGravando; }
+    // The memory line the line map reads: the attached line view while SaveLinhas walks
+    // it, else the memory line table.
+    kv::MemTable* LinhaEmGravacao() const;
+
+private:
+    // The transaction the detail steps write in: the save's unit of work, else the
+    // master's update transaction.
+    kv::db::Transaction& GravarTransaction();
+    // A detail step failed: inside a save the message waits to be shown once after the
+    // rollback; alone it is shown now. A conflict with another user inside a save goes
+    // on to the save's unit of work, which runs again.
+    void FalhaGravar(const QString& AMensagem, const std::exception* AErro);
+    // Deletes the document's stored rows of one detail table, of line ALinha when not null.
+    void EliminarDetalhe(const QString& ATabela, const QVariant& ALinha);
+    // Rewrites one stored detail table from its memory table: delete, then one stored row
+    // per memory row the map accepts (AIncluir false skips the row).
+    bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,
+                          const std::function<bool()>& AMapa, const std::function<bool()>& AIncluir,
+                          const QString& AMsgGravar);
+    // Runs a procedure of the document's key (ANO, NUMERO, TIPO_DOC, SERIE) in tr.
+    void ExecProcDocumento(kv::db::Transaction& tr, const QString& AProc);
+    // Closes the stored master in tr: signs certified documents under the series lock.
+    bool FecharNaGravacao(kv::db::Transaction& tr, QString& AAviso, QString& AErro);
+
+    kv::db::Transaction* fGravarTr = nullptr;
+    QString fGravarErro;
+    bool fGravando = false;
+    bool fFechadoNaGravacao = false;
+    kv::MemTable* fLinhaEmGravacao = nullptr;
+    QHash<QString, int> fTipoStkOrigem;
 };
 
 // The article's price column for a price code: 1 to 5 the sale prices, -1 the cost,
