@@ -471,47 +471,6 @@ void TDocumento::CreateTblMemDocLotes() {
 // ---------------------------------------------------------------- operations of other engines
 // Each keeps the neutral answer until its engine fills it in.
 
-void TDocumento::SetLoadLinhasFromFields(TTipoDocumento) {} // origin links of a copied line
-void TDocumento::SetLoadLinhasFields() {}                   // stored line into the memory line
-bool TDocumento::SetSaveLinhasFields() {                    // memory line into the stored line
-    return true;
-}
-bool TDocumento::SetSaveIvasFields() { // memory VAT row into the stored row
-    return true;
-}
-void TDocumento::SetLoadGrelhasFields() {} // stored grid row into memory
-bool TDocumento::SetSaveGrelhasFields() {  // memory grid row into the stored row
-    return true;
-}
-QString TDocumento::GetSqlLoadNumSeriesFrom(TTipoDocumento) { // serial numbers of an origin line
-    return {};
-}
-void TDocumento::SetLoadNumSeriesFields() {} // stored serial number into memory
-bool TDocumento::SetSaveNumSeriesFields() {  // memory serial number into the stored row
-    return true;
-}
-
-QString TDocumento::GetSqlLoadLotesFrom(TTipoDocumento AOrigem) {
-    switch (AOrigem) {
-    case tdVendasCompras:
-    case tdDiversos:
-    case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT * FROM DOCUMENTOS_LOTES DL WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO "
-            "AND DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.LINHA=:LINHA ORDER BY DL.LINHA");
-    default:
-        return {};
-    }
-}
-
-void TDocumento::SetLoadLotesFields() {} // stored lot row into memory
-bool TDocumento::SetSaveLotesFields() {  // memory lot row into the stored row
-    return true;
-}
-bool TDocumento::SetSaveDocMasterFields(bool) { // master columns set before saving
-    return true;
-}
-
 void TDocumento::SetDocFieldFormats() {
     DataSet* l = fTblMemDocLinhas;
     SetFieldFormat(FieldOf(l, QStringLiteral("Qtd")), Doc_QDecimais());
@@ -570,6 +529,7 @@ bool TDocumento::NovoDocumento(bool ALimpar) {
     try {
         master->cancel();
         fIsDocLoading = false;
+        fLoadIncompleto = false;
         if (ALimpar) {
             LimparTblMemDocLinhas();
             LimparTblMemCustosLinhas();
@@ -621,62 +581,7 @@ bool TDocumento::NovoDocumento(bool ALimpar) {
     }
 }
 
-// ---------------------------------------------------------------- saving (filled in by the saving engine)
-
-bool TDocumento::SaveDocumento(bool, bool, bool, bool) { // the whole save
-    return false;
-}
-bool TDocumento::SaveLinhas() { // rewrites the stored lines
-    return true;
-}
-bool TDocumento::SaveLinhasToStkMovs() { // stock-movement rows of a closed document
-    return true;
-}
-bool TDocumento::SaveIvas() { // rewrites the stored VAT rows
-    return true;
-}
-bool TDocumento::SaveGrelhas() { // rewrites the stored grid rows
-    return true;
-}
-bool TDocumento::SavePontos() { // loyalty-points posting
-    return true;
-}
-bool TDocumento::SaveReferenciasEmGrelha() { // grid rows of grid-reference lines
-    return true;
-}
-bool TDocumento::SaveGrelhasToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveNumSeries() { // rewrites the stored serial numbers
-    return true;
-}
-bool TDocumento::SaveNumSeriesToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveLotes() { // rewrites the stored lots
-    return true;
-}
-bool TDocumento::SaveLotesToStkMovs() {
-    return true;
-}
-bool TDocumento::SaveCustos() {
-    return true;
-}
-bool TDocumento::SaveTables() { // every detail table in order
-    return true;
-}
-bool TDocumento::SaveOtherTables() { // stock postings of a closed document
-    return true;
-}
-bool TDocumento::EliminarDocLinhas() { // deletes the stored lines
-    return true;
-}
-bool TDocumento::EliminarDocIvas() { // deletes the stored VAT rows
-    return true;
-}
-bool TDocumento::EliminarDocGrelhas(const QVariant&) { // deletes stored grid rows
-    return true;
-}
+// ---------------------------------------------------------------- memory detail rows of one line
 
 void TDocumento::EliminarMemRows(MemTable* table, int ALinha) {
     if (!IsOpen(table) || table->isEmpty()) return;
@@ -700,14 +605,8 @@ void TDocumento::EliminarMemRows(MemTable* table, int ALinha) {
 void TDocumento::EliminarMemDocGrelhas(int ALinha) {
     EliminarMemRows(fTblMemDocGrelhas, ALinha);
 }
-bool TDocumento::EliminarDocNumSeries() { // deletes the stored serial numbers
-    return true;
-}
 void TDocumento::EliminarMemDocNumSeries(int ALinha) {
     EliminarMemRows(fTblMemDocNumSeries, ALinha);
-}
-bool TDocumento::EliminarDocLotes() { // deletes the stored lots
-    return true;
 }
 void TDocumento::EliminarMemDocLotes(int ALinha) {
     EliminarMemRows(fTblMemDocLotes, ALinha);
@@ -719,27 +618,6 @@ void TDocumento::EliminarMemDocLotes(int ALinha) {
 double TDocumento::GetCustoUn(MemTable* ADataSet) {
     return IsOpen(ADataSet) ? ValueOf(ADataSet, QStringLiteral("Custo_Un")).toDouble() : 0;
 }
-void TDocumento::LoadIvas() {} // stored VAT rows into memory
-void TDocumento::LoadIvas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLinhas() {} // stored lines into memory
-void TDocumento::LoadLinhas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLinhasFrom(DataSet*) {} // copies lines from a table or an origin document
-void TDocumento::LoadLinhasFrom(TTipoDocumento, int, int, const QString&, const QString&, const QString&,
-                                bool) {}
-void TDocumento::LoadGrelhas() {} // grid rows
-void TDocumento::LoadGrelhas(int, const QString&, int, const QString&) {}
-void TDocumento::LoadGrelhasFrom(DataSet*) {}
-void TDocumento::LoadGrelhasFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadNumSeries() {} // serial-number rows
-void TDocumento::LoadNumSeries(int, const QString&, int, const QString&) {}
-void TDocumento::LoadNumSeriesFrom(DataSet*) {}
-void TDocumento::LoadNumSeriesFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadLotes() {} // lot rows
-void TDocumento::LoadLotes(int, const QString&, int, const QString&) {}
-void TDocumento::LoadLotesFrom(DataSet*) {}
-void TDocumento::LoadLotesFrom(TTipoDocumento, int, const QString&, int, const QString&, int, int) {}
-void TDocumento::LoadCustos() {}
-void TDocumento::LoadCustosFrom(DataSet*) {}
 
 // ---------------------------------------------------------------- master and lines
 
@@ -1061,10 +939,6 @@ double TDocumento::GetPerDescoLinha(DataSet* ADataSet) {
 double TDocumento::GetPerDescoTotal() {
     DataSet* m = fTblDocMaster;
     return IsOpen(m) ? PerDescoTotal(DocCabecalho(*m)) : 1;
-}
-
-bool TDocumento::UpdateToSync() { // re-stamps the stored rows for synchronisation
-    return true;
 }
 
 // ---------------------------------------------------------------- other operations

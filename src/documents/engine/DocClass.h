@@ -7,6 +7,7 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -415,6 +416,38 @@ public:
     int IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
                       const QString& ASerie, const QString& AArtigo, const QString& ACodigo);
 
+    // ---- loading stored documents and copying lines from others (DocClass_Carregar.cpp)
+    // The origin SQL becomes the bound stored-line table (the select query), with the
+    // origin's key as its parameters, prepared.
+    void InitLoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
+                            const QString& ASerie, const QString& AVersao);
+    // The header line of a copy (named ANomeDoc, none when empty) and the origin's
+    // document discounts, from the first row of AFromQuery.
+    void HeaderLoadLinhasFrom(TTipoDocumento AOrigem, const QString& ANomeDoc, kv::DataSet* AFromQuery);
+    // The SQL of an origin line's grid rows (parameters of the key and LINHA); empty
+    // for a category without them.
+    static QString SqlGrelhasOrigem(TTipoDocumento AOrigem);
+    // The description of the header line of a copy from the origin row.
+    static QString TextoCabecalhoOrigem(const QString& ANomeDoc, kv::DataSet* AOrigem);
+    // A stored row could not be loaded: the document is shown but the save refuses it,
+    // since writing the memory rows back would lose the stored ones. Cleared by the
+    // next complete load of the lines and by NovoDocumento.
+    bool IsLoadIncompleto() const { return fLoadIncompleto; }
+
+protected:
+    bool fLoadIncompleto = false;
+
+private:
+    // The line's VAT code and rate checked against the memory VAT rows, the company's
+    // default of the document's side and the article's own rate.
+    void CheckIvaLinhaCarregada();
+    void LoadDetalhe(kv::MemTable* mem, kv::DataSet* st, void (TDocumento::*limpar)(),
+                     void (TDocumento::*mapa)(), bool saltarOrdemNegativa);
+    void LoadDetalheFrom(kv::MemTable* mem, QPointer<kv::DataSet>& bound, const QString& sql, int ANumero,
+                         const QString& ATipo, int AAno, const QString& ASerie, int ADeLinha, int AParaLinha,
+                         void (TDocumento::*mapa)(), bool pendentes, bool guardar);
+
+public:
     // ---- signature of certified documents (DocClass_Hash.cpp)
     // A customer document of categories 0, 3 or 5 of the current type.
     bool IsDocCertificado();
@@ -609,6 +642,45 @@ public:
     bool CheckComposto(const QString& ACodigo, int AParentLinha, TSetTipoComposto ATipo);
     // Every child of the current line: Qtd := QtdInicial x the parent's Qtd.
     void UpDateChildLinhasQtd();
+    // ---- saving (DocClass_Gravar.cpp)
+public:
+    // Cancels the counter row's pending change and rolls back its update transaction
+    // when active; with AMaster also the master's update transaction and the unit of
+    // work of a save under way.
+    virtual void RollbackDocumento(bool AMaster);
+    // A save is under way: another one asked for meanwhile (from a message box's event
+    // loop, say) is refused.
+    bool IsGravando() const { return fGravando; }
+    // The memory line the line map reads: the attached line view while SaveLinhas walks
+    // it, else the memory line table.
+    kv::MemTable* LinhaEmGravacao() const;
+
+private:
+    // The transaction the detail steps write in: the save's unit of work, else the
+    // master's update transaction.
+    kv::db::Transaction& GravarTransaction();
+    // A detail step failed: inside a save the message waits to be shown once after the
+    // rollback; alone it is shown now. A conflict with another user inside a save goes
+    // on to the save's unit of work, which runs again.
+    void FalhaGravar(const QString& AMensagem, const std::exception* AErro);
+    // Deletes the document's stored rows of one detail table, of line ALinha when not null.
+    void EliminarDetalhe(const QString& ATabela, const QVariant& ALinha);
+    // Rewrites one stored detail table from its memory table: delete, then one stored row
+    // per memory row the map accepts (AIncluir false skips the row).
+    bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,
+                          const std::function<bool()>& AMapa, const std::function<bool()>& AIncluir,
+                          const QString& AMsgGravar);
+    // Runs a procedure of the document's key (ANO, NUMERO, TIPO_DOC, SERIE) in tr.
+    void ExecProcDocumento(kv::db::Transaction& tr, const QString& AProc);
+    // Closes the stored master in tr: signs certified documents under the series lock.
+    bool FecharNaGravacao(kv::db::Transaction& tr, QString& AAviso, QString& AErro);
+
+    kv::db::Transaction* fGravarTr = nullptr;
+    QString fGravarErro;
+    bool fGravando = false;
+    bool fFechadoNaGravacao = false;
+    kv::MemTable* fLinhaEmGravacao = nullptr;
+    QHash<QString, int> fTipoStkOrigem;
 };
 
 // The article's price column for a price code: 1 to 5 the sale prices, -1 the cost,

@@ -1,0 +1,193 @@
+// Loading a stored 500-line invoice into the memory lines, as an editor shows it.
+// Compared with the raw work of reading the same rows by a bare statement, and with
+// writing them by bare inserts (the least a save of those lines costs).
+
+#include "core/common/FibDataSets.h"
+#include "core/session/DBSetup.h"
+#include "core/session/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+using namespace kv;
+
+namespace {
+
+constexpr int kLinhas = 500;
+
+const char* const kInsertLinha =
+    "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, DESCRICAO, QTD, "
+    "UNIDADE, PRECO, PRECO_BASE, DESCONTO_1, TOTAL, TOTAL_BASE, IVA_ID, IVA_TAXA, ARMAZEM_ID, CUSTO_UN, "
+    "CUSTO_TOTAL, ILIQUIDO, VALOR_IVA, INCIDENCIA, DATA_ENTREGA, PARENT_LINHA) VALUES (:T, 'A', 2026, :N, "
+    ":L, "
+    ":C, :C, 'Artigo de teste', 3, 'UN', 10, 10, 5, 28.5, 28.5, 1, 23, 1, 6, 18, 30, 6.56, 28.5, "
+    "'2026-01-01', -1)";
+
+struct Documento {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
+    TMyDM dm;
+    QObject owner;
+    FibDataSet tipos{dm.WorkDatabase()}, cfg{dm.WorkDatabase()}, master{dm.WorkDatabase()},
+        stLinhas{dm.WorkDatabase()};
+    MemTable linhas, ivas;
+    std::unique_ptr<TDocumento> doc;
+
+    Documento() {
+        db::ConnectParams p;
+        p.database = dir.filePath(QStringLiteral("carregar.fdb"));
+        createDatabaseFromScript(p, companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
+        dm.WorkDatabase().attach(p);
+        run(QStringLiteral(
+            "INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('FT', 0, 0, -1)"));
+        run(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO) VALUES ('FT', 'A', "
+                           "2026, 1, 0)"));
+        run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN ")
+                .arg(kLinhas) +
+            QString::fromLatin1(kInsertLinha)
+                .replace(QStringLiteral(":T"), QStringLiteral("'FT'"))
+                .replace(QStringLiteral(":N"), QStringLiteral("1"))
+                .replace(QStringLiteral(":L"), QStringLiteral(":I"))
+                .replace(QStringLiteral(":C"), QStringLiteral("'A' || :I")) +
+            QStringLiteral("; I = I + 1; END END"));
+
+        tipos.setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC"));
+        cfg.setSelectSql(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
+        cfg.open();
+        master.setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND NUMERO=1"));
+        stLinhas.setSelectSql(QStringLiteral(
+            "SELECT * FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND NUMERO=1 ORDER BY LINHA"));
+        ivas.addField(QStringLiteral("ID"), FieldType::Integer);
+        ivas.addField(QStringLiteral("Taxa"), FieldType::Float);
+        ivas.addField(QStringLiteral("Designacao"), FieldType::String, 30);
+        ivas.open();
+        // The editor's line table, in the part the load fills.
+        linhas.addField(QStringLiteral("Linha"), FieldType::AutoInc);
+        for (const char* f : {"Codigo", "REF_ARTIGO", "LOTE", "HOR", "VER", "Un"})
+            linhas.addField(QString::fromLatin1(f), FieldType::String, 40);
+        linhas.addField(QStringLiteral("Descricao"), FieldType::String, 255);
+        for (const char* f : {"Armazem", "Vendedor", "Iva", "Parent_Linha", "tipo_stk", "REF_DOCUMENTO"})
+            linhas.addField(QString::fromLatin1(f), FieldType::Integer);
+        linhas.addField(QStringLiteral("DataEntrega"), FieldType::Date);
+        for (const char* f : {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes"})
+            linhas.addField(QString::fromLatin1(f), FieldType::Boolean);
+        for (const char* f : {"Qtd",        "Qtd_A",       "Qtd_B",       "Qtd_C",      "Qtd_ABC",
+                              "QtdFactor",  "QtdTotal",    "Preco",       "Preco_Base", "Desconto_1",
+                              "Desconto_2", "Desconto_3",  "Taxa_Iva",    "Total",      "Total_Base",
+                              "Iliquido",   "VDesco",      "VDescoFinal", "VIva",       "VIncidencia",
+                              "Custo_Un",   "Custo_Total", "Lucro_Valor", "Lucro_Per",  "EcoValor"})
+            linhas.addField(QString::fromLatin1(f), FieldType::Float);
+        linhas.addIndex(QStringLiteral("Linha"), QStringLiteral("Linha"));
+        linhas.setIndexName(QStringLiteral("Linha"));
+        linhas.open();
+
+        doc = std::make_unique<TDocumento>(dm);
+        doc->SetTblTipoDoc(&tipos);
+        doc->SetTblCfgGeral(&cfg);
+        doc->SetTblDocMaster(&master);
+        doc->SetTblMemDocLinhas(&linhas);
+        doc->SetTblMemDocIvas(&ivas);
+        doc->SetTblDocLinhas(&stLinhas);
+        doc->SetTipoDoc(QStringLiteral("FT"));
+        master.open();
+    }
+
+    void run(const QString& sql) {
+        db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::writing());
+        db::Query(tr, sql).execute();
+        tr.commit();
+    }
+};
+
+std::unique_ptr<Documento> g_documento;
+
+Documento& documento() {
+    if (!g_documento) g_documento = std::make_unique<Documento>();
+    return *g_documento;
+}
+
+double g_load = 0, g_read = 0, g_write = 0;
+
+double seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_LoadLinhas(benchmark::State& state) {
+    Documento& d = documento();
+    double sum = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.doc->LoadLinhas();
+        sum += seconds(t0);
+        if (d.linhas.recordCount() != kLinhas || d.doc->IsLoadIncompleto())
+            state.SkipWithError("the lines did not all load");
+    }
+    g_load = sum / double(state.iterations());
+}
+BENCHMARK(BM_LoadLinhas)->Unit(benchmark::kMillisecond);
+
+// The raw reading: the same rows, every column, by a bare statement.
+void BM_RawRead(benchmark::State& state) {
+    Documento& d = documento();
+    db::Transaction tr(d.dm.WorkDatabase(), db::TransactionOptions::reading());
+    double sum = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Query q(tr, QStringLiteral("SELECT * FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND NUMERO=1 "
+                                       "ORDER BY LINHA"));
+        q.execute();
+        int rows = 0;
+        while (q.next()) ++rows;
+        sum += seconds(t0);
+        benchmark::DoNotOptimize(rows);
+    }
+    g_read = sum / double(state.iterations());
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
+
+// The least a save of these lines does: one prepared insert per line, rolled back.
+void BM_RawWrite(benchmark::State& state) {
+    Documento& d = documento();
+    double sum = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Transaction tr(d.dm.WorkDatabase(), db::TransactionOptions::writing());
+        db::Query q(tr, QString::fromLatin1(kInsertLinha));
+        for (int i = 1; i <= kLinhas; ++i) {
+            q.setParam(QStringLiteral("T"), QStringLiteral("FT"));
+            q.setParam(QStringLiteral("N"), 1);
+            q.setParam(QStringLiteral("L"), kLinhas + i);
+            q.setParam(QStringLiteral("C"), QStringLiteral("A%1").arg(i));
+            q.execute();
+        }
+        tr.rollback();
+        sum += seconds(t0);
+    }
+    g_write = sum / double(state.iterations());
+}
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_load > 0 && g_read > 0 && g_write > 0)
+        std::printf(
+            "%d-line document loaded in %.2f ms; raw read %.2f ms (ratio %.1f); raw inserts of the same "
+            "lines %.2f ms (load / inserts %.2f)\n",
+            kLinhas, g_load * 1e3, g_read * 1e3, g_load / g_read, g_write * 1e3, g_load / g_write);
+    g_documento.reset();
+    benchmark::Shutdown();
+    return 0;
+}
