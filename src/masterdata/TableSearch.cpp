@@ -4,6 +4,7 @@
 #include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
 #include "core/windows/WidgetUtils.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -240,6 +241,8 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     kv::LoadFormPosFromIni(LayoutFileName(), objectName(), this);
     tqTableQuery->close();
     kv::CreateFieldsWithOrigin(*tqTableQuery);
+    // The fields were made again: the grid's columns follow them.
+    SearchGrid->model()->setDataSet(tqTableQuery);
     PreProcess();
     ApplyFilterOptions();
     FillFiltroCombo(lcbFiltro1, tqFiltro1);
