@@ -6,6 +6,7 @@
 #include "core/windows/WidgetUtils.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Lookups.h"
@@ -235,10 +236,11 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     for (const QString& name : {kv::kGridFilterCondition, kFiltro1, kFiltro2, kLetra, kSimbolos})
         if (tqTableQuery->hasCondition(name)) tqTableQuery->setConditionEnabled(name, false);
     tqTableQuery->setConditionEnabled(kInactivo, !btnMostrarInactivos->isChecked());
-    // The grid layouts follow the user through the window's own layout file (kept
-    // under the previous user first when the user changed); the position goes with them.
-    LastUserID = DataModule().UserID;
-    kv::LoadFormPosFromIni(LayoutFileName(), objectName(), this);
+    if (DataModule().UserID != LastUserID) {
+        SaveSearchLayout(); // still the previous user's file
+        LastUserID = DataModule().UserID;
+    }
+    LoadSearchLayout();
     tqTableQuery->close();
     kv::CreateFieldsWithOrigin(*tqTableQuery);
     // The fields were made again: the grid's columns follow them.
@@ -268,7 +270,24 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     LastTabIndex = TabSet->currentIndex();
     TabSet->setCurrentIndex(0);
     tqTableQuery->close();
-    kv::SaveFormPosToIni(LayoutFileName(), objectName(), this);
+    SaveSearchLayout();
+}
+
+void TTableSearchForm::SaveSearchLayout() {
+    const QString file = LayoutFileName();
+    {
+        kv::TMyIniFile ini(file);
+        SearchGrid->SaveLayout(ini, SearchGrid->objectName());
+        ini.UpdateFile();
+    }
+    kv::SaveFormPosToIni(file, objectName(), this);
+}
+
+void TTableSearchForm::LoadSearchLayout() {
+    const QString file = LayoutFileName();
+    kv::LoadFormPosFromIni(file, objectName(), this);
+    const kv::TMyIniFile ini(file);
+    if (ini.SectionExists(SearchGrid->objectName())) SearchGrid->RestoreLayout(ini, SearchGrid->objectName());
 }
 
 void TTableSearchForm::SelectTab(int index) {

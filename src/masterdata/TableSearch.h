@@ -151,6 +151,9 @@ private:
     void SelectTab(int index);
     void IncSearchFieldChanged();
     QString LayoutFileName() const;
+    // The grid and the window's place, in the file of the user LastUserID.
+    void SaveSearchLayout();
+    void LoadSearchLayout();
 };
 
 // The one picker of a kind over the run's data module: made on first use, made again
