@@ -240,11 +240,11 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
         SaveSearchLayout(); // still the previous user's file
         LastUserID = DataModule().UserID;
     }
-    LoadSearchLayout();
     tqTableQuery->close();
     kv::CreateFieldsWithOrigin(*tqTableQuery);
     // The fields were made again: the grid's columns follow them.
     SearchGrid->model()->setDataSet(tqTableQuery);
+    LoadSearchLayout();
     PreProcess();
     ApplyFilterOptions();
     FillFiltroCombo(lcbFiltro1, tqFiltro1);
@@ -453,6 +453,22 @@ bool TTableSearchForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TContentForm::eventFilter(watched, event);
+}
+
+void TTableSearchForm::showEvent(QShowEvent* e) {
+    TContentForm::showEvent(e);
+    SearchGrid->view()->setFocus();
+    FitColumns();
+}
+
+void TTableSearchForm::resizeEvent(QResizeEvent* e) {
+    TContentForm::resizeEvent(e);
+    FitColumns();
+}
+
+void TTableSearchForm::FitColumns() {
+    // Stretched only when the columns fit at their own widths; else the grid scrolls.
+    SearchGrid->setColumnAutoWidth(SearchGrid->columnsNaturalWidth() <= SearchGrid->clientWidth());
 }
 
 void TTableSearchForm::keyPressEvent(QKeyEvent* e) {

@@ -138,6 +138,8 @@ protected:
     void SetColumns(std::initializer_list<Column> columns);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -154,6 +156,7 @@ private:
     // The grid and the window's place, in the file of the user LastUserID.
     void SaveSearchLayout();
     void LoadSearchLayout();
+    void FitColumns();
 };
 
 // The one picker of a kind over the run's data module: made on first use, made again

@@ -95,10 +95,7 @@ bool TArtigosSearchForm::Run(QVariant& AID, qint64& ARecNo, bool AShowDlgButton,
     const bool comStock = AArmazem.isValid() && !AArmazem.isNull();
     tqTableQuery->close();
     SqlText = selectSql(comStock);
-    if (tqTableQuery->selectSql() != SqlText) {
-        tqTableQuery->setSelectSql(SqlText);
-        tqTableQuery->clearFields();
-    }
+    tqTableQuery->setSelectSql(SqlText);
     _OrderBy = tqTableQuery->orderClause();
     if (comStock) tqTableQuery->setParam(QStringLiteral("ARMAZEM"), AArmazem);
     SetColumns({{"STOCK", nullptr, comStock}});

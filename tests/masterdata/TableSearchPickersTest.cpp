@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTableView>
@@ -383,4 +384,26 @@ TEST_F(PickersFixture, SimplePickersAnswerPkOrId) {
         marcas.TabelasGridDblClick();
     });
     EXPECT_EQ(PesquisarMarca(*dm), "O'B");
+}
+
+TEST_F(PickersFixture, Screenshots) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    TCliSearchForm& cli = EnsureCliSearchForm(*dm);
+    whenShown(&cli, [&] {
+        selectTab(cli, "#");
+        QApplication::processEvents();
+        EXPECT_TRUE(cli.grab().save(out + "/picker-clientes.png"));
+        cli.reject();
+    });
+    QVariant id;
+    qint64 recNo = 0;
+    cli.Execute(id, recNo, true);
+    TArtigosSearchForm& art = EnsureArtigosSearchForm(*dm);
+    whenShown(&art, [&] {
+        QApplication::processEvents();
+        EXPECT_TRUE(art.grab().save(out + "/picker-artigos.png"));
+        art.reject();
+    });
+    art.Execute("AB", id, recNo, false, 1);
 }
