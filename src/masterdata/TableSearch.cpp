@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
@@ -467,6 +468,11 @@ void TTableSearchForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TTableSearchForm::FitColumns() {
+    // A column is never narrower than its caption.
+    QHeaderView* header = SearchGrid->view()->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
     // Stretched only when the columns fit at their own widths; else the grid scrolls.
     SearchGrid->setColumnAutoWidth(SearchGrid->columnsNaturalWidth() <= SearchGrid->clientWidth());
 }
