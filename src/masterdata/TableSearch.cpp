@@ -1,5 +1,8 @@
 #include "masterdata/TableSearch.h"
 
+#include "masterdata/FiltroAvancadoDlg.h"
+#include "platform/data/Messages.h"
+
 #include "core/common/FibDataSets.h"
 #include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
@@ -73,6 +76,9 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     btnMostrarInactivos->setCheckable(true);
     connect(btnMostrarInactivos, &QAction::toggled, this, [this] { ToggleInactivos(); });
     barPesquisas->addLargeButton(btnMostrarInactivos);
+    FiltroAvancadoBtn = new QAction(QStringLiteral("Filtro Avançado"), this);
+    connect(FiltroAvancadoBtn, &QAction::triggered, this, [this] { FiltroAvancado(); });
+    barPesquisas->addLargeButton(FiltroAvancadoBtn);
     VerFichaBtn = new QAction(QStringLiteral("Abrir Ficha da Entidade"), this);
     VerFichaBtn->setVisible(false); // the caller enables it
     connect(VerFichaBtn, &QAction::triggered, this, [this] { VerFicha(); });
@@ -399,6 +405,22 @@ void TTableSearchForm::IncSearchFieldChanged() {
     if (column < 0 || !view->model()) return;
     const int row = view->currentIndex().isValid() ? view->currentIndex().row() : 0;
     view->setCurrentIndex(view->model()->index(row, column));
+}
+
+void TTableSearchForm::FiltroAvancado() {
+    TFiltroAvancadoDlg dlg(*SearchGrid, this);
+    if (dlg.exec() == QDialog::Accepted) ApplyAdvancedFilter(dlg.Criteria());
+}
+
+void TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
+    try {
+        kv::applyFilterCriteria(*tqTableQuery, criteria);
+    } catch (const kv::FilterCriteriaError& e) {
+        kv::ReportError(e.message());
+        return;
+    }
+    LastFilterText = criteria.toText();
+    RefreshSearch();
 }
 
 // --- the record window of a row -------------------------------------------------------------------

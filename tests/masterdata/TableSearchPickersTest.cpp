@@ -1,5 +1,6 @@
 #include "SystemFixture.h"
 #include "core/session/MainModule.h"
+#include "masterdata/FiltroAvancadoDlg.h"
 #include "masterdata/TabelasMarcasSearchDlg.h"
 #include "masterdata/TabelasSimpleSearchDlg.h"
 #include "masterdata/TableSearch_Artigos.h"
@@ -406,4 +407,32 @@ TEST_F(PickersFixture, Screenshots) {
         art.reject();
     });
     art.Execute("AB", id, recNo, false, 1);
+    TFiltroAvancadoDlg dlg(*cli.SearchGrid);
+    dlg.AddCondition("NOME", 6, "Ana");
+    dlg.AddCondition("NIF", 0, "5");
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.grab().save(out + "/filtro-avancado.png"));
+}
+
+TEST_F(PickersFixture, AdvancedFilterGoesToTheServer) {
+    TCliSearchForm& form = EnsureCliSearchForm(*dm);
+    QStringList names;
+    whenShown(&form, [&] {
+        selectTab(form, "#");
+        TFiltroAvancadoDlg dlg(*form.SearchGrid, &form);
+        dlg.AddCondition("NOME", 6, "O'"); // begins with, a quote typed
+        dlg.AddCondition("NOME", 7, "n");  // contains
+        dlg.AddCondition("NOME", 0, "Zé");
+        dlg.SetJuncaoOu(true);
+        form.ApplyAdvancedFilter(dlg.Criteria());
+        names = values(form, "NOME");
+        EXPECT_FALSE(form.tqTableQuery->effectiveSelectSql().contains("O'"));
+        form.reject();
+    });
+    QVariant id;
+    qint64 recNo = 0;
+    form.Execute(id, recNo, false);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Ana", "O'Neil", "Zé"}));
 }
