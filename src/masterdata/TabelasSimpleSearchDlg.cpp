@@ -85,7 +85,7 @@ QString TTabelasSimpleSearchForm::RunModal() {
 }
 
 void TTabelasSimpleSearchForm::TabelasGridDblClick() {
-    if (!TabelasGrid->view()->hasFocus() || !TabelasGrid->view()->currentIndex().isValid()) return;
+    if (!TabelasGrid->view()->currentIndex().isValid()) return;
     if (!ibtTabelas->active() || ibtTabelas->isEmpty()) return;
     if (ibtTabelas->findField(QStringLiteral("PK")))
         ChosenKey = ibtTabelas->value(QStringLiteral("PK")).toString();

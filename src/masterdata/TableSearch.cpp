@@ -1,10 +1,15 @@
 #include "masterdata/TableSearch.h"
 
+#include "masterdata/FiltroAvancadoDlg.h"
+#include "platform/data/Messages.h"
+
 #include "core/common/FibDataSets.h"
 #include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
 #include "core/windows/WidgetUtils.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Lookups.h"
@@ -14,6 +19,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
@@ -70,6 +76,9 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     btnMostrarInactivos->setCheckable(true);
     connect(btnMostrarInactivos, &QAction::toggled, this, [this] { ToggleInactivos(); });
     barPesquisas->addLargeButton(btnMostrarInactivos);
+    FiltroAvancadoBtn = new QAction(QStringLiteral("Filtro Avançado"), this);
+    connect(FiltroAvancadoBtn, &QAction::triggered, this, [this] { FiltroAvancado(); });
+    barPesquisas->addLargeButton(FiltroAvancadoBtn);
     VerFichaBtn = new QAction(QStringLiteral("Abrir Ficha da Entidade"), this);
     VerFichaBtn->setVisible(false); // the caller enables it
     connect(VerFichaBtn, &QAction::triggered, this, [this] { VerFicha(); });
@@ -234,12 +243,15 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     for (const QString& name : {kv::kGridFilterCondition, kFiltro1, kFiltro2, kLetra, kSimbolos})
         if (tqTableQuery->hasCondition(name)) tqTableQuery->setConditionEnabled(name, false);
     tqTableQuery->setConditionEnabled(kInactivo, !btnMostrarInactivos->isChecked());
-    // The grid layouts follow the user through the window's own layout file (kept
-    // under the previous user first when the user changed); the position goes with them.
-    LastUserID = DataModule().UserID;
-    kv::LoadFormPosFromIni(LayoutFileName(), objectName(), this);
+    if (DataModule().UserID != LastUserID) {
+        SaveSearchLayout(); // still the previous user's file
+        LastUserID = DataModule().UserID;
+    }
     tqTableQuery->close();
     kv::CreateFieldsWithOrigin(*tqTableQuery);
+    // The fields were made again: the grid's columns follow them.
+    SearchGrid->model()->setDataSet(tqTableQuery);
+    LoadSearchLayout();
     PreProcess();
     ApplyFilterOptions();
     FillFiltroCombo(lcbFiltro1, tqFiltro1);
@@ -265,7 +277,24 @@ void TTableSearchForm::ExecuteSearch(QVariant& AID, qint64& ARecNo) {
     LastTabIndex = TabSet->currentIndex();
     TabSet->setCurrentIndex(0);
     tqTableQuery->close();
-    kv::SaveFormPosToIni(LayoutFileName(), objectName(), this);
+    SaveSearchLayout();
+}
+
+void TTableSearchForm::SaveSearchLayout() {
+    const QString file = LayoutFileName();
+    {
+        kv::TMyIniFile ini(file);
+        SearchGrid->SaveLayout(ini, SearchGrid->objectName());
+        ini.UpdateFile();
+    }
+    kv::SaveFormPosToIni(file, objectName(), this);
+}
+
+void TTableSearchForm::LoadSearchLayout() {
+    const QString file = LayoutFileName();
+    kv::LoadFormPosFromIni(file, objectName(), this);
+    const kv::TMyIniFile ini(file);
+    if (ini.SectionExists(SearchGrid->objectName())) SearchGrid->RestoreLayout(ini, SearchGrid->objectName());
 }
 
 void TTableSearchForm::SelectTab(int index) {
@@ -378,6 +407,22 @@ void TTableSearchForm::IncSearchFieldChanged() {
     view->setCurrentIndex(view->model()->index(row, column));
 }
 
+void TTableSearchForm::FiltroAvancado() {
+    TFiltroAvancadoDlg dlg(*SearchGrid, this);
+    if (dlg.exec() == QDialog::Accepted) ApplyAdvancedFilter(dlg.Criteria());
+}
+
+void TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
+    try {
+        kv::applyFilterCriteria(*tqTableQuery, criteria);
+    } catch (const kv::FilterCriteriaError& e) {
+        kv::ReportError(e.message());
+        return;
+    }
+    LastFilterText = criteria.toText();
+    RefreshSearch();
+}
+
 // --- the record window of a row -------------------------------------------------------------------
 
 TTableSearchForm::FichaOpener TTableSearchForm::SetFichaOpener(TTableSearchType type, FichaOpener opener) {
@@ -431,6 +476,27 @@ bool TTableSearchForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TContentForm::eventFilter(watched, event);
+}
+
+void TTableSearchForm::showEvent(QShowEvent* e) {
+    TContentForm::showEvent(e);
+    SearchGrid->view()->setFocus();
+    FitColumns();
+}
+
+void TTableSearchForm::resizeEvent(QResizeEvent* e) {
+    TContentForm::resizeEvent(e);
+    FitColumns();
+}
+
+void TTableSearchForm::FitColumns() {
+    // A column is never narrower than its caption.
+    QHeaderView* header = SearchGrid->view()->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+            header->resizeSection(c, header->sectionSizeHint(c));
+    // Stretched only when the columns fit at their own widths; else the grid scrolls.
+    SearchGrid->setColumnAutoWidth(SearchGrid->columnsNaturalWidth() <= SearchGrid->clientWidth());
 }
 
 void TTableSearchForm::keyPressEvent(QKeyEvent* e) {

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace kv {
 class FibDataSet;
+class FilterCriteria;
 namespace ui {
 class TDBGrid;
 class TLookupComboBox;
@@ -83,6 +84,7 @@ public:
     QToolButton* btnLimparFiltro2 = nullptr;
     QAction* VerFichaBtn = nullptr;
     QAction* btnMostrarInactivos = nullptr;
+    QAction* FiltroAvancadoBtn = nullptr;
     QComboBox* bcIncSearch = nullptr;
     QTabBar* TabSet = nullptr;
     kv::ui::TDBGrid* SearchGrid = nullptr;
@@ -104,6 +106,11 @@ public:
     virtual void ExecuteSearch(QVariant& AID, qint64& ARecNo);
     virtual void VerFicha();
     virtual void CollectSelection(qint64& ARecNo, QVariant& AID);
+
+    // "Filtro Avançado": the conditions the dialog builds become the grid filter's
+    // condition of the search query, with bound values.
+    void FiltroAvancado();
+    void ApplyAdvancedFilter(const kv::FilterCriteria& criteria);
 
     // The record windows "Abrir Ficha da Entidade" opens, by kind; each is given the
     // row's ID (CODIGO for articles, PK for contacts). The record windows' units
@@ -138,6 +145,8 @@ protected:
     void SetColumns(std::initializer_list<Column> columns);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -151,6 +160,10 @@ private:
     void SelectTab(int index);
     void IncSearchFieldChanged();
     QString LayoutFileName() const;
+    // The grid and the window's place, in the file of the user LastUserID.
+    void SaveSearchLayout();
+    void LoadSearchLayout();
+    void FitColumns();
 };
 
 // The one picker of a kind over the run's data module: made on first use, made again

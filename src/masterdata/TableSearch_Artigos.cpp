@@ -8,11 +8,11 @@
 namespace {
 
 const QString kSelect = QStringLiteral(
-    "SELECT T.ID, T.CODIGO, T.NOME, T.CODIGO_ALTERNATIVO, T.UNIDADE_ID, T.INACTIVO, T.CLASSE_SAFT, "
-    "T.TIPO_COMPOSTO, T.TEM_NUMSERIES, T.TEM_GRELHAS, T.TEM_LOTES, T.TIPO_ARTIGO, T.FORNECEDOR_ID, "
-    "T.MOVIMENTA_STOCK, T.CATEGORIA_ID, T.FAMILIA_ID, T.MARCA_PK, T.SUB_FAMILIA_ID, AP.PRECO_VENDA1, "
-    "AP.PRECO_VENDA2, AP.PRECO_VENDA3, AP.PRECO_VENDA4, AP.PRECO_VENDA5, TF.TEXTO_COMPLETO AS NOME_FAMILIA, "
-    "TSF.TEXTO_COMPLETO AS NOME_SUB_FAMILIA, %1T.CODIGO_BARRAS1 FROM ARTIGOS T "
+    "SELECT T.ID, T.CODIGO, T.NOME, T.CODIGO_ALTERNATIVO, T.UNIDADE_ID, %1AP.PRECO_VENDA1, T.CLASSE_SAFT, "
+    "T.TIPO_COMPOSTO, T.TEM_NUMSERIES, T.TEM_GRELHAS, T.TEM_LOTES, T.FORNECEDOR_ID, T.MOVIMENTA_STOCK, "
+    "T.CATEGORIA_ID, T.MARCA_PK, T.FAMILIA_ID, T.SUB_FAMILIA_ID, TSF.TEXTO_COMPLETO AS NOME_SUB_FAMILIA, "
+    "AP.PRECO_VENDA2, AP.PRECO_VENDA3, AP.PRECO_VENDA4, AP.PRECO_VENDA5, T.INACTIVO, T.TIPO_ARTIGO, "
+    "TF.TEXTO_COMPLETO AS NOME_FAMILIA, T.CODIGO_BARRAS1 FROM ARTIGOS T "
     "LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO=T.CODIGO) %2"
     "LEFT JOIN TAB_FAMILIAS TF ON (TF.ID=T.FAMILIA_ID) "
     "LEFT JOIN TAB_SUB_FAMILIAS TSF ON (TSF.ID=T.SUB_FAMILIA_ID) "
@@ -95,10 +95,7 @@ bool TArtigosSearchForm::Run(QVariant& AID, qint64& ARecNo, bool AShowDlgButton,
     const bool comStock = AArmazem.isValid() && !AArmazem.isNull();
     tqTableQuery->close();
     SqlText = selectSql(comStock);
-    if (tqTableQuery->selectSql() != SqlText) {
-        tqTableQuery->setSelectSql(SqlText);
-        tqTableQuery->clearFields();
-    }
+    tqTableQuery->setSelectSql(SqlText);
     _OrderBy = tqTableQuery->orderClause();
     if (comStock) tqTableQuery->setParam(QStringLiteral("ARMAZEM"), AArmazem);
     SetColumns({{"STOCK", nullptr, comStock}});
