@@ -151,6 +151,40 @@ void TTableSearchForm::FormCreate() {
     bcIncSearch->setCurrentText(QStringLiteral("NOME"));
 }
 
+void TTableSearchForm::SetFiltro(int which, const QString& caption, const QString& listSql) {
+    (which == 1 ? lblFiltro1 : lblFiltro2)->setText(caption);
+    (which == 1 ? tqFiltro1 : tqFiltro2)->setSelectSql(listSql);
+    barFiltroCombos->show();
+}
+
+bool TTableSearchForm::RunSearch(const QString& caption, bool showDlgButton, QVariant& AID, qint64& ARecNo) {
+    VerFichaBtn->setVisible(showDlgButton);
+    VerFichaBtn->setEnabled(showDlgButton);
+    if (!caption.isEmpty()) setWindowTitle(caption);
+    auto closeLists = [this] {
+        tqFiltro1->close();
+        tqFiltro2->close();
+    };
+    try {
+        if (!tqFiltro1->selectSql().isEmpty()) tqFiltro1->open();
+        if (!tqFiltro2->selectSql().isEmpty()) tqFiltro2->open();
+        ExecuteSearch(AID, ARecNo);
+    } catch (...) {
+        closeLists();
+        throw;
+    }
+    closeLists();
+    return ARecNo >= 0;
+}
+
+void TTableSearchForm::SetColumns(std::initializer_list<Column> columns) {
+    for (const Column& c : columns) {
+        const QString field = QLatin1String(c.field);
+        if (c.caption) SearchGrid->setColumnCaption(field, QString::fromUtf8(c.caption));
+        SearchGrid->setColumnVisible(field, c.visible);
+    }
+}
+
 // --- searching ---------------------------------------------------------------------------
 
 void TTableSearchForm::RefreshSearch() {

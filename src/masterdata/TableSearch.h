@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/session/MainModule.h"
 #include "core/windows/ContentForm.h"
+
+#include <QPointer>
 
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QComboBox;
@@ -118,6 +122,21 @@ public:
                                          const QString& param) const;
 
 protected:
+    // A lookup filter of a picker: its caption and the select of its list (the first
+    // column the value, the second the text shown); the filter bar is shown.
+    void SetFiltro(int which, const QString& caption, const QString& listSql);
+    // One search as the pickers run it: the caption, the record-window button by
+    // `showDlgButton`, the lookup lists open only while the window is shown. True when
+    // a row was chosen.
+    bool RunSearch(const QString& caption, bool showDlgButton, QVariant& AID, qint64& ARecNo);
+    // The grid's captions (UTF-8; none keeps the field's name) and hidden columns.
+    struct Column {
+        const char* field;
+        const char* caption = nullptr;
+        bool visible = true;
+    };
+    void SetColumns(std::initializer_list<Column> columns);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -133,3 +152,22 @@ private:
     void IncSearchFieldChanged();
     QString LayoutFileName() const;
 };
+
+// The one picker of a kind over the run's data module: made on first use, made again
+// over another data module, dropped when the company closes.
+template <class Form> Form& EnsureSearchForm(TMyDM& dm) {
+    static QPointer<Form> form;
+    static QPointer<TMyDM> madeFor;
+    if (form && madeFor != &dm) {
+        // A window over a data module that is gone cannot close its data any more: it
+        // is let go as it is.
+        if (madeFor) delete form.data();
+        form = nullptr;
+    }
+    if (!form) {
+        form = new Form(dm, nullptr);
+        madeFor = &dm;
+        dm.DropWithCompany(form);
+    }
+    return *form;
+}
