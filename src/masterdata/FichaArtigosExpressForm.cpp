@@ -10,6 +10,7 @@
 #include "masterdata/Artigos.h"
 #include "masterdata/TabelaEspecialForm.h"
 #include "masterdata/TabelasAcesso.h"
+#include "masterdata/TableSearch_Artigos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
@@ -43,8 +44,17 @@ namespace {
 
 const QString kEmEdicao = QStringLiteral("A tabela de ARTIGOS está em modo edição, quer cancelar?");
 
+// The article picker from every initial, without its record button or a warehouse.
+QString pickArtigo(TMyDM& dm) {
+    TArtigosSearchForm& search = EnsureArtigosSearchForm(dm);
+    QVariant id;
+    qint64 recNo = -1;
+    if (!search.Execute(QString(), id, recNo, false, 0) || recNo < 0) return {};
+    return search.SelectedCodigo;
+}
+
 TFichaArtigosExpressForm::ArtigoPicker& picker() {
-    static TFichaArtigosExpressForm::ArtigoPicker p;
+    static TFichaArtigosExpressForm::ArtigoPicker p = pickArtigo;
     return p;
 }
 

@@ -57,8 +57,8 @@ public:
     // The "#" of a lookup: the reference table behind it, then the list again.
     void AbrirTabelaDoCampo(const QString& field);
 
-    // The article picker: the chosen code, or empty when none was chosen. Set by the
-    // pickers' unit; while unset, "Pesquisar" is disabled.
+    // The article picker: the chosen code, or empty when none was chosen (tests put
+    // their own; the previous one comes back).
     using ArtigoPicker = std::function<QString(TMyDM&)>;
     static ArtigoPicker SetArtigoPicker(ArtigoPicker picker);
 

@@ -256,4 +256,29 @@ TEST_F(FichaArtigos, FamilyDropDownAndClearButtons) {
     });
 }
 
+TEST_F(FichaArtigos, SearchAsksBeforeDroppingAnEditAndLoadsThePickedArticle) {
+    open();
+    TFichaArtigosExpressForm form(*dm);
+    int picked = 0;
+    const auto previous = TFichaArtigosExpressForm::SetArtigoPicker([&](TMyDM&) {
+        ++picked;
+        return QStringLiteral("A02");
+    });
+    runNovo(form, [&](TFichaArtigosExpressForm* f) {
+        f->ibtPrincipal->setValue("NOME", "Por gravar");
+        answer = AnswerNo;
+        f->actPesquisar->trigger();
+        EXPECT_EQ(picked, 0);
+        EXPECT_EQ(f->ibtPrincipal->state(), DataSetState::Insert);
+        EXPECT_EQ(f->ibtPrincipal->value("NOME").toString(), "Por gravar");
+        EXPECT_EQ(texts, QStringList{"A tabela de ARTIGOS está em modo edição, quer cancelar?"});
+        answer = AnswerYes;
+        f->actPesquisar->trigger();
+        EXPECT_EQ(picked, 1);
+        EXPECT_EQ(shownCode(f), "A02");
+        EXPECT_EQ(f->ibtPrincipal->state(), DataSetState::Browse);
+    });
+    TFichaArtigosExpressForm::SetArtigoPicker(previous);
+}
+
 } // namespace
