@@ -87,22 +87,17 @@ QString TArtigo::GetPrevArtigoNome(const QVariant& ANome, const QVariant& ACodig
 
 bool TArtigo::LocateArtigo(const QString& ACodigo, QVariantList& AFields) {
     if (ACodigo.isEmpty()) return false;
-    Query& q = *fSelectQuery;
-    q.close();
-    struct Closer {
-        Query& q;
-        ~Closer() { q.close(); }
-    } closer{q};
-    fReadTransaction.ensureStarted();
-    q.setSql(QStringLiteral("SELECT * FROM ARTIGOS WHERE CODIGO=:C "));
-    q.setParam(QStringLiteral("C"), ACodigo);
-    q.execute();
-    if (!q.next()) return false;
-    for (QVariant& f : AFields) {
-        const int c = q.columnIndex(f.toString());
-        f = c < 0 ? QVariant() : q.value(c);
-    }
-    return true;
+    bool found = false;
+    RunSelect(QStringLiteral("SELECT * FROM ARTIGOS WHERE CODIGO=:C "), {{QStringLiteral("C"), ACodigo}},
+              [&](Query& q) {
+                  if (!q.next()) return;
+                  found = true;
+                  for (QVariant& f : AFields) {
+                      const int c = q.columnIndex(f.toString());
+                      f = c < 0 ? QVariant() : q.value(c);
+                  }
+              });
+    return found;
 }
 
 // --- the article record ---------------------------------------------------------------------

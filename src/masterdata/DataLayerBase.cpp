@@ -13,7 +13,8 @@ TDataBase::~TDataBase() {
     fSelectQuery->close();
 }
 
-QString TDataBase::SelectFirstText(const QString& sql, const QVariantMap& params) {
+void TDataBase::RunSelect(const QString& sql, const QVariantMap& params,
+                          const std::function<void(Query&)>& read) {
     Query& q = *fSelectQuery;
     q.close();
     struct Closer {
@@ -24,6 +25,13 @@ QString TDataBase::SelectFirstText(const QString& sql, const QVariantMap& params
     q.setSql(sql);
     for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
     q.execute();
-    if (!q.next() || q.isNull(0)) return {};
-    return q.value(0).toString();
+    read(q);
+}
+
+QString TDataBase::SelectFirstText(const QString& sql, const QVariantMap& params) {
+    QString text;
+    RunSelect(sql, params, [&](Query& q) {
+        if (q.next() && !q.isNull(0)) text = q.value(0).toString();
+    });
+    return text;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace kv::db {
@@ -26,6 +27,10 @@ public:
     const QString& OrderByFields() const { return fOrderByFields; }
 
 protected:
+    // Runs the select on the object's query and hands it to `read`; the query is closed
+    // again afterwards, also after an error.
+    void RunSelect(const QString& sql, const QVariantMap& params,
+                   const std::function<void(kv::db::Query&)>& read);
     // The first column of the statement's first row as text; empty when there is no
     // row or the value is null. The query is closed again, also after an error.
     QString SelectFirstText(const QString& sql, const QVariantMap& params = {});

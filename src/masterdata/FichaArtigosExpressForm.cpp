@@ -4,6 +4,7 @@
 #include "core/common/FieldFormats.h"
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
+#include "core/windows/EnsureForm.h"
 #include "core/windows/GridUtils.h"
 #include "core/windows/WidgetUtils.h"
 #include "documents/engine/DocUtils.h"
@@ -669,18 +670,5 @@ bool TFichaArtigosExpressForm::eventFilter(QObject* watched, QEvent* event) {
 // --- the run's card --------------------------------------------------------------------------
 
 TFichaArtigosExpressForm* EnsureFichaArtigosExpressForm() {
-    static QPointer<TFichaArtigosExpressForm> form;
-    static QPointer<TMyDM> madeFor;
-    TMyDM* dm = CurrentDataModule();
-    if (!dm) return nullptr;
-    if (form && madeFor != dm) {
-        if (madeFor) delete form.data();
-        form = nullptr;
-    }
-    if (!form) {
-        form = new TFichaArtigosExpressForm(*dm, nullptr);
-        madeFor = dm;
-        dm->DropWithCompany(form);
-    }
-    return form;
+    return EnsureCompanyForm<TFichaArtigosExpressForm>();
 }
