@@ -3,6 +3,7 @@
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
 #include "core/shell/Commands.h"
+#include "core/windows/EnsureForm.h"
 #include "masterdata/TabelasDlg.h"
 #include "masterdata/Tabelas_EstadosFraccoes.h"
 #include "masterdata/Tabelas_Formas_PagamentoDlg.h"
@@ -99,24 +100,8 @@ QHash<QString, std::function<void(TMyDM&)>>& especiais() {
     return runners;
 }
 
-// The window kept for this unit, made again over another data module.
 template <class Form> Form* ensureForm() {
-    static QPointer<Form> form;
-    static QPointer<TMyDM> madeFor;
-    TMyDM* dm = CurrentDataModule();
-    if (!dm) return nullptr;
-    if (form && madeFor != dm) {
-        // A window over a data module that is gone cannot close its data any more: it
-        // is let go as it is.
-        if (madeFor) delete form.data();
-        form = nullptr;
-    }
-    if (!form) {
-        form = new Form(*dm, nullptr);
-        madeFor = dm;
-        dm->DropWithCompany(form);
-    }
-    return form;
+    return EnsureCompanyForm<Form>();
 }
 
 void registerCommand(const TTabelaOpener& o) {

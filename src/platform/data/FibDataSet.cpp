@@ -550,6 +550,7 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
         bindRecordParams(q, QVector<QVariant>(values.size()), values);
         q.execute();
         afterWrite(q, tr, values);
+        runLinked(m_linkedInsertQ, m_linkedInsertSql, tr, QVector<QVariant>(values.size()), values);
         finishWrite();
     } catch (...) {
         failWrite();
@@ -576,11 +577,22 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
                 throw DataSetError(QStringLiteral("O registo a gravar já não existe na base de dados."));
             afterWrite(*q, tr, values);
         }
+        // The satellite row may have changed when the record's own columns did not.
+        runLinked(m_linkedUpdateQ, m_linkedUpdateSql, tr, oldValues, values);
         finishWrite();
     } catch (...) {
         failWrite();
         throw;
     }
+}
+
+void FibDataSet::runLinked(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr,
+                           const QVector<QVariant>& oldValues, const QVector<QVariant>& values) {
+    if (sql.trimmed().isEmpty()) return;
+    db::Query& q = statement(slot, sql, tr);
+    bindRecordParams(q, oldValues, values);
+    q.execute();
+    q.close();
 }
 
 void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {

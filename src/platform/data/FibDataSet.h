@@ -75,6 +75,15 @@ public:
     bool refreshAfterPost() const { return m_refreshAfterPost; }
     void setRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
 
+    // A satellite row kept with the record (its price row, say): statements on another
+    // table that each insert and each update of a record carry, run right after the
+    // record's own statement in the same transaction and with the same parameters, so a
+    // failure of either leaves neither written. Empty: none.
+    void setLinkedInsertSql(const QString& sql) { m_linkedInsertSql = sql; }
+    void setLinkedUpdateSql(const QString& sql) { m_linkedUpdateSql = sql; }
+    const QString& linkedInsertSql() const { return m_linkedInsertSql; }
+    const QString& linkedUpdateSql() const { return m_linkedUpdateSql; }
+
     // The table that posts go to and its key ("ID" or "ID;ANO").
     void setUpdateTableName(const QString& table) { m_updateTable = table; }
     const QString& updateTableName() const { return m_updateTable; }
@@ -189,6 +198,8 @@ private:
     db::Query& statement(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr);
     void readRow(db::Query& q, QVector<QVariant>& values) const;
     void afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values);
+    void runLinked(std::unique_ptr<db::Query>& slot, const QString& sql, db::Transaction& tr,
+                   const QVector<QVariant>& oldValues, const QVector<QVariant>& values);
     bool refreshValues(db::Transaction& tr, QVector<QVariant>& values);
     void finishWrite();
     void failWrite();
@@ -262,6 +273,10 @@ private:
     std::unique_ptr<db::Query> m_updateQ;
     std::unique_ptr<db::Query> m_deleteQ;
     std::unique_ptr<db::Query> m_refreshQ;
+    QString m_linkedInsertSql;
+    QString m_linkedUpdateSql;
+    std::unique_ptr<db::Query> m_linkedInsertQ;
+    std::unique_ptr<db::Query> m_linkedUpdateQ;
     bool m_fetchedAll = true;
 };
 
