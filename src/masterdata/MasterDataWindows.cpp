@@ -1,5 +1,6 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/RubricasForm.h"
 #include "masterdata/TabelasAcesso.h"
 #include "masterdata/TabelasEspeciais.h"
@@ -9,4 +10,5 @@ void RegisterMasterData() {
     RegisterTabelasEspeciais();
     RegisterRubricasForms();
     RegisterTabelasAcesso();
+    RegisterFichaNumSeries();
 }

@@ -3,6 +3,7 @@
 #include "core/rights/Acessos.h"
 #include "core/session/MainModule.h"
 #include "core/shell/Commands.h"
+#include "masterdata/EnsureForm.h"
 #include "masterdata/TabelasDlg.h"
 #include "masterdata/Tabelas_EstadosFraccoes.h"
 #include "masterdata/Tabelas_Formas_PagamentoDlg.h"
@@ -99,26 +100,6 @@ QHash<QString, std::function<void(TMyDM&)>>& especiais() {
     return runners;
 }
 
-// The window kept for this unit, made again over another data module.
-template <class Form> Form* ensureForm() {
-    static QPointer<Form> form;
-    static QPointer<TMyDM> madeFor;
-    TMyDM* dm = CurrentDataModule();
-    if (!dm) return nullptr;
-    if (form && madeFor != dm) {
-        // A window over a data module that is gone cannot close its data any more: it
-        // is let go as it is.
-        if (madeFor) delete form.data();
-        form = nullptr;
-    }
-    if (!form) {
-        form = new Form(*dm, nullptr);
-        madeFor = dm;
-        dm->DropWithCompany(form);
-    }
-    return form;
-}
-
 void registerCommand(const TTabelaOpener& o) {
     const QString name = QString::fromLatin1(o.name);
     kv::CommandRegistry::instance().registerOpener(
@@ -150,22 +131,22 @@ const TTabelaOpener* FindTabelaOpener(const QString& name) {
 }
 
 TTabelasForm* EnsureTabelasForm() {
-    return ensureForm<TTabelasForm>();
+    return EnsureForm<TTabelasForm>();
 }
 TTabFormasPagamentoForm* EnsureTabFormasPagamentoForm() {
-    return ensureForm<TTabFormasPagamentoForm>();
+    return EnsureForm<TTabFormasPagamentoForm>();
 }
 TTabUniTrabalhoForm* EnsureTabUniTrabalhoForm() {
-    return ensureForm<TTabUniTrabalhoForm>();
+    return EnsureForm<TTabUniTrabalhoForm>();
 }
 TTabelaSeriesForm* EnsureTabelaSeriesForm() {
-    return ensureForm<TTabelaSeriesForm>();
+    return EnsureForm<TTabelaSeriesForm>();
 }
 TTabEstadosFraccoesForm* EnsureTabEstadosFraccoesForm() {
-    return ensureForm<TTabEstadosFraccoesForm>();
+    return EnsureForm<TTabEstadosFraccoesForm>();
 }
 TTabPessoalForm* EnsureTabPessoalForm() {
-    return ensureForm<TTabPessoalForm>();
+    return EnsureForm<TTabPessoalForm>();
 }
 
 void AbrirTabela(const TTabelaOpener& o, kv::DataSet* lookup) {
