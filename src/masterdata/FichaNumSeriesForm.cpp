@@ -117,8 +117,14 @@ TFichaNumSeriesForm::TFichaNumSeriesForm(TMyDM& dm, QWidget* parent) : TContentB
     m_movimentosGrid->setReadOnly(true);
     m_movimentosGrid->setDataSet(m_movimentos);
     pcMain->addTab(m_movimentosGrid, QStringLiteral("Movimentos de Stock"));
-    connect(m_movimentosGrid->view(), &QTableView::doubleClicked, this,
-            [this] { OpenDocumentFromGrid(m_movimentosGrid->view()); });
+    // The double-clicked row is the current one, focused or not.
+    connect(m_movimentosGrid->view(), &QTableView::doubleClicked, this, [this] {
+        try {
+            OpenDocumentFromRow(FocusedRowValues(m_movimentosGrid->view()));
+        } catch (const std::exception& e) {
+            ReportActionError(e);
+        }
+    });
     resize(820, 560);
 }
 

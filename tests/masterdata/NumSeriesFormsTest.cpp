@@ -174,7 +174,7 @@ TEST_F(NumSeriesForms, CardShowsStockMovementsAndOpensTheirDocuments) {
         EXPECT_EQ(texts, QStringList{QStringLiteral("Registo não encontrado!")});
         w->edtPesquisaCodigo->setText(QStringLiteral("sn4"));
         w->actPesquisar->trigger();
-        ASSERT_EQ(w->ibtPrincipal->recordCount(), 1);
+        EXPECT_EQ(w->ibtPrincipal->recordCount(), 1);
         EXPECT_EQ(w->ibtPrincipal->value(QStringLiteral("NOME")).toString(), QStringLiteral("Portátil"));
 
         // Stock per warehouse, the totals' row left out.
@@ -184,7 +184,7 @@ TEST_F(NumSeriesForms, CardShowsStockMovementsAndOpensTheirDocuments) {
 
         // Live movements, signed, with the entity's name.
         kv::DataSet& m = w->Movimentos();
-        ASSERT_EQ(m.recordCount(), 2);
+        EXPECT_EQ(m.recordCount(), 2);
         m.first();
         EXPECT_EQ(m.value(QStringLiteral("QTD_TOTAL")).toDouble(), 1);
         EXPECT_EQ(m.value(QStringLiteral("NOME")).toString(), QStringLiteral("Fornecedor Sete"));
@@ -196,9 +196,8 @@ TEST_F(NumSeriesForms, CardShowsStockMovementsAndOpensTheirDocuments) {
 
         w->pcMain->setCurrentWidget(w->movimentosGrid());
         QTableView* view = w->movimentosGrid()->view();
-        view->setFocus();
         view->setCurrentIndex(view->model()->index(1, 0));
-        w->OpenDocumentFromGrid(view);
+        emit view->doubleClicked(view->currentIndex());
         w->close();
     });
     EXPECT_TRUE(form.Execute());
@@ -213,8 +212,8 @@ TEST_F(NumSeriesForms, CardShowsStockMovementsAndOpensTheirDocuments) {
 TEST_F(NumSeriesForms, CardChangesOnlyNotesAndWarranties) {
     TFichaNumSeriesForm form(*dm);
     kvtest::onModal<TFichaNumSeriesForm>([&](TFichaNumSeriesForm* w) {
-        ASSERT_EQ(w->ibtPrincipal->recordCount(), 1);
-        w->ibtPrincipal->append(); // refused: the card does not add numbers
+        EXPECT_EQ(w->ibtPrincipal->recordCount(), 1);
+        EXPECT_ANY_THROW(w->ibtPrincipal->append()); // the card does not add numbers
         EXPECT_FALSE(w->ibtPrincipal->isEditing());
         w->ibtPrincipal->edit();
         w->ibtPrincipal->setValue(QStringLiteral("OBS"), QStringLiteral("Trocado o ecrã"));
