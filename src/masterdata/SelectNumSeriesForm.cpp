@@ -70,6 +70,7 @@ TSelectNumSeriesForm::TSelectNumSeriesForm(TMyDM& dm, QWidget* parent) : TConten
     grdLivres = new kv::ui::TDBGrid;
     grdLivres->setObjectName(QStringLiteral("grdLivres"));
     grdLivres->setReadOnly(true);
+    grdLivres->setColumnAutoWidth(true);
     grdLivres->setDataSet(&m_sel->Livres());
     grdLivres->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdLivres->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -172,9 +173,11 @@ bool TSelectNumSeriesForm::Execute(kv::DataSet* tblLinhas, kv::DataSet* tblNumSe
                                                                {"STOCK", "Em Stock?"},
                                                                {"PE_DATA", "Data"},
                                                                {"NOME_ESTADO", "Estado"}};
+        int position = 0;
         for (const auto& [field, caption] : colunas) {
             grdLivres->setColumnVisible(QLatin1String(field), true);
             grdLivres->setColumnCaption(QLatin1String(field), QString::fromUtf8(caption));
+            grdLivres->moveColumn(QLatin1String(field), position++);
         }
         mostrarLista(DocIn ? 3 : 1);
         actualizar();

@@ -219,6 +219,8 @@ TEST_F(NumSeriesForms, CardChangesOnlyNotesAndWarranties) {
         w->ibtPrincipal->setValue(QStringLiteral("OBS"), QStringLiteral("Trocado o ecrã"));
         w->ibtPrincipal->setValue(QStringLiteral("GARANTIA_CLI"), QDate(2028, 1, 31));
         w->ibtPrincipal->post();
+        w->pcMain->setCurrentIndex(0);
+        shot(w, "ficha_numseries_identificacao.png");
         w->close();
     });
     // Stock posted while the card was open is not undone by its save.
