@@ -217,11 +217,16 @@ void TSelectNumSeriesForm::done(int result) {
 
 void TSelectNumSeriesForm::NumeroDigitado() {
     const QString numero = edtNumSerie->text();
-    m_sel->Digitar(numero);
+    const bool added = m_sel->Digitar(numero);
     edtNumSerie->clear();
     edtNumSerie->setFocus();
     actualizar();
-    if (!m_sel->SoLeitura && m_sel->MaxQtd > 0 && m_sel->Count() == m_sel->MaxQtd) accept();
+    if (added) aceitarSeCompleto();
+}
+
+// The number that completes the line closes the window as accepted.
+void TSelectNumSeriesForm::aceitarSeCompleto() {
+    if (m_sel->Count() == m_sel->MaxQtd) accept();
 }
 
 QStringList TSelectNumSeriesForm::LivresSeleccionados() const {
@@ -243,15 +248,15 @@ QStringList TSelectNumSeriesForm::ListaSeleccionados() const {
 
 void TSelectNumSeriesForm::AdicionarSeleccionados() {
     if (m_sel->Entrada) return;
-    m_sel->AdicionarSeleccionados(LivresSeleccionados());
+    const int added = m_sel->AdicionarSeleccionados(LivresSeleccionados());
     actualizar();
-    if (m_sel->MaxQtd > 0 && m_sel->Count() == m_sel->MaxQtd) accept();
+    if (added > 0) aceitarSeCompleto();
 }
 
 void TSelectNumSeriesForm::GerarNumeros() {
-    m_sel->Gerar(DataModule().Filial());
+    const int added = m_sel->Gerar(DataModule().Filial());
     actualizar();
-    if (m_sel->MaxQtd > 0 && m_sel->Count() == m_sel->MaxQtd) accept();
+    if (added > 0) aceitarSeCompleto();
 }
 
 void TSelectNumSeriesForm::RemoverSeleccionados() {

@@ -75,6 +75,7 @@ public slots:
 private:
     void mostrarLista(int colunas);
     void actualizar();
+    void aceitarSeCompleto();
     void run(const std::function<void()>& f);
 
     TNumSeriesSelecao* m_sel;

@@ -11,12 +11,14 @@
 #include <QAction>
 #include <QDir>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -77,14 +79,38 @@ TEST_F(NumSeriesForms, PickerTakesTypedNumbersAndClosesWhenTheLineHasThem) {
 
     // Complete, and no window asked for: false at once, nothing shown.
     shown = false;
-    kvtest::onModal<TSelectNumSeriesForm>([&](TSelectNumSeriesForm* w) {
-        shown = true;
-        w->reject();
+    QTimer::singleShot(300, &form, [&] {
+        shown = form.isVisible();
+        if (shown) form.actCancelar->trigger();
     });
     EXPECT_FALSE(form.Execute(linhas.get(), series.get(), false, false));
-    QTest::qWait(50);
+    QTest::qWait(400);
     EXPECT_FALSE(shown);
     EXPECT_FALSE(series->filtered());
+}
+
+TEST_F(NumSeriesForms, NumbersPickedInTheFreeListAreCheckedAsTypedOnes) {
+    auto linhas = kvtest::docLinhas({2});
+    TSelectNumSeriesForm form(*dm);
+    kvtest::onModal<TSelectNumSeriesForm>([&](TSelectNumSeriesForm* w) {
+        QTableView* view = w->grdLivres->view();
+        // The list holds SN1, SN2, SN3 in that order; SN3 has stock 2.
+        view->selectionModel()->select(view->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        EXPECT_EQ(w->LivresSeleccionados(), (QStringList{"SN1", "SN3"}));
+        w->actAdicionar->trigger();
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Numero de Série não válido para movimentação.")});
+        EXPECT_EQ(w->lbSeries->count(), 1);
+        EXPECT_TRUE(w->isVisible());
+        view->selectionModel()->clearSelection();
+        view->selectionModel()->select(view->model()->index(1, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        emit view->doubleClicked(view->model()->index(1, 0)); // the last one: closes with OK
+    });
+    EXPECT_TRUE(form.Execute(linhas.get(), series.get(), false, true));
+    EXPECT_EQ(kvtest::rowsOfLine(*series, 1), (QList<QPair<QString, double>>{{"SN1", 100}, {"SN2", 200}}));
 }
 
 TEST_F(NumSeriesForms, TooManyNumbersKeepThePickerOpenUntilSomeGo) {
