@@ -1,5 +1,6 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
 #include "masterdata/ListContactos.h"
 #include "masterdata/RegistoAnexosDlg.h"
@@ -23,4 +24,5 @@ void RegisterMasterData() {
                                        false);
     RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
                                        true);
+    RegisterFichaNumSeries();
 }

@@ -100,10 +100,6 @@ QHash<QString, std::function<void(TMyDM&)>>& especiais() {
     return runners;
 }
 
-template <class Form> Form* ensureForm() {
-    return EnsureCompanyForm<Form>();
-}
-
 void registerCommand(const TTabelaOpener& o) {
     const QString name = QString::fromLatin1(o.name);
     kv::CommandRegistry::instance().registerOpener(
@@ -135,22 +131,22 @@ const TTabelaOpener* FindTabelaOpener(const QString& name) {
 }
 
 TTabelasForm* EnsureTabelasForm() {
-    return ensureForm<TTabelasForm>();
+    return EnsureCompanyForm<TTabelasForm>();
 }
 TTabFormasPagamentoForm* EnsureTabFormasPagamentoForm() {
-    return ensureForm<TTabFormasPagamentoForm>();
+    return EnsureCompanyForm<TTabFormasPagamentoForm>();
 }
 TTabUniTrabalhoForm* EnsureTabUniTrabalhoForm() {
-    return ensureForm<TTabUniTrabalhoForm>();
+    return EnsureCompanyForm<TTabUniTrabalhoForm>();
 }
 TTabelaSeriesForm* EnsureTabelaSeriesForm() {
-    return ensureForm<TTabelaSeriesForm>();
+    return EnsureCompanyForm<TTabelaSeriesForm>();
 }
 TTabEstadosFraccoesForm* EnsureTabEstadosFraccoesForm() {
-    return ensureForm<TTabEstadosFraccoesForm>();
+    return EnsureCompanyForm<TTabEstadosFraccoesForm>();
 }
 TTabPessoalForm* EnsureTabPessoalForm() {
-    return ensureForm<TTabPessoalForm>();
+    return EnsureCompanyForm<TTabPessoalForm>();
 }
 
 void AbrirTabela(const TTabelaOpener& o, kv::DataSet* lookup) {
