@@ -18,6 +18,6 @@ fi
 # mainland's zone (its summary ends the output).
 azores=0
 TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
-  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid)' || azores=$?
+  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid|Spreadsheet)' || azores=$?
 TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 exit "$azores"

@@ -90,9 +90,9 @@ public:
     }
 };
 
+// By the calendar, not by the clock: local time spans count the zone's changes since 1899.
 double serial(const QDateTime& dt) {
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-    return base.msecsTo(dt) / 86400000.0;
+    return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QByteArray workbookStream(const QVector<Cell>& cells) {

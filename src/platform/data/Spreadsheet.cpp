@@ -41,9 +41,12 @@ SheetCell serialDate(double serial, bool date1904) {
     const double days = std::floor(serial);
     const qint64 msecs = qint64(std::llround((serial - days) * 86400.0)) * 1000;
     if (days == 0 && !date1904 && msecs > 0) return QTime(0, 0).addMSecs(int(msecs));
-    const QDate d = base.addDays(qint64(days));
-    if (msecs == 0) return d;
-    return QDateTime(d, QTime(0, 0)).addMSecs(msecs);
+    // A fraction that rounds up to a whole day is the next day; the time of day is built
+    // as it reads, never by adding a span to midnight, which a summer-time change moves.
+    const QDate d = base.addDays(qint64(days) + msecs / 86400000);
+    const int ofDay = int(msecs % 86400000);
+    if (ofDay == 0) return d;
+    return QDateTime(d, QTime(0, 0).addMSecs(ofDay));
 }
 
 // ---- .xls -----------------------------------------------------------------------------------
