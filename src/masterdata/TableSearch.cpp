@@ -75,24 +75,30 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     btnMostrarInactivos = new QAction(QStringLiteral("Mostrar Inactivos"), this);
     btnMostrarInactivos->setCheckable(true);
     connect(btnMostrarInactivos, &QAction::toggled, this, [this] { ToggleInactivos(); });
-    barPesquisas->addLargeButton(btnMostrarInactivos);
+    QList<QToolButton*> largeButtons{barPesquisas->addLargeButton(btnMostrarInactivos)};
     FiltroAvancadoBtn = new QAction(QStringLiteral("Filtro Avançado"), this);
     connect(FiltroAvancadoBtn, &QAction::triggered, this, [this] { FiltroAvancado(); });
-    barPesquisas->addLargeButton(FiltroAvancadoBtn);
+    largeButtons << barPesquisas->addLargeButton(FiltroAvancadoBtn);
     VerFichaBtn = new QAction(QStringLiteral("Abrir Ficha da Entidade"), this);
     VerFichaBtn->setVisible(false); // the caller enables it
     connect(VerFichaBtn, &QAction::triggered, this, [this] { VerFicha(); });
-    barPesquisas->addLargeButton(VerFichaBtn);
+    largeButtons << barPesquisas->addLargeButton(VerFichaBtn);
+    // The window is narrower than the whole ribbon would like: the buttons keep their
+    // captions whole and the rest gives way.
+    for (QToolButton* b : largeButtons) b->setMinimumWidth(b->sizeHint().width());
     bcIncSearch = new QComboBox;
     bcIncSearch->setObjectName(QStringLiteral("bcIncSearch"));
     bcIncSearch->setToolTip(QStringLiteral("Campo para pesquisa"));
     bcIncSearch->addItems({QStringLiteral("ID"), QStringLiteral("NOME")});
     connect(bcIncSearch, &QComboBox::currentTextChanged, this, [this] { IncSearchFieldChanged(); });
-    addToGroup(barPesquisas, new QLabel(QStringLiteral("Campo:")), bcIncSearch,
-               new QLabel(QStringLiteral("Para pesquisa incremental, basta escolher o campo ao lado e "
-                                         "escrever texto directamente na grelha.")));
+    // The hint wraps, so that the ribbon does not widen the window past its designed size.
+    auto* hint = new QLabel(QStringLiteral("Para pesquisa incremental, basta escolher o campo ao lado e "
+                                           "escrever texto directamente na grelha."));
+    hint->setWordWrap(true);
+    hint->setFixedWidth(230);
+    addToGroup(barPesquisas, new QLabel(QStringLiteral("Campo:")), bcIncSearch, hint);
 
-    barFiltroCombos = AddBar(QStringLiteral("FiltroCombos"));
+    barFiltroCombos = AddBar(QStringLiteral("Filtros"));
     lcbFiltro1 = new kv::ui::TLookupComboBox;
     lcbFiltro2 = new kv::ui::TLookupComboBox;
     lblFiltro1 = new QLabel;
@@ -103,7 +109,7 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     for (auto [combo, clear] :
          {std::pair{lcbFiltro1, btnLimparFiltro1}, std::pair{lcbFiltro2, btnLimparFiltro2}}) {
         combo->setObjectName(QStringLiteral("lcbFiltro%1").arg(which));
-        combo->setMinimumWidth(300);
+        combo->setMinimumWidth(220);
         clear->setText(QStringLiteral("X"));
         connect(combo, &kv::ui::TLookupComboBox::valueChosen, this, [this] { ApplyLookupFilters(); });
         connect(clear, &QToolButton::clicked, this, [this, which] { ClearFiltro(which); });
