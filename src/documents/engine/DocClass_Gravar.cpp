@@ -4,6 +4,7 @@
 // synchronisation.
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Hash.h"
+#include "documents/engine/DocClass_Numeracao.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/Grelhas.h"
 
@@ -22,10 +23,6 @@ using namespace kv::docfields;
 
 namespace {
 
-const QString kNumeroRepetido =
-    QStringLiteral("Um documento com o mesmo número já existe! Indique outro número.");
-const QString kContadorOcupado =
-    QStringLiteral("Não foi possível actualizar o contador da numeração do documento.");
 const QString kErroDetalhes = QStringLiteral("Ocorreu um erro ao guardar tabelas de detalhe do documento!");
 
 // A detail step failed and its message is waiting: the unit of work ends here.
@@ -964,9 +961,7 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
         fGravarTr = nullptr;
         SQLError = true;
         SQLErrorText = e.message();
-        if (e.kind() == ErrorKind::UniqueViolation && passo != Detalhes) return fail(kNumeroRepetido);
-        if (isRetryable(e) && passo == Numerar) return fail(kContadorOcupado);
-        return fail(userMessage(e));
+        return fail(MensagemErroNumeracao(e, passo == Numerar, passo == Detalhes));
     } catch (const std::exception& e) {
         fGravarTr = nullptr;
         SQLError = true;

@@ -1,6 +1,7 @@
 // Series counters and numbering, document states, the current-account block, the
 // lookup by bar code, navigation through a series and the latest date of a series.
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocClass_Numeracao.h"
 
 #include "core/session/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -463,12 +464,15 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
         OpenTipoDoc_Series();
         return true;
     } catch (const db::DbError& e) {
-        if (e.kind() == db::ErrorKind::UniqueViolation && passo != Detalhes)
-            return fail(e.message(), kNumeroRepetido);
-        if (db::isRetryable(e) && passo == Numerar) return fail(e.message(), kContadorOcupado);
-        return fail(e.message(), db::userMessage(e));
+        return fail(e.message(), MensagemErroNumeracao(e, passo == Numerar, passo == Detalhes));
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
         return fail(text, text);
     }
+}
+
+QString MensagemErroNumeracao(const db::DbError& AErro, bool ANumerando, bool ANosDetalhes) {
+    if (AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes) return kNumeroRepetido;
+    if (db::isRetryable(AErro) && ANumerando) return kContadorOcupado;
+    return db::userMessage(AErro);
 }
