@@ -1,5 +1,6 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "masterdata/ActualizarIVAForm.h"
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
 #include "masterdata/ListContactos.h"
@@ -25,4 +26,6 @@ void RegisterMasterData() {
     RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
                                        true);
     RegisterFichaNumSeries();
+    RegisterWindow<TActualizarIVAForm>(QStringLiteral("EnsureActualizarIVAForm"), TWindowLifetime::PerOpening,
+                                       false);
 }
