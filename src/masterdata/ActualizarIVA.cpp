@@ -22,41 +22,54 @@ QString agora() {
 // The rows of a rate in the located row's region: a NULL region is a region too.
 const QString kDaRegiao = QStringLiteral("REGIAO IS NOT DISTINCT FROM :RE");
 
-// Repriced columns of ARTIGOS_PRECOS with the article's VAT reference that governs them.
-struct PrecoColuna {
-    const char* coluna;
-    const char* ivaArtigo;
-};
-constexpr PrecoColuna kPrecos[] = {
-    {"PRECO_VENDA1", "IVA_VENDA_ID"},  {"PRECO_VENDA2", "IVA_VENDA_ID"}, {"PRECO_VENDA3", "IVA_VENDA_ID"},
-    {"PRECO_VENDA4", "IVA_VENDA_ID"},  {"PRECO_VENDA5", "IVA_VENDA_ID"}, {"PRECO_CUSTO", "IVA_COMPRA_ID"},
-    {"PRECO_COMPRA", "IVA_COMPRA_ID"},
-};
+// The rows of the old rate in the located row's region.
+const QString kAntigas =
+    QStringLiteral("(SELECT D.ID FROM TAB_IVAS D WHERE D.TAXA = :TA AND D.%1)").arg(kDaRegiao);
 
-struct Referencia {
-    const char* tabela;
-    const char* coluna;
-};
-constexpr Referencia kArtigos[] = {{"ARTIGOS", "IVA_COMPRA_ID"}, {"ARTIGOS", "IVA_VENDA_ID"}};
-constexpr Referencia kDefinicoes[] = {{"TAB_GERAL", "IVA_VENDA_ID"},
-                                      {"TAB_GERAL", "IVA_COMPRA_ID"},
-                                      {"TAB_GERAL", "IVA_PORTES_ID"},
-                                      {"TAB_GERAL", "IVA_ISENTO_ID"}};
+// Repriced columns of ARTIGOS_PRECOS, by the article's VAT reference that governs them.
+const QStringList kPrecosVenda{"PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3", "PRECO_VENDA4",
+                               "PRECO_VENDA5"};
+const QStringList kPrecosCompra{"PRECO_CUSTO", "PRECO_COMPRA"};
 
-// Moves a VAT reference from the old rate's rows of the region to the new rate's row
-// of the same inclusion (a NULL inclusion is "not included").
-void moverReferencia(Transaction& tr, const Referencia& r, double ivaAntigo, double ivaNovo,
-                     const QVariant& regiao) {
-    const QString c = QLatin1String(r.coluna);
-    Query q(tr, QStringLiteral("UPDATE %1 A SET A.%2 = (SELECT FIRST 1 B.ID FROM TAB_IVAS B "
-                               "WHERE B.TAXA = :TN AND B.%3 AND B.INCLUIDO = "
-                               "COALESCE((SELECT C.INCLUIDO FROM TAB_IVAS C WHERE C.ID = A.%2), 0) "
-                               "ORDER BY B.ID) "
-                               "WHERE A.%2 IN (SELECT D.ID FROM TAB_IVAS D WHERE D.TAXA = :TA AND D.%3)")
-                    .arg(QLatin1String(r.tabela), c, kDaRegiao));
-    q.setParam(QStringLiteral("TN"), ivaNovo);
+// Recomputes the VAT-inclusive prices of the articles whose reference `ivaArtigo` is a
+// VAT-inclusive row of the old rate: p / (1 + old/100) * (1 + new/100), rounded.
+void reprecar(Transaction& tr, const QString& ivaArtigo, const QStringList& colunas, double ivaAntigo,
+              double ivaNovo, int casas, const QVariant& regiao) {
+    QStringList set;
+    for (const QString& c : colunas)
+        set << QStringLiteral("A.%1 = ARREDONDAR((A.%1 / :F_ANTIGO) * :F_NOVO, :R)").arg(c);
+    Query q(tr,
+            QStringLiteral("UPDATE ARTIGOS_PRECOS A SET %1 WHERE A.CODIGO IN (SELECT C.CODIGO FROM ARTIGOS C "
+                           "WHERE C.%2 IN (SELECT B.ID FROM TAB_IVAS B WHERE B.TAXA = :TA "
+                           "AND B.INCLUIDO = 1 AND B.%3))")
+                .arg(set.join(QStringLiteral(", ")), ivaArtigo, kDaRegiao));
+    q.setParam(QStringLiteral("F_ANTIGO"), 1.0 + ivaAntigo / 100.0);
+    q.setParam(QStringLiteral("F_NOVO"), 1.0 + ivaNovo / 100.0);
+    q.setParam(QStringLiteral("R"), casas);
     q.setParam(QStringLiteral("TA"), ivaAntigo);
     q.setParam(QStringLiteral("RE"), regiao);
+    q.execute();
+}
+
+// Moves the VAT references `colunas` of `tabela` that name an old rate's row of the
+// region to the new rate's row of the same inclusion (a NULL inclusion is "not
+// included"): `novas` holds the new rows' ids without and with VAT included.
+void moverReferencias(Transaction& tr, const QString& tabela, const QStringList& colunas, double ivaAntigo,
+                      const QVariant& regiao, const QVariant (&novas)[2]) {
+    QStringList set, onde;
+    for (const QString& c : colunas) {
+        set << QStringLiteral(
+                   "A.%1 = IIF(A.%1 IN %2, IIF((SELECT C.INCLUIDO FROM TAB_IVAS C WHERE C.ID = A.%1) "
+                   "= 1, :N1, :N0), A.%1)")
+                   .arg(c, kAntigas);
+        onde << QStringLiteral("A.%1 IN %2").arg(c, kAntigas);
+    }
+    Query q(tr, QStringLiteral("UPDATE %1 A SET %2 WHERE %3")
+                    .arg(tabela, set.join(QStringLiteral(", ")), onde.join(QStringLiteral(" OR "))));
+    q.setParam(QStringLiteral("TA"), ivaAntigo);
+    q.setParam(QStringLiteral("RE"), regiao);
+    q.setParam(QStringLiteral("N0"), novas[0]);
+    q.setParam(QStringLiteral("N1"), novas[1]);
     q.execute();
 }
 
@@ -120,33 +133,42 @@ TActualizarIVA::TResultado TActualizarIVA::Executar(double ivaAntigo, double iva
             nova.execute();
         }
 
+        // Should rows of the new rate repeat, the first of each inclusion takes the references.
+        QVariant novas[2];
+        Query nova1(
+            tr, QStringLiteral("SELECT FIRST 1 B.ID FROM TAB_IVAS B WHERE B.TAXA = :TN AND B.INCLUIDO = :IN "
+                               "AND B.%1 ORDER BY B.ID")
+                    .arg(kDaRegiao));
+        for (int incluido : {0, 1}) {
+            nova1.setParam(QStringLiteral("TN"), ivaNovo);
+            nova1.setParam(QStringLiteral("IN"), incluido);
+            nova1.setParam(QStringLiteral("RE"), regiao);
+            nova1.execute();
+            if (nova1.next()) novas[incluido] = nova1.value(0);
+            nova1.close();
+        }
+
         if (precos) {
             log(QString());
             log(QStringLiteral("Actualização da preços da tabela de artigos."));
             const QVariant casas = m_dm.GetTabGeralField(QStringLiteral("A_DECIMAIS_PRECO"));
-            for (const PrecoColuna& p : kPrecos) {
-                Query q(tr,
-                        QStringLiteral("UPDATE ARTIGOS_PRECOS A SET A.%1 = ARREDONDAR((A.%1 / :F_ANTIGO) * "
-                                       ":F_NOVO, :R) WHERE A.CODIGO IN (SELECT C.CODIGO FROM ARTIGOS C "
-                                       "WHERE C.%2 IN (SELECT B.ID FROM TAB_IVAS B WHERE B.TAXA = :T "
-                                       "AND B.INCLUIDO = 1 AND B.%3))")
-                            .arg(QLatin1String(p.coluna), QLatin1String(p.ivaArtigo), kDaRegiao));
-                q.setParam(QStringLiteral("F_ANTIGO"), 1.0 + ivaAntigo / 100.0);
-                q.setParam(QStringLiteral("F_NOVO"), 1.0 + ivaNovo / 100.0);
-                q.setParam(QStringLiteral("R"), casas.isNull() ? 2 : casas.toInt());
-                q.setParam(QStringLiteral("T"), ivaAntigo);
-                q.setParam(QStringLiteral("RE"), regiao);
-                q.execute();
-            }
+            const int r = casas.isNull() ? 2 : casas.toInt();
+            reprecar(tr, QStringLiteral("IVA_VENDA_ID"), kPrecosVenda, ivaAntigo, ivaNovo, r, regiao);
+            reprecar(tr, QStringLiteral("IVA_COMPRA_ID"), kPrecosCompra, ivaAntigo, ivaNovo, r, regiao);
         }
 
         log(QString());
         log(QStringLiteral("Actualização da tabela de artigos."));
-        for (const Referencia& r : kArtigos) moverReferencia(tr, r, ivaAntigo, ivaNovo, regiao);
+        moverReferencias(tr, QStringLiteral("ARTIGOS"),
+                         {QStringLiteral("IVA_COMPRA_ID"), QStringLiteral("IVA_VENDA_ID")}, ivaAntigo, regiao,
+                         novas);
 
         log(QString());
         log(QStringLiteral("Actualização da definições gerais."));
-        for (const Referencia& r : kDefinicoes) moverReferencia(tr, r, ivaAntigo, ivaNovo, regiao);
+        moverReferencias(tr, QStringLiteral("TAB_GERAL"),
+                         {QStringLiteral("IVA_VENDA_ID"), QStringLiteral("IVA_COMPRA_ID"),
+                          QStringLiteral("IVA_PORTES_ID"), QStringLiteral("IVA_ISENTO_ID")},
+                         ivaAntigo, regiao, novas);
 
         tr.commit();
     } catch (const std::exception& e) {

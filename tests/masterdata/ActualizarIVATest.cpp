@@ -179,6 +179,15 @@ TEST_F(ActualizarIVATest, WithoutPricesOnlyTheReferencesMove) {
     EXPECT_FALSE(log.contains("Actualização da preços da tabela de artigos."));
 }
 
+// An old row with no inclusion set counts as net: its articles are not left without a rate.
+TEST_F(ActualizarIVATest, AnOldRowWithoutInclusionMovesToTheNetRow) {
+    open(QStringLiteral("INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO) VALUES (107, "
+                        "'SEM', 21, NULL, 'PT', 2);\n"
+                        "UPDATE ARTIGOS SET IVA_VENDA_ID = 107 WHERE CODIGO = 'A3';\n"));
+    ASSERT_EQ(run(21, 23, false), R::Concluida) << shown();
+    EXPECT_EQ(artigos().value(2), "A3 12.1 24.2 12.1 12.1 23/0/PT 6/0/PT");
+}
+
 TEST_F(ActualizarIVATest, UnknownOldRateChangesNothing) {
     open();
     const QStringList antes = estado();
