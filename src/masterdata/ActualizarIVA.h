@@ -16,6 +16,7 @@ inline constexpr int kMenuActualizarIVA = 10700;
 // type (0, 1, 2; nothing for other types).
 QString DesignacaoNovaTaxaIVA(const QString& taxaTexto, int tipo);
 
+// The run of "Actualização de Taxas de IVA", without its window.
 class TActualizarIVA {
 public:
     enum class TResultado {
@@ -33,8 +34,9 @@ public:
     // Acede and Altera on the reference tables; a refusal is told to the user.
     bool Autorizada();
 
-    // Moves the rows of the old rate's region from the old rate to the new one: two new
-    // rate rows (without and with VAT included), then, when `precos`, the VAT-inclusive
+    // Moves the rows of the old rate's region (that of its first row by id) from the old
+    // rate to the new one: two new rate rows (without and with VAT included; matched on
+    // rate, inclusion and region, so a second run updates them), then, when `precos`, the VAT-inclusive
     // prices of the articles under the old rate, then the articles' and the company
     // settings' VAT references, each keeping whether VAT is included. Rates of other
     // regions are left alone. Any failure rolls everything back and is shown.
