@@ -1,5 +1,6 @@
 #include "masterdata/MasterDataWindows.h"
 
+#include "masterdata/FichaCompostosForm.h"
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
 #include "masterdata/ListContactos.h"
@@ -25,4 +26,6 @@ void RegisterMasterData() {
     RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
                                        true);
     RegisterFichaNumSeries();
+    RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),
+                                        TWindowLifetime::PerCompany, true);
 }
