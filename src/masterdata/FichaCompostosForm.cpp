@@ -146,6 +146,7 @@ bool TFichaCompostosForm::Execute() {
         return true;
     }
     if (IsShownModal()) return true;
+    if (const auto area = WorkArea()) SetBoundsToWorkArea(this, *area);
     ShowModal();
     m_ficha->Close();
     return true;
