@@ -1,6 +1,7 @@
 #include "masterdata/MasterDataWindows.h"
 
 #include "masterdata/ActualizarIVAForm.h"
+#include "masterdata/FichaCompostosForm.h"
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
 #include "masterdata/ListContactos.h"
@@ -28,4 +29,6 @@ void RegisterMasterData() {
     RegisterFichaNumSeries();
     RegisterWindow<TActualizarIVAForm>(QStringLiteral("EnsureActualizarIVAForm"), TWindowLifetime::PerOpening,
                                        false);
+    RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),
+                                        TWindowLifetime::PerCompany, true);
 }

@@ -629,8 +629,8 @@ private:
 
     // ---- composite articles (DocClass_Compostos.cpp)
 public:
-    // What TblArtigosCompostos selects: the components of the composite :CODIGO in
-    // ORDEM, with the component's code in ARTIGO_ID.
+    // What TblArtigosCompostos selects: the components of the composite :CODIGO
+    // (ARTIGO_ID) in ORDEM, with the component's code in CODIGO.
     static QString SqlArtigosCompostos();
     // True when the article has components; leaves TblArtigosCompostos on the first.
     // The composite's cost is recomputed first in a transaction of its own; when that

@@ -35,9 +35,9 @@ QString ColunaPrecoComponente(int tipoPreco) {
 
 QString TDocumento::SqlArtigosCompostos() {
     return QStringLiteral(
-        "SELECT AC.ID, AC.CODIGO, AC.ARTIGO_ID, AC.DESCRICAO, AC.QTD, AC.UNIDADE, "
-        "AC.QTD_FACTOR, AC.QTD_TOTAL, AC.PRECO, AC.TIPO_PRECO, AC.ORDEM FROM ARTIGOS_COMPOSTOS AC "
-        "WHERE AC.CODIGO = :CODIGO ORDER BY AC.ORDEM, AC.ID");
+        "SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.DESCRICAO, AC.QTD, AC.UNIDADE_ID, AC.QTD_FACTOR, "
+        "AC.QTD_TOTAL, AC.INDEXAR, AC.PRECO, AC.TIPO_PRECO, AC.ORDEM, AC.TIPO_CODIGO "
+        "FROM ARTIGOS_COMPOSTOS AC WHERE AC.ARTIGO_ID = :CODIGO ORDER BY AC.ORDEM, AC.ID");
 }
 
 bool TDocumento::HasArtigosCompostos(const QString& ACodigo) {
@@ -114,9 +114,9 @@ bool TDocumento::CheckComposto(const QString& ACodigo, int AParentLinha, TSetTip
         const int tipoPreco = ValueOf(comp, QStringLiteral("TIPO_PRECO")).toInt();
         const double qtd = Num(comp, "QTD");
         const QVariant factor = ValueOf(comp, QStringLiteral("QTD_FACTOR"));
-        const QVariant un = ValueOf(comp, QStringLiteral("UNIDADE"));
+        const QVariant un = ValueOf(comp, QStringLiteral("UNIDADE_ID"));
         const double precoProprio = Num(comp, "PRECO");
-        const QString codigo = ValueOf(comp, QStringLiteral("ARTIGO_ID")).toString();
+        const QString codigo = ValueOf(comp, QStringLiteral("CODIGO")).toString();
         const auto quantidades = [&] {
             Set(l, "Un", un);
             Set(l, "Qtd", qtd);
@@ -129,6 +129,7 @@ bool TDocumento::CheckComposto(const QString& ACodigo, int AParentLinha, TSetTip
         Set(l, "PARENT_LINHA", AParentLinha);
         Set(l, "Codigo", codigo);
         Set(l, "Descricao", ValueOf(comp, QStringLiteral("DESCRICAO")));
+        Set(l, "INDEXAR_QTD", ValueOf(comp, QStringLiteral("INDEXAR")));
         quantidades();
         double preco = tipoPreco == -3 ? precoProprio : 0.0;
         if (LocateArtigo(codigo, false)) {

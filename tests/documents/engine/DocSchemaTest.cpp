@@ -610,6 +610,48 @@ TEST(DocSchema, DiscountsTakeTheMostSpecificRowAndPromotionsTheArticlesLatest) {
     }
 }
 
+// Rows written before the composite's and the component's columns took each other's
+// name keep their meaning: ARTIGO_ID the composite, CODIGO the component.
+TEST(DocSchema, UpgradeKeepsTheComponentsOfACompositeTheRightWayRound) {
+    kvtest::TempDir dir;
+    const QString file = dir.file(QStringLiteral("antiga.fdb"));
+    createDatabaseFromScript(kvtest::localParams(file),
+                             readSqlFolder(QStringLiteral(KV_MASTERDATA_FIXTURES "/company-2026-12-14_B")));
+    Database db;
+    db.attach(kvtest::localParams(file));
+    const DBVersion swap{QDate(2026, 12, 28), QStringLiteral("C")};
+    QVector<DBUpdateScript> before, after;
+    for (const DBUpdateScript& s : readUpdateFolder(kSqlDir + QStringLiteral("/updates/company")))
+        (s.version < swap ? before : after) << s;
+    TDBUpgrade up;
+    ASSERT_TRUE(up.Execute(db, before)) << up.lastError()->message().toStdString();
+    SystemFixture::exec(
+        db, QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('KIT', 'Kit');\n"
+                           "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('C1', 'c1');\n"
+                           "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C1', 2.5);\n"
+                           "INSERT INTO ARTIGOS_COMPOSTOS (CODIGO, ARTIGO_ID, QTD, UNIDADE, QTD_FACTOR) "
+                           "VALUES ('KIT', 'C1', 2, 'CX', 3);\n"));
+    ASSERT_TRUE(up.Execute(db, after)) << up.lastError()->message().toStdString();
+
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT ARTIGO_ID, CODIGO, QTD, UNIDADE_ID, QTD_FACTOR, INDEXAR, "
+                                      "TIPO_CODIGO FROM ARTIGOS_COMPOSTOS")),
+              QStringList{QStringLiteral("KIT|C1|2|CX|3|1|")});
+    // 2 x 3 x 2.5
+    EXPECT_EQ(
+        call(db, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"), {{"CODIGO_ARTIGO", "KIT"}}).value("RESULTADO"),
+        1);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'KIT'")),
+              QStringLiteral("15"));
+    // Both codes follow a rename; a component in use stays; the composite takes its rows.
+    run(db, QStringLiteral("UPDATE ARTIGOS SET CODIGO = 'C9' WHERE CODIGO = 'C1'"));
+    run(db, QStringLiteral("UPDATE ARTIGOS SET CODIGO = 'KIT2' WHERE CODIGO = 'KIT'"));
+    EXPECT_EQ(rows(db, QStringLiteral("SELECT ARTIGO_ID, CODIGO FROM ARTIGOS_COMPOSTOS")),
+              QStringList{QStringLiteral("KIT2|C9")});
+    EXPECT_FALSE(refusal(db, QStringLiteral("DELETE FROM ARTIGOS WHERE CODIGO = 'C9'")).isEmpty());
+    EXPECT_EQ(refusal(db, QStringLiteral("DELETE FROM ARTIGOS WHERE CODIGO = 'KIT2'")), QString());
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ARTIGOS_COMPOSTOS")), QStringLiteral("0"));
+}
+
 TEST(DocSchema, CompositeCostAndDocumentsStillToPost) {
     SystemFixture f;
     Database& db = f.company();
@@ -622,8 +664,8 @@ TEST(DocSchema, CompositeCostAndDocumentsStillToPost) {
             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('SO', 'so');\n"
             "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C1', 2.5);\n"
             "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C2', 1.333);\n"
-            "INSERT INTO ARTIGOS_COMPOSTOS (CODIGO, ARTIGO_ID, QTD, QTD_FACTOR) VALUES ('KIT', 'C1', 2, 1);\n"
-            "INSERT INTO ARTIGOS_COMPOSTOS (CODIGO, ARTIGO_ID, QTD, QTD_FACTOR) VALUES ('KIT', 'C2', 3, "
+            "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, QTD, QTD_FACTOR) VALUES ('KIT', 'C1', 2, 1);\n"
+            "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, QTD, QTD_FACTOR) VALUES ('KIT', 'C2', 3, "
             "2);\n"));
     EXPECT_EQ(
         call(db, QStringLiteral("CALCULA_CUSTO_COMPOSTOS"), {{"CODIGO_ARTIGO", "KIT"}}).value("RESULTADO"),
