@@ -75,12 +75,12 @@ struct DocGuardsTest : ::testing::Test {
             k);
     }
     int post(const char* procedure, const char* tipo) {
-        return run(QStringLiteral("SELECT RESULTADO FROM %1(:T, 1, 2026, 'A')").arg(QLatin1String(procedure)),
+        return run(QStringLiteral("EXECUTE PROCEDURE %1(:T, 1, 2026, 'A')").arg(QLatin1String(procedure)),
                    {{QStringLiteral("T"), QString::fromLatin1(tipo)}})
             .toInt();
     }
     int anular(const char* tipo) {
-        return run(QStringLiteral("SELECT RESULTADO FROM ANULAR_DOCUMENTO(:T, 1, 2026, 'A', 1)"),
+        return run(QStringLiteral("EXECUTE PROCEDURE ANULAR_DOCUMENTO(:T, 1, 2026, 'A', 1)"),
                    {{QStringLiteral("T"), QString::fromLatin1(tipo)}})
             .toInt();
     }
@@ -228,7 +228,7 @@ TEST_F(DocGuardsTest, RepostingAndVoidingStillReplaceAndRemoveThePostedRows) {
 }
 
 TEST_F(DocGuardsTest, CreditLimitCountsWhatIsStillOpenNotPaidCashSales) {
-    const QString check = QStringLiteral("SELECT RESULTADO FROM CHECK_CC_OK(5, 1, 10, 100, 0, 0)");
+    const QString check = QStringLiteral("EXECUTE PROCEDURE CHECK_CC_OK(5, 1, 10, 100, 0, 0)");
     // A paid cash sale of 123 over a limit of 100: the customer owes nothing.
     store("VD");
     ASSERT_EQ(post("SAVE_DOCUMENTO_EM_CC_CLI", "VD"), 1);
