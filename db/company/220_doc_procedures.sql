@@ -136,11 +136,12 @@ END^
 
 -- Credit block of a customer (CONTAS_CORRENTES_CLI only; writes nothing).
 -- TIPO_BLOQUEIO: 1 above the credit limit, 2 after DIAS_BLOQUEIO days overdue, 3 both.
--- 1: the balance (sum of TOTAL) plus VALOR above LIMITE; a LIMITE of 0 or none is no
--- limit set. 2: a debit item not covered by any settlement, provisional ones included
--- (SALDO_PROVISORIO above half a cent), due (DATA_VENCIMENTO, else DATA) more than
--- DIAS_BLOQUEIO days ago. Else 0. VALOR comes signed by the document's side of the
--- account: a VALOR below 0 (a credit note) never raises the debt and gives 0.
+-- 1: the open balance (sum of SALDO: a cash sale is born settled and owes nothing)
+-- plus VALOR above LIMITE; a LIMITE of 0 or none is no limit set. 2: a debit item not
+-- covered by any settlement, provisional ones included (SALDO_PROVISORIO above half a
+-- cent), due (DATA_VENCIMENTO, else DATA) more than DIAS_BLOQUEIO days ago. Else 0.
+-- VALOR comes signed by the document's side of the account: a VALOR below 0 (a credit
+-- note) never raises the debt and gives 0.
 -- BLOQUEAR is accepted and has no effect: a permanent block is a user's decision.
 CREATE PROCEDURE CHECK_CC_OK (ENTIDADE BIGINT, TIPO_BLOQUEIO SMALLINT, VALOR DOUBLE PRECISION,
                               LIMITE DOUBLE PRECISION, DIAS_BLOQUEIO INTEGER, BLOQUEAR SMALLINT)
@@ -154,7 +155,7 @@ BEGIN
     IF (ENTIDADE IS NULL OR VALOR < 0) THEN EXIT;
     IF (TIPO_BLOQUEIO IN (1, 3) AND COALESCE(LIMITE, 0) > 0) THEN
     BEGIN
-        SELECT COALESCE(SUM(TOTAL), 0) FROM CONTAS_CORRENTES_CLI WHERE ENTIDADE_ID = :ENTIDADE INTO :SALDO;
+        SELECT COALESCE(SUM(SALDO), 0) FROM CONTAS_CORRENTES_CLI WHERE ENTIDADE_ID = :ENTIDADE INTO :SALDO;
         IF (SALDO + VALOR > LIMITE) THEN
         BEGIN
             RESULTADO = 1;
