@@ -2,6 +2,7 @@
 
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
+#include "masterdata/GestaoPrecosForm.h"
 #include "masterdata/ListContactos.h"
 #include "masterdata/RegistoAnexosDlg.h"
 #include "masterdata/RegistoAnotacoesDlg.h"
@@ -25,4 +26,6 @@ void RegisterMasterData() {
     RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
                                        true);
     RegisterFichaNumSeries();
+    RegisterWindow<TGestaoPrecosForm>(QStringLiteral("CreateGestaoPrecosForm"), TWindowLifetime::PerCompany,
+                                      true);
 }
