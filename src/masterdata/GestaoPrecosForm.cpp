@@ -17,14 +17,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -434,8 +437,15 @@ void TGestaoPrecosForm::Execute() {
 
 void TGestaoPrecosForm::showEvent(QShowEvent* e) {
     TContentForm::showEvent(e);
-    gridPrecos->setColumnAutoWidth(true);
-    gridPromocoes->setColumnAutoWidth(true);
+    // Too many columns to stretch into the window: each is as wide as its caption (or as
+    // the user left it) and the grid scrolls.
+    for (kv::ui::TDBGrid* g : {gridPrecos, gridPromocoes}) {
+        const QFontMetrics fm(g->view()->horizontalHeader()->font());
+        for (const QString& f : g->columnsInViewOrder())
+            if (g->isColumnVisible(f))
+                g->setColumnWidth(
+                    f, std::max(g->columnWidth(f), fm.horizontalAdvance(g->columnCaption(f)) + 24));
+    }
 }
 
 void TGestaoPrecosForm::hideEvent(QHideEvent* e) {
