@@ -58,6 +58,20 @@ struct Column {
     const char* caption;
 };
 
+// The grid over the data set showing these columns, in this order, and no other.
+template <size_t N> void showColumns(kv::ui::TDBGrid& g, kv::FibDataSet& ds, const Column (&columns)[N]) {
+    ds.prepareFields();
+    g.setDataSet(&ds);
+    for (const QString& f : ds.fieldNames()) g.setColumnVisible(f, false);
+    int position = 0;
+    for (const Column& c : columns) {
+        const QString field = QLatin1String(c.field);
+        g.setColumnCaption(field, QString::fromUtf8(c.caption));
+        g.setColumnVisible(field, true);
+        g.moveColumn(field, position++);
+    }
+}
+
 void registerFixedLists() {
     auto& r = kv::LookupRegistry::instance();
     r.set(kTipoArtigoList, {{0, QStringLiteral("Materiais")},
@@ -261,19 +275,8 @@ void TGestaoPrecosForm::BuildPrecosGrid() {
         "PRECO_VENDA1",    "PRECO_VENDA2",    "PRECO_VENDA3",    "PRECO_VENDA4",    "PRECO_VENDA5",
         "MARGEM_LUCRO1",   "MARGEM_LUCRO2",   "MARGEM_LUCRO3",   "MARGEM_LUCRO4",   "MARGEM_LUCRO5"};
     kv::ui::TDBGrid* g = gridPrecos;
-    ibtArtigos->prepareFields();
-    g->setDataSet(ibtArtigos);
-    for (const QString& f : ibtArtigos->fieldNames()) {
-        g->setColumnReadOnly(f, true);
-        g->setColumnVisible(f, false);
-    }
-    int position = 0;
-    for (const Column& c : columns) {
-        const QString field = QLatin1String(c.field);
-        g->setColumnCaption(field, QString::fromUtf8(c.caption));
-        g->setColumnVisible(field, true);
-        g->moveColumn(field, position++);
-    }
+    showColumns(*g, *ibtArtigos, columns);
+    for (const QString& f : ibtArtigos->fieldNames()) g->setColumnReadOnly(f, true);
     for (const char* f : editable) g->setColumnReadOnly(QLatin1String(f), false);
     g->setColumnLookup(QStringLiteral("TIPO_ARTIGO"), kTipoArtigoList);
     g->setColumnLookup(QStringLiteral("TIPO_COMPOSTO"), kTipoCompostoList);
@@ -310,16 +313,7 @@ void TGestaoPrecosForm::BuildPromocoesGrid() {
         {"INACTIVO", "INACTIVO?"},
     };
     kv::ui::TDBGrid* g = gridPromocoes;
-    ibtPromocoes->prepareFields();
-    g->setDataSet(ibtPromocoes);
-    for (const QString& f : ibtPromocoes->fieldNames()) g->setColumnVisible(f, false);
-    int position = 0;
-    for (const Column& c : columns) {
-        const QString field = QLatin1String(c.field);
-        g->setColumnCaption(field, QString::fromUtf8(c.caption));
-        g->setColumnVisible(field, true);
-        g->moveColumn(field, position++);
-    }
+    showColumns(*g, *ibtPromocoes, columns);
     g->setColumnLookup(QStringLiteral("MARCA_PK"), kMarcasList);
     g->setColumnLookup(QStringLiteral("TIPO_CLIENTE_ID"), kTiposClienteList);
     g->setColumnLookup(QStringLiteral("SERIE"), kSeriesList);
@@ -473,21 +467,30 @@ void TGestaoPrecosForm::ReopenList() {
     });
 }
 
+void TGestaoPrecosForm::RunBulk(const std::function<bool(TGestaoPrecos&)>& command) {
+    try {
+        // An edit in progress is saved first, so the change starts from what is shown.
+        ibtArtigos->checkBrowseMode();
+        TGestaoPrecos gp = engineOf(DataModule());
+        if (command(gp)) ReopenList();
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
 void TGestaoPrecosForm::ProcessarPrecos() {
-    ibtArtigos->checkBrowseMode();
-    if (engineOf(DataModule()).ProcessarPrecos(Settings(), *ibtArtigos)) ReopenList();
+    RunBulk([this](TGestaoPrecos& gp) { return gp.ProcessarPrecos(Settings(), *ibtArtigos); });
 }
 
 void TGestaoPrecosForm::ProcessarIvas() {
-    ibtArtigos->checkBrowseMode();
-    if (engineOf(DataModule())
-            .ProcessarIvas(cbIvaCompra->currentData(), cbIvaVenda->currentData(), *ibtArtigos))
-        ReopenList();
+    RunBulk([this](TGestaoPrecos& gp) {
+        return gp.ProcessarIvas(cbIvaCompra->currentData(), cbIvaVenda->currentData(), *ibtArtigos);
+    });
 }
 
 void TGestaoPrecosForm::RecalcularPrecosVenda() {
-    ibtArtigos->checkBrowseMode();
-    if (engineOf(DataModule()).RecalcularPrecosVenda(*ibtArtigos)) ReopenList();
+    RunBulk([this](TGestaoPrecos& gp) { return gp.RecalcularPrecosVenda(*ibtArtigos); });
 }
 
 void TGestaoPrecosForm::PesquisarArtigos() {

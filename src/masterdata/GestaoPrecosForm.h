@@ -3,6 +3,8 @@
 #include "core/windows/ContentForm.h"
 #include "masterdata/GestaoPrecos.h"
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QDoubleSpinBox;
@@ -86,6 +88,8 @@ private:
     void TabChanged();
     // The list read again after a bulk change, back on the same article.
     void ReopenList();
+    // A bulk command; what fails outside the engine's own report is shown here.
+    void RunBulk(const std::function<bool(TGestaoPrecos&)>& command);
     kv::FibDataSet* ActiveDataSet() const;
     kv::ui::TDBGrid* ActiveGrid() const;
 };
