@@ -1,6 +1,7 @@
 #include "masterdata/GestaoPrecosForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
+#include "PrecosData.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBGrid.h"
@@ -17,25 +18,11 @@ using namespace kv;
 
 namespace {
 
-// Two paint articles and a hinge, with their prices, and two VAT rates.
+// The articles and VAT rates of PrecosData.h.
 struct GestaoPrecosFormTest : CompanyUserFixture {
     void SetUp() override {
-        openCompany(
-            QStringLiteral(
-                "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (1, 'Tintas');"
-                "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (2, 'Ferragens');"
-                "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (91, 'Normal', 23, 0);"
-                "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (92, 'Reduzida', 6, 0);"
-                "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (1, 'A1', 'Tinta branca', 1);"
-                "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (2, 'A2', 'Tinta azul', 1);"
-                "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (3, 'A3', 'Dobradiça', 2);"
-                "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 10, "
-                "50);"
-                "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A2', 20, "
-                "50);"
-                "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A3', 30, "
-                "99);"),
-            kMenuGestaoPrecos, QStringLiteral("ACEDE = 1, ALTERA = 1, CRIA = 1"));
+        openCompany(QString::fromUtf8(kvtest::kPrecosArtigos), kMenuGestaoPrecos,
+                    QStringLiteral("ACEDE = 1, ALTERA = 1, CRIA = 1"));
     }
     double pv1(const char* code) {
         return workValue(QStringLiteral("SELECT PRECO_VENDA1 FROM ARTIGOS_PRECOS WHERE CODIGO = '%1'")

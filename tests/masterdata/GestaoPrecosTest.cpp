@@ -1,4 +1,5 @@
 #include "masterdata/GestaoPrecos.h"
+#include "PrecosData.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
@@ -16,26 +17,6 @@ using namespace kv;
 
 namespace {
 
-// Two paint articles and a hinge; each cost has its margins 1 and 2, and the sale
-// prices are stale so that a recalculation shows. "O'Brien" has a quote in its name.
-const char* const kArtigos =
-    "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (1, 'Tintas');"
-    "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (2, 'Ferragens');"
-    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (91, 'Normal', 23, 0);"
-    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (92, 'Reduzida', 6, 0);"
-    "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (1, 'A1', 'Tinta branca', 1);"
-    "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (2, 'A2', 'Tinta azul', 1);"
-    "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (3, 'A3', 'Dobradiça', 2);"
-    "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CATEGORIA_ID) VALUES (4, 'A4', 'O''Brien', 2);"
-    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1, PRECO_VENDA2, MARGEM_LUCRO1, "
-    " MARGEM_LUCRO2) VALUES ('A1', 10, 50, 1, 100, 50);"
-    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1, PRECO_VENDA2, MARGEM_LUCRO1, "
-    " MARGEM_LUCRO2) VALUES ('A2', 20, 50, 1, 100, 50);"
-    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1, PRECO_VENDA2, MARGEM_LUCRO1, "
-    " MARGEM_LUCRO2) VALUES ('A3', 30, 99, 1, 100, 50);"
-    "UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1, PRECO_VENDA2, MARGEM_LUCRO1, "
-    " MARGEM_LUCRO2) VALUES ('A4', 40, 99, 1, 100, 50);";
-
 struct GestaoPrecosTest : ::testing::Test {
     kvtest::SystemFixture sys;
     TMyDM dm;
@@ -51,7 +32,7 @@ struct GestaoPrecosTest : ::testing::Test {
 
     void SetUp() override {
         dm.UserAcessoTotal = true;
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kArtigos));
+        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kvtest::kPrecosArtigos));
         PrepareListaPrecos(*list);
         list->open();
     }
