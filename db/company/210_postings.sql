@@ -359,8 +359,9 @@ CREATE TABLE ARTIGOS_COMPOSTOS (
         ON UPDATE CASCADE
 );
 
--- Promotions of an article or of its groups (family, sub-family, brand), for one
--- customer type or, with TIPO_CLIENTE_ID null, for every type.
+-- Promotions of an article or of its groups (family, sub-family, brand, category,
+-- genre), for one customer type or, with TIPO_CLIENTE_ID null, for every type.
+-- POS_TIPO_PONTOS: 0 points, 1 coefficient, 2 percentage.
 CREATE TABLE ARTIGOS_PROMOCOES (
     ID              D_ID NOT NULL,
     GUID            D_GUID,
@@ -382,6 +383,11 @@ CREATE TABLE ARTIGOS_PROMOCOES (
     DESCONTO_3      D_VALOR,
     OBS             D_MEMO,
     LASTCHANGE      TIMESTAMP,
+    CATEGORIA_ID    INTEGER,
+    GENERO_PK       D_PK,
+    POS_MOVIMENTA_PONTOS D_BOOL,
+    POS_PONTOS      D_VALOR,
+    POS_TIPO_PONTOS SMALLINT DEFAULT 0,
     CONSTRAINT PK_ARTIGOS_PROMOCOES PRIMARY KEY (ID),
     CONSTRAINT UNQ_ARTIGOS_PROMOCOES_GUID UNIQUE (GUID)
 );

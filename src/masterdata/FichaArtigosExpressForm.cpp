@@ -63,18 +63,6 @@ bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
-// A list of a lookup data set: the key column's values shown as the text column.
-kv::LookupList listOf(FibDataSet& ds, const QString& key, const QString& text) {
-    kv::LookupList list;
-    if (!ds.active()) return list;
-    ds.fetchAll();
-    const int k = ds.fieldByName(key).index();
-    const int t = ds.fieldByName(text).index();
-    for (int row = 0; row < ds.recordCount(); ++row)
-        list.add(ds.rowValue(row, k), ds.rowValue(row, t).toString());
-    return list;
-}
-
 QToolButton* textButton(const QString& text, const QString& name) {
     auto* b = new QToolButton;
     b->setText(text);
@@ -372,7 +360,7 @@ void TFichaArtigosExpressForm::CloseData() {
 void TFichaArtigosExpressForm::fillLookups() {
     for (const auto& l : m_lookups) {
         const QVariant current = ibtPrincipal->active() ? ibtPrincipal->value(l->field) : QVariant();
-        l->combo->setList(listOf(*l->list, l->key, l->text));
+        l->combo->setList(kv::LookupListOf(*l->list, l->key, l->text));
         l->combo->setValue(current);
     }
 }

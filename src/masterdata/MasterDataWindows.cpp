@@ -4,6 +4,7 @@
 #include "masterdata/FichaCompostosForm.h"
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
+#include "masterdata/GestaoPrecosForm.h"
 #include "masterdata/ListContactos.h"
 #include "masterdata/RegistoAnexosDlg.h"
 #include "masterdata/RegistoAnotacoesDlg.h"
@@ -31,4 +32,6 @@ void RegisterMasterData() {
                                        false);
     RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),
                                         TWindowLifetime::PerCompany, true);
+    RegisterWindow<TGestaoPrecosForm>(QStringLiteral("CreateGestaoPrecosForm"), TWindowLifetime::PerCompany,
+                                      true);
 }

@@ -1,5 +1,7 @@
 #include "masterdata/TableSearch.h"
 
+#include "core/windows/GridUtils.h"
+
 #include "masterdata/FiltroAvancadoDlg.h"
 #include "platform/data/Messages.h"
 
@@ -318,10 +320,7 @@ QString TTableSearchForm::LayoutFileName() const {
 
 void TTableSearchForm::ApplyFilterOptions() {
     auto setting = [this](const char* name) { return DataModule().GetTabGeralField(QLatin1String(name)); };
-    if (const QVariant v = setting("FILTROS_IMEDIATO"); !v.isNull() && v.isValid())
-        SearchGrid->setFilterImmediate(v.toInt() != 0);
-    if (const QVariant v = setting("FILTROS_IGNORA_CASE"); !v.isNull() && v.isValid())
-        SearchGrid->setFilterCaseInsensitive(v.toInt() != 0);
+    kv::ApplyCompanyFilterSettings(DataModule(), *SearchGrid);
     const QVariant keep = setting("FILTROS_GUARDAR");
     if (!keep.isNull() && keep.isValid() && keep.toInt() != 0) {
         // The previous search's filter is turned into SQL again.
@@ -430,6 +429,10 @@ void TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
 }
 
 // --- the record window of a row -------------------------------------------------------------------
+
+TTableSearchForm::FichaOpener TTableSearchForm::FichaOpenerOf(TTableSearchType type) {
+    return fichaOpeners().value(int(type));
+}
 
 TTableSearchForm::FichaOpener TTableSearchForm::SetFichaOpener(TTableSearchType type, FichaOpener opener) {
     FichaOpener previous = fichaOpeners().value(int(type));

@@ -117,6 +117,8 @@ public:
     // register themselves.
     using FichaOpener = std::function<void(const QVariant& key)>;
     static FichaOpener SetFichaOpener(TTableSearchType type, FichaOpener opener);
+    // The opener registered for the type (empty when none is).
+    static FichaOpener FichaOpenerOf(TTableSearchType type);
 
     // The condition a lookup filter puts on its column: texts by prefix, anything else
     // by equality, a null value as "is null"; the value is bound as :<param>, never

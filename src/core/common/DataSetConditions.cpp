@@ -145,6 +145,29 @@ bool SetDataSetOrder(DataSet* dataSet, const QString& order) {
     }
 }
 
+FilterSql SelectionCondition(const FibDataSet& dataSet) {
+    QStringList parts;
+    const QString where = dataSet.mainWhereClause().trimmed();
+    if (!where.isEmpty()) parts << where;
+    parts << dataSet.appliedConditionTexts();
+    FilterSql out;
+    if (parts.isEmpty()) return out;
+    for (QString& p : parts) p = QLatin1Char('(') + p + QLatin1Char(')');
+    out.text = parts.join(QStringLiteral(" AND "));
+    // As the select binds them: its own parameters first, then the conditions'.
+    for (const QString& name : db::parseSqlParams(out.text).params) {
+        if (name.isEmpty() || out.params.contains(name)) continue;
+        QVariant v = dataSet.param(name);
+        if (!v.isValid())
+            for (const FibDataSet::Condition& c : dataSet.conditions())
+                if (c.enabled)
+                    for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+                        if (it.key().compare(name, Qt::CaseInsensitive) == 0) v = it.value();
+        out.params.insert(name, v);
+    }
+    return out;
+}
+
 QString ExpandedWhereClause(const FibDataSet* dataSet) {
     if (!dataSet) return {};
     const QString where = dataSet->mainWhereClause();

@@ -39,6 +39,12 @@ public:
 // Data sets other than Firebird ones are left alone.
 void ApplyFilterCriteria(const FilterCriteria* criteria, DataSet* dataSet, const QString& gridFilterText);
 
+// The rows the data set selects, as one condition over the select's own tables and
+// aliases: its WHERE and its applied conditions joined by AND, with the values of every
+// parameter they use. For a statement over the same rows ("... WHERE X IN (SELECT ...
+// WHERE <text>)"). Empty text: no condition, every row.
+FilterSql SelectionCondition(const FibDataSet& dataSet);
+
 // The select's own WHERE with the parameters' current values written in as each
 // parameter's SQL type takes them (texts, dates and times quoted; doubles in the
 // shortest text that reads back the same); for copying a selection into a statement

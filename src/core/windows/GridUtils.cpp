@@ -2,8 +2,10 @@
 
 #include "core/common/Codes.h"
 #include "core/common/DataSetConditions.h"
+#include "core/session/MainModule.h"
 #include "core/windows/WidgetUtils.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QGuiApplication>
 #include <QTreeWidget>
@@ -46,6 +48,15 @@ void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dat
     std::optional<UpdatesSuspended> frozen;
     if (grid) frozen.emplace(grid);
     ApplyFilterCriteria(criteria, dataSet, gridFilterText);
+}
+
+void ApplyCompanyFilterSettings(TMyDM& dm, ui::TDBGrid& grid) {
+    if (const QVariant v = dm.GetTabGeralField(QStringLiteral("FILTROS_IMEDIATO"));
+        !v.isNull() && v.isValid())
+        grid.setFilterImmediate(v.toInt() != 0);
+    if (const QVariant v = dm.GetTabGeralField(QStringLiteral("FILTROS_IGNORA_CASE"));
+        !v.isNull() && v.isValid())
+        grid.setFilterCaseInsensitive(v.toInt() != 0);
 }
 
 void FillTreeListFromDataSet(QTreeWidget* tree, DataSet& dataSet) {

@@ -6,10 +6,19 @@
 
 class QTreeWidget;
 class QWidget;
+class TMyDM;
 
 namespace kv {
 class DataSet;
 class FilterCriteria;
+namespace ui {
+class TDBGrid;
+}
+
+// The company's filter settings on a grid's filter row: FILTROS_IMEDIATO (apply at once,
+// else on leaving the cell) and FILTROS_IGNORA_CASE; a null setting leaves the grid as
+// it is.
+void ApplyCompanyFilterSettings(TMyDM& dm, ui::TDBGrid& grid);
 
 // ApplyFilterCriteria under the hourglass cursor, with the grid's painting suspended.
 void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,

@@ -156,6 +156,8 @@ public:
     QString mainWhereClause() const;
     // The select as it runs: macros, applied conditions and order in.
     QString effectiveSelectSql() const;
+    // The texts of the conditions joined to the WHERE now (applied and switched on).
+    QStringList appliedConditionTexts() const;
 
     // ---- fields and rows
     // Reads the fields from the select without opening it.
@@ -191,7 +193,6 @@ private:
     db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
                              const QVector<QVariant>& values);
     QString expandedSelect() const;
-    QStringList appliedConditionTexts() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
                           const QVector<QVariant>& newValues);

@@ -1,5 +1,7 @@
 #include "platform/data/LookupLists.h"
 
+#include "platform/data/DataSet.h"
+
 namespace kv {
 
 namespace {
@@ -43,6 +45,17 @@ const LookupList& LookupRegistry::get(const QString& name) const {
     static const LookupList empty;
     auto it = m_lists.constFind(name.toUpper());
     return it == m_lists.constEnd() ? empty : it.value();
+}
+
+LookupList LookupListOf(DataSet& ds, const QString& keyField, const QString& textField) {
+    LookupList list;
+    if (!ds.active()) return list;
+    ds.fetchAll();
+    const int k = ds.fieldByName(keyField).index();
+    const int t = ds.fieldByName(textField).index();
+    for (int row = 0; row < ds.recordCount(); ++row)
+        list.add(ds.rowValue(row, k), ds.rowValue(row, t).toString());
+    return list;
 }
 
 } // namespace kv

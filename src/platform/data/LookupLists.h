@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class DataSet;
+
 // A value → text list shown by combos and grid columns (an invalid QVariant stands
 // for the empty value).
 struct LookupItem {
@@ -33,6 +35,10 @@ public:
 private:
     QVector<LookupItem> m_items;
 };
+
+// The list of an open data set's rows (read to the end): the key field's values shown
+// as the text field's; empty when the data set is closed.
+LookupList LookupListOf(DataSet& dataSet, const QString& keyField, const QString& textField);
 
 // The program's named lookup lists, filled by the data module and read by the UI kit.
 class LookupRegistry {
