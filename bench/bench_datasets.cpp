@@ -1,6 +1,7 @@
 // Memory tables (appends, index build, locates) and the first rows of a large
 // Firebird table through the grid model against a raw SELECT FIRST of the same rows.
 
+#include "BenchSupport.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -99,18 +99,14 @@ BENCHMARK(BM_MemTableLocate)->Unit(benchmark::kMillisecond);
 // ---- the large table
 
 struct BigTable {
-    QTemporaryDir dir;
-    db::Database db;
+    kvbench::BenchDatabase scratch{QStringLiteral("bench.fdb")};
+    db::Database& db = scratch.db();
     std::unique_ptr<db::Transaction> reading;
 
     BigTable() {
-        db::ConnectParams p;
-        p.database = dir.filePath("bench.fdb");
-        db.create(p);
         // A thousand numbers, then one insert of their cross product; a snapshot
         // transaction is several times faster than a read-committed one here.
-        db::Transaction fill(db, {db::Isolation::Snapshot, false, -1});
-        db::ScriptRunner(fill).run(
+        scratch.script(
             QStringLiteral("CREATE TABLE N1000 (N INTEGER);\n"
                            "CREATE TABLE GRANDE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), VALOR "
                            "DOUBLE PRECISION);\n"
@@ -121,8 +117,8 @@ struct BigTable {
                            "  INSERT INTO GRANDE SELECT A.N * 1000 + B.N, 'Nome ' || (A.N * 1000 + B.N),\n"
                            "    (A.N * 1000 + B.N) * 0.5 FROM N1000 A CROSS JOIN N1000 B;\n"
                            "END^\n"
-                           "SET TERM ; ^\n"));
-        fill.commit();
+                           "SET TERM ; ^\n"),
+            {db::Isolation::Snapshot, false, -1});
         reading = std::make_unique<db::Transaction>(db, db::TransactionOptions::reading());
         reading->start();
     }
@@ -153,7 +149,7 @@ void BM_FirstRowsThroughModel(benchmark::State& state) {
         while (model.rowCount() < kFirstRows && model.canFetchMore({})) model.fetchMore({});
         for (int r = 0; r < kFirstRows; ++r)
             for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.index(r, c).data());
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     g_modelSeconds = sum / static_cast<double>(state.iterations());
 }
@@ -174,7 +170,7 @@ void BM_FirstRowsRaw(benchmark::State& state) {
             ++n;
         }
         if (n != kFirstRows) state.SkipWithError("short read");
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     g_rawSeconds = sum / static_cast<double>(state.iterations());
 }

@@ -3,13 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstring>
 #include <firebird/Interface.h>
 #include <map>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "platform/db/Db.h"
 
 using namespace kv::db;
@@ -20,23 +19,13 @@ namespace {
 constexpr int kRows = 100000;
 
 struct Fixture {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
-    Database db;
+    kvbench::BenchDatabase scratch{QStringLiteral("bench.fdb")};
+    Database& db = scratch.db();
     Fixture() {
-        ConnectParams p;
-        p.database = dir.filePath(QStringLiteral("bench.fdb"));
-        db.create(p);
-        Transaction tr(db);
-        ScriptRunner(tr).run(QStringLiteral(
-            "CREATE TABLE MOV (ID INTEGER NOT NULL, CODIGO VARCHAR(20), QTD DOUBLE PRECISION, "
-            "VALOR NUMERIC(15,4), DATA DATE);"));
-        tr.commit();
+        scratch.script(QStringLiteral("CREATE TABLE MOV (ID INTEGER NOT NULL, CODIGO VARCHAR(20), QTD DOUBLE "
+                                      "PRECISION, VALOR NUMERIC(15,4), DATA DATE);"));
     }
-    void clear() {
-        Transaction tr(db);
-        ScriptRunner(tr).run(QStringLiteral("DELETE FROM MOV;"));
-        tr.commit();
-    }
+    void clear() { scratch.script(QStringLiteral("DELETE FROM MOV;")); }
 };
 
 Fixture& fixture() {
@@ -54,7 +43,10 @@ void BM_InsertLayer(benchmark::State& state) {
         f.clear();
         state.ResumeTiming();
         Transaction tr(f.db);
-        Query q(tr, QStringLiteral("INSERT INTO MOV (ID, CODIGO, QTD, VALOR, DATA) VALUES (:ID, :CODIGO, :QTD, :VALOR, :DATA)"));
+        Query q(
+            tr,
+            QStringLiteral(
+                "INSERT INTO MOV (ID, CODIGO, QTD, VALOR, DATA) VALUES (:ID, :CODIGO, :QTD, :VALOR, :DATA)"));
         for (int i = 0; i < kRows; ++i) {
             q.setParam(0, i);
             q.setParam(1, QStringLiteral("ART%1").arg(i % 1000));
@@ -115,11 +107,12 @@ void fillForSelect() {
     Fixture& f = fixture();
     f.clear();
     Transaction tr(f.db);
-    ScriptRunner(tr).run(QStringLiteral(
-        "SET TERM ^ ;\n"
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
-        "INSERT INTO MOV VALUES (:I, 'ART' || MOD(:I, 1000), :I * 0.5, :I * 1.25, DATE '2024-01-01'); I = I + 1; END END^\n"
-        "SET TERM ; ^\n"));
+    ScriptRunner(tr).run(
+        QStringLiteral("SET TERM ^ ;\n"
+                       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+                       "INSERT INTO MOV VALUES (:I, 'ART' || MOD(:I, 1000), :I * 0.5, :I * 1.25, DATE "
+                       "'2024-01-01'); I = I + 1; END END^\n"
+                       "SET TERM ; ^\n"));
     tr.commit();
     done = true;
 }
@@ -153,7 +146,8 @@ void BM_SelectRaw(benchmark::State& state) {
     for (auto _ : state) {
         ThrowStatusWrapper st(master->getStatus());
         ITransaction* tra = f.db.handle()->startTransaction(&st, 0, nullptr);
-        IStatement* stmt = f.db.handle()->prepare(&st, tra, 0, kSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* stmt =
+            f.db.handle()->prepare(&st, tra, 0, kSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* meta = stmt->getOutputMetadata(&st);
         std::vector<unsigned char> buf(meta->getMessageLength(&st));
         unsigned off[5];
@@ -165,7 +159,8 @@ void BM_SelectRaw(benchmark::State& state) {
             sum += id;
             unsigned short len;
             std::memcpy(&len, &buf[off[1]], 2);
-            benchmark::DoNotOptimize(QString::fromLatin1(reinterpret_cast<const char*>(&buf[off[1] + 2]), len));
+            benchmark::DoNotOptimize(
+                QString::fromLatin1(reinterpret_cast<const char*>(&buf[off[1] + 2]), len));
             double q;
             std::memcpy(&q, &buf[off[2]], sizeof q);
             ISC_INT64 v;

@@ -2,8 +2,8 @@
 // Compared with the raw work of reading the same rows by a bare statement, and with
 // writing them by bare inserts (the least a save of those lines costs).
 
+#include "BenchSupport.h"
 #include "core/common/FibDataSets.h"
-#include "core/session/DBSetup.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -33,8 +31,9 @@ const char* const kInsertLinha =
     "'2026-01-01', -1)";
 
 struct Documento {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
     TMyDM dm;
+    kvbench::BenchDatabase empresa{QStringLiteral("carregar.fdb"), kvbench::BenchDatabase::Schema::Company,
+                                   kvbench::BenchDatabase::Writes::Forced, &dm.WorkDatabase()};
     QObject owner;
     FibDataSet tipos{dm.WorkDatabase()}, cfg{dm.WorkDatabase()}, master{dm.WorkDatabase()},
         stLinhas{dm.WorkDatabase()};
@@ -42,22 +41,19 @@ struct Documento {
     std::unique_ptr<TDocumento> doc;
 
     Documento() {
-        db::ConnectParams p;
-        p.database = dir.filePath(QStringLiteral("carregar.fdb"));
-        createDatabaseFromScript(p, companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
-        dm.WorkDatabase().attach(p);
-        run(QStringLiteral(
+        empresa.run(QStringLiteral(
             "INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('FT', 0, 0, -1)"));
-        run(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO) VALUES ('FT', 'A', "
+        empresa.run(
+            QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ESTADO) VALUES ('FT', 'A', "
                            "2026, 1, 0)"));
-        run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN ")
-                .arg(kLinhas) +
-            QString::fromLatin1(kInsertLinha)
-                .replace(QStringLiteral(":T"), QStringLiteral("'FT'"))
-                .replace(QStringLiteral(":N"), QStringLiteral("1"))
-                .replace(QStringLiteral(":L"), QStringLiteral(":I"))
-                .replace(QStringLiteral(":C"), QStringLiteral("'A' || :I")) +
-            QStringLiteral("; I = I + 1; END END"));
+        empresa.run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN ")
+                        .arg(kLinhas) +
+                    QString::fromLatin1(kInsertLinha)
+                        .replace(QStringLiteral(":T"), QStringLiteral("'FT'"))
+                        .replace(QStringLiteral(":N"), QStringLiteral("1"))
+                        .replace(QStringLiteral(":L"), QStringLiteral(":I"))
+                        .replace(QStringLiteral(":C"), QStringLiteral("'A' || :I")) +
+                    QStringLiteral("; I = I + 1; END END"));
 
         tipos.setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC"));
         cfg.setSelectSql(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
@@ -99,12 +95,6 @@ struct Documento {
         doc->SetTipoDoc(QStringLiteral("FT"));
         master.open();
     }
-
-    void run(const QString& sql) {
-        db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::writing());
-        db::Query(tr, sql).execute();
-        tr.commit();
-    }
 };
 
 std::unique_ptr<Documento> g_documento;
@@ -116,17 +106,13 @@ Documento& documento() {
 
 double g_load = 0, g_read = 0, g_write = 0;
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_LoadLinhas(benchmark::State& state) {
     Documento& d = documento();
     double sum = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         d.doc->LoadLinhas();
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
         if (d.linhas.recordCount() != kLinhas || d.doc->IsLoadIncompleto())
             state.SkipWithError("the lines did not all load");
     }
@@ -146,7 +132,7 @@ void BM_RawRead(benchmark::State& state) {
         q.execute();
         int rows = 0;
         while (q.next()) ++rows;
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
         benchmark::DoNotOptimize(rows);
     }
     g_read = sum / double(state.iterations());
@@ -169,7 +155,7 @@ void BM_RawWrite(benchmark::State& state) {
             q.execute();
         }
         tr.rollback();
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
     }
     g_write = sum / double(state.iterations());
 }

@@ -3,6 +3,7 @@
 // the master, with a view on the line table and an editor's field-change handler that
 // ignores the engine's own edits. Compared with the same arithmetic on plain values.
 
+#include "BenchSupport.h"
 #include "documents/engine/DocTotais.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/MemTable.h"
@@ -153,7 +154,7 @@ void BM_RecalcAfterOneLineChange(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         d.changeLine(i * 97 % kLinhas, 1 + i % 5);
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
         ++i;
     }
     benchmark::DoNotOptimize(d.t.TTotal);
@@ -168,7 +169,7 @@ void BM_RecalcComplete(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         DocCalcularLinhas(d.tabs, d.cfg, d.t, true);
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     benchmark::DoNotOptimize(d.t.TTotal);
     g_completeSeconds = mean(sum, state);
@@ -186,7 +187,7 @@ void BM_RawArithmetic(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         TDocTotais t = CalcDocumento(linhas, &rows, c, d.cfg, true);
         benchmark::DoNotOptimize(CalcTotais(t, c, d.cfg));
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     g_rawSeconds = mean(sum, state);
 }

@@ -3,7 +3,7 @@
 // Compared with the raw work (the same questions as bare statements) and with asking
 // them line by line, as a check that walked the lines with one query each would.
 
-#include "core/session/DBSetup.h"
+#include "BenchSupport.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
@@ -11,8 +11,6 @@
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -29,8 +27,9 @@ QString artigo(int i) {
 }
 
 struct Documento {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
     TMyDM dm;
+    kvbench::BenchDatabase empresa{QStringLiteral("validar.fdb"), kvbench::BenchDatabase::Schema::Company,
+                                   kvbench::BenchDatabase::Writes::Forced, &dm.WorkDatabase()};
     QObject owner;
     FibDataSet tipos{dm.WorkDatabase()}, master{dm.WorkDatabase()}, artigos{dm.WorkDatabase()},
         numSeries{dm.WorkDatabase()};
@@ -38,13 +37,10 @@ struct Documento {
     std::unique_ptr<TDocumento> doc;
 
     Documento() {
-        db::ConnectParams p;
-        p.database = dir.filePath(QStringLiteral("validar.fdb"));
-        createDatabaseFromScript(p, companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
-        dm.WorkDatabase().attach(p);
-        run(QStringLiteral(
+        empresa.run(QStringLiteral(
             "INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('FT', 0, 0, -1)"));
-        run(QStringLiteral(
+        empresa.run(
+            QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE C VARCHAR(40); BEGIN WHILE (I < %1) DO "
                 "BEGIN "
                 "C = 'A' || LPAD(:I, 4, '0'); "
@@ -123,12 +119,6 @@ struct Documento {
             }
         }
     }
-
-    void run(const QString& sql) {
-        db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::writing());
-        db::Query(tr, sql).execute();
-        tr.commit();
-    }
 };
 
 std::unique_ptr<Documento> g_documento;
@@ -140,10 +130,6 @@ Documento& documento() {
 
 double g_validar = 0, g_raw = 0, g_porLinha = 0;
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_ValidarDocumento(benchmark::State& state) {
     Documento& d = documento();
     double sum = 0;
@@ -151,7 +137,7 @@ void BM_ValidarDocumento(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         QStringList found;
         d.doc->AddIrregularidades(found);
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
         if (!found.isEmpty()) state.SkipWithError(found.first().toStdString().c_str());
     }
     g_validar = sum / double(state.iterations());
@@ -174,7 +160,7 @@ void BM_RawQueries(benchmark::State& state) {
             q.execute();
             while (q.next()) ++rows;
         }
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
         benchmark::DoNotOptimize(rows);
     }
     g_raw = sum / double(state.iterations());
@@ -197,7 +183,7 @@ void BM_PerguntasPorLinha(benchmark::State& state) {
                         .toDouble();
             total += d.doc->LocateArtigo(artigo(i), false) ? 1 : 0;
         }
-        sum += seconds(t0);
+        sum += kvbench::secondsSince(t0);
         benchmark::DoNotOptimize(total);
     }
     g_porLinha = sum / double(state.iterations());

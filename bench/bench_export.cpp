@@ -1,6 +1,7 @@
 // Exporting 100,000 rows of 10 columns from a memory table to text and to a
 // spreadsheet, against writing the same cells straight to the file in the same run.
 
+#include "BenchSupport.h"
 #include "analyses/export/GridExportWriters.h"
 #include "platform/data/MemTable.h"
 
@@ -58,14 +59,9 @@ const QString& target(const char* name) {
 }
 
 template <typename Work> double timed(benchmark::State& state, Work work) {
-    double sum = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    const double seconds = kvbench::meanSeconds(state, work);
     state.SetItemsProcessed(state.iterations() * kRows);
-    return sum / static_cast<double>(state.iterations());
+    return seconds;
 }
 
 void BM_ExportText(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Signing and checking document signatures against the bare OpenSSL calls on the same
 // key and text: what the text conversion, Base64 and error handling around them cost.
 
+#include "BenchSupport.h"
 #include "documents/engine/DocClass_Hash.h"
 
 #include <QByteArray>
@@ -47,14 +48,9 @@ const TChaveAssinatura& Key() {
 double g_sign = 0, g_signRaw = 0, g_verify = 0, g_verifyRaw = 0;
 
 template <typename Work> double timed(benchmark::State& state, Work work) {
-    double sum = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
+    const double seconds = kvbench::meanSeconds(state, work);
     state.SetItemsProcessed(state.iterations());
-    return sum / static_cast<double>(state.iterations());
+    return seconds;
 }
 
 QByteArray RawSign(const QByteArray& text) {

@@ -2,12 +2,12 @@
 // picker's named conditions (active rows, a letter tab or a lookup filter), opened and
 // read to its first 100 rows, against a raw SELECT FIRST 100 of the same rows.
 
+#include "BenchSupport.h"
 #include "core/common/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace kv;
@@ -17,15 +17,11 @@ namespace {
 constexpr int kPage = 100;
 
 struct Bench {
-    QTemporaryDir dir;
-    db::Database db;
+    kvbench::BenchDatabase scratch{QStringLiteral("pickers.fdb")};
+    db::Database& db = scratch.db();
 
     Bench() {
-        db::ConnectParams p;
-        p.database = dir.filePath("pickers.fdb");
-        db.create(p);
-        db::Transaction tr(db);
-        db::ScriptRunner(tr).run(QStringLiteral(
+        scratch.script(QStringLiteral(
             "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, PK VARCHAR(20),\n"
             "  NOME VARCHAR(100) CHARACTER SET ISO8859_1 COLLATE PT_BR,\n"
             "  NOME_1ST_CHAR VARCHAR(1) CHARACTER SET ISO8859_1 COLLATE PT_BR, INACTIVO SMALLINT,\n"
@@ -34,9 +30,7 @@ struct Bench {
             "CREATE INDEX IX_CLIENTES_NOME_1ST_CHAR ON CLIENTES (NOME_1ST_CHAR);\n"
             "CREATE INDEX IX_CLIENTES_REGIAO ON CLIENTES (REGIAO_ID);\n"
             "COMMIT;\n"));
-        tr.commit();
-        db::Transaction fill(db);
-        db::ScriptRunner(fill).run(QStringLiteral(
+        scratch.script(QStringLiteral(
             "CREATE TABLE DIGITOS (N INTEGER);\n"
             "COMMIT;\n"
             "INSERT INTO DIGITOS SELECT 0 FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE UNION ALL\n"
@@ -52,7 +46,6 @@ struct Bench {
             "I\n"
             "  FROM DIGITOS A, DIGITOS B, DIGITOS C, DIGITOS D, DIGITOS E, DIGITOS F WHERE F.N < 2)) X;\n"));
         // 200,000 rows: six digits, the last one 0 or 1.
-        fill.commit();
     }
 };
 

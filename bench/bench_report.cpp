@@ -1,6 +1,7 @@
 // A 1,000-page report (50,000 detail rows) to PDF against drawing the same texts
 // straight onto a PDF page by page, with the peak memory of both report sizes.
 
+#include "BenchSupport.h"
 #include "platform/data/MemTable.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdf.h"
@@ -90,16 +91,6 @@ int renderReport(Data& data, const QString& file) {
     return r.pageCount();
 }
 
-template <typename Work> double timed(benchmark::State& state, Work work) {
-    double sum = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    return sum / static_cast<double>(state.iterations());
-}
-
 void BM_ReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     {
@@ -107,7 +98,7 @@ void BM_ReportToPdf(benchmark::State& state) {
         g_peakSmallKb = extraPeakKb([&] { renderReport(small, dir.filePath(QStringLiteral("small.pdf"))); });
     }
     Data data(1000);
-    g_reportSeconds = timed(state, [&] {
+    g_reportSeconds = kvbench::meanSeconds(state, [&] {
         g_peakLargeKb =
             extraPeakKb([&] { g_pages = renderReport(data, dir.filePath(QStringLiteral("r.pdf"))); });
     });
@@ -119,7 +110,7 @@ BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_RawTextToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     Data data(1000);
-    g_rawSeconds = timed(state, [&] {
+    g_rawSeconds = kvbench::meanSeconds(state, [&] {
         QPdfWriter w(dir.filePath(QStringLiteral("raw.pdf")));
         w.setResolution(720);
         w.setPageSize(QPageSize(QPageSize::A4));

@@ -2,10 +2,10 @@
 // when new, and saved after renaming one top node (only that node and its 99
 // descendants are written), each against the same database work done by hand.
 
+#include "BenchSupport.h"
 #include "masterdata/RubricasTree.h"
 #include "platform/db/Db.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -32,20 +32,15 @@ void setRow(db::Query& q, const QString& id, const QString& texto, const QString
 }
 
 struct Bench {
-    QTemporaryDir dir;
-    db::Database db;
+    kvbench::BenchDatabase scratch{QStringLiteral("tree.fdb")};
+    db::Database& db = scratch.db();
 
     Bench() {
-        db::ConnectParams p;
-        p.database = dir.filePath("tree.fdb");
-        db.create(p);
-        db::Transaction tr(db);
-        db::ScriptRunner(tr).run(QStringLiteral(
+        scratch.script(QStringLiteral(
             "CREATE TABLE TAB_FAMILIAS (ID VARCHAR(30) NOT NULL PRIMARY KEY, TEXTO VARCHAR(100),\n"
             "  TEXTO_COMPLETO VARCHAR(1000), FASE INTEGER DEFAULT 0, NIVEL SMALLINT DEFAULT 0,\n"
             "  TIPO SMALLINT DEFAULT 0, PARENT_ID VARCHAR(30));\n"
             "COMMIT;\n"));
-        tr.commit();
     }
 
     void empty() {
@@ -152,7 +147,7 @@ template <typename Work, typename Reset> double timed(benchmark::State& state, W
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     return sum / static_cast<double>(state.iterations());
 }

@@ -1,11 +1,11 @@
 // A document's detail rows posted through a data set into one transaction (the unit of
 // work of a document save) against the same rows through one prepared INSERT.
 
+#include "BenchSupport.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -21,15 +21,11 @@ QString article(int i) {
 }
 
 struct Bench {
-    QTemporaryDir dir;
-    db::Database db;
+    kvbench::BenchDatabase scratch{QStringLiteral("unit.fdb")};
+    db::Database& db = scratch.db();
 
     Bench() {
-        db::ConnectParams p;
-        p.database = dir.filePath("unit.fdb");
-        db.create(p);
-        db::Transaction tr(db);
-        db::ScriptRunner(tr).run(QStringLiteral(
+        scratch.script(QStringLiteral(
             "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, NUMERO INTEGER);\n"
             "CREATE TABLE LINHAS (ID INTEGER NOT NULL PRIMARY KEY, DOC_ID INTEGER NOT NULL REFERENCES "
             "DOCS(ID),\n"
@@ -37,7 +33,6 @@ struct Bench {
             "  PRECO DOUBLE PRECISION, TOTAL DOUBLE PRECISION, CC_OK SMALLINT DEFAULT 0 NOT NULL);\n"
             "COMMIT;\n"
             "INSERT INTO DOCS VALUES (1, 1);\n"));
-        tr.commit();
         // The file grows to the size of the rows once, so that neither run pays for it.
         raw(0);
         empty();
@@ -123,7 +118,7 @@ void BM_DetailRowsThroughDataSet(benchmark::State& state) {
             lines.post();
         }
         unit.commit();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
         if (lines.recordCount() != kLines) state.SkipWithError("rows missing");
     }
     g_dataSetSeconds = sum / static_cast<double>(state.iterations());
@@ -140,7 +135,7 @@ void BM_DetailRowsRaw(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         b.raw(0);
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sum += kvbench::secondsSince(t0);
     }
     g_rawSeconds = sum / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kLines);

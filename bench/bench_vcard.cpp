@@ -1,5 +1,6 @@
 // Reading a vCard of 200,000 folded lines against splitting the same text into its lines.
 
+#include "BenchSupport.h"
 #include "masterdata/Bvvcard.h"
 
 #include <QRegularExpression>
@@ -24,19 +25,9 @@ const QString& foldedCard() {
     return text;
 }
 
-template <typename Work> double timed(benchmark::State& state, Work work) {
-    double sum = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    return sum / static_cast<double>(state.iterations());
-}
-
 void BM_VCardFoldedRead(benchmark::State& state) {
     const QString& text = foldedCard();
-    g_readSeconds = timed(state, [&] {
+    g_readSeconds = kvbench::meanSeconds(state, [&] {
         TbvVCard card;
         card.LoadFromText(text);
         benchmark::DoNotOptimize(card.ExplanatoryInfo.Comment);
@@ -48,7 +39,7 @@ BENCHMARK(BM_VCardFoldedRead)->Unit(benchmark::kMillisecond);
 void BM_VCardLinesRaw(benchmark::State& state) {
     const QString& text = foldedCard();
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    g_splitSeconds = timed(state, [&] { benchmark::DoNotOptimize(text.split(lineEnd)); });
+    g_splitSeconds = kvbench::meanSeconds(state, [&] { benchmark::DoNotOptimize(text.split(lineEnd)); });
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_VCardLinesRaw)->Unit(benchmark::kMillisecond);

@@ -77,17 +77,14 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     btnMostrarInactivos = new QAction(QStringLiteral("Mostrar Inactivos"), this);
     btnMostrarInactivos->setCheckable(true);
     connect(btnMostrarInactivos, &QAction::toggled, this, [this] { ToggleInactivos(); });
-    QList<QToolButton*> largeButtons{barPesquisas->addLargeButton(btnMostrarInactivos)};
+    barPesquisas->addLargeButton(btnMostrarInactivos);
     FiltroAvancadoBtn = new QAction(QStringLiteral("Filtro Avançado"), this);
     connect(FiltroAvancadoBtn, &QAction::triggered, this, [this] { FiltroAvancado(); });
-    largeButtons << barPesquisas->addLargeButton(FiltroAvancadoBtn);
+    barPesquisas->addLargeButton(FiltroAvancadoBtn);
     VerFichaBtn = new QAction(QStringLiteral("Abrir Ficha da Entidade"), this);
     VerFichaBtn->setVisible(false); // the caller enables it
     connect(VerFichaBtn, &QAction::triggered, this, [this] { VerFicha(); });
-    largeButtons << barPesquisas->addLargeButton(VerFichaBtn);
-    // The window is narrower than the whole ribbon would like: the buttons keep their
-    // captions whole and the rest gives way.
-    for (QToolButton* b : largeButtons) b->setMinimumWidth(b->sizeHint().width());
+    barPesquisas->addLargeButton(VerFichaBtn);
     bcIncSearch = new QComboBox;
     bcIncSearch->setObjectName(QStringLiteral("bcIncSearch"));
     bcIncSearch->setToolTip(QStringLiteral("Campo para pesquisa"));

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "MessageLog.h"
-#include "SystemFixture.h"
-#include "core/session/MainModule.h"
+#include "CompanyFixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,22 +10,17 @@
 
 // The data module on the fixture's company, with the user 50 "RUI" logged in without
 // full access; his rights on one command are what each test grants. The message boxes
-// are recorded and answered with `answer`.
-struct CompanyUserFixture : ::testing::Test, kvtest::MessageLog {
+// are recorded and answered with `answer` ("Sim" unless the test says otherwise).
+struct CompanyUserFixture : kvtest::CompanyFixture {
     static constexpr int kUserId = 50;
 
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    std::unique_ptr<TMyDM> dm;
     int menuId = 0;
+
+    CompanyUserFixture() { answer = kv::AnswerYes; }
 
     // Runs the script on the company, opens it and grants the rights on the command.
     void openCompany(const QString& companyScript, int menu, const QString& rights) {
-        kvtest::SystemFixture::exec(sys.company(), companyScript);
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << texts.join(" | ").toStdString();
+        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(companyScript));
         kvtest::SystemFixture::exec(
             dm->MainDatabase(),
             QStringLiteral("INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (%1, 'RUI', 1);")
@@ -38,6 +31,7 @@ struct CompanyUserFixture : ::testing::Test, kvtest::MessageLog {
         grant(rights);
         texts.clear();
         kinds.clear();
+        titles.clear();
     }
 
     void TearDown() override {

@@ -847,6 +847,21 @@ TEST_F(MainFormFixture, StatusBarTitleAndClosing) {
     EXPECT_TRUE(main->close());
 }
 
+// The window opens maximised: on a screen narrower than the widest ribbon page (about
+// 1,100 px) the pages are squeezed.
+TEST_F(MainFormFixture, Screenshot) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    auto main = makeMain();
+    main->ribbon()->setMinimized(false);
+    main->show();
+    for (int page : {0, 1}) {
+        main->ribbon()->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/main-window-%1.png").arg(page)));
+    }
+}
+
 TEST_F(MainFormFixture, HelpOpensAtTheTopicOfTheWindowWithTheFocus) {
     QList<QUrl> opened;
     bool opens = true;

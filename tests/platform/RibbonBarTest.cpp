@@ -1,6 +1,11 @@
 #include "platform/ui/RibbonBar.h"
 
+#include <QAction>
 #include <QFrame>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using kv::ui::TRibbonGroup;
@@ -34,4 +39,32 @@ TEST(RibbonPage, LinesStandOnlyBetweenShownGroups) {
     EXPECT_EQ(lines(page), QStringLiteral("0000"));
     c->show();
     EXPECT_EQ(lines(page), QStringLiteral("0001"));
+}
+
+// A window narrower than the ribbon would like keeps the large buttons' captions whole,
+// also after a caption grows, and a short caption still gets a button of 56 pixels.
+TEST(RibbonGroup, LargeButtonsKeepTheirCaptionsInANarrowWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new TRibbonPage(QStringLiteral("Pesquisa"));
+    layout->addWidget(page);
+    TRibbonGroup* group = page->addGroup(QStringLiteral("Pesquisa"));
+    QAction ficha(QStringLiteral("Abrir Ficha da Entidade"));
+    QAction inactivos(QStringLiteral("Mostrar Inactivos"));
+    QAction ok(QStringLiteral("OK"));
+    QToolButton* buttons[] = {group->addLargeButton(&ficha), group->addLargeButton(&inactivos),
+                              group->addLargeButton(&ok)};
+    auto* hint = new QLabel(QStringLiteral("Um texto que pode ceder o seu lugar"));
+    hint->setMinimumWidth(10);
+    group->addWidget(hint);
+    window.resize(120, 140);
+    window.show();
+    layout->activate();
+    for (QToolButton* b : buttons) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    EXPECT_GE(buttons[2]->width(), 56);
+
+    inactivos.setText(QStringLiteral("Mostrar também os Inactivos"));
+    // The layouts above the button follow one posted request at a time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buttons[1]->width() >= buttons[1]->sizeHint().width(); }, 1000))
+        << buttons[1]->width() << " < " << buttons[1]->sizeHint().width();
 }

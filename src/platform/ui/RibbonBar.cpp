@@ -16,6 +16,20 @@ namespace kv::ui {
 namespace {
 
 constexpr int kSmallPerColumn = 3;
+constexpr int kLargeMinWidth = 56;
+
+// A large button never gets narrower than its caption and picture need: a window
+// narrower than the whole ribbon would like leaves the captions whole and gives way
+// elsewhere.
+class LargeButton : public QToolButton {
+public:
+    QSize sizeHint() const override {
+        QSize size = QToolButton::sizeHint();
+        size.setWidth(qMax(size.width(), kLargeMinWidth));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QFrame* separator() {
     auto* line = new QFrame;
@@ -70,13 +84,12 @@ TRibbonGroup::TRibbonGroup(const QString& title, QWidget* parent) : QWidget(pare
 }
 
 QToolButton* TRibbonGroup::makeButton(bool large) {
-    auto* button = new QToolButton;
+    QToolButton* button = large ? new LargeButton : new QToolButton;
     button->setAutoRaise(true);
     if (large) {
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(32, 32));
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        button->setMinimumWidth(56);
         m_content->addWidget(button);
         m_column = nullptr;
     } else {

@@ -1,9 +1,9 @@
 // Loading a stored document into the memory tables and copying the lines of origin
 // documents, on a fixture company. The origins of later subsystems (orders, budgets,
 // measurement reports) are small tables the test makes with the columns the copy reads.
+#include "CompanyFixture.h"
 #include "DocLinhasTable.h"
 #include "DocMemTables.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -93,17 +93,8 @@ void defineLinhasCompletas(MemTable& t) {
     t.addField(QStringLiteral("IRS_DEDUZIR"), FieldType::Boolean);
 }
 
-struct DocCarregarTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocCarregarTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
-    QObject owner;
     FibDataSet *tipos = nullptr, *cfg = nullptr, *ivas = nullptr, *master = nullptr, *artigos = nullptr;
     FibDataSet *stLinhas = nullptr, *stIvas = nullptr, *stGrelhas = nullptr, *stNumSeries = nullptr,
                *stLotes = nullptr;
@@ -112,18 +103,7 @@ struct DocCarregarTest : ::testing::Test {
     int editorEvents = 0;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), companyScript());
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
-        Database& db = dm->WorkDatabase();
-        auto select = [&](const QString& sql) {
-            FibDataSet* ds = NewFIBDataSet(&owner, db);
-            ds->setSelectSql(sql);
-            return ds;
-        };
+        ASSERT_NO_FATAL_FAILURE(openCompany(companyScript()));
         const QString porDoc =
             QStringLiteral(" WHERE TIPO_DOC=:TIPO_DOC AND SERIE=:SERIE AND NUMERO=:NUMERO AND ANO=:ANO");
         tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
@@ -131,10 +111,7 @@ struct DocCarregarTest : ::testing::Test {
         cfg->open();
         ivas = select(QStringLiteral("SELECT * FROM TAB_IVAS ORDER BY ID"));
         artigos = select(QStringLiteral("SELECT A.* FROM ARTIGOS A"));
-        master = select(QStringLiteral("SELECT * FROM DOCUMENTOS") + porDoc);
-        master->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
-        master->prepareFields();
-        master->generateModifySql();
+        master = updatable(QStringLiteral("SELECT * FROM DOCUMENTOS") + porDoc, QStringLiteral("DOCUMENTOS"));
         stLinhas = select(QStringLiteral("SELECT * FROM DOCUMENTOS_LINHAS") + porDoc +
                           QStringLiteral(" ORDER BY LINHA"));
         stIvas = select(QStringLiteral("SELECT * FROM DOCUMENTOS_IVAS") + porDoc);
@@ -173,8 +150,6 @@ struct DocCarregarTest : ::testing::Test {
     }
 
     void TearDown() override { doc.reset(); }
-
-    void exec(const QString& sql) { kvtest::SystemFixture::exec(dm->WorkDatabase(), sql); }
 
     // A stored document header of the 2nd of March; its lines go in with linha().
     void documento(const QString& tipo, const QString& serie, int numero, int estado = 0) {
@@ -331,9 +306,9 @@ TEST_F(DocCarregarTest, LineThatFailsToLoadLeavesTheDocumentReadOnlyWithAMessage
     EXPECT_TRUE(doc->IsLoadIncompleto());
     EXPECT_EQ(estrita->recordCount(), 2);
     EXPECT_FALSE(estrita->isEditing());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Não foi possível carregar 1 linha(s) do documento.")))
-        << messages[0].toStdString();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Não foi possível carregar 1 linha(s) do documento.")))
+        << texts[0].toStdString();
     EXPECT_FALSE(doc->IsWorking());
 
     // Another document that loads completely is editable again.

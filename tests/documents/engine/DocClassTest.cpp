@@ -1,8 +1,8 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
+#include "CompanyFixture.h"
 #include "DocLinhasTable.h"
 #include "DocMemTables.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -84,15 +84,7 @@ bool tableExists(Database& db, const QString& table) {
         .isValid();
 }
 
-struct DocClassTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocClassTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
     // The editor's data sets.
     FibDataSet* tipos = nullptr;
@@ -102,35 +94,20 @@ struct DocClassTest : ::testing::Test {
     FibDataSet* master = nullptr;
     MemTable* linhas = nullptr;
     MemTable* memIvas = nullptr;
-    QObject owner;
     bool workingInNewMaster = false;
 
     void SetUp() override {
-        exec(sys.company(), companyScript());
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
-        Database& db = dm->WorkDatabase();
-        tipos = NewFIBDataSet(&owner, db);
-        tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
-        cfg = NewFIBDataSet(&owner, db);
-        cfg->setSelectSql(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
+        ASSERT_NO_FATAL_FAILURE(openCompany(companyScript()));
+        tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
+        cfg = select(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
         cfg->open();
-        ivas = NewFIBDataSet(&owner, db);
-        ivas->setSelectSql(QStringLiteral("SELECT * FROM TAB_IVAS ORDER BY ID"));
-        series = NewFIBDataSet(&owner, db);
-        series->setSelectSql(
-            QStringLiteral("SELECT TTS.ID, TTS.CODIGO, TTS.SERIE, TTS.ANO, TTS.NUMERADOR FROM "
-                           "TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
-                           "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
-        master = NewFIBDataSet(&owner, db);
-        master->setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC=:TIPO_DOC AND "
-                                            "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"));
-        master->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
-        master->prepareFields();
-        master->generateModifySql();
+        ivas = select(QStringLiteral("SELECT * FROM TAB_IVAS ORDER BY ID"));
+        series = select(QStringLiteral("SELECT TTS.ID, TTS.CODIGO, TTS.SERIE, TTS.ANO, TTS.NUMERADOR FROM "
+                                       "TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
+                                       "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
+        master = updatable(QStringLiteral("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC=:TIPO_DOC AND "
+                                          "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"),
+                           QStringLiteral("DOCUMENTOS"));
         linhas = new MemTable(&owner);
         defineLinhas(*linhas);
         memIvas = new MemTable(&owner);

@@ -2,10 +2,9 @@
 // window: the stored rows against the memory rows, closing with its signature, stock
 // movement rows and points row, a date moved to another year, a failure that takes
 // everything back, the current-account block and the columns the postings own.
+#include "CompanyFixture.h"
 #include "DocLinhasTable.h"
 #include "DocMemTables.h"
-#include "MessageLog.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -66,20 +65,6 @@ int count(Database& db, const QString& sql, const QVariantMap& params = {}) {
     return kvtest::scalar(db, sql, params).toInt();
 }
 
-// A stored detail table filtered by the document key, as the editor binds it.
-FibDataSet* detalhe(QObject* owner, Database& db, const QString& table) {
-    FibDataSet* d = NewFIBDataSet(owner, db);
-    d->setSelectSql(
-        QStringLiteral("SELECT * FROM ") + table +
-        QStringLiteral(" WHERE TIPO_DOC=:TIPO_DOC AND NUMERO=:NUMERO AND ANO=:ANO AND SERIE=:SERIE"));
-    d->setUpdateTableName(table);
-    d->prepareFields();
-    d->generateModifySql();
-    d->setKeyGenerator(QStringLiteral("ID"));
-    d->setCheckRequired(false);
-    return d;
-}
-
 // Fails storing grid rows while asked to: the stored row loses its line number.
 class TDocFalhaGrelhas : public TDocumento {
 public:
@@ -92,40 +77,28 @@ public:
     }
 };
 
-struct DocGravarTest : ::testing::Test {
-    SystemFixture sys;
-    kvtest::TempDir home;
-    kvtest::MessageLog log;
-    std::unique_ptr<TMyDM> dm;
-    QObject owner;
+struct DocGravarTest : kvtest::CompanyFixture {
     FibDataSet *tipos, *series, *master, *entidades, *dLinhas, *dIvas, *dGrelhas, *dSeries, *dLotes;
     MemTable *linhas, *memIvas, *users;
     std::unique_ptr<TDocumento> doc;
 
     void SetUp() override {
-        SystemFixture::exec(sys.company(), companyScript());
+        answer = AnswerYes;
         QFile::copy(kFixtures + QStringLiteral("/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
         QFile::setPermissions(home.file(QStringLiteral("chave.xml")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        kvtest::writeSettings(home, sys, QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n"));
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << log.shown();
-        ASSERT_TRUE(dm->InitEmpresa(SystemFixture::companyName())) << log.shown();
-        Database& db = dm->WorkDatabase();
-        tipos = NewFIBDataSet(&owner, db);
-        tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
-        series = NewFIBDataSet(&owner, db);
-        series->setSelectSql(
-            QStringLiteral("SELECT * FROM TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
-                           "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
-        master = detalhe(&owner, db, QStringLiteral("DOCUMENTOS"));
-        entidades = NewFIBDataSet(&owner, db);
-        entidades->setSelectSql(QStringLiteral("SELECT * FROM CLIENTES C"));
-        dLinhas = detalhe(&owner, db, QStringLiteral("DOCUMENTOS_LINHAS"));
-        dIvas = detalhe(&owner, db, QStringLiteral("DOCUMENTOS_IVAS"));
-        dGrelhas = detalhe(&owner, db, QStringLiteral("DOCUMENTOS_GRELHAS"));
-        dSeries = detalhe(&owner, db, QStringLiteral("DOCUMENTOS_NUMSERIES"));
-        dLotes = detalhe(&owner, db, QStringLiteral("DOCUMENTOS_LOTES"));
+        ASSERT_NO_FATAL_FAILURE(
+            openCompany(companyScript(), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
+        tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
+        series = select(QStringLiteral("SELECT * FROM TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
+                                       "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
+        master = detalhe(QStringLiteral("DOCUMENTOS"));
+        entidades = select(QStringLiteral("SELECT * FROM CLIENTES C"));
+        dLinhas = detalhe(QStringLiteral("DOCUMENTOS_LINHAS"));
+        dIvas = detalhe(QStringLiteral("DOCUMENTOS_IVAS"));
+        dGrelhas = detalhe(QStringLiteral("DOCUMENTOS_GRELHAS"));
+        dSeries = detalhe(QStringLiteral("DOCUMENTOS_NUMSERIES"));
+        dLotes = detalhe(QStringLiteral("DOCUMENTOS_LOTES"));
         linhas = new MemTable(&owner);
         defineLinhas(*linhas);
         linhas->addField(QStringLiteral("TOTAL_PONTOS"), FieldType::Integer);
@@ -141,6 +114,17 @@ struct DocGravarTest : ::testing::Test {
     }
 
     void TearDown() override { doc.reset(); }
+
+    // A stored detail table filtered by the document key, as the editor binds it.
+    FibDataSet* detalhe(const QString& table) {
+        FibDataSet* d = updatable(
+            QStringLiteral("SELECT * FROM ") + table +
+                QStringLiteral(" WHERE TIPO_DOC=:TIPO_DOC AND NUMERO=:NUMERO AND ANO=:ANO AND SERIE=:SERIE"),
+            table);
+        d->setKeyGenerator(QStringLiteral("ID"));
+        d->setCheckRequired(false);
+        return d;
+    }
 
     void bind(std::unique_ptr<TDocumento> d) {
         doc = std::move(d);
@@ -273,8 +257,8 @@ struct DocGravarTest : ::testing::Test {
 
 TEST_F(DocGravarTest, OpenThenClosedStoresTheMemoryRowsSignsAndWritesTheMovementAndPointsRows) {
     novo("FT", "A", QDate(2024, 3, 1));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
-    EXPECT_TRUE(log.texts.isEmpty()) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(master->state(), DataSetState::Browse);
     EXPECT_EQ(master->value("ESTADO").toInt(), 0);
     EXPECT_EQ(master->value("NUMERO").toInt(), 1);
@@ -322,8 +306,8 @@ TEST_F(DocGravarTest, OpenThenClosedStoresTheMemoryRowsSignsAndWritesTheMovement
 
     // Saved again, closed.
     ASSERT_TRUE(editar());
-    ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << log.shown();
-    EXPECT_TRUE(log.texts.isEmpty()) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << shown();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(master->value("ESTADO").toInt(), 1);
     EXPECT_FALSE(master->value("HASH_TEXT").toString().isEmpty());
     EXPECT_FALSE(master->value("DATA_FECHO").isNull());
@@ -366,10 +350,10 @@ TEST_F(DocGravarTest, OpenThenClosedStoresTheMemoryRowsSignsAndWritesTheMovement
 
 TEST_F(DocGravarTest, ADateMovedToAnotherYearLeavesNoRowsInTheOldYear) {
     novo("FT", "B", QDate(2024, 12, 30));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     ASSERT_TRUE(editar());
     master->setValue("DATA", QDate(2025, 1, 2));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     EXPECT_EQ(master->value("ANO").toInt(), 2025);
     for (const char* t :
          {"DOCUMENTOS_LINHAS", "DOCUMENTOS_IVAS", "DOCUMENTOS_GRELHAS", "DOCUMENTOS_NUMSERIES"}) {
@@ -384,10 +368,10 @@ TEST_F(DocGravarTest, AFailureStoringGridRowsTakesEverythingBackAndTheSaveCanBeR
     bind(std::unique_ptr<TDocumento>(falha));
     novo("FT", "C", QDate(2024, 5, 5));
     EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
-    ASSERT_EQ(log.texts.size(), 1) << log.shown();
-    EXPECT_EQ(log.kinds[0], MessageKind::Error);
-    EXPECT_TRUE(log.texts[0].startsWith(QStringLiteral("Ocorreu um erro ao gravar grelhas do documento!")))
-        << log.shown();
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_EQ(kinds[0], MessageKind::Error);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Ocorreu um erro ao gravar grelhas do documento!")))
+        << shown();
     Database& db = sys.company();
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND SERIE='C'"), 0);
@@ -397,8 +381,8 @@ TEST_F(DocGravarTest, AFailureStoringGridRowsTakesEverythingBackAndTheSaveCanBeR
     EXPECT_EQ(master->value("DATA").toDate(), QDate(2024, 5, 5));
 
     falha->falhar = false;
-    log.texts.clear();
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    texts.clear();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     EXPECT_EQ(master->value("NUMERO").toInt(), 1);
     EXPECT_EQ(rows("DOCUMENTOS_GRELHAS", key("FT", "C", 2024)), 4);
 }
@@ -413,7 +397,7 @@ TEST_F(DocGravarTest, ABlockedEntityIsRefusedClosingUnlessTheTypeOrTheUserIgnore
     for (const Caso& c :
          {Caso{"FT", "D", false, false}, Caso{"FTI", "D", false, true}, Caso{"FT", "E", true, true}}) {
         SCOPED_TRACE(std::string(c.tipo) + "/" + c.serie);
-        log.texts.clear();
+        texts.clear();
         users->edit();
         users->setValue("IGNORA_BLOQUEIO_CC", c.userIgnora);
         users->post();
@@ -421,15 +405,15 @@ TEST_F(DocGravarTest, ABlockedEntityIsRefusedClosingUnlessTheTypeOrTheUserIgnore
         doc->TblMemDocNumSeries()->emptyTable();
         if (master->isEditing()) master->cancel();
         novo(c.tipo, c.serie, QDate(2024, 6, 1), 7);
-        EXPECT_EQ(doc->SaveDocumento(true, false, false, true), c.fecha) << log.shown();
+        EXPECT_EQ(doc->SaveDocumento(true, false, false, true), c.fecha) << shown();
         const QVariantMap k = key(c.tipo, c.serie, 2024);
         if (c.fecha) {
-            EXPECT_TRUE(log.texts.isEmpty()) << log.shown();
+            EXPECT_TRUE(texts.isEmpty()) << shown();
             EXPECT_EQ(rows("DOCUMENTOS", k, " AND ESTADO=1"), 1);
         } else {
-            ASSERT_EQ(log.texts.size(), 1);
-            EXPECT_EQ(log.kinds[0], MessageKind::Warning);
-            EXPECT_EQ(log.texts[0], TDocumento::MensagemBloqueioCC(3));
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(kinds[0], MessageKind::Warning);
+            EXPECT_EQ(texts[0], TDocumento::MensagemBloqueioCC(3));
             EXPECT_EQ(rows("DOCUMENTOS", k), 0);
             EXPECT_EQ(master->state(), DataSetState::Insert);
         }
@@ -438,7 +422,7 @@ TEST_F(DocGravarTest, ABlockedEntityIsRefusedClosingUnlessTheTypeOrTheUserIgnore
 
 TEST_F(DocGravarTest, ColumnsThePostingsOwnSurviveALaterSaveOfTheHeader) {
     novo("FT", "F", QDate(2024, 7, 1));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     Database& db = sys.company();
     SystemFixture::exec(db, "UPDATE DOCUMENTOS SET CC_OK=1, FACTURADO=1, FACTURADO_VEZES=2, PONTOS_TOTAL=40 "
                             "WHERE TIPO_DOC='FT' AND SERIE='F';");
@@ -448,7 +432,7 @@ TEST_F(DocGravarTest, ColumnsThePostingsOwnSurviveALaterSaveOfTheHeader) {
     master->setValue("FACTURADO_VEZES", 7);
     master->setValue("PONTOS_TOTAL", 1);
     master->setValue("REFERENCIA", QStringLiteral("nova referência"));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     EXPECT_EQ(rows("DOCUMENTOS", key("FT", "F", 2024),
                    " AND CC_OK=1 AND FACTURADO=1 AND FACTURADO_VEZES=2 AND PONTOS_TOTAL=40 AND "
                    "REFERENCIA='nova referência'"),
@@ -457,7 +441,7 @@ TEST_F(DocGravarTest, ColumnsThePostingsOwnSurviveALaterSaveOfTheHeader) {
 
 TEST_F(DocGravarTest, NothingIsSavedFromBrowseStateOrFromInsideASave) {
     novo("FT", "G", QDate(2024, 8, 1));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
     EXPECT_EQ(doc->SavedDocMasterState, DataSetState::Browse);
 
@@ -476,7 +460,7 @@ TEST_F(DocGravarTest, NothingIsSavedFromBrowseStateOrFromInsideASave) {
 
 TEST_F(DocGravarTest, UpdateToSyncRunsOnTheStoredDocumentButNotDuringASave) {
     novo("FT", "H", QDate(2024, 9, 1));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     EXPECT_TRUE(doc->UpdateToSync());
     EXPECT_FALSE(doc->SQLError) << doc->SQLErrorText.toStdString();
     doc->BeginWorking();
@@ -526,7 +510,7 @@ TEST_F(DocGravarTest, ASavedDocumentLoadsBackToTheSameMemoryRowsAndTotals) {
     }
     doc->CalcularDocLinhas(false);
     const TDocTotais totais = doc->TotaisDoc();
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
 
     // What only the editor keeps (units and factors from the article, the typed quantity).
     const QStringList naoGuardados{"Uni1",       "Uni2",     "Uni3",       "Uni1Factor", "Uni2Factor",
@@ -574,7 +558,7 @@ TEST_F(DocGravarTest, ASavedDocumentLoadsBackToTheSameMemoryRowsAndTotals) {
 // A document whose rows did not all load is not saved: its stored rows would be lost.
 TEST_F(DocGravarTest, ADocumentNotCompletelyLoadedIsNotSaved) {
     novo("FT", "A", QDate(2024, 3, 1));
-    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << log.shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     // The editor's line table no longer takes a stored value: a text where it keeps a number.
     auto* estrita = new MemTable(&owner);
     defineLinhas(*estrita);
@@ -588,9 +572,9 @@ TEST_F(DocGravarTest, ADocumentNotCompletelyLoadedIsNotSaved) {
     doc->LoadLinhas();
     ASSERT_TRUE(doc->IsLoadIncompleto());
     EXPECT_EQ(estrita->recordCount(), 0);
-    log.texts.clear();
+    texts.clear();
     master->edit();
     EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
-    EXPECT_TRUE(log.texts.join(' ').contains(QStringLiteral("não pode ser gravado"))) << log.shown();
+    EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("não pode ser gravado"))) << shown();
     EXPECT_EQ(rows("DOCUMENTOS_LINHAS", key("FT", "A", 2024)), 3);
 }

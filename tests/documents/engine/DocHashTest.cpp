@@ -2,8 +2,7 @@
 // (tests/documents/engine/fixtures: a throwaway key, not for production), the key file
 // from the settings, closing under the series lock, and the chain check.
 
-#include "MessageLog.h"
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "core/common/FibDataSets.h"
 #include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
@@ -214,10 +213,8 @@ TEST(DocHash, KeyFileFromTheSettings) {
 
 namespace {
 
-class DocHashDb : public ::testing::Test {
-protected:
-    SystemFixture sys;
-
+// The chain on the installation's company; a test that needs the data module opens it.
+struct DocHashDb : kvtest::CompanyFixture {
     void SetUp() override {
         SystemFixture::exec(
             sys.company(),
@@ -496,24 +493,19 @@ TEST_F(DocHashDb, TwoConnectionsClosingConsecutiveDocumentsLeaveAChainThatVerifi
 // The document's members read its bound master and type, and closing takes the key the
 // company's settings name.
 TEST_F(DocHashDb, DocumentMembersUseTheMasterAndTheSettingsKey) {
-    kvtest::MessageLog log;
-    kvtest::TempDir home;
+    answer = AnswerYes;
     const QString keyFile =
         writeKeyFile(home, QStringLiteral("chave.xml"), fixture(QStringLiteral("chave-teste.xml")));
-    kvtest::writeSettings(home, sys, QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n"));
-    TMyDM dm;
-    ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << log.shown();
-    ASSERT_TRUE(dm.InitEmpresa(SystemFixture::companyName())) << log.shown();
+    ASSERT_NO_FATAL_FAILURE(openCompany({}, QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
     for (int n = 1; n <= 3; ++n) insert("FT", "A", 2025, n, 7.5 * n);
 
-    Database& db = dm.WorkDatabase();
-    QObject owner;
+    Database& db = dm->WorkDatabase();
     FibDataSet* tipos = NewFIBDataSet(&owner, db);
     tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
     FibDataSet* master = NewFIBDataSet(&owner, db);
     master->setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC=:TIPO_DOC AND "
                                         "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"));
-    TDocumento d(dm);
+    TDocumento d(*dm);
     d.SetTblTipoDoc(tipos);
     d.SetTblDocMaster(master);
     d.SetTipoDoc(QStringLiteral("VFT"));
@@ -528,9 +520,9 @@ TEST_F(DocHashDb, DocumentMembersUseTheMasterAndTheSettingsKey) {
         return closed;
     };
     EXPECT_FALSE(closeMember(2));
-    ASSERT_EQ(log.texts.size(), 1);
-    EXPECT_EQ(log.kinds[0], MessageKind::Warning);
-    EXPECT_EQ(log.texts[0],
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(kinds[0], MessageKind::Warning);
+    EXPECT_EQ(texts[0],
               QStringLiteral(
                   "Não é possível fechar este documento porque existem documentos anteriores em aberto."));
     EXPECT_TRUE(closeMember(1));
@@ -551,10 +543,10 @@ TEST_F(DocHashDb, DocumentMembersUseTheMasterAndTheSettingsKey) {
 
     // A key file that went missing: the reason inside the signing error, the document open.
     QFile::remove(keyFile);
-    log.texts.clear();
+    texts.clear();
     EXPECT_FALSE(closeMember(3));
-    ASSERT_EQ(log.texts.size(), 1);
-    EXPECT_TRUE(log.texts[0].startsWith(QStringLiteral("Ocorreu um erro ao encriptar o documento.\n")));
-    EXPECT_TRUE(log.texts[0].contains(QStringLiteral("não existe")));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Ocorreu um erro ao encriptar o documento.\n")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("não existe")));
     EXPECT_EQ(row(doc("FT", "A", 2025, 3))[0].toInt(), 0);
 }

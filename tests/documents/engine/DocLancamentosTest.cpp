@@ -1,7 +1,7 @@
 // The due date of a document and the postings of a stored, closed document into the
 // current account, the works and the stock; reopening and voiding. Documents are
 // stored directly, as the save leaves them, on a fixture company.
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -62,29 +62,14 @@ struct Doc {
     QVariant dataOrigem{};
 };
 
-struct DocLancamentosTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocLancamentosTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
-    QObject owner;
     FibDataSet* tipos = nullptr;
     FibDataSet* master = nullptr;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompany));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
-        tipos = NewFIBDataSet(&owner, db());
-        tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompany)));
+        tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
         master =
             newMaster("SELECT * FROM DOCUMENTOS WHERE TIPO_DOC = :TIPO_DOC AND SERIE = 'A' AND ANO = 2026 "
                       "AND NUMERO = :NUMERO");
@@ -95,15 +80,8 @@ struct DocLancamentosTest : ::testing::Test {
 
     void TearDown() override { doc.reset(); }
 
-    Database& db() { return dm->WorkDatabase(); }
-
     FibDataSet* newMaster(const char* sql) {
-        FibDataSet* m = NewFIBDataSet(&owner, db());
-        m->setSelectSql(QString::fromUtf8(sql));
-        m->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
-        m->prepareFields();
-        m->generateModifySql();
-        return m;
+        return updatable(QString::fromUtf8(sql), QStringLiteral("DOCUMENTOS"));
     }
 
     void exec(const QString& sql, const QVariantMap& params = {}) {
@@ -300,7 +278,7 @@ TEST_F(DocLancamentosTest, ClosedInvoicePostsItsCurrentAccountRowOnceAndAnOpenOn
     open(QStringLiteral("FT"), 2);
     EXPECT_TRUE(doc->LancarEmContaCorrente());
     EXPECT_EQ(ccRows(QStringLiteral("CONTAS_CORRENTES_CLI"), QStringLiteral("FT"), 2), 0);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 
 TEST_F(DocLancamentosTest, SidesAndSignsOfTheCurrentAccountKeepTotalEqualToBalance) {
@@ -326,7 +304,7 @@ TEST_F(DocLancamentosTest, SidesAndSignsOfTheCurrentAccountKeepTotalEqualToBalan
                .numeroOrigem = QStringLiteral(" f-77 "),
                .dataOrigem = kData.addDays(-3)});
         open(tipo, 1);
-        ASSERT_TRUE(doc->LancarEmContaCorrente()) << messages.join(" | ").toStdString();
+        ASSERT_TRUE(doc->LancarEmContaCorrente()) << texts.join(" | ").toStdString();
         const QVariantMap k = key(tipo, 1);
         const QString row = QStringLiteral("SELECT C.%2 FROM %1 C JOIN DOCUMENTOS D ON C.REF_ID = D.ID AND "
                                            "C.REF_TIPO = 10 WHERE D.TIPO_DOC = :T AND D.NUMERO = :N")
@@ -429,7 +407,7 @@ TEST_F(DocLancamentosTest, WorksPostingOnlyForClosedDocumentsAndOnceWhenRepeated
     open(QStringLiteral("FT"), 3);
     EXPECT_TRUE(doc->LancarEmMovimentosDeObra());
     EXPECT_EQ(obraRows(QStringLiteral("FT"), 3), 0);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 
 TEST_F(DocLancamentosTest, PostingInTheCallersOpenTransactionLeavesItToTheCaller) {
@@ -457,11 +435,11 @@ TEST_F(DocLancamentosTest, AFailedPostingIsReportedAndTheDocumentStaysPostable) 
     exec(QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 2 WHERE TIPO_DOC = 'FT' AND NUMERO = 1"));
     EXPECT_FALSE(doc->LancarEmContaCorrente());
     EXPECT_FALSE(doc->LancarEmMovimentosDeObra());
-    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(
-        messages[0].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em conta corrente.")));
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("não está fechado"))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em obras.")));
+        texts[0].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em conta corrente.")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("não está fechado"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em obras.")));
     EXPECT_TRUE(doc->SQLError);
     EXPECT_EQ(value(QStringLiteral("SELECT CC_OK FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 0);
 
@@ -475,10 +453,10 @@ TEST_F(DocLancamentosTest, AFailedPostingIsReportedAndTheDocumentStaysPostable) 
                                 QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER T_FALHA FOR STOCK_ARMAZENS "
                                                "BEFORE INSERT AS BEGIN EXCEPTION E_SEM_ARMAZEM; END^\n"
                                                "SET TERM ; ^\n"));
-    messages.clear();
+    texts.clear();
     EXPECT_FALSE(doc->UpDateStock());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em stocks.")));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Ocorreu um erro ao lançar o documento em stocks.")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 AND STK_OK = 0")),
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_ARMAZENS")), 0);
@@ -551,7 +529,7 @@ TEST_F(DocLancamentosTest, ReopenAndVoidFromEachStateReverseEverythingOnce) {
                   key(tipo, c.numero));
         EXPECT_EQ(estado.isNull() ? -9 : estado.toInt(), c.estado);
     }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 
     // Everything the voided invoice and the reopened purchase posted is gone, once.
     EXPECT_DOUBLE_EQ(stock(), 0);

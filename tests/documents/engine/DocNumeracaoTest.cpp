@@ -1,7 +1,7 @@
 // Numbering of new documents in the transaction that stores them, document states,
 // the current-account block, the lookup by bar code and navigation through a series,
 // on a fixture company without a window.
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -161,28 +161,12 @@ void concorrente(TDocumento& d, const std::function<void()>& conflito) {
     d.NumeracaoRetry.onRetry = [conflito](const DbError&, int) { conflito(); };
 }
 
-struct DocNumeracaoTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QMutex mutex;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        QMutexLocker lock(&mutex);
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
-    QObject owner;
+struct DocNumeracaoTest : kvtest::CompanyFixture {
     std::unique_ptr<Tabelas> t;
     std::unique_ptr<TDocumento> doc;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), companyScript());
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
+        ASSERT_NO_FATAL_FAILURE(openCompany(companyScript()));
         t = std::make_unique<Tabelas>(&owner, dm->WorkDatabase());
         doc = std::make_unique<TDocumento>(*dm);
         t->bind(*doc);
@@ -220,7 +204,7 @@ TEST_F(DocNumeracaoTest, TheCounterNumbersTheStoredDocumentWithItsLinesAndSkipsU
         SCOPED_TRACE(c.serie);
         tipo("FT", c.serie);
         t->novo(*doc, 2025);
-        ASSERT_TRUE(doc->AtribuirNumeroDocumento(umaLinha(t->master))) << messages.join(" | ").toStdString();
+        ASSERT_TRUE(doc->AtribuirNumeroDocumento(umaLinha(t->master))) << texts.join(" | ").toStdString();
         EXPECT_EQ(t->master->state(), DataSetState::Browse);
         EXPECT_EQ(t->master->value("NUMERO").toInt(), c.numero);
         EXPECT_EQ(numerador(sys.company(), "FT", c.serie, 2025), c.contador);
@@ -233,7 +217,7 @@ TEST_F(DocNumeracaoTest, TheCounterNumbersTheStoredDocumentWithItsLinesAndSkipsU
                                      .arg(c.numero)),
             1);
     }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
     // A stored master is not numbered again.
     EXPECT_FALSE(doc->AtribuirNumeroDocumento());
 }
@@ -248,7 +232,7 @@ TEST_F(DocNumeracaoTest, AFailureRollsBackMasterLinesAndCounterAndKeepsWhatWasTy
     // cannot be looked up, so that no number can be known to be free.
     for (const Case c : {Case{"FT", "line", true}, Case{"ENC", "lookup", false}}) {
         SCOPED_TRACE(c.why);
-        messages.clear();
+        texts.clear();
         tipo(c.tipo, "B");
         const int antes = numerador(sys.company(), QString::fromLatin1(c.tipo), "B", 2025);
         const int docs = count(sys.company(), QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS"));
@@ -257,7 +241,7 @@ TEST_F(DocNumeracaoTest, AFailureRollsBackMasterLinesAndCounterAndKeepsWhatWasTy
                                                                   : umaLinha(t->master)));
         EXPECT_EQ(numerador(sys.company(), QString::fromLatin1(c.tipo), "B", 2025), antes);
         EXPECT_EQ(count(sys.company(), QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), docs);
-        EXPECT_EQ(messages.size(), 1);
+        EXPECT_EQ(texts.size(), 1);
         EXPECT_TRUE(doc->SQLError);
         // The document stays as typed, ready to be saved again.
         EXPECT_EQ(t->master->state(), DataSetState::Insert);
@@ -278,7 +262,7 @@ TEST_F(DocNumeracaoTest, ManualNumbersAreKeptOnlyForNonCertifiedTypesAndNeverRep
     t->novo(*doc, 2025);
     EXPECT_TRUE(t->master->value("NUMERO").isNull()); // nothing proposed
     t->master->setValue("NUMERO", 123);
-    ASSERT_TRUE(doc->AtribuirNumeroDocumento(umaLinha(t->master))) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(doc->AtribuirNumeroDocumento(umaLinha(t->master))) << texts.join(" | ").toStdString();
     EXPECT_EQ(t->master->value("NUMERO").toInt(), 123);
     EXPECT_EQ(numerador(sys.company(), "VFM", "A", 2025), 4);
 
@@ -286,7 +270,7 @@ TEST_F(DocNumeracaoTest, ManualNumbersAreKeptOnlyForNonCertifiedTypesAndNeverRep
     t->novo(*doc, 2025);
     t->master->setValue("NUMERO", 123);
     EXPECT_FALSE(doc->AtribuirNumeroDocumento(umaLinha(t->master)));
-    EXPECT_EQ(messages, QStringList{kNumeroRepetido});
+    EXPECT_EQ(texts, QStringList{kNumeroRepetido});
     EXPECT_EQ(t->master->state(), DataSetState::Insert);
     EXPECT_EQ(t->master->value("NUMERO").toInt(), 123);
     EXPECT_EQ(numerador(sys.company(), "VFM", "A", 2025), 4);
@@ -328,7 +312,7 @@ TEST_F(DocNumeracaoTest, ACounterHeldByAnotherUserEndsWithTheMessageAndMovesNoth
 
     EXPECT_FALSE(doc->AtribuirNumeroDocumento(umaLinha(t->master)));
     EXPECT_EQ(retries, 1);
-    EXPECT_EQ(messages, QStringList{kContadorOcupado});
+    EXPECT_EQ(texts, QStringList{kContadorOcupado});
     EXPECT_EQ(t->master->state(), DataSetState::Insert);
     holder.rollback();
     EXPECT_EQ(numerador(sys.company(), "FT", "B", 2025), 5);
@@ -579,6 +563,7 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
     constexpr int kDocs = 100;
     std::atomic<int> conflicts{0};
     std::atomic<int> failures{0};
+    QMutex mutex;
     QStringList errors; // guarded by mutex
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < kThreads; ++i) {
@@ -607,7 +592,7 @@ TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) 
     for (auto& th : threads) th->wait();
 
     EXPECT_EQ(failures.load(), 0) << errors.join(" | ").toStdString();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
     Database& db = sys.company();
     const QString where = QStringLiteral(" FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND SERIE='C' AND ANO=2025");
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*)") + where), kThreads * kDocs);

@@ -1,7 +1,7 @@
 // Line pricing, article data into a line and the header defaults of a document, on a
 // fixture company with the editor's data sets bound as an editor binds them.
+#include "CompanyFixture.h"
 #include "DocMemTables.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -93,17 +93,8 @@ void defineLinhas(MemTable& t) {
         t.addField(QString::fromLatin1(f), FieldType::Float);
 }
 
-struct DocPrecosTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocPrecosTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
-    QObject owner;
     FibDataSet* tipos = nullptr;
     FibDataSet* cfg = nullptr;
     FibDataSet* ivas = nullptr;
@@ -115,13 +106,8 @@ struct DocPrecosTest : ::testing::Test {
     MemTable* memIvas = nullptr;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompany));
-        kvtest::SystemFixture::exec(sys.general(), QString::fromUtf8(kGeneral));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
+        exec(sys.general(), QString::fromUtf8(kGeneral));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompany)));
         Database& db = dm->WorkDatabase();
         tipos = select(db, "SELECT * FROM TAB_TIPODOC ORDER BY CODIGO");
         cfg = select(db, "SELECT * FROM TAB_GERAL WHERE FILIAL = ''");
@@ -154,18 +140,8 @@ struct DocPrecosTest : ::testing::Test {
 
     void TearDown() override { doc.reset(); }
 
-    FibDataSet* select(Database& db, const char* sql) {
-        FibDataSet* ds = NewFIBDataSet(&owner, db);
-        ds->setSelectSql(QString::fromUtf8(sql));
-        return ds;
-    }
-
     FibDataSet* newMaster(const char* sql) {
-        FibDataSet* m = select(dm->WorkDatabase(), sql);
-        m->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
-        m->prepareFields();
-        m->generateModifySql();
-        return m;
+        return updatable(QString::fromUtf8(sql), QStringLiteral("DOCUMENTOS"));
     }
 
     // A new document of the type, series A, on the fixed date, with one line being inserted.
@@ -208,13 +184,11 @@ struct DocPrecosTest : ::testing::Test {
     }
 
     void replaceDescontosCli(const char* body) {
-        kvtest::SystemFixture::exec(
-            dm->WorkDatabase(),
-            QStringLiteral(
-                "SET TERM ^ ;\nALTER PROCEDURE GET_DESCONTOS_CLI (ENTIDADE_PK VARCHAR(30), ARTIGO_ID "
-                "VARCHAR(30)) RETURNS (RESULTADO SMALLINT, DESCONTO_1 DOUBLE PRECISION, DESCONTO_2 "
-                "DOUBLE PRECISION, DESCONTO_3 DOUBLE PRECISION) AS BEGIN %1 END^\nSET TERM ; ^\n")
-                .arg(QString::fromLatin1(body)));
+        exec(QStringLiteral(
+                 "SET TERM ^ ;\nALTER PROCEDURE GET_DESCONTOS_CLI (ENTIDADE_PK VARCHAR(30), ARTIGO_ID "
+                 "VARCHAR(30)) RETURNS (RESULTADO SMALLINT, DESCONTO_1 DOUBLE PRECISION, DESCONTO_2 "
+                 "DOUBLE PRECISION, DESCONTO_3 DOUBLE PRECISION) AS BEGIN %1 END^\nSET TERM ; ^\n")
+                 .arg(QString::fromLatin1(body)));
     }
 };
 
@@ -273,7 +247,7 @@ TEST_F(DocPrecosTest, PriceColumnByTheMasterTheTypeAndTheSide) {
         linhas->cancel();
         c.master->cancel();
     }
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 }
 
 TEST_F(DocPrecosTest, PriceOfTheChosenUnitAndTheTypeWithoutDiscounts) {
@@ -381,7 +355,7 @@ TEST_F(DocPrecosTest, AFailingDiscountLookupLeavesTheDocumentsTransactionAlone) 
     doc->SetDescontosEntidade(QStringLiteral("A1"), QStringLiteral("C2"), teCliente);
     expectDescontos(4, 4, 4);
     EXPECT_TRUE(doc->SQLError);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 
     // The price goes on without the entity's discounts.
     doc->SetPrecoLinha(0);
@@ -538,7 +512,7 @@ TEST_F(DocPrecosTest, DollarCustomerSetsTheCurrencyTheRateAndRecomputes) {
     // Recomputed: 11 dollars less 4 % are 9.60 euros.
     EXPECT_NEAR(master->value("T_LIQUIDO").toDouble(), 10.56, 1e-9);
     EXPECT_NEAR(master->value("T_LIQUIDO_BASE").toDouble(), 9.6, 1e-6);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
 
     // The same entity again copies nothing.
     master->setValue("PRECO_VENDA", 5);
@@ -561,8 +535,8 @@ TEST_F(DocPrecosTest, DollarCustomerSetsTheCurrencyTheRateAndRecomputes) {
     doc->SetEntidade(3);
     EXPECT_EQ(master->value("MOEDA_ID").toString(), QStringLiteral("GBP"));
     EXPECT_DOUBLE_EQ(master->value("CAMBIO").toDouble(), 1.4);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().contains(QStringLiteral("câmbio"))) << messages.front().toStdString();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.front().contains(QStringLiteral("câmbio"))) << texts.front().toStdString();
 
     // An unknown currency falls back to the euro at 1; an unknown entity is not kept.
     doc->SetMoeda(QStringLiteral("XYZ"));

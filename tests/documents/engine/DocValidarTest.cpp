@@ -1,6 +1,6 @@
 // The checks a document passes before it is saved, on a fixture company: memory lines,
 // grids, serial numbers and lots as an editor fills them, stock and articles stored.
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -87,17 +87,8 @@ void addRow(MemTable* t, const Valores& values) {
     t->post();
 }
 
-struct DocValidarTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QList<std::tuple<MessageKind, QString, QString>> messages;
-    ScopedMessageSink sink{[this](MessageKind kind, const QString& title, const QString& text) {
-        messages << std::make_tuple(kind, title, text);
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocValidarTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
-    QObject owner;
     FibDataSet* tipos = nullptr;
     FibDataSet* master = nullptr;
     MemTable* users = nullptr;
@@ -105,18 +96,9 @@ struct DocValidarTest : ::testing::Test {
     MemTable* ivas = nullptr;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), validarScript());
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+        ASSERT_NO_FATAL_FAILURE(openCompany(validarScript()));
         dm->cfgLUCRO_TIPO = 0;
-        db::Database& db = dm->WorkDatabase();
-        auto stored = [&](const char* sql) {
-            FibDataSet* ds = NewFIBDataSet(&owner, db);
-            ds->setSelectSql(QString::fromLatin1(sql));
-            return ds;
-        };
+        auto stored = [&](const char* sql) { return select(QString::fromLatin1(sql)); };
         tipos = stored("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO");
         master = stored("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC='FT' AND D.SERIE='A' AND D.NUMERO=5");
         FibDataSet* artigos = stored("SELECT A.* FROM ARTIGOS A");
@@ -434,13 +416,15 @@ TEST_F(DocValidarTest, TheEditorGetsTheListTogetherOnlyWhenThereIsOne) {
     reset("FT");
     linha(1, "PRD", {{"MovStk", true}, {"QtdTotal", 1}});
     EXPECT_TRUE(doc->IsDocValido());
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(texts.isEmpty());
 
     linha(2, "LOT", {{"TEM_LOTES", true}});
     linha(3, "PRD", {{"MovStk", true}, {"QtdTotal", 9}});
     EXPECT_FALSE(doc->IsDocValido());
-    ASSERT_EQ(messages.size(), 1);
-    const auto& [kind, title, text] = messages[0];
+    ASSERT_EQ(texts.size(), 1);
+    const MessageKind kind = kinds[0];
+    const QString& title = titles[0];
+    const QString& text = texts[0];
     EXPECT_EQ(kind, MessageKind::Validation);
     EXPECT_EQ(title, "Irregularidades no Documento");
     EXPECT_EQ(text, repete(2) + "\n- Existem 1 linhas a movimentar stock a negativo!");

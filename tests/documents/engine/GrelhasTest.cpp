@@ -1,7 +1,7 @@
 // Size/colour grids on a fixture company: article X with the colours AZ and VM and the
 // sizes 38 and 40; article L with three sizes.
+#include "CompanyFixture.h"
 #include "DocLinhasTable.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/FibDataSets.h"
 
@@ -42,37 +42,13 @@ const char* kScript =
     "VALUES ('L', 'Casaco', 1, 'COR', 'TL');\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES ('S', 'Simples', 0);\n";
 
-struct GrelhasTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    QList<MessageKind> kinds;
-    ScopedMessageSink sink{[this](MessageKind kind, const QString&, const QString& text) {
-        messages << text;
-        kinds << kind;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
-    QObject owner;
-
-    void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromLatin1(kScript));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
-    }
-
-    Database& db() { return dm->WorkDatabase(); }
-
-    void exec(const QString& script) { kvtest::SystemFixture::exec(db(), script); }
+struct GrelhasTest : kvtest::CompanyFixture {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromLatin1(kScript))); }
 
     QVariant scalar(const QString& sql) { return kvtest::scalar(db(), sql); }
 
-    FibDataSet* table(const QString& select, const QString& updateTable = {}) {
-        FibDataSet* ds = NewFIBDataSet(&owner, db());
-        ds->setSelectSql(select);
+    FibDataSet* table(const QString& sql, const QString& updateTable = {}) {
+        FibDataSet* ds = select(sql);
         if (!updateTable.isEmpty()) {
             ds->setUpdateTableName(updateTable);
             ds->setKeyFields(QStringLiteral("ID"));
@@ -196,7 +172,7 @@ TEST_F(GrelhasTest, StockPerCellOfOneWarehouseAndNoGridForASimpleArticle) {
     artigos->setParam(QStringLiteral("C"), QStringLiteral("X"));
     artigos->open();
     g.Load(QStringLiteral("X"), -1, 1, true);
-    ASSERT_TRUE(g.TemGrelhas()) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(g.TemGrelhas()) << texts.join(" | ").toStdString();
     EXPECT_EQ(g.Tamanhos(), QStringList({"38", "40"}));
     EXPECT_EQ(g.ColCount(), 5);
     MemTable& c = g.Cells();
@@ -231,7 +207,7 @@ TEST_F(GrelhasTest, LineCellsSumIntoTheRowTotalAndSaveBackWithTheirOrder) {
     TGrelhas g(*dm);
     g.SetTables(mem, artigos, medidas, nullptr);
     g.Load(QStringLiteral("L"), 3, -1, false);
-    ASSERT_EQ(g.RowCount(), 2) << messages.join(" | ").toStdString();
+    ASSERT_EQ(g.RowCount(), 2) << texts.join(" | ").toStdString();
     EXPECT_EQ(g.ColCount(), 6);
     EXPECT_EQ(g.TotalGeral(), 0);
 
@@ -328,12 +304,11 @@ TEST_F(GrelhasTest, DeletingIsRefusedWithMovementsAndWhenTheCheckFails) {
         "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
         "CODIGO, HOR, VER, IS_REFERENCIA, QTD_TOTAL, STK_DELTA) "
         "VALUES ('FT', 'A', 2026, 1, CURRENT_DATE, 1, 'X', 'XVM40', 'VM', '40', 1, 1, -1);"));
-    messages.clear();
+    texts.clear();
     EXPECT_FALSE(g.DelMedida(tmTamanho, QStringLiteral("X"), QStringLiteral("40")));
     EXPECT_FALSE(g.DelGrelha(QStringLiteral("X")));
-    EXPECT_EQ(messages,
-              QStringList(2, QStringLiteral("Não pode alterar esta grelha. Já existem movimentos de "
-                                            "stock para este produto.")));
+    EXPECT_EQ(texts, QStringList(2, QStringLiteral("Não pode alterar esta grelha. Já existem movimentos de "
+                                                   "stock para este produto.")));
     EXPECT_EQ(kinds.last(), MessageKind::Warning);
     EXPECT_TRUE(g.DelMedida(tmTamanho, QStringLiteral("X"), QStringLiteral("38")));
     EXPECT_EQ(referencias(db(), QStringLiteral("X")), QStringList({"XVM40:3"}));
@@ -347,10 +322,10 @@ TEST_F(GrelhasTest, DeletingIsRefusedWithMovementsAndWhenTheCheckFails) {
         "DECLARE VARIABLE Z INTEGER = 0;\n"
         "BEGIN CONTADOR = 1 / Z; END^\n"
         "SET TERM ; ^\n"));
-    messages.clear();
+    texts.clear();
     EXPECT_FALSE(g.DelGrelha(QStringLiteral("L")));
     EXPECT_EQ(referencias(db(), QStringLiteral("L")).size(), 6);
-    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(kinds.last(), MessageKind::Error);
 }
 
@@ -409,7 +384,7 @@ TEST_F(ConverterTest, ReferenceLinesOfOneArticleBecomeOneGridLine) {
     referencia("X", "XAZ40", 1);
     referencia("X", "XZZ99", 7); // not in the grid: stays as typed
 
-    ASSERT_TRUE(ConverterRefsEmGrelhas(*doc)) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(ConverterRefsEmGrelhas(*doc)) << texts.join(" | ").toStdString();
     EXPECT_EQ(lines(), QStringList({"S 1", "XZZ99 7", "#X 6"}));
     ASSERT_TRUE(linhas->locate("Codigo", "X"));
     EXPECT_EQ(linhas->value("Descricao").toString(), QStringLiteral("Camisa"));
@@ -442,7 +417,7 @@ TEST_F(ConverterTest, TheGridLineKeepsItsOriginLine) {
     referencia("X", "XAZ40", 2);
     referencia("L", "LVMS", 1);
 
-    ASSERT_TRUE(ConverterRefsEmGrelhas(*doc)) << messages.join(" | ").toStdString();
+    ASSERT_TRUE(ConverterRefsEmGrelhas(*doc)) << texts.join(" | ").toStdString();
     ASSERT_TRUE(linhas->locate("Codigo", "X"));
     EXPECT_EQ(linhas->value("REF_DOC_LINHA").toInt(), 4);
     EXPECT_EQ(linhas->value("REF_NUMERO").toInt(), 7);
@@ -461,5 +436,5 @@ TEST_F(ConverterTest, ALineThatCannotBeMadeIsReportedAndItsRowsDropped) {
     EXPECT_FALSE(ConverterRefsEmGrelhas(*doc));
     EXPECT_EQ(lines(), QStringList({"#L 2"}));
     EXPECT_EQ(rowsOf(*doc->TblMemDocGrelhas(), -1), QStringList());
-    EXPECT_EQ(messages.join(" | "), QStringLiteral("Linha recusada"));
+    EXPECT_EQ(texts.join(" | "), QStringLiteral("Linha recusada"));
 }

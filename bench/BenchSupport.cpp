@@ -1,0 +1,67 @@
+#include "BenchSupport.h"
+
+#include "core/session/DBSetup.h"
+
+#include <QDir>
+#include <QProcess>
+#include <stdexcept>
+
+namespace kvbench {
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+BenchDatabase::BenchDatabase(const QString& fileName, Schema schema, Writes writes,
+                             kv::db::Database* connection)
+    : m_dir(QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")), m_file(m_dir.filePath(fileName)) {
+    if (!m_dir.isValid()) throw std::runtime_error("no scratch folder for the benchmark");
+    if (!connection) {
+        m_own = std::make_unique<kv::db::Database>();
+        connection = m_own.get();
+    }
+    m_db = connection;
+    kv::db::ConnectParams p;
+    p.database = m_file;
+    if (schema == Schema::Empty && writes == Writes::Forced) {
+        m_db->create(p);
+        return;
+    }
+    if (schema == Schema::Company) {
+        kv::createDatabaseFromScript(p, kv::companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
+    } else {
+        kv::db::Database created;
+        created.create(p);
+        created.detach();
+    }
+    // The switch is set while nobody is attached.
+    if (writes == Writes::Async)
+        QProcess::execute(QStringLiteral("gfix"),
+                          {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                           QStringLiteral("async"), m_file});
+    m_db->attach(p);
+}
+
+BenchDatabase::~BenchDatabase() {
+    // Its own connection detaches as it goes; another one is left attached to nothing.
+    if (m_own || !m_db->isConnected()) return;
+    try {
+        m_db->detach();
+    } catch (...) {
+        // The handle lets the attachment go.
+    }
+}
+
+void BenchDatabase::script(const QString& text, kv::db::TransactionOptions options) {
+    kv::db::Transaction tr(*m_db, options);
+    kv::db::ScriptRunner(tr).run(text);
+    tr.commit();
+}
+
+void BenchDatabase::run(const QString& sql) {
+    kv::db::Transaction tr(*m_db, kv::db::TransactionOptions::writing());
+    kv::db::Query(tr, sql).execute();
+    tr.commit();
+}
+
+} // namespace kvbench
