@@ -377,6 +377,8 @@ private:
     std::shared_ptr<RecordStore> m_store;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex;
+    // Names asked for in another case, or missing (-1), and what they found.
+    mutable QHash<QString, int> m_spellings;
     int m_calcCount = 0;
 
     DataSetState m_state = DataSetState::Inactive;
