@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include <atomic>
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -297,6 +299,14 @@ Field& DataSet::field(int index) const {
     return *m_fields[static_cast<size_t>(index)];
 }
 
+namespace {
+// One sequence for every data set: a stamp never names two field lists.
+quint64 NewFieldListStamp() {
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+} // namespace
+
 int DataSet::fieldIndex(const QString& name) const {
     auto it = m_fieldIndex.constFind(name);
     if (it != m_fieldIndex.constEnd()) return it.value();
@@ -338,6 +348,7 @@ void DataSet::clearFieldList() {
     m_fieldIndex.clear();
     m_calcCount = 0;
     m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
 }
 
 Field& DataSet::addDataField(const FieldDef& def) {
@@ -347,6 +358,7 @@ Field& DataSet::addDataField(const FieldDef& def) {
     f->m_index = fieldCount();
     m_fieldIndex.insert(def.name.toUpper(), f->m_index);
     m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
 }
@@ -363,6 +375,7 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
     f->m_index = fieldCount();
     m_fieldIndex.insert(name.toUpper(), f->m_index);
     m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
 }
@@ -381,6 +394,7 @@ void DataSet::syncFields() {
     old.swap(m_fields);
     m_fieldIndex.clear();
     m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     auto take = [&](const QString& name) -> std::unique_ptr<Field> {
         for (auto& f : old)
             if (f && f->isData() && f->name().compare(name, Qt::CaseInsensitive) == 0) return std::move(f);
