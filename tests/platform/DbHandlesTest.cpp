@@ -48,7 +48,10 @@ TEST(DbHandles, NothingIsHeldAfterFailuresOnEveryPath) {
         // The transaction goes with its cursor still open.
     }
     EXPECT_EQ(count(s.db(), "MON$TRANSACTIONS"), 1); // the counting one
-    EXPECT_LE(count(s.db(), "MON$STATEMENTS"), 4);
+    // Statements kept for reuse are bounded and let go on purpose; beyond them nothing stays.
+    EXPECT_LE(s.db().keptStatementCount(), 4);
+    s.db().clearStatementCache();
+    EXPECT_LE(count(s.db(), "MON$STATEMENTS"), 2);
 
     // A query whose statement failed to prepare works once its text is right.
     Transaction tr(s.db());

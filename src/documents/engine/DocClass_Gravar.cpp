@@ -16,6 +16,8 @@
 #include "platform/db/Db.h"
 
 #include <QDate>
+#include <map>
+#include <tuple>
 
 using namespace kv;
 using namespace kv::db;
@@ -157,17 +159,43 @@ QVariant Converter(const QVariant& v, Conv conv, double cambio) {
     return v;
 }
 
+// The listed columns found in a stored and a memory table, by field position: looked up
+// by name once per pair of field lists rather than once per row.
+struct MapaColunas {
+    quint64 storedStamp = 0;
+    quint64 memStamp = 0;
+    struct Par {
+        int to;
+        int from; // -1: not in the memory table
+        Conv conv;
+    };
+    std::vector<Par> pares;
+};
+
+const MapaColunas& MapaDe(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* end) {
+    thread_local std::map<std::tuple<const DataSet*, const DataSet*, const Coluna*>, MapaColunas> mapas;
+    MapaColunas& m = mapas[{stored, mem, begin}];
+    if (m.storedStamp == stored->fieldListStamp() && m.memStamp == mem->fieldListStamp() && !m.pares.empty())
+        return m;
+    m.storedStamp = stored->fieldListStamp();
+    m.memStamp = mem->fieldListStamp();
+    m.pares.clear();
+    for (const Coluna* c = begin; c != end; ++c) {
+        const int to = stored->fieldIndex(QLatin1String(c->stored));
+        if (to >= 0) m.pares.push_back({to, mem->fieldIndex(QLatin1String(c->mem)), c->conv});
+    }
+    return m;
+}
+
 // Copies the listed columns from the memory row into the stored row.
 void Copiar(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* end, double cambio) {
-    for (const Coluna* c = begin; c != end; ++c) {
-        Field* to = FieldOf(stored, QLatin1String(c->stored));
-        if (!to) continue;
-        Field* from = FieldOf(mem, QLatin1String(c->mem));
-        if (!from) {
-            if (c->conv == Conv::Booleano) to->setValue(0);
+    for (const MapaColunas::Par& p : MapaDe(stored, mem, begin, end).pares) {
+        Field& to = stored->field(p.to);
+        if (p.from < 0) {
+            if (p.conv == Conv::Booleano) to.setValue(0);
             continue;
         }
-        to->setValue(Converter(from->value(), c->conv, cambio));
+        to.setValue(Converter(mem->field(p.from).value(), p.conv, cambio));
     }
 }
 

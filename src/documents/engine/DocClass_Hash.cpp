@@ -339,22 +339,6 @@ bool IsCertificado(int destino, int categoria) {
 
 namespace {
 
-// The document just before ANumero in the document's type, series and year.
-QVariant ValorAnterior(Transaction& tr, const char* column, const TDocItem& doc, int ANumero) {
-    Query q(tr, QStringLiteral(
-                    "SELECT FIRST 1 %1 FROM DOCUMENTOS WHERE TIPO_DOC = :T AND SERIE = :S AND ANO = :A "
-                    "AND NUMERO < :N ORDER BY ANO DESC, NUMERO DESC")
-                    .arg(QLatin1String(column)));
-    q.setParam(QStringLiteral("T"), doc.Tipo);
-    q.setParam(QStringLiteral("S"), doc.Serie);
-    q.setParam(QStringLiteral("A"), doc.Ano);
-    q.setParam(QStringLiteral("N"), ANumero);
-    q.execute();
-    const QVariant v = q.next() ? q.value(0) : QVariant();
-    q.close();
-    return v;
-}
-
 void SetKey(Query& q, const TDocItem& doc) {
     q.setParam(QStringLiteral("T"), doc.Tipo);
     q.setParam(QStringLiteral("S"), doc.Serie);
@@ -376,15 +360,52 @@ bool TipoDoDocumento(Transaction& tr, const QString& tipo, int& destino, int& ca
     return true;
 }
 
+// The document just before ANumero in the document's type, series and year: its state
+// and signature (null when there is none).
+struct TAnterior {
+    QVariant Estado;
+    QString HashText;
+};
+
+TAnterior DocAnterior(Transaction& tr, const TDocItem& doc, int ANumero) {
+    TAnterior r;
+    const auto ler = [&](Query& q) {
+        q.setParam(QStringLiteral("T"), doc.Tipo);
+        q.setParam(QStringLiteral("S"), doc.Serie);
+        q.setParam(QStringLiteral("A"), doc.Ano);
+        q.execute();
+        const bool found = q.next();
+        if (found) {
+            r.Estado = q.value(0);
+            r.HashText = q.value(1).toString();
+        }
+        q.close();
+        return found;
+    };
+    // Numbers follow one another: the one before is nearly always there, read by its key
+    // rather than by walking the series.
+    Query antes(tr, QStringLiteral("SELECT ESTADO, HASH_TEXT FROM DOCUMENTOS") + kKeyWhere);
+    antes.setParam(QStringLiteral("N"), ANumero - 1);
+    if (ler(antes)) return r;
+    Query q(tr, QStringLiteral("SELECT FIRST 1 ESTADO, HASH_TEXT FROM DOCUMENTOS WHERE TIPO_DOC = :T AND "
+                               "SERIE = :S AND ANO = :A AND NUMERO < :N ORDER BY ANO DESC, NUMERO DESC"));
+    q.setParam(QStringLiteral("N"), ANumero);
+    ler(q);
+    return r;
+}
+
+bool Fechado(const TAnterior& a) {
+    return a.Estado.isNull() || a.Estado.toInt() != 0;
+}
+
 } // namespace
 
 QString PrevHashText(Transaction& tr, const TDocItem& doc) {
-    return ValorAnterior(tr, "HASH_TEXT", doc, doc.Numero).toString();
+    return DocAnterior(tr, doc, doc.Numero).HashText;
 }
 
 bool DocsAnterioresFechados(Transaction& tr, const TDocItem& doc, int ANumero) {
-    const QVariant estado = ValorAnterior(tr, "ESTADO", doc, ANumero);
-    return estado.isNull() || estado.toInt() != 0;
+    return Fechado(DocAnterior(tr, doc, ANumero));
 }
 
 // ---------------------------------------------------------------- closing
@@ -436,7 +457,9 @@ TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssi
         return r;
     }
 
-    if (!DocsAnterioresFechados(tr, doc, doc.Numero)) {
+    // One read of the document before gives both its state and the signature to chain.
+    const TAnterior anterior = DocAnterior(tr, doc, doc.Numero);
+    if (!Fechado(anterior)) {
         r.Resultado = TFechoResultado::AnterioresEmAberto;
         r.Mensagem = QStringLiteral(
             "Não é possível fechar este documento porque existem documentos anteriores em aberto.");
@@ -450,7 +473,7 @@ TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssi
     d.Serie = doc.Serie;
     d.Numero = doc.Numero;
     d.TotalBase = totalBase;
-    d.PrevHash = PrevHashText(tr, doc);
+    d.PrevHash = anterior.HashText;
     const QString assinatura = THash::SignString(HashText(d), chave);
     if (assinatura.isEmpty()) {
         r.Resultado = TFechoResultado::ErroAssinatura;

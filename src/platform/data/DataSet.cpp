@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include <atomic>
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -297,11 +299,26 @@ Field& DataSet::field(int index) const {
     return *m_fields[static_cast<size_t>(index)];
 }
 
+namespace {
+// One sequence for every data set: a stamp never names two field lists.
+quint64 NewFieldListStamp() {
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+} // namespace
+
 int DataSet::fieldIndex(const QString& name) const {
     auto it = m_fieldIndex.constFind(name);
     if (it != m_fieldIndex.constEnd()) return it.value();
+    // Names come back spelled the same way (the program's own texts): each spelling,
+    // and each name that is missing, is upper-cased once.
+    const auto seen = m_spellings.constFind(name);
+    if (seen != m_spellings.constEnd()) return seen.value();
     it = m_fieldIndex.constFind(name.toUpper());
-    return it == m_fieldIndex.constEnd() ? -1 : it.value();
+    const int i = it == m_fieldIndex.constEnd() ? -1 : it.value();
+    if (m_spellings.size() >= 4096) m_spellings.clear();
+    m_spellings.insert(name, i);
+    return i;
 }
 
 Field* DataSet::findField(const QString& name) const {
@@ -330,6 +347,8 @@ void DataSet::clearFieldList() {
     m_fields.clear();
     m_fieldIndex.clear();
     m_calcCount = 0;
+    m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
 }
 
 Field& DataSet::addDataField(const FieldDef& def) {
@@ -338,6 +357,8 @@ Field& DataSet::addDataField(const FieldDef& def) {
     f->m_slot = m_store ? m_store->fieldIndex(def.name) : -1;
     f->m_index = fieldCount();
     m_fieldIndex.insert(def.name.toUpper(), f->m_index);
+    m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
 }
@@ -353,6 +374,8 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
     f->m_slot = m_calcCount++;
     f->m_index = fieldCount();
     m_fieldIndex.insert(name.toUpper(), f->m_index);
+    m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
 }
@@ -370,6 +393,8 @@ void DataSet::syncFields() {
     std::vector<std::unique_ptr<Field>> old;
     old.swap(m_fields);
     m_fieldIndex.clear();
+    m_spellings.clear();
+    m_fieldListStamp = NewFieldListStamp();
     auto take = [&](const QString& name) -> std::unique_ptr<Field> {
         for (auto& f : old)
             if (f && f->isData() && f->name().compare(name, Qt::CaseInsensitive) == 0) return std::move(f);

@@ -170,6 +170,9 @@ public:
 
     // ---- fields
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // Changes whenever fields are added, dropped or made again, and is never the same for
+    // two field lists: code that looks fields up by name once can check it still holds.
+    quint64 fieldListStamp() const { return m_fieldListStamp; }
     Field& field(int index) const;
     Field* findField(const QString& name) const;
     // Throws DataSetError when there is no such field.
@@ -377,6 +380,9 @@ private:
     std::shared_ptr<RecordStore> m_store;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex;
+    // Names asked for in another case, or missing (-1), and what they found.
+    mutable QHash<QString, int> m_spellings;
+    quint64 m_fieldListStamp = 0;
     int m_calcCount = 0;
 
     DataSetState m_state = DataSetState::Inactive;

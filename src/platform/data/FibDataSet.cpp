@@ -124,6 +124,7 @@ void FibDataSet::setSelectSql(const QString& sql) {
     close();
     m_selectSql = sql;
     m_select.reset();
+    m_describedSelect = nullptr;
 }
 
 void FibDataSet::setKeyGenerator(const QString& field, const QString& generator) {
@@ -341,16 +342,23 @@ void FibDataSet::prepareFields() {
     if (m_selectSql.trimmed().isEmpty()) throw DataSetError(QStringLiteral("Falta a instrução SELECT."));
     db::Transaction& tr = readTransaction();
     const QString sql = effectiveSelectSql();
-    if (!m_select || m_select->sql() != sql)
+    const bool same = m_select && m_select->sql() == sql;
+    if (!same)
         m_select = std::make_unique<db::Query>(tr, sql);
     else
         m_select->setTransaction(tr);
     m_select->prepare();
+    // The same statement on the same attachment gives the same fields: a reopen keeps them.
+    if (same && store() && m_describedSelect == m_select.get() &&
+        m_describedAttachment == m_db->attachmentNumber())
+        return;
     m_paramSources.clear();
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
     setStore(std::move(st));
     syncFields();
+    m_describedSelect = m_select.get();
+    m_describedAttachment = m_db->attachmentNumber();
 }
 
 void FibDataSet::doOpen() {
@@ -426,16 +434,24 @@ db::Query& FibDataSet::statement(std::unique_ptr<db::Query>& slot, const QString
     return *slot;
 }
 
+FibDataSet::ParamSources& FibDataSet::sourcesOf(const db::Query& q) {
+    ParamSources& cached = m_paramSources[&q];
+    if (cached.sql != q.sql() || cached.store != store()) {
+        cached = ParamSources();
+        cached.sql = q.sql();
+        cached.store = store();
+    }
+    return cached;
+}
+
 void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
                                   const QVector<QVariant>& newValues) {
     // Where each parameter takes its value from, worked out once per statement and rows.
-    ParamSources& cached = m_paramSources[&q];
-    if (cached.sql != q.sql() || cached.store != store()) {
-        cached.sql = q.sql();
-        cached.store = store();
+    ParamSources& cached = sourcesOf(q);
+    if (!cached.paramsMapped) {
         cached.sources.clear();
         for (const QString& name : q.paramNames()) {
-            ParamSource src{name, storeSlot(name), false};
+            ParamSource src{name, storeSlot(name), false, q.paramPositions(name)};
             if (src.slot < 0 &&
                 (name.startsWith(QLatin1String("OLD_")) || name.startsWith(QLatin1String("NEW_")))) {
                 src.slot = storeSlot(name.mid(4));
@@ -446,19 +462,32 @@ void FibDataSet::bindRecordParams(db::Query& q, const QVector<QVariant>& oldValu
                     QStringLiteral("O parâmetro %1 não corresponde a nenhum campo.").arg(name));
             cached.sources.append(src);
         }
+        cached.paramsMapped = true;
     }
-    for (const ParamSource& src : cached.sources)
-        q.setParam(src.name, src.slot >= 0 ? (src.old ? oldValues : newValues).value(src.slot)
-                                           : m_params.value(src.name));
+    for (const ParamSource& src : cached.sources) {
+        const QVariant v =
+            src.slot >= 0 ? (src.old ? oldValues : newValues).value(src.slot) : m_params.value(src.name);
+        for (int pos : src.positions) q.setParam(pos, v);
+    }
+}
+
+const QVector<int>& FibDataSet::columnSlots(db::Query& q) {
+    ParamSources& cached = sourcesOf(q);
+    if (!cached.columnsMapped) {
+        cached.columnSlots.clear();
+        for (int i = 0; i < q.columnCount(); ++i) cached.columnSlots << storeSlot(q.column(i).name);
+        cached.columnsMapped = true;
+    }
+    return cached.columnSlots;
 }
 
 void FibDataSet::afterWrite(db::Query& q, db::Transaction& tr, QVector<QVariant>& values) {
     // What the statement returned, then what the refresh statement reads.
-    if (q.hasRow())
-        for (int i = 0; i < q.columnCount(); ++i) {
-            const int slot = storeSlot(q.column(i).name);
-            if (slot >= 0) values[slot] = q.value(i);
-        }
+    if (q.hasRow()) {
+        const QVector<int>& targets = columnSlots(q);
+        for (int i = 0; i < targets.size(); ++i)
+            if (targets[i] >= 0) values[targets[i]] = q.value(i);
+    }
     if (m_refreshAfterPost && !m_refreshSql.trimmed().isEmpty()) refreshValues(tr, values);
 }
 
@@ -467,10 +496,9 @@ bool FibDataSet::refreshValues(db::Transaction& tr, QVector<QVariant>& values) {
     bindRecordParams(q, values, values);
     q.execute();
     if (!q.next()) return false;
-    for (int i = 0; i < q.columnCount(); ++i) {
-        const int slot = storeSlot(q.column(i).name);
-        if (slot >= 0) values[slot] = q.value(i);
-    }
+    const QVector<int>& targets = columnSlots(q);
+    for (int i = 0; i < targets.size(); ++i)
+        if (targets[i] >= 0) values[targets[i]] = q.value(i);
     q.close();
     return true;
 }

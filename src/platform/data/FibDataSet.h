@@ -163,7 +163,10 @@ public:
     // Reads the fields from the select without opening it.
     void prepareFields();
     // Drops the field list (closed only); the next open makes it from the select.
-    void clearFields() { clearFieldList(); }
+    void clearFields() {
+        clearFieldList();
+        m_describedSelect = nullptr;
+    }
     bool canFetchMore() const override;
     // Rows fetched per request when none is given.
     static constexpr int kFetchBatch = 256;
@@ -262,14 +265,24 @@ private:
         QString name;
         int slot; // -1: a parameter of the data set
         bool old;
+        QVector<int> positions; // in the statement
     };
+    // What a statement's parameters and columns map to, for one text and one row store.
     struct ParamSources {
         QString sql;
         const RecordStore* store = nullptr;
+        bool paramsMapped = false;
         QVector<ParamSource> sources;
+        bool columnsMapped = false;
+        QVector<int> columnSlots; // -1: no field
     };
+    ParamSources& sourcesOf(const db::Query& q);
+    const QVector<int>& columnSlots(db::Query& q);
     QHash<const db::Query*, ParamSources> m_paramSources;
     std::unique_ptr<db::Query> m_select;
+    // The select the fields were last made from, and on which attachment.
+    const db::Query* m_describedSelect = nullptr;
+    quint64 m_describedAttachment = 0;
     std::unique_ptr<db::Query> m_insertQ;
     std::unique_ptr<db::Query> m_updateQ;
     std::unique_ptr<db::Query> m_deleteQ;

@@ -3,6 +3,7 @@
 #include "platform/data/Messages.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/Query.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
 
 #include <QFile>
@@ -126,7 +127,7 @@ QByteArray fileNameBytes(const QString& name) {
 
 } // namespace
 
-Database::Database() = default;
+Database::Database() : m_statements(std::make_unique<StatementCache>()) {}
 
 Database::~Database() {
     try {
@@ -135,6 +136,14 @@ Database::~Database() {
         // The handle lets the attachment go.
     }
     for (Transaction* t : m_transactions) t->databaseGone();
+}
+
+void Database::clearStatementCache() {
+    m_statements->clear();
+}
+
+int Database::keptStatementCount() const {
+    return m_statements->size();
 }
 
 void Database::setCodec(const QString& charset) {
@@ -301,6 +310,7 @@ void Database::detach() {
     if (!m_att) return;
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
+    m_statements->clear();
     try {
         fb::call([&] {
             m_att.finish([](IAttachment* a) {
@@ -318,6 +328,7 @@ void Database::drop() {
     if (!m_att) throw DbError(ErrorKind::Other, QStringLiteral("Base de dados não ligada."));
     for (Transaction* t : std::vector<Transaction*>(m_transactions)) t->abandon();
     m_procCache.clear();
+    m_statements->clear();
     fb::call([&] {
         m_att.finish([](IAttachment* a) {
             fb::Status st;

@@ -17,6 +17,7 @@ class IAttachment;
 namespace kv::db {
 
 class Transaction;
+class StatementCache;
 
 struct ConnectParams {
     // A file path (embedded engine), "host:path" or "host/port:path" (server).
@@ -97,6 +98,13 @@ public:
     void setSessionContext(const QString& name, const QVariant& value);
     QVariant sessionContext(const QString& name) const { return m_sessionContext.value(name); }
 
+    // Statements prepared on this attachment and kept between uses, by text: a query of
+    // a text prepared before takes it instead of preparing it again. Emptied on detach
+    // and before DDL runs through the layer.
+    StatementCache& statementCache() { return *m_statements; }
+    void clearStatementCache();
+    int keptStatementCount() const;
+
     // Procedure signature from the catalogue, read once per attachment.
     const ProcedureInfo& procedureInfo(Transaction& tr, const QString& name);
 
@@ -121,6 +129,7 @@ private:
     int m_bytesPerChar = 1;
     std::vector<Transaction*> m_transactions;
     QHash<QString, ProcedureInfo> m_procCache;
+    std::unique_ptr<StatementCache> m_statements;
     QHash<QString, QVariant> m_sessionContext;
     bool m_lost = false;
     quint64 m_attachmentNumber = 0;

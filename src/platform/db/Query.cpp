@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FbClient.h"
 #include "platform/db/PlainDateTime.h"
+#include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
 
 #include <ibase.h>
@@ -56,7 +57,8 @@ DbError conversionError(const QString& what, const QString& sql) {
 qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
     const int decimals = -scale;
     switch (v.typeId()) {
-    case QMetaType::Bool: return (v.toBool() ? 1 : 0) * kPow10[decimals];
+    case QMetaType::Bool:
+        return (v.toBool() ? 1 : 0) * kPow10[decimals];
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Short:
@@ -73,7 +75,8 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
             throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(n), sql);
         return n * kPow10[decimals];
     }
-    default: break;
+    default:
+        break;
     }
     bool ok = true;
     double d;
@@ -87,7 +90,8 @@ qint64 toScaledInt(const QVariant& v, int scale, const QString& sql) {
     }
     if (!std::isfinite(d)) throw conversionError(QStringLiteral("Valor numérico inválido"), sql);
     const double scaled = d * static_cast<double>(kPow10[decimals]);
-    if (std::fabs(scaled) >= 9.2e18) throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(d), sql);
+    if (std::fabs(scaled) >= 9.2e18)
+        throw conversionError(QStringLiteral("Valor fora dos limites: %1").arg(d), sql);
     return std::llround(scaled);
 }
 
@@ -114,7 +118,9 @@ QDateTime toDateTime(const QVariant& v) {
     }
 }
 
-ISC_DATE encodeDate(const QDate& d) { return fb::util()->encodeDate(d.year(), d.month(), d.day()); }
+ISC_DATE encodeDate(const QDate& d) {
+    return fb::util()->encodeDate(d.year(), d.month(), d.day());
+}
 
 ISC_TIME encodeTime(const QTime& t) {
     return fb::util()->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
@@ -134,20 +140,33 @@ QTime decodeTime(ISC_TIME v) {
 
 ColumnType columnType(unsigned type, int subType, int scale, unsigned charset) {
     switch (type) {
-    case SQL_SHORT: return scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
-    case SQL_LONG: return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
-    case SQL_INT64: return scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
-    case SQL_FLOAT: return ColumnType::Float;
+    case SQL_SHORT:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::SmallInt;
+    case SQL_LONG:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
+    case SQL_INT64:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::BigInt;
+    case SQL_FLOAT:
+        return ColumnType::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return ColumnType::Double;
-    case SQL_TEXT: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::Char;
-    case SQL_VARYING: return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::VarChar;
-    case SQL_TYPE_DATE: return ColumnType::Date;
-    case SQL_TYPE_TIME: return ColumnType::Time;
-    case SQL_TIMESTAMP: return ColumnType::Timestamp;
-    case SQL_BOOLEAN: return ColumnType::Boolean;
-    case SQL_BLOB: return subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
-    default: return ColumnType::Unknown;
+    case SQL_D_FLOAT:
+        return ColumnType::Double;
+    case SQL_TEXT:
+        return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::Char;
+    case SQL_VARYING:
+        return charset == kCharsetOctets ? ColumnType::Binary : ColumnType::VarChar;
+    case SQL_TYPE_DATE:
+        return ColumnType::Date;
+    case SQL_TYPE_TIME:
+        return ColumnType::Time;
+    case SQL_TIMESTAMP:
+        return ColumnType::Timestamp;
+    case SQL_BOOLEAN:
+        return ColumnType::Boolean;
+    case SQL_BLOB:
+        return subType == 1 ? ColumnType::TextBlob : ColumnType::BinaryBlob;
+    default:
+        return ColumnType::Unknown;
     }
 }
 
@@ -168,6 +187,7 @@ void Query::setSql(const QString& sql) {
     close();
     releaseStatement();
     m_sql = sql;
+    m_context = statementHead(sql);
     m_parsed = parseSqlParams(sql);
     m_paramIndex.clear();
     for (int i = 0; i < m_parsed.params.size(); ++i)
@@ -183,7 +203,9 @@ void Query::setTransaction(Transaction& tr) {
     m_tr->registerQuery(this);
 }
 
-QString Query::errorContext() const { return statementHead(m_sql); }
+QString Query::errorContext() const {
+    return m_context;
+}
 
 QString Query::paramLabel(int index) const {
     const QString name = m_parsed.params.value(index);
@@ -191,45 +213,49 @@ QString Query::paramLabel(int index) const {
 }
 
 void Query::releaseStatement() {
-    m_inMeta.reset();
-    m_outMeta.reset();
-    try {
-        fb::call([&] {
-            m_stmt.finish([](IStatement* stmt) {
-                fb::Status st;
-                stmt->free(&st); // releases on success
-            });
-        });
-    } catch (...) {
-        m_stmt.reset();
-    }
-    m_in.clear();
-    m_out.clear();
-    m_columns.clear();
-    m_columnIndex.clear();
-    m_columnsRead = false;
     m_hasRow = false;
+    if (!m_p.stmt) {
+        m_p = detail::PreparedStatement();
+        return;
+    }
+    // Kept for the next query of the same text while its attachment lasts.
+    Database* db = m_tr && m_tr->hasDatabase() ? &m_tr->database() : nullptr;
+    if (db && db->isConnected() && !db->connectionLost() && m_p.attachment == db->attachmentNumber() &&
+        StatementCache::isKept(m_p.type)) {
+        db->statementCache().put(std::move(m_p));
+        m_p = detail::PreparedStatement();
+        return;
+    }
+    freePrepared(m_p);
 }
 
-void Query::prepare() { ensurePrepared(); }
+void Query::prepare() {
+    ensurePrepared();
+}
 
 void Query::ensurePrepared() {
-    if (m_stmt && !m_tr) return;
+    if (m_p.stmt && !m_tr) return;
     if (!m_tr) throw DbError(ErrorKind::Other, QStringLiteral("Consulta sem transacção."));
     Database& db = m_tr->database();
     db.restoreConnectionIfLost();
-    if (m_stmt && m_attachment == db.attachmentNumber()) return;
+    if (m_p.stmt && m_p.attachment == db.attachmentNumber()) return;
     // Prepared on an attachment that is gone.
-    if (m_stmt) releaseStatement();
+    if (m_p.stmt) releaseStatement();
     if (m_sql.trimmed().isEmpty()) throw DbError(ErrorKind::Other, QStringLiteral("Instrução SQL vazia."));
     m_tr->ensureStarted();
     const QByteArray text = db.encode(m_parsed.sql);
+    if (auto kept = db.statementCache().take(text, db.attachmentNumber())) {
+        m_p = std::move(*kept);
+        for (int i = 0; i < m_paramValues.size(); ++i) writeParam(i, m_paramValues[i]);
+        return;
+    }
     // Built in local handles and kept only when all of it worked: a failure half-way
     // leaves the query unprepared, with nothing held.
     fb::Handle<IStatement> stmt;
     fb::Handle<IMessageMetadata> inMeta, outMeta;
     std::vector<Slot> in, out;
     QByteArray inBuf, outBuf;
+    StatementType type = StatementType::Other;
     fb::call(
         db,
         [&] {
@@ -238,14 +264,30 @@ void Query::ensurePrepared() {
                                             IStatement::PREPARE_PREFETCH_METADATA));
             const unsigned t = stmt->getType(&st);
             switch (t) {
-            case isc_info_sql_stmt_select: m_type = StatementType::Select; break;
-            case isc_info_sql_stmt_select_for_upd: m_type = StatementType::SelectForUpdate; break;
-            case isc_info_sql_stmt_insert: m_type = StatementType::Insert; break;
-            case isc_info_sql_stmt_update: m_type = StatementType::Update; break;
-            case isc_info_sql_stmt_delete: m_type = StatementType::Delete; break;
-            case isc_info_sql_stmt_ddl: m_type = StatementType::Ddl; break;
-            case isc_info_sql_stmt_exec_procedure: m_type = StatementType::ExecProcedure; break;
-            default: m_type = StatementType::Other; break;
+            case isc_info_sql_stmt_select:
+                type = StatementType::Select;
+                break;
+            case isc_info_sql_stmt_select_for_upd:
+                type = StatementType::SelectForUpdate;
+                break;
+            case isc_info_sql_stmt_insert:
+                type = StatementType::Insert;
+                break;
+            case isc_info_sql_stmt_update:
+                type = StatementType::Update;
+                break;
+            case isc_info_sql_stmt_delete:
+                type = StatementType::Delete;
+                break;
+            case isc_info_sql_stmt_ddl:
+                type = StatementType::Ddl;
+                break;
+            case isc_info_sql_stmt_exec_procedure:
+                type = StatementType::ExecProcedure;
+                break;
+            default:
+                type = StatementType::Other;
+                break;
             }
 
             // Inputs: CHAR parameters are passed as VARCHAR of the same size, and
@@ -300,24 +342,29 @@ void Query::ensurePrepared() {
             outBuf = QByteArray(static_cast<int>(outMeta->getMessageLength(&st)), '\0');
         },
         errorContext());
-    m_stmt = std::move(stmt);
-    m_attachment = db.attachmentNumber();
-    m_inMeta = std::move(inMeta);
-    m_outMeta = std::move(outMeta);
-    m_in = std::move(in);
-    m_out = std::move(out);
-    m_inBuf = std::move(inBuf);
-    m_outBuf = std::move(outBuf);
+    m_p = detail::PreparedStatement();
+    m_p.text = text;
+    m_p.type = type;
+    m_p.stmt = std::move(stmt);
+    m_p.attachment = db.attachmentNumber();
+    m_p.inMeta = std::move(inMeta);
+    m_p.outMeta = std::move(outMeta);
+    m_p.in = std::move(in);
+    m_p.out = std::move(out);
+    m_p.inBuf = std::move(inBuf);
+    m_p.outBuf = std::move(outBuf);
     // Values set before preparing are written now.
     for (int i = 0; i < m_paramValues.size(); ++i) writeParam(i, m_paramValues[i]);
 }
 
 StatementType Query::statementType() {
     ensurePrepared();
-    return m_type;
+    return m_p.type;
 }
 
-int Query::paramCount() { return m_parsed.params.size(); }
+int Query::paramCount() {
+    return m_parsed.params.size();
+}
 
 QStringList Query::paramNames() {
     QStringList names;
@@ -326,7 +373,9 @@ QStringList Query::paramNames() {
     return names;
 }
 
-bool Query::hasParam(const QString& name) { return m_paramIndex.contains(name.toUpper()); }
+bool Query::hasParam(const QString& name) {
+    return m_paramIndex.contains(name.toUpper());
+}
 
 void Query::setParam(const QString& name, const QVariant& value) {
     const auto it = m_paramIndex.constFind(name.toUpper());
@@ -337,9 +386,10 @@ void Query::setParam(const QString& name, const QVariant& value) {
 
 void Query::setParam(int index, const QVariant& value) {
     if (index < 0 || index >= m_paramValues.size())
-        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro fora dos limites: %1").arg(index), 0, 0, m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro fora dos limites: %1").arg(index), 0, 0,
+                      m_sql);
     m_paramValues[index] = value;
-    if (m_stmt) writeParam(index, value);
+    if (m_p.stmt) writeParam(index, value);
 }
 
 QVariant Query::param(const QString& name) const {
@@ -353,7 +403,7 @@ ColumnType Query::paramType(const QString& name) {
     const auto it = m_paramIndex.constFind(name.toUpper());
     if (it == m_paramIndex.constEnd() || it.value().isEmpty())
         throw DbError(ErrorKind::Other, QStringLiteral("Parâmetro desconhecido: %1").arg(name), 0, 0, m_sql);
-    const Slot& s = m_in[it.value().front()];
+    const Slot& s = m_p.in[it.value().front()];
     return columnType(s.type, s.subType, s.scale, s.charset);
 }
 
@@ -362,8 +412,8 @@ void Query::clearParams() {
 }
 
 void Query::writeParam(int index, const QVariant& v) {
-    const Slot& s = m_in[index];
-    char* base = m_inBuf.data();
+    const Slot& s = m_p.in[index];
+    char* base = m_p.inBuf.data();
     auto* nullFlag = reinterpret_cast<short*>(base + s.nullOffset);
     if (v.isNull() || !v.isValid()) {
         *nullFlag = -1;
@@ -402,7 +452,8 @@ void Query::writeParam(int index, const QVariant& v) {
     case SQL_D_FLOAT: {
         bool ok = true;
         const double x = v.typeId() == QMetaType::Bool ? (v.toBool() ? 1.0 : 0.0) : v.toDouble(&ok);
-        if (!ok) throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(v.toString()), m_sql);
+        if (!ok)
+            throw conversionError(QStringLiteral("Valor numérico inválido: \"%1\"").arg(v.toString()), m_sql);
         std::memcpy(p, &x, sizeof x);
         break;
     }
@@ -438,7 +489,8 @@ void Query::writeParam(int index, const QVariant& v) {
     }
     case SQL_TIMESTAMP: {
         const QDateTime dt = toDateTime(v);
-        if (!dt.isValid()) throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
+        if (!dt.isValid())
+            throw conversionError(QStringLiteral("Data inválida: %1").arg(v.toString()), m_sql);
         ISC_TIMESTAMP x;
         x.timestamp_date = encodeDate(dt.date());
         x.timestamp_time = encodeTime(dt.time());
@@ -505,8 +557,8 @@ void Query::writeParam(int index, const QVariant& v) {
         break;
     }
     default:
-        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(s.type), 0, 0,
-                      m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de parâmetro não suportado (%1).").arg(s.type),
+                      0, 0, m_sql);
     }
 }
 
@@ -514,19 +566,22 @@ void Query::execute() {
     close();
     ensurePrepared();
     m_tr->ensureStarted();
+    // A statement kept prepared could hold on to what the DDL changes or drops.
+    if (m_p.type == StatementType::Ddl) m_tr->database().clearStatementCache();
     for (int i = 0; i < m_paramValues.size(); ++i)
-        if (m_in[i].type == SQL_BLOB && !m_paramValues[i].isNull()) writeParam(i, m_paramValues[i]);
+        if (m_p.in[i].type == SQL_BLOB && !m_paramValues[i].isNull()) writeParam(i, m_paramValues[i]);
     fb::call(
         m_tr->database(),
         [&] {
             fb::Status st;
-            if (m_type == StatementType::Select || m_type == StatementType::SelectForUpdate) {
-                m_rs.reset(m_stmt->openCursor(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
-                                              m_outMeta.get(), 0));
+            if (m_p.type == StatementType::Select || m_p.type == StatementType::SelectForUpdate) {
+                m_rs.reset(m_p.stmt->openCursor(&st, m_tr->handle(), m_p.inMeta.get(), m_p.inBuf.data(),
+                                                m_p.outMeta.get(), 0));
             } else {
-                const bool hasOutput = !m_out.empty();
-                m_stmt->execute(&st, m_tr->handle(), m_inMeta.get(), m_inBuf.data(),
-                                hasOutput ? m_outMeta.get() : nullptr, hasOutput ? m_outBuf.data() : nullptr);
+                const bool hasOutput = !m_p.out.empty();
+                m_p.stmt->execute(&st, m_tr->handle(), m_p.inMeta.get(), m_p.inBuf.data(),
+                                  hasOutput ? m_p.outMeta.get() : nullptr,
+                                  hasOutput ? m_p.outBuf.data() : nullptr);
                 m_hasRow = hasOutput;
             }
         },
@@ -543,7 +598,7 @@ bool Query::next() {
         m_tr->database(),
         [&] {
             fb::Status st;
-            r = m_rs->fetchNext(&st, m_outBuf.data());
+            r = m_rs->fetchNext(&st, m_p.outBuf.data());
         },
         errorContext());
     m_hasRow = r == IStatus::RESULT_OK;
@@ -569,7 +624,9 @@ void Query::close() {
     m_hasRow = false;
 }
 
-void Query::transactionEnded() { close(); }
+void Query::transactionEnded() {
+    close();
+}
 
 void Query::transactionGone() {
     close();
@@ -577,52 +634,53 @@ void Query::transactionGone() {
 }
 
 int Query::rowsAffected() {
-    if (!m_stmt) return 0;
+    if (!m_p.stmt) return 0;
     return fb::call(
         m_tr->database(),
         [&] {
             fb::Status st;
-            return static_cast<int>(m_stmt->getAffectedRecords(&st));
+            return static_cast<int>(m_p.stmt->getAffectedRecords(&st));
         },
         errorContext());
 }
 
 void Query::readColumns() {
-    if (m_columnsRead) return;
+    if (m_p.columnsRead) return;
     ensurePrepared();
-    m_columns.clear();
-    m_columnIndex.clear();
+    m_p.columns.clear();
+    m_p.columnIndex.clear();
     fb::call(
         m_tr->database(),
         [&] {
             fb::Status st;
-            const unsigned n = m_outMeta->getCount(&st);
+            const unsigned n = m_p.outMeta->getCount(&st);
             for (unsigned i = 0; i < n; ++i) {
                 ColumnInfo c;
-                const Slot& s = m_out[i];
+                const Slot& s = m_p.out[i];
                 Database& db = m_tr->database();
                 auto dec = [&](const char* t) { return db.decode(t, static_cast<int>(std::strlen(t))); };
-                c.name = dec(m_outMeta->getAlias(&st, i));
-                c.field = dec(m_outMeta->getField(&st, i));
-                c.relation = dec(m_outMeta->getRelation(&st, i));
+                c.name = dec(m_p.outMeta->getAlias(&st, i));
+                c.field = dec(m_p.outMeta->getField(&st, i));
+                c.relation = dec(m_p.outMeta->getRelation(&st, i));
                 c.type = columnType(s.type, s.subType, s.scale, s.charset);
                 c.scale = s.scale < 0 ? -s.scale : 0;
-                c.nullable = m_outMeta->isNullable(&st, i);
+                c.nullable = m_p.outMeta->isNullable(&st, i);
                 if (c.type == ColumnType::Char || c.type == ColumnType::VarChar) {
                     // Lengths come in bytes; a character may take several.
                     c.size = static_cast<int>(s.length / static_cast<unsigned>(db.bytesPerChar()));
                 } else {
                     c.size = static_cast<int>(s.length);
                 }
-                m_columns.append(c);
+                m_p.columns.append(c);
             }
             // The aliases of the tables in the FROM clause are not in the metadata
             // object; the statement's describe information has them.
             if (n > 0) {
-                const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars, isc_info_sql_sqlda_seq,
-                                               isc_info_sql_relation_alias, isc_info_sql_describe_end};
+                const unsigned char items[] = {isc_info_sql_select, isc_info_sql_describe_vars,
+                                               isc_info_sql_sqlda_seq, isc_info_sql_relation_alias,
+                                               isc_info_sql_describe_end};
                 std::vector<unsigned char> buf(65535);
-                m_stmt->getInfo(&st, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+                m_p.stmt->getInfo(&st, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
                 const unsigned char* p = buf.data();
                 const unsigned char* end = p + buf.size();
                 int seq = -1;
@@ -634,8 +692,8 @@ void Query::readColumns() {
                     p += 2;
                     if (item == isc_info_sql_sqlda_seq) {
                         seq = static_cast<int>(isc_portable_integer(p, static_cast<short>(len))) - 1;
-                    } else if (item == isc_info_sql_relation_alias && seq >= 0 && seq < m_columns.size()) {
-                        m_columns[seq].relationAlias =
+                    } else if (item == isc_info_sql_relation_alias && seq >= 0 && seq < m_p.columns.size()) {
+                        m_p.columns[seq].relationAlias =
                             m_tr->database().decode(reinterpret_cast<const char*>(p), len);
                     }
                     p += len;
@@ -643,44 +701,47 @@ void Query::readColumns() {
             }
         },
         errorContext());
-    for (int i = 0; i < m_columns.size(); ++i) {
-        const QString key = m_columns[i].name.toUpper();
-        if (!m_columnIndex.contains(key)) m_columnIndex.insert(key, i);
+    for (int i = 0; i < m_p.columns.size(); ++i) {
+        const QString key = m_p.columns[i].name.toUpper();
+        if (!m_p.columnIndex.contains(key)) m_p.columnIndex.insert(key, i);
     }
-    m_columnsRead = true;
+    m_p.columnsRead = true;
 }
 
 int Query::columnCount() {
     ensurePrepared();
-    return static_cast<int>(m_out.size());
+    return static_cast<int>(m_p.out.size());
 }
 
 const ColumnInfo& Query::column(int index) {
     readColumns();
-    if (index < 0 || index >= m_columns.size())
-        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
-    return m_columns[index];
+    if (index < 0 || index >= m_p.columns.size())
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0,
+                      m_sql);
+    return m_p.columns[index];
 }
 
 int Query::columnIndex(const QString& name) {
     readColumns();
-    return m_columnIndex.value(name.toUpper(), -1);
+    return m_p.columnIndex.value(name.toUpper(), -1);
 }
 
 void Query::checkRow(int index) {
     if (!m_hasRow) throw DbError(ErrorKind::Other, QStringLiteral("Não há registo corrente."), 0, 0, m_sql);
-    if (index < 0 || index >= static_cast<int>(m_out.size()))
-        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0, m_sql);
+    if (index < 0 || index >= static_cast<int>(m_p.out.size()))
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna fora dos limites: %1").arg(index), 0, 0,
+                      m_sql);
 }
 
 bool Query::isNull(int index) {
     checkRow(index);
-    return *reinterpret_cast<const short*>(m_outBuf.constData() + m_out[index].nullOffset) != 0;
+    return *reinterpret_cast<const short*>(m_p.outBuf.constData() + m_p.out[index].nullOffset) != 0;
 }
 
 QVariant Query::value(const QString& name) {
     const int i = columnIndex(name);
-    if (i < 0) throw DbError(ErrorKind::Other, QStringLiteral("Coluna desconhecida: %1").arg(name), 0, 0, m_sql);
+    if (i < 0)
+        throw DbError(ErrorKind::Other, QStringLiteral("Coluna desconhecida: %1").arg(name), 0, 0, m_sql);
     return value(i);
 }
 
@@ -690,8 +751,8 @@ QVariant Query::value(int index) {
 }
 
 QVariant Query::readValue(int index) {
-    const Slot& s = m_out[index];
-    const char* base = m_outBuf.constData();
+    const Slot& s = m_p.out[index];
+    const char* base = m_p.outBuf.constData();
     if (*reinterpret_cast<const short*>(base + s.nullOffset) != 0) return {};
     const char* p = base + s.offset;
     const int decimals = s.scale < 0 ? -s.scale : 0;
@@ -725,7 +786,8 @@ QVariant Query::readValue(int index) {
         std::memcpy(&x, p, sizeof x);
         return x;
     }
-    case SQL_BOOLEAN: return *reinterpret_cast<const FB_BOOLEAN*>(p) != FB_FALSE;
+    case SQL_BOOLEAN:
+        return *reinterpret_cast<const FB_BOOLEAN*>(p) != FB_FALSE;
     case SQL_TYPE_DATE: {
         ISC_DATE x;
         std::memcpy(&x, p, sizeof x);
@@ -780,8 +842,8 @@ QVariant Query::readValue(int index) {
         return data;
     }
     default:
-        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de coluna não suportado (%1).").arg(s.type), 0, 0,
-                      m_sql);
+        throw DbError(ErrorKind::Other, QStringLiteral("Tipo de coluna não suportado (%1).").arg(s.type), 0,
+                      0, m_sql);
     }
 }
 

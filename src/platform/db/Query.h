@@ -54,6 +54,35 @@ struct ColumnInfo {
 
 enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, Ddl, ExecProcedure, Other };
 
+namespace detail {
+// What preparing one text gives: held by a query while it uses it, and kept by the
+// database between uses (StatementCache) so that the same text is not prepared again.
+struct PreparedStatement {
+    struct Slot {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+    QByteArray text;        // as sent to the server: the cache's key
+    quint64 attachment = 0; // the database's attachment it was prepared on
+    fb::Handle<Firebird::IStatement> stmt;
+    fb::Handle<Firebird::IMessageMetadata> inMeta;
+    fb::Handle<Firebird::IMessageMetadata> outMeta;
+    std::vector<Slot> in;
+    std::vector<Slot> out;
+    QByteArray inBuf;
+    QByteArray outBuf;
+    StatementType type = StatementType::Other;
+    QVector<ColumnInfo> columns;
+    bool columnsRead = false;
+    QHash<QString, int> columnIndex;
+};
+} // namespace detail
+
 // A prepared statement with named parameters, executed as often as needed.
 // Rows are fetched one at a time.
 class Query {
@@ -70,7 +99,7 @@ public:
 
     // Prepares now (execute prepares when needed); starts the transaction when idle.
     void prepare();
-    bool isPrepared() const { return static_cast<bool>(m_stmt); }
+    bool isPrepared() const { return static_cast<bool>(m_p.stmt); }
     StatementType statementType();
 
     int paramCount();
@@ -83,6 +112,9 @@ public:
     void setParam(const QString& name, const QVariant& value);
     void setParam(int index, const QVariant& value);
     QVariant param(const QString& name) const;
+    // The positions a named parameter stands in (empty for an unknown name): callers
+    // that set the same names row after row look them up once.
+    QVector<int> paramPositions(const QString& name) const { return m_paramIndex.value(name.toUpper()); }
     void clearParams();
 
     // Runs the statement. A select opens its cursor (fetch with next()); a
@@ -109,15 +141,7 @@ public:
     void transactionGone();
 
 private:
-    struct Slot {
-        unsigned type = 0;
-        int subType = 0;
-        unsigned length = 0;
-        int scale = 0;
-        unsigned charset = 0;
-        unsigned offset = 0;
-        unsigned nullOffset = 0;
-    };
+    using Slot = detail::PreparedStatement::Slot;
     void ensurePrepared();
     void releaseStatement();
     void readColumns();
@@ -130,23 +154,13 @@ private:
 
     Transaction* m_tr;
     QString m_sql;
+    QString m_context; // the statement's head, as failures name it
     ParsedSql m_parsed;
     QHash<QString, QVector<int>> m_paramIndex;
     QVector<QVariant> m_paramValues;
 
-    fb::Handle<Firebird::IStatement> m_stmt;
-    quint64 m_attachment = 0; // the database's attachment the statement was prepared on
+    detail::PreparedStatement m_p;
     fb::Handle<Firebird::IResultSet> m_rs;
-    fb::Handle<Firebird::IMessageMetadata> m_inMeta;
-    fb::Handle<Firebird::IMessageMetadata> m_outMeta;
-    std::vector<Slot> m_in;
-    std::vector<Slot> m_out;
-    QByteArray m_inBuf;
-    QByteArray m_outBuf;
-    QVector<ColumnInfo> m_columns;
-    bool m_columnsRead = false;
-    QHash<QString, int> m_columnIndex;
-    StatementType m_type = StatementType::Other;
     bool m_hasRow = false;
 };
 

@@ -134,18 +134,22 @@ void ScriptRunner::executeStatement(const QString& sql) {
     m_tr.ensureStarted();
     Database& db = m_tr.database();
     const QByteArray text = db.encode(sql);
+    // Scripts change the schema: statements kept prepared could stand in their way.
+    db.clearStatementCache();
     fb::call(
         db,
         [&] {
             fb::Status st;
-            Firebird::ITransaction* t = db.handle()->execute(&st, m_tr.handle(), text.size(), text.constData(), 3,
-                                                             nullptr, nullptr, nullptr, nullptr);
+            Firebird::ITransaction* t = db.handle()->execute(
+                &st, m_tr.handle(), text.size(), text.constData(), 3, nullptr, nullptr, nullptr, nullptr);
             (void)t;
         },
         sql.left(200));
 }
 
-void ScriptRunner::run(const QString& script) { run(parseScript(script)); }
+void ScriptRunner::run(const QString& script) {
+    run(parseScript(script));
+}
 
 void ScriptRunner::run(const QVector<ScriptStatement>& statements) {
     const int total = statements.size();
@@ -157,8 +161,10 @@ void ScriptRunner::run(const QVector<ScriptStatement>& statements) {
             if ((k0 == QLatin1String("COMMIT") || k0 == QLatin1String("ROLLBACK")) && kw.size() <= 2 &&
                 (kw.size() == 1 || kw.value(1) == QLatin1String("WORK"))) {
                 m_tr.ensureStarted();
-                if (k0 == QLatin1String("COMMIT")) m_tr.commit();
-                else m_tr.rollback();
+                if (k0 == QLatin1String("COMMIT"))
+                    m_tr.commit();
+                else
+                    m_tr.rollback();
                 m_tr.start();
             } else if (k0 == QLatin1String("SET") &&
                        (kw.value(1) == QLatin1String("SQL") || kw.value(1) == QLatin1String("NAMES") ||

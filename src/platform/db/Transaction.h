@@ -67,6 +67,8 @@ public:
     void rollbackRetaining();
 
     Database& database() const { return *m_db; }
+    // False once the database object is gone.
+    bool hasDatabase() const { return m_db != nullptr; }
     const TransactionOptions& options() const { return m_options; }
     // Takes effect at the next start.
     void setOptions(const TransactionOptions& options) { m_options = options; }
