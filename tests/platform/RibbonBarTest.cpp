@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using kv::ui::TRibbonBar;
 using kv::ui::TRibbonGroup;
 using kv::ui::TRibbonPage;
 
@@ -67,4 +70,34 @@ TEST(RibbonGroup, LargeButtonsKeepTheirCaptionsInANarrowWindow) {
     // The layouts above the button follow one posted request at a time.
     EXPECT_TRUE(QTest::qWaitFor([&] { return buttons[1]->width() >= buttons[1]->sizeHint().width(); }, 1000))
         << buttons[1]->width() << " < " << buttons[1]->sizeHint().width();
+}
+
+// A bar whose page is wider than its window scrolls the page sideways: the window is
+// not held wider than the screen, and the page's buttons keep their captions whole.
+TEST(RibbonBar, APageWiderThanItsWindowScrollsInsteadOfWideningIt) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new TRibbonBar;
+    layout->addWidget(bar);
+    TRibbonPage* page = bar->addPage(QStringLiteral("Artigos"));
+    QList<QAction*> actions;
+    for (int g = 0; g < 6; ++g) {
+        TRibbonGroup* group = page->addGroup(QStringLiteral("Grupo %1").arg(g));
+        for (int b = 0; b < 4; ++b) {
+            actions << new QAction(QStringLiteral("Comando Comprido %1.%2").arg(g).arg(b), &window);
+            group->addLargeButton(actions.last());
+        }
+    }
+    const int pageWidth = page->minimumSizeHint().width();
+    ASSERT_GT(pageWidth, 600);
+    EXPECT_LT(window.minimumSizeHint().width(), 400);
+    window.resize(400, 200);
+    window.show();
+    layout->activate();
+    EXPECT_EQ(window.width(), 400);
+    auto* area = bar->findChild<QScrollArea*>(QStringLiteral("RibbonPagesArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->horizontalScrollBar()->maximum() > 0; }, 1000));
+    EXPECT_GE(page->width(), pageWidth);
+    for (QToolButton* b : page->findChildren<QToolButton*>()) EXPECT_GE(b->width(), b->sizeHint().width());
 }

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -237,6 +239,21 @@ TRibbonBar::TRibbonBar(QWidget* parent) : QWidget(parent) {
     m_stack->setObjectName(QStringLiteral("RibbonPages"));
     m_stack->setFixedHeight(96);
 
+    // Buttons keep their captions whole; a window narrower than the widest page
+    // scrolls the pages instead of being held wider than the screen.
+    m_pagesArea = new QScrollArea;
+    m_pagesArea->setObjectName(QStringLiteral("RibbonPagesArea"));
+    m_pagesArea->setFrameShape(QFrame::NoFrame);
+    m_pagesArea->setWidgetResizable(true);
+    m_pagesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pagesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pagesArea->setWidget(m_stack);
+    m_pagesArea->setFixedHeight(96);
+    connect(m_pagesArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        const int bar = max > 0 ? m_pagesArea->horizontalScrollBar()->sizeHint().height() : 0;
+        m_pagesArea->setFixedHeight(96 + bar);
+    });
+
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(4);
@@ -248,7 +265,7 @@ TRibbonBar::TRibbonBar(QWidget* parent) : QWidget(parent) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addLayout(top);
-    m_layout->addWidget(m_stack);
+    m_layout->addWidget(m_pagesArea);
 
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setFrameShape(QFrame::StyledPanel);
@@ -303,13 +320,13 @@ void TRibbonBar::setMinimized(bool minimized) {
     m_minimized = minimized;
     m_minimizeAction->setChecked(minimized);
     if (minimized) {
-        m_layout->removeWidget(m_stack);
-        m_popup->layout()->addWidget(m_stack);
+        m_layout->removeWidget(m_pagesArea);
+        m_popup->layout()->addWidget(m_pagesArea);
     } else {
         m_popup->hide();
-        m_popup->layout()->removeWidget(m_stack);
-        m_layout->addWidget(m_stack);
-        m_stack->show();
+        m_popup->layout()->removeWidget(m_pagesArea);
+        m_layout->addWidget(m_pagesArea);
+        m_pagesArea->show();
     }
     emit minimizedChanged(minimized);
 }
@@ -317,8 +334,8 @@ void TRibbonBar::setMinimized(bool minimized) {
 void TRibbonBar::popupCurrentPage() {
     if (!m_minimized) return;
     const QPoint at = m_tabs->mapToGlobal(QPoint(0, m_tabs->height()));
-    m_popup->setGeometry(at.x(), at.y(), qMax(width() - m_tabs->x(), 400), m_stack->height() + 2);
-    m_stack->show();
+    m_popup->setGeometry(at.x(), at.y(), qMax(width() - m_tabs->x(), 400), m_pagesArea->height() + 2);
+    m_pagesArea->show();
     m_popup->show();
 }
 

@@ -9,6 +9,7 @@ class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -126,6 +127,7 @@ private:
     QToolButton* m_appButton;
     QTabBar* m_tabs;
     QStackedWidget* m_stack;
+    QScrollArea* m_pagesArea; // scrolls the pages sideways in a window narrower than them
     QVBoxLayout* m_layout;
     QFrame* m_popup;
     QAction* m_minimizeAction;
