@@ -189,24 +189,30 @@ BENCHMARK(BM_SelectRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Prints the layer/raw ratio of each pair after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Each repetition's own run counts; the aggregates (mean, median, stddev) that
+    // --benchmark_repetitions adds are no times of a run.
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            auto& [sum, count] = times[r.run_name.function_name];
+            sum += r.GetAdjustedRealTime();
+            ++count;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const char* pair : {"Insert", "Select"}) {
-            const std::string a = std::string("BM_") + pair + "Layer/iterations:";
-            const std::string b = std::string("BM_") + pair + "Raw/iterations:";
-            double layer = 0, raw = 0;
-            for (auto& [name, t] : times) {
-                if (name.rfind(a, 0) == 0) layer = t;
-                if (name.rfind(b, 0) == 0) raw = t;
-            }
-            if (raw > 0) printf("%s: layer / raw = %.2f (target <= 1.15)\n", pair, layer / raw);
+            const double layer = mean(std::string("BM_") + pair + "Layer");
+            const double raw = mean(std::string("BM_") + pair + "Raw");
+            if (raw > 0 && layer > 0) printf("%s: layer / raw = %.2f (target <= 1.15)\n", pair, layer / raw);
         }
     }
-    std::map<std::string, double> times;
+    double mean(const std::string& function) const {
+        const auto it = times.find(function);
+        return it == times.end() || it->second.second == 0 ? 0 : it->second.first / it->second.second;
+    }
+    std::map<std::string, std::pair<double, int>> times; // sum and count per function
 };
 
 } // namespace

@@ -206,8 +206,10 @@ BENCHMARK(BM_GravarEFecharFactura)->Unit(benchmark::kMillisecond)->Iterations(30
 void BM_InsercoesEmBruto(benchmark::State& state) {
     Empresa& e = empresa();
     db::Database& db = e.dm->WorkDatabase();
-    e.run(QStringLiteral(
-        "INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) VALUES ('FT', 'R', 2025, 1)"));
+    // Once per process: a repetition goes on counting from where the last one stopped.
+    e.run(QStringLiteral("INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) "
+                         "SELECT 'FT', 'R', 2025, 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
+                         "TAB_TIPODOC_SERIES WHERE CODIGO = 'FT' AND SERIE = 'R' AND ANO = 2025)"));
     db::Transaction tr(db, db::TransactionOptions::writing());
     db::Query contador(
         tr, QStringLiteral("UPDATE TAB_TIPODOC_SERIES SET NUMERADOR = NUMERADOR + 1 WHERE "

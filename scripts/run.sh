@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# Only the program: the tests and benchmarks are built by scripts/test.sh.
+KV_BUILD_TARGET=KelvamarOBRAS bash scripts/build.sh
 export KELVAMAR_HOME=${KELVAMAR_HOME:-$PWD/data}
 mkdir -p "$KELVAMAR_HOME"
 exec "${BUILD_DIR:-build}/src/app/KelvamarOBRAS" "$@"

@@ -9,13 +9,7 @@
 
 using namespace kv::db;
 
-namespace {
-
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
-} // namespace
+namespace {} // namespace
 
 // --- navigation ------------------------------------------------------------------------------
 
@@ -33,14 +27,14 @@ QString TArtigo::GetLastArtigoCode() {
 }
 
 QString TArtigo::GetNextArtigoCode(const QVariant& ACodigo) {
-    if (isNull(ACodigo)) return {};
+    if (kv::isNullValue(ACodigo)) return {};
     return SelectFirstText(
         QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO>:C ORDER BY CODIGO"),
         {{QStringLiteral("C"), ACodigo.toString()}});
 }
 
 QString TArtigo::GetPrevArtigoCode(const QVariant& ACodigo) {
-    if (isNull(ACodigo)) return {};
+    if (kv::isNullValue(ACodigo)) return {};
     return SelectFirstText(
         QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO<:C ORDER BY CODIGO DESC"),
         {{QStringLiteral("C"), ACodigo.toString()}});
@@ -59,9 +53,9 @@ QString TArtigo::GetLastArtigoNome() {
 }
 
 QString TArtigo::GetNextArtigoNome(const QVariant& ANome, const QVariant& ACodigo) {
-    if (isNull(ACodigo)) return {};
+    if (kv::isNullValue(ACodigo)) return {};
     const QString codigo = ACodigo.toString();
-    if (isNull(ANome))
+    if (kv::isNullValue(ANome))
         return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
                                               "WHERE NOME IS NOT NULL OR CODIGO>:C "
                                               "ORDER BY NOME NULLS FIRST, CODIGO"),
@@ -73,9 +67,9 @@ QString TArtigo::GetNextArtigoNome(const QVariant& ANome, const QVariant& ACodig
 }
 
 QString TArtigo::GetPrevArtigoNome(const QVariant& ANome, const QVariant& ACodigo) {
-    if (isNull(ACodigo)) return {};
+    if (kv::isNullValue(ACodigo)) return {};
     const QString codigo = ACodigo.toString();
-    if (isNull(ANome))
+    if (kv::isNullValue(ANome))
         return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
                                               "WHERE NOME IS NULL AND CODIGO<:C ORDER BY CODIGO DESC"),
                                {{QStringLiteral("C"), codigo}});
@@ -170,7 +164,7 @@ ArtigoDefaults ArtigoDefaultsFrom(const kv::DataSet& tabGeral) {
     d.unidade = v("STK_UNIDADE_ID");
     d.barcodeArtigos = v("BARCODE_ARTIGOS").toInt();
     const QVariant dec = v("A_DECIMAIS_PRECO");
-    if (!isNull(dec)) d.decimaisPreco = dec.toInt();
+    if (!kv::isNullValue(dec)) d.decimaisPreco = dec.toInt();
     return d;
 }
 

@@ -59,10 +59,6 @@ TFichaArtigosExpressForm::ArtigoPicker& picker() {
     return p;
 }
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 QToolButton* textButton(const QString& text, const QString& name) {
     auto* b = new QToolButton;
     b->setText(text);
@@ -370,7 +366,7 @@ void TFichaArtigosExpressForm::showFamilias() {
         QString text;
         if (ibtPrincipal->active() && p->list->active()) {
             const QVariant id = ibtPrincipal->value(p->field);
-            if (!isNull(id))
+            if (!kv::isNullValue(id))
                 text = p->list->lookup(QStringLiteral("ID"), id, QStringLiteral("TEXTO_COMPLETO")).toString();
         }
         p->text->setText(text.left(250));
@@ -451,11 +447,11 @@ void TFichaArtigosExpressForm::fieldChanged(const QString& field) {
     if (name == QLatin1String("UNIDADE_ID")) {
         const QVariant unit = ibtPrincipal->value(name);
         const QVariant formula =
-            isNull(unit) || !ibtTabUnidades->active()
+            kv::isNullValue(unit) || !ibtTabUnidades->active()
                 ? QVariant()
                 : ibtTabUnidades->lookup(QStringLiteral("UN_ID"), unit, QStringLiteral("FORMULA_ID"));
         ArtigoUnidadeAlterada(*ibtPrincipal, name,
-                              isNull(formula) ? QVariant() : QVariant(formula.toString()));
+                              kv::isNullValue(formula) ? QVariant() : QVariant(formula.toString()));
     } else if (name.startsWith(QLatin1String("UNIDADE"))) {
         ArtigoUnidadeAlterada(*ibtPrincipal, name, {});
     } else if (name == QLatin1String("FAMILIA_ID") || name == QLatin1String("SUB_FAMILIA_ID")) {

@@ -22,7 +22,7 @@ const QString TFichaCompostos::ListaSimNao = QStringLiteral("FichaCompostos_SimN
 
 namespace {
 
-const QString kCodigo = QStringLiteral("CODIGO");
+const QString kCampoCodigo = QStringLiteral("CODIGO");
 const QString kDescricao = QStringLiteral("DESCRICAO");
 const QString kQtd = QStringLiteral("QTD");
 const QString kUnidade = QStringLiteral("UNIDADE_ID");
@@ -168,7 +168,7 @@ bool TFichaCompostos::IsOpen() const {
 
 QString TFichaCompostos::CodigoActual() const {
     if (!m_compostos->active() || m_compostos->isEmpty()) return {};
-    return m_compostos->value(kCodigo).toString();
+    return m_compostos->value(kCampoCodigo).toString();
 }
 
 QString TFichaCompostos::NomeActual() const {
@@ -199,7 +199,7 @@ void TFichaCompostos::carregarUnidades() {
 
 bool TFichaCompostos::LocateComposto(const QString& codigo) {
     if (!m_compostos->active() || codigo.isEmpty()) return false;
-    return m_compostos->locate(kCodigo, codigo);
+    return m_compostos->locate(kCampoCodigo, codigo);
 }
 
 bool TFichaCompostos::TornarComposto(const QString& codigo) {
@@ -207,7 +207,7 @@ bool TFichaCompostos::TornarComposto(const QString& codigo) {
     const bool ok = m_dm.Guard([&] {
         runWithRetry(m_dm.WorkDatabase(), [&](Transaction& tr) {
             Query q(tr, QStringLiteral("UPDATE ARTIGOS SET TIPO_COMPOSTO=1 WHERE CODIGO=:CODIGO"));
-            q.setParam(kCodigo, codigo);
+            q.setParam(kCampoCodigo, codigo);
             q.execute();
         });
         m_compostos->close();
@@ -274,7 +274,7 @@ void TFichaCompostos::novoComponente(DataSet& ds) {
 void TFichaCompostos::campoAlterado(Field& field) {
     if (m_preenchendo || !m_componentes->isEditing()) return;
     const QString name = field.name().toUpper();
-    if (name == kCodigo) {
+    if (name == kCampoCodigo) {
         resolverCodigo(field.value().toString().trimmed());
     } else if (name == kUnidade) {
         aplicarUnidade();
@@ -308,11 +308,11 @@ void TFichaCompostos::preencher(const TArtigoComponente& artigo) {
     Preenchendo guard(m_preenchendo);
     DataSet& c = *m_componentes;
     if (artigo.Inactivo) {
-        c.setValue(kCodigo, QString());
+        c.setValue(kCampoCodigo, QString());
         c.setValue(kDescricao, ArtigoInactivo);
         return;
     }
-    c.setValue(kCodigo, artigo.Codigo);
+    c.setValue(kCampoCodigo, artigo.Codigo);
     c.setValue(kDescricao, artigo.Nome);
     if (num(c.value(kQtd)) == 0.0) c.setValue(kQtd, 1);
     c.setValue(kUnidade, artigo.UnidadeId);
@@ -323,9 +323,9 @@ void TFichaCompostos::preencher(const TArtigoComponente& artigo) {
 
 void TFichaCompostos::aplicarUnidade() {
     DataSet& c = *m_componentes;
-    const auto artigo = ProcurarArtigo(c.value(kCodigo).toString());
+    const auto artigo = ProcurarArtigo(c.value(kCampoCodigo).toString());
     // Only for a component found by its own code.
-    if (!artigo || artigo->Codigo != c.value(kCodigo).toString()) return;
+    if (!artigo || artigo->Codigo != c.value(kCampoCodigo).toString()) return;
     Preenchendo guard(m_preenchendo);
     const double factor = FactorUnidade(c.value(kUnidade).toString(), *artigo);
     c.setValue(kFactor, factor);

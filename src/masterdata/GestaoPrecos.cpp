@@ -34,8 +34,8 @@ const char* const kColunasLista[] = {
     "MARGEM_LUCRO1",   "MARGEM_LUCRO2",   "MARGEM_LUCRO3",   "MARGEM_LUCRO4",   "MARGEM_LUCRO5"};
 
 // Codes recalculated per statement: a block reads them from one text of fixed-width codes.
-constexpr int kCodigo = 30;
-constexpr int kPorBloco = 32000 / kCodigo;
+constexpr int kTamanhoCodigo = 30;
+constexpr int kPorBloco = 32000 / kTamanhoCodigo;
 
 // The rows of the list as the scope of a statement: "<column> IN (SELECT A.CODIGO ...)".
 // Empty text: no filter.
@@ -83,14 +83,14 @@ void recalcular(kv::db::Transaction& tr, const QStringList& codes) {
                        "C = TRIM(TRAILING FROM SUBSTRING(CODIGOS FROM P FOR %1)); "
                        "EXECUTE PROCEDURE RECALCULAR_PV_ARTIGO :C RETURNING_VALUES :R; "
                        "P = P + %1; END END")
-            .arg(kCodigo)
-            .arg(kCodigo - 1);
+            .arg(kTamanhoCodigo)
+            .arg(kTamanhoCodigo - 1);
     kv::db::Query q(tr, bloco);
     for (qsizetype at = 0; at < codes.size(); at += kPorBloco) {
         QString packed;
-        packed.reserve(kPorBloco * kCodigo);
+        packed.reserve(kPorBloco * kTamanhoCodigo);
         for (const QString& c : codes.mid(at, kPorBloco))
-            packed += c.leftJustified(kCodigo, QLatin1Char(' '));
+            packed += c.leftJustified(kTamanhoCodigo, QLatin1Char(' '));
         q.setParam(QStringLiteral("CODIGOS"), packed);
         q.execute();
     }

@@ -92,13 +92,13 @@ private:
     TContactosListForm* m_form;
 };
 
-struct Column {
+struct ContactColumn {
     const char* field;
     const char* caption;
 };
 struct Band {
     const char* caption;
-    std::initializer_list<Column> columns;
+    std::initializer_list<ContactColumn> columns;
 };
 
 } // namespace
@@ -310,7 +310,7 @@ void TContactosListForm::BuildGridColumns() {
     int position = 0;
     for (const Band& b : bands) {
         kv::ui::TGridBand band{QString::fromUtf8(b.caption), {}};
-        for (const Column& c : b.columns) {
+        for (const ContactColumn& c : b.columns) {
             const QString field = QString::fromLatin1(c.field);
             band.fields << field;
             grid->setColumnCaption(field, QString::fromUtf8(c.caption));

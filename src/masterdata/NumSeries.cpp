@@ -24,10 +24,6 @@ const QString kNaoValido = QStringLiteral("Numero de Série não válido para mo
 const QString kIncompleto = QStringLiteral("Ainda não indicou todos os Nº.s de Série necessários.");
 const QString kExcesso = QStringLiteral("Foram indicados Nº.s de Série em excesso, elimine alguns.");
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 // The first of the fields the data set has; nullptr when none.
 Field* firstField(const DataSet& ds, std::initializer_list<const char*> names) {
     for (const char* n : names)
@@ -131,7 +127,7 @@ TNumSeriesSelecao::TInicio TNumSeriesSelecao::Preparar(DataSet& linhas, DataSet&
         return TInicio::Completa;
     }
     const Field* armazem = firstField(linhas, {"ARMAZEM", "ARMAZEM_ID"});
-    if (!isNull(armazemToShow))
+    if (!kv::isNullValue(armazemToShow))
         ArmazemToShow = armazemToShow.toInt();
     else if (armazem && !armazem->isNull())
         ArmazemToShow = armazem->asInteger();

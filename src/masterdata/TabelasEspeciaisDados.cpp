@@ -20,14 +20,10 @@ const QString kId = QStringLiteral("ID");
 const QString kCodigo = QStringLiteral("CODIGO");
 const QString kMoedaId = QStringLiteral("MOEDA_ID");
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 // Upper-cased and trimmed in place (a null stays null).
 void upperTrim(DataSet& ds, const QString& field) {
     const QVariant v = ds.value(field);
-    if (!isNull(v)) ds.setValue(field, v.toString().trimmed().toUpper());
+    if (!kv::isNullValue(v)) ds.setValue(field, v.toString().trimmed().toUpper());
 }
 
 // A required text: warned about by its caption and the post stopped when empty.
@@ -147,7 +143,7 @@ TTabelaCondicoesPagamento::Campos TTabelaCondicoesPagamento::CamposActivos(int c
 void TTabelaCondicoesPagamento::checkBeforePost(DataSet& ds) {
     const QString numero = QStringLiteral("PRESTACOES_NUMERO");
     if (ds.value(QStringLiteral("PRESTACOES_PERIODICIDADE")).toInt() == kPeriodicidadeUnica &&
-        !isNull(ds.value(QStringLiteral("PRESTACOES_PERIODICIDADE"))))
+        !kv::isNullValue(ds.value(QStringLiteral("PRESTACOES_PERIODICIDADE"))))
         ds.setValue(numero, 1);
     if (ds.value(QStringLiteral("CONDICAO")).toInt() == 4 && ds.value(numero).toInt() <= 0) {
         ReportWarning(
@@ -232,7 +228,8 @@ TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent)
     });
     m_ds->beforePost.add([](DataSet& ds) {
         for (const char* field : {"DESIGNACAO", "WEB", "DESCRICAO", "IMAGEM_URL", "FORMATO_IMAGEM"})
-            if (isNull(ds.value(QLatin1String(field)))) ds.setValue(QLatin1String(field), QString(""));
+            if (kv::isNullValue(ds.value(QLatin1String(field))))
+                ds.setValue(QLatin1String(field), QString(""));
     });
 }
 
@@ -282,7 +279,7 @@ TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
     });
     m_cambios->beforePost.add([this](DataSet& ds) {
         ds.setValue(kMoedaId, m_ds->value(kMoedaId));
-        if (isNull(ds.value(QStringLiteral("CAMBIO")))) {
+        if (kv::isNullValue(ds.value(QStringLiteral("CAMBIO")))) {
             ReportWarning(QStringLiteral("Indique o câmbio."));
             throw Abort();
         }
@@ -381,7 +378,7 @@ int TTabelaTipoGrelhas::ProximaOrdem(const QString& codigo) {
     q.execute();
     const QVariant max = q.next() ? q.value(0) : QVariant();
     q.close();
-    return isNull(max) ? 1 : max.toInt() + 1;
+    return kv::isNullValue(max) ? 1 : max.toInt() + 1;
 }
 
 void TTabelaTipoGrelhas::Open() {

@@ -6,6 +6,7 @@
 // rules of the table; the windows only show them.
 
 #include "core/rights/Acessos.h"
+#include "masterdata/TabelasAcesso.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,6 @@ class Database;
 } // namespace kv
 
 // The menu ids whose rights the tables check.
-constexpr int kMenuTabelas = 10700;
 constexpr int kMenuTipoGrelhas = 10800;
 
 // A table's data sets over one database, each with its own transactions and committed

@@ -37,7 +37,6 @@ const QString kFiltro2 = QStringLiteral("FILTRO2");
 const QString kLetra = QStringLiteral("FILTRO_LETRA");
 const QString kSimbolos = QStringLiteral("FILTRO_SIMBOLOS");
 const QString kInactivo = QStringLiteral("INACTIVO");
-constexpr int kTabTodos = 27; // "#"
 
 QHash<int, TTableSearchForm::FichaOpener>& fichaOpeners() {
     static QHash<int, TTableSearchForm::FichaOpener> openers;

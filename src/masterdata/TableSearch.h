@@ -55,6 +55,8 @@ public:
     explicit TTableSearchForm(TMyDM& dm, QWidget* parent = nullptr);
     ~TTableSearchForm() override;
 
+    static constexpr int kTabTodos = 27; // the letter tab "#": every row
+
     // ---- fields
     bool _Closed = true; // the query is not reopened while true
     QString _OrderBy;

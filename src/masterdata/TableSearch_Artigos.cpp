@@ -28,8 +28,6 @@ QString selectSql(bool comStock) {
                     : kSelect.arg(QString(), QString());
 }
 
-constexpr int kTabTodos = 27; // "#"
-
 } // namespace
 
 TArtigosSearchForm::TArtigosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {

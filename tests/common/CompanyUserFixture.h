@@ -13,6 +13,9 @@
 // are recorded and answered with `answer` ("Sim" unless the test says otherwise).
 struct CompanyUserFixture : kvtest::CompanyFixture {
     static constexpr int kUserId = 50;
+    // Every right on the command but exporting.
+    static inline const QString kAllRights =
+        QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1");
 
     int menuId = 0;
 

@@ -1,18 +1,18 @@
 #include "SystemFixture.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace kvtest {
 
 namespace {
-// What the installation template is made of: the SQL of db/ and the test program
-// (which holds the set-up code).
+// What the installation template is made of: the SQL of db/ and the libraries that
+// hold the set-up code, so every test program of one build shares it.
 QString installationKey() {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     const QDir root(QStringLiteral(KV_TEST_DB_DIR));
@@ -26,23 +26,33 @@ QString installationKey() {
         hash.addData(root.relativeFilePath(f).toUtf8());
         hash.addData(file.readAll());
     }
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    hash.addData(program.absoluteFilePath().toUtf8());
-    hash.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
-    hash.addData(QByteArray::number(program.size()));
+    for (const char* library : {KV_SETUP_LIBRARIES}) {
+        const QFileInfo code(QString::fromLocal8Bit(library));
+        hash.addData(code.absoluteFilePath().toUtf8());
+        hash.addData(QByteArray::number(code.lastModified().toMSecsSinceEpoch()));
+        hash.addData(QByteArray::number(code.size()));
+    }
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
 // The program's first run in a folder of its own. ctest starts a process per test,
 // so the folder is kept on disk between them, keyed by what made it; a process that
-// finds none builds one aside and moves it into place.
+// finds none builds one aside and moves it into place, while the others that need it
+// meanwhile wait for it instead of building their own.
 const QString& installationTemplate() {
     static const QString path = [] {
         const QString cache = QDir::tempPath() + QStringLiteral("/kvtest-installations");
         const QString key = installationKey();
         const QString ready = cache + QLatin1Char('/') + key;
-        if (QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists()) return ready;
+        const auto isReady = [&] {
+            return QFileInfo(ready + QStringLiteral("/") + kv::kSystemDatabaseName).exists();
+        };
+        if (isReady()) return ready;
         QDir().mkpath(cache);
+        QLockFile lock(cache + QLatin1Char('/') + key + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0); // stale only when its process is gone
+        if (!lock.lock()) throw std::runtime_error("cannot lock the installation template");
+        if (isReady()) return ready;
         // Templates of older builds go, unless another program may still be using one.
         const QFileInfoList old = QDir(cache).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QFileInfo& d : old)

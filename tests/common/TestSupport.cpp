@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <gtest/gtest.h>
 
 namespace kvtest {
 
@@ -15,6 +17,25 @@ kv::db::ConnectParams localParams(const QString& file, const QString& charset) {
     p.database = file;
     p.charset = charset;
     return p;
+}
+
+int count(kv::db::Database& db, const QString& sql, const QVariantMap& params) {
+    return scalar(db, sql, params).toInt();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return {};
+    }
+    return path;
 }
 
 namespace {
@@ -40,7 +61,8 @@ void prepareTemplate(const QString& file) {
     }
 }
 
-QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build) {
+QString templateCopy(const QString& key, const QString& targetFile,
+                     const std::function<void(const QString&)>& build) {
     static QHash<QString, QString> built;
     QString tpl = built.value(key);
     if (tpl.isEmpty()) {

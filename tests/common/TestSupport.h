@@ -44,12 +44,23 @@ private:
     std::unique_ptr<kv::db::Database> m_db;
 };
 
+// The first column of the first row as a number (a count); 0 when there is no row.
+int count(kv::db::Database& db, const QString& sql, const QVariantMap& params = {});
+
+// A file's whole content; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+// Writes a file whole, making its folder; answers its path. A file that cannot be
+// written fails the test and answers an empty path.
+QString writeFile(const QString& path, const QByteArray& content);
+
 // Readies a template database for the copies of many short tests: forced writes off, so
 // commits do not wait for the disk, and a small page cache, which each process that
 // attaches a copy would otherwise allocate and free in full.
 void prepareTemplate(const QString& file);
 
 // Copies a template file once built by `build` for the whole test program.
-QString templateCopy(const QString& key, const QString& targetFile, const std::function<void(const QString&)>& build);
+QString templateCopy(const QString& key, const QString& targetFile,
+                     const std::function<void(const QString&)>& build);
 
 } // namespace kvtest

@@ -31,17 +31,6 @@ private:
     kv::ScopedMessageSink m_sink;
 };
 
-QString writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return {};
-    return path;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QVariantMap noteRow() {
     return {{"ID", 1},         {"PARENT_PK", 7},      {"TIPO_ID", {}},    {"DATA", {}},
             {"HORA", {}},      {"DESCRICAO", "nota"}, {"OBS", "texto"},   {"CRIADO_POR", {}},
@@ -189,7 +178,7 @@ TEST(Anexos, ProgramsAndLaunchersAreRecognised) {
         {"foto.jpg", "\xFF\xD8\xFF\xE0", false},
     };
     for (const auto& c : cases) {
-        const QString path = writeFile(dir.file(QString::fromLatin1(c.name)), c.content);
+        const QString path = kvtest::writeFile(dir.file(QString::fromLatin1(c.name)), c.content);
         ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(kv::IsExecutableFile(path), c.executable) << c.name;
     }
@@ -213,7 +202,7 @@ protected:
         });
         row.reset(
             {{"ID", 1}, {"PARENT_PK", 7}, {"DESCRICAO", "contrato"}, {"FICHEIRO", {}}, {"EXTENSO", {}}});
-        source = writeFile(files.file(QStringLiteral("contrato assinado.pdf")), content);
+        source = kvtest::writeFile(files.file(QStringLiteral("contrato assinado.pdf")), content);
     }
 
     QVariant storedDados() {
@@ -253,8 +242,8 @@ TEST_F(AnexosDb, BlobModeStoresTheFileAndOpensItThroughAPrivateTemporaryCopy) {
     const QString second = opened[1].toLocalFile();
     EXPECT_NE(first, second);
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("contrato assinado.pdf"));
-    EXPECT_EQ(readFile(first), content);
-    EXPECT_EQ(readFile(second), content);
+    EXPECT_EQ(kvtest::readFile(first), content);
+    EXPECT_EQ(kvtest::readFile(second), content);
 
     const QString folder = service->tempFolder().path();
     EXPECT_TRUE(first.startsWith(folder + QLatin1Char('/')));
@@ -275,7 +264,7 @@ TEST_F(AnexosDb, OnlyAFileChosenOrChangedInThisEditIsReadAgain) {
     ASSERT_TRUE(service->PostAnexo(row, *blob));
 
     // Describing the row again does not read the file, which now says something else.
-    writeFile(source, "alterado");
+    kvtest::writeFile(source, "alterado");
     row.edit();
     row.setValue("DESCRICAO", "contrato de 2024");
     ASSERT_TRUE(service->PostAnexo(row, *blob));
@@ -331,7 +320,7 @@ TEST_F(AnexosDb, ContentHeldByTheRowItselfIsOpenedWithoutABlobSet) {
 
 TEST_F(AnexosDb, ProgramsAreNotOpenedButTheirFolderMayBeShown) {
     const QString launcher =
-        writeFile(files.file(QStringLiteral("abrir.desktop")), "[Desktop Entry]\nExec=x\n");
+        kvtest::writeFile(files.file(QStringLiteral("abrir.desktop")), "[Desktop Entry]\nExec=x\n");
     service->setConfig({true, QString()});
     choose(launcher);
     ASSERT_TRUE(service->PostAnexo(row, *blob));

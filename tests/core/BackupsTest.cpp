@@ -63,17 +63,6 @@ int backupState(db::Database& d) {
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct RunResult {
     int exitCode = -1;
     QString output;
@@ -224,9 +213,9 @@ TEST(Backups, RestoreIsRefusedBeforeAnythingIsTouched) {
     const QString abc = makeDatabase(inst.dir.file(QStringLiteral("ABC.fdb")));
     BackupsContext ctx = inst.context();
     ctx.companies = [&] {
-        return QList<BackupCompany>{{1, QStringLiteral("ABC"), abc, 0, {}},
-                                    {2, QStringLiteral("LONGE"), QStringLiteral("/dados/LONGE.fdb"), 1,
-                                     QStringLiteral("OUTRO")}};
+        return QList<BackupCompany>{
+            {1, QStringLiteral("ABC"), abc, 0, {}},
+            {2, QStringLiteral("LONGE"), QStringLiteral("/dados/LONGE.fdb"), 1, QStringLiteral("OUTRO")}};
     };
     QStringList questions;
     bool answer = false;
@@ -246,7 +235,9 @@ TEST(Backups, RestoreIsRefusedBeforeAnythingIsTouched) {
         {"nothing ticked", {}, "Marque o que quer repor"},
         {"only a deleted company", {false, {}, false, {}, {{99, archive}}}, "Marque o que quer repor"},
         {"general without archive", {true, {}, false, {}, {}}, "Indique o ficheiro de segurança de Geral"},
-        {"company without archive", {false, {}, false, {}, {{1, {}}}}, "Indique o ficheiro de segurança de ABC"},
+        {"company without archive",
+         {false, {}, false, {}, {{1, {}}}},
+         "Indique o ficheiro de segurança de ABC"},
         {"company elsewhere", {false, {}, false, {}, {{2, archive}}}, "não está neste computador"},
     };
     for (const Case& c : cases) {
@@ -254,8 +245,8 @@ TEST(Backups, RestoreIsRefusedBeforeAnythingIsTouched) {
             engine.runRestore(c.selection);
             ADD_FAILURE() << c.what;
         } catch (const BackupError& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << c.what << ": "
-                                                                          << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal)))
+                << c.what << ": " << e.message().toStdString();
         }
         EXPECT_TRUE(engine.log().isEmpty()) << c.what;
     }
@@ -303,8 +294,8 @@ struct PathCase {
 TEST(Backups, CompanyPathFollowsTheServerSettings) {
     TempDir dir;
     const QString abc = dir.file(QStringLiteral("ABC.FDB"));
-    writeFile(abc, "x");
-    writeFile(dir.file(QStringLiteral("NOVA.fdb")), "x");
+    kvtest::writeFile(abc, "x");
+    kvtest::writeFile(dir.file(QStringLiteral("NOVA.fdb")), "x");
     const PathCase cases[] = {
         {"local file", {1, "ABC", abc, 0, {}}, false, "", "<dir>/ABC.FDB"},
         {"remote server elsewhere", {1, "ABC", abc, 1, "OUTRO"}, false, "", "! Ficheiro inacessível !"},
@@ -538,7 +529,7 @@ TEST_F(RestoreTest, ReplacesABrokenDatabaseNobodyHolds) {
     const QString archive = databaseArchive(4);
     QDir().mkpath(dir.file(QStringLiteral("destino")));
     const QString target = dir.file(QStringLiteral("destino/empresa.fdb"));
-    writeFile(target, QByteArray(40000, 'z'));
+    kvtest::writeFile(target, QByteArray(40000, 'z'));
     EXPECT_EQ(RestoreArchive(archive, QFileInfo(target).path(), options(true)), QStringList({target}));
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(rowCount(target), 4);
@@ -546,7 +537,7 @@ TEST_F(RestoreTest, ReplacesABrokenDatabaseNobodyHolds) {
 
 TEST_F(RestoreTest, DamagedArchiveLeavesTheTargetUntouched) {
     const QString archive = databaseArchive(2000);
-    const QByteArray whole = readFile(archive);
+    const QByteArray whole = kvtest::readFile(archive);
     const QString target = existingTarget();
     const QString destDir = QFileInfo(target).path();
     const struct {
@@ -565,7 +556,7 @@ TEST_F(RestoreTest, DamagedArchiveLeavesTheTargetUntouched) {
     };
     for (const auto& c : cases) {
         const QString damaged = dir.file(QStringLiteral("danificado.7z"));
-        writeFile(damaged, c.data);
+        kvtest::writeFile(damaged, c.data);
         EXPECT_THROW(RestoreArchive(damaged, destDir, options(true)), BackupError) << c.what;
         EXPECT_EQ(rowCount(target), 1) << c.what;
         EXPECT_EQ(folderEntries(destDir), QStringList({"empresa.fdb"})) << c.what << ": temporaries left";
@@ -600,7 +591,7 @@ TEST(Backups, EntriesOutsideTheFolderAreRefused) {
 TEST(Backups, NamesKeepTheirAccentsUnderACLocale) {
     TempDir dir;
     const QString file = dir.file(QStringLiteral("Orçamento.xml"));
-    writeFile(file, "<relatorio/>");
+    kvtest::writeFile(file, "<relatorio/>");
     const QString archive = dir.file(QStringLiteral("relatorios.7z"));
     const std::string previous = setlocale(LC_ALL, nullptr);
     setlocale(LC_ALL, "C");
@@ -620,10 +611,10 @@ TEST(Backups, NamesKeepTheirAccentsUnderACLocale) {
 TEST(Backups, ReportsArchiveLandsInTheReportsFolder) {
     Installation inst;
     const QByteArray templateText = "<relatorio>fatura</relatorio>";
-    writeFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml")), templateText);
-    writeFile(QDir(inst.reports).filePath(QStringLiteral("Orçamento.xml")), "<relatorio/>");
+    kvtest::writeFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml")), templateText);
+    kvtest::writeFile(QDir(inst.reports).filePath(QStringLiteral("Orçamento.xml")), "<relatorio/>");
     QDir(inst.reports).mkpath(QStringLiteral("antigos"));
-    writeFile(QDir(inst.reports).filePath(QStringLiteral("antigos/velho.xml")), "x");
+    kvtest::writeFile(QDir(inst.reports).filePath(QStringLiteral("antigos/velho.xml")), "x");
 
     BackupsEngine engine(inst.context());
     BackupsSelection sel;
@@ -637,7 +628,8 @@ TEST(Backups, ReportsArchiveLandsInTheReportsFolder) {
     EXPECT_EQ(names, QStringList({"Fatura.xml", "Orçamento.xml"}));
 
     // The templates go back into the reports folder itself.
-    writeFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml")), "<relatorio>mudado</relatorio>");
+    kvtest::writeFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml")),
+                      "<relatorio>mudado</relatorio>");
     QFile::remove(QDir(inst.reports).filePath(QStringLiteral("Orçamento.xml")));
     sel.reportsArchive = archive;
     EXPECT_TRUE(engine.runRestore(sel));
@@ -645,7 +637,7 @@ TEST(Backups, ReportsArchiveLandsInTheReportsFolder) {
                                          "Pasta de Relatórios: " + archive, "", "Reposto em: " + inst.reports,
                                          "", "REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADAS."}));
     EXPECT_EQ(folderEntries(inst.reports), QStringList({"Fatura.xml", "Orçamento.xml", "antigos"}));
-    EXPECT_EQ(readFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml"))), templateText);
+    EXPECT_EQ(kvtest::readFile(QDir(inst.reports).filePath(QStringLiteral("Fatura.xml"))), templateText);
 }
 
 TEST(Backups, RestorePutsEachDatabaseBackInItsOwnFileAroundClosedConnections) {
@@ -706,7 +698,7 @@ TEST(Backups, ADatabaseGoesBackUnderItsOwnNameAndABadCopyKeepsThePreviousFile) {
     EXPECT_EQ(rowCount(target), 3);
 
     const QString notADatabase = dir.file(QStringLiteral("nada.7z"));
-    writeFile(dir.file(QStringLiteral("nada.fdb")), QByteArray(40000, 'z'));
+    kvtest::writeFile(dir.file(QStringLiteral("nada.fdb")), QByteArray(40000, 'z'));
     WriteBackupArchive(notADatabase, {dir.file(QStringLiteral("nada.fdb"))});
     EXPECT_THROW(RestoreDatabaseFile(notADatabase, target, options), BackupError);
     EXPECT_EQ(rowCount(target), 3);
@@ -714,8 +706,8 @@ TEST(Backups, ADatabaseGoesBackUnderItsOwnNameAndABadCopyKeepsThePreviousFile) {
     WriteBackupArchive(twoFiles, {dir.file(QStringLiteral("nada.fdb")), source});
     EXPECT_THROW(RestoreDatabaseFile(twoFiles, target, options), BackupError);
     EXPECT_EQ(rowCount(target), 3);
-    EXPECT_EQ(folderEntries(dir.path()), QStringList({"EMPRESA.FDB", "EMPRESA.FDB_201103151430.7z", "Empresa.fdb",
-                                                      "dois.7z", "nada.7z", "nada.fdb"}));
+    EXPECT_EQ(folderEntries(dir.path()), QStringList({"EMPRESA.FDB", "EMPRESA.FDB_201103151430.7z",
+                                                      "Empresa.fdb", "dois.7z", "nada.7z", "nada.fdb"}));
 }
 
 // Rows per table of a database's own tables.
@@ -744,10 +736,12 @@ TEST(Backups, FirstRunRoundTripGivesBackEveryRow) {
     kvtest::SystemFixture sys;
     kvtest::TempDir home;
     kvtest::writeSettings(home, sys);
-    kvtest::SystemFixture::exec(sys.company(),
-                                QStringLiteral("INSERT INTO TAB_SERIES (ID, SERIE_ID, DESIGNACAO) VALUES (901, 'ZZ', 'Cópia');"
-                                               "INSERT INTO TAB_UNIDADES (ID, UN_ID, DESIGNACAO) VALUES (901, 'CX', 'Caixa');"));
-    kvtest::SystemFixture::exec(sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('ZZZ', 'Cópia');"));
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("INSERT INTO TAB_SERIES (ID, SERIE_ID, DESIGNACAO) VALUES (901, 'ZZ', 'Cópia');"
+                       "INSERT INTO TAB_UNIDADES (ID, UN_ID, DESIGNACAO) VALUES (901, 'CX', 'Caixa');"));
+    kvtest::SystemFixture::exec(
+        sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('ZZZ', 'Cópia');"));
     sys.company().detach();
     sys.general().detach();
     QStringList boxes;
@@ -760,7 +754,8 @@ TEST(Backups, FirstRunRoundTripGivesBackEveryRow) {
     ASSERT_TRUE(dm.InitEmpresa(kvtest::SystemFixture::companyName())) << boxes.join(" | ").toStdString();
     const QMap<QString, int> company = rowsPerTable(dm.WorkDatabase());
     const QMap<QString, int> general = rowsPerTable(dm.MainDatabase());
-    ASSERT_EQ(company.value("TAB_SERIES") * company.value("TAB_UNIDADES") * general.value("MOEDAS") > 0, true);
+    ASSERT_EQ(company.value("TAB_SERIES") * company.value("TAB_UNIDADES") * general.value("MOEDAS") > 0,
+              true);
 
     BackupsContext ctx = BackupsContextOf(dm);
     ctx.allowed = [](int) { return true; };
@@ -774,12 +769,16 @@ TEST(Backups, FirstRunRoundTripGivesBackEveryRow) {
     sel.general = true;
     sel.companies = {{companies[0].empresaId, {}}};
     ASSERT_TRUE(engine.runBackup(sel, ctx.backupsDir)) << engine.log().join("\n").toStdString();
-    const QString companyArchive = QDir(ctx.backupsDir).filePath(QStringLiteral("Empresa.fdb_201103151430.7z"));
+    const QString companyArchive =
+        QDir(ctx.backupsDir).filePath(QStringLiteral("Empresa.fdb_201103151430.7z"));
     ASSERT_TRUE(QFileInfo::exists(companyArchive)) << engine.log().join("\n").toStdString();
 
-    kvtest::SystemFixture::exec(dm.WorkDatabase(), QStringLiteral("DELETE FROM TAB_SERIES WHERE ID = 901; DELETE FROM TAB_UNIDADES WHERE ID = 901;"
-                                                                  "INSERT INTO TAB_UNIDADES (ID, UN_ID) VALUES (902, 'NOVA');"));
-    kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral("DELETE FROM MOEDAS WHERE MOEDA_ID = 'ZZZ';"));
+    kvtest::SystemFixture::exec(
+        dm.WorkDatabase(),
+        QStringLiteral("DELETE FROM TAB_SERIES WHERE ID = 901; DELETE FROM TAB_UNIDADES WHERE ID = 901;"
+                       "INSERT INTO TAB_UNIDADES (ID, UN_ID) VALUES (902, 'NOVA');"));
+    kvtest::SystemFixture::exec(dm.MainDatabase(),
+                                QStringLiteral("DELETE FROM MOEDAS WHERE MOEDA_ID = 'ZZZ';"));
 
     sel.generalArchive = QDir(ctx.backupsDir).filePath(QStringLiteral("kv_geral_201103151430.7z"));
     sel.companies = {{companies[0].empresaId, companyArchive}};
@@ -804,7 +803,8 @@ TEST(Backups, ErrorOutsideAnObjectReopensAndIsPassedOn) {
     EXPECT_THROW(engine.runRestore(sel), db::DbError);
     EXPECT_TRUE(engine.log().isEmpty()) << "read before the run starts";
     EXPECT_THROW(engine.runBackup(sel, inst.dest), db::DbError);
-    EXPECT_EQ(engine.log().last().toStdString(), "CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.");
+    EXPECT_EQ(engine.log().last().toStdString(),
+              "CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.");
 
     // The connection cannot come back after a restore: the closing line, then the error.
     sel = {};
@@ -816,7 +816,8 @@ TEST(Backups, ErrorOutsideAnObjectReopensAndIsPassedOn) {
     ctx.openGeneral = [] { throw db::DbError(db::ErrorKind::LostConnect, "sem ligação"); };
     BackupsEngine reopening(ctx);
     EXPECT_THROW(reopening.runRestore(sel), db::DbError);
-    EXPECT_TRUE(reopening.log().last().startsWith(QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADA")));
+    EXPECT_TRUE(
+        reopening.log().last().startsWith(QStringLiteral("REPOSIÇÃO DE CÓPIAS DE SEGURANÇA TERMINADA")));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -401,6 +402,7 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
 
 // The first run and a company creation killed at moments spread over their length:
 // every start after it reaches a usable installation, and the creation is retried.
+// The killed children, then their next starts, run side by side, each in its own folder.
 TEST(DBSetupCrash, KilledFirstRunsAndCreationsStartAgainIntoUsableInstallations) {
     const QString extra = QStringLiteral("Nova");
     // The engine's shared memory of the children stays in their own lock folder: a
@@ -414,9 +416,7 @@ TEST(DBSetupCrash, KilledFirstRunsAndCreationsStartAgainIntoUsableInstallations)
         child.start(QStringLiteral(KV_SETUP_CHILD), {dir.file(QStringLiteral("dados")), kSqlDir, extra});
         return child.waitForStarted();
     };
-    auto runToEnd = [&](const kvtest::TempDir& dir) {
-        QProcess child;
-        if (!startChild(child, dir)) return -1;
+    auto exitOf = [](QProcess& child) {
         if (!child.waitForFinished(120000)) {
             child.kill();
             child.waitForFinished();
@@ -429,25 +429,38 @@ TEST(DBSetupCrash, KilledFirstRunsAndCreationsStartAgainIntoUsableInstallations)
         kvtest::TempDir dir;
         QElapsedTimer timer;
         timer.start();
-        ASSERT_EQ(runToEnd(dir), 0);
+        QProcess child;
+        ASSERT_TRUE(startChild(child, dir));
+        ASSERT_EQ(exitOf(child), 0);
         whole = timer.elapsed();
         EXPECT_TRUE(expectUsableInstallation(local(dir.file(QStringLiteral("dados"))), extra));
     }
     constexpr int kKills = 4;
-    for (int k = 0; k < kKills; ++k) {
-        const int delay = static_cast<int>(whole * (2 * k + 1) / (2 * kKills));
-        SCOPED_TRACE(QStringLiteral("killed after %1 of %2 ms").arg(delay).arg(whole).toStdString());
-        kvtest::TempDir dir;
-        {
-            QProcess child;
-            ASSERT_TRUE(startChild(child, dir));
-            if (!child.waitForFinished(delay)) {
-                child.kill(); // SIGKILL: nothing of the program runs after it
-                child.waitForFinished();
+    std::array<kvtest::TempDir, kKills> dirs;
+    std::array<qint64, kKills> delays{};
+    {
+        std::array<QProcess, kKills> children;
+        QElapsedTimer timer;
+        timer.start();
+        for (int k = 0; k < kKills; ++k) {
+            delays[k] = whole * (2 * k + 1) / (2 * kKills);
+            ASSERT_TRUE(startChild(children[k], dirs[k]));
+        }
+        // In the order of their delays, which grow with k.
+        for (int k = 0; k < kKills; ++k) {
+            const qint64 left = delays[k] - timer.elapsed();
+            if (left <= 0 || !children[k].waitForFinished(static_cast<int>(left))) {
+                children[k].kill(); // SIGKILL: nothing of the program runs after it
+                children[k].waitForFinished();
             }
         }
-        ASSERT_EQ(runToEnd(dir), 0); // the next start
-        EXPECT_TRUE(expectUsableInstallation(local(dir.file(QStringLiteral("dados"))), extra));
+    }
+    std::array<QProcess, kKills> nextStarts;
+    for (int k = 0; k < kKills; ++k) ASSERT_TRUE(startChild(nextStarts[k], dirs[k]));
+    for (int k = 0; k < kKills; ++k) {
+        SCOPED_TRACE(QStringLiteral("killed after %1 of %2 ms").arg(delays[k]).arg(whole).toStdString());
+        EXPECT_EQ(exitOf(nextStarts[k]), 0);
+        EXPECT_TRUE(expectUsableInstallation(local(dirs[k].file(QStringLiteral("dados"))), extra));
     }
 }
 

@@ -21,14 +21,14 @@ using namespace kv::db;
 
 namespace {
 
-struct Box {
-    MessageKind kind;
-    QString text;
-};
-
 // The fixture's company opened by its administrator.
 class DefGeralTest : public ::testing::Test {
 protected:
+    struct Box {
+        MessageKind kind;
+        QString text;
+    };
+
     void SetUp() override {
         kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();

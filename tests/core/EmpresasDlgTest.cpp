@@ -24,14 +24,14 @@ using namespace kv::db;
 
 namespace {
 
-struct Box {
-    MessageKind kind;
-    QString text;
-};
-
 // A data module over the fixture's installation, its administrator logged in.
 class EmpresasTest : public ::testing::Test {
 protected:
+    struct Box {
+        MessageKind kind;
+        QString text;
+    };
+
     void SetUp() override {
         kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();

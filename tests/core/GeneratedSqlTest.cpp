@@ -17,7 +17,7 @@ CREATE TABLE "Linhas" (ID INTEGER NOT NULL, "qtd" INTEGER, "USER" VARCHAR(20), "
   "A""B" INTEGER, "my key" INTEGER NOT NULL, PRIMARY KEY (ID, "my key"));
 )";
 
-int scalar(db::Database& d, const QString& sql) {
+int intScalar(db::Database& d, const QString& sql) {
     db::Transaction tr(d, db::TransactionOptions::reading());
     db::Query q(tr, sql);
     q.execute();
@@ -73,8 +73,8 @@ TEST(GeneratedSql, AwkwardColumnNamesAreQuotedAndBoundByPosition) {
     upd.execute();
     EXPECT_EQ(upd.rowsAffected(), 1);
     tr.commit();
-    EXPECT_EQ(scalar(s.db(), "SELECT \"qtd\" FROM \"Linhas\" WHERE \"my key\" = 9 AND \"NOME COMPLETO\" = "
-                             "'Ana Dias Lima' AND \"USER\" = 'ana' AND \"A\"\"B\" = 3"),
+    EXPECT_EQ(intScalar(s.db(), "SELECT \"qtd\" FROM \"Linhas\" WHERE \"my key\" = 9 AND \"NOME COMPLETO\" = "
+                                "'Ana Dias Lima' AND \"USER\" = 'ana' AND \"A\"\"B\" = 3"),
               6);
 
     // A field called like another field's position cannot be told apart: refused.
@@ -141,7 +141,7 @@ TEST(GeneratedSql, ExpandedWhereClauseWritesValuesByTheParameterType) {
             << c.column << ' ' << c.value.toString().toStdString();
         ds->open();
         const int bound = ds->isEmpty() ? 0 : ds->value("ID").toInt();
-        EXPECT_EQ(scalar(s.db(), "SELECT COALESCE(MIN(V.ID), 0) FROM V WHERE " + where), bound)
+        EXPECT_EQ(intScalar(s.db(), "SELECT COALESCE(MIN(V.ID), 0) FROM V WHERE " + where), bound)
             << c.column << ' ' << where.toStdString();
     }
     // Written into a subtraction, a negative number stays a number, not a comment.

@@ -53,13 +53,6 @@ public:
     static inline int made = 0;
 };
 
-void writeFile(const QString& file, const QString& text) {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
 // Openers registered by a test, dropped again when it ends (the registry lives for
 // the whole test program).
 // Openers put in for one test; those they replaced (the program's own) come back after it,
@@ -348,7 +341,7 @@ TEST_F(MainFormFixture, HostingCaptionsHiddenTabsAndWindowsMadeElsewhere) {
 }
 
 TEST_F(MainFormFixture, DoNotGroupFormsGivesTopLevelWindows) {
-    writeFile(dm->GetMachineIniFile(), QStringLiteral("[MainForm]\nDoNotGroupForms=1\n"));
+    kvtest::writeFile(dm->GetMachineIniFile(), "[MainForm]\nDoNotGroupForms=1\n");
     auto main = makeMain();
     EXPECT_TRUE(main->DoNotGroupFormsInTabs());
     QPointer<TTestForm> form;
@@ -363,7 +356,7 @@ TEST_F(MainFormFixture, DoNotGroupFormsGivesTopLevelWindows) {
     // Any other value keeps the tabs.
     main.reset();
     EXPECT_FALSE(form); // the run's windows end with the main window
-    writeFile(dm->GetMachineIniFile(), QStringLiteral("[MainForm]\nDoNotGroupForms=0\n"));
+    kvtest::writeFile(dm->GetMachineIniFile(), "[MainForm]\nDoNotGroupForms=0\n");
     EXPECT_FALSE(makeMain()->DoNotGroupFormsInTabs());
 }
 
@@ -561,27 +554,74 @@ QStringList menuOutline(QMenu* menu) {
 
 TEST_F(MainFormFixture, TheGeneralTablesMenuFollowsItsGroupsEachOnce) {
     auto main = makeMain();
-    const QStringList expected = {
-        "Tabela de Moedas", "Tabela de Séries", "Tabela de Ivas", "-", "Tabela de Tipos de Anotações",
-        "Tabela de Tipos de Anexos", "# Clientes/Fornecedores/Contactos", "Condições de Pagamento",
-        "Formas de Pagamento", "Tipos de Entidades", "Tabela de Tipos de Actividades (CAE)",
-        "Tabela de Regiões", "Tabela de Locais de Carga, Descarga e Expedição", "Tabela de Idiomas",
-        "Tabela de Cargos", "Tabela de Departamentos", "Tabela de Títulos", "Tabela de Fontes de Contactos",
-        "Tabela de Campanhas", "Tabela de Situações de Contactos", "Tabela de Categorias de Contactos",
-        "Tabela de Tipos de Telefones", "# Obras", "Tabela de Rúbricas", "Tabela de Tipologias",
-        "Tabela de Tipos de Obra", "Tabela de Estados de Obra", "Tabela de Estados de Fracções", "# Artigos",
-        "Tabela de Armazéns", "Tabela de Marcas", "Tabela de 1ª Família", "Tabela de 2ª Família",
-        "Tabela de Ivas", "Tabela de Unidades", "Tabela de Fórmulas", "Tabela de Categorias",
-        "Tabela de Composições", "Tabela de EcoREEE", "Tabela de EcoVALOR", "Tabela de Direitos de Autor",
-        "Tabela de Cores e Tamanhos", "Tabela de Estados de Stocks", "Tabela de Géneros",
-        "Tabela do Utilizador 1", "Tabela do Utilizador 2", "Tabela do Utilizador 3",
-        "Tabela de Técnicos de Produção", "Tabela de Tarefas de Produção", "# Pessoal",
-        "Tabela de Unidades de Trabalho", "Tabela de Nacionalidades", "Tabela de Profissões",
-        "Tabela de Categorias", "Tabela de Departamentos", "Tabela de Qualificações",
-        "# Equipamentos", "Tabela de Marcas", "Tabela de Tipos de Actividades (CAE)",
-        "Tabela de Tipos de Equipamentos", "Tabela de Unidades", "Tabela de Contadores de Utilização",
-        "# Bancos", "Tabela de Classificações",
-        "Tabela de Tipos de Contas", "Tabela de Titulares", "# Seguros", "Tabela de Ramos"};
+    const QStringList expected = {"Tabela de Moedas",
+                                  "Tabela de Séries",
+                                  "Tabela de Ivas",
+                                  "-",
+                                  "Tabela de Tipos de Anotações",
+                                  "Tabela de Tipos de Anexos",
+                                  "# Clientes/Fornecedores/Contactos",
+                                  "Condições de Pagamento",
+                                  "Formas de Pagamento",
+                                  "Tipos de Entidades",
+                                  "Tabela de Tipos de Actividades (CAE)",
+                                  "Tabela de Regiões",
+                                  "Tabela de Locais de Carga, Descarga e Expedição",
+                                  "Tabela de Idiomas",
+                                  "Tabela de Cargos",
+                                  "Tabela de Departamentos",
+                                  "Tabela de Títulos",
+                                  "Tabela de Fontes de Contactos",
+                                  "Tabela de Campanhas",
+                                  "Tabela de Situações de Contactos",
+                                  "Tabela de Categorias de Contactos",
+                                  "Tabela de Tipos de Telefones",
+                                  "# Obras",
+                                  "Tabela de Rúbricas",
+                                  "Tabela de Tipologias",
+                                  "Tabela de Tipos de Obra",
+                                  "Tabela de Estados de Obra",
+                                  "Tabela de Estados de Fracções",
+                                  "# Artigos",
+                                  "Tabela de Armazéns",
+                                  "Tabela de Marcas",
+                                  "Tabela de 1ª Família",
+                                  "Tabela de 2ª Família",
+                                  "Tabela de Ivas",
+                                  "Tabela de Unidades",
+                                  "Tabela de Fórmulas",
+                                  "Tabela de Categorias",
+                                  "Tabela de Composições",
+                                  "Tabela de EcoREEE",
+                                  "Tabela de EcoVALOR",
+                                  "Tabela de Direitos de Autor",
+                                  "Tabela de Cores e Tamanhos",
+                                  "Tabela de Estados de Stocks",
+                                  "Tabela de Géneros",
+                                  "Tabela do Utilizador 1",
+                                  "Tabela do Utilizador 2",
+                                  "Tabela do Utilizador 3",
+                                  "Tabela de Técnicos de Produção",
+                                  "Tabela de Tarefas de Produção",
+                                  "# Pessoal",
+                                  "Tabela de Unidades de Trabalho",
+                                  "Tabela de Nacionalidades",
+                                  "Tabela de Profissões",
+                                  "Tabela de Categorias",
+                                  "Tabela de Departamentos",
+                                  "Tabela de Qualificações",
+                                  "# Equipamentos",
+                                  "Tabela de Marcas",
+                                  "Tabela de Tipos de Actividades (CAE)",
+                                  "Tabela de Tipos de Equipamentos",
+                                  "Tabela de Unidades",
+                                  "Tabela de Contadores de Utilização",
+                                  "# Bancos",
+                                  "Tabela de Classificações",
+                                  "Tabela de Tipos de Contas",
+                                  "Tabela de Titulares",
+                                  "# Seguros",
+                                  "Tabela de Ramos"};
     QMenu* tabelas = main->commandMenu(QStringLiteral("mnuTabelas"));
     ASSERT_TRUE(tabelas);
     EXPECT_EQ(menuOutline(tabelas), expected);
@@ -710,9 +750,8 @@ TEST_F(MainFormFixture, SwitchingUserSavesTheFirstUsersFavouritesBeforeLoadingTh
     const QString anaFile = dm->GetUserIniFile(ana);
     const QString adminFile = dm->GetUserIniFile(admin);
     // Ana's stored favourites: a good one, one out of range, and the disabled first item.
-    writeFile(anaFile,
-              QStringLiteral("[MainNavBar_Favoritos]\nLinkCount=3\nLink0ItemIndex=5\nLink1ItemIndex=42\n"
-                             "Link2ItemIndex=0\n[ToolBars]\nNavBarSize=0\nVistaClassica=1\n"));
+    kvtest::writeFile(anaFile, "[MainNavBar_Favoritos]\nLinkCount=3\nLink0ItemIndex=5\nLink1ItemIndex=42\n"
+                               "Link2ItemIndex=0\n[ToolBars]\nNavBarSize=0\nVistaClassica=1\n");
     OpenerGuard openers; // "Pedidos/Suporte" has its window
     openers.add(QStringLiteral("TListagemPedidosForm"), [](const TCommand&, const QString&) {});
     auto main = makeMain();
@@ -887,8 +926,8 @@ TEST_F(MainFormFixture, HelpOpensAtTheTopicOfTheWindowWithTheFocus) {
 
     const QString folder = dm->MainDir + QStringLiteral("/ajuda");
     const QString contents = folder + QStringLiteral("/index.html");
-    writeFile(contents, QStringLiteral("<html></html>"));
-    writeFile(folder + QStringLiteral("/990001.html"), QStringLiteral("<html></html>"));
+    kvtest::writeFile(contents, "<html></html>");
+    kvtest::writeFile(folder + QStringLiteral("/990001.html"), "<html></html>");
     const TCommand* janela =
         CommandRegistry::instance().commandByKey(QString::fromLatin1(kJanelaRegistadaCommand));
     ASSERT_TRUE(main->RunCommand(*janela));
@@ -924,7 +963,7 @@ TEST_F(MainFormFixture, HelpOpensAtTheTopicOfTheWindowWithTheFocus) {
 
     // The settings may name another file; a desktop that cannot open it is told.
     const QString other = home.path() + QStringLiteral("/manual/inicio.html");
-    writeFile(other, QStringLiteral("<html></html>"));
+    kvtest::writeFile(other, "<html></html>");
     dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Ficheiro_Ajuda"), other);
     opened.clear();
     opens = false;

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -84,12 +84,13 @@ TEST(MainModule, DatabaseLocations) {
     const Case cases[] = {
         {"Server_Mode=LOCAL\nServer_Name=srv\nServer_Path=/x", dados + "kv_geral.fdb", "Obras Sul", "", 0, "",
          dados + "Obras Sul.fdb"},
-        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "Obras Sul", "", 0,
-         "", "/opt/db/Obras Sul.fdb"},
-        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "A", "/dados/Empresa1.FDB",
-         1, "outro", "outro:/dados/Empresa1.FDB"},
-        {"Server_Name=srv\nServer_Path=d:\\dados\nServer_Linux=0\nServer_Comum=1", "srv:d:\\dados\\kv_geral.fdb", "A",
-         "e:\\outra\\empresa1.fdb", 1, "outro", "srv:d:\\dados\\empresa1.fdb"},
+        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "Obras Sul", "",
+         0, "", "/opt/db/Obras Sul.fdb"},
+        {"Server_Name=srv\nServer_Path=/opt/db\nServer_Linux=1", "srv:/opt/db/kv_geral.fdb", "A",
+         "/dados/Empresa1.FDB", 1, "outro", "outro:/dados/Empresa1.FDB"},
+        {"Server_Name=srv\nServer_Path=d:\\dados\nServer_Linux=0\nServer_Comum=1",
+         "srv:d:\\dados\\kv_geral.fdb", "A", "e:\\outra\\empresa1.fdb", 1, "outro",
+         "srv:d:\\dados\\empresa1.fdb"},
     };
     for (const Case& c : cases) {
         writeSettings(home.path(), QStringLiteral("[Kelvamar]\n") + c.settings);
@@ -104,7 +105,8 @@ TEST(MainModule, DatabaseLocations) {
     writeSettings(home.path(), QString());
     TMyDM dm;
     dm.LoadSettings({}, home.path());
-    for (const QString& d : {dm.ReportsDir, dm.DefsDir, dm.TempDir, dm.PDFDir}) EXPECT_TRUE(QFileInfo(d).isDir());
+    for (const QString& d : {dm.ReportsDir, dm.DefsDir, dm.TempDir, dm.PDFDir})
+        EXPECT_TRUE(QFileInfo(d).isDir());
     EXPECT_EQ(dm.GetMachineIniFile(QStringLiteral("PC01")), home.path() + QStringLiteral("/defs/pc01.ini"));
     dm.UserID = 7;
     EXPECT_EQ(dm.GetUserIniFile(), home.path() + QStringLiteral("/defs/7.ini"));
@@ -112,9 +114,11 @@ TEST(MainModule, DatabaseLocations) {
 }
 
 TEST_F(DataModuleFixture, OpensTheCompanyWithItsSettingsAndSeries) {
-    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
-        "UPDATE TAB_GERAL SET SERIE_ID = 'B', EMPRESA_NOME = 'Construções Lda', A_DECIMAIS_PRECO = 3, "
-        "DOC_COPIA2 = 'CÓPIA CLIENTE' WHERE FILIAL = '';"));
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral(
+            "UPDATE TAB_GERAL SET SERIE_ID = 'B', EMPRESA_NOME = 'Construções Lda', A_DECIMAIS_PRECO = 3, "
+            "DOC_COPIA2 = 'CÓPIA CLIENTE' WHERE FILIAL = '';"));
     // "Serie" present but empty in the settings: no series, whatever the branch says.
     start(QStringLiteral("[BackOffice]\nSerie=\n"));
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
@@ -144,29 +148,34 @@ TEST_F(DataModuleFixture, OpensTheCompanyWithItsSettingsAndSeries) {
 }
 
 TEST_F(DataModuleFixture, QueriesUsersAndCurrencies) {
-    kvtest::SystemFixture::exec(sys.system(),
-                                QStringLiteral("INSERT INTO QUERIES (NOME, \"SQL\") VALUES ('LISTA', 'SELECT 1');"));
-    kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
-        "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', 'DÓLAR AMERICANO', 0);"
-        "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('GBP', 'LIBRA', 1.15);"
-        "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE - 10, 1.2);"
-        "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE + 10, 1.3);"));
+    kvtest::SystemFixture::exec(
+        sys.system(), QStringLiteral("INSERT INTO QUERIES (NOME, \"SQL\") VALUES ('LISTA', 'SELECT 1');"));
+    kvtest::SystemFixture::exec(
+        sys.general(),
+        QStringLiteral(
+            "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', 'DÓLAR AMERICANO', 0);"
+            "INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('GBP', 'LIBRA', 1.15);"
+            "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE - 10, 1.2);"
+            "INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('GBP', CURRENT_DATE + 10, 1.3);"));
     start();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
     EXPECT_EQ(dm->GetQuery(QStringLiteral("lista")), QStringLiteral("SELECT 1"));
     EXPECT_EQ(dm->GetQuery(QStringLiteral("nada")), QString());
 
     // A change committed between two reads is seen by the second.
-    EXPECT_EQ(dm->GetUserField(1, QStringLiteral("NOME"), false).toString(), QStringLiteral("ADMINISTRADORES"));
-    kvtest::SystemFixture::exec(sys.general(), QStringLiteral("UPDATE USERS SET NOME = 'ADMINS' WHERE USER_ID = 1;"));
+    EXPECT_EQ(dm->GetUserField(1, QStringLiteral("NOME"), false).toString(),
+              QStringLiteral("ADMINISTRADORES"));
+    kvtest::SystemFixture::exec(sys.general(),
+                                QStringLiteral("UPDATE USERS SET NOME = 'ADMINS' WHERE USER_ID = 1;"));
     EXPECT_EQ(dm->GetUserField(1, QStringLiteral("NOME"), false).toString(), QStringLiteral("ADMINS"));
 
-    EXPECT_EQ(dm->GetCambio(QStringLiteral("EUR")), 1.0);             // the base currency
-    EXPECT_EQ(dm->GetCambio(QStringLiteral("gbp")), 1.2);             // an invalid date: today
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("EUR")), 1.0); // the base currency
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("gbp")), 1.2); // an invalid date: today
     EXPECT_EQ(dm->GetCambio(QStringLiteral("GBP"), QDate::currentDate().addDays(20)), 1.3);
-    EXPECT_EQ(dm->GetCambio(QStringLiteral("GBP"), QDate(2000, 1, 1)), 1.15); // before any rate: the quotation
-    EXPECT_FALSE(dm->GetCambio(QStringLiteral("USD")).has_value());   // no rate and quotation 0: unknown
-    EXPECT_FALSE(dm->GetCambio(QStringLiteral("XYZ")).has_value());   // not a currency
+    EXPECT_EQ(dm->GetCambio(QStringLiteral("GBP"), QDate(2000, 1, 1)),
+              1.15);                                                // before any rate: the quotation
+    EXPECT_FALSE(dm->GetCambio(QStringLiteral("USD")).has_value()); // no rate and quotation 0: unknown
+    EXPECT_FALSE(dm->GetCambio(QStringLiteral("XYZ")).has_value()); // not a currency
     double c = 0;
     EXPECT_TRUE(dm->GetCotacao(QStringLiteral("USD"), c));
     EXPECT_EQ(c, 1.0);
@@ -197,11 +206,13 @@ TEST_F(DataModuleFixture, RepeatedErrorsReachTheCallerButShowOneBox) {
 }
 
 TEST_F(DataModuleFixture, WorkProcedureAnswersFromResultado) {
-    kvtest::SystemFixture::exec(sys.company(), QStringLiteral(
-        "SET TERM ^ ;\n"
-        "CREATE PROCEDURE SAVE_MOVIMENTO_EM_CC_FOR (MOVIMENTO_ID BIGINT) RETURNS (RESULTADO INTEGER) AS\n"
-        "BEGIN RESULTADO = IIF(MOVIMENTO_ID > 0, 1, 0); END^\n"
-        "SET TERM ; ^\n"));
+    kvtest::SystemFixture::exec(
+        sys.company(),
+        QStringLiteral(
+            "SET TERM ^ ;\n"
+            "CREATE PROCEDURE SAVE_MOVIMENTO_EM_CC_FOR (MOVIMENTO_ID BIGINT) RETURNS (RESULTADO INTEGER) AS\n"
+            "BEGIN RESULTADO = IIF(MOVIMENTO_ID > 0, 1, 0); END^\n"
+            "SET TERM ; ^\n"));
     start();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
     Transaction tr(dm->WorkDatabase());
@@ -217,8 +228,10 @@ TEST_F(DataModuleFixture, ChangingToACompanyThatFailsKeepsThePreviousOpen) {
     // What holds the company's data goes only when another company really opens.
     QPointer<QObject> holder = new QObject;
     dm->DropWithCompany(holder);
-    kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
-        "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
+    kvtest::SystemFixture::exec(
+        sys.general(),
+        QStringLiteral(
+            "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
     EXPECT_FALSE(dm->InitEmpresa(QStringLiteral("Perdida")));
     EXPECT_TRUE(holder);
     EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!")));
@@ -239,8 +252,8 @@ TEST_F(DataModuleFixture, ACompanyOpenInAnotherProgramIsSaidSo) {
     // isql in another process holds the company file with its own embedded engine.
     QProcess holder;
     holder.setProcessChannelMode(QProcess::MergedChannels);
-    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                             sys.companyFile()});
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"),
+                                             QStringLiteral("SYSDBA"), sys.companyFile()});
     if (!holder.waitForStarted()) GTEST_SKIP() << "isql-fb is not installed";
     holder.write("SELECT 'LIGADO' FROM RDB$DATABASE;\n");
     QByteArray seen;
@@ -250,8 +263,9 @@ TEST_F(DataModuleFixture, ACompanyOpenInAnotherProgramIsSaidSo) {
     holder.closeWriteChannel();
     holder.waitForFinished(10000);
     if (opened) GTEST_SKIP() << "this engine shares the file between programs";
-    EXPECT_EQ(texts, QStringList({"A empresa Empresa está aberta noutro programa neste computador. Feche esse "
-                                  "programa e tente de novo."}));
+    EXPECT_EQ(texts,
+              QStringList({"A empresa Empresa está aberta noutro programa neste computador. Feche esse "
+                           "programa e tente de novo."}));
 }
 
 TEST_F(DataModuleFixture, ACompanyThatFailsWhilePreparedLeavesThePreviousAsItWas) {
@@ -262,7 +276,8 @@ TEST_F(DataModuleFixture, ACompanyThatFailsWhilePreparedLeavesThePreviousAsItWas
     QPointer<QObject> holder = new QObject;
     dm->DropWithCompany(holder);
     int closings = 0;
-    QObject::connect(dm.get(), &TMyDM::companyClosing, [&] { ++closings; });
+    QObject counting; // the data module outlives the counter
+    QObject::connect(dm.get(), &TMyDM::companyClosing, &counting, [&] { ++closings; });
     // A database that opens (its upgrade skipped) but holds no company tables: the
     // failure comes while the new company's settings are read.
     kvtest::ScratchDatabase empty;

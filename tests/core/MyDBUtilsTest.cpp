@@ -183,7 +183,8 @@ TEST(MyDBUtils, OrderAndSetFilterReopenTheDataSet) {
     EXPECT_FALSE(SetDataSetOrder(nullptr, "NOME"));
 
     int resets = 0;
-    QObject::connect(ds.get(), &DataSet::dataSetReset, [&] { ++resets; });
+    QObject counting; // the data set outlives the counter
+    QObject::connect(ds.get(), &DataSet::dataSetReset, &counting, [&] { ++resets; });
     ApplySetFilter(ds.get(), "E.ZONA = :Z", {{"Z", "NOR"}});
     EXPECT_EQ(resets, 1); // one reset for the close and open
     EXPECT_TRUE(ds->active());

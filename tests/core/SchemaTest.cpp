@@ -202,11 +202,11 @@ TEST(Schema, GetCambioTakesTheLatestRateOnOrBeforeTheDate) {
 
 namespace {
 
-struct UsersFixture : SystemFixture {
+struct SchemaUsers : SystemFixture {
     int group = 0;
     int user = 0;
     int other = 0;
-    UsersFixture() {
+    SchemaUsers() {
         exec(general(), QStringLiteral("INSERT INTO USERS (USER_ID, NOME) VALUES (100, 'COMERCIAIS');\n"
                                        "INSERT INTO USERS (USER_ID, NOME, GRUPO) VALUES (101, 'ANA', 100);\n"
                                        "INSERT INTO USERS (USER_ID, NOME, GRUPO) VALUES (102, 'RUI', 100);\n"
@@ -252,7 +252,7 @@ struct UsersFixture : SystemFixture {
 } // namespace
 
 TEST(Schema, CopyUserAcessosMakesTheGroupsIdsEqualAndKeepsTheRest) {
-    UsersFixture f;
+    SchemaUsers f;
     EXPECT_EQ(call(f.general(), QStringLiteral("COPY_USER_ACESSOS"),
                    {{"DE_USER", f.group}, {"PARA_USER", f.user}}, QStringLiteral("RESULTADO"))
                   .toInt(),
@@ -273,7 +273,7 @@ TEST(Schema, CopyUserAcessosMakesTheGroupsIdsEqualAndKeepsTheRest) {
 }
 
 TEST(Schema, CopyUserEmpresasAddsTheGroupsCompaniesOnce) {
-    UsersFixture f;
+    SchemaUsers f;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(call(f.general(), QStringLiteral("COPY_USER_EMPRESAS"),
                        {{"DE_USER", f.group}, {"PARA_USER", f.user}}, QStringLiteral("RESULTADO"))
@@ -283,7 +283,7 @@ TEST(Schema, CopyUserEmpresasAddsTheGroupsCompaniesOnce) {
 }
 
 TEST(Schema, UserEmpresasIuAddsThePairOnce) {
-    UsersFixture f;
+    SchemaUsers f;
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(call(f.general(), QStringLiteral("USER_EMPRESAS_IU"),
                        {{"USER_ID", f.other}, {"EMPRESA_ID", 101}}, QStringLiteral("RESULTADO"))
@@ -298,7 +298,7 @@ TEST(Schema, UserEmpresasIuAddsThePairOnce) {
 }
 
 TEST(Schema, DeletingAUserRemovesItsRightsCompaniesAndPrivateFilters) {
-    UsersFixture f;
+    SchemaUsers f;
     SystemFixture::exec(
         f.general(),
         QStringLiteral(

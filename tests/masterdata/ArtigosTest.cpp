@@ -15,11 +15,11 @@ using namespace kv;
 namespace {
 
 // Five articles: two named "Tubo", one without a name.
-const char* const kArtigos = "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A01', 'Tubo');"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A02', 'Caixa');"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A03', 'Tubo');"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A04', NULL);"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A05', 'Abraçadeira');";
+const char* const kArtigosSeed = "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A01', 'Tubo');"
+                                 "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A02', 'Caixa');"
+                                 "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A03', 'Tubo');"
+                                 "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A04', NULL);"
+                                 "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A05', 'Abraçadeira');";
 
 struct ArtigosTest : ::testing::Test, kvtest::MessageLog {
     kvtest::SystemFixture sys;
@@ -39,7 +39,7 @@ struct ArtigosTest : ::testing::Test, kvtest::MessageLog {
 };
 
 TEST_F(ArtigosTest, CodeOrderStepsOneByOneAndStopsAtTheEnds) {
-    exec(kArtigos);
+    exec(kArtigosSeed);
     TArtigo artigo(sys.company(), read, write);
     EXPECT_EQ(artigo.GetFirstArtigoCode(), "A01");
     EXPECT_EQ(artigo.GetLastArtigoCode(), "A05");
@@ -52,7 +52,7 @@ TEST_F(ArtigosTest, CodeOrderStepsOneByOneAndStopsAtTheEnds) {
 }
 
 TEST_F(ArtigosTest, NameOrderVisitsEveryArticleOnceWhenNamesRepeat) {
-    exec(kArtigos);
+    exec(kArtigosSeed);
     TArtigo artigo(sys.company(), read, write);
     auto nameOf = [&](const QString& code) {
         QVariantList fields{QStringLiteral("NOME")};
@@ -74,7 +74,7 @@ TEST_F(ArtigosTest, NameOrderVisitsEveryArticleOnceWhenNamesRepeat) {
 }
 
 TEST_F(ArtigosTest, LocateArtigoGivesColumnsAndNullForUnknownOnes) {
-    exec(kArtigos);
+    exec(kArtigosSeed);
     TArtigo artigo(sys.company(), read, write);
     QVariantList fields{QStringLiteral("NOME"), QStringLiteral("NAO_HA"), QStringLiteral("codigo")};
     ASSERT_TRUE(artigo.LocateArtigo("A02", fields));

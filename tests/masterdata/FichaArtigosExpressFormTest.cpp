@@ -16,16 +16,15 @@ using namespace kv;
 
 namespace {
 
-const QString kAll = QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1");
-
-const char* const kArtigos = "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A01', 'Tubo');"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A02', 'Caixa');"
-                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A03', 'Tubo');"
-                             "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('A01', 10);";
+const char* const kExpressArtigos = "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A01', 'Tubo');"
+                                    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A02', 'Caixa');"
+                                    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A03', 'Tubo');"
+                                    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('A01', 10);";
 
 class FichaArtigos : public CompanyUserFixture {
 protected:
-    void open(const QString& script = QString::fromLatin1(kArtigos), const QString& rights = kAll) {
+    void open(const QString& script = QString::fromLatin1(kExpressArtigos),
+              const QString& rights = kAllRights) {
         openCompany(script, TFichaArtigosExpressForm::kMenuFichaArtigos, rights);
     }
 
@@ -55,7 +54,7 @@ protected:
 };
 
 TEST_F(FichaArtigos, ExecuteNovoNeedsTheCreateRight) {
-    open(QString::fromLatin1(kArtigos), QStringLiteral("ACEDE = 1, ALTERA = 1"));
+    open(QString::fromLatin1(kExpressArtigos), QStringLiteral("ACEDE = 1, ALTERA = 1"));
     TFichaArtigosExpressForm form(*dm);
     bool shownModal = false;
     kvtest::onModal<TFichaArtigosExpressForm>(

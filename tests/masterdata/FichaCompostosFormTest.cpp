@@ -14,7 +14,7 @@ using namespace kv;
 
 namespace {
 
-const QString kArtigos = QStringLiteral(
+const QString kCompostosArtigos = QStringLiteral(
     "INSERT INTO TAB_UNIDADES (UN_ID, DESIGNACAO) VALUES ('CX', 'Caixa');\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID, TIPO_COMPOSTO) VALUES ('AGR', 'Agregado', 'UN', 2);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID, TIPO_COMPOSTO) VALUES ('KIT', 'Kit de parede', 'UN', "
@@ -30,7 +30,7 @@ const QString kArtigos = QStringLiteral(
 class FichaCompostosForm : public CompanyUserFixture {
 protected:
     void SetUp() override {
-        openCompany(kArtigos, kMenuFichaCompostos,
+        openCompany(kCompostosArtigos, kMenuFichaCompostos,
                     QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1"));
     }
 

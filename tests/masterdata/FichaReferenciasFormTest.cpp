@@ -21,11 +21,9 @@ using namespace kv;
 
 namespace {
 
-const QString kAll = QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1");
-
 // Article X with colours A, B and sizes S, M: reference XAS is live, XBS voided (with a
 // reference name and a bar code of its own); article Z has none.
-const QString kArtigos = QStringLiteral(
+const QString kReferenciasArtigos = QStringLiteral(
     "INSERT INTO TAB_GRELHAS (CODIGO, DESIGNACAO) VALUES ('COR', 'Cores');\n"
     "INSERT INTO TAB_GRELHAS (CODIGO, DESIGNACAO) VALUES ('TAM', 'Tamanhos');\n"
     "INSERT INTO TAB_GRELHAS_LINHAS (CODIGO, MEDIDA, DESIGNACAO, ORDEM) VALUES ('COR', 'A', 'Azul', 1);\n"
@@ -44,7 +42,7 @@ const QString kArtigos = QStringLiteral(
 
 class FichaReferencias : public CompanyUserFixture {
 protected:
-    void SetUp() override { openCompany(kArtigos, kMenuFichaReferencias, kAll); }
+    void SetUp() override { openCompany(kReferenciasArtigos, kMenuFichaReferencias, kAllRights); }
 
     // The references of an article as "HOR VER REFERENCIA CB1 CB2 ANULADO" lines.
     QStringList referencias(const QString& artigo) {

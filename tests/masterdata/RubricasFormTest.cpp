@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("ACEDE = 1, CRIA = 1, ELIMINA = 1, ALTERA = 1, IMPRIME = 1, EXPORTA = 1");
+const QString kRubricasRights =
+    QStringLiteral("ACEDE = 1, CRIA = 1, ELIMINA = 1, ALTERA = 1, IMPRIME = 1, EXPORTA = 1");
 const QString kRefused = QStringLiteral("Opção não autorizada!");
 
 const QString kFamilias =
@@ -54,7 +55,7 @@ struct RubricasFormTest : CompanyUserFixture {
 };
 
 TEST_F(RubricasFormTest, InsertingAndSavingGivesTheCodes) {
-    openCompany({}, TRubricasForm::kMenuId, kAll);
+    openCompany({}, TRubricasForm::kMenuId, kRubricasRights);
     runEditor(3, [&](TRubricasForm* f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Tabela de Famílias de Artigos"));
         EXPECT_TRUE(f->RubricasTreeList->isColumnHidden(rcFase));
@@ -74,7 +75,7 @@ TEST_F(RubricasFormTest, InsertingAndSavingGivesTheCodes) {
 }
 
 TEST_F(RubricasFormTest, RenamingAndDownInTheEditor) {
-    openCompany(kFamilias, TRubricasForm::kMenuId, kAll);
+    openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
     runEditor(3, [&](TRubricasForm* f) {
         f->RubricasTreeList->setCurrentItem(top(f, 0), rcTexto);
         f->EditarBtnClick();
@@ -91,7 +92,7 @@ TEST_F(RubricasFormTest, RenamingAndDownInTheEditor) {
 }
 
 TEST_F(RubricasFormTest, DeletingLeavesAndAnsweringNoOnClosing) {
-    openCompany(kFamilias, TRubricasForm::kMenuId, kAll);
+    openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
     runEditor(3, [&](TRubricasForm* f) {
         f->RubricasTreeList->setCurrentItem(top(f, 0));
         f->EliminarBtnClick(); // has a child: nothing asked, nothing done
@@ -151,7 +152,7 @@ TEST_F(RubricasFormTest, ActionsNeedTheirRights) {
 }
 
 TEST_F(RubricasFormTest, PreviewShowsTheTree) {
-    openCompany(kFamilias, TRubricasForm::kMenuId, kAll);
+    openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
     bool previewed = false;
     runEditor(3, [&](TRubricasForm* f) {
         kvtest::onModal<kv::ui::TReportPreviewForm>([&](kv::ui::TReportPreviewForm* p) {
@@ -164,7 +165,7 @@ TEST_F(RubricasFormTest, PreviewShowsTheTree) {
 }
 
 TEST_F(RubricasFormTest, PickerReturnsTheDoubleClickedCode) {
-    openCompany(kFamilias, TRubricasForm::kMenuId, kAll);
+    openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
     TRubricasSearchForm picker(*dm);
     kvtest::onModal<TRubricasSearchForm>([](TRubricasSearchForm* p) {
         QTreeWidgetItem* child = p->RubricasTreeList->topLevelItem(0)->child(0);
@@ -189,7 +190,7 @@ TEST_F(RubricasFormTest, Screenshots) {
         kFamilias +
             QStringLiteral("INSERT INTO TAB_RUBRICAS (ID, TEXTO, FASE) VALUES ('000', 'Estaleiro', 2);"
                            "INSERT INTO TAB_RUBRICAS (ID, TEXTO, FASE) VALUES ('000.00', 'Vedação', 2);"),
-        TRubricasForm::kMenuId, kAll);
+        TRubricasForm::kMenuId, kRubricasRights);
     runEditor(2, [&](TRubricasForm* f) {
         f->resize(760, 420);
         EXPECT_TRUE(f->grab().save(out + "/rubricas-editor.png"));

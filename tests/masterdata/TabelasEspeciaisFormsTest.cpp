@@ -21,13 +21,12 @@ using namespace kv;
 
 namespace {
 
-const QString kAll = QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1, IMPRIME = 1");
 const QString kNotAllowed = QStringLiteral("Opção não autorizada!");
 
 // The company with the user allowed everything on the reference tables.
 class TabelasEspeciais : public CompanyUserFixture {
 protected:
-    void SetUp() override { openCompany(QString(), kMenuTabelas, kAll); }
+    void SetUp() override { openCompany(QString(), kMenuTabelas, kAllRights); }
 
     QVariant generalValue(const QString& sql, const QVariantMap& params = {}) {
         return kvtest::scalar(dm->MainDatabase(), sql, params);
@@ -283,7 +282,7 @@ TEST_F(TabelasEspeciais, DuplicatedCurrencyCopiesAllButItsKeys) {
 
 TEST_F(TabelasEspeciais, NewMeasureFollowsTheHighestOrder) {
     menuId = kMenuTipoGrelhas;
-    grant(kAll);
+    grant(kAllRights);
     TTipoGrelhasForm form(*dm);
     ASSERT_TRUE(form.OpenData());
     FibDataSet& grelhas = form.Grelhas().Dados();
@@ -362,7 +361,7 @@ TEST_F(TabelasEspeciais, WindowsOpenOnTheirTables) {
     EXPECT_FALSE(moedas.Moedas().Dados().active());
 
     menuId = kMenuTipoGrelhas;
-    grant(kAll);
+    grant(kAllRights);
     TTipoGrelhasForm grelhas(*dm);
     ASSERT_TRUE(grelhas.Execute());
     EXPECT_EQ(grelhas.Grelhas().Medidas().recordCount(), 1);

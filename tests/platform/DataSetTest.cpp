@@ -11,7 +11,7 @@ using kvtest::ScratchDatabase;
 
 namespace {
 
-const char* kSchema = R"(
+const char* kDataSetSchema = R"(
 CREATE TABLE ZONAS (CODIGO CHAR(3) NOT NULL PRIMARY KEY, NOME VARCHAR(30));
 CREATE TABLE ENTIDADES (
   ID INTEGER NOT NULL PRIMARY KEY,
@@ -34,18 +34,18 @@ INSERT INTO TAB_OUTROS VALUES (1, 'Outro');
 SET GENERATOR GEN_ENTIDADES_ID TO 10;
 )";
 
-const QString kSelect = QStringLiteral(
+const QString kDataSetSelect = QStringLiteral(
     "SELECT E.ID, E.CODIGO, E.NOME, E.ZONA, Z.NOME AS ZONA_NOME, E.SALDO, E.SALDO * 2 AS DOBRO "
     "FROM ENTIDADES E LEFT JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE E.ID > 0 ORDER BY E.CODIGO");
 
 class FibDataSetTest : public ::testing::Test {
 protected:
-    void SetUp() override { s.exec(QString::fromUtf8(kSchema)); }
+    void SetUp() override { s.exec(QString::fromUtf8(kDataSetSchema)); }
 
     // A data set over ENTIDADES with all five statements.
     std::unique_ptr<FibDataSet> entidades() {
         auto ds = std::make_unique<FibDataSet>(s.db());
-        ds->setSelectSql(kSelect);
+        ds->setSelectSql(kDataSetSelect);
         ds->setInsertSql(QStringLiteral("INSERT INTO ENTIDADES (ID, CODIGO, NOME, ZONA, SALDO) "
                                         "VALUES (:ID, :CODIGO, :NOME, :ZONA, :SALDO)"));
         ds->setUpdateSql(QStringLiteral("UPDATE ENTIDADES SET CODIGO = :CODIGO, NOME = :NOME, ZONA = :ZONA, "
@@ -253,7 +253,7 @@ TEST_F(FibDataSetTest, ConditionsJoinTheWhereWithAnd) {
     ds->setCondition("SetFilter", "E.ZONA = :ZONA", true, {{"ZONA", "NOR"}});
     ds->setCondition("cxFilter", "E.SALDO > :MINIMO", false, {{"MINIMO", 5}});
     // Not applied yet: the select runs as written.
-    EXPECT_EQ(ds->effectiveSelectSql(), kSelect);
+    EXPECT_EQ(ds->effectiveSelectSql(), kDataSetSelect);
     ds->applyConditions();
     EXPECT_EQ(ds->effectiveSelectSql(),
               "SELECT E.ID, E.CODIGO, E.NOME, E.ZONA, Z.NOME AS ZONA_NOME, E.SALDO, E.SALDO * 2 AS DOBRO "
@@ -276,7 +276,7 @@ TEST_F(FibDataSetTest, ConditionsJoinTheWhereWithAnd) {
     ds->setConditionEnabled("cxFilter", false);
     ds->open();
     EXPECT_EQ(ds->recordCount(), 3);
-    EXPECT_EQ(ds->effectiveSelectSql(), kSelect);
+    EXPECT_EQ(ds->effectiveSelectSql(), kDataSetSelect);
 }
 
 TEST_F(FibDataSetTest, ConditionsOnASelectWithoutWhere) {
@@ -470,9 +470,8 @@ TEST(FieldValues, NumbersAreReadAsTypedHereAndAsProgramsWriteThem) {
         bool ok;
         double value;
     } cases[] = {
-        {"50.000,00", true, 50000.0}, {"12,5", true, 12.5},       {"12.5", true, 12.5},
-        {"1.000.000", true, 1e6},     {"1,000.50", true, 1000.5}, {"-3,25", true, -3.25},
-        {"abc", false, 0},            {"1,2,3", false, 0},
+        {"50.000,00", true, 50000.0}, {"12,5", true, 12.5},   {"12.5", true, 12.5}, {"1.000.000", true, 1e6},
+        {"1,000.50", true, 1000.5},   {"-3,25", true, -3.25}, {"abc", false, 0},    {"1,2,3", false, 0},
     };
     for (const auto& c : cases) {
         bool ok = false;

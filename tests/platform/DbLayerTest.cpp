@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace kv::db;
@@ -18,7 +18,7 @@ using kvtest::ScratchDatabase;
 
 namespace {
 
-const char* kSchema = R"(
+const char* kDbLayerSchema = R"(
 CREATE TABLE PAIS (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40) NOT NULL);
 CREATE TABLE CLIENTE (
   ID INTEGER NOT NULL PRIMARY KEY,
@@ -56,7 +56,7 @@ TEST(DbLayer, CreateScriptProcedureAndDrop) {
     EXPECT_TRUE(QFile::exists(file));
     {
         Transaction tr(db);
-        ScriptRunner(tr).run(QString::fromUtf8(kSchema));
+        ScriptRunner(tr).run(QString::fromUtf8(kDbLayerSchema));
         tr.commit();
     }
     {
@@ -77,7 +77,7 @@ TEST(DbLayer, CreateScriptProcedureAndDrop) {
 
 TEST(DbLayer, ReadCommittedSeesOnlyCommittedRows) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     Transaction a(s.db(), TransactionOptions::writing());
     Transaction b(s.db(), TransactionOptions::reading());
     Query ins(a, QStringLiteral("INSERT INTO PAIS (ID, NOME) VALUES (:ID, :NOME)"));
@@ -98,7 +98,7 @@ TEST(DbLayer, ReadCommittedSeesOnlyCommittedRows) {
 
 TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     // The lock is held on another attachment, as another user's program would.
     Database other;
     other.attach(kvtest::localParams(s.file()));
@@ -134,7 +134,7 @@ TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
 
 TEST(DbLayer, ConstraintViolationsArriveWithTheirKindsAndAPortugueseText) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     s.exec(QStringLiteral("INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (1, 'C1', 1);"));
     setRowCaption(QStringLiteral("CLIENTE"), QStringLiteral("um cliente"));
     setColumnCaption(QStringLiteral("CLIENTE"), QStringLiteral("CODIGO"), QStringLiteral("Código"));
@@ -145,8 +145,8 @@ TEST(DbLayer, ConstraintViolationsArriveWithTheirKindsAndAPortugueseText) {
         const char* user; // what the user reads; null: the engine's own text
     };
     const Case cases[] = {
-        {"INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (2, 'C2', 99)", ErrorKind::ForeignKey, "FOREIGN KEY",
-         "O registo indicado não existe: escolha um que exista."},
+        {"INSERT INTO CLIENTE (ID, CODIGO, PAIS_ID) VALUES (2, 'C2', 99)", ErrorKind::ForeignKey,
+         "FOREIGN KEY", "O registo indicado não existe: escolha um que exista."},
         {"DELETE FROM PAIS WHERE ID = 1", ErrorKind::ForeignKey, "FOREIGN KEY",
          "Este registo não pode ser eliminado nem alterado: há outros registos que o usam."},
         {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (3, 'C1')", ErrorKind::UniqueViolation, "UNIQUE",
@@ -156,7 +156,8 @@ TEST(DbLayer, ConstraintViolationsArriveWithTheirKindsAndAPortugueseText) {
         {"INSERT INTO PAIS (ID, NOME) VALUES (1, 'Espanha')", ErrorKind::UniqueViolation, "PRIMARY",
          "Já existe um registo com ID \"1\"."},
         {"INSERT INTO CLIENTE (ID, CODIGO, IDADE) VALUES (4, 'C4', -1)", ErrorKind::Check, "CHECK", nullptr},
-        {"INSERT INTO CLIENTE (ID) VALUES (5)", ErrorKind::Check, "CODIGO", "O campo Código tem de ser preenchido."},
+        {"INSERT INTO CLIENTE (ID) VALUES (5)", ErrorKind::Check, "CODIGO",
+         "O campo Código tem de ser preenchido."},
         {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (6, 'muito comprido')", ErrorKind::Other, "truncation",
          "O texto é demasiado longo para o campo."},
         {"EXECUTE PROCEDURE RECUSA", ErrorKind::Exception, "Operação recusada", nullptr},
@@ -183,7 +184,8 @@ TEST(DbLayer, EveryTypeRoundTrips) {
     ScratchDatabase s;
     s.exec(QStringLiteral(
         "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT, N NUMERIC(15,4), "
-        "N2 NUMERIC(9,2), D DOUBLE PRECISION, F FLOAT, C CHAR(5), V VARCHAR(20), DT DATE, TM TIME, TS TIMESTAMP, "
+        "N2 NUMERIC(9,2), D DOUBLE PRECISION, F FLOAT, C CHAR(5), V VARCHAR(20), DT DATE, TM TIME, TS "
+        "TIMESTAMP, "
         "BO BOOLEAN, TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, OC CHAR(16) CHARACTER SET OCTETS);"));
     QByteArray big(10 * 1024 * 1024, '\0');
     for (int i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) & 0xFF);
@@ -191,8 +193,9 @@ TEST(DbLayer, EveryTypeRoundTrips) {
     const QDateTime ts(QDate(2011, 3, 15), QTime(14, 30, 5, 123));
 
     Transaction tr(s.db());
-    Query ins(tr, QStringLiteral("INSERT INTO T VALUES (:ID, :S, :I, :B, :N, :N2, :D, :F, :C, :V, :DT, :TM, :TS, :BO, "
-                                 ":TB, :BB, :OC)"));
+    Query ins(tr, QStringLiteral(
+                      "INSERT INTO T VALUES (:ID, :S, :I, :B, :N, :N2, :D, :F, :C, :V, :DT, :TM, :TS, :BO, "
+                      ":TB, :BB, :OC)"));
     ins.setParam("ID", 1);
     ins.setParam("S", -32768);
     ins.setParam("I", 2147483647);
@@ -256,7 +259,7 @@ TEST(DbLayer, EveryTypeRoundTrips) {
 
 TEST(DbLayer, NamedParameterUsedTwiceBindsBothPlaces) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     Transaction tr(s.db());
     Query q(tr, QStringLiteral("SELECT COUNT(*) FROM PAIS WHERE ID = :X AND ID + 0 = :X AND NOME <> ':X'"));
     EXPECT_EQ(q.paramNames(), QStringList{"X"});
@@ -269,7 +272,7 @@ TEST(DbLayer, NamedParameterUsedTwiceBindsBothPlaces) {
 
 TEST(DbLayer, TextLongerThanItsParameterIsRefusedClearly) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     Transaction tr(s.db());
     Query q(tr, QStringLiteral("SELECT ID FROM CLIENTE WHERE CODIGO = ?"));
     q.setParam(0, QStringLiteral("a-value-longer-than-ten"));
@@ -283,9 +286,11 @@ TEST(DbLayer, TextLongerThanItsParameterIsRefusedClearly) {
 
 TEST(DbLayer, ReturningAndRowsAffected) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     Transaction tr(s.db());
-    Query ins(tr, QStringLiteral("INSERT INTO CLIENTE (ID, CODIGO) VALUES (GEN_ID(GEN_CLIENTE_ID, 1), :C) RETURNING ID"));
+    Query ins(tr,
+              QStringLiteral(
+                  "INSERT INTO CLIENTE (ID, CODIGO) VALUES (GEN_ID(GEN_CLIENTE_ID, 1), :C) RETURNING ID"));
     ins.setParam("C", "A");
     ins.execute();
     EXPECT_EQ(ins.value("ID").toInt(), 1);
@@ -299,7 +304,7 @@ TEST(DbLayer, ReturningAndRowsAffected) {
 
 TEST(DbLayer, ScriptFailureReportsStatementAndKeepsEarlierInCallersTransaction) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     const QString script = QStringLiteral("INSERT INTO PAIS VALUES (10, 'A');\n"
                                           "/* second */ INSERT INTO PAIS VALUES (11, 'B;C');\n"
                                           "\n"
@@ -325,8 +330,10 @@ TEST(DbLayer, ScriptFailureReportsStatementAndKeepsEarlierInCallersTransaction) 
             EXPECT_FALSE(e.causeMessage().isEmpty());
             EXPECT_TRUE(e.message().endsWith(e.causeMessage()));
         }
-        if (commit) tr.commit();
-        else tr.rollback();
+        if (commit)
+            tr.commit();
+        else
+            tr.rollback();
         EXPECT_EQ(count(), commit ? 2 : 0);
     }
 }
@@ -380,7 +387,8 @@ TEST(DbLayer, ParameterParsingLeavesStringsCommentsAndPsqlAlone) {
         {"SELECT * FROM T WHERE A = :a AND B = '?:x' -- :c\n AND C = ?D AND E = ?",
          "SELECT * FROM T WHERE A = ? AND B = '?:x' -- :c\n AND C = ? AND E = ?",
          {"A", "D", ""}},
-        {"CREATE PROCEDURE P AS DECLARE X INT; BEGIN X = :Y; END", "CREATE PROCEDURE P AS DECLARE X INT; BEGIN X = :Y; END",
+        {"CREATE PROCEDURE P AS DECLARE X INT; BEGIN X = :Y; END",
+         "CREATE PROCEDURE P AS DECLARE X INT; BEGIN X = :Y; END",
          {}},
         {"EXECUTE BLOCK (P INT = :P) RETURNS (R INT) AS BEGIN R = :P; SUSPEND; END",
          "EXECUTE BLOCK (P INT = ?) RETURNS (R INT) AS BEGIN R = :P; SUSPEND; END",
@@ -396,7 +404,7 @@ TEST(DbLayer, ParameterParsingLeavesStringsCommentsAndPsqlAlone) {
 
 TEST(DbLayer, HandlesAreReleasedWhenExceptionsLeaveScopes) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     for (int i = 0; i < 10000; ++i) {
         try {
             Transaction tr(s.db());
@@ -411,11 +419,13 @@ TEST(DbLayer, HandlesAreReleasedWhenExceptionsLeaveScopes) {
     }
     // The attachment still works and holds no stale transaction.
     Transaction tr(s.db(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    Query q(tr, QStringLiteral(
+                    "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
     q.execute();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
-    Query st(tr, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    Query st(tr, QStringLiteral(
+                     "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
     st.execute();
     ASSERT_TRUE(st.next());
     EXPECT_LE(st.value(0).toInt(), 4);
@@ -451,7 +461,7 @@ TEST(DbLayer, UnavailableDatabasesGiveClearErrors) {
 
 TEST(DbLayer, DatabaseHeldByAnotherProcessIsReportedNotCrashed) {
     ScratchDatabase s;
-    s.exec(QString::fromUtf8(kSchema));
+    s.exec(QString::fromUtf8(kDbLayerSchema));
     // isql in another process holds the file while we try to attach a second engine.
     const QString isql = QStringLiteral("/usr/bin/isql-fb");
     if (!QFile::exists(isql)) GTEST_SKIP() << "isql-fb not installed";
@@ -470,8 +480,9 @@ TEST(DbLayer, DatabaseHeldByAnotherProcessIsReportedNotCrashed) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Unavailable) << e.message().toStdString();
         EXPECT_TRUE(isOpenInAnotherProgram(e)) << e.message().toStdString();
-        EXPECT_EQ(userMessage(e), QStringLiteral("A base de dados está aberta noutro programa neste computador. "
-                                                 "Feche esse programa e tente de novo."));
+        EXPECT_EQ(userMessage(e),
+                  QStringLiteral("A base de dados está aberta noutro programa neste computador. "
+                                 "Feche esse programa e tente de novo."));
     }
     holder.write("QUIT;\n");
     holder.closeWriteChannel();

@@ -21,7 +21,7 @@ static void PrintTo(const QVariant& v, std::ostream* os) {
 
 namespace {
 
-const char* kSchema = R"(
+const char* kFilterSchema = R"(
 CREATE TABLE ENTIDADES (
   ID INTEGER NOT NULL PRIMARY KEY,
   NOME VARCHAR(60),
@@ -66,7 +66,7 @@ INSERT INTO DIAS VALUES (14, '2025-01-01', '2025-01-01 23:59:59');
 INSERT INTO DIAS VALUES (15, '2024-03-14', '2024-03-14 00:00:00');
 )";
 
-const QString kSelect =
+const QString kFilterSelect =
     QStringLiteral("SELECT E.ID, E.NOME, E.ZONA, E.EMAIL, E.ACTIVO, E.DATA, D.VALOR, D.SALDO, D.MOMENTO, "
                    "D.VALOR * 2 AS DOBRO FROM ENTIDADES E JOIN DOCS D ON D.ENTIDADE_ID = E.ID ORDER BY E.ID");
 
@@ -95,9 +95,9 @@ FilterCriteria single(const QString& field, FilterOperator op, const QVariant& v
 class FilterCriteriaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        s.exec(QString::fromUtf8(kSchema));
+        s.exec(QString::fromUtf8(kFilterSchema));
         ds = std::make_unique<FibDataSet>(s.db());
-        ds->setSelectSql(kSelect);
+        ds->setSelectSql(kFilterSelect);
     }
 
     QVariant fresh(const QString& sql) {

@@ -364,10 +364,12 @@ TEST_F(MemTableTest, EmptyAndCloseRestartTheNumbering) {
 TEST_F(MemTableTest, DisabledControlsHoldTheSignalsUntilEnabled) {
     addRows();
     int resets = 0, others = 0;
-    QObject::connect(&t, &DataSet::dataSetReset, [&] { ++resets; });
-    QObject::connect(&t, &DataSet::rowsInserted, [&] { ++others; });
-    QObject::connect(&t, &DataSet::rowChanged, [&] { ++others; });
-    QObject::connect(&t, &DataSet::currentRowChanged, [&] { ++others; });
+    // The counters live in this test; the table outlives it and signals on closing.
+    QObject counting;
+    QObject::connect(&t, &DataSet::dataSetReset, &counting, [&] { ++resets; });
+    QObject::connect(&t, &DataSet::rowsInserted, &counting, [&] { ++others; });
+    QObject::connect(&t, &DataSet::rowChanged, &counting, [&] { ++others; });
+    QObject::connect(&t, &DataSet::currentRowChanged, &counting, [&] { ++others; });
     t.disableControls();
     t.disableControls();
     add("Q", 1, 1);

@@ -16,7 +16,7 @@ using kvtest::ScratchDatabase;
 
 namespace {
 
-const char* kSchema = R"(
+const char* kUnitOfWorkSchema = R"(
 CREATE TABLE CONTADOR (ID INTEGER NOT NULL PRIMARY KEY, VALOR INTEGER NOT NULL);
 CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, NUMERO INTEGER NOT NULL, NOME VARCHAR(40),
   CC_OK SMALLINT DEFAULT 0 NOT NULL, FACTURADO SMALLINT DEFAULT 0 NOT NULL);
@@ -56,7 +56,7 @@ struct LockTimeout {
 
 class UnitOfWorkTest : public ::testing::Test {
 protected:
-    void SetUp() override { s.exec(QString::fromUtf8(kSchema)); }
+    void SetUp() override { s.exec(QString::fromUtf8(kUnitOfWorkSchema)); }
 
     std::unique_ptr<FibDataSet> dataSet(const QString& select, const QString& table) {
         auto ds = std::make_unique<FibDataSet>(s.db());

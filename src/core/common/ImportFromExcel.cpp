@@ -33,10 +33,6 @@ QString* userField(TImportFromExcelSettings& s, int i) {
     return fields[i];
 }
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 } // namespace
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -166,7 +162,7 @@ bool ReadCellIntoField(const Sheet& sheet, int row, const QString& letters, Fiel
     if (col < 0) return false;
     const kv::SheetCell cell = sheet.cell(row, col);
     const QString text = Sheet::CellText(cell, QLocale().decimalPoint().at(0));
-    if (isNull(cell) || text.isEmpty()) return false;
+    if (kv::isNullValue(cell) || text.isEmpty()) return false;
     const FieldType type = field.type();
     if (kv::isTextType(type)) {
         field.setValue(text);

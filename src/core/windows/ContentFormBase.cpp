@@ -47,10 +47,6 @@ TContentBaseForm::FolderOpener& opener() {
     return o;
 }
 
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 } // namespace
 
 QString TablePrimaryKeyFields(Transaction& tr, const QString& table) {
@@ -261,8 +257,8 @@ bool TContentBaseForm::OpenData() {
 }
 
 bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& value) {
-    const QString field = isNull(keyField) ? fPrimaryKeyField : keyField.toString();
-    if (isNull(value)) return false;
+    const QString field = kv::isNullValue(keyField) ? fPrimaryKeyField : keyField.toString();
+    if (kv::isNullValue(value)) return false;
     if (ibtPrincipal->hasParam(field)) {
         ibtPrincipal->setParam(field, value);
         ibtPrincipal->close();
@@ -472,7 +468,7 @@ bool TContentBaseForm::OpenDocumentFromRow(const TGridRowValues& row) {
     }
     if (categoria == 1) {
         const QVariant versao = row.value(QStringLiteral("VERSAO"));
-        key.Versao = isNull(versao) ? QStringLiteral("0") : versao.toString();
+        key.Versao = kv::isNullValue(versao) ? QStringLiteral("0") : versao.toString();
     }
     tr.commit();
     show(key);

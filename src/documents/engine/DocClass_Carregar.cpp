@@ -18,13 +18,13 @@ using namespace kv::docfields;
 
 namespace {
 
-struct Coluna {
+struct ColunaLida {
     const char* stored;
     const char* memory;
 };
 
 // Stored line column and memory line field; each is copied when both tables have it.
-const Coluna kColunasLinha[] = {
+const ColunaLida kColunasLidas[] = {
     {"CODIGO", "Codigo"},
     {"TIPO_CODIGO", "TIPO_CODIGO"},
     {"DESCRICAO", "Descricao"},
@@ -272,7 +272,7 @@ void TDocumento::SetLoadLinhasFields() {
 
     // The columns themselves: a failure here reaches the caller, which does not keep
     // a half-copied line.
-    for (const Coluna& c : kColunasLinha) {
+    for (const ColunaLida& c : kColunasLidas) {
         Field* src = FieldOf(st, L(c.stored));
         Field* dst = FieldOf(l, L(c.memory));
         if (src && dst) dst->setValue(src->value());
@@ -311,8 +311,9 @@ void TDocumento::SetLoadLinhasFields() {
         if (fLoadLinhasCheckFields && !IsDocEstadoLocked()) {
             if (temDataEntrega) SetIf(l, QStringLiteral("DataEntrega"), QDate::currentDate());
             DataSet* a = fTblArtigos;
-            for (const Coluna& c : {Coluna{"ECO_VALOR", "EcoValor"}, Coluna{"ECO_REEE", "EcoREEE"},
-                                    Coluna{"DIREITOS_AUTOR", "DireitosAutor"}}) {
+            for (const ColunaLida& c :
+                 {ColunaLida{"ECO_VALOR", "EcoValor"}, ColunaLida{"ECO_REEE", "EcoREEE"},
+                  ColunaLida{"DIREITOS_AUTOR", "DireitosAutor"}}) {
                 if (!artigo) {
                     SetIf(l, L(c.memory), 0.0);
                     continue;

@@ -1,7 +1,8 @@
 // Series counters and numbering, document states, the current-account block, the
 // lookup by bar code, navigation through a series and the latest date of a series.
-#include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Numeracao.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocFields.h"
 
 #include "core/session/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -20,14 +21,8 @@ const QString kNumeroRepetido =
 const QString kContadorOcupado =
     QStringLiteral("Não foi possível actualizar o contador da numeração do documento.");
 
-QVariant ValueOf(DataSet* ds, const QString& name) {
-    Field* f = ds ? ds->findField(name) : nullptr;
-    return f ? f->value() : QVariant();
-}
-
-bool IsOpen(DataSet* ds) {
-    return ds && ds->active();
-}
+using docfields::IsOpen;
+using docfields::ValueOf;
 
 // The first row of a select, read and closed at once; empty when there is none.
 QVector<QVariant> FirstRow(db::Transaction& tr, const QString& sql, const QVariantMap& params) {

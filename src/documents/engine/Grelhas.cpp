@@ -3,6 +3,7 @@
 #include "core/common/FibDataSets.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocFields.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -24,17 +25,9 @@ namespace {
 const QString kMovimentos =
     QStringLiteral("Não pode alterar esta grelha. Já existem movimentos de stock para este produto.");
 
-Field* FieldOf(DataSet* ds, const QString& name) {
-    return ds ? ds->findField(name) : nullptr;
-}
-
-bool Has(DataSet* ds, const QString& name) {
-    return FieldOf(ds, name) != nullptr;
-}
-
-void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
-    if (Field* f = FieldOf(ds, name)) f->setValue(v);
-}
+using docfields::FieldOf;
+using docfields::Has;
+using docfields::SetIf;
 
 QString Text(DataSet* ds, const QString& name) {
     Field* f = FieldOf(ds, name);

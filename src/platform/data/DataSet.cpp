@@ -13,10 +13,6 @@ DataSetError::DataSetError(const QString& message)
 
 namespace {
 
-bool isNullValue(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 QVector<QVariant> valueList(const QVariant& v) {
     if (v.typeId() == QMetaType::QVariantList) return v.toList().toVector();
     if (v.typeId() == QMetaType::QStringList) {

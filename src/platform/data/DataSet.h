@@ -22,6 +22,11 @@ namespace kv {
 
 class DataSet;
 
+// A field value that holds nothing: unset or null.
+inline bool isNullValue(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
 // A number through a display mask such as "#,##0.00" or "0.0##" (Field::displayText).
 QString formatWithMask(double value, const QString& maskText);
 

@@ -68,10 +68,6 @@ const OperatorName kOperatorNames[] = {
     {FilterOperator::InFuture, "IN_FUTURE"},
 };
 
-bool isNullValue(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
 QString quotedName(const QString& s) {
     return QStringLiteral("«") + s + QStringLiteral("»");
 }

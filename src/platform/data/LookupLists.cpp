@@ -9,7 +9,7 @@ bool emptyValue(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
-bool sameValue(const QVariant& a, const QVariant& b) {
+bool sameLookupValue(const QVariant& a, const QVariant& b) {
     if (emptyValue(a) || emptyValue(b)) return emptyValue(a) && emptyValue(b);
     // Numbers stored as text, small or large integers compare by value.
     bool okA = false, okB = false;
@@ -21,7 +21,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 QString LookupList::textOf(const QVariant& value) const {
     for (const LookupItem& i : m_items)
-        if (sameValue(i.value, value)) return i.text;
+        if (sameLookupValue(i.value, value)) return i.text;
     return {};
 }
 

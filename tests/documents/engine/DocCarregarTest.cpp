@@ -21,7 +21,7 @@ using namespace kv::db;
 
 namespace {
 
-const int kAno = QDate::currentDate().year();
+const int kCarregarAno = QDate::currentDate().year();
 
 // VAT 1 and 5 at the same rate, 3 reduced, 4 inactive; a customer invoice and a
 // delivery note that move stock out, a supplier invoice that moves it in; the other
@@ -156,7 +156,7 @@ struct DocCarregarTest : kvtest::CompanyFixture {
         exec(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO) "
                             "VALUES ('%1', '%2', %3, %4, '%3-03-02', %5);")
                  .arg(tipo, serie)
-                 .arg(kAno)
+                 .arg(kCarregarAno)
                  .arg(numero)
                  .arg(estado));
     }
@@ -166,7 +166,7 @@ struct DocCarregarTest : kvtest::CompanyFixture {
         exec(QStringLiteral("INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, %5) "
                             "VALUES ('%1', '%2', %3, %4, %6, %7);")
                  .arg(tipo, serie)
-                 .arg(kAno)
+                 .arg(kCarregarAno)
                  .arg(numero)
                  .arg(columns)
                  .arg(linha)
@@ -181,7 +181,7 @@ struct DocCarregarTest : kvtest::CompanyFixture {
             ds->setParam(QStringLiteral("TIPO_DOC"), tipo);
             ds->setParam(QStringLiteral("SERIE"), serie);
             ds->setParam(QStringLiteral("NUMERO"), numero);
-            ds->setParam(QStringLiteral("ANO"), kAno);
+            ds->setParam(QStringLiteral("ANO"), kCarregarAno);
         }
         master->open();
         ASSERT_FALSE(master->isEmpty());
@@ -215,7 +215,7 @@ TEST_F(DocCarregarTest, StoredLinesAndDetailsLoadIntoTheMemoryTables) {
           "REF_DOC_LINHA, ECO_VALOR, TEM_GRELHAS, IRS_DEDUZIR, OBS",
           QStringLiteral("'A1', 'A1', 'Cimento', 2, 'UN', 10, 20, 1, 23, 7, '2020-05-06', 5, 'GR', 'A', "
                          "%1, 3, 2, 1.5, 1, 1, 'nota'")
-              .arg(kAno));
+              .arg(kCarregarAno));
     linha("FT", "A", 1, 4, "DESCRICAO, QTD, PARENT_LINHA", "'Texto', 0, 1");
     exec(QStringLiteral("INSERT INTO DOCUMENTOS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, "
                         "REFERENCIA, QTD) VALUES ('FT', 'A', %1, 1, 1, 0, 'A1', 'A1-M', 2);"
@@ -225,7 +225,7 @@ TEST_F(DocCarregarTest, StoredLinesAndDetailsLoadIntoTheMemoryTables) {
                         "NUMSERIE) VALUES ('FT', 'A', %1, 1, 1, 'A1', 'S-1');"
                         "INSERT INTO DOCUMENTOS_LOTES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, LOTE, "
                         "DATA_VALIDADE) VALUES ('FT', 'A', %1, 1, 1, 'A1', 'L-1', '2030-01-01');")
-             .arg(kAno));
+             .arg(kCarregarAno));
     abrir("FT", "A", 1, false);
 
     doc->LoadLinhas();
@@ -275,7 +275,7 @@ TEST_F(DocCarregarTest, LinksClearedOnRequest) {
     linha("FT", "A", 1, 1,
           "DESCRICAO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, REF_DOC_ANO, "
           "REF_DOC_NUMERO, REF_DOC_LINHA",
-          QStringLiteral("'x', 5, 'GR', 'A', %1, 3, 2").arg(kAno));
+          QStringLiteral("'x', 5, 'GR', 'A', %1, 3, 2").arg(kCarregarAno));
     for (bool ignorar : {false, true}) {
         SCOPED_TRACE(ignorar);
         doc->SetLoadLinhasIgnoreLinks(ignorar);
@@ -333,7 +333,7 @@ TEST_F(DocCarregarTest, ClosedDocumentKeepsTheRowOfAnInactiveRate) {
                        "VALOR, INCIDENCIA) VALUES ('FT', 'A', %1, 1, 4, 'Antiga', 12, 12, 100);"
                        "INSERT INTO DOCUMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, IVA_ID, DESIGNACAO, TAXA, "
                        "VALOR, INCIDENCIA) VALUES ('FT', 'A', %1, 1, 1, 'Normal', 23, 23, 100);")
-            .arg(kAno));
+            .arg(kCarregarAno));
     abrir("FT", "A", 1, false);
     ASSERT_TRUE(doc->IsDocEstadoLocked());
 
@@ -439,15 +439,16 @@ TEST_F(DocCarregarTest, OrderLineCopiesItsPendingQuantityAndGridRows) {
              "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, "
              "CODIGO, "
              "QTD_PENDENTE) VALUES ('ENC', 'A', %1, 12, 1, 1, 'L', 'A1-L', 1);")
-             .arg(kAno));
+             .arg(kCarregarAno));
     novo(QStringLiteral("FT"));
 
-    doc->LoadLinhasFrom(tdEncomendas, 12, kAno, QStringLiteral("ENC"), QStringLiteral("A"), QString(), true);
+    doc->LoadLinhasFrom(tdEncomendas, 12, kCarregarAno, QStringLiteral("ENC"), QStringLiteral("A"), QString(),
+                        true);
 
     EXPECT_EQ(editorEvents, 0);
     ASSERT_EQ(linhas->recordCount(), 2);
     EXPECT_EQ(em(1, "Descricao").toString(),
-              QStringLiteral("Encomenda, Nº12, Série: A, de 15-01-%1. Referência: OBRA 9").arg(kAno));
+              QStringLiteral("Encomenda, Nº12, Série: A, de 15-01-%1. Referência: OBRA 9").arg(kCarregarAno));
     EXPECT_EQ(em(2, "Codigo").toString(), QStringLiteral("A1"));
     EXPECT_EQ(em(2, "Qtd").toDouble(), 4.0);
     EXPECT_EQ(em(2, "REF_DOCUMENTO").toInt(), int(tdEncomendas));
@@ -472,15 +473,15 @@ TEST_F(DocCarregarTest, BudgetCopyNamesItsVersion) {
              "'velha', 1);"
              "INSERT INTO ORCAMENTOS_LINHAS VALUES ('ORC', '-', %1, 3, 'B', 1, 1, '%1-02-01', 'A2', "
              "'Areia', 7);")
-             .arg(kAno));
+             .arg(kCarregarAno));
     novo(QStringLiteral("FT"));
 
-    doc->LoadLinhasFrom(tdOrcamentos, 3, kAno, QStringLiteral("ORC"), QStringLiteral("-"),
+    doc->LoadLinhasFrom(tdOrcamentos, 3, kCarregarAno, QStringLiteral("ORC"), QStringLiteral("-"),
                         QStringLiteral("B"), true);
 
     ASSERT_EQ(linhas->recordCount(), 2);
     EXPECT_EQ(em(1, "Descricao").toString(),
-              QStringLiteral("Orçamento, Nº3, Versão: B, de 01-02-%1").arg(kAno));
+              QStringLiteral("Orçamento, Nº3, Versão: B, de 01-02-%1").arg(kCarregarAno));
     EXPECT_EQ(em(2, "Descricao").toString(), QStringLiteral("Areia"));
     EXPECT_EQ(em(2, "Qtd").toDouble(), 7.0);
 }
@@ -489,16 +490,17 @@ TEST_F(DocCarregarTest, MeasurementReportCopiesAsOneLine) {
     exec(QStringLiteral("INSERT INTO MEDICOES VALUES ('AM', '-', %1, 4, '%1-04-30', 150);"
                         "INSERT INTO MEDICOES_LINHAS VALUES ('AM', '-', %1, 4, 1, 'Betão', 3);"
                         "INSERT INTO MEDICOES_LINHAS VALUES ('AM', '-', %1, 4, 2, 'Cofragem', 2);")
-             .arg(kAno));
+             .arg(kCarregarAno));
     novo(QStringLiteral("FT"));
     doc->SetCambio(2);
 
-    doc->LoadLinhasFrom(tdMedicoes, 4, kAno, QStringLiteral("AM"), QStringLiteral("-"), QString(), false);
+    doc->LoadLinhasFrom(tdMedicoes, 4, kCarregarAno, QStringLiteral("AM"), QStringLiteral("-"), QString(),
+                        false);
 
     ASSERT_EQ(linhas->recordCount(), 1);
     linhas->first();
     EXPECT_EQ(linhas->value("Descricao").toString(),
-              QStringLiteral("Auto de Medição, Nº4, de 30-04-%1").arg(kAno));
+              QStringLiteral("Auto de Medição, Nº4, de 30-04-%1").arg(kCarregarAno));
     EXPECT_EQ(linhas->value("Qtd").toDouble(), 1.0);
     EXPECT_EQ(linhas->value("Preco").toDouble(), 300.0);
     EXPECT_EQ(linhas->value("Total").toDouble(), 300.0);
@@ -518,7 +520,7 @@ TEST_F(DocCarregarTest, CopiedLinesOfAnOriginThatMovedStockTheSameWay) {
         linha(tipo, "A", 8, 1, "CODIGO, DESCRICAO, QTD", "'A2', 'Areia', 3");
         novo(QStringLiteral("FT"));
         ASSERT_EQ(doc->Doc_StkDelta(), -1);
-        doc->LoadLinhasFrom(tdGuiasRemessa, 8, kAno, tipo, QStringLiteral("A"), QString(), false);
+        doc->LoadLinhasFrom(tdGuiasRemessa, 8, kCarregarAno, tipo, QStringLiteral("A"), QString(), false);
         ASSERT_EQ(linhas->recordCount(), 1);
         linhas->first();
         EXPECT_EQ(linhas->value("tipo_stk").toInt(), c.tipoStk);
@@ -542,7 +544,8 @@ TEST_F(DocCarregarTest, CopiedCompositeLinesKeepTheirParentsUnderNewNumbers) {
         linhas->post();
     }
 
-    doc->LoadLinhasFrom(tdGuiasRemessa, 2, kAno, QStringLiteral("GR"), QStringLiteral("A"), QString(), false);
+    doc->LoadLinhasFrom(tdGuiasRemessa, 2, kCarregarAno, QStringLiteral("GR"), QStringLiteral("A"), QString(),
+                        false);
 
     ASSERT_EQ(linhas->recordCount(), 6);
     auto linhaDe = [&](const char* descricao) {
@@ -565,7 +568,8 @@ TEST_F(DocCarregarTest, EveryCopiedLineKeepsItsStoredEcoValue) {
     novo(QStringLiteral("FT"));
     ASSERT_TRUE(master->isEditing());
 
-    doc->LoadLinhasFrom(tdGuiasRemessa, 3, kAno, QStringLiteral("GR"), QStringLiteral("A"), QString(), false);
+    doc->LoadLinhasFrom(tdGuiasRemessa, 3, kCarregarAno, QStringLiteral("GR"), QStringLiteral("A"), QString(),
+                        false);
 
     ASSERT_EQ(linhas->recordCount(), 3);
     for (linhas->first(); !linhas->eof(); linhas->next())
@@ -575,8 +579,8 @@ TEST_F(DocCarregarTest, EveryCopiedLineKeepsItsStoredEcoValue) {
 
 TEST_F(DocCarregarTest, OriginWithoutLinesToCopyFailsAndRestoresTheEngine) {
     novo(QStringLiteral("FT"));
-    EXPECT_ANY_THROW(doc->LoadLinhasFrom(tdLiquidacoes, 1, kAno, QStringLiteral("FT"), QStringLiteral("A"),
-                                         QString(), false));
+    EXPECT_ANY_THROW(doc->LoadLinhasFrom(tdLiquidacoes, 1, kCarregarAno, QStringLiteral("FT"),
+                                         QStringLiteral("A"), QString(), false));
     EXPECT_FALSE(doc->IsWorking());
     EXPECT_FALSE(doc->IsDocLoading());
     EXPECT_EQ(doc->TblDocLinhas(), stLinhas);

@@ -21,12 +21,12 @@ using namespace kv::db;
 
 namespace {
 
-const int kAno = QDate::currentDate().year();
+const int kClassAno = QDate::currentDate().year();
 
 // VAT 1 sales, 2 exempt with its note, 3 purchases, 4 inactive; a customer type with
 // its own warehouse and three total decimals, a supplier type, a type that copies
 // from orders only; their counters of this year; two articles and three lots.
-QString companyScript() {
+QString classCompany() {
     return QStringLiteral(
                "DELETE FROM TAB_IVAS;\n"
                "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, "
@@ -70,7 +70,7 @@ QString companyScript() {
                "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
                "IS_LOTE, "
                "STOCK, PRECO_CUSTO) VALUES ('A1', 'L3', 1, 0, 0, 1, 2, 3.25);\n")
-        .arg(kAno);
+        .arg(kClassAno);
 }
 
 // Runs a script on the data module's company connection.
@@ -97,7 +97,7 @@ struct DocClassTest : kvtest::CompanyFixture {
     bool workingInNewMaster = false;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(companyScript()));
+        ASSERT_NO_FATAL_FAILURE(openCompany(classCompany()));
         tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
         cfg = select(QStringLiteral("SELECT * FROM TAB_GERAL WHERE FILIAL = ''"));
         cfg->open();
@@ -140,7 +140,7 @@ struct DocClassTest : kvtest::CompanyFixture {
         series->close();
         series->setParam(QStringLiteral("CODIGO"), tipo);
         series->setParam(QStringLiteral("SERIE"), serie);
-        series->setParam(QStringLiteral("ANO"), kAno);
+        series->setParam(QStringLiteral("ANO"), kClassAno);
         series->open();
     }
 };
@@ -157,7 +157,7 @@ TEST_F(DocClassTest, NewDocumentGivesOneDefaultLineAndTheMasterDefaults) {
     EXPECT_FALSE(doc->IsWorking());
     EXPECT_EQ(master->value("ESTADO").toInt(), -1);
     EXPECT_EQ(master->value("DATA").toDate(), QDate::currentDate());
-    EXPECT_EQ(master->value("ANO").toInt(), kAno);
+    EXPECT_EQ(master->value("ANO").toInt(), kClassAno);
     EXPECT_EQ(master->value("SEMANA").toInt(), QDate::currentDate().weekNumber());
     EXPECT_EQ(master->value("SERIE").toString(), QStringLiteral("A"));
     EXPECT_EQ(master->value("TIPO_DOC").toString(), QStringLiteral("FT"));
@@ -261,7 +261,7 @@ TEST_F(DocClassTest, FilterDocMasterOpensOnTheLastNumberIssued) {
         doc->FilterDocMaster();
         EXPECT_TRUE(master->active());
         EXPECT_EQ(master->param("NUMERO").toInt(), c.numero);
-        EXPECT_EQ(master->param("ANO").toInt(), kAno);
+        EXPECT_EQ(master->param("ANO").toInt(), kClassAno);
         EXPECT_EQ(master->param("SERIE").toString(), QString::fromLatin1(c.serie));
     }
     doc->SetSerie(QStringLiteral("A"));

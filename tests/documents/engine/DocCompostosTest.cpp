@@ -25,7 +25,7 @@ namespace {
 // AG an aggregate and CP a composite of the same three components: C1 twice in boxes
 // of 6 at sale price 3, C2 once at its own price 12.5 in boxes of 6, C3 half a unit in
 // packs of 2 at the purchase price with its purchase discounts. X a plain article.
-const char* kCompany =
+const char* kCompostosCompany =
     "DELETE FROM TAB_IVAS;\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
     "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR', IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
@@ -80,7 +80,7 @@ struct DocCompostosTest : ::testing::Test {
     MemTable* temp = nullptr;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompany));
+        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompostosCompany));
         kvtest::writeSettings(home, sys);
         dm = std::make_unique<TMyDM>();
         ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();

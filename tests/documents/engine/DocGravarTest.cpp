@@ -26,14 +26,14 @@ using kvtest::SystemFixture;
 namespace {
 
 const int kAnoAtual = QDate::currentDate().year();
-const QString kFixtures = QStringLiteral(KV_ENGINE_FIXTURES);
+const QString kGravarFixtures = QStringLiteral(KV_ENGINE_FIXTURES);
 
 // VAT 1 (23 %) and 2 (exempt); FT a certified customer invoice that moves stock out of
 // warehouse 1 and earns points, FTI the same ignoring the current-account block;
 // articles: plain, with a 2x2 grid, with serial numbers; customer 1 free, 7 blocked.
 // FT/A of this year already holds number 1 with one line (another document of the
 // number and series a new document may get in another year).
-QString companyScript() {
+QString gravarCompany() {
     return QStringLiteral(
                "DELETE FROM TAB_IVAS;\n"
                "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, "
@@ -61,9 +61,7 @@ QString companyScript() {
         .arg(kAnoAtual);
 }
 
-int count(Database& db, const QString& sql, const QVariantMap& params = {}) {
-    return kvtest::scalar(db, sql, params).toInt();
-}
+using kvtest::count;
 
 // Fails storing grid rows while asked to: the stored row loses its line number.
 class TDocFalhaGrelhas : public TDocumento {
@@ -84,11 +82,12 @@ struct DocGravarTest : kvtest::CompanyFixture {
 
     void SetUp() override {
         answer = AnswerYes;
-        QFile::copy(kFixtures + QStringLiteral("/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
+        QFile::copy(kGravarFixtures + QStringLiteral("/chave-teste.xml"),
+                    home.file(QStringLiteral("chave.xml")));
         QFile::setPermissions(home.file(QStringLiteral("chave.xml")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_NO_FATAL_FAILURE(
-            openCompany(companyScript(), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
+            openCompany(gravarCompany(), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
         tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
         series = select(QStringLiteral("SELECT * FROM TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND "
                                        "TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
@@ -314,7 +313,7 @@ TEST_F(DocGravarTest, OpenThenClosedStoresTheMemoryRowsSignsAndWritesTheMovement
     {
         Transaction tr(db, TransactionOptions::reading());
         const auto chave = TChaveAssinatura::FromText([] {
-            QFile f(kFixtures + QStringLiteral("/chave-teste.xml"));
+            QFile f(kGravarFixtures + QStringLiteral("/chave-teste.xml"));
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }());

@@ -15,7 +15,7 @@ namespace {
 
 // FT customer invoice and VD cash sale, both posting to the works too; VFT supplier
 // invoice. Customer 5 has a credit limit of 100.
-const char* kCompany =
+const char* kGuardsCompany =
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC, TIPOVALOR) "
     "VALUES ('FT', 'Factura', 1, 0, 0, 2);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC) "
@@ -29,7 +29,7 @@ const char* kCompany =
 struct DocGuardsTest : ::testing::Test {
     SystemFixture sys;
 
-    void SetUp() override { SystemFixture::exec(db(), QString::fromUtf8(kCompany)); }
+    void SetUp() override { SystemFixture::exec(db(), QString::fromUtf8(kGuardsCompany)); }
 
     Database& db() { return sys.company(); }
 

@@ -25,7 +25,7 @@ using kvtest::SystemFixture;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(KV_ENGINE_FIXTURES);
+const QString kHashFixtures = QStringLiteral(KV_ENGINE_FIXTURES);
 const QString kGoldenText = QStringLiteral("2024-03-05;2024-03-05T14:30:12;FT A/15;123.40;");
 // Made once with `openssl dgst -sha1 -sign chave-teste.pem`, not with this program.
 const QString kGoldenSignature =
@@ -37,7 +37,7 @@ const QString kUtf8Signature = QStringLiteral(
     "jHloFdsM2Et8V2FQruDZQpi7l5WRbygxsbOOKG9D+rTsZfjG8pEmTynDSUKrTnVfw1I=");
 
 QByteArray fixture(const QString& name) {
-    QFile f(kFixtures + QLatin1Char('/') + name);
+    QFile f(kHashFixtures + QLatin1Char('/') + name);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
     return f.readAll();
 }

@@ -28,7 +28,7 @@ const QDate kData(2026, 3, 10);
 // cash sale (debit and credit), VFT supplier invoice (credit, works cost), VNC supplier
 // credit note (debit, works cost credit), GT a type without current account. Terms:
 // 101 after 30 days, 102 three instalments 30 days apart, the first after 10 days.
-const char* kCompany =
+const char* kLancamentosCompany =
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC, AUTO_CC, TIPOVALOR, "
     "DOC_LANCA_OBRAS, DOC_ADV) VALUES ('FT', 'Factura', 0, 0, -1, 0, 1, 2, 1, 1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC, AUTO_CC) "
@@ -68,7 +68,7 @@ struct DocLancamentosTest : kvtest::CompanyFixture {
     FibDataSet* master = nullptr;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompany)));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kLancamentosCompany)));
         tipos = select(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
         master =
             newMaster("SELECT * FROM DOCUMENTOS WHERE TIPO_DOC = :TIPO_DOC AND SERIE = 'A' AND ANO = 2026 "

@@ -35,7 +35,7 @@ const QString kContadorOcupado =
 // ENC orders (no lookup of its category in this database). Counter FT/B/2025 at 5
 // with 5 and 6 already stored (imported); documents of FT/A in 2023 and 2024 for
 // navigation, with bar codes and dates.
-QString companyScript() {
+QString numeracaoCompany() {
     return QStringLiteral(
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC) VALUES ('FT', 'Factura', "
         "0, 0, "
@@ -76,9 +76,7 @@ int numerador(Database& db, const QString& tipo, const QString& serie, int ano) 
     return v.isValid() && !v.isNull() ? v.toInt() : -1;
 }
 
-int count(Database& db, const QString& sql) {
-    return kvtest::scalar(db, sql).toInt();
-}
+using kvtest::count;
 
 // The data sets an editor binds for numbering, on one attachment.
 struct Tabelas {
@@ -166,7 +164,7 @@ struct DocNumeracaoTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(companyScript()));
+        ASSERT_NO_FATAL_FAILURE(openCompany(numeracaoCompany()));
         t = std::make_unique<Tabelas>(&owner, dm->WorkDatabase());
         doc = std::make_unique<TDocumento>(*dm);
         t->bind(*doc);

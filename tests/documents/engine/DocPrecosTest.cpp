@@ -26,7 +26,7 @@ const QDate kData(2026, 6, 1);
 // and a budget type pricing at column 3; article A1 with a price per column, a box of
 // 12 and a service class, A2 inactive, A3 a product with a VAT code the document
 // does not have; a dollar customer, a customer with discounts, a pound customer.
-const char* kCompany =
+const char* kPrecosCompany =
     "DELETE FROM TAB_IVAS;\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (2, 'Isento', 0, 0, 0);\n"
@@ -67,7 +67,7 @@ const char* kGeneral =
     "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', '2026-07-01', 1.2);\n";
 
 // The invoicing editor's memory lines, with the columns the pricing fills.
-void defineLinhas(MemTable& t) {
+void definePrecosLinhas(MemTable& t) {
     t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
     for (const char* f : {"Codigo", "REF_ARTIGO", "LOTE", "OBS"})
         t.addField(QString::fromLatin1(f), FieldType::String, 40);
@@ -107,7 +107,7 @@ struct DocPrecosTest : kvtest::CompanyFixture {
 
     void SetUp() override {
         exec(sys.general(), QString::fromUtf8(kGeneral));
-        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompany)));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kPrecosCompany)));
         Database& db = dm->WorkDatabase();
         tipos = select(db, "SELECT * FROM TAB_TIPODOC ORDER BY CODIGO");
         cfg = select(db, "SELECT * FROM TAB_GERAL WHERE FILIAL = ''");
@@ -122,7 +122,7 @@ struct DocPrecosTest : kvtest::CompanyFixture {
         moedas = select(dm->MainDatabase(), "SELECT * FROM MOEDAS");
         master = newMaster("SELECT * FROM DOCUMENTOS D WHERE D.ID = -1");
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
+        definePrecosLinhas(*linhas);
         memIvas = new MemTable(&owner);
         kvtest::defineDocIvas(*memIvas);
 

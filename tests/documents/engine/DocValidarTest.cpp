@@ -19,7 +19,7 @@ using namespace kv;
 
 namespace {
 
-const int kAno = QDate::currentDate().year();
+const int kValidarAno = QDate::currentDate().year();
 
 // An exit type (FT), an entry type (VFT), a type choosing several warehouses (GT), an
 // order type (EN, whose lookup this database lacks); articles with stock in warehouse 1:
@@ -63,11 +63,11 @@ QString validarScript() {
                "STOCK) VALUES ('LOT', 'L1', 1, 0, 0, 1, 2);\n"
                "INSERT INTO CONTAS_CORRENTES_FOR (DATA, TIPO_DOC, DOCUMENTO, ENTIDADE_ID, ANO, OBRA_ID) "
                "VALUES ('2026-03-10', 'VFT', 'FA 2026/12', 3, 2026, 9);\n")
-        .arg(kAno);
+        .arg(kValidarAno);
 }
 
 // The memory lines in the part the checks read.
-void defineLinhas(MemTable& t) {
+void defineValidarLinhas(MemTable& t) {
     for (const char* f : {"LINHA", "TIPO_STK", "ARMAZEM", "Iva"})
         t.addField(QString::fromLatin1(f), FieldType::Integer);
     for (const char* f : {"CODIGO", "REF_ARTIGO", "LOTE"})
@@ -110,7 +110,7 @@ struct DocValidarTest : kvtest::CompanyFixture {
         users->append();
         users->post();
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
+        defineValidarLinhas(*linhas);
         linhas->open();
         ivas = new MemTable(&owner);
         ivas->addField(QStringLiteral("ID"), FieldType::Integer);
@@ -518,11 +518,11 @@ TEST_F(DocValidarTest, SupplierDocumentAlreadyInTheCurrentAccount) {
 }
 
 TEST_F(DocValidarTest, OriginLineOfAnArticle) {
-    EXPECT_EQ(doc->IsArtigoInDoc(tdVendasCompras, 5, kAno, "FT", "A", "LOT", "LOT"), 2);
-    EXPECT_EQ(doc->IsArtigoInDoc(tdGuiasRemessa, 5, kAno, "FT", "A", "PRD", "LOT"), -1);
-    EXPECT_EQ(doc->IsArtigoInDoc(tdVendasCompras, 6, kAno, "FT", "A", "PRD", "PRD"), -1);
-    EXPECT_EQ(doc->IsArtigoInDoc(tdOrcamentos, 5, kAno, "FT", "A", "PRD", "PRD"), -1);
-    EXPECT_EQ(doc->IsArtigoInDoc(tdMedicoes, 5, kAno, "FT", "A", "PRD", "PRD"), -1);
+    EXPECT_EQ(doc->IsArtigoInDoc(tdVendasCompras, 5, kValidarAno, "FT", "A", "LOT", "LOT"), 2);
+    EXPECT_EQ(doc->IsArtigoInDoc(tdGuiasRemessa, 5, kValidarAno, "FT", "A", "PRD", "LOT"), -1);
+    EXPECT_EQ(doc->IsArtigoInDoc(tdVendasCompras, 6, kValidarAno, "FT", "A", "PRD", "PRD"), -1);
+    EXPECT_EQ(doc->IsArtigoInDoc(tdOrcamentos, 5, kValidarAno, "FT", "A", "PRD", "PRD"), -1);
+    EXPECT_EQ(doc->IsArtigoInDoc(tdMedicoes, 5, kValidarAno, "FT", "A", "PRD", "PRD"), -1);
 }
 
 TEST(DocEntidade, OnlyTheRowOfAWholeNumberIsTheEntity) {

@@ -1,0 +1,1 @@
+// Carries the test programs' precompiled headers (tests/CMakeLists.txt).
