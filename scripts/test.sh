@@ -2,9 +2,17 @@
 # Installs what is missing, builds, and runs every test (ctest). No server, no network.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$PWD
 bash scripts/install-deps.sh
 bash scripts/build.sh
 cd "${BUILD_DIR:-build}"
+# ctest starts the longest tests first when it knows their costs: a new build folder
+# takes them from tests/ctest-costs.txt (the long ones of a past run; refresh it from
+# Testing/Temporary/CTestCostData.txt now and then), later runs from their own.
+mkdir -p Testing/Temporary
+if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
+  cp "$ROOT/tests/ctest-costs.txt" Testing/Temporary/CTestCostData.txt
+fi
 export QT_QPA_PLATFORM=offscreen
 # The engine's lock files for this run only: a program killed elsewhere can leave a
 # lock in the shared folder that would stall every embedded attachment after it.
