@@ -1,6 +1,10 @@
-// The entity picker's first page over 200,000 customers: its search query with the
-// picker's named conditions (active rows, a letter tab or a lookup filter), opened and
-// read to its first 100 rows, against a raw SELECT FIRST 100 of the same rows.
+// The entity picker's first page over 10,000 and 200,000 customers of the company
+// schema: its search query with the picker's named conditions (active rows, and a
+// letter tab, a lookup filter or every row), opened and read to its first 100 rows,
+// against a raw SELECT FIRST 100 of the same rows. The page is read as the grid's model
+// reads it, in batches to the rows shown (a record count would read every row). The first page should cost the same
+// at both sizes: the letter index holds the name as its second key, so a tab is read in
+// index order, without sorting every row of the letter.
 
 #include "BenchSupport.h"
 #include "core/common/FibDataSets.h"
@@ -9,27 +13,23 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 
 using namespace kv;
 
 namespace {
 
 constexpr int kPage = 100;
+enum Mode { Letter, Region, Every };
 
-struct Bench {
-    kvbench::BenchDatabase scratch{QStringLiteral("pickers.fdb")};
+struct Customers {
+    kvbench::BenchDatabase scratch;
     db::Database& db = scratch.db();
 
-    Bench() {
-        scratch.script(QStringLiteral(
-            "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, PK VARCHAR(20),\n"
-            "  NOME VARCHAR(100) CHARACTER SET ISO8859_1 COLLATE PT_BR,\n"
-            "  NOME_1ST_CHAR VARCHAR(1) CHARACTER SET ISO8859_1 COLLATE PT_BR, INACTIVO SMALLINT,\n"
-            "  LOCALIDADE VARCHAR(60), NIF VARCHAR(20), REGIAO_ID INTEGER);\n"
-            "CREATE INDEX IX_CLIENTES_NOME ON CLIENTES (NOME);\n"
-            "CREATE INDEX IX_CLIENTES_NOME_1ST_CHAR ON CLIENTES (NOME_1ST_CHAR);\n"
-            "CREATE INDEX IX_CLIENTES_REGIAO ON CLIENTES (REGIAO_ID);\n"
-            "COMMIT;\n"));
+    explicit Customers(int count)
+        : scratch(QStringLiteral("pickers_%1.fdb").arg(count), kvbench::BenchDatabase::Schema::Company,
+                  kvbench::BenchDatabase::Writes::Async) {
         scratch.script(QStringLiteral(
             "CREATE TABLE DIGITOS (N INTEGER);\n"
             "COMMIT;\n"
@@ -38,86 +38,112 @@ struct Bench {
             "  SELECT 4 FROM RDB$DATABASE UNION ALL SELECT 5 FROM RDB$DATABASE UNION ALL\n"
             "  SELECT 6 FROM RDB$DATABASE UNION ALL SELECT 7 FROM RDB$DATABASE UNION ALL\n"
             "  SELECT 8 FROM RDB$DATABASE UNION ALL SELECT 9 FROM RDB$DATABASE;\n"
-            "INSERT INTO CLIENTES SELECT X.I + 1, X.I + 1, X.NOME, LEFT(X.NOME, 1), IIF(MOD(X.I, 10) = 0, 1, "
-            "0),\n"
-            "  'Lisboa', '5' || X.I, MOD(X.I, 50) FROM (SELECT I, ASCII_CHAR(65 + MOD(I, 26)) || 'liente ' "
-            "|| I\n"
-            "  AS NOME FROM (SELECT A.N + 10 * B.N + 100 * C.N + 1000 * D.N + 10000 * E.N + 100000 * F.N AS "
-            "I\n"
-            "  FROM DIGITOS A, DIGITOS B, DIGITOS C, DIGITOS D, DIGITOS E, DIGITOS F WHERE F.N < 2)) X;\n"));
-        // 200,000 rows: six digits, the last one 0 or 1.
+            "COMMIT;\n"));
+        // Names spread over the 26 letters; one in ten inactive; 50 regions.
+        scratch.script(QStringLiteral(
+                           "INSERT INTO CLIENTES (ID, NOME, INACTIVO, LOCALIDADE, NIF, REGIAO_ID)\n"
+                           "  SELECT X.I + 1, ASCII_CHAR(65 + MOD(X.I, 26)) || 'liente ' || X.I,\n"
+                           "  IIF(MOD(X.I, 10) = 0, 1, 0), 'Lisboa', '5' || X.I, MOD(X.I, 50) FROM\n"
+                           "  (SELECT A.N + 10 * B.N + 100 * C.N + 1000 * D.N + 10000 * E.N + 100000 * F.N AS I\n"
+                           "   FROM DIGITOS A, DIGITOS B, DIGITOS C, DIGITOS D, DIGITOS E, DIGITOS F\n"
+                           "   WHERE F.N < 2) X WHERE X.I < %1;\n"
+                           "COMMIT;\n")
+                           .arg(count));
     }
 };
 
-Bench& bench() {
-    static Bench b;
-    return b;
+Customers& customers(int count) {
+    static std::map<int, std::unique_ptr<Customers>> made;
+    auto& c = made[count];
+    if (!c) c = std::make_unique<Customers>(count);
+    return *c;
 }
 
-const QString kSelect =
-    QStringLiteral("SELECT T.ID, T.NOME, T.LOCALIDADE, T.NIF, T.REGIAO_ID, T.INACTIVO, T.PK "
-                   "FROM CLIENTES T ORDER BY T.NOME COLLATE PT_BR");
+// The customers picker's query (TCliSearchForm).
+const QString kSelect = QStringLiteral(
+    "SELECT T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, T.EMAIL, TR.DESIGNACAO AS NOME_REGIAO, "
+    "T.TIPO, T.INACTIVO, T.PK, T.REGIAO_ID FROM CLIENTES T "
+    "LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) ORDER BY T.NOME_1ST_CHAR, T.NOME");
 
-// The picker's query on a letter tab (state 0) or with a lookup filter (state 1).
+std::map<std::pair<int, int>, double> g_picker, g_raw;
+
 void BM_PickerFirstPage(benchmark::State& state) {
-    Bench& b = bench();
-    db::Transaction tr(b.db, db::TransactionOptions::reading());
-    FibDataSet* q = NewFIBDataSet(nullptr, b.db, &tr);
+    const int count = static_cast<int>(state.range(0));
+    const auto mode = static_cast<Mode>(state.range(1));
+    Customers& c = customers(count);
+    db::Transaction tr(c.db, db::TransactionOptions::reading());
+    FibDataSet* q = NewFIBDataSet(nullptr, c.db, &tr);
     q->setReadOnly(true);
     q->setSelectSql(kSelect);
     q->setCondition(QStringLiteral("INACTIVO"), QStringLiteral("(T.INACTIVO = 0)"), true);
-    if (state.range(0) == 0)
+    if (mode == Letter)
         q->setCondition(QStringLiteral("FILTRO_LETRA"), QStringLiteral("(T.NOME_1ST_CHAR = :L)"), true,
                         {{QStringLiteral("L"), QStringLiteral("M")}});
-    else
+    else if (mode == Region)
         q->setCondition(QStringLiteral("FILTRO1"), QStringLiteral("(T.REGIAO_ID = :FILTRO1_V)"), true,
                         {{QStringLiteral("FILTRO1_V"), 7}});
     q->applyConditions();
-    for (auto _ : state) {
+    g_picker[{count, mode}] = kvbench::meanSeconds(state, [&] {
         q->close();
         q->open();
-        while (q->recordCount() < kPage && q->fetchMore(kPage) > 0) {
+        while (q->displayRowCount() < kPage && q->fetchMore(kPage) > 0) {
         }
-        benchmark::DoNotOptimize(q->recordCount());
-    }
-    if (q->recordCount() < kPage) state.SkipWithError("first page incomplete");
+        benchmark::DoNotOptimize(q->displayRowCount());
+    });
+    if (q->displayRowCount() < kPage) state.SkipWithError("first page incomplete");
     delete q;
 }
-BENCHMARK(BM_PickerFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PickerFirstPageRaw(benchmark::State& state) {
-    Bench& b = bench();
-    db::Transaction tr(b.db, db::TransactionOptions::reading());
-    const QString where =
-        state.range(0) == 0 ? QStringLiteral("T.NOME_1ST_CHAR = :L") : QStringLiteral("T.REGIAO_ID = :L");
+    const int count = static_cast<int>(state.range(0));
+    const auto mode = static_cast<Mode>(state.range(1));
+    Customers& c = customers(count);
+    db::Transaction tr(c.db, db::TransactionOptions::reading());
+    const QString where = mode == Letter   ? QStringLiteral(" AND (T.NOME_1ST_CHAR = :L)")
+                          : mode == Region ? QStringLiteral(" AND (T.REGIAO_ID = :L)")
+                                           : QString();
+    db::Query q(tr, QStringLiteral("SELECT FIRST 100 T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, T.EMAIL, "
+                                   "TR.DESIGNACAO AS NOME_REGIAO, T.TIPO, T.INACTIVO, T.PK, T.REGIAO_ID "
+                                   "FROM CLIENTES T LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) "
+                                   "WHERE (T.INACTIVO = 0)%1 ORDER BY T.NOME_1ST_CHAR, T.NOME")
+                        .arg(where));
     int rows = 0;
-    for (auto _ : state) {
-        db::Query q(
-            tr, QStringLiteral("SELECT FIRST 100 T.ID, T.NOME, T.LOCALIDADE, T.NIF, T.REGIAO_ID, T.INACTIVO, "
-                               "T.PK FROM CLIENTES T WHERE (T.INACTIVO = 0) AND (%1) "
-                               "ORDER BY T.NOME COLLATE PT_BR")
-                    .arg(where));
-        if (state.range(0) == 0)
-            q.setParam(QStringLiteral("L"), QStringLiteral("M"));
-        else
-            q.setParam(QStringLiteral("L"), 7);
+    g_raw[{count, mode}] = kvbench::meanSeconds(state, [&] {
+        if (mode == Letter) q.setParam(QStringLiteral("L"), QStringLiteral("M"));
+        else if (mode == Region) q.setParam(QStringLiteral("L"), 7);
         q.execute();
         rows = 0;
         while (q.next()) {
             benchmark::DoNotOptimize(q.value(1));
             ++rows;
         }
-    }
+    });
     if (rows < kPage) state.SkipWithError("first page incomplete");
 }
-BENCHMARK(BM_PickerFirstPageRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void sizesAndModes(benchmark::internal::Benchmark* b) {
+    for (int count : {10000, 200000})
+        for (int mode : {Letter, Region, Every}) b->Args({count, mode});
+}
+BENCHMARK(BM_PickerFirstPage)->Apply(sizesAndModes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerFirstPageRaw)->Apply(sizesAndModes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    const char* names[] = {"letter tab", "region filter", "every row"};
+    for (int mode : {Letter, Region, Every}) {
+        const double small = g_picker[{10000, mode}], large = g_picker[{200000, mode}];
+        if (small > 0 && large > 0)
+            std::printf("first page, %s: %.2f ms at 10,000 customers, %.2f ms at 200,000 (x%.2f); "
+                        "picker / raw at 200,000 = %.2f\n",
+                        names[mode], small * 1e3, large * 1e3, large / small,
+                        g_raw[{200000, mode}] > 0 ? large / g_raw[{200000, mode}] : 0.0);
+    }
     benchmark::Shutdown();
     return 0;
 }

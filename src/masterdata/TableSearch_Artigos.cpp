@@ -16,7 +16,7 @@ const QString kSelect = QStringLiteral(
     "LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO=T.CODIGO) %2"
     "LEFT JOIN TAB_FAMILIAS TF ON (TF.ID=T.FAMILIA_ID) "
     "LEFT JOIN TAB_SUB_FAMILIAS TSF ON (TSF.ID=T.SUB_FAMILIA_ID) "
-    "LEFT JOIN TAB_MARCAS TM ON (TM.PK=T.MARCA_PK) ORDER BY T.NOME");
+    "LEFT JOIN TAB_MARCAS TM ON (TM.PK=T.MARCA_PK) ORDER BY T.NOME_1ST_CHAR, T.NOME");
 
 // The article's plain stock row in the warehouse asked for.
 const QString kStockJoin = QStringLiteral(

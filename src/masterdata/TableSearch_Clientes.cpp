@@ -9,7 +9,7 @@ TCliSearchForm::TCliSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm
     tqTableQuery->setSelectSql(QStringLiteral(
         "SELECT T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, T.EMAIL, TR.DESIGNACAO AS NOME_REGIAO, "
         "T.TIPO, T.INACTIVO, T.PK, T.REGIAO_ID FROM CLIENTES T "
-        "LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) ORDER BY T.NOME COLLATE PT_BR"));
+        "LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) ORDER BY T.NOME_1ST_CHAR, T.NOME"));
     FormCreate();
     TableType = TTableSearchType::tstCli;
     Filtro1FieldName = QStringLiteral("T.REGIAO_ID");

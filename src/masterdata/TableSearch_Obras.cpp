@@ -10,7 +10,7 @@ TObrasSearchForm::TObrasSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchFor
         "TE.DESIGNACAO AS NOME_ESTADO, T.TIPO_OBRA, TT.DESIGNACAO AS NOME_TIPO_OBRA, T.DATA_INICIO, "
         "T.DATA_CONCLUSAO, T.INACTIVO FROM OBRAS T "
         "LEFT JOIN TAB_TIPOSOBRA TT ON (TT.ID=T.TIPO_OBRA) "
-        "LEFT JOIN TAB_ESTADOSOBRA TE ON (TE.ID=T.ESTADO) ORDER BY T.NOME COLLATE PT_BR"));
+        "LEFT JOIN TAB_ESTADOSOBRA TE ON (TE.ID=T.ESTADO) ORDER BY T.NOME_1ST_CHAR, T.NOME"));
     FormCreate();
     TableType = TTableSearchType::tstObras;
     Filtro1FieldName = QStringLiteral("T.ESTADO");

@@ -7,7 +7,7 @@ TVendedoresSearchForm::TVendedoresSearchForm(TMyDM& dm, QWidget* parent) : TTabl
     tqTableQuery->setSelectSql(QStringLiteral(
         "SELECT T.ID, T.PK, T.NOME, T.MORADA, T.CODPOSTAL, T.LOCALIDADE, T.DISTRITO, T.PAIS, T.NIF, T.NSS, "
         "T.BI, T.TELEFONE1, T.TELEFONE2, T.REGIAO_ID, T.CATEGORIA_ID, T.COMISSOES_ID, T.INACTIVO "
-        "FROM VENDEDORES T ORDER BY T.NOME COLLATE PT_BR"));
+        "FROM VENDEDORES T ORDER BY T.NOME_1ST_CHAR, T.NOME"));
     FormCreate();
     TableType = TTableSearchType::tstVendedores;
     Filtro1FieldName = QStringLiteral("T.REGIAO_ID");

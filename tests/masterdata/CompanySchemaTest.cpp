@@ -295,8 +295,11 @@ TEST(CompanySchema, NamesSortInPortugueseOrder) {
     for (const char* nome : {"Zé", "Álvaro", "Ana", "Óscar", "Éder"})
         run(f.company(), QStringLiteral("INSERT INTO CLIENTES (NOME) VALUES (:N)"),
             {{"N", QString::fromUtf8(nome)}});
-    EXPECT_EQ(rows(f.company(), QStringLiteral("SELECT NOME FROM CLIENTES ORDER BY NOME")),
-              (QStringList{"Álvaro", "Ana", "Éder", "Óscar", "Zé"}));
+    // The pickers' order (letter, then name: the letter index's keys) is the same.
+    for (const char* order : {"NOME", "NOME_1ST_CHAR, NOME"})
+        EXPECT_EQ(rows(f.company(), QStringLiteral("SELECT NOME FROM CLIENTES ORDER BY %1").arg(order)),
+                  (QStringList{"Álvaro", "Ana", "Éder", "Óscar", "Zé"}))
+            << order;
     // The letter tab "A" finds both A names.
     EXPECT_EQ(scalar(f.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE NOME_1ST_CHAR = 'A'")),
               QStringLiteral("2"));

@@ -289,7 +289,7 @@ TEST_F(PickersFixture, HeaderClicksSortOnTheServer) {
     };
     const Step steps[] = {
         {"NOME", false, "T.NOME DESC", "Zé"},           {"NOME", false, "T.NOME", "Ana"},
-        {"NOME", false, "T.NOME COLLATE PT_BR", "Ana"}, {"NIF", false, "T.NIF DESC", ""},
+        {"NOME", false, "T.NOME_1ST_CHAR, T.NOME", "Ana"}, {"NIF", false, "T.NIF DESC", ""},
         {"NOME", true, "T.NIF DESC,T.NOME DESC", ""},
     };
     whenShown(&form, [&] {

@@ -495,7 +495,7 @@ int DBSetup::CreateCompany(Database& system, Database& general, const QString& n
     return empresaId;
 }
 
-DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
+DBSetupReport DBSetup::Prepare(const QString& firstCompanyName, Database* callersSystem) {
     DBSetupReport report;
     const bool embedded = m_location.server.isEmpty();
     bool makeGeneral = false;
@@ -509,8 +509,9 @@ DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
         makeGeneral = !QFileInfo::exists(m_location.generalFile());
     }
 
-    Database system;
-    system.attach(m_location.systemParams());
+    Database ownSystem;
+    Database& system = callersSystem ? *callersSystem : ownSystem;
+    if (!system.isConnected()) system.attach(m_location.systemParams());
     report.systemScriptsApplied = UpgradeSystemDatabase(system);
     report.scriptsSynced = SyncScripts(system);
 
@@ -538,7 +539,7 @@ DBSetupReport DBSetup::Prepare(const QString& firstCompanyName) {
             });
         report.createdGeneral = true;
     }
-    system.detach();
+    if (!callersSystem) system.detach();
     return report;
 }
 

@@ -137,8 +137,9 @@ public:
     // created, and a missing general database is created with its first company (named
     // firstCompanyName): all of that or nothing. Then the system database follows db/: its own upgrade
     // scripts, the company schema and the upgrade scripts of the other two. Throws DBSchemaError or
-    // db::DbError.
-    DBSetupReport Prepare(const QString& firstCompanyName = kFirstCompanyName);
+    // db::DbError. Given `system`, the work goes through it and leaves it attached for
+    // the caller, so a start attaches the system database once.
+    DBSetupReport Prepare(const QString& firstCompanyName = kFirstCompanyName, db::Database* system = nullptr);
 
     void CreateSystemDatabase();
     // Applies db/updates/system; answers how many scripts ran.

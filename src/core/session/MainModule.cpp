@@ -191,11 +191,9 @@ QString TMyDM::GetMachineIniFile(const QString& machine) const {
 
 // --- connections ------------------------------------------------------------------------
 
-void TMyDM::connectGeneralAndSystem() {
+void TMyDM::connectGeneral() {
     m_main->detach();
     m_main->attach(m_location.generalParams());
-    m_system->detach();
-    m_system->attach(m_location.systemParams());
 }
 
 // On this computer's engine nobody else can be copying the file now, so a backup mode
@@ -235,15 +233,17 @@ bool TMyDM::InitializeDataModule(const QStringList& args, const QString& homeDir
         // scripts up to the program's.
         DBSetup setup(m_location);
         setup.setProgress(setupProgress);
+        m_system->detach();
         const DBSetupReport report = setup.Prepare(
-            m_settings->ReadString(kMainSection, QStringLiteral("Primeira_Empresa"), kFirstCompanyName));
+            m_settings->ReadString(kMainSection, QStringLiteral("Primeira_Empresa"), kFirstCompanyName),
+            m_system.get());
         if (report.leftoversRemoved > 0)
             qWarning().noquote() << QStringLiteral(
                                         "Removidos %1 ficheiros de bases de dados cuja criação foi "
                                         "interrompida, em %2.")
                                         .arg(report.leftoversRemoved)
                                         .arg(m_location.folder);
-        connectGeneralAndSystem();
+        connectGeneral();
         endAbandonedBackupMode(*m_main, m_location.generalFile(), m_location.server);
     } catch (const DbError& e) {
         RecordFIBError(e);

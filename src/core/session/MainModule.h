@@ -184,7 +184,7 @@ signals:
 private:
     void readSettings();
     void prepareFolders();
-    void connectGeneralAndSystem();
+    void connectGeneral();
     void endAbandonedBackupMode(kv::db::Database& db, const QString& file, const QString& server);
     bool openCompany(const QString& nome);
     bool serieKeyInSettings() const;
