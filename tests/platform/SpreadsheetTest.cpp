@@ -6,8 +6,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QtEndian>
+#include <archive.h>
+#include <archive_entry.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <xlsxwriter.h>
 
 using namespace kv;
@@ -245,8 +248,11 @@ QByteArray compoundFile(const QByteArray& stream) {
 
 // ---- the other formats --------------------------------------------------------------------------
 
-void writeXlsx(const QString& path, const QVector<Cell>& cells) {
-    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+// Texts shared, or inline as the program's own export writes them (constant memory).
+void writeXlsx(const QString& path, const QVector<Cell>& cells, bool inlineTexts = false) {
+    lxw_workbook_options options{};
+    options.constant_memory = inlineTexts ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Folha1");
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "dd/mm/yyyy");
@@ -289,6 +295,48 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// A zip of parts; a part of `zeros` bytes is that many zero bytes, a bomb's payload.
+struct ZipPart {
+    QString name;
+    QByteArray data;
+    qint64 zeros = 0;
+};
+
+void writeZip(const QString& path, const QVector<ZipPart>& parts) {
+    std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
+    archive_write_set_format_zip(a.get());
+    ASSERT_EQ(archive_write_open_filename(a.get(), QFile::encodeName(path).constData()), ARCHIVE_OK);
+    const QByteArray chunk(1 << 20, '\0');
+    for (const ZipPart& p : parts) {
+        std::unique_ptr<archive_entry, void (*)(archive_entry*)> e(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(e.get(), p.name.toUtf8().constData());
+        archive_entry_set_size(e.get(), p.zeros > 0 ? p.zeros : p.data.size());
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0644);
+        ASSERT_EQ(archive_write_header(a.get(), e.get()), ARCHIVE_OK);
+        for (qint64 left = p.zeros; left > 0; left -= chunk.size())
+            archive_write_data(a.get(), chunk.constData(), size_t(std::min<qint64>(left, chunk.size())));
+        if (p.zeros == 0) archive_write_data(a.get(), p.data.constData(), size_t(p.data.size()));
+    }
+    ASSERT_EQ(archive_write_close(a.get()), ARCHIVE_OK);
+}
+
+// The parts of a one-sheet workbook around the sheet's data, its link to the sheet given.
+QVector<ZipPart> workbookParts(const QByteArray& sheetData,
+                               const QByteArray& target = "worksheets/sheet1.xml") {
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return {{QStringLiteral("xl/workbook.xml"),
+             "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+                 "\"><sheets><sheet name=\"Folha1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"),
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"" +
+                 rel + "/worksheet\" Target=\"" + target + "\"/></Relationships>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+             "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"}};
+}
+
 class SpreadsheetTest : public ::testing::Test {
 protected:
     kvtest::TempDir m_dir;
@@ -299,6 +347,8 @@ TEST_F(SpreadsheetTest, EveryFormatGivesTheSameTypedCells) {
     writeFile(xls, compoundFile(workbookStream(kCells)));
     const QString xlsx = m_dir.file(QStringLiteral("folha.xlsx"));
     writeXlsx(xlsx, kCells);
+    const QString inlineXlsx = m_dir.file(QStringLiteral("textos.xlsx"));
+    writeXlsx(inlineXlsx, kCells, true);
     const QString utf8 = m_dir.file(QStringLiteral("utf8.csv"));
     writeFile(utf8, kCsv.toUtf8());
     // Text from older programs: the ANSI code page, commas between the fields.
@@ -307,7 +357,7 @@ TEST_F(SpreadsheetTest, EveryFormatGivesTheSameTypedCells) {
     commas.replace(QLatin1Char(','), QLatin1Char('.')).replace(QLatin1Char(';'), QLatin1Char(','));
     writeFile(ansi, ToCp1252(commas));
 
-    for (const QString& file : {xls, xlsx, utf8, ansi}) {
+    for (const QString& file : {xls, xlsx, inlineXlsx, utf8, ansi}) {
         SCOPED_TRACE(file.toStdString());
         const Workbook book = Workbook::Read(file);
         ASSERT_EQ(book.sheets.size(), 1);
@@ -396,6 +446,99 @@ TEST_F(SpreadsheetTest, ColumnLettersRoundTrip) {
     EXPECT_EQ(ColumnIndex(QStringLiteral("b")), 1);
     EXPECT_EQ(ColumnIndex(QString()), -1);
     EXPECT_EQ(ColumnIndex(QStringLiteral("A1")), -1);
+}
+
+// Hostile or broken files of a few bytes that once crashed the program or took all its
+// memory: each is refused with a message, and nothing but the parts a sheet needs is
+// inflated.
+TEST_F(SpreadsheetTest, HostileWorkbooksAreRefusedWithAMessage) {
+    // Limits of a few megabytes stand for the program's, which are larger.
+    WorkbookLimits limits;
+    limits.partBytes = limits.textBytes = 4 * 1024 * 1024;
+    const qint64 bomb = 64 * 1024 * 1024;
+    const struct {
+        const char* name;
+        QVector<ZipPart> parts;
+        const char* message; // part of the refusal
+    } cases[] = {
+        {"a link out of the package",
+         workbookParts("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "../../../x.xml"), "fora do livro"},
+        {"a row beyond the sheet",
+         workbookParts("<row r=\"100000000\"><c r=\"A100000000\"><v>1</v></c></row>"), "fora dos limites"},
+        {"the largest row number", workbookParts("<row><c r=\"A2147483647\"><v>1</v></c></row>"),
+         "fora dos limites"},
+        {"a column beyond the sheet", workbookParts("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"),
+         "fora dos limites"},
+        {"a sheet that inflates beyond the limit",
+         [&] {
+             QVector<ZipPart> parts = workbookParts({});
+             parts.last() = {QStringLiteral("xl/worksheets/sheet1.xml"), {}, bomb};
+             return parts;
+         }(),
+         "demasiado grande"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = m_dir.file(QStringLiteral("hostil.xlsx"));
+        writeZip(file, c.parts);
+        try {
+            Workbook::Read(file, limits);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+
+    // A bomb in a part no sheet uses is never inflated.
+    QVector<ZipPart> parts =
+        workbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Olá</t></is></c></row>");
+    parts.append({QStringLiteral("xl/media/bomba.xml"), {}, bomb});
+    const QString file = m_dir.file(QStringLiteral("bomba.xlsx"));
+    writeZip(file, parts);
+    EXPECT_EQ(Workbook::Read(file, limits).sheets.first().cell(0, 0), QStringLiteral("Olá"));
+
+    // A text file larger than the limit is not read.
+    const QString csv = m_dir.file(QStringLiteral("grande.csv"));
+    writeFile(csv, QByteArray(limits.textBytes + 1, 'x'));
+    EXPECT_THROW(Workbook::Read(csv, limits), SpreadsheetError);
+}
+
+// A lone cell in the last column of many rows costs those cells only.
+TEST_F(SpreadsheetTest, CellsFarRightAreHeldOneByOne) {
+    QByteArray rows;
+    for (int r = 1; r <= 20000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c></row>";
+    const QString file = m_dir.file(QStringLiteral("direita.xlsx"));
+    writeZip(file, workbookParts(rows));
+    const Sheet sheet = Workbook::Read(file).sheets.first();
+    EXPECT_EQ(sheet.cellCount(), 20000);
+    EXPECT_EQ(sheet.rowCount(), 20000);
+    EXPECT_EQ(sheet.columnCount(), kSheetMaxColumns);
+    EXPECT_EQ(sheet.cell(19999, kSheetMaxColumns - 1), qlonglong(20000));
+}
+
+// The 1900 calendar's serial days before its phantom 29 February.
+TEST_F(SpreadsheetTest, DaysBeforeMarch1900ReadAsTheirDates) {
+    const QString file = m_dir.file(QStringLiteral("datas.xlsx"));
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Folha1");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
+    const struct {
+        double serial;
+        QDate date;
+    } cases[] = {{1, QDate(1900, 1, 1)},
+                 {31, QDate(1900, 1, 31)},
+                 {59, QDate(1900, 2, 28)},
+                 {61, QDate(1900, 3, 1)},
+                 {46006, QDate(2025, 12, 15)}};
+    int row = 0;
+    for (const auto& c : cases) worksheet_write_number(ws, lxw_row_t(row++), 0, c.serial, date);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const Sheet sheet = Workbook::Read(file).sheets.first();
+    row = 0;
+    for (const auto& c : cases) EXPECT_EQ(sheet.cell(row++, 0), c.date) << c.serial;
 }
 
 TEST_F(SpreadsheetTest, SettingCellsGrowsAndEmptyingShrinks) {

@@ -147,6 +147,10 @@ bool TImportFromExcelForm::LoadFile(const QString& fileName) {
         kv::ReportError(
             QStringLiteral("Ficheiro inválido: %1\n%2").arg(fileName, QString::fromUtf8(e.what())));
         return false;
+    } catch (const std::exception&) {
+        // Whatever else a damaged file brings about, the program goes on.
+        kv::ReportError(QStringLiteral("Ficheiro inválido: %1\nO ficheiro não pode ser lido.").arg(fileName));
+        return false;
     }
     m_model->SetSheet(book.isEmpty() ? kv::Sheet() : book.sheets.first());
     return true;

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
@@ -15,6 +17,7 @@
 #include <archive_entry.h>
 #include <cmath>
 #include <freexl.h>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -23,6 +26,14 @@ namespace {
 
 [[noreturn]] void fail(const QString& text) {
     throw SpreadsheetError(text.toStdString());
+}
+
+// The cells of a whole workbook are held at once: bounded like a sheet's.
+void checkWorkbookCells(qsizetype cells) {
+    if (cells > kSheetMaxCells)
+        fail(QStringLiteral("O livro de cálculo é demasiado grande para importar (mais de %1 células com "
+                            "conteúdo).")
+                 .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
 }
 
 bool isEmptyValue(const SheetCell& v) {
@@ -37,8 +48,10 @@ SheetCell number(double v) {
 
 // A serial day number of the workbook's calendar as a date, a time or both.
 SheetCell serialDate(double serial, bool date1904) {
-    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     const double days = std::floor(serial);
+    // The 1900 calendar counts a 29 February 1900 that never was (day 60): the days
+    // before it are counted from one day later.
+    const QDate base = date1904 ? QDate(1904, 1, 1) : days < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     const qint64 msecs = qint64(std::llround((serial - days) * 86400.0)) * 1000;
     if (days == 0 && !date1904 && msecs > 0) return QTime(0, 0).addMSecs(int(msecs));
     // A fraction that rounds up to a whole day is the next day; the time of day is built
@@ -84,8 +97,10 @@ SheetCell xlsCell(const FreeXL_CellValue& c) {
 
 // ---- .xlsx ----------------------------------------------------------------------------------
 
-// The parts of the zip that the reading needs, by their path in the archive.
-QHash<QString, QByteArray> unzipParts(const QString& fileName) {
+// The parts of the zip that `wanted` names, by their path in the archive; the others
+// are skipped unread. A part that inflates beyond `maxBytes` is refused.
+QHash<QString, QByteArray> unzipParts(const QString& fileName, qint64 maxBytes,
+                                      const std::function<bool(const QString&)>& wanted) {
     std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
     archive_read_support_format_zip(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(fileName).constData(), 64 * 1024) != ARCHIVE_OK)
@@ -96,14 +111,21 @@ QHash<QString, QByteArray> unzipParts(const QString& fileName) {
     int r = ARCHIVE_OK;
     while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK) {
         const QString path = QString::fromUtf8(archive_entry_pathname(entry));
-        if (!path.endsWith(QLatin1String(".xml")) && !path.endsWith(QLatin1String(".rels"))) {
+        if (!wanted(path)) {
             archive_read_data_skip(a.get());
             continue;
         }
         QByteArray data;
         char buffer[64 * 1024];
         la_ssize_t n = 0;
-        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) data.append(buffer, n);
+        while ((n = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) {
+            if (data.size() + n > maxBytes)
+                fail(QStringLiteral("O livro de cálculo é demasiado grande para importar (a parte \"%1\" tem "
+                                    "mais de %2 MB).")
+                         .arg(path)
+                         .arg(std::max<qint64>(1, maxBytes / (1024 * 1024))));
+            data.append(buffer, n);
+        }
         if (n < 0)
             fail(QStringLiteral("O livro de cálculo está danificado (%1).")
                      .arg(QString::fromUtf8(archive_error_string(a.get()))));
@@ -115,8 +137,10 @@ QHash<QString, QByteArray> unzipParts(const QString& fileName) {
     return parts;
 }
 
+// A workbook whose texts are all inline has no shared texts part.
 QStringList sharedStrings(const QByteArray& xml) {
     QStringList out;
+    if (xml.isEmpty()) return out;
     QXmlStreamReader r(xml);
     QString current;
     int phonetic = 0;
@@ -298,14 +322,20 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
     return sheet;
 }
 
+// A relationship's target as a path in the package; a target that leaves the package
+// is a damaged workbook.
 QString joinPath(const QString& base, const QString& target) {
-    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
-    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const bool absolute = target.startsWith(QLatin1Char('/'));
+    QStringList parts = absolute ? QStringList() : base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                fail(QStringLiteral(
+                    "O livro de cálculo está danificado (uma ligação aponta para fora do livro)."));
             parts.removeLast();
-        else if (p != QLatin1String("."))
+        } else if (p != QLatin1String(".")) {
             parts << p;
+        }
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -338,38 +368,41 @@ QChar detectSeparator(const QString& text) {
 
 int Sheet::columnCount() const {
     int n = 0;
-    for (const auto& row : m_rows) n = std::max(n, int(row.size()));
+    for (const auto& [row, cells] : m_rows) n = std::max(n, cells.rbegin()->first + 1);
     return n;
 }
 
 SheetCell Sheet::cell(int row, int column) const {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size()) return {};
-    return m_rows[row][column];
+    const auto r = m_rows.find(row);
+    if (r == m_rows.end()) return {};
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? SheetCell() : c->second;
 }
 
 void Sheet::setCell(int row, int column, const SheetCell& value) {
     if (row < 0 || column < 0) return;
     if (isEmptyValue(value)) {
-        if (row < m_rows.size() && column < m_rows[row].size()) {
-            m_rows[row][column] = SheetCell();
-            trim();
+        const auto r = m_rows.find(row);
+        if (r != m_rows.end() && r->second.erase(column) > 0) {
+            --m_cells;
+            if (r->second.empty()) m_rows.erase(r);
         }
         return;
     }
-    if (row >= m_rows.size()) m_rows.resize(row + 1);
-    if (column >= m_rows[row].size()) m_rows[row].resize(column + 1);
-    m_rows[row][column] = value;
-}
-
-void Sheet::trim() {
-    for (auto& row : m_rows) {
-        int n = int(row.size());
-        while (n > 0 && isEmptyValue(row[n - 1])) --n;
-        row.resize(n);
+    if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
+        fail(QStringLiteral("O livro de cálculo está danificado (a célula %1%2 está fora dos limites de uma "
+                            "folha).")
+                 .arg(column < 26 * 26 * 26 ? ColumnLetters(column) : QStringLiteral("?"))
+                 .arg(qint64(row) + 1));
+    auto& cells = m_rows[row];
+    const auto [it, added] = cells.insert_or_assign(column, value);
+    if (added && ++m_cells > kSheetMaxCells) {
+        cells.erase(it);
+        if (cells.empty()) m_rows.erase(row);
+        --m_cells;
+        fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
+                 .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
     }
-    int rows = int(m_rows.size());
-    while (rows > 0 && m_rows[rows - 1].isEmpty()) --rows;
-    m_rows.resize(rows);
 }
 
 QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
@@ -397,14 +430,18 @@ QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
 
 // ---- Workbook -------------------------------------------------------------------------------
 
-Workbook Workbook::Read(const QString& fileName) {
+Workbook Workbook::Read(const QString& fileName, const WorkbookLimits& limits) {
     const QFileInfo info(fileName);
     if (!info.isFile() || !info.isReadable())
         fail(QStringLiteral("O ficheiro \"%1\" não existe ou não pode ser lido.").arg(fileName));
     const QString ext = info.suffix().toLower();
-    if (ext == QLatin1String("xls")) return ReadXls(fileName);
-    if (ext == QLatin1String("xlsx")) return ReadXlsx(fileName);
-    if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return ReadCsv(fileName);
+    try {
+        if (ext == QLatin1String("xls")) return ReadXls(fileName);
+        if (ext == QLatin1String("xlsx")) return ReadXlsx(fileName, limits);
+        if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return ReadCsv(fileName, limits);
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("Não há memória para ler o ficheiro \"%1\".").arg(info.fileName()));
+    }
     fail(QStringLiteral("O ficheiro \"%1\" não é de um tipo que se possa importar (.xls, .xlsx ou .csv).")
              .arg(info.fileName()));
 }
@@ -421,6 +458,7 @@ Workbook Workbook::ReadXls(const QString& fileName) {
     if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
         fail(QStringLiteral("O ficheiro não é um livro de cálculo .xls válido."));
     Workbook book;
+    qsizetype cells = 0;
     for (unsigned short s = 0; s < count; ++s) {
         Sheet sheet;
         const char* name = nullptr;
@@ -438,13 +476,20 @@ Workbook Workbook::ReadXls(const QString& fileName) {
                 if (freexl_get_cell_value(x.h, r, c, &cell) != FREEXL_OK) continue;
                 sheet.setCell(int(r), int(c), xlsCell(cell));
             }
+        cells += sheet.cellCount();
+        checkWorkbookCells(cells);
         book.sheets << sheet;
     }
     return book;
 }
 
-Workbook Workbook::ReadXlsx(const QString& fileName) {
-    const QHash<QString, QByteArray> parts = unzipParts(fileName);
+Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limits) {
+    // The workbook's own parts first; then only the sheets it names.
+    const QStringList common = {QStringLiteral("xl/workbook.xml"),
+                                QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/styles.xml")};
+    QHash<QString, QByteArray> parts =
+        unzipParts(fileName, limits.partBytes, [&](const QString& path) { return common.contains(path); });
     const QByteArray workbook = parts.value(QStringLiteral("xl/workbook.xml"));
     if (workbook.isEmpty())
         fail(QStringLiteral("O ficheiro não é um livro de cálculo .xlsx (falta o livro)."));
@@ -483,22 +528,33 @@ Workbook Workbook::ReadXlsx(const QString& fileName) {
         if (r.hasError())
             fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
     }
+    QSet<QString> sheetParts;
+    for (const auto& sheet : sheets) sheetParts.insert(sheet.second);
+    parts.insert(unzipParts(fileName, limits.partBytes,
+                            [&](const QString& path) { return sheetParts.contains(path); }));
     Workbook book;
+    qsizetype cells = 0;
     for (const auto& [name, part] : sheets) {
         if (!parts.contains(part))
             fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
         Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904);
+        parts.remove(part);
         sheet.name = name;
+        cells += sheet.cellCount();
+        checkWorkbookCells(cells);
         book.sheets << sheet;
     }
     if (book.sheets.isEmpty()) fail(QStringLiteral("O livro de cálculo não tem folhas."));
     return book;
 }
 
-Workbook Workbook::ReadCsv(const QString& fileName) {
+Workbook Workbook::ReadCsv(const QString& fileName, const WorkbookLimits& limits) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         fail(QStringLiteral("O ficheiro \"%1\" não pode ser lido.").arg(fileName));
+    if (f.size() > limits.textBytes)
+        fail(QStringLiteral("O ficheiro é demasiado grande para importar (mais de %1 MB).")
+                 .arg(std::max<qint64>(1, limits.textBytes / (1024 * 1024))));
     return ReadCsvText(f.readAll(), QFileInfo(fileName).completeBaseName());
 }
 

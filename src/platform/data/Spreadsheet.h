@@ -7,9 +7,24 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <map>
 #include <stdexcept>
 
 namespace kv {
+
+// What a file may hold before it is refused: the format's own sheet size, the cells
+// held at once (a sheet and a whole workbook), and the limits below. No file can make
+// the reading take all the memory.
+inline constexpr int kSheetMaxRows = 1048576;
+inline constexpr int kSheetMaxColumns = 16384;
+inline constexpr qsizetype kSheetMaxCells = 2000000;
+
+// The bytes a zipped part may inflate to and the size of a text file; a reader may ask
+// for less.
+struct WorkbookLimits {
+    qint64 partBytes = 256LL * 1024 * 1024;
+    qint64 textBytes = 64LL * 1024 * 1024;
+};
 
 // A file that cannot be read as a spreadsheet; what() says why, in Portuguese.
 class SpreadsheetError : public std::runtime_error {
@@ -22,23 +37,31 @@ public:
 // reads alike from every format.
 using SheetCell = QVariant;
 
-// One sheet: rows from 0, each as long as its last cell with content.
+// One sheet: rows from 0, each as long as its last cell with content. Only the cells
+// with content are held, so a lone cell far down or right costs one cell.
 class Sheet {
 public:
     QString name;
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    // Up to the last row with content.
+    int rowCount() const { return m_rows.empty() ? 0 : m_rows.rbegin()->first + 1; }
     // The widest row's length.
     int columnCount() const;
+    // The cells with content.
+    qsizetype cellCount() const { return m_cells; }
     // Null outside the rows and columns with content.
     SheetCell cell(int row, int column) const;
     // The text the cell shows (CellText).
     QString text(int row, int column) const { return CellText(cell(row, column)); }
-    // An empty value (null or empty text) takes nothing; rows and columns grow as needed.
+    // An empty value (null or empty text) takes nothing. Throws SpreadsheetError for a
+    // cell beyond the format's rows or columns, or one more than kSheetMaxCells.
     void setCell(int row, int column, const SheetCell& value);
-    void clear() { m_rows.clear(); }
-    // Rows and columns of trailing empty cells dropped.
-    void trim();
+    void clear() {
+        m_rows.clear();
+        m_cells = 0;
+    }
+    // Kept for the callers that emptied cells: nothing empty is held.
+    void trim() {}
 
     // How a cell shows: whole numbers as digits, others with up to 15 significant digits
     // and the decimal separator given, dates as dd-MM-yyyy (with hh:mm:ss when there is a
@@ -46,7 +69,8 @@ public:
     static QString CellText(const SheetCell& value, QChar decimalSeparator = QLatin1Char(','));
 
 private:
-    QVector<QVector<SheetCell>> m_rows;
+    std::map<int, std::map<int, SheetCell>> m_rows;
+    qsizetype m_cells = 0;
 };
 
 class Workbook {
@@ -56,14 +80,15 @@ public:
     bool isEmpty() const { return sheets.isEmpty(); }
 
     // Reads by the name's extension (".xls", ".xlsx", ".csv"; ".txt" as text too).
-    // Throws SpreadsheetError for a missing, unreadable, corrupt or unknown file.
-    static Workbook Read(const QString& fileName);
+    // Throws SpreadsheetError for a missing, unreadable, corrupt, unknown or too large
+    // file (the limits above), and when memory runs out.
+    static Workbook Read(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXls(const QString& fileName);
-    static Workbook ReadXlsx(const QString& fileName);
+    static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
     // dropped), else Windows-1252.
-    static Workbook ReadCsv(const QString& fileName);
+    static Workbook ReadCsv(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadCsvText(const QByteArray& bytes, const QString& sheetName);
     // Which texts of a ".csv" become typed cells: integers without leading zeros, numbers
     // with "," or "." as decimal separator, dates as dd-mm-yyyy, dd/mm/yyyy or yyyy-mm-dd
