@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "analyses/export/GridXMLExport.h"
+#include "platform/data/Spreadsheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,16 +165,18 @@ TEST(TextExport, QuotesEveryValueOrSeparatesByTabs) {
     Fixture f;
     f.t.columns.resize(2);
     ASSERT_TRUE(WriteTextExport(f.t, dir.file("a.txt")).ok);
-    EXPECT_EQ(readAll(dir.file("a.txt")).toStdString(), "\"NOME\",\"DESCRIÇÃO <\"\"A\"\" & B>\"\r\n"
-                                                        "\"Ponte 1\",\"Betão armado\"\r\n"
-                                                        "\"A&B\",\"say \"\"hi\"\", <now>\"\r\n"
-                                                        "\"Escola\",\"\"\r\n");
+    EXPECT_EQ(readAll(dir.file("a.txt")).toStdString(),
+              "\xEF\xBB\xBF\"NOME\",\"DESCRIÇÃO <\"\"A\"\" & B>\"\r\n"
+              "\"Ponte 1\",\"Betão armado\"\r\n"
+              "\"A&B\",\"say \"\"hi\"\", <now>\"\r\n"
+              "\"Escola\",\"\"\r\n");
 
     TMemoryExportTable lines;
     lines.columns = {{"A", "A", TExportValueType::Text, 0, {}}, {"B", "B", TExportValueType::Text, 0, {}}};
     lines.addRow({"x\ty", "two\r\nlines"});
     ASSERT_TRUE(WriteTextExport(lines, dir.file("b.txt"), {QLatin1Char('\t'), false}).ok);
-    EXPECT_EQ(readAll(dir.file("b.txt")), QByteArray("A\tB\r\nx y\ttwo  lines\r\n"));
+    EXPECT_EQ(readAll(dir.file("b.txt")), QByteArray("\xEF\xBB\xBF"
+                                                     "A\tB\r\nx y\ttwo  lines\r\n"));
 }
 
 TEST(HtmlExport, ParsesAndHoldsTheShownTexts) {
@@ -231,6 +234,14 @@ TEST(XlsxExport, ReReadGivesTypedCellsHeaderAndWidths) {
     // Empty cells are not written.
     EXPECT_FALSE(cells.contains("B4"));
     EXPECT_FALSE(cells.contains("C4"));
+
+    // The imports' reader takes the program's own export back, typed.
+    const kv::Sheet back = kv::Workbook::Read(dir.file("a.xlsx")).sheets.first();
+    EXPECT_EQ(back.cell(0, 1), QStringLiteral("DESCRIÇÃO <\"A\" & B>"));
+    EXPECT_EQ(back.cell(1, 0), QStringLiteral("Ponte 1"));
+    EXPECT_EQ(back.cell(1, 2), 1234.5);
+    EXPECT_EQ(back.cell(1, 4), QDate(2024, 3, 15));
+    EXPECT_EQ(back.cell(1, 5), true);
 
     const QByteArray styles = zip.value("xl/styles.xml");
     EXPECT_TRUE(styles.contains("formatCode=\"#,##0.00\""));

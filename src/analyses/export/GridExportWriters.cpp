@@ -193,6 +193,8 @@ TExportResult WriteTextExport(const TExportTable& table, const QString& fileName
     return WriteReplacing(fileName, [&](const QString& temp, TExportResult& result) {
         TextOut out(temp);
         if (!out.open()) return false;
+        // The mark by which spreadsheet programs read the text as UTF-8.
+        out.add(QLatin1StringView("\xEF\xBB\xBF"));
         const QString sep(options.separator);
         const int cols = int(table.columns.size());
         for (int c = 0; c < cols; ++c) {

@@ -408,7 +408,21 @@ QString Extenso(double valor, const QString& moeda) {
         const qsizetype padded = (whole.size() + 2) / 3 * 3;
         whole = whole.rightJustified(padded, QLatin1Char('0'));
         const int groups = static_cast<int>(padded / 3);
-        for (int g = 0; g < groups; ++g) text += groupWords(whole.mid(g * 3, 3).toInt(), groups - g);
+        // Portuguese joins the last group with "e" when it is below a hundred or whole
+        // hundreds: "mil e um", "mil e quinhentos", "um milhão e mil", but "mil
+        // duzentos e trinta".
+        int firstGroup = -1, lastGroup = -1;
+        for (int g = 0; g < groups; ++g)
+            if (whole.mid(g * 3, 3).toInt() != 0) {
+                if (firstGroup < 0) firstGroup = g;
+                lastGroup = g;
+            }
+        for (int g = 0; g < groups; ++g) {
+            const int value = whole.mid(g * 3, 3).toInt();
+            if (g == lastGroup && g != firstGroup && (value < 100 || value % 100 == 0))
+                text += QStringLiteral(" e ");
+            text += groupWords(value, groups - g);
+        }
         text += QLatin1Char(' ') + moeda;
         if (!moeda.isEmpty() && units != 1) text += QLatin1Char('s');
     }
