@@ -6,19 +6,27 @@
 // Engine test programs run in an application without windows; KV_TEST_WIDGETS gives the
 // windows' programs a widget application, offscreen unless told otherwise.
 #ifdef KV_TEST_WIDGETS
+#include "ModalWindows.h"
 #include "analyses/windows/AnalysesWindows.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 using TestApplication = QApplication;
+
+namespace {
+// A test's waits for modal windows end with it.
+struct EndModalWaits : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { kvtest::cancelModalWaits(); }
+};
+} // namespace
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     TestApplication app(argc, argv);
 #ifdef KV_TEST_WIDGETS
@@ -28,6 +36,9 @@ int main(int argc, char** argv) {
     kv::ui::InstallQtTranslations();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef KV_TEST_WIDGETS
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndModalWaits);
+#endif
     const int rc = RUN_ALL_TESTS();
     kv::db::shutdownClient();
     return rc;

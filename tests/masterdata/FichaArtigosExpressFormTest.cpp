@@ -57,12 +57,11 @@ TEST_F(FichaArtigos, ExecuteNovoNeedsTheCreateRight) {
     open(QString::fromLatin1(kExpressArtigos), QStringLiteral("ACEDE = 1, ALTERA = 1"));
     TFichaArtigosExpressForm form(*dm);
     bool shownModal = false;
-    kvtest::onModal<TFichaArtigosExpressForm>(
-        [&](TFichaArtigosExpressForm* f) {
-            shownModal = true;
-            f->close();
-        },
-        5);
+    // Never shown: the wait ends with the test.
+    kvtest::onModal<TFichaArtigosExpressForm>([&](TFichaArtigosExpressForm* f) {
+        shownModal = true;
+        f->close();
+    });
     form.ExecuteNovo();
     EXPECT_FALSE(shownModal);
     EXPECT_EQ(texts, QStringList{"Opção não autorizada!"});
