@@ -9,8 +9,6 @@
 
 using namespace kv::db;
 
-namespace {} // namespace
-
 // --- navigation ------------------------------------------------------------------------------
 
 TArtigo::TArtigo(Database& ADatabase, Transaction& AReadTransaction, Transaction& AWriteTransaction)

@@ -60,8 +60,6 @@ public:
         m_rows.clear();
         m_cells = 0;
     }
-    // Kept for the callers that emptied cells: nothing empty is held.
-    void trim() {}
 
     // How a cell shows: whole numbers as digits, others with up to 15 significant digits
     // and the decimal separator given, dates as dd-MM-yyyy (with hh:mm:ss when there is a
