@@ -106,6 +106,27 @@ public:
 private:
     [[noreturn]] void fail(const QString& what) const { throw ExprError(what, m_tok.pos); }
 
+    // Nesting (brackets, arguments, NOT and signs) and the tree's height are bounded:
+    // the parser, the evaluation and the clean-up all recurse, and a template of a few
+    // kilobytes must not exhaust the stack.
+    static constexpr int kMaxLevels = 200;
+    [[noreturn]] void tooDeep() const {
+        fail(QStringLiteral("expressão com demasiados níveis (mais de %1)").arg(kMaxLevels));
+    }
+    struct Nest {
+        explicit Nest(Parser& p) : parser(p) {
+            if (++parser.m_nesting > kMaxLevels) parser.tooDeep();
+        }
+        ~Nest() { --parser.m_nesting; }
+        Parser& parser;
+    };
+    // Gives the node its height over its arguments.
+    std::unique_ptr<ExprNode> measured(std::unique_ptr<ExprNode> n) const {
+        for (const auto& a : n->args) n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxLevels) tooDeep();
+        return n;
+    }
+
     void advance() {
         while (m_i < m_s.size() && m_s[m_i].isSpace()) ++m_i;
         m_tok = Token{};
@@ -185,10 +206,11 @@ private:
         n->position = pos;
         n->args.push_back(std::move(a));
         n->args.push_back(std::move(b));
-        return n;
+        return measured(std::move(n));
     }
 
     std::unique_ptr<ExprNode> parseOr() {
+        const Nest nest(*this);
         auto n = parseAnd();
         while (m_tok.kind == tOr) {
             const int pos = m_tok.pos;
@@ -213,8 +235,9 @@ private:
             n->op = tNot;
             n->position = m_tok.pos;
             advance();
+            const Nest nest(*this);
             n->args.push_back(parseNot());
-            return n;
+            return measured(std::move(n));
         }
         return parseCompare();
     }
@@ -252,8 +275,9 @@ private:
             n->op = m_tok.kind;
             n->position = m_tok.pos;
             advance();
+            const Nest nest(*this);
             n->args.push_back(parseUnary());
-            return n;
+            return measured(std::move(n));
         }
         return parsePrimary();
     }
@@ -344,7 +368,7 @@ private:
                 args.pop_back();
             }
             n->args = std::move(args);
-            return n;
+            return measured(std::move(n));
         }
         const FunctionInfo* f = findFunction(name);
         if (!f) throw ExprError(QStringLiteral("função desconhecida: %1").arg(name), pos);
@@ -352,10 +376,11 @@ private:
             throw ExprError(QStringLiteral("número de argumentos errado em %1").arg(name), pos);
         n->kind = ExprNode::Call;
         n->args = std::move(args);
-        return n;
+        return measured(std::move(n));
     }
 
     QString m_s;
+    int m_nesting = 0;
     qsizetype m_i = 0;
     Token m_tok;
 };
@@ -460,6 +485,7 @@ std::unique_ptr<ExprNode> cloneNode(const ExprNode& n) {
     c->aggregateKind = n.aggregateKind;
     c->aggregateBand = n.aggregateBand;
     c->position = n.position;
+    c->height = n.height;
     for (const auto& a : n.args) c->args.push_back(cloneNode(*a));
     return c;
 }
@@ -513,7 +539,9 @@ QVector<TextPart> parseTextParts(const QString& text) {
             try {
                 parts.push_back({QString(), Expr::parse(inner)});
             } catch (const ExprError& e) {
-                throw ExprError(QStringLiteral("[%1]: %2").arg(inner, e.message()),
+                // The expression as the message shows it: a long one by its start.
+                const QString shown = inner.size() > 80 ? inner.left(77) + QStringLiteral("...") : inner;
+                throw ExprError(QStringLiteral("[%1]: %2").arg(shown, e.message()),
                                 static_cast<int>(i + 1 + std::max(0, e.position())));
             }
             i = j + 1;

@@ -51,6 +51,7 @@ struct ExprNode {
     AggregateKind aggregateKind = AggregateKind::Sum;
     QString aggregateBand; // the data band whose rows feed it ("" = chosen by the template)
     int position = 0;
+    int height = 1; // the longest path down to a leaf; bounded by the parser
     std::vector<std::unique_ptr<ExprNode>> args;
 };
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace kv::report;
 using kvtest::DocumentFixture;
@@ -258,7 +259,25 @@ TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
         const char* xml;
         const char* expected; // parts the message must hold
     };
+    // Expressions of a few kilobytes nested or chained beyond what the evaluation may recurse.
+    const auto summary = [](const std::string& expr) {
+        return "<report><band type=\"summary\" height=\"5\"><text name=\"X\">[" + expr +
+               "]</text></band></report>";
+    };
+    const std::string brackets = summary(std::string(20000, '(') + "1" + std::string(20000, ')'));
+    const std::string signs = summary(std::string(200000, '-') + "1");
+    std::string nots;
+    for (int i = 0; i < 20000; ++i) nots += "NOT ";
+    nots = summary(nots + "1 = 1");
+    std::string chain = "1";
+    for (int i = 0; i < 100000; ++i) chain += "+1";
+    chain = summary(chain);
     const Case cases[] = {
+        {"nested brackets", brackets.c_str(), "demasiados níveis"},
+        {"repeated signs", signs.c_str(), "demasiados níveis"},
+        {"repeated NOT", nots.c_str(), "demasiados níveis"},
+        {"a long chain", chain.c_str(), "objecto \"X\"): [1+1+1"},
+        {"a long chain's reason", chain.c_str(), "...]: expressão com demasiados níveis"},
         {"xml", "<report>\n<band type=\"summary\" height=\"5\">\n<text x=\"0\">a</band>\n</report>",
          "Modelo \"t.xml\" (linha 3"},
         {"band type", "<report>\n<band type=\"rodape\" height=\"5\"/>\n</report>",

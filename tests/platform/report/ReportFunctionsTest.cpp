@@ -127,6 +127,10 @@ TEST(ReportExpressions, OperatorsAndHelpers) {
     }
     for (const char* bad : {"1 +", "(1", "'aberto", "FAZ(1)", "EXTENSO()", "1 $ 2", "SUM(1, 2)"})
         EXPECT_THROW(Expr::parse(QString::fromUtf8(bad)), ExprError) << bad;
+    // Nesting as deep as a template could want still parses and evaluates.
+    const QString nested =
+        QString(150, QLatin1Char('(')) + QStringLiteral("-2") + QString(150, QLatin1Char(')'));
+    EXPECT_EQ(eval(c, nested).toDouble(), -2.0);
     const QVector<TextPart> parts = parseTextParts(QStringLiteral("[[a] [1 + 1] fim ['x]']"));
     ASSERT_EQ(parts.size(), 4);
     EXPECT_EQ(parts[0].literal, QStringLiteral("[a] "));
