@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTime>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +41,34 @@ double mm(double v) {
 }
 QRectF mmRect(const QRectF& r) {
     return QRectF(mm(r.x()), mm(r.y()), mm(r.width()), mm(r.height()));
+}
+
+// Rich text whose pictures follow the picture objects' rule: a bare file name beside
+// the template. Any other source (a path, a link to elsewhere) shows nothing: the text
+// layer would otherwise load whatever file a picture names.
+void setRichText(QTextDocument& doc, const QString& html, const QString& folder) {
+    doc.setHtml(html);
+    QList<QPair<int, int>> refused; // position and length of the pictures taken out
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isImageFormat()) continue;
+            const QString name = f.charFormat().toImageFormat().name();
+            const bool bare = !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
+                              !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':')) &&
+                              name != QLatin1String("..") && name != QLatin1String(".");
+            QImage image;
+            if (bare && image.load(folder + QLatin1Char('/') + name))
+                doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+            else
+                refused.append({f.position(), f.length()});
+        }
+    for (const auto& [position, length] : refused) {
+        QTextCursor c(&doc);
+        c.setPosition(position);
+        c.setPosition(position + length, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
 }
 
 struct Acc {
@@ -567,7 +598,7 @@ struct Report::Impl : public ExprContext {
                     QTextDocument doc;
                     doc.setDefaultFont(p.font);
                     doc.setDocumentMargin(kTextPad);
-                    doc.setHtml(item.text);
+                    setRichText(doc, item.text, t.folder);
                     doc.setTextWidth(item.rect.width());
                     const double need = doc.size().height();
                     double h = item.rect.height();
@@ -626,7 +657,7 @@ struct Report::Impl : public ExprContext {
                 QTextDocument doc;
                 doc.setDefaultFont(p.font);
                 doc.setDocumentMargin(kTextPad);
-                doc.setHtml(item.text);
+                setRichText(doc, item.text, t.folder);
                 doc.setTextWidth(r.width());
                 painter.save();
                 painter.translate(r.topLeft());

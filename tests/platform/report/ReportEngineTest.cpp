@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -251,6 +252,40 @@ TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
         }
     EXPECT_LT(sum / (a.width() * a.height()), 1.0);
     EXPECT_LT(far, a.width() * a.height() / 500);
+}
+
+// Pictures in rich text come only by a bare name from beside the template, as picture
+// objects do: a path elsewhere on the computer shows nothing.
+TEST(ReportEngine, RichTextPicturesComeOnlyFromBesideTheTemplate) {
+    kvtest::TempDir dir, elsewhere;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.file(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(red.save(elsewhere.file(QStringLiteral("segredo.png"))));
+    const struct {
+        QString source;
+        int images;
+    } cases[] = {{QStringLiteral("logo.png"), 1},
+                 {elsewhere.file(QStringLiteral("segredo.png")), 0},
+                 {QUrl::fromLocalFile(elsewhere.file(QStringLiteral("segredo.png"))).toString(), 0},
+                 {QStringLiteral("../logo.png"), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QString file = writeTemplate(
+            dir, QStringLiteral("rico.xml"),
+            QStringLiteral(
+                "<report><band type=\"summary\" height=\"30\"><richtext x=\"0\" y=\"0\" w=\"80\" "
+                "h=\"25\">&lt;p&gt;Logo &lt;img src=\"%1\"/&gt;&lt;/p&gt;</richtext></band></report>")
+                .arg(c.source.toHtmlEscaped()));
+        Messages messages;
+        auto report = OpenReport(file, {});
+        ASSERT_TRUE(report) << messages.errors.join(QLatin1Char('\n')).toStdString();
+        const QString pdf = dir.file(QStringLiteral("rico.pdf"));
+        ASSERT_TRUE(ExportToPdf(*report, pdf));
+        const QStringList list = kvtest::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(list.size() - 2, c.images); // two heading lines
+    }
 }
 
 TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
