@@ -98,7 +98,8 @@ double serial(const QDateTime& dt) {
     return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QByteArray workbookStream(const QVector<Cell>& cells) {
+// `rows` × `columns` is what the sheet declares it spans.
+QByteArray workbookStream(const QVector<Cell>& cells, quint32 rows = 5, quint16 columns = 5) {
     QStringList strings;
     for (const Cell& c : cells)
         if (c.value.typeId() == QMetaType::QString && !strings.contains(c.value.toString()))
@@ -152,9 +153,9 @@ QByteArray workbookStream(const QVector<Cell>& cells) {
     g.record(0x0809, bof(0x0010));
     QByteArray dim;
     Biff::u32(dim, 0);
-    Biff::u32(dim, 5);
+    Biff::u32(dim, rows);
     Biff::u16(dim, 0);
-    Biff::u16(dim, 5);
+    Biff::u16(dim, columns);
     Biff::u16(dim, 0);
     g.record(0x0200, dim);
     for (const Cell& c : cells) {
@@ -184,14 +185,19 @@ QByteArray workbookStream(const QVector<Cell>& cells) {
         }
     }
     g.record(0x000A, {});
-    // Kept out of the mini stream: a stream of 4096 bytes or more lives in sectors.
-    if (g.bytes.size() < 4096) g.bytes.append(QByteArray(4096 - g.bytes.size(), '\0'));
     return g.bytes;
 }
 
-// Sector 0 the allocation table, sector 1 the directory, then the stream.
-QByteArray compoundFile(const QByteArray& stream) {
+// Sector 0 the allocation table, sector 1 the directory, then the stream. A stream under
+// 4096 bytes is padded to that, to live in sectors; or, `mini`, it lives in the root's
+// mini stream in 64-byte pieces, with their table in sector 2.
+QByteArray compoundFile(QByteArray stream, bool mini = false) {
     const quint32 endOfChain = 0xFFFFFFFE, free = 0xFFFFFFFF, fatSect = 0xFFFFFFFD;
+    const quint32 streamSize = mini ? quint32(stream.size()) : std::max<quint32>(4096, stream.size());
+    if (!mini) stream.append(QByteArray(streamSize - stream.size(), '\0'));
+    const int pieces = (stream.size() + 63) / 64;
+    if (mini) stream.append(QByteArray(pieces * 64 - stream.size(), '\0'));
+    const int first = mini ? 3 : 2;
     const int sectors = (stream.size() + 511) / 512;
     QByteArray header;
     header += QByteArray::fromHex("D0CF11E0A1B11AE1");
@@ -202,13 +208,13 @@ QByteArray compoundFile(const QByteArray& stream) {
     Biff::u16(header, 9);
     Biff::u16(header, 6);
     header += QByteArray(6, '\0');
-    Biff::u32(header, 0);          // directory sectors (version 3)
-    Biff::u32(header, 1);          // allocation-table sectors
-    Biff::u32(header, 1);          // first directory sector
-    Biff::u32(header, 0);          // transaction
-    Biff::u32(header, 4096);       // mini stream cut-off
-    Biff::u32(header, endOfChain); // mini table
-    Biff::u32(header, 0);
+    Biff::u32(header, 0);                     // directory sectors (version 3)
+    Biff::u32(header, 1);                     // allocation-table sectors
+    Biff::u32(header, 1);                     // first directory sector
+    Biff::u32(header, 0);                     // transaction
+    Biff::u32(header, 4096);                  // mini stream cut-off
+    Biff::u32(header, mini ? 2 : endOfChain); // mini table
+    Biff::u32(header, mini ? 1 : 0);
     Biff::u32(header, endOfChain); // DIFAT
     Biff::u32(header, 0);
     Biff::u32(header, 0); // the allocation table is sector 0
@@ -217,8 +223,12 @@ QByteArray compoundFile(const QByteArray& stream) {
     QByteArray fat;
     Biff::u32(fat, fatSect);
     Biff::u32(fat, endOfChain);
-    for (int i = 0; i < sectors; ++i) Biff::u32(fat, i + 1 < sectors ? quint32(i + 3) : endOfChain);
+    if (mini) Biff::u32(fat, endOfChain);
+    for (int i = 0; i < sectors; ++i) Biff::u32(fat, i + 1 < sectors ? quint32(first + i + 1) : endOfChain);
     while (fat.size() < 512) Biff::u32(fat, free);
+    QByteArray miniFat;
+    for (int i = 0; mini && i < pieces; ++i) Biff::u32(miniFat, i + 1 < pieces ? quint32(i + 1) : endOfChain);
+    if (mini) miniFat.append(QByteArray(512 - miniFat.size(), '\xFF'));
 
     auto entry = [](const QString& name, char type, quint32 child, quint32 start, quint32 size) {
         QByteArray e = Biff::utf16(name);
@@ -236,14 +246,15 @@ QByteArray compoundFile(const QByteArray& stream) {
         return e;
     };
     QByteArray dir;
-    dir += entry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0);
-    dir += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(stream.size()));
+    dir += entry(QStringLiteral("Root Entry"), 5, 1, mini ? quint32(first) : endOfChain,
+                 mini ? quint32(stream.size()) : 0);
+    dir += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, mini ? 0 : quint32(first), streamSize);
     dir += entry({}, 0, 0xFFFFFFFF, 0, 0);
     dir += entry({}, 0, 0xFFFFFFFF, 0, 0);
 
     QByteArray body = stream;
     body.append(QByteArray(sectors * 512 - stream.size(), '\0'));
-    return header + fat + dir + body;
+    return header + fat + dir + miniFat + body;
 }
 
 // ---- the other formats --------------------------------------------------------------------------
@@ -345,6 +356,8 @@ protected:
 TEST_F(SpreadsheetTest, EveryFormatGivesTheSameTypedCells) {
     const QString xls = m_dir.file(QStringLiteral("folha.xls"));
     writeFile(xls, compoundFile(workbookStream(kCells)));
+    const QString miniXls = m_dir.file(QStringLiteral("pequena.xls"));
+    writeFile(miniXls, compoundFile(workbookStream(kCells), true));
     const QString xlsx = m_dir.file(QStringLiteral("folha.xlsx"));
     writeXlsx(xlsx, kCells);
     const QString inlineXlsx = m_dir.file(QStringLiteral("textos.xlsx"));
@@ -357,7 +370,7 @@ TEST_F(SpreadsheetTest, EveryFormatGivesTheSameTypedCells) {
     commas.replace(QLatin1Char(','), QLatin1Char('.')).replace(QLatin1Char(';'), QLatin1Char(','));
     writeFile(ansi, ToCp1252(commas));
 
-    for (const QString& file : {xls, xlsx, inlineXlsx, utf8, ansi}) {
+    for (const QString& file : {xls, miniXls, xlsx, inlineXlsx, utf8, ansi}) {
         SCOPED_TRACE(file.toStdString());
         const Workbook book = Workbook::Read(file);
         ASSERT_EQ(book.sheets.size(), 1);
@@ -496,6 +509,17 @@ TEST_F(SpreadsheetTest, HostileWorkbooksAreRefusedWithAMessage) {
     const QString file = m_dir.file(QStringLiteral("bomba.xlsx"));
     writeZip(file, parts);
     EXPECT_EQ(Workbook::Read(file, limits).sheets.first().cell(0, 0), QStringLiteral("Olá"));
+
+    // A binary workbook whose sheet declares the format's whole size (65,536 × 256): its
+    // cells would be allocated when the file is opened.
+    const QString xls = m_dir.file(QStringLiteral("enorme.xls"));
+    writeFile(xls, compoundFile(workbookStream(kCells, 65536, 256)));
+    try {
+        Workbook::Read(xls, limits);
+        ADD_FAILURE() << "read without error";
+    } catch (const SpreadsheetError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("demasiado grande"))) << e.what();
+    }
 
     // A text file larger than the limit is not read.
     const QString csv = m_dir.file(QStringLiteral("grande.csv"));

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cmath>
@@ -436,7 +437,7 @@ Workbook Workbook::Read(const QString& fileName, const WorkbookLimits& limits) {
         fail(QStringLiteral("O ficheiro \"%1\" não existe ou não pode ser lido.").arg(fileName));
     const QString ext = info.suffix().toLower();
     try {
-        if (ext == QLatin1String("xls")) return ReadXls(fileName);
+        if (ext == QLatin1String("xls")) return ReadXls(fileName, limits);
         if (ext == QLatin1String("xlsx")) return ReadXlsx(fileName, limits);
         if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return ReadCsv(fileName, limits);
     } catch (const std::bad_alloc&) {
@@ -446,7 +447,140 @@ Workbook Workbook::Read(const QString& fileName, const WorkbookLimits& limits) {
              .arg(info.fileName()));
 }
 
-Workbook Workbook::ReadXls(const QString& fileName) {
+// The sheets' declared sizes, read from the file before the binary reader opens it:
+// that reader allocates every cell a sheet declares when the file is opened (the
+// dimensions record), so a few kilobytes declaring 65,536 × 256 cells per sheet would
+// take gigabytes. The compound file is followed to its workbook stream, and the stream's
+// dimension records are added up; a file this cannot follow is refused as damaged.
+class XlsDeclaredCells {
+public:
+    explicit XlsDeclaredCells(const QByteArray& file) : m_file(file) {}
+
+    qint64 count() {
+        if (m_file.size() < 512 || !m_file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) damaged();
+        const int shift = u16(30);
+        if (shift != 9 && shift != 12) damaged();
+        m_sectorSize = 1 << shift;
+        m_sectors = (m_file.size() - 512 + m_sectorSize - 1) / m_sectorSize;
+        readFat();
+        const QByteArray dir = chain(u32(48), m_fat);
+        qint64 total = 0;
+        bool found = false;
+        for (qsizetype at = 0; at + 128 <= dir.size(); at += 128) {
+            const int nameBytes = std::min<int>(64, qFromLittleEndian<quint16>(dir.constData() + at + 64));
+            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir.constData() + at),
+                                                    std::max(0, nameBytes / 2 - 1));
+            if (dir.at(at + 66) != 2 || (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) != 0 &&
+                                         name.compare(QLatin1String("Book"), Qt::CaseInsensitive) != 0))
+                continue;
+            const quint32 start = qFromLittleEndian<quint32>(dir.constData() + at + 116);
+            const quint32 size = qFromLittleEndian<quint32>(dir.constData() + at + 120);
+            const QByteArray stream = size < u32(56) ? miniStream(dir, start) : chain(start, m_fat);
+            total += dimensions(stream.left(size));
+            found = true;
+        }
+        if (!found) damaged();
+        return total;
+    }
+
+private:
+    static constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+
+    [[noreturn]] static void damaged() {
+        fail(QStringLiteral("O ficheiro não é um livro de cálculo .xls válido."));
+    }
+    quint16 u16(qsizetype at) const { return qFromLittleEndian<quint16>(m_file.constData() + at); }
+    quint32 u32(qsizetype at) const { return qFromLittleEndian<quint32>(m_file.constData() + at); }
+    QByteArray sector(quint32 n) const {
+        if (n >= quint32(m_sectors)) damaged();
+        return m_file.mid(512 + qsizetype(n) * m_sectorSize, m_sectorSize);
+    }
+
+    void readFat() {
+        QVector<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) fatSectors << u32(76 + 4 * i);
+        // Further places of the allocation table, in a chain of their own.
+        quint32 next = u32(68);
+        for (qsizetype steps = 0; next < quint32(m_sectors); ++steps) {
+            if (steps > m_sectors) damaged();
+            const QByteArray s = sector(next);
+            const int n = m_sectorSize / 4 - 1;
+            for (int i = 0; i < n; ++i) fatSectors << qFromLittleEndian<quint32>(s.constData() + 4 * i);
+            next = qFromLittleEndian<quint32>(s.constData() + 4 * n);
+        }
+        for (quint32 f : fatSectors) {
+            if (f >= quint32(m_sectors)) continue;
+            const QByteArray s = sector(f);
+            for (int i = 0; i < m_sectorSize / 4; ++i)
+                m_fat << qFromLittleEndian<quint32>(s.constData() + 4 * i);
+        }
+    }
+
+    // The sectors of a chain, each once: a loop or a link out of the file is damage.
+    QByteArray chain(quint32 start, const QVector<quint32>& table, int unit = 0,
+                     const QByteArray* from = nullptr) const {
+        QByteArray out;
+        const qsizetype limit = table.size();
+        for (qsizetype steps = 0; start != kEndOfChain; ++steps) {
+            if (steps > limit || start >= quint32(table.size())) damaged();
+            if (from) {
+                if (qsizetype(start + 1) * unit > from->size()) damaged();
+                out += from->mid(qsizetype(start) * unit, unit);
+            } else {
+                out += sector(start);
+            }
+            start = table.at(start);
+        }
+        return out;
+    }
+
+    // A small stream lives in the root's mini stream, in 64-byte pieces.
+    QByteArray miniStream(const QByteArray& dir, quint32 start) const {
+        const QByteArray root = chain(qFromLittleEndian<quint32>(dir.constData() + 116), m_fat);
+        const QByteArray miniFatBytes = chain(u32(60), m_fat);
+        QVector<quint32> miniFat;
+        for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+            miniFat << qFromLittleEndian<quint32>(miniFatBytes.constData() + i);
+        return chain(start, miniFat, 64, &root);
+    }
+
+    // Each dimensions record (one per sheet): the last row and column, after.
+    static qint64 dimensions(const QByteArray& stream) {
+        qint64 cells = 0;
+        for (qsizetype at = 0; at + 4 <= stream.size();) {
+            const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
+            const quint16 length = qFromLittleEndian<quint16>(stream.constData() + at + 2);
+            const char* data = stream.constData() + at + 4;
+            if (at + 4 + length > stream.size()) break;
+            if (type == 0x0200 && length >= 14)
+                cells += qint64(qFromLittleEndian<quint32>(data + 4)) * qFromLittleEndian<quint16>(data + 10);
+            else if (type == 0x0200 && length >= 10)
+                cells += qint64(qFromLittleEndian<quint16>(data + 2)) * qFromLittleEndian<quint16>(data + 6);
+            at += 4 + length;
+        }
+        return cells;
+    }
+
+    const QByteArray& m_file;
+    int m_sectorSize = 512;
+    qsizetype m_sectors = 0;
+    QVector<quint32> m_fat;
+};
+
+Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits) {
+    {
+        QFile file(fileName);
+        if (file.size() > limits.partBytes)
+            fail(QStringLiteral("O livro de cálculo é demasiado grande para importar (mais de %1 MB).")
+                     .arg(std::max<qint64>(1, limits.partBytes / (1024 * 1024))));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("O ficheiro \"%1\" não pode ser lido.").arg(fileName));
+        if (XlsDeclaredCells(file.readAll()).count() > kSheetMaxCells)
+            fail(
+                QStringLiteral("O livro de cálculo é demasiado grande para importar (as folhas declaram mais "
+                               "de %1 células).")
+                    .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+    }
     FreeXlHandle x;
     const int rc = freexl_open(QFile::encodeName(fileName).constData(), &x.h);
     if (rc != FREEXL_OK)

@@ -19,8 +19,8 @@ inline constexpr int kSheetMaxRows = 1048576;
 inline constexpr int kSheetMaxColumns = 16384;
 inline constexpr qsizetype kSheetMaxCells = 2000000;
 
-// The bytes a zipped part may inflate to and the size of a text file; a reader may ask
-// for less.
+// The bytes a zipped part may inflate to (and a binary workbook's size) and the size of
+// a text file; a reader may ask for less.
 struct WorkbookLimits {
     qint64 partBytes = 256LL * 1024 * 1024;
     qint64 textBytes = 64LL * 1024 * 1024;
@@ -81,7 +81,7 @@ public:
     // Throws SpreadsheetError for a missing, unreadable, corrupt, unknown or too large
     // file (the limits above), and when memory runs out.
     static Workbook Read(const QString& fileName, const WorkbookLimits& limits = {});
-    static Workbook ReadXls(const QString& fileName);
+    static Workbook ReadXls(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
