@@ -5,10 +5,13 @@
 #include "platform/data/MemTable.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <tuple>
+#include <xlsxwriter.h>
 
 using namespace kv;
 
@@ -56,6 +59,45 @@ TEST_F(ImportFromExcelWindow, TypingPastingAndCuttingWorkOnTheSheet) {
     ASSERT_TRUE(form.LoadFile(file));
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(sheet.cell(r, c), saved.cell(r, c)) << r << "," << c;
+}
+
+// Every sheet of a workbook is a tab; each keeps its edits and marks while another shows.
+TEST_F(ImportFromExcelWindow, TheWorkbooksSheetsAreTabsAndEachKeepsItsMarks) {
+    const QString file = home.path() + "/livro.xlsx";
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    worksheet_write_string(workbook_add_worksheet(wb, "Artigos"), 0, 0, "A1", nullptr);
+    lxw_worksheet* prices = workbook_add_worksheet(wb, "Preços");
+    worksheet_write_number(prices, 0, 0, 1.5, nullptr);
+    worksheet_write_number(prices, 1, 0, 2.5, nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    TImportFromExcelForm form(*dm);
+    ASSERT_EQ(form.SheetTabs()->count(), 1);
+    EXPECT_EQ(form.SheetTabs()->tabText(0), "Folha1");
+    ASSERT_TRUE(form.LoadFile(file));
+    ASSERT_EQ(form.SheetTabs()->count(), 2);
+    EXPECT_EQ(form.SheetTabs()->tabText(1), "Preços");
+    EXPECT_EQ(form.SheetModel()->Sheet().cell(0, 0), "A1");
+    form.SheetModel()->SetRowMark(0, imIgnorar);
+    form.SheetModel()->SetText(1, 0, "novo");
+
+    form.SheetTabs()->setCurrentIndex(1);
+    EXPECT_EQ(form.SheetModel()->Sheet().cell(1, 0), 2.5);
+    EXPECT_TRUE(form.SheetModel()->Marks().isEmpty());
+    form.SelectSheet(0);
+    EXPECT_EQ(form.SheetTabs()->currentIndex(), 0);
+    EXPECT_EQ(form.SheetModel()->Sheet().cell(1, 0), "novo");
+    EXPECT_EQ(form.SheetModel()->Marks(), (QHash<int, int>{{0, imIgnorar}}));
+
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        form.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(out + "/importar-excel.png"));
+    }
+
+    form.Novo();
+    EXPECT_EQ(form.SheetTabs()->count(), 1);
+    EXPECT_EQ(form.SheetModel()->Sheet().rowCount(), 0);
 }
 
 TEST_F(ImportFromExcelWindow, ImportsTheMarkedSheetIntoTheDataSetAndShowsTheCounts) {

@@ -426,6 +426,40 @@ TEST_F(SpreadsheetTest, CsvTextKeepsCodesAndDoubtfulValuesAsText) {
     EXPECT_EQ(s.cell(1, 1), "diz \"ola\"");
 }
 
+// A column's numbers follow the file's locale (";" Portuguese, "," English) unless only
+// the other locale reads them all; what neither reads stays text.
+TEST_F(SpreadsheetTest, CsvNumbersFollowTheFilesLocaleByColumn) {
+    const struct {
+        const char* name;
+        const char* csv;
+        QVector<SheetCell> column; // column A from row 1
+    } cases[] = {
+        {"Portuguese thousands and decimals",
+         "a;b\n1.500;x\n1.500,00;x\n2,50;x\n1.234.567,5;x\n",
+         {qlonglong(1500), qlonglong(1500), 2.5, 1234567.5}},
+        {"English thousands and decimals",
+         "a,b\n\"1,500\",x\n\"1,500.00\",x\n2.50,x\n\"-1,234.5\",x\n",
+         {qlonglong(1500), qlonglong(1500), 2.5, -1234.5}},
+        {"a Portuguese file with points as decimals",
+         "a;b\n2.50;x\n1.5;x\n10;x\n",
+         {2.5, 1.5, qlonglong(10)}},
+        {"codes and doubtful groupings stay text",
+         "a;b\n007;x\n1.50.0;x\n1.5000;x\n12,3;x\n",
+         {QStringLiteral("007"), QStringLiteral("1.50.0"), QStringLiteral("1.5000"), 12.3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sheet sheet = Workbook::ReadCsvText(c.csv, "x").sheets.first();
+        for (int r = 0; r < c.column.size(); ++r) {
+            SCOPED_TRACE(r + 1);
+            const SheetCell got = sheet.cell(r + 1, 0);
+            EXPECT_EQ(got.typeId(), c.column[r].typeId()) << got.toString().toStdString();
+            EXPECT_EQ(got, c.column[r]);
+        }
+        EXPECT_EQ(sheet.cell(0, 0), QStringLiteral("a"));
+    }
+}
+
 TEST_F(SpreadsheetTest, BadFilesGiveAClearErrorAndNoCrash) {
     const QString notXls = m_dir.file(QStringLiteral("texto.xls"));
     writeFile(notXls, "isto não é uma folha de cálculo");

@@ -4,6 +4,7 @@
 #include "core/session/MainModule.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -90,10 +91,10 @@ void TPrintDocForm::confirm() {
     accept();
 }
 
+// The set-up is held for the printer, so the print that follows uses it.
 void TPrintDocForm::configure() {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(m_printer->currentText());
-    QPrinter printer(info);
-    QPageSetupDialog dialog(&printer, this);
+    QPageSetupDialog dialog(&kv::ui::PrinterSetup(m_printer->currentText()), this);
+    dialog.setWindowTitle(QStringLiteral("Configurar Página"));
     dialog.exec();
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <climits>
@@ -99,7 +100,44 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     m_view->verticalHeader()->setDefaultSectionSize(22);
     m_view->addActions({cut, copy, paste});
     BodyLayout()->insertWidget(0, m_view, 1);
+    m_tabs = new QTabBar;
+    m_tabs->setObjectName(QStringLiteral("SheetTabs"));
+    m_tabs->setShape(QTabBar::RoundedSouth);
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+    BodyLayout()->insertWidget(1, m_tabs);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) { SelectSheet(i); });
+    setSheets({kv::Sheet()});
     resize(900, 600);
+}
+
+void TImportFromExcelForm::setSheets(const QVector<kv::Sheet>& sheets) {
+    m_sheets = sheets;
+    if (m_sheets.isEmpty()) m_sheets << kv::Sheet();
+    m_sheetMarks = QVector<QHash<int, int>>(m_sheets.size());
+    m_current = 0;
+    const QSignalBlocker block(m_tabs);
+    while (m_tabs->count() > 0) m_tabs->removeTab(0);
+    for (int i = 0; i < m_sheets.size(); ++i) {
+        const QString name = m_sheets[i].name.trimmed();
+        m_tabs->addTab(name.isEmpty() ? QStringLiteral("Folha%1").arg(i + 1) : name);
+    }
+    m_tabs->setCurrentIndex(0);
+    m_model->SetSheet(m_sheets.first());
+}
+
+void TImportFromExcelForm::SelectSheet(int index) {
+    if (index < 0 || index >= m_sheets.size()) return;
+    if (index != m_current) {
+        m_sheets[m_current] = m_model->Sheet();
+        m_sheetMarks[m_current] = m_model->Marks();
+        m_current = index;
+        m_model->SetSheet(m_sheets[index], m_sheetMarks[index]);
+    }
+    if (m_tabs->currentIndex() != index) {
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
 }
 
 TImportFromExcelForm::~TImportFromExcelForm() = default;
@@ -152,7 +190,7 @@ bool TImportFromExcelForm::LoadFile(const QString& fileName) {
         kv::ReportError(QStringLiteral("Ficheiro inválido: %1\nO ficheiro não pode ser lido.").arg(fileName));
         return false;
     }
-    m_model->SetSheet(book.isEmpty() ? kv::Sheet() : book.sheets.first());
+    setSheets(book.sheets);
     return true;
 }
 
@@ -167,7 +205,7 @@ bool TImportFromExcelForm::SaveFile(const QString& fileName) {
 }
 
 void TImportFromExcelForm::Novo() {
-    m_model->SetSheet(kv::Sheet());
+    setSheets({kv::Sheet()});
 }
 
 void TImportFromExcelForm::MarkCurrentRows(int mark) {

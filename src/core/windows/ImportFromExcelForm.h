@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QTabBar;
 class QTableView;
 class TSpreadsheetModel;
 
@@ -45,9 +46,13 @@ public:
     // The settings window over the sheet, the data set and the settings; true on "Aceitar".
     virtual bool EditImportSettings();
 
-    // The first sheet of the file in the grid, marks cleared. An unreadable file is
-    // reported ("Ficheiro inválido: …") and the grid keeps what it had.
+    // The file's sheets as tabs under the grid, the first in the grid, marks cleared. An
+    // unreadable file is reported ("Ficheiro inválido: …") and the grid keeps what it had.
     bool LoadFile(const QString& fileName);
+    // The sheets' tabs; the chosen one is in the grid, and it is the one imported. Each
+    // sheet keeps its edits and marks while another is shown.
+    QTabBar* SheetTabs() const { return m_tabs; }
+    void SelectSheet(int index);
     // "Guardar": the sheet as ";"-separated text.
     bool SaveFile(const QString& fileName);
     void Novo();
@@ -67,9 +72,15 @@ protected:
 
 private:
     void runAction(const std::function<void()>& f);
+    void setSheets(const QVector<kv::Sheet>& sheets);
 
     TSpreadsheetImport m_import;
     TSpreadsheetModel* m_model = nullptr;
     QTableView* m_view = nullptr;
+    QTabBar* m_tabs = nullptr;
+    // The sheets not in the grid, with their marks; the one in the grid is the model's.
+    QVector<kv::Sheet> m_sheets;
+    QVector<QHash<int, int>> m_sheetMarks;
+    int m_current = 0;
     QHash<int, QAction*> m_markActions;
 };

@@ -35,10 +35,10 @@ QColor markColor(int mark) {
 
 TSpreadsheetModel::TSpreadsheetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TSpreadsheetModel::SetSheet(const kv::Sheet& sheet) {
+void TSpreadsheetModel::SetSheet(const kv::Sheet& sheet, const QHash<int, int>& marks) {
     beginResetModel();
     m_sheet = sheet;
-    m_marks.clear();
+    m_marks = marks;
     endResetModel();
 }
 

@@ -14,7 +14,8 @@ public:
     explicit TSpreadsheetModel(QObject* parent = nullptr);
 
     const kv::Sheet& Sheet() const { return m_sheet; }
-    void SetSheet(const kv::Sheet& sheet);
+    // The sheet in the grid, with the marks of its rows.
+    void SetSheet(const kv::Sheet& sheet, const QHash<int, int>& marks = {});
     // The mark of a row (imNenhuma when none).
     int RowMark(int row) const { return m_marks.value(row, 1); }
     void SetRowMark(int row, int mark);

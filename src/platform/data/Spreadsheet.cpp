@@ -343,6 +343,16 @@ QString joinPath(const QString& base, const QString& target) {
 
 // ---- .csv -----------------------------------------------------------------------------------
 
+// A number in the locale whose decimal separator is given: the other of "," and "."
+// groups thousands, in threes; no leading zeros but a lone one, so codes stay text.
+bool isNumber(const QString& text, QChar decimalSeparator) {
+    static const QRegularExpression comma(
+        QStringLiteral("^-?(0|[1-9][0-9]{0,14}|[1-9][0-9]{0,2}(\\.[0-9]{3}){1,4})(,[0-9]+)?$"));
+    static const QRegularExpression point(
+        QStringLiteral("^-?(0|[1-9][0-9]{0,14}|[1-9][0-9]{0,2}(,[0-9]{3}){1,4})(\\.[0-9]+)?$"));
+    return (decimalSeparator == QLatin1Char(',') ? comma : point).match(text).hasMatch();
+}
+
 QChar detectSeparator(const QString& text) {
     int semicolons = 0, commas = 0, tabs = 0;
     bool quoted = false;
@@ -371,6 +381,11 @@ int Sheet::columnCount() const {
     int n = 0;
     for (const auto& [row, cells] : m_rows) n = std::max(n, cells.rbegin()->first + 1);
     return n;
+}
+
+void Sheet::forEachCell(const std::function<void(int, int, SheetCell&)>& visit) {
+    for (auto& [row, cells] : m_rows)
+        for (auto& [column, value] : cells) visit(row, column, value);
 }
 
 SheetCell Sheet::cell(int row, int column) const {
@@ -709,8 +724,9 @@ Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName
     int row = 0, col = 0;
     QString field;
     bool quoted = false, wasQuoted = false;
+    // The texts first; their values once each column's numbers are known.
     auto put = [&] {
-        sheet.setCell(row, col, CsvValue(field));
+        if (!field.trimmed().isEmpty()) sheet.setCell(row, col, field);
         field.clear();
         wasQuoted = false;
     };
@@ -742,26 +758,53 @@ Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName
         }
     }
     if (!field.isEmpty() || wasQuoted) put();
+
+    const QChar fileDecimal = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const QChar otherDecimal = fileDecimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    // Per column: does every number-like text read in the file's locale, in the other?
+    std::map<int, std::pair<bool, bool>> reads;
+    sheet.forEachCell([&](int, int column, SheetCell& value) {
+        static const QRegularExpression numberLike(QStringLiteral("^-?[0-9][0-9.,]*$"));
+        const QString t = value.toString().trimmed();
+        if (!numberLike.match(t).hasMatch()) return;
+        auto& [inFile, inOther] = reads.try_emplace(column, true, true).first->second;
+        inFile = inFile && isNumber(t, fileDecimal);
+        inOther = inOther && isNumber(t, otherDecimal);
+    });
+    sheet.forEachCell([&](int, int column, SheetCell& value) {
+        const auto r = reads.find(column);
+        const bool other = r != reads.end() && !r->second.first && r->second.second;
+        value = CsvValue(value.toString(), other ? otherDecimal : fileDecimal);
+    });
     Workbook book;
     book.sheets << sheet;
     return book;
 }
 
-SheetCell Workbook::CsvValue(const QString& raw) {
+SheetCell Workbook::CsvValue(const QString& raw, QChar decimalSeparator) {
     const QString text = raw.trimmed();
     if (text.isEmpty()) return {};
     static const QRegularExpression integer(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
     static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+[.,][0-9]+$"));
-    static const QRegularExpression dmy(
-        QStringLiteral("^(\\d{1,2})[-/](\\d{1,2})[-/](\\d{4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    static const QRegularExpression ymd(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    if (integer.match(text).hasMatch()) return text.toLongLong();
-    if (decimal.match(text).hasMatch()) {
+    if (!decimalSeparator.isNull()) {
+        if (isNumber(text, decimalSeparator)) {
+            QString t = text;
+            t.remove(decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','));
+            if (integer.match(t).hasMatch()) return t.toLongLong();
+            t.replace(decimalSeparator, QLatin1Char('.'));
+            return number(t.toDouble());
+        }
+    } else if (integer.match(text).hasMatch()) {
+        return text.toLongLong();
+    } else if (decimal.match(text).hasMatch()) {
         QString t = text;
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         return number(t.toDouble());
     }
+    static const QRegularExpression dmy(
+        QStringLiteral("^(\\d{1,2})[-/](\\d{1,2})[-/](\\d{4})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static const QRegularExpression ymd(
+        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     QRegularExpressionMatch m = dmy.match(text);
     int d = 0, mo = 0, y = 0;
     if (m.hasMatch()) {

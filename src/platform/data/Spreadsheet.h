@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -56,6 +57,9 @@ public:
     // An empty value (null or empty text) takes nothing. Throws SpreadsheetError for a
     // cell beyond the format's rows or columns, or one more than kSheetMaxCells.
     void setCell(int row, int column, const SheetCell& value);
+    // Each cell with content, by row then column; `visit` may change the value but not
+    // empty it.
+    void forEachCell(const std::function<void(int row, int column, SheetCell& value)>& visit);
     void clear() {
         m_rows.clear();
         m_cells = 0;
@@ -85,13 +89,18 @@ public:
     static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
-    // dropped), else Windows-1252.
+    // dropped), else Windows-1252. Numbers are read by the file's locale: with ";" or tab
+    // between the fields, Portuguese ("1.500,25"), with ",", English ("1,500.25"); a
+    // column whose numbers only the other locale reads is read by that one, so every
+    // cell of a column follows the same rule.
     static Workbook ReadCsv(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadCsvText(const QByteArray& bytes, const QString& sheetName);
     // Which texts of a ".csv" become typed cells: integers without leading zeros, numbers
-    // with "," or "." as decimal separator, dates as dd-mm-yyyy, dd/mm/yyyy or yyyy-mm-dd
-    // (with hh:mm or hh:mm:ss after them); anything else stays text.
-    static SheetCell CsvValue(const QString& text);
+    // with the decimal separator given and the other of "," and "." grouping thousands
+    // (with no separator given, "," or "." as decimal separator and no grouping), dates
+    // as dd-mm-yyyy, dd/mm/yyyy or yyyy-mm-dd (with hh:mm or hh:mm:ss after them);
+    // anything else stays text.
+    static SheetCell CsvValue(const QString& text, QChar decimalSeparator = QChar());
 
     // Writes the sheet as ";"-separated UTF-8 text (with the mark other programs read
     // it by), texts quoted when they hold a separator, a quote or a line break, numbers

@@ -17,10 +17,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTime>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kv::report {
 
@@ -35,6 +37,7 @@ namespace {
 
 constexpr double kMm = PageSource::kUnitsPerMm;
 constexpr double kTextPad = 0.4 * kMm; // inner margin of a text box
+constexpr double kMinSplit = 5 * kMm;  // the least room a band is split into
 
 double mm(double v) {
     return v * kMm;
@@ -97,6 +100,10 @@ struct RunState {
     BandType ctxBand = BandType::ReportTitle;
     QVector<QVariant> groupKeys;
     std::vector<Acc> accs;
+    // A band taller than the room left on its page goes on from this height of it on
+    // the next page.
+    const ReportBand* splitBand = nullptr;
+    double splitOffset = 0;
 };
 
 struct Slot {
@@ -632,15 +639,109 @@ struct Report::Impl : public ExprContext {
         return out;
     }
 
-    void paintBand(QPainter& painter, const BandLayout& l, double x, double y) {
+    // The bottoms of a text object's lines, from the band's top, as they are painted.
+    std::vector<double> lineBottoms(const PlacedObject& item) {
+        const ReportObject& o = *item.obj;
+        const ObjPrep& p = prep[&o];
+        std::vector<double> bottoms;
+        if (item.text.isEmpty()) return bottoms;
+        if (o.type == ObjectType::RichText) {
+            QTextDocument doc;
+            doc.setDefaultFont(p.font);
+            doc.setDocumentMargin(kTextPad);
+            setRichText(doc, item.text, t.folder);
+            doc.setTextWidth(item.rect.width());
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+                const double top = doc.documentLayout()->blockBoundingRect(b).top();
+                const QTextLayout* tl = b.layout();
+                for (int i = 0; tl && i < tl->lineCount(); ++i)
+                    bottoms.push_back(item.rect.top() + top + tl->lineAt(i).rect().bottom());
+            }
+            return bottoms;
+        }
+        QTextLayout tl;
+        const double top = layoutPlain(item, tl);
+        for (int i = 0; i < tl.lineCount(); ++i) bottoms.push_back(top + tl.lineAt(i).rect().bottom());
+        return bottoms;
+    }
+
+    // Lays a text object's text out as the painter does (lines apart by the font's
+    // leading); answers where, from the band's top, the layout's top is.
+    double layoutPlain(const PlacedObject& item, QTextLayout& tl) {
+        const ReportObject& o = *item.obj;
+        const ObjPrep& p = prep[&o];
+        QString text = item.text;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        tl.setText(text);
+        tl.setFont(p.font);
+        QTextOption option(o.align & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(o.wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        tl.setTextOption(option);
+        const double width = std::max(1.0, item.rect.width() - 2 * kTextPad);
+        const double leading = p.metrics->leading();
+        double height = -leading;
+        tl.beginLayout();
+        for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+            line.setLineWidth(width);
+            height += leading;
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        tl.endLayout();
+        const double room = item.rect.height() - 2 * kTextPad;
+        double top = item.rect.top() + kTextPad;
+        if (height < room && (o.align & Qt::AlignBottom)) top += room - height;
+        if (height < room && (o.align & Qt::AlignVCenter)) top += (room - height) / 2;
+        return top;
+    }
+
+    // Where a band that does not fit is cut: at most `limit` from its top, and between
+    // the lines of every text it crosses; `limit` itself when a line is taller than
+    // the room from `from`.
+    double breakAt(const BandLayout& l, double from, double limit) {
+        double cut = limit;
+        for (int pass = 0; pass < 16; ++pass) {
+            double next = cut;
+            for (const PlacedObject& item : l.items) {
+                if (item.obj->type != ObjectType::Text && item.obj->type != ObjectType::RichText) continue;
+                if (!(item.rect.top() < next && next < item.rect.bottom())) continue;
+                double best = from;
+                for (double b : lineBottoms(item))
+                    if (b <= next + 0.01) best = std::max(best, b);
+                if (best > from + 0.01) next = std::min(next, best);
+            }
+            if (next >= cut) break;
+            cut = next;
+        }
+        return cut;
+    }
+
+    // Paints the band's part from `from` to `to` (from its top) at `y`; a text that part
+    // cuts shows its lines inside it only, so a page holds no text it does not show.
+    void paintBand(QPainter& painter, const BandLayout& l, double x, double y, double from = 0,
+                   double to = std::numeric_limits<double>::infinity()) {
+        y -= from;
         for (const PlacedObject& item : l.items) {
             const ReportObject& o = *item.obj;
             const ObjPrep& p = prep[&o];
+            if (item.rect.top() >= to - 0.01 || (item.rect.bottom() <= from + 0.01 && from > 0)) continue;
+            const bool cut = item.rect.top() < from - 0.01 || item.rect.bottom() > to + 0.01;
             const QRectF r = item.rect.translated(x, y);
             switch (o.type) {
             case ObjectType::Text:
                 if (o.background.isValid()) painter.fillRect(r, o.background);
-                if (!item.text.isEmpty()) {
+                if (!item.text.isEmpty() && cut) {
+                    QTextLayout tl;
+                    const double top = layoutPlain(item, tl);
+                    painter.setFont(p.font);
+                    painter.setPen(o.color);
+                    for (int i = 0; i < tl.lineCount(); ++i) {
+                        const QTextLine line = tl.lineAt(i);
+                        const double lineTop = top + line.y();
+                        if (lineTop >= from - 0.01 && lineTop + line.height() <= to + 0.01)
+                            line.draw(&painter, QPointF(x + item.rect.left() + kTextPad, y + top));
+                    }
+                } else if (!item.text.isEmpty()) {
                     painter.setFont(p.font);
                     painter.setPen(o.color);
                     painter.drawText(r.adjusted(kTextPad, kTextPad, -kTextPad, -kTextPad), textFlags(o),
@@ -729,7 +830,11 @@ struct Report::Impl : public ExprContext {
         }
         for (;;) {
             RunState before = s;
-            const ReportBand* b = nextBand(s);
+            const ReportBand* b = s.splitBand;
+            const double from = s.splitOffset;
+            s.splitBand = nullptr;
+            s.splitOffset = 0;
+            if (!b) b = nextBand(s);
             if (!b) {
                 more = false;
                 break;
@@ -737,18 +842,35 @@ struct Report::Impl : public ExprContext {
             RunState* saved = cur;
             cur = &s;
             const BandLayout l = layout(s, *b);
-            cur = saved;
-            if (placed > 0 && (b->newPage || y + l.height > footerTop + 0.01)) {
+            const double rest = l.height - from;
+            if (from == 0 && placed > 0 && (b->newPage || y + rest > footerTop + 0.01)) {
+                cur = saved;
                 s = std::move(before);
                 break;
             }
-            if (painter) {
-                cur = &s;
-                paintBand(*painter, l, left, y);
-                cur = saved;
+            // Taller than the room left on a page of its own: this page takes what fits,
+            // cut between lines, and the rest goes on on the next.
+            double to = l.height;
+            if (y + rest > footerTop + 0.01 && footerTop - y >= kMinSplit) {
+                to = breakAt(l, from, from + (footerTop - y));
+                if (to <= from + 0.01) to = from + (footerTop - y);
             }
-            y += l.height;
+            if (painter) {
+                painter->save();
+                if (to < l.height || from > 0)
+                    painter->setClipRect(QRectF(0, y, mm(page.width()), to - from), Qt::IntersectClip);
+                paintBand(*painter, l, left, y, from,
+                          to < l.height ? to : std::numeric_limits<double>::infinity());
+                painter->restore();
+            }
+            cur = saved;
+            y += to - from;
             ++placed;
+            if (to < l.height) {
+                s.splitBand = b;
+                s.splitOffset = to;
+                break;
+            }
         }
         if (pageFooter) {
             y = footerTop;

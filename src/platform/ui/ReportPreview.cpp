@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <memory>
+#include <map>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
@@ -22,12 +24,43 @@ namespace kv::ui {
 
 using kv::report::PageSource;
 
-bool PrintReport(PageSource& source, QPrinter& printer) {
+namespace {
+
+QString printerKey(const QString& name) {
+    return name.isEmpty() || name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0
+               ? QPrinterInfo::defaultPrinterName().toLower()
+               : name.toLower();
+}
+
+std::map<QString, std::unique_ptr<QPrinter>>& setups() {
+    static std::map<QString, std::unique_ptr<QPrinter>> held;
+    return held;
+}
+
+} // namespace
+
+QPrinter& PrinterSetup(const QString& printerName) {
+    std::unique_ptr<QPrinter>& p = setups()[printerKey(printerName)];
+    if (!p) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+        p = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                          : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
+    return *p;
+}
+
+bool HasPrinterSetup(const QString& printerName) {
+    return setups().count(printerKey(printerName)) > 0;
+}
+
+bool PrintReport(PageSource& source, QPrinter& printer, bool onPrintersPaper) {
     const int n = source.pageCount();
     if (n <= 0) return false;
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(source.pageSizeMm(), QPageSize::Millimeter));
-    printer.setPageOrientation(QPageLayout::Portrait); // the size is already as printed
+    if (!onPrintersPaper) {
+        printer.setPageSize(QPageSize(source.pageSizeMm(), QPageSize::Millimeter));
+        printer.setPageOrientation(QPageLayout::Portrait); // the size is already as printed
+    }
     printer.setDocName(source.title());
     int from = 0, to = n - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -39,7 +72,19 @@ bool PrintReport(PageSource& source, QPrinter& printer) {
     try {
         for (int i = from; i <= to; ++i) {
             if (i > from) printer.newPage();
-            kv::report::PaintPageOn(source, i, painter, printer.resolution(), printer.resolution());
+            // On other paper a larger page is scaled down to fit, centred.
+            const QSizeF paper = printer.pageLayout().fullRectPoints().size() / 72.0 * 25.4;
+            const QSizeF page = source.pageSizeMm();
+            const double scale =
+                onPrintersPaper ? std::min({1.0, paper.width() / page.width(), paper.height() / page.height()})
+                                : 1.0;
+            painter.save();
+            if (scale < 1.0)
+                painter.translate((paper.width() - page.width() * scale) / 2 / 25.4 * printer.resolution(),
+                                  (paper.height() - page.height() * scale) / 2 / 25.4 * printer.resolution());
+            kv::report::PaintPageOn(source, i, painter, printer.resolution() * scale,
+                                    printer.resolution() * scale);
+            painter.restore();
         }
     } catch (const std::exception& e) {
         printer.abort();
@@ -51,6 +96,11 @@ bool PrintReport(PageSource& source, QPrinter& printer) {
 }
 
 bool PrintReport(PageSource& source, const QString& printerName, int copies) {
+    if (HasPrinterSetup(printerName)) {
+        QPrinter& printer = PrinterSetup(printerName);
+        printer.setCopyCount(std::max(1, copies));
+        return PrintReport(source, printer, true);
+    }
     QPrinterInfo info =
         printerName.isEmpty() || printerName.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0
             ? QPrinterInfo::defaultPrinter()

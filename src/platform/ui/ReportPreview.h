@@ -16,11 +16,19 @@ struct PdfProperties;
 
 namespace kv::ui {
 
-// Prints every page on `printer` (its copies and page range as set there).
-bool PrintReport(kv::report::PageSource& source, QPrinter& printer);
+// Prints every page on `printer` (its copies and page range as set there). The pages
+// go on paper of their own size; with `onPrintersPaper`, on the paper set up on the
+// printer, each page scaled down to fit it when it is larger.
+bool PrintReport(kv::report::PageSource& source, QPrinter& printer, bool onPrintersPaper = false);
 // On the printer of that name ("" or "Default": the system's default) with `copies`
-// copies; false when there is no such printer or printing failed.
+// copies; false when there is no such printer or printing failed. A printer set up
+// in this run (PrinterSetup) prints with that set-up, on the paper chosen there.
 bool PrintReport(kv::report::PageSource& source, const QString& printerName, int copies);
+
+// The set-up of the printer of that name for the rest of the run: what the printer
+// set-up dialog changes on it, every later print on that printer uses.
+QPrinter& PrinterSetup(const QString& printerName);
+bool HasPrinterSetup(const QString& printerName);
 
 // The print preview: pages one at a time, zoom, page navigation, print and export to PDF.
 class TReportPreviewForm : public QDialog {

@@ -221,6 +221,56 @@ TEST(ReportEngine, CanGrowTextWrapsAndPushesWhatFollows) {
     EXPECT_GT(markerLong, markerShort + 20);
 }
 
+// A text taller than a page goes on over the next pages, under their headers and cut
+// between lines: every word prints once, in order, and what follows it comes after.
+TEST(ReportEngine, CanGrowTextTallerThanAPageGoesOnOverThePages) {
+    kvtest::TempDir dir;
+    kv::MemTable t;
+    t.addField(QStringLiteral("TEXTO"), kv::FieldType::Memo);
+    t.open();
+    t.append();
+    QStringList words;
+    const int count = 4000;
+    for (int i = 1; i <= count; ++i) words << QStringLiteral("p%1").arg(i);
+    t.setValue(QStringLiteral("TEXTO"), words.join(QLatin1Char(' ')));
+    t.post();
+    const QString file = writeTemplate(dir, QStringLiteral("longo.xml"), QStringLiteral(R"(
+<report>
+  <band type="pageHeader" height="10"><text x="0" y="0" w="60" h="5">Cabecalho</text></band>
+  <band type="masterData" dataset="T" height="12">
+    <text x="0" y="0" w="60" h="5">Nota:</text>
+    <field x="0" y="6" w="120" h="5" canGrow="true" expr="T.TEXTO"/>
+    <text x="0" y="12" w="60" h="5">Abaixo</text>
+  </band>
+  <band type="summary" height="10"><text x="0" y="0" w="60" h="5">Marcador</text></band>
+  <band type="pageFooter" height="10"><text x="0" y="0" w="60" h="5">Rodape</text></band>
+</report>)"));
+    auto report = OpenReport(file, {{QStringLiteral("T"), &t}});
+    ASSERT_TRUE(report);
+    ASSERT_GT(report->pageCount(), 3);
+    const QString pdf = dir.file(QStringLiteral("longo.pdf"));
+    ASSERT_TRUE(ExportToPdf(*report, pdf));
+    const QString text = kvtest::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), report->pageCount());
+    int next = 1;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Cabecalho")));
+        EXPECT_TRUE(pages[p].contains(QStringLiteral("Rodape")));
+        const int first = next;
+        for (const QString& w : pages[p].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (w.startsWith(QLatin1Char('p')) && w.mid(1).toInt() > 0) {
+                ASSERT_EQ(w, QStringLiteral("p%1").arg(next));
+                ++next;
+            }
+        if (p + 1 < pages.size()) EXPECT_GT(next, first) << "a page without words";
+    }
+    EXPECT_EQ(next, count + 1);
+    EXPECT_GT(pages.last().indexOf(QStringLiteral("Abaixo")), pages.last().indexOf(QStringLiteral("p%1").arg(count)));
+    EXPECT_GT(pages.last().indexOf(QStringLiteral("Marcador")), pages.last().indexOf(QStringLiteral("Abaixo")));
+}
+
 TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
     DocumentFixture fx(3, 40);
     kvtest::TempDir dir;
