@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,6 +57,15 @@ TEST_F(ReportsFixture, PrintDialogOffersTheKindsTemplatesOfTheUserAndReturnsTheC
         EXPECT_EQ(f->printerBox()->currentText(), QStringLiteral("Impressora B")); // the system's current one
         EXPECT_EQ(f->formBox()->currentIndex(), -1); // not registered for the kind: none chosen
         f->grab().save(QStringLiteral("print-dialog.png"));
+        // "Configurar" sets up the printer chosen, as its later prints will use it.
+        QPrinter* setUp = nullptr;
+        kvtest::onModal<QPageSetupDialog>([&](QPageSetupDialog* d) {
+            setUp = d->printer();
+            d->reject();
+        });
+        for (QPushButton* b : f->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Configurar")) b->click();
+        EXPECT_EQ(setUp, &kv::ui::PrinterSetup(QStringLiteral("Impressora B")));
         // Confirming without a template is refused.
         f->confirm();
         EXPECT_TRUE(f->isVisible());

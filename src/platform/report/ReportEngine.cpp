@@ -639,12 +639,14 @@ struct Report::Impl : public ExprContext {
         return out;
     }
 
-    // The bottoms of a text object's lines, from the band's top, as they are painted.
-    std::vector<double> lineBottoms(const PlacedObject& item) {
+    // A text object's lines, top and bottom from the band's top, as they are painted. A
+    // line goes with the part of a cut band its top is in (lines may overlap by a
+    // negative leading, so their bottoms could lose one).
+    std::vector<std::pair<double, double>> textLines(const PlacedObject& item) {
         const ReportObject& o = *item.obj;
         const ObjPrep& p = prep[&o];
-        std::vector<double> bottoms;
-        if (item.text.isEmpty()) return bottoms;
+        std::vector<std::pair<double, double>> lines;
+        if (item.text.isEmpty()) return lines;
         if (o.type == ObjectType::RichText) {
             QTextDocument doc;
             doc.setDefaultFont(p.font);
@@ -652,17 +654,18 @@ struct Report::Impl : public ExprContext {
             setRichText(doc, item.text, t.folder);
             doc.setTextWidth(item.rect.width());
             for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-                const double top = doc.documentLayout()->blockBoundingRect(b).top();
+                const double top = item.rect.top() + doc.documentLayout()->blockBoundingRect(b).top();
                 const QTextLayout* tl = b.layout();
                 for (int i = 0; tl && i < tl->lineCount(); ++i)
-                    bottoms.push_back(item.rect.top() + top + tl->lineAt(i).rect().bottom());
+                    lines.emplace_back(top + tl->lineAt(i).rect().top(), top + tl->lineAt(i).rect().bottom());
             }
-            return bottoms;
+            return lines;
         }
         QTextLayout tl;
         const double top = layoutPlain(item, tl);
-        for (int i = 0; i < tl.lineCount(); ++i) bottoms.push_back(top + tl.lineAt(i).rect().bottom());
-        return bottoms;
+        for (int i = 0; i < tl.lineCount(); ++i)
+            lines.emplace_back(top + tl.lineAt(i).y(), top + tl.lineAt(i).y() + tl.lineAt(i).height());
+        return lines;
     }
 
     // Lays a text object's text out as the painter does (lines apart by the font's
@@ -695,9 +698,9 @@ struct Report::Impl : public ExprContext {
         return top;
     }
 
-    // Where a band that does not fit is cut: at most `limit` from its top, and between
-    // the lines of every text it crosses; `limit` itself when a line is taller than
-    // the room from `from`.
+    // Where a band that does not fit is cut: at most `limit` from its top, at the top of
+    // a line of every text it crosses; `limit` itself when a line is taller than the
+    // room from `from`.
     double breakAt(const BandLayout& l, double from, double limit) {
         double cut = limit;
         for (int pass = 0; pass < 16; ++pass) {
@@ -705,10 +708,12 @@ struct Report::Impl : public ExprContext {
             for (const PlacedObject& item : l.items) {
                 if (item.obj->type != ObjectType::Text && item.obj->type != ObjectType::RichText) continue;
                 if (!(item.rect.top() < next && next < item.rect.bottom())) continue;
-                double best = from;
-                for (double b : lineBottoms(item))
-                    if (b <= next + 0.01) best = std::max(best, b);
-                if (best > from + 0.01) next = std::min(next, best);
+                // Before the first line that does not end above the cut.
+                for (const auto& [top, bottom] : textLines(item))
+                    if (bottom > next + 0.01) {
+                        if (top > from + 0.01) next = std::min(next, top);
+                        break;
+                    }
             }
             if (next >= cut) break;
             cut = next;
@@ -738,7 +743,7 @@ struct Report::Impl : public ExprContext {
                     for (int i = 0; i < tl.lineCount(); ++i) {
                         const QTextLine line = tl.lineAt(i);
                         const double lineTop = top + line.y();
-                        if (lineTop >= from - 0.01 && lineTop + line.height() <= to + 0.01)
+                        if (lineTop >= from - 0.01 && lineTop < to - 0.01)
                             line.draw(&painter, QPointF(x + item.rect.left() + kTextPad, y + top));
                     }
                 } else if (!item.text.isEmpty()) {

@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <memory>
-#include <map>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
@@ -19,6 +17,8 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <map>
+#include <memory>
 
 namespace kv::ui {
 
@@ -76,8 +76,9 @@ bool PrintReport(PageSource& source, QPrinter& printer, bool onPrintersPaper) {
             const QSizeF paper = printer.pageLayout().fullRectPoints().size() / 72.0 * 25.4;
             const QSizeF page = source.pageSizeMm();
             const double scale =
-                onPrintersPaper ? std::min({1.0, paper.width() / page.width(), paper.height() / page.height()})
-                                : 1.0;
+                onPrintersPaper
+                    ? std::min({1.0, paper.width() / page.width(), paper.height() / page.height()})
+                    : 1.0;
             painter.save();
             if (scale < 1.0)
                 painter.translate((paper.width() - page.width() * scale) / 2 / 25.4 * printer.resolution(),

@@ -5,10 +5,12 @@
 #include "platform/data/Messages.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdf.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -259,16 +261,62 @@ TEST(ReportEngine, CanGrowTextTallerThanAPageGoesOnOverThePages) {
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Cabecalho")));
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Rodape")));
         const int first = next;
-        for (const QString& w : pages[p].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString& w :
+             pages[p].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             if (w.startsWith(QLatin1Char('p')) && w.mid(1).toInt() > 0) {
                 ASSERT_EQ(w, QStringLiteral("p%1").arg(next));
                 ++next;
             }
-        if (p + 1 < pages.size()) EXPECT_GT(next, first) << "a page without words";
+        if (p + 1 < pages.size()) {
+            EXPECT_GT(next, first) << "a page without words";
+        }
     }
     EXPECT_EQ(next, count + 1);
-    EXPECT_GT(pages.last().indexOf(QStringLiteral("Abaixo")), pages.last().indexOf(QStringLiteral("p%1").arg(count)));
-    EXPECT_GT(pages.last().indexOf(QStringLiteral("Marcador")), pages.last().indexOf(QStringLiteral("Abaixo")));
+    EXPECT_GT(pages.last().indexOf(QStringLiteral("Abaixo")),
+              pages.last().indexOf(QStringLiteral("p%1").arg(count)));
+    EXPECT_GT(pages.last().indexOf(QStringLiteral("Marcador")),
+              pages.last().indexOf(QStringLiteral("Abaixo")));
+}
+
+// The set-up chosen for a printer ("Configurar") is the one its prints use: the A4
+// page goes on the A5 landscape paper set up, scaled to fit; without a set-up, on paper
+// of its own size.
+TEST(ReportEngine, APrintersSetUpReachesItsPrints) {
+    kvtest::TempDir dir;
+    const QString file = writeTemplate(dir, QStringLiteral("simples.xml"), QStringLiteral(R"(
+<report>
+  <band type="summary" height="10"><text x="0" y="0" w="60" h="5">Impresso</text></band>
+</report>)"));
+    auto report = OpenReport(file, {});
+    ASSERT_TRUE(report);
+    const auto pageSize = [](const QString& pdf) {
+        const QString info = kvtest::runTool(QStringLiteral("pdfinfo"), {pdf});
+        const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(info);
+        return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+    };
+
+    const QString plain = dir.file(QStringLiteral("a4.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(plain);
+    ASSERT_TRUE(kv::ui::PrintReport(*report, printer));
+    EXPECT_NEAR(pageSize(plain).width(), 595, 1);
+    EXPECT_NEAR(pageSize(plain).height(), 842, 1);
+
+    const QString name = QStringLiteral("Impressora de teste");
+    EXPECT_FALSE(kv::ui::HasPrinterSetup(name));
+    const QString setUp = dir.file(QStringLiteral("a5.pdf"));
+    QPrinter& held = kv::ui::PrinterSetup(name);
+    held.setOutputFormat(QPrinter::PdfFormat);
+    held.setOutputFileName(setUp);
+    held.setPageSize(QPageSize(QPageSize::A5));
+    held.setPageOrientation(QPageLayout::Landscape);
+    EXPECT_EQ(&kv::ui::PrinterSetup(name.toUpper()), &held);
+    ASSERT_TRUE(kv::ui::PrintReport(*report, name, 1));
+    EXPECT_NEAR(pageSize(setUp).width(), 595, 1);
+    EXPECT_NEAR(pageSize(setUp).height(), 420, 1);
+    EXPECT_TRUE(kvtest::runTool(QStringLiteral("pdftotext"), {setUp, QStringLiteral("-")})
+                    .contains(QStringLiteral("Impresso")));
 }
 
 TEST(ReportEngine, RenderedPageMatchesGoldenImage) {
