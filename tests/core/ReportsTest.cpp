@@ -146,3 +146,74 @@ TEST_F(ReportsFixture, FreeReportRunsItsOwnSelectReadOnlyWithTheDefaultVariables
         << got.toStdString();
     EXPECT_TRUE(got.contains(QStringLiteral("Linha 7"))) << got.toStdString();
 }
+
+// A template's queries run on an attachment of their own, and only as reads: moving a
+// generator or setting the session's context is refused, and what they bring is bounded.
+TEST_F(ReportsFixture, TemplateQueriesOnlyReadOnAnAttachmentOfTheirOwn) {
+    dm->SetUserName(QStringLiteral("RUI"));
+    auto generator = [&] {
+        return kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT GEN_ID(GEN_DOCUMENTOS_ID, 0) FROM "
+                                                                 "RDB$DATABASE"))
+            .toLongLong();
+    };
+    const qint64 before = generator();
+    const struct {
+        const char* name;
+        const char* sql;
+    } refused[] = {
+        {"gerador", "SELECT GEN_ID(GEN_DOCUMENTOS_ID, -500) AS X FROM RDB$DATABASE"},
+        {"sequencia", "SELECT NEXT VALUE FOR GEN_DOCUMENTOS_ID AS X FROM RDB$DATABASE"},
+        {"contexto", "SELECT RDB$SET_CONTEXT('USER_SESSION', 'APP_USER', 'INTRUSO') AS X FROM RDB$DATABASE"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        writeReport(QStringLiteral("mau.xml"),
+                    QStringLiteral("<report><dataset name=\"X\">%1</dataset></report>")
+                        .arg(QString::fromUtf8(c.sql)));
+        texts.clear();
+        EXPECT_FALSE(PreviewFreeReport(*dm, QStringLiteral("mau.xml")));
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("só pode ler dados"))) << texts[0].toStdString();
+    }
+    EXPECT_EQ(generator(), before);
+    EXPECT_EQ(kvtest::scalar(
+                  dm->WorkDatabase(),
+                  QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') FROM RDB$DATABASE")),
+              QStringLiteral("RUI"));
+
+    // Not the session's attachment: the template sees a connection of its own.
+    const qint64 session =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"))
+            .toLongLong();
+    writeReport(QStringLiteral("ligacao.xml"), QStringLiteral(R"(<report>
+  <dataset name="L">SELECT CURRENT_CONNECTION AS C, RDB$GET_CONTEXT('USER_SESSION', 'APP_USER') AS U FROM RDB$DATABASE</dataset>
+  <band type="masterData" dataset="L" height="6"><field x="0" y="0" w="100" h="5" expr="'Ligacao ' + L.C + ' de ' + L.U"/></band>
+</report>)"));
+    kvtest::TempDir out;
+    const QString pdf = out.file(QStringLiteral("ligacao.pdf"));
+    kvtest::onModal<kv::ui::TReportPreviewForm>([&](kv::ui::TReportPreviewForm* p) {
+        p->setExportFile(pdf);
+        EXPECT_TRUE(p->exportPdf());
+        p->reject();
+    });
+    texts.clear();
+    ASSERT_TRUE(PreviewFreeReport(*dm, QStringLiteral("ligacao.xml"))) << texts.join(" | ").toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString got = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(got.contains(QStringLiteral(" de RUI"))) << got.toStdString();
+    EXPECT_FALSE(got.contains(QStringLiteral("Ligacao %1 ").arg(session))) << got.toStdString();
+
+    // A query bringing more rows than a report may hold is refused with its message.
+    writeReport(QStringLiteral("muitas.xml"),
+                QStringLiteral("<report><dataset name=\"M\">SELECT R.RDB$RELATION_ID FROM RDB$RELATIONS R"
+                               "</dataset></report>"));
+    kv::report::Report report(kv::report::LoadReportTemplate(dm->ReportsDir + QStringLiteral("muitas.xml")));
+    try {
+        report.openQueries(dm->WorkDatabase(), {}, 10);
+        ADD_FAILURE() << "opened";
+    } catch (const kv::report::ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("mais de 10 linhas"))) << e.message().toStdString();
+    }
+}

@@ -39,7 +39,8 @@ const QString kAppUser = QStringLiteral("APP_USER");
 const QString kDefaultServerPassword = QStringLiteral("masterkey");
 
 QString withoutTrailingSeparator(QString path) {
-    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))) path.chop(1);
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
     return path;
 }
 
@@ -97,7 +98,8 @@ void TMyDM::readSettings() {
     Server_Mode = ini.ReadString(kMainSection, QStringLiteral("Server_Mode")).toLower();
     MainDBServer = ini.ReadString(kMainSection, QStringLiteral("Server_Name"));
     MainDBDir = withoutTrailingSeparator(ini.ReadString(kMainSection, QStringLiteral("Server_Path")));
-    ServerLinux = ini.ReadString(kMainSection, QStringLiteral("Server_Linux"), QStringLiteral("1")) == QLatin1String("1");
+    ServerLinux = ini.ReadString(kMainSection, QStringLiteral("Server_Linux"), QStringLiteral("1")) ==
+                  QLatin1String("1");
     ServerComum = ini.ReadString(kMainSection, QStringLiteral("Server_Comum")) == QLatin1String("1");
     Server_CharSet = ini.ReadString(kMainSection, QStringLiteral("Server_CharSet"));
     // Seconds a writer waits for another user's lock before giving up.
@@ -107,7 +109,8 @@ void TMyDM::readSettings() {
         // The embedded engine: the databases live in the system folder's "dados".
         MainDBServer.clear();
         ServerLinux = true;
-        if (Server_Mode == QLatin1String("local") || MainDBDir.isEmpty()) MainDBDir = MainDir + QStringLiteral("/dados");
+        if (Server_Mode == QLatin1String("local") || MainDBDir.isEmpty())
+            MainDBDir = MainDir + QStringLiteral("/dados");
     } else if (MainDBDir.isEmpty()) {
         MainDBDir = ProgDir;
     }
@@ -119,8 +122,10 @@ void TMyDM::readSettings() {
     if (!Server_CharSet.isEmpty()) m_location.charset = Server_CharSet;
     if (!MainDBServer.isEmpty()) {
         // The server's account; the password is a setting, never shown or logged.
-        m_location.user = ini.ReadString(kMainSection, QStringLiteral("Server_User"), QStringLiteral("SYSDBA"));
-        m_location.password = ini.ReadString(kMainSection, QStringLiteral("Server_Password"), kDefaultServerPassword);
+        m_location.user =
+            ini.ReadString(kMainSection, QStringLiteral("Server_User"), QStringLiteral("SYSDBA"));
+        m_location.password =
+            ini.ReadString(kMainSection, QStringLiteral("Server_Password"), kDefaultServerPassword);
     }
 
     const QString armazem = ini.ReadString(kBackOffice, QStringLiteral("Armazem"));
@@ -139,13 +144,17 @@ void TMyDM::ApplyCommandLine(const QStringList& args) {
         if (arg.size() < 2 || arg[1] != QLatin1Char('=')) continue;
         const QChar p = arg[0].toLower();
         const QString value = arg.mid(2);
-        if (p == QLatin1Char('a')) Armazem = value;
-        else if (p == QLatin1Char('t')) Terminal = value;
+        if (p == QLatin1Char('a'))
+            Armazem = value;
+        else if (p == QLatin1Char('t'))
+            Terminal = value;
         else if (p == QLatin1Char('s')) {
             SetSerie(value);
             m_cmdSerie = value;
-        } else if (p == QLatin1Char('f')) SetFilial(value);
-        else if (p == QLatin1Char('e')) Empresa = value;
+        } else if (p == QLatin1Char('f'))
+            SetFilial(value);
+        else if (p == QLatin1Char('e'))
+            Empresa = value;
     }
 }
 
@@ -163,16 +172,22 @@ QString TMyDM::GetMainDBPath(bool full) const {
                 : m_location.folderWithSeparator();
 }
 
-QString TMyDM::GetGeralDBPath() const { return DbLocation::connectionName(m_location.server, m_location.generalFile()); }
+QString TMyDM::GetGeralDBPath() const {
+    return DbLocation::connectionName(m_location.server, m_location.generalFile());
+}
 
-QString TMyDM::GetSistemaDBPath() const { return DbLocation::connectionName(m_location.server, m_location.systemFile()); }
+QString TMyDM::GetSistemaDBPath() const {
+    return DbLocation::connectionName(m_location.server, m_location.systemFile());
+}
 
 CompanyDatabase TMyDM::CompanyDatabaseOf(const QString& nome, const QString& localizacao, int serverTipo,
                                          const QString& serverNome) const {
     return companyDatabase(m_location, CompanyRow{nome, localizacao, serverTipo, serverNome});
 }
 
-QString TMyDM::GetDefsPath() const { return MainDir + QStringLiteral("/defs/"); }
+QString TMyDM::GetDefsPath() const {
+    return MainDir + QStringLiteral("/defs/");
+}
 
 QString TMyDM::GetUserDefsPath(const QVariant& userId) const {
     const int id = (userId.isNull() || !userId.isValid()) ? UserID : userId.toInt();
@@ -182,6 +197,13 @@ QString TMyDM::GetUserDefsPath(const QVariant& userId) const {
 QString TMyDM::GetUserIniFile(const QVariant& userId) const {
     const int id = (userId.isNull() || !userId.isValid()) ? UserID : userId.toInt();
     return GetDefsPath() + QString::number(id) + QStringLiteral(".ini");
+}
+
+std::unique_ptr<Database> TMyDM::AttachWorkDatabaseAgain() const {
+    auto db = std::make_unique<Database>();
+    if (!UserName.isEmpty()) db->setSessionContext(kAppUser, UserName);
+    db->attach(m_work->params());
+    return db;
 }
 
 QString TMyDM::GetMachineIniFile(const QString& machine) const {
@@ -272,8 +294,9 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     int serverTipo = 0, empresaId = -1;
     {
         Transaction tr(*m_main, TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS "
-                                   "WHERE NOME = :NOME"));
+        Query q(tr,
+                QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS "
+                               "WHERE NOME = :NOME"));
         q.setParam(QStringLiteral("NOME"), nomeEmpresa);
         q.execute();
         if (!q.next()) return false;
@@ -316,11 +339,12 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         } catch (...) {
         }
         const auto* dbError = dynamic_cast<const DbError*>(&e);
-        kv::ReportError(dbError && isOpenInAnotherProgram(*dbError)
-                     ? QStringLiteral("A empresa %1 está aberta noutro programa neste computador. Feche esse "
-                                      "programa e tente de novo.")
-                           .arg(nomeEmpresa)
-                     : QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
+        kv::ReportError(
+            dbError && isOpenInAnotherProgram(*dbError)
+                ? QStringLiteral("A empresa %1 está aberta noutro programa neste computador. Feche esse "
+                                 "programa e tente de novo.")
+                      .arg(nomeEmpresa)
+                : QStringLiteral("Ocorreu um erro ao ligar à base de dados indicada!"));
         return false;
     }
 
@@ -367,8 +391,10 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
         Prepare();
         // The series: the command line, else the settings file's key (even empty),
         // else the branch's own, else none.
-        if (!m_cmdSerie.isEmpty()) SetSerie(m_cmdSerie);
-        else if (serieKeyInSettings()) SetSerie(m_settings->ReadString(kBackOffice, QStringLiteral("Serie")));
+        if (!m_cmdSerie.isEmpty())
+            SetSerie(m_cmdSerie);
+        else if (serieKeyInSettings())
+            SetSerie(m_settings->ReadString(kBackOffice, QStringLiteral("Serie")));
         else {
             const QVariant s = GetTabGeralField(QStringLiteral("SERIE_ID"));
             SetSerie(s.isNull() ? QStringLiteral("-") : s.toString());
@@ -443,7 +469,8 @@ void TMyDM::Prepare() {
     q.setParam(QStringLiteral("FILIAL"), m_filial);
     q.execute();
     if (!q.next()) return;
-    const char* copias[] = {"DOC_COPIA1", "DOC_COPIA2", "DOC_COPIA3", "DOC_COPIA4", "DOC_COPIA5", "DOC_2A_VIA"};
+    const char* copias[] = {"DOC_COPIA1", "DOC_COPIA2", "DOC_COPIA3",
+                            "DOC_COPIA4", "DOC_COPIA5", "DOC_2A_VIA"};
     for (int i = 0; i < 6; ++i) {
         const int col = q.columnIndex(QLatin1String(copias[i]));
         if (col >= 0 && !q.value(col).toString().isEmpty()) NomeCopias[i] = q.value(col).toString();
@@ -464,7 +491,8 @@ void TMyDM::Prepare() {
 void TMyDM::Shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
-    for (Transaction* t : {m_mainRead.get(), m_mainUpdate.get(), m_workRead.get(), m_workUpdate.get(), m_systemTr.get()}) {
+    for (Transaction* t :
+         {m_mainRead.get(), m_mainUpdate.get(), m_workRead.get(), m_workUpdate.get(), m_systemTr.get()}) {
         if (t && t->isActive()) {
             try {
                 t->commit();
@@ -614,8 +642,9 @@ QVariant runWorkProcedure(TMyDM& dm, Transaction& tr, const QString& name, const
         StoredProc sp(tr, name);
         sp.setParam(param, value);
         sp.execute();
-        return sp.info().outputs.contains(QStringLiteral("RESULTADO")) ? sp.output(QStringLiteral("RESULTADO"))
-                                                                        : QVariant();
+        return sp.info().outputs.contains(QStringLiteral("RESULTADO"))
+                   ? sp.output(QStringLiteral("RESULTADO"))
+                   : QVariant();
     } catch (const DbError& e) {
         dm.SQLScriptError = true;
         dm.SQLScriptError_Text = e.message();
@@ -626,19 +655,20 @@ QVariant runWorkProcedure(TMyDM& dm, Transaction& tr, const QString& name, const
 } // namespace
 
 bool TMyDM::ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(qint64 id, Transaction& tr) {
-    const QVariant r = runWorkProcedure(*this, tr, QStringLiteral("SAVE_HORAS_PESSOAL_EM_OBRA"), QStringLiteral("ID"), id);
+    const QVariant r =
+        runWorkProcedure(*this, tr, QStringLiteral("SAVE_HORAS_PESSOAL_EM_OBRA"), QStringLiteral("ID"), id);
     return !r.isNull() && r.toInt() != 0;
 }
 
 bool TMyDM::ExecSP_SAVE_HORAS_EQUIPAMENTOS_EM_OBRA(const QString& guid, Transaction& tr) {
-    const QVariant r =
-        runWorkProcedure(*this, tr, QStringLiteral("SAVE_HORAS_EQUIPAMENTOS_EM_OBRA"), QStringLiteral("GUID"), guid);
+    const QVariant r = runWorkProcedure(*this, tr, QStringLiteral("SAVE_HORAS_EQUIPAMENTOS_EM_OBRA"),
+                                        QStringLiteral("GUID"), guid);
     return !r.isNull() && r.toInt() > 0;
 }
 
 bool TMyDM::ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, Transaction& tr) {
-    const QVariant r =
-        runWorkProcedure(*this, tr, QStringLiteral("SAVE_MOVIMENTO_EM_CC_FOR"), QStringLiteral("MOVIMENTO_ID"), id);
+    const QVariant r = runWorkProcedure(*this, tr, QStringLiteral("SAVE_MOVIMENTO_EM_CC_FOR"),
+                                        QStringLiteral("MOVIMENTO_ID"), id);
     return !r.isNull() && r.toInt() > 0;
 }
 

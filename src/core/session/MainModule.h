@@ -91,6 +91,9 @@ public:
     kv::db::Database& SystemDatabase() { return *m_system; }
     kv::db::Database& WorkDatabase() { return *m_work; }
     bool WorkConnected() const { return m_work && m_work->isConnected(); }
+    // Another attachment to the company database, as this session's user, for what must
+    // not touch the session's own (a report template's queries). Throws DbError.
+    std::unique_ptr<kv::db::Database> AttachWorkDatabaseAgain() const;
     kv::db::Transaction& MainReadTransaction() { return *m_mainRead; }
     kv::db::Transaction& MainUpdateTransaction() { return *m_mainUpdate; }
     kv::db::Transaction& SystemTransaction() { return *m_systemTr; }

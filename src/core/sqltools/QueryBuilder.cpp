@@ -508,8 +508,8 @@ bool TQueryBuilder::isReadOnlySelect(db::Transaction& readOnly, const QString& t
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH")) return false;
     db::Query q(readOnly, text);
     if (q.statementType() != db::StatementType::Select) return false;
-    // Generators ignore the read-only mode of the transaction.
-    return !movesGenerator(readOnly, text);
+    // Generators and the session's context ignore the read-only mode of the transaction.
+    return !movesGenerator(readOnly, text) && !db::sqlWords(text).contains(QLatin1String("RDB$SET_CONTEXT"));
 }
 
 bool TQueryBuilder::refuses(const QString& text) {

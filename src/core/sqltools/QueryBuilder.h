@@ -169,7 +169,8 @@ public:
     // Fields of the statement without reading rows (for the filter control).
     OpenResult prepareResultFields();
 
-    // Only a statement that prepares as a select in a read-only transaction runs here.
+    // Only a statement that prepares as a select in a read-only transaction runs here,
+    // and moves no generator nor sets a context (RDB$SET_CONTEXT).
     static bool isReadOnlySelect(db::Transaction& readOnly, const QString& sql);
     // Whether the statement moves a generator (GEN_ID, NEXT VALUE FOR) or names a
     // procedure, function or view that could.

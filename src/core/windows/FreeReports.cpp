@@ -4,7 +4,9 @@
 #include "core/session/MainModule.h"
 #include "core/shell/AboutDlg.h"
 #include "core/shell/Commands.h"
+#include "core/sqltools/QueryBuilder.h"
 #include "platform/data/Messages.h"
+#include "platform/db/Database.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdf.h"
 #include "platform/ui/ReportPreview.h"
@@ -19,8 +21,22 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent) {
         return false;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto report = kv::report::OpenReport(path, {}, ReportDefaultVariables(dm),
-                                         dm.WorkConnected() ? &dm.WorkDatabase() : nullptr);
+    // The template's queries run on an attachment of their own and only as reads: a
+    // query that moves a generator or sets the session's context would else reach
+    // the session's work.
+    std::unique_ptr<kv::db::Database> queries;
+    if (dm.WorkConnected() && !dm.Guard([&] { queries = dm.AttachWorkDatabaseAgain(); })) {
+        QGuiApplication::restoreOverrideCursor();
+        return false;
+    }
+    auto report = kv::report::OpenReport(
+        path, {}, ReportDefaultVariables(dm), queries.get(), [](kv::db::Transaction& tr, const QString& sql) {
+            return kv::TQueryBuilder::isReadOnlySelect(tr, sql)
+                       ? QString()
+                       : QStringLiteral(
+                             "a consulta só pode ler dados; não pode alterar registos, geradores nem o "
+                             "contexto da sessão");
+        });
     QGuiApplication::restoreOverrideCursor();
     if (!report) return false;
     kv::ui::TReportPreviewForm preview(*report, parent ? parent : QApplication::activeWindow());

@@ -18,6 +18,10 @@ namespace {
 
 const QString kNumeroRepetido =
     QStringLiteral("Um documento com o mesmo número já existe! Indique outro número.");
+const QString kIdentificadorOcupado =
+    QStringLiteral("O documento não foi gravado: o identificador interno que a base de dados lhe deu já "
+                   "pertence a outro documento (o gerador de identificadores dos documentos está atrasado). "
+                   "Peça ao administrador que o acerte.");
 const QString kContadorOcupado =
     QStringLiteral("Não foi possível actualizar o contador da numeração do documento.");
 
@@ -467,7 +471,13 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
 }
 
 QString MensagemErroNumeracao(const db::DbError& AErro, bool ANumerando, bool ANosDetalhes) {
-    if (AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes) return kNumeroRepetido;
+    // Only the number's own key is a repeated number (or our check before it); an
+    // identifier already taken means the database's identifier counter is behind.
+    if (AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes) {
+        if (AErro.codes().empty() || AErro.message().contains(QLatin1String("\"UNQ_DOCUMENTOS\"")))
+            return kNumeroRepetido;
+        if (AErro.message().contains(QLatin1String("\"PK_DOCUMENTOS\""))) return kIdentificadorOcupado;
+    }
     if (db::isRetryable(AErro) && ANumerando) return kContadorOcupado;
     return db::userMessage(AErro);
 }

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -923,7 +924,7 @@ QVariant Report::variable(const QString& name) const {
     return d->vars.value(name.toUpper());
 }
 
-void Report::openQueries(db::Database& database) {
+void Report::openQueries(db::Database& database, const QueryCheck& check, int maxRows) {
     for (const ReportQuery& q : d->t.queries) {
         if (d->slotsByName.contains(q.name.toUpper())) continue;
         if (!d->queryTransaction)
@@ -933,9 +934,28 @@ void Report::openQueries(db::Database& database) {
         ds->setObjectName(q.name);
         ds->setReadTransaction(d->queryTransaction.get());
         ds->setReadOnly(true);
+        const QString place = placeText(d->t.name, q.line, QString(), QString());
         try {
+            if (check) {
+                const QString why = check(*d->queryTransaction, q.sql);
+                if (!why.isEmpty())
+                    throw ReportError(place +
+                                      QStringLiteral(": o conjunto de dados \"%1\" não pode ser aberto: %2")
+                                          .arg(q.name, why));
+            }
             ds->setSelectSql(q.sql);
             ds->open();
+            qint64 rows = 0;
+            while (ds->canFetchMore()) {
+                const int got = ds->fetchMore(4096);
+                rows += got;
+                if (rows > maxRows)
+                    throw ReportError(place +
+                                      QStringLiteral(": o conjunto de dados \"%1\" tem mais de %2 linhas; "
+                                                     "restrinja a consulta.")
+                                          .arg(q.name, QLocale(QLocale::Portuguese).toString(maxRows)));
+                if (got == 0) break;
+            }
         } catch (const db::DbError& e) {
             throw ReportError(
                 placeText(d->t.name, q.line, QString(), QString()) +
@@ -998,12 +1018,13 @@ void Report::paintPage(int index, QPainter& painter) {
 }
 
 std::unique_ptr<Report> OpenReport(const QString& templatePath, const QHash<QString, DataSet*>& dataSets,
-                                   const QVariantHash& variables, db::Database* queries) {
+                                   const QVariantHash& variables, db::Database* queries,
+                                   const QueryCheck& check) {
     try {
         auto report = std::make_unique<Report>(LoadReportTemplate(templatePath));
         for (auto it = dataSets.constBegin(); it != dataSets.constEnd(); ++it)
             report->setDataSet(it.key(), it.value());
-        if (queries) report->openQueries(*queries);
+        if (queries) report->openQueries(*queries, check);
         for (auto it = variables.constBegin(); it != variables.constEnd(); ++it)
             report->setVariable(it.key(), it.value());
         report->prepare();

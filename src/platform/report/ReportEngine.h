@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSizeF>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -13,6 +14,7 @@ namespace kv {
 class DataSet;
 namespace db {
 class Database;
+class Transaction;
 }
 } // namespace kv
 
@@ -38,6 +40,12 @@ public:
 // Scales the painter from the page units to a device of `dpiX` by `dpiY` and paints.
 void PaintPageOn(PageSource& source, int index, QPainter& painter, double dpiX, double dpiY);
 
+// Whether a template's query may run, asked in the read-only transaction it would run
+// in: empty when it may, else why not.
+using QueryCheck = std::function<QString(kv::db::Transaction& readOnly, const QString& sql)>;
+// The rows a template's query may bring: a report of more is no report to read.
+inline constexpr int kReportMaxRows = 200000;
+
 // A template bound to data sets and variables. prepare() checks everything the
 // template names and counts the pages; then any page can be painted. Only a small
 // resume point is kept per page, so memory does not grow with the report's length.
@@ -57,8 +65,9 @@ public:
     QVariant variable(const QString& name) const;
 
     // Opens the template's own queries on `db` in a read-only transaction (those not
-    // given by setDataSet). Throws ReportError when one fails.
-    void openQueries(kv::db::Database& db);
+    // given by setDataSet), each first put to `check` when given, and each read whole
+    // up to `maxRows`. Throws ReportError when one is refused, fails or holds more.
+    void openQueries(kv::db::Database& db, const QueryCheck& check = {}, int maxRows = kReportMaxRows);
 
     // Throws ReportError naming the template and the place of what is wrong.
     void prepare();
@@ -78,6 +87,7 @@ private:
 // Loads a template file, binds it and prepares it. On failure the message (naming the
 // template and the place) goes to the user and nothing is returned, so nothing prints.
 std::unique_ptr<Report> OpenReport(const QString& templatePath, const QHash<QString, kv::DataSet*>& dataSets,
-                                   const QVariantHash& variables = {}, kv::db::Database* queries = nullptr);
+                                   const QVariantHash& variables = {}, kv::db::Database* queries = nullptr,
+                                   const QueryCheck& check = {});
 
 } // namespace kv::report

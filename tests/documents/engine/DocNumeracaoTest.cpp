@@ -291,6 +291,21 @@ TEST_F(DocNumeracaoTest, ManualNumbersAreKeptOnlyForNonCertifiedTypesAndNeverRep
     EXPECT_EQ(numerador(sys.company(), "FTM", "A", 2025), 2);
 }
 
+// An identifier already taken (the identifier generator set back) is no repeated number:
+// the message names the generator, and the counter stays.
+TEST_F(DocNumeracaoTest, AnIdentifierAlreadyTakenIsNotCalledARepeatedNumber) {
+    kvtest::SystemFixture::exec(sys.company(),
+                                QStringLiteral("ALTER SEQUENCE GEN_DOCUMENTOS_ID RESTART WITH 0;\n"));
+    tipo("FT", "B");
+    t->novo(*doc, 2025);
+    EXPECT_FALSE(doc->AtribuirNumeroDocumento(umaLinha(t->master)));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_NE(texts[0], kNumeroRepetido);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("gerador de identificadores"))) << texts[0].toStdString();
+    EXPECT_EQ(numerador(sys.company(), "FT", "B", 2025), 5);
+    t->master->cancel();
+}
+
 TEST_F(DocNumeracaoTest, ACounterHeldByAnotherUserEndsWithTheMessageAndMovesNothing) {
     tipo("FT", "B");
     doc->NumeracaoLockTimeout = 1;
