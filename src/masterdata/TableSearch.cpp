@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,18 +42,6 @@ const QString kInactivo = QStringLiteral("INACTIVO");
 QHash<int, TTableSearchForm::FichaOpener>& fichaOpeners() {
     static QHash<int, TTableSearchForm::FichaOpener> openers;
     return openers;
-}
-
-// A labelled widget in a ribbon group's button row.
-void addToGroup(kv::ui::TRibbonGroup* group, QLabel* caption, QWidget* w, QWidget* extra = nullptr) {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(caption);
-    caption->setBuddy(w);
-    row->addWidget(w);
-    if (extra) row->addWidget(extra);
-    group->addWidget(box);
 }
 
 } // namespace
@@ -89,12 +78,26 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     bcIncSearch->setToolTip(QStringLiteral("Campo para pesquisa"));
     bcIncSearch->addItems({QStringLiteral("ID"), QStringLiteral("NOME")});
     connect(bcIncSearch, &QComboBox::currentTextChanged, this, [this] { IncSearchFieldChanged(); });
-    // The hint wraps, so that the ribbon does not widen the window past its designed size.
+    // The field above its hint, and the hint wrapped, so that the ribbon fits the
+    // window's designed width with both filters.
     auto* hint = new QLabel(QStringLiteral("Para pesquisa incremental, basta escolher o campo ao lado e "
                                            "escrever texto directamente na grelha."));
     hint->setWordWrap(true);
-    hint->setFixedWidth(230);
-    addToGroup(barPesquisas, new QLabel(QStringLiteral("Campo:")), bcIncSearch, hint);
+    hint->setFixedWidth(250);
+    {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(2, 0, 2, 0);
+        column->setSpacing(2);
+        auto* row = new QHBoxLayout;
+        auto* caption = new QLabel(QStringLiteral("Campo:"));
+        caption->setBuddy(bcIncSearch);
+        row->addWidget(caption);
+        row->addWidget(bcIncSearch, 1);
+        column->addLayout(row);
+        column->addWidget(hint);
+        barPesquisas->addWidget(box);
+    }
 
     barFiltroCombos = AddBar(QStringLiteral("Filtros"));
     lcbFiltro1 = new kv::ui::TLookupComboBox;
@@ -103,17 +106,26 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     lblFiltro2 = new QLabel;
     btnLimparFiltro1 = new QToolButton;
     btnLimparFiltro2 = new QToolButton;
+    // The two filters one above the other.
+    auto* filters = new QWidget;
+    auto* grid = new QGridLayout(filters);
+    grid->setContentsMargins(2, 2, 2, 2);
     int which = 1;
     for (auto [combo, clear] :
          {std::pair{lcbFiltro1, btnLimparFiltro1}, std::pair{lcbFiltro2, btnLimparFiltro2}}) {
         combo->setObjectName(QStringLiteral("lcbFiltro%1").arg(which));
-        combo->setMinimumWidth(220);
+        combo->setMinimumWidth(190);
         clear->setText(QStringLiteral("X"));
         connect(combo, &kv::ui::TLookupComboBox::valueChosen, this, [this] { ApplyLookupFilters(); });
         connect(clear, &QToolButton::clicked, this, [this, which] { ClearFiltro(which); });
-        addToGroup(barFiltroCombos, which == 1 ? lblFiltro1 : lblFiltro2, combo, clear);
+        QLabel* caption = which == 1 ? lblFiltro1 : lblFiltro2;
+        caption->setBuddy(combo);
+        grid->addWidget(caption, which - 1, 0);
+        grid->addWidget(combo, which - 1, 1);
+        grid->addWidget(clear, which - 1, 2);
         ++which;
     }
+    barFiltroCombos->addWidget(filters);
     SetFiltroCaptions(QStringLiteral("Filtro 1:"), QStringLiteral("Filtro 2:"));
     barFiltroCombos->hide();
 
@@ -134,6 +146,10 @@ TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     TabSet = new QTabBar;
     TabSet->setObjectName(QStringLiteral("TabSet"));
     TabSet->setShape(QTabBar::RoundedSouth);
+    // Every letter in sight at the window's designed width: narrow tabs, no scrolling.
+    TabSet->setUsesScrollButtons(false);
+    TabSet->setExpanding(true);
+    TabSet->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 14px; padding: 3px 4px; }"));
     TabSet->addTab(QStringLiteral("123"));
     for (char c = 'A'; c <= 'Z'; ++c) TabSet->addTab(QString(QLatin1Char(c)));
     TabSet->addTab(QStringLiteral("#"));

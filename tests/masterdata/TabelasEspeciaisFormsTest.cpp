@@ -12,9 +12,11 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 
 using namespace kv;
@@ -34,8 +36,12 @@ protected:
     static void set(DataSet& ds, const QVariantMap& values) {
         for (auto it = values.begin(); it != values.end(); ++it) ds.setValue(it.key(), it.value());
     }
-    // Saves a picture of a window when KV_SCREENSHOT_DIR names a folder.
-    static void screenshot(QWidget* w, const QString& name) {
+    // Saves a picture of a window when KV_SCREENSHOT_DIR names a folder. Shown, a window
+    // is as wide as its ribbon's commands, as far as the screen allows.
+    static void screenshot(TContentForm* w, const QString& name) {
+        QApplication::processEvents();
+        EXPECT_GE(w->width(), std::min(w->Ribbon()->widestPage(), w->screen()->availableGeometry().width()))
+            << name.toStdString();
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (out.isEmpty()) return;
         QApplication::processEvents();

@@ -12,7 +12,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
 
+#include "platform/ui/RibbonBar.h"
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -288,8 +291,10 @@ TEST_F(PickersFixture, HeaderClicksSortOnTheServer) {
         QString firstName;
     };
     const Step steps[] = {
-        {"NOME", false, "T.NOME DESC", "Zé"},           {"NOME", false, "T.NOME", "Ana"},
-        {"NOME", false, "T.NOME_1ST_CHAR, T.NOME", "Ana"}, {"NIF", false, "T.NIF DESC", ""},
+        {"NOME", false, "T.NOME DESC", "Zé"},
+        {"NOME", false, "T.NOME", "Ana"},
+        {"NOME", false, "T.NOME_1ST_CHAR, T.NOME", "Ana"},
+        {"NIF", false, "T.NIF DESC", ""},
         {"NOME", true, "T.NIF DESC,T.NOME DESC", ""},
     };
     whenShown(&form, [&] {
@@ -385,6 +390,29 @@ TEST_F(PickersFixture, SimplePickersAnswerPkOrId) {
         marcas.TabelasGridDblClick();
     });
     EXPECT_EQ(PesquisarMarca(*dm), "O'B");
+}
+
+// At the pickers' designed size the ribbon with both filters and every letter tab are in
+// sight: nothing scrolls or is cut at the right edge.
+TEST_F(PickersFixture, RibbonAndLetterTabsFitTheDesignedSize) {
+    const auto check = [](TTableSearchForm& form) {
+        EXPECT_EQ(form.size(), QSize(804, 450));
+        EXPECT_LE(form.Ribbon()->widestPage(), form.width());
+        EXPECT_TRUE(form.lcbFiltro2->isVisible());
+        EXPECT_LE(form.lcbFiltro2->mapTo(&form, QPoint(form.lcbFiltro2->width(), 0)).x(), form.width());
+        const QRect last = form.TabSet->tabRect(form.TabSet->count() - 1);
+        EXPECT_LE(form.TabSet->mapTo(&form, last.topRight()).x(), form.width());
+        EXPECT_GE(form.TabSet->tabRect(0).left(), 0);
+        form.reject();
+    };
+    QVariant id;
+    qint64 recNo = 0;
+    TCliSearchForm& cli = EnsureCliSearchForm(*dm);
+    whenShown(&cli, [&] { check(cli); });
+    cli.Execute(id, recNo, true);
+    TArtigosSearchForm& art = EnsureArtigosSearchForm(*dm);
+    whenShown(&art, [&] { check(art); });
+    art.Execute("AB", id, recNo, false, 1);
 }
 
 TEST_F(PickersFixture, Screenshots) {

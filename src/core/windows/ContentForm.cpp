@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -289,6 +290,14 @@ void TContentForm::showEvent(QShowEvent* e) {
     if (m_layoutUser != m_dataModule.UserID) {
         SaveGridLayouts();
         RestoreGridLayouts();
+    }
+    // Narrower than its ribbon, a window would hide commands behind a scroll bar: it
+    // widens to show them, as far as the screen allows.
+    if (dxRibbon1 && isWindow() && !isMaximized()) {
+        const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        int need = dxRibbon1->widestPage() + m.left() + m.right();
+        if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
+        if (width() < need) resize(need, height());
     }
     saveBoundsOnce();
     QDialog::showEvent(e);

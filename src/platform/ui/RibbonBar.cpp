@@ -307,6 +307,10 @@ TRibbonPage* TRibbonBar::page(const QString& caption) const {
     return nullptr;
 }
 
+int TRibbonBar::widestPage() const {
+    return m_stack->minimumSizeHint().width();
+}
+
 int TRibbonBar::currentIndex() const {
     return m_tabs->currentIndex();
 }

@@ -107,6 +107,8 @@ public:
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_tabs; }
+    // The width the widest page takes with every caption whole: a narrower ribbon scrolls.
+    int widestPage() const;
 
     bool isMinimized() const { return m_minimized; }
     void setMinimized(bool minimized);
