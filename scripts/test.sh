@@ -27,5 +27,10 @@ fi
 azores=0
 TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
   -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid|Spreadsheet)' || azores=$?
+whole=0
+# Each test program also runs whole, as one process: what a test leaves behind for the
+# next one shows there.
+KV_WHOLE_NO_BUILD=1 BUILD_DIR="$PWD" bash "$ROOT/scripts/test-whole.sh" || whole=$?
 TZ=Europe/Lisbon ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+[ "$whole" -eq 0 ] || exit "$whole"
 exit "$azores"

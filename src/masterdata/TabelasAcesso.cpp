@@ -192,6 +192,13 @@ bool AbrirTabela(const QString& name, kv::DataSet* lookup) {
 }
 
 void RegisterTabelaEspecial(const QString& key, std::function<void(TMyDM&)> run) {
+    if (!run) {
+        especiais().remove(key);
+        for (const TTabelaOpener& o : kOpeners)
+            if (o.janela == Especial && key == QLatin1String(o.especial))
+                kv::CommandRegistry::instance().unregisterOpener(QString::fromLatin1(o.name));
+        return;
+    }
     especiais().insert(key, std::move(run));
     for (const TTabelaOpener& o : kOpeners)
         if (o.janela == Especial && key == QLatin1String(o.especial)) registerCommand(o);

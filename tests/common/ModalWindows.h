@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -19,16 +20,24 @@ inline void cancelModalWaits() {
     modalWaits().reset();
 }
 
+// Waits for a modal W running its own event loop, deeper than `level`: a window still
+// being shown may let the wait run before that loop starts, and closed then, it would
+// leave the loop it starts next running for ever.
+template <typename W> void waitForModal(std::function<void(W*)> act, int level) {
+    if (!modalWaits()) modalWaits() = std::make_unique<QObject>();
+    QTimer::singleShot(10, modalWaits().get(), [act, level] {
+        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (w && w->isVisible() && QThread::currentThread()->loopLevel() > level)
+            act(w);
+        else
+            waitForModal<W>(act, level);
+    });
+}
+
 // Runs `act` on the next modal window of type W as soon as it shows, however long that
 // takes within the test.
 template <typename W> void onModal(std::function<void(W*)> act) {
-    if (!modalWaits()) modalWaits() = std::make_unique<QObject>();
-    QTimer::singleShot(10, modalWaits().get(), [act] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()))
-            act(w);
-        else
-            onModal<W>(act);
-    });
+    waitForModal<W>(std::move(act), QThread::currentThread()->loopLevel());
 }
 
 } // namespace kvtest

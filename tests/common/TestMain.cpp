@@ -1,4 +1,7 @@
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/db/Database.h"
@@ -27,6 +30,10 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // Settings Qt keeps for itself (the file dialogs' last folders) stay with this run,
+    // not in the user's configuration nor shared with the programs running beside it.
+    const QTemporaryDir config(QDir::tempPath() + QStringLiteral("/kvtest-config-XXXXXX"));
+    if (config.isValid()) qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     TestApplication app(argc, argv);
 #ifdef KV_TEST_WIDGETS

@@ -5,6 +5,7 @@
 #include "core/shell/Commands.h"
 #include "masterdata/MasterDataWindows.h"
 #include "masterdata/TabelasDlg.h"
+#include "masterdata/TabelasEspeciaisRegistry.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DataSetActions.h"
@@ -101,6 +102,7 @@ TEST_F(OpenersFixture, OpenerChecksTheRightAndReopensTheCallersList) {
 // opener says so and its command stays unavailable.
 TEST_F(OpenersFixture, SpecialWindowsRunThroughTheirRunners) {
     CommandRegistry& registry = CommandRegistry::instance();
+    RegisterTabelaEspecial(QStringLiteral("TCondPagForm"), {}); // as before its unit registers it
     RegisterTabelasAcesso(); // the openers alone, before the special windows' units
     const TCommand* condicoes = registry.commandByKey(QStringLiteral("TabelaCondicoesPagamento"));
     ASSERT_NE(condicoes, nullptr);
@@ -117,7 +119,8 @@ TEST_F(OpenersFixture, SpecialWindowsRunThroughTheirRunners) {
     EXPECT_TRUE(registry.isAvailable(*condicoes));
     EXPECT_TRUE(registry.open(*condicoes));
     EXPECT_EQ(*runs, 1);
-    registry.unregisterOpener(QStringLiteral("AbrirTabelaCondicoesPagamento"));
+    RegisterTabelaEspecial(QStringLiteral("TCondPagForm"), {});
+    EXPECT_FALSE(registry.isAvailable(*condicoes));
 }
 
 // Every reference-table command whose window this unit has opens it, the work-counter

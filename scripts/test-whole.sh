@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every test program whole, each as one process (ctest runs each test alone): a
+# test that leaves state behind for the next one fails here. Builds first; no install.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD_DIR:-build}
+[ -n "${KV_WHOLE_NO_BUILD:-}" ] || bash scripts/build.sh >/dev/null || exit 1
+export QT_QPA_PLATFORM=offscreen TZ=Europe/Lisbon
+if [ -z "${FIREBIRD_LOCK:-}" ]; then
+  FIREBIRD_LOCK=$(mktemp -d /tmp/kv-fblock.XXXXXX)
+  export FIREBIRD_LOCK
+  trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
+fi
+logs=$(mktemp -d /tmp/kv-whole.XXXXXX)
+mapfile -t programs < <(find "$BUILD/tests" -type f -executable -name 'test_*' | sort)
+run() {
+  local p=$1 log
+  log="$2/$(basename "$p").log"
+  if (cd "$(dirname "$p")" && timeout -s KILL 600 "./$(basename "$p")") >"$log" 2>&1; then
+    echo "passed: $(basename "$p")"
+  else
+    echo "FAILED: $(basename "$p") (log: $log)"
+  fi
+}
+export -f run
+printf '%s\n' "${programs[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run "$1" "$2"' _ {} "$logs" | tee "$logs/summary"
+! grep -q '^FAILED' "$logs/summary"
