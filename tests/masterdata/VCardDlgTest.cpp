@@ -12,6 +12,17 @@
 using namespace kv;
 using namespace kv::db;
 
+namespace {
+
+// The dialog leaves the file name as typed while its name box has the focus, as it has
+// once shown: the box gives it up first.
+void selectVCardFile(QFileDialog* d, const QString& file) {
+    if (QWidget* focus = d->focusWidget()) focus->clearFocus();
+    d->selectFile(file);
+}
+
+} // namespace
+
 // A customer of the company's own table goes out as a card through the save dialog and
 // comes back through the open dialog onto the same customer, found by its name.
 TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
@@ -43,8 +54,8 @@ TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
     QString title;
     kvtest::onModal<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
-        d->selectFile(dir.file(QStringLiteral("avila")));
-        static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the name
+        selectVCardFile(d, dir.file(QStringLiteral("avila")));
+        d->QDialog::accept(); // not QFileDialog::accept, which checks the name against the disk
     });
     ASSERT_TRUE(SaveEntidadeToVCardDlg(nullptr, clientes)) << texts.join(" | ").toStdString();
     EXPECT_EQ(title, QStringLiteral("Guardar ficheiros vCard"));
@@ -59,8 +70,8 @@ TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
     clientes.first();
     kvtest::onModal<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
-        d->selectFile(card);
-        static_cast<QDialog*>(d)->accept(); // QFileDialog::accept checks the name
+        selectVCardFile(d, card);
+        d->QDialog::accept(); // not QFileDialog::accept, which checks the name against the disk
     });
     ASSERT_TRUE(LoadEntidadeFromVCardDlg(nullptr, clientes)) << texts.join(" | ").toStdString();
     EXPECT_EQ(title, QStringLiteral("Abrir ficheiro vCard"));

@@ -1,18 +1,20 @@
-#include "core/windows/ContentForm.h"
-#include "platform/ui/MessageBoxes.h"
-#include "platform/data/MyIniFile.h"
-#include "platform/db/PlainDateTime.h"
 #include "TestSupport.h"
+#include "core/windows/ContentForm.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/PlainDateTime.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -192,6 +194,46 @@ TEST(Grid, LookupColumnsStylesAndCaptions) {
     EXPECT_EQ(red.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(red.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(grid.styleModel()->index(0, grid.columnOf("VALOR")).data(Qt::BackgroundRole).isValid());
+}
+
+// Edited in place, a number keeps the decimals its column shows and a text stops at its
+// column's length; a bound editor stops there too.
+TEST(Grid, EditorsKeepTheColumnsDecimalsAndLength) {
+    Sample s;
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    const struct {
+        const char* format;
+        int decimals;
+        double typed, stored;
+    } cases[] = {{"", 10, 1.0853, 1.0853}, {"0.000000", 6, 1.0853, 1.0853}, {"#,##0.00", 2, 1.0853, 1.09}};
+    const QModelIndex valor = grid.styleModel()->index(0, grid.columnOf("VALOR"));
+    QAbstractItemDelegate* delegate = grid.view()->itemDelegateForIndex(valor);
+    ASSERT_NE(delegate, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        s.t.fieldByName("VALOR").setDisplayFormat(QString::fromLatin1(c.format));
+        QWidget* editor = delegate->createEditor(grid.view(), QStyleOptionViewItem(), valor);
+        auto* number = qobject_cast<QDoubleSpinBox*>(editor);
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->decimals(), c.decimals);
+        number->setValue(c.typed);
+        delegate->setModelData(editor, grid.styleModel(), valor);
+        EXPECT_DOUBLE_EQ(s.t.rowValue(0, s.t.fieldIndex("VALOR")).toDouble(), c.stored);
+        delete editor;
+    }
+    const QModelIndex nome = grid.styleModel()->index(0, grid.columnOf("NOME"));
+    QWidget* editor =
+        grid.view()->itemDelegateForIndex(nome)->createEditor(grid.view(), QStyleOptionViewItem(), nome);
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor)->maxLength(), 40);
+    delete editor;
+
+    TDataBinder binder;
+    binder.setDataSet(&s.t);
+    QLineEdit bound;
+    binder.bind(&bound, "NOME");
+    EXPECT_EQ(bound.maxLength(), 40);
 }
 
 TEST(Grid, LayoutTravelsAsIniText) {

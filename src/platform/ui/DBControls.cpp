@@ -1,9 +1,9 @@
 #include "platform/ui/DBControls.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
-#include "platform/data/DataSet.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -93,6 +93,9 @@ void TDataBinder::showLink(Link& link) {
     QVariant v;
     const Field* f = m_ds && m_ds->active() ? m_ds->findField(link.field) : nullptr;
     if (f && (!m_ds->isEmpty() || m_ds->isEditing())) v = f->value();
+    // A text takes no more than its column holds, rather than being refused when saved.
+    if (auto* edit = qobject_cast<QLineEdit*>(link.widget.data()); edit && f && isTextType(f->type()))
+        edit->setMaxLength(f->size() > 0 ? f->size() : 32767);
     link.show(v);
     link.widget->setEnabled(f != nullptr);
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCompleter>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -241,6 +242,38 @@ void TLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 void TLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
     model->setData(index, static_cast<TLookupComboBox*>(editor)->value(), Qt::EditRole);
+}
+
+TFieldDelegate::TFieldDelegate(std::function<const Field*(int)> fieldOf, QObject* parent)
+    : QStyledItemDelegate(parent), m_fieldOf(std::move(fieldOf)) {}
+
+int TFieldDelegate::EditDecimals(const Field& field) {
+    const QString mask = field.displayFormat().section(QLatin1Char(';'), 0, 0);
+    const qsizetype point = mask.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (point >= 0)
+        for (qsizetype i = point + 1; i < mask.size(); ++i)
+            if (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')) ++decimals;
+    decimals = std::max(decimals, field.scale());
+    // A floating column shown as it is holds what it is given.
+    if (decimals == 0 && mask.isEmpty() && isFloatType(field.type()) && field.scale() == 0) decimals = 10;
+    return decimals;
+}
+
+QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
+    if (!f) return editor;
+    if (auto* number = qobject_cast<QDoubleSpinBox*>(editor)) {
+        number->setDecimals(EditDecimals(*f));
+        number->setRange(-1e15, 1e15);
+        number->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        number->setGroupSeparatorShown(false);
+    } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+        if (isTextType(f->type()) && f->size() > 0) text->setMaxLength(f->size());
+    }
+    return editor;
 }
 
 void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -565,6 +598,10 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     m_styles->setSourceModel(m_model);
     m_styles->sort = &m_sort;
     m_view->setModel(m_styles);
+    // The columns without a delegate of their own; made once, so an open editor never
+    // outlives it.
+    m_view->setItemDelegate(
+        new TFieldDelegate([this](int column) -> const Field* { return m_model->fieldAt(column); }, m_view));
     m_footer = new TGridFooter(this);
 
     auto* layout = new QVBoxLayout(this);

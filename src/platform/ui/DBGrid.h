@@ -101,6 +101,22 @@ private:
     QString m_list;
 };
 
+// Any other column edited in place: a text takes at most its column's length, and a
+// number as many decimals as its column shows (its display format, else its scale),
+// so nothing typed is cut or rounded on the way.
+class TFieldDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TFieldDelegate(std::function<const Field*(int column)> fieldOf, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    // The decimals a number column is edited with.
+    static int EditDecimals(const Field& field);
+
+private:
+    std::function<const Field*(int)> m_fieldOf;
+};
+
 // A 0/1 column shown as a check box (null unchecked); a click stores 1 or 0.
 class TCheckDelegate : public QStyledItemDelegate {
     Q_OBJECT
