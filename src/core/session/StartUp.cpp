@@ -8,6 +8,7 @@
 #include "core/windows/ContentForm.h"
 #include "core/windows/SavedFilterApplier.h"
 #include "platform/ui/QtTranslations.h"
+#include "platform/ui/TerminationSignals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -75,8 +76,20 @@ int RunKelvamar(int argc, char** argv) {
     {
         TMyDM dm;
         TStartUp road;
+        // A logout or shutdown before the main window ends the run; after it, closes the
+        // main window as "Sair" does, without asking. Taken again once the window stands:
+        // the engine's own handlers came with the first attachment.
+        kv::ui::HandleTerminationSignals([] { QCoreApplication::exit(0); });
         std::unique_ptr<QMainWindow> main = road.Run(dm, args);
         if (main) {
+            kv::ui::HandleTerminationSignals([w = main.get()] {
+                if (auto* form = qobject_cast<TMainForm*>(w)) {
+                    form->terminate();
+                } else {
+                    w->close();
+                    QCoreApplication::quit();
+                }
+            });
             main->show();
             rc = app.exec();
         }

@@ -47,6 +47,8 @@ public:
     QString CompanyStatusText() const;
     // Asks "Quer encerrar a aplicação?" before closing; replaceable in tests.
     bool confirmClose = true;
+    // Ends the run at once: the window closes without asking and every event loop ends.
+    void terminate();
 
     // --- hosting ---------------------------------------------------------------------
     template <typename T>
@@ -130,7 +132,6 @@ private:
     void saveFavourites(int userId);
     void loadUserSettings(int userId);
     void writeUserSetting(const QString& section, const QString& key, const QString& value);
-    void terminate();
     QMenu* subMenu(QMenu* parent, const QString& title);
     void addToMenu(QMenu* menu, const QString& section, QAction* action);
     bool updateMenuState(QMenu* menu, QSet<QMenu*>& done);
