@@ -199,12 +199,27 @@ TEST(Backups, CompaniesOutOfReachAreLoggedAndGetNoArchive) {
     EXPECT_EQ(folderEntries(inst.dest), QStringList({"ABC.FDB_201103151430.7z"}));
 }
 
-TEST(Backups, NothingTickedLogsOnlyTheFrameOfABackupAndIsRefusedForARestore) {
+// Nothing ticked is refused before anything is logged or written; an empty reports
+// folder (a new installation) is nothing to copy, and no error.
+TEST(Backups, NothingTickedIsRefusedAndAnEmptyReportsFolderIsNoError) {
     Installation inst;
     BackupsEngine engine(inst.context());
-    EXPECT_TRUE(engine.runBackup({}, inst.dest));
+    try {
+        engine.runBackup({}, inst.dest);
+        ADD_FAILURE() << "ran";
+    } catch (const BackupError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Marque o que quer copiar."));
+    }
+    EXPECT_TRUE(engine.log().isEmpty());
+    EXPECT_TRUE(folderEntries(inst.dest).isEmpty());
+
+    BackupsSelection sel;
+    sel.reports = true;
+    EXPECT_TRUE(engine.runBackup(sel, inst.dest)) << engine.log().join("\n").toStdString();
     EXPECT_EQ(engine.log(),
-              QStringList({"CÓPIAS DE SEGURANÇA INICIADAS.", "", "", "CÓPIAS DE SEGURANÇA TERMINADAS."}));
+              QStringList({"CÓPIAS DE SEGURANÇA INICIADAS.", "", "Pasta de Relatórios: " + inst.reports, "",
+                           "A pasta de relatórios está vazia: não há nada a copiar.", "",
+                           "CÓPIAS DE SEGURANÇA TERMINADAS."}));
     EXPECT_TRUE(folderEntries(inst.dest).isEmpty());
 }
 

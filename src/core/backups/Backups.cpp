@@ -502,20 +502,21 @@ TempFiles extractBeside(const QString& archivePath, const QList<ArchiveEntry>& e
         tmp->close();
         QFile::Permissions perms =
             QFileInfo::exists(target) ? QFile::permissions(target)
-            : options.databases
-                ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
-                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+            : options.databases ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         QFile::setPermissions(tmp->fileName(), perms);
         temps.push_back(std::move(tmp));
     }
     if (int(temps.size()) != entries.size())
-        throw BackupError(QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
+        throw BackupError(
+            QStringLiteral("O ficheiro de segurança %1 mudou durante a leitura.").arg(archivePath));
     return temps;
 }
 
 } // namespace
 
-void RestoreDatabaseFile(const QString& archivePath, const QString& targetFile, const RestoreOptions& options) {
+void RestoreDatabaseFile(const QString& archivePath, const QString& targetFile,
+                         const RestoreOptions& options) {
     const QList<ArchiveEntry> entries = entriesToRestore(archivePath);
     if (entries.size() != 1)
         throw BackupError(
@@ -529,14 +530,15 @@ void RestoreDatabaseFile(const QString& archivePath, const QString& targetFile, 
     if (existed) {
         checkNotInUse(targetFile, options.connectFor);
         if (!options.confirmOverwrite ||
-            !options.confirmOverwrite(QStringLiteral("O ficheiro %1 já existe. Quer substituí-lo?").arg(targetFile)))
+            !options.confirmOverwrite(
+                QStringLiteral("O ficheiro %1 já existe. Quer substituí-lo?").arg(targetFile)))
             throw BackupError(QStringLiteral("Os ficheiros existentes não foram substituídos."));
     }
     TempFiles temps = extractBeside(archivePath, entries, {targetFile}, options);
     makeOpenable(temps[0]->fileName(), entries[0].name, options.connectFor);
     // The previous file stays beside the target until the restored one opens there.
-    const QString kept = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() +
-                                                       QStringLiteral(".anterior"));
+    const QString kept =
+        target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".anterior"));
     if (existed) {
         checkNotInUse(targetFile, options.connectFor); // time has passed since the first look
         QFile::remove(kept);
@@ -647,8 +649,8 @@ QString BackupCompanyFile(const BackupCompany& company, const BackupPathRules& r
     location.serverComum = rules.serverComum;
     CompanyDatabase target;
     try {
-        target = companyDatabase(location, {company.nome, company.localizacao, company.serverTipo,
-                                            company.serverNome});
+        target = companyDatabase(location,
+                                 {company.nome, company.localizacao, company.serverTipo, company.serverNome});
     } catch (const DBSchemaError&) {
         return {}; // a name that cannot name a file has none
     }
@@ -697,6 +699,9 @@ void BackupsEngine::finish(const QString& ended, const QString& endedWithErrors)
 }
 
 bool BackupsEngine::runBackup(const BackupsSelection& selection, const QString& destDir) {
+    // Nothing ticked is nothing done, not a backup that ended well.
+    if (!selection.general && !selection.reports && selection.companies.isEmpty())
+        throw BackupError(QStringLiteral("Marque o que quer copiar."));
     m_log.clear();
     m_failures = 0;
     write(kBackupStarted);
@@ -730,12 +735,17 @@ bool BackupsEngine::runBackup(const BackupsSelection& selection, const QString& 
                 write(QStringLiteral("Pasta de Relatórios: ") + m_ctx.reportsDir);
                 write({});
                 const QString archive = BackupArchiveName(destDir, QStringLiteral("relatorios"), when);
-                attempt(QStringLiteral("Ocorreu um erro a comprimir a Pasta de Relatórios: ") +
-                            m_ctx.reportsDir,
-                        [&] {
-                            write(QStringLiteral("A comprimir ficheiros para %1.").arg(archive));
-                            WriteBackupArchive(archive, FilesInFolder(m_ctx.reportsDir), m_progress);
-                        });
+                const QStringList files = FilesInFolder(m_ctx.reportsDir);
+                // A new installation has no templates yet: nothing to copy is no error.
+                if (files.isEmpty())
+                    write(QStringLiteral("A pasta de relatórios está vazia: não há nada a copiar."));
+                else
+                    attempt(QStringLiteral("Ocorreu um erro a comprimir a Pasta de Relatórios: ") +
+                                m_ctx.reportsDir,
+                            [&] {
+                                write(QStringLiteral("A comprimir ficheiros para %1.").arg(archive));
+                                WriteBackupArchive(archive, files, m_progress);
+                            });
             }
             if (!selection.companies.isEmpty()) {
                 const QList<BackupCompany> companies =
@@ -793,10 +803,12 @@ bool BackupsEngine::runRestore(const BackupsSelection& selection) {
     if (!selection.companies.isEmpty()) {
         const QList<BackupCompany> known = m_ctx.companies ? m_ctx.companies() : QList<BackupCompany>();
         for (const BackupsSelection::Company& chosen : selection.companies) {
-            const auto it = std::find_if(known.begin(), known.end(),
-                                         [&](const BackupCompany& c) { return c.empresaId == chosen.empresaId; });
+            const auto it = std::find_if(known.begin(), known.end(), [&](const BackupCompany& c) {
+                return c.empresaId == chosen.empresaId;
+            });
             if (it != known.end())
-                companies.append({it->empresaId, it->nome, chosen.archive, BackupCompanyFile(*it, m_ctx.rules)});
+                companies.append(
+                    {it->empresaId, it->nome, chosen.archive, BackupCompanyFile(*it, m_ctx.rules)});
         }
     }
     if (!selection.general && !selection.reports && companies.isEmpty())
@@ -818,7 +830,8 @@ bool BackupsEngine::runRestore(const BackupsSelection& selection) {
         needArchive(c.archive, c.name);
         if (c.file.isEmpty())
             throw BackupError(
-                QStringLiteral("A base de dados da empresa %1 não está neste computador e não pode ser reposta.")
+                QStringLiteral(
+                    "A base de dados da empresa %1 não está neste computador e não pode ser reposta.")
                     .arg(c.name));
         replaced << QStringLiteral("- %1: %2").arg(c.name, c.file);
     }
@@ -846,14 +859,16 @@ bool BackupsEngine::runRestore(const BackupsSelection& selection) {
             write(QStringLiteral("Ficheiro de segurança: ") + selection.generalArchive);
             write({});
             closeFor(m_ctx.closeGeneral, m_ctx.openGeneral);
-            attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") + selection.generalArchive,
+            attempt(QStringLiteral("Ocorreu um erro a repor o Ficheiro de segurança: ") +
+                        selection.generalArchive,
                     [&] { restoreDatabase(selection.generalArchive, m_ctx.generalFile); });
             reopenNow();
         }
         if (selection.reports) {
             write(QStringLiteral("Pasta de Relatórios: ") + selection.reportsArchive);
             write({});
-            attempt(QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") + selection.reportsArchive,
+            attempt(QStringLiteral("Ocorreu um erro a repor a Pasta de Relatórios: ") +
+                        selection.reportsArchive,
                     [&] {
                         RestoreOptions options;
                         options.confirmOverwrite = [](const QString&) { return true; };
