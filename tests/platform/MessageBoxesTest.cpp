@@ -1,4 +1,5 @@
 #include "platform/ui/MessageBoxes.h"
+#include "platform/data/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,6 +71,40 @@ TEST(MessageBoxes, RealBoxesCarryTheirTitlesAndButtons) {
         {"info", InfoBox, "Informação", {"OK"}, QMessageBox::Information, "OK", true},
         {"error", ErrorBox, "Erro", {"OK"}, QMessageBox::Critical, "OK", true},
         {"retry", ErrorRetryBox, "Erro", {"Repetir", "Cancelar"}, QMessageBox::Critical, "Repetir", true},
+        // Through the data layer's messages, as the engines report.
+        {"reported error",
+         [](const QString& t) {
+             InstallMessageBoxes();
+             ReportError(t);
+             return true;
+         },
+         "Erro",
+         {"OK"},
+         QMessageBox::Critical,
+         "OK",
+         true},
+        {"reported warning",
+         [](const QString& t) {
+             InstallMessageBoxes();
+             ReportWarning(t);
+             return true;
+         },
+         "Aviso",
+         {"OK"},
+         QMessageBox::Warning,
+         "OK",
+         true},
+        {"reported info",
+         [](const QString& t) {
+             InstallMessageBoxes();
+             ReportInfo(t);
+             return true;
+         },
+         "Informação",
+         {"OK"},
+         QMessageBox::Information,
+         "OK",
+         true},
         {"retry cancel",
          ErrorRetryBox,
          "Erro",

@@ -10,7 +10,9 @@ namespace kv {
 namespace {
 
 // The engines' answers are the box's buttons, so one converts to the other by value.
-constexpr bool sameValue(MessageAnswer a, QMessageBox::StandardButton b) { return int(a) == int(b); }
+constexpr bool sameValue(MessageAnswer a, QMessageBox::StandardButton b) {
+    return int(a) == int(b);
+}
 static_assert(sameValue(AnswerOk, QMessageBox::Ok) && sameValue(AnswerYes, QMessageBox::Yes) &&
               sameValue(AnswerNo, QMessageBox::No) && sameValue(AnswerRetry, QMessageBox::Retry) &&
               sameValue(AnswerCancel, QMessageBox::Cancel));
@@ -53,16 +55,21 @@ void InstallMessageBoxes() {
             return showBox(kind, title, text, QMessageBox::Question,
                            {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No);
         case MessageKind::ErrorRetry:
-            return showBox(kind, title, text, QMessageBox::NoIcon,
+            return showBox(kind, title, text, QMessageBox::Critical,
                            {{QMessageBox::Retry, "Repetir"}, {QMessageBox::Cancel, "Cancelar"}},
                            QMessageBox::Cancel);
+        case MessageKind::Error:
+            return showBox(kind, title, text, QMessageBox::Critical, {{QMessageBox::Ok, "OK"}},
+                           QMessageBox::Ok);
+        case MessageKind::Info:
+            return showBox(kind, title, text, QMessageBox::Information, {{QMessageBox::Ok, "OK"}},
+                           QMessageBox::Ok);
+        case MessageKind::Warning:
         case MessageKind::Validation:
             return showBox(kind, title, text, QMessageBox::Warning, {{QMessageBox::Ok, "OK"}},
                            QMessageBox::Ok);
-        default:
-            return showBox(kind, title, text, QMessageBox::NoIcon, {{QMessageBox::Ok, "OK"}},
-                           QMessageBox::Ok);
         }
+        return int(QMessageBox::Ok);
     });
 }
 
