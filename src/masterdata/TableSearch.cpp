@@ -187,8 +187,14 @@ void TTableSearchForm::SetFiltro(int which, const QString& caption, const QStrin
 }
 
 bool TTableSearchForm::RunSearch(const QString& caption, bool showDlgButton, QVariant& AID, qint64& ARecNo) {
+    // Shown when asked for; usable only once the kind's record window is there.
+    const bool ficha = static_cast<bool>(fichaOpeners().value(int(TableType)));
     VerFichaBtn->setVisible(showDlgButton);
-    VerFichaBtn->setEnabled(showDlgButton);
+    VerFichaBtn->setEnabled(showDlgButton && ficha);
+    const QString fichaHint = ficha ? QStringLiteral("Abrir Ficha da Entidade")
+                                    : QStringLiteral("Abrir Ficha da Entidade (Ainda não disponível)");
+    VerFichaBtn->setToolTip(fichaHint);
+    VerFichaBtn->setStatusTip(fichaHint);
     if (!caption.isEmpty()) setWindowTitle(caption);
     auto closeLists = [this] {
         tqFiltro1->close();

@@ -1103,6 +1103,16 @@ TEST_F(MainFormFixture, DocumentTypeMenusFollowTheUserAndTheCompany) {
 }
 
 TEST_F(MainFormFixture, FreeReportsOfAllUsersAndTheUsersOwn) {
+    {
+        // None registered: the menu says so rather than opening on nothing.
+        auto empty = makeMain();
+        empty->UpdateCommandStates();
+        QMenu* menu = empty->commandMenu(QStringLiteral("RelatoriosLivres"));
+        emit menu->aboutToShow();
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("(sem relatórios)"));
+        EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    }
     kvtest::SystemFixture::exec(
         dm->MainDatabase(),
         QStringLiteral("INSERT INTO REPORTS (TIPO, FICHEIRO) VALUES (99999, 'todos.xml');"

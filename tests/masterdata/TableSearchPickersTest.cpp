@@ -403,6 +403,11 @@ TEST_F(PickersFixture, RibbonAndLetterTabsFitTheDesignedSize) {
         const QRect last = form.TabSet->tabRect(form.TabSet->count() - 1);
         EXPECT_LE(form.TabSet->mapTo(&form, last.topRight()).x(), form.width());
         EXPECT_GE(form.TabSet->tabRect(0).left(), 0);
+        // Without the kind's record window its button says so, and does nothing.
+        if (form.VerFichaBtn->isVisible() && !TTableSearchForm::FichaOpenerOf(form.TableType)) {
+            EXPECT_FALSE(form.VerFichaBtn->isEnabled());
+            EXPECT_TRUE(form.VerFichaBtn->toolTip().contains(QStringLiteral("(Ainda não disponível)")));
+        }
         form.reject();
     };
     QVariant id;

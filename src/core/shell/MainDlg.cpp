@@ -15,8 +15,8 @@
 #include "core/shell/TiposDocumento.h"
 #include "core/users/NewUserDlg.h"
 #include "core/windows/ContentForm.h"
-#include "core/windows/OpenUrl.h"
 #include "core/windows/HelpKey.h"
+#include "core/windows/OpenUrl.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
@@ -475,6 +475,8 @@ void TMainForm::PrepareReportsMenu(const QString& key) {
         QAction* a = menu->addAction(QString(file).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(a, &QAction::triggered, this, [this, c, file] { RunCommand(*c, file); });
     }
+    // An arrow that opens on nothing would look broken.
+    if (files.isEmpty()) menu->addAction(QStringLiteral("(sem relatórios)"))->setEnabled(false);
 }
 
 void TMainForm::registerOpeners() {
