@@ -136,7 +136,7 @@ void TFichaCompostosForm::guarded(const std::function<void()>& f) {
 
 bool TFichaCompostosForm::Execute() {
     if (!m_ficha->IsOpen() && !m_ficha->Open()) return false;
-    actFichaArtigo->setEnabled(kv::CommandRegistry::instance().hasOpener(kFichaArtigos));
+    actFichaArtigo->setEnabled(HasRegisteredWindow(kFichaArtigos));
     if (!isWindow()) {
         // Hosted: the main window shows its tab.
         if (TFormHosterHelper* hoster = TFormHosterHelper::current()) {
@@ -190,7 +190,7 @@ void TFichaCompostosForm::novoComposto() {
 }
 
 void TFichaCompostosForm::abrirFichaArtigo(const QString& codigo) {
-    if (codigo.isEmpty() || !kv::CommandRegistry::instance().hasOpener(kFichaArtigos)) return;
+    if (codigo.isEmpty() || !HasRegisteredWindow(kFichaArtigos)) return;
     if (QWidget* ficha = EnsureRegisteredWindow(kFichaArtigos))
         QMetaObject::invokeMethod(ficha, "ShowArtigo", Q_ARG(QString, codigo));
 }

@@ -1,6 +1,7 @@
 #include "masterdata/MasterDataWindows.h"
 
 #include "masterdata/ActualizarIVAForm.h"
+#include "masterdata/FichaArtigosExpressForm.h"
 #include "masterdata/FichaCompostosForm.h"
 #include "masterdata/FichaNumSeriesForm.h"
 #include "masterdata/FichaReferenciasForm.h"
@@ -12,7 +13,11 @@
 #include "masterdata/TabelasAcesso.h"
 #include "masterdata/TabelasEspeciais.h"
 
+#include "core/session/MainModule.h"
+#include "core/shell/Commands.h"
 #include "core/windows/WindowRegistry.h"
+
+#include <QApplication>
 
 void RegisterMasterData() {
     // The windows of their own first, so their reference-table commands open at once.
@@ -34,4 +39,15 @@ void RegisterMasterData() {
                                         TWindowLifetime::PerCompany, true);
     RegisterWindow<TGestaoPrecosForm>(QStringLiteral("CreateGestaoPrecosForm"), TWindowLifetime::PerCompany,
                                       true);
+    // Until the article record window is built, its commands open the quick card on a
+    // new article, so articles can be created.
+    if (!HasRegisteredWindow(QStringLiteral("CreateFichaArtigosForm")))
+        kv::CommandRegistry::instance().registerOpener(
+            QStringLiteral("CreateFichaArtigosForm"),
+            kv::CommandRegistry::SimpleOpener([](const kv::TCommand&) {
+                if (TMyDM* dm = CurrentDataModule()) {
+                    TFichaArtigosExpressForm card(*dm, QApplication::activeWindow());
+                    card.ExecuteNovo();
+                }
+            }));
 }

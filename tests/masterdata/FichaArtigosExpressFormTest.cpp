@@ -2,7 +2,10 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "core/common/Ean.h"
+#include "core/rights/Acessos.h"
+#include "core/shell/Commands.h"
 #include "masterdata/Artigos.h"
+#include "masterdata/MasterDataWindows.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
@@ -66,6 +69,27 @@ TEST_F(FichaArtigos, ExecuteNovoNeedsTheCreateRight) {
     EXPECT_FALSE(shownModal);
     EXPECT_EQ(texts, QStringList{"Opção não autorizada!"});
     EXPECT_FALSE(form.ibtPrincipal->active());
+}
+
+// Until the article record window is there, the main window's article command opens
+// the quick card on a new article.
+TEST_F(FichaArtigos, TheArticleCommandOpensTheQuickCardOnANewArticle) {
+    open();
+    RegisterMasterData();
+    CommandRegistry& registry = CommandRegistry::instance();
+    // The main window's check: the command's access right.
+    const CommandRegistry::AccessCheck previous = registry.accessCheck();
+    registry.setAccessCheck([this](int id, TRightKind) { return TUserAcessos(*dm).Acede(id); });
+    const TCommand* command = registry.commandByKey(QStringLiteral("FichaArtigos"));
+    ASSERT_NE(command, nullptr);
+    bool inserting = false;
+    kvtest::onModal<TFichaArtigosExpressForm>([&](TFichaArtigosExpressForm* f) {
+        inserting = f->ibtPrincipal->state() == DataSetState::Insert;
+        f->close();
+    });
+    EXPECT_TRUE(registry.open(*command));
+    registry.setAccessCheck(previous);
+    EXPECT_TRUE(inserting) << shown();
 }
 
 TEST_F(FichaArtigos, ANewArticleTakesTheDefaultsAndABarcodeAsItsCode) {

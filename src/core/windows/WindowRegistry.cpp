@@ -88,6 +88,10 @@ QWidget* RegisteredWindow(const QString& key) {
     return keptWindows().value(key).window;
 }
 
+bool HasRegisteredWindow(const QString& key) {
+    return registrations().contains(key);
+}
+
 bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
                           TWindowFactory create, TWindowRun run) {
     registrations().insert(key, {formClass, lifetime, hosted, std::move(create), std::move(run)});

@@ -26,6 +26,9 @@ bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowL
 
 // The window kept for the key; null when none is.
 QWidget* RegisteredWindow(const QString& key);
+// Whether a subsystem registered a window under the key (a command may open something
+// else meanwhile).
+bool HasRegisteredWindow(const QString& key);
 
 // Makes sure the window registered under `key` exists, without running it: made over the
 // run's data module and, when hosted, placed in its tab (still hidden; the window's
