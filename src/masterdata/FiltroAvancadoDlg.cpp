@@ -56,7 +56,7 @@ TFiltroAvancadoDlg::TFiltroAvancadoDlg(const kv::ui::TDBGrid& grid, QWidget* par
     });
     auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     botoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(botoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::accepted, this, &TFiltroAvancadoDlg::confirm);
     connect(botoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* topo = new QHBoxLayout;
@@ -92,6 +92,10 @@ void TFiltroAvancadoDlg::AddCondition(const QString& field, int op, const QStrin
     Condicoes->setCellWidget(row, ColCampo, campo);
     Condicoes->setCellWidget(row, ColOperador, operador);
     Condicoes->setCellWidget(row, ColValor, new QLineEdit(value));
+}
+
+void TFiltroAvancadoDlg::confirm() {
+    if (!onAccept || onAccept(Criteria())) accept();
 }
 
 void TFiltroAvancadoDlg::SetJuncaoOu(bool ou) {

@@ -3,6 +3,7 @@
 #include "platform/data/FilterCriteria.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QTableWidget;
@@ -24,6 +25,10 @@ public:
     void SetJuncaoOu(bool ou);
     kv::FilterCriteria Criteria() const;
     static QStringList OperatorCaptions();
+    // Runs on OK with the conditions; the dialog closes only when it answers true (a
+    // refused value is said and the conditions stay to be corrected).
+    std::function<bool(const kv::FilterCriteria&)> onAccept;
+    void confirm();
 
     QComboBox* cbJuncao = nullptr;
     QTableWidget* Condicoes = nullptr;

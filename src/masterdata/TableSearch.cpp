@@ -432,18 +432,20 @@ void TTableSearchForm::IncSearchFieldChanged() {
 
 void TTableSearchForm::FiltroAvancado() {
     TFiltroAvancadoDlg dlg(*SearchGrid, this);
-    if (dlg.exec() == QDialog::Accepted) ApplyAdvancedFilter(dlg.Criteria());
+    dlg.onAccept = [this](const kv::FilterCriteria& criteria) { return ApplyAdvancedFilter(criteria); };
+    dlg.exec();
 }
 
-void TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
+bool TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
     try {
         kv::applyFilterCriteria(*tqTableQuery, criteria);
     } catch (const kv::FilterCriteriaError& e) {
         kv::ReportError(e.message());
-        return;
+        return false;
     }
     LastFilterText = criteria.toText();
     RefreshSearch();
+    return true;
 }
 
 // --- the record window of a row -------------------------------------------------------------------

@@ -110,9 +110,10 @@ public:
     virtual void CollectSelection(qint64& ARecNo, QVariant& AID);
 
     // "Filtro Avançado": the conditions the dialog builds become the grid filter's
-    // condition of the search query, with bound values.
+    // condition of the search query, with bound values; false (said) when a value is
+    // refused, and the dialog stays open on it.
     void FiltroAvancado();
-    void ApplyAdvancedFilter(const kv::FilterCriteria& criteria);
+    bool ApplyAdvancedFilter(const kv::FilterCriteria& criteria);
 
     // The record windows "Abrir Ficha da Entidade" opens, by kind; each is given the
     // row's ID (CODIGO for articles, PK for contacts). The record windows' units

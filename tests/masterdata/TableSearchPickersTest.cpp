@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -446,6 +448,33 @@ TEST_F(PickersFixture, Screenshots) {
     dlg.show();
     QApplication::processEvents();
     EXPECT_TRUE(dlg.grab().save(out + "/filtro-avancado.png"));
+}
+
+// A value the filter refuses is said, and the dialog stays open with the conditions to
+// correct; corrected, they apply and it closes.
+TEST_F(PickersFixture, AdvancedFilterKeepsTheDialogOpenOnARefusedValue) {
+    TCliSearchForm& form = EnsureCliSearchForm(*dm);
+    QStringList names;
+    bool stayed = false;
+    whenShown(&form, [&] {
+        selectTab(form, "#");
+        kvtest::onModal<TFiltroAvancadoDlg>([&](TFiltroAvancadoDlg* dlg) {
+            dlg->AddCondition("ID", 0, "abc");
+            dlg->confirm();
+            stayed = dlg->isVisible();
+            static_cast<QLineEdit*>(dlg->Condicoes->cellWidget(0, 2))->setText("3");
+            dlg->confirm();
+        });
+        form.FiltroAvancado();
+        names = values(form, "NOME");
+        form.reject();
+    });
+    QVariant id;
+    qint64 recNo = 0;
+    form.Execute(id, recNo, false);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(names, QStringList{"Zé"});
 }
 
 TEST_F(PickersFixture, AdvancedFilterGoesToTheServer) {
