@@ -320,10 +320,14 @@ void TRubricasForm::ExportTXTBtnClick(int kind) {
 
 void TRubricasForm::done(int result) {
     closeEditor();
-    // Nothing reaches the table unless saved: "No" leaves it as it was.
-    if (m_tree->IsChanged() && kv::AskConfirm(QStringLiteral("Quer guardar as alterações?")) &&
-        !GuardarBtnClick())
-        return; // the failure was shown; the edits stay for another try
+    // Nothing reaches the table unless saved: "Não" leaves it as it was, "Cancelar"
+    // keeps the window open with the edits.
+    if (m_tree->IsChanged()) {
+        const int answer = kv::AskConfirmCancel(QStringLiteral("Quer guardar as alterações?"));
+        if (answer != kv::AnswerYes && answer != kv::AnswerNo) return;
+        if (answer == kv::AnswerYes && !GuardarBtnClick())
+            return; // the failure was shown; the edits stay for another try
+    }
     TContentForm::done(result);
 }
 

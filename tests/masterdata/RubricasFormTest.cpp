@@ -74,6 +74,23 @@ TEST_F(RubricasFormTest, InsertingAndSavingGivesTheCodes) {
     EXPECT_EQ(ids(), (QStringList{"000=Obra", "000.00=Obra::Betão", "001=Loja"}));
 }
 
+// "Cancelar" on closing keeps the window open with its edits.
+TEST_F(RubricasFormTest, CancellingTheQuestionOnClosingKeepsTheEdits) {
+    openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
+    runEditor(3, [&](TRubricasForm* f) {
+        f->RubricasTreeList->setCurrentItem(top(f, 1));
+        f->EliminarBtnClick();
+        answer = kv::AnswerCancel;
+        f->SairBtnClick();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->RubricasTreeList->topLevelItemCount(), 1);
+        answer = kv::AnswerNo;
+    });
+    EXPECT_EQ(texts, (QStringList{"Deseja eliminar este item?", "Quer guardar as alterações?",
+                                  "Quer guardar as alterações?"}));
+    EXPECT_EQ(ids().size(), 3);
+}
+
 TEST_F(RubricasFormTest, RenamingAndDownInTheEditor) {
     openCompany(kFamilias, TRubricasForm::kMenuId, kRubricasRights);
     runEditor(3, [&](TRubricasForm* f) {

@@ -105,6 +105,16 @@ TEST(MessageBoxes, RealBoxesCarryTheirTitlesAndButtons) {
          QMessageBox::Information,
          "OK",
          true},
+        {"question with cancel",
+         [](const QString& t) {
+             InstallMessageBoxes();
+             return AskConfirmCancel(t) == AnswerCancel;
+         },
+         "Confirmação",
+         {sim, nao, "Cancelar"},
+         QMessageBox::Question,
+         "Cancelar",
+         true},
         {"retry cancel",
          ErrorRetryBox,
          "Erro",

@@ -42,6 +42,7 @@ int DeliverMessage(MessageKind kind, const QString& title, const QString& text) 
     case MessageKind::Confirm:
         return AnswerNo;
     case MessageKind::ErrorRetry:
+    case MessageKind::ConfirmCancel:
         return AnswerCancel;
     default:
         return AnswerOk;
@@ -62,6 +63,10 @@ void ReportInfo(const QString& text) {
 
 bool AskConfirm(const QString& text) {
     return DeliverMessage(MessageKind::Confirm, QString::fromUtf8("Confirmação"), text) == AnswerYes;
+}
+
+int AskConfirmCancel(const QString& text) {
+    return DeliverMessage(MessageKind::ConfirmCancel, QString::fromUtf8("Confirmação"), text);
 }
 
 QString ValidationText(const QStringList& lines) {

@@ -6,7 +6,7 @@
 
 namespace kv {
 
-enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation };
+enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation, ConfirmCancel };
 
 // The answers a sink gives: the message-box buttons' values (QMessageBox::StandardButton),
 // fixed here so that code without widgets can read them.
@@ -54,6 +54,9 @@ void ReportWarning(const QString& text);
 void ReportInfo(const QString& text);
 // True on "Sim".
 bool AskConfirm(const QString& text);
+// "Sim", "Não" or "Cancelar" (AnswerYes, AnswerNo, AnswerCancel): a question whose step
+// can still be called off.
+int AskConfirmCancel(const QString& text);
 
 // The lines of a validation list as one text: every line of every entry, trimmed, the
 // empty ones left out.

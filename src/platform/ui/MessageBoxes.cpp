@@ -54,6 +54,11 @@ void InstallMessageBoxes() {
         case MessageKind::Confirm:
             return showBox(kind, title, text, QMessageBox::Question,
                            {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No);
+        case MessageKind::ConfirmCancel:
+            return showBox(
+                kind, title, text, QMessageBox::Question,
+                {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}, {QMessageBox::Cancel, "Cancelar"}},
+                QMessageBox::Cancel);
         case MessageKind::ErrorRetry:
             return showBox(kind, title, text, QMessageBox::Critical,
                            {{QMessageBox::Retry, "Repetir"}, {QMessageBox::Cancel, "Cancelar"}},
