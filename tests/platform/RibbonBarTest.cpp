@@ -1,6 +1,8 @@
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/ImageList.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -100,4 +102,15 @@ TEST(RibbonBar, APageWiderThanItsWindowScrollsInsteadOfWideningIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return area->horizontalScrollBar()->maximum() > 0; }, 1000));
     EXPECT_GE(page->width(), pageWidth);
     for (QToolButton* b : page->findChildren<QToolButton*>()) EXPECT_GE(b->width(), b->sizeHint().width());
+}
+
+// Every picture's glyph is in the font it is drawn with: a missing one draws a blank
+// badge.
+TEST(ImageList, EveryGlyphIsInTheBadgesFont) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    for (int index = 0; index < 400; ++index)
+        for (const char32_t c : kv::ui::ImageList::glyphOf(index).toUcs4())
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << index << " U+" << std::hex << unsigned(c);
 }

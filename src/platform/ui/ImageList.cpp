@@ -15,9 +15,9 @@ const QColor kPalette[] = {
 };
 
 // Glyphs of the indexes the program uses most (DejaVu Sans has them all).
-QString glyphOf(int index) {
+QString glyphOfIndex(int index) {
     static const QHash<int, QString> glyphs = {
-        {1, QStringLiteral("\u2302")},   {3, QStringLiteral("\u2399")},   {21, QStringLiteral("\u25F7")},
+        {1, QStringLiteral("\u2302")},   {3, QStringLiteral("\u21BB")},   {21, QStringLiteral("\u25F7")},
         {32, QStringLiteral("\u20AC")},  {40, QStringLiteral("\u2692")},  {68, QStringLiteral("\u2756")},
         {70, QStringLiteral("\u2699")},  {73, QStringLiteral("\u263A")},  {77, QStringLiteral("?")},
         {86, QStringLiteral("\u2713")},  {88, QStringLiteral("\u21C5")},  {96, QStringLiteral("\u2261")},
@@ -35,6 +35,10 @@ QString glyphOf(int index) {
 }
 
 } // namespace
+
+QString ImageList::glyphOf(int index) {
+    return glyphOfIndex(index);
+}
 
 QColor ImageList::colourFor(const QString& text) {
     const std::size_t n = std::size(kPalette);

@@ -19,6 +19,8 @@ public:
     // A colour of a fixed palette chosen from a text, so that the same text always gets
     // the same colour.
     static QColor colourFor(const QString& text);
+    // The glyph an index's picture carries.
+    static QString glyphOf(int index);
 };
 
 } // namespace kv::ui
