@@ -1,11 +1,13 @@
 #include "core/sqltools/QueryBuilder.h"
 #include "CompanyUserFixture.h"
+#include "ModalWindows.h"
 #include "core/rights/Acessos.h"
 #include "core/sqltools/QueryBuilderDlg.h"
 #include "core/sqltools/SqlEditor.h"
 #include "core/windows/ContentForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -651,6 +654,18 @@ TEST_F(BuilderWindowFixture, PreviewAndExportNeedImprimeAndExporta) {
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(out.readAll()), "\"NOME\"\r\n\"ANA\"\r\n\"RUI\"\r\n\"EVA\"\r\n");
     EXPECT_TRUE(texts.isEmpty()) << texts.join(" | ").toStdString();
+
+    // The window's own preview is the program's, as every grid's.
+    auto g = window();
+    g->editor()->setText("SELECT NOME FROM CLIENTES ORDER BY ID");
+    g->VerDados();
+    int pages = 0;
+    kvtest::onModal<kv::ui::TReportPreviewForm>([&](kv::ui::TReportPreviewForm* p) {
+        pages = p->findChild<QSpinBox*>() ? p->findChild<QSpinBox*>()->maximum() : -1;
+        p->reject();
+    });
+    g->PreVisualizar();
+    EXPECT_EQ(pages, 1);
 }
 
 TEST_F(BuilderWindowFixture, AChangeOfCompanyDropsTheBuilderOnTheOldDatabase) {

@@ -11,6 +11,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridExportService.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
@@ -397,7 +398,10 @@ TQueryBuilderForm::TQueryBuilderForm(TMyDM& dm, QWidget* parent) : QDialog(paren
     layout->addWidget(bar);
     layout->addWidget(m_pages, 1);
 
-    previewGrid = [this](DataSet& rows) { PreviewDataSet(rows, windowTitle(), this); };
+    // The program's own preview of what the grid shows, as every grid has.
+    previewGrid = [this](DataSet&) {
+        ui::PreviewGrid(*m_grid, windowTitle(), QString(), m_dm.NomeEmpresa, this);
+    };
     askSaveQuery = [this](const QStringList& names, QString* nome, QString* descricao, bool* privado) {
         TGuardarConsultaForm form(names, this);
         if (form.exec() != QDialog::Accepted) return false;

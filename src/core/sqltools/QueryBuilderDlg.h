@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/sqltools/QueryBuilder.h"
-#include "core/sqltools/ResultExport.h"
 #include "core/windows/MenuButtons.h"
 #include "platform/data/FilterCriteria.h"
 

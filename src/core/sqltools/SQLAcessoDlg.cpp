@@ -8,6 +8,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridExportService.h"
+#include "platform/ui/GridPrint.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
@@ -108,7 +109,10 @@ TSQLAcessoForm::TSQLAcessoForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_
 
     connect(&m_dm, &TMyDM::companyClosing, this, &TSQLAcessoForm::companyClosing);
 
-    previewGrid = [this](DataSet& rows) { PreviewDataSet(rows, windowTitle(), this); };
+    // The program's own preview of what the grid shows, as every grid has.
+    previewGrid = [this](DataSet&) {
+        ui::PreviewGrid(*m_grid, windowTitle(), QString(), m_dm.NomeEmpresa, this);
+    };
     updateActions();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/sqltools/ResultExport.h"
 #include "core/sqltools/SQLAcesso.h"
 
 #include <QDialog>
