@@ -144,6 +144,12 @@ bool TTabelasForm::Prepare(const QString& TableName, const QString& Titulo) {
         ibtTabelas->generateModifySql();
         ibtTabelas->open();
         SetupColumns();
+        // The columns under the captions the schema gives them, in the grid and in the
+        // database's refusals.
+        const QHash<QString, QString> captions =
+            kv::TableColumnCaptions(ibtTabelas->readTransaction(), table);
+        for (auto it = captions.begin(); it != captions.end(); ++it)
+            if (ibtTabelas->findField(it.key())) TabelasGrid->setColumnCaption(it.key(), it.value());
     });
 }
 

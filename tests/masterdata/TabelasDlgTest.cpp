@@ -87,6 +87,24 @@ TEST_F(TabelasFixture, GenericEditorBuildsItsGridFromTheTable) {
 }
 
 // Only a table of the company's own reaches the select.
+// Columns carry the captions the schema gives them, in the grid and in the database's
+// refusals: a unit typed twice names "Unidade", not the column.
+TEST_F(TabelasFixture, ColumnsShowAndAreRefusedUnderTheSchemasCaptions) {
+    TTabelasForm f(*dm);
+    ASSERT_TRUE(f.Prepare(QStringLiteral("TAB_UNIDADES"), QStringLiteral("Tabela de Unidades"))) << shown();
+    EXPECT_EQ(f.TabelasGrid->columnCaption(QStringLiteral("UN_ID")), QStringLiteral("Unidade"));
+    EXPECT_EQ(f.TabelasGrid->columnCaption(QStringLiteral("FORMULA_ID")), QStringLiteral("Fórmula"));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
+        f.ibtTabelas->setValue(QStringLiteral("UN_ID"), QStringLiteral("M3"));
+        f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Metro cúbico"));
+        EXPECT_EQ(f.DataSetActions->run(ui::TDataSetActions::Post), i == 0) << shown();
+    }
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("Unidade \"M3\""))) << texts.last().toStdString();
+    EXPECT_FALSE(texts.last().contains(QStringLiteral("UN_ID"))) << texts.last().toStdString();
+}
+
 TEST_F(TabelasFixture, NamesThatAreNotTablesAreRefused) {
     TTabelasForm f(*dm);
     for (const char* name : {"TAB_NENHUMA", "VIEW_TESTE", "RDB$RELATIONS",

@@ -1,5 +1,7 @@
 #include "core/common/SchemaNames.h"
 
+#include "platform/db/DbError.h"
+
 #include "platform/db/Db.h"
 
 namespace kv {
@@ -39,6 +41,22 @@ bool IsUserTable(db::Transaction& tr, const QString& table) {
     const bool found = q.next();
     q.close();
     return found;
+}
+
+QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table) {
+    QHash<QString, QString> captions;
+    db::Query q(
+        tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), RF.RDB$DESCRIPTION FROM RDB$RELATION_FIELDS RF "
+                           "WHERE RF.RDB$RELATION_NAME = :R AND RF.RDB$DESCRIPTION IS NOT NULL"));
+    q.setParam(QStringLiteral("R"), CatalogueName(table));
+    q.execute();
+    while (q.next()) {
+        const QString caption = q.value(1).toString().trimmed();
+        if (caption.isEmpty()) continue;
+        captions.insert(q.value(0).toString(), caption);
+        db::setColumnCaption(CatalogueName(table), q.value(0).toString(), caption);
+    }
+    return captions;
 }
 
 } // namespace kv

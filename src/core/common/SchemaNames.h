@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,11 @@ bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStri
 // True when the name is one of the database's own tables (not a view, not a system
 // table); the check a table name passes before it becomes SQL text.
 bool IsUserTable(db::Transaction& tr, const QString& table);
+
+// The captions the schema gives a table's columns (their descriptions), by column;
+// a column without one has none here. The captions are also handed to the database
+// messages, so a refusal names the field as the windows show it.
+QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table);
 
 // The catalogue's form of a name: upper case for a plain identifier, as given otherwise.
 QString CatalogueName(const QString& name);
