@@ -113,6 +113,11 @@ TEST(LostConnection, AnUnreachableDatabaseStaysLostUntilItIsBack) {
             EXPECT_EQ(e.kind(), ErrorKind::LostConnect);
             EXPECT_TRUE(e.message().contains(QStringLiteral("ainda não foi possível restabelecê-la")))
                 << e.message().toStdString();
+            // Only Portuguese reaches the user, never the engine's own words.
+            EXPECT_FALSE(e.message().contains(QStringLiteral("unavailable"), Qt::CaseInsensitive) ||
+                         e.message().contains(QStringLiteral("I/O error"), Qt::CaseInsensitive) ||
+                         e.message().contains(QStringLiteral("shutdown"), Qt::CaseInsensitive))
+                << e.message().toStdString();
         }
         EXPECT_TRUE(db.connectionLost());
     }

@@ -6,6 +6,7 @@
 #include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -242,10 +243,14 @@ void Database::restoreConnection() {
     } catch (const DbError& e) {
         m_att.reset();
         m_lost = true;
+        // The engine's words ("connection shutdown") go to the log, not to the user.
+        qWarning().noquote()
+            << QStringLiteral("Ligação a %1 não restabelecida: %2").arg(m_params.database, e.message());
         throw DbError(ErrorKind::LostConnect,
                       QStringLiteral("A ligação à base de dados %1 perdeu-se e ainda não foi possível "
-                                     "restabelecê-la.\n%2")
-                          .arg(m_params.database, e.message()));
+                                     "restabelecê-la. Verifique se a base de dados está disponível e "
+                                     "tente de novo.")
+                          .arg(m_params.database));
     }
     ReportWarning(
         QStringLiteral("A ligação à base de dados %1 foi restabelecida. O que estava a ser feito quando "
