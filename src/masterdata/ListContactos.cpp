@@ -204,6 +204,12 @@ TContactosListForm::TContactosListForm(TMyDM& dm, QWidget* parent) : TContentFor
     TabSet->setObjectName(QStringLiteral("TabSet"));
     TabSet->setShape(QTabBar::RoundedEast);
     TabSet->setExpanding(false);
+    // Every letter in sight on a 768-pixel screen: short tabs; on a smaller one the
+    // bar scrolls rather than pushing the window past the screen.
+    TabSet->setUsesScrollButtons(true);
+    TabSet->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 1px 3px; margin: 0px; border: 1px solid #b4b4b4; border-left: none; "
+        "background: #e6e6e6; } QTabBar::tab:selected { background: white; font-weight: bold; }"));
     for (const QString& t : ContactosListTabs()) TabSet->addTab(t);
     TabSet->setCurrentIndex(TabSet->count() - 1);
     connect(TabSet, &QTabBar::currentChanged, this, [this] { TabSetChange(); });

@@ -174,6 +174,10 @@ TEST_F(ContactosFixture, CardsShowTheirRows) {
     f.show();
     QApplication::processEvents();
     EXPECT_EQ(f.cGridLevels->tabText(f.cGridLevels->currentIndex()), QStringLiteral("Cartões"));
+    // The window keeps its size and shows every letter, "#" included.
+    EXPECT_EQ(f.height(), 620);
+    const QRect last = f.TabSet->tabRect(f.TabSet->count() - 1);
+    EXPECT_LE(f.TabSet->mapTo(&f, last.bottomLeft()).y(), f.height());
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath());
     EXPECT_TRUE(f.grab().save(out + QStringLiteral("/contactos-cartoes.png")));
     f.cGridLevels->setCurrentIndex(1);
