@@ -455,6 +455,21 @@ TEST_F(ContentFormFixture, ModalMaximiseUsesTheMainWorkArea) {
     }
 }
 
+// A window nobody placed opens centred on the window it came from, inside the screen.
+TEST_F(ContentFormFixture, AWindowNobodyPlacedOpensCentredOnItsOwner) {
+    QWidget owner;
+    owner.setGeometry(20, 30, 500, 400);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    QApplication::processEvents();
+    TContentForm form(*dm);
+    form.resize(200, 150);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LE((form.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
+    form.close();
+}
+
 TEST_F(ContentFormFixture, EmptyFormCommitsOrRollsBackByTheResult) {
     auto configure = [](TContentFormBaseEmptyForm& form) {
         form.HelpContext = kMenu;

@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 namespace {
 
@@ -298,6 +299,25 @@ void TContentForm::showEvent(QShowEvent* e) {
         int need = dxRibbon1->widestPage() + m.left() + m.right();
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
+    }
+    // A window of its own that nobody placed opens centred on the window it came from
+    // (else on the screen), inside the screen.
+    if (isWindow() && !parentWidget() && !testAttribute(Qt::WA_Moved) && !isMaximized()) {
+        const QWidget* owner = QApplication::activeWindow();
+        const QScreen* s = screen();
+        const QRect screenArea = s ? s->availableGeometry() : QRect();
+        const QRect area = owner && owner != this ? owner->frameGeometry() : screenArea;
+        if (area.isValid()) {
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(area.center());
+            if (screenArea.isValid()) {
+                r.moveLeft(std::clamp(r.left(), screenArea.left(),
+                                      std::max(screenArea.left(), screenArea.right() - r.width())));
+                r.moveTop(std::clamp(r.top(), screenArea.top(),
+                                     std::max(screenArea.top(), screenArea.bottom() - r.height())));
+            }
+            move(r.topLeft());
+        }
     }
     saveBoundsOnce();
     QDialog::showEvent(e);
