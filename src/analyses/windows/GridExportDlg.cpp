@@ -6,6 +6,7 @@
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GridExportService.h"
 
 #include <QApplication>
@@ -29,11 +30,6 @@ TExportFileChooser& chooser() {
 }
 
 // The folder the last export went to in this run.
-QString& lastFolder() {
-    static QString folder;
-    return folder;
-}
-
 QString askFile(const TExportFileDialogSpec& spec, QWidget* parent) {
     if (chooser()) return chooser()(spec, parent);
     const std::unique_ptr<QFileDialog> dialog = ExportFileDialog(spec, parent);
@@ -142,7 +138,7 @@ bool runExport(TExportSource source, int kindNumber, const TExportDialogOptions&
     const QString chosen =
         options.chooseFile ? options.chooseFile(kindNumber) : askFile(spec, options.parent);
     if (chosen.isEmpty()) return false;
-    lastFolder() = QFileInfo(chosen).absolutePath();
+    kv::RememberSaveFolder(QStringLiteral("exportacao"), chosen);
 
     std::unique_ptr<TExportTable> table;
     TExportResult result;
@@ -184,14 +180,7 @@ bool runExport(TExportSource source, int kindNumber, const TExportDialogOptions&
 
 TExportFileDialogSpec ExportFileDialogSpec(TGridExportKind kind, TExportSource) {
     TExportFileDialogSpec spec;
-    // The first of these that exists: a missing folder would be taken for a file name.
-    for (const QString& folder :
-         {lastFolder(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-          QDir::homePath()})
-        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-            spec.folder = folder;
-            break;
-        }
+    spec.folder = kv::SaveFolderFor(QStringLiteral("exportacao"));
     switch (kind) {
     case TGridExportKind::Text:
         spec = {QStringLiteral("Exportar para TXT"), QStringLiteral("Ficheiros de Texto (*.txt)"),

@@ -2,7 +2,11 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -33,6 +37,28 @@ QToolButton* MenuButton(const QString& caption, QMenu* menu) {
     b->setPopupMode(QToolButton::InstantPopup);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
+}
+
+namespace {
+
+QHash<QString, QString>& saveFolders() {
+    static QHash<QString, QString> folders;
+    return folders;
+}
+
+} // namespace
+
+QString SaveFolderFor(const QString& kind) {
+    // The first of these that exists: a missing folder would be taken for a file name.
+    for (const QString& folder :
+         {saveFolders().value(kind), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+          QDir::homePath()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return QDir::homePath();
+}
+
+void RememberSaveFolder(const QString& kind, const QString& file) {
+    if (!file.isEmpty()) saveFolders().insert(kind, QFileInfo(file).absolutePath());
 }
 
 } // namespace kv

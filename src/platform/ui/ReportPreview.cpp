@@ -3,8 +3,10 @@
 #include "platform/data/Messages.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdf.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -235,10 +237,13 @@ void TReportPreviewForm::print() {
 
 bool TReportPreviewForm::exportPdf() {
     QString file = m_exportFile;
-    if (file.isEmpty())
-        file = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar PDF"),
-                                            m_source.title() + QStringLiteral(".pdf"),
-                                            QStringLiteral("Ficheiros PDF (*.pdf)"));
+    if (file.isEmpty()) {
+        file = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Exportar PDF"),
+            QDir(SaveFolderFor(QStringLiteral("pdf"))).filePath(m_source.title() + QStringLiteral(".pdf")),
+            QStringLiteral("Ficheiros PDF (*.pdf)"));
+        RememberSaveFolder(QStringLiteral("pdf"), file);
+    }
     if (file.isEmpty()) return false;
     QString error;
     if (!kv::report::ExportToPdf(m_source, file, *m_pdf, &error)) {
