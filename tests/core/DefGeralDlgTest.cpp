@@ -125,9 +125,15 @@ TEST_F(DefGeralTest, EditingAndSavingTheBranchsRowReachesTheDataModuleAtOnce) {
         QLineEdit* copia = form.lineEdit(QStringLiteral("DOC_COPIA2"));
         ASSERT_TRUE(copia);
         type(copia, QString::fromUtf8(c.copia));
+        int told = 0;
+        const auto link = QObject::connect(dm.get(), &TMyDM::settingsChanged, [&] { ++told; });
         form.guardarButton()->click();
+        QObject::disconnect(link);
         EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
         EXPECT_FALSE(form.Settings().IsEditing());
+        // The name shows at once where the program shows it (the main window's title).
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(dm->NomeEmpresa, QString::fromUtf8(c.nome));
         EXPECT_TRUE(form.alterarButton()->isEnabled());
 
         EXPECT_EQ(tabGeral(QStringLiteral("A_DECIMAIS_PRECO"), filial).toInt(), c.decimais);

@@ -262,13 +262,19 @@ bool TDefGeralSettings::Save() {
         return false;
     }
     ReadCounters();
-    // The rest of the program reads the settings from the data module.
-    m_dm.Guard([this] { m_dm.Prepare(); });
+    // The rest of the program reads the settings from the data module, the company's
+    // name too, and shows them at once.
+    m_dm.Guard([this] {
+        m_dm.Prepare();
+        const QVariant nome = m_dm.GetTabGeralField(QStringLiteral("EMPRESA_NOME"));
+        if (!nome.isNull() && !nome.toString().trimmed().isEmpty()) m_dm.NomeEmpresa = nome.toString();
+    });
+    emit m_dm.settingsChanged();
     return true;
 }
 
 LookupList TDefGeralSettings::readList(bool general, const QString& sql,
-                                      const std::function<QString(Query&)>& text) {
+                                       const std::function<QString(Query&)>& text) {
     LookupList list;
     list.add(QVariant(), QString());
     Transaction tr(general ? m_dm.MainDatabase() : m_dm.WorkDatabase(), TransactionOptions::reading());
@@ -281,12 +287,12 @@ LookupList TDefGeralSettings::readList(bool general, const QString& sql,
 
 LookupList TDefGeralSettings::Moedas() {
     // "EUR - EURO (1)": the rate without trailing zeros.
-    return readList(true, QStringLiteral("SELECT MOEDA_ID, DESIGNACAO, COTACAO FROM MOEDAS ORDER BY MOEDA_ID"),
-                    [](Query& q) {
-                        return QStringLiteral("%1 - %2 (%3)")
-                            .arg(q.value(0).toString(), q.value(1).toString(),
-                                 FloatToStrDot(q.value(2).toDouble()));
-                    });
+    return readList(
+        true, QStringLiteral("SELECT MOEDA_ID, DESIGNACAO, COTACAO FROM MOEDAS ORDER BY MOEDA_ID"),
+        [](Query& q) {
+            return QStringLiteral("%1 - %2 (%3)")
+                .arg(q.value(0).toString(), q.value(1).toString(), FloatToStrDot(q.value(2).toDouble()));
+        });
 }
 
 LookupList TDefGeralSettings::Ivas() {
@@ -604,8 +610,9 @@ QWidget* TDefGeralForm::pageDiversos() {
         connect(clear, &QToolButton::clicked, this, [this, field] { ClearField(field); });
         return row;
     };
-    p.add(clearable(combo(QStringLiteral("VENCIMENTOS_TIPO_DOC"), {}), QStringLiteral("VENCIMENTOS_TIPO_DOC")),
-          QStringLiteral("Tipo de Documento"));
+    p.add(
+        clearable(combo(QStringLiteral("VENCIMENTOS_TIPO_DOC"), {}), QStringLiteral("VENCIMENTOS_TIPO_DOC")),
+        QStringLiteral("Tipo de Documento"));
     m_rubricaText = new QLineEdit;
     m_rubricaText->setObjectName(QStringLiteral("VENCIMENTOS_RUBRICA_TEXTO"));
     m_rubricaText->setReadOnly(true);
@@ -840,9 +847,10 @@ void TDefGeralForm::counterEdited(int row, int column) {
         if (item && row < m_settings->Counters().size()) {
             const TContador& c = m_settings->Counters()[row];
             if (ok || !item->text().trimmed().isEmpty())
-                WarningBox(QStringLiteral("O contador \"%1\" só aceita números inteiros a partir de 0: \"%2\" não "
-                                          "foi aceite.")
-                               .arg(c.caption, item->text().trimmed()));
+                WarningBox(
+                    QStringLiteral("O contador \"%1\" só aceita números inteiros a partir de 0: \"%2\" não "
+                                   "foi aceite.")
+                        .arg(c.caption, item->text().trimmed()));
             item->setText(QString::number(c.value));
         }
     }
@@ -927,4 +935,3 @@ void RegisterDefGeralForm() {
     // Its data set sits on the company's connection.
     RegisterWindow<TDefGeralForm>(QStringLiteral("EnsureDefGeralForm"), TWindowLifetime::PerCompany, false);
 }
-

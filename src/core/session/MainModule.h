@@ -179,6 +179,8 @@ public:
 signals:
     // A company was opened (after Prepare); windows rebuild what depends on it.
     void companyOpened();
+    // The company's settings were saved (its name among them): what shows them updates.
+    void settingsChanged();
     // The next company opened; the current company's connection goes away right after
     // this. Whatever still holds a data set, query or transaction on WorkDatabase()
     // drops it here.

@@ -124,6 +124,7 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     // Hosted windows hold data sets on the company's connection: they go with it and
     // their openers make them again over the next company.
     connect(&m_dm, &TMyDM::companyClosing, this, [this] { m_hoster->DestroyWindows(); });
+    connect(&m_dm, &TMyDM::settingsChanged, this, [this] { UpDateViews(); });
 
     buildCommands();
     buildRibbon();
