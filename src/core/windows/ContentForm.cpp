@@ -311,10 +311,12 @@ void TContentForm::showEvent(QShowEvent* e) {
             QRect r(QPoint(0, 0), frameGeometry().size());
             r.moveCenter(area.center());
             if (screenArea.isValid()) {
-                r.moveLeft(std::clamp(r.left(), screenArea.left(),
-                                      std::max(screenArea.left(), screenArea.right() - r.width())));
-                r.moveTop(std::clamp(r.top(), screenArea.top(),
-                                     std::max(screenArea.top(), screenArea.bottom() - r.height())));
+                r.moveLeft(
+                    std::clamp(r.left(), screenArea.left(),
+                               std::max(screenArea.left(), screenArea.x() + screenArea.width() - r.width())));
+                r.moveTop(std::clamp(
+                    r.top(), screenArea.top(),
+                    std::max(screenArea.top(), screenArea.y() + screenArea.height() - r.height())));
             }
             move(r.topLeft());
         }
