@@ -3,6 +3,7 @@
 #include "masterdata/EntidadeVCard.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QFileDialog>
 
@@ -11,11 +12,12 @@ namespace kv {
 namespace {
 
 QString runFileDialog(QWidget* parent, const QString& title, const QString& filter, bool save) {
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, save ? SaveFolderFor(QStringLiteral("vcard")) : QString(), filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(kVCardExtension);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (save) RememberSaveFolder(QStringLiteral("vcard"), dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/MessageBoxes.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -88,6 +89,12 @@ TEST(VCardDlg, ExportAndImportThroughTheDialogsOnTheCustomersDataSet) {
     // Cancelling either dialog does nothing.
     kvtest::onModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
     EXPECT_FALSE(LoadEntidadeFromVCardDlg(nullptr, clientes));
-    kvtest::onModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    // The save dialog starts where the last card was saved.
+    QString startsIn;
+    kvtest::onModal<QFileDialog>([&](QFileDialog* d) {
+        startsIn = d->directory().absolutePath();
+        d->reject();
+    });
     EXPECT_FALSE(SaveEntidadeToVCardDlg(nullptr, clientes));
+    EXPECT_EQ(startsIn, QDir(dir.path()).absolutePath());
 }

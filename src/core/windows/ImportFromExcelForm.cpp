@@ -5,6 +5,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/data/Spreadsheet.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -28,11 +29,12 @@ namespace {
 TImportFromExcelForm::FileChooser& chooser() {
     static TImportFromExcelForm::FileChooser c = [](QWidget* parent, bool save) {
         if (save) {
-            QString name =
-                QFileDialog::getSaveFileName(parent, QStringLiteral("Guardar"), QString(),
-                                             QStringLiteral("Texto separado por vírgulas (*.csv)"));
+            QString name = QFileDialog::getSaveFileName(
+                parent, QStringLiteral("Guardar"), kv::SaveFolderFor(QStringLiteral("csv")),
+                QStringLiteral("Texto separado por vírgulas (*.csv)"));
             if (!name.isEmpty() && !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
                 name += QLatin1String(".csv");
+            kv::RememberSaveFolder(QStringLiteral("csv"), name);
             return name;
         }
         return QFileDialog::getOpenFileName(parent, QStringLiteral("Abrir"), QString(),
