@@ -7,12 +7,14 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -87,6 +89,20 @@ protected:
 };
 
 } // namespace
+
+// Shown, the window is as wide as its ribbon's commands ("Contexto", "Sair"), as far as
+// the screen allows.
+TEST_F(EmpresasTest, ShownTheWindowShowsEveryCommandOfItsRibbon) {
+    TEmpresasDlgForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_GE(form.width(),
+              std::min(form.Ribbon()->widestPage(), form.screen()->availableGeometry().width()));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+        EXPECT_TRUE(form.grab().save(out + QStringLiteral("/gestao-empresas.png")));
+    form.close();
+}
 
 TEST_F(EmpresasTest, CriarWithAnEmptyLocationMakesTheFileInTheDatabaseFolderAndTheCompanyOpens) {
     TEmpresasDlgForm form(*dm);
