@@ -1,8 +1,7 @@
 #include "core/common/SchemaNames.h"
 
-#include "platform/db/DbError.h"
-
 #include "platform/db/Db.h"
+#include "platform/db/DbError.h"
 
 namespace kv {
 

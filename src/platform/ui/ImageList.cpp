@@ -14,8 +14,10 @@ const QColor kPalette[] = {
     QColor(0xb8, 0x3b, 0x3b), QColor(0x1f, 0x8a, 0x94), QColor(0x5b, 0x6b, 0x7d), QColor(0x8a, 0x6d, 0x1f),
 };
 
+} // namespace
+
 // Glyphs of the indexes the program uses most (DejaVu Sans has them all).
-QString glyphOfIndex(int index) {
+QString ImageList::glyphOf(int index) {
     static const QHash<int, QString> glyphs = {
         {1, QStringLiteral("\u2302")},   {3, QStringLiteral("\u21BB")},   {21, QStringLiteral("\u25F7")},
         {32, QStringLiteral("\u20AC")},  {40, QStringLiteral("\u2692")},  {68, QStringLiteral("\u2756")},
@@ -32,12 +34,6 @@ QString glyphOfIndex(int index) {
         {175, QStringLiteral("\u2199")}, {184, QStringLiteral("\u2302")},
     };
     return glyphs.value(index, QString::number(index % 100));
-}
-
-} // namespace
-
-QString ImageList::glyphOf(int index) {
-    return glyphOfIndex(index);
 }
 
 QColor ImageList::colourFor(const QString& text) {
