@@ -16,8 +16,9 @@ CREATE EXCEPTION E_OBRA_LANCADO 'Este movimento foi lançado por um documento: a
 CREATE EXCEPTION E_DOC_CERTIFICADO 'O documento está fechado e assinado: a data, o número, os totais e as linhas não podem ser alterados.';
 CREATE EXCEPTION E_TIPODOC_NAO_EXISTE 'O tipo de documento indicado não existe.';
 
--- ESTADO: 0 open, 1 closed, 2 blocked, -1 voided. A closed customer document of
--- categories 0, 3 and 5 is signed (HASH_TEXT): see DOCUMENTOS_BUD_ASSINADO.
+-- ESTADO: 0 open, 1 closed, 2 voided, 3 blocked; -1 (new) only in memory, before the
+-- first save. A closed customer document of categories 0, 3 and 5 is signed
+-- (HASH_TEXT): see DOCUMENTOS_BUD_ASSINADO.
 CREATE TABLE DOCUMENTOS (
     ID                 D_ID NOT NULL,
     TIPO_DOC           D_TIPO_DOC NOT NULL,

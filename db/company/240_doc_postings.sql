@@ -356,8 +356,10 @@ END^
 -- first has its stock reversed (PROCESSAR_STOCKS -1: stock, orders, points, invoiced
 -- state of its origins), its current-account and works rows removed and CC_OK
 -- cleared; then ESTADO 0 (DATA_FECHO cleared) or 2. A voided certified document keeps
--- its signature and closing date. RESULTADO 1 done, 0 refused (nothing changed), -1
--- no such document.
+-- its signature and closing date; an open one is signed by the program before it is
+-- voided (the key is the program's), so an unsigned one is refused and the series never
+-- holds an unsigned number. RESULTADO 1 done, 0 refused (nothing changed), -1 no such
+-- document.
 CREATE PROCEDURE ANULAR_DOCUMENTO (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
                                    ANULAR SMALLINT)
 RETURNS (RESULTADO SMALLINT)
@@ -365,16 +367,17 @@ AS
 DECLARE VARIABLE CONTEXTO VARCHAR(255);
 DECLARE VARIABLE DOC_ID BIGINT;
 DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE ASSINATURA VARCHAR(200);
 DECLARE VARIABLE CERTIFICADO SMALLINT = 0;
 DECLARE VARIABLE R SMALLINT;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     RESULTADO = 0;
     DOC_ID = NULL;
-    SELECT ID, ESTADO FROM DOCUMENTOS
+    SELECT ID, ESTADO, HASH_TEXT FROM DOCUMENTOS
      WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
       WITH LOCK
-      INTO :DOC_ID, :ESTADO;
+      INTO :DOC_ID, :ESTADO, :ASSINATURA;
     IF (DOC_ID IS NULL) THEN
     BEGIN
         RESULTADO = -1;
@@ -387,6 +390,7 @@ BEGIN
         IF (ESTADO <> 1 OR CERTIFICADO = 1) THEN EXIT;
     END
     ELSE IF (ESTADO NOT IN (0, 1)) THEN EXIT;
+    ELSE IF (ESTADO = 0 AND CERTIFICADO = 1 AND COALESCE(ASSINATURA, '') = '') THEN EXIT;
     IF (EXISTS (SELECT 1 FROM CONTAS_CORRENTES_CLI C
                  WHERE C.REF_TIPO = 10 AND C.REF_ID = :DOC_ID
                    AND (ABS(COALESCE(C.LIQUIDADO_PENDENTE, 0)) >= 0.005

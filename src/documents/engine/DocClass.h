@@ -616,7 +616,9 @@ public:
     // Reopens (AAnular false) or voids the stored document with that key, or the
     // master's: reverses its stock, current account and works when it was closed.
     // The procedure's answer: 1 done, 0 refused (nothing changed), -1 no such document;
-    // 0 after a failure, which is reported.
+    // 0 after a failure, which is reported. A certified document still open is signed
+    // first, in the same unit (it keeps its place in the chain); when it cannot be
+    // signed yet the answer is 0 and the reason is shown as a warning.
     int AnularDocumento(bool AAnular);
     int AnularDocumento(const TDocItem& ADoc, bool AAnular);
 
@@ -624,8 +626,11 @@ private:
     // Runs a posting procedure on the key; true for RESULTADO > 0.
     bool ExecLancamento(const QString& AProc, const TDocItem& ADoc, const QString& ADestino);
     // Runs the procedure in the master's update transaction when it is open, else in a
-    // unit of work of its own on it; false after a failure, kept in SQLErrorText.
-    bool ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado);
+    // unit of work of its own on it; false after a failure, kept in SQLErrorText. antes,
+    // when given, runs first in the same transaction; when it answers false the
+    // procedure is not run and the answer is 0.
+    bool ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado,
+                     const std::function<bool(kv::db::Transaction&)>& antes = {});
 
     // ---- composite articles (DocClass_Compostos.cpp)
 public:
@@ -674,6 +679,9 @@ private:
     void ExecProcDocumento(kv::db::Transaction& tr, const QString& AProc);
     // Closes the stored master in tr: signs certified documents under the series lock.
     bool FecharNaGravacao(kv::db::Transaction& tr, QString& AAviso, QString& AErro);
+    // A signed document keeps what it signed (the database refuses any change of it): its
+    // save writes only the notes, and the document stays closed as stored.
+    bool GravarDocAssinado();
 
     kv::db::Transaction* fGravarTr = nullptr;
     QString fGravarErro;

@@ -816,6 +816,31 @@ bool TDocumento::FecharNaGravacao(Transaction& tr, QString& AAviso, QString& AEr
     return true;
 }
 
+bool TDocumento::GravarDocAssinado() {
+    FibDataSet* m = fTblDocMaster;
+    try {
+        runWithRetry(m->database(), [&](Transaction& t) {
+            Query q(t, QStringLiteral("UPDATE DOCUMENTOS SET OBS = :OBS WHERE ID = :ID"));
+            q.setParam(QStringLiteral("OBS"), ValueOf(m, QStringLiteral("OBS")));
+            q.setParam(QStringLiteral("ID"), ValueOf(m, QStringLiteral("ID")));
+            q.execute();
+        });
+    } catch (const DbError& e) {
+        NoteError(e);
+        SQLError = true;
+        SQLErrorText = e.message();
+        ReportError(userMessage(e));
+        return false;
+    }
+    m->cancel();
+    try {
+        if (!m->refreshSql().isEmpty()) m->refreshRecord();
+    } catch (const std::exception& e) {
+        NoteError(e);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- the save
 
 void TDocumento::RollbackDocumento(bool AMaster) {
@@ -847,6 +872,9 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
     }
     // A message box's event loop can let a second save in; the first one decides.
     if (fGravando) return false;
+    if (m->state() == DataSetState::Edit && ValueOf(m, QStringLiteral("ESTADO")).toInt() != 0 &&
+        !ValueOf(m, QStringLiteral("HASH_TEXT")).toString().isEmpty())
+        return GravarDocAssinado();
     fGravando = true;
     struct FimGravacao {
         TDocumento* d;
@@ -950,6 +978,7 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
         return false;
     };
 
+    const bool certificado = IsDocCertificado();
     enum { Numerar, Master, Detalhes } passo = Numerar;
     QString aviso, erroAssinatura;
     try {
@@ -963,7 +992,11 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
                 aviso.clear();
                 erroAssinatura.clear();
                 passo = Numerar;
-                if (novo) NumerarDocumento(t);
+                // The series before the document's row, in every unit that may sign.
+                if (novo)
+                    NumerarDocumento(t);
+                else if (AFechar && certificado)
+                    BloquearSerie(t, ChaveDocMaster());
                 passo = Master;
                 m->post();
                 passo = Detalhes;

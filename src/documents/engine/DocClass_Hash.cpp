@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <openssl/bn.h>
@@ -171,6 +172,12 @@ QString KeyFileText(const QString& file) {
 
 // ---------------------------------------------------------------- keys
 
+namespace {
+const QString kChaveNaoRsa = QStringLiteral("A chave de assinatura não é uma chave RSA válida.");
+// 1024 bits sign into 172 characters of Base64; the column holds 200.
+constexpr int kMaxBitsChave = 1024;
+} // namespace
+
 std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::Invalida(const QString& erro) {
     auto k = std::make_shared<TChaveAssinatura>();
     k->m_erro = erro;
@@ -184,8 +191,16 @@ std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::FromText(const QByteAr
         trimmed.startsWith("-----BEGIN") ? KeyFromPem(trimmed, isPrivate) : KeyFromXml(trimmed, isPrivate);
     if (!key || !KeyIsSound(key.get(), isPrivate)) {
         ERR_clear_error();
-        return Invalida(QStringLiteral("A chave de assinatura não é uma chave RSA válida."));
+        return Invalida(kChaveNaoRsa);
     }
+    // A longer key signs into more text than a document keeps (HASH_TEXT): refused here,
+    // not at the first closing.
+    if (const int bits = EVP_PKEY_get_bits(key.get()); bits > kMaxBitsChave)
+        return Invalida(
+            QStringLiteral("A chave de assinatura tem %1 bits: só são aceites chaves até %2 bits, "
+                           "cujas assinaturas cabem no documento.")
+                .arg(bits)
+                .arg(kMaxBitsChave));
     auto k = std::make_shared<TChaveAssinatura>();
     k->m_key = std::shared_ptr<EVP_PKEY>(key.release(), PkeyFree());
     k->m_private = isPrivate;
@@ -211,7 +226,9 @@ std::shared_ptr<const TChaveAssinatura> TChaveAssinatura::FromFile(const QString
         return Invalida(KeyFileText(file) + QStringLiteral(" não tem uma chave válida."));
     auto key = FromText(text, versao);
     if (!key->IsValida())
-        return Invalida(KeyFileText(file) + QStringLiteral(" não tem uma chave RSA válida."));
+        return key->Erro() == kChaveNaoRsa
+                   ? Invalida(KeyFileText(file) + QStringLiteral(" não tem uma chave RSA válida."))
+                   : key;
     return key;
 }
 
@@ -398,6 +415,12 @@ bool Fechado(const TAnterior& a) {
     return a.Estado.isNull() || a.Estado.toInt() != 0;
 }
 
+// Signing in number order keeps every signed document behind an unbroken chain: the one
+// before must be signed, whatever its state (a voided one was signed before voiding).
+bool Assinado(const TAnterior& a) {
+    return a.Estado.isNull() || !a.HashText.isEmpty();
+}
+
 } // namespace
 
 QString PrevHashText(Transaction& tr, const TDocItem& doc) {
@@ -410,6 +433,14 @@ bool DocsAnterioresFechados(Transaction& tr, const TDocItem& doc, int ANumero) {
 
 // ---------------------------------------------------------------- closing
 
+void BloquearSerie(Transaction& tr, const TDocItem& doc) {
+    StoredProc lock(tr, QStringLiteral("BLOQUEAR_SERIE"));
+    lock.setParam(QStringLiteral("TIPO_DOC"), doc.Tipo);
+    lock.setParam(QStringLiteral("SERIE"), doc.Serie);
+    lock.setParam(QStringLiteral("ANO"), doc.Ano);
+    lock.execute();
+}
+
 TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,
                           const QDateTime& agora) {
     tr.ensureStarted();
@@ -419,13 +450,7 @@ TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssi
     const bool certificado = IsCertificado(destino, categoria);
 
     // First of all, so that every closing of the series waits here for the one before.
-    if (certificado) {
-        StoredProc lock(tr, QStringLiteral("BLOQUEAR_SERIE"));
-        lock.setParam(QStringLiteral("TIPO_DOC"), doc.Tipo);
-        lock.setParam(QStringLiteral("SERIE"), doc.Serie);
-        lock.setParam(QStringLiteral("ANO"), doc.Ano);
-        lock.execute();
-    }
+    if (certificado) BloquearSerie(tr, doc);
 
     Query row(tr, QStringLiteral("SELECT ESTADO, HASH_TEXT, DATA, TOTAL_BASE FROM DOCUMENTOS") + kKeyWhere);
     SetKey(row, doc);
@@ -457,9 +482,9 @@ TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssi
         return r;
     }
 
-    // One read of the document before gives both its state and the signature to chain.
+    // One read of the document before gives both its signature and the text to chain.
     const TAnterior anterior = DocAnterior(tr, doc, doc.Numero);
-    if (!Fechado(anterior)) {
+    if (!Assinado(anterior)) {
         r.Resultado = TFechoResultado::AnterioresEmAberto;
         r.Mensagem = QStringLiteral(
             "Não é possível fechar este documento porque existem documentos anteriores em aberto.");
@@ -498,6 +523,21 @@ TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssi
     return r;
 }
 
+TFechoDoc AssinarAntesDeAnular(Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,
+                               const QDateTime& agora) {
+    tr.ensureStarted();
+    int destino = 0, categoria = -1;
+    if (!TipoDoDocumento(tr, doc.Tipo, destino, categoria) || !IsCertificado(destino, categoria)) return {};
+    Query row(tr, QStringLiteral("SELECT ESTADO, HASH_TEXT FROM DOCUMENTOS") + kKeyWhere);
+    SetKey(row, doc);
+    row.execute();
+    if (!row.next()) return {};
+    const bool porAssinar = row.value(0).toInt() == 0 && row.value(1).toString().isEmpty();
+    row.close();
+    if (!porAssinar) return {};
+    return FecharDocumento(tr, doc, chave, agora);
+}
+
 // ---------------------------------------------------------------- checking a chain
 
 TVerificacaoCadeia VerificarCadeia(Transaction& tr, const QString& tipoDoc, const QString& serie, int ano,
@@ -515,39 +555,58 @@ TVerificacaoCadeia VerificarCadeia(Transaction& tr, const QString& tipoDoc, cons
     q.setParam(QStringLiteral("A"), ano);
     q.execute();
     QString prev;
-    bool prevAberto = false;
-    bool first = true;
+    int anterior = 0;
+    QDateTime ultimaAssinatura;
+    // Open documents not yet followed by a signed one: normal at the end of a series.
+    QVector<int> abertos;
     while (q.next()) {
         ++v.Documentos;
         const int numero = q.value(0).toInt();
         const int estado = q.value(1).toInt();
+        const QDateTime fecho = q.value(3).toDateTime();
         const QString hash = q.value(5).toString();
-        const auto falha = [&](const QString& motivo) { v.Falhas.push_back({numero, motivo}); };
+        const auto falha = [&](int n, const QString& motivo) { v.Falhas.push_back({n, motivo}); };
+        if (certificado && anterior > 0 && numero > anterior + 1)
+            falha(anterior + 1,
+                  numero == anterior + 2
+                      ? QStringLiteral("Falta o documento com este número.")
+                      : QStringLiteral("Faltam os documentos deste número até ao %1.").arg(numero - 1));
         if (hash.isEmpty()) {
-            if (certificado && (estado == 1 || estado == 2))
-                falha(QStringLiteral("Documento fechado sem assinatura."));
+            if (certificado && estado == 0) abertos << numero;
+            if (certificado && estado == 1)
+                falha(numero, QStringLiteral("Documento fechado sem assinatura."));
+            if (certificado && estado == 2)
+                falha(numero, QStringLiteral("Documento anulado sem assinatura."));
         } else {
             ++v.Assinados;
-            if (!first && prevAberto) falha(QStringLiteral("Documento assinado com o anterior em aberto."));
+            for (int n : std::as_const(abertos))
+                falha(n, QStringLiteral("Documento por assinar antes de um documento assinado."));
+            abertos.clear();
+            if (ultimaAssinatura.isValid() && fecho.isValid() && fecho < ultimaAssinatura)
+                falha(numero, QStringLiteral("Documento assinado antes de um documento anterior."));
+            if (fecho.isValid() && (!ultimaAssinatura.isValid() || fecho > ultimaAssinatura))
+                ultimaAssinatura = fecho;
             if (q.value(6).toInt() != chave.Versao()) {
-                falha(QStringLiteral("Assinatura de outra versão da chave (%1).").arg(q.value(6).toInt()));
+                falha(numero,
+                      QStringLiteral("Assinatura de outra versão da chave (%1).").arg(q.value(6).toInt()));
             } else {
                 TDadosAssinatura d;
                 d.Data = q.value(2).toDate();
-                d.DataFecho = q.value(3).toDateTime();
+                d.DataFecho = fecho;
                 d.TipoDoc = tipoDoc;
                 d.Serie = serie;
                 d.Numero = numero;
                 d.TotalBase = q.value(4).toDouble();
                 d.PrevHash = prev;
                 if (!THash::VerifyString(HashText(d), hash, chave))
-                    falha(QStringLiteral("A assinatura não confere com o documento."));
+                    falha(numero, QStringLiteral("A assinatura não confere com o documento."));
             }
         }
         prev = hash;
-        prevAberto = estado == 0;
-        first = false;
+        anterior = numero;
     }
+    std::stable_sort(v.Falhas.begin(), v.Falhas.end(),
+                     [](const TFalhaCadeia& a, const TFalhaCadeia& b) { return a.Numero < b.Numero; });
     return v;
 }
 
@@ -567,12 +626,16 @@ TDocItem TDocumento::ChaveDocMaster() const {
     return TDocItem(v("NUMERO").toInt(), v("ANO").toInt(), v("TIPO_DOC").toString(), v("SERIE").toString());
 }
 
+// Read in a short transaction of their own: a read left open in the update transaction
+// would make the next posting believe a caller holds it, and never commit it.
 QString TDocumento::GetPrevHashText() {
-    return PrevHashText(MasterUpdateTransaction(), ChaveDocMaster());
+    Transaction tr(MasterUpdateTransaction().database(), TransactionOptions::reading());
+    return PrevHashText(tr, ChaveDocMaster());
 }
 
 bool TDocumento::IsDocsAnterioresFechados(int ANumero) {
-    return DocsAnterioresFechados(MasterUpdateTransaction(), ChaveDocMaster(), ANumero);
+    Transaction tr(MasterUpdateTransaction().database(), TransactionOptions::reading());
+    return DocsAnterioresFechados(tr, ChaveDocMaster(), ANumero);
 }
 
 QString TDocumento::GetHashText() {

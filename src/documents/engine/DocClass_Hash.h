@@ -90,6 +90,11 @@ bool DocsAnterioresFechados(kv::db::Transaction& tr, const TDocItem& doc, int AN
 // A customer document of categories 0 (sales), 3 (other documents) or 5 (delivery notes).
 bool IsCertificado(int destino, int categoria);
 
+// Takes the series counter's lock (BLOQUEAR_SERIE) until tr ends. Every unit that closes
+// a certified document takes it before the document's own row, so two closings of one
+// series cannot lock each other.
+void BloquearSerie(kv::db::Transaction& tr, const TDocItem& doc);
+
 enum class TFechoResultado {
     Fechado,            // closed; certified ones signed
     JaAssinado,         // signed before: closed without signing again
@@ -116,6 +121,12 @@ struct TFechoDoc {
 TFechoDoc FecharDocumento(kv::db::Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,
                           const QDateTime& agora = QDateTime::currentDateTime());
 
+// A certified document still open is signed before it is voided, so that it keeps its
+// place in the chain: it is closed here by FecharDocumento in tr, the transaction that
+// voids it. Any other document is left as it is and the answer is Fechado.
+TFechoDoc AssinarAntesDeAnular(kv::db::Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,
+                               const QDateTime& agora = QDateTime::currentDateTime());
+
 struct TFalhaCadeia {
     int Numero = 0;
     QString Motivo;
@@ -130,7 +141,9 @@ struct TVerificacaoCadeia {
 
 // Walks the documents of one type, series and year in number order, rebuilds each
 // signed text from the stored columns and the signature before it, and checks every
-// signature with the key (its public half is enough). A closed document without a
-// signature, a signature of another key version or one that does not verify is a fault.
+// signature with the key (its public half is enough). Faults: a number missing between
+// two documents, a closed or voided document without a signature, an open one before a
+// signed one, a document signed before the one before it, a signature of another key
+// version and one that does not verify.
 TVerificacaoCadeia VerificarCadeia(kv::db::Transaction& tr, const QString& tipoDoc, const QString& serie,
                                    int ano, const TChaveAssinatura& chave);

@@ -3,6 +3,7 @@
 #include "core/common/Codes.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
@@ -52,11 +53,14 @@ void TDocumento::UpdateVencimento() {
 
 // ---------------------------------------------------------------- postings
 
-bool TDocumento::ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado) {
+bool TDocumento::ExecDocProc(const QString& AProc, const QVariantMap& AInputs, int& AResultado,
+                             const std::function<bool(db::Transaction&)>& antes) {
     SQLError = false;
     SQLErrorText.clear();
     AResultado = 0;
-    const auto unit = [&](db::Transaction&) {
+    const auto unit = [&](db::Transaction& tr) {
+        AResultado = 0;
+        if (antes && !antes(tr)) return;
         db::StoredProc& sp = WorkSP(AProc);
         for (auto it = AInputs.cbegin(); it != AInputs.cend(); ++it) sp.setParam(it.key(), it.value());
         sp.execute();
@@ -140,14 +144,22 @@ int TDocumento::AnularDocumento(bool AAnular) {
 
 int TDocumento::AnularDocumento(const TDocItem& ADoc, bool AAnular) {
     int resultado = 0;
-    if (ExecDocProc(QStringLiteral("ANULAR_DOCUMENTO"),
-                    {{QStringLiteral("TIPO"), ADoc.Tipo},
-                     {QStringLiteral("NUMERO"), ADoc.Numero},
-                     {QStringLiteral("ANO"), ADoc.Ano},
-                     {QStringLiteral("SERIE"), SerieOf(ADoc.Serie)},
-                     {QStringLiteral("ANULAR"), AAnular ? 1 : 0}},
-                    resultado))
-        return resultado;
-    ReportError(SQLErrorText);
-    return 0;
+    TFechoDoc assinatura;
+    const auto assinar = [&](db::Transaction& tr) {
+        assinatura = AssinarAntesDeAnular(tr, ADoc, *ChaveAssinaturaDasDefinicoes(m_dm));
+        return assinatura.IsFechado();
+    };
+    if (!ExecDocProc(QStringLiteral("ANULAR_DOCUMENTO"),
+                     {{QStringLiteral("TIPO"), ADoc.Tipo},
+                      {QStringLiteral("NUMERO"), ADoc.Numero},
+                      {QStringLiteral("ANO"), ADoc.Ano},
+                      {QStringLiteral("SERIE"), SerieOf(ADoc.Serie)},
+                      {QStringLiteral("ANULAR"), AAnular ? 1 : 0}},
+                     resultado, AAnular ? std::function<bool(db::Transaction&)>(assinar) : nullptr)) {
+        ReportError(SQLErrorText);
+        return 0;
+    }
+    if (assinatura.Resultado == TFechoResultado::AnterioresEmAberto) ReportWarning(assinatura.Mensagem);
+    if (assinatura.Resultado == TFechoResultado::ErroAssinatura) ReportError(assinatura.Mensagem);
+    return resultado;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/db/Transaction.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
@@ -27,17 +28,27 @@ void rollbackQuietly(Transaction& tr) {
     }
 }
 
+// Drawn anew each time, so that users who met on one lock do not meet again; the range
+// widens with each retry up to maxPauseMs.
 int pauseBefore(int retry, const RetryOptions& o) {
-    const int low = std::min(o.maxPauseMs, o.firstPauseMs << std::min(retry - 1, 16));
-    const int high = std::min(o.maxPauseMs, 2 * low);
+    const int low = std::min(o.firstPauseMs, o.maxPauseMs);
+    const int high = std::min(o.maxPauseMs, o.firstPauseMs << std::min(retry, 16));
     return high > low ? static_cast<int>(QRandomGenerator::global()->bounded(low, high + 1)) : low;
+}
+
+int budgetOf(const Transaction& tr, const RetryOptions& o) {
+    if (o.budgetMs >= 0) return o.budgetMs;
+    const int wait = tr.options().lockTimeout;
+    return 1000 * (wait > 0 ? wait : defaultLockTimeout());
 }
 
 } // namespace
 
 void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit,
                   const RetryOptions& options) {
-    const int attempts = std::max(1, options.attempts);
+    const int budget = budgetOf(tr, options);
+    QElapsedTimer since;
+    since.start();
     for (int attempt = 1;; ++attempt) {
         try {
             tr.ensureStarted();
@@ -47,9 +58,10 @@ void runWithRetry(Transaction& tr, const std::function<void(Transaction&)>& unit
         } catch (const DbError& e) {
             rollbackQuietly(tr);
             if (!isRetryable(e)) throw;
-            if (attempt >= attempts) throw e.withMessage(busyRetryMessage());
-            if (options.onRetry) options.onRetry(e, attempt);
             const int pause = pauseBefore(attempt, options);
+            if ((options.attempts > 0 && attempt >= options.attempts) || since.elapsed() + pause > budget)
+                throw e.withMessage(busyRetryMessage());
+            if (options.onRetry) options.onRetry(e, attempt);
             if (pause > 0) QThread::msleep(static_cast<unsigned long>(pause));
         } catch (...) {
             rollbackQuietly(tr);

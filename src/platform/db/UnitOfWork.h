@@ -16,9 +16,14 @@ QString busyRetryMessage();
 bool isRetryable(const DbError& e);
 
 struct RetryOptions {
-    int attempts = 5;
-    // The pause before the n-th retry is drawn between firstPauseMs·2^(n-1) and twice
-    // that, capped at maxPauseMs.
+    // Ordinary contention must never reach the user: the unit is run again for as long
+    // as this much time has not passed since its first attempt. -1: the transaction's
+    // lock time-out (no wait is longer than that).
+    int budgetMs = -1;
+    // At most this many attempts as well; 0: only the time bounds them.
+    int attempts = 0;
+    // The pause before the n-th retry is drawn between firstPauseMs and firstPauseMs·2^n,
+    // capped at maxPauseMs.
     int firstPauseMs = 50;
     int maxPauseMs = 400;
     // Told before each retry: the error that ended the attempt and the attempt's number (from 1).
@@ -26,7 +31,7 @@ struct RetryOptions {
 };
 
 // Runs a unit of work in tr and commits it. A retryable failure rolls the unit back and
-// runs it again after a short pause; after the last attempt the failure leaves as a
+// runs it again after a short pause; once the budget is spent the failure leaves as a
 // DbError of kind UpdateConflict with busyRetryMessage() as its text. Any other failure
 // rolls the unit back and leaves as it came. The transaction is started here; the unit
 // must not commit or roll it back itself.

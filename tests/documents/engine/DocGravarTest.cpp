@@ -17,7 +17,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kv;
 using namespace kv::db;
@@ -576,4 +578,50 @@ TEST_F(DocGravarTest, ADocumentNotCompletelyLoadedIsNotSaved) {
     EXPECT_FALSE(doc->SaveDocumento(false, false, false, true));
     EXPECT_TRUE(texts.join(' ').contains(QStringLiteral("não pode ser gravado"))) << shown();
     EXPECT_EQ(rows("DOCUMENTOS_LINHAS", key("FT", "A", 2024)), 3);
+}
+
+// A closing takes the series lock before the document's row: while another user holds the
+// series, the document's row stays free for them.
+TEST_F(DocGravarTest, ClosingAStoredCertifiedDocumentWaitsForTheSeriesBeforeItsRow) {
+    novo("FT", "A", QDate(2024, 3, 1));
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    Database other;
+    other.attach(kvtest::localParams(sys.companyFile()));
+    Transaction holder(other, TransactionOptions::writing(1));
+    BloquearSerie(holder, TDocItem(1, 2024, QStringLiteral("FT"), QStringLiteral("A")));
+    ASSERT_TRUE(editar());
+    bool closed = false;
+    std::thread closer([&] { closed = doc->SaveDocumento(true, false, false, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Query q(holder, QStringLiteral("UPDATE DOCUMENTOS SET OBS = 'outro posto' WHERE TIPO_DOC = 'FT' AND "
+                                   "SERIE = 'A' AND ANO = 2024 AND NUMERO = 1"));
+    EXPECT_NO_THROW(q.execute()) << "the closing took the document's row before the series";
+    holder.rollback();
+    closer.join();
+    EXPECT_TRUE(closed) << shown();
+    EXPECT_EQ(master->value("ESTADO").toInt(), 1);
+}
+
+// A signed document keeps what it signed: saved again, only its notes are written and it
+// stays closed and signed.
+TEST_F(DocGravarTest, SavingASignedDocumentAgainWritesItsNotesAndKeepsItClosed) {
+    novo("FT", "A", QDate(2024, 3, 1));
+    ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << shown();
+    const QString assinatura = master->value("HASH_TEXT").toString();
+    ASSERT_FALSE(assinatura.isEmpty());
+    for (const bool fechar : {false, true}) {
+        SCOPED_TRACE(fechar);
+        const QString nota = fechar ? QStringLiteral("segunda nota") : QStringLiteral("nota");
+        ASSERT_TRUE(editar());
+        master->setValue("OBS", nota);
+        master->setValue("TOTAL_BASE", 1.0);
+        EXPECT_TRUE(doc->SaveDocumento(fechar, false, false, true)) << shown();
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        EXPECT_EQ(master->state(), DataSetState::Browse);
+        EXPECT_EQ(master->value("ESTADO").toInt(), 1);
+        EXPECT_EQ(master->value("OBS").toString(), nota);
+        EXPECT_EQ(master->value("HASH_TEXT").toString(), assinatura);
+        EXPECT_DOUBLE_EQ(master->value("TOTAL_BASE").toDouble(), 73.8);
+        EXPECT_EQ(rows("DOCUMENTOS_LINHAS", key("FT", "A", 2024)), 3);
+    }
 }

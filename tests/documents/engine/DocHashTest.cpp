@@ -10,10 +10,12 @@
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/PlainDateTime.h"
 
 #include <QFile>
+#include <QMutex>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -167,6 +169,7 @@ TEST(DocHash, KeyFileFromTheSettings) {
     writeKeyFile(dir, QStringLiteral("grupo.xml"), xml,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     writeKeyFile(dir, QStringLiteral("lixo.xml"), "nada");
+    writeKeyFile(dir, QStringLiteral("longa.pem"), fixture(QStringLiteral("chave-2048.pem")));
     struct Case {
         const char* settings;
         const char* error; // part of the reason; null: the key signs
@@ -181,6 +184,7 @@ TEST(DocHash, KeyFileFromTheSettings) {
         {"[Certificacao]\nFicheiro_Chave=aberta.xml\n", "outros utilizadores", 0},
         {"[Certificacao]\nFicheiro_Chave=grupo.xml\n", "outros utilizadores", 0},
         {"[Certificacao]\nFicheiro_Chave=lixo.xml\n", "não tem uma chave RSA válida", 0},
+        {"[Certificacao]\nFicheiro_Chave=longa.pem\n", "tem 2048 bits", 0},
         {"[Certificacao]\nFicheiro_Chave=chave.xml\nVersao_Chave=0\n", "Versao_Chave", 0},
     };
     for (const Case& c : cases) {
@@ -323,16 +327,100 @@ TEST_F(DocHashDb, ThreeClosedDocumentsChainAndTheCheckFindsATamperedOne) {
     v = check("FT", "A", 2025);
     ASSERT_EQ(v.Falhas.size(), 1) << falhas(v);
     EXPECT_EQ(v.Falhas[0].Numero, 2);
-    // Removing it breaks the next one, whose text chained its signature.
+    // Removing it leaves a gap and breaks the next one, whose text chained its signature.
     SystemFixture::exec(sys.company(), QStringLiteral("DELETE FROM DOCUMENTOS WHERE NUMERO = 2;"));
     v = check("FT", "A", 2025);
-    ASSERT_EQ(v.Falhas.size(), 1) << falhas(v);
-    EXPECT_EQ(v.Falhas[0].Numero, 3);
+    EXPECT_EQ(falhas(v),
+              "2: Falta o documento com este número. | 3: A assinatura não confere com o documento.");
     // A closed certified document without a signature is a fault too.
     SystemFixture::exec(sys.company(),
                         QStringLiteral("UPDATE DOCUMENTOS SET HASH_TEXT = NULL WHERE NUMERO = 1;"));
     v = check("FT", "A", 2025);
-    EXPECT_EQ(v.Falhas.size(), 2) << falhas(v);
+    EXPECT_EQ(v.Falhas.size(), 3) << falhas(v);
+    EXPECT_EQ(v.Falhas[0].Motivo, QStringLiteral("Documento fechado sem assinatura."));
+}
+
+// Every numbered document is signed in number order: voiding an open one signs it first,
+// and the check names each way a chain can go wrong.
+TEST_F(DocHashDb, DocumentsAreSignedInNumberOrderAndVoidingAnOpenOneSignsItFirst) {
+    for (int n = 1; n <= 3; ++n) insert("FT", "A", 2025, n);
+    const auto anularNaBase = [](Transaction& tr, int n) {
+        StoredProc p(tr, QStringLiteral("ANULAR_DOCUMENTO"));
+        for (const auto& [k, v] : {std::pair<const char*, QVariant>{"TIPO", "FT"},
+                                   {"NUMERO", n},
+                                   {"ANO", 2025},
+                                   {"SERIE", "A"},
+                                   {"ANULAR", 1}})
+            p.setParam(QString::fromLatin1(k), v);
+        p.execute();
+        return p.output(QStringLiteral("RESULTADO")).toInt();
+    };
+    const auto anular = [&](int n) {
+        TFechoDoc r;
+        int resultado = 0;
+        runWithRetry(sys.company(), [&](Transaction& tr) {
+            r = AssinarAntesDeAnular(tr, doc("FT", "A", 2025, n), *testKey(),
+                                     QDateTime(QDate(2025, 2, 1), QTime(11, n, 0)));
+            resultado = 0;
+            if (!r.IsFechado()) return;
+            resultado = anularNaBase(tr, n);
+        });
+        return std::pair{r.Resultado, resultado};
+    };
+    // The procedure alone does not void an open certified document: it has no key to sign it.
+    {
+        Transaction tr(sys.company(), TransactionOptions::writing());
+        EXPECT_EQ(anularNaBase(tr, 2), 0);
+    }
+    // Neither voiding 2 nor closing 3 may go ahead of 1, still open.
+    EXPECT_EQ(anular(2), std::pair(TFechoResultado::AnterioresEmAberto, 0));
+    EXPECT_EQ(close(doc("FT", "A", 2025, 3)).Resultado, TFechoResultado::AnterioresEmAberto);
+    EXPECT_EQ(row(doc("FT", "A", 2025, 2))[0].toInt(), 0);
+    ASSERT_TRUE(close(doc("FT", "A", 2025, 1)).IsFechado());
+    // 2 is signed, then voided; 3 chains to it.
+    EXPECT_EQ(anular(2), std::pair(TFechoResultado::Fechado, 1));
+    QVariantList stored = row(doc("FT", "A", 2025, 2));
+    EXPECT_EQ(stored[0].toInt(), 2);
+    EXPECT_FALSE(stored[2].toString().isEmpty());
+    ASSERT_EQ(close(doc("FT", "A", 2025, 3), QDateTime(QDate(2025, 2, 1), QTime(12, 0))).Resultado,
+              TFechoResultado::Fechado);
+    TVerificacaoCadeia v = check("FT", "A", 2025);
+    EXPECT_TRUE(v.IsOk()) << falhas(v);
+    EXPECT_EQ(v.Assinados, 3);
+    // Voiding a signed document signs nothing again.
+    const QString assinatura3 = row(doc("FT", "A", 2025, 3))[2].toString();
+    EXPECT_EQ(anular(3), std::pair(TFechoResultado::Fechado, 1));
+    EXPECT_EQ(row(doc("FT", "A", 2025, 3))[2].toString(), assinatura3);
+    EXPECT_TRUE(check("FT", "A", 2025).IsOk());
+
+    // A series as the old rule could leave it: 5 voided unsigned, 6 open, 7 signed before 4
+    // with an empty link, 9 after a gap.
+    insert("FT", "A", 2025, 4);
+    insert("FT", "A", 2025, 5);
+    insert("FT", "A", 2025, 6);
+    insert("FT", "A", 2025, 7);
+    insert("FT", "A", 2025, 9);
+    SystemFixture::exec(
+        sys.company(),
+        QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 2 WHERE TIPO_DOC = 'FT' AND NUMERO = 5;"));
+    {
+        const TDadosAssinatura d{
+            QDate(2025, 2, 1), plainDateTime(QDate(2025, 2, 1), QTime(13, 0)), "FT", "A", 7, 100, {}};
+        Transaction tr(sys.company(), TransactionOptions::writing());
+        Query q(tr, QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1, HASH_VERSION = 1, DATA_FECHO = :F, "
+                                   "HASH_TEXT = :H WHERE TIPO_DOC = 'FT' AND NUMERO = 7"));
+        q.setParam(QStringLiteral("F"), d.DataFecho);
+        q.setParam(QStringLiteral("H"), THash::SignString(HashText(d), *testKey()));
+        q.execute();
+        tr.commit();
+    }
+    ASSERT_TRUE(close(doc("FT", "A", 2025, 4), QDateTime(QDate(2025, 2, 1), QTime(14, 0))).IsFechado());
+    v = check("FT", "A", 2025);
+    EXPECT_EQ(falhas(v), "5: Documento anulado sem assinatura. | "
+                         "6: Documento por assinar antes de um documento assinado. | "
+                         "7: Documento assinado antes de um documento anterior. | "
+                         "8: Falta o documento com este número.")
+        << "9 stays open at the end of the series: not a fault";
 }
 
 TEST_F(DocHashDb, ClosingWhileTheDocumentBeforeIsOpenIsRefusedAndLeavesNoTrace) {
@@ -431,7 +519,8 @@ TEST_F(DocHashDb, ClosingTheNextDocumentWaitsForTheOneBeingClosed) {
     insert("FT", "A", 2025, 1);
     insert("FT", "A", 2025, 2);
     Transaction first(sys.company(), TransactionOptions::writing());
-    const TFechoDoc one = FecharDocumento(first, doc("FT", "A", 2025, 1), *testKey());
+    const TFechoDoc one = FecharDocumento(first, doc("FT", "A", 2025, 1), *testKey(),
+                                          QDateTime(QDate(2025, 2, 1), QTime(9, 0)));
     ASSERT_EQ(one.Resultado, TFechoResultado::Fechado);
 
     std::atomic<bool> done{false};
@@ -497,7 +586,7 @@ TEST_F(DocHashDb, DocumentMembersUseTheMasterAndTheSettingsKey) {
     const QString keyFile =
         writeKeyFile(home, QStringLiteral("chave.xml"), fixture(QStringLiteral("chave-teste.xml")));
     ASSERT_NO_FATAL_FAILURE(openCompany({}, QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
-    for (int n = 1; n <= 3; ++n) insert("FT", "A", 2025, n, 7.5 * n);
+    for (int n = 1; n <= 4; ++n) insert("FT", "A", 2025, n, 7.5 * n);
 
     Database& db = dm->WorkDatabase();
     FibDataSet* tipos = NewFIBDataSet(&owner, db);
@@ -541,12 +630,119 @@ TEST_F(DocHashDb, DocumentMembersUseTheMasterAndTheSettingsKey) {
     EXPECT_TRUE(THash::VerifyString(d.GetHashText(), master->value(QStringLiteral("HASH_TEXT")).toString(),
                                     *testKey()));
 
-    // A key file that went missing: the reason inside the signing error, the document open.
-    QFile::remove(keyFile);
+    // Voided while open, a document is signed first with the settings' key.
     texts.clear();
-    EXPECT_FALSE(closeMember(3));
-    ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Ocorreu um erro ao encriptar o documento.\n")));
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("não existe")));
-    EXPECT_EQ(row(doc("FT", "A", 2025, 3))[0].toInt(), 0);
+    EXPECT_EQ(d.AnularDocumento(doc("FT", "A", 2025, 3), true), 1);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(row(doc("FT", "A", 2025, 3))[0].toInt(), 2);
+    EXPECT_TRUE(check("FT", "A", 2025).IsOk());
+
+    // A key file that went missing: the reason inside the signing error, the document open,
+    // neither closed nor voided.
+    QFile::remove(keyFile);
+    EXPECT_FALSE(closeMember(4));
+    EXPECT_EQ(d.AnularDocumento(doc("FT", "A", 2025, 4), true), 0);
+    ASSERT_EQ(texts.size(), 2);
+    for (const QString& t : texts) {
+        EXPECT_TRUE(t.startsWith(QStringLiteral("Ocorreu um erro ao encriptar o documento.\n")));
+        EXPECT_TRUE(t.contains(QStringLiteral("não existe")));
+    }
+    EXPECT_EQ(row(doc("FT", "A", 2025, 4))[0].toInt(), 0);
+}
+
+// Four users at once on one certified series: two store and close each new document in
+// one save, two store it open and close it in a second save. Every unit takes the series
+// lock before the document's row, so no save fails on a lock; a closing that finds an
+// earlier document still open is refused and tried again.
+TEST_F(DocHashDb, FourUsersSavingAndClosingInOneSeriesLeaveAGapFreeChain) {
+    writeKeyFile(home, QStringLiteral("chave.xml"), fixture(QStringLiteral("chave-teste.xml")));
+    ASSERT_NO_FATAL_FAILURE(openCompany({}, QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
+    constexpr int kThreads = 4;
+    constexpr int kDocs = 12;
+    const QString emAberto = QStringLiteral(
+        "Não é possível fechar este documento porque existem documentos anteriores em aberto.");
+    QMutex mutex;
+    QStringList erros; // guarded by mutex
+    int recusas = 0;   // guarded by mutex
+    ScopedMessageSink sink{[&](MessageKind, const QString&, const QString& text) {
+        QMutexLocker lock(&mutex);
+        if (text == emAberto)
+            ++recusas;
+        else
+            erros << text;
+        return int(AnswerOk);
+    }};
+    const auto falha = [&](const QString& t) {
+        QMutexLocker lock(&mutex);
+        erros << t;
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            Database db;
+            db.attach(kvtest::localParams(sys.companyFile()));
+            {
+                QObject own;
+                FibDataSet* tipos = NewFIBDataSet(&own, db);
+                tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
+                FibDataSet* series = NewFIBDataSet(&own, db);
+                series->setSelectSql(
+                    QStringLiteral("SELECT * FROM TAB_TIPODOC_SERIES TTS WHERE "
+                                   "TTS.CODIGO=:CODIGO AND TTS.SERIE=:SERIE AND TTS.ANO=:ANO"));
+                FibDataSet* master = NewFIBDataSet(&own, db);
+                master->setSelectSql(
+                    QStringLiteral("SELECT * FROM DOCUMENTOS D WHERE D.TIPO_DOC=:TIPO_DOC AND "
+                                   "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"));
+                master->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
+                master->prepareFields();
+                master->generateModifySql();
+                master->setKeyGenerator(QStringLiteral("ID"));
+                master->setCheckRequired(false);
+                TDocumento d(*dm);
+                d.SetTblTipoDoc(tipos);
+                d.SetTblTipoDoc_Series(series);
+                d.SetTblDocMaster(master);
+                d.SetTipoDoc(QStringLiteral("FT"));
+                d.SetSerie(QStringLiteral("A"));
+                const bool numaSo = i % 2 == 0;
+                for (int n = 0; n < kDocs; ++n) {
+                    if (!master->active()) master->open();
+                    master->append();
+                    master->setValue("TIPO_DOC", QStringLiteral("FT"));
+                    master->setValue("SERIE", QStringLiteral("A"));
+                    master->setValue("ANO", 2025);
+                    master->setValue("DATA", QDate(2025, 3, 1));
+                    master->setValue("TOTAL_BASE", 10.0 * (i + 1));
+                    for (const char* f : {"CC_OK", "FACTURADO", "FACTURADO_VEZES", "REF_ORIGENS_OK",
+                                          "PONTOS_OK", "MOVIMENTA_PONTOS"})
+                        master->setValue(QString::fromLatin1(f), 0);
+                    if (!d.SaveDocumento(numaSo, false, false, false)) {
+                        falha(QStringLiteral("gravar"));
+                        master->cancel();
+                        continue;
+                    }
+                    bool fechado = master->value("ESTADO").toInt() == 1;
+                    for (int tentativa = 0; !fechado && tentativa < 3000; ++tentativa) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        master->edit();
+                        if (!d.SaveDocumento(true, false, false, false)) {
+                            falha(QStringLiteral("fechar"));
+                            master->cancel();
+                            break;
+                        }
+                        fechado = master->value("ESTADO").toInt() == 1;
+                    }
+                    if (!fechado) falha(QStringLiteral("ficou em aberto"));
+                }
+            }
+            db.detach();
+        });
+    for (auto& t : threads) t.join();
+
+    EXPECT_TRUE(erros.isEmpty()) << erros.join(QStringLiteral(" | ")).toStdString();
+    const TVerificacaoCadeia v = check("FT", "A", 2025);
+    EXPECT_TRUE(v.IsOk()) << falhas(v);
+    EXPECT_EQ(v.Documentos, kThreads * kDocs);
+    EXPECT_EQ(v.Assinados, kThreads * kDocs);
+    RecordProperty("closings_refused_while_an_earlier_one_was_open", recusas);
 }

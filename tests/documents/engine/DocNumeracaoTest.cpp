@@ -149,13 +149,11 @@ std::function<void(Transaction&)> umaLinha(FibDataSet* master, const QVariant& l
     };
 }
 
-// A document numbering FT/C among other users: every conflict is retried, counted.
+// A document numbering FT/C among other users with the retries every save has: every
+// conflict is retried, counted.
 void concorrente(TDocumento& d, const std::function<void()>& conflito) {
     d.SetTipoDoc(QStringLiteral("FT"));
     d.SetSerie(QStringLiteral("C"));
-    d.NumeracaoRetry.attempts = 1000;
-    d.NumeracaoRetry.firstPauseMs = 1;
-    d.NumeracaoRetry.maxPauseMs = 8;
     d.NumeracaoRetry.onRetry = [conflito](const DbError&, int) { conflito(); };
 }
 
@@ -571,8 +569,8 @@ TEST_F(DocNumeracaoTest, LatestDateOfASeries) {
     EXPECT_FALSE(doc->GetMinAllowedDateValue(2022).isValid());
 }
 
-TEST_F(DocNumeracaoTest, FourAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) {
-    constexpr int kThreads = 4;
+TEST_F(DocNumeracaoTest, EightAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) {
+    constexpr int kThreads = 8;
     constexpr int kDocs = 100;
     std::atomic<int> conflicts{0};
     std::atomic<int> failures{0};
