@@ -55,9 +55,11 @@ SET TERM ^ ;
 
 -- One movement on one stock row (created empty when missing), called by
 -- PROCESSAR_STOCKS for the warehouse-0 row and for the movement's warehouse row.
--- STOCK moves by QTD x STK_DELTA x DELTA. Applying an entry re-averages the row's
--- cost on the row's own stock (prices held with VAT when FACTOR_IVA > 1 are averaged
--- without it); a reversal never re-averages. Applying stamps the last (and, when
+-- STOCK moves by QTD x STK_DELTA x DELTA, rounded to six decimals. Applying an entry
+-- re-averages the row's cost on the row's own stock (prices held with VAT when
+-- FACTOR_IVA > 1 are averaged without it); reversing it takes its value back out of the
+-- average, so apply, reverse, apply ends where it began. An entry of the customer side
+-- (DESTINO 0: a return) leaves the cost as it is. Applying stamps the last (and, when
 -- still empty, the first) entry or exit; the totals TE_/TS_ move by the movement's
 -- quantity and value (PRECO x QTD) in both directions. ESTADO_ID, when given, becomes
 -- the row's state. Answers the row's stock before the movement.
@@ -68,27 +70,37 @@ CREATE PROCEDURE STOCK_ARMAZENS_APLICAR (ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(4
                                          FACTOR_IVA DOUBLE PRECISION, CASAS SMALLINT, DATA DATE,
                                          NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3),
                                          MOV_ARMAZEM INTEGER, VENDEDOR_ID INTEGER, ENTIDADE_ID BIGINT,
-                                         ESTADO_ID INTEGER, OPERADOR VARCHAR(30))
+                                         ESTADO_ID INTEGER, OPERADOR VARCHAR(30), DESTINO SMALLINT)
 RETURNS (STOCK_ANTES DOUBLE PRECISION)
 AS
 DECLARE VARIABLE E SMALLINT;
 DECLARE VARIABLE S SMALLINT;
+DECLARE VARIABLE CUSTO SMALLINT;
 DECLARE VARIABLE N SMALLINT = 0;
 DECLARE VARIABLE ID BIGINT;
 BEGIN
     E = IIF(STK_DELTA = 1 AND DELTA = 1, 1, 0);
     S = IIF(STK_DELTA = -1 AND DELTA = 1, 1, 0);
+    -- Goods a customer returns come back at the current cost (a sale price is no cost):
+    -- only the other sides' entries move the average, in and, reversed, back out.
+    CUSTO = IIF(COALESCE(DESTINO, -1) <> 0 AND STK_DELTA = 1, 1, 0);
     WHILE (N < 2) DO
     BEGIN
         UPDATE STOCK_ARMAZENS SET
-            PRECO_CUSTO = IIF(:E = 1,
-                              ARREDONDAR(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
-                                             (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * STOCK)
-                                                 / (STOCK + :QTD),
-                                             :PRECO_LIQUIDO) * :FACTOR_IVA, :CASAS),
-                              PRECO_CUSTO),
-            DATA_PRECO_CUSTO = IIF(:E = 1, :DATA, DATA_PRECO_CUSTO),
-            STOCK = STOCK + :QTD * :STK_DELTA * :DELTA,
+            PRECO_CUSTO = CASE
+                WHEN :CUSTO = 1 AND :DELTA = 1 THEN
+                    ARREDONDAR(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
+                                   (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * STOCK) / (STOCK + :QTD),
+                                   :PRECO_LIQUIDO) * :FACTOR_IVA, :CASAS)
+                WHEN :CUSTO = 1 AND STOCK - :QTD > 0
+                     AND PRECO_CUSTO / :FACTOR_IVA * STOCK - :PRECO_LIQUIDO * :QTD > 0 THEN
+                    ARREDONDAR((PRECO_CUSTO / :FACTOR_IVA * STOCK - :PRECO_LIQUIDO * :QTD) / (STOCK - :QTD)
+                                   * :FACTOR_IVA, :CASAS)
+                ELSE PRECO_CUSTO END,
+            DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
+            -- Quantities are summed in binary floating point: rounded to the six decimals
+            -- a quantity may have, a stock of 0.7 + 0.1 is 0.8.
+            STOCK = ARREDONDAR(STOCK + :QTD * :STK_DELTA * :DELTA, 6),
             UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
             UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
             UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
@@ -117,9 +129,9 @@ BEGIN
             PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :MOV_ARMAZEM, PS_ARMZ),
             PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VENDEDOR_ID, PS_VEND),
             PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENTIDADE_ID, PS_ENT),
-            TE_QTD = COALESCE(TE_QTD, 0) + IIF(:STK_DELTA = 1, :DELTA * :QTD, 0),
+            TE_QTD = ARREDONDAR(COALESCE(TE_QTD, 0) + IIF(:STK_DELTA = 1, :DELTA * :QTD, 0), 6),
             TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:STK_DELTA = 1, :DELTA * :PRECO * :QTD, 0),
-            TS_QTD = COALESCE(TS_QTD, 0) + IIF(:STK_DELTA = -1, :DELTA * :QTD, 0),
+            TS_QTD = ARREDONDAR(COALESCE(TS_QTD, 0) + IIF(:STK_DELTA = -1, :DELTA * :QTD, 0), 6),
             TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:STK_DELTA = -1, :DELTA * :PRECO * :QTD, 0),
             ESTADO_ID = COALESCE(:ESTADO_ID, ESTADO_ID),
             OPERADOR = :OPERADOR
@@ -334,9 +346,10 @@ BEGIN
     HOR = COALESCE(HOR, '');
     VER = COALESCE(VER, '');
     UPDATE ENCOMENDAS_CONTROLO SET
-        QTD_SATISFEITA = COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA,
+        QTD_SATISFEITA = ARREDONDAR(COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA, 6),
         QTD_PENDENTE = IIF(SATISFEITO_MANUAL = 1, 0,
-                           MAXVALUE(0, COALESCE(QTD_ENCOMENDADA, 0) - COALESCE(QTD_SATISFEITA, 0) - :QTD_SATISFEITA)),
+                           MAXVALUE(0, ARREDONDAR(COALESCE(QTD_ENCOMENDADA, 0) - COALESCE(QTD_SATISFEITA, 0)
+                                                      - :QTD_SATISFEITA, 6))),
         PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
                              MINVALUE(100, MAXVALUE(0, (COALESCE(QTD_SATISFEITA, 0) + :QTD_SATISFEITA)
                                                            / QTD_ENCOMENDADA * 100)), 0),
@@ -371,9 +384,9 @@ BEGIN
             WHILE (N < 2) DO
             BEGIN
                 UPDATE STOCK_ARMAZENS
-                   SET QTD_ENC_CLI = COALESCE(QTD_ENC_CLI, 0) + IIF(:M_DESTINO = 0, :D, 0),
-                       QTD_ENC_FOR = COALESCE(QTD_ENC_FOR, 0) + IIF(:M_DESTINO = 1, :D, 0),
-                       QTD_ENC_OBRA = COALESCE(QTD_ENC_OBRA, 0) + IIF(:M_DESTINO = 2, :D, 0)
+                   SET QTD_ENC_CLI = ARREDONDAR(COALESCE(QTD_ENC_CLI, 0) + IIF(:M_DESTINO = 0, :D, 0), 6),
+                       QTD_ENC_FOR = ARREDONDAR(COALESCE(QTD_ENC_FOR, 0) + IIF(:M_DESTINO = 1, :D, 0), 6),
+                       QTD_ENC_OBRA = ARREDONDAR(COALESCE(QTD_ENC_OBRA, 0) + IIF(:M_DESTINO = 2, :D, 0), 6)
                  WHERE ARTIGO_ID = :M_ARTIGO AND CODIGO = :M_CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
                    AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
                 IF (ROW_COUNT = 0) THEN
@@ -567,13 +580,14 @@ BEGIN
             IF (IS_NS = 0) THEN ESTADO = NULL;
             EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, 0, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
                                                      :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
-                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR
+                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR, :DESTINO
                 RETURNING_VALUES :S0;
             EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, :W, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
                                                      :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
-                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR
+                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR, :DESTINO
                 RETURNING_VALUES :SW;
-            IF (PCUSTO <> 0 AND SDELTA = 1 AND DELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0) THEN
+            IF (PCUSTO <> 0 AND SDELTA = 1 AND DELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0
+                AND COALESCE(DESTINO, -1) <> 0) THEN
                 EXECUTE PROCEDURE ARTIGOS_PRECOS_ENTRADA :ARTIGO, :PCUSTO, :PCOMPRA, :PVENDA, :S0, :QTD, :PRECO,
                                                          :PL, :D1, :D2, :D3, :DATA, :F, :CASAS
                     RETURNING_VALUES :R;
@@ -607,7 +621,7 @@ BEGIN
                 ENCOMENDAS = 1;
             END
             UPDATE STOCK_MOVIMENTOS
-               SET STOCK_ANTERIOR = :SW, STOCK_POSTERIOR = :SW + :QTD * :SDELTA * :DELTA,
+               SET STOCK_ANTERIOR = :SW, STOCK_POSTERIOR = ARREDONDAR(:SW + :QTD * :SDELTA * :DELTA, 6),
                    STK_OK = IIF(:DELTA = 1, 1, 0), ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
              WHERE ID = :M_ID;
         END

@@ -4,6 +4,7 @@
 #include "documents/engine/DocClass.h"
 
 #include "core/common/FibDataSets.h"
+#include "core/common/Numbers.h"
 #include "core/session/MainModule.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
@@ -419,10 +420,11 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
     for (const Saida& s : saidas)
         if (s.chave) chaves << *s.chave;
     const QHash<QString, double> stocks = StocksDe(StockQuery()->readTransaction(), chaves);
-    // Each line against the stock alone: two lines of one article are not added up.
+    // Each line against the stock alone: two lines of one article are not added up. Both
+    // to the six decimals stock keeps, so 0.8 typed is not above a stock of 0.7 + 0.1.
     int n = 0;
     for (const Saida& s : saidas)
-        if (s.qtd > StockDe(stocks, s.chave)) ++n;
+        if (RoundToDecimals(6, s.qtd) > RoundToDecimals(6, StockDe(stocks, s.chave))) ++n;
 
     if (n > 0)
         AResultStr = QStringLiteral("- Existem %1 linhas a movimentar stock a negativo!").arg(n);

@@ -412,6 +412,28 @@ TEST_F(DocValidarTest, StockOfManyLinesAskedTogether) {
     EXPECT_TRUE(doc->IsDocStockOk(s)) << s.toStdString();
 }
 
+// A stock summed in binary floating point before sums were rounded: 0.7 + 0.1 stored as
+// 0.7999999999999999 still covers a sale of 0.8.
+TEST_F(DocValidarTest, StockAndQuantityAreComparedAsTheUserReadsThem) {
+    {
+        db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
+        db::Query q(tr,
+                    QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                                   "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('B1', 'B1', 1, 0, 0, 0, :S)"));
+        q.setParam(QStringLiteral("S"), 0.7 + 0.1);
+        q.execute();
+        tr.commit();
+    }
+    reset("FT");
+    linha(1, QStringLiteral("B1"), {{"MovStk", true}, {"QtdTotal", 0.8}});
+    QString s;
+    EXPECT_TRUE(doc->IsDocStockOk(s)) << s.toStdString();
+    linhas->edit();
+    linhas->setValue("QtdTotal", 0.800001);
+    linhas->post();
+    EXPECT_FALSE(doc->IsDocStockOk(s));
+}
+
 TEST_F(DocValidarTest, TheEditorGetsTheListTogetherOnlyWhenThereIsOne) {
     reset("FT");
     linha(1, "PRD", {{"MovStk", true}, {"QtdTotal", 1}});

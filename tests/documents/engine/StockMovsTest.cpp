@@ -38,7 +38,7 @@ struct Mov {
     int refDocumento = -1; // below 0: none
     QString refTipo{};
     int refNumero = 0, refLinha = 0;
-    int destino = 0;
+    int destino = -1; // below 0: the type's side, as the writers copy it from the document
 };
 
 class StockMovsTest : public ::testing::Test {
@@ -97,7 +97,8 @@ protected:
                 "ESTADO_ID, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, "
                 "REF_DOC_LINHA) VALUES (:TIPO, 'A', 2025, :NUMERO, '2025-03-01', :ARMAZEM, :ARTIGO, "
                 ":CODIGO, :HOR, :VER, :EXTRA, :DATA1, :DATA2, :IS_REF, :IS_SERIE, :IS_LOTE, :QTD, :DELTA, "
-                "0, :PRECO, :LIQUIDO, 7, :DESTINO, 3, :ESTADO, :REF_DOC, :REF_TIPO, 'A', 2025, "
+                "0, :PRECO, :LIQUIDO, 7, COALESCE(:DESTINO, (SELECT DESTINO FROM TAB_TIPODOC WHERE CODIGO = "
+                ":TIPO)), 3, :ESTADO, :REF_DOC, :REF_TIPO, 'A', 2025, "
                 ":REF_NUMERO, :REF_LINHA) RETURNING ID"));
         const bool ref = m.refDocumento >= 0;
         q.setParam(QStringLiteral("TIPO"), m.tipo);
@@ -117,7 +118,7 @@ protected:
         q.setParam(QStringLiteral("DELTA"), m.delta);
         q.setParam(QStringLiteral("PRECO"), m.preco);
         q.setParam(QStringLiteral("LIQUIDO"), m.liquido < 0 ? m.preco : m.liquido);
-        q.setParam(QStringLiteral("DESTINO"), m.destino);
+        q.setParam(QStringLiteral("DESTINO"), m.destino < 0 ? QVariant() : QVariant(m.destino));
         q.setParam(QStringLiteral("ESTADO"), m.estado);
         q.setParam(QStringLiteral("REF_DOC"), ref ? QVariant(m.refDocumento) : QVariant());
         q.setParam(QStringLiteral("REF_TIPO"), ref ? QVariant(m.refTipo) : QVariant());
@@ -230,7 +231,12 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
         {"type leaves prices", "VGR", "A1", 10, 5, 1, 10, 7, false, 6, 5.0, QVariant()},
         {"last price", "VFC", "A1", 10, 5, 1, 10, 7, false, 6, 7.0, 7.0},
         {"exit", "FT", "A1", 10, 5, -1, 4, 7, false, 5, 5.0, QVariant()},
-        {"reversed entry", "VFT", "A1", 10, 5, 1, 10, 7, true, 6, 6.0, 7.0},
+        // A customer's return comes back at the current cost, whatever it was sold for.
+        {"customer return", "FT", "A1", 10, 5, 1, 2, 20, false, 5, 5.0, QVariant()},
+        {"customer return reversed", "FT", "A1", 10, 5, 1, 2, 20, true, 5, 5.0, QVariant()},
+        // The entry's value leaves the rows' average again; the article's prices stay.
+        {"reversed entry that was all the stock", "VFT", "A1", 0, 5, 1, 10, 7, true, 7, 7.0, 7.0},
+        {"reversed entry", "VFT", "A1", 10, 5, 1, 10, 7, true, 5, 6.0, 7.0},
     };
     int numero = 0;
     for (const Case& c : cases) {
@@ -277,6 +283,38 @@ TEST_F(StockMovsTest, CostOfStockRowsAndArticlePrices) {
     EXPECT_DOUBLE_EQ(
         value(QStringLiteral("SELECT PC_MAIS_BAIXO FROM ARTIGOS_PRECOS WHERE CODIGO = :A"), a1).toDouble(),
         7);
+}
+
+// Stock is summed in binary floating point: every sum is rounded, so what the user typed
+// adds up to what the user expects, and an entry applied, reversed and applied again
+// leaves stock and cost where one application leaves them.
+TEST_F(StockMovsTest, QuantitiesAddUpExactlyAndACycleEndsWhereItBegan) {
+    mov({.numero = 1, .qtd = 0.7, .preco = 1});
+    mov({.numero = 2, .qtd = 0.1, .preco = 1});
+    ASSERT_TRUE(post(QStringLiteral("VFT"), 1, 1));
+    ASSERT_TRUE(post(QStringLiteral("VFT"), 2, 1));
+    for (int w : {0, 1}) EXPECT_EQ(stock(QStringLiteral("A1"), w), 0.8);
+    const qint64 venda = mov({.tipo = QStringLiteral("FT"), .numero = 1, .qtd = 0.8, .delta = -1});
+    ASSERT_TRUE(post(QStringLiteral("FT"), 1, 1));
+    EXPECT_EQ(stock(QStringLiteral("A1"), 1), 0.0);
+    EXPECT_EQ(movCol(QStringLiteral("STOCK_POSTERIOR"), venda).toDouble(), 0.0);
+
+    opening(QStringLiteral("A3"), 1, 12.643, 5);
+    mov({.tipo = QStringLiteral("VGR"), .numero = 1, .artigo = QStringLiteral("A3"), .qtd = 0.1});
+    ASSERT_TRUE(post(QStringLiteral("VGR"), 1, 1));
+    ASSERT_TRUE(post(QStringLiteral("VGR"), 1, -1));
+    EXPECT_EQ(stock(QStringLiteral("A3"), 1), 12.643);
+
+    opening(QStringLiteral("A4"), 1, 10, 5);
+    for (int vez = 0; vez < 2; ++vez) {
+        mov({.numero = 9, .artigo = QStringLiteral("A4"), .qtd = 10, .preco = 7});
+        ASSERT_TRUE(post(QStringLiteral("VFT"), 9, 1));
+        EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("PRECO_CUSTO"), QStringLiteral("A4"), 1).toDouble(), 6);
+        EXPECT_EQ(stock(QStringLiteral("A4"), 1), 20.0);
+        ASSERT_TRUE(post(QStringLiteral("VFT"), 9, -1));
+        EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("PRECO_CUSTO"), QStringLiteral("A4"), 1).toDouble(), 5);
+        EXPECT_EQ(stock(QStringLiteral("A4"), 1), 10.0);
+    }
 }
 
 TEST_F(StockMovsTest, ApplyingTwiceAppliesOnceAndReversalsVoidByGeneration) {
