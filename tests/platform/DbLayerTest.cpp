@@ -160,7 +160,7 @@ TEST(DbLayer, ConstraintViolationsArriveWithTheirKindsAndAPortugueseText) {
          "O campo Código tem de ser preenchido."},
         {"INSERT INTO CLIENTE (ID, CODIGO) VALUES (6, 'muito comprido')", ErrorKind::Other, "truncation",
          "O texto é demasiado longo para o campo."},
-        {"EXECUTE PROCEDURE RECUSA", ErrorKind::Exception, "Operação recusada", nullptr},
+        {"EXECUTE PROCEDURE RECUSA", ErrorKind::Exception, "Operação recusada", "Operação recusada"},
         {"SELECT * FROM NAO_EXISTE", ErrorKind::Other, "NAO_EXISTE", nullptr},
     };
     for (const Case& c : cases) {

@@ -15,9 +15,18 @@
 #include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
+#include <vector>
 
 using namespace kv;
 using namespace kv::db;
+
+namespace {
+// Filled by the subsystems' Register…() at start-up, before any company opens.
+std::vector<std::pair<int, std::function<void(TMyDM&)>>>& companyOpeningSteps() {
+    static std::vector<std::pair<int, std::function<void(TMyDM&)>>> steps;
+    return steps;
+}
+} // namespace
 
 namespace {
 // Set by the first data module made and cleared when it goes; read only through
@@ -444,8 +453,25 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     m_work = std::move(fresh);
     m_workRead = std::make_unique<Transaction>(*m_work, TransactionOptions::reading());
     m_workUpdate = std::make_unique<Transaction>(*m_work, TransactionOptions::writing());
+    for (const auto& [id, step] : companyOpeningSteps()) {
+        try {
+            step(*this);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << nomeEmpresa << QString::fromUtf8(e.what());
+        }
+    }
     emit companyOpened();
     return true;
+}
+
+int TMyDM::AddCompanyOpeningStep(std::function<void(TMyDM&)> step) {
+    static int last = 0;
+    companyOpeningSteps().emplace_back(++last, std::move(step));
+    return last;
+}
+
+void TMyDM::RemoveCompanyOpeningStep(int step) {
+    std::erase_if(companyOpeningSteps(), [step](const auto& s) { return s.first == step; });
 }
 
 void TMyDM::SetUserName(const QString& name) {

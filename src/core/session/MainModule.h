@@ -176,6 +176,13 @@ public:
     QString SQLScriptError_Text, SQLScriptError_SQL;
     int SQLScriptError_LineIndex = -1;
 
+    // Work a subsystem does each time a company opens, after the company is prepared and
+    // before anything hears that it opened (added once, by the subsystem's Register…()).
+    // A step that throws is logged and the opening goes on. The answer names the step
+    // for RemoveCompanyOpeningStep.
+    static int AddCompanyOpeningStep(std::function<void(TMyDM&)> step);
+    static void RemoveCompanyOpeningStep(int step);
+
 signals:
     // A company was opened (after Prepare); windows rebuild what depends on it.
     void companyOpened();

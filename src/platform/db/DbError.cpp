@@ -132,6 +132,17 @@ QString userMessage(const DbError& e, const ColumnCaption& caption) {
             "restabelecida na próxima operação.");
     if (e.kind() == ErrorKind::UpdateConflict)
         return QStringLiteral("O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco.");
+    // A database exception says it in its own words, between its name and where it was raised.
+    if (!e.exceptionName().isEmpty()) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QStringList own;
+        for (qsizetype i = lines.indexOf(e.exceptionName()) + 1; i > 0 && i < lines.size(); ++i) {
+            if (lines[i].startsWith(QLatin1String("At "))) break;
+            own << lines[i].trimmed();
+        }
+        own.removeAll(QString());
+        if (!own.isEmpty()) return own.join(QLatin1Char(' '));
+    }
     return text;
 }
 

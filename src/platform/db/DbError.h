@@ -66,7 +66,8 @@ void setRowCaption(const QString& table, const QString& caption);
 // The one place where the common engine failures become Portuguese for the user: a
 // duplicate key ("Já existe …"), a missing or still referenced row, an empty required
 // column, a text too long, a row changed by someone else, a database open in another
-// program. Other failures keep the engine's text. Without `caption`, the captions set
+// program; a database exception by its own message. Other failures keep the engine's
+// text. Without `caption`, the captions set
 // above are used.
 QString userMessage(const DbError& e, const ColumnCaption& caption = {});
 

@@ -7,6 +7,7 @@
 
 #include "core/session/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocPendentes.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -553,4 +554,44 @@ TEST_F(DocLancamentosTest, ReopenAndVoidFromEachStateReverseEverythingOnce) {
     open(QStringLiteral("VFT"), 1);
     EXPECT_TRUE(doc->LancarEmContaCorrente());
     EXPECT_EQ(ccRows(QStringLiteral("CONTAS_CORRENTES_FOR"), QStringLiteral("VFT"), 1), 1);
+}
+
+// A program ended between a save's commit and its postings leaves a closed document
+// without them: the next opening of the company posts them, once, and names those that
+// still fail.
+TEST_F(DocLancamentosTest, OpeningTheCompanyPostsWhatAClosedDocumentStillMisses) {
+    store({.numero = 1, .obra = 7});
+    store({.numero = 2});
+    for (const auto& [numero, artigo] : {std::pair{1, "A1"}, std::pair{2, "M1"}})
+        exec(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
+                            "ARTIGO_ID, CODIGO, QTD_TOTAL, STK_DELTA, STK_OK) VALUES ('FT', 'A', 2026, :N, "
+                            "'2026-03-10', 1, :A, :A, 5, -1, 0)"),
+             {{QStringLiteral("N"), numero}, {QStringLiteral("A"), QString::fromLatin1(artigo)}});
+    // The second one's article cannot take stock.
+    kvtest::SystemFixture::exec(db(), QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER T_FALHA FOR STOCK_ARMAZENS "
+                                                     "BEFORE INSERT AS BEGIN IF (NEW.ARTIGO_ID = 'M1') THEN "
+                                                     "EXCEPTION E_SEM_ARMAZEM; END^\nSET TERM ; ^\n"));
+    // The editor's objects go with this connection.
+    doc.reset();
+    qDeleteAll(owner.children());
+    const int passo = TMyDM::AddCompanyOpeningStep(LancarPendentesDaEmpresa);
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        texts.clear();
+        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << shown();
+        EXPECT_DOUBLE_EQ(
+            value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1"))
+                .toDouble(),
+            -5);
+        EXPECT_EQ(ccRows(QStringLiteral("CONTAS_CORRENTES_CLI"), QStringLiteral("FT"), 1), 1);
+        EXPECT_EQ(ccRows(QStringLiteral("CONTAS_CORRENTES_CLI"), QStringLiteral("FT"), 2), 1);
+        EXPECT_EQ(obraRows(QStringLiteral("FT"), 1), 1);
+        // The second one's stock stays pending, and the user is told.
+        ASSERT_EQ(texts.size(), 1) << shown();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("- FT A/2 de 2026, stocks: Existem linhas sem armazém: o "
+                                                     "documento não pode movimentar stock.")))
+            << shown();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_DOCUMENTOS_POR_LANCAR")), 1);
+    }
+    TMyDM::RemoveCompanyOpeningStep(passo);
 }

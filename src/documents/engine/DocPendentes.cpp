@@ -1,0 +1,121 @@
+#include "documents/engine/DocPendentes.h"
+
+#include "core/session/MainModule.h"
+#include "documents/engine/StockMovs.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+
+#include <QDebug>
+
+using namespace kv::db;
+
+namespace {
+
+// The view lists at most this many at a time: an opening never stalls on a backlog, and
+// the rest is posted at the next opening.
+constexpr int kMaxPendentes = 500;
+
+QString NomeDoLancamento(const QString& lancamento) {
+    if (lancamento == QLatin1String("STOCK")) return QStringLiteral("stocks");
+    if (lancamento == QLatin1String("CC")) return QStringLiteral("conta corrente");
+    if (lancamento == QLatin1String("OBRA")) return QStringLiteral("obras");
+    return lancamento;
+}
+
+QString NomeDoDocumento(const TDocItem& d) {
+    const QString serie = d.Serie.trimmed() == QLatin1String("-") ? QString() : d.Serie.trimmed();
+    return QStringLiteral("%1 %2/%3 de %4").arg(d.Tipo.trimmed(), serie).arg(d.Numero).arg(d.Ano);
+}
+
+void ExecProcDoDocumento(Transaction& tr, const QString& proc, const TDocItem& d) {
+    StoredProc sp(tr, proc);
+    sp.setParam(QStringLiteral("TIPO_DOC"), d.Tipo);
+    sp.setParam(QStringLiteral("NUMERO"), d.Numero);
+    sp.setParam(QStringLiteral("ANO"), d.Ano);
+    sp.setParam(QStringLiteral("SERIE"), d.Serie);
+    sp.execute();
+    if (sp.output(QStringLiteral("RESULTADO")).toInt() <= 0)
+        throw DbError(ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
+}
+
+void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
+    const TDocItem& d = p.Doc;
+    if (p.Lancamento == QLatin1String("STOCK")) {
+        TStockMovs movs(db);
+        if (movs.Processar(user, d.Numero, d.Ano, d.Tipo, d.Serie, 1)) return;
+        if (movs.LastError()) throw *movs.LastError();
+        throw DbError(ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
+    }
+    runWithRetry(db, [&](Transaction& tr) {
+        if (p.Lancamento == QLatin1String("OBRA")) {
+            ExecProcDoDocumento(tr, QStringLiteral("SAVE_DOCUMENTO_EM_OBRA"), d);
+            return;
+        }
+        Query lado(tr, QStringLiteral("SELECT COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :C"));
+        lado.setParam(QStringLiteral("C"), d.Tipo);
+        lado.execute();
+        const int destino = lado.next() ? lado.value(0).toInt() : -1;
+        lado.close();
+        if (destino != 0 && destino != 1)
+            throw DbError(ErrorKind::Other, QStringLiteral("O tipo do documento não lança em conta corrente."));
+        ExecProcDoDocumento(tr,
+                            destino == 0 ? QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI")
+                                         : QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR"),
+                            d);
+    });
+}
+
+} // namespace
+
+QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QString& user) {
+    QVector<TLancamentoPendente> pendentes;
+    {
+        Transaction tr(db, TransactionOptions::reading());
+        Query q(tr, QStringLiteral("SELECT FIRST (:N) TIPO_DOC, SERIE, ANO, NUMERO, LANCAMENTO FROM "
+                                   "V_DOCUMENTOS_POR_LANCAR ORDER BY ANO, TIPO_DOC, SERIE, NUMERO"));
+        q.setParam(QStringLiteral("N"), kMaxPendentes);
+        q.execute();
+        while (q.next())
+            pendentes.push_back({TDocItem(q.value(3).toInt(), q.value(2).toInt(), q.value(0).toString(),
+                                          q.value(1).toString()),
+                                 q.value(4).toString().trimmed(),
+                                 {}});
+    }
+    for (TLancamentoPendente& p : pendentes) {
+        try {
+            Lancar(db, user, p);
+        } catch (const DbError& e) {
+            qWarning().noquote() << e.message();
+            p.Erro = userMessage(e);
+        } catch (const std::exception& e) {
+            p.Erro = QString::fromUtf8(e.what());
+        }
+    }
+    return pendentes;
+}
+
+void LancarPendentesDaEmpresa(TMyDM& dm) {
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm.WorkDatabase(), dm.UserName);
+    QStringList falhas;
+    for (const TLancamentoPendente& p : feitos) {
+        const QString quem =
+            QStringLiteral("Lançamento em %1 do documento %2").arg(NomeDoLancamento(p.Lancamento), NomeDoDocumento(p.Doc));
+        if (p.Erro.isEmpty()) {
+            qInfo().noquote() << quem + QStringLiteral(", que ficara por fazer: feito.");
+        } else {
+            qWarning().noquote() << quem + QStringLiteral(", que ficara por fazer: ") + p.Erro;
+            falhas << QStringLiteral("- %1, %2: %3").arg(NomeDoDocumento(p.Doc), NomeDoLancamento(p.Lancamento), p.Erro);
+        }
+    }
+    if (!falhas.isEmpty())
+        kv::ReportWarning(QStringLiteral("Há documentos fechados cujos lançamentos ficaram por fazer e não foi "
+                                         "possível fazê-los agora:\n") +
+                          falhas.join(QLatin1Char('\n')));
+}
+
+void RegisterDocumentos() {
+    static bool registado = false;
+    if (registado) return;
+    registado = true;
+    TMyDM::AddCompanyOpeningStep(LancarPendentesDaEmpresa);
+}
