@@ -150,25 +150,37 @@ TEST_F(UnitOfWorkTest, ALockedRowEndsTheWaitWithTheLockTimeOut) {
     EXPECT_LT(timer.elapsed(), 8000);
     EXPECT_EQ(docs->state(), DataSetState::Edit); // kept for another try
 
-    // A unit of work retries, then gives up with the message for the user.
-    int attempts = 0;
-    RetryOptions quick;
-    quick.attempts = 2;
-    quick.firstPauseMs = 1;
-    try {
-        runWithRetry(
-            s.db(),
-            [&](Transaction& tr) {
-                ++attempts;
-                Query(tr, QStringLiteral("UPDATE DOCS SET NUMERO = 7 WHERE ID = 1")).execute();
-            },
-            quick);
-        ADD_FAILURE() << "the unit went through a locked row";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict);
-        EXPECT_EQ(e.message(), busyRetryMessage());
+    // A unit of work retries while its budget lasts, then gives up with the message for
+    // the user. By default the budget is the lock time-out, which one wait here (nearly)
+    // uses up.
+    struct Case {
+        const char* name;
+        int attempts, budgetMs, least, most;
+    };
+    for (const Case& c :
+         {Case{"attempts run out first", 2, 60000, 2, 2}, Case{"the lock time-out", 0, -1, 1, 2}}) {
+        SCOPED_TRACE(c.name);
+        int attempts = 0;
+        RetryOptions quick;
+        quick.attempts = c.attempts;
+        quick.budgetMs = c.budgetMs;
+        quick.firstPauseMs = 1;
+        try {
+            runWithRetry(
+                s.db(),
+                [&](Transaction& tr) {
+                    ++attempts;
+                    Query(tr, QStringLiteral("UPDATE DOCS SET NUMERO = 7 WHERE ID = 1")).execute();
+                },
+                quick);
+            ADD_FAILURE() << "the unit went through a locked row";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::UpdateConflict);
+            EXPECT_EQ(e.message(), busyRetryMessage());
+        }
+        EXPECT_GE(attempts, c.least);
+        EXPECT_LE(attempts, c.most);
     }
-    EXPECT_EQ(attempts, 2);
 
     holder.rollback();
     docs->post();

@@ -886,6 +886,9 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
     } fimGravacao{this};
 
     try {
+        if (IsConvertDocGrelhas()) ConverteDocRefsEmGrelhas();
+        if (ARecalcularLinhas) CalcularDocLinhas(ARecalcularCompleto);
+        // After the recalculation: the credit limit is weighed against the total saved.
         if (AFechar && ACheckBloqueioCC && !TipoDocValue(QStringLiteral("IGNORA_BLOQUEIO_CC")).toBool() &&
             !ValueOf(fTblUsers, QStringLiteral("IGNORA_BLOQUEIO_CC")).toBool()) {
             const int bloqueio = CheckBloqueioCC();
@@ -894,8 +897,6 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
                 return false;
             }
         }
-        if (IsConvertDocGrelhas()) ConverteDocRefsEmGrelhas();
-        if (ARecalcularLinhas) CalcularDocLinhas(ARecalcularCompleto);
     } catch (const DbError& e) {
         NoteError(e);
         ReportError(userMessage(e));

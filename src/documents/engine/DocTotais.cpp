@@ -123,10 +123,10 @@ double semIva(const TDocIvaLookup& ivas, std::optional<int> ivaId, double valor)
 
 } // namespace
 
-void CalcLinhaLucro(TDocLinha& l, std::optional<int> ivaCompra, const TDocCalcConfig& cfg,
+void CalcLinhaLucro(TDocLinha& l, double cambio, std::optional<int> ivaCompra, const TDocCalcConfig& cfg,
                     const TDocIvaLookup& ivas) {
-    double v = l.TotalBase - l.VDescoFinal;
-    double custo = l.CustoTotal;
+    double v = l.Total - l.VDescoFinal;
+    double custo = l.CustoTotal * (cambio > 0 ? cambio : 1);
     if (!cfg.LucroIgnoraIva) {
         custo = semIva(ivas, ivaCompra, custo);
         v = semIva(ivas, l.Iva, v);
@@ -318,6 +318,12 @@ void iniciarTotais(TDocTotais& t, std::vector<TDocIvaRow>* ivas, const TDocCabec
     if (!c.TemPortes) return;
     const std::optional<int> id = c.IvaPortesId;
     CalcPortes(t, c.Portes, id && lookup ? lookup(*id) : std::nullopt);
+    // Without a VAT summary the carriage's VAT has no row to go to: it joins the VAT total.
+    if (!ivas) {
+        if (cfg.IsentaIva) t.TPortesIva = 0;
+        t.TIva += t.TPortesIva;
+        return;
+    }
     if (!id) return;
     if (TDocIvaRow* row = findRow(ivas, *id)) SomarPortesIvas(*row, t, cfg.IsentaIva);
 }
@@ -339,7 +345,7 @@ TDocTotais CalcDocumento(std::vector<TDocLinha>& linhas, std::vector<TDocIvaRow>
     for (TDocLinha& l : linhas) {
         if (completo) {
             CalcLinha(l, c, cfg, lookup);
-            CalcLinhaLucro(l, std::nullopt, cfg, lookup);
+            CalcLinhaLucro(l, c.Cambio, std::nullopt, cfg, lookup);
             if (c.PontosPermitidos) CalcLinhaPontos(l, c.Cambio, c.UmEuroPontos);
         }
         SomarLinha(t, ivas, l, cfg.IsentaIva);
@@ -549,7 +555,8 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
         if (found && iva && !iva->isNull()) ivaCompra = iva->value().toInt();
     }
     TDocLinha l = f.read();
-    CalcLinhaLucro(l, ivaCompra, cfg, viewLookup(tabs.TempIvas ? tabs.TempIvas : tabs.Ivas));
+    CalcLinhaLucro(l, DocCambio(tabs.Master), ivaCompra, cfg,
+                   viewLookup(tabs.TempIvas ? tabs.TempIvas : tabs.Ivas));
     f.lucroValor->setValue(l.LucroValor);
     f.lucroPer->setValue(l.LucroPer);
 }

@@ -192,11 +192,13 @@ double PerDescoTotal(const TDocCabecalho& c);
 // not touched (CalcLinhaLucro, CalcLinhaPontos).
 void CalcLinha(TDocLinha& l, const TDocCabecalho& c, const TDocCalcConfig& cfg, const TDocIvaLookup& ivas);
 
-// Profit of a computed line: V := TotalBase - VDescoFinal, C := CustoTotal; unless the
-// company ignores VAT, V loses the VAT of the line's code and C that of the purchase code
-// `ivaCompra` (none: the cost as it is), included rates only. LucroValor := V - C;
-// LucroPer := CalcMargemLucro of the company's profit type (cost C, price V).
-void CalcLinhaLucro(TDocLinha& l, std::optional<int> ivaCompra, const TDocCalcConfig& cfg,
+// Profit of a computed line, in the document's currency like its other values: V :=
+// Total - VDescoFinal, C := CustoTotal × cambio (costs come from the articles, in the base
+// currency); unless the company ignores VAT, V loses the VAT of the line's code and C
+// that of the purchase code `ivaCompra` (none: the cost as it is), included rates only.
+// LucroValor := V - C; LucroPer := CalcMargemLucro of the company's profit type (cost C,
+// price V).
+void CalcLinhaLucro(TDocLinha& l, double cambio, std::optional<int> ivaCompra, const TDocCalcConfig& cfg,
                     const TDocIvaLookup& ivas);
 
 // Loyalty points of a computed line. Not moving points: PontosExtra, TipoPontos and

@@ -625,3 +625,20 @@ TEST_F(DocGravarTest, SavingASignedDocumentAgainWritesItsNotesAndKeepsItClosed) 
         EXPECT_EQ(rows("DOCUMENTOS_LINHAS", key("FT", "A", 2024)), 3);
     }
 }
+
+// The credit limit is weighed against the document as it will be saved: recalculated
+// first, not the total it showed before.
+TEST_F(DocGravarTest, TheCreditLimitJudgesTheRecalculatedTotal) {
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, NOME, CC_TIPO_BLOQUEIO, CC_PLAFOND) VALUES (8, 'Com "
+                        "limite', 1, 50);"));
+    entidades->close();
+    entidades->open();
+    novo("FT", "F", QDate(2024, 6, 1), 8);
+    master->setValue("TOTAL", 10.0);
+    master->setValue("TOTAL_BASE", 10.0);
+    EXPECT_FALSE(doc->SaveDocumento(true, true, false, true)) << shown();
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_EQ(texts[0], TDocumento::MensagemBloqueioCC(1));
+    EXPECT_GT(master->value("TOTAL_BASE").toDouble(), 50);
+    EXPECT_EQ(rows("DOCUMENTOS", key("FT", "F", 2024)), 0);
+}

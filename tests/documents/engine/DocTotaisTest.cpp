@@ -285,6 +285,21 @@ TEST(DocTotais, WorkedExamples) {
           {"I3.Incidencia", 22.30},
           {"M.T_IVA", 0},
           {"M.TOTAL", 22.30}}},
+        // The article's cost is in the base currency; the line's values in the document's.
+        {"profit in one currency",
+         [](Doc& d) {
+             d.set("CAMBIO", 2);
+             d.set("DESCONTO_FINAL", 10);
+             d.add({100.00, 1, 0, 0, 0, kIsento, 20});
+         },
+         {{"L.VDESCOFINAL", 10}, {"L.LUCRO_VALOR", 50}, {"M.T_LUCRO", 50}, {"M.T_LUCRO_BASE", 25}}},
+        {"carriage VAT on a document without a VAT summary",
+         [](Doc& d) {
+             d.tabs.Ivas = nullptr;
+             d.set("PORTES", 10.00);
+             d.set("IVA_PORTES_ID", kIva23);
+         },
+         {{"T.TPortesIva", 2.30}, {"M.T_IVA", 2.30}, {"M.TOTAL", 12.30}}},
         {"master money at 2 decimals, VAT rows and cost at the type's 4",
          [](Doc& d) {
              d.cfg.TDecimais = d.cfg.PDecimais = 4;
