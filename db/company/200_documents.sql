@@ -15,6 +15,7 @@ CREATE EXCEPTION E_SEM_CAMBIO 'Não existe câmbio para a moeda da conta bancár
 CREATE EXCEPTION E_OBRA_LANCADO 'Este movimento foi lançado por um documento: altere ou anule o documento de origem.';
 CREATE EXCEPTION E_DOC_CERTIFICADO 'O documento está fechado e assinado: a data, o número, os totais e as linhas não podem ser alterados.';
 CREATE EXCEPTION E_TIPODOC_NAO_EXISTE 'O tipo de documento indicado não existe.';
+CREATE EXCEPTION E_VARIOS_LOTES 'Uma linha do documento tem mais do que um lote: cada linha leva um só lote.';
 
 -- ESTADO: 0 open, 1 closed, 2 voided, 3 blocked; -1 (new) only in memory, before the
 -- first save. A closed customer document of categories 0, 3 and 5 is signed
@@ -171,7 +172,7 @@ CREATE TABLE DOCUMENTOS_LINHAS (
     TOTAL_BASE        D_VALOR,
     IVA_ID            INTEGER,
     IVA_TAXA          D_VALOR,
-    IVA_OBS           VARCHAR(60),
+    IVA_OBS           VARCHAR(1024),
     CUSTO_UN          D_VALOR,
     CUSTO_UN_BASE     D_VALOR,
     CUSTO_TOTAL       D_VALOR,
@@ -255,7 +256,7 @@ CREATE TABLE DOCUMENTOS_IVAS (
     OBRA_ID         D_ID,
     IVA_ID          INTEGER,
     DESIGNACAO      VARCHAR(30),
-    IVA_OBS         VARCHAR(60),
+    IVA_OBS         VARCHAR(1024),
     TAXA            D_VALOR,
     INCLUIDO        D_BOOL NOT NULL,
     VALOR           D_VALOR,

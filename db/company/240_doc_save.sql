@@ -9,7 +9,8 @@ SET TERM ^ ;
 -- direction (its TIPO_STK, else the document's, <> 0). Each such line writes one
 -- article row, one row per grid row of the line with a quantity (IS_REFERENCIA 1,
 -- the reference line's own ORDEM -1 row included), one row per serial number
--- (IS_NUMSERIE 1, quantity 1) and one per lot (IS_LOTE 1, the line's quantity).
+-- (IS_NUMSERIE 1, quantity 1) and one for its lot (IS_LOTE 1, the line's quantity; a
+-- line with more than one lot raises E_VARIOS_LOTES).
 -- QTD_TOTAL is stored without sign: a negative quantity turns the direction.
 -- Prices are in base currency without VAT: PRECO_LIQUIDO the line's taxable base per
 -- unit (6 decimals), PRECO that base before the line and document discounts.
@@ -171,6 +172,11 @@ BEGIN
                         :DESTINO, :VEND, :OBRA_ID, :ESTADO_NS, :REF_DOC, :REF_TIPO, :REF_SERIE, :REF_ANO,
                         :REF_NUMERO, :REF_LINHA, :OPERADOR);
 
+            -- The line's whole quantity moves its lot: a second lot would move it twice.
+            IF ((SELECT COUNT(*) FROM DOCUMENTOS_LOTES T
+                  WHERE T.TIPO_DOC = :TIPO_DOC AND T.SERIE = :SERIE AND T.ANO = :ANO AND T.NUMERO = :NUMERO
+                    AND T.LINHA = :LINHA) > 1) THEN
+                EXCEPTION E_VARIOS_LOTES;
             FOR SELECT UPPER(T.LOTE), UPPER(T.LOTE_ORIGEM), T.DATA_FABRICO, T.DATA_VALIDADE
                   FROM DOCUMENTOS_LOTES T
                  WHERE T.TIPO_DOC = :TIPO_DOC AND T.SERIE = :SERIE AND T.ANO = :ANO AND T.NUMERO = :NUMERO

@@ -1181,9 +1181,12 @@ bool TDocumento::LocateArtigoGrelhas(const QString& ACodigo) {
     }
 }
 
-bool TDocumento::LocateArtigoLotes(const QString& ALote, const QString& AArtigo, const QVariant& AArmazem) {
+bool TDocumento::LocateArtigoLotes(const QString& ALoteDigitado, const QString& AArtigo,
+                                   const QVariant& AArmazem) {
     FibDataSet* lk = fTblArtigosLotes;
     if (!lk) return false;
+    // Lots are kept upper-case, as serial numbers are: "l1" typed is lot L1.
+    const QString ALote = ALoteDigitado.toUpper();
     try {
         if (lk->active() && !lk->isEmpty() && ValueOf(lk, QStringLiteral("LOTE")).toString() == ALote &&
             ValueOf(lk, QStringLiteral("CODIGO")).toString() == AArtigo) {

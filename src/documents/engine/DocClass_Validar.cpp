@@ -369,19 +369,26 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
 bool TDocumento::IsDocLotesOk(QStringList& AStr) {
     MemTable* vista = fTblMemDocTempLotes;
     if (fDoc_StkDelta == 0 || !vista) return true;
-    QSet<int> comLotes;
+    QHash<int, int> lotesDaLinha;
     {
         LeituraDetalhe v(vista);
         const int cLinha = v.coluna("LINHA");
-        for (int r = 0, n = v.linhas(); r < n; ++r) comLotes.insert(v.valor(r, cLinha).toInt());
+        for (int r = 0, n = v.linhas(); r < n; ++r) ++lotesDaLinha[v.valor(r, cLinha).toInt()];
     }
     MemTable* linhas = fTblMemDocLinhas;
     int e = 0;
     PercorrerLinhas(linhas, [&] {
         if (!ValorDe(linhas, "TEM_LOTES").toBool() || ValorDe(linhas, "TIPO_STK").toInt() == 0 ||
-            ValorDe(linhas, "QTD").toDouble() == 0 || comLotes.contains(ValorDe(linhas, "LINHA").toInt()))
+            ValorDe(linhas, "QTD").toDouble() == 0)
             return true;
-        AStr << QString::fromUtf8("- A linha (%1) não tem os lotes introduzidos!").arg(Linha(linhas));
+        const int lotes = lotesDaLinha.value(ValorDe(linhas, "LINHA").toInt());
+        // The whole quantity of a line moves the stock of its lot: two lots would move it twice.
+        if (lotes == 1) return true;
+        AStr << (lotes == 0
+                     ? QString::fromUtf8("- A linha (%1) não tem os lotes introduzidos!").arg(Linha(linhas))
+                     : QString::fromUtf8("- A linha (%1) tem %2 lotes: cada linha leva um só lote.")
+                           .arg(Linha(linhas))
+                           .arg(lotes));
         return ++e < kMaxMensagens;
     });
     return e == 0;

@@ -394,6 +394,11 @@ TEST_F(DocClassTest, LotsFirstToLeaveExistenceAndSupplierCode) {
     EXPECT_EQ(doc->TblArtigosLotes()->value("LOTE").toString(), QStringLiteral("L1"));
     EXPECT_EQ(doc->TblArtigosLotes()->value("STOCK").toDouble(), 3.0);
     EXPECT_FALSE(doc->LocateArtigoLotes(QStringLiteral("L9"), QStringLiteral("A1"), 1));
+    // Typed in lower case, a lot is found as it is kept.
+    for (const char* typed : {"l3", "forn-9"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(doc->LocateArtigoLotes(QString::fromLatin1(typed), QStringLiteral("A1"), 1));
+    }
 }
 
 TEST_F(DocClassTest, CheckLinhaLoteInfoAddsTheLotRowOnceAndDropsItWithTracking) {

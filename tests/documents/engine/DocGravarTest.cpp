@@ -642,3 +642,21 @@ TEST_F(DocGravarTest, TheCreditLimitJudgesTheRecalculatedTotal) {
     EXPECT_GT(master->value("TOTAL_BASE").toDouble(), 50);
     EXPECT_EQ(rows("DOCUMENTOS", key("FT", "F", 2024)), 0);
 }
+
+// A line's whole quantity moves its lot: a line stored with two lots does not close.
+TEST_F(DocGravarTest, ALineWithTwoLotsDoesNotClose) {
+    novo("FT", "G", QDate(2024, 6, 1));
+    MemTable* lotes = doc->TblMemDocLotes();
+    for (const char* lote : {"L1", "L2"}) {
+        lotes->append();
+        lotes->setValue("LINHA", 1);
+        lotes->setValue("CODIGO", QStringLiteral("A1"));
+        lotes->setValue("LOTE", QLatin1String(lote));
+        lotes->post();
+    }
+    EXPECT_FALSE(doc->SaveDocumento(true, false, false, true));
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().contains(QStringLiteral("cada linha leva um só lote"))) << shown();
+    EXPECT_EQ(rows("DOCUMENTOS", key("FT", "G", 2024)), 0);
+    EXPECT_EQ(rows("STOCK_MOVIMENTOS", key("FT", "G", 2024)), 0);
+}

@@ -271,6 +271,15 @@ TEST_F(DocValidarTest, ScenariosGiveExactlyTheirIrregularities) {
              addRow(t.doc->TblMemDocLotes(), {{"LINHA", 3}, {"CODIGO", "LOT"}, {"LOTE", "L1"}});
          },
          {repete(1)}},
+        // The line's whole quantity moves its lot's stock: a second lot would move it again.
+        {"a line takes one lot",
+         "FT",
+         [](DocValidarTest& t) {
+             t.linha(1, "LOT", {{"TEM_LOTES", true}});
+             for (const char* lote : {"L1", "L2"})
+                 addRow(t.doc->TblMemDocLotes(), {{"LINHA", 1}, {"CODIGO", "LOT"}, {"LOTE", lote}});
+         },
+         {QString::fromUtf8("- A linha (1) tem 2 lotes: cada linha leva um só lote.")}},
         {"at most 16 lot messages", "FT",
          [](DocValidarTest& t) {
              for (int n = 1; n <= 20; ++n) t.linha(n, "LOT", {{"TEM_LOTES", true}});
