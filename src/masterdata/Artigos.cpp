@@ -101,7 +101,7 @@ QString ArtigoCodigoProblema(const QString& codigo) {
 
 namespace {
 
-// The price row's columns the article windows write (the row keeps the others).
+// The price row's columns the article windows show.
 const QStringList& priceColumns() {
     static const QStringList cols{QStringLiteral("PRECO_CUSTO"),       QStringLiteral("PRECO_COMPRA"),
                                   QStringLiteral("DESCONTO1"),         QStringLiteral("DESCONTO2"),
@@ -119,14 +119,21 @@ const QStringList& priceColumns() {
     return cols;
 }
 
+// Those the windows write: the last, highest and lowest purchase prices (and the average
+// cost, not shown) belong to the stock postings.
+QStringList writtenPriceColumns() {
+    QStringList cols = priceColumns();
+    cols.removeIf([](const QString& c) {
+        return c.startsWith(QLatin1String("PC_")) || c.startsWith(QLatin1String("DATA_PC_"));
+    });
+    return cols;
+}
+
 } // namespace
 
 void SetupArtigoRecord(kv::FibDataSet& ds) {
-    QStringList selected, params;
-    for (const QString& c : priceColumns()) {
-        selected << QStringLiteral("AP.") + c;
-        params << QLatin1Char(':') + c;
-    }
+    QStringList selected;
+    for (const QString& c : priceColumns()) selected << QStringLiteral("AP.") + c;
     ds.setSelectSql(QStringLiteral("SELECT A.*, %1 FROM ARTIGOS A "
                                    "LEFT JOIN ARTIGOS_PRECOS AP ON AP.CODIGO = A.CODIGO ORDER BY A.CODIGO")
                         .arg(selected.join(QStringLiteral(", "))));
@@ -140,12 +147,9 @@ void SetupArtigoRecord(kv::FibDataSet& ds) {
     // The trigger numbers a new article; the record takes the number back.
     ds.setInsertSql(ds.insertSql() + QStringLiteral(" RETURNING ID"));
     // One price row per article: written with it, whether or not one was there before (a
-    // changed code has already reached the row through its foreign key).
-    const QString upsert =
-        QStringLiteral("UPDATE OR INSERT INTO ARTIGOS_PRECOS (CODIGO, %1) VALUES (:CODIGO, %2)")
-            .arg(priceColumns().join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    ds.setLinkedInsertSql(upsert);
-    ds.setLinkedUpdateSql(upsert);
+    // changed code has already reached the row through its foreign key). A change writes
+    // only the prices the user changed: the postings may have moved the others since.
+    ds.setLinkedUpsert(QStringLiteral("ARTIGOS_PRECOS"), QStringLiteral("CODIGO"), writtenPriceColumns());
 }
 
 ArtigoDefaults ArtigoDefaultsFrom(const kv::DataSet& tabGeral) {

@@ -121,6 +121,38 @@ TEST_F(ArtigosTest, TheArticleAndItsPriceRowAreWrittenTogether) {
     EXPECT_EQ(value("SELECT PRECO_VENDA1 FROM ARTIGOS_PRECOS WHERE CODIGO = 'P2'").toDouble(), 4.0);
 }
 
+// Prices another user or a stock posting moved while the record showed the article stay
+// as they were moved: a change of the name writes no price; a price the user changed is
+// written alone; the columns postings own are never written.
+TEST_F(ArtigosTest, ASaveWritesOnlyThePricesTheUserChanged) {
+    exec(QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('P1', 'Parafuso');\n"
+                        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PC_ULTIMO, PRECO_VENDA1) "
+                        "VALUES ('P1', 10, 10, 20);\n"));
+    auto ds = record();
+    ds->setParam(QStringLiteral("CODIGO"), QStringLiteral("P1"));
+    ds->close();
+    ds->open();
+    ASSERT_FALSE(ds->isEmpty());
+    exec(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 12, PC_ULTIMO = 12, PRECO_VENDA1 = 25 "
+                        "WHERE CODIGO = 'P1';\n"));
+    const auto precos = [&] {
+        return value(QStringLiteral(
+                         "SELECT CAST(PRECO_CUSTO AS INTEGER) || '|' || CAST(PC_ULTIMO AS INTEGER) "
+                         "|| '|' || CAST(PRECO_VENDA1 AS INTEGER) FROM ARTIGOS_PRECOS WHERE CODIGO = "
+                         "'P1'"))
+            .toString();
+    };
+    ds->edit();
+    ds->setValue("NOME", "Parafuso inox");
+    ds->post();
+    EXPECT_EQ(precos(), QStringLiteral("12|12|25"));
+    ds->edit();
+    ds->setValue("PRECO_VENDA1", 30.0);
+    ds->setValue("PC_ULTIMO", 1.0);
+    ds->post();
+    EXPECT_EQ(precos(), QStringLiteral("12|12|30"));
+}
+
 TEST_F(ArtigosTest, AFailingPriceRowLeavesNeitherRow) {
     auto ds = record();
     ds->append();

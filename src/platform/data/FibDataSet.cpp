@@ -579,6 +579,8 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
         q.execute();
         afterWrite(q, tr, values);
         runLinked(m_linkedInsertQ, m_linkedInsertSql, tr, QVector<QVariant>(values.size()), values);
+        runLinked(m_linkedInsertQ, linkedUpsertSql(nullptr, values), tr, QVector<QVariant>(values.size()),
+                  values);
         finishWrite();
     } catch (...) {
         failWrite();
@@ -607,6 +609,7 @@ void FibDataSet::doUpdateRecord(const QVector<QVariant>& oldValues, QVector<QVar
         }
         // The satellite row may have changed when the record's own columns did not.
         runLinked(m_linkedUpdateQ, m_linkedUpdateSql, tr, oldValues, values);
+        runLinked(m_linkedUpdateQ, linkedUpsertSql(&oldValues, values), tr, oldValues, values);
         finishWrite();
     } catch (...) {
         failWrite();
@@ -621,6 +624,31 @@ void FibDataSet::runLinked(std::unique_ptr<db::Query>& slot, const QString& sql,
     bindRecordParams(q, oldValues, values);
     q.execute();
     q.close();
+}
+
+void FibDataSet::setLinkedUpsert(const QString& table, const QString& keyColumn, const QStringList& columns) {
+    m_linkedTable = table;
+    m_linkedKey = keyColumn;
+    m_linkedColumns = columns;
+}
+
+QString FibDataSet::linkedUpsertSql(const QVector<QVariant>* oldValues,
+                                    const QVector<QVariant>& values) const {
+    if (m_linkedTable.isEmpty()) return {};
+    QStringList columns;
+    for (const QString& c : m_linkedColumns) {
+        const int slot = storeSlot(c);
+        if (slot < 0) continue;
+        if (oldValues && sameValue(oldValues->value(slot), values.value(slot))) continue;
+        columns << c;
+    }
+    if (oldValues && columns.isEmpty()) return {};
+    QStringList params;
+    for (const QString& c : columns) params << QLatin1Char(':') + c;
+    return QStringLiteral("UPDATE OR INSERT INTO %1 (%2%3) VALUES (:%2%4) MATCHING (%2)")
+        .arg(m_linkedTable, m_linkedKey,
+             columns.isEmpty() ? QString() : QStringLiteral(", ") + columns.join(QStringLiteral(", ")),
+             params.isEmpty() ? QString() : QStringLiteral(", ") + params.join(QStringLiteral(", ")));
 }
 
 void FibDataSet::doDeleteRecord(const QVector<QVariant>& values) {

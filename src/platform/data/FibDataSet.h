@@ -79,6 +79,12 @@ public:
     // table that each insert and each update of a record carry, run right after the
     // record's own statement in the same transaction and with the same parameters, so a
     // failure of either leaves neither written. Empty: none.
+    // A satellite row written with each record, keyed by the record's field keyColumn and
+    // holding columns of the same names as fields of the record: a new record writes
+    // every column (UPDATE OR INSERT); a changed one only the columns whose fields
+    // changed, so what others wrote to the rest of the row meanwhile stays. Table and
+    // column names are the program's own, never the user's.
+    void setLinkedUpsert(const QString& table, const QString& keyColumn, const QStringList& columns);
     void setLinkedInsertSql(const QString& sql) { m_linkedInsertSql = sql; }
     void setLinkedUpdateSql(const QString& sql) { m_linkedUpdateSql = sql; }
     const QString& linkedInsertSql() const { return m_linkedInsertSql; }
@@ -287,6 +293,9 @@ private:
     std::unique_ptr<db::Query> m_updateQ;
     std::unique_ptr<db::Query> m_deleteQ;
     std::unique_ptr<db::Query> m_refreshQ;
+    QString linkedUpsertSql(const QVector<QVariant>* oldValues, const QVector<QVariant>& values) const;
+    QString m_linkedTable, m_linkedKey;
+    QStringList m_linkedColumns;
     QString m_linkedInsertSql;
     QString m_linkedUpdateSql;
     std::unique_ptr<db::Query> m_linkedInsertQ;
