@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "core/session/DBSetup.h"
+#include "core/session/engine/DBSetup.h"
 
 #include <QDir>
 #include <QProcess>

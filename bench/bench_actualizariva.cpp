@@ -2,8 +2,8 @@
 // VAT-inclusive, against the raw cost of the same changes as plain set-based UPDATEs
 // on known rate ids in one transaction, in the same run. Prints the ratio.
 
-#include "core/session/MainModule.h"
-#include "masterdata/ActualizarIVA.h"
+#include "core/session/engine/MainModule.h"
+#include "masterdata/tables/engine/ActualizarIVA.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 

@@ -3,7 +3,7 @@
 // against the raw cost of the same inserts and counter update in one transaction per
 // document, in the same run. Prints documents per second and the ratio.
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

@@ -3,8 +3,8 @@
 // writing them by bare inserts (the least a save of those lines costs).
 
 #include "BenchSupport.h"
-#include "core/common/FibDataSets.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

@@ -4,7 +4,7 @@
 // them line by line, as a check that walked the lines with one query each would.
 
 #include "BenchSupport.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

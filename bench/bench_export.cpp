@@ -2,7 +2,7 @@
 // spreadsheet, against writing the same cells straight to the file in the same run.
 
 #include "BenchSupport.h"
-#include "analyses/export/GridExportWriters.h"
+#include "analyses/export/engine/GridExportWriters.h"
 #include "platform/data/MemTable.h"
 
 #include <QCoreApplication>

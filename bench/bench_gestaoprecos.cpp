@@ -3,12 +3,12 @@
 // and the run with a margin target, whose sale prices are recalculated article by
 // article by RECALCULAR_PV_ARTIGO in the same transaction.
 
-#include "core/common/DataSetConditions.h"
-#include "core/common/FibDataSets.h"
-#include "core/rights/Acessos.h"
-#include "core/session/DBSetup.h"
-#include "core/session/MainModule.h"
-#include "masterdata/GestaoPrecos.h"
+#include "core/common/engine/DataSetConditions.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/DBSetup.h"
+#include "core/session/engine/MainModule.h"
+#include "masterdata/articles/engine/GestaoPrecos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/FilterCriteria.h"
 #include "platform/data/Messages.h"

@@ -2,12 +2,12 @@
 // schema: its search query with the picker's named conditions (active rows, and a
 // letter tab, a lookup filter or every row), opened and read to its first 100 rows,
 // against a raw SELECT FIRST 100 of the same rows. The page is read as the grid's model
-// reads it, in batches to the rows shown (a record count would read every row). The first page should cost the same
-// at both sizes: the letter index holds the name as its second key, so a tab is read in
-// index order, without sorting every row of the letter.
+// reads it, in batches to the rows shown (a record count would read every row). The first page should cost
+// the same at both sizes: the letter index holds the name as its second key, so a tab is read in index order,
+// without sorting every row of the letter.
 
 #include "BenchSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 
@@ -40,15 +40,16 @@ struct Customers {
             "  SELECT 8 FROM RDB$DATABASE UNION ALL SELECT 9 FROM RDB$DATABASE;\n"
             "COMMIT;\n"));
         // Names spread over the 26 letters; one in ten inactive; 50 regions.
-        scratch.script(QStringLiteral(
-                           "INSERT INTO CLIENTES (ID, NOME, INACTIVO, LOCALIDADE, NIF, REGIAO_ID)\n"
-                           "  SELECT X.I + 1, ASCII_CHAR(65 + MOD(X.I, 26)) || 'liente ' || X.I,\n"
-                           "  IIF(MOD(X.I, 10) = 0, 1, 0), 'Lisboa', '5' || X.I, MOD(X.I, 50) FROM\n"
-                           "  (SELECT A.N + 10 * B.N + 100 * C.N + 1000 * D.N + 10000 * E.N + 100000 * F.N AS I\n"
-                           "   FROM DIGITOS A, DIGITOS B, DIGITOS C, DIGITOS D, DIGITOS E, DIGITOS F\n"
-                           "   WHERE F.N < 2) X WHERE X.I < %1;\n"
-                           "COMMIT;\n")
-                           .arg(count));
+        scratch.script(
+            QStringLiteral(
+                "INSERT INTO CLIENTES (ID, NOME, INACTIVO, LOCALIDADE, NIF, REGIAO_ID)\n"
+                "  SELECT X.I + 1, ASCII_CHAR(65 + MOD(X.I, 26)) || 'liente ' || X.I,\n"
+                "  IIF(MOD(X.I, 10) = 0, 1, 0), 'Lisboa', '5' || X.I, MOD(X.I, 50) FROM\n"
+                "  (SELECT A.N + 10 * B.N + 100 * C.N + 1000 * D.N + 10000 * E.N + 100000 * F.N AS I\n"
+                "   FROM DIGITOS A, DIGITOS B, DIGITOS C, DIGITOS D, DIGITOS E, DIGITOS F\n"
+                "   WHERE F.N < 2) X WHERE X.I < %1;\n"
+                "COMMIT;\n")
+                .arg(count));
     }
 };
 
@@ -102,15 +103,18 @@ void BM_PickerFirstPageRaw(benchmark::State& state) {
     const QString where = mode == Letter   ? QStringLiteral(" AND (T.NOME_1ST_CHAR = :L)")
                           : mode == Region ? QStringLiteral(" AND (T.REGIAO_ID = :L)")
                                            : QString();
-    db::Query q(tr, QStringLiteral("SELECT FIRST 100 T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, T.EMAIL, "
-                                   "TR.DESIGNACAO AS NOME_REGIAO, T.TIPO, T.INACTIVO, T.PK, T.REGIAO_ID "
-                                   "FROM CLIENTES T LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) "
-                                   "WHERE (T.INACTIVO = 0)%1 ORDER BY T.NOME_1ST_CHAR, T.NOME")
-                        .arg(where));
+    db::Query q(tr,
+                QStringLiteral("SELECT FIRST 100 T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, T.EMAIL, "
+                               "TR.DESIGNACAO AS NOME_REGIAO, T.TIPO, T.INACTIVO, T.PK, T.REGIAO_ID "
+                               "FROM CLIENTES T LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) "
+                               "WHERE (T.INACTIVO = 0)%1 ORDER BY T.NOME_1ST_CHAR, T.NOME")
+                    .arg(where));
     int rows = 0;
     g_raw[{count, mode}] = kvbench::meanSeconds(state, [&] {
-        if (mode == Letter) q.setParam(QStringLiteral("L"), QStringLiteral("M"));
-        else if (mode == Region) q.setParam(QStringLiteral("L"), 7);
+        if (mode == Letter)
+            q.setParam(QStringLiteral("L"), QStringLiteral("M"));
+        else if (mode == Region)
+            q.setParam(QStringLiteral("L"), 7);
         q.execute();
         rows = 0;
         while (q.next()) {

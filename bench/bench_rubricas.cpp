@@ -3,7 +3,7 @@
 // descendants are written), each against the same database work done by hand.
 
 #include "BenchSupport.h"
-#include "masterdata/RubricasTree.h"
+#include "masterdata/trees/engine/RubricasTree.h"
 #include "platform/db/Db.h"
 
 #include <benchmark/benchmark.h>

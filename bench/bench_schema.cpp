@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/session/DBSetup.h"
+#include "core/session/engine/DBSetup.h"
 #include "platform/db/Db.h"
 
 using namespace kv;

@@ -1,7 +1,7 @@
 // Reading a vCard of 200,000 folded lines against splitting the same text into its lines.
 
 #include "BenchSupport.h"
-#include "masterdata/Bvvcard.h"
+#include "masterdata/vcard/engine/Bvvcard.h"
 
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
-#include "core/session/StartUp.h"
 #include "analyses/windows/AnalysesWindows.h"
-#include "core/windows/CoreWindows.h"
+#include "core/forms/windows/CoreWindows.h"
+#include "core/session/windows/StartUp.h"
 #include "documents/engine/DocPendentes.h"
-#include "masterdata/MasterDataWindows.h"
+#include "masterdata/windows/MasterDataWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.

@@ -1,4 +1,4 @@
-#include "analyses/windows/GridCustomizeForm.h"
+#include "analyses/export/windows/GridCustomizeForm.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBGrid.h"

@@ -1,4 +1,4 @@
-#include "analyses/windows/GridExportDlg.h"
+#include "analyses/export/windows/GridExportDlg.h"
 #include "TestSupport.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "analyses/export/GridXMLExport.h"
+#include "analyses/export/engine/GridXMLExport.h"
 #include "platform/data/Spreadsheet.h"
 
 #include <QDir>

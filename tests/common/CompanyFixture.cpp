@@ -1,6 +1,6 @@
 #include "CompanyFixture.h"
 
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
 
 namespace kvtest {

@@ -2,7 +2,7 @@
 
 #include "MessageLog.h"
 #include "SystemFixture.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "core/session/DBSetup.h"
+#include "core/session/engine/DBSetup.h"
 
 namespace kvtest {
 

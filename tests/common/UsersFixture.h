@@ -2,8 +2,8 @@
 
 #include "MessageLog.h"
 #include "SystemFixture.h"
-#include "core/session/MainModule.h"
-#include "core/users/UsersAdmin.h"
+#include "core/session/engine/MainModule.h"
+#include "core/users/engine/UsersAdmin.h"
 
 #include <gtest/gtest.h>
 #include <memory>

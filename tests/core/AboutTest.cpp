@@ -1,7 +1,7 @@
-#include "core/common/Environment.h"
-#include "core/session/CoreVersion.h"
-#include "core/shell/AboutDlg.h"
-#include "core/windows/OpenUrl.h"
+#include "core/common/engine/Environment.h"
+#include "core/forms/windows/OpenUrl.h"
+#include "core/session/engine/CoreVersion.h"
+#include "core/shell/windows/AboutDlg.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "core/rights/Acessos.h"
+#include "core/rights/engine/Acessos.h"
 #include "SystemFixture.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,13 @@ TEST(Acessos, RightsPerUserAndKind) {
     });
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
-    kvtest::SystemFixture::exec(sys.general(), QStringLiteral(
-        "INSERT INTO USERS (USER_ID, NOME, GRUPO, ACEDE_BACKOFFICE) VALUES (50, 'RUI', 1, 1);"
-        "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
-        "VALUES (50, 10200, 1, 0, NULL, 1, 1, 0);"
-        "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE) VALUES (1, 10200, 0);"));
+    kvtest::SystemFixture::exec(
+        sys.general(),
+        QStringLiteral(
+            "INSERT INTO USERS (USER_ID, NOME, GRUPO, ACEDE_BACKOFFICE) VALUES (50, 'RUI', 1, 1);"
+            "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
+            "VALUES (50, 10200, 1, 0, NULL, 1, 1, 0);"
+            "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE) VALUES (1, 10200, 0);"));
     TUserAcessos acessos(dm);
 
     dm.UserAcessoTotal = true;
@@ -41,7 +43,7 @@ TEST(Acessos, RightsPerUserAndKind) {
         {TUserAcessos::kElimina, 10200, false}, // NULL flag
         {TUserAcessos::kAltera, 10200, true},   {TUserAcessos::kImprime, 10200, true},
         {TUserAcessos::kExporta, 10200, false}, {TUserAcessos::kAcede, 10100, false}, // no row
-        {TUserAcessos::kAcede, 0, false},       {9, 10200, false},                     // unknown kind
+        {TUserAcessos::kAcede, 0, false},       {9, 10200, false},                    // unknown kind
     };
     for (const Case& c : cases) {
         shown.clear();
@@ -52,7 +54,8 @@ TEST(Acessos, RightsPerUserAndKind) {
         EXPECT_TRUE(shown.isEmpty()); // silent
     }
     // Only the user's own rows count, and changes apply at the next check.
-    kvtest::SystemFixture::exec(sys.general(),
-                                QStringLiteral("UPDATE USER_ACESSOS SET CRIA = 1 WHERE USER_ID = 50 AND MENU_ID = 10200;"));
+    kvtest::SystemFixture::exec(
+        sys.general(),
+        QStringLiteral("UPDATE USER_ACESSOS SET CRIA = 1 WHERE USER_ID = 50 AND MENU_ID = 10200;"));
     EXPECT_TRUE(acessos.Cria(10200, true));
 }

@@ -1,4 +1,4 @@
-#include "core/common/Anexos.h"
+#include "core/common/engine/Anexos.h"
 #include "TestSupport.h"
 #include "platform/data/Messages.h"
 

@@ -1,6 +1,6 @@
-#include "core/backups/BackupsDlg.h"
-#include "platform/ui/MessageBoxes.h"
+#include "core/backups/windows/BackupsDlg.h"
 #include "TestSupport.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,7 +109,8 @@ TEST_F(BackupsDlgTest, BackupModeShowsTheObjectsAndWritesTheTickedOnes) {
     const QString log = form.logView()->toPlainText();
     EXPECT_TRUE(log.startsWith(QStringLiteral("CÓPIAS DE SEGURANÇA INICIADAS."))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Ficheiro de base de dados: ! Ficheiro inacessível !")));
-    EXPECT_TRUE(log.endsWith(QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.")))
+    EXPECT_TRUE(
+        log.endsWith(QStringLiteral("CÓPIAS DE SEGURANÇA TERMINADAS COM ERROS: 1 objecto(s) sem cópia.")))
         << log.toStdString();
     EXPECT_EQ(form.findChild<QTabWidget*>()->currentWidget(), form.logView());
     EXPECT_TRUE(button(form, "close")->isEnabled());
@@ -117,7 +118,8 @@ TEST_F(BackupsDlgTest, BackupModeShowsTheObjectsAndWritesTheTickedOnes) {
     // The company out of reach was ticked and not copied: the run did not succeed.
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("As cópias de segurança terminaram com erros: veja o relatório."));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("As cópias de segurança terminaram com erros: veja o relatório."));
 
     boxes.clear();
     company->setCheckState(TBackupsForm::ColTick, Qt::Unchecked);
@@ -166,7 +168,8 @@ TEST_F(BackupsDlgTest, RestoreModeTakesAnArchivePerObject) {
         << form.logView()->toPlainText().toStdString();
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes[0].kind, MessageKind::Confirm);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("- Relatórios: ") + reports)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("- Relatórios: ") + reports))
+        << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[1].kind, MessageKind::Info);
     EXPECT_TRUE(form.logView()->toPlainText().contains(QStringLiteral("Reposto em: ") + reports));
 

@@ -1,7 +1,7 @@
-#include "core/backups/Backups.h"
+#include "core/backups/engine/Backups.h"
 #include "SystemFixture.h"
-#include "core/backups/BackupsSetup.h"
-#include "core/session/MainModule.h"
+#include "core/backups/engine/BackupsSetup.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/shell/Commands.h"
+#include "core/shell/engine/Commands.h"
 
 #include <QFile>
 #include <QSet>
@@ -1148,8 +1148,19 @@ TEST_F(CommandRegistryTest, AnOpenerEnablesEveryCommandThatNamesIt) {
 }
 
 TEST_F(CommandRegistryTest, HiddenAndDisabledCommandsNeverOpen) {
-    static const TCommand hidden{"ComandoEscondido", 990101, "Escondido", nullptr, TRightKind::None, 0,
-                                 "AbrirComandoEscondido", "", "", -1, nullptr, nullptr, cfHidden};
+    static const TCommand hidden{"ComandoEscondido",
+                                 990101,
+                                 "Escondido",
+                                 nullptr,
+                                 TRightKind::None,
+                                 0,
+                                 "AbrirComandoEscondido",
+                                 "",
+                                 "",
+                                 -1,
+                                 nullptr,
+                                 nullptr,
+                                 cfHidden};
     ASSERT_TRUE(registry.addCommand(hidden));
     ASSERT_TRUE(registry.registerOpener(QStringLiteral("AbrirComandoEscondido"), recorder()));
     EXPECT_FALSE(registry.isAvailable(hidden));

@@ -1,10 +1,10 @@
-#include "core/session/DBUpgradeDlg.h"
+#include "core/session/windows/DBUpgradeDlg.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
-#include "core/backups/BackupsSetup.h"
-#include "core/session/DBUpgrade.h"
-#include "core/session/MainModule.h"
-#include "core/session/StartUp.h"
+#include "core/backups/engine/BackupsSetup.h"
+#include "core/session/engine/DBUpgrade.h"
+#include "core/session/engine/MainModule.h"
+#include "core/session/windows/StartUp.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "core/common/DataSetConditions.h"
-#include "core/common/FibDataSets.h"
-#include "core/common/RecordSql.h"
+#include "core/common/engine/DataSetConditions.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/RecordSql.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/PlainDateTime.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "core/common/DataSetConditions.h"
-#include "core/windows/GridUtils.h"
+#include "core/common/engine/DataSetConditions.h"
+#include "core/forms/windows/GridUtils.h"
 #include "platform/data/MemTable.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
-#include "core/windows/ImportFromExcelForm.h"
+#include "core/forms/windows/ImportFromExcelForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
-#include "core/windows/SpreadsheetModel.h"
+#include "core/forms/windows/SpreadsheetModel.h"
 #include "platform/data/MemTable.h"
 
 #include <QClipboard>

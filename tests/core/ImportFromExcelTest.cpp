@@ -1,4 +1,4 @@
-#include "core/common/ImportFromExcel.h"
+#include "core/common/engine/ImportFromExcel.h"
 #include "MessageLog.h"
 #include "TestSupport.h"
 #include "platform/data/FibDataSet.h"

@@ -1,4 +1,4 @@
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "SystemFixture.h"
 #include "platform/data/Messages.h"
 

@@ -1,4 +1,4 @@
-#include "core/windows/MenuButtons.h"
+#include "core/forms/windows/MenuButtons.h"
 #include "platform/data/MemTable.h"
 
 #include <QAction>
@@ -11,7 +11,8 @@ TEST(MenuFromDataSet, OneButtonPerRowWithItsKey) {
     contas.addField("DESIGNACAO", kv::FieldType::String, 60);
     contas.addField("NUMERO", kv::FieldType::String, 30);
     contas.open();
-    for (const auto& r : {QStringList{"{A}", "Banco A & Filhos", "123"}, QStringList{"{B}", "Banco B", "456"}}) {
+    for (const auto& r :
+         {QStringList{"{A}", "Banco A & Filhos", "123"}, QStringList{"{B}", "Banco B", "456"}}) {
         contas.append();
         contas.setValue("PK", r[0]);
         contas.setValue("DESIGNACAO", r[1]);
@@ -21,8 +22,9 @@ TEST(MenuFromDataSet, OneButtonPerRowWithItsKey) {
     TMenuButtonList list;
     QMenu links;
     QString clicked;
-    BuildMenuFromDataSet(list, &links, &contas, [&](QAction* b) { clicked = list.nameOf(b); }, 76, 73,
-                         QStringLiteral("NUMERO"), QStringLiteral("DESIGNACAO"), QStringLiteral("PK"));
+    BuildMenuFromDataSet(
+        list, &links, &contas, [&](QAction* b) { clicked = list.nameOf(b); }, 76, 73,
+        QStringLiteral("NUMERO"), QStringLiteral("DESIGNACAO"), QStringLiteral("PK"));
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.names, (QStringList{"{A}", "{B}"}));
     EXPECT_EQ(list.buttons[0]->text(), QStringLiteral("Banco A && Filhos"));

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
-#include "core/windows/GridUtils.h"
+#include "core/forms/windows/GridUtils.h"
 
-#include "core/common/DataSetConditions.h"
-#include "core/common/FibDataSets.h"
-#include "core/common/FieldFormats.h"
-#include "core/common/RecordSql.h"
+#include "core/common/engine/DataSetConditions.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/FieldFormats.h"
+#include "core/common/engine/RecordSql.h"
 #include "platform/data/MemTable.h"
 
 #include <QTreeWidget>

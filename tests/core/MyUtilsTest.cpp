@@ -1,12 +1,12 @@
 #include "TestSupport.h"
-#include "core/common/Codes.h"
-#include "core/common/Dates.h"
-#include "core/common/Ean.h"
-#include "core/common/Environment.h"
-#include "core/common/Files.h"
-#include "core/common/Numbers.h"
-#include "core/common/Text.h"
-#include "core/windows/WidgetUtils.h"
+#include "core/common/engine/Codes.h"
+#include "core/common/engine/Dates.h"
+#include "core/common/engine/Ean.h"
+#include "core/common/engine/Environment.h"
+#include "core/common/engine/Files.h"
+#include "core/common/engine/Numbers.h"
+#include "core/common/engine/Text.h"
+#include "core/forms/windows/WidgetUtils.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "core/session/Passwords.h"
+#include "core/session/engine/Passwords.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,15 @@ TEST(Passwords, LegacyFormIsAcceptedExactly) {
     };
     const Case cases[] = {
         {"abc", "362616", PasswordCheck::RightLegacy},
-        {"abc", "362617", PasswordCheck::Wrong},         // one digit off
-        {"J", "A4", PasswordCheck::RightLegacy},         // 0x4A reversed
-        {"J", "a4", PasswordCheck::Wrong},               // lower-case digits never match
-        {"", "362616", PasswordCheck::Wrong},            // empty typed
-        {"abc", "", PasswordCheck::Wrong},               // nothing stored
+        {"abc", "362617", PasswordCheck::Wrong}, // one digit off
+        {"J", "A4", PasswordCheck::RightLegacy}, // 0x4A reversed
+        {"J", "a4", PasswordCheck::Wrong},       // lower-case digits never match
+        {"", "362616", PasswordCheck::Wrong},    // empty typed
+        {"abc", "", PasswordCheck::Wrong},       // nothing stored
         {"abc", "pbkdf2-sha256$x$y$z", PasswordCheck::Wrong},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckPassword(c.typed, c.stored), c.expected) << c.typed.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckPassword(c.typed, c.stored), c.expected) << c.typed.toStdString();
 }
 
 TEST(Passwords, LoginDelayGrowsAfterRepeatedFailures) {

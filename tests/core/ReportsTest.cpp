@@ -1,9 +1,9 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
-#include "core/reports/PrintDocDlg.h"
-#include "core/reports/ReportDefaults.h"
-#include "core/windows/FreeReports.h"
+#include "core/forms/windows/FreeReports.h"
+#include "core/reports/engine/ReportDefaults.h"
+#include "core/reports/windows/PrintDocDlg.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/ui/ReportPreview.h"
 

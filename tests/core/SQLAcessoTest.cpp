@@ -1,9 +1,9 @@
-#include "core/sqltools/SQLAcesso.h"
+#include "core/sqltools/engine/SQLAcesso.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
-#include "core/rights/Acessos.h"
-#include "core/sqltools/SQLAcessoDlg.h"
-#include "core/sqltools/SqlEditor.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/sqltools/windows/SQLAcessoDlg.h"
+#include "core/sqltools/windows/SqlEditor.h"
 #include "platform/data/DataSet.h"
 
 #include <QAction>

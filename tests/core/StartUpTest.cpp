@@ -1,12 +1,12 @@
-#include "core/session/StartUp.h"
+#include "core/session/windows/StartUp.h"
 #include "ModalWindows.h"
 #include "SystemFixture.h"
-#include "core/session/LoginDlg.h"
-#include "core/session/MainModule.h"
-#include "core/session/Passwords.h"
-#include "core/session/SelectEmpresaDlg.h"
-#include "core/shell/MainDlg.h"
-#include "core/users/NewUserDlg.h"
+#include "core/session/engine/MainModule.h"
+#include "core/session/engine/Passwords.h"
+#include "core/session/windows/LoginDlg.h"
+#include "core/session/windows/SelectEmpresaDlg.h"
+#include "core/shell/windows/MainDlg.h"
+#include "core/users/windows/NewUserDlg.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/QtTranslations.h"
@@ -135,9 +135,10 @@ TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
     const int admin = userId(dm, QStringLiteral("ADMINISTRADOR"));
     // A second user of the same group, with a password in the old stored form.
-    kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral(
-        "INSERT INTO USERS (NOME, CHAVE, GRUPO, ACEDE_BACKOFFICE) "
-        "SELECT 'ANA', '%1', GRUPO, 1 FROM USERS WHERE USER_ID = %2;").arg(LegacyPasswordForm("ana1"), QString::number(admin)));
+    kvtest::SystemFixture::exec(dm.MainDatabase(),
+                                QStringLiteral("INSERT INTO USERS (NOME, CHAVE, GRUPO, ACEDE_BACKOFFICE) "
+                                               "SELECT 'ANA', '%1', GRUPO, 1 FROM USERS WHERE USER_ID = %2;")
+                                    .arg(LegacyPasswordForm("ana1"), QString::number(admin)));
     const int ana = userId(dm, QStringLiteral("ANA"));
     TLoginLogic logic(dm);
     logic.SetPassword(admin, QStringLiteral("certa"));
@@ -167,12 +168,12 @@ TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
         EXPECT_EQ(logic.PreselectedUser(list), ana);
         EXPECT_EQ(TMyIniFile(dm.GetMachineIniFile()).ReadString("0", "LastUser"), QString::number(ana));
         // A user no longer allowed: the first of the list.
-        kvtest::SystemFixture::exec(dm.MainDatabase(),
-                                    QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 0 WHERE NOME = 'ANA';"));
+        kvtest::SystemFixture::exec(
+            dm.MainDatabase(), QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 0 WHERE NOME = 'ANA';"));
         const auto after = logic.LoginList();
         EXPECT_EQ(logic.PreselectedUser(after), after.front().id);
-        kvtest::SystemFixture::exec(dm.MainDatabase(),
-                                    QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 1 WHERE NOME = 'ANA';"));
+        kvtest::SystemFixture::exec(
+            dm.MainDatabase(), QStringLiteral("UPDATE USERS SET ACEDE_BACKOFFICE = 1 WHERE NOME = 'ANA';"));
     }
     // The old stored form is accepted once and is a hash afterwards.
     EXPECT_EQ(logic.TryLogin(ana, QStringLiteral("ana2")), TLoginLogic::Result::WrongPassword);
@@ -205,8 +206,9 @@ TEST_F(StartUpFixture, CompanyFromTheCommandLine) {
     {
         TMyDM dm;
         ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
-        kvtest::SystemFixture::exec(dm.MainDatabase(), QStringLiteral(
-            "INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES ('Perdida', '/no/such/place/perdida.fdb');"));
+        kvtest::SystemFixture::exec(dm.MainDatabase(),
+                                    QStringLiteral("INSERT INTO EMPRESAS (NOME, LOCALIZACAO) VALUES "
+                                                   "('Perdida', '/no/such/place/perdida.fdb');"));
     }
     auto run = [&](const QString& company) {
         TMyDM dm;

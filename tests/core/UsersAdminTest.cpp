@@ -1,11 +1,11 @@
-#include "core/users/UsersAdmin.h"
+#include "core/users/engine/UsersAdmin.h"
 #include "SystemFixture.h"
 #include "UsersFixture.h"
-#include "core/rights/AcessosTree.h"
-#include "core/session/MainModule.h"
-#include "core/session/Passwords.h"
-#include "core/shell/Commands.h"
-#include "core/users/MailPasswords.h"
+#include "core/rights/engine/AcessosTree.h"
+#include "core/session/engine/MainModule.h"
+#include "core/session/engine/Passwords.h"
+#include "core/shell/engine/Commands.h"
+#include "core/users/engine/MailPasswords.h"
 #include "platform/data/Messages.h"
 
 #include <QFile>
@@ -236,9 +236,13 @@ TEST_F(UsersFixture, IdentityChecks) {
         {"new user without password", {-1, "NOVO", grupo, true, "", ""}, missing},
         {"new user, boxes differ", {-1, "NOVO", grupo, true, "abc", "abd"}, differ},
         {"new user, not confirmed", {-1, "NOVO", grupo, true, "abc", ""}, confirm},
-        {"a user's name in another case", {-1, "Ana", grupo, true, "abc", "abc"}, "Já existe um utilizador com o nome ANA!"},
+        {"a user's name in another case",
+         {-1, "Ana", grupo, true, "abc", "abc"},
+         "Já existe um utilizador com o nome ANA!"},
         {"a group's name", {-1, " obras ", -1, false, "", ""}, "Já existe um grupo com o nome OBRAS!"},
-        {"renamed to another's name", {user, "obras", grupo, false, "", ""}, "Já existe um grupo com o nome OBRAS!"},
+        {"renamed to another's name",
+         {user, "obras", grupo, false, "", ""},
+         "Já existe um grupo com o nome OBRAS!"},
         {"new user", {-1, "NOVO", grupo, true, "abc", "abc"}, ""},
         {"new user, no group", {-1, "NOVO", user, true, "abc", "abc"}, "Indique o grupo do utilizador!"},
         {"untouched password kept", {user, "ANA", grupo, false, "", ""}, ""},

@@ -1,10 +1,10 @@
-#include "masterdata/ActualizarIVAForm.h"
+#include "masterdata/tables/windows/ActualizarIVAForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
-#include "core/rights/Acessos.h"
-#include "core/shell/Commands.h"
-#include "masterdata/ActualizarIVA.h"
-#include "masterdata/MasterDataWindows.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/shell/engine/Commands.h"
+#include "masterdata/tables/engine/ActualizarIVA.h"
+#include "masterdata/windows/MasterDataWindows.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>

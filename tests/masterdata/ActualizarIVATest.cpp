@@ -1,8 +1,8 @@
-#include "masterdata/ActualizarIVA.h"
+#include "masterdata/tables/engine/ActualizarIVA.h"
 #include "MessageLog.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 

@@ -3,7 +3,7 @@
 // upgrade that brings an older company database to the same schema.
 #include "SystemFixture.h"
 
-#include "core/session/DBUpgrade.h"
+#include "core/session/engine/DBUpgrade.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "masterdata/EntidadeVCard.h"
+#include "masterdata/vcard/engine/EntidadeVCard.h"
 #include "TestSupport.h"
 #include "platform/data/Messages.h"
 

@@ -1,10 +1,10 @@
 // The composite-article card's data: component codes, unit prices and totals, the
 // composite's cost, making a composite and the rights on all of it.
-#include "masterdata/FichaCompostos.h"
+#include "masterdata/articles/engine/FichaCompostos.h"
 #include "MessageLog.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"

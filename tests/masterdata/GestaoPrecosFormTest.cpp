@@ -1,4 +1,4 @@
-#include "masterdata/GestaoPrecosForm.h"
+#include "masterdata/articles/windows/GestaoPrecosForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "PrecosData.h"

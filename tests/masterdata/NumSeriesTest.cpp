@@ -1,4 +1,4 @@
-#include "masterdata/NumSeries.h"
+#include "masterdata/articles/engine/NumSeries.h"
 #include "MessageLog.h"
 #include "NumSeriesData.h"
 #include "SystemFixture.h"

@@ -1,8 +1,8 @@
-#include "masterdata/RubricasForm.h"
+#include "masterdata/trees/windows/RubricasForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
-#include "masterdata/RubricasSearchForm.h"
-#include "masterdata/RubricasTree.h"
+#include "masterdata/trees/engine/RubricasTree.h"
+#include "masterdata/trees/windows/RubricasSearchForm.h"
 #include "platform/ui/ReportPreview.h"
 
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "masterdata/RubricasTree.h"
+#include "masterdata/trees/engine/RubricasTree.h"
 #include "MessageLog.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
-#include "masterdata/StoredColors.h"
-#include "masterdata/TabelasEspeciaisDados.h"
+#include "masterdata/tables/engine/StoredColors.h"
+#include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 
 #include <gtest/gtest.h>
 

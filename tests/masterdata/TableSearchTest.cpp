@@ -1,6 +1,6 @@
-#include "masterdata/TableSearch.h"
+#include "masterdata/pickers/windows/TableSearch.h"
 #include "SystemFixture.h"
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"

@@ -1,4 +1,4 @@
-#include "masterdata/VCardDlg.h"
+#include "masterdata/vcard/windows/VCardDlg.h"
 #include "ModalWindows.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"

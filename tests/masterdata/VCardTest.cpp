@@ -1,5 +1,5 @@
-#include "masterdata/Bvvcard.h"
 #include "TestSupport.h"
+#include "masterdata/vcard/engine/Bvvcard.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "core/windows/ContentForm.h"
+#include "core/forms/windows/ContentForm.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

@@ -1,6 +1,6 @@
 #include "analyses/windows/AnalysesWindows.h"
 
-#include "analyses/windows/GridExportDlg.h"
+#include "analyses/export/windows/GridExportDlg.h"
 #include "platform/ui/GridExportService.h"
 
 void RegisterAnalyses() {

@@ -1,9 +1,9 @@
 #include "documents/engine/DocClass.h"
-#include "core/common/FibDataSets.h"
-#include "core/common/FieldFormats.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/FieldFormats.h"
 #include "documents/engine/DocFields.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"

@@ -1,7 +1,7 @@
 // Loading a stored document into the memory tables, and copying the lines of other
 // documents (with their grid rows, serial numbers and lots) into the current one.
-#include "core/common/FibDataSets.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"

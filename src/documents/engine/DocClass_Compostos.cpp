@@ -1,7 +1,7 @@
 // Composite articles on a document: a line of a composite or aggregate article heads
 // one child line per component, priced by the component's rule, and the children
 // follow the parent's quantity.
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"

@@ -8,8 +8,8 @@
 #include "documents/engine/DocFields.h"
 #include "documents/engine/Grelhas.h"
 
-#include "core/common/Numbers.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"

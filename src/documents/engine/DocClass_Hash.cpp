@@ -1,7 +1,7 @@
 #include "documents/engine/DocClass_Hash.h"
 
-#include "core/common/Numbers.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/Messages.h"

@@ -1,7 +1,7 @@
 // The due date of a document, its postings into the current account, its works and
 // the stock, and the reopening and voiding of a stored document.
-#include "core/common/Codes.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/Codes.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocFields.h"

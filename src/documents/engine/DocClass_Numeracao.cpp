@@ -4,7 +4,7 @@
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"

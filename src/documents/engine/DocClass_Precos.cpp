@@ -1,6 +1,6 @@
 // Line pricing, article data into a line, and the header defaults a document takes
 // from its entity, works and currency.
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"

@@ -3,9 +3,9 @@
 // supplier's document already exists.
 #include "documents/engine/DocClass.h"
 
-#include "core/common/FibDataSets.h"
-#include "core/common/Numbers.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

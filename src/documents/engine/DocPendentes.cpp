@@ -1,6 +1,6 @@
 #include "documents/engine/DocPendentes.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
@@ -57,7 +57,8 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
         const int destino = lado.next() ? lado.value(0).toInt() : -1;
         lado.close();
         if (destino != 0 && destino != 1)
-            throw DbError(ErrorKind::Other, QStringLiteral("O tipo do documento não lança em conta corrente."));
+            throw DbError(ErrorKind::Other,
+                          QStringLiteral("O tipo do documento não lança em conta corrente."));
         ExecProcDoDocumento(tr,
                             destino == 0 ? QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI")
                                          : QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR"),
@@ -98,19 +99,21 @@ void LancarPendentesDaEmpresa(TMyDM& dm) {
     const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm.WorkDatabase(), dm.UserName);
     QStringList falhas;
     for (const TLancamentoPendente& p : feitos) {
-        const QString quem =
-            QStringLiteral("Lançamento em %1 do documento %2").arg(NomeDoLancamento(p.Lancamento), NomeDoDocumento(p.Doc));
+        const QString quem = QStringLiteral("Lançamento em %1 do documento %2")
+                                 .arg(NomeDoLancamento(p.Lancamento), NomeDoDocumento(p.Doc));
         if (p.Erro.isEmpty()) {
             qInfo().noquote() << quem + QStringLiteral(", que ficara por fazer: feito.");
         } else {
             qWarning().noquote() << quem + QStringLiteral(", que ficara por fazer: ") + p.Erro;
-            falhas << QStringLiteral("- %1, %2: %3").arg(NomeDoDocumento(p.Doc), NomeDoLancamento(p.Lancamento), p.Erro);
+            falhas << QStringLiteral("- %1, %2: %3")
+                          .arg(NomeDoDocumento(p.Doc), NomeDoLancamento(p.Lancamento), p.Erro);
         }
     }
     if (!falhas.isEmpty())
-        kv::ReportWarning(QStringLiteral("Há documentos fechados cujos lançamentos ficaram por fazer e não foi "
-                                         "possível fazê-los agora:\n") +
-                          falhas.join(QLatin1Char('\n')));
+        kv::ReportWarning(
+            QStringLiteral("Há documentos fechados cujos lançamentos ficaram por fazer e não foi "
+                           "possível fazê-los agora:\n") +
+            falhas.join(QLatin1Char('\n')));
 }
 
 void RegisterDocumentos() {

@@ -1,5 +1,5 @@
 #include "documents/engine/DocTotais.h"
-#include "core/common/Numbers.h"
+#include "core/common/engine/Numbers.h"
 
 #include "platform/data/DataSet.h"
 

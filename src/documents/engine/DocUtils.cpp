@@ -1,9 +1,9 @@
 #include "documents/engine/DocUtils.h"
 
-#include "core/common/Codes.h"
-#include "core/common/Ean.h"
-#include "core/common/Numbers.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/Codes.h"
+#include "core/common/engine/Ean.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Db.h"
 

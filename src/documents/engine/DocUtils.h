@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/common/Codes.h"
+#include "core/common/engine/Codes.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "documents/engine/Grelhas.h"
 
-#include "core/common/FibDataSets.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/DocUtils.h"

@@ -1,5 +1,5 @@
 #include "documents/engine/StockMovs.h"
-#include "core/common/Codes.h"
+#include "core/common/engine/Codes.h"
 
 #include "platform/db/Db.h"
 

@@ -1,8 +1,8 @@
 #include "RegisteredWindows.h"
 
-#include "core/shell/Commands.h"
-#include "core/shell/FormHoster.h"
-#include "core/windows/WindowRegistry.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/FormHoster.h"
 
 #include <QPointer>
 

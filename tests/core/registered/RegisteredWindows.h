@@ -3,7 +3,7 @@
 // A subsystem in miniature: one command and one hosted window, put in the registries
 // by its Register…() function the way a later subsystem's library does it.
 
-#include "core/windows/ContentForm.h"
+#include "core/forms/windows/ContentForm.h"
 
 class TMyDM;
 

@@ -2,7 +2,7 @@
 // on the database folder given: the test kills it at chosen moments and starts again.
 // It is run with a lock folder of its own (FIREBIRD_LOCK), so that a kill cannot leave
 // the engine's shared memory locked for other programs.
-#include "core/session/DBSetup.h"
+#include "core/session/engine/DBSetup.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>

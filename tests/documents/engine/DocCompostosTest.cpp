@@ -5,9 +5,9 @@
 #include "DocMemTables.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

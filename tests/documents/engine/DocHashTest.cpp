@@ -3,9 +3,9 @@
 // from the settings, closing under the series lock, and the chain check.
 
 #include "CompanyFixture.h"
-#include "core/common/FibDataSets.h"
-#include "core/common/Numbers.h"
-#include "core/session/MainModule.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocUtils.h"

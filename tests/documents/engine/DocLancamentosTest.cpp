@@ -3,9 +3,9 @@
 // stored directly, as the save leaves them, on a fixture company.
 #include "CompanyFixture.h"
 #include "TestSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocPendentes.h"
 #include "documents/engine/StockMovs.h"
@@ -568,9 +568,10 @@ TEST_F(DocLancamentosTest, OpeningTheCompanyPostsWhatAClosedDocumentStillMisses)
                             "'2026-03-10', 1, :A, :A, 5, -1, 0)"),
              {{QStringLiteral("N"), numero}, {QStringLiteral("A"), QString::fromLatin1(artigo)}});
     // The second one's article cannot take stock.
-    kvtest::SystemFixture::exec(db(), QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER T_FALHA FOR STOCK_ARMAZENS "
-                                                     "BEFORE INSERT AS BEGIN IF (NEW.ARTIGO_ID = 'M1') THEN "
-                                                     "EXCEPTION E_SEM_ARMAZEM; END^\nSET TERM ; ^\n"));
+    kvtest::SystemFixture::exec(db(),
+                                QStringLiteral("SET TERM ^ ;\nCREATE TRIGGER T_FALHA FOR STOCK_ARMAZENS "
+                                               "BEFORE INSERT AS BEGIN IF (NEW.ARTIGO_ID = 'M1') THEN "
+                                               "EXCEPTION E_SEM_ARMAZEM; END^\nSET TERM ; ^\n"));
     // The editor's objects go with this connection.
     doc.reset();
     qDeleteAll(owner.children());
@@ -588,8 +589,9 @@ TEST_F(DocLancamentosTest, OpeningTheCompanyPostsWhatAClosedDocumentStillMisses)
         EXPECT_EQ(obraRows(QStringLiteral("FT"), 1), 1);
         // The second one's stock stays pending, and the user is told.
         ASSERT_EQ(texts.size(), 1) << shown();
-        EXPECT_TRUE(texts[0].contains(QStringLiteral("- FT A/2 de 2026, stocks: Existem linhas sem armazém: o "
-                                                     "documento não pode movimentar stock.")))
+        EXPECT_TRUE(
+            texts[0].contains(QStringLiteral("- FT A/2 de 2026, stocks: Existem linhas sem armazém: o "
+                                             "documento não pode movimentar stock.")))
             << shown();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_DOCUMENTOS_POR_LANCAR")), 1);
     }

@@ -3,9 +3,9 @@
 // on a fixture company without a window.
 #include "CompanyFixture.h"
 #include "TestSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"

@@ -2,8 +2,8 @@
 // tables, numbering, the shared functions and the procedures the engine calls.
 #include "SystemFixture.h"
 
-#include "core/common/Numbers.h"
-#include "core/session/DBUpgrade.h"
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/DBUpgrade.h"
 #include "documents/engine/DocUtils.h"
 #include "platform/data/MemTable.h"
 

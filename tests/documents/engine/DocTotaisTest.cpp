@@ -1,7 +1,7 @@
 // Line and total arithmetic of documents: the pure functions and the routines over
 // memory tables that carry the line, VAT-summary and master field names.
 #include "documents/engine/DocTotais.h"
-#include "core/common/Numbers.h"
+#include "core/common/engine/Numbers.h"
 
 #include "platform/data/MemTable.h"
 

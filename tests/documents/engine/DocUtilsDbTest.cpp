@@ -1,5 +1,5 @@
 #include "SystemFixture.h"
-#include "core/common/Ean.h"
+#include "core/common/engine/Ean.h"
 #include "documents/engine/DocUtils.h"
 
 #include <QSet>

@@ -113,7 +113,7 @@ TEST(DocUtils, DueDates) {
     EXPECT_TRUE(datas.isEmpty());
 }
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "platform/data/MemTable.h"
 
 namespace {

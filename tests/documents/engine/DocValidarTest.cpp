@@ -2,9 +2,9 @@
 // grids, serial numbers and lots as an editor fills them, stock and articles stored.
 #include "CompanyFixture.h"
 #include "TestSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"

@@ -1,7 +1,7 @@
 // The grid editor view of a document line on the program grid, offscreen.
-#include "documents/engine/windows/GrelhasBandedView.h"
+#include "documents/windows/GrelhasBandedView.h"
 #include "CompanyUserFixture.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"

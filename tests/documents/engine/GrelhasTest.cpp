@@ -3,9 +3,9 @@
 #include "CompanyFixture.h"
 #include "DocLinhasTable.h"
 #include "TestSupport.h"
-#include "core/common/FibDataSets.h"
+#include "core/common/engine/FibDataSets.h"
 
-#include "core/session/MainModule.h"
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/Grelhas.h"
 #include "platform/data/FibDataSet.h"

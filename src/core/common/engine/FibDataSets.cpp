@@ -1,0 +1,36 @@
+#include "core/common/engine/FibDataSets.h"
+
+namespace kv {
+
+FibDataSet* NewFIBDataSet(QObject* owner, db::Database& db, db::Transaction* readTransaction,
+                          db::Transaction* updateTransaction) {
+    auto* ds = new FibDataSet(db, owner);
+    ds->setReadTransaction(readTransaction);
+    ds->setUpdateTransaction(updateTransaction);
+    ds->setAutoCommit(true);
+    ds->dateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    ds->dateFormat = QStringLiteral("yyyy-MM-dd");
+    ds->timeFormat = QStringLiteral("HH:mm:ss");
+    return ds;
+}
+
+FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet) {
+    return NewFIBDataSet(dataSet.parent(), dataSet.database(), dataSet.assignedReadTransaction(),
+                         dataSet.assignedUpdateTransaction());
+}
+
+void CopyDataSetSQL(const FibDataSet* source, FibDataSet* target) {
+    if (!source || !target || source == target) return;
+    target->setSelectSql(source->selectSql());
+    target->setRefreshSql(source->refreshSql());
+    target->setInsertSql(source->insertSql());
+    target->setUpdateSql(source->updateSql());
+}
+
+void CreateFieldsWithOrigin(FibDataSet& dataSet) {
+    if (dataSet.active()) return;
+    dataSet.clearFields();
+    dataSet.prepareFields();
+}
+
+} // namespace kv

@@ -1,0 +1,273 @@
+#include "core/common/engine/ImportFromExcel.h"
+
+#include "core/common/engine/Numbers.h"
+#include "platform/data/Cp1252.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/data/Spreadsheet.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPair>
+#include <QRegularExpression>
+#include <algorithm>
+
+using kv::DataSet;
+using kv::Field;
+using kv::FieldType;
+using kv::Sheet;
+
+namespace {
+
+const QString kPrimeiraLinha = QStringLiteral("PrimeiraLinha");
+const QString kUltimaLinha = QStringLiteral("UltimaLinha");
+const QString kIgnoraLinhasVazias = QStringLiteral("IgnoraLinhasVazias");
+const QString kColunas = QStringLiteral("Colunas");
+
+QString* userField(TImportFromExcelSettings& s, int i) {
+    QString* fields[] = {&s.user1C, &s.user2C, &s.user3C, &s.user4C, &s.user5C, &s.user6C};
+    return fields[i];
+}
+
+} // namespace
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void TImportFromExcelSettings::Clear() {
+    Items.clear();
+    primeiraLinha = 1;
+    ultimaLinha = 0;
+    ignoraLinhasVazias = true;
+    for (int i = 0; i < 6; ++i) userField(*this, i)->clear();
+}
+
+void TImportFromExcelSettings::LoadFromIni(const QString& ASettingsName, const QString& AIniFileName) {
+    Clear();
+    const kv::TMyIniFile ini(AIniFileName);
+    primeiraLinha = ini.ReadInteger(ASettingsName, kPrimeiraLinha, 1);
+    ultimaLinha = ini.ReadInteger(ASettingsName, kUltimaLinha, 0);
+    ignoraLinhasVazias = ini.ReadBool(ASettingsName, kIgnoraLinhasVazias, true);
+    for (int i = 0; i < 6; ++i)
+        *userField(*this, i) = ini.ReadString(ASettingsName, QStringLiteral("User%1C").arg(i + 1));
+    Items = DecodeColunas(ini.ReadString(ASettingsName, kColunas));
+}
+
+bool TImportFromExcelSettings::SaveToIni(const QString& ASettingsName, const QString& AIniFileName) const {
+    kv::TMyIniFile ini(AIniFileName);
+    ini.WriteInteger(ASettingsName, kPrimeiraLinha, primeiraLinha);
+    ini.WriteInteger(ASettingsName, kUltimaLinha, ultimaLinha);
+    ini.WriteBool(ASettingsName, kIgnoraLinhasVazias, ignoraLinhasVazias);
+    auto* self = const_cast<TImportFromExcelSettings*>(this);
+    for (int i = 0; i < 6; ++i)
+        ini.WriteString(ASettingsName, QStringLiteral("User%1C").arg(i + 1), *userField(*self, i));
+    ini.WriteString(ASettingsName, kColunas, EncodeColunas(Items));
+    QDir().mkpath(QFileInfo(AIniFileName).absolutePath());
+    return ini.UpdateFile();
+}
+
+QString TImportFromExcelSettings::Column(const QString& target) const {
+    for (const QString& item : Items) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        if (eq >= 0 && item.left(eq).compare(target, Qt::CaseInsensitive) == 0) return item.mid(eq + 1);
+    }
+    return {};
+}
+
+void TImportFromExcelSettings::SetColumn(const QString& target, const QString& column) {
+    for (int i = 0; i < Items.size(); ++i) {
+        const int eq = Items[i].indexOf(QLatin1Char('='));
+        if (eq >= 0 && Items[i].left(eq).compare(target, Qt::CaseInsensitive) == 0) {
+            if (column.isEmpty())
+                Items.removeAt(i);
+            else
+                Items[i] = target + QLatin1Char('=') + column;
+            return;
+        }
+    }
+    if (!column.isEmpty()) Items << target + QLatin1Char('=') + column;
+}
+
+QString TImportFromExcelSettings::EncodeColunas(const QStringList& items) {
+    QByteArray bytes;
+    for (const QString& item : items) bytes += kv::ToCp1252(item) + "\r\n";
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QStringList TImportFromExcelSettings::DecodeColunas(const QString& hex) {
+    const QString text = kv::FromCp1252(QByteArray::fromHex(hex.trimmed().toLatin1()));
+    QStringList out;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        if (!line.isEmpty()) out << line;
+    return out;
+}
+
+QString ImportModelsFile(const QString& defsDir, int userId, const QString& settingsWindowName) {
+    return QDir(defsDir).filePath(QStringLiteral("%1_%2.ini").arg(userId).arg(settingsWindowName));
+}
+
+QStringList ImportModelNames(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) return {};
+    const kv::TMyIniFile ini(fileName);
+    QStringList out = ini.ReadSections();
+    out.removeAll(QString());
+    return out;
+}
+
+QStringList ImportColumnChoices() {
+    QStringList out{QString()};
+    for (int i = 0; i < 26 * 6; ++i) out << kv::ColumnLetters(i);
+    return out;
+}
+
+QStringList ImportTargetFields(const DataSet& ds) {
+    QStringList out;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field& f = ds.field(i);
+        if (!f.isData() || f.readOnly() || f.isAutoIncrement()) continue;
+        switch (f.type()) {
+        case FieldType::Blob:
+        case FieldType::Graphic:
+        case FieldType::Bytes:
+        case FieldType::VarBytes:
+            continue;
+        default:
+            out << f.name();
+        }
+    }
+    // In the language's order, so that accented names sort among their letters.
+    QCollator collator{QLocale(QLocale::Portuguese, QLocale::Portugal)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(out.begin(), out.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return out;
+}
+
+QHash<QString, QString> AutoLinkColumns(const Sheet& sheet, const QStringList& targets) {
+    QHash<QString, QString> out;
+    for (int c = 0; c < sheet.columnCount(); ++c) {
+        const QString header = sheet.text(0, c).trimmed();
+        if (header.isEmpty()) continue;
+        for (const QString& t : targets)
+            if (t.compare(header, Qt::CaseInsensitive) == 0) out.insert(t, kv::ColumnLetters(c));
+    }
+    return out;
+}
+
+bool ReadCellIntoField(const Sheet& sheet, int row, const QString& letters, Field& field) {
+    const int col = kv::ColumnIndex(letters);
+    if (col < 0) return false;
+    const kv::SheetCell cell = sheet.cell(row, col);
+    const QString text = Sheet::CellText(cell, QLocale().decimalPoint().at(0));
+    if (kv::isNullValue(cell) || text.isEmpty()) return false;
+    const FieldType type = field.type();
+    if (kv::isTextType(type)) {
+        field.setValue(text);
+    } else if (kv::isFloatType(type)) {
+        if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::LongLong) {
+            field.setValue(cell.toDouble());
+        } else {
+            try {
+                field.setValue(kv::CleanStrToFloat(text));
+            } catch (const std::exception&) {
+                field.setValue(QVariant());
+            }
+        }
+    } else {
+        // A text cell read as the value it spells (a date, a number).
+        const QVariant value = cell.typeId() == QMetaType::QString ? kv::Workbook::CsvValue(text) : cell;
+        bool ok = false;
+        QVariant converted = kv::toFieldValue(value, type, &ok);
+        if (!ok) converted = kv::toFieldValue(text, type, &ok);
+        try {
+            field.setValue(ok ? converted : QVariant());
+        } catch (const std::exception&) {
+            field.setValue(QVariant());
+        }
+    }
+    return true;
+}
+
+// ---- the loop ---------------------------------------------------------------------------------
+
+QPair<int, int> TSpreadsheetImport::RowRange(const TImportFromExcelSettings& s, int rowCount) {
+    const int first = std::max(s.primeiraLinha, 1) - 1;
+    int last = rowCount - 1;
+    if (s.ultimaLinha > 0 && s.ultimaLinha - 1 < last) last = s.ultimaLinha - 1;
+    return {first, last};
+}
+
+bool TSpreadsheetImport::ImportRows(const Sheet& sheet, const QHash<int, int>& marks, DataSet* target) {
+    if (!target) return false;
+    if (Settings.Items.isEmpty()) {
+        kv::ReportWarning(QStringLiteral("Não estão configuradas as Definições de Importação!"));
+        return false;
+    }
+    RecordCount = 0;
+    ErrorCount = 0;
+    if (!target->active()) target->open();
+    target->disableControls();
+    struct Enable {
+        DataSet* ds;
+        ~Enable() { ds->enableControls(); }
+    } enable{target};
+
+    // A database target re-read by its key, when its key is a parameter of its select.
+    auto* fib = qobject_cast<kv::FibDataSet*>(target);
+    QString keyField, keyColumn;
+    if (fib && !fib->keyFields().contains(QLatin1Char(';')) && fib->hasParam(fib->keyFields())) {
+        keyField = fib->keyFields();
+        keyColumn = Settings.Column(keyField);
+    }
+
+    const auto [first, last] = RowRange(Settings, sheet.rowCount());
+    for (int row = first; row <= last; ++row) {
+        if (marks.value(row, imNenhuma) == imIgnorar) continue;
+        if (target->isEditing()) target->cancel();
+        const QString key = keyColumn.isEmpty() ? QString() : sheet.text(row, kv::ColumnIndex(keyColumn));
+        if (!key.isEmpty()) {
+            target->close();
+            fib->setParam(keyField, key);
+            target->open();
+            if (!target->isEmpty()) {
+                if (Settings.naoActualizar) continue;
+                target->edit();
+            } else {
+                if (Settings.naoCriar) continue;
+                target->append();
+            }
+        } else {
+            if (Settings.naoCriar) continue;
+            target->append();
+        }
+        try {
+            bool written = false;
+            for (const QString& item : Settings.Items) {
+                const int eq = item.indexOf(QLatin1Char('='));
+                if (eq < 0) continue;
+                Field* f = target->findField(item.left(eq));
+                if (f && ReadCellIntoField(sheet, row, item.mid(eq + 1), *f)) written = true;
+            }
+            if (!written) {
+                target->cancel();
+                continue;
+            }
+            target->post();
+            ++RecordCount;
+        } catch (const std::exception&) {
+            if (target->isEditing()) target->cancel();
+            ++ErrorCount;
+        }
+    }
+    AfterImportRows();
+    return true;
+}
+
+QString TSpreadsheetImport::ResultText(int records, int errors) {
+    return QStringLiteral("- Foram importadas %1 linhas.\r- Foram encontrados %2 erros.")
+        .arg(records)
+        .arg(errors);
+}

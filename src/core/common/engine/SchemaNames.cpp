@@ -1,0 +1,61 @@
+#include "core/common/engine/SchemaNames.h"
+
+#include "platform/db/Db.h"
+#include "platform/db/DbError.h"
+
+namespace kv {
+
+QString CatalogueName(const QString& name) {
+    return db::isPlainIdentifier(name) ? name.toUpper() : name;
+}
+
+bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStringList& fields) {
+    if (relation.trimmed().isEmpty()) return false;
+    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R"));
+    q.setParam(QStringLiteral("R"), CatalogueName(relation));
+    q.execute();
+    const bool exists = q.next();
+    q.close();
+    if (!exists) return false;
+    q.setSql(QStringLiteral(
+        "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :R AND RDB$FIELD_NAME = :F"));
+    for (const QString& f : fields) {
+        q.setParam(QStringLiteral("R"), CatalogueName(relation));
+        q.setParam(QStringLiteral("F"), CatalogueName(f));
+        q.execute();
+        const bool found = q.next();
+        q.close();
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool IsUserTable(db::Transaction& tr, const QString& table) {
+    // A name longer than the catalogue's names (31 characters) names nothing.
+    if (table.trimmed().isEmpty() || CatalogueName(table).size() > 31) return false;
+    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R "
+                                   "AND RDB$VIEW_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.setParam(QStringLiteral("R"), CatalogueName(table));
+    q.execute();
+    const bool found = q.next();
+    q.close();
+    return found;
+}
+
+QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table) {
+    QHash<QString, QString> captions;
+    db::Query q(
+        tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), RF.RDB$DESCRIPTION FROM RDB$RELATION_FIELDS RF "
+                           "WHERE RF.RDB$RELATION_NAME = :R AND RF.RDB$DESCRIPTION IS NOT NULL"));
+    q.setParam(QStringLiteral("R"), CatalogueName(table));
+    q.execute();
+    while (q.next()) {
+        const QString caption = q.value(1).toString().trimmed();
+        if (caption.isEmpty()) continue;
+        captions.insert(q.value(0).toString(), caption);
+        db::setColumnCaption(CatalogueName(table), q.value(0).toString(), caption);
+    }
+    return captions;
+}
+
+} // namespace kv

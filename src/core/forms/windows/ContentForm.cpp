@@ -1,0 +1,340 @@
+#include "core/forms/windows/ContentForm.h"
+
+#include "core/common/engine/DataSetConditions.h"
+#include "core/forms/windows/GridUtils.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+
+namespace {
+
+TContentForm::WorkAreaProvider& provider() {
+    static TContentForm::WorkAreaProvider p;
+    return p;
+}
+
+const QString kPageCaption = QStringLiteral("Início");
+
+} // namespace
+
+std::optional<QRect> ModalMaximizeBounds(const QRect& workArea) {
+    if (workArea.width() > 800 || workArea.height() > 600) return workArea;
+    return std::nullopt;
+}
+
+void SetBoundsToWorkArea(QWidget* form, const QRect& workArea) {
+    if (!form) return;
+    if (const auto bounds = ModalMaximizeBounds(workArea)) {
+        form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        form->setGeometry(*bounds);
+    } else {
+        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    }
+}
+
+namespace {
+// The named cell styles of the program's grids.
+void registerGridStyles() {
+    auto& s = kv::GridStyles::instance();
+    const QColor white(Qt::white);
+    s.set(QString::fromUtf8("cxStyleLowStock"), {QColor(Qt::red), white, false, false});
+    s.set(QString::fromUtf8("cxStyleReadOnly"), {QColor(192, 220, 192), {}, false, false});
+    // The alternate rows: halfway between two soft blue-greys.
+    s.set(QString::fromUtf8("cxStyleLinhaPar"),
+          {QColor((227 + 203) / 2, (239 + 225) / 2, (255 + 252) / 2), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleChildLines"), {QColor(255, 251, 240), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleStrikeOut"), {{}, QColor(Qt::gray), false, true});
+    s.set(QString::fromUtf8("cxStyleSaldoNegativo"), {{}, QColor(Qt::red), true, false});
+    s.set(QString::fromUtf8("cxStyleBlackBoldText"), {{}, QColor(Qt::black), true, false});
+    s.set(QString::fromUtf8("cxStyleRealce"), {QColor(Qt::yellow), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleTextColor"), {{}, {}, false, false});
+    s.set(QString::fromUtf8("cxStyleVermelho"), {QColor(Qt::red), white, false, false});
+    s.set(QString::fromUtf8("cxStyleSelected"), {QColor(0, 120, 215), white, false, false});
+    s.set(QString::fromUtf8("cxStyleAbaixoCusto"), {QColor(Qt::yellow), {}, false, false});
+    s.set(QString::fromUtf8("cxStyleDescontoMaximo"), {QColor(255, 128, 0), {}, false, false});
+}
+} // namespace
+
+void InstallGridServices() {
+    registerGridStyles();
+    kv::ui::TDBGrid::SetServices(
+        {[](kv::DataSet* ds, const QString& order) { return kv::SetDataSetOrder(ds, order); },
+         [](QWidget* grid, const kv::FilterCriteria* criteria, kv::DataSet* ds, const QString& text) {
+             kv::ApplyGridFilter(grid, criteria, ds, text);
+         }});
+}
+
+TContentForm::TContentForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_dataModule(dm) {
+    static const bool installed = (InstallGridServices(), true);
+    Q_UNUSED(installed);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("Body"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(4, 4, 4, 4);
+    m_outer->addWidget(m_body, 1);
+}
+
+TContentForm::~TContentForm() = default;
+
+kv::ui::TRibbonBar* TContentForm::Ribbon() {
+    if (!dxRibbon1) dxRibbon1 = findChild<kv::ui::TRibbonBar*>(QStringLiteral("dxRibbon1"));
+    if (!dxRibbon1) {
+        dxRibbon1 = new kv::ui::TRibbonBar(this);
+        dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
+        m_outer->insertWidget(0, dxRibbon1);
+        dxRibbon1->addPage(kPageCaption);
+    }
+    return dxRibbon1;
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddBar(const QString& title) {
+    kv::ui::TRibbonBar* ribbon = Ribbon();
+    kv::ui::TRibbonPage* page = ribbon->page(kPageCaption);
+    if (!page) page = ribbon->addPage(kPageCaption);
+    return page->addGroup(title);
+}
+
+void TContentForm::GuardInsert() {
+    if (!UserAcessos().Cria(HelpContext)) throw kv::Abort();
+}
+
+void TContentForm::GuardEdit() {
+    if (!UserAcessos().Altera(HelpContext)) throw kv::Abort();
+}
+
+void TContentForm::GuardDelete() {
+    if (!UserAcessos().Elimina(HelpContext)) throw kv::Abort();
+    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo eliminar este registo?"))) throw kv::Abort();
+}
+
+void TContentForm::InstallRecordGuards(kv::DataSet* dataSet) {
+    dataSet->beforeInsert = [this](kv::DataSet&) { GuardInsert(); };
+    dataSet->beforeEdit = [this](kv::DataSet&) { GuardEdit(); };
+    dataSet->beforeDelete = [this](kv::DataSet&) { GuardDelete(); };
+}
+
+void TContentForm::ReportActionError(const std::exception& e) {
+    if (const auto* dbe = dynamic_cast<const kv::db::DbError*>(&e))
+        m_dataModule.RecordFIBError(*dbe);
+    else
+        kv::ErrorBox(kv::ui::ErrorText(e));
+}
+
+void TContentForm::WireRecordActions(kv::ui::TDataSetActions* actions, kv::ui::TDataBinder* binder) {
+    actions->beforeAction = [this, binder] {
+        if (binder) binder->flush();
+        m_dataModule.ClearFIBError();
+    };
+    actions->onError = [this](const std::exception& e) { ReportActionError(e); };
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddRegistoBar(kv::ui::TDataSetActions* actions) {
+    using kv::ui::TDataSetActions;
+    kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Registo"));
+    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit,
+                   TDataSetActions::Cancel, TDataSetActions::Delete})
+        bar->addLargeButton(actions->action(k));
+    return bar;
+}
+
+kv::ui::TRibbonGroup* TContentForm::AddNavegacaoBar(kv::ui::TDataSetActions* actions) {
+    using kv::ui::TDataSetActions;
+    kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Navegação"));
+    for (auto k :
+         {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
+        bar->addSmallButton(actions->action(k));
+    return bar;
+}
+
+int TContentForm::ShowModal() {
+    ++m_modalDepth;
+    const int result = exec();
+    --m_modalDepth;
+    return result;
+}
+
+bool TContentForm::IsShownModal() const {
+    return isVisible() && (m_modalDepth > 0 || isModal());
+}
+
+TContentForm::WorkAreaProvider TContentForm::SetWorkAreaProvider(WorkAreaProvider p) {
+    WorkAreaProvider previous = std::move(provider());
+    provider() = std::move(p);
+    return previous;
+}
+
+std::optional<QRect> TContentForm::WorkArea() {
+    if (provider()) return provider()();
+    // Without the main window's word, the central area of the largest main window.
+    std::optional<QRect> best;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(w);
+        if (!main || !main->isVisible() || !main->centralWidget()) continue;
+        QWidget* c = main->centralWidget();
+        const QRect r(c->mapToGlobal(QPoint(0, 0)), c->size());
+        if (!best || r.width() * r.height() > best->width() * best->height()) best = r;
+    }
+    return best;
+}
+
+bool TContentForm::HandleSysCommand(SysCommand command) {
+    if (!IsShownModal()) return false;
+    switch (command) {
+    case SysCommand::Maximize: {
+        const std::optional<QRect> area = WorkArea();
+        if (!area) return false;
+        m_handlingState = true;
+        SetBoundsToWorkArea(this, *area);
+        m_handlingState = false;
+        return true;
+    }
+    case SysCommand::Minimize:
+        m_handlingState = true;
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        if (BoundsSaved) setGeometry(SavedBounds);
+        m_handlingState = false;
+        return true;
+    case SysCommand::Restore:
+        return false;
+    }
+    return false;
+}
+
+void TContentForm::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || m_handlingState) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+    const Qt::WindowStates now = windowState();
+    if ((now & Qt::WindowMaximized) && !(change->oldState() & Qt::WindowMaximized))
+        HandleSysCommand(SysCommand::Maximize);
+    else if ((now & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
+        HandleSysCommand(SysCommand::Minimize);
+}
+
+void TContentForm::saveBoundsOnce() {
+    if (BoundsSaved) return;
+    SavedBounds = geometry();
+    BoundsSaved = true;
+    applyLook();
+}
+
+void TContentForm::applyLook() {
+    // Without a ribbon drawing the frame, the window takes the alternate-row colour.
+    const bool ribbonFrame = dxRibbon1 && m_dataModule.VistaAvancada;
+    if (ribbonFrame) return;
+    const QColor colour = kv::GridStyles::instance().get(QStringLiteral("cxStyleLinhaPar")).background;
+    if (!colour.isValid()) return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+QString TContentForm::GridLayoutFile(int userId) const {
+    const QString name =
+        objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+    return m_dataModule.GetDefsPath() + QString::number(userId) + QLatin1Char('_') + name +
+           QStringLiteral(".ini");
+}
+
+void TContentForm::SaveGridLayouts() {
+    const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
+    if (grids.isEmpty() || m_layoutUser == -2) return;
+    kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
+    for (int i = 0; i < grids.size(); ++i) {
+        const QString section =
+            grids[i]->objectName().isEmpty() ? QStringLiteral("Grid%1").arg(i) : grids[i]->objectName();
+        grids[i]->SaveLayout(ini, section);
+    }
+    ini.UpdateFile();
+}
+
+void TContentForm::RestoreGridLayouts() {
+    const QList<kv::ui::TDBGrid*> grids = findChildren<kv::ui::TDBGrid*>();
+    if (grids.isEmpty()) return;
+    m_layoutUser = m_dataModule.UserID;
+    const kv::TMyIniFile ini(GridLayoutFile(m_layoutUser));
+    for (int i = 0; i < grids.size(); ++i) {
+        const QString section =
+            grids[i]->objectName().isEmpty() ? QStringLiteral("Grid%1").arg(i) : grids[i]->objectName();
+        if (ini.SectionExists(section)) grids[i]->RestoreLayout(ini, section);
+    }
+}
+
+void TContentForm::done(int result) {
+    SaveGridLayouts();
+    QDialog::done(result);
+}
+
+void TContentForm::showEvent(QShowEvent* e) {
+    // Another user since the last showing: the previous user's layouts are kept first.
+    if (m_layoutUser != m_dataModule.UserID) {
+        SaveGridLayouts();
+        RestoreGridLayouts();
+    }
+    // Narrower than its ribbon, a window would hide commands behind a scroll bar: it
+    // widens to show them, as far as the screen allows.
+    if (dxRibbon1 && isWindow() && !isMaximized()) {
+        const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        int need = dxRibbon1->widestPage() + m.left() + m.right();
+        if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
+        if (width() < need) resize(need, height());
+    }
+    // A window of its own that nobody placed opens centred on the window it came from
+    // (else on the screen), inside the screen.
+    if (isWindow() && !parentWidget() && !testAttribute(Qt::WA_Moved) && !isMaximized()) {
+        const QWidget* owner = QApplication::activeWindow();
+        const QScreen* s = screen();
+        const QRect screenArea = s ? s->availableGeometry() : QRect();
+        const QRect area = owner && owner != this ? owner->frameGeometry() : screenArea;
+        if (area.isValid()) {
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(area.center());
+            if (screenArea.isValid()) {
+                r.moveLeft(
+                    std::clamp(r.left(), screenArea.left(),
+                               std::max(screenArea.left(), screenArea.x() + screenArea.width() - r.width())));
+                r.moveTop(std::clamp(
+                    r.top(), screenArea.top(),
+                    std::max(screenArea.top(), screenArea.y() + screenArea.height() - r.height())));
+            }
+            move(r.topLeft());
+        }
+    }
+    saveBoundsOnce();
+    QDialog::showEvent(e);
+}
+
+void TContentForm::paintEvent(QPaintEvent* e) {
+    saveBoundsOnce();
+    QDialog::paintEvent(e);
+}
+
+void TContentForm::keyPressEvent(QKeyEvent* e) {
+    // Esc closes a modal window only; a hosted one stays open.
+    if (e->key() == Qt::Key_Escape && !IsShownModal()) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

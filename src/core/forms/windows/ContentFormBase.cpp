@@ -1,0 +1,476 @@
+#include "core/forms/windows/ContentFormBase.h"
+
+#include "core/common/engine/RecordSql.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QUrl>
+
+using kv::DataSet;
+using kv::FibDataSet;
+using namespace kv::db;
+
+namespace {
+
+const QString kPastaRede = QStringLiteral("PASTA_REDE");
+
+TContentBaseForm::FolderChooser& chooser() {
+    static TContentBaseForm::FolderChooser c = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    };
+    return c;
+}
+
+TContentBaseForm::FolderOpener& opener() {
+    static TContentBaseForm::FolderOpener o = [](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
+    return o;
+}
+
+} // namespace
+
+QString TablePrimaryKeyFields(Transaction& tr, const QString& table) {
+    if (table.isEmpty()) return {};
+    Query q(tr, QStringLiteral("SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
+                               "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+                               "WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                               "ORDER BY S.RDB$FIELD_POSITION"));
+    q.setParam(QStringLiteral("T"), table.toUpper());
+    q.execute();
+    QStringList fields;
+    while (q.next()) fields << q.value(0).toString();
+    return fields.join(QLatin1Char(';'));
+}
+
+TGridRowValues FocusedRowValues(QAbstractItemView* view) {
+    TGridRowValues row;
+    if (!view || !view->model()) return row;
+    QModelIndex index = view->currentIndex();
+    if (!index.isValid()) return row;
+    const QAbstractItemModel* model = view->model();
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+        index = proxy->mapToSource(index);
+        model = proxy->sourceModel();
+    }
+    if (const auto* dsModel = qobject_cast<const kv::DataSetModel*>(model)) {
+        // Every field of the row's record, shown or not.
+        const DataSet* ds = dsModel->dataSet();
+        if (!ds || !ds->active() || index.row() >= ds->displayRowCount()) return row;
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            row.insert(ds->field(i).name().toUpper(), ds->displayValue(index.row(), i));
+        return row;
+    }
+    for (int c = 0; c < model->columnCount(); ++c)
+        row.insert(model->headerData(c, Qt::Horizontal).toString().toUpper(),
+                   model->index(index.row(), c).data(Qt::EditRole));
+    return row;
+}
+
+// --- construction --------------------------------------------------------------------------
+
+TContentBaseForm::TContentBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+    m_setup = std::make_unique<TRecordWindowSetup>(*this, kv::ui::TDataSetActions::Captions::Detail);
+    ibtPrincipal = m_setup->dataSet;
+    ibtPrincipal->setKeyFields(QStringLiteral("ID"));
+    ibtPrincipal->beforePost = [this](DataSet&) { CheckDuplicateKey(); };
+    alPrincipal = m_setup->mainActions;
+    alDetalhe = m_setup->secondActions;
+
+    pcMain = new QTabWidget(Body());
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsIdentificacao = new QWidget;
+    tsIdentificacao->setObjectName(QStringLiteral("tsIdentificacao"));
+    pcMain->addTab(tsIdentificacao, QStringLiteral("Identificação"));
+    BodyLayout()->addWidget(pcMain, 1);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (ibtPrincipal->active()) runAction([this] { OpenPageData(); });
+    });
+    buildBars();
+}
+
+TContentBaseForm::~TContentBaseForm() {
+    delete EmbeddedFolhaCalculoForm.data();
+    FreeButtonList(ButtonList);
+    try {
+        CloseData();
+    } catch (const std::exception&) {
+        // The window is going: nothing is left to tell.
+    }
+}
+
+void TContentBaseForm::buildBars() {
+    using kv::ui::TDataSetActions;
+    barRegisto = AddRegistoBar(alPrincipal);
+    actDuplicar = new QAction(QStringLiteral("&Duplicar Registo"), this);
+    connect(actDuplicar, &QAction::triggered, this, [this] { runAction([this] { DuplicateRecord(); }); });
+    barRegisto->addLargeButton(actDuplicar);
+
+    barNavegacao = AddNavegacaoBar(alPrincipal);
+    addActions({alPrincipal->action(TDataSetActions::First), alPrincipal->action(TDataSetActions::Prior),
+                alPrincipal->action(TDataSetActions::Next), alPrincipal->action(TDataSetActions::Last)});
+
+    barSistema = AddBar(QStringLiteral("Sistema"));
+    mnuContexto = new QMenu(QStringLiteral("Contexto"), this);
+    barSistema->addMenuButton(QStringLiteral("Contexto"), QIcon(), mnuContexto, true);
+    mnuPastaExterna = new QMenu(QStringLiteral("Pasta Externa"), this);
+    actDefinirPasta = mnuPastaExterna->addAction(QStringLiteral("Definir Pasta Externa"));
+    actRemoverPasta = mnuPastaExterna->addAction(QStringLiteral("Remover Pasta Externa"));
+    actAbrirPasta = mnuPastaExterna->addAction(QStringLiteral("Abrir Pasta Externa"));
+    connect(actDefinirPasta, &QAction::triggered, this,
+            [this] { runAction([this] { DefinirPastaExterna(); }); });
+    connect(actRemoverPasta, &QAction::triggered, this,
+            [this] { runAction([this] { RemoverPastaExterna(); }); });
+    connect(actAbrirPasta, &QAction::triggered, this, [this] { runAction([this] { AbrirPastaExterna(); }); });
+    barSistema->addMenuButton(QStringLiteral("Pasta Externa"), QIcon(), mnuPastaExterna, true);
+    actImprimir = new QAction(QStringLiteral("Imprimir"), this);
+    actImprimir->setVisible(false); // subclasses that print show it
+    barSistema->addLargeButton(actImprimir);
+    actSair = new QAction(QStringLiteral("&Sair"), this);
+    connect(actSair, &QAction::triggered, this, &QWidget::close);
+    barSistema->addLargeButton(actSair);
+
+    barPesquisa = AddBar(QStringLiteral("Pesquisa"));
+    auto* searchBox = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchBox);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    searchLayout->addWidget(new QLabel(QStringLiteral("Pesquisar por Código:")));
+    edtPesquisaID = new QLineEdit;
+    edtPesquisaID->setObjectName(QStringLiteral("edtPesquisaID"));
+    edtPesquisaID->setPlaceholderText(QStringLiteral("ID"));
+    edtPesquisaCodigo = new QLineEdit;
+    edtPesquisaCodigo->setObjectName(QStringLiteral("edtPesquisaCodigo"));
+    edtPesquisaCodigo->setPlaceholderText(QStringLiteral("Código"));
+    searchLayout->addWidget(edtPesquisaID);
+    searchLayout->addWidget(edtPesquisaCodigo);
+    barPesquisa->addWidget(searchBox);
+    connect(edtPesquisaID, &QLineEdit::returnPressed, this,
+            [this] { runAction([this] { SearchIDText(edtPesquisaID->text()); }); });
+    connect(edtPesquisaCodigo, &QLineEdit::returnPressed, this,
+            [this] { runAction([this] { SearchCodeText(edtPesquisaCodigo->text()); }); });
+
+    barFicheiro = AddBar(QStringLiteral("Ficheiro"));
+    for (const char* caption :
+         {"Carregar de Ficheiro", "Carregar de XML", "Guardar em Ficheiro", "Guardar em XML",
+          "Importar de dados externos", "Marcar para Sincronização", "Importar de ficheiro Excel"}) {
+        auto* a = new QAction(QString::fromUtf8(caption), this);
+        a->setVisible(false);
+        barFicheiro->addSmallButton(a);
+        m_fileActions << a;
+    }
+    barFoto = AddBar(QStringLiteral("Foto"));
+    for (const char* caption : {"Copiar", "Cortar", "Colar", "Eliminar", "Importar", "Exportar", "Ajustar"}) {
+        auto* a = new QAction(QString::fromUtf8(caption), this);
+        a->setVisible(false);
+        barFoto->addSmallButton(a);
+        m_photoActions << a;
+    }
+    barFicheiro->hide();
+    barFoto->hide();
+}
+
+QAction* TContentBaseForm::FileAction(const QString& caption) const {
+    for (QAction* a : m_fileActions)
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+QAction* TContentBaseForm::PhotoAction(const QString& caption) const {
+    for (QAction* a : m_photoActions)
+        if (a->text() == caption) return a;
+    return nullptr;
+}
+
+// Commands of the window's own buttons: a refusal is silent, a database failure is
+// recorded by the data module, anything else is shown.
+void TContentBaseForm::runAction(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+// --- duplicate key -------------------------------------------------------------------------
+
+void TContentBaseForm::CheckDuplicateKey() {
+    if (ibtPrincipal->state() != kv::DataSetState::Insert) return;
+    const QString table = ibtPrincipal->updateTableName();
+    if (fTablePrimaryKeyFields.isEmpty() || table.isEmpty()) return;
+    // The table's own constraint stays the real guard; this only warns in good time.
+    Transaction tr(ibtPrincipal->database(), TransactionOptions::reading());
+    Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                    .arg(quoteIdentifier(table), kv::KeyFieldsWhere(fTablePrimaryKeyFields, ibtPrincipal)));
+    if (!kv::FillParamsFromRecord(&q, ibtPrincipal, false)) return;
+    q.execute();
+    const bool exists = q.next();
+    q.close();
+    if (exists) {
+        kv::WarningBox(QStringLiteral("Já existe um registo com mesmo código do que está a inserir!"));
+        throw kv::Abort();
+    }
+}
+
+// --- data ----------------------------------------------------------------------------------
+
+void TContentBaseForm::CloseData() {
+    ibtPrincipal->close();
+    m_setup->Commit();
+}
+
+bool TContentBaseForm::OpenData() {
+    try {
+        BeforeOpenData();
+        fTablePrimaryKeyFields.clear();
+        if (!ibtPrincipal->updateTableName().isEmpty()) {
+            Transaction tr(ibtPrincipal->database(), TransactionOptions::reading());
+            fTablePrimaryKeyFields = TablePrimaryKeyFields(tr, ibtPrincipal->updateTableName());
+        }
+        ibtPrincipal->open();
+        return true;
+    } catch (const DbError& e) {
+        DataModule().RecordFIBError(e);
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& value) {
+    const QString field = kv::isNullValue(keyField) ? fPrimaryKeyField : keyField.toString();
+    if (kv::isNullValue(value)) return false;
+    if (ibtPrincipal->hasParam(field)) {
+        ibtPrincipal->setParam(field, value);
+        ibtPrincipal->close();
+        ibtPrincipal->open();
+        return !ibtPrincipal->isEmpty();
+    }
+    if (!ibtPrincipal->active()) return false;
+    return ibtPrincipal->locate(field, value);
+}
+
+void TContentBaseForm::FillColumnsMenu(QMenu*, int, const std::function<void(QAction*)>&) {}
+
+void TContentBaseForm::FreeButtonList(QList<QAction*>& list) {
+    qDeleteAll(list);
+    list.clear();
+}
+
+void TContentBaseForm::DuplicateRecord() {
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    if (!UserAcessos().Cria(HelpContext)) return;
+    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo duplicar este registo?"))) return;
+    ibtPrincipal->checkBrowseMode();
+    QVector<QPair<int, QVariant>> values;
+    const QStringList skip{fPrimaryKeyField.toUpper(), QStringLiteral("ID"), QStringLiteral("CODIGO")};
+    for (int i = 0; i < ibtPrincipal->fieldCount(); ++i) {
+        const kv::Field& f = ibtPrincipal->field(i);
+        if (!f.isData() || f.readOnly() || skip.contains(f.name().toUpper())) continue;
+        values.append({i, f.value()});
+    }
+    ibtPrincipal->append();
+    for (const auto& [index, value] : values) ibtPrincipal->setValue(index, value);
+}
+
+void TContentBaseForm::SearchByCode(const QString& text) {
+    if (!LocateRecord(QStringLiteral("CODIGO"), text))
+        kv::WarningBox(QStringLiteral("Registo não encontrado!"));
+}
+
+void TContentBaseForm::SearchByID(const QVariant& id) {
+    if (!LocateRecord(QStringLiteral("ID"), id)) kv::WarningBox(QStringLiteral("Registo não encontrado!"));
+}
+
+void TContentBaseForm::SearchCodeText(const QString& typed) {
+    SearchByCode(typed.toUpper());
+}
+
+void TContentBaseForm::SearchIDText(const QString& typed) {
+    bool ok = false;
+    const qlonglong id = typed.trimmed().toLongLong(&ok);
+    if (!ok) {
+        kv::ErrorBox(QStringLiteral("O valor indicado é inválido!"));
+        return;
+    }
+    SearchByID(id);
+}
+
+// --- opening -------------------------------------------------------------------------------
+
+bool TContentBaseForm::Execute(const QVariant& id) {
+    if (!UserAcessos().Acede(HelpContext)) return false;
+    try {
+        if (!OpenData()) {
+            CloseData();
+            return false;
+        }
+        LocateRecord(fPrimaryKeyField, id);
+        SetupView();
+        OpenPageData();
+        show();
+        raise();
+        activateWindow();
+        return true;
+    } catch (const std::exception&) {
+        // Database failures were already reported by the data module's interception.
+        try {
+            CloseData();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+bool TContentBaseForm::ExecuteModal(const QVariant& id) {
+    if (!UserAcessos().Acede(HelpContext)) return false;
+    bool shown = false;
+    try {
+        if (OpenData()) {
+            LocateRecord(fPrimaryKeyField, id);
+            SetupView();
+            OpenPageData();
+            shown = true;
+            ShowModal();
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        CloseData();
+    } catch (const std::exception&) {
+    }
+    return shown;
+}
+
+void TContentBaseForm::done(int result) {
+    TContentForm::done(result);
+    try {
+        CloseData();
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+// --- external folder -------------------------------------------------------------------------
+
+TContentBaseForm::FolderChooser TContentBaseForm::SetFolderChooser(FolderChooser c) {
+    FolderChooser previous = std::move(chooser());
+    chooser() = std::move(c);
+    return previous;
+}
+
+TContentBaseForm::FolderOpener TContentBaseForm::SetFolderOpener(FolderOpener o) {
+    FolderOpener previous = std::move(opener());
+    opener() = std::move(o);
+    return previous;
+}
+
+void TContentBaseForm::AbrirPastaExterna() {
+    if (!ibtPrincipal->active() || !ibtPrincipal->findField(kPastaRede)) return;
+    const QString folder = ibtPrincipal->value(kPastaRede).toString().trimmed();
+    if (folder.isEmpty()) {
+        DefinirPastaExterna();
+        return;
+    }
+    if (QDir(folder).exists() && opener()) opener()(folder);
+}
+
+void TContentBaseForm::DefinirPastaExterna() {
+    if (!ibtPrincipal->isEditing() || !ibtPrincipal->findField(kPastaRede) || !chooser()) return;
+    const QString chosen = chooser()(this, ibtPrincipal->value(kPastaRede).toString());
+    if (!chosen.isEmpty()) ibtPrincipal->setValue(kPastaRede, chosen);
+}
+
+void TContentBaseForm::RemoverPastaExterna() {
+    if (!ibtPrincipal->isEditing() || !ibtPrincipal->findField(kPastaRede)) return;
+    ibtPrincipal->setValue(kPastaRede, QVariant());
+}
+
+// --- documents of a grid ------------------------------------------------------------------------
+
+void TContentBaseForm::OpenDocumentFromGrid(QAbstractItemView* view) {
+    if (!view || !view->hasFocus() || !view->currentIndex().isValid()) return;
+    runAction([&] { OpenDocumentFromRow(FocusedRowValues(view)); });
+}
+
+bool TContentBaseForm::OpenDocumentFromRow(const TGridRowValues& row) {
+    if (row.isEmpty()) return false;
+    const QString tipo = row.value(QStringLiteral("TIPO_DOC")).toString();
+    const bool hasNumero = row.contains(QStringLiteral("NUMERO"));
+    const QString numeroText = row.contains(QStringLiteral("DOCUMENTO"))
+                                   ? row.value(QStringLiteral("DOCUMENTO")).toString()
+                                   : row.value(QStringLiteral("NUMERO")).toString();
+    const int ano = row.value(QStringLiteral("ANO")).toInt();
+    const QString serie = row.value(QStringLiteral("SERIE")).toString();
+
+    if (serie != DataModule().Serie() &&
+        !DataModule().GetUserField(DataModule().UserID, QStringLiteral("ALTERA_SERIE")).toBool()) {
+        kv::WarningBox(QStringLiteral("Opção não autorizada!"));
+        return false;
+    }
+
+    Database& db = DataModule().WorkDatabase();
+    Transaction tr(db, TransactionOptions::reading());
+    int categoria = -1;
+    int destino = 0;
+    {
+        Query q(tr, QStringLiteral("SELECT TIPO_DOC, DESTINO FROM TAB_TIPODOC WHERE CODIGO = :CODIGO"));
+        q.setParam(QStringLiteral("CODIGO"), tipo);
+        q.execute();
+        if (!q.next()) return false;
+        categoria = q.value(0).isNull() ? -1 : q.value(0).toInt();
+        destino = q.value(1).toInt();
+    }
+    TShowDocFn show = TDocEditorRegistry::instance().Find(categoria, destino);
+    if (!show) return false;
+
+    TDocKey key{tipo, serie, 0, ano, {}};
+    const bool supplierOwnNumber =
+        destino != 0 && !hasNumero && (categoria == 0 || categoria == 3 || categoria == 5);
+    if (supplierOwnNumber) {
+        // The row shows the supplier's own number: the internal one is looked up.
+        Query q(tr, QStringLiteral(
+                        "SELECT FIRST 1 NUMERO FROM DOCUMENTOS WHERE TIPO_DOC=:TIPO AND "
+                        "NUMERO_ORIGEM=:NUMERO AND ANO=:ANO AND SERIE=:SERIE AND ENTIDADE_ID=:ENTIDADE"));
+        q.setParam(QStringLiteral("TIPO"), tipo);
+        q.setParam(QStringLiteral("NUMERO"), numeroText);
+        q.setParam(QStringLiteral("ANO"), ano);
+        q.setParam(QStringLiteral("SERIE"), serie);
+        q.setParam(QStringLiteral("ENTIDADE"), row.value(QStringLiteral("ENTIDADE_ID")).toString());
+        q.execute();
+        const bool found = q.next();
+        if (found) key.Numero = q.value(0).toInt();
+        q.close();
+        if (!found) return false;
+    } else {
+        bool ok = false;
+        key.Numero = numeroText.trimmed().toInt(&ok);
+        if (!ok) return false; // not a document number: nothing to open
+    }
+    if (categoria == 1) {
+        const QVariant versao = row.value(QStringLiteral("VERSAO"));
+        key.Versao = kv::isNullValue(versao) ? QStringLiteral("0") : versao.toString();
+    }
+    tr.commit();
+    show(key);
+    return true;
+}

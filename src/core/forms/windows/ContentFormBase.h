@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/forms/windows/ContentForm.h"
+#include "core/forms/windows/RecordWindowSetup.h"
+#include "core/shell/engine/DocEditors.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+class QAction;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+
+namespace kv {
+class DataSet;
+class FibDataSet;
+namespace db {
+class Transaction;
+}
+namespace ui {
+class TDataBinder;
+class TDataSetActions;
+class TRibbonGroup;
+} // namespace ui
+} // namespace kv
+
+// The primary-key columns of a table as the catalogue has them, joined with ";"
+// (empty when the table has none or is unknown).
+QString TablePrimaryKeyFields(kv::db::Transaction& tr, const QString& table);
+
+// A grid row as the document opener reads it: column name (upper case) → value; a
+// column missing from the map is missing from the grid.
+using TGridRowValues = QVariantMap;
+// The focused row of a view over a data set, by field name; empty without one.
+TGridRowValues FocusedRowValues(QAbstractItemView* view);
+
+// The base of the master-record windows: one main data set `ibtPrincipal` over the
+// record's table with its own read and update transactions, the open-locate-show
+// sequence behind the access check, insert/change/delete guarded by rights, the
+// duplicate-key check, searches by code and id, duplicating a record, the external
+// folder and opening a document of a grid in its editor.
+//
+// A subclass sets the data set's statements, update table and generator, builds its
+// pages in pcMain (the binder and TRecordLayout bind editors to the fields) and sets
+// HelpContext to its menu id.
+class TContentBaseForm : public TContentForm {
+    Q_OBJECT
+public:
+    explicit TContentBaseForm(TMyDM& dm, QWidget* parent = nullptr);
+    ~TContentBaseForm() override;
+
+    // ---- the main data set
+    kv::FibDataSet* ibtPrincipal = nullptr;
+    kv::db::Transaction& ReadTransaction() { return m_setup->ReadTransaction(); }
+    kv::db::Transaction& UpdateTransaction() { return m_setup->UpdateTransaction(); }
+    kv::ui::TDataBinder* Binder() const { return m_setup->binder; }
+    kv::ui::TDataSetActions* alPrincipal = nullptr;
+    // For detail data sets of subclasses (no data set of its own).
+    kv::ui::TDataSetActions* alDetalhe = nullptr;
+
+    // ---- pages
+    QTabWidget* pcMain = nullptr;
+    QWidget* tsIdentificacao = nullptr;
+
+    // ---- bars and their commands
+    kv::ui::TRibbonGroup* barRegisto = nullptr;
+    kv::ui::TRibbonGroup* barNavegacao = nullptr;
+    kv::ui::TRibbonGroup* barSistema = nullptr;
+    kv::ui::TRibbonGroup* barPesquisa = nullptr;
+    kv::ui::TRibbonGroup* barFicheiro = nullptr;
+    kv::ui::TRibbonGroup* barFoto = nullptr;
+    QAction* actDuplicar = nullptr;
+    QAction* actImprimir = nullptr;
+    QAction* actSair = nullptr;
+    QMenu* mnuContexto = nullptr;
+    QMenu* mnuPastaExterna = nullptr;
+    QAction* actDefinirPasta = nullptr;
+    QAction* actRemoverPasta = nullptr;
+    QAction* actAbrirPasta = nullptr;
+    QLineEdit* edtPesquisaID = nullptr;
+    QLineEdit* edtPesquisaCodigo = nullptr;
+    // "Carregar de Ficheiro" …, "Copiar" …: hidden until a subclass wires and shows them.
+    QAction* FileAction(const QString& caption) const;
+    QAction* PhotoAction(const QString& caption) const;
+
+    // ---- fields
+    QString fPrimaryKeyField = QStringLiteral("ID");
+    QString fTablePrimaryKeyFields;
+    QList<QAction*> ButtonList;
+    QPointer<QWidget> EmbeddedFolhaCalculoForm;
+
+    // ---- virtual operations, in slot order
+    virtual void SetupView() {}
+    virtual void BeforeOpenData() {}
+    virtual void OpenPageData() {}
+    virtual void CloseData();
+    virtual bool OpenData();
+    virtual bool LocateRecord(const QVariant& keyField, const QVariant& value);
+    virtual void FillColumnsMenu(QMenu* links, int kind, const std::function<void(QAction*)>& onClick);
+    virtual void FreeButtonList(QList<QAction*>& list);
+    virtual void DuplicateRecord();
+    virtual void SearchByCode(const QString& text);
+    virtual void SearchByID(const QVariant& id);
+    virtual void OpenDocumentFromGrid(QAbstractItemView* view);
+    // True when the window was shown.
+    virtual bool Execute(const QVariant& id);
+    // True when the window was shown (and has been closed again).
+    virtual bool ExecuteModal(const QVariant& id);
+
+    // What the search boxes do with the typed text.
+    void SearchCodeText(const QString& typed);
+    void SearchIDText(const QString& typed);
+    // The document of a grid row in its editor; true when an editor was given it.
+    bool OpenDocumentFromRow(const TGridRowValues& row);
+
+    // ---- external folder (PASTA_REDE)
+    void AbrirPastaExterna();
+    void DefinirPastaExterna();
+    void RemoverPastaExterna();
+    // The folder dialog and the file explorer; tests put their own.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& start)>;
+    using FolderOpener = std::function<bool(const QString& folder)>;
+    static FolderChooser SetFolderChooser(FolderChooser chooser);
+    static FolderOpener SetFolderOpener(FolderOpener opener);
+
+public slots:
+    void done(int result) override;
+
+protected:
+    // Before a new row is posted: refuses a key that already exists.
+    void CheckDuplicateKey();
+
+private:
+    void buildBars();
+    void runAction(const std::function<void()>& f);
+
+    std::unique_ptr<TRecordWindowSetup> m_setup;
+    QList<QAction*> m_fileActions;
+    QList<QAction*> m_photoActions;
+};

@@ -1,0 +1,133 @@
+#include "core/forms/windows/WindowRegistry.h"
+
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/FormHoster.h"
+#include "platform/data/Messages.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+struct Registration {
+    QString formClass;
+    TWindowLifetime lifetime = TWindowLifetime::PerOpening;
+    bool hosted = false;
+    TWindowFactory create;
+    TWindowRun run;
+};
+
+struct Kept {
+    QPointer<QWidget> window;
+    TMyDM* dm = nullptr;
+};
+
+QHash<QString, Registration>& registrations() {
+    static QHash<QString, Registration> registered;
+    return registered;
+}
+
+QHash<QString, Kept>& keptWindows() {
+    static QHash<QString, Kept> kept;
+    return kept;
+}
+
+struct TabLook {
+    QString caption; // empty: the window's own title
+    int image = -1;
+};
+
+TabLook tabLookOf(const QString& key) {
+    if (const kv::THostedWindow* w = kv::FindHostedWindow(key))
+        return {QString::fromUtf8(w->caption), w->image};
+    const kv::TCommand* c = kv::CommandRegistry::instance().commandByOpener(key);
+    if (c && c->tabCaption) return {QString::fromUtf8(c->tabCaption), c->image};
+    return {};
+}
+
+// The window kept for the key, made when there is none. `forOpening` receives a window
+// made for one opening only (nothing to keep it under); null otherwise.
+QWidget* ensure(const QString& key, const Registration& r, TMyDM& dm, std::unique_ptr<QWidget>* forOpening) {
+    Kept& kept = keptWindows()[key];
+    // A window made over another data module (a new run in the same process) goes.
+    if (kept.window && kept.dm != &dm) delete kept.window.data();
+    const auto keep = [&](QWidget* window) {
+        kept.window = window;
+        kept.dm = &dm;
+        if (r.lifetime == TWindowLifetime::PerCompany) dm.DropWithCompany(window);
+        return window;
+    };
+    if (r.lifetime != TWindowLifetime::PerOpening && r.hosted) {
+        if (TFormHosterHelper* hoster = TFormHosterHelper::current()) {
+            const TabLook look = tabLookOf(key);
+            QPointer<QWidget> window = kept.window;
+            if (!hoster->AddForm(
+                    r.formClass, window, [&] { return r.create(dm, nullptr); }, look.image, look.caption,
+                    false))
+                return nullptr;
+            return keep(window);
+        }
+    }
+    QWidget* owner = QApplication::activeWindow();
+    if (r.lifetime == TWindowLifetime::PerOpening || (!kept.window && !owner)) {
+        // Nothing to keep it under: a window for this opening only.
+        if (!forOpening) return nullptr;
+        forOpening->reset(r.create(dm, owner));
+        return forOpening->get();
+    }
+    if (!kept.window) keep(r.create(dm, owner));
+    return kept.window;
+}
+
+} // namespace
+
+QWidget* RegisteredWindow(const QString& key) {
+    return keptWindows().value(key).window;
+}
+
+bool HasRegisteredWindow(const QString& key) {
+    return registrations().contains(key);
+}
+
+bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
+                          TWindowFactory create, TWindowRun run) {
+    registrations().insert(key, {formClass, lifetime, hosted, std::move(create), std::move(run)});
+    return kv::CommandRegistry::instance().registerOpener(
+        key, kv::CommandRegistry::SimpleOpener([key](const kv::TCommand&) {
+            TMyDM* dm = CurrentDataModule();
+            const auto it = registrations().constFind(key);
+            if (!dm || it == registrations().cend()) return;
+            // A copy: the window may register or drop windows while it runs.
+            const Registration r = it.value();
+            std::unique_ptr<QWidget> forOpening;
+            if (QWidget* window = ensure(key, r, *dm, &forOpening)) r.run(window);
+        }));
+}
+
+QWidget* EnsureRegisteredWindow(const QString& key) {
+    const auto it = registrations().constFind(key);
+    if (it == registrations().cend()) {
+        QString name = tabLookOf(key).caption;
+        if (name.isEmpty())
+            if (const kv::TCommand* c = kv::CommandRegistry::instance().commandByOpener(key))
+                name = c->text();
+        if (name.isEmpty()) name = key;
+        kv::ReportWarning(
+            QStringLiteral("A janela \"%1\" ainda não está disponível nesta versão do programa.").arg(name));
+        return nullptr;
+    }
+    TMyDM* dm = CurrentDataModule();
+    if (!dm) return nullptr;
+    const Registration r = it.value();
+    return ensure(key, r, *dm, nullptr);
+}
+
+void UnregisterWindow(const QString& key) {
+    registrations().remove(key);
+    kv::CommandRegistry::instance().unregisterOpener(key);
+    const Kept kept = keptWindows().take(key);
+    delete kept.window.data();
+}

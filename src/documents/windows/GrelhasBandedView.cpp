@@ -1,0 +1,91 @@
+#include "documents/windows/GrelhasBandedView.h"
+
+#include "platform/data/MemTable.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QTableView>
+
+using namespace kv;
+using namespace kv::ui;
+
+TGrelhasBandedView::TGrelhasBandedView(TMyDM& dm, TDBGrid* grid, QWidget* parent)
+    : TGrelhas(dm, nullptr, nullptr, nullptr), m_grid(grid) {
+    if (!m_grid) {
+        m_grid = new TDBGrid(parent);
+        m_freeView = !parent;
+    }
+    m_grid->setObjectName(QStringLiteral("grelhas"));
+    m_grid->setFooterVisible(true);
+    m_grid->setFilterRowVisible(false);
+    QTableView* v = m_grid->view();
+    v->setSelectionBehavior(QAbstractItemView::SelectItems);
+    v->setTabKeyNavigation(true);
+    v->horizontalHeader()->setSectionsClickable(false);
+    v->horizontalHeader()->setSectionsMovable(false);
+    // Each typed value is posted at once, so the row's total and the footer follow.
+    connect(v->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (Cells().active()) Cells().checkBrowseMode();
+    });
+    connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (IsSizeColumn(index.column()) && NotifyEvent) NotifyEvent(*this);
+    });
+    connect(this, &TGrelhas::loaded, this, &TGrelhasBandedView::ShowCells);
+}
+
+TGrelhasBandedView::~TGrelhasBandedView() {
+    if (m_grid) m_grid->setDataSet(nullptr);
+    if (m_freeView) delete m_grid.data();
+}
+
+bool TGrelhasBandedView::IsSizeColumn(int column) const {
+    return column >= 2 && column < ColCount() - 1;
+}
+
+void TGrelhasBandedView::ShowCells() {
+    if (!m_grid) return;
+    if (!Cells().active()) {
+        m_grid->setBands({});
+        m_grid->setDataSet(nullptr);
+        return;
+    }
+    m_grid->setDataSet(&Cells());
+    m_grid->setReadOnly(ReadOnly());
+    for (const QString& f : {kCor, kNome, kTotal}) m_grid->setColumnReadOnly(f);
+    QStringList sizes;
+    for (int i = 0; i < Tamanhos().size(); ++i) {
+        const QString f = SizeField(i);
+        sizes << f;
+        m_grid->setColumnCaption(f, Tamanhos()[i]);
+        m_grid->setColumnWidth(f, 40);
+        m_grid->setFooterSummary(f, GridSummary::Sum);
+    }
+    m_grid->setColumnCaption(kCor, QStringLiteral("Cor"));
+    m_grid->setColumnCaption(kNome, QStringLiteral("Nome"));
+    m_grid->setColumnCaption(kTotal, QStringLiteral("Total"));
+    m_grid->setColumnWidth(kCor, 60);
+    m_grid->setColumnWidth(kNome, 125);
+    m_grid->setColumnWidth(kTotal, 60);
+    m_grid->setFooterSummary(kTotal, GridSummary::Sum);
+    m_grid->setBands({{QStringLiteral("Cores"), {kCor, kNome}},
+                      {QStringLiteral("Tamanhos"), sizes},
+                      {QStringLiteral("Totais"), {kTotal}}});
+}
+
+QString TGrelhasBandedView::FocusedCellCaption() const {
+    if (!m_grid || !Cells().active()) return {};
+    const int c = m_grid->view()->currentIndex().column();
+    return IsSizeColumn(c) ? Tamanhos().value(c - 2) : QString();
+}
+
+QString TGrelhasBandedView::FocusedRowCaption() const {
+    if (!m_grid || !Cells().active() || Cells().isEmpty()) return {};
+    return Cells().value(kCor).toString();
+}
+
+QVariant TGrelhasBandedView::FocusedCellValue() const {
+    if (!m_grid || !Cells().active() || Cells().isEmpty()) return {};
+    const int c = m_grid->view()->currentIndex().column();
+    return c >= 0 && c < Cells().fieldCount() ? Cells().value(c) : QVariant();
+}

@@ -1,7 +1,0 @@
-#include "masterdata/RegistoAnotacoesDlg.h"
-
-TRegistoAnotacoesForm::TRegistoAnotacoesForm(TMyDM& dm, QWidget* parent)
-    : TRegistoBaseForm(dm, parent, TRegistoTipo::Anotacoes) {
-    setObjectName(QStringLiteral("RegistoAnotacoesForm"));
-    setWindowTitle(QStringLiteral("Registo de Anotações"));
-}

@@ -1,0 +1,237 @@
+#include "masterdata/articles/engine/Artigos.h"
+
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QDateTime>
+
+using namespace kv::db;
+
+// --- navigation ------------------------------------------------------------------------------
+
+TArtigo::TArtigo(Database& ADatabase, Transaction& AReadTransaction, Transaction& AWriteTransaction)
+    : TDataBase(ADatabase, AReadTransaction, AWriteTransaction) {
+    fOrderByFields = QStringLiteral("CODIGO");
+}
+
+QString TArtigo::GetFirstArtigoCode() {
+    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY CODIGO"));
+}
+
+QString TArtigo::GetLastArtigoCode() {
+    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY CODIGO DESC"));
+}
+
+QString TArtigo::GetNextArtigoCode(const QVariant& ACodigo) {
+    if (kv::isNullValue(ACodigo)) return {};
+    return SelectFirstText(
+        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO>:C ORDER BY CODIGO"),
+        {{QStringLiteral("C"), ACodigo.toString()}});
+}
+
+QString TArtigo::GetPrevArtigoCode(const QVariant& ACodigo) {
+    if (kv::isNullValue(ACodigo)) return {};
+    return SelectFirstText(
+        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO<:C ORDER BY CODIGO DESC"),
+        {{QStringLiteral("C"), ACodigo.toString()}});
+}
+
+// Name order is (NOME, CODIGO) with the unnamed first: a strict comparison of names
+// alone would jump over every article whose name equals the current one.
+QString TArtigo::GetFirstArtigoNome() {
+    return SelectFirstText(
+        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY NOME NULLS FIRST, CODIGO"));
+}
+
+QString TArtigo::GetLastArtigoNome() {
+    return SelectFirstText(
+        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY NOME DESC NULLS LAST, CODIGO DESC"));
+}
+
+QString TArtigo::GetNextArtigoNome(const QVariant& ANome, const QVariant& ACodigo) {
+    if (kv::isNullValue(ACodigo)) return {};
+    const QString codigo = ACodigo.toString();
+    if (kv::isNullValue(ANome))
+        return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
+                                              "WHERE NOME IS NOT NULL OR CODIGO>:C "
+                                              "ORDER BY NOME NULLS FIRST, CODIGO"),
+                               {{QStringLiteral("C"), codigo}});
+    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
+                                          "WHERE NOME>:N OR (NOME=:N AND CODIGO>:C) "
+                                          "ORDER BY NOME, CODIGO"),
+                           {{QStringLiteral("N"), ANome.toString()}, {QStringLiteral("C"), codigo}});
+}
+
+QString TArtigo::GetPrevArtigoNome(const QVariant& ANome, const QVariant& ACodigo) {
+    if (kv::isNullValue(ACodigo)) return {};
+    const QString codigo = ACodigo.toString();
+    if (kv::isNullValue(ANome))
+        return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
+                                              "WHERE NOME IS NULL AND CODIGO<:C ORDER BY CODIGO DESC"),
+                               {{QStringLiteral("C"), codigo}});
+    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
+                                          "WHERE NOME<:N OR NOME IS NULL OR (NOME=:N AND CODIGO<:C) "
+                                          "ORDER BY NOME DESC NULLS LAST, CODIGO DESC"),
+                           {{QStringLiteral("N"), ANome.toString()}, {QStringLiteral("C"), codigo}});
+}
+
+bool TArtigo::LocateArtigo(const QString& ACodigo, QVariantList& AFields) {
+    if (ACodigo.isEmpty()) return false;
+    bool found = false;
+    RunSelect(QStringLiteral("SELECT * FROM ARTIGOS WHERE CODIGO=:C "), {{QStringLiteral("C"), ACodigo}},
+              [&](Query& q) {
+                  if (!q.next()) return;
+                  found = true;
+                  for (QVariant& f : AFields) {
+                      const int c = q.columnIndex(f.toString());
+                      f = c < 0 ? QVariant() : q.value(c);
+                  }
+              });
+    return found;
+}
+
+// --- the article record ---------------------------------------------------------------------
+
+QString ArtigoCodigoProblema(const QString& codigo) {
+    if (!codigo.contains(QLatin1Char('\'')) && !codigo.contains(QLatin1Char('"'))) return {};
+    return QStringLiteral("O campo CÓDIGO não deve conter certos caracteres especiais! ' \" % ? _ ");
+}
+
+namespace {
+
+// The price row's columns the article windows show.
+const QStringList& priceColumns() {
+    static const QStringList cols{QStringLiteral("PRECO_CUSTO"),       QStringLiteral("PRECO_COMPRA"),
+                                  QStringLiteral("DESCONTO1"),         QStringLiteral("DESCONTO2"),
+                                  QStringLiteral("DESCONTO3"),         QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+                                  QStringLiteral("DATA_PRECO_CUSTO"),  QStringLiteral("DATA_PRECO_COMPRA"),
+                                  QStringLiteral("PRECO_VENDA1"),      QStringLiteral("PRECO_VENDA2"),
+                                  QStringLiteral("PRECO_VENDA3"),      QStringLiteral("PRECO_VENDA4"),
+                                  QStringLiteral("PRECO_VENDA5"),      QStringLiteral("MARGEM_LUCRO1"),
+                                  QStringLiteral("MARGEM_LUCRO2"),     QStringLiteral("MARGEM_LUCRO3"),
+                                  QStringLiteral("MARGEM_LUCRO4"),     QStringLiteral("MARGEM_LUCRO5"),
+                                  QStringLiteral("DESCONTO_MAXIMO"),   QStringLiteral("PC_ULTIMO"),
+                                  QStringLiteral("DATA_PC_ULTIMO"),    QStringLiteral("PC_MAIS_ALTO"),
+                                  QStringLiteral("DATA_PC_MAIS_ALTO"), QStringLiteral("PC_MAIS_BAIXO"),
+                                  QStringLiteral("DATA_PC_MAIS_BAIXO")};
+    return cols;
+}
+
+// Those the windows write: the last, highest and lowest purchase prices (and the average
+// cost, not shown) belong to the stock postings.
+QStringList writtenPriceColumns() {
+    QStringList cols = priceColumns();
+    cols.removeIf([](const QString& c) {
+        return c.startsWith(QLatin1String("PC_")) || c.startsWith(QLatin1String("DATA_PC_"));
+    });
+    return cols;
+}
+
+} // namespace
+
+void SetupArtigoRecord(kv::FibDataSet& ds) {
+    QStringList selected;
+    for (const QString& c : priceColumns()) selected << QStringLiteral("AP.") + c;
+    ds.setSelectSql(QStringLiteral("SELECT A.*, %1 FROM ARTIGOS A "
+                                   "LEFT JOIN ARTIGOS_PRECOS AP ON AP.CODIGO = A.CODIGO ORDER BY A.CODIGO")
+                        .arg(selected.join(QStringLiteral(", "))));
+    ds.setCondition(QStringLiteral("CODIGO"), QStringLiteral("A.CODIGO=:CODIGO"), true);
+    ds.setCondition(QStringLiteral("ID"), QStringLiteral("A.ID=:ID"), false);
+    ds.applyConditions();
+    ds.setParam(QStringLiteral("CODIGO"), QVariant());
+    ds.setUpdateTableName(QStringLiteral("ARTIGOS"));
+    ds.setKeyFields(QStringLiteral("CODIGO"));
+    ds.generateModifySql();
+    // The trigger numbers a new article; the record takes the number back.
+    ds.setInsertSql(ds.insertSql() + QStringLiteral(" RETURNING ID"));
+    // One price row per article: written with it, whether or not one was there before (a
+    // changed code has already reached the row through its foreign key). A change writes
+    // only the prices the user changed: the postings may have moved the others since.
+    ds.setLinkedUpsert(QStringLiteral("ARTIGOS_PRECOS"), QStringLiteral("CODIGO"), writtenPriceColumns());
+}
+
+ArtigoDefaults ArtigoDefaultsFrom(const kv::DataSet& tabGeral) {
+    ArtigoDefaults d;
+    if (!tabGeral.active() || tabGeral.isEmpty()) return d;
+    auto v = [&](const char* name) {
+        const kv::Field* f = tabGeral.findField(QLatin1String(name));
+        return f ? f->value() : QVariant();
+    };
+    d.ivaVenda = v("IVA_VENDA_ID");
+    d.ivaCompra = v("IVA_COMPRA_ID");
+    d.tipoQtd = v("STK_TIPO_QTD");
+    d.classeSaft = v("STK_CLASSE_SAFT");
+    d.unidade = v("STK_UNIDADE_ID");
+    d.barcodeArtigos = v("BARCODE_ARTIGOS").toInt();
+    const QVariant dec = v("A_DECIMAIS_PRECO");
+    if (!kv::isNullValue(dec)) d.decimaisPreco = dec.toInt();
+    return d;
+}
+
+void InitNovoArtigo(kv::DataSet& artigo, const ArtigoDefaults& d, const QString& operador) {
+    artigo.setValue(QStringLiteral("CODIGO"), QVariant());
+    artigo.setValue(QStringLiteral("DATA_REGISTO"), QDateTime::currentDateTime());
+    artigo.setValue(QStringLiteral("MOVIMENTA_STOCK"), 1);
+    artigo.setValue(QStringLiteral("POS_MOVIMENTA_PONTOS"), 1);
+    artigo.setValue(QStringLiteral("OPERADOR"), operador);
+    artigo.setValue(QStringLiteral("IVA_VENDA_ID"), d.ivaVenda);
+    artigo.setValue(QStringLiteral("IVA_COMPRA_ID"), d.ivaCompra);
+    artigo.setValue(QStringLiteral("TIPO_QTD"), d.tipoQtd);
+    artigo.setValue(QStringLiteral("CLASSE_SAFT"), d.classeSaft);
+    for (const char* unit : {"UNIDADE_ID", "UNIDADE_COMPRA_ID", "UNIDADE_VENDA_ID"})
+        artigo.setValue(QLatin1String(unit), d.unidade);
+}
+
+void PrepararGravacaoArtigo(kv::DataSet& artigo, int barcodeArtigos, const std::function<QString()>& gerar) {
+    static const char* const kBarcodeField[] = {nullptr, "CODIGO_BARRAS1", "CODIGO_BARRAS2", "CODIGO"};
+    if (barcodeArtigos >= 1 && barcodeArtigos <= 3) {
+        const QString field = QLatin1String(kBarcodeField[barcodeArtigos]);
+        if (artigo.value(field).toString().trimmed().isEmpty() && gerar) {
+            const QString code = gerar();
+            if (!code.isEmpty()) artigo.setValue(field, code);
+        }
+    }
+    const QString codigo = artigo.value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (codigo.isEmpty()) {
+        kv::ReportWarning(QStringLiteral("O campo CÓDIGO deve ter um valor!"));
+        throw kv::Abort();
+    }
+    if (const QString problem = ArtigoCodigoProblema(codigo); !problem.isEmpty()) {
+        kv::ReportWarning(problem);
+        throw kv::Abort();
+    }
+    const QString upper = codigo.toUpper();
+    if (upper != artigo.value(QStringLiteral("CODIGO")).toString())
+        artigo.setValue(QStringLiteral("CODIGO"), upper);
+}
+
+const QStringList& ArtigoPriceFields() {
+    static const QStringList fields{QStringLiteral("PRECO_CUSTO"),
+                                    QStringLiteral("PRECO_COMPRA"),
+                                    QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+                                    QStringLiteral("PRECO_VENDA1"),
+                                    QStringLiteral("PRECO_VENDA2"),
+                                    QStringLiteral("PRECO_VENDA3"),
+                                    QStringLiteral("PRECO_VENDA4"),
+                                    QStringLiteral("PRECO_VENDA5"),
+                                    QStringLiteral("DESCONTO3")};
+    return fields;
+}
+
+void ArtigoUnidadeAlterada(kv::DataSet& artigo, const QString& field, const QVariant& formulaDaUnidade) {
+    const QString name = field.toUpper();
+    if (name == QLatin1String("UNIDADE_ID")) {
+        if (!formulaDaUnidade.toString().trimmed().isEmpty())
+            artigo.setValue(QStringLiteral("FORMULA_ID"), formulaDaUnidade);
+        return;
+    }
+    if (name != QLatin1String("UNIDADE1") && name != QLatin1String("UNIDADE2") &&
+        name != QLatin1String("UNIDADE3"))
+        return;
+    const QString unit = artigo.value(name).toString().trimmed();
+    if (!unit.isEmpty() && unit == artigo.value(QStringLiteral("UNIDADE_ID")).toString().trimmed())
+        kv::ReportWarning(
+            QStringLiteral("As UNIDADES de movimentação, não devem ser iguais à unidade base."));
+}

@@ -1,0 +1,39 @@
+#include "masterdata/pickers/windows/TabelasMarcasSearchDlg.h"
+
+#include "core/session/engine/MainModule.h"
+#include "masterdata/pickers/windows/TableSearch.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+
+TTabelasMarcasSearchForm::TTabelasMarcasSearchForm(TMyDM& dm, QWidget* parent)
+    : TTabelasSimpleSearchForm(dm, parent) {
+    setObjectName(QStringLiteral("TabelasMarcasSearchForm"));
+    setWindowTitle(QStringLiteral("Pesquisa de Marcas"));
+}
+
+QString TTabelasMarcasSearchForm::Execute() {
+    ChosenKey.clear();
+    Categoria = 10700;
+    ibtTabelas->close();
+    ibtTabelas->clearFields();
+    ibtTabelas->clearMacro(QStringLiteral("TN"));
+    ibtTabelas->setSelectSql(
+        QStringLiteral("SELECT TAB.ID, TAB.DESIGNACAO, TAB.FILIAL, TAB.PK, TAB.MOSTRAR_ONLINE, "
+                       "TAB.WEB, TAB.DESCRICAO, TAB.ORDEM FROM TAB_MARCAS TAB ORDER BY TAB.ID"));
+    ibtTabelas->resetOrderClause();
+    if (!DataModule().Guard([&] { ibtTabelas->open(); })) return {};
+    for (const char* hidden : {"ID", "MOSTRAR_ONLINE", "WEB", "DESCRICAO", "ORDEM"})
+        TabelasGrid->setColumnVisible(QLatin1String(hidden), false);
+    TabelasGrid->setColumnCaption(QStringLiteral("PK"), QStringLiteral("ID"));
+    TabelasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
+    TabelasGrid->moveColumn(QStringLiteral("PK"), 0);
+    return RunModal();
+}
+
+TTabelasMarcasSearchForm& EnsureTabelasMarcasSearchForm(TMyDM& dm) {
+    return EnsureSearchForm<TTabelasMarcasSearchForm>(dm);
+}
+
+QString PesquisarMarca(TMyDM& dm) {
+    return EnsureTabelasMarcasSearchForm(dm).Execute();
+}

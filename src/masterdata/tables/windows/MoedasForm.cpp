@@ -1,0 +1,108 @@
+#include "masterdata/tables/windows/MoedasForm.h"
+
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "masterdata/tables/engine/TabelasEspeciaisDados.h"
+#include "masterdata/tables/windows/TabelaEspecialForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+
+using kv::ui::TDataSetActions;
+
+namespace {
+const QString kRate = QStringLiteral("#,##0.000000");
+}
+
+TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, parent) {
+    setWindowTitle(QStringLiteral("Tabela de Moedas"));
+    setObjectName(QStringLiteral("TMoedasForm"));
+    // Its own menu id: the reference tables'.
+    HelpContext = kMenuTabelas;
+    m_moedas = new TTabelaMoedas(dm, this);
+    m_baseDataSet = ibtPrincipal;
+    ibtPrincipal = &m_moedas->Dados();
+    fPrimaryKeyField = QStringLiteral("MOEDA_ID");
+    Binder()->setDataSet(ibtPrincipal);
+    alPrincipal->setDataSet(ibtPrincipal);
+    alDetalhe->setDataSet(&m_moedas->Cambios());
+    barPesquisa->hide();
+    HideContextAndFolderButtons(*this);
+    actImprimir->setVisible(true);
+    connect(actImprimir, &QAction::triggered, this, [this] { Imprimir(); });
+
+    kv::ui::TRibbonGroup* cambios = AddBar(QStringLiteral("Câmbios"));
+    for (auto k :
+         {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Cancel, TDataSetActions::Delete})
+        cambios->addSmallButton(alDetalhe->action(k));
+
+    pcMain->setTabText(0, QStringLiteral("Listagem"));
+    auto* page = new QVBoxLayout(tsIdentificacao);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    m_moedasGrid = new kv::ui::TDBGrid;
+    m_moedasGrid->setObjectName(QStringLiteral("cxGridMoedas"));
+    m_moedasGrid->setDataSet(ibtPrincipal);
+    m_cambiosGrid = new kv::ui::TDBGrid;
+    m_cambiosGrid->setObjectName(QStringLiteral("cxGridCambios"));
+    m_cambiosGrid->setDataSet(&m_moedas->Cambios());
+    for (kv::ui::TDBGrid* grid : {m_moedasGrid, m_cambiosGrid}) grid->setColumnAutoWidth(true);
+    splitter->addWidget(m_moedasGrid);
+    splitter->addWidget(m_cambiosGrid);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    page->addWidget(splitter);
+    resize(640, 520);
+}
+
+TMoedasForm::~TMoedasForm() {
+    try {
+        m_moedas->Close();
+    } catch (const std::exception&) {
+    }
+    // The base closes the data set it made itself.
+    ibtPrincipal = m_baseDataSet;
+}
+
+bool TMoedasForm::Execute() {
+    return TContentBaseForm::Execute(QVariant());
+}
+
+bool TMoedasForm::OpenData() {
+    try {
+        m_moedas->Open();
+        kv::DataSet& moedas = m_moedas->Dados();
+        moedas.fieldByName(QStringLiteral("COTACAO")).setDisplayFormat(kRate);
+        m_moedas->Cambios().fieldByName(QStringLiteral("CAMBIO")).setDisplayFormat(kRate);
+        m_moedasGrid->setColumnVisible(QStringLiteral("DECIMAIS"), false);
+        m_moedasGrid->setColumnCaption(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda"));
+        m_moedasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Designação"));
+        m_moedasGrid->setColumnCaption(QStringLiteral("COTACAO"), QStringLiteral("Cotação"));
+        m_moedasGrid->setColumnCaption(QStringLiteral("DATA_COTACAO"), QStringLiteral("Data da Cotação"));
+        for (const char* hidden : {"ID", "MOEDA_ID"})
+            m_cambiosGrid->setColumnVisible(QLatin1String(hidden), false);
+        m_cambiosGrid->setColumnCaption(QStringLiteral("DATA"), QStringLiteral("Data"));
+        m_cambiosGrid->setColumnCaption(QStringLiteral("CAMBIO"), QStringLiteral("Cotação"));
+        return true;
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+        return false;
+    }
+}
+
+void TMoedasForm::CloseData() {
+    m_moedas->Close();
+}
+
+void TMoedasForm::Imprimir() {
+    if (!TUserAcessos(DataModule()).Imprime(HelpContext)) return;
+    kv::ui::PreviewGrid(*m_moedasGrid, QString(), QStringLiteral("TABELA DE MOEDAS"), QString(), this);
+}

@@ -1,0 +1,60 @@
+#include "masterdata/tables/windows/Tabelas_Formas_PagamentoDlg.h"
+
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+TTabFormasPagamentoForm::TTabFormasPagamentoForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
+    setObjectName(QStringLiteral("TabFormasPagamentoForm"));
+    ReloadAfterPost = false;
+    ibtTabelas->setSelectSql(QStringLiteral("SELECT ID, DESIGNACAO, MOSTRA_POS, IMAGEM_POS, LASTCHANGE "
+                                            "FROM TAB_FORMAS_PAGAMENTO WHERE ID >= 0 ORDER BY ID"));
+    ibtTabelas->setUpdateTableName(QStringLiteral("TAB_FORMAS_PAGAMENTO"));
+    ibtTabelas->setKeyFields(QStringLiteral("ID"));
+    ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_FORMAS_PAGAMENTO_ID"));
+    connect(TabelasGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString& field, int button) {
+                if (field == QLatin1String("IMAGEM_POS")) ImagemButton(button);
+            });
+}
+
+bool TTabFormasPagamentoForm::Prepare(const QString&, const QString&) {
+    return PrepareFixed(QStringLiteral("Tabela de Formas de Pagamento"));
+}
+
+void TTabFormasPagamentoForm::Statements() {
+    ibtTabelas->generateModifySql();
+}
+
+void TTabFormasPagamentoForm::SetupColumns() {
+    TTabelasForm::SetupColumns();
+    TabelasGrid->setColumnCaption(QStringLiteral("MOSTRA_POS"), QStringLiteral("MOSTRA no POS"));
+    TabelasGrid->setColumnCheckBox(QStringLiteral("MOSTRA_POS"));
+    TabelasGrid->setColumnCaption(QStringLiteral("IMAGEM_POS"), QStringLiteral("IMAGEM no POS"));
+    TabelasGrid->setColumnButtons(QStringLiteral("IMAGEM_POS"), {QStringLiteral("…"), QStringLiteral("X")});
+}
+
+void TTabFormasPagamentoForm::ImagemButton(int button) {
+    if (!ibtTabelas->active() || ibtTabelas->isEmpty()) return;
+    QByteArray picture;
+    if (button == 0) {
+        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Imagem"), QString(),
+                                                          QStringLiteral("Imagens JPEG (*.jpg *.jpeg)"));
+        if (file.isEmpty()) return;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return;
+        picture = f.readAll();
+    }
+    DataSetActions->beforeAction();
+    try {
+        if (!ibtTabelas->isEditing()) ibtTabelas->edit();
+        ibtTabelas->setValue(QStringLiteral("IMAGEM_POS"),
+                             picture.isEmpty() ? QVariant() : QVariant(picture));
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}

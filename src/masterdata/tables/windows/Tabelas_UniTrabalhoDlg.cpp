@@ -1,0 +1,39 @@
+#include "masterdata/tables/windows/Tabelas_UniTrabalhoDlg.h"
+
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+
+TTabUniTrabalhoForm::TTabUniTrabalhoForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
+    setObjectName(QStringLiteral("TabUniTrabalhoForm"));
+    ReloadAfterPost = false;
+    ibtTabelas->setSelectSql(QStringLiteral("SELECT ID, UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR "
+                                            "FROM TAB_UNIDADES_TRABALHO ORDER BY UN_ID"));
+    ibtTabelas->setUpdateTableName(QStringLiteral("TAB_UNIDADES_TRABALHO"));
+    ibtTabelas->setKeyFields(QStringLiteral("UN_ID"));
+    ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_UNIDADES_TRABALHO_ID"));
+}
+
+bool TTabUniTrabalhoForm::Prepare(const QString&, const QString&) {
+    return PrepareFixed(QStringLiteral("Tabela de Unidades de Trabalho"));
+}
+
+void TTabUniTrabalhoForm::Statements() {
+    ibtTabelas->generateModifySql();
+    ibtTabelas->setUpdateSql(QStringLiteral("UPDATE TAB_UNIDADES_TRABALHO SET DESIGNACAO = :DESIGNACAO, "
+                                            "FACTOR_QTD = :FACTOR_QTD, FACTOR_VALOR = :FACTOR_VALOR "
+                                            "WHERE UN_ID = :OLD_UN_ID"));
+    ibtTabelas->setDeleteSql(QStringLiteral("DELETE FROM TAB_UNIDADES_TRABALHO WHERE UN_ID = :OLD_UN_ID"));
+}
+
+void TTabUniTrabalhoForm::SetupColumns() {
+    TTabelasForm::SetupColumns();
+    TabelasGrid->setColumnCaption(QStringLiteral("UN_ID"), QStringLiteral("UNIDADE"));
+    TabelasGrid->setColumnCaption(QStringLiteral("FACTOR_QTD"), QStringLiteral("FACTOR QTD."));
+    TabelasGrid->setColumnCaption(QStringLiteral("FACTOR_VALOR"), QStringLiteral("FACTOR VALOR"));
+}
+
+void TTabUniTrabalhoForm::BeforePost() {
+    TTabelasForm::BeforePost();
+    kv::Field& un = ibtTabelas->fieldByName(QStringLiteral("UN_ID"));
+    if (!un.isNull()) un.setValue(un.asString().toUpper());
+}

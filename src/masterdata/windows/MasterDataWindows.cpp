@@ -1,0 +1,53 @@
+#include "masterdata/windows/MasterDataWindows.h"
+
+#include "masterdata/articles/windows/FichaArtigosExpressForm.h"
+#include "masterdata/articles/windows/FichaCompostosForm.h"
+#include "masterdata/articles/windows/FichaNumSeriesForm.h"
+#include "masterdata/articles/windows/FichaReferenciasForm.h"
+#include "masterdata/articles/windows/GestaoPrecosForm.h"
+#include "masterdata/entities/windows/ListContactos.h"
+#include "masterdata/entities/windows/RegistoAnexosDlg.h"
+#include "masterdata/entities/windows/RegistoAnotacoesDlg.h"
+#include "masterdata/tables/windows/ActualizarIVAForm.h"
+#include "masterdata/tables/windows/TabelasAcesso.h"
+#include "masterdata/tables/windows/TabelasEspeciais.h"
+#include "masterdata/trees/windows/RubricasForm.h"
+
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/Commands.h"
+
+#include <QApplication>
+
+void RegisterMasterData() {
+    // The windows of their own first, so their reference-table commands open at once.
+    RegisterTabelasEspeciais();
+    RegisterRubricasForms();
+    RegisterTabelasAcesso();
+    RegisterWindow<TFichaReferenciasForm>(QStringLiteral("EnsureFichaReferenciasForm"),
+                                          TWindowLifetime::PerCompany, false);
+    RegisterWindow<TRegistoAnotacoesForm>(QStringLiteral("EnsureRegistoAnotacoesForm"),
+                                          TWindowLifetime::PerCompany, false);
+    RegisterWindow<TRegistoAnexosForm>(QStringLiteral("EnsureRegistoAnexosForm"), TWindowLifetime::PerCompany,
+                                       false);
+    RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
+                                       true);
+    RegisterFichaNumSeries();
+    RegisterWindow<TActualizarIVAForm>(QStringLiteral("EnsureActualizarIVAForm"), TWindowLifetime::PerOpening,
+                                       false);
+    RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),
+                                        TWindowLifetime::PerCompany, true);
+    RegisterWindow<TGestaoPrecosForm>(QStringLiteral("CreateGestaoPrecosForm"), TWindowLifetime::PerCompany,
+                                      true);
+    // Until the article record window is built, its commands open the quick card on a
+    // new article, so articles can be created.
+    if (!HasRegisteredWindow(QStringLiteral("CreateFichaArtigosForm")))
+        kv::CommandRegistry::instance().registerOpener(
+            QStringLiteral("CreateFichaArtigosForm"),
+            kv::CommandRegistry::SimpleOpener([](const kv::TCommand&) {
+                if (TMyDM* dm = CurrentDataModule()) {
+                    TFichaArtigosExpressForm card(*dm, QApplication::activeWindow());
+                    card.ExecuteNovo();
+                }
+            }));
+}
