@@ -1,5 +1,7 @@
 #include "core/companies/windows/DefGeralDlg.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
 #include "core/forms/windows/ContentFormBase.h"
@@ -113,8 +115,7 @@ void TDefGeralSettings::Open() {
     // Made at every opening: the company's connection is another after a change of company.
     m_tabGeral = NewFIBDataSet(this, m_dm.WorkDatabase());
     m_tabGeral->setObjectName(QStringLiteral("ibtTabGeral"));
-    m_tabGeral->setSelectSql(
-        QStringLiteral("SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))"));
+    m_tabGeral->setSelectSql(CoreSql("DefGeralDlg.SelectTabGeral"));
     m_tabGeral->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
     m_tabGeral->setUpdateTableName(QStringLiteral("TAB_GERAL"));
     m_tabGeral->setKeyFields(QStringLiteral("FILIAL"));
@@ -287,52 +288,40 @@ LookupList TDefGeralSettings::readList(bool general, const QString& sql,
 
 LookupList TDefGeralSettings::Moedas() {
     // "EUR - EURO (1)": the rate without trailing zeros.
-    return readList(
-        true, QStringLiteral("SELECT MOEDA_ID, DESIGNACAO, COTACAO FROM MOEDAS ORDER BY MOEDA_ID"),
-        [](Query& q) {
-            return QStringLiteral("%1 - %2 (%3)")
-                .arg(q.value(0).toString(), q.value(1).toString(), FloatToStrDot(q.value(2).toDouble()));
-        });
+    return readList(true, CoreSql("DefGeralDlg.SelectMoedas"), [](Query& q) {
+        return QStringLiteral("%1 - %2 (%3)")
+            .arg(q.value(0).toString(), q.value(1).toString(), FloatToStrDot(q.value(2).toDouble()));
+    });
 }
 
 LookupList TDefGeralSettings::Ivas() {
-    return readList(false,
-                    QStringLiteral("SELECT ID, DESIGNACAO FROM TAB_IVAS WHERE COALESCE(INACTIVO, 0) = 0 "
-                                   "ORDER BY ID"));
+    return readList(false, CoreSql("DefGeralDlg.SelectTabIvas"));
 }
 
 LookupList TDefGeralSettings::Series() {
-    return readList(false, QStringLiteral("SELECT SERIE_ID, SERIE_ID || ' - ' || COALESCE(DESIGNACAO, '') "
-                                          "FROM TAB_SERIES ORDER BY SERIE_ID"));
+    return readList(false, CoreSql("DefGeralDlg.SelectTabSeries"));
 }
 
 LookupList TDefGeralSettings::FormasPagamento(bool nonNegativeOnly) {
-    return readList(false, nonNegativeOnly ? QStringLiteral("SELECT ID, DESIGNACAO FROM TAB_FORMAS_PAGAMENTO "
-                                                            "WHERE ID >= 0 ORDER BY ID")
-                                           : QStringLiteral("SELECT ID, DESIGNACAO FROM TAB_FORMAS_PAGAMENTO "
-                                                            "ORDER BY ID"));
+    return readList(false, nonNegativeOnly ? CoreSql("DefGeralDlg.SelectTabFormasPagamento")
+                                           : CoreSql("DefGeralDlg.SelectTabFormasPagamento2"));
 }
 
 LookupList TDefGeralSettings::CondicoesPagamento() {
-    return readList(false,
-                    QStringLiteral("SELECT ID, COALESCE(DESIGNACAO, '') || ' (' || COALESCE(DIAS, 0) || "
-                                   "' dias)' FROM TAB_CONDICOES_PAGAMENTO ORDER BY ID"));
+    return readList(false, CoreSql("DefGeralDlg.SelectTabCondicoesPagamento"));
 }
 
 LookupList TDefGeralSettings::TiposDocVencimentos() {
-    return readList(
-        false, QStringLiteral("SELECT CODIGO, CODIGO || ' - ' || COALESCE(DESIGNACAO, '') FROM TAB_TIPODOC "
-                              "WHERE TIPOMOV = 0 AND TIPOVALOR = 0 ORDER BY CODIGO"));
+    return readList(false, CoreSql("DefGeralDlg.SelectTabTipodoc"));
 }
 
 LookupList TDefGeralSettings::Unidades() {
-    return readList(false, QStringLiteral("SELECT UN_ID, UN_ID || ' - ' || COALESCE(DESIGNACAO, '') FROM "
-                                          "TAB_UNIDADES ORDER BY UN_ID"));
+    return readList(false, CoreSql("DefGeralDlg.SelectTabUnidades"));
 }
 
 void TDefGeralSettings::FillRubricas(QTreeWidget* tree) {
     std::unique_ptr<FibDataSet> ds(NewFIBDataSet(nullptr, m_dm.WorkDatabase()));
-    ds->setSelectSql(QStringLiteral("SELECT ID, TEXTO, TEXTO_COMPLETO, FASE FROM TAB_RUBRICAS ORDER BY ID"));
+    ds->setSelectSql(CoreSql("DefGeralDlg.SelectTabRubricas"));
     FillTreeListFromDataSet(tree, *ds);
     tree->expandAll();
     // Top-level rubrics stand out.
@@ -346,7 +335,7 @@ void TDefGeralSettings::FillRubricas(QTreeWidget* tree) {
 QString TDefGeralSettings::RubricaText(const QString& code) {
     if (code.isEmpty()) return {};
     Transaction tr(m_dm.WorkDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT TEXTO_COMPLETO FROM TAB_RUBRICAS WHERE ID = :ID"));
+    Query q(tr, CoreSql("DefGeralDlg.SelectTabRubricas2"));
     q.setParam(QStringLiteral("ID"), code);
     q.execute();
     return q.next() ? q.value(0).toString() : QString();

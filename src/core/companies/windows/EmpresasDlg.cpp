@@ -1,5 +1,7 @@
 #include "core/companies/windows/EmpresasDlg.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/Environment.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -83,8 +85,7 @@ TEmpresasRegister::TEmpresasRegister(TMyDM& dm, QObject* parent) : QObject(paren
     db::setColumnCaption(QStringLiteral("EMPRESAS"), kNome, QStringLiteral("Nome da Empresa"));
     m_empresas = NewFIBDataSet(this, dm.MainDatabase());
     m_empresas->setObjectName(QStringLiteral("ibtEmpresas"));
-    m_empresas->setSelectSql(QStringLiteral("SELECT E.EMPRESA_ID, E.NOME, E.LOCALIZACAO, E.SERVER_TIPO, "
-                                            "E.SERVER_NOME FROM EMPRESAS E ORDER BY E.NOME"));
+    m_empresas->setSelectSql(CoreSql("EmpresasDlg.SelectEmpresas"));
     m_empresas->setUpdateTableName(QStringLiteral("EMPRESAS"));
     m_empresas->setKeyFields(kEmpresaId);
     m_empresas->beforeInsert = [this](DataSet&) { guardInsert(); };
@@ -110,9 +111,7 @@ void TEmpresasRegister::Open() {
     if (m_empresas->insertSql().isEmpty()) {
         m_empresas->generateModifySql();
         // The key comes from the table's own trigger.
-        m_empresas->setInsertSql(
-            QStringLiteral("INSERT INTO EMPRESAS (NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME) "
-                           "VALUES (:NOME, :LOCALIZACAO, :SERVER_TIPO, :SERVER_NOME) RETURNING EMPRESA_ID"));
+        m_empresas->setInsertSql(CoreSql("EmpresasDlg.InsertEmpresas"));
     }
     m_empresas->open();
     emit usersChanged();
@@ -205,9 +204,7 @@ QVector<TEmpresasRegister::User> TEmpresasRegister::AuthorisedUsers() {
     const QVariant id = ds.value(kEmpresaId);
     if (id.isNull()) return out;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral(
-                    "SELECT U.USER_ID, U.NOME FROM USERS U, USER_EMPRESAS UE "
-                    "WHERE (U.USER_ID = UE.USER_ID) AND (UE.EMPRESA_ID = :EMPRESA_ID) ORDER BY U.NOME"));
+    Query q(tr, CoreSql("EmpresasDlg.SelectUsers"));
     q.setParam(kEmpresaId, id);
     q.execute();
     while (q.next()) out.append(User{q.value(0).toInt(), q.value(1).toString()});
@@ -248,8 +245,7 @@ bool TEmpresasRegister::RemoveUser(const User& user) {
     {
         Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
         TransactionScope scope(tr);
-        Query q(tr, QStringLiteral(
-                        "DELETE FROM USER_EMPRESAS WHERE USER_ID = :USER_ID AND EMPRESA_ID = :EMPRESA_ID"));
+        Query q(tr, CoreSql("EmpresasDlg.DeleteUserEmpresas"));
         q.setParam(QStringLiteral("USER_ID"), user.id);
         q.setParam(kEmpresaId, m_empresas->value(kEmpresaId));
         q.execute();

@@ -1,5 +1,7 @@
 #include "core/forms/windows/ContentFormBase.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/RecordSql.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -51,10 +53,7 @@ TContentBaseForm::FolderOpener& opener() {
 
 QString TablePrimaryKeyFields(Transaction& tr, const QString& table) {
     if (table.isEmpty()) return {};
-    Query q(tr, QStringLiteral("SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
-                               "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
-                               "WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                               "ORDER BY S.RDB$FIELD_POSITION"));
+    Query q(tr, CoreSql("ContentFormBase.SelectRdb"));
     q.setParam(QStringLiteral("T"), table.toUpper());
     q.execute();
     QStringList fields;
@@ -433,7 +432,7 @@ bool TContentBaseForm::OpenDocumentFromRow(const TGridRowValues& row) {
     int categoria = -1;
     int destino = 0;
     {
-        Query q(tr, QStringLiteral("SELECT TIPO_DOC, DESTINO FROM TAB_TIPODOC WHERE CODIGO = :CODIGO"));
+        Query q(tr, CoreSql("ContentFormBase.SelectTabTipodoc"));
         q.setParam(QStringLiteral("CODIGO"), tipo);
         q.execute();
         if (!q.next()) return false;
@@ -448,9 +447,7 @@ bool TContentBaseForm::OpenDocumentFromRow(const TGridRowValues& row) {
         destino != 0 && !hasNumero && (categoria == 0 || categoria == 3 || categoria == 5);
     if (supplierOwnNumber) {
         // The row shows the supplier's own number: the internal one is looked up.
-        Query q(tr, QStringLiteral(
-                        "SELECT FIRST 1 NUMERO FROM DOCUMENTOS WHERE TIPO_DOC=:TIPO AND "
-                        "NUMERO_ORIGEM=:NUMERO AND ANO=:ANO AND SERIE=:SERIE AND ENTIDADE_ID=:ENTIDADE"));
+        Query q(tr, CoreSql("ContentFormBase.SelectDocumentos"));
         q.setParam(QStringLiteral("TIPO"), tipo);
         q.setParam(QStringLiteral("NUMERO"), numeroText);
         q.setParam(QStringLiteral("ANO"), ano);

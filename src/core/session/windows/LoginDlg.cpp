@@ -1,4 +1,6 @@
 #include "core/session/windows/LoginDlg.h"
+
+#include "core/CoreSql.h"
 #include "core/users/windows/NewUserDlg.h"
 
 #include "core/session/engine/MainModule.h"
@@ -34,8 +36,7 @@ qint64 TLoginLogic::now() const {
 QVector<TLoginLogic::User> TLoginLogic::LoginList() {
     QVector<User> out;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT USER_ID, NOME FROM USERS WHERE GRUPO > -1 AND ACEDE_BACKOFFICE = 1 "
-                               "ORDER BY NOME"));
+    Query q(tr, CoreSql("LoginDlg.SelectUsers"));
     q.execute();
     while (q.next()) out.append({q.value(0).toInt(), q.value(1).toString()});
     return out;
@@ -67,8 +68,7 @@ int TLoginLogic::SecondsToWait() const {
 TLoginLogic::Result TLoginLogic::TryLogin(int userId, const QString& password) {
     if (SecondsToWait() > 0) return Result::MustWait;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
-    Query q(tr, QStringLiteral("SELECT USER_ID, NOME, CHAVE, ACESSO_TOTAL, PODE_MUDAR_PASSWORD FROM USERS "
-                               "WHERE USER_ID = :ID AND GRUPO > -1 AND ACEDE_BACKOFFICE = 1"));
+    Query q(tr, CoreSql("LoginDlg.SelectUsers2"));
     q.setParam(QStringLiteral("ID"), userId);
     q.execute();
     if (!q.next()) return Result::NoUser;
@@ -88,7 +88,7 @@ TLoginLogic::Result TLoginLogic::TryLogin(int userId, const QString& password) {
     q.close();
     if (check == PasswordCheck::RightLegacy) {
         // The old form can be turned back into the password: it is replaced at once.
-        Query upd(tr, QStringLiteral("UPDATE USERS SET CHAVE = :CHAVE WHERE USER_ID = :ID"));
+        Query upd(tr, CoreSql("LoginDlg.UpdateUsers"));
         upd.setParam(QStringLiteral("CHAVE"), HashPassword(password));
         upd.setParam(QStringLiteral("ID"), userId);
         upd.execute();
@@ -99,7 +99,7 @@ TLoginLogic::Result TLoginLogic::TryLogin(int userId, const QString& password) {
 
 void TLoginLogic::SetPassword(int userId, const QString& password) {
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
-    Query upd(tr, QStringLiteral("UPDATE USERS SET CHAVE = :CHAVE WHERE USER_ID = :ID"));
+    Query upd(tr, CoreSql("LoginDlg.UpdateUsers2"));
     upd.setParam(QStringLiteral("CHAVE"), HashPassword(password));
     upd.setParam(QStringLiteral("ID"), userId);
     upd.execute();
@@ -243,7 +243,7 @@ int TSelectUserForm::Execute() {
     m_grid->setRowCount(0);
     {
         Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT USER_ID, NOME FROM USERS WHERE GRUPO > -1 ORDER BY NOME"));
+        Query q(tr, CoreSql("LoginDlg.SelectUsers3"));
         q.execute();
         while (q.next()) {
             const int row = m_grid->rowCount();

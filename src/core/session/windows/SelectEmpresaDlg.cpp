@@ -1,5 +1,7 @@
 #include "core/session/windows/SelectEmpresaDlg.h"
 
+#include "core/CoreSql.h"
+
 #include "core/session/engine/MainModule.h"
 #include "platform/ui/Dialogs.h"
 
@@ -39,10 +41,8 @@ TSelectEmpresaForm::TSelectEmpresaForm(TMyDM& dm, QWidget* parent) : QDialog(par
 void TSelectEmpresaForm::fill(bool allowedOnly) {
     m_grid->setRowCount(0);
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, allowedOnly ? QStringLiteral("SELECT E.NOME, E.ZONA, E.EMPRESA_ID FROM USER_EMPRESAS U "
-                                             "JOIN EMPRESAS E ON E.EMPRESA_ID = U.EMPRESA_ID "
-                                             "WHERE U.USER_ID = :USER_ID ORDER BY E.NOME")
-                            : QStringLiteral("SELECT NOME, ZONA, EMPRESA_ID FROM EMPRESAS ORDER BY NOME"));
+    Query q(tr, allowedOnly ? CoreSql("SelectEmpresaDlg.SelectUserEmpresas")
+                            : CoreSql("SelectEmpresaDlg.SelectEmpresas"));
     if (allowedOnly) q.setParam(QStringLiteral("USER_ID"), m_dm.UserID);
     q.execute();
     while (q.next()) {

@@ -1,5 +1,7 @@
 #include "masterdata/articles/windows/FichaArtigosExpressForm.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/FieldFormats.h"
 #include "core/forms/windows/EnsureForm.h"
@@ -111,24 +113,15 @@ TFichaArtigosExpressForm::TFichaArtigosExpressForm(TMyDM& dm, QWidget* parent)
         ds->setReadOnly(true);
         return ds;
     };
-    ibtTabGeral =
-        lookupSet("ibtTabGeral",
-                  QStringLiteral("SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))"));
-    ibtTabUnidades =
-        lookupSet("ibtTabUnidades", QStringLiteral("SELECT T.ID, T.UN_ID, T.DESIGNACAO, T.FORMULA_ID "
-                                                   "FROM TAB_UNIDADES T ORDER BY UN_ID"));
-    ibtTabIvas = lookupSet("ibtTabIvas", QStringLiteral("SELECT T.ID, T.DESIGNACAO, T.TAXA, T.INCLUIDO "
-                                                        "FROM TAB_IVAS T ORDER BY ID"));
+    ibtTabGeral = lookupSet("ibtTabGeral", MasterdataSql("FichaArtigosExpressForm.SelectTabGeral"));
+    ibtTabUnidades = lookupSet("ibtTabUnidades", MasterdataSql("FichaArtigosExpressForm.SelectTabUnidades"));
+    ibtTabIvas = lookupSet("ibtTabIvas", MasterdataSql("FichaArtigosExpressForm.SelectTabIvas"));
     ibtTabCategorias =
-        lookupSet("ibtTabCategorias", QStringLiteral("SELECT T.ID, T.DESIGNACAO "
-                                                     "FROM TAB_CATEGORIAS_ARTIGOS T ORDER BY T.ID"));
-    ibtTabMarcas = lookupSet("ibtTabMarcas", QStringLiteral("SELECT PK, DESIGNACAO FROM TAB_MARCAS"));
-    ibtTabFamilias =
-        lookupSet("ibtTabFamilias", QStringLiteral("SELECT ID, TEXTO, TEXTO_COMPLETO, FASE, NIVEL, "
-                                                   "TIPO, PARENT_ID FROM TAB_FAMILIAS ORDER BY ID"));
+        lookupSet("ibtTabCategorias", MasterdataSql("FichaArtigosExpressForm.SelectTabCategoriasArtigos"));
+    ibtTabMarcas = lookupSet("ibtTabMarcas", MasterdataSql("FichaArtigosExpressForm.SelectTabMarcas"));
+    ibtTabFamilias = lookupSet("ibtTabFamilias", MasterdataSql("FichaArtigosExpressForm.SelectTabFamilias"));
     ibtTabSubFamilias =
-        lookupSet("ibtTabSubFamilias", QStringLiteral("SELECT ID, TEXTO, TEXTO_COMPLETO, FASE, NIVEL, TIPO, "
-                                                      "PARENT_ID FROM TAB_SUB_FAMILIAS ORDER BY ID"));
+        lookupSet("ibtTabSubFamilias", MasterdataSql("FichaArtigosExpressForm.SelectTabSubFamilias"));
 
     ibtPrincipal->onNewRecord = [this](DataSet&) { onNewRecord(); };
     ibtPrincipal->beforePost = [this](DataSet&) { beforePost(); };

@@ -1,5 +1,7 @@
 #include "masterdata/articles/windows/FichaNumSeriesForm.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/forms/windows/EnsureForm.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/Commands.h"
@@ -53,9 +55,7 @@ TFichaNumSeriesForm::TFichaNumSeriesForm(TMyDM& dm, QWidget* parent) : TContentB
     ibtPrincipal->setSelectSql(NumSeriesSql::Registo());
     ibtPrincipal->setKeyFields(QStringLiteral("CODIGO;NUMSERIE"));
     // Only what the card edits is written: the stock summary belongs to the stock posting.
-    ibtPrincipal->setUpdateSql(QStringLiteral(
-        "UPDATE ARTIGOS_NUMSERIES SET OBS=:OBS, GARANTIA_FOR=:GARANTIA_FOR, GARANTIA_CLI=:GARANTIA_CLI "
-        "WHERE CODIGO=:OLD_CODIGO AND NUMSERIE=:OLD_NUMSERIE"));
+    ibtPrincipal->setUpdateSql(MasterdataSql("FichaNumSeriesForm.UpdateArtigosNumseries"));
     ibtPrincipal->beforeInsert.add([](kv::DataSet&) { throw kv::Abort(); });
     ibtPrincipal->afterOpen.add([this](kv::DataSet&) { abrirDetalhes(); });
     ibtPrincipal->afterScroll.add([this](kv::DataSet&) { abrirDetalhes(); });

@@ -1,5 +1,7 @@
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/GridUtils.h"
 #include "core/rights/engine/Acessos.h"
@@ -127,17 +129,18 @@ TGestaoPrecosForm::TGestaoPrecosForm(TMyDM& dm, QWidget* parent) : TContentForm(
     PreparePromocoes(*ibtPromocoes);
     ibtPromocoes->beforeInsert = [this](kv::DataSet&) { GuardInsert(); };
     ibtPromocoes->beforeEdit = [this](kv::DataSet&) { GuardEdit(); };
-    const auto lookup = [&](const char* name, const char* sql) {
+    // Each look-up data set is named as its statement ("GestaoPrecosForm.<name>").
+    const auto lookup = [&](const char* name) {
         kv::FibDataSet* ds = make(name);
-        ds->setSelectSql(QLatin1String(sql));
+        ds->setSelectSql(MasterdataSql((QByteArrayLiteral("GestaoPrecosForm.") + name).constData()));
         ds->setReadOnly(true);
         return ds;
     };
-    ibtMarcas = lookup("ibtMarcas", "SELECT PK, DESIGNACAO FROM TAB_MARCAS ORDER BY DESIGNACAO");
-    ibtTiposCliente = lookup("ibtTiposCliente", "SELECT ID, DESIGNACAO FROM TAB_TIPO_ENTIDADES ORDER BY ID");
-    ibtSeries = lookup("ibtSeries", "SELECT SERIE_ID, DESIGNACAO FROM TAB_SERIES ORDER BY SERIE_ID");
-    ibtGeneros = lookup("ibtGeneros", "SELECT PK, DESIGNACAO FROM TAB_GENEROS ORDER BY DESIGNACAO");
-    ibtCategorias = lookup("ibtCategorias", "SELECT ID, DESIGNACAO FROM TAB_CATEGORIAS_ARTIGOS ORDER BY ID");
+    ibtMarcas = lookup("ibtMarcas");
+    ibtTiposCliente = lookup("ibtTiposCliente");
+    ibtSeries = lookup("ibtSeries");
+    ibtGeneros = lookup("ibtGeneros");
+    ibtCategorias = lookup("ibtCategorias");
 
     // ---- ribbon
     using kv::ui::TRibbonGroup;

@@ -1,5 +1,7 @@
 #include "masterdata/entities/windows/ListContactos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -116,7 +118,7 @@ TContactosListForm::TContactosListForm(TMyDM& dm, QWidget* parent) : TContentFor
     ibtTabTipoTelefones = kv::NewFIBDataSet(this, dm.WorkDatabase());
     ibtTabTipoTelefones->setObjectName(QStringLiteral("ibtTabTipoTelefones"));
     ibtTabTipoTelefones->setReadOnly(true);
-    ibtTabTipoTelefones->setSelectSql(QStringLiteral("SELECT ID, DESIGNACAO FROM TAB_TIPOTELEFONES"));
+    ibtTabTipoTelefones->setSelectSql(MasterdataSql("ListContactos.SelectTabTipotelefones"));
 
     using kv::ui::TRibbonGroup;
     TRibbonGroup* navegacao = AddBar(QStringLiteral("Navegação"));

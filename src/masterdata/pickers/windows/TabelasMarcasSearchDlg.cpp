@@ -1,5 +1,7 @@
 #include "masterdata/pickers/windows/TabelasMarcasSearchDlg.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/TableSearch.h"
 #include "platform/data/FibDataSet.h"
@@ -17,9 +19,7 @@ QString TTabelasMarcasSearchForm::Execute() {
     ibtTabelas->close();
     ibtTabelas->clearFields();
     ibtTabelas->clearMacro(QStringLiteral("TN"));
-    ibtTabelas->setSelectSql(
-        QStringLiteral("SELECT TAB.ID, TAB.DESIGNACAO, TAB.FILIAL, TAB.PK, TAB.MOSTRAR_ONLINE, "
-                       "TAB.WEB, TAB.DESCRICAO, TAB.ORDEM FROM TAB_MARCAS TAB ORDER BY TAB.ID"));
+    ibtTabelas->setSelectSql(MasterdataSql("TabelasMarcasSearchDlg.SelectTabMarcas"));
     ibtTabelas->resetOrderClause();
     if (!DataModule().Guard([&] { ibtTabelas->open(); })) return {};
     for (const char* hidden : {"ID", "MOSTRAR_ONLINE", "WEB", "DESCRICAO", "ORDEM"})

@@ -1,5 +1,7 @@
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 
@@ -39,12 +41,8 @@ TArtigosSearchForm::TArtigosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearc
     TableType = TTableSearchType::tstArtigos;
     Filtro1FieldName = QStringLiteral("T.FAMILIA_ID");
     Filtro2FieldName = QStringLiteral("T.MARCA_PK");
-    SetFiltro(
-        1, QStringLiteral("Família:"),
-        QStringLiteral("SELECT ID, TEXTO_COMPLETO, TEXTO, FASE, NIVEL, TIPO, PARENT_ID FROM TAB_FAMILIAS "
-                       "ORDER BY ID"));
-    SetFiltro(2, QStringLiteral("Marca:"),
-              QStringLiteral("SELECT PK, DESIGNACAO, LASTCHANGE FROM TAB_MARCAS ORDER BY DESIGNACAO"));
+    SetFiltro(1, QStringLiteral("Família:"), MasterdataSql("TableSearch_Artigos.SelectTabFamilias"));
+    SetFiltro(2, QStringLiteral("Marca:"), MasterdataSql("TableSearch_Artigos.SelectTabMarcas"));
     bcIncSearch->clear();
     bcIncSearch->addItems({QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("ID")});
     bcIncSearch->setCurrentText(QStringLiteral("NOME"));

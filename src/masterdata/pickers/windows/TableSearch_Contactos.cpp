@@ -1,22 +1,19 @@
 #include "masterdata/pickers/windows/TableSearch_Contactos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 
 TContactosSearchForm::TContactosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {
     setObjectName(QStringLiteral("ContactosSearchForm"));
-    tqTableQuery->setSelectSql(QStringLiteral(
-        "SELECT T.PK, T.NOME, T.CODPOSTAL, T.LOCALIDADE, T.TELEFONE1, T.TELEFONE2, T.NIF, T.CONTACTO, "
-        "TC.DESIGNACAO AS NOME_CARGO, TD.DESIGNACAO AS NOME_DEPARTAMENTO, T.INACTIVO, T.ID, T.CARGO_ID, "
-        "T.DEPARTAMENTO_ID FROM CONTACTOS T LEFT JOIN TAB_CARGOS TC ON (TC.ID=T.CARGO_ID) "
-        "LEFT JOIN TAB_DEPARTAMENTOS TD ON (TD.ID=T.DEPARTAMENTO_ID) ORDER BY T.NOME_1ST_CHAR, T.NOME"));
+    tqTableQuery->setSelectSql(MasterdataSql("TableSearch_Contactos.SelectContactos"));
     FormCreate();
     TableType = TTableSearchType::tstContactos;
     Filtro1FieldName = QStringLiteral("T.CARGO_ID");
     Filtro2FieldName = QStringLiteral("T.DEPARTAMENTO_ID");
-    SetFiltro(1, QStringLiteral("Cargo:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_CARGOS"));
+    SetFiltro(1, QStringLiteral("Cargo:"), MasterdataSql("TableSearch_Contactos.SelectTabCargos"));
     SetFiltro(2, QStringLiteral("Departamento:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_DEPARTAMENTOS"));
+              MasterdataSql("TableSearch_Contactos.SelectTabDepartamentos"));
     SetColumns({{"PK", "ID"},
                 {"CODPOSTAL", "CÓD. POSTAL"},
                 {"TELEFONE1", "TELEFONE 1"},

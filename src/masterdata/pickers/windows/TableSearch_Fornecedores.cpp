@@ -1,21 +1,18 @@
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 
 TForSearchForm::TForSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {
     setObjectName(QStringLiteral("ForSearchForm"));
-    tqTableQuery->setSelectSql(QStringLiteral(
-        "SELECT T.ID, T.NOME, T.LOCALIDADE, T.TELEFONE1, T.NIF, TR.DESIGNACAO AS NOME_REGIAO, T.TIPO, "
-        "T.INACTIVO, T.PK, T.REGIAO_ID FROM FORNECEDORES T "
-        "LEFT JOIN TAB_REGIOES TR ON (TR.ID=T.REGIAO_ID) ORDER BY T.NOME_1ST_CHAR, T.NOME"));
+    tqTableQuery->setSelectSql(MasterdataSql("TableSearch_Fornecedores.SelectFornecedores"));
     FormCreate();
     TableType = TTableSearchType::tstFor;
     Filtro1FieldName = QStringLiteral("T.REGIAO_ID");
     Filtro2FieldName = QStringLiteral("T.TIPO");
-    SetFiltro(1, QStringLiteral("Região:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_REGIOES"));
-    SetFiltro(2, QStringLiteral("Tipo:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_TIPO_ENTIDADES"));
+    SetFiltro(1, QStringLiteral("Região:"), MasterdataSql("TableSearch_Fornecedores.SelectTabRegioes"));
+    SetFiltro(2, QStringLiteral("Tipo:"), MasterdataSql("TableSearch_Fornecedores.SelectTabTipoEntidades"));
     SetColumns({{"TELEFONE1", "TELEFONE 1"},
                 {"NOME_REGIAO", "REGIÃO"},
                 {"INACTIVO", nullptr, false},

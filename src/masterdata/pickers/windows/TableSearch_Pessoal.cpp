@@ -1,23 +1,19 @@
 #include "masterdata/pickers/windows/TableSearch_Pessoal.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 
 TPessoalSearchForm::TPessoalSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {
     setObjectName(QStringLiteral("PessoalSearchForm"));
-    tqTableQuery->setSelectSql(QStringLiteral(
-        "SELECT T.ID, T.NOME, T.MORADA, T.CODPOSTAL, T.LOCALIDADE, T.DISTRITO, T.PAIS, T.NIF, T.NSS, T.BI, "
-        "T.TELEFONE1, T.TELEFONE2, T.PROFISSAO_ID, T.PATRONO_ID, T.CATEGORIA_ID, T.DEPARTAMENTO_ID, "
-        "T.NACIONALIDADE_ID, T.DATA_REGISTO, T.DATA_ADMISSAO, T.DATA_CESSACAO, T.MOTIVO_CESSACAO_ID, "
-        "T.INACTIVO, T.ID_CONTABILIDADE, T.SEXO_ID, T.HABILITACOES_ID, T.TIPO_CONTRATO_ID, "
-        "T.ESTADO_CIVIL_ID, T.QUALIFICACAO_ID FROM PESSOAL T ORDER BY T.NOME_1ST_CHAR, T.NOME"));
+    tqTableQuery->setSelectSql(MasterdataSql("TableSearch_Pessoal.SelectPessoal"));
     FormCreate();
     TableType = TTableSearchType::tstPessoal;
     Filtro1FieldName = QStringLiteral("T.PROFISSAO_ID");
     Filtro2FieldName = QStringLiteral("T.DEPARTAMENTO_ID");
-    SetFiltro(1, QStringLiteral("Profissão:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_PROFISSOES"));
+    SetFiltro(1, QStringLiteral("Profissão:"), MasterdataSql("TableSearch_Pessoal.SelectTabProfissoes"));
     SetFiltro(2, QStringLiteral("Departamento:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_DEPARTAMENTOS"));
+              MasterdataSql("TableSearch_Pessoal.SelectTabDepartamentos"));
     SetColumns({{"CODPOSTAL", "CÓD. POSTAL"},
                 {"CATEGORIA_ID", "CATEGORIA"},
                 {"PROFISSAO_ID", "PROFISSÃO"},

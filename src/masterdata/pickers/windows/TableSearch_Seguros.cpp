@@ -1,27 +1,18 @@
 #include "masterdata/pickers/windows/TableSearch_Seguros.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 
 TSegurosSearchForm::TSegurosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {
     setObjectName(QStringLiteral("SegurosSearchForm"));
-    tqTableQuery->setSelectSql(QStringLiteral(
-        "SELECT T.OBJECTO_TIPO, T.OBJECTO, T.APOLICE, F.NOME AS NOME_SEGURADORA, TS.DESIGNACAO AS NOME_RAMO, "
-        "T.PERIODICIDADE, T.PREMIO, T.CAPITAL, T.DATA_INICIO, T.DATA_VENCIMENTO, T.ALARME, T.ALARME_DATA, "
-        "T.ID, T.SEGURADORA_ID, T.RAMO_ID, T.EQUIPAMENTO_ID, T.PESSOAL_ID, T.OBRA_ID, T.INACTIVO, "
-        "E.NOME AS NOME_EQUIPAMENTO, P.NOME AS NOME_PESSOAL, O.NOME AS NOME_OBRA FROM SEGUROS T "
-        "LEFT JOIN FORNECEDORES F ON (F.ID=T.SEGURADORA_ID) LEFT JOIN TAB_SEGUROS TS ON (TS.ID=T.RAMO_ID) "
-        "LEFT JOIN EQUIPAMENTOS E ON (E.ID=T.EQUIPAMENTO_ID) LEFT JOIN PESSOAL P ON (P.ID=T.PESSOAL_ID) "
-        "LEFT JOIN OBRAS O ON (O.ID=T.OBRA_ID) ORDER BY T.NOME_1ST_CHAR, T.OBJECTO"));
+    tqTableQuery->setSelectSql(MasterdataSql("TableSearch_Seguros.SelectSeguros"));
     FormCreate();
     TableType = TTableSearchType::tstSeguros;
     Filtro1FieldName = QStringLiteral("T.RAMO_ID");
     Filtro2FieldName = QStringLiteral("T.SEGURADORA_ID");
-    SetFiltro(1, QStringLiteral("Ramo:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_SEGUROS"));
-    SetFiltro(
-        2, QStringLiteral("Seguradora:"),
-        QStringLiteral("SELECT DISTINCT S.SEGURADORA_ID, F.NOME FROM SEGUROS S LEFT JOIN FORNECEDORES F "
-                       "ON (F.ID=S.SEGURADORA_ID) WHERE (S.SEGURADORA_ID IS NOT NULL) ORDER BY F.NOME"));
+    SetFiltro(1, QStringLiteral("Ramo:"), MasterdataSql("TableSearch_Seguros.SelectTabSeguros"));
+    SetFiltro(2, QStringLiteral("Seguradora:"), MasterdataSql("TableSearch_Seguros.SelectSeguros2"));
     SetColumns({{"OBJECTO_TIPO", "TIPO de OBJECTO"},
                 {"OBJECTO", "OBJECTO SEGURO"},
                 {"APOLICE", "Nº DA APÓLICE"},

@@ -1,21 +1,19 @@
 #include "masterdata/pickers/windows/TableSearch_Vendedores.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 
 TVendedoresSearchForm::TVendedoresSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm, parent) {
     setObjectName(QStringLiteral("VendedoresSearchForm"));
-    tqTableQuery->setSelectSql(QStringLiteral(
-        "SELECT T.ID, T.PK, T.NOME, T.MORADA, T.CODPOSTAL, T.LOCALIDADE, T.DISTRITO, T.PAIS, T.NIF, T.NSS, "
-        "T.BI, T.TELEFONE1, T.TELEFONE2, T.REGIAO_ID, T.CATEGORIA_ID, T.COMISSOES_ID, T.INACTIVO "
-        "FROM VENDEDORES T ORDER BY T.NOME_1ST_CHAR, T.NOME"));
+    tqTableQuery->setSelectSql(MasterdataSql("TableSearch_Vendedores.SelectVendedores"));
     FormCreate();
     TableType = TTableSearchType::tstVendedores;
     Filtro1FieldName = QStringLiteral("T.REGIAO_ID");
     Filtro2FieldName = QStringLiteral("T.COMISSOES_ID");
-    SetFiltro(1, QStringLiteral("Região:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_REGIOES"));
+    SetFiltro(1, QStringLiteral("Região:"), MasterdataSql("TableSearch_Vendedores.SelectTabRegioes"));
     SetFiltro(2, QStringLiteral("Tipo Comissão:"),
-              QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE FROM TAB_COMISSOES"));
+              MasterdataSql("TableSearch_Vendedores.SelectTabComissoes"));
     SetColumns({{"PK", nullptr, false},
                 {"MORADA", nullptr, false},
                 {"DISTRITO", nullptr, false},

@@ -1,5 +1,7 @@
 #include "masterdata/tables/windows/Tabelas_EstadosFraccoes.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "masterdata/tables/engine/StoredColors.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -39,8 +41,7 @@ TTabEstadosFraccoesForm::TTabEstadosFraccoesForm(TMyDM& dm, QWidget* parent) : T
     setObjectName(QStringLiteral("TabEstadosFraccoesForm"));
     ReloadAfterPost = false;
     if (!kv::LookupRegistry::instance().contains(kCores)) registerColours();
-    ibtTabelas->setSelectSql(
-        QStringLiteral("SELECT ID, DESIGNACAO, COR_FUNDO, COR_TEXTO FROM TAB_ESTADOS_FRACCOES ORDER BY ID"));
+    ibtTabelas->setSelectSql(MasterdataSql("Tabelas_EstadosFraccoes.SelectTabEstadosFraccoes"));
     ibtTabelas->setUpdateTableName(QStringLiteral("TAB_ESTADOS_FRACCOES"));
     ibtTabelas->setKeyFields(QStringLiteral("ID"));
     ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_ESTADOS_FRACCOES_ID"));

@@ -1,5 +1,7 @@
 #include "masterdata/tables/windows/Tabelas_Formas_PagamentoDlg.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
@@ -10,8 +12,7 @@
 TTabFormasPagamentoForm::TTabFormasPagamentoForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
     setObjectName(QStringLiteral("TabFormasPagamentoForm"));
     ReloadAfterPost = false;
-    ibtTabelas->setSelectSql(QStringLiteral("SELECT ID, DESIGNACAO, MOSTRA_POS, IMAGEM_POS, LASTCHANGE "
-                                            "FROM TAB_FORMAS_PAGAMENTO WHERE ID >= 0 ORDER BY ID"));
+    ibtTabelas->setSelectSql(MasterdataSql("Tabelas_Formas_PagamentoDlg.SelectTabFormasPagamento"));
     ibtTabelas->setUpdateTableName(QStringLiteral("TAB_FORMAS_PAGAMENTO"));
     ibtTabelas->setKeyFields(QStringLiteral("ID"));
     ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_FORMAS_PAGAMENTO_ID"));

@@ -1,5 +1,7 @@
 #include "masterdata/tables/windows/Tabelas_SeriesDlg.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
@@ -7,8 +9,7 @@
 TTabelaSeriesForm::TTabelaSeriesForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
     setObjectName(QStringLiteral("TabelaSeriesForm"));
     ReloadAfterPost = false;
-    ibtTabelas->setSelectSql(
-        QStringLiteral("SELECT ID, SERIE_ID, DESIGNACAO, LASTCHANGE FROM TAB_SERIES ORDER BY SERIE_ID"));
+    ibtTabelas->setSelectSql(MasterdataSql("Tabelas_SeriesDlg.SelectTabSeries"));
     ibtTabelas->setUpdateTableName(QStringLiteral("TAB_SERIES"));
     ibtTabelas->setKeyFields(QStringLiteral("SERIE_ID"));
 }
@@ -19,12 +20,9 @@ bool TTabelaSeriesForm::Prepare(const QString&, const QString&) {
 
 void TTabelaSeriesForm::Statements() {
     // The ID comes from the database's trigger.
-    ibtTabelas->setInsertSql(
-        QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES (:SERIE_ID, :DESIGNACAO)"));
-    ibtTabelas->setUpdateSql(
-        QStringLiteral("UPDATE TAB_SERIES SET SERIE_ID = :SERIE_ID, DESIGNACAO = :DESIGNACAO "
-                       "WHERE SERIE_ID = :OLD_SERIE_ID"));
-    ibtTabelas->setDeleteSql(QStringLiteral("DELETE FROM TAB_SERIES WHERE SERIE_ID = :OLD_SERIE_ID"));
+    ibtTabelas->setInsertSql(MasterdataSql("Tabelas_SeriesDlg.InsertTabSeries"));
+    ibtTabelas->setUpdateSql(MasterdataSql("Tabelas_SeriesDlg.UpdateTabSeries"));
+    ibtTabelas->setDeleteSql(MasterdataSql("Tabelas_SeriesDlg.DeleteTabSeries"));
 }
 
 void TTabelaSeriesForm::SetupColumns() {

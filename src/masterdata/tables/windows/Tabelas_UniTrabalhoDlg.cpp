@@ -1,13 +1,14 @@
 #include "masterdata/tables/windows/Tabelas_UniTrabalhoDlg.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 
 TTabUniTrabalhoForm::TTabUniTrabalhoForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
     setObjectName(QStringLiteral("TabUniTrabalhoForm"));
     ReloadAfterPost = false;
-    ibtTabelas->setSelectSql(QStringLiteral("SELECT ID, UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR "
-                                            "FROM TAB_UNIDADES_TRABALHO ORDER BY UN_ID"));
+    ibtTabelas->setSelectSql(MasterdataSql("Tabelas_UniTrabalhoDlg.SelectTabUnidadesTrabalho"));
     ibtTabelas->setUpdateTableName(QStringLiteral("TAB_UNIDADES_TRABALHO"));
     ibtTabelas->setKeyFields(QStringLiteral("UN_ID"));
     ibtTabelas->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_TAB_UNIDADES_TRABALHO_ID"));
@@ -19,10 +20,8 @@ bool TTabUniTrabalhoForm::Prepare(const QString&, const QString&) {
 
 void TTabUniTrabalhoForm::Statements() {
     ibtTabelas->generateModifySql();
-    ibtTabelas->setUpdateSql(QStringLiteral("UPDATE TAB_UNIDADES_TRABALHO SET DESIGNACAO = :DESIGNACAO, "
-                                            "FACTOR_QTD = :FACTOR_QTD, FACTOR_VALOR = :FACTOR_VALOR "
-                                            "WHERE UN_ID = :OLD_UN_ID"));
-    ibtTabelas->setDeleteSql(QStringLiteral("DELETE FROM TAB_UNIDADES_TRABALHO WHERE UN_ID = :OLD_UN_ID"));
+    ibtTabelas->setUpdateSql(MasterdataSql("Tabelas_UniTrabalhoDlg.UpdateTabUnidadesTrabalho"));
+    ibtTabelas->setDeleteSql(MasterdataSql("Tabelas_UniTrabalhoDlg.DeleteTabUnidadesTrabalho"));
 }
 
 void TTabUniTrabalhoForm::SetupColumns() {
