@@ -1,5 +1,5 @@
--- Statements of the companies windows of core, each under its name; the code fetches them
--- by name (CoreSql) and binds their parameters.
+-- Statements of the companies area of core, engine and windows, each under its name:
+-- the code fetches them by name (CoreSql) and binds their parameters.
 
 -- name: DefGeralDlg.SelectTabGeral
 SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))

@@ -1,5 +1,5 @@
--- Statements of the session windows of core, each under its name; the code fetches them
--- by name (CoreSql) and binds their parameters.
+-- Statements of the session area of core, engine and windows, each under its name:
+-- the code fetches them by name (CoreSql) and binds their parameters.
 
 -- name: LoginDlg.SelectUsers
 SELECT USER_ID, NOME FROM USERS WHERE GRUPO > -1 AND ACEDE_BACKOFFICE = 1 ORDER BY NOME
@@ -21,4 +21,79 @@ SELECT E.NOME, E.ZONA, E.EMPRESA_ID FROM USER_EMPRESAS U JOIN EMPRESAS E ON E.EM
 
 -- name: SelectEmpresaDlg.SelectEmpresas
 SELECT NOME, ZONA, EMPRESA_ID FROM EMPRESAS ORDER BY NOME
+
+-- name: DBSetup.SelectEmpresas
+SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS
+
+-- name: DBSetup.SelectRdbrelations
+SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TAB_GERAL'
+
+-- name: DBSetup.SelectSistema
+SELECT SCRIPT_KELVAMAR FROM SISTEMA
+
+-- name: DBSetup.SelectSistema2
+SELECT SCRIPT_KELVAMAR FROM SISTEMA
+
+-- name: DBSetup.UpdateSistema
+UPDATE SISTEMA SET SCRIPT_KELVAMAR = :S
+
+-- name: DBSetup.InsertSistema
+INSERT INTO SISTEMA (SCRIPT_KELVAMAR) VALUES (:S)
+
+-- name: DBSetup.InsertEmpresas
+INSERT INTO EMPRESAS (NOME, SERVER_TIPO) VALUES (:NOME, 0) RETURNING EMPRESA_ID
+
+-- name: DBSetup.SelectUsers
+SELECT USER_ID FROM USERS WHERE ACESSO_TOTAL = 1 ORDER BY USER_ID
+
+-- name: DBUpgrade.SelectRdbrelations
+SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SISTEMA'
+
+-- name: DBUpgrade.SelectRdbrelationFields
+SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SISTEMA' AND RDB$FIELD_NAME = 'VER_CHAR'
+
+-- name: DBUpgrade.SelectSistema
+SELECT VER_DATE, VER_CHAR FROM SISTEMA
+
+-- name: DBUpgrade.SelectSistema2
+SELECT VER_DATE FROM SISTEMA
+
+-- name: DBUpgrade.UpdateSistema
+UPDATE SISTEMA SET VER_DATE = VER_DATE
+
+-- name: DBUpgrade.InsertSistema
+INSERT INTO SISTEMA (VER_DATE) VALUES (NULL)
+
+-- name: DBUpgrade.UpdateSistema2
+UPDATE SISTEMA SET VER_DATE = :VD, VER_CHAR = :VC
+
+-- name: DBUpgrade.UpdateSistema3
+UPDATE SISTEMA SET VER_DATE = :VD
+
+-- name: MainModule.SelectEmpresas
+SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS WHERE NOME = :NOME
+
+-- name: MainModule.SelectTabGeral
+SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))
+
+-- name: MainModule.SelectQueries
+SELECT "SQL" FROM QUERIES WHERE NOME = :NOME
+
+-- name: MainModule.SelectTabGeral2
+SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))
+
+-- name: MainModule.SelectUsers
+SELECT * FROM USERS U WHERE U.USER_ID = :ID
+
+-- name: MainModule.SelectTabSeries
+SELECT SERIE_ID, DESIGNACAO FROM TAB_SERIES ORDER BY SERIE_ID
+
+-- name: MainModule.SelectMoedas
+SELECT COTACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA
+
+-- name: MainModule.SelectMoedas2
+SELECT COTACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA
+
+-- name: MainModule.SelectMoedas3
+SELECT DESIGNACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA
 

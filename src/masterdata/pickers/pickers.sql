@@ -1,5 +1,5 @@
--- Statements of the pickers windows of masterdata, each under its name; the code fetches them
--- by name (MasterdataSql) and binds their parameters.
+-- Statements of the pickers area of masterdata, engine and windows, each under its name:
+-- the code fetches them by name (MasterdataSql) and binds their parameters.
 
 -- name: TabelasMarcasSearchDlg.SelectTabMarcas
 SELECT TAB.ID, TAB.DESIGNACAO, TAB.FILIAL, TAB.PK, TAB.MOSTRAR_ONLINE, TAB.WEB, TAB.DESCRICAO, TAB.ORDEM FROM TAB_MARCAS TAB ORDER BY TAB.ID

@@ -1,5 +1,7 @@
 #include "core/backups/engine/Backups.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/Files.h"
 #include "core/session/engine/DBSetup.h"
 #include "platform/db/Db.h"
@@ -236,7 +238,7 @@ void execute(db::Database& d, const QString& sql) {
 // The attachment must reach the very file that is copied, or the copy would be raw.
 void checkSameFile(db::Database& d, const QString& file) {
     db::Transaction tr(d, db::TransactionOptions::reading());
-    db::Query q(tr, QStringLiteral("SELECT MON$DATABASE_NAME FROM MON$DATABASE"));
+    db::Query q(tr, CoreSql("Backups.SelectMondatabase"));
     q.execute();
     const QString attached = q.next() ? q.value(0).toString().trimmed() : QString();
     const QString wanted = QFileInfo(file).canonicalFilePath();
@@ -287,7 +289,7 @@ bool endBackupModeLeftBehind(db::Database& d) {
     int state = 0;
     {
         db::Transaction tr(d, db::TransactionOptions::reading());
-        db::Query q(tr, QStringLiteral("SELECT MON$BACKUP_STATE FROM MON$DATABASE"));
+        db::Query q(tr, CoreSql("Backups.SelectMondatabase2"));
         q.execute();
         if (q.next()) state = q.value(0).toInt();
     }
@@ -608,8 +610,7 @@ int OtherAttachmentCount(const db::ConnectParams& connect) {
     db::Database d;
     d.attach(connect);
     db::Transaction tr(d, db::TransactionOptions::reading());
-    db::Query q(tr, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                                   "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+    db::Query q(tr, CoreSql("Backups.SelectMonattachments"));
     q.execute();
     return q.next() ? q.value(0).toInt() : 0;
 }

@@ -1,5 +1,7 @@
 #include "core/backups/engine/BackupsSetup.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/Environment.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -20,9 +22,7 @@ BackupsContext BackupsContextOf(TMyDM& dm) {
     c.companies = [&dm] {
         QList<BackupCompany> out;
         Transaction tr(dm.MainDatabase(), TransactionOptions::reading());
-        Query q(tr,
-                QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS "
-                               "ORDER BY NOME"));
+        Query q(tr, CoreSql("BackupsSetup.SelectEmpresas"));
         q.execute();
         while (q.next())
             out.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt(),

@@ -1,5 +1,7 @@
 #include "core/common/engine/Reports.h"
 
+#include "core/CoreSql.h"
+
 #include "core/session/engine/MainModule.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -9,8 +11,7 @@ using namespace kv::db;
 void LoadReportList(kv::db::Database& general, int userId, QStringList& list, int tipo, bool clear) {
     if (clear) list.clear();
     Transaction tr(general, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT R.FICHEIRO FROM REPORTS R WHERE R.TIPO = :TIPO "
-                               "AND (R.USER_ID IS NULL OR R.USER_ID = :USER_ID) ORDER BY R.ID"));
+    Query q(tr, CoreSql("Reports.SelectReports"));
     q.setParam(QStringLiteral("TIPO"), tipo);
     q.setParam(QStringLiteral("USER_ID"), userId);
     q.execute();
@@ -25,7 +26,7 @@ void LoadReportList(QStringList& list, int tipo, bool clear) {
 
 void RegisterReportFile(kv::db::Database& general, int tipo, const QString& ficheiro) {
     Transaction tr(general, TransactionOptions::writing());
-    Query q(tr, QStringLiteral("INSERT INTO REPORTS (TIPO, FICHEIRO) VALUES (:TIPO, :FICHEIRO)"));
+    Query q(tr, CoreSql("Reports.InsertReports"));
     q.setParam(QStringLiteral("TIPO"), tipo);
     q.setParam(QStringLiteral("FICHEIRO"), ficheiro);
     q.execute();

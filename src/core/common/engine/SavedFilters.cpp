@@ -1,5 +1,7 @@
 #include "core/common/engine/SavedFilters.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/DataSetConditions.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -51,9 +53,7 @@ bool applyFreeText(FibDataSet& ds, const QString& text) {
 
 std::optional<TSavedFilter> LoadSavedFilter(db::Database& general, int filterId) {
     db::Transaction tr(general, db::TransactionOptions::reading());
-    db::Query q(tr,
-                QStringLiteral("SELECT ID, CATEGORIA, NOME, DESCRICAO, FILTRO, DADOS, TIPO, USER_ID, PRIVADO "
-                               "FROM FILTROS WHERE ID = :ID"));
+    db::Query q(tr, CoreSql("SavedFilters.SelectFiltros"));
     q.setParam(QStringLiteral("ID"), filterId);
     q.execute();
     if (!q.next()) return std::nullopt;

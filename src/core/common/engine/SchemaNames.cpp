@@ -1,5 +1,7 @@
 #include "core/common/engine/SchemaNames.h"
 
+#include "core/CoreSql.h"
+
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 
@@ -11,14 +13,13 @@ QString CatalogueName(const QString& name) {
 
 bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStringList& fields) {
     if (relation.trimmed().isEmpty()) return false;
-    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R"));
+    db::Query q(tr, CoreSql("SchemaNames.SelectRdbrelations"));
     q.setParam(QStringLiteral("R"), CatalogueName(relation));
     q.execute();
     const bool exists = q.next();
     q.close();
     if (!exists) return false;
-    q.setSql(QStringLiteral(
-        "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :R AND RDB$FIELD_NAME = :F"));
+    q.setSql(CoreSql("SchemaNames.SelectRdbrelationFields"));
     for (const QString& f : fields) {
         q.setParam(QStringLiteral("R"), CatalogueName(relation));
         q.setParam(QStringLiteral("F"), CatalogueName(f));
@@ -33,8 +34,7 @@ bool RelationHasFields(db::Transaction& tr, const QString& relation, const QStri
 bool IsUserTable(db::Transaction& tr, const QString& table) {
     // A name longer than the catalogue's names (31 characters) names nothing.
     if (table.trimmed().isEmpty() || CatalogueName(table).size() > 31) return false;
-    db::Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R "
-                                   "AND RDB$VIEW_BLR IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    db::Query q(tr, CoreSql("SchemaNames.SelectRdbrelations2"));
     q.setParam(QStringLiteral("R"), CatalogueName(table));
     q.execute();
     const bool found = q.next();
@@ -44,9 +44,7 @@ bool IsUserTable(db::Transaction& tr, const QString& table) {
 
 QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table) {
     QHash<QString, QString> captions;
-    db::Query q(
-        tr, QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), RF.RDB$DESCRIPTION FROM RDB$RELATION_FIELDS RF "
-                           "WHERE RF.RDB$RELATION_NAME = :R AND RF.RDB$DESCRIPTION IS NOT NULL"));
+    db::Query q(tr, CoreSql("SchemaNames.SelectRdbrelationFields2"));
     q.setParam(QStringLiteral("R"), CatalogueName(table));
     q.execute();
     while (q.next()) {

@@ -1,5 +1,7 @@
 #include "core/rights/engine/AcessosTree.h"
 
+#include "core/CoreSql.h"
+
 #include "core/shell/engine/Commands.h"
 #include "platform/db/Db.h"
 
@@ -218,8 +220,7 @@ void TAcessosTree::SetRow(int index, bool on) {
 
 void TAcessosTree::Load(Transaction& tr, int userId) {
     ClearFlags();
-    Query q(tr, QStringLiteral("SELECT MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA "
-                               "FROM USER_ACESSOS WHERE USER_ID = :USER_ID"));
+    Query q(tr, CoreSql("AcessosTree.SelectUserAcessos"));
     q.setParam(QStringLiteral("USER_ID"), userId);
     q.execute();
     while (q.next()) {
@@ -231,11 +232,7 @@ void TAcessosTree::Load(Transaction& tr, int userId) {
 }
 
 void TAcessosTree::Save(Transaction& tr, int userId) const {
-    Query q(tr, QStringLiteral(
-                    "UPDATE OR INSERT INTO USER_ACESSOS "
-                    "(USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
-                    "VALUES (:USER_ID, :MENU_ID, :ACEDE, :CRIA, :ELIMINA, :ALTERA, :IMPRIME, :EXPORTA) "
-                    "MATCHING (USER_ID, MENU_ID)"));
+    Query q(tr, CoreSql("AcessosTree.UpdateUserAcessos"));
     for (int i : IdNodesChildrenFirst()) {
         q.setParam(QStringLiteral("USER_ID"), userId);
         q.setParam(QStringLiteral("MENU_ID"), m_nodes[i].id);

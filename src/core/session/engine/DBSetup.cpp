@@ -1,5 +1,7 @@
 #include "core/session/engine/DBSetup.h"
 
+#include "core/CoreSql.h"
+
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
@@ -129,8 +131,7 @@ bool isStorableCompanyName(const DbLocation& location, const QString& name, QStr
 QString companyUsingFile(Database& general, const DbLocation& location, const QString& fileName,
                          int exceptEmpresaId) {
     Transaction tr(general, TransactionOptions::reading());
-    Query q(tr,
-            QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS"));
+    Query q(tr, CoreSql("DBSetup.SelectEmpresas"));
     q.execute();
     while (q.next()) {
         if (q.value(0).toInt() == exceptEmpresaId) continue;
@@ -318,7 +319,7 @@ bool isCompanyDatabase(const ConnectParams& target, QString* why) {
         {
             Transaction tr(db, TransactionOptions::reading());
             const TDBUpgrade::TargetState st = TDBUpgrade::ReadVersion(tr);
-            Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TAB_GERAL'"));
+            Query q(tr, CoreSql("DBSetup.SelectRdbrelations"));
             q.execute();
             if (!st.hasSistema || !st.version.date.isValid() || !q.next())
                 reason = QStringLiteral("O ficheiro %1 não é uma base de dados de empresa completa.")
@@ -338,7 +339,7 @@ void CreateCompanyDatabase(Database& system, const ConnectParams& target,
     QString script;
     {
         Transaction tr(system, TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA"));
+        Query q(tr, CoreSql("DBSetup.SelectSistema"));
         q.execute();
         if (q.next()) script = q.value(0).toString();
         q.close();
@@ -380,14 +381,13 @@ bool DBSetup::SyncScripts(Database& system) {
     Transaction tr(system, TransactionOptions::writing());
     TransactionScope scope(tr);
     {
-        Query q(tr, QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA"));
+        Query q(tr, CoreSql("DBSetup.SelectSistema2"));
         q.execute();
         const bool hasRow = q.next();
         const QString stored = hasRow ? q.value(0).toString() : QString();
         q.close();
         if (!hasRow || stored != schema) {
-            Query w(tr, hasRow ? QStringLiteral("UPDATE SISTEMA SET SCRIPT_KELVAMAR = :S")
-                               : QStringLiteral("INSERT INTO SISTEMA (SCRIPT_KELVAMAR) VALUES (:S)"));
+            Query w(tr, hasRow ? CoreSql("DBSetup.UpdateSistema") : CoreSql("DBSetup.InsertSistema"));
             w.setParam(QStringLiteral("S"), schema);
             w.execute();
             changed = true;
@@ -451,8 +451,7 @@ int DBSetup::CreateCompany(Database& system, Database& general, const QString& n
     TransactionScope scope(tr);
     int empresaId = 0;
     {
-        Query ins(tr, QStringLiteral(
-                          "INSERT INTO EMPRESAS (NOME, SERVER_TIPO) VALUES (:NOME, 0) RETURNING EMPRESA_ID"));
+        Query ins(tr, CoreSql("DBSetup.InsertEmpresas"));
         ins.setParam(QStringLiteral("NOME"), name);
         ins.execute();
         empresaId = ins.value(0).toInt();
@@ -524,8 +523,7 @@ DBSetupReport DBSetup::Prepare(const QString& firstCompanyName, Database* caller
                 QList<int> admins;
                 {
                     Transaction tr(general, TransactionOptions::reading());
-                    Query q(tr, QStringLiteral(
-                                    "SELECT USER_ID FROM USERS WHERE ACESSO_TOTAL = 1 ORDER BY USER_ID"));
+                    Query q(tr, CoreSql("DBSetup.SelectUsers"));
                     q.execute();
                     while (q.next()) admins.append(q.value(0).toInt());
                     tr.commit();

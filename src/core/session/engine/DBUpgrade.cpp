@@ -1,5 +1,7 @@
 #include "core/session/engine/DBUpgrade.h"
 
+#include "core/CoreSql.h"
+
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
@@ -72,20 +74,18 @@ QString DBUpgradeProgress::caption() const {
 TDBUpgrade::TargetState TDBUpgrade::ReadVersion(Transaction& tr) {
     TargetState st;
     {
-        Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SISTEMA'"));
+        Query q(tr, CoreSql("DBUpgrade.SelectRdbrelations"));
         q.execute();
         st.hasSistema = q.next();
     }
     if (!st.hasSistema) return st;
     {
-        Query q(tr, QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS "
-                                   "WHERE RDB$RELATION_NAME = 'SISTEMA' AND RDB$FIELD_NAME = 'VER_CHAR'"));
+        Query q(tr, CoreSql("DBUpgrade.SelectRdbrelationFields"));
         q.execute();
         st.hasLetter = q.next();
     }
     st.version.letter = QStringLiteral("A");
-    Query q(tr, st.hasLetter ? QStringLiteral("SELECT VER_DATE, VER_CHAR FROM SISTEMA")
-                             : QStringLiteral("SELECT VER_DATE FROM SISTEMA"));
+    Query q(tr, st.hasLetter ? CoreSql("DBUpgrade.SelectSistema") : CoreSql("DBUpgrade.SelectSistema2"));
     q.execute();
     if (q.next()) {
         st.version.date = q.isNull(0) ? QDate() : q.value(0).toDate();
@@ -188,10 +188,10 @@ void TDBUpgrade::lockVersion(Transaction& tr) {
     // the first one wrote.
     for (int attempt = 0;; ++attempt) {
         try {
-            Query q(tr, QStringLiteral("UPDATE SISTEMA SET VER_DATE = VER_DATE"));
+            Query q(tr, CoreSql("DBUpgrade.UpdateSistema"));
             q.execute();
             if (q.rowsAffected() == 0) {
-                Query ins(tr, QStringLiteral("INSERT INTO SISTEMA (VER_DATE) VALUES (NULL)"));
+                Query ins(tr, CoreSql("DBUpgrade.InsertSistema"));
                 ins.execute();
             }
             return;
@@ -278,8 +278,8 @@ bool TDBUpgrade::apply(Database& target, const DBUpdateScript& script, int index
     if (own) own->commit();
 
     if (st.hasSistema) {
-        Query stamp(lockTr, st.hasLetter ? QStringLiteral("UPDATE SISTEMA SET VER_DATE = :VD, VER_CHAR = :VC")
-                                         : QStringLiteral("UPDATE SISTEMA SET VER_DATE = :VD"));
+        Query stamp(lockTr,
+                    st.hasLetter ? CoreSql("DBUpgrade.UpdateSistema2") : CoreSql("DBUpgrade.UpdateSistema3"));
         stamp.setParam(QStringLiteral("VD"), v.date);
         if (st.hasLetter) stamp.setParam(QStringLiteral("VC"), v.letter);
         stamp.execute();

@@ -1,5 +1,7 @@
 #include "core/session/engine/MainModule.h"
 
+#include "core/CoreSql.h"
+
 #include "core/backups/engine/Backups.h"
 #include "core/common/engine/Codes.h"
 #include "core/common/engine/Environment.h"
@@ -303,9 +305,7 @@ bool TMyDM::InitEmpresa(const QString& nomeEmpresa) {
     int serverTipo = 0, empresaId = -1;
     {
         Transaction tr(*m_main, TransactionOptions::reading());
-        Query q(tr,
-                QStringLiteral("SELECT EMPRESA_ID, NOME, LOCALIZACAO, SERVER_TIPO, SERVER_NOME FROM EMPRESAS "
-                               "WHERE NOME = :NOME"));
+        Query q(tr, CoreSql("MainModule.SelectEmpresas"));
         q.setParam(QStringLiteral("NOME"), nomeEmpresa);
         q.execute();
         if (!q.next()) return false;
@@ -491,7 +491,7 @@ void TMyDM::Prepare() {
     NomeCopias = {QStringLiteral("ORIGINAL"),      QStringLiteral("DUPLICADO"), QStringLiteral("TRIPLICADO"),
                   QStringLiteral("QUADRUPLICADO"), QStringLiteral("CÓPIA"),     QStringLiteral("2ª Via")};
     Transaction tr(*m_work, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))"));
+    Query q(tr, CoreSql("MainModule.SelectTabGeral"));
     q.setParam(QStringLiteral("FILIAL"), m_filial);
     q.execute();
     if (!q.next()) return;
@@ -549,7 +549,7 @@ AnexosService& TMyDM::Anexos() {
 
 QString TMyDM::GetQuery(const QString& nome) {
     Transaction tr(*m_system, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT \"SQL\" FROM QUERIES WHERE NOME = :NOME"));
+    Query q(tr, CoreSql("MainModule.SelectQueries"));
     q.setParam(QStringLiteral("NOME"), nome.toUpper());
     q.execute();
     return q.next() ? q.value(0).toString() : QString();
@@ -557,7 +557,7 @@ QString TMyDM::GetQuery(const QString& nome) {
 
 QVariant TMyDM::GetTabGeralField(const QString& fieldName, bool) {
     Transaction tr(*m_work, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT * FROM TAB_GERAL T WHERE T.FILIAL = CAST(:FILIAL AS VARCHAR(20))"));
+    Query q(tr, CoreSql("MainModule.SelectTabGeral2"));
     q.setParam(QStringLiteral("FILIAL"), m_filial);
     q.execute();
     if (!q.next()) return {};
@@ -568,7 +568,7 @@ QVariant TMyDM::GetTabGeralField(const QString& fieldName, bool) {
 QVariant TMyDM::GetUserField(int userId, const QString& fieldName, bool) {
     // Always read afresh, so a second call sees what changed since the first.
     Transaction tr(*m_main, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT * FROM USERS U WHERE U.USER_ID = :ID"));
+    Query q(tr, CoreSql("MainModule.SelectUsers"));
     q.setParam(QStringLiteral("ID"), userId == -1 ? UserID : userId);
     q.execute();
     if (!q.next()) return {};
@@ -579,7 +579,7 @@ QVariant TMyDM::GetUserField(int userId, const QString& fieldName, bool) {
 QStringList TMyDM::LoadSeries() {
     QStringList out;
     Transaction tr(*m_work, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT SERIE_ID, DESIGNACAO FROM TAB_SERIES ORDER BY SERIE_ID"));
+    Query q(tr, CoreSql("MainModule.SelectTabSeries"));
     q.execute();
     while (q.next()) out << q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString();
     return out;
@@ -588,7 +588,7 @@ QStringList TMyDM::LoadSeries() {
 bool TMyDM::GetCotacao(const QString& moeda, double& cotacao) {
     cotacao = 1;
     Transaction tr(*m_main, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT COTACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA"));
+    Query q(tr, CoreSql("MainModule.SelectMoedas"));
     q.setParam(QStringLiteral("MOEDA"), moeda);
     q.execute();
     if (!q.next()) return false;
@@ -610,7 +610,7 @@ std::optional<double> TMyDM::GetCambio(const QString& moeda, QDate data) {
         const QVariant cambio = sp.output(QStringLiteral("CAMBIO"));
         if (!cambio.isNull()) return cambio.toDouble();
         // No dated rate: the currency's stored quotation, when it has one.
-        Query q(tr, QStringLiteral("SELECT COTACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA"));
+        Query q(tr, CoreSql("MainModule.SelectMoedas2"));
         q.setParam(QStringLiteral("MOEDA"), code);
         q.execute();
         if (q.next() && !q.value(0).isNull() && q.value(0).toDouble() != 0) return q.value(0).toDouble();
@@ -622,7 +622,7 @@ std::optional<double> TMyDM::GetCambio(const QString& moeda, QDate data) {
 
 QString TMyDM::GetDesignacaoMoeda(const QString& moeda) {
     Transaction tr(*m_main, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT DESIGNACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA"));
+    Query q(tr, CoreSql("MainModule.SelectMoedas3"));
     q.setParam(QStringLiteral("MOEDA"), moeda);
     q.execute();
     if (!q.next()) return {};

@@ -1,5 +1,7 @@
 #include "core/sqltools/engine/QueryBuilder.h"
 
+#include "core/CoreSql.h"
+
 #include "core/common/engine/DataSetConditions.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/sqltools/engine/SQLAcesso.h"
@@ -106,11 +108,7 @@ bool designFromJson(const QJsonObject& o, TQueryDesign* out) {
 void TQuerySchema::read(db::Database& database) {
     m_columns.clear();
     db::Transaction tr(database, db::TransactionOptions::reading());
-    db::Query q(tr, QStringLiteral("SELECT TRIM(R.RDB$RELATION_NAME), TRIM(F.RDB$FIELD_NAME) "
-                                   "FROM RDB$RELATIONS R "
-                                   "JOIN RDB$RELATION_FIELDS F ON F.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
-                                   "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
-                                   "ORDER BY R.RDB$RELATION_NAME, F.RDB$FIELD_POSITION"));
+    db::Query q(tr, CoreSql("QueryBuilder.SelectRdbrelations"));
     q.execute();
     while (q.next()) m_columns[q.value(0).toString()] << q.value(1).toString();
     tr.commit();
@@ -336,8 +334,7 @@ bool TSavedQueries::save(const QString& nome, const QString& descricao, bool pri
     }
     db::Transaction tr(m_db, db::TransactionOptions::writing());
     db::TransactionScope scope(tr);
-    db::Query find(
-        tr, QStringLiteral("SELECT ID, USER_ID, PRIVADO FROM VISTAS WHERE CATEGORIA = :C AND NOME = :N"));
+    db::Query find(tr, CoreSql("QueryBuilder.SelectVistas"));
     find.setParam(QStringLiteral("C"), m_categoria);
     find.setParam(QStringLiteral("N"), name);
     find.execute();
@@ -353,14 +350,7 @@ bool TSavedQueries::save(const QString& nome, const QString& descricao, bool pri
         rowId = find.value(0).toInt();
     }
     find.close();
-    db::Query write(
-        tr,
-        rowId
-            ? QStringLiteral("UPDATE VISTAS SET NOME = :NOME, USER_ID = :USER_ID, DESCRICAO = :DESCRICAO, "
-                             "PRIVADO = :PRIVADO, TIPO = 1, DADOS = :DADOS WHERE ID = :ID RETURNING ID")
-            : QStringLiteral("INSERT INTO VISTAS (CATEGORIA, NOME, USER_ID, DESCRICAO, PRIVADO, TIPO, DADOS) "
-                             "VALUES (:CATEGORIA, :NOME, :USER_ID, :DESCRICAO, :PRIVADO, 1, :DADOS) "
-                             "RETURNING ID"));
+    db::Query write(tr, rowId ? CoreSql("QueryBuilder.UpdateVistas") : CoreSql("QueryBuilder.InsertVistas"));
     if (rowId)
         write.setParam(QStringLiteral("ID"), rowId);
     else
@@ -448,10 +438,7 @@ QSet<QString> generatorMovers(db::Transaction& tr) {
     QSet<QString> movers;
     QMultiHash<QString, QString> users; // object -> what uses it
     {
-        db::Query q(tr, QStringLiteral("SELECT TRIM(D.RDB$DEPENDENT_NAME), TRIM(D.RDB$DEPENDED_ON_NAME), "
-                                       "D.RDB$DEPENDED_ON_TYPE FROM RDB$DEPENDENCIES D "
-                                       "WHERE D.RDB$DEPENDENT_TYPE IN (1, 5, 15, 18, 19) "
-                                       "AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15, 18, 19)"));
+        db::Query q(tr, CoreSql("QueryBuilder.SelectRdbdependencies"));
         q.execute();
         while (q.next()) {
             if (q.value(2).toInt() == 14)
@@ -461,14 +448,7 @@ QSet<QString> generatorMovers(db::Transaction& tr) {
         }
     }
     {
-        db::Query q(tr,
-                    QStringLiteral(
-                        "SELECT TRIM(P.RDB$PROCEDURE_NAME), TRIM(P.RDB$PACKAGE_NAME) FROM RDB$PROCEDURES P "
-                        "WHERE P.RDB$ENGINE_NAME IS NOT NULL "
-                        "OR P.RDB$PROCEDURE_SOURCE CONTAINING 'EXECUTE STATEMENT' "
-                        "UNION ALL SELECT TRIM(F.RDB$FUNCTION_NAME), TRIM(F.RDB$PACKAGE_NAME) "
-                        "FROM RDB$FUNCTIONS F WHERE F.RDB$ENGINE_NAME IS NOT NULL "
-                        "OR F.RDB$FUNCTION_SOURCE CONTAINING 'EXECUTE STATEMENT'"));
+        db::Query q(tr, CoreSql("QueryBuilder.SelectRdbprocedures"));
         q.execute();
         while (q.next()) {
             movers.insert(q.value(0).toString());

@@ -1,5 +1,7 @@
 #include "core/users/engine/UsersAdmin.h"
 
+#include "core/CoreSql.h"
+
 #include "core/rights/engine/AcessosTree.h"
 #include "core/session/engine/MainModule.h"
 #include "core/session/engine/Passwords.h"
@@ -125,7 +127,7 @@ TUsersAdmin::TUsersAdmin(TMyDM& dm) : m_dm(dm), m_mail(TMailPasswords::DefaultKe
 QVector<TUsersAdmin::Entry> TUsersAdmin::Entries() {
     QVector<Entry> out;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT USER_ID, NOME, GRUPO FROM USERS ORDER BY NOME, USER_ID"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUsers"));
     q.execute();
     while (q.next())
         out.append({q.value(0).toInt(), q.value(1).toString(), q.isNull(2) ? -1 : q.value(2).toInt()});
@@ -140,7 +142,7 @@ QVector<TUsersAdmin::Entry> TUsersAdmin::Groups() {
 }
 
 std::optional<TUsersAdmin::Entry> TUsersAdmin::find(Transaction& tr, int id) {
-    Query q(tr, QStringLiteral("SELECT USER_ID, NOME, GRUPO FROM USERS WHERE USER_ID = :ID"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUsers2"));
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
     if (!q.next()) return std::nullopt;
@@ -162,8 +164,7 @@ QString TUsersAdmin::CheckIdentity(const Identity& row) {
     }
     {
         // Names pick the user at login: two rows may not differ only in case.
-        Query q(tr, QStringLiteral(
-                        "SELECT FIRST 1 GRUPO FROM USERS WHERE UPPER(NOME) = :NOME AND USER_ID <> :ID"));
+        Query q(tr, CoreSql("UsersAdmin.SelectUsers3"));
         q.setParam(QStringLiteral("NOME"), row.nome.trimmed().toUpper());
         q.setParam(QStringLiteral("ID"), row.id);
         q.execute();
@@ -176,7 +177,7 @@ QString TUsersAdmin::CheckIdentity(const Identity& row) {
     if (existing ? existing->isGroup() : row.grupo < 0) return {};
     QString stored;
     if (existing) {
-        Query q(tr, QStringLiteral("SELECT CHAVE FROM USERS WHERE USER_ID = :ID"));
+        Query q(tr, CoreSql("UsersAdmin.SelectUsers4"));
         q.setParam(QStringLiteral("ID"), row.id);
         q.execute();
         if (q.next()) stored = q.value(0).toString();
@@ -202,8 +203,7 @@ int TUsersAdmin::SaveIdentity(const Identity& row) {
     int id = row.id;
     if (id < 0) {
         id = int(generatorNext(tr, QStringLiteral("GEN_USERS_ID")));
-        Query q(tr, QStringLiteral("INSERT INTO USERS (USER_ID, NOME, USERNAME, CHAVE, GRUPO) "
-                                   "VALUES (:ID, :NOME, NULL, :CHAVE, :GRUPO)"));
+        Query q(tr, CoreSql("UsersAdmin.InsertUsers"));
         q.setParam(QStringLiteral("ID"), id);
         q.setParam(QStringLiteral("NOME"), nome);
         q.setParam(QStringLiteral("CHAVE"), row.grupo < 0 ? QString() : HashPassword(row.password));
@@ -214,17 +214,13 @@ int TUsersAdmin::SaveIdentity(const Identity& row) {
         const std::optional<Entry> existing = find(tr, id);
         if (!existing) throw DbError(ErrorKind::Other, QStringLiteral("Este registo já não existe!"));
         if (existing->isGroup()) {
-            Query q(tr, QStringLiteral("UPDATE USERS SET NOME = :NOME, USERNAME = NULL, CHAVE = '' "
-                                       "WHERE USER_ID = :ID"));
+            Query q(tr, CoreSql("UsersAdmin.UpdateUsers"));
             q.setParam(QStringLiteral("NOME"), nome);
             q.setParam(QStringLiteral("ID"), id);
             q.execute();
         } else {
-            Query q(tr, row.passwordTyped
-                            ? QStringLiteral("UPDATE USERS SET NOME = :NOME, GRUPO = :GRUPO, CHAVE = :CHAVE "
-                                             "WHERE USER_ID = :ID")
-                            : QStringLiteral(
-                                  "UPDATE USERS SET NOME = :NOME, GRUPO = :GRUPO WHERE USER_ID = :ID"));
+            Query q(tr, row.passwordTyped ? CoreSql("UsersAdmin.UpdateUsers2")
+                                          : CoreSql("UsersAdmin.UpdateUsers3"));
             q.setParam(QStringLiteral("NOME"), nome);
             q.setParam(QStringLiteral("GRUPO"), row.grupo);
             if (row.passwordTyped) q.setParam(QStringLiteral("CHAVE"), HashPassword(row.password));
@@ -242,7 +238,7 @@ int TUsersAdmin::SaveIdentity(const Identity& row) {
 TUserRecord TUsersAdmin::Read(int id) {
     TUserRecord r;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT * FROM USERS WHERE USER_ID = :ID"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUsers5"));
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
     if (!q.next()) return r;
@@ -350,9 +346,7 @@ void TUsersAdmin::Post(TUserRecord& record) {
 QVector<TUsersAdmin::Company> TUsersAdmin::Companies(int userId) {
     QVector<Company> out;
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT UE.EMPRESA_ID, E.NOME FROM USER_EMPRESAS UE "
-                               "JOIN EMPRESAS E ON E.EMPRESA_ID = UE.EMPRESA_ID "
-                               "WHERE UE.USER_ID = :USER_ID ORDER BY E.NOME"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUserEmpresas"));
     q.setParam(QStringLiteral("USER_ID"), userId);
     q.execute();
     while (q.next()) out.append({q.value(0).toInt(), q.value(1).toString()});
@@ -362,7 +356,7 @@ QVector<TUsersAdmin::Company> TUsersAdmin::Companies(int userId) {
 bool TUsersAdmin::AddCompany(int userId, int empresaId) {
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
     TransactionScope scope(tr);
-    Query q(tr, QStringLiteral("SELECT 1 FROM USER_EMPRESAS WHERE USER_ID = :U AND EMPRESA_ID = :E"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUserEmpresas2"));
     q.setParam(QStringLiteral("U"), userId);
     q.setParam(QStringLiteral("E"), empresaId);
     q.execute();
@@ -380,7 +374,7 @@ bool TUsersAdmin::AddCompany(int userId, int empresaId) {
 void TUsersAdmin::RemoveCompany(int userId, int empresaId) {
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
     TransactionScope scope(tr);
-    Query q(tr, QStringLiteral("DELETE FROM USER_EMPRESAS WHERE USER_ID = :U AND EMPRESA_ID = :E"));
+    Query q(tr, CoreSql("UsersAdmin.DeleteUserEmpresas"));
     q.setParam(QStringLiteral("U"), userId);
     q.setParam(QStringLiteral("E"), empresaId);
     q.execute();
@@ -404,7 +398,7 @@ void TUsersAdmin::SaveAcessos(const TAcessosTree& tree, int userId) {
 // --- group settings -------------------------------------------------------------------
 
 void TUsersAdmin::CopyGroupDefs(Transaction& tr, int grupoId, int userId) {
-    Query group(tr, QStringLiteral("SELECT * FROM USERS WHERE USER_ID = :ID"));
+    Query group(tr, CoreSql("UsersAdmin.SelectUsers6"));
     group.setParam(QStringLiteral("ID"), grupoId);
     group.execute();
     if (!group.next()) return;
@@ -451,7 +445,7 @@ TUsersAdmin::Refusal TUsersAdmin::checkDeleteGroup(Transaction& tr, int id) {
     const std::optional<Entry> e = find(tr, id);
     if (!e) return Refusal::NotFound;
     if (!e->isGroup()) return Refusal::WrongKind;
-    Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM USERS WHERE GRUPO = :ID"));
+    Query q(tr, CoreSql("UsersAdmin.SelectUsers7"));
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
     return q.next() ? Refusal::HasUsers : Refusal::None;
@@ -478,7 +472,7 @@ bool TUsersAdmin::DeleteGroup(int id) {
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
     TransactionScope scope(tr);
     if (checkDeleteGroup(tr, id) != Refusal::None) return false;
-    Query q(tr, QStringLiteral("DELETE FROM USERS WHERE USER_ID = :ID AND GRUPO IS NULL"));
+    Query q(tr, CoreSql("UsersAdmin.DeleteUsers"));
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
     scope.commit();
@@ -489,7 +483,7 @@ bool TUsersAdmin::DeleteUser(int id) {
     Transaction tr(m_dm.MainDatabase(), TransactionOptions::writing());
     TransactionScope scope(tr);
     if (checkDeleteUser(tr, id) != Refusal::None) return false;
-    Query q(tr, QStringLiteral("DELETE FROM USERS WHERE USER_ID = :ID AND GRUPO IS NOT NULL"));
+    Query q(tr, CoreSql("UsersAdmin.DeleteUsers2"));
     q.setParam(QStringLiteral("ID"), id);
     q.execute();
     scope.commit();

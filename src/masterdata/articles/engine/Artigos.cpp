@@ -1,5 +1,7 @@
 #include "masterdata/articles/engine/Artigos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
@@ -17,50 +19,41 @@ TArtigo::TArtigo(Database& ADatabase, Transaction& AReadTransaction, Transaction
 }
 
 QString TArtigo::GetFirstArtigoCode() {
-    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY CODIGO"));
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos"));
 }
 
 QString TArtigo::GetLastArtigoCode() {
-    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY CODIGO DESC"));
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos2"));
 }
 
 QString TArtigo::GetNextArtigoCode(const QVariant& ACodigo) {
     if (kv::isNullValue(ACodigo)) return {};
-    return SelectFirstText(
-        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO>:C ORDER BY CODIGO"),
-        {{QStringLiteral("C"), ACodigo.toString()}});
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos3"),
+                           {{QStringLiteral("C"), ACodigo.toString()}});
 }
 
 QString TArtigo::GetPrevArtigoCode(const QVariant& ACodigo) {
     if (kv::isNullValue(ACodigo)) return {};
-    return SelectFirstText(
-        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS WHERE CODIGO<:C ORDER BY CODIGO DESC"),
-        {{QStringLiteral("C"), ACodigo.toString()}});
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos4"),
+                           {{QStringLiteral("C"), ACodigo.toString()}});
 }
 
 // Name order is (NOME, CODIGO) with the unnamed first: a strict comparison of names
 // alone would jump over every article whose name equals the current one.
 QString TArtigo::GetFirstArtigoNome() {
-    return SelectFirstText(
-        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY NOME NULLS FIRST, CODIGO"));
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos5"));
 }
 
 QString TArtigo::GetLastArtigoNome() {
-    return SelectFirstText(
-        QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS ORDER BY NOME DESC NULLS LAST, CODIGO DESC"));
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos6"));
 }
 
 QString TArtigo::GetNextArtigoNome(const QVariant& ANome, const QVariant& ACodigo) {
     if (kv::isNullValue(ACodigo)) return {};
     const QString codigo = ACodigo.toString();
     if (kv::isNullValue(ANome))
-        return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
-                                              "WHERE NOME IS NOT NULL OR CODIGO>:C "
-                                              "ORDER BY NOME NULLS FIRST, CODIGO"),
-                               {{QStringLiteral("C"), codigo}});
-    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
-                                          "WHERE NOME>:N OR (NOME=:N AND CODIGO>:C) "
-                                          "ORDER BY NOME, CODIGO"),
+        return SelectFirstText(MasterdataSql("Artigos.SelectArtigos7"), {{QStringLiteral("C"), codigo}});
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos8"),
                            {{QStringLiteral("N"), ANome.toString()}, {QStringLiteral("C"), codigo}});
 }
 
@@ -68,12 +61,8 @@ QString TArtigo::GetPrevArtigoNome(const QVariant& ANome, const QVariant& ACodig
     if (kv::isNullValue(ACodigo)) return {};
     const QString codigo = ACodigo.toString();
     if (kv::isNullValue(ANome))
-        return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
-                                              "WHERE NOME IS NULL AND CODIGO<:C ORDER BY CODIGO DESC"),
-                               {{QStringLiteral("C"), codigo}});
-    return SelectFirstText(QStringLiteral("SELECT FIRST 1 CODIGO FROM ARTIGOS "
-                                          "WHERE NOME<:N OR NOME IS NULL OR (NOME=:N AND CODIGO<:C) "
-                                          "ORDER BY NOME DESC NULLS LAST, CODIGO DESC"),
+        return SelectFirstText(MasterdataSql("Artigos.SelectArtigos9"), {{QStringLiteral("C"), codigo}});
+    return SelectFirstText(MasterdataSql("Artigos.SelectArtigos10"),
                            {{QStringLiteral("N"), ANome.toString()}, {QStringLiteral("C"), codigo}});
 }
 

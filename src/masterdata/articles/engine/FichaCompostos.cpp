@@ -1,5 +1,7 @@
 #include "masterdata/articles/engine/FichaCompostos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/FieldFormats.h"
 #include "core/session/engine/MainModule.h"
@@ -36,10 +38,7 @@ const QString kArtigoSelect = QStringLiteral(
     "A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, AP.PRECO_CUSTO FROM ARTIGOS A "
     "LEFT JOIN ARTIGOS_PRECOS AP ON AP.CODIGO = A.CODIGO WHERE ");
 
-const QString kComponentesSelect = QStringLiteral(
-    "SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.DESCRICAO, AC.QTD, AC.UNIDADE_ID, AC.QTD_FACTOR, "
-    "AC.QTD_TOTAL, AC.INDEXAR, AC.PRECO, AC.TOTAL, AC.TIPO_PRECO, AC.ORDEM, AC.TIPO_CODIGO, AC.LASTCHANGE "
-    "FROM ARTIGOS_COMPOSTOS AC WHERE AC.ARTIGO_ID=:MAS_CODIGO ORDER BY AC.ORDEM, AC.ID");
+const QString kComponentesSelect = MasterdataSql("FichaCompostos.SelectArtigosCompostos");
 
 // Set while the program writes a row's fields, restored after.
 struct Preenchendo {
@@ -81,37 +80,22 @@ TTotaisComponente TotaisComponente(double qtd, double factor, double preco) {
 
 TFichaCompostos::TFichaCompostos(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(dm), m_rights(dm) {
     registarListas();
-    m_compostos = novo(QStringLiteral("ibtCompostos"),
-                       QStringLiteral("SELECT A.CODIGO, A.NOME, A.TIPO_COMPOSTO, A.UNIDADE_ID, A.INACTIVO, "
-                                      "AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1 FROM ARTIGOS A "
-                                      "LEFT JOIN ARTIGOS_PRECOS AP ON AP.CODIGO = A.CODIGO "
-                                      "WHERE A.TIPO_COMPOSTO>0 ORDER BY A.CODIGO"));
+    m_compostos = novo(QStringLiteral("ibtCompostos"), MasterdataSql("FichaCompostos.SelectArtigos"));
     m_compostos->setReadOnly(true);
     m_compostos->afterScroll.add([this](DataSet&) { abrirComponentes(); });
     m_compostos->afterOpen.add([this](DataSet&) { abrirComponentes(); });
     m_compostos->afterClose.add([this](DataSet&) { m_componentes->close(); });
 
-    m_unidades = novo(QStringLiteral("ibtUnidades"),
-                      QStringLiteral("SELECT T.ID, T.UN_ID, T.DESIGNACAO, T.FORMULA_ID FROM TAB_UNIDADES T "
-                                     "ORDER BY UN_ID"));
+    m_unidades = novo(QStringLiteral("ibtUnidades"), MasterdataSql("FichaCompostos.SelectTabUnidades"));
     m_unidades->setReadOnly(true);
     m_unidades->afterOpen.add([this](DataSet&) { carregarUnidades(); });
 
     m_componentes = novo(QStringLiteral("ibtComponentes"), kComponentesSelect);
     m_componentes->setUpdateTableName(QStringLiteral("ARTIGOS_COMPOSTOS"));
     m_componentes->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_ARTIGOS_COMPOSTOS_ID"));
-    m_componentes->setInsertSql(QStringLiteral(
-        "INSERT INTO ARTIGOS_COMPOSTOS (ID, ARTIGO_ID, CODIGO, DESCRICAO, QTD, UNIDADE_ID, QTD_FACTOR, "
-        "QTD_TOTAL, INDEXAR, PRECO, TOTAL, TIPO_PRECO, ORDEM, TIPO_CODIGO) VALUES (:ID, :ARTIGO_ID, :CODIGO, "
-        ":DESCRICAO, :QTD, :UNIDADE_ID, :QTD_FACTOR, :QTD_TOTAL, :INDEXAR, :PRECO, :TOTAL, :TIPO_PRECO, "
-        ":ORDEM, :TIPO_CODIGO) RETURNING ID"));
-    m_componentes->setUpdateSql(QStringLiteral(
-        "UPDATE ARTIGOS_COMPOSTOS SET CODIGO=:CODIGO, DESCRICAO=:DESCRICAO, QTD=:QTD, "
-        "UNIDADE_ID=:UNIDADE_ID, QTD_FACTOR=:QTD_FACTOR, QTD_TOTAL=:QTD_TOTAL, INDEXAR=:INDEXAR, "
-        "PRECO=:PRECO, TOTAL=:TOTAL, TIPO_PRECO=:TIPO_PRECO, ORDEM=:ORDEM, TIPO_CODIGO=:TIPO_CODIGO "
-        "WHERE ID=:OLD_ID AND ARTIGO_ID=:OLD_ARTIGO_ID AND CODIGO=:OLD_CODIGO"));
-    m_componentes->setDeleteSql(QStringLiteral("DELETE FROM ARTIGOS_COMPOSTOS WHERE ID=:OLD_ID AND "
-                                               "ARTIGO_ID=:OLD_ARTIGO_ID AND CODIGO=:OLD_CODIGO"));
+    m_componentes->setInsertSql(MasterdataSql("FichaCompostos.InsertArtigosCompostos"));
+    m_componentes->setUpdateSql(MasterdataSql("FichaCompostos.UpdateArtigosCompostos"));
+    m_componentes->setDeleteSql(MasterdataSql("FichaCompostos.DeleteArtigosCompostos"));
     m_componentes->beforeInsert.add([this](DataSet&) {
         if (!IsOpen() || m_compostos->isEmpty() || !m_rights.Cria(kMenuFichaCompostos)) throw Abort();
     });
@@ -206,7 +190,7 @@ bool TFichaCompostos::TornarComposto(const QString& codigo) {
     if (codigo.isEmpty() || !m_rights.Altera(kMenuFichaCompostos)) return false;
     const bool ok = m_dm.Guard([&] {
         runWithRetry(m_dm.WorkDatabase(), [&](Transaction& tr) {
-            Query q(tr, QStringLiteral("UPDATE ARTIGOS SET TIPO_COMPOSTO=1 WHERE CODIGO=:CODIGO"));
+            Query q(tr, MasterdataSql("FichaCompostos.UpdateArtigos"));
             q.setParam(kCampoCodigo, codigo);
             q.execute();
         });

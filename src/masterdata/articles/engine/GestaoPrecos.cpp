@@ -1,5 +1,7 @@
 #include "masterdata/articles/engine/GestaoPrecos.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/DataSetConditions.h"
 #include "core/rights/engine/Acessos.h"
 #include "platform/data/DataSet.h"
@@ -203,19 +205,12 @@ void PrepareListaPrecos(kv::FibDataSet& list) {
 }
 
 void PrepareIvas(kv::FibDataSet& ivas) {
-    ivas.setSelectSql(
-        QStringLiteral("SELECT I.ID, I.DESIGNACAO, I.TAXA, I.INCLUIDO FROM TAB_IVAS I ORDER BY I.ID"));
+    ivas.setSelectSql(MasterdataSql("GestaoPrecos.SelectTabIvas"));
     ivas.setReadOnly(true);
 }
 
 void PreparePromocoes(kv::FibDataSet& promocoes) {
-    promocoes.setSelectSql(QStringLiteral(
-        "SELECT A.ID, A.GUID, A.DESIGNACAO, A.FAMILIA_ID, A.SUB_FAMILIA_ID, A.MARCA_PK, A.ARTIGO_ID, "
-        "A.TIPO_CLIENTE_ID, A.CATEGORIA_ID, A.GENERO_PK, A.PRECO, A.DESCONTO_1, A.DESCONTO_2, A.DESCONTO_3, "
-        "A.EXCLUSIVO_POS, A.POS_MOVIMENTA_PONTOS, A.POS_PONTOS, A.POS_TIPO_PONTOS, A.DATA_INICIO, "
-        "A.DATA_FIM, "
-        "A.INACTIVO, A.SERIE, A.FILIAL, A.LASTCHANGE FROM ARTIGOS_PROMOCOES A "
-        "ORDER BY A.INACTIVO, A.DATA_INICIO DESC"));
+    promocoes.setSelectSql(MasterdataSql("GestaoPrecos.SelectArtigosPromocoes"));
     promocoes.setUpdateTableName(QStringLiteral("ARTIGOS_PROMOCOES"));
     promocoes.setKeyFields(QStringLiteral("ID"));
     promocoes.setKeyGenerator(QStringLiteral("ID"));

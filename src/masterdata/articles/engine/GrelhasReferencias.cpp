@@ -1,5 +1,7 @@
 #include "masterdata/articles/engine/GrelhasReferencias.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -12,21 +14,8 @@ using namespace kv::db;
 namespace C = ImportGrelhasCampos;
 
 void SetupFichaReferenciasDataSet(kv::FibDataSet& ds) {
-    ds.setSelectSql(QStringLiteral(
-        "SELECT AG.ID, AG.CODIGO, AG.HOR, AG.VER, AG.REFERENCIA, AG.CODIGO_BARRAS1, AG.CODIGO_BARRAS2, "
-        "AG.ORDEM, AG.ANULADO, AG.DATA_ANULADO, AG.OBS, AG.OPERADOR, AG.LASTCHANGE, A.NOME, A.INACTIVO, "
-        "LH.DESIGNACAO AS NOME_MEDIDA_HOR, LV.DESIGNACAO AS NOME_MEDIDA_VER "
-        "FROM ARTIGOS_GRELHAS AG "
-        "LEFT JOIN ARTIGOS A ON A.CODIGO = AG.CODIGO "
-        "LEFT JOIN TAB_GRELHAS_LINHAS LH ON LH.CODIGO = A.GRELHAS_MEDIDA_HOR AND LH.MEDIDA = AG.HOR "
-        "LEFT JOIN TAB_GRELHAS_LINHAS LV ON LV.CODIGO = A.GRELHAS_MEDIDA_VER AND LV.MEDIDA = AG.VER "
-        "WHERE AG.CODIGO = :CODIGO AND AG.ANULADO = 0 "
-        "ORDER BY AG.ORDEM, AG.HOR, AG.VER"));
-    ds.setUpdateSql(QStringLiteral(
-        "UPDATE ARTIGOS_GRELHAS SET ID = :ID, REFERENCIA = :REFERENCIA, CODIGO_BARRAS1 = :CODIGO_BARRAS1, "
-        "CODIGO_BARRAS2 = :CODIGO_BARRAS2, ORDEM = :ORDEM, ANULADO = :ANULADO, DATA_ANULADO = :DATA_ANULADO, "
-        "OBS = :OBS, OPERADOR = :OPERADOR, LASTCHANGE = :LASTCHANGE "
-        "WHERE CODIGO = :OLD_CODIGO AND HOR = :OLD_HOR AND VER = :OLD_VER"));
+    ds.setSelectSql(MasterdataSql("GrelhasReferencias.SelectArtigosGrelhas"));
+    ds.setUpdateSql(MasterdataSql("GrelhasReferencias.UpdateArtigosGrelhas"));
     ds.setRefreshSql({});
     ds.setUpdateTableName(QStringLiteral("ARTIGOS_GRELHAS"));
     ds.setKeyFields(QStringLiteral("REFERENCIA"));
@@ -67,18 +56,8 @@ void TImportGrelhas::AfterImportRows() {
     try {
         // An existing reference keeps its REFERENCIA (filled when it had none); a new one
         // is named after article, colour and size.
-        Query update(
-            tr,
-            QStringLiteral("UPDATE ARTIGOS_GRELHAS SET CODIGO_BARRAS1 = :CODIGO_BARRAS1, "
-                           "CODIGO_BARRAS2 = :CODIGO_BARRAS2, CODIGO_BARRAS3 = :CODIGO_BARRAS3, OBS = :OBS, "
-                           "ORDEM = :ORDEM, ANULADO = 0, DATA_ANULADO = NULL, "
-                           "REFERENCIA = COALESCE(REFERENCIA, :REFERENCIA) "
-                           "WHERE CODIGO = :CODIGO AND HOR = :HOR AND VER = :VER"));
-        Query insert(tr,
-                     QStringLiteral(
-                         "INSERT INTO ARTIGOS_GRELHAS (CODIGO, HOR, VER, REFERENCIA, CODIGO_BARRAS1, "
-                         "CODIGO_BARRAS2, CODIGO_BARRAS3, OBS, ORDEM, ANULADO) VALUES (:CODIGO, :HOR, :VER, "
-                         ":REFERENCIA, :CODIGO_BARRAS1, :CODIGO_BARRAS2, :CODIGO_BARRAS3, :OBS, :ORDEM, 0)"));
+        Query update(tr, MasterdataSql("GrelhasReferencias.UpdateArtigosGrelhas2"));
+        Query insert(tr, MasterdataSql("GrelhasReferencias.InsertArtigosGrelhas"));
         update.prepare();
         insert.prepare();
         for (m_tabela->first(); !m_tabela->eof(); m_tabela->next()) {

@@ -1,5 +1,7 @@
 #include "masterdata/articles/engine/NumSeries.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "documents/engine/DocUtils.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -47,15 +49,7 @@ TNumSeriesSelecao::TNumSeriesSelecao(Database& db, QObject* parent) : QObject(pa
     m_series->open();
 
     m_livres = new kv::FibDataSet(db, this);
-    m_livres->setSelectSql(QStringLiteral(
-        "SELECT A.ID, A.CODIGO, A.NUMSERIE, A.NUMSERIE_ORIGEM, A.ESTADO, A.USER1C, A.USER2C, A.USER3C, "
-        "A.USER4C, A.USER5C, A.USER6C, A.USER1D, A.USER2D, A.USER3D, A.USER1F, A.USER2F, A.USER3F, "
-        "A.GARANTIA_FOR, A.GARANTIA_CLI, A.OBS, A.OPERADOR, A.LASTCHANGE, TES.DESIGNACAO AS NOME_ESTADO, "
-        "S.STOCK, S.ARMAZEM_ID, S.UE_VALOR, S.PE_DATA "
-        "FROM ARTIGOS_NUMSERIES A "
-        "JOIN STOCK_ARMAZENS S ON (S.CODIGO=A.NUMSERIE AND S.ARTIGO_ID=A.CODIGO AND S.IS_NUMSERIE=1) "
-        "LEFT JOIN TAB_ESTADO_STOCK TES ON (TES.ID=A.ESTADO) "
-        "ORDER BY A.NUMSERIE, S.ARMAZEM_ID"));
+    m_livres->setSelectSql(MasterdataSql("NumSeries.SelectArtigosNumseries"));
     m_livres->setReadOnly(true);
 }
 
@@ -91,7 +85,7 @@ bool TNumSeriesSelecao::carregar(DataSet& linhas, DataSet& series) {
         Descricao = linhas.value(QStringLiteral("DESCRICAO")).toString();
     } else {
         Transaction tr(m_db, TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT A.ID, A.CODIGO, A.NOME FROM ARTIGOS A WHERE A.CODIGO=:C"));
+        Query q(tr, MasterdataSql("NumSeries.SelectArtigos"));
         q.setParam(QStringLiteral("C"), Produto);
         q.execute();
         Descricao = q.next() ? q.value(2).toString() : QString();
@@ -204,9 +198,7 @@ bool TNumSeriesSelecao::procurarLivre(const QString& numero, double* stock, doub
 
 bool TNumSeriesSelecao::stockTotal(const QString& numero, double* stock) {
     Transaction tr(m_db, TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS "
-                               "WHERE ARTIGO_ID=:ARTIGO AND CODIGO=:NUMSERIE AND IS_NUMSERIE=1 "
-                               "AND ARMAZEM_ID>0"));
+    Query q(tr, MasterdataSql("NumSeries.SelectStockArmazens"));
     q.setParam(QStringLiteral("ARTIGO"), Produto);
     q.setParam(QStringLiteral("NUMSERIE"), numero);
     q.execute();
@@ -362,42 +354,15 @@ bool TNumSeriesSelecao::Gravar() {
 namespace NumSeriesSql {
 
 QString Registo() {
-    return QStringLiteral(
-        "SELECT AN.*, AN.INACTIVO AS NUMSERIE_INACTIVO, A.NOME, A.INACTIVO AS ARTIGO_INACTIVO "
-        "FROM ARTIGOS_NUMSERIES AN LEFT JOIN ARTIGOS A ON (A.CODIGO=AN.CODIGO) "
-        "WHERE AN.NUMSERIE=:NUMSERIE ORDER BY AN.CODIGO");
+    return MasterdataSql("NumSeries.SelectArtigosNumseries2");
 }
 
 QString Stocks() {
-    return QStringLiteral(
-        "SELECT S.ID, S.ARMAZEM_ID, S.LOCALIZACAO, S.STOCK, S.PRECO_CUSTO, S.QTD_RESERVADA, "
-        "S.QTD_DISPONIVEL, "
-        "S.QTD_PREVISTA, S.QTD_ENC_CLI, S.QTD_ENC_FOR, S.QTD_ENC_OBRA, "
-        "S.PE_DATA, S.PE_TIPO, S.PE_SERIE, S.PE_NUMERO, S.PE_QTD, S.PE_VALOR, "
-        "S.PS_DATA, S.PS_TIPO, S.PS_SERIE, S.PS_NUMERO, S.PS_QTD, S.PS_VALOR, "
-        "S.UE_DATA, S.UE_TIPO, S.UE_SERIE, S.UE_NUMERO, S.UE_QTD, S.UE_VALOR, "
-        "S.US_DATA, S.US_TIPO, S.US_SERIE, S.US_NUMERO, S.US_QTD, S.US_VALOR, "
-        "S.TE_QTD, S.TE_VALOR, S.TS_QTD, S.TS_VALOR, S.ESTADO_ID, S.OPERADOR, S.LASTCHANGE "
-        "FROM STOCK_ARMAZENS S "
-        "WHERE S.CODIGO=:NUMSERIE AND S.ARTIGO_ID=:ARTIGO AND S.IS_NUMSERIE=1 AND S.IS_REFERENCIA=0 "
-        "AND S.IS_LOTE=0 AND S.ARMAZEM_ID>0 ORDER BY S.ARMAZEM_ID");
+    return MasterdataSql("NumSeries.SelectStockArmazens2");
 }
 
 QString Movimentos() {
-    return QStringLiteral(
-        "SELECT SM.ID, SM.DATA, SM.TIPO_DOC, SM.SERIE, SM.ANO, SM.NUMERO, SM.LINHA, SM.ARMAZEM_ID, "
-        "SM.DESTINO, SM.ENTIDADE_ID, "
-        "CASE SM.DESTINO "
-        "WHEN 0 THEN (SELECT FIRST 1 C.NOME FROM CLIENTES C WHERE C.ID=SM.ENTIDADE_ID ORDER BY C.FILIAL) "
-        "WHEN 1 THEN (SELECT FIRST 1 F.NOME FROM FORNECEDORES F WHERE F.ID=SM.ENTIDADE_ID ORDER BY F.FILIAL) "
-        "END AS NOME, "
-        "IIF(SM.STK_DELTA=0, SM.QTD, SM.QTD*SM.STK_DELTA) AS QTD, "
-        "IIF(SM.STK_DELTA=0, SM.QTD_TOTAL, SM.QTD_TOTAL*SM.STK_DELTA) AS QTD_TOTAL, "
-        "SM.PRECO, SM.PRECO_LIQUIDO, SM.STK_DELTA, SM.OPERADOR "
-        "FROM STOCK_MOVIMENTOS SM "
-        "WHERE SM.CODIGO=:NUMSERIE AND SM.ARTIGO_ID=:ARTIGO AND SM.IS_NUMSERIE=1 "
-        "AND COALESCE(SM.IS_REFERENCIA, 0)=0 AND COALESCE(SM.IS_LOTE, 0)=0 AND SM.ANULADO=0 "
-        "ORDER BY SM.DATA, SM.ID");
+    return MasterdataSql("NumSeries.SelectClientes");
 }
 
 } // namespace NumSeriesSql

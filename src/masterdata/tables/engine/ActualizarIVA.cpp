@@ -1,5 +1,7 @@
 #include "masterdata/tables/engine/ActualizarIVA.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
@@ -104,8 +106,7 @@ TActualizarIVA::TResultado TActualizarIVA::Executar(double ivaAntigo, double iva
     Transaction tr(m_dm.WorkDatabase(), TransactionOptions::writing());
     try {
         tr.start();
-        Query antiga(tr, QStringLiteral("SELECT FIRST 1 T.REGIAO, T.TIPO FROM TAB_IVAS T WHERE T.TAXA = :TA "
-                                        "ORDER BY T.ID"));
+        Query antiga(tr, MasterdataSql("ActualizarIVA.SelectTabIvas"));
         antiga.setParam(QStringLiteral("TA"), ivaAntigo);
         antiga.execute();
         if (!antiga.next()) {
@@ -120,9 +121,7 @@ TActualizarIVA::TResultado TActualizarIVA::Executar(double ivaAntigo, double iva
 
         const QString designacao = DesignacaoNovaTaxaIVA(
             novaTaxaTexto.isEmpty() ? QLocale().toString(ivaNovo, 'f', 2) : novaTaxaTexto, tipo);
-        Query nova(tr,
-                   QStringLiteral("UPDATE OR INSERT INTO TAB_IVAS (DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO) "
-                                  "VALUES (:DE, :TA, :IN, :RE, :TI) MATCHING (TAXA, INCLUIDO, REGIAO)"));
+        Query nova(tr, MasterdataSql("ActualizarIVA.UpdateTabIvas"));
         for (int incluido : {0, 1}) {
             nova.setParam(QStringLiteral("DE"),
                           incluido ? designacao + QStringLiteral(" INCLUIDO") : designacao);

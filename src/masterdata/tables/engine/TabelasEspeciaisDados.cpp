@@ -1,5 +1,7 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 
+#include "masterdata/MasterdataSql.h"
+
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Urls.h"
 #include "core/session/engine/MainModule.h"
@@ -89,16 +91,11 @@ void TTabelaRegistos::Close() {
 TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabelas"));
-    m_ds->setSelectSql(
-        QStringLiteral("SELECT ID, DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO, INACTIVO, DATA_LIMITE, "
-                       "OBS, LASTCHANGE FROM TAB_IVAS ORDER BY ID"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabIvas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_IVAS"));
     m_ds->setKeyFields(kId);
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
-    m_ds->setInsertSql(QStringLiteral(
-        "INSERT INTO TAB_IVAS (DESIGNACAO, TAXA, INCLUIDO, REGIAO, TIPO, INACTIVO, DATA_LIMITE, OBS) "
-        "VALUES (:DESIGNACAO, :TAXA, :INCLUIDO, :REGIAO, :TIPO, :INACTIVO, :DATA_LIMITE, :OBS) RETURNING "
-        "ID"));
+    m_ds->setInsertSql(MasterdataSql("TabelasEspeciaisDados.InsertTabIvas"));
     m_ds->onNewRecord.add([](DataSet& ds) {
         ds.setValue(QStringLiteral("TAXA"), 0);
         ds.setValue(QStringLiteral("INCLUIDO"), 0);
@@ -111,19 +108,10 @@ TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent)
 TTabelaCondicoesPagamento::TTabelaCondicoesPagamento(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTab_CondPag"));
-    m_ds->setSelectSql(QStringLiteral(
-        "SELECT ID, DESIGNACAO, DIAS, DESCONTO_VENDA, DESCONTO_COMPRA, CONDICAO, PRESTACOES_ENTRADA, "
-        "PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_PERIODICIDADE, PRESTACOES_DIAS "
-        "FROM TAB_CONDICOES_PAGAMENTO ORDER BY ID"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabCondicoesPagamento"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_CONDICOES_PAGAMENTO"));
     m_ds->setKeyFields(kId);
-    m_ds->setInsertSql(QStringLiteral(
-        "INSERT INTO TAB_CONDICOES_PAGAMENTO (DESIGNACAO, DIAS, DESCONTO_VENDA, DESCONTO_COMPRA, CONDICAO, "
-        "PRESTACOES_ENTRADA, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_PERIODICIDADE, "
-        "PRESTACOES_DIAS) "
-        "VALUES (:DESIGNACAO, :DIAS, :DESCONTO_VENDA, :DESCONTO_COMPRA, :CONDICAO, :PRESTACOES_ENTRADA, "
-        ":PRESTACOES_VENCIMENTO, :PRESTACOES_NUMERO, :PRESTACOES_PERIODICIDADE, :PRESTACOES_DIAS) RETURNING "
-        "ID"));
+    m_ds->setInsertSql(MasterdataSql("TabelasEspeciaisDados.InsertTabCondicoesPagamento"));
     m_ds->onNewRecord.add([](DataSet& ds) { ds.setValue(QStringLiteral("CONDICAO"), 0); });
     m_ds->beforePost.add([this](DataSet& ds) { checkBeforePost(ds); });
 }
@@ -157,16 +145,13 @@ void TTabelaCondicoesPagamento::checkBeforePost(DataSet& ds) {
 TTabelaFormulas::TTabelaFormulas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabFormulas"));
-    m_ds->setSelectSql(QStringLiteral(
-        "SELECT ID, CODIGO, DESIGNACAO, VARIAVEIS, FORMULA, LASTCHANGE FROM TAB_FORMULAS ORDER BY CODIGO"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabFormulas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_FORMULAS"));
     m_ds->setKeyFields(kCodigo);
     m_ds->setKeyGenerator(kId, QStringLiteral("GEN_TAB_FORMULAS_ID"));
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     // The code names the formula wherever it is used: a row keeps the one it was made with.
-    m_ds->setUpdateSql(
-        QStringLiteral("UPDATE TAB_FORMULAS SET DESIGNACAO = :DESIGNACAO, VARIAVEIS = :VARIAVEIS, "
-                       "FORMULA = :FORMULA WHERE CODIGO = :OLD_CODIGO"));
+    m_ds->setUpdateSql(MasterdataSql("TabelasEspeciaisDados.UpdateTabFormulas"));
     m_ds->onNewRecord.add([](DataSet& ds) { ds.setValue(QStringLiteral("VARIAVEIS"), 0); });
     m_ds->beforePost.add([this](DataSet& ds) { checkBeforePost(ds); });
 }
@@ -211,17 +196,11 @@ void TTabelaFormulas::checkBeforePost(DataSet& ds) {
 TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabMarcas"));
-    m_ds->setSelectSql(
-        QStringLiteral("SELECT ID, DESIGNACAO, LASTCHANGE, FILIAL, PK, MOSTRAR_ONLINE, WEB, DESCRICAO, "
-                       "ORDEM, IMAGEM, IMAGEM_URL, FORMATO_IMAGEM FROM TAB_MARCAS ORDER BY ID"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabMarcas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_MARCAS"));
     m_ds->setKeyFields(QStringLiteral("PK"));
     m_ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
-    m_ds->setInsertSql(QStringLiteral(
-        "INSERT INTO TAB_MARCAS (FILIAL, DESIGNACAO, MOSTRAR_ONLINE, WEB, DESCRICAO, ORDEM, IMAGEM, "
-        "IMAGEM_URL, "
-        "FORMATO_IMAGEM) VALUES (:FILIAL, :DESIGNACAO, :MOSTRAR_ONLINE, :WEB, :DESCRICAO, :ORDEM, :IMAGEM, "
-        ":IMAGEM_URL, :FORMATO_IMAGEM) RETURNING ID, PK"));
+    m_ds->setInsertSql(MasterdataSql("TabelasEspeciaisDados.InsertTabMarcas"));
     m_ds->onNewRecord.add([this](DataSet& ds) {
         ds.setValue(QStringLiteral("FILIAL"), m_dm.Filial());
         ds.setValue(QStringLiteral("MOSTRAR_ONLINE"), 0);
@@ -246,8 +225,7 @@ QUrl TTabelaMarcas::EnderecoWeb(const QString& typed) {
 TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.MainDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtMoedas"));
-    m_ds->setSelectSql(QStringLiteral(
-        "SELECT MOEDA_ID, DESIGNACAO, COTACAO, DATA_COTACAO, DECIMAIS FROM MOEDAS ORDER BY MOEDA_ID"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectMoedas"));
     m_ds->setUpdateTableName(QStringLiteral("MOEDAS"));
     m_ds->setKeyFields(kMoedaId);
     m_ds->onNewRecord.add([](DataSet& ds) {
@@ -264,8 +242,7 @@ TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
         event->add([this](DataSet&) { openCambios(); });
 
     m_cambios = newDataSet(QStringLiteral("ibtCambios"));
-    m_cambios->setSelectSql(QStringLiteral("SELECT ID, MOEDA_ID, DATA, CAMBIO FROM CAMBIOS WHERE MOEDA_ID = "
-                                           ":MOEDA_ID ORDER BY DATA DESC, ID DESC"));
+    m_cambios->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectCambios"));
     m_cambios->setUpdateTableName(QStringLiteral("CAMBIOS"));
     m_cambios->setKeyFields(kId);
     m_cambios->setKeyGenerator(kId, QStringLiteral("GEN_CAMBIOS_ID"));
@@ -331,8 +308,7 @@ void TTabelaMoedas::openCambios() {
 TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
     : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTipoGrelhas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTab_Grelhas"));
-    m_ds->setSelectSql(QStringLiteral(
-        "SELECT ID, CODIGO, DESIGNACAO, NUM_MEDIDAS, PREFIXO, LASTCHANGE FROM TAB_GRELHAS ORDER BY CODIGO"));
+    m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabGrelhas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_GRELHAS"));
     m_ds->setKeyFields(kCodigo);
     m_ds->setNeverWrittenFields(QStringLiteral("ID;LASTCHANGE"));
@@ -347,9 +323,7 @@ TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
         event->add([this](DataSet&) { openMedidas(); });
 
     m_medidas = newDataSet(QStringLiteral("ibtTab_Grelhas_Linhas"));
-    m_medidas->setSelectSql(
-        QStringLiteral("SELECT ID, CODIGO, MEDIDA, DESIGNACAO, ORDEM, LASTCHANGE FROM "
-                       "TAB_GRELHAS_LINHAS WHERE CODIGO = :CODIGO ORDER BY ORDEM, MEDIDA"));
+    m_medidas->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabGrelhasLinhas"));
     m_medidas->setUpdateTableName(QStringLiteral("TAB_GRELHAS_LINHAS"));
     m_medidas->setKeyFields(QStringLiteral("CODIGO;MEDIDA"));
     m_medidas->setKeyGenerator(kId, QStringLiteral("GEN_TAB_GRELHAS_LINHAS_ID"));
@@ -372,8 +346,7 @@ TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
 
 int TTabelaTipoGrelhas::ProximaOrdem(const QString& codigo) {
     // In the update transaction, so that measures added and not yet committed count.
-    Query q(m_medidas->updateTransaction(),
-            QStringLiteral("SELECT MAX(ORDEM) FROM TAB_GRELHAS_LINHAS WHERE CODIGO = :CODIGO"));
+    Query q(m_medidas->updateTransaction(), MasterdataSql("TabelasEspeciaisDados.SelectTabGrelhasLinhas2"));
     q.setParam(kCodigo, codigo);
     q.execute();
     const QVariant max = q.next() ? q.value(0) : QVariant();
