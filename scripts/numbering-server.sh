@@ -18,7 +18,7 @@ BUILD=${KV_BUILD_DIR:-$ROOT/build}
 SERVER=${KV_FIREBIRD_SERVER:-/usr/sbin/firebird}
 PROCS=${1:-4}
 DOCS=${2:-100}
-TEST_BIN=$BUILD/tests/documents/engine/test_engine
+TEST_BIN=$BUILD/tests/documents/test_engine
 FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 if [ ! -x "$SERVER" ]; then

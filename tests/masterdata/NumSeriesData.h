@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../documents/engine/DocLinhasTable.h"
+#include "../documents/DocLinhasTable.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 

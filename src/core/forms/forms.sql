@@ -1,9 +1,6 @@
 -- Statements of the forms area of core, engine and windows, each under its name:
 -- the code fetches them by name (CoreSql) and binds their parameters.
 
--- name: ContentFormBase.SelectRdb
-SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = :T AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' ORDER BY S.RDB$FIELD_POSITION
-
 -- name: ContentFormBase.SelectTabTipodoc
 SELECT TIPO_DOC, DESTINO FROM TAB_TIPODOC WHERE CODIGO = :CODIGO
 

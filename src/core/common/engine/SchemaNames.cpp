@@ -57,3 +57,13 @@ QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& 
 }
 
 } // namespace kv
+
+QString TablePrimaryKeyFields(kv::db::Transaction& tr, const QString& table) {
+    if (table.isEmpty()) return {};
+    kv::db::Query q(tr, CoreSql("SchemaNames.SelectPrimaryKey"));
+    q.setParam(QStringLiteral("T"), table.toUpper());
+    q.execute();
+    QStringList fields;
+    while (q.next()) fields << q.value(0).toString();
+    return fields.join(QLatin1Char(';'));
+}

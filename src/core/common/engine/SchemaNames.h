@@ -28,3 +28,6 @@ QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& 
 QString CatalogueName(const QString& name);
 
 } // namespace kv
+
+// The columns of a table's primary key, in order, joined by ";"; empty when it has none.
+QString TablePrimaryKeyFields(kv::db::Transaction& tr, const QString& table);

@@ -51,16 +51,6 @@ TContentBaseForm::FolderOpener& opener() {
 
 } // namespace
 
-QString TablePrimaryKeyFields(Transaction& tr, const QString& table) {
-    if (table.isEmpty()) return {};
-    Query q(tr, CoreSql("ContentFormBase.SelectRdb"));
-    q.setParam(QStringLiteral("T"), table.toUpper());
-    q.execute();
-    QStringList fields;
-    while (q.next()) fields << q.value(0).toString();
-    return fields.join(QLatin1Char(';'));
-}
-
 TGridRowValues FocusedRowValues(QAbstractItemView* view) {
     TGridRowValues row;
     if (!view || !view->model()) return row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/engine/SchemaNames.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/RecordWindowSetup.h"
 #include "core/shell/engine/DocEditors.h"
@@ -29,10 +30,6 @@ class TDataSetActions;
 class TRibbonGroup;
 } // namespace ui
 } // namespace kv
-
-// The primary-key columns of a table as the catalogue has them, joined with ";"
-// (empty when the table has none or is unknown).
-QString TablePrimaryKeyFields(kv::db::Transaction& tr, const QString& table);
 
 // A grid row as the document opener reads it: column name (upper case) → value; a
 // column missing from the map is missing from the grid.
