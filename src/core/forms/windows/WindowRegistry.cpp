@@ -22,8 +22,16 @@ struct Registration {
 
 struct Kept {
     QPointer<QWidget> window;
-    TMyDM* dm = nullptr;
+    QPointer<TMyDM> dm;
 };
+
+// The kept window goes when it was made over another data module: deleted while that one
+// lives, let go as it is when it is gone.
+void dropIfOtherModule(Kept& kept, TMyDM& dm) {
+    if (!kept.window || kept.dm == &dm) return;
+    if (kept.dm) delete kept.window.data();
+    kept.window = nullptr;
+}
 
 QHash<QString, Registration>& registrations() {
     static QHash<QString, Registration> registered;
@@ -53,7 +61,7 @@ TabLook tabLookOf(const QString& key) {
 QWidget* ensure(const QString& key, const Registration& r, TMyDM& dm, std::unique_ptr<QWidget>* forOpening) {
     Kept& kept = keptWindows()[key];
     // A window made over another data module (a new run in the same process) goes.
-    if (kept.window && kept.dm != &dm) delete kept.window.data();
+    dropIfOtherModule(kept, dm);
     const auto keep = [&](QWidget* window) {
         kept.window = window;
         kept.dm = &dm;
@@ -130,4 +138,16 @@ void UnregisterWindow(const QString& key) {
     kv::CommandRegistry::instance().unregisterOpener(key);
     const Kept kept = keptWindows().take(key);
     delete kept.window.data();
+}
+
+QWidget* KeptWindow(const QString& kind, TMyDM& dm, TWindowLifetime lifetime, QWidget* parent,
+                    const TWindowFactory& create) {
+    Kept& kept = keptWindows()[kind];
+    dropIfOtherModule(kept, dm);
+    if (!kept.window) {
+        kept.window = create(dm, parent);
+        kept.dm = &dm;
+        if (lifetime == TWindowLifetime::PerCompany) dm.DropWithCompany(kept.window);
+    }
+    return kept.window;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <typeinfo>
 
 class QWidget;
 class TMyDM;
@@ -47,4 +48,20 @@ template <class Form> bool RegisterWindow(const QString& key, TWindowLifetime li
         key, QString::fromLatin1(Form::staticMetaObject.className()), lifetime, hosted,
         [](TMyDM& dm, QWidget* parent) -> QWidget* { return new Form(dm, parent); },
         [](QWidget* window) { static_cast<Form*>(window)->Execute(); });
+}
+
+// The one window of a kind kept between uses over the data module, for windows that no
+// command opens by key (pickers, cards a record window calls up): made on first use
+// under `parent`, made again over another data module, and with PerCompany dropped when
+// another company opens. A window left over a data module that is gone is let go as it
+// is: it could not close its data any more. Kept with the registered windows.
+QWidget* KeptWindow(const QString& kind, TMyDM& dm, TWindowLifetime lifetime, QWidget* parent,
+                    const TWindowFactory& create);
+
+template <class Form>
+Form& KeptWindow(TMyDM& dm, TWindowLifetime lifetime = TWindowLifetime::PerCompany,
+                 QWidget* parent = nullptr) {
+    return *static_cast<Form*>(KeptWindow(QStringLiteral("kept:") + QString::fromLatin1(typeid(Form).name()),
+                                          dm, lifetime, parent,
+                                          [](TMyDM& d, QWidget* p) -> QWidget* { return new Form(d, p); }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/forms/windows/ContentForm.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 
 #include <QPointer>
@@ -174,18 +175,5 @@ private:
 // The one picker of a kind over the run's data module: made on first use, made again
 // over another data module, dropped when the company closes.
 template <class Form> Form& EnsureSearchForm(TMyDM& dm) {
-    static QPointer<Form> form;
-    static QPointer<TMyDM> madeFor;
-    if (form && madeFor != &dm) {
-        // A window over a data module that is gone cannot close its data any more: it
-        // is let go as it is.
-        if (madeFor) delete form.data();
-        form = nullptr;
-    }
-    if (!form) {
-        form = new Form(dm, nullptr);
-        madeFor = &dm;
-        dm.DropWithCompany(form);
-    }
-    return *form;
+    return KeptWindow<Form>(dm, TWindowLifetime::PerCompany);
 }

@@ -1,5 +1,7 @@
 #include "masterdata/tables/windows/TabelasEspeciais.h"
 
+#include "core/forms/windows/WindowRegistry.h"
+
 #include "masterdata/tables/engine/TabelasEspeciaisRegistry.h"
 #include "masterdata/tables/windows/CondPagForm.h"
 #include "masterdata/tables/windows/FormulasForm.h"
@@ -21,10 +23,7 @@ template <class Form> void runModal(TMyDM& dm) {
 
 // A record window is kept and shown again, over the data module it was made for.
 template <class Form> void runKept(TMyDM& dm) {
-    static QPointer<Form> form;
-    if (form && &form->DataModule() != &dm) delete form.data();
-    if (!form) form = new Form(dm, QApplication::activeWindow());
-    form->Execute();
+    KeptWindow<Form>(dm, TWindowLifetime::PerRun, QApplication::activeWindow()).Execute();
 }
 
 } // namespace
