@@ -11,6 +11,7 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FilterCriteria.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -361,23 +362,19 @@ void TTableSearchForm::ToggleInactivos() {
     RefreshSearch();
 }
 
+// The platform's criteria build it: text columns by prefix, the others by equality, a
+// missing value as IS NULL, every value bound.
 TTableSearchForm::FilterCondition TTableSearchForm::BuildFilterCondition(const QString& fieldName,
                                                                          const QVariant& value,
                                                                          const QString& param) const {
     if (fieldName.isEmpty()) return {};
-    if (value.isNull() || !value.isValid()) return {QStringLiteral("(%1 is null)").arg(fieldName), {}};
-    const kv::Field* field = nullptr;
-    for (int i = 0; i < tqTableQuery->fieldCount() && !field; ++i)
-        if (tqTableQuery->field(i).origin().compare(fieldName, Qt::CaseInsensitive) == 0)
-            field = &tqTableQuery->field(i);
-    if (!field) field = tqTableQuery->findField(fieldName);
-    if (!field) return {};
-    if (kv::isTextType(field->type()))
-        return {QStringLiteral("(%1 LIKE :%2)").arg(fieldName, param),
-                {{param, value.toString() + QLatin1Char('%')}}};
-    QVariant bound = value;
-    if (field->type() == kv::FieldType::Boolean) bound = kv::TextIsTrue(value.toString()) ? 1 : 0;
-    return {QStringLiteral("(%1 = :%2)").arg(fieldName, param), {{param, bound}}};
+    try {
+        const kv::FilterSql sql = kv::filterCriteriaToSql(
+            kv::FilterCriteria::prefixOrEqual(*tqTableQuery, fieldName, value), *tqTableQuery, param);
+        return {sql.text, sql.params};
+    } catch (const kv::FilterCriteriaError&) {
+        return {};
+    }
 }
 
 void TTableSearchForm::ApplyLookupFilters() {

@@ -222,15 +222,24 @@ TEST_F(TableSearchFixture, LookupFiltersGoToTheServerAsValues) {
         QString text;
     };
     const Cond conds[] = {
-        {"T.NOME", "ab", "(T.NOME LIKE :P)"},
-        {"T.REGIAO_ID", 2, "(T.REGIAO_ID = :P)"},
-        {"T.REGIAO_ID", QVariant(), "(T.REGIAO_ID is null)"},
+        {"T.NOME", "ab", "STARTING WITH"},
+        {"T.REGIAO_ID", 2, "T.REGIAO_ID = "},
+        {"T.REGIAO_ID", QVariant(), "T.REGIAO_ID IS NULL"},
         {"T.NAO_EXISTE", 1, ""},
         {"", 1, ""},
     };
-    for (const Cond& c : conds)
-        EXPECT_EQ(form.BuildFilterCondition(c.field, c.value, "P").text, c.text) << c.field.toStdString();
-    EXPECT_EQ(form.BuildFilterCondition("T.NOME", "ab", "P").params.value("P").toString(), "ab%");
+    for (const Cond& c : conds) {
+        const QString text = form.BuildFilterCondition(c.field, c.value, "P").text;
+        if (c.text.isEmpty())
+            EXPECT_EQ(text, QString()) << c.field.toStdString();
+        else
+            EXPECT_TRUE(text.contains(c.text, Qt::CaseInsensitive))
+                << c.field.toStdString() << ": " << text.toStdString();
+    }
+    // The typed text is bound as it is: "%" and "_" are plain characters.
+    const auto nome = form.BuildFilterCondition("T.NOME", "a%b", "P");
+    EXPECT_EQ(nome.params.size(), 1);
+    EXPECT_EQ(nome.params.first().toString(), "a%b");
 }
 
 TEST_F(TableSearchFixture, OpensTheRecordWindowOfTheRow) {
