@@ -438,7 +438,13 @@ void BloquearSerie(Transaction& tr, const TDocItem& doc) {
     lock.setParam(QStringLiteral("TIPO_DOC"), doc.Tipo);
     lock.setParam(QStringLiteral("SERIE"), doc.Serie);
     lock.setParam(QStringLiteral("ANO"), doc.Ano);
-    lock.execute();
+    try {
+        lock.execute();
+    } catch (const DbError& e) {
+        // Another user made the counter row at the same moment: the unit runs again on it.
+        if (e.kind() != ErrorKind::UniqueViolation) throw;
+        throw DbError(ErrorKind::UpdateConflict, e.message(), e.sqlCode(), e.gdsCode(), e.statement());
+    }
 }
 
 TFechoDoc FecharDocumento(Transaction& tr, const TDocItem& doc, const TChaveAssinatura& chave,

@@ -661,20 +661,25 @@ TEST_F(DocHashDb, FourUsersSavingAndClosingInOneSeriesLeaveAGapFreeChain) {
     constexpr int kDocs = 12;
     const QString emAberto = QStringLiteral(
         "Não é possível fechar este documento porque existem documentos anteriores em aberto.");
+    // After a failure the others stop: the documents left open would only be refused.
+    std::atomic<bool> parar{false};
     QMutex mutex;
     QStringList erros; // guarded by mutex
     int recusas = 0;   // guarded by mutex
     ScopedMessageSink sink{[&](MessageKind, const QString&, const QString& text) {
         QMutexLocker lock(&mutex);
-        if (text == emAberto)
+        if (text == emAberto) {
             ++recusas;
-        else
+        } else {
             erros << text;
+            parar = true;
+        }
         return int(AnswerOk);
     }};
     const auto falha = [&](const QString& t) {
         QMutexLocker lock(&mutex);
         erros << t;
+        parar = true;
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
@@ -705,7 +710,7 @@ TEST_F(DocHashDb, FourUsersSavingAndClosingInOneSeriesLeaveAGapFreeChain) {
                 d.SetTipoDoc(QStringLiteral("FT"));
                 d.SetSerie(QStringLiteral("A"));
                 const bool numaSo = i % 2 == 0;
-                for (int n = 0; n < kDocs; ++n) {
+                for (int n = 0; n < kDocs && !parar; ++n) {
                     if (!master->active()) master->open();
                     master->append();
                     master->setValue("TIPO_DOC", QStringLiteral("FT"));
@@ -722,7 +727,7 @@ TEST_F(DocHashDb, FourUsersSavingAndClosingInOneSeriesLeaveAGapFreeChain) {
                         continue;
                     }
                     bool fechado = master->value("ESTADO").toInt() == 1;
-                    for (int tentativa = 0; !fechado && tentativa < 3000; ++tentativa) {
+                    for (int tentativa = 0; !fechado && !parar && tentativa < 3000; ++tentativa) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                         master->edit();
                         if (!d.SaveDocumento(true, false, false, false)) {
