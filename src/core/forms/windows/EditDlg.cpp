@@ -1,5 +1,7 @@
 #include "core/forms/windows/EditDlg.h"
 
+#include "core/forms/windows/WindowRegistry.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -35,11 +37,8 @@ int TEditDlgForm::Execute(const QString& titulo, QString& texto) {
 }
 
 int EditTextDialog(const QString& titulo, QString& texto) {
-    static QPointer<TEditDlgForm> dialog;
-    if (!dialog) {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 3;
-        dialog = new TEditDlgForm(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    }
-    return dialog->Execute(titulo, texto);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 3;
+    TEditDlgForm& dialog = KeptWindow<TEditDlgForm>(QApplication::activeWindow());
+    dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog.Execute(titulo, texto);
 }

@@ -151,3 +151,9 @@ QWidget* KeptWindow(const QString& kind, TMyDM& dm, TWindowLifetime lifetime, QW
     }
     return kept.window;
 }
+
+QWidget* KeptWindow(const QString& kind, QWidget* parent, const std::function<QWidget*(QWidget*)>& create) {
+    Kept& kept = keptWindows()[kind];
+    if (!kept.window) kept.window = create(parent);
+    return kept.window;
+}

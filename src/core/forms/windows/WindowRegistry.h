@@ -65,3 +65,12 @@ Form& KeptWindow(TMyDM& dm, TWindowLifetime lifetime = TWindowLifetime::PerCompa
                                           dm, lifetime, parent,
                                           [](TMyDM& d, QWidget* p) -> QWidget* { return new Form(d, p); }));
 }
+
+// The same for a window that holds no data of a company (an about box, a print or text
+// dialog): one per run, made on first use under `parent`.
+QWidget* KeptWindow(const QString& kind, QWidget* parent, const std::function<QWidget*(QWidget*)>& create);
+
+template <class Form> Form& KeptWindow(QWidget* parent = nullptr) {
+    return *static_cast<Form*>(KeptWindow(QStringLiteral("kept:") + QString::fromLatin1(typeid(Form).name()),
+                                          parent, [](QWidget* p) -> QWidget* { return new Form(p); }));
+}

@@ -1,5 +1,7 @@
 #include "core/reports/windows/PrintDocDlg.h"
+
 #include "core/common/engine/Reports.h"
+#include "core/forms/windows/WindowRegistry.h"
 
 #include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
@@ -99,7 +101,5 @@ void TPrintDocForm::configure() {
 }
 
 TPrintDocForm* EnsurePrintDocForm() {
-    static QPointer<TPrintDocForm> form;
-    if (!form) form = new TPrintDocForm;
-    return form;
+    return &KeptWindow<TPrintDocForm>();
 }

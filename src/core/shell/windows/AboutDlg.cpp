@@ -1,5 +1,7 @@
 #include "core/shell/windows/AboutDlg.h"
 
+#include "core/forms/windows/WindowRegistry.h"
+
 #include "core/common/engine/Environment.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/session/engine/MainModule.h"
@@ -101,9 +103,7 @@ bool TAboutForm::clickLogo() {
 }
 
 TAboutForm* EnsureAboutForm() {
-    static QPointer<TAboutForm> form;
-    if (!form) form = new TAboutForm;
-    return form;
+    return &KeptWindow<TAboutForm>();
 }
 
 } // namespace kv
