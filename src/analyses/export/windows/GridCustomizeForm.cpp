@@ -1,5 +1,7 @@
 #include "analyses/export/windows/GridCustomizeForm.h"
 
+#include "core/forms/windows/WindowRegistry.h"
+
 #include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
@@ -228,9 +230,7 @@ void TcxGridCustomizeForm::updateButtons() {
 }
 
 TcxGridCustomizeForm& EnsurecxGridCustomizeForm() {
-    static QPointer<TcxGridCustomizeForm> form;
-    if (!form) form = new TcxGridCustomizeForm;
-    return *form;
+    return KeptWindow<TcxGridCustomizeForm>();
 }
 
 void AutoFitTableViewColumns(ui::TDBGrid* grid) {
