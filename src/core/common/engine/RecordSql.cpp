@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/SqlText.h"
+#include "platform/db/Transaction.h"
 
 namespace kv {
 
@@ -125,6 +126,17 @@ bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosi
         return false;
     }
     return true;
+}
+
+bool RecordKeyExists(db::Transaction& tr, const QString& table, const QString& keyFields,
+                     const DataSet* dataSet) {
+    db::Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
+                        .arg(db::quoteIdentifier(table), KeyFieldsWhere(keyFields, dataSet)));
+    if (!FillParamsFromRecord(&q, dataSet, false)) return false;
+    q.execute();
+    const bool exists = q.next();
+    q.close();
+    return exists;
 }
 
 } // namespace kv

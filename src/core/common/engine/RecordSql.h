@@ -9,7 +9,8 @@
 
 namespace kv::db {
 class Query;
-}
+class Transaction;
+} // namespace kv::db
 
 namespace kv {
 
@@ -37,5 +38,11 @@ QString KeyFieldsWhere(const QString& keyFields, const DataSet* dataSet = nullpt
 // the first parameter that cannot be filled.
 bool FillParamsFromRecord(db::Query* params, const DataSet* dataSet, bool byPosition,
                           const QStringList& exclude = {});
+
+// Whether the table already holds a row with the current record's key values (keyFields
+// as KeyFieldsWhere takes them; the table name is quoted as an identifier). False when a
+// key value cannot be bound.
+bool RecordKeyExists(db::Transaction& tr, const QString& table, const QString& keyFields,
+                     const DataSet* dataSet);
 
 } // namespace kv

@@ -51,6 +51,32 @@ bool applyFreeText(FibDataSet& ds, const QString& text) {
 
 } // namespace
 
+QVector<TSavedEntry> SavedEntries(db::Database& general, int userId, bool filtros, int categoria, int tipo) {
+    // The table and the conditions are the program's own fragments; the values are bound.
+    QString sql = filtros
+                      ? QStringLiteral("SELECT ID, NOME, DESCRICAO, USER_ID, PRIVADO, FILTRO FROM FILTROS")
+                      : QStringLiteral("SELECT ID, NOME, DESCRICAO, USER_ID, PRIVADO FROM VISTAS");
+    sql += QStringLiteral(" WHERE 1 = 1");
+    if (categoria > 0) sql += QStringLiteral(" AND CATEGORIA = :CATEGORIA");
+    if (tipo >= 0) sql += QStringLiteral(" AND TIPO = :TIPO");
+    sql += QStringLiteral(" ORDER BY ID");
+    db::Transaction tr(general, db::TransactionOptions::reading());
+    db::Query q(tr, sql);
+    if (categoria > 0) q.setParam(QStringLiteral("CATEGORIA"), categoria);
+    if (tipo >= 0) q.setParam(QStringLiteral("TIPO"), tipo);
+    q.execute();
+    QVector<TSavedEntry> out;
+    while (q.next()) {
+        const bool privado = q.value(QStringLiteral("PRIVADO")).toInt() != 0;
+        const QVariant owner = q.value(QStringLiteral("USER_ID"));
+        if (privado && (owner.isNull() || owner.toInt() != userId)) continue;
+        out.push_back({q.value(QStringLiteral("ID")), q.value(QStringLiteral("NOME")).toString(),
+                       q.value(QStringLiteral("DESCRICAO")).toString(),
+                       filtros ? q.value(QStringLiteral("FILTRO")).toString() : QString()});
+    }
+    return out;
+}
+
 std::optional<TSavedFilter> LoadSavedFilter(db::Database& general, int filterId) {
     db::Transaction tr(general, db::TransactionOptions::reading());
     db::Query q(tr, CoreSql("SavedFilters.SelectFiltros"));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,20 @@ struct TSavedFilter {
     QVariant userId; // null: nobody's
     bool privado = false;
 };
+
+// A saved view (VISTAS) or filter (FILTROS) as a menu lists it; `filtro` only for filters.
+struct TSavedEntry {
+    QVariant id;
+    QString nome;
+    QString descricao;
+    QString filtro;
+};
+
+// The saved filters (or views) of the category, and of the kind when tipo >= 0, that the
+// user may see: the shared ones and the user's own private ones, by ID. A category of 0
+// or less gives those of every category.
+QVector<TSavedEntry> SavedEntries(db::Database& general, int userId, bool filtros, int categoria,
+                                  int tipo = -1);
 
 // The row, or none when there is no such filter.
 std::optional<TSavedFilter> LoadSavedFilter(db::Database& general, int filterId);

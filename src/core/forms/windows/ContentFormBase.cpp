@@ -208,13 +208,7 @@ void TContentBaseForm::CheckDuplicateKey() {
     if (fTablePrimaryKeyFields.isEmpty() || table.isEmpty()) return;
     // The table's own constraint stays the real guard; this only warns in good time.
     Transaction tr(ibtPrincipal->database(), TransactionOptions::reading());
-    Query q(tr, QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2")
-                    .arg(quoteIdentifier(table), kv::KeyFieldsWhere(fTablePrimaryKeyFields, ibtPrincipal)));
-    if (!kv::FillParamsFromRecord(&q, ibtPrincipal, false)) return;
-    q.execute();
-    const bool exists = q.next();
-    q.close();
-    if (exists) {
+    if (kv::RecordKeyExists(tr, table, fTablePrimaryKeyFields, ibtPrincipal)) {
         kv::WarningBox(QStringLiteral("Já existe um registo com mesmo código do que está a inserir!"));
         throw kv::Abort();
     }

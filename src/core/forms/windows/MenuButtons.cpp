@@ -1,5 +1,6 @@
 #include "core/forms/windows/MenuButtons.h"
 
+#include "core/common/engine/SavedFilters.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
@@ -30,29 +31,15 @@ QAction* makeButton(TMenuButtonList& list, QMenu* links, const QString& name, co
 }
 
 // Saved views and filters: one button per row the current user may see.
-void buildSavedMenu(TMenuButtonList& list, QMenu* links, const QString& table, int categoria, int tipo,
-                    bool withHint, int image, int largeImage, const TMenuClick& onClick) {
+void buildSavedMenu(TMenuButtonList& list, QMenu* links, bool filtros, int categoria, int tipo, int image,
+                    int largeImage, const TMenuClick& onClick) {
     TMyDM* dm = CurrentDataModule();
     if (!links || !dm) return;
-    // The table name comes from the two callers below, never from input.
-    QString sql = QStringLiteral("SELECT ID, NOME, DESCRICAO, USER_ID, PRIVADO%1 FROM %2 WHERE 1 = 1")
-                      .arg(withHint ? QStringLiteral(", FILTRO") : QString(), table);
-    if (categoria > 0) sql += QStringLiteral(" AND CATEGORIA = :CATEGORIA");
-    if (tipo >= 0) sql += QStringLiteral(" AND TIPO = :TIPO");
-    sql += QStringLiteral(" ORDER BY ID");
-    Transaction tr(dm->MainDatabase(), TransactionOptions::reading());
-    Query q(tr, sql);
-    if (categoria > 0) q.setParam(QStringLiteral("CATEGORIA"), categoria);
-    if (tipo >= 0) q.setParam(QStringLiteral("TIPO"), tipo);
-    q.execute();
-    while (q.next()) {
-        const bool privado = q.value(QStringLiteral("PRIVADO")).toInt() != 0;
-        const QVariant owner = q.value(QStringLiteral("USER_ID"));
-        if (privado && (owner.isNull() || owner.toInt() != dm->UserID)) continue;
-        QAction* b = makeButton(list, links, QString(), q.value(QStringLiteral("NOME")).toString(),
-                                q.value(QStringLiteral("DESCRICAO")).toString(),
-                                q.value(QStringLiteral("ID")), largeImage, image, onClick);
-        if (withHint) b->setToolTip(q.value(QStringLiteral("FILTRO")).toString());
+    for (const kv::TSavedEntry& e :
+         kv::SavedEntries(dm->MainDatabase(), dm->UserID, filtros, categoria, tipo)) {
+        QAction* b =
+            makeButton(list, links, QString(), e.nome, e.descricao, e.id, largeImage, image, onClick);
+        if (filtros) b->setToolTip(e.filtro);
     }
 }
 
@@ -67,13 +54,13 @@ QString TMenuButtonList::nameOf(const QAction* button) const {
 }
 
 bool BuildViewsMenu(TMenuButtonList& list, QMenu* links, int categoria, const TMenuClick& onClick) {
-    buildSavedMenu(list, links, QStringLiteral("VISTAS"), categoria, -1, false, 120, 81, onClick);
+    buildSavedMenu(list, links, false, categoria, -1, 120, 81, onClick);
     return false;
 }
 
 bool BuildFiltersMenu(TMenuButtonList& list, QMenu* links, int categoria, const TMenuClick& onClick,
                       int tipo) {
-    buildSavedMenu(list, links, QStringLiteral("FILTROS"), categoria, tipo, true, 122, 83, onClick);
+    buildSavedMenu(list, links, true, categoria, tipo, 122, 83, onClick);
     return false;
 }
 

@@ -33,6 +33,13 @@ void dropIfOtherModule(Kept& kept, TMyDM& dm) {
     kept.window = nullptr;
 }
 
+QWidget* keepWindow(Kept& kept, QWidget* window, TMyDM& dm, TWindowLifetime lifetime) {
+    kept.window = window;
+    kept.dm = &dm;
+    if (lifetime == TWindowLifetime::PerCompany) dm.DropWithCompany(window);
+    return window;
+}
+
 QHash<QString, Registration>& registrations() {
     static QHash<QString, Registration> registered;
     return registered;
@@ -62,12 +69,7 @@ QWidget* ensure(const QString& key, const Registration& r, TMyDM& dm, std::uniqu
     Kept& kept = keptWindows()[key];
     // A window made over another data module (a new run in the same process) goes.
     dropIfOtherModule(kept, dm);
-    const auto keep = [&](QWidget* window) {
-        kept.window = window;
-        kept.dm = &dm;
-        if (r.lifetime == TWindowLifetime::PerCompany) dm.DropWithCompany(window);
-        return window;
-    };
+    const auto keep = [&](QWidget* window) { return keepWindow(kept, window, dm, r.lifetime); };
     if (r.lifetime != TWindowLifetime::PerOpening && r.hosted) {
         if (TFormHosterHelper* hoster = TFormHosterHelper::current()) {
             const TabLook look = tabLookOf(key);
@@ -144,11 +146,7 @@ QWidget* KeptWindow(const QString& kind, TMyDM& dm, TWindowLifetime lifetime, QW
                     const TWindowFactory& create) {
     Kept& kept = keptWindows()[kind];
     dropIfOtherModule(kept, dm);
-    if (!kept.window) {
-        kept.window = create(dm, parent);
-        kept.dm = &dm;
-        if (lifetime == TWindowLifetime::PerCompany) dm.DropWithCompany(kept.window);
-    }
+    if (!kept.window) keepWindow(kept, create(dm, parent), dm, lifetime);
     return kept.window;
 }
 
