@@ -438,11 +438,15 @@ void BloquearSerie(Transaction& tr, const TDocItem& doc) {
     lock.setParam(QStringLiteral("TIPO_DOC"), doc.Tipo);
     lock.setParam(QStringLiteral("SERIE"), doc.Serie);
     lock.setParam(QStringLiteral("ANO"), doc.Ano);
+    ExecuteSeriesCounter(lock);
+}
+
+void ExecuteSeriesCounter(StoredProc& proc) {
+    constexpr long kNoCurrentRecord = 335544348L; // the row waited on was backed out
     try {
-        lock.execute();
+        proc.execute();
     } catch (const DbError& e) {
-        // Another user made the counter row at the same moment: the unit runs again on it.
-        if (e.kind() != ErrorKind::UniqueViolation) throw;
+        if (e.kind() != ErrorKind::UniqueViolation && !e.hasCode(kNoCurrentRecord)) throw;
         throw DbError(ErrorKind::UpdateConflict, e.message(), e.sqlCode(), e.gdsCode(), e.statement());
     }
 }

@@ -17,8 +17,9 @@ class TMyDM;
 namespace kv {
 class TMyIniFile;
 namespace db {
+class StoredProc;
 class Transaction;
-}
+} // namespace db
 } // namespace kv
 
 // Why the last SignString of this thread gave no signature; emptied by every call.
@@ -94,6 +95,10 @@ bool IsCertificado(int destino, int categoria);
 // a certified document takes it before the document's own row, so two closings of one
 // series cannot lock each other.
 void BloquearSerie(kv::db::Transaction& tr, const TDocItem& doc);
+// Runs a procedure that makes or locks a series counter. Another user making the row at
+// the same moment (a duplicate key, or a row taken back while this one waited on it)
+// becomes an update conflict, so the unit of work runs again on the row as it is then.
+void ExecuteSeriesCounter(kv::db::StoredProc& proc);
 
 enum class TFechoResultado {
     Fechado,            // closed; certified ones signed

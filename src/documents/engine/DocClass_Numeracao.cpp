@@ -2,6 +2,7 @@
 // lookup by bar code, navigation through a series and the latest date of a series.
 #include "documents/engine/DocClass_Numeracao.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocFields.h"
 
 #include "core/session/engine/MainModule.h"
@@ -384,15 +385,7 @@ void TDocumento::NumerarDocumento(db::Transaction& ATr) {
     sp.setParam(QStringLiteral("TIPO_DOC"), tipo);
     sp.setParam(QStringLiteral("SERIE"), serie);
     sp.setParam(QStringLiteral("ANO"), ano);
-    try {
-        sp.execute();
-    } catch (const db::DbError& e) {
-        // Two first documents of a year made the counter row at once: the one that
-        // lost takes the row the other made when the unit of work runs again.
-        if (e.kind() != db::ErrorKind::UniqueViolation) throw;
-        throw db::DbError(db::ErrorKind::UpdateConflict, e.message(), e.sqlCode(), e.gdsCode(),
-                          e.statement());
-    }
+    ExecuteSeriesCounter(sp);
     const int numero = IntOf(sp.output(QStringLiteral("NUMERO")));
     if (IntOf(sp.output(QStringLiteral("RESULTADO"))) != 1 || numero <= 0)
         throw db::DbError(db::ErrorKind::Other, kContadorOcupado);

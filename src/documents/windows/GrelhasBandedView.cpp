@@ -1,7 +1,7 @@
 #include "documents/windows/GrelhasBandedView.h"
 
 #include "platform/data/MemTable.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -18,7 +18,6 @@ TGrelhasBandedView::TGrelhasBandedView(TMyDM& dm, TDBGrid* grid, QWidget* parent
     }
     m_grid->setObjectName(QStringLiteral("grelhas"));
     m_grid->setFooterVisible(true);
-    m_grid->setFilterRowVisible(false);
     QTableView* v = m_grid->view();
     v->setSelectionBehavior(QAbstractItemView::SelectItems);
     v->setTabKeyNavigation(true);
@@ -50,27 +49,25 @@ void TGrelhasBandedView::ShowCells() {
         m_grid->setDataSet(nullptr);
         return;
     }
-    m_grid->setDataSet(&Cells());
     m_grid->setReadOnly(ReadOnly());
-    for (const QString& f : {kCor, kNome, kTotal}) m_grid->setColumnReadOnly(f);
-    QStringList sizes;
-    for (int i = 0; i < Tamanhos().size(); ++i) {
-        const QString f = SizeField(i);
-        sizes << f;
-        m_grid->setColumnCaption(f, Tamanhos()[i]);
-        m_grid->setColumnWidth(f, 40);
-        m_grid->setFooterSummary(f, GridSummary::Sum);
-    }
-    m_grid->setColumnCaption(kCor, QStringLiteral("Cor"));
-    m_grid->setColumnCaption(kNome, QStringLiteral("Nome"));
-    m_grid->setColumnCaption(kTotal, QStringLiteral("Total"));
-    m_grid->setColumnWidth(kCor, 60);
-    m_grid->setColumnWidth(kNome, 125);
-    m_grid->setColumnWidth(kTotal, 60);
-    m_grid->setFooterSummary(kTotal, GridSummary::Sum);
-    m_grid->setBands({{QStringLiteral("Cores"), {kCor, kNome}},
-                      {QStringLiteral("Tamanhos"), sizes},
-                      {QStringLiteral("Totais"), {kTotal}}});
+    TGridView view{.others = TGridView::Others::ShownInPlace};
+    const QString cores = QStringLiteral("Cores");
+    view.add({.field = kCor, .caption = QStringLiteral("Cor"), .band = cores, .readOnly = true, .width = 60});
+    view.add(
+        {.field = kNome, .caption = QStringLiteral("Nome"), .band = cores, .readOnly = true, .width = 125});
+    for (int i = 0; i < Tamanhos().size(); ++i)
+        view.add({.field = SizeField(i),
+                  .caption = Tamanhos()[i],
+                  .band = QStringLiteral("Tamanhos"),
+                  .width = 40,
+                  .summary = GridSummary::Sum});
+    view.add({.field = kTotal,
+              .caption = QStringLiteral("Total"),
+              .band = QStringLiteral("Totais"),
+              .readOnly = true,
+              .width = 60,
+              .summary = GridSummary::Sum});
+    AssignView(*m_grid, view, &Cells());
 }
 
 QString TGrelhasBandedView::FocusedCellCaption() const {

@@ -8,8 +8,8 @@
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -198,28 +198,20 @@ void TFichaCompostosForm::abrirFichaArtigo(const QString& codigo) {
 void TFichaCompostosForm::formatarGrelha() {
     if (m_formatada) return;
     m_formatada = true;
-    for (const char* hidden :
-         {"ID", "ARTIGO_ID", "QTD_FACTOR", "QTD_TOTAL", "ORDEM", "TIPO_CODIGO", "LASTCHANGE"})
-        m_grid->setColumnVisible(QLatin1String(hidden), false);
-    const std::pair<const char*, const char*> captions[] = {
-        {"DESCRICAO", "DESCRIÇÃO"},   {"CODIGO", "CÓDIGO"},    {"QTD", "QTD."},
-        {"UNIDADE_ID", "UNIDADE"},    {"INDEXAR", "INDEXAR?"}, {"PRECO", "PREÇO"},
-        {"TIPO_PRECO", "TIPO PREÇO"}, {"TOTAL", "TOTAL"}};
-    int pos = 0;
-    for (const auto& [field, caption] : captions) {
-        m_grid->setColumnCaption(QLatin1String(field), QString::fromUtf8(caption));
-        m_grid->moveColumn(QLatin1String(field), pos++);
-    }
-    const std::pair<const char*, int> widths[] = {{"DESCRICAO", 230},  {"CODIGO", 130}, {"QTD", 70},
-                                                  {"UNIDADE_ID", 80},  {"INDEXAR", 80}, {"PRECO", 90},
-                                                  {"TIPO_PRECO", 130}, {"TOTAL", 90}};
-    for (const auto& [field, width] : widths) m_grid->setColumnWidth(QLatin1String(field), width);
-    m_grid->setColumnButtons(QStringLiteral("CODIGO"), {QStringLiteral("…"), QStringLiteral("F")});
-    m_grid->setColumnLookup(QStringLiteral("UNIDADE_ID"), TFichaCompostos::ListaUnidades);
-    m_grid->setColumnLookup(QStringLiteral("INDEXAR"), TFichaCompostos::ListaSimNao);
-    m_grid->setColumnLookup(QStringLiteral("TIPO_PRECO"), TFichaCompostos::ListaTiposPreco);
-    m_grid->setColumnReadOnly(QStringLiteral("TOTAL"));
-    for (const char* sum : {"PRECO", "QTD", "TOTAL"})
-        m_grid->setFooterSummary(QLatin1String(sum), kv::ui::GridSummary::Sum);
-    m_grid->setFooterVisible(true);
+    using kv::ui::GridSummary;
+    kv::ui::TGridView view;
+    view.columns = {
+        {.field = "DESCRICAO", .caption = "DESCRIÇÃO", .width = 230},
+        {.field = "CODIGO", .caption = "CÓDIGO", .buttons = {"…", "F"}, .width = 130},
+        {.field = "QTD", .caption = "QTD.", .width = 70, .summary = GridSummary::Sum},
+        {.field = "UNIDADE_ID", .caption = "UNIDADE", .lookup = TFichaCompostos::ListaUnidades, .width = 80},
+        {.field = "INDEXAR", .caption = "INDEXAR?", .lookup = TFichaCompostos::ListaSimNao, .width = 80},
+        {.field = "PRECO", .caption = "PREÇO", .width = 90, .summary = GridSummary::Sum},
+        {.field = "TIPO_PRECO",
+         .caption = "TIPO PREÇO",
+         .lookup = TFichaCompostos::ListaTiposPreco,
+         .width = 130},
+        {.field = "TOTAL", .caption = "TOTAL", .readOnly = true, .width = 90, .summary = GridSummary::Sum},
+    };
+    kv::ui::AssignView(*m_grid, view);
 }

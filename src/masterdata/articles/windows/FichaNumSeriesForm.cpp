@@ -9,8 +9,8 @@
 #include "masterdata/tables/windows/TabelaEspecialForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -185,78 +185,67 @@ void TFichaNumSeriesForm::abrirDetalhes() {
 void TFichaNumSeriesForm::formatarGrelhas() {
     if (m_grelhasFormatadas) return;
     m_grelhasFormatadas = true;
-    const auto captions = [](kv::ui::TDBGrid* grid,
-                             std::initializer_list<std::pair<const char*, const char*>> list) {
-        for (const auto& [field, caption] : list)
-            grid->setColumnCaption(QLatin1String(field), QString::fromUtf8(caption));
-    };
+    using kv::ui::TGridView;
+    using kv::ui::TGridViewColumn;
     // Stocks: the banded view of the number's rows per warehouse.
-    for (const char* hidden : {"ID", "LASTCHANGE"})
-        m_stocksGrid->setColumnVisible(QLatin1String(hidden), false);
-    captions(m_stocksGrid, {{"ARMAZEM_ID", "Armazém"},
-                            {"LOCALIZACAO", "Localização"},
-                            {"STOCK", "Stock"},
-                            {"PRECO_CUSTO", "Preço de Custo"},
-                            {"QTD_RESERVADA", "Reservado"},
-                            {"QTD_DISPONIVEL", "Disponível"},
-                            {"QTD_PREVISTA", "Previsto"},
-                            {"QTD_ENC_CLI", "Enc. Clientes"},
-                            {"QTD_ENC_FOR", "Enc. Fornecedores"},
-                            {"QTD_ENC_OBRA", "Enc. Obras"},
-                            {"TE_QTD", "Total Entradas"},
-                            {"TE_VALOR", "Valor Entradas"},
-                            {"TS_QTD", "Total Saídas"},
-                            {"TS_VALOR", "Valor Saídas"},
-                            {"ESTADO_ID", "Estado"},
-                            {"OPERADOR", "Operador"}});
-    for (const char* g : {"PE", "PS", "UE", "US"}) {
-        const QString p = QLatin1String(g) + QLatin1Char('_');
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("DATA"), QStringLiteral("Data"));
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("TIPO"), QStringLiteral("Tipo"));
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("SERIE"), QStringLiteral("Série"));
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("NUMERO"), QStringLiteral("Número"));
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("QTD"), QStringLiteral("Qtd."));
-        m_stocksGrid->setColumnCaption(p + QStringLiteral("VALOR"), QStringLiteral("Valor"));
-    }
-    const auto grupo = [](const char* prefix) {
-        QStringList out;
-        for (const char* s : {"DATA", "TIPO", "SERIE", "NUMERO", "QTD", "VALOR"})
-            out << QLatin1String(prefix) + QLatin1Char('_') + QLatin1String(s);
-        return out;
+    TGridView stocks{.others = TGridView::Others::ShownInPlace};
+    const auto add = [](TGridView& view, const QString& band,
+                        std::initializer_list<std::pair<const char*, const char*>> list) {
+        for (const auto& [field, caption] : list)
+            view.add({.field = QLatin1String(field), .caption = QString::fromUtf8(caption), .band = band});
     };
-    m_stocksGrid->setBands({
-        {QStringLiteral("IDENTIFICAÇÃO"), {"ARMAZEM_ID", "LOCALIZACAO"}},
-        {QStringLiteral("MOVIMENTO"),
-         {"STOCK", "PRECO_CUSTO", "QTD_RESERVADA", "QTD_DISPONIVEL", "QTD_PREVISTA"}},
-        {QStringLiteral("ENCOMENDAS"), {"QTD_ENC_CLI", "QTD_ENC_FOR", "QTD_ENC_OBRA"}},
-        {QStringLiteral("PRIMEIRA ENTRADA"), grupo("PE")},
-        {QStringLiteral("PRIMEIRA SAÍDA"), grupo("PS")},
-        {QStringLiteral("ÚLTIMA ENTRADA"), grupo("UE")},
-        {QStringLiteral("ÚLTIMA SAÍDA"), grupo("US")},
-        {QStringLiteral("DIVERSOS"), {"TE_QTD", "TE_VALOR", "TS_QTD", "TS_VALOR", "ESTADO_ID", "OPERADOR"}},
-    });
-    for (const char* q : kStockQtds)
-        m_stocksGrid->setFooterSummary(QLatin1String(q), kv::ui::GridSummary::Sum);
-    m_stocksGrid->setFooterVisible(true);
+    add(stocks, QStringLiteral("IDENTIFICAÇÃO"), {{"ARMAZEM_ID", "Armazém"}, {"LOCALIZACAO", "Localização"}});
+    add(stocks, QStringLiteral("MOVIMENTO"),
+        {{"STOCK", "Stock"},
+         {"PRECO_CUSTO", "Preço de Custo"},
+         {"QTD_RESERVADA", "Reservado"},
+         {"QTD_DISPONIVEL", "Disponível"},
+         {"QTD_PREVISTA", "Previsto"}});
+    add(stocks, QStringLiteral("ENCOMENDAS"),
+        {{"QTD_ENC_CLI", "Enc. Clientes"},
+         {"QTD_ENC_FOR", "Enc. Fornecedores"},
+         {"QTD_ENC_OBRA", "Enc. Obras"}});
+    for (const auto& [prefix, band] :
+         {std::pair{"PE_", "PRIMEIRA ENTRADA"}, std::pair{"PS_", "PRIMEIRA SAÍDA"},
+          std::pair{"UE_", "ÚLTIMA ENTRADA"}, std::pair{"US_", "ÚLTIMA SAÍDA"}})
+        for (const auto& [field, caption] :
+             {std::pair{"DATA", "Data"}, std::pair{"TIPO", "Tipo"}, std::pair{"SERIE", "Série"},
+              std::pair{"NUMERO", "Número"}, std::pair{"QTD", "Qtd."}, std::pair{"VALOR", "Valor"}})
+            stocks.add({.field = QLatin1String(prefix) + QLatin1String(field),
+                        .caption = QString::fromUtf8(caption),
+                        .band = QString::fromUtf8(band)});
+    add(stocks, QStringLiteral("DIVERSOS"),
+        {{"TE_QTD", "Total Entradas"},
+         {"TE_VALOR", "Valor Entradas"},
+         {"TS_QTD", "Total Saídas"},
+         {"TS_VALOR", "Valor Saídas"},
+         {"ESTADO_ID", "Estado"},
+         {"OPERADOR", "Operador"}});
+    stocks.add({.field = "ID", .visible = false});
+    stocks.add({.field = "LASTCHANGE", .visible = false});
+    for (const char* q : kStockQtds) stocks.column(QLatin1String(q))->summary = kv::ui::GridSummary::Sum;
+    kv::ui::AssignView(*m_stocksGrid, stocks);
 
+    TGridView movimentos{.others = TGridView::Others::ShownInPlace};
+    add(movimentos, {},
+        {{"DATA", "Data"},
+         {"TIPO_DOC", "Tipo"},
+         {"SERIE", "Série"},
+         {"ANO", "Ano"},
+         {"NUMERO", "Número"},
+         {"LINHA", "Linha"},
+         {"ARMAZEM_ID", "Armazém"},
+         {"NOME", "Entidade"},
+         {"QTD", "Qtd."},
+         {"QTD_TOTAL", "Qtd. Total"},
+         {"PRECO", "Preço"},
+         {"PRECO_LIQUIDO", "Preço Líquido"},
+         {"OPERADOR", "Operador"}});
     for (const char* hidden : {"ID", "DESTINO", "ENTIDADE_ID", "STK_DELTA"})
-        m_movimentosGrid->setColumnVisible(QLatin1String(hidden), false);
-    captions(m_movimentosGrid, {{"DATA", "Data"},
-                                {"TIPO_DOC", "Tipo"},
-                                {"SERIE", "Série"},
-                                {"ANO", "Ano"},
-                                {"NUMERO", "Número"},
-                                {"LINHA", "Linha"},
-                                {"ARMAZEM_ID", "Armazém"},
-                                {"NOME", "Entidade"},
-                                {"QTD", "Qtd."},
-                                {"QTD_TOTAL", "Qtd. Total"},
-                                {"PRECO", "Preço"},
-                                {"PRECO_LIQUIDO", "Preço Líquido"},
-                                {"OPERADOR", "Operador"}});
+        movimentos.add({.field = QLatin1String(hidden), .visible = false});
     for (const char* q : {"QTD", "QTD_TOTAL"})
-        m_movimentosGrid->setFooterSummary(QLatin1String(q), kv::ui::GridSummary::Sum);
-    m_movimentosGrid->setFooterVisible(true);
+        movimentos.column(QLatin1String(q))->summary = kv::ui::GridSummary::Sum;
+    kv::ui::AssignView(*m_movimentosGrid, movimentos);
 }
 
 TFichaNumSeriesForm* EnsureFichaNumSeriesForm() {

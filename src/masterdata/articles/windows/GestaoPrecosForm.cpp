@@ -13,7 +13,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -60,18 +60,12 @@ struct Column {
     const char* caption;
 };
 
-// The grid over the data set showing these columns, in this order, and no other.
-template <size_t N> void showColumns(kv::ui::TDBGrid& g, kv::FibDataSet& ds, const Column (&columns)[N]) {
-    ds.prepareFields();
-    g.setDataSet(&ds);
-    for (const QString& f : ds.fieldNames()) g.setColumnVisible(f, false);
-    int position = 0;
-    for (const Column& c : columns) {
-        const QString field = QLatin1String(c.field);
-        g.setColumnCaption(field, QString::fromUtf8(c.caption));
-        g.setColumnVisible(field, true);
-        g.moveColumn(field, position++);
-    }
+// These columns, in this order, and no other; the filter row shown.
+template <size_t N> kv::ui::TGridView viewOf(const Column (&columns)[N]) {
+    kv::ui::TGridView view{.filterRow = true};
+    for (const Column& c : columns)
+        view.add({.field = QLatin1String(c.field), .caption = QString::fromUtf8(c.caption)});
+    return view;
 }
 
 void registerFixedLists() {
@@ -277,18 +271,20 @@ void TGestaoPrecosForm::BuildPrecosGrid() {
         "DESCONTO1_VENDA", "DESCONTO2_VENDA", "DESCONTO3_VENDA", "DESCONTO_MAXIMO", "PRECO_COMPRA_LIQUIDO",
         "PRECO_VENDA1",    "PRECO_VENDA2",    "PRECO_VENDA3",    "PRECO_VENDA4",    "PRECO_VENDA5",
         "MARGEM_LUCRO1",   "MARGEM_LUCRO2",   "MARGEM_LUCRO3",   "MARGEM_LUCRO4",   "MARGEM_LUCRO5"};
+    kv::ui::TGridView view = viewOf(columns);
+    for (kv::ui::TGridViewColumn& c : view.columns)
+        c.readOnly = std::none_of(std::begin(editable), std::end(editable),
+                                  [&c](const char* f) { return c.field == QLatin1String(f); });
+    view.column(QStringLiteral("TIPO_ARTIGO"))->lookup = kTipoArtigoList;
+    view.column(QStringLiteral("TIPO_COMPOSTO"))->lookup = kTipoCompostoList;
+    view.column(QStringLiteral("IVA_COMPRA_ID"))->lookup = kIvasList;
+    view.column(QStringLiteral("IVA_VENDA_ID"))->lookup = kIvasList;
+    view.column(QStringLiteral("MOVIMENTA_STOCK"))->checkBox = true;
+    view.column(QStringLiteral("INACTIVO"))->checkBox = true;
+    view.column(QStringLiteral("NOME"))->width = 260;
+    ibtArtigos->prepareFields();
     kv::ui::TDBGrid* g = gridPrecos;
-    showColumns(*g, *ibtArtigos, columns);
-    for (const QString& f : ibtArtigos->fieldNames()) g->setColumnReadOnly(f, true);
-    for (const char* f : editable) g->setColumnReadOnly(QLatin1String(f), false);
-    g->setColumnLookup(QStringLiteral("TIPO_ARTIGO"), kTipoArtigoList);
-    g->setColumnLookup(QStringLiteral("TIPO_COMPOSTO"), kTipoCompostoList);
-    g->setColumnLookup(QStringLiteral("IVA_COMPRA_ID"), kIvasList);
-    g->setColumnLookup(QStringLiteral("IVA_VENDA_ID"), kIvasList);
-    g->setColumnCheckBox(QStringLiteral("MOVIMENTA_STOCK"));
-    g->setColumnCheckBox(QStringLiteral("INACTIVO"));
-    g->setColumnWidth(QStringLiteral("NOME"), 260);
-    g->setFilterRowVisible(true);
+    kv::ui::AssignView(*g, view, ibtArtigos);
     g->setIncSearch(true);
 }
 
@@ -315,23 +311,24 @@ void TGestaoPrecosForm::BuildPromocoesGrid() {
         {"POS_TIPO_PONTOS", "POS: TIPO DE PONTOS"},
         {"INACTIVO", "INACTIVO?"},
     };
-    kv::ui::TDBGrid* g = gridPromocoes;
-    showColumns(*g, *ibtPromocoes, columns);
-    g->setColumnLookup(QStringLiteral("MARCA_PK"), kMarcasList);
-    g->setColumnLookup(QStringLiteral("TIPO_CLIENTE_ID"), kTiposClienteList);
-    g->setColumnLookup(QStringLiteral("SERIE"), kSeriesList);
-    g->setColumnLookup(QStringLiteral("GENERO_PK"), kGenerosList);
-    g->setColumnLookup(QStringLiteral("CATEGORIA_ID"), kCategoriasList);
-    g->setColumnLookup(QStringLiteral("POS_TIPO_PONTOS"), kTipoPontosList);
+    kv::ui::TGridView view = viewOf(columns);
+    view.column(QStringLiteral("MARCA_PK"))->lookup = kMarcasList;
+    view.column(QStringLiteral("TIPO_CLIENTE_ID"))->lookup = kTiposClienteList;
+    view.column(QStringLiteral("SERIE"))->lookup = kSeriesList;
+    view.column(QStringLiteral("GENERO_PK"))->lookup = kGenerosList;
+    view.column(QStringLiteral("CATEGORIA_ID"))->lookup = kCategoriasList;
+    view.column(QStringLiteral("POS_TIPO_PONTOS"))->lookup = kTipoPontosList;
     for (const char* check : {"EXCLUSIVO_POS", "POS_MOVIMENTA_PONTOS", "INACTIVO"})
-        g->setColumnCheckBox(QLatin1String(check));
-    g->setColumnButtons(QStringLiteral("FAMILIA_ID"), {QStringLiteral("…"), QStringLiteral("X")});
-    g->setColumnButtons(QStringLiteral("SUB_FAMILIA_ID"), {QStringLiteral("…"), QStringLiteral("X")});
-    g->setColumnButtons(QStringLiteral("ARTIGO_ID"), {QStringLiteral("…")});
+        view.column(QLatin1String(check))->checkBox = true;
+    view.column(QStringLiteral("FAMILIA_ID"))->buttons = {QStringLiteral("…"), QStringLiteral("X")};
+    view.column(QStringLiteral("SUB_FAMILIA_ID"))->buttons = {QStringLiteral("…"), QStringLiteral("X")};
+    view.column(QStringLiteral("ARTIGO_ID"))->buttons = {QStringLiteral("…")};
     for (const char* f : {"TIPO_CLIENTE_ID", "MARCA_PK", "GENERO_PK", "CATEGORIA_ID", "SERIE"})
-        g->setColumnButtons(QLatin1String(f), {QStringLiteral("X")});
-    g->setColumnWidth(QStringLiteral("DESIGNACAO"), 220);
-    g->setFilterRowVisible(true);
+        view.column(QLatin1String(f))->buttons = {QStringLiteral("X")};
+    view.column(QStringLiteral("DESIGNACAO"))->width = 220;
+    ibtPromocoes->prepareFields();
+    kv::ui::TDBGrid* g = gridPromocoes;
+    kv::ui::AssignView(*g, view, ibtPromocoes);
     connect(g, &kv::ui::TDBGrid::columnButtonClicked, this,
             [this](const QString& field, int button) { PromocaoButton(field, button); });
 }

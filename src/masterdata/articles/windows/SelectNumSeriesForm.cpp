@@ -7,7 +7,7 @@
 #include "masterdata/articles/windows/FichaNumSeriesForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -70,7 +70,6 @@ TSelectNumSeriesForm::TSelectNumSeriesForm(TMyDM& dm, QWidget* parent) : TConten
     grdLivres = new kv::ui::TDBGrid;
     grdLivres->setObjectName(QStringLiteral("grdLivres"));
     grdLivres->setReadOnly(true);
-    grdLivres->setColumnAutoWidth(true);
     grdLivres->setDataSet(&m_sel->Livres());
     grdLivres->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grdLivres->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -168,17 +167,14 @@ bool TSelectNumSeriesForm::Execute(kv::DataSet* tblLinhas, kv::DataSet* tblNumSe
         actRemover->setVisible(true);
         m_pnlNumero->setVisible(true);
         barEdicao->setVisible(true);
-        for (const QString& f : m_sel->Livres().fieldNames()) grdLivres->setColumnVisible(f, false);
-        const std::pair<const char*, const char*> colunas[] = {{"NUMSERIE", "Número de Série"},
-                                                               {"STOCK", "Em Stock?"},
-                                                               {"PE_DATA", "Data"},
-                                                               {"NOME_ESTADO", "Estado"}};
-        int position = 0;
-        for (const auto& [field, caption] : colunas) {
-            grdLivres->setColumnVisible(QLatin1String(field), true);
-            grdLivres->setColumnCaption(QLatin1String(field), QString::fromUtf8(caption));
-            grdLivres->moveColumn(QLatin1String(field), position++);
-        }
+        kv::ui::TGridView livres{.autoWidth = true};
+        livres.columns = {
+            {.field = "NUMSERIE", .caption = "Número de Série"},
+            {.field = "STOCK", .caption = "Em Stock?"},
+            {.field = "PE_DATA", .caption = "Data"},
+            {.field = "NOME_ESTADO", .caption = "Estado"},
+        };
+        kv::ui::AssignView(*grdLivres, livres);
         mostrarLista(DocIn ? 3 : 1);
         actualizar();
         edtNumSerie->clear();

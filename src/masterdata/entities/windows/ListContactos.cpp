@@ -12,9 +12,9 @@
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -185,8 +185,6 @@ TContactosListForm::TContactosListForm(TMyDM& dm, QWidget* parent) : TContentFor
     cGridDBBandedTableView1->setObjectName(QStringLiteral("cGridDBBandedTableView1"));
     cGridDBBandedTableView1->setDataSet(ibtContactosList);
     cGridDBBandedTableView1->setReadOnly(true);
-    cGridDBBandedTableView1->setFilterRowVisible(true);
-    cGridDBBandedTableView1->setFilterCaseInsensitive(true);
     cGridDBBandedTableView1->setIncSearch(true);
     connect(cGridDBBandedTableView1->view(), &QTableView::doubleClicked, this,
             [this] { ShowCurrentContacto(); });
@@ -313,27 +311,24 @@ void TContactosListForm::BuildGridColumns() {
     kv::ui::TDBGrid* grid = cGridDBBandedTableView1;
     // The columns come from the select's fields, read without opening it.
     ibtContactosList->prepareFields();
-    grid->setDataSet(ibtContactosList);
-    QVector<kv::ui::TGridBand> gridBands;
-    int position = 0;
-    for (const Band& b : bands) {
-        kv::ui::TGridBand band{QString::fromUtf8(b.caption), {}};
-        for (const ContactColumn& c : b.columns) {
-            const QString field = QString::fromLatin1(c.field);
-            band.fields << field;
-            grid->setColumnCaption(field, QString::fromUtf8(c.caption));
-            grid->moveColumn(field, position++);
-        }
-        gridBands << band;
-    }
-    grid->setBands(gridBands);
+    kv::ui::TGridView view{.others = kv::ui::TGridView::Others::ShownAfter, .filterRow = true};
+    for (const Band& b : bands)
+        for (const ContactColumn& c : b.columns)
+            view.add({.field = QString::fromLatin1(c.field),
+                      .caption = QString::fromUtf8(c.caption),
+                      .band = QString::fromUtf8(b.caption)});
+    const auto column = [&view](const QString& field) {
+        if (!view.column(field)) view.add({.field = field});
+        return view.column(field);
+    };
     for (const char* hidden : {"ID", "FILIAL", "TITULO_ID", "ACTIVIDADE_ID", "CARGO_ID", "DEPARTAMENTO_ID",
                                "VENDEDOR_ID", "CATEGORIA_ID", "SITUACAO_ID", "FONTE_ID", "CAMPANHA_ID",
                                "REGIAO_ID", "IDIOMA_ID", "INACTIVO", "NOME_1ST_CHAR"})
-        grid->setColumnVisible(QLatin1String(hidden), false);
-    for (const char* check : {"EMAIL_NAO", "TELEFONEMA_NAO"}) grid->setColumnCheckBox(QLatin1String(check));
-    for (int n = 1; n <= 5; ++n) grid->setColumnLookup(QStringLiteral("TELEFONE%1_TIPO").arg(n), kTiposList);
-    grid->setColumnWidth(QStringLiteral("NOME"), 220);
+        column(QLatin1String(hidden))->visible = false;
+    for (const char* check : {"EMAIL_NAO", "TELEFONEMA_NAO"}) column(QLatin1String(check))->checkBox = true;
+    for (int n = 1; n <= 5; ++n) column(QStringLiteral("TELEFONE%1_TIPO").arg(n))->lookup = kTiposList;
+    column(QStringLiteral("NOME"))->width = 220;
+    kv::ui::AssignView(*grid, view, ibtContactosList);
 }
 
 bool TContactosListForm::LoadData() {

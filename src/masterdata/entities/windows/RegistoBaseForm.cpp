@@ -114,48 +114,61 @@ bool TRegistoBaseForm::EntityPicker(TMyDM& dm, int tabelaId, QString& key, QStri
     }
 }
 
-TGridView TRegistoBaseForm::View() const {
+kv::ui::TGridView TRegistoBaseForm::View() const {
     const bool notas = m_linhas->tipo() == TRegistoTipo::Anotacoes;
     const QString destino = QStringLiteral("DESTINO");
     const QString entrada = notas ? QStringLiteral("ANOTAÇÃO") : QStringLiteral("ANEXO");
     const QString diversos = QStringLiteral("DIVERSOS");
     const QString ellipsis = QStringLiteral("…");
-    TGridView v;
+    kv::ui::TGridView v;
     v.keyField = QStringLiteral("ID");
-    v.bands = {destino, entrada, diversos};
     v.columns = {
-        {QStringLiteral("TABELA_ID"), QStringLiteral("TABELA"), destino, true, false, kDestinosList, {}, 110},
-        {QStringLiteral("TABELA_PK"), QStringLiteral("REGISTO"), destino, true, true, {}, {ellipsis}, 130},
-        {QStringLiteral("DATA"), QStringLiteral("DATA"), entrada, true, false, {}, {}, 85},
-        {QStringLiteral("HORA"), QStringLiteral("HORA"), entrada, true, false, {}, {}, 70},
-        {QStringLiteral("TIPO_ID"),
-         QStringLiteral("TIPO"),
-         entrada,
-         true,
-         false,
-         notas ? QStringLiteral("EditRepository_Anotacoes") : QStringLiteral("EditRepository_Anexos"),
-         {},
-         120},
-        {QStringLiteral("DESCRICAO"), QStringLiteral("DESCRIÇÃO"), entrada, true, false, {}, {}, 200},
-        notas ? TGridViewColumn{QStringLiteral("OBS"),
-                                QStringLiteral("OBSERVAÇÕES"),
-                                entrada,
-                                true,
-                                true,
-                                {},
-                                {ellipsis, QStringLiteral("X")},
-                                220}
-              : TGridViewColumn{QStringLiteral("FICHEIRO"),
-                                QStringLiteral("FICHEIRO"),
-                                entrada,
-                                true,
-                                true,
-                                {},
-                                {ellipsis, QStringLiteral("X"), QStringLiteral("Ver")},
-                                260},
-        {QStringLiteral("CRIADO_POR"), QStringLiteral("CRIADO POR"), diversos, true, true, {}, {}, 100},
-        {QStringLiteral("CRIADO_EM"), QStringLiteral("CRIADO EM"), diversos, true, true, {}, {}, 140},
-        {QStringLiteral("ID"), {}, diversos, false, true, {}, {}},
+        {.field = QStringLiteral("TABELA_ID"),
+         .caption = QStringLiteral("TABELA"),
+         .band = destino,
+         .lookup = kDestinosList,
+         .width = 110},
+        {.field = QStringLiteral("TABELA_PK"),
+         .caption = QStringLiteral("REGISTO"),
+         .band = destino,
+         .readOnly = true,
+         .buttons = {ellipsis},
+         .width = 130},
+        {.field = QStringLiteral("DATA"), .caption = QStringLiteral("DATA"), .band = entrada, .width = 85},
+        {.field = QStringLiteral("HORA"), .caption = QStringLiteral("HORA"), .band = entrada, .width = 70},
+        {.field = QStringLiteral("TIPO_ID"),
+         .caption = QStringLiteral("TIPO"),
+         .band = entrada,
+         .lookup =
+             notas ? QStringLiteral("EditRepository_Anotacoes") : QStringLiteral("EditRepository_Anexos"),
+         .width = 120},
+        {.field = QStringLiteral("DESCRICAO"),
+         .caption = QStringLiteral("DESCRIÇÃO"),
+         .band = entrada,
+         .width = 200},
+        notas ? kv::ui::TGridViewColumn{.field = QStringLiteral("OBS"),
+                                        .caption = QStringLiteral("OBSERVAÇÕES"),
+                                        .band = entrada,
+                                        .readOnly = true,
+                                        .buttons = {ellipsis, QStringLiteral("X")},
+                                        .width = 220}
+              : kv::ui::TGridViewColumn{.field = QStringLiteral("FICHEIRO"),
+                                        .caption = QStringLiteral("FICHEIRO"),
+                                        .band = entrada,
+                                        .readOnly = true,
+                                        .buttons = {ellipsis, QStringLiteral("X"), QStringLiteral("Ver")},
+                                        .width = 260},
+        {.field = QStringLiteral("CRIADO_POR"),
+         .caption = QStringLiteral("CRIADO POR"),
+         .band = diversos,
+         .readOnly = true,
+         .width = 100},
+        {.field = QStringLiteral("CRIADO_EM"),
+         .caption = QStringLiteral("CRIADO EM"),
+         .band = diversos,
+         .readOnly = true,
+         .width = 140},
+        {.field = QStringLiteral("ID"), .band = diversos, .visible = false, .readOnly = true},
     };
     return v;
 }
@@ -168,16 +181,7 @@ void TRegistoBaseForm::AfterOpen() {
 }
 
 void TRegistoBaseForm::ApplyView() {
-    const TGridView view = View();
-    AssignView(*DataGrid, view, kmtPrincipal);
-    QVector<kv::ui::TGridBand> bands;
-    for (const QString& band : view.bands) {
-        kv::ui::TGridBand b{band, {}};
-        for (const TGridViewColumn& c : view.columns)
-            if (c.band == band) b.fields << c.field;
-        bands << b;
-    }
-    DataGrid->setBands(bands);
+    kv::ui::AssignView(*DataGrid, View(), kmtPrincipal);
 }
 
 void TRegistoBaseForm::ShowNomeRegisto() {

@@ -7,7 +7,9 @@
 #include <memory>
 
 class QLabel;
+namespace kv::ui {
 struct TGridView;
+}
 
 namespace kv {
 class AnexosNotasBinding;
@@ -41,7 +43,7 @@ protected:
     bool SaveData() override;
     void AfterOpen() override;
     // The grid's columns: the target, the note or attachment, the stamps.
-    TGridView View() const;
+    kv::ui::TGridView View() const;
 
 private:
     void ShowNomeRegisto();

@@ -5,7 +5,7 @@
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/TableSearch.h"
 #include "platform/data/FibDataSet.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 TTabelasMarcasSearchForm::TTabelasMarcasSearchForm(TMyDM& dm, QWidget* parent)
     : TTabelasSimpleSearchForm(dm, parent) {
@@ -22,11 +22,13 @@ QString TTabelasMarcasSearchForm::Execute() {
     ibtTabelas->setSelectSql(MasterdataSql("TabelasMarcasSearchDlg.SelectTabMarcas"));
     ibtTabelas->resetOrderClause();
     if (!DataModule().Guard([&] { ibtTabelas->open(); })) return {};
-    for (const char* hidden : {"ID", "MOSTRAR_ONLINE", "WEB", "DESCRICAO", "ORDEM"})
-        TabelasGrid->setColumnVisible(QLatin1String(hidden), false);
-    TabelasGrid->setColumnCaption(QStringLiteral("PK"), QStringLiteral("ID"));
-    TabelasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-    TabelasGrid->moveColumn(QStringLiteral("PK"), 0);
+    kv::ui::TGridView view{.autoWidth = true};
+    view.columns = {
+        {.field = "PK", .caption = "ID"},
+        {.field = "DESIGNACAO", .caption = "DESIGNAÇÃO"},
+        {.field = "FILIAL"},
+    };
+    kv::ui::AssignView(*TabelasGrid, view);
     return RunModal();
 }
 

@@ -5,10 +5,11 @@
 #include "core/forms/windows/ContentFormBase.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/TableSearch.h"
+#include "masterdata/tables/windows/TabelasDlg.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 #include <QScopeGuard>
 #include <QTableView>
@@ -17,7 +18,6 @@
 namespace {
 
 const QString kSelect = QStringLiteral("SELECT * FROM @@TN%TAB_CARGOS@ ORDER BY ID");
-const QString kReadOnlyStyle = QStringLiteral("cxStyleReadOnly");
 
 } // namespace
 
@@ -33,7 +33,6 @@ TTabelasSimpleSearchForm::TTabelasSimpleSearchForm(TMyDM& dm, QWidget* parent) :
     TabelasGrid->setObjectName(QStringLiteral("TabelasGrid"));
     TabelasGrid->setDataSet(ibtTabelas);
     TabelasGrid->setReadOnly(true);
-    TabelasGrid->setColumnAutoWidth(true);
     connect(TabelasGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { TabelasGridDblClick(); });
     BodyLayout()->addWidget(TabelasGrid, 1);
 }
@@ -66,15 +65,9 @@ QString TTabelasSimpleSearchForm::Execute(const QString& TableName, const QStrin
             ibtTabelas->open();
         }))
         return {};
-    for (const char* f : {"ID", "PK", "FILIAL"})
-        if (ibtTabelas->findField(QLatin1String(f))) {
-            TabelasGrid->setColumnReadOnly(QLatin1String(f));
-            TabelasGrid->setColumnStyle(QLatin1String(f), kReadOnlyStyle);
-        }
-    if (ibtTabelas->findField(QStringLiteral("DESIGNACAO")))
-        TabelasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-    if (ibtTabelas->findField(QStringLiteral("LASTCHANGE")))
-        TabelasGrid->setColumnVisible(QStringLiteral("LASTCHANGE"), false);
+    kv::ui::TGridView view{.others = kv::ui::TGridView::Others::ShownInPlace, .autoWidth = true};
+    DescribeReferenceColumns(view);
+    kv::ui::AssignView(*TabelasGrid, view);
     return RunModal();
 }
 

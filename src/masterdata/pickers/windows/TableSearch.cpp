@@ -213,12 +213,10 @@ bool TTableSearchForm::RunSearch(const QString& caption, bool showDlgButton, QVa
     return ARecNo >= 0;
 }
 
-void TTableSearchForm::SetColumns(std::initializer_list<Column> columns) {
-    for (const Column& c : columns) {
-        const QString field = QLatin1String(c.field);
-        if (c.caption) SearchGrid->setColumnCaption(field, QString::fromUtf8(c.caption));
-        SearchGrid->setColumnVisible(field, c.visible);
-    }
+void TTableSearchForm::SetColumns(std::initializer_list<kv::ui::TGridViewColumn> columns) {
+    kv::ui::TGridView view{.others = kv::ui::TGridView::Others::ShownInPlace, .filterRow = true};
+    view.columns = columns;
+    kv::ui::AssignView(*SearchGrid, view);
 }
 
 // --- searching ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/GridView.h"
+
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
@@ -142,13 +144,8 @@ protected:
     // `showDlgButton`, the lookup lists open only while the window is shown. True when
     // a row was chosen.
     bool RunSearch(const QString& caption, bool showDlgButton, QVariant& AID, qint64& ARecNo);
-    // The grid's captions (UTF-8; none keeps the field's name) and hidden columns.
-    struct Column {
-        const char* field;
-        const char* caption = nullptr;
-        bool visible = true;
-    };
-    void SetColumns(std::initializer_list<Column> columns);
+    // The grid's captions and hidden columns; the select's order stays.
+    void SetColumns(std::initializer_list<kv::ui::TGridViewColumn> columns);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;

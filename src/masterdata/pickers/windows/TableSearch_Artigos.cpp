@@ -46,31 +46,31 @@ TArtigosSearchForm::TArtigosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearc
     bcIncSearch->clear();
     bcIncSearch->addItems({QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("ID")});
     bcIncSearch->setCurrentText(QStringLiteral("NOME"));
-    SetColumns({{"CODIGO", "CÓDIGO"},
-                {"CODIGO_ALTERNATIVO", "CÓDIGO ALTERNATIVO"},
-                {"UNIDADE_ID", "UN."},
-                {"PRECO_VENDA1", "PREÇO VENDA 1"},
-                {"CLASSE_SAFT", "CLASSE"},
-                {"TIPO_COMPOSTO", "TIPO de COMPOSTO"},
-                {"TEM_NUMSERIES", "TEM Nºs DE SERIE?"},
-                {"TEM_GRELHAS", "TEM GRELHAS?"},
-                {"TEM_LOTES", "TEM LOTES?"},
-                {"FORNECEDOR_ID", "FORNECEDOR"},
-                {"MOVIMENTA_STOCK", "MOVIMENTA STOCK?"},
-                {"CATEGORIA_ID", "CATEGORIA"},
-                {"MARCA_PK", "MARCA"},
-                {"FAMILIA_ID", "1ª FAMÍLIA"},
-                {"SUB_FAMILIA_ID", "2ª FAMÍLIA"},
-                {"NOME_SUB_FAMILIA", "NOME DA 2ª FAMÍLIA"},
-                {"PRECO_VENDA2", "PREÇO VENDA 2", false},
-                {"PRECO_VENDA3", "PREÇO VENDA 3", false},
-                {"PRECO_VENDA4", "PREÇO VENDA 4", false},
-                {"PRECO_VENDA5", "PREÇO VENDA 5", false},
-                {"INACTIVO", "INACTIVO?", false},
-                {"TIPO_ARTIGO", "TIPO ARTIGO", false},
-                {"NOME_FAMILIA", "NOME DA 1ª FAMÍLIA", false},
-                {"ID", nullptr, false},
-                {"CODIGO_BARRAS1", nullptr, false}});
+    SetColumns({{.field = "CODIGO", .caption = "CÓDIGO"},
+                {.field = "CODIGO_ALTERNATIVO", .caption = "CÓDIGO ALTERNATIVO"},
+                {.field = "UNIDADE_ID", .caption = "UN."},
+                {.field = "PRECO_VENDA1", .caption = "PREÇO VENDA 1"},
+                {.field = "CLASSE_SAFT", .caption = "CLASSE"},
+                {.field = "TIPO_COMPOSTO", .caption = "TIPO de COMPOSTO"},
+                {.field = "TEM_NUMSERIES", .caption = "TEM Nºs DE SERIE?"},
+                {.field = "TEM_GRELHAS", .caption = "TEM GRELHAS?"},
+                {.field = "TEM_LOTES", .caption = "TEM LOTES?"},
+                {.field = "FORNECEDOR_ID", .caption = "FORNECEDOR"},
+                {.field = "MOVIMENTA_STOCK", .caption = "MOVIMENTA STOCK?"},
+                {.field = "CATEGORIA_ID", .caption = "CATEGORIA"},
+                {.field = "MARCA_PK", .caption = "MARCA"},
+                {.field = "FAMILIA_ID", .caption = "1ª FAMÍLIA"},
+                {.field = "SUB_FAMILIA_ID", .caption = "2ª FAMÍLIA"},
+                {.field = "NOME_SUB_FAMILIA", .caption = "NOME DA 2ª FAMÍLIA"},
+                {.field = "PRECO_VENDA2", .caption = "PREÇO VENDA 2", .visible = false},
+                {.field = "PRECO_VENDA3", .caption = "PREÇO VENDA 3", .visible = false},
+                {.field = "PRECO_VENDA4", .caption = "PREÇO VENDA 4", .visible = false},
+                {.field = "PRECO_VENDA5", .caption = "PREÇO VENDA 5", .visible = false},
+                {.field = "INACTIVO", .caption = "INACTIVO?", .visible = false},
+                {.field = "TIPO_ARTIGO", .caption = "TIPO ARTIGO", .visible = false},
+                {.field = "NOME_FAMILIA", .caption = "NOME DA 1ª FAMÍLIA", .visible = false},
+                {.field = "ID", .visible = false},
+                {.field = "CODIGO_BARRAS1", .visible = false}});
 }
 
 bool TArtigosSearchForm::Execute(const QString& ACodigo, QVariant& AID, qint64& ARecNo, bool AShowDlgButton,
@@ -94,8 +94,7 @@ bool TArtigosSearchForm::Run(QVariant& AID, qint64& ARecNo, bool AShowDlgButton,
     tqTableQuery->setSelectSql(SqlText);
     _OrderBy = tqTableQuery->orderClause();
     if (comStock) tqTableQuery->setParam(QStringLiteral("ARMAZEM"), AArmazem);
-    SetColumns({{"STOCK", nullptr, comStock}});
-    SearchGrid->setColumnCustomizable(QStringLiteral("STOCK"), comStock);
+    SetColumns({{.field = "STOCK", .visible = comStock, .customizable = comStock}});
     return RunSearch(QString(), AShowDlgButton, AID, ARecNo);
 }
 

@@ -16,11 +16,11 @@ TCliSearchForm::TCliSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm
     SetFiltro(1, QStringLiteral("Região:"), MasterdataSql("TableSearch_Clientes.SelectTabRegioes"));
     SetFiltro(2, QStringLiteral("Tipo:"), MasterdataSql("TableSearch_Clientes.SelectTabTipoEntidades"));
     bcIncSearch->addItem(QStringLiteral("NIF"));
-    SetColumns({{"TELEFONE1", "TELEFONE 1"},
-                {"NOME_REGIAO", "REGIÃO"},
-                {"INACTIVO", nullptr, false},
-                {"PK", nullptr, false},
-                {"REGIAO_ID", nullptr, false}});
+    SetColumns({{.field = "TELEFONE1", .caption = "TELEFONE 1"},
+                {.field = "NOME_REGIAO", .caption = "REGIÃO"},
+                {.field = "INACTIVO", .visible = false},
+                {.field = "PK", .visible = false},
+                {.field = "REGIAO_ID", .visible = false}});
 }
 
 bool TCliSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

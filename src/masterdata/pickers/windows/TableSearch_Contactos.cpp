@@ -14,16 +14,16 @@ TContactosSearchForm::TContactosSearchForm(TMyDM& dm, QWidget* parent) : TTableS
     SetFiltro(1, QStringLiteral("Cargo:"), MasterdataSql("TableSearch_Contactos.SelectTabCargos"));
     SetFiltro(2, QStringLiteral("Departamento:"),
               MasterdataSql("TableSearch_Contactos.SelectTabDepartamentos"));
-    SetColumns({{"PK", "ID"},
-                {"CODPOSTAL", "CÓD. POSTAL"},
-                {"TELEFONE1", "TELEFONE 1"},
-                {"TELEFONE2", "TELEFONE 2"},
-                {"NOME_CARGO", "CARGO"},
-                {"NOME_DEPARTAMENTO", "DEPARTAMENTO"},
-                {"INACTIVO", "INACTIVO?", false},
-                {"ID", nullptr, false},
-                {"CARGO_ID", nullptr, false},
-                {"DEPARTAMENTO_ID", nullptr, false}});
+    SetColumns({{.field = "PK", .caption = "ID"},
+                {.field = "CODPOSTAL", .caption = "CÓD. POSTAL"},
+                {.field = "TELEFONE1", .caption = "TELEFONE 1"},
+                {.field = "TELEFONE2", .caption = "TELEFONE 2"},
+                {.field = "NOME_CARGO", .caption = "CARGO"},
+                {.field = "NOME_DEPARTAMENTO", .caption = "DEPARTAMENTO"},
+                {.field = "INACTIVO", .caption = "INACTIVO?", .visible = false},
+                {.field = "ID", .visible = false},
+                {.field = "CARGO_ID", .visible = false},
+                {.field = "DEPARTAMENTO_ID", .visible = false}});
 }
 
 bool TContactosSearchForm::Execute(QVariant& APK, qint64& ARecNo, bool AShowDlgButton) {

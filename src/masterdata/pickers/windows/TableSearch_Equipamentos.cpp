@@ -15,17 +15,17 @@ TEquipamentosSearchForm::TEquipamentosSearchForm(TMyDM& dm, QWidget* parent) : T
               MasterdataSql("TableSearch_Equipamentos.SelectTabActividadesEq"));
     SetFiltro(2, QStringLiteral("Tipo:"),
               MasterdataSql("TableSearch_Equipamentos.SelectTabTipoequipamentos"));
-    SetColumns({{"IDENTIFICACAO", "IDENTIFICAÇÃO"},
-                {"NUMERO_SERIE", "NÚMERO de SÉRIE"},
-                {"RUBRICA_ID", "RÚBRICA ID"},
-                {"NOME_RUBRICA", "RÚBRICA (NOME)"},
-                {"LOCALIZACAO", "LOCALIZAÇÃO"},
-                {"NOME_ACTIVIDADE", "ACTIVIDADE (NOME)"},
-                {"NOME_TIPO", "TIPO (NOME)"},
-                {"TIPO_ID", "TIPO ID", false},
-                {"ACTIVIDADE_ID", "ACTIVIDADE ID", false},
-                {"LANCA_CUSTO", nullptr, false},
-                {"INACTIVO", "INACTIVO?", false}});
+    SetColumns({{.field = "IDENTIFICACAO", .caption = "IDENTIFICAÇÃO"},
+                {.field = "NUMERO_SERIE", .caption = "NÚMERO de SÉRIE"},
+                {.field = "RUBRICA_ID", .caption = "RÚBRICA ID"},
+                {.field = "NOME_RUBRICA", .caption = "RÚBRICA (NOME)"},
+                {.field = "LOCALIZACAO", .caption = "LOCALIZAÇÃO"},
+                {.field = "NOME_ACTIVIDADE", .caption = "ACTIVIDADE (NOME)"},
+                {.field = "NOME_TIPO", .caption = "TIPO (NOME)"},
+                {.field = "TIPO_ID", .caption = "TIPO ID", .visible = false},
+                {.field = "ACTIVIDADE_ID", .caption = "ACTIVIDADE ID", .visible = false},
+                {.field = "LANCA_CUSTO", .visible = false},
+                {.field = "INACTIVO", .caption = "INACTIVO?", .visible = false}});
 }
 
 bool TEquipamentosSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

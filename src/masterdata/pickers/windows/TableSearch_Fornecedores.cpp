@@ -13,11 +13,11 @@ TForSearchForm::TForSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchForm(dm
     Filtro2FieldName = QStringLiteral("T.TIPO");
     SetFiltro(1, QStringLiteral("Região:"), MasterdataSql("TableSearch_Fornecedores.SelectTabRegioes"));
     SetFiltro(2, QStringLiteral("Tipo:"), MasterdataSql("TableSearch_Fornecedores.SelectTabTipoEntidades"));
-    SetColumns({{"TELEFONE1", "TELEFONE 1"},
-                {"NOME_REGIAO", "REGIÃO"},
-                {"INACTIVO", nullptr, false},
-                {"PK", nullptr, false},
-                {"REGIAO_ID", nullptr, false}});
+    SetColumns({{.field = "TELEFONE1", .caption = "TELEFONE 1"},
+                {.field = "NOME_REGIAO", .caption = "REGIÃO"},
+                {.field = "INACTIVO", .visible = false},
+                {.field = "PK", .visible = false},
+                {.field = "REGIAO_ID", .visible = false}});
 }
 
 bool TForSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

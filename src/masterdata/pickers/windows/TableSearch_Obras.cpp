@@ -14,16 +14,16 @@ TObrasSearchForm::TObrasSearchForm(TMyDM& dm, QWidget* parent) : TTableSearchFor
     Filtro2FieldName = QStringLiteral("T.TIPO_OBRA");
     SetFiltro(1, QStringLiteral("Estado:"), MasterdataSql("TableSearch_Obras.SelectTabEstadosobra"));
     SetFiltro(2, QStringLiteral("Tipo:"), MasterdataSql("TableSearch_Obras.SelectTabTiposobra"));
-    SetColumns({{"NUM_OBRA", "Nº de OBRA"},
-                {"LOCALIZACAO", "LOCALIZAÇÃO"},
-                {"CONCLUIDA", "CONCLUÍDA?"},
-                {"CLIENTE_ID", "CLIENTE"},
-                {"NOME_ESTADO", "NOME do ESTADO"},
-                {"TIPO_OBRA", "TIPO de OBRA"},
-                {"NOME_TIPO_OBRA", "NOME do TIPO de OBRA"},
-                {"DATA_INICIO", "DATA de INICIO"},
-                {"DATA_CONCLUSAO", "DATA de CONCLUSÃO"},
-                {"INACTIVO", "INACTIVA?", false}});
+    SetColumns({{.field = "NUM_OBRA", .caption = "Nº de OBRA"},
+                {.field = "LOCALIZACAO", .caption = "LOCALIZAÇÃO"},
+                {.field = "CONCLUIDA", .caption = "CONCLUÍDA?"},
+                {.field = "CLIENTE_ID", .caption = "CLIENTE"},
+                {.field = "NOME_ESTADO", .caption = "NOME do ESTADO"},
+                {.field = "TIPO_OBRA", .caption = "TIPO de OBRA"},
+                {.field = "NOME_TIPO_OBRA", .caption = "NOME do TIPO de OBRA"},
+                {.field = "DATA_INICIO", .caption = "DATA de INICIO"},
+                {.field = "DATA_CONCLUSAO", .caption = "DATA de CONCLUSÃO"},
+                {.field = "INACTIVO", .caption = "INACTIVA?", .visible = false}});
 }
 
 bool TObrasSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

@@ -14,17 +14,17 @@ TPessoalSearchForm::TPessoalSearchForm(TMyDM& dm, QWidget* parent) : TTableSearc
     SetFiltro(1, QStringLiteral("Profissão:"), MasterdataSql("TableSearch_Pessoal.SelectTabProfissoes"));
     SetFiltro(2, QStringLiteral("Departamento:"),
               MasterdataSql("TableSearch_Pessoal.SelectTabDepartamentos"));
-    SetColumns({{"CODPOSTAL", "CÓD. POSTAL"},
-                {"CATEGORIA_ID", "CATEGORIA"},
-                {"PROFISSAO_ID", "PROFISSÃO"},
-                {"DEPARTAMENTO_ID", "DEPARTAMENTO"},
-                {"PATRONO_ID", "ENTIDADE PATRONAL"},
-                {"INACTIVO", "INACTIVO?", false}});
+    SetColumns({{.field = "CODPOSTAL", .caption = "CÓD. POSTAL"},
+                {.field = "CATEGORIA_ID", .caption = "CATEGORIA"},
+                {.field = "PROFISSAO_ID", .caption = "PROFISSÃO"},
+                {.field = "DEPARTAMENTO_ID", .caption = "DEPARTAMENTO"},
+                {.field = "PATRONO_ID", .caption = "ENTIDADE PATRONAL"},
+                {.field = "INACTIVO", .caption = "INACTIVO?", .visible = false}});
     for (const char* hidden :
          {"MORADA", "DISTRITO", "PAIS", "TELEFONE1", "TELEFONE2", "NACIONALIDADE_ID", "DATA_REGISTO",
           "DATA_ADMISSAO", "DATA_CESSACAO", "MOTIVO_CESSACAO_ID", "ID_CONTABILIDADE", "SEXO_ID",
           "HABILITACOES_ID", "TIPO_CONTRATO_ID", "ESTADO_CIVIL_ID", "QUALIFICACAO_ID"})
-        SetColumns({{hidden, nullptr, false}});
+        SetColumns({{.field = hidden, .visible = false}});
 }
 
 bool TPessoalSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

@@ -13,25 +13,25 @@ TSegurosSearchForm::TSegurosSearchForm(TMyDM& dm, QWidget* parent) : TTableSearc
     Filtro2FieldName = QStringLiteral("T.SEGURADORA_ID");
     SetFiltro(1, QStringLiteral("Ramo:"), MasterdataSql("TableSearch_Seguros.SelectTabSeguros"));
     SetFiltro(2, QStringLiteral("Seguradora:"), MasterdataSql("TableSearch_Seguros.SelectSeguros2"));
-    SetColumns({{"OBJECTO_TIPO", "TIPO de OBJECTO"},
-                {"OBJECTO", "OBJECTO SEGURO"},
-                {"APOLICE", "Nº DA APÓLICE"},
-                {"NOME_SEGURADORA", "SEGURADORA"},
-                {"NOME_RAMO", "RAMO"},
-                {"PREMIO", "PRÉMIO"},
-                {"CAPITAL", "CAPITAL SEGURO"},
-                {"DATA_INICIO", "DATA de INÍCIO"},
-                {"DATA_VENCIMENTO", "DATA de VENCIMENTO"},
-                {"ALARME_DATA", "DATA do ALARME"},
-                {"SEGURADORA_ID", nullptr, false},
-                {"RAMO_ID", nullptr, false},
-                {"EQUIPAMENTO_ID", nullptr, false},
-                {"PESSOAL_ID", nullptr, false},
-                {"OBRA_ID", nullptr, false},
-                {"INACTIVO", nullptr, false},
-                {"NOME_EQUIPAMENTO", nullptr, false},
-                {"NOME_PESSOAL", nullptr, false},
-                {"NOME_OBRA", nullptr, false}});
+    SetColumns({{.field = "OBJECTO_TIPO", .caption = "TIPO de OBJECTO"},
+                {.field = "OBJECTO", .caption = "OBJECTO SEGURO"},
+                {.field = "APOLICE", .caption = "Nº DA APÓLICE"},
+                {.field = "NOME_SEGURADORA", .caption = "SEGURADORA"},
+                {.field = "NOME_RAMO", .caption = "RAMO"},
+                {.field = "PREMIO", .caption = "PRÉMIO"},
+                {.field = "CAPITAL", .caption = "CAPITAL SEGURO"},
+                {.field = "DATA_INICIO", .caption = "DATA de INÍCIO"},
+                {.field = "DATA_VENCIMENTO", .caption = "DATA de VENCIMENTO"},
+                {.field = "ALARME_DATA", .caption = "DATA do ALARME"},
+                {.field = "SEGURADORA_ID", .visible = false},
+                {.field = "RAMO_ID", .visible = false},
+                {.field = "EQUIPAMENTO_ID", .visible = false},
+                {.field = "PESSOAL_ID", .visible = false},
+                {.field = "OBRA_ID", .visible = false},
+                {.field = "INACTIVO", .visible = false},
+                {.field = "NOME_EQUIPAMENTO", .visible = false},
+                {.field = "NOME_PESSOAL", .visible = false},
+                {.field = "NOME_OBRA", .visible = false}});
 }
 
 bool TSegurosSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

@@ -14,17 +14,17 @@ TVendedoresSearchForm::TVendedoresSearchForm(TMyDM& dm, QWidget* parent) : TTabl
     SetFiltro(1, QStringLiteral("Região:"), MasterdataSql("TableSearch_Vendedores.SelectTabRegioes"));
     SetFiltro(2, QStringLiteral("Tipo Comissão:"),
               MasterdataSql("TableSearch_Vendedores.SelectTabComissoes"));
-    SetColumns({{"PK", nullptr, false},
-                {"MORADA", nullptr, false},
-                {"DISTRITO", nullptr, false},
-                {"PAIS", nullptr, false},
-                {"CODPOSTAL", "CÓD. POSTAL"},
-                {"TELEFONE1", "TELEFONE 1"},
-                {"TELEFONE2", "TELEFONE 2"},
-                {"REGIAO_ID", "REGIÃO"},
-                {"CATEGORIA_ID", "CATEGORIA"},
-                {"COMISSOES_ID", "TIPO COMISSÃO"},
-                {"INACTIVO", "INACTIVO?", false}});
+    SetColumns({{.field = "PK", .visible = false},
+                {.field = "MORADA", .visible = false},
+                {.field = "DISTRITO", .visible = false},
+                {.field = "PAIS", .visible = false},
+                {.field = "CODPOSTAL", .caption = "CÓD. POSTAL"},
+                {.field = "TELEFONE1", .caption = "TELEFONE 1"},
+                {.field = "TELEFONE2", .caption = "TELEFONE 2"},
+                {.field = "REGIAO_ID", .caption = "REGIÃO"},
+                {.field = "CATEGORIA_ID", .caption = "CATEGORIA"},
+                {.field = "COMISSOES_ID", .caption = "TIPO COMISSÃO"},
+                {.field = "INACTIVO", .caption = "INACTIVO?", .visible = false}});
 }
 
 bool TVendedoresSearchForm::Execute(QVariant& AID, qint64& ARecNo, bool AShowDlgButton) {

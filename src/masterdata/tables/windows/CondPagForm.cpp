@@ -3,7 +3,7 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
@@ -82,16 +82,14 @@ TTabelaCondicoesPagamento& TCondPagForm::Condicoes() const {
 }
 
 void TCondPagForm::Opened() {
-    kv::ui::TDBGrid* grid = ListGrid();
-    const QStringList shown{QStringLiteral("ID"), QStringLiteral("DESIGNACAO"), QStringLiteral("CONDICAO"),
-                            QStringLiteral("DIAS")};
-    for (const QString& f : Tabela().Dados().fieldNames())
-        grid->setColumnVisible(f, shown.contains(f.toUpper()));
-    grid->setColumnCaption(QStringLiteral("ID"), QStringLiteral("Código"));
-    grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Designação"));
-    grid->setColumnCaption(QStringLiteral("CONDICAO"), QStringLiteral("Condição"));
-    grid->setColumnCaption(QStringLiteral("DIAS"), QStringLiteral("Dias"));
-    grid->setColumnLookup(QStringLiteral("CONDICAO"), QStringLiteral("EditRepository_CondicaoPagamento"));
+    kv::ui::TGridView view;
+    view.columns = {
+        {.field = "ID", .caption = "Código"},
+        {.field = "DESIGNACAO", .caption = "Designação"},
+        {.field = "DIAS", .caption = "Dias"},
+        {.field = "CONDICAO", .caption = "Condição", .lookup = "EditRepository_CondicaoPagamento"},
+    };
+    kv::ui::AssignView(*ListGrid(), view);
 }
 
 void TCondPagForm::condicaoChanged(const QVariant& condicao) {

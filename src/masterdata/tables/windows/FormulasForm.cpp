@@ -3,7 +3,7 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -44,12 +44,14 @@ TFormulasForm::TFormulasForm(TMyDM& dm, QWidget* parent)
 }
 
 void TFormulasForm::Opened() {
-    kv::ui::TDBGrid* grid = ListGrid();
-    for (const char* hidden : {"ID", "LASTCHANGE"}) grid->setColumnVisible(QLatin1String(hidden), false);
-    grid->setColumnCaption(QStringLiteral("CODIGO"), QStringLiteral("Código"));
-    grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Nome"));
-    grid->setColumnCaption(QStringLiteral("VARIAVEIS"), QStringLiteral("Nº de Variáveis"));
-    grid->setColumnCaption(QStringLiteral("FORMULA"), QStringLiteral("Formúla"));
+    kv::ui::TGridView view;
+    view.columns = {
+        {.field = "CODIGO", .caption = "Código"},
+        {.field = "DESIGNACAO", .caption = "Nome"},
+        {.field = "VARIAVEIS", .caption = "Nº de Variáveis"},
+        {.field = "FORMULA", .caption = "Formúla"},
+    };
+    kv::ui::AssignView(*ListGrid(), view);
     updateStates();
 }
 

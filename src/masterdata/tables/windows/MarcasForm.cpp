@@ -4,7 +4,7 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -54,13 +54,12 @@ TMarcasForm::TMarcasForm(TMyDM& dm, QWidget* parent)
 }
 
 void TMarcasForm::Opened() {
-    kv::ui::TDBGrid* grid = ListGrid();
-    const QStringList shown{QStringLiteral("PK"), QStringLiteral("DESIGNACAO")};
-    for (const QString& f : Tabela().Dados().fieldNames())
-        grid->setColumnVisible(f, shown.contains(f.toUpper()));
-    grid->setColumnCaption(QStringLiteral("PK"), QStringLiteral("ID"));
-    grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-    grid->setPreviewColumn(QStringLiteral("DESCRICAO"));
+    kv::ui::TGridView view{.previewColumn = "DESCRICAO"};
+    view.columns = {
+        {.field = "PK", .caption = "ID"},
+        {.field = "DESIGNACAO", .caption = "DESIGNAÇÃO"},
+    };
+    kv::ui::AssignView(*ListGrid(), view);
 }
 
 bool TMarcasForm::AbrirWeb() {

@@ -6,9 +6,9 @@
 #include "masterdata/tables/windows/TabelaEspecialForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -54,7 +54,6 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     m_cambiosGrid = new kv::ui::TDBGrid;
     m_cambiosGrid->setObjectName(QStringLiteral("cxGridCambios"));
     m_cambiosGrid->setDataSet(&m_moedas->Cambios());
-    for (kv::ui::TDBGrid* grid : {m_moedasGrid, m_cambiosGrid}) grid->setColumnAutoWidth(true);
     splitter->addWidget(m_moedasGrid);
     splitter->addWidget(m_cambiosGrid);
     splitter->setStretchFactor(0, 3);
@@ -82,15 +81,24 @@ bool TMoedasForm::OpenData() {
         kv::DataSet& moedas = m_moedas->Dados();
         moedas.fieldByName(QStringLiteral("COTACAO")).setDisplayFormat(kRate);
         m_moedas->Cambios().fieldByName(QStringLiteral("CAMBIO")).setDisplayFormat(kRate);
-        m_moedasGrid->setColumnVisible(QStringLiteral("DECIMAIS"), false);
-        m_moedasGrid->setColumnCaption(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda"));
-        m_moedasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Designação"));
-        m_moedasGrid->setColumnCaption(QStringLiteral("COTACAO"), QStringLiteral("Cotação"));
-        m_moedasGrid->setColumnCaption(QStringLiteral("DATA_COTACAO"), QStringLiteral("Data da Cotação"));
-        for (const char* hidden : {"ID", "MOEDA_ID"})
-            m_cambiosGrid->setColumnVisible(QLatin1String(hidden), false);
-        m_cambiosGrid->setColumnCaption(QStringLiteral("DATA"), QStringLiteral("Data"));
-        m_cambiosGrid->setColumnCaption(QStringLiteral("CAMBIO"), QStringLiteral("Cotação"));
+        using kv::ui::TGridView;
+        TGridView moedasView{.others = TGridView::Others::ShownInPlace, .autoWidth = true};
+        moedasView.columns = {
+            {.field = "DECIMAIS", .visible = false},
+            {.field = "MOEDA_ID", .caption = "Moeda"},
+            {.field = "DESIGNACAO", .caption = "Designação"},
+            {.field = "COTACAO", .caption = "Cotação"},
+            {.field = "DATA_COTACAO", .caption = "Data da Cotação"},
+        };
+        kv::ui::AssignView(*m_moedasGrid, moedasView);
+        TGridView cambiosView{.others = TGridView::Others::ShownInPlace, .autoWidth = true};
+        cambiosView.columns = {
+            {.field = "ID", .visible = false},
+            {.field = "MOEDA_ID", .visible = false},
+            {.field = "DATA", .caption = "Data"},
+            {.field = "CAMBIO", .caption = "Cotação"},
+        };
+        kv::ui::AssignView(*m_cambiosGrid, cambiosView);
         return true;
     } catch (const std::exception& e) {
         ReportActionError(e);

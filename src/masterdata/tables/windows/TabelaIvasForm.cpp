@@ -3,7 +3,7 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,21 +33,21 @@ TTabelaIvasForm::TTabelaIvasForm(TMyDM& dm, QWidget* parent)
 }
 
 void TTabelaIvasForm::Opened() {
-    kv::ui::TDBGrid* grid = ListGrid();
-    for (const char* hidden : {"DATA_LIMITE", "LASTCHANGE", "OBS"})
-        grid->setColumnVisible(QLatin1String(hidden), false);
-    grid->setColumnReadOnly(QStringLiteral("ID"));
-    const std::pair<const char*, int> widths[] = {{"ID", 40},       {"DESIGNACAO", 160}, {"TAXA", 60},
-                                                  {"INCLUIDO", 90}, {"REGIAO", 100},     {"TIPO", 120},
-                                                  {"INACTIVO", 90}};
-    for (const auto& [field, width] : widths) grid->setColumnWidth(QLatin1String(field), width);
-    grid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-    grid->setColumnCaption(QStringLiteral("INCLUIDO"), QStringLiteral("INCLUÍDO?"));
-    grid->setColumnCaption(QStringLiteral("REGIAO"), QStringLiteral("REGIÃO"));
-    grid->setColumnCaption(QStringLiteral("INACTIVO"), QStringLiteral("INACTIVO?"));
-    grid->setColumnCheckBox(QStringLiteral("INCLUIDO"));
-    grid->setColumnCheckBox(QStringLiteral("INACTIVO"));
-    grid->setColumnLookup(QStringLiteral("REGIAO"), kRegioes);
-    grid->setColumnLookup(QStringLiteral("TIPO"), kTipos);
-    grid->setPreviewColumn(QStringLiteral("OBS"));
+    using kv::ui::TGridView;
+    TGridView view;
+    view.others = TGridView::Others::ShownInPlace;
+    view.previewColumn = "OBS";
+    view.columns = {
+        {.field = "ID", .readOnly = true, .width = 40},
+        {.field = "DESIGNACAO", .caption = "DESIGNAÇÃO", .width = 160},
+        {.field = "TAXA", .width = 60},
+        {.field = "INCLUIDO", .caption = "INCLUÍDO?", .width = 90, .checkBox = true},
+        {.field = "REGIAO", .caption = "REGIÃO", .lookup = kRegioes, .width = 100},
+        {.field = "TIPO", .lookup = kTipos, .width = 120},
+        {.field = "INACTIVO", .caption = "INACTIVO?", .width = 90, .checkBox = true},
+        {.field = "DATA_LIMITE", .visible = false},
+        {.field = "LASTCHANGE", .visible = false},
+        {.field = "OBS", .visible = false},
+    };
+    kv::ui::AssignView(*ListGrid(), view);
 }

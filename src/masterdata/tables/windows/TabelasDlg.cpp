@@ -8,10 +8,10 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -88,7 +88,6 @@ TTabelasForm::TTabelasForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
     TabelasGrid = new kv::ui::TDBGrid;
     TabelasGrid->setObjectName(QStringLiteral("TabelasGrid"));
     TabelasGrid->setDataSet(ibtTabelas);
-    TabelasGrid->setColumnAutoWidth(true);
     BodyLayout()->addWidget(TabelasGrid, 1);
 }
 
@@ -143,13 +142,10 @@ bool TTabelasForm::Prepare(const QString& TableName, const QString& Titulo) {
         ibtTabelas->setKeyFields(keys);
         ibtTabelas->generateModifySql();
         ibtTabelas->open();
-        SetupColumns();
         // The columns under the captions the schema gives them, in the grid and in the
         // database's refusals.
-        const QHash<QString, QString> captions =
-            kv::TableColumnCaptions(ibtTabelas->readTransaction(), table);
-        for (auto it = captions.begin(); it != captions.end(); ++it)
-            if (ibtTabelas->findField(it.key())) TabelasGrid->setColumnCaption(it.key(), it.value());
+        m_schemaCaptions = kv::TableColumnCaptions(ibtTabelas->readTransaction(), table);
+        SetupColumns();
     });
 }
 
@@ -158,6 +154,7 @@ bool TTabelasForm::PrepareFixed(const QString& caption) {
     if (!UserAcessos().Acede(Categoria)) return false;
     setWindowTitle(caption);
     ibtTabelas->close();
+    m_schemaCaptions.clear();
     return DataModule().Guard([&] {
         ibtTabelas->open();
         if (!m_statementsMade) {
@@ -176,12 +173,26 @@ void TTabelasForm::SetReadOnlyColumn(const QString& field, bool readOnly) {
 void TTabelasForm::SetupColumns() {
     const kv::Field* id = ibtTabelas->findField(QStringLiteral("ID"));
     m_idTyped = id && !kv::isIntegerType(id->type());
+    kv::ui::TGridView view{.others = kv::ui::TGridView::Others::ShownInPlace, .autoWidth = true};
+    DescribeColumns(view);
+    for (auto it = m_schemaCaptions.cbegin(); it != m_schemaCaptions.cend(); ++it) {
+        if (kv::ui::TGridViewColumn* c = view.column(it.key()))
+            c->caption = it.value();
+        else
+            view.add({.field = it.key(), .caption = it.value()});
+    }
+    kv::ui::AssignView(*TabelasGrid, view);
+}
+
+void TTabelasForm::DescribeColumns(kv::ui::TGridView& view) {
+    DescribeReferenceColumns(view);
+}
+
+void DescribeReferenceColumns(kv::ui::TGridView& view) {
     for (const char* f : {"ID", "PK", "FILIAL"})
-        if (ibtTabelas->findField(QLatin1String(f))) SetReadOnlyColumn(QLatin1String(f));
-    if (ibtTabelas->findField(QStringLiteral("DESIGNACAO")))
-        TabelasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-    if (ibtTabelas->findField(QStringLiteral("LASTCHANGE")))
-        TabelasGrid->setColumnVisible(QStringLiteral("LASTCHANGE"), false);
+        view.add({.field = QLatin1String(f), .readOnly = true, .style = kReadOnlyStyle});
+    view.add({.field = "DESIGNACAO", .caption = "DESIGNAÇÃO"});
+    view.add({.field = "LASTCHANGE", .visible = false});
 }
 
 void TTabelasForm::StateChanged() {

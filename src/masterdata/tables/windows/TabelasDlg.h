@@ -2,6 +2,8 @@
 
 #include "core/forms/windows/ContentForm.h"
 
+#include <QHash>
+
 class QAction;
 class QMenu;
 
@@ -10,6 +12,7 @@ class FibDataSet;
 namespace ui {
 class TDBGrid;
 class TDataSetActions;
+struct TGridView;
 } // namespace ui
 } // namespace kv
 
@@ -55,9 +58,11 @@ protected:
     // For the windows with a fixed select: the access check, the caption, the data
     // opened and the columns laid out.
     bool PrepareFixed(const QString& caption);
+    // Lays the grid's columns out: the window's view, then the schema's captions.
+    void SetupColumns();
     // The column rules every table shares: ID, PK and FILIAL read-only, DESIGNACAO's
-    // caption, LASTCHANGE hidden.
-    virtual void SetupColumns();
+    // caption, LASTCHANGE hidden. A window adds its own columns to them.
+    virtual void DescribeColumns(kv::ui::TGridView& view);
     // The fixed windows' modifying statements, made once the fields are known.
     virtual void Statements() {}
     void SetReadOnlyColumn(const QString& field, bool readOnly = true);
@@ -74,5 +79,10 @@ private:
     void StateChanged();
     // ID typed by the user (a text key no generator fills): editable on a new row.
     bool m_idTyped = false;
+    QHash<QString, QString> m_schemaCaptions;
     bool m_statementsMade = false;
 };
+
+// What every reference table's grid shows alike: ID, PK and FILIAL read-only, DESIGNACAO's
+// caption, LASTCHANGE hidden; the other columns as the table has them.
+void DescribeReferenceColumns(kv::ui::TGridView& view);

@@ -5,7 +5,7 @@
 #include "masterdata/tables/engine/StoredColors.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 namespace {
 
@@ -55,12 +55,10 @@ void TTabEstadosFraccoesForm::Statements() {
     ibtTabelas->generateModifySql();
 }
 
-void TTabEstadosFraccoesForm::SetupColumns() {
-    TTabelasForm::SetupColumns();
-    TabelasGrid->setColumnCaption(QStringLiteral("COR_FUNDO"), QStringLiteral("COR FUNDO"));
-    TabelasGrid->setColumnCaption(QStringLiteral("COR_TEXTO"), QStringLiteral("COR TEXTO"));
-    TabelasGrid->setColumnLookup(QStringLiteral("COR_FUNDO"), kCores);
-    TabelasGrid->setColumnLookup(QStringLiteral("COR_TEXTO"), kCores);
+void TTabEstadosFraccoesForm::DescribeColumns(kv::ui::TGridView& view) {
+    TTabelasForm::DescribeColumns(view);
+    view.add({.field = "COR_FUNDO", .caption = "COR FUNDO", .lookup = kCores});
+    view.add({.field = "COR_TEXTO", .caption = "COR TEXTO", .lookup = kCores});
 }
 
 void TTabEstadosFraccoesForm::NewRecord() {

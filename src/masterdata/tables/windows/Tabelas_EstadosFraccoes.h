@@ -17,7 +17,7 @@ public:
     static QColor StoredToColor(int stored);
 
 protected:
-    void SetupColumns() override;
+    void DescribeColumns(kv::ui::TGridView& view) override;
     void Statements() override;
     void NewRecord() override;
 };

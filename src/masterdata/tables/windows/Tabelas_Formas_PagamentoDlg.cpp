@@ -3,8 +3,8 @@
 #include "masterdata/MasterdataSql.h"
 
 #include "platform/data/FibDataSet.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -30,12 +30,10 @@ void TTabFormasPagamentoForm::Statements() {
     ibtTabelas->generateModifySql();
 }
 
-void TTabFormasPagamentoForm::SetupColumns() {
-    TTabelasForm::SetupColumns();
-    TabelasGrid->setColumnCaption(QStringLiteral("MOSTRA_POS"), QStringLiteral("MOSTRA no POS"));
-    TabelasGrid->setColumnCheckBox(QStringLiteral("MOSTRA_POS"));
-    TabelasGrid->setColumnCaption(QStringLiteral("IMAGEM_POS"), QStringLiteral("IMAGEM no POS"));
-    TabelasGrid->setColumnButtons(QStringLiteral("IMAGEM_POS"), {QStringLiteral("…"), QStringLiteral("X")});
+void TTabFormasPagamentoForm::DescribeColumns(kv::ui::TGridView& view) {
+    TTabelasForm::DescribeColumns(view);
+    view.add({.field = "MOSTRA_POS", .caption = "MOSTRA no POS", .checkBox = true});
+    view.add({.field = "IMAGEM_POS", .caption = "IMAGEM no POS", .buttons = {"…", "X"}});
 }
 
 void TTabFormasPagamentoForm::ImagemButton(int button) {

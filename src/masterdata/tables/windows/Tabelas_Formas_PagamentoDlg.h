@@ -11,7 +11,7 @@ public:
     bool Prepare(const QString& TableName, const QString& Titulo) override;
 
 protected:
-    void SetupColumns() override;
+    void DescribeColumns(kv::ui::TGridView& view) override;
     void Statements() override;
 
 private:

@@ -3,7 +3,7 @@
 #include "masterdata/MasterdataSql.h"
 
 #include "platform/data/FibDataSet.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 
 TTabelaSeriesForm::TTabelaSeriesForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
@@ -25,10 +25,10 @@ void TTabelaSeriesForm::Statements() {
     ibtTabelas->setDeleteSql(MasterdataSql("Tabelas_SeriesDlg.DeleteTabSeries"));
 }
 
-void TTabelaSeriesForm::SetupColumns() {
-    TTabelasForm::SetupColumns();
-    TabelasGrid->setColumnVisible(QStringLiteral("ID"), false);
-    TabelasGrid->setColumnCaption(QStringLiteral("SERIE_ID"), QStringLiteral("SÉRIE"));
+void TTabelaSeriesForm::DescribeColumns(kv::ui::TGridView& view) {
+    TTabelasForm::DescribeColumns(view);
+    view.column(QStringLiteral("ID"))->visible = false;
+    view.add({.field = "SERIE_ID", .caption = "SÉRIE"});
 }
 
 void TTabelaSeriesForm::BeforeDelete() {

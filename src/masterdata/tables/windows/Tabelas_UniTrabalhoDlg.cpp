@@ -3,7 +3,7 @@
 #include "masterdata/MasterdataSql.h"
 
 #include "platform/data/FibDataSet.h"
-#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 
 TTabUniTrabalhoForm::TTabUniTrabalhoForm(TMyDM& dm, QWidget* parent) : TTabelasForm(dm, parent) {
     setObjectName(QStringLiteral("TabUniTrabalhoForm"));
@@ -24,11 +24,11 @@ void TTabUniTrabalhoForm::Statements() {
     ibtTabelas->setDeleteSql(MasterdataSql("Tabelas_UniTrabalhoDlg.DeleteTabUnidadesTrabalho"));
 }
 
-void TTabUniTrabalhoForm::SetupColumns() {
-    TTabelasForm::SetupColumns();
-    TabelasGrid->setColumnCaption(QStringLiteral("UN_ID"), QStringLiteral("UNIDADE"));
-    TabelasGrid->setColumnCaption(QStringLiteral("FACTOR_QTD"), QStringLiteral("FACTOR QTD."));
-    TabelasGrid->setColumnCaption(QStringLiteral("FACTOR_VALOR"), QStringLiteral("FACTOR VALOR"));
+void TTabUniTrabalhoForm::DescribeColumns(kv::ui::TGridView& view) {
+    TTabelasForm::DescribeColumns(view);
+    view.add({.field = "UN_ID", .caption = "UNIDADE"});
+    view.add({.field = "FACTOR_QTD", .caption = "FACTOR QTD."});
+    view.add({.field = "FACTOR_VALOR", .caption = "FACTOR VALOR"});
 }
 
 void TTabUniTrabalhoForm::BeforePost() {

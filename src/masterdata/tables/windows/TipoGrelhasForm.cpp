@@ -4,8 +4,8 @@
 #include "masterdata/tables/windows/TabelaEspecialForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -76,16 +76,21 @@ bool TTipoGrelhasForm::Execute() {
 bool TTipoGrelhasForm::OpenData() {
     try {
         m_grelhas->Open();
-        for (const char* hidden : {"ID", "NUM_MEDIDAS", "LASTCHANGE"})
-            m_todasGrid->setColumnVisible(QLatin1String(hidden), false);
-        m_todasGrid->setColumnCaption(QStringLiteral("CODIGO"), QStringLiteral("Código"));
-        m_todasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("Descrição"));
-        m_todasGrid->setColumnCaption(QStringLiteral("PREFIXO"), QStringLiteral("Prefixo"));
-        for (const char* hidden : {"ID", "CODIGO", "LASTCHANGE"})
-            m_medidasGrid->setColumnVisible(QLatin1String(hidden), false);
-        m_medidasGrid->setColumnCaption(QStringLiteral("ORDEM"), QStringLiteral("Nº ORDEM"));
-        m_medidasGrid->setColumnCaption(QStringLiteral("DESIGNACAO"), QStringLiteral("DESIGNAÇÃO"));
-        m_medidasGrid->moveColumn(QStringLiteral("ORDEM"), 0);
+        using kv::ui::TGridView;
+        TGridView todas{.others = TGridView::Others::ShownInPlace};
+        todas.columns = {
+            {.field = "CODIGO", .caption = "Código"},   {.field = "DESIGNACAO", .caption = "Descrição"},
+            {.field = "PREFIXO", .caption = "Prefixo"}, {.field = "ID", .visible = false},
+            {.field = "NUM_MEDIDAS", .visible = false}, {.field = "LASTCHANGE", .visible = false},
+        };
+        kv::ui::AssignView(*m_todasGrid, todas);
+        TGridView medidas;
+        medidas.columns = {
+            {.field = "ORDEM", .caption = "Nº ORDEM"},
+            {.field = "MEDIDA"},
+            {.field = "DESIGNACAO", .caption = "DESIGNAÇÃO"},
+        };
+        kv::ui::AssignView(*m_medidasGrid, medidas);
         return true;
     } catch (const std::exception& e) {
         ReportActionError(e);
