@@ -9,6 +9,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -198,6 +199,43 @@ TEST(Grid, LookupColumnsStylesAndCaptions) {
 
 // Edited in place, a number keeps the decimals its column shows and a text stops at its
 // column's length; a bound editor stops there too.
+// What the view does with the fields it does not list decides what shows and in what
+// order; a listed field the data set lacks is passed over.
+TEST(GridView, TheOtherFieldsAndTheOrder) {
+    using Others = TGridView::Others;
+    const struct {
+        Others others;
+        QStringList shown; // visible columns in on-screen order
+    } cases[] = {
+        {Others::Hidden, {"VALOR", "NOME"}},
+        {Others::ShownAfter, {"VALOR", "NOME", "TIPO"}},
+        {Others::ShownInPlace, {"NOME", "VALOR", "TIPO"}},
+    };
+    for (const auto& c : cases) {
+        Sample s;
+        TDBGrid grid;
+        TGridView view{.others = c.others};
+        view.columns = {
+            {.field = "VALOR", .caption = "Valor", .band = "Contas", .summary = GridSummary::Sum},
+            {.field = "NOME", .caption = "Designação", .band = "Dados", .width = 180},
+            {.field = "ID", .band = "Dados", .visible = false},
+            {.field = "NAO_EXISTE", .caption = "Nada"},
+        };
+        AssignView(grid, view, &s.t);
+        QStringList shown;
+        for (const QString& f : grid.columnsInViewOrder())
+            if (grid.isColumnVisible(f)) shown << f;
+        EXPECT_EQ(shown, c.shown) << int(c.others);
+        EXPECT_EQ(grid.columnCaption("NOME"), "Designação");
+        EXPECT_EQ(grid.columnWidth("NOME"), 180);
+        ASSERT_EQ(grid.bands().size(), 2);
+        EXPECT_EQ(grid.bands()[0].caption, "Contas");
+        EXPECT_EQ(grid.bands()[1].fields, QStringList({"NOME", "ID"}));
+        EXPECT_TRUE(grid.footerText("VALOR").contains("38")) << grid.footerText("VALOR").toStdString();
+        EXPECT_EQ(grid.columnOf("NAO_EXISTE"), -1);
+    }
+}
+
 TEST(Grid, EditorsKeepTheColumnsDecimalsAndLength) {
     Sample s;
     TDBGrid grid;
