@@ -13,6 +13,29 @@ void CompanyFixture::openCompany(const QString& companyScript, const QString& ex
     ASSERT_TRUE(dm->InitEmpresa(SystemFixture::companyName())) << shown();
 }
 
+void CompanyFixture::logIn(int userId, const QString& name, bool fullAccess) {
+    SystemFixture::exec(dm->MainDatabase(),
+                        QStringLiteral("UPDATE OR INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) "
+                                       "VALUES (%1, '%2', 1) MATCHING (USER_ID);")
+                            .arg(userId)
+                            .arg(name));
+    dm->UserID = userId;
+    dm->UserAcessoTotal = fullAccess;
+}
+
+void CompanyFixture::grant(int userId, int menu, const QString& rights) {
+    SystemFixture::exec(
+        dm->MainDatabase(),
+        QStringLiteral(
+            "DELETE FROM USER_ACESSOS WHERE USER_ID = %1 AND MENU_ID = %2;"
+            "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
+            "VALUES (%1, %2, 0, 0, 0, 0, 0, 0);"
+            "UPDATE USER_ACESSOS SET %3 WHERE USER_ID = %1 AND MENU_ID = %2;")
+            .arg(userId)
+            .arg(menu)
+            .arg(rights));
+}
+
 kv::FibDataSet* CompanyFixture::select(const QString& sql) {
     return select(db(), sql);
 }

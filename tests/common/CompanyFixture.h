@@ -31,6 +31,12 @@ struct CompanyFixture : ::testing::Test, MessageLog {
     // it under ASSERT_NO_FATAL_FAILURE.
     void openCompany(const QString& companyScript, const QString& extraSettings = {});
 
+    // The user (made in the installation's users) is the session's, with full access or
+    // only the rights granted to him.
+    void logIn(int userId, const QString& name, bool fullAccess);
+    // The user's rights on one command, as "ACEDE = 1, ALTERA = 1"; the others refused.
+    void grant(int userId, int menu, const QString& rights);
+
     kv::db::Database& db() { return dm->WorkDatabase(); }
     // Runs a script on the data module's company connection, or on another database,
     // committing at the end.

@@ -24,12 +24,7 @@ struct CompanyUserFixture : kvtest::CompanyFixture {
     // Runs the script on the company, opens it and grants the rights on the command.
     void openCompany(const QString& companyScript, int menu, const QString& rights) {
         ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(companyScript));
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral("INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (%1, 'RUI', 1);")
-                .arg(kUserId));
-        dm->UserID = kUserId;
-        dm->UserAcessoTotal = false;
+        logIn(kUserId, QStringLiteral("RUI"), false);
         menuId = menu;
         grant(rights);
         texts.clear();
@@ -43,18 +38,8 @@ struct CompanyUserFixture : kvtest::CompanyFixture {
     }
 
     // The user's rights on the command, as "ACEDE = 1, ALTERA = 1" (the test's own text).
-    void grant(const QString& rights) {
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral(
-                "DELETE FROM USER_ACESSOS WHERE USER_ID = %1 AND MENU_ID = %2;"
-                "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, EXPORTA) "
-                "VALUES (%1, %2, 0, 0, 0, 0, 0, 0);"
-                "UPDATE USER_ACESSOS SET %3 WHERE USER_ID = %1 AND MENU_ID = %2;")
-                .arg(kUserId)
-                .arg(menuId)
-                .arg(rights));
-    }
+    using CompanyFixture::grant;
+    void grant(const QString& rights) { CompanyFixture::grant(kUserId, menuId, rights); }
 
     // One value of the company's committed data.
     QVariant workValue(const QString& sql, const QVariantMap& params = {}) {

@@ -1,9 +1,9 @@
 // Composite articles on a document: child lines per component with their price rules,
 // the kinds an editor expands, the composite's cost, the document's currency and the
 // rescaling of the children.
+#include "CompanyFixture.h"
 #include "DocLinhasTable.h"
 #include "DocMemTables.h"
-#include "SystemFixture.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
 
@@ -63,30 +63,15 @@ const char* kCompostosCompany =
     "TIPO_PRECO) "
     "VALUES ('CP', 1, 'C1', 'Tijolo', 1, 'UN', 1, 1);\n";
 
-struct DocCompostosTest : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList messages;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        messages << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct DocCompostosTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
-    QObject owner;
     FibDataSet* master = nullptr;
     FibDataSet* componentes = nullptr;
     MemTable* linhas = nullptr;
     MemTable* temp = nullptr;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompostosCompany));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << messages.join(" | ").toStdString();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()))
-            << messages.join(" | ").toStdString();
-        Database& db = dm->WorkDatabase();
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompostosCompany)));
         FibDataSet* cfg = select("SELECT * FROM TAB_GERAL WHERE FILIAL = ''");
         cfg->open();
         FibDataSet* artigos = select(
@@ -98,7 +83,7 @@ struct DocCompostosTest : ::testing::Test {
         master->setUpdateTableName(QStringLiteral("DOCUMENTOS"));
         master->prepareFields();
         master->generateModifySql();
-        componentes = NewFIBDataSet(&owner, db);
+        componentes = NewFIBDataSet(&owner, db());
         componentes->setSelectSql(TDocumento::SqlArtigosCompostos());
         linhas = new MemTable(&owner);
         defineLinhas(*linhas);
@@ -135,12 +120,6 @@ struct DocCompostosTest : ::testing::Test {
     }
 
     void TearDown() override { doc.reset(); }
-
-    FibDataSet* select(const char* sql) {
-        FibDataSet* ds = NewFIBDataSet(&owner, dm->WorkDatabase());
-        ds->setSelectSql(QString::fromUtf8(sql));
-        return ds;
-    }
 
     void linha(const char* codigo, double qtd) {
         linhas->append();
@@ -196,7 +175,7 @@ TEST_F(DocCompostosTest, AggregateAppendsOneChildPerComponentAfterTheLinesWithIt
     EXPECT_DOUBLE_EQ(linhas->value("Total").toDouble(), 48);
     // The composite's cost from its components: 2 x 6 x 1 + 1 x 6 x 2 + 0.5 x 2 x 3.
     EXPECT_DOUBLE_EQ(custo("AG"), 27);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(DocCompostosTest, KindsNotExpandedAndAnArticleTableElsewhereAddNothing) {

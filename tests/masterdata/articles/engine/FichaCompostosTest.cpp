@@ -1,8 +1,7 @@
 // The composite-article card's data: component codes, unit prices and totals, the
 // composite's cost, making a composite and the rights on all of it.
 #include "masterdata/articles/engine/FichaCompostos.h"
-#include "MessageLog.h"
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -29,21 +28,16 @@ const char* kCompany =
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('C1', 2);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('AGR', 9);\n";
 
-struct FichaCompostosTest : ::testing::Test, kvtest::MessageLog {
+struct FichaCompostosTest : kvtest::CompanyFixture {
     static constexpr int kUserId = 50;
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    std::unique_ptr<TMyDM> dm;
     std::unique_ptr<TFichaCompostos> ficha;
     QStringList prefixos; // what the picker was asked
     QString escolha;      // what it answers
 
+    FichaCompostosTest() { answer = kv::AnswerYes; }
+
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(kCompany));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << shown();
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kCompany)));
         dm->UserAcessoTotal = true;
         ficha = std::make_unique<TFichaCompostos>(*dm);
         ficha->SetPicker([this](const QString& prefixo) {
@@ -55,20 +49,8 @@ struct FichaCompostosTest : ::testing::Test, kvtest::MessageLog {
 
     // The user 50 with only these rights on the articles ("ACEDE = 1, CRIA = 1").
     void restrict(const QString& rights) {
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral(
-                "UPDATE OR INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (%1, 'RUI', 1) "
-                "MATCHING (USER_ID);"
-                "DELETE FROM USER_ACESSOS WHERE USER_ID = %1;"
-                "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, CRIA, ELIMINA, ALTERA, IMPRIME, "
-                "EXPORTA) VALUES (%1, %2, 0, 0, 0, 0, 0, 0);"
-                "UPDATE USER_ACESSOS SET %3 WHERE USER_ID = %1;")
-                .arg(kUserId)
-                .arg(kMenuFichaCompostos)
-                .arg(rights));
-        dm->UserID = kUserId;
-        dm->UserAcessoTotal = false;
+        logIn(kUserId, QStringLiteral("RUI"), false);
+        grant(kUserId, kMenuFichaCompostos, rights);
     }
 
     QString work(const QString& sql) { return kvtest::scalar(dm->WorkDatabase(), sql).toString(); }

@@ -1,4 +1,4 @@
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/FiltroAvancadoDlg.h"
 #include "masterdata/pickers/windows/TabelasMarcasSearchDlg.h"
@@ -32,47 +32,34 @@ using namespace kv;
 
 namespace {
 
-struct PickersFixture : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    QStringList errors;
-    ScopedMessageSink sink{[this](MessageKind kind, const QString&, const QString& text) {
-        if (kind == MessageKind::Error) errors << text;
-        return int(QMessageBox::Ok);
-    }};
-    std::unique_ptr<TMyDM> dm;
+struct PickersFixture : kvtest::CompanyFixture {
+    int errors() const { return int(kinds.count(MessageKind::Error)); }
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(
-            sys.company(),
-            QStringLiteral(
-                "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (1, 'Ana', 0);"
-                "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (2, '1Alfa', 1);"
-                "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (3, 'Zé', 0);"
-                "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (4, 'Óscar', 0);"
-                "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (5, 'O''Neil', 0);"
-                "INSERT INTO CONTACTOS (ID, NOME, INACTIVO) VALUES (7, 'Carla', 0);"
-                "INSERT INTO TAB_MARCAS (ID, PK, DESIGNACAO) VALUES (1, 'O''B', 'Marca OB');"
-                "INSERT INTO TAB_MARCAS (ID, PK, DESIGNACAO) VALUES (2, 'M2', 'Outra');"
-                "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (4, 'Tintas');"
-                "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO, MARCA_PK) VALUES ('AB1', 'Alpha', 0, 'O''B');"
-                "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO, MARCA_PK) VALUES ('AB2', 'Beta', 0, 'M2');"
-                "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('XAB', 'Xab', 0);"
-                "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('50%A', 'Cinquenta', 0);"
-                "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('50X', 'Cinquenta X', 0);"
-                "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                "IS_LOTE, STOCK) VALUES (1, 'AB1', 'AB1', 1, 0, 0, 0, 7);"
-                "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                "IS_LOTE, STOCK) VALUES (2, 'AB1', 'AB1', 2, 0, 0, 0, 3);"
-                "INSERT INTO FORNECEDORES (ID, NOME, INACTIVO) VALUES (10, 'Seguradora A', 0);"
-                "INSERT INTO FORNECEDORES (ID, NOME, INACTIVO) VALUES (11, 'Seguradora B', 0);"
-                "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (1, 'Carro', 10, 0);"
-                "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (2, 'Casa', 11, 0);"
-                "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (3, 'Barco', 10, 0);"));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (1, 'Ana', 0);"
+            "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (2, '1Alfa', 1);"
+            "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (3, 'Zé', 0);"
+            "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (4, 'Óscar', 0);"
+            "INSERT INTO CLIENTES (ID, NOME, INACTIVO) VALUES (5, 'O''Neil', 0);"
+            "INSERT INTO CONTACTOS (ID, NOME, INACTIVO) VALUES (7, 'Carla', 0);"
+            "INSERT INTO TAB_MARCAS (ID, PK, DESIGNACAO) VALUES (1, 'O''B', 'Marca OB');"
+            "INSERT INTO TAB_MARCAS (ID, PK, DESIGNACAO) VALUES (2, 'M2', 'Outra');"
+            "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (4, 'Tintas');"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO, MARCA_PK) VALUES ('AB1', 'Alpha', 0, 'O''B');"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO, MARCA_PK) VALUES ('AB2', 'Beta', 0, 'M2');"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('XAB', 'Xab', 0);"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('50%A', 'Cinquenta', 0);"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('50X', 'Cinquenta X', 0);"
+            "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+            "IS_LOTE, STOCK) VALUES (1, 'AB1', 'AB1', 1, 0, 0, 0, 7);"
+            "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+            "IS_LOTE, STOCK) VALUES (2, 'AB1', 'AB1', 2, 0, 0, 0, 3);"
+            "INSERT INTO FORNECEDORES (ID, NOME, INACTIVO) VALUES (10, 'Seguradora A', 0);"
+            "INSERT INTO FORNECEDORES (ID, NOME, INACTIVO) VALUES (11, 'Seguradora B', 0);"
+            "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (1, 'Carro', 10, 0);"
+            "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (2, 'Casa', 11, 0);"
+            "INSERT INTO SEGUROS (ID, OBJECTO, SEGURADORA_ID, INACTIVO) VALUES (3, 'Barco', 10, 0);")));
         dm->UserID = 1;
         dm->UserAcessoTotal = true;
     }
@@ -244,7 +231,7 @@ TEST_F(PickersFixture, ArticleCodePrefixAndWarehouseStock) {
         qint64 recNo = 0;
         form.Execute2(codigo, id, recNo, false, QVariant());
         EXPECT_TRUE(codes.isEmpty()) << codigo.toStdString();
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
+        EXPECT_EQ(errors(), 0) << shown();
     }
 
     // The brand filter: a key with a quote.
@@ -374,9 +361,10 @@ TEST_F(PickersFixture, SimplePickersAnswerPkOrId) {
     });
     EXPECT_EQ(simple.Execute("TAB_MARCAS", "Escolha"), "");
     // Only a table of the database becomes SQL text.
-    errors.clear();
+    kinds.clear();
+    texts.clear();
     EXPECT_EQ(simple.Execute("TAB_MARCAS; DELETE FROM CLIENTES", "Escolha"), "");
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors(), 1);
 
     whenShown(&simple, [&] {
         simple.ibtTabelas->first();
@@ -473,7 +461,7 @@ TEST_F(PickersFixture, AdvancedFilterKeepsTheDialogOpenOnARefusedValue) {
     qint64 recNo = 0;
     form.Execute(id, recNo, false);
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors(), 1);
     EXPECT_EQ(names, QStringList{"Zé"});
 }
 

@@ -1,5 +1,5 @@
 #include "masterdata/pickers/windows/TableSearch.h"
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MyIniFile.h"
@@ -63,11 +63,7 @@ public:
     }
 };
 
-struct TableSearchFixture : ::testing::Test {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    ScopedMessageSink sink{[](MessageKind, const QString&, const QString&) { return int(QMessageBox::Ok); }};
-    std::unique_ptr<TMyDM> dm;
+struct TableSearchFixture : kvtest::CompanyFixture {
 
     void SetUp() override {
         kvtest::SystemFixture::exec(
@@ -77,8 +73,7 @@ struct TableSearchFixture : ::testing::Test {
                 "CREATE TABLE TESTE_ENTIDADES (ID INTEGER NOT NULL PRIMARY KEY, CODIGO VARCHAR(10), "
                 "NOME VARCHAR(60), NOME_1ST_CHAR CHAR(1), INACTIVO SMALLINT, REGIAO_ID INTEGER, "
                 "PK VARCHAR(20));"));
-        kvtest::SystemFixture::exec(
-            sys.company(),
+        ASSERT_NO_FATAL_FAILURE(openCompany(
             QStringLiteral("INSERT INTO TESTE_REGIOES VALUES (1, 'Norte');"
                            "INSERT INTO TESTE_REGIOES VALUES (2, 'Sul');"
                            "INSERT INTO TESTE_ENTIDADES VALUES (1, 'C1', 'Alfa', 'A', 0, 1, 'K1');"
@@ -88,11 +83,7 @@ struct TableSearchFixture : ::testing::Test {
                            "INSERT INTO TESTE_ENTIDADES VALUES (5, 'C5', 'Sem letra', NULL, 0, 1, 'K5');"
                            "INSERT INTO TESTE_ENTIDADES VALUES (6, 'C6', 'Antigo', 'A', 1, 1, 'K6');"
                            "INSERT INTO TESTE_ENTIDADES VALUES (7, 'C7', 'Aninhas', 'A', NULL, 2, 'K7');"
-                           "INSERT INTO TESTE_ENTIDADES VALUES (8, 'C8', 'O''Neil', 'O', 0, 2, 'K8');"));
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path()));
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+                           "INSERT INTO TESTE_ENTIDADES VALUES (8, 'C8', 'O''Neil', 'O', 0, 2, 'K8');")));
         dm->UserID = 1;
         dm->UserAcessoTotal = true;
     }

@@ -1,6 +1,5 @@
 #include "masterdata/tables/engine/ActualizarIVA.h"
-#include "MessageLog.h"
-#include "SystemFixture.h"
+#include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/db/Query.h"
@@ -51,25 +50,14 @@ const QString kDados = QStringLiteral(
 
 constexpr int kUserId = 50;
 
-struct ActualizarIVATest : ::testing::Test, kvtest::MessageLog {
-    kvtest::SystemFixture sys;
-    kvtest::TempDir home;
-    std::unique_ptr<TMyDM> dm;
+struct ActualizarIVATest : kvtest::CompanyFixture {
+    ActualizarIVATest() { answer = kv::AnswerYes; }
 
     // The fixture's data and `extra` (the test's own script), then the company opened
     // by the administrator.
     void open(const QString& extra = {}) {
-        kvtest::SystemFixture::exec(sys.company(), kDados + extra);
-        kvtest::writeSettings(home, sys);
-        dm = std::make_unique<TMyDM>();
-        ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
-        ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName())) << shown();
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral("INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) VALUES (%1, 'RUI', 1);")
-                .arg(kUserId));
-        dm->UserID = kUserId;
-        dm->UserAcessoTotal = true;
+        ASSERT_NO_FATAL_FAILURE(openCompany(kDados + extra));
+        logIn(kUserId, QStringLiteral("RUI"), true);
         texts.clear();
         kinds.clear();
     }
@@ -227,19 +215,14 @@ TEST_F(ActualizarIVATest, NeedsAccessAndChangeRights) {
         const char* direitos;
         R esperado;
     };
-    for (const Caso& c : {Caso{"0, 0", R::NaoAutorizada}, Caso{"1, 0", R::NaoAutorizada},
-                          Caso{"0, 1", R::NaoAutorizada}, Caso{"1, 1", R::Concluida}}) {
+    for (const Caso& c :
+         {Caso{"ACEDE = 0, ALTERA = 0", R::NaoAutorizada}, Caso{"ACEDE = 1, ALTERA = 0", R::NaoAutorizada},
+          Caso{"ACEDE = 0, ALTERA = 1", R::NaoAutorizada}, Caso{"ACEDE = 1, ALTERA = 1", R::Concluida}}) {
         SCOPED_TRACE(c.direitos);
         texts.clear();
-        kvtest::SystemFixture::exec(
-            dm->MainDatabase(),
-            QStringLiteral(
-                "DELETE FROM USER_ACESSOS WHERE USER_ID = %1 AND MENU_ID = %2;"
-                "INSERT INTO USER_ACESSOS (USER_ID, MENU_ID, ACEDE, ALTERA, CRIA, ELIMINA, IMPRIME, EXPORTA) "
-                "VALUES (%1, %2, %3, 1, 1, 1, 1);")
-                .arg(kUserId)
-                .arg(kMenuActualizarIVA)
-                .arg(QLatin1String(c.direitos)));
+        grant(kUserId, kMenuActualizarIVA,
+              QStringLiteral("CRIA = 1, ELIMINA = 1, IMPRIME = 1, EXPORTA = 1, ") +
+                  QLatin1String(c.direitos));
         EXPECT_EQ(run(21, 23, false), c.esperado);
         if (c.esperado == R::NaoAutorizada) {
             EXPECT_EQ(texts, QStringList({"Opção não autorizada!"}));
