@@ -1,6 +1,7 @@
 #include "documents/engine/DocClass.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/FieldFormats.h"
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
 
 #include "core/session/engine/MainModule.h"
@@ -59,11 +60,7 @@ QString SqlLinhasOrigem(TTipoDocumento origem) {
     case tdVendasCompras:
     case tdDiversos:
     case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT DL.*, D.REFERENCIA, D.DESCONTO_FINAL, D.DESCONTO_FINANCEIRO FROM DOCUMENTOS_LINHAS DL "
-            "LEFT JOIN DOCUMENTOS D ON (D.NUMERO=DL.NUMERO AND D.ANO=DL.ANO AND D.TIPO_DOC=DL.TIPO_DOC AND "
-            "D.SERIE=DL.SERIE) WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND "
-            "DL.SERIE=:SERIE ORDER BY DL.LINHA");
+        return DocumentsSql("DocClass.SelectDocumentosLinhas");
     case tdOrcamentos:
         return QStringLiteral(
             "SELECT DL.*, O.DESCONTO_FINAL, OC.PER_PENDENTE, OC.PER_SATISFEITA, OC.QTD_PENDENTE, "
@@ -324,12 +321,8 @@ void TDocumento::SetTblDocGrelhas(DataSet* t) {
     if (!t) return;
     CreateTblMemDocGrelhas();
     if (!fTblTabGrelhasLinhas) {
-        fTblTabGrelhasLinhas =
-            NewLookup(QStringLiteral("SELECT TG.ID, TG.CODIGO, TG.MEDIDA, TG.DESIGNACAO, TG.ORDEM, "
-                                     "TG.LASTCHANGE FROM TAB_GRELHAS_LINHAS TG"));
-        fTblTabGrelhasLinhas->setRefreshSql(QStringLiteral(
-            "SELECT TG.ID, TG.CODIGO, TG.MEDIDA, TG.DESIGNACAO, TG.ORDEM, TG.LASTCHANGE FROM "
-            "TAB_GRELHAS_LINHAS TG WHERE TG.CODIGO = :OLD_CODIGO and TG.MEDIDA = :OLD_MEDIDA"));
+        fTblTabGrelhasLinhas = NewLookup(DocumentsSql("DocClass.SelectTabGrelhasLinhas"));
+        fTblTabGrelhasLinhas->setRefreshSql(DocumentsSql("DocClass.RefreshTabGrelhasLinhas"));
     }
     if (!fTblStocksGrelhas)
         fTblStocksGrelhas = NewLookup(StockSelect(QStringLiteral("(SA.ARTIGO_ID=:CODIGO)")));
@@ -351,12 +344,7 @@ void TDocumento::SetTblDocLotes(DataSet* t) {
     if (!t) return;
     CreateTblMemDocLotes();
     delete fTblArtigosLotes.data();
-    fTblArtigosLotes = NewLookup(QStringLiteral(
-        "SELECT AL.ID, AL.CODIGO, AL.LOTE, AL.LOTE_ORIGEM, AL.ESTADO, AL.DATA_FABRICO, AL.DATA_VALIDADE, "
-        "SA.PRECO_CUSTO, SA.STOCK FROM ARTIGOS_LOTES AL LEFT JOIN STOCK_ARMAZENS SA ON "
-        "(SA.ARTIGO_ID=AL.CODIGO "
-        "AND SA.CODIGO=AL.LOTE AND SA.ARMAZEM_ID=:A AND SA.IS_NUMSERIE=0 AND SA.IS_REFERENCIA=0 AND "
-        "SA.IS_LOTE=1)"));
+    fTblArtigosLotes = NewLookup(DocumentsSql("DocClass.SelectArtigosLotes"));
     ReplaceConditions(*fTblArtigosLotes,
                       {{QStringLiteral("ARTIGO"), QStringLiteral("AL.CODIGO=:ARTIGO")},
                        {QStringLiteral("LOTE"), QStringLiteral("(AL.LOTE=:CODIGO)")},
@@ -495,7 +483,7 @@ int TDocumento::GetDocTipoStk(const QString& ATipoDoc) {
     return RunStatement([&] {
         FibDataSet* q = TmpQuery();
         q->close();
-        q->setSelectSql(QStringLiteral("SELECT TIPO_STK FROM TAB_TIPODOC WHERE CODIGO=:TIPO_DOC"));
+        q->setSelectSql(DocumentsSql("DocClass.SelectTipoStock"));
         q->setParam(QStringLiteral("TIPO_DOC"), ATipoDoc);
         q->open();
         const int r = q->isEmpty() ? 0 : q->value(0).toInt();
@@ -966,7 +954,7 @@ QString TDocumento::GetDocNome(const QString& ATipoDoc) {
     return RunStatement([&] {
         FibDataSet* q = TmpQuery();
         q->close();
-        q->setSelectSql(QStringLiteral("SELECT DESIGNACAO FROM TAB_TIPODOC WHERE CODIGO=:TIPO_DOC"));
+        q->setSelectSql(DocumentsSql("DocClass.SelectDesignacaoTipoDoc"));
         q->setParam(QStringLiteral("TIPO_DOC"), ATipoDoc);
         q->open();
         const QString r = q->isEmpty() ? QString() : q->value(0).toString();
@@ -1044,9 +1032,7 @@ QVariant TDocumento::GetStockArtigo(const QString& AArtigo, const QString& ACodi
     FibDataSet* q = StockQuery();
     return RunStatement([&]() -> QVariant {
         q->close();
-        q->setSelectSql(
-            QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID=:T AND CODIGO=:C AND "
-                           "ARMAZEM_ID=:A AND IS_NUMSERIE=:S AND IS_REFERENCIA=:R AND IS_LOTE=:L"));
+        q->setSelectSql(DocumentsSql("DocClass.SelectStockDoArtigo"));
         q->setParam(QStringLiteral("T"), AArtigo);
         q->setParam(QStringLiteral("C"), ACodigo);
         q->setParam(QStringLiteral("A"), AArmazem);
@@ -1116,11 +1102,7 @@ QString TDocumento::GetLoteFIFO(const QString& AArtigo, int AArmazem) {
     FibDataSet* q = TmpQuery();
     return RunStatement([&] {
         q->close();
-        q->setSelectSql(QStringLiteral(
-            "SELECT LOTE FROM ARTIGOS_LOTES AL INNER JOIN STOCK_ARMAZENS SA ON (SA.ARTIGO_ID=:T AND "
-            "SA.CODIGO=AL.LOTE AND (SA.STOCK > 0) AND SA.ARMAZEM_ID=:A AND SA.IS_NUMSERIE=0 AND "
-            "SA.IS_REFERENCIA=0 AND SA.IS_LOTE=1) WHERE (AL.CODIGO=:T) ORDER BY AL.DATA_VALIDADE, "
-            "AL.DATA_FABRICO"));
+        q->setSelectSql(DocumentsSql("DocClass.SelectLotesComStock"));
         q->setParam(QStringLiteral("T"), AArtigo.toUpper());
         q->setParam(QStringLiteral("A"), AArmazem);
         try {
@@ -1142,7 +1124,7 @@ bool TDocumento::ExisteLote(const QString& AArtigo, const QString& ALote, QStrin
     FibDataSet* q = TmpQuery();
     return RunStatement([&] {
         q->close();
-        q->setSelectSql(QStringLiteral("SELECT * FROM ARTIGOS_LOTES WHERE (CODIGO=:C AND LOTE=:L)"));
+        q->setSelectSql(DocumentsSql("DocClass.SelectArtigoLote"));
         q->setParam(QStringLiteral("C"), AArtigo.toUpper());
         q->setParam(QStringLiteral("L"), ALote.toUpper());
         try {

@@ -2,6 +2,7 @@
 // documents (with their grid rows, serial numbers and lots) into the current one.
 #include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
@@ -221,9 +222,7 @@ QString TDocumento::SqlGrelhasOrigem(TTipoDocumento AOrigem) {
     case tdVendasCompras:
     case tdDiversos:
     case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT * FROM DOCUMENTOS_GRELHAS DL WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND "
-            "DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.LINHA=:LINHA ORDER BY DL.LINHA, DL.ORDEM");
+        return DocumentsSql("DocClass_Carregar.SelectDocumentosGrelhas");
     case tdEncomendas:
         return QStringLiteral(
             "SELECT DL.*, EC.QTD_PENDENTE FROM ENCOMENDAS_GRELHAS DL LEFT JOIN ENCOMENDAS_CONTROLO EC ON "
@@ -241,9 +240,7 @@ QString TDocumento::GetSqlLoadNumSeriesFrom(TTipoDocumento AOrigem) {
     case tdVendasCompras:
     case tdDiversos:
     case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT * FROM DOCUMENTOS_NUMSERIES DL WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND "
-            "DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.LINHA=:LINHA ORDER BY DL.LINHA");
+        return DocumentsSql("DocClass_Carregar.SelectDocumentosNumseries");
     default:
         return {};
     }
@@ -254,9 +251,7 @@ QString TDocumento::GetSqlLoadLotesFrom(TTipoDocumento AOrigem) {
     case tdVendasCompras:
     case tdDiversos:
     case tdGuiasRemessa:
-        return QStringLiteral(
-            "SELECT * FROM DOCUMENTOS_LOTES DL WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO "
-            "AND DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.LINHA=:LINHA ORDER BY DL.LINHA");
+        return DocumentsSql("DocClass_Carregar.SelectDocumentosLotes");
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 // one child line per component, priced by the component's rule, and the children
 // follow the parent's quantity.
 #include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
@@ -34,10 +35,7 @@ QString ColunaPrecoComponente(int tipoPreco) {
 } // namespace
 
 QString TDocumento::SqlArtigosCompostos() {
-    return QStringLiteral(
-        "SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.DESCRICAO, AC.QTD, AC.UNIDADE_ID, AC.QTD_FACTOR, "
-        "AC.QTD_TOTAL, AC.INDEXAR, AC.PRECO, AC.TIPO_PRECO, AC.ORDEM, AC.TIPO_CODIGO "
-        "FROM ARTIGOS_COMPOSTOS AC WHERE AC.ARTIGO_ID = :CODIGO ORDER BY AC.ORDEM, AC.ID");
+    return DocumentsSql("DocClass_Compostos.SelectArtigosCompostos");
 }
 
 bool TDocumento::HasArtigosCompostos(const QString& ACodigo) {

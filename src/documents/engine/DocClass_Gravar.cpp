@@ -2,6 +2,7 @@
 // memory tables, the closing with its signature, the stock movement rows and the points
 // row, all in one unit of work with the numbering; and the re-stamping for
 // synchronisation.
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocClass_Numeracao.h"
@@ -820,7 +821,7 @@ bool TDocumento::GravarDocAssinado() {
     FibDataSet* m = fTblDocMaster;
     try {
         runWithRetry(m->database(), [&](Transaction& t) {
-            Query q(t, QStringLiteral("UPDATE DOCUMENTOS SET OBS = :OBS WHERE ID = :ID"));
+            Query q(t, DocumentsSql("DocClass_Gravar.UpdateDocumentos"));
             q.setParam(QStringLiteral("OBS"), ValueOf(m, QStringLiteral("OBS")));
             q.setParam(QStringLiteral("ID"), ValueOf(m, QStringLiteral("ID")));
             q.execute();

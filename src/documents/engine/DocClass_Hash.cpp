@@ -1,4 +1,5 @@
 #include "documents/engine/DocClass_Hash.h"
+#include "documents/DocumentsSql.h"
 
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
@@ -367,7 +368,7 @@ const QString kKeyWhere = QStringLiteral(" WHERE TIPO_DOC = :T AND SERIE = :S AN
 
 // DESTINO and category of the type; false for an unknown type.
 bool TipoDoDocumento(Transaction& tr, const QString& tipo, int& destino, int& categoria) {
-    Query q(tr, QStringLiteral("SELECT COALESCE(DESTINO, 0), TIPO_DOC FROM TAB_TIPODOC WHERE CODIGO = :C"));
+    Query q(tr, DocumentsSql("DocClass_Hash.SelectDestinoTipoDoc"));
     q.setParam(QStringLiteral("C"), tipo);
     q.execute();
     if (!q.next()) return false;
@@ -404,8 +405,7 @@ TAnterior DocAnterior(Transaction& tr, const TDocItem& doc, int ANumero) {
     Query antes(tr, QStringLiteral("SELECT ESTADO, HASH_TEXT FROM DOCUMENTOS") + kKeyWhere);
     antes.setParam(QStringLiteral("N"), ANumero - 1);
     if (ler(antes)) return r;
-    Query q(tr, QStringLiteral("SELECT FIRST 1 ESTADO, HASH_TEXT FROM DOCUMENTOS WHERE TIPO_DOC = :T AND "
-                               "SERIE = :S AND ANO = :A AND NUMERO < :N ORDER BY ANO DESC, NUMERO DESC"));
+    Query q(tr, DocumentsSql("DocClass_Hash.SelectAnteriorNaSerie"));
     q.setParam(QStringLiteral("N"), ANumero);
     ler(q);
     return r;
@@ -557,9 +557,7 @@ TVerificacaoCadeia VerificarCadeia(Transaction& tr, const QString& tipoDoc, cons
     int destino = 0, categoria = -1;
     const bool certificado =
         TipoDoDocumento(tr, tipoDoc, destino, categoria) && IsCertificado(destino, categoria);
-    Query q(tr, QStringLiteral(
-                    "SELECT NUMERO, ESTADO, DATA, DATA_FECHO, TOTAL_BASE, HASH_TEXT, HASH_VERSION "
-                    "FROM DOCUMENTOS WHERE TIPO_DOC = :T AND SERIE = :S AND ANO = :A ORDER BY NUMERO"));
+    Query q(tr, DocumentsSql("DocClass_Hash.SelectCadeiaDaSerie"));
     q.setParam(QStringLiteral("T"), tipoDoc);
     q.setParam(QStringLiteral("S"), serie);
     q.setParam(QStringLiteral("A"), ano);

@@ -1,6 +1,7 @@
 // The questions a document answers before it is saved: grids, serial numbers, lots,
 // stock, prices, the permissions they rest on, the entity, and whether a number or a
 // supplier's document already exists.
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 
 #include "core/common/engine/FibDataSets.h"
@@ -133,20 +134,7 @@ void PerguntarEmPacotes(db::Transaction& tr, const QString& bloco, const QString
 
 // The stock of many keys; a key without a row has no entry (stock 0).
 QHash<QString, double> StocksDe(db::Transaction& tr, const QList<ChaveStock>& chaves) {
-    static const QString bloco = QStringLiteral(
-        "EXECUTE BLOCK (CHAVES VARCHAR(32000) = :CHAVES) RETURNS (I INTEGER, STOCK DOUBLE PRECISION) AS "
-        "DECLARE P INTEGER = 1; DECLARE N INTEGER; DECLARE A VARCHAR(40); DECLARE C VARCHAR(40); "
-        "DECLARE W INTEGER; DECLARE L SMALLINT; DECLARE S SMALLINT; DECLARE R SMALLINT; "
-        "BEGIN I = 0; N = CHAR_LENGTH(CHAVES); "
-        "WHILE (P + 92 <= N) DO BEGIN "
-        "A = SUBSTRING(CHAVES FROM P FOR 40); C = SUBSTRING(CHAVES FROM P + 40 FOR 40); "
-        "W = CAST(SUBSTRING(CHAVES FROM P + 80 FOR 10) AS INTEGER); "
-        "L = CAST(SUBSTRING(CHAVES FROM P + 90 FOR 1) AS SMALLINT); "
-        "S = CAST(SUBSTRING(CHAVES FROM P + 91 FOR 1) AS SMALLINT); "
-        "R = CAST(SUBSTRING(CHAVES FROM P + 92 FOR 1) AS SMALLINT); "
-        "FOR SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = :A AND CODIGO = :C AND ARMAZEM_ID = :W "
-        "AND IS_LOTE = :L AND IS_NUMSERIE = :S AND IS_REFERENCIA = :R INTO :STOCK DO SUSPEND; "
-        "I = I + 1; P = P + 93; END END");
+    static const QString bloco = DocumentsSql("DocClass_Validar.StocksDasLinhas");
     QHash<QString, double> stocks;
     QStringList packed;
     QStringList textos;
@@ -174,19 +162,7 @@ double StockDe(const QHash<QString, double>& stocks, const std::optional<ChaveSt
 // The purchase VAT code of the articles found by code, else by either bar code, as
 // LocateArtigo looks without alternative codes.
 QHash<QString, QVariant> IvaCompraDosArtigos(db::Transaction& tr, const QStringList& codigosLinhas) {
-    static const QString bloco = QStringLiteral(
-        "EXECUTE BLOCK (CHAVES VARCHAR(32000) = :CHAVES) RETURNS (I INTEGER, IVA INTEGER) AS "
-        "DECLARE P INTEGER = 1; DECLARE N INTEGER; DECLARE C VARCHAR(40); DECLARE ACHADO SMALLINT; "
-        "BEGIN I = 0; N = CHAR_LENGTH(CHAVES); "
-        "WHILE (P + 39 <= N) DO BEGIN "
-        "C = SUBSTRING(CHAVES FROM P FOR 40); ACHADO = 0; "
-        "FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO = :C INTO :IVA DO ACHADO = 1; "
-        "IF (ACHADO = 0) THEN FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO_BARRAS1 = :C "
-        "INTO :IVA DO ACHADO = 1; "
-        "IF (ACHADO = 0) THEN FOR SELECT FIRST 1 IVA_COMPRA_ID FROM ARTIGOS WHERE CODIGO_BARRAS2 = :C "
-        "INTO :IVA DO ACHADO = 1; "
-        "IF (ACHADO = 1) THEN SUSPEND; "
-        "I = I + 1; P = P + 40; END END");
+    static const QString bloco = DocumentsSql("DocClass_Validar.IvaCompraDosArtigos");
     QStringList codigos, packed;
     QSet<QString> vistos;
     for (const QString& c : codigosLinhas) {
@@ -615,11 +591,7 @@ int TDocumento::IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, con
     case tdVendasCompras:
     case tdDiversos:
     case tdGuiasRemessa:
-        sql = QStringLiteral(
-            "SELECT DL.*, D.REFERENCIA, D.DESCONTO_FINAL FROM DOCUMENTOS_LINHAS DL LEFT JOIN DOCUMENTOS D ON "
-            "(D.NUMERO=DL.NUMERO AND D.ANO=DL.ANO AND D.TIPO_DOC=DL.TIPO_DOC AND D.SERIE=DL.SERIE) WHERE "
-            "DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND DL.SERIE=:SERIE AND "
-            "DL.REF_ARTIGO=:REF_ARTIGO AND DL.CODIGO=:CODIGO");
+        sql = DocumentsSql("DocClass_Validar.SelectArtigoNasLinhas");
         break;
     case tdEncomendas:
         // Only order lines still pending.

@@ -1,4 +1,5 @@
 #include "documents/engine/DocPendentes.h"
+#include "documents/DocumentsSql.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/StockMovs.h"
@@ -51,7 +52,7 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
             ExecProcDoDocumento(tr, QStringLiteral("SAVE_DOCUMENTO_EM_OBRA"), d);
             return;
         }
-        Query lado(tr, QStringLiteral("SELECT COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :C"));
+        Query lado(tr, DocumentsSql("DocPendentes.SelectDestinoTipoDoc"));
         lado.setParam(QStringLiteral("C"), d.Tipo);
         lado.execute();
         const int destino = lado.next() ? lado.value(0).toInt() : -1;
@@ -72,8 +73,7 @@ QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QStri
     QVector<TLancamentoPendente> pendentes;
     {
         Transaction tr(db, TransactionOptions::reading());
-        Query q(tr, QStringLiteral("SELECT FIRST (:N) TIPO_DOC, SERIE, ANO, NUMERO, LANCAMENTO FROM "
-                                   "V_DOCUMENTOS_POR_LANCAR ORDER BY ANO, TIPO_DOC, SERIE, NUMERO"));
+        Query q(tr, DocumentsSql("DocPendentes.SelectVDocumentosPorLancar"));
         q.setParam(QStringLiteral("N"), kMaxPendentes);
         q.execute();
         while (q.next())

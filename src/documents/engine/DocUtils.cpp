@@ -1,4 +1,5 @@
 #include "documents/engine/DocUtils.h"
+#include "documents/DocumentsSql.h"
 
 #include "core/common/engine/Codes.h"
 #include "core/common/engine/Ean.h"
@@ -230,8 +231,7 @@ QString takeCode(Database& db, const QString& filial, const CounterColumns& cols
             code.clear();
             // Locked first: a second user waits here for the first and then reads what it
             // committed, instead of meeting an update conflict.
-            Query lock(tr, QStringLiteral("SELECT FILIAL FROM TAB_GERAL WHERE FILIAL = CAST(:FILIAL AS "
-                                          "VARCHAR(20)) WITH LOCK"));
+            Query lock(tr, DocumentsSql("DocUtils.LockTabGeral"));
             lock.setParam(QStringLiteral("FILIAL"), filial);
             lock.execute();
             while (lock.next()) {
@@ -346,9 +346,7 @@ QDateTime DataVencimento(const CondicaoPagamento& c, const QDateTime& d, QString
 QDateTime TCondicoesPagamento::GetDataVencimento(const QDateTime& data, int condPagID) {
     m_datas.clear();
     Transaction tr(m_db, TransactionOptions::reading());
-    Query q(tr,
-            QStringLiteral("SELECT CONDICAO, DIAS, PRESTACOES_VENCIMENTO, PRESTACOES_NUMERO, PRESTACOES_DIAS "
-                           "FROM TAB_CONDICOES_PAGAMENTO WHERE ID = :ID"));
+    Query q(tr, DocumentsSql("DocUtils.SelectTabCondicoesPagamento"));
     q.setParam(QStringLiteral("ID"), condPagID);
     q.execute();
     if (!q.next()) return data;

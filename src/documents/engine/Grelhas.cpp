@@ -1,4 +1,5 @@
 #include "documents/engine/Grelhas.h"
+#include "documents/DocumentsSql.h"
 
 #include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
@@ -115,30 +116,29 @@ FibDataSet* TGrelhas::NewTable(const QString& select, const QString& table) {
 
 bool TGrelhas::CreateGrelhasTable() {
     if (m_grelhas) return true;
-    m_grelhas = NewTable(QStringLiteral("SELECT * FROM ARTIGOS_GRELHAS ORDER BY ORDEM"),
-                         QStringLiteral("ARTIGOS_GRELHAS"));
+    m_grelhas = NewTable(DocumentsSql("Grelhas.SelectArtigosGrelhas"), QStringLiteral("ARTIGOS_GRELHAS"));
     m_freeGrelhas = m_grelhas;
     return m_grelhas;
 }
 
 bool TGrelhas::CreateProdutosTable() {
     if (m_produtos) return true;
-    m_produtos = NewTable(QStringLiteral("SELECT * FROM ARTIGOS"), QStringLiteral("ARTIGOS"));
+    m_produtos = NewTable(DocumentsSql("Grelhas.SelectArtigos"), QStringLiteral("ARTIGOS"));
     m_freeProdutos = m_produtos;
     return m_produtos;
 }
 
 bool TGrelhas::CreateStocksTable() {
     if (m_stocks) return true;
-    m_stocks = NewTable(QStringLiteral("SELECT * FROM STOCK_ARMAZENS"), QStringLiteral("STOCK_ARMAZENS"));
+    m_stocks = NewTable(DocumentsSql("Grelhas.SelectStockArmazens"), QStringLiteral("STOCK_ARMAZENS"));
     m_freeStocks = m_stocks;
     return m_stocks;
 }
 
 bool TGrelhas::CreateTipoGrelhasTable() {
     if (m_tipoGrelhas) return true;
-    m_tipoGrelhas = NewTable(QStringLiteral("SELECT * FROM TAB_GRELHAS_LINHAS TG ORDER BY ORDEM"),
-                             QStringLiteral("TAB_GRELHAS_LINHAS"));
+    m_tipoGrelhas =
+        NewTable(DocumentsSql("Grelhas.SelectTabGrelhasLinhas"), QStringLiteral("TAB_GRELHAS_LINHAS"));
     m_freeTipoGrelhas = m_tipoGrelhas;
     return m_tipoGrelhas;
 }
@@ -456,8 +456,7 @@ bool LoadGrelhasArtigoLinha(TDocumento& ADocumento, const QString& AArtigo, int 
     FibDataSet* q = ADocumento.TmpQuery();
     int added = 0;
     q->close();
-    q->setSelectSql(QStringLiteral("SELECT * FROM ARTIGOS_GRELHAS WHERE (CODIGO=:CODIGO) AND (ANULADO=0) "
-                                   "ORDER BY ORDEM"));
+    q->setSelectSql(DocumentsSql("Grelhas.SelectGrelhasDoArtigo"));
     q->setParam(QStringLiteral("CODIGO"), AArtigo);
     try {
         q->open();
@@ -698,9 +697,7 @@ void GerarGrelhasArtigo(TMyDM& dm, const QString& ACodigo, FibDataSet* AArtigos,
     auto medidas = [&](const QString& lista) {
         QStringList out;
         try {
-            db::Query q(*ATransaction,
-                        QStringLiteral("SELECT MEDIDA FROM TAB_GRELHAS_LINHAS WHERE CODIGO=:CODIGO "
-                                       "ORDER BY ORDEM"));
+            db::Query q(*ATransaction, DocumentsSql("Grelhas.SelectMedidasDaGrelha"));
             q.setParam(QStringLiteral("CODIGO"), lista);
             q.execute();
             while (q.next()) out << q.value(0).toString();

@@ -1,5 +1,6 @@
 #include "SystemFixture.h"
 #include "core/CoreSql.h"
+#include "documents/DocumentsSql.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/db/Db.h"
 
@@ -7,13 +8,13 @@
 
 using namespace kv::db;
 
-// Every named statement of the core and of the master data prepares on a new
+// Every named statement of the core, the documents and the master data prepares on a new
 // installation (on the database it belongs to: the company's, the general one or the
 // system one): a renamed column fails here, not in front of the user.
 TEST(NamedStatements, EveryOnePreparesOnANewInstallation) {
     kvtest::SystemFixture f;
     int prepared = 0;
-    for (const kv::NamedSql* set : {&CoreStatements(), &MasterdataStatements()}) {
+    for (const kv::NamedSql* set : {&CoreStatements(), &DocumentsStatements(), &MasterdataStatements()}) {
         EXPECT_EQ(set->problems(), QStringList());
         for (const QString& name : set->names()) {
             QStringList errors;
