@@ -38,58 +38,10 @@ void requireText(DataSet& ds, const QString& field, const QString& warning) {
 
 } // namespace
 
-// --- the common part -----------------------------------------------------------------------
-
-TTabelaRegistos::TTabelaRegistos(TMyDM& dm, Database& db, int menuId, QObject* parent)
-    : QObject(parent), m_dm(dm), m_db(db), m_rights(dm), m_menuId(menuId) {}
-
-FibDataSet* TTabelaRegistos::newDataSet(const QString& objectName) {
-    FibDataSet* ds = NewFIBDataSet(this, m_db);
-    ds->setObjectName(objectName);
-    guardRights(*ds);
-    return ds;
-}
-
-void TTabelaRegistos::guardRights(DataSet& ds) {
-    ds.beforeInsert.add([this](DataSet&) {
-        if (!m_rights.Cria(m_menuId)) throw Abort();
-    });
-    ds.beforeEdit.add([this](DataSet&) {
-        if (!m_rights.Altera(m_menuId)) throw Abort();
-    });
-    ds.beforeDelete.add([this](DataSet&) {
-        if (!m_rights.Elimina(m_menuId)) throw Abort();
-        if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
-    });
-}
-
-void TTabelaRegistos::generateStatements(FibDataSet& ds) {
-    if (!ds.deleteSql().isEmpty()) return;
-    const QString insert = ds.insertSql();
-    const QString update = ds.updateSql();
-    ds.generateModifySql();
-    // Statements a table sets itself stay as they are.
-    if (!insert.isEmpty()) ds.setInsertSql(insert);
-    if (!update.isEmpty()) ds.setUpdateSql(update);
-}
-
-void TTabelaRegistos::Open() {
-    if (m_ds->active()) return;
-    generateStatements(*m_ds);
-    m_ds->open();
-}
-
-void TTabelaRegistos::Close() {
-    if (m_ds->isEditing()) m_ds->cancel();
-    m_ds->close();
-    for (Transaction* tr : {&m_ds->readTransaction(), &m_ds->updateTransaction()})
-        if (tr->isActive()) tr->commit();
-}
-
 // --- VAT rates -----------------------------------------------------------------------------
 
 TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+    : TRegistoDados(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabelas"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabIvas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_IVAS"));
@@ -106,7 +58,7 @@ TTabelaIvas::TTabelaIvas(TMyDM& dm, QObject* parent)
 // --- payment conditions --------------------------------------------------------------------
 
 TTabelaCondicoesPagamento::TTabelaCondicoesPagamento(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+    : TRegistoDados(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTab_CondPag"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabCondicoesPagamento"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_CONDICOES_PAGAMENTO"));
@@ -143,7 +95,7 @@ void TTabelaCondicoesPagamento::checkBeforePost(DataSet& ds) {
 // --- formulas ------------------------------------------------------------------------------
 
 TTabelaFormulas::TTabelaFormulas(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+    : TRegistoDados(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabFormulas"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabFormulas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_FORMULAS"));
@@ -194,7 +146,7 @@ void TTabelaFormulas::checkBeforePost(DataSet& ds) {
 // --- brands --------------------------------------------------------------------------------
 
 TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
+    : TRegistoDados(dm, dm.WorkDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTabMarcas"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabMarcas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_MARCAS"));
@@ -223,7 +175,7 @@ QUrl TTabelaMarcas::EnderecoWeb(const QString& typed) {
 // --- currencies ----------------------------------------------------------------------------
 
 TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.MainDatabase(), kMenuTabelas, parent) {
+    : TRegistoDados(dm, dm.MainDatabase(), kMenuTabelas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtMoedas"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectMoedas"));
     m_ds->setUpdateTableName(QStringLiteral("MOEDAS"));
@@ -237,25 +189,14 @@ TTabelaMoedas::TTabelaMoedas(TMyDM& dm, QObject* parent)
         upperTrim(ds, QStringLiteral("DESIGNACAO"));
         requireText(ds, kMoedaId, QStringLiteral("Indique a moeda."));
     });
-    for (auto* event :
-         {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost, &m_ds->afterDelete})
-        event->add([this](DataSet&) { openCambios(); });
-
-    m_cambios = newDataSet(QStringLiteral("ibtCambios"));
+    m_cambios = addSatellite(QStringLiteral("Cambios"), QStringLiteral("ibtCambios"), {{kMoedaId, kMoedaId}});
     m_cambios->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectCambios"));
     m_cambios->setUpdateTableName(QStringLiteral("CAMBIOS"));
     m_cambios->setKeyFields(kId);
     m_cambios->setKeyGenerator(kId, QStringLiteral("GEN_CAMBIOS_ID"));
-    // A rate belongs to a currency that is already saved.
-    m_cambios->beforeInsert.add([this](DataSet&) {
-        if (!m_ds->active() || m_ds->isEmpty() || m_ds->state() == DataSetState::Insert) throw Abort();
-    });
-    m_cambios->onNewRecord.add([this](DataSet& ds) {
-        ds.setValue(kMoedaId, m_ds->value(kMoedaId));
-        ds.setValue(QStringLiteral("DATA"), QDate::currentDate());
-    });
-    m_cambios->beforePost.add([this](DataSet& ds) {
-        ds.setValue(kMoedaId, m_ds->value(kMoedaId));
+    m_cambios->onNewRecord.add(
+        [](DataSet& ds) { ds.setValue(QStringLiteral("DATA"), QDate::currentDate()); });
+    m_cambios->beforePost.add([](DataSet& ds) {
         if (kv::isNullValue(ds.value(QStringLiteral("CAMBIO")))) {
             ReportWarning(QStringLiteral("Indique o câmbio."));
             throw Abort();
@@ -279,34 +220,10 @@ QString TTabelaMoedas::AvisoDataAnterior() {
         "no caso de existirem movimentos nesta moeda!");
 }
 
-void TTabelaMoedas::Open() {
-    TTabelaRegistos::Open();
-    openCambios();
-}
-
-void TTabelaMoedas::Close() {
-    if (m_cambios->isEditing()) m_cambios->cancel();
-    m_cambios->close();
-    for (Transaction* tr : {&m_cambios->readTransaction(), &m_cambios->updateTransaction()})
-        if (tr->isActive()) tr->commit();
-    TTabelaRegistos::Close();
-}
-
-void TTabelaMoedas::openCambios() {
-    if (!m_ds->active()) return;
-    if (m_cambios->isEditing()) m_cambios->cancel();
-    m_cambios->close();
-    generateStatements(*m_cambios);
-    m_cambios->setParam(kMoedaId, m_ds->state() == DataSetState::Insert || m_ds->isEmpty()
-                                      ? QVariant()
-                                      : m_ds->value(kMoedaId));
-    m_cambios->open();
-}
-
 // --- grid types ----------------------------------------------------------------------------
 
 TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
-    : TTabelaRegistos(dm, dm.WorkDatabase(), kMenuTipoGrelhas, parent) {
+    : TRegistoDados(dm, dm.WorkDatabase(), kMenuTipoGrelhas, parent) {
     m_ds = newDataSet(QStringLiteral("ibtTab_Grelhas"));
     m_ds->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabGrelhas"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_GRELHAS"));
@@ -318,27 +235,17 @@ TTabelaTipoGrelhas::TTabelaTipoGrelhas(TMyDM& dm, QObject* parent)
         upperTrim(ds, QStringLiteral("PREFIXO"));
         requireText(ds, kCodigo, QStringLiteral("Indique o código da grelha."));
     });
-    for (auto* event :
-         {&m_ds->afterScroll, &m_ds->afterInsert, &m_ds->afterCancel, &m_ds->afterPost, &m_ds->afterDelete})
-        event->add([this](DataSet&) { openMedidas(); });
-
-    m_medidas = newDataSet(QStringLiteral("ibtTab_Grelhas_Linhas"));
+    m_medidas = addSatellite(QStringLiteral("Medidas"), QStringLiteral("ibtTab_Grelhas_Linhas"),
+                             {{kCodigo, kCodigo}});
     m_medidas->setSelectSql(MasterdataSql("TabelasEspeciaisDados.SelectTabGrelhasLinhas"));
     m_medidas->setUpdateTableName(QStringLiteral("TAB_GRELHAS_LINHAS"));
     m_medidas->setKeyFields(QStringLiteral("CODIGO;MEDIDA"));
     m_medidas->setKeyGenerator(kId, QStringLiteral("GEN_TAB_GRELHAS_LINHAS_ID"));
     m_medidas->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
-    // A measure belongs to a grid type that is already saved.
-    m_medidas->beforeInsert.add([this](DataSet&) {
-        if (!m_ds->active() || m_ds->isEmpty() || m_ds->state() == DataSetState::Insert) throw Abort();
-    });
     m_medidas->onNewRecord.add([this](DataSet& ds) {
-        const QString codigo = m_ds->value(kCodigo).toString();
-        ds.setValue(kCodigo, codigo);
-        ds.setValue(QStringLiteral("ORDEM"), ProximaOrdem(codigo));
+        ds.setValue(QStringLiteral("ORDEM"), ProximaOrdem(ds.value(kCodigo).toString()));
     });
-    m_medidas->beforePost.add([this](DataSet& ds) {
-        ds.setValue(kCodigo, m_ds->value(kCodigo));
+    m_medidas->beforePost.add([](DataSet& ds) {
         upperTrim(ds, QStringLiteral("MEDIDA"));
         requireText(ds, QStringLiteral("MEDIDA"), QStringLiteral("Indique a medida."));
     });
@@ -352,28 +259,4 @@ int TTabelaTipoGrelhas::ProximaOrdem(const QString& codigo) {
     const QVariant max = q.next() ? q.value(0) : QVariant();
     q.close();
     return kv::isNullValue(max) ? 1 : max.toInt() + 1;
-}
-
-void TTabelaTipoGrelhas::Open() {
-    TTabelaRegistos::Open();
-    openMedidas();
-}
-
-void TTabelaTipoGrelhas::Close() {
-    if (m_medidas->isEditing()) m_medidas->cancel();
-    m_medidas->close();
-    for (Transaction* tr : {&m_medidas->readTransaction(), &m_medidas->updateTransaction()})
-        if (tr->isActive()) tr->commit();
-    TTabelaRegistos::Close();
-}
-
-void TTabelaTipoGrelhas::openMedidas() {
-    if (!m_ds->active()) return;
-    if (m_medidas->isEditing()) m_medidas->cancel();
-    m_medidas->close();
-    generateStatements(*m_medidas);
-    m_medidas->setParam(kCodigo, m_ds->state() == DataSetState::Insert || m_ds->isEmpty()
-                                     ? QVariant()
-                                     : m_ds->value(kCodigo));
-    m_medidas->open();
 }

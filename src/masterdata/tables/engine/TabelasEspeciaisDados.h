@@ -5,7 +5,7 @@
 // size/colour grid types with their measures. Each object holds its data sets with the
 // rules of the table; the windows only show them.
 
-#include "core/rights/engine/Acessos.h"
+#include "core/common/engine/RegistoDados.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
 
 #include <QObject>
@@ -24,37 +24,8 @@ class Database;
 // The menu ids whose rights the tables check.
 constexpr int kMenuTipoGrelhas = 10800;
 
-// A table's data sets over one database, each with its own transactions and committed
-// at every post and delete; insert, change and delete need Cria, Altera and Elimina on
-// the menu id, and a delete the user's confirmation.
-class TTabelaRegistos : public QObject {
-    Q_OBJECT
-public:
-    TTabelaRegistos(TMyDM& dm, kv::db::Database& db, int menuId, QObject* parent = nullptr);
-
-    int MenuId() const { return m_menuId; }
-    kv::FibDataSet& Dados() { return *m_ds; }
-    virtual void Open();
-    virtual void Close();
-
-protected:
-    kv::FibDataSet* newDataSet(const QString& objectName);
-    void guardRights(kv::DataSet& ds);
-    // Insert, update, delete and refresh statements generated once; those a table set
-    // itself are kept.
-    static void generateStatements(kv::FibDataSet& ds);
-
-    TMyDM& m_dm;
-    kv::db::Database& m_db;
-    TUserAcessos m_rights;
-    kv::FibDataSet* m_ds = nullptr;
-
-private:
-    int m_menuId;
-};
-
 // TAB_IVAS in ID order; a new rate takes its ID from the database.
-class TTabelaIvas : public TTabelaRegistos {
+class TTabelaIvas : public kv::TRegistoDados {
     Q_OBJECT
 public:
     explicit TTabelaIvas(TMyDM& dm, QObject* parent = nullptr);
@@ -62,7 +33,7 @@ public:
 
 // TAB_CONDICOES_PAGAMENTO in ID order. A new condition is "Após N dias"; one paid
 // "Única" has one instalment, and a condition in instalments needs at least one.
-class TTabelaCondicoesPagamento : public TTabelaRegistos {
+class TTabelaCondicoesPagamento : public kv::TRegistoDados {
     Q_OBJECT
 public:
     static constexpr int kPeriodicidadeUnica = 6;
@@ -86,7 +57,7 @@ private:
 
 // TAB_FORMULAS by CODIGO (a changed code is not written); a formula is stored only when
 // it parses over the variables A, B and C.
-class TTabelaFormulas : public TTabelaRegistos {
+class TTabelaFormulas : public kv::TRegistoDados {
     Q_OBJECT
 public:
     explicit TTabelaFormulas(TMyDM& dm, QObject* parent = nullptr);
@@ -100,7 +71,7 @@ private:
 
 // TAB_MARCAS by PK; a new brand belongs to the current branch and gets its ID and PK
 // from the database. Texts are stored empty rather than null.
-class TTabelaMarcas : public TTabelaRegistos {
+class TTabelaMarcas : public kv::TRegistoDados {
     Q_OBJECT
 public:
     explicit TTabelaMarcas(TMyDM& dm, QObject* parent = nullptr);
@@ -112,42 +83,33 @@ public:
 
 // MOEDAS of the general database and the exchange rates (CAMBIOS) of the current
 // currency, newest first.
-class TTabelaMoedas : public TTabelaRegistos {
+class TTabelaMoedas : public kv::TRegistoDados {
     Q_OBJECT
 public:
     explicit TTabelaMoedas(TMyDM& dm, QObject* parent = nullptr);
 
     kv::FibDataSet& Cambios() { return *m_cambios; }
-    // The currencies, then their rates; closing goes the other way.
-    void Open() override;
-    void Close() override;
 
     // What is shown before a rate dated before today is saved.
     static QString AvisoDataAnterior();
 
 private:
-    void openCambios();
-
     kv::FibDataSet* m_cambios = nullptr;
 };
 
 // TAB_GRELHAS by CODIGO (a changed code carries its measures with it) and the measures
 // (TAB_GRELHAS_LINHAS) of the current grid type, in their order.
-class TTabelaTipoGrelhas : public TTabelaRegistos {
+class TTabelaTipoGrelhas : public kv::TRegistoDados {
     Q_OBJECT
 public:
     explicit TTabelaTipoGrelhas(TMyDM& dm, QObject* parent = nullptr);
 
     kv::FibDataSet& Medidas() { return *m_medidas; }
-    void Open() override;
-    void Close() override;
 
     // The order a new measure of the grid type takes: one after the highest (1 for the
     // first).
     int ProximaOrdem(const QString& codigo);
 
 private:
-    void openMedidas();
-
     kv::FibDataSet* m_medidas = nullptr;
 };

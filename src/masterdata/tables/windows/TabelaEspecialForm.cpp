@@ -18,7 +18,7 @@
 #include <QTableView>
 #include <QToolButton>
 
-TTabelaEspecialForm::TTabelaEspecialForm(TMyDM& dm, TTabelaRegistos* tabela, const QString& caption,
+TTabelaEspecialForm::TTabelaEspecialForm(TMyDM& dm, kv::TRegistoDados* tabela, const QString& caption,
                                          const QString& recordPage, const QString& listPage, QWidget* parent)
     : TContentForm(dm, parent), m_tabela(tabela) {
     m_tabela->setParent(this);

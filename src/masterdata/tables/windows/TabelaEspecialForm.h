@@ -4,7 +4,9 @@
 
 class QTabWidget;
 class TContentBaseForm;
-class TTabelaRegistos;
+namespace kv {
+class TRegistoDados;
+}
 namespace kv::ui {
 class TDBGrid;
 class TDataBinder;
@@ -22,7 +24,7 @@ public:
     // which is closed again when it closes. False when it was not shown.
     bool Execute();
 
-    TTabelaRegistos& Tabela() const { return *m_tabela; }
+    kv::TRegistoDados& Tabela() const { return *m_tabela; }
     kv::ui::TDataBinder* Binder() const { return m_binder; }
     kv::ui::TDataSetActions* Actions() const { return m_actions; }
     // Null for a panel over the grid.
@@ -34,13 +36,13 @@ protected:
     // `tabela` is owned by the window; the record page is captioned `recordPage`, the
     // list `listPage`. Without a list caption the record page is a panel over an
     // editable grid (no pages).
-    TTabelaEspecialForm(TMyDM& dm, TTabelaRegistos* tabela, const QString& caption, const QString& recordPage,
-                        const QString& listPage, QWidget* parent);
+    TTabelaEspecialForm(TMyDM& dm, kv::TRegistoDados* tabela, const QString& caption,
+                        const QString& recordPage, const QString& listPage, QWidget* parent);
     // After the table opened: the list's columns and the editors' states.
     virtual void Opened() {}
 
 private:
-    TTabelaRegistos* m_tabela;
+    kv::TRegistoDados* m_tabela;
     kv::ui::TDataBinder* m_binder;
     kv::ui::TDataSetActions* m_actions;
     QTabWidget* m_pages = nullptr;

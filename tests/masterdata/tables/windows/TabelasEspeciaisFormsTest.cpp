@@ -226,7 +226,9 @@ TEST_F(TabelasEspeciais, NewCurrencyAndItsRatesReachGetCambioAtOnce) {
     EXPECT_EQ(moedas.value("DATA_COTACAO").toDate(), QDate::currentDate());
     // No rate for a currency that is not saved yet.
     EXPECT_THROW(cambios.append(), Abort);
-    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(texts, QStringList{TMasterDetailLink::MasterNotSavedText()});
+    texts.clear();
+    kinds.clear();
     set(moedas, {{"MOEDA_ID", "usd"}, {"DESIGNACAO", "dólar"}});
     moedas.post();
     EXPECT_EQ(generalValue("SELECT DESIGNACAO FROM MOEDAS WHERE MOEDA_ID = 'USD'").toString(), "DÓLAR");

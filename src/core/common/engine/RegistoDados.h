@@ -1,0 +1,76 @@
+#pragma once
+
+// The data of a record window, without the window: the main data set over its table,
+// the satellites that follow its row (detail grids, notes, read-only pages), the rights
+// of the window's menu id on all of them and the rules a row must pass before it is
+// stored. Each data set reads and writes in transactions of its own, committed at every
+// post and delete.
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/rights/engine/Acessos.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TMyDM;
+namespace kv {
+class DataSet;
+class FibDataSet;
+namespace db {
+class Database;
+}
+
+class TRegistoDados : public QObject {
+    Q_OBJECT
+public:
+    TRegistoDados(TMyDM& dm, db::Database& db, int menuId, QObject* parent = nullptr);
+
+    int MenuId() const { return m_menuId; }
+    FibDataSet& Dados() { return *m_ds; }
+    // The main data set opened (its satellites follow it); closing goes the other way.
+    virtual void Open();
+    virtual void Close();
+
+    // A satellite by the name it was added under.
+    FibDataSet& Satelite(const QString& name) const;
+    TMasterDetailLink& Ligacao(const QString& name) const;
+
+    // What a row must satisfy before it is stored: the texts of what it lacks (empty
+    // when it may be stored). All the texts are shown in one warning and the post stops.
+    using Regra = std::function<QStringList(const DataSet&)>;
+    static void AddRegra(DataSet& ds, Regra regra);
+
+protected:
+    // A data set of this record over its database, guarded by the menu's rights: insert,
+    // change and delete need Cria, Altera and Elimina, and a delete the user's Yes.
+    FibDataSet* newDataSet(const QString& objectName);
+    // A data set that follows the main row by the keys; its select takes them as
+    // parameters named after the detail's columns. A page that is read only when shown
+    // is added inactive (`readOnlyPage`) and made active by the window.
+    FibDataSet* addSatellite(const QString& name, const QString& objectName,
+                             QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false);
+    void guardRights(DataSet& ds);
+    // Insert, update, delete and refresh statements generated once; those a table set
+    // itself are kept.
+    static void generateStatements(FibDataSet& ds);
+
+    TMyDM& m_dm;
+    db::Database& m_db;
+    TUserAcessos m_rights;
+    FibDataSet* m_ds = nullptr;
+
+private:
+    struct Ligado {
+        FibDataSet* ds = nullptr;
+        TMasterDetailLink* link = nullptr;
+        bool readOnly = false;
+    };
+    QMap<QString, Ligado> m_satelites;
+    QStringList m_order;
+    int m_menuId;
+};
+
+} // namespace kv
