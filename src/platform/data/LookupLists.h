@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/DataSetEvent.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -44,7 +46,12 @@ LookupList LookupListOf(DataSet& dataSet, const QString& keyField, const QString
 class LookupRegistry {
 public:
     static LookupRegistry& instance();
-    void set(const QString& name, const LookupList& list) { m_lists.insert(name.toUpper(), list); }
+    // Replaces the list; the combos showing it follow (`changed` runs with the name).
+    void set(const QString& name, const LookupList& list) {
+        m_lists.insert(name.toUpper(), list);
+        changed(name.toUpper());
+    }
+    DataSetEvent<const QString&> changed;
     LookupList* find(const QString& name);
     const LookupList& get(const QString& name) const;
     bool contains(const QString& name) const { return m_lists.contains(name.toUpper()); }

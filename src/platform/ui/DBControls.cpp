@@ -30,8 +30,23 @@ void TLookupComboBox::setList(const LookupList& list) {
     setCurrentIndex(-1);
 }
 
+TLookupComboBox::~TLookupComboBox() {
+    LookupRegistry::instance().changed.remove(m_follow);
+}
+
 void TLookupComboBox::setListName(const QString& listName) {
+    m_listName = listName.toUpper();
     setList(LookupRegistry::instance().get(listName));
+    if (m_follow) return;
+    m_follow = LookupRegistry::instance().changed.add([this](const QString& name) {
+        if (name != m_listName) return;
+        const QVariant current = value();
+        const bool enabled = isEnabled();
+        const LookupList& list = LookupRegistry::instance().get(name);
+        setList(list);
+        setEnabled(enabled && !list.readOnly);
+        setValue(current);
+    });
 }
 
 QVariant TLookupComboBox::value() const {

@@ -31,7 +31,10 @@ class TLookupComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TLookupComboBox(const QString& listName = {}, QWidget* parent = nullptr);
+    ~TLookupComboBox() override;
     void setList(const LookupList& list);
+    // Shows the registry's list of that name, and again whenever it is replaced there
+    // (the value shown is kept).
     void setListName(const QString& listName);
     QVariant value() const;
     // A value missing from the list shows nothing.
@@ -40,6 +43,10 @@ public:
 signals:
     // The user chose an item.
     void valueChosen(const QVariant& value);
+
+private:
+    QString m_listName;
+    int m_follow = 0;
 };
 
 // Keeps editors in step with the fields of a data set's current record. The first

@@ -1,6 +1,7 @@
 #include "core/common/engine/RegistoDados.h"
 
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -17,6 +18,7 @@ FibDataSet* TRegistoDados::newDataSet(const QString& objectName) {
     FibDataSet* ds = NewFIBDataSet(this, m_db);
     ds->setObjectName(objectName);
     guardRights(*ds);
+    notifyChanges(*ds);
     return ds;
 }
 
@@ -49,6 +51,11 @@ void TRegistoDados::AddRegra(DataSet& ds, Regra regra) {
         ReportWarning(faltas.join(QLatin1Char('\n')));
         throw Abort();
     });
+}
+
+void TRegistoDados::notifyChanges(FibDataSet& ds) {
+    for (DataSet::Handler* stored : {&ds.afterPost, &ds.afterDelete})
+        stored->add([this, &ds](DataSet&) { TTableLookups::Of(m_dm).TableChanged(ds.updateTableName()); });
 }
 
 void TRegistoDados::guardRights(DataSet& ds) {

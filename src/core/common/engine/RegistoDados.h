@@ -53,6 +53,8 @@ protected:
     FibDataSet* addSatellite(const QString& name, const QString& objectName,
                              QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false);
     void guardRights(DataSet& ds);
+    // What the data set stores refreshes the look-up lists over its table.
+    void notifyChanges(FibDataSet& ds);
     // Insert, update, delete and refresh statements generated once; those a table set
     // itself are kept.
     static void generateStatements(FibDataSet& ds);

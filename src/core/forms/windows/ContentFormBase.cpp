@@ -265,7 +265,9 @@ void TContentBaseForm::DuplicateRecord() {
     if (!kv::ConfirmBox(QStringLiteral("Quer mesmo duplicar este registo?"))) return;
     ibtPrincipal->checkBrowseMode();
     QVector<QPair<int, QVariant>> values;
-    const QStringList skip{fPrimaryKeyField.toUpper(), QStringLiteral("ID"), QStringLiteral("CODIGO")};
+    // PK and GUID are unique on every table that has them: the copy gets its own.
+    const QStringList skip{fPrimaryKeyField.toUpper(), QStringLiteral("ID"), QStringLiteral("CODIGO"),
+                           QStringLiteral("PK"), QStringLiteral("GUID")};
     for (int i = 0; i < ibtPrincipal->fieldCount(); ++i) {
         const kv::Field& f = ibtPrincipal->field(i);
         if (!f.isData() || f.readOnly() || skip.contains(f.name().toUpper())) continue;

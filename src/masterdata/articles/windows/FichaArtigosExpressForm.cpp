@@ -6,6 +6,7 @@
 #include "core/common/engine/FieldFormats.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/GridUtils.h"
+#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -173,25 +174,11 @@ TFichaArtigosExpressForm::~TFichaArtigosExpressForm() {
 
 QWidget* TFichaArtigosExpressForm::lookupRow(const QString& field, const QString& listName, FibDataSet* list,
                                              bool withClear) {
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(2);
-    auto* combo = new TLookupComboBox(listName);
-    combo->setObjectName(QStringLiteral("lcb") + field);
-    Binder()->bind(combo, field);
-    h->addWidget(combo, 1);
-    if (withClear) {
-        QToolButton* x = textButton(QStringLiteral("X"), QStringLiteral("btnLimpar") + field);
-        connect(x, &QToolButton::clicked, this, [this, field] { LimparCampo(field); });
-        h->addWidget(x);
-    }
-    if (list) {
-        QToolButton* open = textButton(QStringLiteral("#"), QStringLiteral("btnTabela") + field);
-        connect(open, &QToolButton::clicked, this, [this, field] { AbrirTabelaDoCampo(field); });
-        h->addWidget(open);
-    }
-    return row;
+    TLookupField::Options options;
+    options.listName = listName;
+    options.clear = withClear;
+    if (list) options.openTable = [this, field] { AbrirTabelaDoCampo(field); };
+    return new TLookupField(*Binder(), field, std::move(options));
 }
 
 QWidget* TFichaArtigosExpressForm::familiaRow(int level) {

@@ -2,6 +2,7 @@
 
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/SchemaNames.h"
+#include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/ContentFormBase.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -44,6 +45,11 @@ TTabelasForm::TTabelasForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
     ibtTabelas->beforeDelete = [this](kv::DataSet&) { BeforeDelete(); };
     ibtTabelas->beforePost = [this](kv::DataSet&) { BeforePost(); };
     ibtTabelas->afterPost = [this](kv::DataSet&) { AfterPost(); };
+    // The look-up lists over this table follow what was stored.
+    for (kv::DataSet::Handler* stored : {&ibtTabelas->afterPost, &ibtTabelas->afterDelete})
+        stored->add([this](kv::DataSet&) {
+            kv::TTableLookups::Of(DataModule()).TableChanged(ibtTabelas->updateTableName());
+        });
     ibtTabelas->onNewRecord = [this](kv::DataSet&) { NewRecord(); };
     connect(ibtTabelas, &kv::DataSet::stateChanged, this, [this] { StateChanged(); });
 

@@ -39,11 +39,11 @@ class TFichaTesteForm : public TContentBaseForm {
 public:
     explicit TFichaTesteForm(TMyDM& dm, bool byParam = false) : TContentBaseForm(dm) {
         HelpContext = kMenu;
-        ibtPrincipal->setSelectSql(
-            byParam ? QStringLiteral(
-                          "SELECT T.ID, T.CODIGO, T.NOME, T.PASTA_REDE FROM TESTE_FICHAS T WHERE T.ID = :ID")
-                    : QStringLiteral(
-                          "SELECT T.ID, T.CODIGO, T.NOME, T.PASTA_REDE FROM TESTE_FICHAS T ORDER BY T.ID"));
+        ibtPrincipal->setSelectSql(byParam
+                                       ? QStringLiteral("SELECT T.ID, T.CODIGO, T.NOME, T.PASTA_REDE, T.PK, "
+                                                        "T.GUID FROM TESTE_FICHAS T WHERE T.ID = :ID")
+                                       : QStringLiteral("SELECT T.ID, T.CODIGO, T.NOME, T.PASTA_REDE, T.PK, "
+                                                        "T.GUID FROM TESTE_FICHAS T ORDER BY T.ID"));
         ibtPrincipal->setUpdateTableName(QStringLiteral("TESTE_FICHAS"));
         ibtPrincipal->setKeyGenerator(QStringLiteral("ID"));
         ibtPrincipal->prepareFields();
@@ -71,16 +71,18 @@ struct ContentFormFixture : ::testing::Test {
     std::unique_ptr<TMyDM> dm;
 
     void SetUp() override {
-        kvtest::SystemFixture::exec(sys.company(),
-                                    QStringLiteral("CREATE TABLE TESTE_FICHAS (ID INTEGER NOT NULL UNIQUE, "
-                                                   "CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, "
-                                                   "NOME VARCHAR(60), PASTA_REDE VARCHAR(255));"
-                                                   "CREATE GENERATOR GEN_TESTE_FICHAS_ID;"
-                                                   "SET GENERATOR GEN_TESTE_FICHAS_ID TO 100;"));
         kvtest::SystemFixture::exec(
-            sys.company(), QStringLiteral("INSERT INTO TESTE_FICHAS VALUES (1, 'A01', 'Primeiro', NULL);"
-                                          "INSERT INTO TESTE_FICHAS VALUES (3, 'ABC', 'Terceiro', NULL);"
-                                          "INSERT INTO TESTE_FICHAS VALUES (12, 'Z12', 'Doze', NULL);"));
+            sys.company(),
+            QStringLiteral("CREATE TABLE TESTE_FICHAS (ID INTEGER NOT NULL UNIQUE, "
+                           "CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, "
+                           "NOME VARCHAR(60), PASTA_REDE VARCHAR(255), PK VARCHAR(20), GUID CHAR(38));"
+                           "CREATE GENERATOR GEN_TESTE_FICHAS_ID;"
+                           "SET GENERATOR GEN_TESTE_FICHAS_ID TO 100;"));
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QStringLiteral("INSERT INTO TESTE_FICHAS VALUES (1, 'A01', 'Primeiro', NULL, 'P1', 'G1');"
+                           "INSERT INTO TESTE_FICHAS VALUES (3, 'ABC', 'Terceiro', NULL, 'P3', 'G3');"
+                           "INSERT INTO TESTE_FICHAS VALUES (12, 'Z12', 'Doze', NULL, 'P12', 'G12');"));
         kvtest::SystemFixture::exec(
             sys.general(), QStringLiteral("INSERT INTO USERS (USER_ID, NOME, GRUPO, ACEDE_BACKOFFICE, "
                                           "ALTERA_SERIE) VALUES (50, 'RUI', 1, 1, 0);"
@@ -197,8 +199,9 @@ TEST_F(ContentFormFixture, DuplicateRecordTakesANewKey) {
     form.DuplicateRecord();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Quer mesmo duplicar este registo?")});
     ASSERT_EQ(form.ibtPrincipal->state(), DataSetState::Insert);
-    EXPECT_TRUE(form.id().isNull());
-    EXPECT_TRUE(form.ibtPrincipal->value(QStringLiteral("CODIGO")).isNull());
+    // The keys stay behind: ID, the code, and the PK and GUID every entity table holds unique.
+    for (const char* key : {"ID", "CODIGO", "PK", "GUID"})
+        EXPECT_TRUE(form.ibtPrincipal->value(QLatin1String(key)).isNull()) << key;
     EXPECT_EQ(form.ibtPrincipal->value(QStringLiteral("NOME")).toString(), QStringLiteral("Terceiro"));
     form.ibtPrincipal->setValue(QStringLiteral("CODIGO"), QStringLiteral("ABD"));
     EXPECT_TRUE(form.alPrincipal->run(TDataSetActions::Post));
