@@ -2,6 +2,7 @@
 #include "core/forms/windows/ContentForm.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/PlainDateTime.h"
@@ -454,4 +455,64 @@ TEST_F(BigGridTest, FooterSummariesComeFromTheServerWithTheGridsCondition) {
     // None of it read the rows.
     EXPECT_LT(ds->displayRowCount(), 1000);
     EXPECT_TRUE(ds->canFetchMore());
+}
+
+// What the field catalogue says of a table reaches every data set over it, and the grids
+// and record pages that show it, unless they say otherwise.
+TEST(FieldCatalogueTest, DataSetsGridsAndPagesTakeItsDefaults) {
+    kvtest::TempDir dir;
+    db::Database d;
+    d.create(kvtest::localParams(dir.file("catalogo.fdb")));
+    {
+        db::Transaction tr(d);
+        db::Query(tr, "CREATE TABLE CAT_T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20), TIPO INTEGER, "
+                      "COD VARCHAR(5), OBS BLOB SUB_TYPE TEXT, VALOR DOUBLE PRECISION)")
+            .execute();
+        tr.commit();
+    }
+    FieldCatalogue::instance().set("CAT_T", {{"NOME", {.caption = "Designação", .upperCase = true}},
+                                             {"TIPO", {.caption = "Tipo", .lookup = "CatTipos"}},
+                                             {"COD", {.caption = "Código", .readOnly = true}},
+                                             {"OBS", {.visible = false}},
+                                             {"VALOR", {.displayFormat = "#,##0.00"}}});
+    FibDataSet ds(d);
+    ds.setSelectSql("SELECT ID, NOME, TIPO, COD, OBS, VALOR FROM CAT_T");
+    ds.setUpdateTableName("CAT_T");
+    ds.prepareFields();
+    ds.generateModifySql();
+    EXPECT_EQ(ds.fieldByName("NOME").displayLabel(), "Designação");
+    EXPECT_EQ(ds.fieldByName("VALOR").displayFormat(), "#,##0.00");
+    EXPECT_FALSE(ds.fieldByName("OBS").visible());
+
+    // The grid: caption and look-up from the catalogue, a caption of the view wins.
+    TDBGrid grid;
+    TGridView view{.others = TGridView::Others::ShownInPlace};
+    view.columns = {{.field = "TIPO", .caption = "Espécie"}};
+    AssignView(grid, view, &ds);
+    EXPECT_EQ(grid.columnCaption("NOME"), "Designação");
+    EXPECT_EQ(grid.columnCaption("TIPO"), "Espécie");
+    EXPECT_EQ(grid.columnLookup("TIPO"), "CatTipos");
+    EXPECT_EQ(grid.columnOf("OBS"), -1);
+    EXPECT_TRUE(grid.styleModel()->readOnlyColumns.contains("COD"));
+
+    // A record page: the caption beside the editor, and the code shown but not typed.
+    QWidget page;
+    TDataBinder binder;
+    binder.setDataSet(&ds);
+    TRecordLayout layout(&page, binder, 2);
+    QLineEdit* nome = layout.text("NOME", {});
+    QLineEdit* cod = layout.text("COD", {});
+    EXPECT_EQ(layout.captionOf(nome)->text(), "Designação:");
+    EXPECT_TRUE(cod->isReadOnly());
+
+    // Upper case whoever writes the name.
+    ds.open();
+    ds.append();
+    ds.setValue("ID", 1);
+    ds.setValue("NOME", "tijolo");
+    EXPECT_EQ(ds.value("NOME").toString(), "TIJOLO");
+    ds.cancel();
+    ds.close();
+    ds.readTransaction().commit();
+    d.detach();
 }

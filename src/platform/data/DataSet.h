@@ -78,6 +78,9 @@ public:
     // Numbers: masks such as "#,##0.00"; dates and times: Qt formats ("dd-MM-yyyy").
     const QString& displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString& f) { m_displayFormat = f; }
+    // A text kept in upper case, whoever sets it.
+    bool upperCase() const { return m_upperCase; }
+    void setUpperCase(bool u) { m_upperCase = u; }
     const QString& editFormat() const { return m_editFormat; }
     void setEditFormat(const QString& f) { m_editFormat = f; }
 
@@ -120,6 +123,7 @@ private:
     int m_slot = -1; // store column of a data field, calculated column otherwise
     QString m_label;
     bool m_visible = true;
+    bool m_upperCase = false;
     int m_tag = 0;
     bool m_readOnly = false;
     QString m_displayFormat;

@@ -1,5 +1,7 @@
 #include "platform/data/FibDataSet.h"
 
+#include "platform/data/FieldCatalogue.h"
+
 #include "platform/data/SelectSql.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -357,6 +359,7 @@ void FibDataSet::prepareFields() {
     st->fields = describe(*m_select);
     setStore(std::move(st));
     syncFields();
+    FieldCatalogue::instance().applyTo(*this, m_updateTable);
     m_describedSelect = m_select.get();
     m_describedAttachment = m_db->attachmentNumber();
 }

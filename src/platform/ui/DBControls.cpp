@@ -1,5 +1,8 @@
 #include "platform/ui/DBControls.h"
 
+#include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
@@ -274,39 +277,60 @@ QLabel* TRecordLayout::captionOf(QWidget* editor) const {
     return qobject_cast<QLabel*>(editor->property("captionLabel").value<QObject*>());
 }
 
+const FieldInfo* TRecordLayout::infoOf(const QString& field) const {
+    const auto* fib = qobject_cast<const FibDataSet*>(m_binder.dataSet());
+    return fib ? FieldCatalogue::instance().find(fib->updateTableName(), field) : nullptr;
+}
+
+QString TRecordLayout::captionFor(const QString& field, const QString& caption) const {
+    if (!caption.isEmpty()) return caption;
+    const Field* f = m_binder.dataSet() ? m_binder.dataSet()->findField(field) : nullptr;
+    return (f ? f->displayLabel() : field) + QLatin1Char(':');
+}
+
+template <typename Editor>
+Editor* TRecordLayout::placed(Editor* editor, const QString& field, const QString& caption) {
+    editor->setObjectName(field);
+    if (const FieldInfo* info = infoOf(field); info && info->readOnly) {
+        if constexpr (requires { editor->setReadOnly(true); })
+            editor->setReadOnly(true);
+        else
+            editor->setEnabled(false);
+    }
+    add(m_binder.bind(editor, field), captionFor(field, caption));
+    return editor;
+}
+
 QLineEdit* TRecordLayout::text(const QString& field, const QString& caption, bool upperCase) {
     auto* edit = new QLineEdit;
-    edit->setObjectName(field);
-    if (upperCase) {
+    const Field* f = m_binder.dataSet() ? m_binder.dataSet()->findField(field) : nullptr;
+    if (upperCase || (f && f->upperCase())) {
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
             const int at = edit->cursorPosition();
             edit->setText(t.toUpper());
             edit->setCursorPosition(at);
         });
     }
-    add(m_binder.bind(edit, field), caption);
-    return edit;
+    return placed(edit, field, caption);
 }
 
 QLineEdit* TRecordLayout::number(const QString& field, const QString& caption) {
     auto* edit = new QLineEdit;
-    edit->setObjectName(field);
     edit->setAlignment(Qt::AlignRight);
-    add(m_binder.bind(edit, field), caption);
-    return edit;
+    return placed(edit, field, caption);
 }
 
 QDateEdit* TRecordLayout::date(const QString& field, const QString& caption) {
     auto* edit = new QDateEdit;
-    edit->setObjectName(field);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    add(m_binder.bind(edit, field), caption);
-    return edit;
+    return placed(edit, field, caption);
 }
 
 QCheckBox* TRecordLayout::check(const QString& field, const QString& caption) {
-    auto* box = new QCheckBox(caption);
+    QString text = captionFor(field, caption);
+    if (caption.isEmpty()) text.chop(1); // a check box's own text has no colon
+    auto* box = new QCheckBox(text);
     box->setObjectName(field);
     if (m_col > 0 && m_col + 1 > m_columns) newRow();
     m_grid->addWidget(m_binder.bind(box, field), m_row, m_col * 2 + 1);
@@ -316,17 +340,17 @@ QCheckBox* TRecordLayout::check(const QString& field, const QString& caption) {
 
 TLookupComboBox* TRecordLayout::lookup(const QString& field, const QString& caption,
                                        const QString& listName) {
-    auto* combo = new TLookupComboBox(listName);
-    combo->setObjectName(field);
-    add(m_binder.bind(combo, field), caption);
-    return combo;
+    const FieldInfo* info = infoOf(field);
+    auto* combo = new TLookupComboBox(listName.isEmpty() && info ? info->lookup : listName);
+    return placed(combo, field, caption);
 }
 
 QPlainTextEdit* TRecordLayout::memo(const QString& field, const QString& caption) {
     auto* edit = new QPlainTextEdit;
     edit->setObjectName(field);
+    if (const FieldInfo* info = infoOf(field); info && info->readOnly) edit->setReadOnly(true);
     newRow();
-    add(m_binder.bind(edit, field), caption, m_columns);
+    add(m_binder.bind(edit, field), captionFor(field, caption), m_columns);
     return edit;
 }
 

@@ -23,6 +23,10 @@ namespace kv {
 class LookupList;
 } // namespace kv
 
+namespace kv {
+struct FieldInfo;
+}
+
 namespace kv::ui {
 
 // A combo over a named lookup list of the registry (or a list of its own): shows the
@@ -104,6 +108,8 @@ private:
 
 // Builds a record page in code: a caption and an editor per field, bound through the
 // binder, in a grid of label/editor pairs filled left to right, `columns` pairs a row.
+// An empty caption is the field's own (the field catalogue's), and a column the
+// catalogue marks read-only or upper case gets an editor that keeps it so.
 class TRecordLayout {
 public:
     TRecordLayout(QWidget* page, TDataBinder& binder, int columns = 1);
@@ -125,6 +131,10 @@ public:
     QLabel* captionOf(QWidget* editor) const;
 
 private:
+    const FieldInfo* infoOf(const QString& field) const;
+    QString captionFor(const QString& field, const QString& caption) const;
+    template <typename Editor> Editor* placed(Editor* editor, const QString& field, const QString& caption);
+
     QGridLayout* m_grid;
     TDataBinder& m_binder;
     int m_columns;

@@ -1,6 +1,8 @@
 #include "platform/ui/GridView.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 
 namespace kv::ui {
 
@@ -41,6 +43,18 @@ void AssignView(TDBGrid& grid, const TGridView& view) {
             std::find_if(bands.begin(), bands.end(), [&](const TGridBand& b) { return b.caption == c.band; });
         if (band == bands.end()) band = bands.insert(bands.end(), TGridBand{c.band, {}});
         band->fields << c.field;
+    }
+    // What the view leaves unsaid, the catalogue of the data set's table says.
+    const auto* fib = qobject_cast<const FibDataSet*>(grid.dataSet());
+    if (const QString table = fib ? fib->updateTableName() : QString(); !table.isEmpty()) {
+        const FieldCatalogue& catalogue = FieldCatalogue::instance();
+        for (const QString& f : fib->fieldNames()) {
+            const FieldInfo* info = catalogue.find(table, f);
+            if (!info) continue;
+            if (!info->lookup.isEmpty() && grid.columnLookup(f).isEmpty())
+                grid.setColumnLookup(f, info->lookup);
+            if (info->readOnly) grid.setColumnReadOnly(f, true);
+        }
     }
     grid.setBands(bands);
     if (summaries) grid.setFooterVisible(true);
