@@ -155,3 +155,48 @@ QWidget* KeptWindow(const QString& kind, QWidget* parent, const std::function<QW
     if (!kept.window) kept.window = create(parent);
     return kept.window;
 }
+
+// --- record windows by kind ------------------------------------------------------------------
+
+namespace {
+
+struct RecordWindow {
+    TWindowFactory create;
+    TRecordRun run;
+};
+
+QHash<QString, RecordWindow>& recordWindows() {
+    static QHash<QString, RecordWindow> windows;
+    return windows;
+}
+
+} // namespace
+
+void RegisterRecordWindow(const QString& kind, TWindowFactory create, TRecordRun run) {
+    recordWindows().insert(kind.toUpper(), {std::move(create), std::move(run)});
+}
+
+void UnregisterRecordWindow(const QString& kind) {
+    recordWindows().remove(kind.toUpper());
+    const Kept kept = keptWindows().take(QStringLiteral("record:") + kind.toUpper());
+    delete kept.window.data();
+}
+
+bool HasRecordWindow(const QString& kind) {
+    return recordWindows().contains(kind.toUpper());
+}
+
+bool OpenRecord(const QString& kind, const QVariant& key, bool modal) {
+    const auto it = recordWindows().constFind(kind.toUpper());
+    TMyDM* dm = CurrentDataModule();
+    if (it == recordWindows().cend() || !dm) return false;
+    const RecordWindow w = it.value(); // the window may register others while it runs
+    if (modal) {
+        // Its own window for this opening: the kept one may be open elsewhere with its data.
+        std::unique_ptr<QWidget> window(w.create(*dm, QApplication::activeModalWidget()));
+        return w.run(window.get(), key, true);
+    }
+    QWidget* window = KeptWindow(QStringLiteral("record:") + kind.toUpper(), *dm, TWindowLifetime::PerCompany,
+                                 nullptr, w.create);
+    return w.run(window, key, false);
+}

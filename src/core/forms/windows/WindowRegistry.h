@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <typeinfo>
 
@@ -73,4 +74,27 @@ QWidget* KeptWindow(const QString& kind, QWidget* parent, const std::function<QW
 template <class Form> Form& KeptWindow(QWidget* parent = nullptr) {
     return *static_cast<Form*>(KeptWindow(QStringLiteral("kept:") + QString::fromLatin1(typeid(Form).name()),
                                           parent, [](QWidget* p) -> QWidget* { return new Form(p); }));
+}
+
+// ---- record windows by kind ("CLIENTES", "ARTIGOS", …)
+// How a kind's window shows one row; `modal` when asked from a modal window (a picker),
+// so that the record can be used while that window waits. True when it was shown.
+using TRecordRun = std::function<bool(QWidget* window, const QVariant& key, bool modal)>;
+// The kind's window unit registers it; everyone else opens records through OpenRecord.
+void RegisterRecordWindow(const QString& kind, TWindowFactory create, TRecordRun run);
+void UnregisterRecordWindow(const QString& kind);
+bool HasRecordWindow(const QString& kind);
+// Shows the row in its kind's record window over the run's data module: the window kept
+// for the company, or, modally, one made for that opening under the active modal window.
+// False when no window is registered for the kind or it did not show.
+bool OpenRecord(const QString& kind, const QVariant& key, bool modal = false);
+
+// A record window made as Form(TMyDM&, QWidget*), shown by Execute(key) or ExecuteModal(key).
+template <class Form> void RegisterRecordWindow(const QString& kind) {
+    RegisterRecordWindow(
+        kind, [](TMyDM& dm, QWidget* parent) -> QWidget* { return new Form(dm, parent); },
+        [](QWidget* window, const QVariant& key, bool modal) {
+            auto* form = static_cast<Form*>(window);
+            return modal ? form->ExecuteModal(key) : form->Execute(key);
+        });
 }

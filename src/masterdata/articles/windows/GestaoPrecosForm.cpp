@@ -507,7 +507,7 @@ void TGestaoPrecosForm::FichaDoArtigo() {
     if (!ds->active() || ds->isEmpty()) return;
     const QVariant code = ds->value(precos ? QStringLiteral("CODIGO") : QStringLiteral("ARTIGO_ID"));
     if (code.toString().isEmpty()) return;
-    if (const auto opener = TTableSearchForm::FichaOpenerOf(TTableSearchType::tstArtigos)) opener(code);
+    OpenRecord(TTableSearchForm::RecordKind(TTableSearchType::tstArtigos), code);
 }
 
 void TGestaoPrecosForm::FiltroAvancado() {

@@ -40,11 +40,6 @@ const QString kLetra = QStringLiteral("FILTRO_LETRA");
 const QString kSimbolos = QStringLiteral("FILTRO_SIMBOLOS");
 const QString kInactivo = QStringLiteral("INACTIVO");
 
-QHash<int, TTableSearchForm::FichaOpener>& fichaOpeners() {
-    static QHash<int, TTableSearchForm::FichaOpener> openers;
-    return openers;
-}
-
 } // namespace
 
 TTableSearchForm::TTableSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
@@ -189,7 +184,7 @@ void TTableSearchForm::SetFiltro(int which, const QString& caption, const QStrin
 
 bool TTableSearchForm::RunSearch(const QString& caption, bool showDlgButton, QVariant& AID, qint64& ARecNo) {
     // Shown when asked for; usable only once the kind's record window is there.
-    const bool ficha = static_cast<bool>(fichaOpeners().value(int(TableType)));
+    const bool ficha = HasRecordWindow(RecordKind(TableType));
     VerFichaBtn->setVisible(showDlgButton);
     VerFichaBtn->setEnabled(showDlgButton && ficha);
     const QString fichaHint = ficha ? QStringLiteral("Abrir Ficha da Entidade")
@@ -445,28 +440,38 @@ bool TTableSearchForm::ApplyAdvancedFilter(const kv::FilterCriteria& criteria) {
 
 // --- the record window of a row -------------------------------------------------------------------
 
-TTableSearchForm::FichaOpener TTableSearchForm::FichaOpenerOf(TTableSearchType type) {
-    return fichaOpeners().value(int(type));
-}
-
-TTableSearchForm::FichaOpener TTableSearchForm::SetFichaOpener(TTableSearchType type, FichaOpener opener) {
-    FichaOpener previous = fichaOpeners().value(int(type));
-    if (opener)
-        fichaOpeners().insert(int(type), std::move(opener));
-    else
-        fichaOpeners().remove(int(type));
-    return previous;
+QString TTableSearchForm::RecordKind(TTableSearchType type) {
+    switch (type) {
+    case TTableSearchType::tstCli:
+        return QStringLiteral("CLIENTES");
+    case TTableSearchType::tstFor:
+        return QStringLiteral("FORNECEDORES");
+    case TTableSearchType::tstObras:
+        return QStringLiteral("OBRAS");
+    case TTableSearchType::tstArtigos:
+        return QStringLiteral("ARTIGOS");
+    case TTableSearchType::tstPessoal:
+        return QStringLiteral("PESSOAL");
+    case TTableSearchType::tstEquipamentos:
+        return QStringLiteral("EQUIPAMENTOS");
+    case TTableSearchType::tstContactos:
+        return QStringLiteral("CONTACTOS");
+    case TTableSearchType::tstSeguros:
+        return QStringLiteral("SEGUROS");
+    case TTableSearchType::tstVendedores:
+        return QStringLiteral("VENDEDORES");
+    }
+    return {};
 }
 
 void TTableSearchForm::VerFicha() {
     if (!tqTableQuery->active() || tqTableQuery->isEmpty()) return;
-    const FichaOpener opener = fichaOpeners().value(int(TableType));
-    if (!opener) return;
     const char* key = TableType == TTableSearchType::tstArtigos     ? "CODIGO"
                       : TableType == TTableSearchType::tstContactos ? "PK"
                                                                     : "ID";
     if (!tqTableQuery->findField(QLatin1String(key))) return;
-    opener(tqTableQuery->value(QLatin1String(key)));
+    // The picker waits modally: the record opens modally too, so that it can be used.
+    OpenRecord(RecordKind(TableType), tqTableQuery->value(QLatin1String(key)), true);
 }
 
 // --- keys ------------------------------------------------------------------------------------------

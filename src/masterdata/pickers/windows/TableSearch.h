@@ -118,13 +118,9 @@ public:
     void FiltroAvancado();
     bool ApplyAdvancedFilter(const kv::FilterCriteria& criteria);
 
-    // The record windows "Abrir Ficha da Entidade" opens, by kind; each is given the
-    // row's ID (CODIGO for articles, PK for contacts). The record windows' units
-    // register themselves.
-    using FichaOpener = std::function<void(const QVariant& key)>;
-    static FichaOpener SetFichaOpener(TTableSearchType type, FichaOpener opener);
-    // The opener registered for the type (empty when none is).
-    static FichaOpener FichaOpenerOf(TTableSearchType type);
+    // The kind of record window "Abrir Ficha da Entidade" opens (OpenRecord); it is given
+    // the row's ID (CODIGO for articles, PK for contacts).
+    static QString RecordKind(TTableSearchType type);
 
     // The condition a lookup filter puts on its column: texts by prefix, anything else
     // by equality, a null value as "is null"; the value is bound as :<param>, never

@@ -394,7 +394,7 @@ TEST_F(PickersFixture, RibbonAndLetterTabsFitTheDesignedSize) {
         EXPECT_LE(form.TabSet->mapTo(&form, last.topRight()).x(), form.width());
         EXPECT_GE(form.TabSet->tabRect(0).left(), 0);
         // Without the kind's record window its button says so, and does nothing.
-        if (form.VerFichaBtn->isVisible() && !TTableSearchForm::FichaOpenerOf(form.TableType)) {
+        if (form.VerFichaBtn->isVisible() && !HasRecordWindow(TTableSearchForm::RecordKind(form.TableType))) {
             EXPECT_FALSE(form.VerFichaBtn->isEnabled());
             EXPECT_TRUE(form.VerFichaBtn->toolTip().contains(QStringLiteral("(Ainda não disponível)")));
         }

@@ -233,22 +233,37 @@ TEST_F(TableSearchFixture, LookupFiltersGoToTheServerAsValues) {
     EXPECT_EQ(nome.params.first().toString(), "a%b");
 }
 
+// "Abrir Ficha da Entidade" opens the row in its kind's record window, modally over the
+// picker (which waits modally itself), so that the record can be used.
 TEST_F(TableSearchFixture, OpensTheRecordWindowOfTheRow) {
-    QList<QVariant> opened;
+    struct Aberto {
+        QVariant key;
+        bool modal = false;
+        QWidget* over = nullptr;
+    };
+    QList<Aberto> opened;
     for (auto [type, key] : {std::pair{TTableSearchType::tstCli, QVariant(2)},
                              std::pair{TTableSearchType::tstArtigos, QVariant("C2")},
                              std::pair{TTableSearchType::tstContactos, QVariant("K2")}}) {
-        const auto old = TTableSearchForm::SetFichaOpener(type, [&](const QVariant& k) { opened << k; });
+        const QString kind = TTableSearchForm::RecordKind(type);
+        RegisterRecordWindow(
+            kind, [](TMyDM&, QWidget* parent) { return new QWidget(parent); },
+            [&](QWidget* window, const QVariant& k, bool modal) {
+                opened << Aberto{k, modal, window->parentWidget()};
+                return true;
+            });
         TTesteSearchForm form(*dm);
         form.TableType = type;
-        form.VerFichaBtn->setVisible(true);
         opened.clear();
         form.search([&] {
             QTest::keyClick(form.SearchGrid->view(), Qt::Key_B, Qt::AltModifier);
             form.VerFichaBtn->trigger();
             form.reject();
         });
-        EXPECT_EQ(opened, QList<QVariant>{key});
-        TTableSearchForm::SetFichaOpener(type, old);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].key, key);
+        EXPECT_TRUE(opened[0].modal);
+        EXPECT_EQ(opened[0].over, &form);
+        UnregisterRecordWindow(kind);
     }
 }
