@@ -1,9 +1,9 @@
 #include "platform/ui/DataSetActions.h"
 
-#include "platform/ui/MessageBoxes.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FilterCriteria.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QAction>
 
@@ -65,8 +65,8 @@ void TDataSetActions::updateStates() {
     m_actions[Cancel]->setEnabled(editing);
     m_actions[Edit]->setEnabled(browsing && !empty && !m_ds->readOnly());
     m_actions[Delete]->setEnabled(browsing && !empty && !m_ds->readOnly());
-    const bool atStart = empty || m_ds->bof() || m_ds->recNo() <= 0;
-    const bool atEnd = empty || m_ds->eof();
+    const bool atStart = move ? false : empty || m_ds->bof() || m_ds->recNo() <= 0;
+    const bool atEnd = move ? false : empty || m_ds->eof();
     m_actions[First]->setEnabled(browsing && !atStart);
     m_actions[Prior]->setEnabled(browsing && !atStart);
     m_actions[Next]->setEnabled(browsing && !atEnd);
@@ -94,16 +94,22 @@ bool TDataSetActions::run(Kind kind) {
             m_ds->deleteRecord();
             break;
         case First:
-            m_ds->first();
-            break;
         case Prior:
-            m_ds->prior();
-            break;
         case Next:
-            m_ds->next();
-            break;
         case Last:
-            m_ds->last();
+            if (move) {
+                const bool moved = move(kind);
+                updateStates();
+                return moved;
+            }
+            if (kind == First)
+                m_ds->first();
+            else if (kind == Prior)
+                m_ds->prior();
+            else if (kind == Next)
+                m_ds->next();
+            else
+                m_ds->last();
             break;
         case KindCount:
             return false;

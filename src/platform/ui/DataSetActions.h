@@ -31,6 +31,9 @@ public:
     bool run(Kind kind);
     void updateStates();
 
+    // The four moves done elsewhere (a record read by key): answers whether it moved; a
+    // move that finds no row leaves the current one, so the moves stay enabled on any row.
+    std::function<bool(Kind)> move;
     // Runs before every action (editors write their pending text here).
     std::function<void()> beforeAction;
     // A failure other than an abort; without one, an error box with its text.

@@ -5,6 +5,8 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqlText.h"
 #include "platform/db/Transaction.h"
 
 #include <stdexcept>
@@ -94,6 +96,43 @@ void TRegistoDados::Close() {
     m_ds->close();
     for (db::Transaction* tr : {&m_ds->readTransaction(), &m_ds->updateTransaction()})
         if (tr->isActive()) tr->commit();
+}
+
+void TRegistoDados::NavegarPorChave(const QString& table, const QString& keyField) {
+    m_navTable = table;
+    m_navKey = keyField;
+}
+
+bool TRegistoDados::Localizar(const QVariant& key) {
+    if (m_ds->isEditing()) m_ds->cancel();
+    m_ds->close();
+    m_ds->setParam(m_navKey, key);
+    m_ds->open();
+    return !m_ds->isEmpty();
+}
+
+bool TRegistoDados::Mover(TMovimento movimento) {
+    if (!NavegaPorChave() || m_ds->isEditing()) return false;
+    const bool here = m_ds->active() && !m_ds->isEmpty();
+    const bool forward = movimento == TMovimento::Primeiro || movimento == TMovimento::Proximo;
+    const bool fromHere = here && (movimento == TMovimento::Anterior || movimento == TMovimento::Proximo);
+    // Names of our own tables and keys, quoted; the key's value is bound.
+    const QString key = db::quoteIdentifier(m_navKey);
+    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2").arg(key, db::quoteIdentifier(m_navTable));
+    if (fromHere)
+        sql +=
+            QStringLiteral(" WHERE %1 %2 :K").arg(key, forward ? QStringLiteral(">") : QStringLiteral("<"));
+    sql += QStringLiteral(" ORDER BY %1%2").arg(key, forward ? QString() : QStringLiteral(" DESC"));
+    QVariant found;
+    {
+        // The main data set's own read transaction: nothing to start for one step.
+        db::Query q(m_ds->readTransaction(), sql);
+        if (fromHere) q.setParam(QStringLiteral("K"), m_ds->value(m_navKey));
+        q.execute();
+        if (q.next()) found = q.value(0);
+    }
+    if (isNullValue(found)) return false;
+    return Localizar(found);
 }
 
 } // namespace kv

@@ -34,6 +34,16 @@ public:
     virtual void Open();
     virtual void Close();
 
+    // ---- moving by key: the main select reads one row (its WHERE takes the key as a
+    // parameter of the key field's name); the neighbours come from the table in key order.
+    enum class TMovimento { Primeiro, Anterior, Proximo, Ultimo };
+    void NavegarPorChave(const QString& table, const QString& keyField);
+    bool NavegaPorChave() const { return !m_navTable.isEmpty(); }
+    // The row of that key read; false when there is none (the data set is then empty).
+    bool Localizar(const QVariant& key);
+    // False when there is no row that way: the current one stays.
+    bool Mover(TMovimento movimento);
+
     // A satellite by the name it was added under.
     FibDataSet& Satelite(const QString& name) const;
     TMasterDetailLink& Ligacao(const QString& name) const;
@@ -71,6 +81,8 @@ private:
         bool readOnly = false;
     };
     QMap<QString, Ligado> m_satelites;
+    QString m_navTable;
+    QString m_navKey;
     QStringList m_order;
     int m_menuId;
 };

@@ -3,6 +3,7 @@
 #include "core/CoreSql.h"
 
 #include "core/common/engine/RecordSql.h"
+#include "core/common/engine/RegistoDados.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSetModel.h"
@@ -10,7 +11,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -217,8 +220,19 @@ void TContentBaseForm::CheckDuplicateKey() {
 // --- data ----------------------------------------------------------------------------------
 
 void TContentBaseForm::CloseData() {
+    if (m_record) {
+        m_record->Close();
+        return;
+    }
     ibtPrincipal->close();
     m_setup->Commit();
+}
+
+void TContentBaseForm::reportOpeningFailure(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        DataModule().RecordFIBError(*db);
+    else
+        kv::ReportError(kv::ui::ErrorText(e));
 }
 
 bool TContentBaseForm::OpenData() {
@@ -229,18 +243,95 @@ bool TContentBaseForm::OpenData() {
             Transaction tr(ibtPrincipal->database(), TransactionOptions::reading());
             fTablePrimaryKeyFields = TablePrimaryKeyFields(tr, ibtPrincipal->updateTableName());
         }
-        ibtPrincipal->open();
+        if (m_record)
+            m_record->Open();
+        else
+            ibtPrincipal->open();
         return true;
-    } catch (const DbError& e) {
-        DataModule().RecordFIBError(e);
+    } catch (const kv::Abort&) {
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportOpeningFailure(e);
         return false;
     }
 }
 
+void TContentBaseForm::UseRecord(kv::TRegistoDados& record) {
+    m_record = &record;
+    ibtPrincipal = &record.Dados();
+    ibtPrincipal->beforePost.add([this](DataSet&) { CheckDuplicateKey(); });
+    Binder()->setDataSet(ibtPrincipal);
+    alPrincipal->setDataSet(ibtPrincipal);
+    if (record.NavegaPorChave()) {
+        using A = kv::ui::TDataSetActions;
+        using M = kv::TRegistoDados::TMovimento;
+        alPrincipal->move = [this](A::Kind kind) {
+            const M m = kind == A::First   ? M::Primeiro
+                        : kind == A::Prior ? M::Anterior
+                        : kind == A::Next  ? M::Proximo
+                                           : M::Ultimo;
+            return m_record->Mover(m);
+        };
+    }
+}
+
+kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
+                                                    const kv::ui::TGridView& view) {
+    kv::FibDataSet& ds = m_record->Satelite(satellite);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ts") + satellite);
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new kv::ui::TDBGrid;
+    grid->setObjectName(QStringLiteral("grid") + satellite);
+    layout->addWidget(grid);
+    pcMain->addTab(page, caption);
+    auto* actions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
+    actions->setObjectName(QStringLiteral("al") + satellite);
+    actions->setDataSet(&ds);
+    actions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
+    kv::ui::TRibbonGroup* bar = AddBar(caption);
+    using A = kv::ui::TDataSetActions;
+    for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete}) bar->addSmallButton(actions->action(k));
+    // The grid's view once the satellite's fields are known.
+    const kv::ui::TGridView copy = view;
+    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
+        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
+    });
+    return grid;
+}
+
+kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, const QString& caption,
+                                                   const kv::ui::TGridView& view) {
+    kv::FibDataSet& ds = m_record->Satelite(satellite);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ts") + satellite);
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new kv::ui::TDBGrid;
+    grid->setObjectName(QStringLiteral("grid") + satellite);
+    grid->setReadOnly(true);
+    layout->addWidget(grid);
+    pcMain->addTab(page, caption);
+    const kv::ui::TGridView copy = view;
+    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
+        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
+    });
+    // Read when first shown; from then on it follows the row.
+    connect(pcMain, &QTabWidget::currentChanged, this, [this, page, satellite] {
+        if (pcMain->currentWidget() != page || !ibtPrincipal->active()) return;
+        runAction([this, satellite] { m_record->Ligacao(satellite).SetActive(true); });
+    });
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this,
+            [this, grid] { runAction([this, grid] { OpenDocumentFromGrid(grid->view()); }); });
+    return grid;
+}
+
 bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& value) {
     const QString field = kv::isNullValue(keyField) ? fPrimaryKeyField : keyField.toString();
+    if (m_record && m_record->NavegaPorChave() && field.compare(fPrimaryKeyField, Qt::CaseInsensitive) == 0) {
+        // A null key shows the first row.
+        if (kv::isNullValue(value)) return m_record->Mover(kv::TRegistoDados::TMovimento::Primeiro);
+        return m_record->Localizar(value);
+    }
     if (kv::isNullValue(value)) return false;
     if (ibtPrincipal->hasParam(field)) {
         ibtPrincipal->setParam(field, value);
@@ -316,14 +407,15 @@ bool TContentBaseForm::Execute(const QVariant& id) {
         raise();
         activateWindow();
         return true;
-    } catch (const std::exception&) {
-        // Database failures were already reported by the data module's interception.
-        try {
-            CloseData();
-        } catch (const std::exception&) {
-        }
-        return false;
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        reportOpeningFailure(e);
     }
+    try {
+        CloseData();
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 bool TContentBaseForm::ExecuteModal(const QVariant& id) {
@@ -337,7 +429,9 @@ bool TContentBaseForm::ExecuteModal(const QVariant& id) {
             shown = true;
             ShowModal();
         }
-    } catch (const std::exception&) {
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        if (!shown) reportOpeningFailure(e);
     }
     try {
         CloseData();

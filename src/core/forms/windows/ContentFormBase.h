@@ -27,8 +27,11 @@ class Transaction;
 namespace ui {
 class TDataBinder;
 class TDataSetActions;
+class TDBGrid;
+struct TGridView;
 class TRibbonGroup;
 } // namespace ui
+class TRegistoDados;
 } // namespace kv
 
 // A grid row as the document opener reads it: column name (upper case) → value; a
@@ -116,6 +119,21 @@ public:
     // The document of a grid row in its editor; true when an editor was given it.
     bool OpenDocumentFromRow(const TGridRowValues& row);
 
+    // ---- the record kit
+    // The window shows the record object: its main data set becomes ibtPrincipal with the
+    // binder and the actions on it; opening, closing and locating go through the object,
+    // and the moves go by key when it reads one row at a time.
+    void UseRecord(kv::TRegistoDados& record);
+    kv::TRegistoDados* Record() const { return m_record; }
+    // A page of one of the record's satellites: its grid through the view, and a bar of
+    // its own (insert, save, cancel, delete).
+    kv::ui::TDBGrid* AddSatellitePage(const QString& satellite, const QString& caption,
+                                      const kv::ui::TGridView& view);
+    // A read-only page of the record: read when first shown and following the row from
+    // then on; a double-click opens the row's document in its editor.
+    kv::ui::TDBGrid* AddAnalysisPage(const QString& satellite, const QString& caption,
+                                     const kv::ui::TGridView& view);
+
     // ---- external folder (PASTA_REDE)
     void AbrirPastaExterna();
     void DefinirPastaExterna();
@@ -137,7 +155,11 @@ private:
     void buildBars();
     void runAction(const std::function<void()>& f);
 
+    // An opening that failed, said once (a database failure through the data module).
+    void reportOpeningFailure(const std::exception& e);
+
     std::unique_ptr<TRecordWindowSetup> m_setup;
+    kv::TRegistoDados* m_record = nullptr;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_photoActions;
 };

@@ -29,11 +29,8 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     // Its own menu id: the reference tables'.
     HelpContext = kMenuTabelas;
     m_moedas = new TTabelaMoedas(dm, this);
-    m_baseDataSet = ibtPrincipal;
-    ibtPrincipal = &m_moedas->Dados();
     fPrimaryKeyField = QStringLiteral("MOEDA_ID");
-    Binder()->setDataSet(ibtPrincipal);
-    alPrincipal->setDataSet(ibtPrincipal);
+    UseRecord(*m_moedas);
     alDetalhe->setDataSet(&m_moedas->Cambios());
     barPesquisa->hide();
     HideContextAndFolderButtons(*this);
@@ -62,22 +59,15 @@ TMoedasForm::TMoedasForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, pare
     resize(640, 520);
 }
 
-TMoedasForm::~TMoedasForm() {
-    try {
-        m_moedas->Close();
-    } catch (const std::exception&) {
-    }
-    // The base closes the data set it made itself.
-    ibtPrincipal = m_baseDataSet;
-}
+TMoedasForm::~TMoedasForm() = default;
 
 bool TMoedasForm::Execute() {
     return TContentBaseForm::Execute(QVariant());
 }
 
 bool TMoedasForm::OpenData() {
+    if (!TContentBaseForm::OpenData()) return false;
     try {
-        m_moedas->Open();
         kv::DataSet& moedas = m_moedas->Dados();
         moedas.fieldByName(QStringLiteral("COTACAO")).setDisplayFormat(kRate);
         m_moedas->Cambios().fieldByName(QStringLiteral("CAMBIO")).setDisplayFormat(kRate);
@@ -104,10 +94,6 @@ bool TMoedasForm::OpenData() {
         ReportActionError(e);
         return false;
     }
-}
-
-void TMoedasForm::CloseData() {
-    m_moedas->Close();
 }
 
 void TMoedasForm::Imprimir() {

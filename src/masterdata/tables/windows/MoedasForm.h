@@ -24,13 +24,11 @@ public:
     kv::ui::TDBGrid* cambiosGrid() const { return m_cambiosGrid; }
 
     bool OpenData() override;
-    void CloseData() override;
     // The currency list's preview, headed "TABELA DE MOEDAS".
     void Imprimir();
 
 private:
     TTabelaMoedas* m_moedas;
-    kv::FibDataSet* m_baseDataSet;
     kv::ui::TDBGrid* m_moedasGrid = nullptr;
     kv::ui::TDBGrid* m_cambiosGrid = nullptr;
 };

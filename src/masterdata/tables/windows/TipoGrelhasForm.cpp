@@ -22,11 +22,8 @@ TTipoGrelhasForm::TTipoGrelhasForm(TMyDM& dm, QWidget* parent) : TContentBaseFor
     setObjectName(QStringLiteral("TTipoGrelhasForm"));
     HelpContext = kMenuTipoGrelhas;
     m_grelhas = new TTabelaTipoGrelhas(dm, this);
-    m_baseDataSet = ibtPrincipal;
-    ibtPrincipal = &m_grelhas->Dados();
     fPrimaryKeyField = QStringLiteral("CODIGO");
-    Binder()->setDataSet(ibtPrincipal);
-    alPrincipal->setDataSet(ibtPrincipal);
+    UseRecord(*m_grelhas);
     alDetalhe->setDataSet(&m_grelhas->Medidas());
     actDuplicar->setVisible(false);
     barPesquisa->hide();
@@ -60,22 +57,15 @@ TTipoGrelhasForm::TTipoGrelhasForm(TMyDM& dm, QWidget* parent) : TContentBaseFor
     resize(600, 460);
 }
 
-TTipoGrelhasForm::~TTipoGrelhasForm() {
-    try {
-        m_grelhas->Close();
-    } catch (const std::exception&) {
-    }
-    // The base closes the data set it made itself.
-    ibtPrincipal = m_baseDataSet;
-}
+TTipoGrelhasForm::~TTipoGrelhasForm() = default;
 
 bool TTipoGrelhasForm::Execute() {
     return TContentBaseForm::Execute(QVariant());
 }
 
 bool TTipoGrelhasForm::OpenData() {
+    if (!TContentBaseForm::OpenData()) return false;
     try {
-        m_grelhas->Open();
         using kv::ui::TGridView;
         TGridView todas{.others = TGridView::Others::ShownInPlace};
         todas.columns = {
@@ -96,8 +86,4 @@ bool TTipoGrelhasForm::OpenData() {
         ReportActionError(e);
         return false;
     }
-}
-
-void TTipoGrelhasForm::CloseData() {
-    m_grelhas->Close();
 }

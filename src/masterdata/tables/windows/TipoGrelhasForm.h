@@ -23,11 +23,9 @@ public:
     kv::ui::TDBGrid* todasGrid() const { return m_todasGrid; }
 
     bool OpenData() override;
-    void CloseData() override;
 
 private:
     TTabelaTipoGrelhas* m_grelhas;
-    kv::FibDataSet* m_baseDataSet;
     kv::ui::TDBGrid* m_medidasGrid = nullptr;
     kv::ui::TDBGrid* m_todasGrid = nullptr;
 };
