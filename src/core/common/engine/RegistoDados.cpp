@@ -1,5 +1,6 @@
 #include "core/common/engine/RegistoDados.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
@@ -15,6 +16,15 @@ namespace kv {
 
 TRegistoDados::TRegistoDados(TMyDM& dm, db::Database& db, int menuId, QObject* parent)
     : QObject(parent), m_dm(dm), m_db(db), m_rights(dm), m_menuId(menuId) {}
+
+TRegistoDados::~TRegistoDados() = default;
+
+FibDataSet* TRegistoDados::addNotas(const QString& name, const QString& objectName,
+                                    QVector<TMasterDetailLink::Key> keys) {
+    FibDataSet* ds = addSatellite(name, objectName, std::move(keys));
+    m_notas.push_back(std::make_unique<AnexosNotasBinding>(m_dm.Anexos(), *ds));
+    return ds;
+}
 
 FibDataSet* TRegistoDados::newDataSet(const QString& objectName) {
     FibDataSet* ds = NewFIBDataSet(this, m_db);

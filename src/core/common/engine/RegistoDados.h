@@ -14,10 +14,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TMyDM;
 namespace kv {
 class DataSet;
+class AnexosNotasBinding;
 class FibDataSet;
 namespace db {
 class Database;
@@ -27,6 +30,7 @@ class TRegistoDados : public QObject {
     Q_OBJECT
 public:
     TRegistoDados(TMyDM& dm, db::Database& db, int menuId, QObject* parent = nullptr);
+    ~TRegistoDados() override;
 
     int MenuId() const { return m_menuId; }
     FibDataSet& Dados() { return *m_ds; }
@@ -62,6 +66,10 @@ protected:
     // is added inactive (`readOnlyPage`) and made active by the window.
     FibDataSet* addSatellite(const QString& name, const QString& objectName,
                              QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false);
+    // A notes (or attachments) satellite: as addSatellite, and its rows stamped with who
+    // made and changed them and when.
+    FibDataSet* addNotas(const QString& name, const QString& objectName,
+                         QVector<TMasterDetailLink::Key> keys);
     void guardRights(DataSet& ds);
     // What the data set stores refreshes the look-up lists over its table.
     void notifyChanges(FibDataSet& ds);
@@ -81,6 +89,7 @@ private:
         bool readOnly = false;
     };
     QMap<QString, Ligado> m_satelites;
+    std::vector<std::unique_ptr<AnexosNotasBinding>> m_notas;
     QString m_navTable;
     QString m_navKey;
     QStringList m_order;
