@@ -1,4 +1,5 @@
 #include "core/forms/windows/ContentFormBase.h"
+#include "core/forms/windows/PictureField.h"
 
 #include "core/CoreSql.h"
 
@@ -20,7 +21,9 @@
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -50,6 +53,17 @@ TContentBaseForm::FolderOpener& opener() {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     };
     return o;
+}
+
+TContentBaseForm::PictureFileChooser& pictureChooser() {
+    static TContentBaseForm::PictureFileChooser c = [](QWidget* parent, bool save) {
+        const QString filter = QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.ico *.gif)");
+        return save ? QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar Imagem"), QString(),
+                                                   filter)
+                    : QFileDialog::getOpenFileName(parent, QStringLiteral("Importar Imagem"), QString(),
+                                                   filter);
+    };
+    return c;
 }
 
 } // namespace
@@ -447,6 +461,38 @@ void TContentBaseForm::done(int result) {
     } catch (const std::exception& e) {
         ReportActionError(e);
     }
+}
+
+// --- pictures --------------------------------------------------------------------------------
+
+TContentBaseForm::PictureFileChooser TContentBaseForm::SetPictureFileChooser(PictureFileChooser c) {
+    PictureFileChooser previous = std::move(pictureChooser());
+    pictureChooser() = std::move(c);
+    return previous;
+}
+
+void TContentBaseForm::UsePictures(std::function<TPictureField*()> active) {
+    barFoto->show();
+    const auto on = [this, active](const char* caption, std::function<void(TPictureField&)> act) {
+        QAction* a = PhotoAction(QString::fromUtf8(caption));
+        a->setVisible(true);
+        connect(a, &QAction::triggered, this, [this, active, act] {
+            if (TPictureField* field = active()) runAction([&] { act(*field); });
+        });
+        return a;
+    };
+    on("Copiar", [](TPictureField& f) { f.Copy(); });
+    on("Cortar", [](TPictureField& f) { f.Cut(); });
+    on("Colar", [](TPictureField& f) { f.Paste(QApplication::clipboard()->image()); });
+    on("Eliminar", [](TPictureField& f) { f.Clear(); });
+    on("Importar", [this](TPictureField& f) {
+        if (const QString file = pictureChooser()(this, false); !file.isEmpty()) f.Load(file);
+    });
+    on("Exportar", [this](TPictureField& f) {
+        if (const QString file = pictureChooser()(this, true); !file.isEmpty()) f.Export(file);
+    });
+    QAction* ajustar = on("Ajustar", [](TPictureField& f) { f.SetStretch(!f.Stretch()); });
+    ajustar->setCheckable(true);
 }
 
 // --- external folder -------------------------------------------------------------------------

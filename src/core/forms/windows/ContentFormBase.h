@@ -17,6 +17,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
+class TPictureField;
 
 namespace kv {
 class DataSet;
@@ -133,6 +134,12 @@ public:
     // then on; a double-click opens the row's document in its editor.
     kv::ui::TDBGrid* AddAnalysisPage(const QString& satellite, const QString& caption,
                                      const kv::ui::TGridView& view);
+
+    // ---- pictures: the photo bar acts on the picture `active` answers (the one of the
+    // page shown; none: nothing happens). The file dialogs can be replaced (tests).
+    void UsePictures(std::function<TPictureField*()> active);
+    using PictureFileChooser = std::function<QString(QWidget* parent, bool save)>;
+    static PictureFileChooser SetPictureFileChooser(PictureFileChooser chooser);
 
     // ---- external folder (PASTA_REDE)
     void AbrirPastaExterna();
