@@ -42,6 +42,10 @@ bool IsUserTable(db::Transaction& tr, const QString& table) {
     return found;
 }
 
+QString ReferenceTableSelect() {
+    return QStringLiteral("SELECT * FROM @@TN%TAB_CARGOS@ ORDER BY ID");
+}
+
 QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table) {
     QHash<QString, QString> captions;
     db::Query q(tr, CoreSql("SchemaNames.SelectRdbrelationFields2"));

@@ -24,6 +24,10 @@ bool IsUserTable(db::Transaction& tr, const QString& table);
 // messages, so a refusal names the field as the windows show it.
 QHash<QString, QString> TableColumnCaptions(db::Transaction& tr, const QString& table);
 
+// The select of a reference table named at run time: the name goes into the macro TN
+// (quoted) only once IsUserTable has confirmed it.
+QString ReferenceTableSelect();
+
 // The catalogue's form of a name: upper case for a plain identifier, as given otherwise.
 QString CatalogueName(const QString& name);
 

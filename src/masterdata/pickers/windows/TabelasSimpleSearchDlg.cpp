@@ -15,18 +15,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kSelect = QStringLiteral("SELECT * FROM @@TN%TAB_CARGOS@ ORDER BY ID");
-
-} // namespace
-
 TTabelasSimpleSearchForm::TTabelasSimpleSearchForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
     setObjectName(QStringLiteral("TabelasSimpleSearchForm"));
     resize(560, 420);
     ibtTabelas = kv::NewFIBDataSet(this, dm.WorkDatabase());
     ibtTabelas->setObjectName(QStringLiteral("ibtTabelas"));
-    ibtTabelas->setSelectSql(kSelect);
+    ibtTabelas->setSelectSql(kv::ReferenceTableSelect());
     ibtTabelas->setReadOnly(true);
 
     TabelasGrid = new kv::ui::TDBGrid;
@@ -46,7 +40,7 @@ QString TTabelasSimpleSearchForm::Execute(const QString& TableName, const QStrin
     setWindowTitle(Titulo);
     ibtTabelas->close();
     ibtTabelas->clearFields();
-    ibtTabelas->setSelectSql(kSelect);
+    ibtTabelas->setSelectSql(kv::ReferenceTableSelect());
     // The name becomes SQL text: only a table of the database passes.
     bool known = false;
     if (!DataModule().Guard([&] { known = kv::IsUserTable(ibtTabelas->readTransaction(), table); }))

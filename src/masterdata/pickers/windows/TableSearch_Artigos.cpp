@@ -9,25 +9,10 @@
 
 namespace {
 
-const QString kSelectArtigos = QStringLiteral(
-    "SELECT T.ID, T.CODIGO, T.NOME, T.CODIGO_ALTERNATIVO, T.UNIDADE_ID, %1AP.PRECO_VENDA1, T.CLASSE_SAFT, "
-    "T.TIPO_COMPOSTO, T.TEM_NUMSERIES, T.TEM_GRELHAS, T.TEM_LOTES, T.FORNECEDOR_ID, T.MOVIMENTA_STOCK, "
-    "T.CATEGORIA_ID, T.MARCA_PK, T.FAMILIA_ID, T.SUB_FAMILIA_ID, TSF.TEXTO_COMPLETO AS NOME_SUB_FAMILIA, "
-    "AP.PRECO_VENDA2, AP.PRECO_VENDA3, AP.PRECO_VENDA4, AP.PRECO_VENDA5, T.INACTIVO, T.TIPO_ARTIGO, "
-    "TF.TEXTO_COMPLETO AS NOME_FAMILIA, T.CODIGO_BARRAS1 FROM ARTIGOS T "
-    "LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO=T.CODIGO) %2"
-    "LEFT JOIN TAB_FAMILIAS TF ON (TF.ID=T.FAMILIA_ID) "
-    "LEFT JOIN TAB_SUB_FAMILIAS TSF ON (TSF.ID=T.SUB_FAMILIA_ID) "
-    "LEFT JOIN TAB_MARCAS TM ON (TM.PK=T.MARCA_PK) ORDER BY T.NOME_1ST_CHAR, T.NOME");
-
-// The article's plain stock row in the warehouse asked for.
-const QString kStockJoin = QStringLiteral(
-    "LEFT JOIN STOCK_ARMAZENS SA ON (SA.CODIGO=T.CODIGO AND SA.IS_NUMSERIE=0 AND SA.IS_REFERENCIA=0 "
-    "AND SA.IS_LOTE=0 AND SA.ARMAZEM_ID=:ARMAZEM) ");
-
+// The article's plain stock row in the warehouse asked for comes in with the stock.
 QString selectSql(bool comStock) {
-    return comStock ? kSelectArtigos.arg(QStringLiteral("SA.STOCK, "), kStockJoin)
-                    : kSelectArtigos.arg(QString(), QString());
+    return comStock ? MasterdataSql("TableSearch_Artigos.SelectArtigosComStock")
+                    : MasterdataSql("TableSearch_Artigos.SelectArtigos");
 }
 
 } // namespace

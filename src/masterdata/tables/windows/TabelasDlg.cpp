@@ -23,7 +23,6 @@
 
 namespace {
 
-const QString kSelect = QStringLiteral("SELECT * FROM @@TN%TAB_CARGOS@ ORDER BY ID");
 const QString kReadOnlyStyle = QStringLiteral("cxStyleReadOnly");
 
 const char* const kExportCaptions[kv::ui::kGridExportKinds] = {
@@ -39,7 +38,7 @@ TTabelasForm::TTabelasForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
 
     ibtTabelas = kv::NewFIBDataSet(this, dm.WorkDatabase());
     ibtTabelas->setObjectName(QStringLiteral("ibtTabelas"));
-    ibtTabelas->setSelectSql(kSelect);
+    ibtTabelas->setSelectSql(kv::ReferenceTableSelect());
     ibtTabelas->beforeInsert = [this](kv::DataSet&) { BeforeInsert(); };
     ibtTabelas->beforeEdit = [this](kv::DataSet&) { BeforeEdit(); };
     ibtTabelas->beforeDelete = [this](kv::DataSet&) { BeforeDelete(); };

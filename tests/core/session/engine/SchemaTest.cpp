@@ -49,7 +49,7 @@ void expectContains(const QSet<QString>& have, const QStringList& want, const ch
     for (const QString& w : want) EXPECT_TRUE(have.contains(w)) << what << " " << w.toStdString();
 }
 
-const QString kSqlDir = QStringLiteral(KV_TEST_DB_DIR);
+const QString kSchemaDir = QStringLiteral(KV_TEST_DB_DIR);
 
 } // namespace
 
@@ -87,11 +87,11 @@ TEST(Schema, EveryDatabaseHasItsTablesProceduresAndGenerators) {
 TEST(Schema, SystemDatabaseHoldsTheCompanySchemaAndNoPendingScripts) {
     SystemFixture f;
     EXPECT_EQ(scalar(f.system(), QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA")).toString(),
-              companySchemaScript(kSqlDir));
+              companySchemaScript(kSchemaDir));
     const int geral = scalar(f.system(), QStringLiteral("SELECT COUNT(*) FROM UPDATES_GERAL")).toInt();
     const int empresas = scalar(f.system(), QStringLiteral("SELECT COUNT(*) FROM UPDATES_EMPRESAS")).toInt();
-    EXPECT_EQ(geral, readUpdateFolder(kSqlDir + QStringLiteral("/updates/general")).size());
-    EXPECT_EQ(empresas, readUpdateFolder(kSqlDir + QStringLiteral("/updates/company")).size());
+    EXPECT_EQ(geral, readUpdateFolder(kSchemaDir + QStringLiteral("/updates/general")).size());
+    EXPECT_EQ(empresas, readUpdateFolder(kSchemaDir + QStringLiteral("/updates/company")).size());
     EXPECT_GT(
         scalar(f.system(), QStringLiteral("SELECT COUNT(*) FROM TIPO_REPORTS WHERE TIPO = 99999")).toInt(),
         0);
@@ -102,7 +102,7 @@ TEST(Schema, SystemDatabaseHoldsTheCompanySchemaAndNoPendingScripts) {
 TEST(Schema, SqlFilesJoinCleanlyAndStayInLatin1) {
     for (const QString& sub :
          {QStringLiteral("general"), QStringLiteral("system"), QStringLiteral("company")}) {
-        const QString folder = kSqlDir + QLatin1Char('/') + sub;
+        const QString folder = kSchemaDir + QLatin1Char('/') + sub;
         int separately = 0;
         for (const QString& name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files)) {
             QFile file(folder + QLatin1Char('/') + name);
@@ -131,7 +131,7 @@ TEST(Schema, BaseVersionIsNotOlderThanAnyUpgradeScript) {
         Transaction tr(*c.db, TransactionOptions::reading());
         const DBVersion base = TDBUpgrade::ReadVersion(tr).version;
         EXPECT_TRUE(base.date.isValid()) << c.updates;
-        for (const DBUpdateScript& s : readUpdateFolder(kSqlDir + QStringLiteral("/updates/") + c.updates))
+        for (const DBUpdateScript& s : readUpdateFolder(kSchemaDir + QStringLiteral("/updates/") + c.updates))
             EXPECT_FALSE(base < s.version) << c.updates << " " << s.version.text().toStdString();
     }
 }
