@@ -41,7 +41,7 @@ FibDataSet* TRegistoDados::addSatellite(const QString& name, const QString& obje
     if (readOnlyPage) ds->setReadOnly(true);
     auto* link = new TMasterDetailLink(*m_ds, *ds, std::move(keys), this);
     link->SetActive(!readOnlyPage);
-    m_satelites.insert(name, {ds, link, readOnlyPage});
+    m_satelites.insert(name, link);
     m_order << name;
     return ds;
 }
@@ -53,7 +53,7 @@ FibDataSet& TRegistoDados::Satelite(const QString& name) const {
 TMasterDetailLink& TRegistoDados::Ligacao(const QString& name) const {
     const auto it = m_satelites.constFind(name);
     if (it == m_satelites.constEnd()) throw std::logic_error("no satellite " + name.toStdString());
-    return *it->link;
+    return **it;
 }
 
 void TRegistoDados::AddRegra(DataSet& ds, Regra regra) {
@@ -96,12 +96,12 @@ void TRegistoDados::generateStatements(FibDataSet& ds) {
 void TRegistoDados::Open() {
     if (m_ds->active()) return;
     generateStatements(*m_ds);
-    for (const QString& name : m_order) generateStatements(*m_satelites.value(name).ds);
+    for (const QString& name : m_order) generateStatements(m_satelites.value(name)->Detail());
     m_ds->open();
 }
 
 void TRegistoDados::Close() {
-    for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) m_satelites.value(*it).link->Close();
+    for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) m_satelites.value(*it)->Close();
     if (m_ds->isEditing()) m_ds->cancel();
     m_ds->close();
     for (db::Transaction* tr : {&m_ds->readTransaction(), &m_ds->updateTransaction()})

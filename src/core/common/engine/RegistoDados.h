@@ -83,12 +83,7 @@ protected:
     FibDataSet* m_ds = nullptr;
 
 private:
-    struct Ligado {
-        FibDataSet* ds = nullptr;
-        TMasterDetailLink* link = nullptr;
-        bool readOnly = false;
-    };
-    QMap<QString, Ligado> m_satelites;
+    QMap<QString, TMasterDetailLink*> m_satelites;
     std::vector<std::unique_ptr<AnexosNotasBinding>> m_notas;
     QString m_navTable;
     QString m_navKey;
