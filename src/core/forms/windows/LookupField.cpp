@@ -16,10 +16,14 @@ TLookupField::TLookupField(kv::ui::TDataBinder& binder, const QString& field, Op
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
-    m_combo = new kv::ui::TLookupComboBox(m_options.listName);
-    m_combo->setObjectName(QStringLiteral("lcb") + field);
-    binder.bind(m_combo, field);
-    h->addWidget(m_combo, 1);
+    if (m_options.editor) {
+        h->addWidget(m_options.editor, 1);
+    } else {
+        m_combo = new kv::ui::TLookupComboBox(m_options.listName);
+        m_combo->setObjectName(QStringLiteral("lcb") + field);
+        binder.bind(m_combo, field);
+        h->addWidget(m_combo, 1);
+    }
     if (m_options.pick)
         addButton(QStringLiteral("…"), QStringLiteral("btnEscolher") + field, &TLookupField::Pick);
     if (m_options.clear)

@@ -21,6 +21,9 @@ class TLookupField : public QWidget {
 public:
     struct Options {
         QString listName;  // the look-up registry's list shown
+        // An editor of the caller's in place of the list's combo (a tree pop-up, say);
+        // it shows and writes the field itself.
+        QWidget* editor = nullptr;
         bool clear = true; // "X"
         // "…": the key the user chose (invalid: none); the field takes it.
         std::function<QVariant(const QVariant& current)> pick;
@@ -34,6 +37,7 @@ public:
                  QWidget* parent = nullptr);
 
     const QString& Field() const { return m_field; }
+    // The list's combo; nullptr when the caller gave its own editor.
     kv::ui::TLookupComboBox* Combo() const { return m_combo; }
     // The buttons by their text ("…", "X", "#", "Abrir Ficha"); nullptr when not there.
     QToolButton* Button(const QString& text) const;

@@ -186,8 +186,8 @@ QWidget* TFichaArtigosExpressForm::familiaRow(int level) {
     p = std::make_unique<FamiliaPicker>();
     p->field = level == 1 ? QStringLiteral("FAMILIA_ID") : QStringLiteral("SUB_FAMILIA_ID");
     p->list = level == 1 ? ibtTabFamilias : ibtTabSubFamilias;
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
+    auto* editor = new QWidget;
+    auto* h = new QHBoxLayout(editor);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
     p->text = new QLineEdit;
@@ -198,12 +198,10 @@ QWidget* TFichaArtigosExpressForm::familiaRow(int level) {
     connect(drop, &QToolButton::clicked, this, [this, level] { FamiliaDropDownOpened(level); });
     h->addWidget(drop);
     const QString field = p->field;
-    QToolButton* x = textButton(QStringLiteral("X"), QStringLiteral("btnLimpar") + field);
-    connect(x, &QToolButton::clicked, this, [this, field] { LimparCampo(field); });
-    h->addWidget(x);
-    QToolButton* open = textButton(QStringLiteral("#"), QStringLiteral("btnTabela") + field);
-    connect(open, &QToolButton::clicked, this, [this, field] { AbrirTabelaDoCampo(field); });
-    h->addWidget(open);
+    TLookupField::Options options;
+    options.editor = editor;
+    options.openTable = [this, field] { AbrirTabelaDoCampo(field); };
+    auto* row = new TLookupField(*Binder(), field, std::move(options));
 
     p->popup = new QFrame(this, Qt::Popup);
     p->popup->setFrameShape(QFrame::StyledPanel);
@@ -545,15 +543,6 @@ void TFichaArtigosExpressForm::GerarCodigoBarras() {
         if (!code.isEmpty()) ibtPrincipal->setValue(QStringLiteral("CODIGO"), code);
     } catch (const std::exception& e) {
         ReportActionError(e);
-    }
-}
-
-void TFichaArtigosExpressForm::LimparCampo(const QString& field) {
-    if (!ibtPrincipal->active() || !ibtPrincipal->isEditing()) return;
-    try {
-        ibtPrincipal->setValue(field, QVariant());
-    } catch (const std::exception&) {
-        // Nothing to clear is nothing to tell.
     }
 }
 

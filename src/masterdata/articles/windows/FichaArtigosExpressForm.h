@@ -52,8 +52,6 @@ public:
     QTreeWidget* FamiliaTree(int level) const;
     void FamiliaDropDownOpened(int level);
     void FamiliaDropDownClosed(int level);
-    // The "X" of a lookup: empties the field while editing.
-    void LimparCampo(const QString& field);
     // The "#" of a lookup: the reference table behind it, then the list again.
     void AbrirTabelaDoCampo(const QString& field);
 

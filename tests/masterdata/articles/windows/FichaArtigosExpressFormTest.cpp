@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -256,7 +257,7 @@ TEST_F(FichaArtigos, FamilyDropDownAndClearButtons) {
         DataSet& ds = *f->ibtPrincipal;
         f->Navegar(TFichaArtigosExpressForm::TNavegacao::Primeiro);
         // Outside editing "X" leaves the brand alone.
-        f->LimparCampo("MARCA_PK");
+        f->findChild<QToolButton*>("btnLimparMARCA_PK")->click();
         EXPECT_EQ(ds.value("MARCA_PK").toString(), "M1");
         EXPECT_EQ(ds.state(), DataSetState::Browse);
 
@@ -272,7 +273,7 @@ TEST_F(FichaArtigos, FamilyDropDownAndClearButtons) {
         EXPECT_EQ(ds.value("FAMILIA_ID").toString(), "01.00");
         EXPECT_EQ(f->findChild<QLineEdit*>("edtFAMILIA_ID")->text(), "Obra - Betão");
 
-        f->LimparCampo("MARCA_PK");
+        f->findChild<QToolButton*>("btnLimparMARCA_PK")->click();
         EXPECT_TRUE(ds.value("MARCA_PK").isNull());
         screenshot(f, "ficha-artigos-familia");
     });
