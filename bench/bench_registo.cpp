@@ -77,7 +77,8 @@ Bench& bench() {
 
 void BM_RegistoProximo(benchmark::State& state) {
     Bench& b = bench();
-    b.fichas->Localizar(kRows / 2);
+    // Rows neither run has read yet: the record's from the first, the raw reads' from the middle.
+    b.fichas->Localizar(1);
     g_next = kvbench::meanSeconds(state, [&] {
         if (!b.fichas->Mover(TRegistoDados::TMovimento::Proximo)) b.fichas->Localizar(1);
         benchmark::DoNotOptimize(b.fichas->Dados().value(QStringLiteral("FOTO")).toByteArray().size());

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -826,15 +827,32 @@ QVariant Query::readValue(int index) {
                 fb::Status st;
                 fb::Handle<IBlob> blob(
                     m_tr->database().handle()->openBlob(&st, m_tr->handle(), &id, 0, nullptr));
+                // Sized once from the blob's length and read in place: a large picture is
+                // neither copied on each growth nor spread over fresh pages each time.
+                const unsigned char item = isc_info_blob_total_length;
+                unsigned char info[16] = {};
+                blob->getInfo(&st, 1, &item, sizeof info, info);
+                qsizetype total = 0;
+                if (info[0] == isc_info_blob_total_length) {
+                    const int len = info[1] | (info[2] << 8);
+                    if (len > 0 && len <= 8) total = isc_portable_integer(info + 3, static_cast<short>(len));
+                }
+                data.resize(total > 0 ? total : 0);
+                qsizetype at = 0;
                 char chunk[32768];
                 for (;;) {
                     unsigned got = 0;
-                    const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
-                    if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                        data.append(chunk, static_cast<int>(got));
-                    else
-                        break;
+                    const bool inPlace = at < data.size();
+                    char* into = inPlace ? data.data() + at : chunk;
+                    const unsigned room =
+                        inPlace ? static_cast<unsigned>(std::min<qsizetype>(data.size() - at, 65535))
+                                : sizeof chunk;
+                    const int r = blob->getSegment(&st, room, into, &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+                    if (!inPlace) data.append(chunk, static_cast<int>(got));
+                    at += got;
                 }
+                data.truncate(at);
                 blob.finish([&](IBlob* b) { b->close(&st); });
             },
             errorContext());

@@ -111,6 +111,7 @@ void TRegistoDados::Close() {
 void TRegistoDados::NavegarPorChave(const QString& table, const QString& keyField) {
     m_navTable = table;
     m_navKey = keyField;
+    for (auto& q : m_navQueries) q.reset();
 }
 
 bool TRegistoDados::Localizar(const QVariant& key) {
@@ -126,21 +127,23 @@ bool TRegistoDados::Mover(TMovimento movimento) {
     const bool here = m_ds->active() && !m_ds->isEmpty();
     const bool forward = movimento == TMovimento::Primeiro || movimento == TMovimento::Proximo;
     const bool fromHere = here && (movimento == TMovimento::Anterior || movimento == TMovimento::Proximo);
-    // Names of our own tables and keys, quoted; the key's value is bound.
-    const QString key = db::quoteIdentifier(m_navKey);
-    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2").arg(key, db::quoteIdentifier(m_navTable));
-    if (fromHere)
-        sql +=
-            QStringLiteral(" WHERE %1 %2 :K").arg(key, forward ? QStringLiteral(">") : QStringLiteral("<"));
-    sql += QStringLiteral(" ORDER BY %1%2").arg(key, forward ? QString() : QStringLiteral(" DESC"));
-    QVariant found;
-    {
-        // The main data set's own read transaction: nothing to start for one step.
-        db::Query q(m_ds->readTransaction(), sql);
-        if (fromHere) q.setParam(QStringLiteral("K"), m_ds->value(m_navKey));
-        q.execute();
-        if (q.next()) found = q.value(0);
+    // Made once per direction on the main data set's read transaction, so that a step
+    // starts nothing and prepares nothing. Names of our own tables and keys, quoted; the
+    // key's value is bound.
+    std::unique_ptr<db::Query>& q = m_navQueries[(fromHere ? 2 : 0) + (forward ? 0 : 1)];
+    if (!q) {
+        const QString key = db::quoteIdentifier(m_navKey);
+        QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2").arg(key, db::quoteIdentifier(m_navTable));
+        if (fromHere)
+            sql += QStringLiteral(" WHERE %1 %2 :K")
+                       .arg(key, forward ? QStringLiteral(">") : QStringLiteral("<"));
+        sql += QStringLiteral(" ORDER BY %1%2").arg(key, forward ? QString() : QStringLiteral(" DESC"));
+        q = std::make_unique<db::Query>(m_ds->readTransaction(), sql);
     }
+    if (fromHere) q->setParam(QStringLiteral("K"), m_ds->value(m_navKey));
+    q->execute();
+    const QVariant found = q->next() ? q->value(0) : QVariant();
+    q->close();
     if (isNullValue(found)) return false;
     return Localizar(found);
 }

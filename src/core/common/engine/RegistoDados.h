@@ -24,7 +24,8 @@ class AnexosNotasBinding;
 class FibDataSet;
 namespace db {
 class Database;
-}
+class Query;
+} // namespace db
 
 class TRegistoDados : public QObject {
     Q_OBJECT
@@ -87,6 +88,7 @@ private:
     std::vector<std::unique_ptr<AnexosNotasBinding>> m_notas;
     QString m_navTable;
     QString m_navKey;
+    std::unique_ptr<db::Query> m_navQueries[4]; // first, last, next, previous
     QStringList m_order;
     int m_menuId;
 };
