@@ -71,7 +71,7 @@ public:
         page.add(cliente, "Cliente:", 2);
         page.finish();
         AddSatellitePage("Notas", "Anotações", GridViewRepositoryNotasBTV());
-        kv::ui::TGridView docs;
+        kv::ui::TGridView docs{.filterRow = true};
         docs.columns = {{.field = "TIPO_DOC", .caption = "Tipo"},
                         {.field = "SERIE", .caption = "Série"},
                         {.field = "NUMERO", .caption = "Número"},
@@ -175,6 +175,15 @@ TEST_F(RecordKitTest, TheDocumentsPageIsReadWhenShownFollowsTheRowAndOpensTheDoc
     form->alPrincipal->run(A::Next); // work 5: no documents
     EXPECT_TRUE(form->Docs().isEmpty());
     form->alPrincipal->run(A::Prior);
+    // The page's filter row filters on the server, and the work's key stays bound.
+    form->documentos->setFilterText("TIPO_DOC", "XX");
+    EXPECT_TRUE(form->Docs().isEmpty());
+    form->documentos->setFilterText("TIPO_DOC", "FT");
+    EXPECT_EQ(form->Docs().recordCount(), 1);
+    form->alPrincipal->run(A::Next);
+    EXPECT_TRUE(form->Docs().isEmpty());
+    form->alPrincipal->run(A::Prior);
+    EXPECT_EQ(form->Docs().recordCount(), 1);
 
     QStringList opened;
     for (int side : {0, 1})
