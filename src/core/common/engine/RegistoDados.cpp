@@ -46,6 +46,22 @@ FibDataSet* TRegistoDados::addSatellite(const QString& name, const QString& obje
     return ds;
 }
 
+FibDataSet* TRegistoDados::addLista(const QString& name, const QString& objectName,
+                                    const QString& selectSql) {
+    FibDataSet* ds = NewFIBDataSet(this, m_db);
+    ds->setObjectName(objectName);
+    ds->setReadOnly(true);
+    ds->setSelectSql(selectSql);
+    m_listas.insert(name, ds);
+    return ds;
+}
+
+FibDataSet& TRegistoDados::Lista(const QString& name) const {
+    FibDataSet* ds = m_listas.value(name);
+    if (!ds) throw std::logic_error("no list " + name.toStdString());
+    return *ds;
+}
+
 FibDataSet& TRegistoDados::Satelite(const QString& name) const {
     return Ligacao(name).Detail();
 }
@@ -102,6 +118,10 @@ void TRegistoDados::Open() {
 
 void TRegistoDados::Close() {
     for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) m_satelites.value(*it)->Close();
+    for (FibDataSet* lista : std::as_const(m_listas)) {
+        lista->close();
+        if (lista->readTransaction().isActive()) lista->readTransaction().commit();
+    }
     if (m_ds->isEditing()) m_ds->cancel();
     m_ds->close();
     for (db::Transaction* tr : {&m_ds->readTransaction(), &m_ds->updateTransaction()})

@@ -51,6 +51,8 @@ public:
 
     // A satellite by the name it was added under.
     FibDataSet& Satelite(const QString& name) const;
+    // A list of all the records ("Todos os …") by the name it was added under.
+    FibDataSet& Lista(const QString& name) const;
     TMasterDetailLink& Ligacao(const QString& name) const;
 
     // What a row must satisfy before it is stored: the texts of what it lacks (empty
@@ -67,6 +69,9 @@ protected:
     // is added inactive (`readOnlyPage`) and made active by the window.
     FibDataSet* addSatellite(const QString& name, const QString& objectName,
                              QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false);
+    // A list of all the records, read-only, that reads only the columns it shows; the
+    // window opens it when its page is first shown. Closed with the record.
+    FibDataSet* addLista(const QString& name, const QString& objectName, const QString& selectSql);
     // A notes (or attachments) satellite: as addSatellite, and its rows stamped with who
     // made and changed them and when.
     FibDataSet* addNotas(const QString& name, const QString& objectName,
@@ -85,6 +90,7 @@ protected:
 
 private:
     QMap<QString, TMasterDetailLink*> m_satelites;
+    QMap<QString, FibDataSet*> m_listas;
     std::vector<std::unique_ptr<AnexosNotasBinding>> m_notas;
     QString m_navTable;
     QString m_navKey;

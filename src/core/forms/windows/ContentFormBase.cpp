@@ -314,6 +314,30 @@ kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, co
     return grid;
 }
 
+kv::ui::TDBGrid* TContentBaseForm::AddListPage(const QString& list, const QString& caption,
+                                               const kv::ui::TGridView& view) {
+    kv::FibDataSet& ds = m_record->Lista(list);
+    auto* grid = new kv::ui::TDBGrid;
+    grid->setObjectName(QStringLiteral("grid") + list);
+    grid->setReadOnly(true);
+    pcMain->addTab(grid, caption);
+    const kv::ui::TGridView copy = view;
+    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
+        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
+    });
+    connect(pcMain, &QTabWidget::currentChanged, this, [this, grid, &ds] {
+        if (pcMain->currentWidget() == grid && !ds.active()) runAction([&ds] { ds.open(); });
+    });
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, [this, &ds] {
+        if (!ds.active() || ds.isEmpty()) return;
+        const QVariant key = ds.value(fPrimaryKeyField);
+        runAction([this, key] {
+            if (LocateRecord(fPrimaryKeyField, key)) pcMain->setCurrentIndex(0);
+        });
+    });
+    return grid;
+}
+
 kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, const QString& caption,
                                                    const kv::ui::TGridView& view) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);

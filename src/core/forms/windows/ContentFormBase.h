@@ -130,6 +130,9 @@ public:
     // its own (insert, save, cancel, delete).
     kv::ui::TDBGrid* AddSatellitePage(const QString& satellite, const QString& caption,
                                       const kv::ui::TGridView& view);
+    // The page of all the records ("Todos os …"): the record's list, read when the page is
+    // first shown; a double-click shows that record on the first page.
+    kv::ui::TDBGrid* AddListPage(const QString& list, const QString& caption, const kv::ui::TGridView& view);
     // A read-only page of the record: read when first shown and following the row from
     // then on; a double-click opens the row's document in its editor.
     kv::ui::TDBGrid* AddAnalysisPage(const QString& satellite, const QString& caption,

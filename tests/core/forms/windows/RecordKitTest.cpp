@@ -44,6 +44,7 @@ public:
         FibDataSet* docs = addSatellite("Documentos", "ibtDocumentos", {{"ID", "OBRA_ID"}}, true);
         docs->setSelectSql("SELECT TIPO_DOC, SERIE, ANO, NUMERO, DATA, TOTAL FROM DOCUMENTOS "
                            "WHERE OBRA_ID = :OBRA_ID ORDER BY DATA");
+        addLista("Todas", "ibtTodas", "SELECT ID, NOME FROM OBRAS ORDER BY NOME");
         AddRegra(*m_ds, [](const DataSet& row) {
             return row.value("NOME").toString().isEmpty() ? QStringList{"Indique o nome da obra."}
                                                           : QStringList{};
@@ -78,12 +79,17 @@ public:
                         {.field = "DATA", .caption = "Data"},
                         {.field = "TOTAL", .caption = "Total", .summary = kv::ui::GridSummary::Sum}};
         documentos = AddAnalysisPage("Documentos", "Documentos", docs);
+        todas =
+            AddListPage("Todas", "Todas as Obras",
+                        {.columns = {{.field = "ID", .width = 60}, {.field = "NOME", .caption = "Nome"}}});
         resize(760, 460);
     }
     TLookupField* cliente = nullptr;
     kv::ui::TDBGrid* documentos = nullptr;
+    kv::ui::TDBGrid* todas = nullptr;
     FibDataSet& Notas() { return Record()->Satelite("Notas"); }
     FibDataSet& Docs() { return Record()->Satelite("Documentos"); }
+    FibDataSet& Todas() { return Record()->Lista("Todas"); }
 };
 
 // ---- the tests
@@ -169,7 +175,7 @@ TEST_F(RecordKitTest, TheDocumentsPageIsReadWhenShownFollowsTheRowAndOpensTheDoc
     form->alPrincipal->run(A::Next); // work 2
     EXPECT_FALSE(form->Docs().active());
     form->show();
-    form->pcMain->setCurrentIndex(form->pcMain->count() - 1);
+    form->pcMain->setCurrentWidget(form->documentos->parentWidget());
     ASSERT_TRUE(form->Docs().active());
     EXPECT_EQ(form->Docs().recordCount(), 1);
     form->alPrincipal->run(A::Next); // work 5: no documents
@@ -201,6 +207,23 @@ TEST_F(RecordKitTest, TheDocumentsPageIsReadWhenShownFollowsTheRowAndOpensTheDoc
     TDocEditorRegistry::instance().Unregister(0, TDocEditorRegistry::EitherSide);
 }
 
+// "Todas as Obras" reads only its two columns when first shown; a double-click shows that
+// work on the first page.
+TEST_F(RecordKitTest, TheListPageReadsWhenShownAndOpensTheRowItLists) {
+    EXPECT_FALSE(form->Todas().active());
+    form->show();
+    form->pcMain->setCurrentWidget(form->todas);
+    ASSERT_TRUE(form->Todas().active());
+    EXPECT_EQ(form->Todas().fieldCount(), 2);
+    form->Todas().fetchAll();
+    EXPECT_EQ(form->Todas().recordCount(), 3);
+    QTableView* view = form->todas->view();
+    view->setCurrentIndex(view->model()->index(1, 0)); // "Escola", ordered by name
+    emit view->doubleClicked(view->currentIndex());
+    EXPECT_EQ(id(), 5);
+    EXPECT_EQ(form->pcMain->currentIndex(), 0);
+}
+
 TEST_F(RecordKitTest, TheLookupButtonsAndTheRules) {
     form->alPrincipal->run(A::Next); // work 2, customer 1
     form->cliente->Button("X")->click();
@@ -229,7 +252,7 @@ TEST_F(RecordKitTest, Screenshot) {
     form->show();
     QTest::qWait(20);
     EXPECT_TRUE(form->grab().save(out + "/kit-obra.png"));
-    form->pcMain->setCurrentIndex(form->pcMain->count() - 1);
+    form->pcMain->setCurrentWidget(form->documentos->parentWidget());
     QTest::qWait(20);
     EXPECT_TRUE(form->grab().save(out + "/kit-obra-documentos.png"));
 }
