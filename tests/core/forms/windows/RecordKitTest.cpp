@@ -6,6 +6,7 @@
 #include "core/forms/windows/ContentFormBase.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/PictureField.h"
 #include "core/shell/engine/DocEditors.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QLayout>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -44,6 +46,12 @@ public:
         FibDataSet* docs = addSatellite("Documentos", "ibtDocumentos", {{"ID", "OBRA_ID"}}, true);
         docs->setSelectSql("SELECT TIPO_DOC, SERIE, ANO, NUMERO, DATA, TOTAL FROM DOCUMENTOS "
                            "WHERE OBRA_ID = :OBRA_ID ORDER BY DATA");
+        FibDataSet* evolucao = addSatellite("Evolucao", "ibtEvolucao", {{"ID", "OBRA_ID"}});
+        evolucao->setSelectSql("SELECT ID, OBRA_ID, DATA, DESCRICAO, IMAGEM FROM OBRAS_EVOLUCAO "
+                               "WHERE OBRA_ID = :OBRA_ID ORDER BY DATA");
+        evolucao->setUpdateTableName("OBRAS_EVOLUCAO");
+        evolucao->setKeyFields("ID");
+        evolucao->setKeyGenerator("ID", "GEN_OBRAS_EVOLUCAO_ID");
         addLista("Todas", "ibtTodas", "SELECT ID, NOME FROM OBRAS ORDER BY NOME");
         AddRegra(*m_ds, [](const DataSet& row) {
             return row.value("NOME").toString().isEmpty() ? QStringList{"Indique o nome da obra."}
@@ -79,6 +87,13 @@ public:
                         {.field = "DATA", .caption = "Data"},
                         {.field = "TOTAL", .caption = "Total", .summary = kv::ui::GridSummary::Sum}};
         documentos = AddAnalysisPage("Documentos", "Documentos", docs);
+        kv::ui::TDBGrid* passos =
+            AddSatellitePage("Evolucao", "Evolução",
+                             {.columns = {{.field = "DATA", .caption = "Data"},
+                                          {.field = "DESCRICAO", .caption = "Descrição"}}});
+        foto = new TPictureField(Record()->Satelite("Evolucao"), "IMAGEM", {}); // always JPEG
+        passos->parentWidget()->layout()->addWidget(foto);
+        UsePictures([this] { return pcMain->currentWidget() == foto->parentWidget() ? foto : nullptr; });
         todas =
             AddListPage("Todas", "Todas as Obras",
                         {.columns = {{.field = "ID", .width = 60}, {.field = "NOME", .caption = "Nome"}}});
@@ -87,6 +102,7 @@ public:
     TLookupField* cliente = nullptr;
     kv::ui::TDBGrid* documentos = nullptr;
     kv::ui::TDBGrid* todas = nullptr;
+    TPictureField* foto = nullptr;
     FibDataSet& Notas() { return Record()->Satelite("Notas"); }
     FibDataSet& Docs() { return Record()->Satelite("Documentos"); }
     FibDataSet& Todas() { return Record()->Lista("Todas"); }
@@ -222,6 +238,31 @@ TEST_F(RecordKitTest, TheListPageReadsWhenShownAndOpensTheRowItLists) {
     emit view->doubleClicked(view->currentIndex());
     EXPECT_EQ(id(), 5);
     EXPECT_EQ(form->pcMain->currentIndex(), 0);
+}
+
+// The photo bar acts on the picture of the page shown: "Importar" puts the evolution row
+// into editing and stores the file.
+TEST_F(RecordKitTest, ThePhotoBarActsOnThePictureOfThePageShown) {
+    kvtest::TempDir dir;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString jpeg = dir.file("obra.jpg");
+    ASSERT_TRUE(image.save(jpeg, "JPEG"));
+    const auto previous = TContentBaseForm::SetPictureFileChooser([&](QWidget*, bool) { return jpeg; });
+    FibDataSet& passos = form->Record()->Satelite("Evolucao");
+    passos.append();
+    passos.setValue("DESCRICAO", "Fundações");
+    passos.post();
+    form->PhotoAction("Importar")->trigger(); // another page shown: nothing
+    EXPECT_EQ(passos.state(), DataSetState::Browse);
+    form->show();
+    form->pcMain->setCurrentWidget(form->foto->parentWidget());
+    form->PhotoAction("Importar")->trigger();
+    EXPECT_EQ(passos.state(), DataSetState::Edit);
+    EXPECT_FALSE(form->foto->Image().isNull());
+    passos.post();
+    EXPECT_GT(workValue("SELECT OCTET_LENGTH(IMAGEM) FROM OBRAS_EVOLUCAO").toInt(), 0);
+    TContentBaseForm::SetPictureFileChooser(previous);
 }
 
 TEST_F(RecordKitTest, TheLookupButtonsAndTheRules) {
