@@ -308,6 +308,8 @@ TEST_F(DocNumeracaoTest, ACounterHeldByAnotherUserEndsWithTheMessageAndMovesNoth
     tipo("FT", "B");
     doc->NumeracaoLockTimeout = 1;
     doc->NumeracaoRetry.attempts = 2;
+    // The cap of attempts ends it, not the clock: one lock wait may take the whole time-out.
+    doc->NumeracaoRetry.budgetMs = 60000;
     doc->NumeracaoRetry.firstPauseMs = 10;
     doc->NumeracaoRetry.maxPauseMs = 20;
     int retries = 0;

@@ -40,7 +40,9 @@ public:
     virtual void Close();
 
     // ---- moving by key: the main select reads one row (its WHERE takes the key as a
-    // parameter of the key field's name); the neighbours come from the table in key order.
+    // parameter of the key field's name); the neighbours come from the table in key order
+    // (an ascending and a descending index on the key keep both ways quick). The main
+    // data set takes a new row's key from its generator, so satellites hang from it.
     enum class TMovimento { Primeiro, Anterior, Proximo, Ultimo };
     void NavegarPorChave(const QString& table, const QString& keyField);
     bool NavegaPorChave() const { return !m_navTable.isEmpty(); }

@@ -35,7 +35,8 @@ public:
         m_ds->setSelectSql("SELECT ID, NOME, CLIENTE_ID, LOCALIZACAO FROM OBRAS WHERE ID = :ID");
         m_ds->setUpdateTableName("OBRAS");
         m_ds->setKeyFields("ID");
-        m_ds->setNeverWrittenFields("ID");
+        // A new work knows its key at once: its satellites hang from it.
+        m_ds->setKeyGenerator("ID", "GEN_OBRAS_ID");
         NavegarPorChave("OBRAS", "ID");
         FibDataSet* notas = addNotas("Notas", "ibtNotas", {{"ID", "OBRA_ID"}});
         notas->setSelectSql("SELECT * FROM OBRAS_NOTAS WHERE OBRA_ID = :OBRA_ID ORDER BY DATA, HORA");
@@ -119,6 +120,7 @@ struct RecordKitTest : CompanyUserFixture {
             "INSERT INTO OBRAS (ID, NOME) VALUES (1, 'Moradia');"
             "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (2, 'Armazém', 1);"
             "INSERT INTO OBRAS (ID, NOME) VALUES (5, 'Escola');"
+            "ALTER SEQUENCE GEN_OBRAS_ID RESTART WITH 100;"
             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('FT', 'Factura', 0, 0);"
             "INSERT INTO DOCUMENTOS (TIPO_DOC, NUMERO, ANO, SERIE, OBRA_ID, TOTAL) "
             "VALUES ('FT', 1, 2026, '-', 2, 100);",
@@ -263,6 +265,20 @@ TEST_F(RecordKitTest, ThePhotoBarActsOnThePictureOfThePageShown) {
     passos.post();
     EXPECT_GT(workValue("SELECT OCTET_LENGTH(IMAGEM) FROM OBRAS_EVOLUCAO").toInt(), 0);
     TContentBaseForm::SetPictureFileChooser(previous);
+}
+
+// "Duplicar Registo": the copy leaves its keys behind and is saved under a key of its own.
+TEST_F(RecordKitTest, ADuplicateIsSavedUnderANewKey) {
+    form->alPrincipal->run(A::Next); // work 2
+    form->DuplicateRecord();
+    ASSERT_EQ(form->ibtPrincipal->state(), DataSetState::Insert);
+    EXPECT_TRUE(form->ibtPrincipal->value("ID").isNull());
+    EXPECT_EQ(form->ibtPrincipal->value("NOME").toString(), "Armazém");
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(workValue("SELECT COUNT(*) FROM OBRAS WHERE NOME = 'Armazém'").toInt(), 2);
+    EXPECT_GT(id(), 100);
+    EXPECT_EQ(workValue("SELECT NOME FROM OBRAS WHERE ID = :ID", {{"ID", id()}}).toString(), "Armazém");
+    EXPECT_EQ(form->ibtPrincipal->value("CLIENTE_ID").toInt(), 1);
 }
 
 TEST_F(RecordKitTest, TheLookupButtonsAndTheRules) {
