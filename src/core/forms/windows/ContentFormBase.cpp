@@ -289,6 +289,13 @@ void TContentBaseForm::UseRecord(kv::TRegistoDados& record) {
     }
 }
 
+void TContentBaseForm::showOnOpen(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const kv::ui::TGridView& view) {
+    // The view once the data set's fields are known: at its first opening.
+    ds.afterOpen.add([grid = &grid, view, &ds](DataSet&) {
+        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, view, &ds);
+    });
+}
+
 kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
                                                     const kv::ui::TGridView& view) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);
@@ -306,11 +313,7 @@ kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, co
     kv::ui::TRibbonGroup* bar = AddBar(caption);
     using A = kv::ui::TDataSetActions;
     for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete}) bar->addSmallButton(actions->action(k));
-    // The grid's view once the satellite's fields are known.
-    const kv::ui::TGridView copy = view;
-    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
-        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
-    });
+    showOnOpen(*grid, ds, view);
     return grid;
 }
 
@@ -321,10 +324,7 @@ kv::ui::TDBGrid* TContentBaseForm::AddListPage(const QString& list, const QStrin
     grid->setObjectName(QStringLiteral("grid") + list);
     grid->setReadOnly(true);
     pcMain->addTab(grid, caption);
-    const kv::ui::TGridView copy = view;
-    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
-        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
-    });
+    showOnOpen(*grid, ds, view);
     connect(pcMain, &QTabWidget::currentChanged, this, [this, grid, &ds] {
         if (pcMain->currentWidget() == grid && !ds.active()) runAction([&ds] { ds.open(); });
     });
@@ -349,10 +349,7 @@ kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, con
     grid->setReadOnly(true);
     layout->addWidget(grid);
     pcMain->addTab(page, caption);
-    const kv::ui::TGridView copy = view;
-    ds.afterOpen.add([grid, copy, &ds](DataSet&) {
-        if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, copy, &ds);
-    });
+    showOnOpen(*grid, ds, view);
     // Read when first shown; from then on it follows the row.
     connect(pcMain, &QTabWidget::currentChanged, this, [this, page, satellite] {
         if (pcMain->currentWidget() != page || !ibtPrincipal->active()) return;

@@ -165,6 +165,8 @@ private:
     void buildBars();
     void runAction(const std::function<void()>& f);
 
+    // The grid shows the data set through the view from its first opening on.
+    void showOnOpen(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const kv::ui::TGridView& view);
     // An opening that failed, said once (a database failure through the data module).
     void reportOpeningFailure(const std::exception& e);
 
