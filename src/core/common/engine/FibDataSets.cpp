@@ -1,5 +1,7 @@
 #include "core/common/engine/FibDataSets.h"
 
+#include "platform/db/Transaction.h"
+
 namespace kv {
 
 FibDataSet* NewFIBDataSet(QObject* owner, db::Database& db, db::Transaction* readTransaction,
@@ -12,6 +14,13 @@ FibDataSet* NewFIBDataSet(QObject* owner, db::Database& db, db::Transaction* rea
     ds->dateFormat = QStringLiteral("yyyy-MM-dd");
     ds->timeFormat = QStringLiteral("HH:mm:ss");
     return ds;
+}
+
+void CloseFIBDataSet(FibDataSet& dataSet) {
+    if (dataSet.isEditing()) dataSet.cancel();
+    dataSet.close();
+    for (db::Transaction* tr : {&dataSet.readTransaction(), &dataSet.updateTransaction()})
+        if (tr->isActive()) tr->commit();
 }
 
 FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet) {

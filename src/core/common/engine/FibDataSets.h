@@ -18,6 +18,8 @@ namespace kv {
 // its own.
 FibDataSet* NewFIBDataSet(QObject* owner, db::Database& db, db::Transaction* readTransaction = nullptr,
                           db::Transaction* updateTransaction = nullptr);
+// Closes the data set for good: an edit taken back, its transactions ended.
+void CloseFIBDataSet(FibDataSet& dataSet);
 // The same owner, database and transactions; no statements.
 FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet);
 // Select, refresh, insert and update statements (not delete) into the target.

@@ -1,8 +1,8 @@
 #include "core/common/engine/MasterDetail.h"
 
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
-#include "platform/db/Transaction.h"
 
 namespace kv {
 
@@ -48,10 +48,7 @@ void TMasterDetailLink::Refresh() {
 }
 
 void TMasterDetailLink::Close() {
-    if (m_detail.isEditing()) m_detail.cancel();
-    m_detail.close();
-    for (db::Transaction* tr : {&m_detail.readTransaction(), &m_detail.updateTransaction()})
-        if (tr->isActive()) tr->commit();
+    CloseFIBDataSet(m_detail);
 }
 
 void TMasterDetailLink::SetActive(bool active) {

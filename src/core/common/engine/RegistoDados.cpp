@@ -118,14 +118,8 @@ void TRegistoDados::Open() {
 
 void TRegistoDados::Close() {
     for (auto it = m_order.crbegin(); it != m_order.crend(); ++it) m_satelites.value(*it)->Close();
-    for (FibDataSet* lista : std::as_const(m_listas)) {
-        lista->close();
-        if (lista->readTransaction().isActive()) lista->readTransaction().commit();
-    }
-    if (m_ds->isEditing()) m_ds->cancel();
-    m_ds->close();
-    for (db::Transaction* tr : {&m_ds->readTransaction(), &m_ds->updateTransaction()})
-        if (tr->isActive()) tr->commit();
+    for (FibDataSet* lista : std::as_const(m_listas)) CloseFIBDataSet(*lista);
+    CloseFIBDataSet(*m_ds);
 }
 
 void TRegistoDados::NavegarPorChave(const QString& table, const QString& keyField) {

@@ -118,10 +118,7 @@ void TEmpresasRegister::Open() {
 }
 
 void TEmpresasRegister::Close() {
-    if (m_empresas->isEditing()) m_empresas->cancel();
-    m_empresas->close();
-    for (Transaction* tr : {&m_empresas->readTransaction(), &m_empresas->updateTransaction()})
-        if (tr->isActive()) tr->commit();
+    CloseFIBDataSet(*m_empresas);
 }
 
 void TEmpresasRegister::guardInsert() {

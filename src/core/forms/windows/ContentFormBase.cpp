@@ -289,23 +289,28 @@ void TContentBaseForm::UseRecord(kv::TRegistoDados& record) {
     }
 }
 
-void TContentBaseForm::showOnOpen(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const kv::ui::TGridView& view) {
+kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QString& caption,
+                                               kv::FibDataSet& ds, const kv::ui::TGridView& view,
+                                               bool readOnly) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ts") + name);
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new kv::ui::TDBGrid;
+    grid->setObjectName(QStringLiteral("grid") + name);
+    grid->setReadOnly(readOnly);
+    layout->addWidget(grid);
+    pcMain->addTab(page, caption);
     // The view once the data set's fields are known: at its first opening.
-    ds.afterOpen.add([grid = &grid, view, &ds](DataSet&) {
+    ds.afterOpen.add([grid, view, &ds](DataSet&) {
         if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, view, &ds);
     });
+    return grid;
 }
 
 kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
                                                     const kv::ui::TGridView& view) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("ts") + satellite);
-    auto* layout = new QVBoxLayout(page);
-    auto* grid = new kv::ui::TDBGrid;
-    grid->setObjectName(QStringLiteral("grid") + satellite);
-    layout->addWidget(grid);
-    pcMain->addTab(page, caption);
+    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, ds, view, false);
     auto* actions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
     actions->setObjectName(QStringLiteral("al") + satellite);
     actions->setDataSet(&ds);
@@ -313,20 +318,15 @@ kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, co
     kv::ui::TRibbonGroup* bar = AddBar(caption);
     using A = kv::ui::TDataSetActions;
     for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete}) bar->addSmallButton(actions->action(k));
-    showOnOpen(*grid, ds, view);
     return grid;
 }
 
 kv::ui::TDBGrid* TContentBaseForm::AddListPage(const QString& list, const QString& caption,
                                                const kv::ui::TGridView& view) {
     kv::FibDataSet& ds = m_record->Lista(list);
-    auto* grid = new kv::ui::TDBGrid;
-    grid->setObjectName(QStringLiteral("grid") + list);
-    grid->setReadOnly(true);
-    pcMain->addTab(grid, caption);
-    showOnOpen(*grid, ds, view);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this, grid, &ds] {
-        if (pcMain->currentWidget() == grid && !ds.active()) runAction([&ds] { ds.open(); });
+    kv::ui::TDBGrid* grid = addGridPage(list, caption, ds, view, true);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this, page = grid->parentWidget(), &ds] {
+        if (pcMain->currentWidget() == page && !ds.active()) runAction([&ds] { ds.open(); });
     });
     connect(grid->view(), &QAbstractItemView::doubleClicked, this, [this, &ds] {
         if (!ds.active() || ds.isEmpty()) return;
@@ -340,18 +340,9 @@ kv::ui::TDBGrid* TContentBaseForm::AddListPage(const QString& list, const QStrin
 
 kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, const QString& caption,
                                                    const kv::ui::TGridView& view) {
-    kv::FibDataSet& ds = m_record->Satelite(satellite);
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("ts") + satellite);
-    auto* layout = new QVBoxLayout(page);
-    auto* grid = new kv::ui::TDBGrid;
-    grid->setObjectName(QStringLiteral("grid") + satellite);
-    grid->setReadOnly(true);
-    layout->addWidget(grid);
-    pcMain->addTab(page, caption);
-    showOnOpen(*grid, ds, view);
+    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, m_record->Satelite(satellite), view, true);
     // Read when first shown; from then on it follows the row.
-    connect(pcMain, &QTabWidget::currentChanged, this, [this, page, satellite] {
+    connect(pcMain, &QTabWidget::currentChanged, this, [this, page = grid->parentWidget(), satellite] {
         if (pcMain->currentWidget() != page || !ibtPrincipal->active()) return;
         runAction([this, satellite] { m_record->Ligacao(satellite).SetActive(true); });
     });

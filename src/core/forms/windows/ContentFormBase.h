@@ -165,8 +165,10 @@ private:
     void buildBars();
     void runAction(const std::function<void()>& f);
 
-    // The grid shows the data set through the view from its first opening on.
-    void showOnOpen(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const kv::ui::TGridView& view);
+    // A page of pcMain holding a grid that shows the data set through the view from its
+    // first opening on.
+    kv::ui::TDBGrid* addGridPage(const QString& name, const QString& caption, kv::FibDataSet& ds,
+                                 const kv::ui::TGridView& view, bool readOnly);
     // An opening that failed, said once (a database failure through the data module).
     void reportOpeningFailure(const std::exception& e);
 

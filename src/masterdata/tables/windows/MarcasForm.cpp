@@ -45,7 +45,7 @@ TMarcasForm::TMarcasForm(TMyDM& dm, QWidget* parent)
     webLayout->addWidget(m_webButton);
     def.add(webRow, QStringLiteral("Web:"));
     def.check(QStringLiteral("MOSTRAR_ONLINE"), QStringLiteral("Mostrar na Loja da Internet?"));
-    def.memo(QStringLiteral("DESCRICAO"), QStringLiteral("Descricao:"));
+    def.memo(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição:"));
     defLayout->addWidget(fields, 1);
     sub->addTab(definicoes, QStringLiteral("Definições"));
     page->addWidget(sub, 1);

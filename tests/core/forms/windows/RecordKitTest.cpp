@@ -230,7 +230,7 @@ TEST_F(RecordKitTest, TheDocumentsPageIsReadWhenShownFollowsTheRowAndOpensTheDoc
 TEST_F(RecordKitTest, TheListPageReadsWhenShownAndOpensTheRowItLists) {
     EXPECT_FALSE(form->Todas().active());
     form->show();
-    form->pcMain->setCurrentWidget(form->todas);
+    form->pcMain->setCurrentWidget(form->todas->parentWidget());
     ASSERT_TRUE(form->Todas().active());
     EXPECT_EQ(form->Todas().fieldCount(), 2);
     form->Todas().fetchAll();
