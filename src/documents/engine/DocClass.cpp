@@ -401,10 +401,10 @@ void TDocumento::SetTblArtigosNumSeries(FibDataSet* t) {
     fTblArtigosNumSeries = t;
     if (!t) return;
     ReplaceConditions(*t,
-                      {{QStringLiteral("ID"), QStringLiteral("AS.ID=:ID")},
-                       {QStringLiteral("CODIGO"), QStringLiteral("AS.CODIGO=:ARTIGO")},
-                       {QStringLiteral("NUMSERIE"), QStringLiteral("(AS.NUMSERIE=:CODIGO)")},
-                       {QStringLiteral("NUMSERIE_ORIGEM"), QStringLiteral("(AS.NUMSERIE_ORIGEM=:CODIGO)")}});
+                      {{QStringLiteral("ID"), QStringLiteral("ANS.ID=:ID")},
+                       {QStringLiteral("CODIGO"), QStringLiteral("ANS.CODIGO=:ARTIGO")},
+                       {QStringLiteral("NUMSERIE"), QStringLiteral("(ANS.NUMSERIE=:CODIGO)")},
+                       {QStringLiteral("NUMSERIE_ORIGEM"), QStringLiteral("(ANS.NUMSERIE_ORIGEM=:CODIGO)")}});
 }
 
 // ---------------------------------------------------------------- memory detail tables

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TMyDM;
+class TDocTables;
 
 namespace kv {
 namespace db {
@@ -357,6 +358,24 @@ public:
     virtual bool UpDateStock();
     virtual bool UpdateToSync();
 
+    // ---- binding to a kind's tables (DocKind.cpp)
+    // Every table of the kit into its place, the side included.
+    void Bind(TDocTables& tables);
+    // The memory line's own reactions: quantity, measures, price, discounts and VAT
+    // recalculate the line (and its points); the unit takes its factor, then the price
+    // of the article's column, then recalculates; a posted or deleted line updates the
+    // totals unless the type recalculates only on saving. Silent while the engine works
+    // or the line table's controls are disabled. A new line and a new master take the
+    // document's defaults (InitTblMemDocLinhas, InitTblDocMaster). Installed again on
+    // the bound tables.
+    void InstallLineHandlers();
+    // A code typed into a line (the editor resolves it).
+    std::function<void(const QString&)> LinhaCodigoChanged;
+    // After the engine's reaction to a field the user changed (the editors' line rules).
+    std::function<void(kv::Field&)> LinhaRegras;
+    // How many times the line handlers acted.
+    int LineHandlerRuns() const { return fLineHandlerRuns; }
+
     // ---- other operations
     // A counter of nested stretches in which the engine writes the master or the memory
     // tables itself; the outermost one disables the controls of those tables.
@@ -535,6 +554,7 @@ protected:
     bool fLoadLinhasIgnoreLinks = false;
     bool fIsModified = false;
     bool fIsDocLoading = false;
+    int fLineHandlerRuns = 0;
 
     QPointer<kv::DataSet> fTblUsers, fTblTipoDoc, fTblCfgGeral, fTblIvas, fTblPessoal, fTblMoedas,
         fTblArmazens, fTblArtigosCompostos, fTblStkArmz, fTblStkMovs, fTblDocLinhas, fTblDocIvas,
@@ -557,7 +577,6 @@ private:
     // The before-post and post-error handlers move from the old table to the new one.
     void HookPostEvents(Hook& hook, kv::DataSet* ds);
     kv::FibDataSet* WorkQuery(QPointer<kv::FibDataSet>& slot);
-    kv::db::Transaction& MasterUpdateTransaction();
     kv::FibDataSet* NewLookup(const QString& selectSql);
     // Drops what the document made on the company database.
     void DropCompanyObjects();
@@ -570,6 +589,12 @@ private:
     QPointer<kv::FibDataSet> fSelectQuery, fTmpQuery, fStockQuery;
     std::unique_ptr<kv::db::Query> fUpdateQuery;
     std::unique_ptr<kv::db::StoredProc> fWorkSP;
+    struct LineHandlers {
+        QPointer<kv::MemTable> ds;
+        QPointer<kv::FibDataSet> master;
+        int change = 0, post = 0, del = 0, novaLinha = 0, novoMaster = 0;
+    } m_lineHandlers;
+    bool m_emHandler = false;
     Hook m_masterHook, m_linhasHook, m_ivasHook, m_grelhasHook, m_numSeriesHook, m_lotesHook, m_custosHook;
     // The tables whose controls the outermost BeginWorking disabled.
     std::vector<QPointer<kv::DataSet>> m_workingDisabled;
@@ -622,7 +647,7 @@ public:
     int AnularDocumento(bool AAnular);
     int AnularDocumento(const TDocItem& ADoc, bool AAnular);
 
-private:
+protected:
     // Runs a posting procedure on the key; true for RESULTADO > 0.
     bool ExecLancamento(const QString& AProc, const TDocItem& ADoc, const QString& ADestino);
     // Runs the procedure in the master's update transaction when it is open, else in a
@@ -653,6 +678,10 @@ public:
     // when active; with AMaster also the master's update transaction and the unit of
     // work of a save under way.
     virtual void RollbackDocumento(bool AMaster);
+    // What the save writes from a memory line and a memory VAT row: stored column and
+    // memory field, each pair once.
+    static QList<QPair<QString, QString>> ColunasGravadasDaLinha();
+    static QList<QPair<QString, QString>> ColunasGravadasDoIva();
     // A save is under way: another one asked for meanwhile (from a message box's event
     // loop, say) is refused.
     bool IsGravando() const { return fGravando; }
@@ -660,10 +689,14 @@ public:
     // it, else the memory line table.
     kv::MemTable* LinhaEmGravacao() const;
 
-private:
+protected:
     // The transaction the detail steps write in: the save's unit of work, else the
     // master's update transaction.
     kv::db::Transaction& GravarTransaction();
+    // The master's update transaction, the company's until a master is bound.
+    kv::db::Transaction& MasterUpdateTransaction();
+
+private:
     // A detail step failed: inside a save the message waits to be shown once after the
     // rollback; alone it is shown now. A conflict with another user inside a save goes
     // on to the save's unit of work, which runs again.

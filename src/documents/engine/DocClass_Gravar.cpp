@@ -306,25 +306,44 @@ bool TDocumento::SetSaveLinhasFields() {
     return true;
 }
 
+namespace {
+
+const Coluna kColunasIva[] = {
+    {"IVA_ID", "ID", Conv::Igual},
+    {"DESIGNACAO", "Designacao", Conv::Igual},
+    {"IVA_OBS", "Obs", Conv::Igual},
+    {"TAXA", "Taxa", Conv::Igual},
+    {"INCLUIDO", "Incluido", Conv::Booleano},
+    {"VALOR", "Valor", Conv::Igual},
+    {"VALOR_BASE", "Valor", Conv::Base},
+    {"INCIDENCIA", "Incidencia", Conv::Igual},
+    {"INCIDENCIA_BASE", "Incidencia", Conv::Base},
+};
+
+template <std::size_t N> QList<QPair<QString, QString>> Pares(const Coluna (&colunas)[N]) {
+    QList<QPair<QString, QString>> out;
+    for (const Coluna& c : colunas) out.append({QString::fromLatin1(c.stored), QString::fromLatin1(c.mem)});
+    return out;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> TDocumento::ColunasGravadasDaLinha() {
+    return Pares(kColunasLinha);
+}
+
+QList<QPair<QString, QString>> TDocumento::ColunasGravadasDoIva() {
+    return Pares(kColunasIva);
+}
+
 bool TDocumento::SetSaveIvasFields() {
     DataSet* i = fTblDocIvas;
     DataSet* s = fTblMemDocIvas;
     DataSet* m = fTblDocMaster;
     if (!i || !IsOpen(s)) return false;
-    static const Coluna kColunas[] = {
-        {"IVA_ID", "ID", Conv::Igual},
-        {"DESIGNACAO", "Designacao", Conv::Igual},
-        {"IVA_OBS", "Obs", Conv::Igual},
-        {"TAXA", "Taxa", Conv::Igual},
-        {"INCLUIDO", "Incluido", Conv::Booleano},
-        {"VALOR", "Valor", Conv::Igual},
-        {"VALOR_BASE", "Valor", Conv::Base},
-        {"INCIDENCIA", "Incidencia", Conv::Igual},
-        {"INCIDENCIA_BASE", "Incidencia", Conv::Base},
-    };
     CopiarPeriodo(i, m);
     CopiarDoMaster(i, m, {"DATA", "NUMERO", "SERIE", "TIPO_DOC", "ENTIDADE_ID", "DESTINO", "OBRA_ID"});
-    Copiar(i, s, std::begin(kColunas), std::end(kColunas), Cambio());
+    Copiar(i, s, std::begin(kColunasIva), std::end(kColunasIva), Cambio());
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "core/CoreSql.h"
 #include "documents/DocumentsSql.h"
 #include "masterdata/MasterdataSql.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@ using namespace kv::db;
 
 // Every named statement of the core, the documents and the master data prepares on a new
 // installation (on the database it belongs to: the company's, the general one or the
-// system one): a renamed column fails here, not in front of the user.
+// system one): a renamed column fails here, not in front of the user. A statement whose
+// tables its user names (@@NAME%default@) prepares with its defaults.
 TEST(NamedStatements, EveryOnePreparesOnANewInstallation) {
     kvtest::SystemFixture f;
     int prepared = 0;
@@ -22,7 +24,7 @@ TEST(NamedStatements, EveryOnePreparesOnANewInstallation) {
             for (Database* db : {&f.company(), &f.general(), &f.system()}) {
                 Transaction tr(*db, TransactionOptions::reading());
                 try {
-                    Query q(tr, (*set)(name));
+                    Query q(tr, kv::expandMacros((*set)(name), {}));
                     q.prepare();
                     ok = true;
                     break;

@@ -1,0 +1,364 @@
+// The document kinds, the tables of one kind and side, and the binding of a document
+// object to them with its line handlers.
+#include "documents/engine/DocKind.h"
+
+#include "core/common/engine/FibDataSets.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
+#include "documents/engine/DocFields.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+
+#include <stdexcept>
+
+using namespace kv;
+using namespace kv::docfields;
+
+// ---------------------------------------------------------------- kinds
+
+namespace {
+
+// The editors' access keys of the commercial categories, by side.
+int AcessoComercial(TTipoDocumento categoria, TTipoEntidade lado) {
+    const bool cli = lado != teFornecedor;
+    switch (categoria) {
+    case tdVendasCompras: return cli ? 30410 : 30420;
+    case tdGuiasRemessa: return cli ? 30451 : 30452;
+    case tdDiversos: return cli ? 30461 : 30462;
+    default: return 0;
+    }
+}
+
+const TDocKind& Comerciais() {
+    static const TDocKind k = [] {
+        TDocKind d;
+        d.Categorias = {tdVendasCompras, tdDiversos, tdGuiasRemessa};
+        d.Master = QStringLiteral("DOCUMENTOS");
+        d.Gerador = QStringLiteral("GEN_DOCUMENTOS_ID");
+        d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                   QStringLiteral("NUMERO")};
+        d.Linhas = QStringLiteral("DOCUMENTOS_LINHAS");
+        d.Ivas = QStringLiteral("DOCUMENTOS_IVAS");
+        d.Grelhas = QStringLiteral("DOCUMENTOS_GRELHAS");
+        d.NumSeries = QStringLiteral("DOCUMENTOS_NUMSERIES");
+        d.Lotes = QStringLiteral("DOCUMENTOS_LOTES");
+        d.Notas = QStringLiteral("DOCUMENTOS_NOTAS");
+        d.Anexos = QStringLiteral("DOCUMENTOS_ANEXOS");
+        d.Pagamentos = QStringLiteral("DOCUMENTOS_PAGAMENTOS");
+        d.ProcLocalizar = QStringLiteral("LOCATE_DOC_DOCUMENTO");
+        d.ProcLancarCCCli = QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI");
+        d.ProcLancarCCFor = QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR");
+        d.ProcLancarObra = QStringLiteral("SAVE_DOCUMENTO_EM_OBRA");
+        d.ProcStocks = QStringLiteral("SAVE_DOCUMENTO_EM_STKMOVS");
+        d.ProcAnular = QStringLiteral("ANULAR_DOCUMENTO");
+        d.TipoRelatorio = 11;
+        d.ListaRapidaCli = QStringLiteral("V_FASTLISTDOCS_CLI");
+        d.ListaRapidaFor = QStringLiteral("V_FASTLISTDOCS_FOR");
+        d.DefinirLinhas = DefineMemDocLinhas;
+        d.DefinirIvas = DefineMemDocIvas;
+        d.AcessoEditor = AcessoComercial;
+        return d;
+    }();
+    return k;
+}
+
+void AddFields(MemTable& t, std::initializer_list<const char*> names, FieldType type, int size = 0) {
+    for (const char* n : names) t.addField(QString::fromLatin1(n), type, size);
+}
+
+} // namespace
+
+const TDocKind* TDocKind::Of(TTipoDocumento categoria) {
+    const TDocKind& c = Comerciais();
+    return c.Categorias.contains(categoria) ? &c : nullptr;
+}
+
+QString TDocKind::Entidades(TTipoEntidade lado) {
+    return lado == teFornecedor ? QStringLiteral("FORNECEDORES") : QStringLiteral("CLIENTES");
+}
+
+void DefineMemDocLinhas(MemTable& t) {
+    t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
+    AddFields(t, {"Parent_Linha", "Armazem", "TIPO_CODIGO", "Iva", "tipo_stk", "tipo_qtd", "REF_DOCUMENTO",
+                  "REF_ANO", "REF_DOC_LINHA", "Vendedor", "TIPO_PONTOS", "TOTAL_PONTOS"},
+              FieldType::Integer);
+    AddFields(t,
+              {"Tem_Linhas", "ReadOnly", "IS_REFERENCIA", "IRS_DEDUZIR", "MovStk", "Tem_Grelhas", "Tem_Lotes",
+               "Tem_Series", "AUTO_NUMSERIES", "CUSTO_NUMSERIES", "MOVIMENTA_PONTOS"},
+              FieldType::Boolean);
+    t.addField(QStringLiteral("DataEntrega"), FieldType::Date);
+    AddFields(t, {"Codigo", "REF_ARTIGO", "LOTE"}, FieldType::String, 40);
+    t.addField(QStringLiteral("Descricao"), FieldType::String, 255);
+    AddFields(t, {"Un", "Uni1", "Uni2", "Uni3", "HOR", "VER", "REF_TIPO_DOC"}, FieldType::String, 5);
+    t.addField(QStringLiteral("REF_SERIE"), FieldType::String, 3);
+    t.addField(QStringLiteral("REF_NUMERO"), FieldType::LargeInt);
+    t.addField(QStringLiteral("IVA_OBS"), FieldType::String, 1024);
+    t.addField(QStringLiteral("OBS"), FieldType::Memo);
+    AddFields(t, {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"}, FieldType::String, 100);
+    AddFields(t, {"USER1D", "USER2D", "USER3D"}, FieldType::Date);
+    AddFields(t,
+              {"Qtd",         "Uni1Factor",    "Uni2Factor",      "Uni3Factor",  "QtdFactor",    "QtdTotal",
+               "QtdInicial",  "Qtd_A",         "Qtd_B",           "Qtd_C",       "Qtd_ABC",      "Preco",
+               "Preco_Base",  "Desconto_1",    "Desconto_2",      "Desconto_3",  "Taxa_Iva",     "Total",
+               "Total_Base",  "Iliquido",      "VDesco",          "VDescoFinal", "VIva",         "VIncidencia",
+               "PVP1",        "PVP2",          "PVP3",            "PVP4",        "PVP5",         "PCUSTO",
+               "PCOMPRA",     "Custo_Un",      "Custo_Total",     "Lucro_Valor", "Lucro_Per",    "EcoValor",
+               "T_EcoValor",  "EcoREEE",       "T_EcoREEE",       "DireitosAutor", "T_DireitosAutor",
+               "T_IRS",       "T_RETENCAO",    "QtdStk",          "desconto_maximo", "PONTOS_EXTRA", "PESO_UN",
+               "PESO_TOTAL",  "VOLUME_UN",     "VOLUME_TOTAL",    "USER1N",      "USER2N",       "USER3N"},
+              FieldType::Float);
+    t.addIndex(QStringLiteral("LINHA"), QStringLiteral("Linha"));
+}
+
+void DefineMemDocIvas(MemTable& t) {
+    t.addField(QStringLiteral("ID"), FieldType::Integer);
+    AddFields(t, {"Total", "Incidencia", "Valor", "Taxa"}, FieldType::Float);
+    t.addField(QStringLiteral("Incluido"), FieldType::Boolean);
+    t.addField(QStringLiteral("Designacao"), FieldType::String, 30);
+    t.addField(QStringLiteral("Obs"), FieldType::String, 1024);
+}
+
+// ---------------------------------------------------------------- tables
+
+TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria, TTipoEntidade lado,
+                       QObject* parent)
+    : QObject(parent), Kind(kind), Categoria(categoria), Lado(lado), m_dm(dm) {
+    db::Database& work = dm.WorkDatabase();
+
+    Master = novo(work, DocumentsSql("DocKind.Master"));
+    Master->setMacro(QStringLiteral("MASTER"), kind.Master);
+    Master->setUpdateTableName(kind.Master);
+    Master->setKeyFields(QStringLiteral("ID"));
+    Master->setKeyGenerator(QStringLiteral("ID"), kind.Gerador);
+
+    Linhas = detalhe(kind.Linhas, QStringLiteral("D.LINHA"));
+    Ivas = detalhe(kind.Ivas, QStringLiteral("D.ID"));
+    Grelhas = detalhe(kind.Grelhas, QStringLiteral("D.ORDEM"));
+    NumSeries = detalhe(kind.NumSeries, QStringLiteral("D.ID"));
+    Lotes = detalhe(kind.Lotes, QStringLiteral("D.ID"));
+    Pagamentos = detalhe(kind.Pagamentos, QStringLiteral("D.PRESTACAO"));
+    Notas = novo(work, DocumentsSql("DocKind.Notas"), kind.Notas);
+    Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
+    Anexos = novo(work, DocumentsSql("DocKind.Anexos"), kind.Anexos);
+    Anexos->setMacro(QStringLiteral("ANEXOS"), kind.Anexos);
+
+    TiposDoc = novo(work, DocumentsSql("DocKind.TiposDoc"));
+    TiposDoc->setParam(QStringLiteral("CATEGORIA"), static_cast<int>(categoria));
+    TiposDoc->setParam(QStringLiteral("DESTINO"), lado == teFornecedor ? 1 : 0);
+    TipoDocSeries = novo(work, DocumentsSql("DocKind.TipoDocSeries"));
+    CfgGeral = novo(work, DocumentsSql("DocKind.CfgGeral"));
+    CfgGeral->setParam(QStringLiteral("FILIAL"), QString());
+    Users = novo(dm.MainDatabase(), DocumentsSql("DocKind.Users"));
+    Users->setParam(QStringLiteral("ID"), dm.UserID);
+    TabIvas = novo(work, DocumentsSql("DocKind.Ivas"));
+    Entidades = novo(work, DocumentsSql("DocKind.Entidades"));
+    Entidades->setMacro(QStringLiteral("TN"), TDocKind::Entidades(lado));
+    Obras = novo(work, DocumentsSql("DocKind.Obras"));
+    Pessoal = novo(work, DocumentsSql("DocKind.Pessoal"));
+    Moedas = novo(dm.MainDatabase(), DocumentsSql("DocKind.Moedas"));
+    Armazens = novo(work, DocumentsSql("DocKind.Armazens"));
+    Artigos = novo(work, DocumentsSql("DocKind.Artigos"));
+    ArtigosCompostos = novo(work, TDocumento::SqlArtigosCompostos());
+    ArtigosGrelhas = novo(work, DocumentsSql("DocKind.ArtigosGrelhas"));
+    ArtigosNumSeries = novo(work, DocumentsSql("DocKind.ArtigosNumSeries"));
+
+    // The stored details follow the document the master stands on.
+    const auto seguir = [this](DataSet&) { SeguirMaster(); };
+    Master->afterOpen.add(seguir);
+    Master->afterScroll.add(seguir);
+    Master->afterPost.add(seguir);
+
+    MemLinhas = new MemTable(this);
+    MemLinhas->setObjectName(QStringLiteral("kbmMemDocLinhas"));
+    kind.DefinirLinhas(*MemLinhas);
+    MemTmpLinhas = new MemTable(this);
+    MemTmpLinhas->setObjectName(QStringLiteral("kbmMemTmpLinhas"));
+    MemTmpLinhas->attachTo(MemLinhas);
+    MemTmpLinhas->addIndex(QStringLiteral("PARENT_LINHA"), QStringLiteral("Parent_Linha"));
+    MemTmpLinhas->setIndexName(QStringLiteral("PARENT_LINHA"));
+    MemIvas = new MemTable(this);
+    MemIvas->setObjectName(QStringLiteral("kbmMemIvaLinhas"));
+    kind.DefinirIvas(*MemIvas);
+}
+
+FibDataSet* TDocTables::novo(db::Database& db, const QString& sql, const QString& tabela) {
+    FibDataSet* ds = NewFIBDataSet(this, db);
+    ds->setSelectSql(sql);
+    if (!tabela.isEmpty()) {
+        ds->setUpdateTableName(tabela);
+        ds->setKeyFields(QStringLiteral("ID"));
+        ds->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_") + tabela + QStringLiteral("_ID"));
+    }
+    return ds;
+}
+
+FibDataSet* TDocTables::detalhe(const QString& tabela, const QString& ordem) {
+    FibDataSet* ds = novo(m_dm.WorkDatabase(), DocumentsSql("DocKind.Detalhe"), tabela);
+    ds->setMacro(QStringLiteral("DETALHE"), tabela);
+    ds->setMacro(QStringLiteral("ORDEM"), ordem);
+    // The engine fills the key columns itself, as it writes each row.
+    ds->setCheckRequired(false);
+    return ds;
+}
+
+void TDocTables::SeguirMaster() {
+    const bool comLinha = Master->active() && !Master->isEmpty() && Master->state() != DataSetState::Insert;
+    const auto valor = [&](const QString& campo) { return comLinha ? Master->value(campo) : QVariant(); };
+    for (FibDataSet* ds : {Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos}) {
+        bool igual = true;
+        for (const QString& campo : Kind.Chave)
+            if (ds->param(campo) != valor(campo)) igual = false;
+        if (igual) continue;
+        // An open detail of another document goes (the engine opens it again when it
+        // reads); one being written keeps what the save gave it.
+        if (ds->isEditing() || ds->pendingWrites() > 0) continue;
+        ds->close();
+        for (const QString& campo : Kind.Chave) ds->setParam(campo, valor(campo));
+    }
+    for (FibDataSet* ds : {Notas, Anexos}) {
+        const QVariant id = valor(QStringLiteral("ID"));
+        if (ds->param(QStringLiteral("ID")) == id || ds->isEditing() || ds->pendingWrites() > 0) continue;
+        ds->close();
+        ds->setParam(QStringLiteral("ID"), id);
+    }
+}
+
+void TDocTables::Open() {
+    try {
+        // The master and its details get their fields and statements now; they open
+        // when a document is chosen.
+        for (FibDataSet* ds : {Master, Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos, Notas, Anexos}) {
+            ds->prepareFields();
+            ds->generateModifySql();
+        }
+        for (FibDataSet* ds : {TiposDoc, CfgGeral, Users, TabIvas, Entidades, Obras, Pessoal, Moedas, Armazens,
+                               Artigos})
+            ds->open();
+        for (MemTable* t : {MemIvas, MemLinhas}) t->open();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TDocTables::Close() {
+    for (MemTable* t : {MemTmpLinhas, MemLinhas, MemIvas})
+        if (t->active()) t->close();
+    for (FibDataSet* ds : findChildren<FibDataSet*>(Qt::FindDirectChildrenOnly)) CloseFIBDataSet(*ds);
+}
+
+TDocTables* MakeDocTables(TMyDM& dm, TTipoDocumento categoria, TTipoEntidade lado, QObject* parent) {
+    const TDocKind* kind = TDocKind::Of(categoria);
+    if (!kind) throw std::invalid_argument("a document category without a kind");
+    return new TDocTables(dm, *kind, categoria, lado, parent);
+}
+
+// ---------------------------------------------------------------- binding
+
+void TDocumento::Bind(TDocTables& t) {
+    fTipoEntidade = t.Lado;
+    SetTblUsers(t.Users);
+    SetTblTipoDoc(t.TiposDoc);
+    SetTblTipoDoc_Series(t.TipoDocSeries);
+    SetTblCfgGeral(t.CfgGeral);
+    SetTblIvas(t.TabIvas);
+    SetTblEntidades(t.Entidades);
+    SetTblObras(t.Obras);
+    SetTblPessoal(t.Pessoal);
+    SetTblMoedas(t.Moedas);
+    SetTblArmazens(t.Armazens);
+    SetTblArtigos(t.Artigos);
+    SetTblArtigosCompostos(t.ArtigosCompostos);
+    SetTblArtigosGrelhas(t.ArtigosGrelhas);
+    SetTblArtigosNumSeries(t.ArtigosNumSeries);
+    SetTblDocMaster(t.Master);
+    SetTblDocLinhas(t.Linhas);
+    SetTblDocIvas(t.Ivas);
+    SetTblDocGrelhas(t.Grelhas);
+    SetTblDocNumSeries(t.NumSeries);
+    SetTblDocLotes(t.Lotes);
+    SetTblMemDocLinhas(t.MemLinhas);
+    SetTblMemDocTempLinhas(t.MemTmpLinhas);
+    SetTblMemDocIvas(t.MemIvas);
+    // The detail memory tables the document made follow the lines.
+    for (MemTable* m : {TblMemDocGrelhas(), TblMemDocNumSeries(), TblMemDocLotes()})
+        if (m && !m->active()) m->open();
+}
+
+// ---------------------------------------------------------------- line handlers
+
+namespace {
+
+enum class Reacao { Nenhuma, Linha, Unidade, Codigo };
+
+Reacao ReacaoDoCampo(const QString& nome) {
+    static const QHash<QString, Reacao> k = [] {
+        QHash<QString, Reacao> h;
+        for (const char* f : {"QTD", "QTD_A", "QTD_B", "QTD_C", "PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3",
+                              "IVA", "TAXA_IVA"})
+            h.insert(QString::fromLatin1(f), Reacao::Linha);
+        h.insert(QStringLiteral("UN"), Reacao::Unidade);
+        h.insert(QStringLiteral("CODIGO"), Reacao::Codigo);
+        return h;
+    }();
+    return k.value(nome.toUpper(), Reacao::Nenhuma);
+}
+
+} // namespace
+
+void TDocumento::InstallLineHandlers() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!l) return;
+    if (m_lineHandlers.ds) {
+        m_lineHandlers.ds->onFieldChange.remove(m_lineHandlers.change);
+        m_lineHandlers.ds->afterPost.remove(m_lineHandlers.post);
+        m_lineHandlers.ds->afterDelete.remove(m_lineHandlers.del);
+        m_lineHandlers.ds->onNewRecord.remove(m_lineHandlers.novaLinha);
+    }
+    if (m_lineHandlers.master) m_lineHandlers.master->onNewRecord.remove(m_lineHandlers.novoMaster);
+    m_lineHandlers.ds = l;
+    // A new line and a new master start from the document's defaults.
+    m_lineHandlers.novaLinha = l->onNewRecord.add([this](DataSet&) { InitTblMemDocLinhas(); });
+    if (FibDataSet* m = fTblDocMaster) {
+        m_lineHandlers.master = m;
+        m_lineHandlers.novoMaster = m->onNewRecord.add([this](DataSet&) { InitTblDocMaster(); });
+    }
+    // The engine's own writes (loading, filling a line, recalculating) and writes made
+    // with the controls off are not the user's: they run no handler.
+    const auto silencioso = [this, l] { return IsWorking() || l->controlsDisabled() || m_emHandler; };
+    m_lineHandlers.change = l->onFieldChange.add([this, l, silencioso](Field& f) {
+        if (silencioso() || !l->isEditing()) return;
+        const Reacao r = ReacaoDoCampo(f.name());
+        if (r == Reacao::Nenhuma) return;
+        m_emHandler = true;
+        struct Fim {
+            bool& b;
+            ~Fim() { b = false; }
+        } fim{m_emHandler};
+        ++fLineHandlerRuns;
+        switch (r) {
+        case Reacao::Codigo:
+            if (LinhaCodigoChanged) LinhaCodigoChanged(f.asString());
+            break;
+        case Reacao::Unidade:
+            UpdateQtdFactor(l);
+            SetPrecoLinha(0);
+            [[fallthrough]];
+        case Reacao::Linha:
+            CalcularDocLinhaChanges(l);
+            CalcularDocLinhaPontos();
+            break;
+        case Reacao::Nenhuma: break;
+        }
+        if (LinhaRegras) LinhaRegras(f);
+    });
+    // The totals follow every posted or deleted line, unless the type recalculates
+    // everything only when the document is saved.
+    const auto totais = [this, silencioso](DataSet&) {
+        if (silencioso() || TipoDocValue(QStringLiteral("DOC_ROS")).toBool()) return;
+        ++fLineHandlerRuns;
+        CalcularDocLinhas(false);
+    };
+    m_lineHandlers.post = l->afterPost.add(totais);
+    m_lineHandlers.del = l->afterDelete.add(totais);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// The one way an editor, a batch, a test or a bench gets a working document: what a
+// category of documents is made of (TDocKind), the data sets and memory tables of one
+// side of it (MakeDocTables) and the binding of a document object to them
+// (TDocumento::Bind).
+
+#include "documents/engine/DocClass.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TMyDM;
+
+namespace kv {
+class FibDataSet;
+class MemTable;
+} // namespace kv
+
+// One category of documents: its tables, keys, procedures and memory tables. Table
+// and procedure names come only from here, never from text a user typed.
+struct TDocKind {
+    QList<TTipoDocumento> Categorias; // the categories that share the kind
+    QString Master;                   // header table
+    QString Gerador;                  // key generator of the header
+    QStringList Chave;                // the document key, in the header and its details
+    QString Linhas, Ivas, Grelhas, NumSeries, Lotes, Notas, Anexos, Pagamentos;
+    QString ProcLocalizar;                    // the key's ID, null when there is none
+    QString ProcLancarCCCli, ProcLancarCCFor; // current account, by side
+    QString ProcLancarObra;                   // works
+    QString ProcStocks;                       // the stock movement rows of a closed document
+    QString ProcAnular;                       // reopening and voiding
+    int TipoRelatorio = 0;                    // report kind of its print-outs
+    QString ListaRapidaCli, ListaRapidaFor;   // fast-list views, by side
+    // Access key of the editor of a category and side (the stock reversal checks its
+    // change right).
+    int (*AcessoEditor)(TTipoDocumento, TTipoEntidade) = nullptr;
+    // Fields of the memory line table and of the memory VAT summary.
+    void (*DefinirLinhas)(kv::MemTable&) = nullptr;
+    void (*DefinirIvas)(kv::MemTable&) = nullptr;
+
+    // The kind of a category; null for a category no kind covers yet.
+    static const TDocKind* Of(TTipoDocumento categoria);
+    // The entity table of a side: customers or suppliers.
+    static QString Entidades(TTipoEntidade lado);
+    QString ListaRapida(TTipoEntidade lado) const { return lado == teFornecedor ? ListaRapidaFor : ListaRapidaCli; }
+};
+
+// The memory line of the commercial documents: every field the editors and the engine
+// share, with the sizes the stored line takes.
+void DefineMemDocLinhas(kv::MemTable& t);
+// The memory VAT summary of a document.
+void DefineMemDocIvas(kv::MemTable& t);
+
+// The data sets and memory tables of one category and side, owned by this object. The
+// master stands on at most one document: the one of its four key parameters (TIPO_DOC,
+// SERIE, NUMERO, ANO). Nothing is open until Open().
+class TDocTables : public QObject {
+    Q_OBJECT
+public:
+    TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria, TTipoEntidade lado,
+               QObject* parent = nullptr);
+
+    const TDocKind& Kind;
+    const TTipoDocumento Categoria;
+    const TTipoEntidade Lado;
+
+    // The document and its stored details, keyed by the master's key parameters.
+    kv::FibDataSet *Master, *Linhas, *Ivas, *Grelhas, *NumSeries, *Lotes;
+    // Notes, attachments (without their contents) and point-of-sale payments of the
+    // stored master (by its ID or key); opened by the windows that show them.
+    kv::FibDataSet *Notas, *Anexos, *Pagamentos;
+    // What the engine reads: the category's types of the side, the series counter, the
+    // company settings, the current user's options, VAT rates, the side's entities,
+    // works, staff, currencies, warehouses, active articles with their prices, their
+    // components, size/colour references and serial numbers.
+    kv::FibDataSet *TiposDoc, *TipoDocSeries, *CfgGeral, *Users, *TabIvas, *Entidades, *Obras, *Pessoal,
+        *Moedas, *Armazens, *Artigos, *ArtigosCompostos, *ArtigosGrelhas, *ArtigosNumSeries;
+    // The memory lines, a second cursor on them by parent line, and the VAT summary.
+    kv::MemTable *MemLinhas, *MemTmpLinhas, *MemIvas;
+
+    // Opens what the engine reads and the memory tables, in the editors' order; throws
+    // the data layer's error when a table cannot be opened (nothing stays open then).
+    void Open();
+    // Closes everything for good.
+    void Close();
+
+private:
+    // The stored details take the key of the document the master stands on (none while
+    // a new one is typed).
+    void SeguirMaster();
+    kv::FibDataSet* novo(kv::db::Database& db, const QString& sql, const QString& tabela = {});
+    kv::FibDataSet* detalhe(const QString& tabela, const QString& ordem);
+    TMyDM& m_dm;
+};
+
+// The tables of a category and side, owned by parent; throws std::invalid_argument for
+// a category without a kind.
+TDocTables* MakeDocTables(TMyDM& dm, TTipoDocumento categoria, TTipoEntidade lado, QObject* parent = nullptr);
