@@ -5,6 +5,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -44,15 +45,15 @@ struct Empresa {
     }};
     std::unique_ptr<TMyDM> dm;
     QObject owner;
-    FibDataSet *tipos = nullptr, *series = nullptr, *master = nullptr, *dLinhas = nullptr, *dIvas = nullptr;
+    TDocTables* tabelas = nullptr;
+    FibDataSet* master = nullptr;
     MemTable *linhas = nullptr, *ivas = nullptr;
     std::unique_ptr<TDocumento> doc;
 
     Empresa() {
         // A new installation in a scratch folder, signing with the tests' throwaway key.
         const QString chave = dir.filePath(QStringLiteral("chave.pem"));
-        QFile::copy(QStringLiteral(KV_DB_SOURCE_DIR "/../tests/documents/engine/fixtures/chave-teste.pem"),
-                    chave);
+        QFile::copy(QStringLiteral(KV_DB_SOURCE_DIR "/../tests/documents/fixtures/chave-teste.pem"), chave);
         QFile::setPermissions(chave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile ini(dir.filePath(QStringLiteral("Kelvamar.ini")));
         ini.open(QIODevice::WriteOnly);
@@ -75,31 +76,12 @@ struct Empresa {
         for (int i = 0; i < kLinhas; ++i)
             run(QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('%1', 'Artigo')").arg(artigo(i)));
 
-        db::Database& db = dm->WorkDatabase();
-        tipos = NewFib(db, QStringLiteral("SELECT * FROM TAB_TIPODOC"), {});
-        series = NewFib(db,
-                        QStringLiteral("SELECT * FROM TAB_TIPODOC_SERIES WHERE CODIGO=:CODIGO AND "
-                                       "SERIE=:SERIE AND ANO=:ANO"),
-                        {});
-        master = NewFib(db, {}, QStringLiteral("DOCUMENTOS"));
-        dLinhas = NewFib(db, {}, QStringLiteral("DOCUMENTOS_LINHAS"));
-        dIvas = NewFib(db, {}, QStringLiteral("DOCUMENTOS_IVAS"));
-        linhas = new MemTable(&owner);
-        linhas->addField(QStringLiteral("Linha"), FieldType::Integer);
-        for (const char* f : {"Codigo", "REF_ARTIGO"})
-            linhas->addField(QString::fromLatin1(f), FieldType::String, 40);
-        for (const char* f : {"Armazem", "Iva"}) linhas->addField(QString::fromLatin1(f), FieldType::Integer);
-        for (const char* f : {"Qtd", "QtdFactor", "QtdTotal", "Preco", "Preco_Base", "Total", "Total_Base",
-                              "VIncidencia", "VIva", "Taxa_Iva"})
-            linhas->addField(QString::fromLatin1(f), FieldType::Float);
-        linhas->open();
-        ivas = new MemTable(&owner);
-        ivas->addField(QStringLiteral("ID"), FieldType::Integer);
-        ivas->addField(QStringLiteral("Taxa"), FieldType::Float);
-        ivas->addField(QStringLiteral("Incluido"), FieldType::Boolean);
-        ivas->addField(QStringLiteral("Incidencia"), FieldType::Float);
-        ivas->addField(QStringLiteral("Valor"), FieldType::Float);
-        ivas->open();
+        // Bound as every editor binds a document: the kit's tables of customer invoices.
+        tabelas = MakeDocTables(*dm, tdVendasCompras, teCliente, &owner);
+        tabelas->Open();
+        master = tabelas->Master;
+        linhas = tabelas->MemLinhas;
+        ivas = tabelas->MemIvas;
         ivas->append();
         ivas->setValue(QStringLiteral("ID"), 1);
         ivas->setValue(QStringLiteral("Taxa"), 23.0);
@@ -109,7 +91,6 @@ struct Empresa {
         ivas->post();
         for (int i = 0; i < kLinhas; ++i) {
             linhas->append();
-            linhas->setValue(QStringLiteral("Linha"), i + 1);
             linhas->setValue(QStringLiteral("Codigo"), artigo(i));
             linhas->setValue(QStringLiteral("REF_ARTIGO"), artigo(i));
             linhas->setValue(QStringLiteral("Armazem"), 1);
@@ -125,33 +106,10 @@ struct Empresa {
             linhas->post();
         }
         doc = std::make_unique<TDocumento>(*dm);
-        doc->SetTblTipoDoc(tipos);
-        doc->SetTblTipoDoc_Series(series);
-        doc->SetTblDocMaster(master);
-        doc->SetTblDocLinhas(dLinhas);
-        doc->SetTblDocIvas(dIvas);
-        doc->SetTblMemDocLinhas(linhas);
-        doc->SetTblMemDocIvas(ivas);
+        doc->Bind(*tabelas);
         doc->SetTipoDoc(QStringLiteral("FT"));
         doc->SetSerie(QStringLiteral("A"));
         master->open();
-    }
-
-    FibDataSet* NewFib(db::Database& db, const QString& select, const QString& table) {
-        auto* d = new FibDataSet(db, &owner);
-        if (table.isEmpty()) {
-            d->setSelectSql(select);
-            return d;
-        }
-        d->setSelectSql(
-            QStringLiteral("SELECT * FROM ") + table +
-            QStringLiteral(" WHERE TIPO_DOC=:TIPO_DOC AND NUMERO=:NUMERO AND ANO=:ANO AND SERIE=:SERIE"));
-        d->setUpdateTableName(table);
-        d->prepareFields();
-        d->generateModifySql();
-        d->setKeyGenerator(QStringLiteral("ID"));
-        d->setCheckRequired(false);
-        return d;
     }
 
     void run(const QString& sql) {

@@ -6,6 +6,7 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
@@ -61,28 +62,11 @@ struct Documento {
         master.setSelectSql(QStringLiteral("SELECT * FROM DOCUMENTOS WHERE TIPO_DOC='FT' AND NUMERO=1"));
         stLinhas.setSelectSql(QStringLiteral(
             "SELECT * FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC='FT' AND NUMERO=1 ORDER BY LINHA"));
-        ivas.addField(QStringLiteral("ID"), FieldType::Integer);
-        ivas.addField(QStringLiteral("Taxa"), FieldType::Float);
-        ivas.addField(QStringLiteral("Designacao"), FieldType::String, 30);
+        // The kit's memory tables, as every editor has them.
+        DefineMemDocIvas(ivas);
         ivas.open();
-        // The editor's line table, in the part the load fills.
-        linhas.addField(QStringLiteral("Linha"), FieldType::AutoInc);
-        for (const char* f : {"Codigo", "REF_ARTIGO", "LOTE", "HOR", "VER", "Un"})
-            linhas.addField(QString::fromLatin1(f), FieldType::String, 40);
-        linhas.addField(QStringLiteral("Descricao"), FieldType::String, 255);
-        for (const char* f : {"Armazem", "Vendedor", "Iva", "Parent_Linha", "tipo_stk", "REF_DOCUMENTO"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Integer);
-        linhas.addField(QStringLiteral("DataEntrega"), FieldType::Date);
-        for (const char* f : {"Tem_Linhas", "ReadOnly", "Tem_Grelhas", "Tem_Series", "Tem_Lotes"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Boolean);
-        for (const char* f : {"Qtd",        "Qtd_A",       "Qtd_B",       "Qtd_C",      "Qtd_ABC",
-                              "QtdFactor",  "QtdTotal",    "Preco",       "Preco_Base", "Desconto_1",
-                              "Desconto_2", "Desconto_3",  "Taxa_Iva",    "Total",      "Total_Base",
-                              "Iliquido",   "VDesco",      "VDescoFinal", "VIva",       "VIncidencia",
-                              "Custo_Un",   "Custo_Total", "Lucro_Valor", "Lucro_Per",  "EcoValor"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Float);
-        linhas.addIndex(QStringLiteral("Linha"), QStringLiteral("Linha"));
-        linhas.setIndexName(QStringLiteral("Linha"));
+        DefineMemDocLinhas(linhas);
+        linhas.setIndexName(QStringLiteral("LINHA"));
         linhas.open();
 
         doc = std::make_unique<TDocumento>(dm);

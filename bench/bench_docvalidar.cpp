@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
@@ -61,22 +62,13 @@ struct Documento {
         users.open();
         users.append();
         users.post();
-        ivas.addField(QStringLiteral("ID"), FieldType::Integer);
-        ivas.addField(QStringLiteral("TAXA"), FieldType::Float);
-        ivas.addField(QStringLiteral("INCLUIDO"), FieldType::Boolean);
+        DefineMemDocIvas(ivas);
         ivas.open();
         ivas.append();
         ivas.setValue(QStringLiteral("ID"), 1);
         ivas.setValue(QStringLiteral("TAXA"), 23);
         ivas.post();
-        for (const char* f : {"LINHA", "TIPO_STK", "ARMAZEM", "Iva"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Integer);
-        for (const char* f : {"CODIGO", "REF_ARTIGO", "LOTE"})
-            linhas.addField(QString::fromLatin1(f), FieldType::String, 40);
-        for (const char* f : {"TEM_GRELHAS", "TEM_SERIES", "TEM_LOTES", "MovStk", "IS_REFERENCIA"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Boolean);
-        for (const char* f : {"QTD", "QtdTotal", "PRECO_BASE", "TOTAL_BASE", "DESCONTO_MAXIMO", "Custo_Un"})
-            linhas.addField(QString::fromLatin1(f), FieldType::Float);
+        DefineMemDocLinhas(linhas);
         linhas.open();
 
         doc = std::make_unique<TDocumento>(dm);

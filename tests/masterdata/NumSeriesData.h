@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../documents/DocLinhasTable.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
@@ -73,7 +73,7 @@ inline void addNumSerie(kv::MemTable& t, const QString& codigo, int linha, const
 inline std::unique_ptr<kv::MemTable> docLinhas(std::initializer_list<double> qtds, int armazem = 1,
                                                double custo = 0) {
     auto t = std::make_unique<kv::MemTable>();
-    defineLinhas(*t);
+    DefineMemDocLinhas(*t);
     t->open();
     for (double q : qtds) {
         t->append();

@@ -22,10 +22,14 @@ namespace {
 int AcessoComercial(TTipoDocumento categoria, TTipoEntidade lado) {
     const bool cli = lado != teFornecedor;
     switch (categoria) {
-    case tdVendasCompras: return cli ? 30410 : 30420;
-    case tdGuiasRemessa: return cli ? 30451 : 30452;
-    case tdDiversos: return cli ? 30461 : 30462;
-    default: return 0;
+    case tdVendasCompras:
+        return cli ? 30410 : 30420;
+    case tdGuiasRemessa:
+        return cli ? 30451 : 30452;
+    case tdDiversos:
+        return cli ? 30461 : 30462;
+    default:
+        return 0;
     }
 }
 
@@ -79,8 +83,9 @@ QString TDocKind::Entidades(TTipoEntidade lado) {
 
 void DefineMemDocLinhas(MemTable& t) {
     t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
-    AddFields(t, {"Parent_Linha", "Armazem", "TIPO_CODIGO", "Iva", "tipo_stk", "tipo_qtd", "REF_DOCUMENTO",
-                  "REF_ANO", "REF_DOC_LINHA", "Vendedor", "TIPO_PONTOS", "TOTAL_PONTOS"},
+    AddFields(t,
+              {"Parent_Linha", "Armazem", "TIPO_CODIGO", "Iva", "tipo_stk", "tipo_qtd", "REF_DOCUMENTO",
+               "REF_ANO", "REF_DOC_LINHA", "Vendedor", "TIPO_PONTOS", "TOTAL_PONTOS"},
               FieldType::Integer);
     AddFields(t,
               {"Tem_Linhas", "ReadOnly", "IS_REFERENCIA", "IRS_DEDUZIR", "MovStk", "Tem_Grelhas", "Tem_Lotes",
@@ -97,15 +102,59 @@ void DefineMemDocLinhas(MemTable& t) {
     AddFields(t, {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"}, FieldType::String, 100);
     AddFields(t, {"USER1D", "USER2D", "USER3D"}, FieldType::Date);
     AddFields(t,
-              {"Qtd",         "Uni1Factor",    "Uni2Factor",      "Uni3Factor",  "QtdFactor",    "QtdTotal",
-               "QtdInicial",  "Qtd_A",         "Qtd_B",           "Qtd_C",       "Qtd_ABC",      "Preco",
-               "Preco_Base",  "Desconto_1",    "Desconto_2",      "Desconto_3",  "Taxa_Iva",     "Total",
-               "Total_Base",  "Iliquido",      "VDesco",          "VDescoFinal", "VIva",         "VIncidencia",
-               "PVP1",        "PVP2",          "PVP3",            "PVP4",        "PVP5",         "PCUSTO",
-               "PCOMPRA",     "Custo_Un",      "Custo_Total",     "Lucro_Valor", "Lucro_Per",    "EcoValor",
-               "T_EcoValor",  "EcoREEE",       "T_EcoREEE",       "DireitosAutor", "T_DireitosAutor",
-               "T_IRS",       "T_RETENCAO",    "QtdStk",          "desconto_maximo", "PONTOS_EXTRA", "PESO_UN",
-               "PESO_TOTAL",  "VOLUME_UN",     "VOLUME_TOTAL",    "USER1N",      "USER2N",       "USER3N"},
+              {"Qtd",
+               "Uni1Factor",
+               "Uni2Factor",
+               "Uni3Factor",
+               "QtdFactor",
+               "QtdTotal",
+               "QtdInicial",
+               "Qtd_A",
+               "Qtd_B",
+               "Qtd_C",
+               "Qtd_ABC",
+               "Preco",
+               "Preco_Base",
+               "Desconto_1",
+               "Desconto_2",
+               "Desconto_3",
+               "Taxa_Iva",
+               "Total",
+               "Total_Base",
+               "Iliquido",
+               "VDesco",
+               "VDescoFinal",
+               "VIva",
+               "VIncidencia",
+               "PVP1",
+               "PVP2",
+               "PVP3",
+               "PVP4",
+               "PVP5",
+               "PCUSTO",
+               "PCOMPRA",
+               "Custo_Un",
+               "Custo_Total",
+               "Lucro_Valor",
+               "Lucro_Per",
+               "EcoValor",
+               "T_EcoValor",
+               "EcoREEE",
+               "T_EcoREEE",
+               "DireitosAutor",
+               "T_DireitosAutor",
+               "T_IRS",
+               "T_RETENCAO",
+               "QtdStk",
+               "desconto_maximo",
+               "PONTOS_EXTRA",
+               "PESO_UN",
+               "PESO_TOTAL",
+               "VOLUME_UN",
+               "VOLUME_TOTAL",
+               "USER1N",
+               "USER2N",
+               "USER3N"},
               FieldType::Float);
     t.addIndex(QStringLiteral("LINHA"), QStringLiteral("Linha"));
 }
@@ -231,8 +280,8 @@ void TDocTables::Open() {
             ds->prepareFields();
             ds->generateModifySql();
         }
-        for (FibDataSet* ds : {TiposDoc, CfgGeral, Users, TabIvas, Entidades, Obras, Pessoal, Moedas, Armazens,
-                               Artigos})
+        for (FibDataSet* ds :
+             {TiposDoc, CfgGeral, Users, TabIvas, Entidades, Obras, Pessoal, Moedas, Armazens, Artigos})
             ds->open();
         for (MemTable* t : {MemIvas, MemLinhas}) t->open();
     } catch (...) {
@@ -294,8 +343,8 @@ enum class Reacao { Nenhuma, Linha, Unidade, Codigo };
 Reacao ReacaoDoCampo(const QString& nome) {
     static const QHash<QString, Reacao> k = [] {
         QHash<QString, Reacao> h;
-        for (const char* f : {"QTD", "QTD_A", "QTD_B", "QTD_C", "PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3",
-                              "IVA", "TAXA_IVA"})
+        for (const char* f : {"QTD", "QTD_A", "QTD_B", "QTD_C", "PRECO", "DESCONTO_1", "DESCONTO_2",
+                              "DESCONTO_3", "IVA", "TAXA_IVA"})
             h.insert(QString::fromLatin1(f), Reacao::Linha);
         h.insert(QStringLiteral("UN"), Reacao::Unidade);
         h.insert(QStringLiteral("CODIGO"), Reacao::Codigo);
@@ -348,7 +397,8 @@ void TDocumento::InstallLineHandlers() {
             CalcularDocLinhaChanges(l);
             CalcularDocLinhaPontos();
             break;
-        case Reacao::Nenhuma: break;
+        case Reacao::Nenhuma:
+            break;
         }
         if (LinhaRegras) LinhaRegras(f);
     });

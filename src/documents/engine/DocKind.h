@@ -44,7 +44,9 @@ struct TDocKind {
     static const TDocKind* Of(TTipoDocumento categoria);
     // The entity table of a side: customers or suppliers.
     static QString Entidades(TTipoEntidade lado);
-    QString ListaRapida(TTipoEntidade lado) const { return lado == teFornecedor ? ListaRapidaFor : ListaRapidaCli; }
+    QString ListaRapida(TTipoEntidade lado) const {
+        return lado == teFornecedor ? ListaRapidaFor : ListaRapidaCli;
+    }
 };
 
 // The memory line of the commercial documents: every field the editors and the engine

@@ -17,9 +17,12 @@ using namespace kv::docfields;
 
 QString NomeLancamento(TLancamento l) {
     switch (l) {
-    case TLancamento::ContaCorrente: return QStringLiteral("conta corrente");
-    case TLancamento::Obras: return QStringLiteral("obras");
-    case TLancamento::Stocks: return QStringLiteral("stocks");
+    case TLancamento::ContaCorrente:
+        return QStringLiteral("conta corrente");
+    case TLancamento::Obras:
+        return QStringLiteral("obras");
+    case TLancamento::Stocks:
+        return QStringLiteral("stocks");
     }
     return {};
 }

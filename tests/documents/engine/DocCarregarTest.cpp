@@ -2,10 +2,10 @@
 // documents, on a fixture company. The origins of later subsystems (orders, budgets,
 // measurement reports) are small tables the test makes with the columns the copy reads.
 #include "CompanyFixture.h"
-#include "DocLinhasTable.h"
-#include "DocMemTables.h"
+#include "DocLinhasAlteradas.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -79,20 +79,6 @@ QString companyScript() {
         "NUMERO INTEGER, LINHA INTEGER, DESCRICAO VARCHAR(255), QTD DOUBLE PRECISION);\n");
 }
 
-// The invoicing editor's line table with the origin links and the fields the load maps.
-void defineLinhasCompletas(MemTable& t) {
-    defineLinhas(t);
-    t.addField(QStringLiteral("TIPO_CODIGO"), FieldType::Integer);
-    t.addField(QStringLiteral("OBS"), FieldType::String, 1024);
-    t.addField(QStringLiteral("REF_DOCUMENTO"), FieldType::Integer);
-    t.addField(QStringLiteral("REF_ANO"), FieldType::Integer);
-    t.addField(QStringLiteral("REF_NUMERO"), FieldType::Integer);
-    t.addField(QStringLiteral("REF_TIPO_DOC"), FieldType::String, 5);
-    t.addField(QStringLiteral("REF_SERIE"), FieldType::String, 3);
-    t.addField(QStringLiteral("REF_DOC_LINHA"), FieldType::Integer);
-    t.addField(QStringLiteral("IRS_DEDUZIR"), FieldType::Boolean);
-}
-
 struct DocCarregarTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
     FibDataSet *tipos = nullptr, *cfg = nullptr, *ivas = nullptr, *master = nullptr, *artigos = nullptr;
@@ -119,11 +105,11 @@ struct DocCarregarTest : kvtest::CompanyFixture {
         stNumSeries = select(QStringLiteral("SELECT * FROM DOCUMENTOS_NUMSERIES") + porDoc);
         stLotes = select(QStringLiteral("SELECT * FROM DOCUMENTOS_LOTES") + porDoc);
         linhas = new MemTable(&owner);
-        defineLinhasCompletas(*linhas);
+        DefineMemDocLinhas(*linhas);
         linhas->addIndex(QStringLiteral("Linha"), QStringLiteral("Linha"));
         linhas->setIndexName(QStringLiteral("Linha"));
         memIvas = new MemTable(&owner);
-        kvtest::defineDocIvas(*memIvas);
+        DefineMemDocIvas(*memIvas);
 
         doc = std::make_unique<TDocumento>(*dm);
         doc->SetTblTipoDoc(tipos);
@@ -291,8 +277,7 @@ TEST_F(DocCarregarTest, LinksClearedOnRequest) {
 // must not vanish quietly: the next save would delete it from the database.
 TEST_F(DocCarregarTest, LineThatFailsToLoadLeavesTheDocumentReadOnlyWithAMessage) {
     auto* estrita = new MemTable(&owner);
-    defineLinhasCompletas(*estrita);
-    estrita->addField(QStringLiteral("USER1C"), FieldType::Float);
+    DefineMemDocLinhasComTipo(*estrita, QStringLiteral("USER1C"), FieldType::Float);
     doc->SetTblMemDocLinhas(estrita);
     linhas = estrita;
     documento(QStringLiteral("FT"), QStringLiteral("A"), 1);

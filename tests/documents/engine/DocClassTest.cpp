@@ -1,10 +1,9 @@
 // The document model on a fixture company: bound data sets and memory tables as an
 // editor binds them, without a window.
 #include "CompanyFixture.h"
-#include "DocLinhasTable.h"
-#include "DocMemTables.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -109,9 +108,9 @@ struct DocClassTest : kvtest::CompanyFixture {
                                           "D.SERIE=:SERIE AND D.NUMERO=:NUMERO AND D.ANO=:ANO"),
                            QStringLiteral("DOCUMENTOS"));
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
+        DefineMemDocLinhas(*linhas);
         memIvas = new MemTable(&owner);
-        kvtest::defineDocIvas(*memIvas);
+        DefineMemDocIvas(*memIvas);
 
         bind(std::make_unique<TDocumento>(*dm));
         // The editor's new-record events.

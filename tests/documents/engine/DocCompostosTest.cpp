@@ -2,10 +2,9 @@
 // the kinds an editor expands, the composite's cost, the document's currency and the
 // rescaling of the children.
 #include "CompanyFixture.h"
-#include "DocLinhasTable.h"
-#include "DocMemTables.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -86,11 +85,11 @@ struct DocCompostosTest : kvtest::CompanyFixture {
         componentes = NewFIBDataSet(&owner, db());
         componentes->setSelectSql(TDocumento::SqlArtigosCompostos());
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
+        DefineMemDocLinhas(*linhas);
         temp = new MemTable(&owner);
         temp->attachTo(linhas);
         auto* memIvas = new MemTable(&owner);
-        kvtest::defineDocIvas(*memIvas);
+        DefineMemDocIvas(*memIvas);
 
         doc = std::make_unique<TDocumento>(*dm);
         doc->SetTblTipoDoc(select("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));

@@ -3,10 +3,10 @@
 // movement rows and points row, a date moved to another year, a failure that takes
 // everything back, the current-account block and the columns the postings own.
 #include "CompanyFixture.h"
-#include "DocLinhasTable.h"
-#include "DocMemTables.h"
+#include "DocLinhasAlteradas.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -101,10 +101,9 @@ struct DocGravarTest : kvtest::CompanyFixture {
         dSeries = detalhe(QStringLiteral("DOCUMENTOS_NUMSERIES"));
         dLotes = detalhe(QStringLiteral("DOCUMENTOS_LOTES"));
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
-        linhas->addField(QStringLiteral("TOTAL_PONTOS"), FieldType::Integer);
+        DefineMemDocLinhas(*linhas);
         memIvas = new MemTable(&owner);
-        kvtest::defineDocIvas(*memIvas);
+        DefineMemDocIvas(*memIvas);
         users = new MemTable(&owner);
         users->addField(QStringLiteral("IGNORA_BLOQUEIO_CC"), FieldType::Boolean);
         users->open();
@@ -165,6 +164,9 @@ struct DocGravarTest : kvtest::CompanyFixture {
         linhas->setValue("Tem_Grelhas", qstrcmp(artigo, "G1") == 0);
         linhas->setValue("Tem_Series", qstrcmp(artigo, "S1") == 0);
         linhas->setValue("TOTAL_PONTOS", 3);
+        // As a new line of the editor starts.
+        linhas->setValue("IRS_DEDUZIR", false);
+        linhas->setValue("MOVIMENTA_PONTOS", false);
         linhas->post();
     }
 
@@ -562,8 +564,7 @@ TEST_F(DocGravarTest, ADocumentNotCompletelyLoadedIsNotSaved) {
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     // The editor's line table no longer takes a stored value: a text where it keeps a number.
     auto* estrita = new MemTable(&owner);
-    defineLinhas(*estrita);
-    estrita->addField(QStringLiteral("TOTAL_PONTOS"), FieldType::Date);
+    DefineMemDocLinhasComTipo(*estrita, QStringLiteral("TOTAL_PONTOS"), FieldType::Date);
     doc->SetTblMemDocLinhas(estrita);
     dLinhas->close();
     dLinhas->setParam("TIPO_DOC", QStringLiteral("FT"));

@@ -59,7 +59,8 @@ struct DocKitTest : kvtest::CompanyFixture {
 
     void SetUp() override {
         answer = AnswerYes;
-        QFile::copy(kKitFixtures + QStringLiteral("/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
+        QFile::copy(kKitFixtures + QStringLiteral("/chave-teste.xml"),
+                    home.file(QStringLiteral("chave.xml")));
         QFile::setPermissions(home.file(QStringLiteral("chave.xml")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_NO_FATAL_FAILURE(
@@ -89,8 +90,9 @@ struct DocKitTest : kvtest::CompanyFixture {
 
     int count(const QString& sql) { return kvtest::count(db(), sql); }
     double stock() {
-        return kvtest::scalar(db(), QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS "
-                                                   "WHERE ARTIGO_ID = 'A1' AND ARMAZEM_ID = 1 AND IS_LOTE = 0"))
+        return kvtest::scalar(db(),
+                              QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS "
+                                             "WHERE ARTIGO_ID = 'A1' AND ARMAZEM_ID = 1 AND IS_LOTE = 0"))
             .toDouble();
     }
 
@@ -142,7 +144,8 @@ TEST_F(DocKitTest, ATypedInvoiceClosesWithEveryPostingInOneCall) {
 
     const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
     EXPECT_TRUE(r.Completo()) << shown();
-    EXPECT_EQ(r.Feitos, (QList<TLancamento>{TLancamento::ContaCorrente, TLancamento::Obras, TLancamento::Stocks}));
+    EXPECT_EQ(r.Feitos,
+              (QList<TLancamento>{TLancamento::ContaCorrente, TLancamento::Obras, TLancamento::Stocks}));
     EXPECT_EQ(t->Master->value("NUMERO").toInt(), 1);
     EXPECT_EQ(t->Master->value("ESTADO").toInt(), 1);
     EXPECT_FALSE(t->Master->value("HASH_TEXT").toString().isEmpty());
@@ -215,7 +218,8 @@ TEST_F(DocKitTest, TheStockReversalNeedsTheChangeRightAndThenPostsAgain) {
     r = postings.LancarStocks();
     EXPECT_EQ(r.Feitos, QList<TLancamento>{TLancamento::Stocks}) << shown();
     EXPECT_DOUBLE_EQ(stock(), -2.0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 AND STK_OK = 1")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 AND STK_OK = 1")),
+              1);
 }
 
 TEST_F(DocKitTest, EveryMemoryFieldTheSaveWritesFitsItsColumn) {
@@ -237,7 +241,8 @@ TEST_F(DocKitTest, EveryMemoryFieldTheSaveWritesFitsItsColumn) {
             ASSERT_TRUE(s) << coluna.toStdString();
             ASSERT_TRUE(m) << campo.toStdString();
             if (m->type() == FieldType::String) {
-                EXPECT_LE(m->def().size, s->def().size) << campo.toStdString() << " -> " << coluna.toStdString();
+                EXPECT_LE(m->def().size, s->def().size)
+                    << campo.toStdString() << " -> " << coluna.toStdString();
             }
         }
     }
@@ -295,19 +300,20 @@ TEST_F(DocKitTest, EveryHeaderColumnIsStoredAndReadBack) {
 }
 
 TEST_F(DocKitTest, LoadingALongDocumentRunsNoHandler) {
-    exec(QStringLiteral(
-        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) "
-        "VALUES ('FT', 'A', EXTRACT(YEAR FROM CURRENT_DATE), 1, CURRENT_DATE, 0, 0);\n"
-        "SET TERM ^ ;\n"
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
-        "  WHILE (I <= 500) DO BEGIN\n"
-        "    INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, DESCRICAO, "
-        "QTD, UNIDADE, PRECO, IVA_ID, IVA_TAXA, ARMAZEM_ID) VALUES ('FT', 'A', EXTRACT(YEAR FROM CURRENT_DATE), "
-        "1, :I, 'A1', 'A1', 'Cimento', 1, 'UN', 2, 1, 23, 1);\n"
-        "    I = I + 1;\n"
-        "  END\n"
-        "END^\n"
-        "SET TERM ; ^\n"));
+    exec(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) "
+                        "VALUES ('FT', 'A', EXTRACT(YEAR FROM CURRENT_DATE), 1, CURRENT_DATE, 0, 0);\n"
+                        "SET TERM ^ ;\n"
+                        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+                        "  WHILE (I <= 500) DO BEGIN\n"
+                        "    INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                        "REF_ARTIGO, DESCRICAO, "
+                        "QTD, UNIDADE, PRECO, IVA_ID, IVA_TAXA, ARMAZEM_ID) VALUES ('FT', 'A', EXTRACT(YEAR "
+                        "FROM CURRENT_DATE), "
+                        "1, :I, 'A1', 'A1', 'Cimento', 1, 'UN', 2, 1, 23, 1);\n"
+                        "    I = I + 1;\n"
+                        "  END\n"
+                        "END^\n"
+                        "SET TERM ; ^\n"));
     doc->SetTipoDoc(QStringLiteral("FT"));
     doc->SetSerie(QStringLiteral("A"));
     ASSERT_NO_FATAL_FAILURE(abrir(QStringLiteral("FT"), 1));

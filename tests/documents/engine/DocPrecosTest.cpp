@@ -1,9 +1,9 @@
 // Line pricing, article data into a line and the header defaults of a document, on a
 // fixture company with the editor's data sets bound as an editor binds them.
 #include "CompanyFixture.h"
-#include "DocMemTables.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -124,7 +124,7 @@ struct DocPrecosTest : kvtest::CompanyFixture {
         linhas = new MemTable(&owner);
         definePrecosLinhas(*linhas);
         memIvas = new MemTable(&owner);
-        kvtest::defineDocIvas(*memIvas);
+        DefineMemDocIvas(*memIvas);
 
         doc = std::make_unique<TDocumento>(*dm);
         doc->SetTblTipoDoc(tipos);

@@ -1,9 +1,9 @@
 // Size/colour grids on a fixture company: article X with the colours AZ and VM and the
 // sizes 38 and 40; article L with three sizes.
 #include "CompanyFixture.h"
-#include "DocLinhasTable.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -341,7 +341,7 @@ struct ConverterTest : GrelhasTest {
         gerar(QStringLiteral("L"));
         doc = std::make_unique<TDocumento>(*dm);
         linhas = new MemTable(&owner);
-        defineLinhas(*linhas);
+        DefineMemDocLinhas(*linhas);
         linhas->open();
         doc->SetTblMemDocLinhas(linhas);
         doc->SetTblDocGrelhas(table(QStringLiteral("SELECT * FROM DOCUMENTOS_GRELHAS")));
@@ -399,12 +399,6 @@ TEST_F(ConverterTest, ReferenceLinesOfOneArticleBecomeOneGridLine) {
 // Copying from an invoice, the grid line points at the invoice's line of the article;
 // an article the invoice does not have gets no origin.
 TEST_F(ConverterTest, TheGridLineKeepsItsOriginLine) {
-    linhas->close();
-    for (const char* f : {"REF_DOCUMENTO", "REF_ANO", "REF_NUMERO", "REF_DOC_LINHA"})
-        linhas->addField(QString::fromLatin1(f), FieldType::Integer);
-    for (const char* f : {"REF_TIPO_DOC", "REF_SERIE"})
-        linhas->addField(QString::fromLatin1(f), FieldType::String, 5);
-    linhas->open();
     exec(QStringLiteral(
         "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO) VALUES ('FT', 'A', 2026, 7);\n"
         "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO) "
