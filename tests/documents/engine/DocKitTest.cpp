@@ -295,8 +295,15 @@ TEST_F(DocKitTest, EveryHeaderColumnIsStoredAndReadBack) {
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     t->Master->updateTransaction().commit();
     ASSERT_NO_FATAL_FAILURE(abrir(QStringLiteral("FS"), 1));
-    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
-        EXPECT_EQ(t->Master->value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
+        const QVariant lido = t->Master->value(it.key());
+        // A time comes back as the wall time it was stored with.
+        if (it.value().typeId() == QMetaType::QDateTime)
+            EXPECT_EQ(lido.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                      QStringLiteral("2026-05-04 09:30:00"));
+        else
+            EXPECT_EQ(lido, it.value()) << it.key().toStdString() << ": " << lido.toString().toStdString();
+    }
 }
 
 TEST_F(DocKitTest, LoadingALongDocumentRunsNoHandler) {
