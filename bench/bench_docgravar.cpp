@@ -71,8 +71,8 @@ struct Empresa {
                            QStringLiteral("async"), dir.filePath(QStringLiteral("dados/Empresa.fdb"))});
         if (!dm->InitEmpresa(QStringLiteral("Empresa")))
             throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
-        run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID) "
-                           "VALUES ('FT', 0, 0, -1, 1)"));
+        // The new company's invoice, from warehouse 1.
+        run(QStringLiteral("UPDATE TAB_TIPODOC SET ARMAZEM_ID = 1 WHERE CODIGO = 'FT'"));
         for (int i = 0; i < kLinhas; ++i)
             run(QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('%1', 'Artigo')").arg(artigo(i)));
 

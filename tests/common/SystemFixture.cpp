@@ -35,6 +35,24 @@ QString installationKey() {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
+// The tests' company starts without the document types, series, warehouse and final consumer a
+// new company gets: each test makes the ones it needs, with the keys it expects.
+void stripReadySet(const QString& companyFile) {
+    kv::db::Database company;
+    company.attach(localParams(companyFile));
+    SystemFixture::exec(company, QStringLiteral("DELETE FROM TAB_TIPODOC_SERIES;\n"
+                                                "DELETE FROM TAB_TIPODOC;\n"
+                                                "DELETE FROM CLIENTES;\n"
+                                                "UPDATE TAB_GERAL SET SERIE_ID = NULL;\n"
+                                                "DELETE FROM TAB_SERIES;\n"
+                                                "DELETE FROM TAB_ARMAZENS;\n"
+                                                "SET GENERATOR GEN_CLIENTES_ID TO 0;\n"
+                                                "SET GENERATOR GEN_TAB_TIPODOC_ID TO 0;\n"
+                                                "SET GENERATOR GEN_TAB_TIPODOC_SERIES_ID TO 0;\n"
+                                                "SET GENERATOR GEN_TAB_SERIES_ID TO 0;\n"));
+    company.detach();
+}
+
 // The program's first run in a folder of its own. ctest starts a process per test,
 // so the folder is kept on disk between them, keyed by what made it; a process that
 // finds none builds one aside and moves it into place, while the others that need it
@@ -62,6 +80,7 @@ const QString& installationTemplate() {
         kv::DbLocation loc;
         loc.folder = building.path();
         kv::DBSetup(loc, QStringLiteral(KV_TEST_DB_DIR)).Prepare();
+        stripReadySet(kv::companyDatabase(loc, kv::CompanyRow{kv::kFirstCompanyName, {}, 0, {}}).fileName);
         for (const QFileInfo& f : QDir(loc.folder).entryInfoList({QStringLiteral("*.fdb")}, QDir::Files))
             prepareTemplate(f.absoluteFilePath());
         if (QDir().rename(building.path(), ready)) building.setAutoRemove(false);

@@ -81,6 +81,24 @@ QString TDocKind::Entidades(TTipoEntidade lado) {
     return lado == teFornecedor ? QStringLiteral("FORNECEDORES") : QStringLiteral("CLIENTES");
 }
 
+LookupList ClassesSaftDocumento() {
+    return {{QStringLiteral("FT"), QStringLiteral("Factura")},
+            {QStringLiteral("FS"), QStringLiteral("Factura Simplificada")},
+            {QStringLiteral("FR"), QStringLiteral("Factura-Recibo")},
+            {QStringLiteral("ND"), QStringLiteral("Nota de Débito")},
+            {QStringLiteral("NC"), QStringLiteral("Nota de Crédito")},
+            {QStringLiteral("VD"), QStringLiteral("Venda a Dinheiro e Factura/Recibo")},
+            {QStringLiteral("TV"), QStringLiteral("Talão de Venda")},
+            {QStringLiteral("TD"), QStringLiteral("Talão de Devolução")},
+            {QStringLiteral("AA"), QStringLiteral("Alienação de Activos")},
+            {QStringLiteral("DA"), QStringLiteral("Devolução de Activos")},
+            {QStringLiteral("RP"), QStringLiteral("Prémio ou Recibo de Prémio")},
+            {QStringLiteral("RE"), QStringLiteral("Estorno ou Recibo de Estorno")},
+            {QStringLiteral("CS"), QStringLiteral("Imputação a co-seguradoras")},
+            {QStringLiteral("LD"), QStringLiteral("Imputação a co-seguradora líder")},
+            {QStringLiteral("RA"), QStringLiteral("Resseguro Aceite")}};
+}
+
 void DefineMemDocLinhas(MemTable& t) {
     t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
     AddFields(t,

@@ -6,6 +6,7 @@
 // (TDocumento::Bind).
 
 #include "documents/engine/DocClass.h"
+#include "platform/data/LookupLists.h"
 
 #include <QObject>
 #include <QString>
@@ -48,6 +49,11 @@ struct TDocKind {
         return lado == teFornecedor ? ListaRapidaFor : ListaRapidaCli;
     }
 };
+
+// The document classes of the tax audit file a type of category 0 may have (code →
+// name), registered as the lookup list kClassesSaftDocumento.
+kv::LookupList ClassesSaftDocumento();
+inline constexpr const char* kClassesSaftDocumento = "CLASSES_SAFT_DOC";
 
 // The memory line of the commercial documents: every field the editors and the engine
 // share, with the sizes the stored line takes.

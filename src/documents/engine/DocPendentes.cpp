@@ -1,5 +1,6 @@
 #include "documents/engine/DocPendentes.h"
 #include "documents/DocumentsSql.h"
+#include "documents/engine/DocKind.h"
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/StockMovs.h"
@@ -121,4 +122,5 @@ void RegisterDocumentos() {
     if (registado) return;
     registado = true;
     TMyDM::AddCompanyOpeningStep(LancarPendentesDaEmpresa);
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kClassesSaftDocumento), ClassesSaftDocumento());
 }

@@ -1,4 +1,5 @@
 #include "core/session/engine/MainModule.h"
+#include "core/session/engine/ChaveLocal.h"
 
 #include "core/CoreSql.h"
 
@@ -276,6 +277,12 @@ bool TMyDM::InitializeDataModule(const QStringList& args, const QString& homeDir
                                         "interrompida, em %2.")
                                         .arg(report.leftoversRemoved)
                                         .arg(m_location.folder);
+        // A new installation can close documents at once: it gets a key of its own when
+        // the settings name none.
+        if (report.createdGeneral) {
+            QString erro;
+            if (!PrepararChaveLocal(*m_settings, MainDir, erro)) qWarning().noquote() << erro;
+        }
         connectGeneral();
         endAbandonedBackupMode(*m_main, m_location.generalFile(), m_location.server);
     } catch (const DbError& e) {

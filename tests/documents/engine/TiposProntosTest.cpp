@@ -1,0 +1,216 @@
+// The document types, series, warehouse and final consumer a new company starts with,
+// the same set given by the upgrade to a company without types, and the signing key of
+// a first run: an invoice can be closed right after the program is installed.
+#include "MessageLog.h"
+#include "SystemFixture.h"
+#include "TestSupport.h"
+
+#include "core/session/engine/ChaveLocal.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/TiposDocumento.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocClass_Hash.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
+#include "platform/data/Cp1252.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace kv;
+using namespace kv::db;
+
+namespace {
+
+QStringList rows(Database& db, const QString& sql) {
+    Transaction tr(db, TransactionOptions::reading());
+    Query q(tr, sql);
+    q.execute();
+    QStringList out;
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.columnCount(); ++i) cols << q.value(i).toString();
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Code, category, side, SAF-T class, stock, current account, automatic posting, sign,
+// works posting, value kind, movement kind, due date, generic client, negative stock.
+const QString kColunas = QStringLiteral(
+    "SELECT CODIGO, TIPO_DOC, DESTINO, COALESCE(CLASSE_SAFT, '-'), TIPO_STK, TIPO_CC, AUTO_CC, SINAL, "
+    "DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), COALESCE(TIPOMOV, -9), DOC_ADV, DOC_ACG, STK_MOV_NEG FROM "
+    "TAB_TIPODOC ORDER BY CODIGO");
+const QStringList kTipos = {
+    "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
+    "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
+    "GR|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1", "GT|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1",
+    "NC|0|0|NC|1|1|1|-1|0|-9|-9|0|0|0", "ND|0|0|ND|0|0|1|1|0|-9|-9|1|0|0",
+    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
+    "RE|2|0|-|0|1|1|-1|0|-9|-9|0|0|0",  "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
+};
+
+// What every type of the set shares, and its counter.
+const QString kComuns = QStringLiteral(
+    "SELECT COUNT(*) FROM TAB_TIPODOC T JOIN TAB_TIPODOC_SERIES S ON S.CODIGO = T.CODIGO AND S.SERIE = 'A' "
+    "AND "
+    "S.ANO = EXTRACT(YEAR FROM CURRENT_DATE) AND S.NUMERADOR = 1 WHERE T.INACTIVO = 0 AND T.DOC_EMISSAO = 1 "
+    "AND "
+    "T.DOC_SERIES = 1 AND T.DECIMAIS_PRECO = 2 AND T.DECIMAIS_QTD = 2 AND T.DECIMAIS_TOTAIS = 2 AND "
+    "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1");
+
+void expectReadySet(Database& company) {
+    EXPECT_EQ(rows(company, kColunas), kTipos);
+    EXPECT_EQ(rows(company, kComuns), QStringList{"12"});
+    EXPECT_EQ(rows(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
+              QStringList{"A"});
+    EXPECT_EQ(rows(company, QStringLiteral("SELECT NOME FROM CLIENTES WHERE NIF = '999999990'")),
+              QStringList{"CONSUMIDOR FINAL"});
+}
+
+struct PrimeiraExecucao : ::testing::Test, kvtest::MessageLog {
+    kvtest::TempDir home;
+
+    std::unique_ptr<TMyDM> iniciar() {
+        auto dm = std::make_unique<TMyDM>();
+        EXPECT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
+        return dm;
+    }
+    QString chave() const { return home.file(QString::fromLatin1(kChaveLocalFicheiro)); }
+};
+
+TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
+    std::unique_ptr<TMyDM> dm = iniciar();
+    ASSERT_TRUE(dm->InitEmpresa(kv::kFirstCompanyName)) << shown();
+    expectReadySet(dm->WorkDatabase());
+    EXPECT_EQ(dm->Serie(), QStringLiteral("A"));
+    QStringList tipos;
+    ASSERT_TRUE(CarregarTiposDocumento(dm->WorkDatabase(), 1, 0, 0, tipos));
+    EXPECT_EQ(tipos, QStringList({"FR=FACTURA-RECIBO", "FS=FACTURA SIMPLIFICADA", "FT=FACTURA",
+                                  "NC=NOTA DE CRÉDITO", "ND=NOTA DE DÉBITO"}));
+
+    // The key: the owner's alone, named by the settings.
+    ASSERT_TRUE(QFileInfo::exists(chave()));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(chave()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(dm->Settings()->ReadString(QStringLiteral("Certificacao"), QStringLiteral("Ficheiro_Chave")),
+              QString::fromLatin1(kChaveLocalFicheiro));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    // An invoice to the final consumer.
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(), QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo');"));
+    const QVariant consumidor =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM CLIENTES WHERE NIF = '999999990'"));
+    {
+        QObject owner;
+        TDocTables* t = MakeDocTables(*dm, tdVendasCompras, teCliente, &owner);
+        t->Open();
+        TDocumento doc(*dm);
+        doc.Bind(*t);
+        doc.InstallLineHandlers();
+        doc.SetTipoDoc(QStringLiteral("FT"));
+        doc.SetSerie(dm->Serie());
+        doc.FilterDocMaster();
+        ASSERT_TRUE(doc.NovoDocumento(true));
+        t->Master->setValue("ENTIDADE_ID", consumidor);
+        doc.SetEntidade(consumidor);
+        MemTable* l = t->MemLinhas;
+        l->setValue("Codigo", QStringLiteral("A1"));
+        l->setValue("REF_ARTIGO", QStringLiteral("A1"));
+        l->setValue("Qtd", 3.0);
+        l->setValue("Preco", 2.5);
+        l->post();
+        const TResultadoLancamentos r = TDocPostings(doc, *dm).Fechar();
+        EXPECT_TRUE(r.Completo()) << shown();
+        EXPECT_EQ(t->Master->value("NUMERO").toInt(), 1);
+        EXPECT_EQ(t->Master->value("ANO").toInt(), QDate::currentDate().year());
+        EXPECT_EQ(t->Master->value("SERIE").toString(), QStringLiteral("A"));
+    }
+    {
+        Transaction tr(dm->WorkDatabase(), TransactionOptions::reading());
+        const TVerificacaoCadeia v =
+            VerificarCadeia(tr, QStringLiteral("FT"), QStringLiteral("A"), QDate::currentDate().year(),
+                            *ChaveAssinaturaDasDefinicoes(*dm));
+        EXPECT_TRUE(v.IsOk());
+        EXPECT_EQ(v.Assinados, 1);
+    }
+    EXPECT_EQ(rows(dm->WorkDatabase(), QStringLiteral("SELECT ENTIDADE_ID, TOTAL FROM CONTAS_CORRENTES_CLI")),
+              QStringList{consumidor.toString() + QStringLiteral("|9.23")});
+}
+
+TEST_F(PrimeiraExecucao, TheKeyIsMadeOnceAndAKeyOfTheSettingsIsKept) {
+    iniciar().reset();
+    const QByteArray primeira = kvtest::readFile(chave());
+    ASSERT_FALSE(primeira.isEmpty());
+    iniciar().reset();
+    EXPECT_EQ(kvtest::readFile(chave()), primeira);
+
+    // Another installation whose settings name a key of its own.
+    kvtest::TempDir outra;
+    kvtest::writeFile(outra.file(QStringLiteral("Kelvamar.ini")),
+                      "[Certificacao]\nFicheiro_Chave=a-minha.pem\nVersao_Chave=3\n");
+    auto dm = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm->InitializeDataModule({}, outra.path())) << shown();
+    EXPECT_EQ(dm->Settings()->ReadString(QStringLiteral("Certificacao"), QStringLiteral("Ficheiro_Chave")),
+              QStringLiteral("a-minha.pem"));
+    EXPECT_EQ(dm->Settings()->ReadInteger(QStringLiteral("Certificacao"), QStringLiteral("Versao_Chave"), 0),
+              3);
+    EXPECT_FALSE(QFileInfo::exists(outra.file(QString::fromLatin1(kChaveLocalFicheiro))));
+}
+
+// The upgrade gives the set to a company without types and leaves one with types as it is.
+TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2026-12-31_H.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    {
+        kvtest::SystemFixture sys; // the tests' company has no type
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        expectReadySet(sys.company());
+    }
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('XF', 'Minha factura', 0, 0);"));
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO FROM TAB_TIPODOC")), QStringList{"XF"});
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
+              QStringList{"0"});
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), QStringList{"0"});
+}
+
+// Every class offered to a type is one the tax audit file accepts.
+TEST(TiposProntos, TheAuditClassesAreThoseOfTheAuditFile) {
+    // Published in Windows-1252: read as text, without the declaration that names it.
+    QString texto = kv::FromCp1252(kvtest::readFile(QStringLiteral(KV_ENGINE_FIXTURES "/SAFTPT1.01_01.xsd")));
+    ASSERT_FALSE(texto.isEmpty());
+    texto.remove(0, texto.indexOf(QLatin1String("?>")) + 2);
+    QXmlStreamReader r(texto);
+    QStringList aceites;
+    bool dentro = false; // inside the element InvoiceType
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("element"))
+            dentro = r.attributes().value(QLatin1String("name")) == QLatin1String("InvoiceType");
+        if (dentro && r.isStartElement() && r.name() == QLatin1String("enumeration"))
+            aceites << r.attributes().value(QLatin1String("value")).toString();
+        if (r.isEndElement() && r.name() == QLatin1String("element")) dentro = false;
+    }
+    ASSERT_FALSE(aceites.isEmpty()) << r.errorString().toStdString();
+    QStringList classes;
+    for (const LookupItem& i : ClassesSaftDocumento().items()) classes << i.value.toString();
+    EXPECT_EQ(classes, aceites);
+    EXPECT_EQ(ClassesSaftDocumento().textOf(QStringLiteral("FR")), QStringLiteral("Factura-Recibo"));
+    EXPECT_EQ(ClassesSaftDocumento().textOf(QStringLiteral("FS")), QStringLiteral("Factura Simplificada"));
+}
+
+} // namespace
