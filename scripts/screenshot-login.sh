@@ -9,22 +9,30 @@ OUT=${1:-build/login.png}
 BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
 [ -x "$BIN" ] || bash scripts/build.sh
 HOME_DIR=$(mktemp -d /tmp/kelvamar-quickstart-XXXXXX)
-DISPLAY_NUM=:$(( 90 + RANDOM % 100 ))
-# Both end by themselves even if this script is killed before its clean-up runs: a
-# program left behind would keep the embedded engine's lock files busy.
-timeout 150 Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+DISPLAY_FILE=$(mktemp /tmp/kelvamar-display-XXXXXX)
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+timeout 150 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
 XVFB=$!
 LOG=$HOME_DIR.log
 # The embedded engine may catch SIGTERM: the program is killed outright.
+APP=
 cleanup() {
-  pkill -KILL -P "$APP" 2>/dev/null || true
-  kill -KILL "$APP" 2>/dev/null || true
+  if [ -n "$APP" ]; then
+    pkill -KILL -P "$APP" 2>/dev/null || true
+    kill -KILL "$APP" 2>/dev/null || true
+  fi
   kill "$XVFB" 2>/dev/null || true
-  rm -rf "$HOME_DIR" "$LOG"
+  rm -rf "$HOME_DIR" "$LOG" "$DISPLAY_FILE"
 }
 trap cleanup EXIT
-export DISPLAY=$DISPLAY_NUM
-sleep 1
+# A busy machine can take more than a second to open the display.
+for _ in $(seq 1 300); do
+  [ -s "$DISPLAY_FILE" ] && break
+  kill -0 "$XVFB" 2>/dev/null || { echo "the virtual display did not start"; exit 1; }
+  sleep 0.1
+done
+[ -s "$DISPLAY_FILE" ] || { echo "the virtual display did not start"; exit 1; }
+export DISPLAY=:$(head -n 1 "$DISPLAY_FILE")
 start=$(date +%s%3N)
 KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL 120 "$BIN" >"$LOG" 2>&1 &
 APP=$!

@@ -9,6 +9,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace kv;
@@ -79,6 +80,23 @@ const TDocKind* TDocKind::Of(TTipoDocumento categoria) {
 
 QString TDocKind::Entidades(TTipoEntidade lado) {
     return lado == teFornecedor ? QStringLiteral("FORNECEDORES") : QStringLiteral("CLIENTES");
+}
+
+SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias) {
+    SqlCondition c;
+    QStringList partes;
+    QList<int> ordenadas;
+    for (TTipoDocumento t : categorias)
+        if (!ordenadas.contains(int(t))) ordenadas << int(t);
+    std::sort(ordenadas.begin(), ordenadas.end());
+    for (int cat : ordenadas) {
+        const QString p = QStringLiteral("CAT%1").arg(cat);
+        partes << QStringLiteral("(T.TIPO_DOC=:%1)").arg(p);
+        c.params.insert(p, cat);
+    }
+    c.sql = partes.isEmpty() ? QStringLiteral("(1=0)")
+                             : QStringLiteral("(") + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return c;
 }
 
 LookupList ClassesSaftDocumento() {

@@ -55,6 +55,10 @@ struct TDocKind {
 kv::LookupList ClassesSaftDocumento();
 inline constexpr const char* kClassesSaftDocumento = "CLASSES_SAFT_DOC";
 
+// The condition of a type list (alias T) on a set of categories, with bound values;
+// no category gives a condition that lists nothing.
+SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias);
+
 // The memory line of the commercial documents: every field the editors and the engine
 // share, with the sizes the stored line takes.
 void DefineMemDocLinhas(kv::MemTable& t);

@@ -5,6 +5,7 @@
 #include "core/companies/windows/EmpresasDlg.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/FreeReports.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/shell/engine/Help.h"
 #include "core/sqltools/windows/QueryBuilderDlg.h"
 #include "core/users/windows/UserDlg.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
 
 namespace {
 
@@ -30,11 +30,8 @@ void installAnexosDialogs() {
     d.opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     d.memoEditor = [](const QString& caption, QString& text) {
         if (!widgetsRunning()) return false;
-        bool ok = false;
-        const QString edited =
-            QInputDialog::getMultiLineText(QApplication::activeWindow(), caption, QString(), text, &ok);
-        if (ok) text = edited;
-        return ok;
+        TMemoEditForm* box = EnsureMemoEditForm();
+        return box && box->ExecuteText(caption, text);
     };
     kv::AnexosService::SetDefaultDialogs(std::move(d));
 }
