@@ -1080,6 +1080,22 @@ void TDBGrid::setFooterVisible(bool visible) {
     m_footer->setVisible(visible);
 }
 
+bool TDBGrid::footerVisible() const {
+    return !m_footer->isHidden();
+}
+
+void TDBGrid::setSorting(const QVector<TGridSortState::Column>& columns) {
+    const TGridSortState previous = m_sort;
+    m_sort.setColumns(columns);
+    try {
+        applySort();
+    } catch (const std::exception&) {
+        m_sort = previous;
+    }
+    emit m_styles->headerDataChanged(Qt::Horizontal, 0, std::max(0, m_styles->columnCount() - 1));
+    emit sortChanged();
+}
+
 void TDBGrid::invalidateSummaries() {
     m_summaryValid = false;
     m_footer->update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/FilterCriteria.h"
+#include "platform/data/GridLayout.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -41,6 +42,7 @@ public:
     };
     void click(const QString& field, bool shift);
     void clear() { m_columns.clear(); }
+    void setColumns(const QVector<Column>& columns) { m_columns = columns; }
     const QVector<Column>& columns() const { return m_columns; }
     bool isEmpty() const { return m_columns.isEmpty(); }
     // The position (from 1) of a field in the sort, 0 when unsorted.
@@ -309,6 +311,8 @@ public:
     void headerClicked(int column, bool shift);
     const TGridSortState& sortState() const { return m_sort; }
     void clearSorting();
+    // Puts a sort in place as the header clicks would (kept as it was when it fails).
+    void setSorting(const QVector<TGridSortState::Column>& columns);
 
     // ---- filter row
     void setFilterRowVisible(bool visible);
@@ -331,6 +335,7 @@ public:
     void setFooterSummary(const QString& field, GridSummary kind);
     GridSummary footerSummary(const QString& field) const { return m_summaries.value(field.toUpper()); }
     void setFooterVisible(bool visible);
+    bool footerVisible() const;
     // The footer's text of a field ("" without a summary).
     QString footerText(const QString& field) const;
 
@@ -351,6 +356,10 @@ public:
     void RestoreLayout(const TMyIniFile& ini, const QString& section);
     QString LayoutText() const;
     void RestoreLayoutText(const QString& text);
+    // The whole stored layout of the view, what the grid draws and what it keeps
+    // without drawing it yet (band ids, alignments, tags, …): see GridViewLayout.h.
+    const TGridViewState& layoutState() const { return m_layoutState; }
+    void setLayoutState(const TGridViewState& state) { m_layoutState = state; }
 
     // ---- how sorting and filtering reach a Firebird data set (installed by the core)
     struct Services {
@@ -418,6 +427,7 @@ private:
     QStringList m_editorFields;            // the columns the filter cells were made for
     FilterCriteria m_criteria;
     QString m_filterError;
+    TGridViewState m_layoutState;
 
     QVector<TGridBand> m_bands;
     QHash<QString, GridSummary> m_summaries;

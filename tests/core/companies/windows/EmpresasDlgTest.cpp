@@ -99,8 +99,9 @@ TEST_F(EmpresasTest, ShownTheWindowShowsEveryCommandOfItsRibbon) {
     QApplication::processEvents();
     EXPECT_GE(form.width(),
               std::min(form.Ribbon()->widestPage(), form.screen()->availableGeometry().width()));
-    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
         EXPECT_TRUE(form.grab().save(out + QStringLiteral("/gestao-empresas.png")));
+    }
     form.close();
 }
 
