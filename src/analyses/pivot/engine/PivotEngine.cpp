@@ -306,21 +306,24 @@ void TPivotEngine::Pivotar() {
     m_nDados = int(d.size());
     QSet<QVector<int>> linhasFolha, colunasFolha;
     if (m_codigos) {
-        QHash<quint64, int> folhas;
-        folhas.reserve(qMin(m_linhas, 1 << 20));
-        QVector<quint64> codigos;
-        QVector<Acumulador> acc;
+        // The rows' codes sorted: each run of one code is a leaf, summed in one pass.
+        QVector<std::pair<quint64, int>> ordem;
+        ordem.reserve(m_linhas);
         for (int l = 0; l < m_linhas; ++l) {
             if (excluida(l)) continue;
             quint64 codigo = 0;
             for (int k = 0; k < m_dims.size(); ++k) codigo += quint64(grupo(m_dims[k], l) + 2) * m_base[k];
-            auto it = folhas.constFind(codigo);
-            if (it == folhas.constEnd()) {
-                it = folhas.insert(codigo, int(codigos.size()));
-                codigos << codigo;
+            ordem.append({codigo, l});
+        }
+        std::sort(ordem.begin(), ordem.end());
+        QVector<quint64> codigos;
+        QVector<Acumulador> acc;
+        for (qsizetype i = 0; i < ordem.size(); ++i) {
+            if (i == 0 || ordem[i].first != ordem[i - 1].first) {
+                codigos << ordem[i].first;
                 acc.resize(acc.size() + d.size());
             }
-            somar(acc.data() + qsizetype(it.value()) * d.size(), l);
+            somar(acc.data() + (codigos.size() - 1) * d.size(), ordem[i].second);
         }
         // Every level of both paths from the leaves: a prefix leaves the later digits 0.
         m_indice.clear();
