@@ -105,6 +105,8 @@ TDocumento::~TDocumento() {
     for (Hook* h : {&m_masterHook, &m_linhasHook, &m_ivasHook, &m_grelhasHook, &m_numSeriesHook, &m_lotesHook,
                     &m_custosHook})
         HookPostEvents(*h, nullptr);
+    // Tables that outlive the document must not call into it.
+    RemoveLineHandlers();
     for (auto& ds : m_workingDisabled)
         if (ds) ds->enableControls();
     fWorkSP.reset();

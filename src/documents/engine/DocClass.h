@@ -595,6 +595,7 @@ private:
         int change = 0, post = 0, del = 0, novaLinha = 0, novoMaster = 0;
     } m_lineHandlers;
     bool m_emHandler = false;
+    void RemoveLineHandlers();
     Hook m_masterHook, m_linhasHook, m_ivasHook, m_grelhasHook, m_numSeriesHook, m_lotesHook, m_custosHook;
     // The tables whose controls the outermost BeginWorking disabled.
     std::vector<QPointer<kv::DataSet>> m_workingDisabled;

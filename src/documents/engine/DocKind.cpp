@@ -391,9 +391,7 @@ Reacao ReacaoDoCampo(const QString& nome) {
 
 } // namespace
 
-void TDocumento::InstallLineHandlers() {
-    MemTable* l = fTblMemDocLinhas;
-    if (!l) return;
+void TDocumento::RemoveLineHandlers() {
     if (m_lineHandlers.ds) {
         m_lineHandlers.ds->onFieldChange.remove(m_lineHandlers.change);
         m_lineHandlers.ds->afterPost.remove(m_lineHandlers.post);
@@ -401,6 +399,13 @@ void TDocumento::InstallLineHandlers() {
         m_lineHandlers.ds->onNewRecord.remove(m_lineHandlers.novaLinha);
     }
     if (m_lineHandlers.master) m_lineHandlers.master->onNewRecord.remove(m_lineHandlers.novoMaster);
+    m_lineHandlers = {};
+}
+
+void TDocumento::InstallLineHandlers() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!l) return;
+    RemoveLineHandlers();
     m_lineHandlers.ds = l;
     // A new line and a new master start from the document's defaults.
     m_lineHandlers.novaLinha = l->onNewRecord.add([this](DataSet&) { InitTblMemDocLinhas(); });

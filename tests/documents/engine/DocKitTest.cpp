@@ -306,6 +306,22 @@ TEST_F(DocKitTest, EveryHeaderColumnIsStoredAndReadBack) {
     }
 }
 
+TEST_F(DocKitTest, ADocumentGoneLeavesNoHandlerOnTheTables) {
+    const auto handlers = [this] {
+        return QList<int>{t->MemLinhas->onFieldChange.count(), t->MemLinhas->afterPost.count(),
+                          t->MemLinhas->onNewRecord.count(), t->Master->onNewRecord.count()};
+    };
+    doc.reset();
+    const QList<int> sem = handlers();
+    doc = std::make_unique<TDocumento>(*dm);
+    doc->Bind(*t);
+    doc->InstallLineHandlers();
+    doc->InstallLineHandlers(); // once only
+    EXPECT_NE(handlers(), sem);
+    doc.reset();
+    EXPECT_EQ(handlers(), sem);
+}
+
 TEST_F(DocKitTest, LoadingALongDocumentRunsNoHandler) {
     exec(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) "
                         "VALUES ('FT', 'A', EXTRACT(YEAR FROM CURRENT_DATE), 1, CURRENT_DATE, 0, 0);\n"
