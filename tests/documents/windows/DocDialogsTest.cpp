@@ -8,6 +8,7 @@
 #include "documents/engine/DocKind.h"
 #include "documents/invoicing/windows/DocConfirmForm.h"
 #include "documents/invoicing/windows/DocEntidadeForm.h"
+#include "documents/invoicing/windows/InputQueryForm.h"
 #include "documents/invoicing/windows/LoadDocForm.h"
 #include "documents/invoicing/windows/LotesInForm.h"
 #include "documents/invoicing/windows/LotesOutForm.h"
@@ -295,6 +296,26 @@ TEST_F(DocDialogsTest, Screenshots) {
         w->reject();
     });
     lotes.Execute(doc.get(), {}, true);
+    TDocConfirmForm confirmacao(*dm);
+    kvtest::onModal<TDocConfirmForm>([out](TDocConfirmForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/confirmacao.png")));
+        w->reject();
+    });
+    confirmacao.Execute(QStringLiteral("FACTURA"));
+    TDocEntidadeForm entidade(*dm);
+    kvtest::onModal<TDocEntidadeForm>([out](TDocEntidadeForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/entidade-generica.png")));
+        w->reject();
+    });
+    QString nome, morada, nif, cp, localidade;
+    entidade.Execute(nome, morada, nif, cp, localidade);
+    TInputQueryForm valor(*dm);
+    kvtest::onModal<TInputQueryForm>([out](TInputQueryForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/cambio.png")));
+        w->reject();
+    });
+    double cambio = 1.1;
+    valor.Execute(QStringLiteral("Câmbio"), QStringLiteral("Indique o câmbio da moeda:"), cambio);
     TLotesInForm entrada(*dm);
     kvtest::onModal<TLotesInForm>([out](TLotesInForm* w) {
         EXPECT_TRUE(w->grab().save(out + QStringLiteral("/introducao-lote.png")));
