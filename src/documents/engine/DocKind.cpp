@@ -10,6 +10,7 @@
 #include "platform/data/MemTable.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 using namespace kv;
@@ -97,6 +98,19 @@ SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias) {
     c.sql = partes.isEmpty() ? QStringLiteral("(1=0)")
                              : QStringLiteral("(") + partes.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return c;
+}
+
+LookupList CategoriasDocumento() {
+    const char* nomes[] = {"Vendas/Compras",   "Orçamentos", "Recebimentos/Pagamentos", "Diversos",
+                           "Encomendas",       "Guias",      "Movimentos de Armazém",   "Movimentos de Obra",
+                           "Autos de Medição", "Produções",  "Vales/Cheques",           "Inventários"};
+    LookupList l;
+    for (int i = 0; i < int(std::size(nomes)); ++i) l.add(i, QString::fromUtf8(nomes[i]));
+    return l;
+}
+
+LookupList DestinosDocumento() {
+    return {{0, QStringLiteral("Clientes")}, {1, QStringLiteral("Fornecedores")}};
 }
 
 LookupList ClassesSaftDocumento() {

@@ -55,6 +55,13 @@ struct TDocKind {
 kv::LookupList ClassesSaftDocumento();
 inline constexpr const char* kClassesSaftDocumento = "CLASSES_SAFT_DOC";
 
+// The categories of document types (TIPO_DOC) and their sides (DESTINO), by name, as
+// the lookup lists kCategoriasDocumento and kDestinosDocumento.
+kv::LookupList CategoriasDocumento();
+kv::LookupList DestinosDocumento();
+inline constexpr const char* kCategoriasDocumento = "CATEGORIAS_DOC";
+inline constexpr const char* kDestinosDocumento = "DESTINOS_DOC";
+
 // The condition of a type list (alias T) on a set of categories, with bound values;
 // no category gives a condition that lists nothing.
 SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias);

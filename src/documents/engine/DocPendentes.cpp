@@ -123,4 +123,6 @@ void RegisterDocumentos() {
     registado = true;
     TMyDM::AddCompanyOpeningStep(LancarPendentesDaEmpresa);
     kv::LookupRegistry::instance().set(QString::fromLatin1(kClassesSaftDocumento), ClassesSaftDocumento());
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kCategoriasDocumento), CategoriasDocumento());
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kDestinosDocumento), DestinosDocumento());
 }

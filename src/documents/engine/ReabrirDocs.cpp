@@ -1,0 +1,135 @@
+#include "documents/engine/ReabrirDocs.h"
+
+#include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
+#include "documents/engine/DocClass_Hash.h"
+#include "documents/engine/StockMovs.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+
+#include <QHash>
+#include <optional>
+
+using namespace kv;
+
+namespace {
+
+const QString kFeito = QStringLiteral("Documento Reaberto/Anulado com sucesso!");
+const QString kFalhaPasso = QStringLiteral("O documento não foi Reaberto/Anulado!{1}");
+const QString kFalhaProcedimento = QStringLiteral("O documento não foi Reaberto/Anulado!{2}");
+const QString kNaoExiste = QStringLiteral("O documento que indicou não existe!");
+
+// Thrown inside the unit of work: it is rolled back and the outcome shown.
+struct Parar {
+    TResultadoReabertura resultado;
+    QString mensagem;
+};
+
+// The stock the document moved, taken back in the action's transaction.
+bool RetirarStock(TMyDM& dm, db::Transaction& tr, const TDocReabertura& d, TAccaoReabertura) {
+    TStockMovs movs(tr.database(), tr);
+    if (movs.Processar(dm.UserName, d.numero, d.ano, d.tipo, d.serie, -1)) return true;
+    // Another user's lock: the whole unit runs again.
+    if (movs.LastError() && db::isRetryable(*movs.LastError())) throw *movs.LastError();
+    return false;
+}
+
+QHash<int, TCategoriaReabertura>& Categorias() {
+    static QHash<int, TCategoriaReabertura> c = [] {
+        QHash<int, TCategoriaReabertura> h;
+        const TCategoriaReabertura documentos{RetirarStock,
+                                              [](int) { return QStringLiteral("ANULAR_DOCUMENTO"); }};
+        for (int cat : {0, 3, 5}) h.insert(cat, documentos);
+        h.insert(10, TCategoriaReabertura{}); // vouchers: nothing, said by no one
+        TCategoriaReabertura inventario;
+        inventario.recusa = QStringLiteral("Não é possível ABRIR/ANULAR documentos de inventário!");
+        h.insert(11, inventario);
+        return h;
+    }();
+    return c;
+}
+
+} // namespace
+
+void RegistarReabertura(int categoria, TCategoriaReabertura c) {
+    Categorias().insert(categoria, std::move(c));
+}
+
+TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao) {
+    const bool anular = accao == TAccaoReabertura::Anular;
+    int categoria = -1, destino = 0;
+    const bool lido = dm.Guard([&] {
+        db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, DocumentsSql("ReabrirDocs.TipoDoc"));
+        q.setParam(QStringLiteral("CODIGO"), doc.tipo);
+        q.execute();
+        if (q.next()) {
+            categoria = q.value(0).toInt();
+            destino = q.value(1).toInt();
+        }
+        tr.commit();
+    });
+    if (!lido) return TResultadoReabertura::Recusado;
+    // A certified document is never reopened: its number and signature stand.
+    if (!anular && (categoria == 0 || categoria == 3 || categoria == 5) && destino == 0) {
+        ReportWarning(QStringLiteral("Não é possível REABRIR este documento. Só é possível ANULAR!"));
+        return TResultadoReabertura::Recusado;
+    }
+    const auto it = Categorias().constFind(categoria);
+    if (it == Categorias().constEnd()) {
+        ReportInfo(kFalhaPasso);
+        return TResultadoReabertura::Recusado;
+    }
+    const TCategoriaReabertura& cat = it.value();
+    if (!cat.recusa.isEmpty()) {
+        ReportWarning(cat.recusa);
+        ReportInfo(kFalhaPasso);
+        return TResultadoReabertura::Recusado;
+    }
+    if (!cat.procedimento) return TResultadoReabertura::Ignorado;
+    const QString procedimento = cat.procedimento(destino);
+
+    std::optional<Parar> fim;
+    QString avisoAssinatura;
+    try {
+        db::runWithRetry(dm.WorkDatabase(), [&](db::Transaction& tr) {
+            avisoAssinatura.clear();
+            if (cat.passo && !cat.passo(dm, tr, doc, accao))
+                throw Parar{TResultadoReabertura::Recusado, kFalhaPasso};
+            // A certified document voided while still open is signed first: its number
+            // keeps its place in the chain.
+            if (anular && (categoria == 0 || categoria == 3 || categoria == 5) && destino == 0) {
+                const TFechoDoc f =
+                    AssinarAntesDeAnular(tr, TDocItem(doc.numero, doc.ano, doc.tipo, doc.serie),
+                                         *ChaveAssinaturaDasDefinicoes(dm));
+                if (!f.IsFechado()) {
+                    avisoAssinatura = f.Mensagem;
+                    throw Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+                }
+            }
+            db::StoredProc sp(tr, procedimento);
+            sp.setParam(QStringLiteral("TIPO"), doc.tipo);
+            sp.setParam(QStringLiteral("NUMERO"), doc.numero);
+            sp.setParam(QStringLiteral("ANO"), doc.ano);
+            sp.setParam(QStringLiteral("SERIE"), doc.serie.isEmpty() ? QStringLiteral("-") : doc.serie);
+            sp.setParam(QStringLiteral("ANULAR"), anular ? 1 : 0);
+            if (cat.comVersao) sp.setParam(QStringLiteral("VERSAO"), doc.versao);
+            sp.execute();
+            const int r = sp.output(QStringLiteral("RESULTADO")).toInt();
+            if (r == -1) throw Parar{TResultadoReabertura::NaoExiste, kNaoExiste};
+            if (r != 1) throw Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+        });
+    } catch (const Parar& p) {
+        fim = p;
+    } catch (const db::DbError& e) {
+        dm.RecordFIBError(e);
+        fim = Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+    }
+    if (!avisoAssinatura.isEmpty()) ReportWarning(avisoAssinatura);
+    if (fim) {
+        ReportInfo(fim->mensagem);
+        return fim->resultado;
+    }
+    ReportInfo(kFeito);
+    return TResultadoReabertura::Feito;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// Reopening and voiding a stored document: what closing it posted is taken back and the
+// procedure of its kind (ANULAR_…) runs, all in one unit of work that is committed only
+// when the procedure answers 1. Each category says what it takes back first and which
+// procedure it runs; later kinds register theirs.
+
+#include <QString>
+#include <functional>
+
+class TMyDM;
+
+namespace kv::db {
+class Transaction;
+}
+
+enum class TAccaoReabertura { Reabrir, Anular };
+
+struct TDocReabertura {
+    QString tipo;
+    int numero = 0;
+    int ano = 0;
+    QString serie;
+    QString versao; // budgets only
+};
+
+struct TCategoriaReabertura {
+    // Runs before the procedure in the action's transaction; false stops the action (a
+    // warning of its own already said why). None: nothing to take back.
+    std::function<bool(TMyDM&, kv::db::Transaction&, const TDocReabertura&, TAccaoReabertura)> passo;
+    // The procedure by side (0 customers, 1 suppliers); empty: the category has none.
+    std::function<QString(int destino)> procedimento;
+    bool comVersao = false;
+    // A warning shown instead of any action (inventories).
+    QString recusa;
+};
+
+// The categories 0, 3 and 5 (ANULAR_DOCUMENTO after the stock is taken back), the
+// inventory's refusal and the voucher's silence are there from the start.
+void RegistarReabertura(int categoria, TCategoriaReabertura c);
+
+enum class TResultadoReabertura {
+    Feito,     // "Documento Reaberto/Anulado com sucesso!"
+    Recusado,  // a warning, or the procedure refused: nothing changed
+    NaoExiste, // "O documento que indicou não existe!"
+    Ignorado,  // a category that does nothing and says nothing
+};
+
+// Runs the action and shows its outcome; nothing changes unless it is Feito.
+TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao);

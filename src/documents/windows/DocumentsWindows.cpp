@@ -1,0 +1,7 @@
+#include "documents/windows/DocumentsWindows.h"
+
+#include "documents/invoicing/windows/ReOpenDocsForm.h"
+
+void RegisterDocumentsWindows() {
+    RegisterReOpenDocs();
+}

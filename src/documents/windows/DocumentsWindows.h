@@ -1,0 +1,4 @@
+#pragma once
+
+// Puts the document windows' commands in the registries.
+void RegisterDocumentsWindows();
