@@ -268,15 +268,15 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     Master->afterPost.add(seguir);
 
     MemLinhas = new MemTable(this);
-    MemLinhas->setObjectName(QStringLiteral("kbmMemDocLinhas"));
+    MemLinhas->setObjectName(QStringLiteral("MemDocLinhas"));
     kind.DefinirLinhas(*MemLinhas);
     MemTmpLinhas = new MemTable(this);
-    MemTmpLinhas->setObjectName(QStringLiteral("kbmMemTmpLinhas"));
+    MemTmpLinhas->setObjectName(QStringLiteral("MemTmpLinhas"));
     MemTmpLinhas->attachTo(MemLinhas);
     MemTmpLinhas->addIndex(QStringLiteral("PARENT_LINHA"), QStringLiteral("Parent_Linha"));
     MemTmpLinhas->setIndexName(QStringLiteral("PARENT_LINHA"));
     MemIvas = new MemTable(this);
-    MemIvas->setObjectName(QStringLiteral("kbmMemIvaLinhas"));
+    MemIvas->setObjectName(QStringLiteral("MemIvaLinhas"));
     kind.DefinirIvas(*MemIvas);
 }
 
