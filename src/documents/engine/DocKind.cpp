@@ -3,6 +3,7 @@
 #include "documents/engine/DocKind.h"
 
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/MasterDetail.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
@@ -261,7 +262,17 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     ArtigosGrelhas = novo(work, DocumentsSql("DocKind.ArtigosGrelhas"));
     ArtigosNumSeries = novo(work, DocumentsSql("DocKind.ArtigosNumSeries"));
 
-    // The stored details follow the document the master stands on.
+    // Notes and attachments are the user's: they follow the master as the record
+    // windows' satellites do, once their page turns them on.
+    LigacaoNotas =
+        new TMasterDetailLink(*Master, *Notas, {{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}, this);
+    LigacaoAnexos =
+        new TMasterDetailLink(*Master, *Anexos, {{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}, this);
+    LigacaoNotas->SetActive(false);
+    LigacaoAnexos->SetActive(false);
+
+    // The stored details follow the document the master stands on; the save writes
+    // them with its own keys, so they are not the user's satellites.
     const auto seguir = [this](DataSet&) { SeguirMaster(); };
     Master->afterOpen.add(seguir);
     Master->afterScroll.add(seguir);
@@ -313,12 +324,6 @@ void TDocTables::SeguirMaster() {
         if (ds->isEditing() || ds->pendingWrites() > 0) continue;
         ds->close();
         for (const QString& campo : Kind.Chave) ds->setParam(campo, valor(campo));
-    }
-    for (FibDataSet* ds : {Notas, Anexos}) {
-        const QVariant id = valor(QStringLiteral("ID"));
-        if (ds->param(QStringLiteral("ID")) == id || ds->isEditing() || ds->pendingWrites() > 0) continue;
-        ds->close();
-        ds->setParam(QStringLiteral("ID"), id);
     }
 }
 

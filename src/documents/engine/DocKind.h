@@ -17,6 +17,7 @@ class TMyDM;
 namespace kv {
 class FibDataSet;
 class MemTable;
+class TMasterDetailLink;
 } // namespace kv
 
 // One category of documents: its tables, keys, procedures and memory tables. Table
@@ -88,8 +89,10 @@ public:
     // The document and its stored details, keyed by the master's key parameters.
     kv::FibDataSet *Master, *Linhas, *Ivas, *Grelhas, *NumSeries, *Lotes;
     // Notes, attachments (without their contents) and point-of-sale payments of the
-    // stored master (by its ID or key); opened by the windows that show them.
+    // stored master (by its ID or key); opened by the windows that show them. Notes and
+    // attachments follow the master through their links once turned on.
     kv::FibDataSet *Notas, *Anexos, *Pagamentos;
+    kv::TMasterDetailLink *LigacaoNotas, *LigacaoAnexos;
     // What the engine reads: the category's types of the side, the series counter, the
     // company settings, the current user's options, VAT rates, the side's entities,
     // works, staff, currencies, warehouses, active articles with their prices, their

@@ -5,6 +5,7 @@
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 
+#include "core/common/engine/MasterDetail.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
@@ -304,6 +305,22 @@ TEST_F(DocKitTest, EveryHeaderColumnIsStoredAndReadBack) {
         else
             EXPECT_EQ(lido, it.value()) << it.key().toStdString() << ": " << lido.toString().toStdString();
     }
+}
+
+TEST_F(DocKitTest, NotesWaitForTheStoredDocumentAndFollowIt) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FS")));
+    t->LigacaoNotas->SetActive(true);
+    t->LigacaoNotas->Refresh();
+    EXPECT_THROW(t->Notas->append(), Abort);
+    EXPECT_TRUE(texts.contains(TMasterDetailLink::MasterNotSavedText())) << shown();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    t->Master->updateTransaction().commit();
+    ASSERT_NO_FATAL_FAILURE(abrir(QStringLiteral("FS"), 1));
+    t->Notas->append();
+    t->Notas->setValue("DESCRICAO", QStringLiteral("Entregar de manhã"));
+    t->Notas->post();
+    EXPECT_EQ(kvtest::scalar(sys.company(), QStringLiteral("SELECT PARENT_ID FROM DOCUMENTOS_NOTAS")),
+              t->Master->value("ID"));
 }
 
 TEST_F(DocKitTest, ADocumentGoneLeavesNoHandlerOnTheTables) {

@@ -300,7 +300,7 @@ void TPivotEngine::Pivotar() {
     for (int k = int(m_dims.size()) - 1; k >= 0; --k) {
         const unsigned long long n = static_cast<unsigned long long>(m_colunas[m_dims[k]].textos.size()) + 2;
         m_base[k] = produto;
-        if (produto > (1ULL << 62) / n) m_codigos = false;
+        if (produto > LimiteCodigos / n) m_codigos = false;
         produto *= n;
     }
     m_nDados = int(d.size());
@@ -325,20 +325,19 @@ void TPivotEngine::Pivotar() {
             }
             somar(acc.data() + (codigos.size() - 1) * d.size(), ordem[i].second);
         }
+        // The group of level k in a code (-1 for no value, -2 for a total).
+        const auto digito = [this](quint64 codigo, int k) {
+            const quint64 d = codigo / m_base[k];
+            return int(k == 0 ? d : d % (m_base[k - 1] / m_base[k])) - 2;
+        };
         // Every level of both paths from the leaves: a prefix leaves the later digits 0.
-        m_indice.clear();
-        m_acumulados.clear();
         m_indice.reserve(codigos.size() * 2);
         QVector<int> caminho(m_dims.size());
         // The distinct row and column paths, as the codes of their digits.
         QSet<quint64> codigosLinha, codigosColuna;
         const quint64 baseColunas = r.isEmpty() ? ~quint64(0) : m_base[r.size() - 1];
         for (int f = 0; f < codigos.size(); ++f) {
-            quint64 resto = codigos[f];
-            for (int k = 0; k < m_dims.size(); ++k) {
-                caminho[k] = int(resto / m_base[k]) - 2;
-                resto %= m_base[k];
-            }
+            for (int k = 0; k < m_dims.size(); ++k) caminho[k] = digito(codigos[f], k);
             codigosLinha.insert(r.isEmpty() ? 0 : codigos[f] - codigos[f] % baseColunas);
             codigosColuna.insert(r.isEmpty() ? codigos[f] : codigos[f] % baseColunas);
             for (int i = 0; i <= r.size(); ++i)
@@ -360,24 +359,14 @@ void TPivotEngine::Pivotar() {
                     }
                 }
         }
-        for (quint64 codigo : codigosLinha) {
+        const auto caminhoDe = [&](quint64 codigo, int de, int ate) {
             QVector<int> p;
-            quint64 resto = codigo;
-            for (int k = 0; k < r.size(); ++k) {
-                p << int(resto / m_base[k]) - 2;
-                resto %= m_base[k];
-            }
-            linhasFolha.insert(p);
-        }
-        for (quint64 codigo : codigosColuna) {
-            QVector<int> p;
-            quint64 resto = codigo;
-            for (int k = int(r.size()); k < m_dims.size(); ++k) {
-                p << int(resto / m_base[k]) - 2;
-                resto %= m_base[k];
-            }
-            colunasFolha.insert(p);
-        }
+            for (int k = de; k < ate; ++k) p << digito(codigo, k);
+            return p;
+        };
+        for (quint64 codigo : codigosLinha) linhasFolha.insert(caminhoDe(codigo, 0, int(r.size())));
+        for (quint64 codigo : codigosColuna)
+            colunasFolha.insert(caminhoDe(codigo, int(r.size()), int(m_dims.size())));
     } else {
         QHash<QPair<QVector<int>, QVector<int>>, QVector<Acumulador>> folhas;
         QVector<int> rk(r.size()), ck(c.size());

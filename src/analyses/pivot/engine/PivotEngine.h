@@ -99,6 +99,9 @@ public:
 
     // Sums the rows into cells for the fields as they stand.
     void Pivotar();
+    // Paths whose fields' group counts multiply beyond this are kept by path rather than
+    // as one number (tests lower it to take that way).
+    static inline unsigned long long LimiteCodigos = 1ULL << 62;
     // The row and column headers in display order, with totals as the options say.
     const QVector<TItem>& ItensLinhas() const { return m_itensLinhas; }
     const QVector<TItem>& ItensColunas() const { return m_itensColunas; }

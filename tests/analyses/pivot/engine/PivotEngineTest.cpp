@@ -184,6 +184,29 @@ TEST(PivotEngine, RowsByColumnsWithTotalsNearFarAndOnlyTheRowGrandTotal) {
     EXPECT_FALSE(f.e.Totais().linhas);
 }
 
+// Paths too wide for one number are kept by path: the same cells and headers.
+TEST(PivotEngine, PathsKeptByPathGiveTheSameCells) {
+    const auto pivotar = [](VendasPivot& f) {
+        f.e.Mover("VENDEDOR", TArea::Linha, 0);
+        f.e.Mover("ARTIGO", TArea::Linha, 1);
+        f.e.Campos()[f.e.Campo("DATA")].agrupamento = TAgrupamento::Trimestre;
+        f.e.Mover("DATA", TArea::Coluna, 0);
+        f.e.Pivotar();
+    };
+    VendasPivot codigos, caminhos;
+    pivotar(codigos);
+    const auto limite = TPivotEngine::LimiteCodigos;
+    TPivotEngine::LimiteCodigos = 1;
+    pivotar(caminhos);
+    TPivotEngine::LimiteCodigos = limite;
+    EXPECT_EQ(caminhos.Linhas(), codigos.Linhas());
+    ASSERT_EQ(caminhos.e.ItensColunas().size(), codigos.e.ItensColunas().size());
+    for (const TItem& l : codigos.e.ItensLinhas())
+        for (const TItem& c : codigos.e.ItensColunas())
+            EXPECT_EQ(caminhos.e.Valor(l.caminho, c.caminho).value_or(-1),
+                      codigos.e.Valor(l.caminho, c.caminho).value_or(-1));
+}
+
 TEST(PivotEngine, AnEmptyResultGivesNoCell) {
     TPivotEngine e(VendasPivot::Campos());
     e.Mover("VENDEDOR", TArea::Linha, 0);

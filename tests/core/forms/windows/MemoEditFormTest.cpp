@@ -40,6 +40,9 @@ TEST_F(MemoEditFormTest, ReadOnlyUnlessEditedAndLimparOnlyWhereItMayWrite) {
 
     t.edit();
     kvtest::onModal<TMemoEditForm>([](TMemoEditForm* w) {
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+            EXPECT_TRUE(w->grab().save(out + QStringLiteral("/texto-longo.png")));
+        }
         EXPECT_FALSE(w->cxMemo->isReadOnly());
         w->btnLimpar->click();
         EXPECT_TRUE(w->cxMemo->toPlainText().isEmpty());
