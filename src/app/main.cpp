@@ -2,15 +2,15 @@
 #include "core/forms/windows/CoreWindows.h"
 #include "core/session/windows/StartUp.h"
 #include "documents/engine/DocPendentes.h"
-#include "documents/windows/DocumentsWindows.h"
+#include "documents/invoicing/windows/InvoicingWindows.h"
 #include "masterdata/windows/MasterDataWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
     RegisterCoreWindows();
     RegisterDocumentos();
-    RegisterDocumentsWindows();
     RegisterAnalyses();
     RegisterMasterData();
+    RegisterInvoicing();
     return RunKelvamar(argc, argv);
 }

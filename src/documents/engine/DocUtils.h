@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/engine/Codes.h"
+#include "core/common/engine/DataSetConditions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -66,11 +67,7 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<TDocItem>>> m_items;
 };
 
-// A condition with its values bound as parameters.
-struct SqlCondition {
-    QString sql;
-    QVariantMap params;
-};
+using kv::SqlCondition;
 
 // The condition of one document key on a document table (NUMERO, TIPO_DOC, ANO, SERIE);
 // an invalid series is looked for as "-".

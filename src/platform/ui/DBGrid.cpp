@@ -908,7 +908,13 @@ void TDBGrid::syncDataSetToView(const QModelIndex& current) {
 
 // ---- sorting
 
+void TDBGrid::setSortingAllowed(bool allowed) {
+    m_sortingAllowed = allowed;
+    if (!allowed) clearSorting();
+}
+
 void TDBGrid::headerClicked(int column, bool shift) {
+    if (!m_sortingAllowed) return;
     const QString field = fieldAt(column);
     DataSet* ds = dataSet();
     if (field.isEmpty() || !ds) return;

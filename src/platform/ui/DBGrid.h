@@ -309,6 +309,9 @@ public:
 
     // ---- sorting: a header click (Shift adds to the sort)
     void headerClicked(int column, bool shift);
+    // Header clicks sort only while allowed (the default); forbidding clears the sort.
+    void setSortingAllowed(bool allowed);
+    bool sortingAllowed() const { return m_sortingAllowed; }
     const TGridSortState& sortState() const { return m_sort; }
     void clearSorting();
     // Puts a sort in place as the header clicks would (kept as it was when it fails).
@@ -420,6 +423,7 @@ private:
     QList<QAbstractItemDelegate*> m_delegates;
 
     TGridSortState m_sort;
+    bool m_sortingAllowed = true;
     std::optional<QString> m_baseOrder;
 
     bool m_filterImmediate = true;

@@ -12,6 +12,12 @@
 
 namespace kv {
 
+// A condition with its values bound as parameters.
+struct SqlCondition {
+    QString sql;
+    QVariantMap params;
+};
+
 // Sets the named condition "SetFilter" to the text (with its own parameter values)
 // and switches it on; an empty text switches it off. The data set comes back open
 // or closed as it was. Data sets other than Firebird ones are left alone.

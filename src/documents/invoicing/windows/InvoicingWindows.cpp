@@ -1,7 +1,7 @@
-#include "documents/windows/DocumentsWindows.h"
+#include "documents/invoicing/windows/InvoicingWindows.h"
 
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 
-void RegisterDocumentsWindows() {
+void RegisterInvoicing() {
     RegisterReOpenDocs();
 }

@@ -1,0 +1,850 @@
+#include "documents/invoicing/windows/DocBaseForm.h"
+
+#include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/engine/DocEditors.h"
+#include "core/shell/engine/TiposDocumento.h"
+#include "documents/engine/DocKind.h"
+#include "documents/invoicing/engine/DocBase.h"
+#include "documents/invoicing/windows/LoadDocForm.h"
+#include "documents/windows/DocGridViews.h"
+#include "masterdata/pickers/windows/TableSearch_Artigos.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
+#include "masterdata/pickers/windows/TableSearch_Obras.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <stdexcept>
+
+using kv::ui::TRibbonGroup;
+
+namespace {
+
+enum class Passo { Primeiro, Ultimo, Proximo, Anterior };
+
+QString Dinheiro(double v) {
+    return QLocale(QLocale::Portuguese, QLocale::Portugal).toString(v, 'f', 2);
+}
+
+QString EstadoTexto(int estado) {
+    switch (estado) {
+    case -1:
+        return QStringLiteral("Novo");
+    case 0:
+        return QStringLiteral("Aberto");
+    case 1:
+        return QStringLiteral("Fechado");
+    case 2:
+        return QStringLiteral("Anulado");
+    case 3:
+        return QStringLiteral("Bloqueado");
+    default:
+        return {};
+    }
+}
+
+// An operation a family has to supply before a command can reach it.
+[[noreturn]] void SemImplementacao(const char* operacao) {
+    throw std::logic_error(std::string("document editor without ") + operacao);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+    setObjectName(QStringLiteral("TDocBaseForm"));
+    setWindowTitle(QString::fromUtf8("Emissão de Documentos"));
+    MasterBinder = new kv::ui::TDataBinder(this);
+    buildRibbon();
+    buildBody();
+}
+
+TDocBaseForm::~TDocBaseForm() {
+    for (const auto& c : std::as_const(m_masterLinks)) disconnect(c);
+    // The document unhooks itself from the tables, so it goes first.
+    delete Documento;
+    Documento = nullptr;
+}
+
+void TDocBaseForm::buildRibbon() {
+    // Pictures are drawn: a glyph on a colour of the command's own.
+    auto icone = [](const QString& glyph, const QString& text) {
+        return kv::ui::ImageList::glyphIcon(glyph, kv::ui::ImageList::colourFor(text), 32);
+    };
+    auto action = [this, icone](const QString& text, const QString& hint, const char* glyph, auto run) {
+        auto* a = new QAction(icone(QString::fromUtf8(glyph), text), text, this);
+        a->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
+        connect(a, &QAction::triggered, this, [this, run] { comando(run); });
+        return a;
+    };
+    NewButton =
+        action(QStringLiteral("&Novo"), QStringLiteral("Novo Documento"), "✚", [this] { NovoDocumento(); });
+    SaveButton = action(QStringLiteral("&Guardar"),
+                        QString::fromUtf8("Guarda o documento sem fechar (não lança em contas correntes nem "
+                                          "actualiza stocks)"),
+                        "↓", [this] { GuardarDocumento(); });
+    CloseButton =
+        action(QStringLiteral("&Fechar"),
+               QStringLiteral("Guarda e fecha o documento (lança em contas correntes e actualiza stocks)"),
+               "✓", [this] { FecharDocumento(); });
+    PrintButton = action(QStringLiteral("&Imprimir"), QStringLiteral("Guarda, fecha e imprime o documento"),
+                         "▦", [this] { ImprimirDocumento(); });
+    PreviewButton = action(QStringLiteral("&Ver"), QString::fromUtf8("Pré-Visualiza o documento no ecrã."),
+                           "◉", [this] { VisualizarDocumento(); });
+    GerarPDFButton = action(QStringLiteral("&PDF"), {}, "P", [this] { ImprimirPDFDocumento(); });
+    EmailButton = action(QStringLiteral("&Email"), {}, "✉", [this] { EmailDocumento(); });
+    CopyButton = action(QStringLiteral("&Copiar"), QString::fromUtf8("Copia o conteúdo de outro documento"),
+                        "❐", [this] { CopiarDocumento(); });
+    LoadButton = action(QStringLiteral("C&onsultar"), QString::fromUtf8("Consultar um documento já feito"),
+                        "☰", [this] { ConsultarDocumento(); });
+    PesquisarDocsBtn =
+        action(QStringLiteral("Pesquisar Documentos"), {}, "⌕", [this] { PesquisarDocumento(); });
+    PrimeiroLargeButton = action(QStringLiteral("Primeiro"), {}, "«", [this] { IrParaPrimeiroDocumento(); });
+    AnteriorLargeButton = action(QStringLiteral("Anterior"), {}, "‹", [this] { IrParaAnteriorDocumento(); });
+    ProximoLargeButton = action(QString::fromUtf8("Próximo"), {}, "›", [this] { IrParaProximoDocumento(); });
+    UltimoLargeButton = action(QString::fromUtf8("Último"), {}, "»", [this] { IrParaUltimoDocumento(); });
+    SairLargeButton = action(QStringLiteral("&Sair"), {}, "✖", [this] { FecharJanela(); });
+    btnSaveToCC = action(QStringLiteral("&Lançar em Conta Corrente"), {}, "€",
+                         [this] { LancarDocumentoEmContaCorrente(); });
+    btnSaveToStocks =
+        action(QString::fromUtf8("Lançar em Stocks"), {}, "▤", [this] { LancarDocumentoEmStocks(); });
+    btnSaveToObras =
+        action(QString::fromUtf8("Lançar em Obras"), {}, "⚒", [this] { LancarDocumentoEmObras(); });
+    btnSaveToBancos =
+        action(QString::fromUtf8("Lançar em Conta Bancária"), {}, "€", [this] { LancarDocumentoEmBancos(); });
+    Form1Button = action(QString::fromUtf8("Formulário 1"), {}, "≡", [this] { Form1ClickExecute(); });
+    Form2Button = action(QString::fromUtf8("Formulário 2"), {}, "≡", [this] { Form2ClickExecute(); });
+    Form3Button = action(QString::fromUtf8("Formulário 3"), {}, "≡", [this] { Form3ClickExecute(); });
+    ReportsListItems =
+        action(QString::fromUtf8("Formulários"), {}, "≡", [this] { ReportsListClickExecute(); });
+    btnUpdateToSync = action(QString::fromUtf8("Marcar para Sincronização"), {}, "↻", [this] {
+        if (Documento) Documento->UpdateToSync();
+    });
+    btnSortLinhas = new QAction(icone(QString::fromUtf8("⇅"), QString::fromUtf8("Ordenação")),
+                                QString::fromUtf8("Ordenação"), this);
+    btnSortLinhas->setCheckable(true);
+    connect(btnSortLinhas, &QAction::toggled, this, [this](bool on) { OrdenarLinhas(on); });
+    btnTipoLetra = action(QStringLiteral("Tipo de Letra"), {}, "A", [this] { EscolherTipoLetra(); });
+    CalculatorButton = action(QStringLiteral("Calculadora"), {}, "±", [this] { ChamarCalculadora(); });
+    // The line import comes with line entry; until a family wires it, it stays out of sight.
+    ImportLinhasButton = new QAction(QStringLiteral("Importar Linhas de Ficheiro"), this);
+    ImportLinhasButton->setVisible(false);
+
+    VerPopupMenu = new QMenu(this);
+    VerPopupMenu->setObjectName(QStringLiteral("VerPopupMenu"));
+    VerPopupMenu->addAction(Form1Button);
+    VerPopupMenu->addAction(Form2Button);
+    VerPopupMenu->addAction(Form3Button);
+    VerPopupMenu->addSeparator();
+    VerPopupMenu->addAction(ReportsListItems);
+
+    PesquisarDocPopupMenu = new QMenu(this);
+    PesquisarDocPopupMenu->addAction(PesquisarDocsBtn);
+    auto* barras = new QWidget;
+    auto* barrasLayout = new QHBoxLayout(barras);
+    barrasLayout->setContentsMargins(6, 2, 6, 2);
+    barrasLayout->addWidget(new QLabel(QString::fromUtf8("Pesquisa por Cód. Barras:")));
+    beBarCodeSearch = new QLineEdit;
+    beBarCodeSearch->setObjectName(QStringLiteral("beBarCodeSearch"));
+    beBarCodeSearch->setMinimumWidth(100);
+    barrasLayout->addWidget(beBarCodeSearch);
+    auto* barrasAction = new QWidgetAction(this);
+    barrasAction->setDefaultWidget(barras);
+    PesquisarDocPopupMenu->addAction(barrasAction);
+    connect(beBarCodeSearch, &QLineEdit::returnPressed, this, [this] {
+        const QString codigo = beBarCodeSearch->text().trimmed().toUpper();
+        PesquisarDocPopupMenu->close();
+        comando([this, codigo] { ConsultarCodigoBarras(codigo); });
+    });
+
+    AccoesMenu = new QMenu(this);
+    AccoesMenu->addAction(btnSaveToCC);
+    AccoesMenu->addAction(btnSaveToStocks);
+    AccoesMenu->addAction(btnSaveToObras);
+    AccoesMenu->addAction(btnSaveToBancos);
+    AccoesMenu->addSeparator();
+    AccoesMenu->addAction(ImportLinhasButton);
+    AccoesMenu->addAction(btnUpdateToSync);
+
+    EmissaoBar = AddBar(QString::fromUtf8("Emissão"));
+    EmissaoBar->addLargeButton(NewButton);
+    EmissaoBar->addLargeButton(SaveButton);
+    EmissaoBar->addLargeButton(CloseButton);
+
+    DiversosBar = AddBar(QStringLiteral("Diversos"));
+    DiversosBar->addLargeButton(CopyButton);
+    DiversosBar->addMenuButton(QString::fromUtf8("&Acções"),
+                               icone(QString::fromUtf8("⚙"), QStringLiteral("Acções")), AccoesMenu, true);
+    DiversosBar->addSmallButton(btnSortLinhas);
+    DiversosBar->addSmallButton(btnTipoLetra);
+    DiversosBar->addSmallButton(CalculatorButton);
+
+    NavegacaoBar = AddBar(QString::fromUtf8("Navegação"));
+    NavegacaoBar->addLargeButton(LoadButton, PesquisarDocPopupMenu);
+    SetupNavigationDefs();
+    NavegacaoBar->addLargeButton(SairLargeButton);
+
+    FinalizacaoBar = AddBar(QString::fromUtf8("Finalização"));
+    const QList<QPair<QAction*, int>> saidas{
+        {PrintButton, 1}, {PreviewButton, 2}, {GerarPDFButton, 3}, {EmailButton, 4}};
+    for (const auto& [a, tag] : saidas) {
+        QToolButton* b = FinalizacaoBar->addLargeButton(a, VerPopupMenu);
+        b->setProperty("tag", tag);
+    }
+    // The menu acts for the button that dropped it.
+    connect(VerPopupMenu, &QMenu::aboutToShow, this, [this] {
+        CallerBarItemTag = 0;
+        for (QToolButton* b : FinalizacaoBar->buttons())
+            if (b->isDown()) CallerBarItemTag = b->property("tag").toInt();
+    });
+}
+
+void TDocBaseForm::buildBody() {
+    auto* cabecalho = new QGroupBox;
+    cabecalho->setObjectName(QStringLiteral("CabecalhoPanel"));
+    auto* g = new QGridLayout(cabecalho);
+    TipoDocComboBox = new QComboBox;
+    TipoDocComboBox->setObjectName(QStringLiteral("DocListComboBox"));
+    TipoDocComboBox->setMinimumWidth(220);
+    DisableMouseWheel(TipoDocComboBox);
+    connect(TipoDocComboBox, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        const QString tipo = TipoDocComboBox->itemData(i).toString();
+        const QString serie =
+            Documento && Documento->Serie() != QLatin1String("-") ? Documento->Serie() : DataModule().Serie();
+        comando([this, tipo, serie] { SetTipoDoc(tipo, serie); });
+    });
+    auto valor = [](const char* name) {
+        auto* l = new QLabel;
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(70);
+        l->setFrameShape(QFrame::StyledPanel);
+        return l;
+    };
+    lblNumero = valor("lblNumero");
+    lblSerie = valor("lblSerie");
+    lblEstado = valor("lblEstado");
+    lblTotal = valor("lblTotal");
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont forte = lblTotal->font();
+    forte.setBold(true);
+    lblTotal->setFont(forte);
+    deData = new QDateEdit;
+    deData->setObjectName(QStringLiteral("deData"));
+    deData->setCalendarPopup(true);
+    deData->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    MasterBinder->bind(deData, QStringLiteral("DATA"));
+
+    int c = 0;
+    auto par = [&](int row, const QString& caption, QWidget* w, int span = 1) {
+        g->addWidget(new QLabel(caption), row, c++);
+        g->addWidget(w, row, c, 1, span);
+        c += span;
+    };
+    par(0, QStringLiteral("Tipo:"), TipoDocComboBox);
+    par(0, QString::fromUtf8("Número:"), lblNumero);
+    par(0, QString::fromUtf8("Série:"), lblSerie);
+    par(0, QStringLiteral("Data:"), deData);
+    par(0, QStringLiteral("Estado:"), lblEstado);
+    par(0, QStringLiteral("Total:"), lblTotal);
+
+    TMyDM& dm = DataModule();
+    auto* entidadeEdit = new QLineEdit;
+    entidadeEdit->setObjectName(QStringLiteral("edEntidade"));
+    entidadeEdit->setMaximumWidth(90);
+    MasterBinder->bind(entidadeEdit, QStringLiteral("ENTIDADE_ID"));
+    TLookupField::Options eo;
+    eo.editor = entidadeEdit;
+    eo.pick = [this, &dm](const QVariant&) -> QVariant {
+        QVariant id;
+        qint64 row = -1;
+        const bool ok = ModoClientes ? EnsureCliSearchForm(dm).Execute(id, row, false)
+                                     : EnsureForSearchForm(dm).Execute(id, row, false);
+        return ok ? id : QVariant();
+    };
+    eo.openRecord = [this](const QVariant& key) {
+        OpenRecord(ModoClientes ? QStringLiteral("CLIENTES") : QStringLiteral("FORNECEDORES"), key);
+    };
+    EntidadeField = new TLookupField(*MasterBinder, QStringLiteral("ENTIDADE_ID"), eo);
+    EntidadeField->setObjectName(QStringLiteral("EntidadeField"));
+    lblEntidadeNome = new QLabel;
+    lblEntidadeNome->setObjectName(QStringLiteral("lblEntidadeNome"));
+
+    auto* obraEdit = new QLineEdit;
+    obraEdit->setObjectName(QStringLiteral("edObra"));
+    obraEdit->setMaximumWidth(90);
+    MasterBinder->bind(obraEdit, QStringLiteral("OBRA_ID"));
+    TLookupField::Options oo;
+    oo.editor = obraEdit;
+    oo.pick = [&dm](const QVariant&) -> QVariant {
+        QVariant id;
+        qint64 row = -1;
+        return EnsureObrasSearchForm(dm).Execute(id, row, false) ? id : QVariant();
+    };
+    oo.openRecord = [](const QVariant& key) { OpenRecord(QStringLiteral("OBRAS"), key); };
+    ObraField = new TLookupField(*MasterBinder, QStringLiteral("OBRA_ID"), oo);
+    ObraField->setObjectName(QStringLiteral("ObraField"));
+    lblObraNome = new QLabel;
+    lblObraNome->setObjectName(QStringLiteral("lblObraNome"));
+
+    auto* entidades = new QHBoxLayout;
+    entidades->addWidget(new QLabel(QStringLiteral("Entidade:")));
+    entidades->addWidget(EntidadeField);
+    entidades->addWidget(lblEntidadeNome, 2);
+    entidades->addSpacing(12);
+    entidades->addWidget(new QLabel(QStringLiteral("Obra:")));
+    entidades->addWidget(ObraField);
+    entidades->addWidget(lblObraNome, 2);
+    g->addLayout(entidades, 1, 0, 1, c);
+    g->setColumnStretch(c, 1);
+
+    LinhasGridView = new kv::ui::TDBGrid;
+    LinhasGridView->setObjectName(QStringLiteral("LinhasGridDBTV1"));
+    // Lines keep the order they were typed in until "Ordenação" is turned on.
+    LinhasGridView->setSortingAllowed(false);
+
+    auto* totais = new QGroupBox(QStringLiteral("Totais"));
+    totais->setObjectName(QStringLiteral("TotaisPanel"));
+    auto* t = new QHBoxLayout(totais);
+    auto total = [&](const QString& caption, const char* name) {
+        t->addWidget(new QLabel(caption));
+        QLabel* l = valor(name);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setMinimumWidth(100);
+        t->addWidget(l);
+        t->addSpacing(10);
+        return l;
+    };
+    lblIliquido = total(QString::fromUtf8("Ilíquido:"), "lblIliquido");
+    lblDescontos = total(QStringLiteral("Descontos:"), "lblDescontos");
+    lblIva = total(QStringLiteral("IVA:"), "lblIva");
+    lblTotalDoc = total(QStringLiteral("Total:"), "lblTotalDoc");
+    lblTotalDoc->setFont(forte);
+    t->addStretch(1);
+
+    BodyLayout()->addWidget(cabecalho);
+    BodyLayout()->addWidget(LinhasGridView, 1);
+    BodyLayout()->addWidget(totais);
+}
+
+TDocumento* TDocBaseForm::CriarDocumento() {
+    return new TDocumento(DataModule());
+}
+
+bool TDocBaseForm::OpenFiles() {
+    if (FilesOpened) return true;
+    try {
+        if (!Tabelas)
+            Tabelas =
+                MakeDocTables(DataModule(), TipoDocumento, ModoClientes ? teCliente : teFornecedor, this);
+        Tabelas->Open();
+        if (!Documento) Documento = CriarDocumento();
+        Documento->Bind(*Tabelas);
+        Documento->InstallLineHandlers();
+    } catch (const std::exception& e) {
+        if (Tabelas) Tabelas->Close();
+        ReportActionError(e);
+        return false;
+    }
+    MasterBinder->setDataSet(Tabelas->Master);
+    kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
+    kv::FibDataSet* m = Tabelas->Master;
+    m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
+                  << connect(m, &kv::DataSet::dataSetReset, this, [this] { ActualizarCabecalho(); });
+    Tabelas->MemLinhas->afterPost.add([this](kv::DataSet&) { ActualizarTotais(); });
+    Tabelas->MemLinhas->afterDelete.add([this](kv::DataSet&) { ActualizarTotais(); });
+    FilesOpened = true;
+    SetupDocSQL();
+    SetupNavigationDefs();
+    preencherTipos();
+    return true;
+}
+
+void TDocBaseForm::preencherTipos() {
+    const QSignalBlocker block(TipoDocComboBox);
+    TipoDocComboBox->clear();
+    kv::FibDataSet* t = Tabelas ? Tabelas->TiposDoc : nullptr;
+    if (!t || !t->active()) return;
+    const kv::Bookmark atual = t->bookmark();
+    for (t->first(); !t->eof(); t->next()) {
+        const QString codigo = t->value(QStringLiteral("CODIGO")).toString().trimmed();
+        TipoDocComboBox->addItem(
+            codigo + QStringLiteral(" - ") + t->value(QStringLiteral("DESIGNACAO")).toString(), codigo);
+    }
+    t->gotoBookmark(atual);
+    if (Documento) TipoDocComboBox->setCurrentIndex(TipoDocComboBox->findData(Documento->TipoDoc()));
+}
+
+// ---------------------------------------------------------------- type list and key query
+
+void TDocBaseForm::SetupDocSQL() {
+    TMyDM& dm = DataModule();
+    _TabTipoDocSQL = CondicaoTiposEmissao(dm.UserID, ModoClientes ? 0 : 1, int(TipoDocumento));
+    _TblDocWhereSQL = CondicaoTiposEmissao(dm.UserID, -1, int(TipoDocumento));
+    if (!Tabelas) return;
+    // The editor offers only what the user may issue; the kit's list is the category's.
+    kv::FibDataSet* t = Tabelas->TiposDoc;
+    const bool aberto = t->active();
+    if (aberto) t->close();
+    t->setCondition(QStringLiteral("Emissao"), _TabTipoDocSQL.sql, true, _TabTipoDocSQL.params);
+    t->applyConditions();
+    if (aberto) t->open();
+    // The master's select is the kit's key query: one row, the document of its key.
+    if (Tabelas->Master->active()) Tabelas->Master->close();
+}
+
+void TDocBaseForm::SetupNavigationDefs() {
+    // The four moves are bound once; the master's key query is the kit's.
+    if (!NavegacaoBar || PrimeiroLargeButton->property("bound").toBool()) return;
+    for (QAction* a : {PrimeiroLargeButton, AnteriorLargeButton, ProximoLargeButton, UltimoLargeButton}) {
+        NavegacaoBar->addLargeButton(a);
+        a->setEnabled(true);
+        a->setProperty("bound", true);
+    }
+}
+
+// ---------------------------------------------------------------- type and series
+
+void TDocBaseForm::SetTipoDoc(const QString& ATipoDoc, const QString& ASerie) {
+    if (_SetTipoDocActive) return;
+    _SetTipoDocActive = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{_SetTipoDocActive};
+    if (!Documento || !FilesOpened) return;
+    if (ATipoDoc == Documento->TipoDoc() && ASerie == Documento->Serie()) return;
+    kv::FibDataSet* t = Tabelas->TiposDoc;
+    if (!t->active()) return;
+    t->close();
+    t->open();
+    QString tipo = ATipoDoc;
+    if (t->value(QStringLiteral("CODIGO")).toString().trimmed() != tipo &&
+        !t->locate(QStringLiteral("CODIGO"), tipo)) {
+        if (!Documento->TipoDoc().isEmpty() || t->isEmpty()) return;
+        tipo = t->value(QStringLiteral("CODIGO")).toString().trimmed();
+    }
+    Documento->SetTipoDoc(tipo);
+    preencherTipos();
+    const bool escrevia = Tabelas->Master->isEditing();
+    Documento->SetSerie(t->value(QStringLiteral("DOC_SERIES")).toBool() ? ASerie : QStringLiteral("-"));
+    Documento->FilterDocMaster();
+    InicializarNovoDocumento(!escrevia);
+    const QList<QPair<QAction*, QString>> formularios{{Form1Button, QStringLiteral("1")},
+                                                      {Form2Button, QStringLiteral("2")},
+                                                      {Form3Button, QStringLiteral("3")}};
+    for (const auto& [a, n] : formularios) {
+        const QString relatorio = t->value(QStringLiteral("FORMULARIO") + n).toString().trimmed();
+        a->setText(QString::fromUtf8("Formulário %1: ").arg(n) + relatorio);
+        a->setEnabled(!relatorio.isEmpty());
+    }
+    ActualizarCabecalho();
+}
+
+// ---------------------------------------------------------------- opening documents
+
+qint64 TDocBaseForm::NumDocExists(int NDoc, int ADoc, const QString& TDoc, const QString& SDoc) {
+    return ::NumDocExists(DataModule(), Tabelas ? Tabelas->Kind : *TDocKind::Of(TipoDocumento), NDoc, ADoc,
+                          TDoc, SDoc);
+}
+
+bool TDocBaseForm::VerificarSerie(const QString& serie) {
+    if (PodeConsultarSerie(DataModule(), serie)) return true;
+    kv::ReportWarning(QString::fromUtf8(kSerieNaoPermitida));
+    return false;
+}
+
+void TDocBaseForm::AbrirMaster(int numero, int ano) {
+    kv::FibDataSet* m = Tabelas->Master;
+    m->cancel();
+    m->setParam(QStringLiteral("NUMERO"), numero);
+    m->setParam(QStringLiteral("ANO"), ano);
+    m->close();
+    m->open();
+    _SkipDocActive = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{_SkipDocActive};
+    SkipDoc();
+}
+
+bool TDocBaseForm::MostrarDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc,
+                                    int AnoDoc) {
+    SaveAno = 0;
+    _SaveDocActive = _SkipDocActive = _SearchProdutosActive = _ProdutoChangedActive = false;
+    if (!VerificarSerie(SerieDoc)) return false;
+    if (NumDocExists(NumeroDoc, AnoDoc, TipoDoc, SerieDoc) < 0) {
+        kv::ReportWarning(QString::fromUtf8(kDocumentoNaoExiste));
+        return false;
+    }
+    if (Tabelas) Tabelas->Master->cancel();
+    if (!InitiateDlg(TipoDoc, SerieDoc)) return false;
+    if (Documento->TipoDoc() != TipoDoc || Documento->Serie() != SerieDoc) return false;
+    AbrirMaster(NumeroDoc, AnoDoc);
+    DoAfterSkipDoc();
+    ActualizarCabecalho();
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void TDocBaseForm::ConsultarDocumento() {
+    if (_SaveDocActive || !FilesOpened || !EnsureLoadDocForm()) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool temLinha = !m->isEmpty() || m->isEditing();
+    int numero = temLinha ? m->value(QStringLiteral("NUMERO")).toInt() : 0;
+    int ano = temLinha ? m->value(QStringLiteral("ANO")).toInt() : QDate::currentDate().year();
+    QString serie = Documento->Serie();
+    QString tipo = Documento->TipoDoc();
+    if (!LoadDocForm->ExecLoad(numero, ano, serie, tipo, _TabTipoDocSQL) || numero <= 0) return;
+    if (!VerificarSerie(serie)) return;
+    if (NumDocExists(numero, ano, tipo, serie) < 0) {
+        kv::ReportWarning(QString::fromUtf8(kDocumentoNaoExiste));
+        return;
+    }
+    m->cancel();
+    if (tipo != Documento->TipoDoc() || serie != Documento->Serie()) SetTipoDoc(tipo, serie);
+    if (Documento->TipoDoc() == tipo && Documento->Serie() == serie) AbrirMaster(numero, ano);
+    ActualizarCabecalho();
+}
+
+void TDocBaseForm::ConsultarCodigoBarras(const QString& ACodigoBarras) {
+    if (_SaveDocActive || !FilesOpened) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool escrevia = m->isEditing();
+    bool aberto = false;
+    try {
+        int numero = 0, ano = 0;
+        QString tipo, serie, filial;
+        if (Documento->CheckBarCodeExiste(ACodigoBarras, numero, ano, tipo, serie, filial)) {
+            if (escrevia) m->cancel();
+            if (tipo != Documento->TipoDoc() || serie != Documento->Serie()) SetTipoDoc(tipo, serie);
+            if (Documento->TipoDoc() == tipo && Documento->Serie() == serie) {
+                AbrirMaster(numero, ano);
+                aberto = true;
+            }
+        }
+    } catch (const std::exception&) {
+        aberto = false;
+    }
+    if (!aberto) {
+        kv::ReportWarning(QString::fromUtf8(kCodigoBarrasNaoExiste));
+        if (escrevia) InicializarNovoDocumento(false);
+    }
+    ActualizarCabecalho();
+}
+
+bool TDocBaseForm::LoadDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc,
+                                 bool ACheckLinhasFields) {
+    if (_SaveDocActive || !FilesOpened) return false;
+    if (NumDocExists(NumeroDoc, AnoDoc, TipoDoc, SerieDoc) < 0) return false;
+    Tabelas->Master->cancel();
+    if (TipoDoc != Documento->TipoDoc() || SerieDoc != Documento->Serie()) SetTipoDoc(TipoDoc, SerieDoc);
+    if (Documento->TipoDoc() != TipoDoc || Documento->Serie() != SerieDoc) return false;
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->SetLoadLinhasCheckFields(false); }
+    } fim{Documento};
+    Documento->SetLoadLinhasCheckFields(ACheckLinhasFields);
+    AbrirMaster(NumeroDoc, AnoDoc);
+    return !Tabelas->Master->isEmpty();
+}
+
+bool TDocBaseForm::ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc) {
+    if (!UserAcessos().Acede(HelpContext)) return false;
+    return MostrarDocumento(TipoDoc, SerieDoc, NumeroDoc, AnoDoc);
+}
+
+bool TDocBaseForm::Execute(const QString& ATipoDoc) {
+    if (!UserAcessos().Acede(HelpContext)) return false;
+    if (!InitiateDlg(ATipoDoc, DataModule().Serie())) return false;
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+// ---------------------------------------------------------------- navigation
+
+namespace {
+
+void Navegar(TDocBaseForm& f, Passo passo) {
+    if (f._SkipDocActive || f._SaveDocActive || !f.FilesOpened) return;
+    // A new document's typed lines are not dropped without asking.
+    if ((passo == Passo::Anterior || passo == Passo::Proximo) && f.TemLinhasPorGravar() &&
+        !kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?")))
+        return;
+    TDocumento& d = *f.Documento;
+    kv::FibDataSet* m = f.Tabelas->Master;
+    int ano = -1;
+    int numero = 0;
+    switch (passo) {
+    case Passo::Primeiro:
+        numero = d.GetFirstDocNumber(ano);
+        break;
+    case Passo::Ultimo:
+        numero = d.GetLastDocNumber(ano);
+        break;
+    case Passo::Proximo:
+        numero = d.GetNextDocNumber(ano, QVariant());
+        break;
+    case Passo::Anterior:
+        numero = m->state() == kv::DataSetState::Insert ? d.GetLastDocNumber(ano)
+                                                        : d.GetPrevDocNumber(ano, QVariant());
+        break;
+    }
+    m->setParam(QStringLiteral("NUMERO"), numero);
+    m->setParam(QStringLiteral("ANO"), ano);
+    m->cancel();
+    f._SkipDocActive = true;
+    struct Fim {
+        bool& g;
+        ~Fim() { g = false; }
+    } fim{f._SkipDocActive};
+    if (numero != 0) {
+        m->close();
+        m->open();
+    }
+    f.SkipDoc();
+    f._SkipDocActive = false;
+    f.DoAfterSkipDoc();
+}
+
+} // namespace
+
+void TDocBaseForm::IrParaPrimeiroDocumento() {
+    Navegar(*this, Passo::Primeiro);
+    ActualizarCabecalho();
+}
+void TDocBaseForm::IrParaUltimoDocumento() {
+    Navegar(*this, Passo::Ultimo);
+    ActualizarCabecalho();
+}
+void TDocBaseForm::IrParaProximoDocumento() {
+    Navegar(*this, Passo::Proximo);
+    ActualizarCabecalho();
+}
+void TDocBaseForm::IrParaAnteriorDocumento() {
+    Navegar(*this, Passo::Anterior);
+    ActualizarCabecalho();
+}
+
+// ---------------------------------------------------------------- after a save, dates
+
+void TDocBaseForm::DoAfterSave(bool AFechar) {
+    if (AFechar) {
+        if (Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool())
+            EnableDoc(1);
+        else
+            InicializarNovoDocumento(true);
+    } else {
+        Tabelas->Master->edit();
+        EnableDoc(0);
+    }
+    ActualizarCabecalho();
+}
+
+bool TDocBaseForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const bool emEdicao = m && m->state() == kv::DataSetState::Edit;
+    return ValidarAnoDocumento(emEdicao, emEdicao ? m->value(QStringLiteral("ANO")).toInt() : 0, ADate,
+                               AErrorText);
+}
+
+bool TDocBaseForm::EmInsercao() const {
+    return Tabelas && Tabelas->Master->state() == kv::DataSetState::Insert;
+}
+
+bool TDocBaseForm::EmEdicao() const {
+    return Tabelas && Tabelas->Master->state() == kv::DataSetState::Edit;
+}
+
+bool TDocBaseForm::TemLinhasPorGravar() const {
+    return EmInsercao() && Tabelas->MemLinhas->active() && Tabelas->MemLinhas->recordCount() > 0;
+}
+
+void TDocBaseForm::CalcularDocumento(bool ACompleto) {
+    if (Documento) Documento->CalcularDocLinhas(ACompleto);
+    ActualizarTotais();
+}
+
+// ---------------------------------------------------------------- what the families supply
+
+void TDocBaseForm::UpdateStocksCaption() {
+    SemImplementacao("UpdateStocksCaption");
+}
+void TDocBaseForm::CopiarDocumento() {
+    SemImplementacao("CopiarDocumento");
+}
+void TDocBaseForm::LancarDocumentoEmObras() {
+    SemImplementacao("LancarDocumentoEmObras");
+}
+void TDocBaseForm::LancarDocumentoEmStocks() {
+    SemImplementacao("LancarDocumentoEmStocks");
+}
+void TDocBaseForm::LancarDocumentoEmContaCorrente() {
+    SemImplementacao("LancarDocumentoEmContaCorrente");
+}
+void TDocBaseForm::LancarDocumentoEmBancos() {
+    SemImplementacao("LancarDocumentoEmBancos");
+}
+void TDocBaseForm::EnableDoc(int) {
+    SemImplementacao("EnableDoc");
+}
+
+// ---------------------------------------------------------------- header and totals
+
+void TDocBaseForm::ActualizarCabecalho() {
+    if (!Tabelas || !Documento) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
+    auto v = [&](const char* f) { return linha ? m->value(QString::fromLatin1(f)) : QVariant(); };
+    lblNumero->setText(linha ? v("NUMERO").toString() : QString());
+    lblSerie->setText(Documento->Serie());
+    lblEstado->setText(!linha         ? QString()
+                       : EmInsercao() ? EstadoTexto(-1)
+                                      : EstadoTexto(v("ESTADO").toInt()));
+    lblEntidadeNome->setText(v("NOME").toString());
+    const QVariant obra = v("OBRA_ID");
+    lblObraNome->setText(
+        obra.isNull() || !Tabelas->Obras->active()
+            ? QString()
+            : Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+    MasterBinder->refresh();
+    ActualizarTotais();
+}
+
+void TDocBaseForm::ActualizarTotais() {
+    if (!Documento) return;
+    const TDocTotais& t = Documento->TotaisDoc();
+    lblIliquido->setText(Dinheiro(t.TIliquido));
+    lblDescontos->setText(Dinheiro(t.TDesco + t.TDescoFinal));
+    lblIva->setText(Dinheiro(t.TIva));
+    lblTotalDoc->setText(Dinheiro(t.TTotal));
+    lblTotal->setText(Dinheiro(t.TTotal));
+}
+
+// ---------------------------------------------------------------- ribbon tools
+
+bool TDocBaseForm::EnsureArtigosSearchForm() {
+    if (!fArtigosSearchForm) fArtigosSearchForm = new TArtigosSearchForm(DataModule(), this);
+    return fArtigosSearchForm != nullptr;
+}
+
+bool TDocBaseForm::EnsureLoadDocForm() {
+    if (!LoadDocForm) LoadDocForm = new TLoadDocForm(DataModule(), this);
+    return LoadDocForm != nullptr;
+}
+
+namespace {
+class SemRoda : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Wheel; }
+};
+} // namespace
+
+void TDocBaseForm::DisableMouseWheel(QComboBox* box) {
+    box->installEventFilter(new SemRoda(box));
+}
+
+void TDocBaseForm::AbrirMenuFormularios(int tag) {
+    CallerBarItemTag = tag;
+}
+
+void TDocBaseForm::OrdenarLinhas(bool on) {
+    if (!LinhasGridView) return;
+    LinhasGridView->setSortingAllowed(on);
+    if (btnSortLinhas->isChecked() != on) {
+        const QSignalBlocker block(btnSortLinhas);
+        btnSortLinhas->setChecked(on);
+    }
+}
+
+void TDocBaseForm::EscolherTipoLetra() {
+    if (!LinhasGridView) return;
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, LinhasGridView->font(), this, QStringLiteral("Tipo de Letra"));
+    if (ok) LinhasGridView->setFont(f);
+}
+
+void TDocBaseForm::ChamarCalculadora() {
+    kv::TMyIniFile* ini = DataModule().Settings();
+    const QString programa = ProgramaCalculadora(
+        ini ? ini->ReadString(QStringLiteral("Geral"), QStringLiteral("Calculadora")) : QString());
+    if (programa.isEmpty() || !QProcess::startDetached(programa, {}))
+        kv::ReportError(QString::fromUtf8("Não foi possível chamar a calculadora!"));
+}
+
+// ---------------------------------------------------------------- keys and closing
+
+template <typename F> void TDocBaseForm::comando(F&& f) {
+    if (_SaveDocActive) return;
+    try {
+        f();
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_F7:
+        comando([this] { GuardarDocumento(); });
+        return;
+    case Qt::Key_F8:
+        comando([this] { FecharDocumento(); });
+        return;
+    case Qt::Key_F9:
+        comando([this] { ImprimirDocumento(); });
+        return;
+    default:
+        TContentForm::keyPressEvent(e);
+    }
+}
+
+void TDocBaseForm::closeEvent(QCloseEvent* e) {
+    if (fArtigosSearchForm) fArtigosSearchForm->close();
+    TContentForm::closeEvent(e);
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterDocEditor(const QString& commandKey, TTipoDocumento categoria, int side,
+                       std::function<TDocBaseForm*()> ensure) {
+    TDocEditorRegistry::instance().Register(int(categoria), side, [ensure](const TDocKey& k) {
+        if (TDocBaseForm* f = ensure()) f->ShowDoc(k.TipoDoc, k.Serie, k.Numero, k.Ano);
+    });
+    if (commandKey.isEmpty()) return;
+    kv::CommandRegistry::instance().registerOpener(
+        commandKey, kv::CommandRegistry::Opener([ensure](const kv::TCommand&, const QString& tipo) {
+            if (TDocBaseForm* f = ensure()) f->Execute(tipo);
+        }));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// How the document editors show a document's lines: one view per kind of document.
+
+#include "documents/engine/DocClass.h"
+#include "platform/ui/GridView.h"
+
+// The line view of the editors of a category; the commercial one for a category whose
+// kind has no view of its own yet.
+const kv::ui::TGridView& GridViewDocLinhas(TTipoDocumento categoria);

@@ -1,4 +1,0 @@
-#pragma once
-
-// Puts the document windows' commands in the registries.
-void RegisterDocumentsWindows();
