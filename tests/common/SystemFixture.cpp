@@ -1,5 +1,8 @@
 #include "SystemFixture.h"
 
+#include "platform/data/SelectSql.h"
+#include "platform/db/Db.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -143,6 +146,30 @@ void writeSettings(const TempDir& home, const SystemFixture& sys, const QString&
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write Kelvamar.ini");
     ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraLines).toUtf8());
+}
+
+QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int& prepared) {
+    QStringList out = set.problems();
+    for (const QString& name : set.names()) {
+        QStringList errors;
+        bool ok = false;
+        for (kv::db::Database* db : {&f.company(), &f.general(), &f.system()}) {
+            kv::db::Transaction tr(*db, kv::db::TransactionOptions::reading());
+            try {
+                kv::db::Query q(tr, kv::expandMacros(set(name), {}));
+                q.prepare();
+                ok = true;
+                break;
+            } catch (const kv::db::DbError& e) {
+                errors << e.message();
+            }
+        }
+        if (ok)
+            ++prepared;
+        else
+            out << name + QStringLiteral(": ") + errors.join(QStringLiteral(" | "));
+    }
+    return out;
 }
 
 } // namespace kvtest

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "core/session/engine/DBSetup.h"
+#include "platform/data/NamedSql.h"
 
 namespace kvtest {
 
@@ -36,5 +37,10 @@ private:
 // Writes the settings file of a home folder so that a data module started on
 // `home` uses the installation of `sys`; `extraLines` go after it in the file.
 void writeSettings(const TempDir& home, const SystemFixture& sys, const QString& extraLines = {});
+
+// The statements of the set that prepare on none of the installation's databases (the
+// company's, the general one, the system one), each with its errors; statements naming
+// their tables by macro prepare with the defaults. `prepared` counts the others.
+QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int& prepared);
 
 } // namespace kvtest

@@ -95,7 +95,7 @@ public:
     kv::TMasterDetailLink *LigacaoNotas, *LigacaoAnexos;
     // What the engine reads: the category's types of the side, the series counter, the
     // company settings, the current user's options, VAT rates, the side's entities,
-    // works, staff, currencies, warehouses, active articles with their prices, their
+    // works, staff, currencies, warehouses, articles (inactive ones too) with their prices, their
     // components, size/colour references and serial numbers.
     kv::FibDataSet *TiposDoc, *TipoDocSeries, *CfgGeral, *Users, *TabIvas, *Entidades, *Obras, *Pessoal,
         *Moedas, *Armazens, *Artigos, *ArtigosCompostos, *ArtigosGrelhas, *ArtigosNumSeries;

@@ -224,6 +224,7 @@ int TGrelhas::TotalGeral() const {
 }
 
 void TGrelhas::Clear() {
+    emit clearing();
     m_cells->close();
     m_cells->clearFields();
     m_tamanhos.clear();
@@ -357,6 +358,7 @@ void TGrelhas::Build() {
     if (at && g.bookmarkValid(at)) g.gotoBookmark(at);
 
     m_building = true;
+    emit clearing();
     m_cells->close();
     m_cells->clearFields();
     m_cells->setReadOnly(false);

@@ -102,6 +102,8 @@ public:
     static const QString kTotal;
 
 signals:
+    // Cells() is about to lose its columns: whatever shows it lets go first.
+    void clearing();
     // Cells() was built anew (or emptied).
     void loaded();
 

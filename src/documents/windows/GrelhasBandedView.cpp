@@ -6,6 +6,7 @@
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 
 using namespace kv;
 using namespace kv::ui;
@@ -31,6 +32,11 @@ TGrelhasBandedView::TGrelhasBandedView(TMyDM& dm, TDBGrid* grid, QWidget* parent
         if (IsSizeColumn(index.column()) && NotifyEvent) NotifyEvent(*this);
     });
     connect(this, &TGrelhas::loaded, this, &TGrelhasBandedView::ShowCells);
+    connect(this, &TGrelhas::clearing, this, [this] {
+        if (!m_grid) return;
+        m_grid->setBands({});
+        m_grid->setDataSet(nullptr);
+    });
 }
 
 TGrelhasBandedView::~TGrelhasBandedView() {
@@ -55,11 +61,16 @@ void TGrelhasBandedView::ShowCells() {
     view.add({.field = kCor, .caption = QStringLiteral("Cor"), .band = cores, .readOnly = true, .width = 60});
     view.add(
         {.field = kNome, .caption = QStringLiteral("Nome"), .band = cores, .readOnly = true, .width = 125});
-    for (int i = 0; i < Tamanhos().size(); ++i)
+    // A few sizes still leave the band's caption room.
+    const QString tamanhos = QStringLiteral("Tamanhos");
+    const int n = int(Tamanhos().size());
+    const int largura =
+        n > 0 ? std::max(40, (m_grid->fontMetrics().horizontalAdvance(tamanhos) + 16 + n - 1) / n) : 40;
+    for (int i = 0; i < n; ++i)
         view.add({.field = SizeField(i),
                   .caption = Tamanhos()[i],
-                  .band = QStringLiteral("Tamanhos"),
-                  .width = 40,
+                  .band = tamanhos,
+                  .width = largura,
                   .summary = GridSummary::Sum});
     view.add({.field = kTotal,
               .caption = QStringLiteral("Total"),

@@ -121,6 +121,20 @@ TEST_F(GrelhasViewTest, ASingleColourKeepsItsTotalColumn) {
     EXPECT_EQ(view.RowCount(), 1);
 }
 
+TEST_F(GrelhasViewTest, EmptiedWhileShownTheGridLetsGoFirst) {
+    cells({"AZ"}, 1);
+    TGrelhasBandedView view(*dm);
+    view.SetTables(mem, artigos, medidas, nullptr);
+    view.Load(QStringLiteral("L"), 1, -1, false);
+    view.Grid()->resize(400, 150);
+    view.Grid()->show();
+    QApplication::processEvents();
+    ASSERT_NO_THROW(view.Clear());
+    EXPECT_EQ(view.Grid()->dataSet(), nullptr);
+    view.Load(QStringLiteral("L"), 1, -1, false);
+    EXPECT_EQ(view.Grid()->view()->model()->rowCount(), 1);
+}
+
 TEST_F(GrelhasViewTest, Screenshot) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";

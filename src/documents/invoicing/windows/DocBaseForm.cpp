@@ -1,6 +1,7 @@
 #include "documents/invoicing/windows/DocBaseForm.h"
 
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -9,8 +10,14 @@
 #include "core/shell/engine/TiposDocumento.h"
 #include "documents/engine/DocKind.h"
 #include "documents/invoicing/engine/DocBase.h"
+#include "documents/invoicing/windows/EditQtdsForm.h"
+#include "documents/invoicing/windows/GrelhasEditForm.h"
 #include "documents/invoicing/windows/LoadDocForm.h"
+#include "documents/invoicing/windows/LotesInForm.h"
+#include "documents/invoicing/windows/LotesOutForm.h"
+#include "documents/invoicing/windows/SearchCodigosForm.h"
 #include "documents/windows/DocGridViews.h"
+#include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
@@ -26,10 +33,14 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,9 +162,8 @@ void TDocBaseForm::buildRibbon() {
     connect(btnSortLinhas, &QAction::toggled, this, [this](bool on) { OrdenarLinhas(on); });
     btnTipoLetra = action(QStringLiteral("Tipo de Letra"), {}, "A", [this] { EscolherTipoLetra(); });
     CalculatorButton = action(QStringLiteral("Calculadora"), {}, "±", [this] { ChamarCalculadora(); });
-    // The line import comes with line entry; until a family wires it, it stays out of sight.
-    ImportLinhasButton = new QAction(QStringLiteral("Importar Linhas de Ficheiro"), this);
-    ImportLinhasButton->setVisible(false);
+    ImportLinhasButton =
+        action(QStringLiteral("Importar Linhas de Ficheiro"), {}, "⇩", [this] { ImportLinhasButtonClick(); });
 
     VerPopupMenu = new QMenu(this);
     VerPopupMenu->setObjectName(QStringLiteral("VerPopupMenu"));
@@ -346,6 +356,22 @@ void TDocBaseForm::buildBody() {
     lblTotalDoc->setFont(forte);
     t->addStretch(1);
 
+    gbPVPArtigo = new QGroupBox(QStringLiteral("Preços do Artigo"));
+    gbPVPArtigo->setObjectName(QStringLiteral("gbPVPArtigo"));
+    auto* precos = new QGridLayout(gbPVPArtigo);
+    precos->addWidget(new QLabel(QStringLiteral("Preços de Venda com Iva")), 0, 0);
+    precos->addWidget(new QLabel(QStringLiteral("Preços de Venda sem Iva")), 1, 0);
+    for (int n = 0; n < 5; ++n) {
+        lblPVPComIva[n] = valor(QStringLiteral("lblPVP%1ComIva").arg(n + 1).toLatin1().constData());
+        lblPVPSemIva[n] = valor(QStringLiteral("lblPVP%1SemIva").arg(n + 1).toLatin1().constData());
+        for (QLabel* l : {lblPVPComIva[n], lblPVPSemIva[n]})
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        precos->addWidget(lblPVPComIva[n], 0, n + 1);
+        precos->addWidget(lblPVPSemIva[n], 1, n + 1);
+    }
+    // Shown by the families where they want it ("Preços do Artigo").
+    gbPVPArtigo->hide();
+
     BodyLayout()->addWidget(cabecalho);
     BodyLayout()->addWidget(LinhasGridView, 1);
     BodyLayout()->addWidget(totais);
@@ -353,6 +379,61 @@ void TDocBaseForm::buildBody() {
 
 TDocumento* TDocBaseForm::CriarDocumento() {
     return new TDocumento(DataModule());
+}
+
+std::unique_ptr<TEntradaLinhas> TDocBaseForm::CriarEntradaLinhas() {
+    auto e = std::make_unique<TEntradaLinhas>(DataModule(), *Documento, Guardas);
+    e->ModoClientes = ModoClientes;
+    e->ResolverAlternativo = &PesquisarAlternativos;
+    e->ResolverEquivalente = &PesquisarEquivalencias;
+    e->EscolherArtigo = [this](const QString& codigo, const QVariant& armazem) -> QString {
+        if (!EnsureArtigosSearchForm()) return {};
+        QVariant id;
+        qint64 linha = -1;
+        fArtigosSearchForm->Execute(codigo, id, linha, true, armazem);
+        return linha < 0 ? QString() : fArtigosSearchForm->SelectedCodigo;
+    };
+    e->EditarFormula = [](const QString& formula, double& r, double& a, double& b, double& c) {
+        TEditQtdsForm* f = EnsureEditQtdsForm();
+        return f && f->Execute(formula, r, a, b, c);
+    };
+    e->LoteEntrada = [this](bool mostrar) {
+        TLotesInForm* f = EnsureLotesInForm();
+        return f && f->Execute(Documento, mostrar);
+    };
+    e->LoteSaida = [this](bool mostrar, double& custo) {
+        TLotesOutForm* f = EnsureLotesOutForm();
+        if (!f || !f->Execute(Documento, QVariant(), mostrar)) return false;
+        custo = f->CustoLote;
+        return true;
+    };
+    e->NumerosSerie = [this](bool entrada, bool mostrar, double& custo) {
+        TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm();
+        if (!f ||
+            !f->Execute(Tabelas->MemLinhas, Documento->TblMemDocNumSeries(), entrada, mostrar, QVariant()))
+            return false;
+        custo = f->CustoMedio();
+        return true;
+    };
+    e->MostrarNumerosSerie = [this] {
+        if (TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm())
+            f->Mostrar(Tabelas->MemLinhas, Documento->TblMemDocNumSeries());
+    };
+    e->EditarGrelha = [this](const QString& artigo, int linha, const QVariant& armazem,
+                             const QVariant& vendedor, bool soLeitura) {
+        TGrelhasEditForm* f = EnsureGrelhasEditForm();
+        return f ? f->Edit(artigo, Documento, linha, armazem.toInt(), vendedor.toInt(), soLeitura) : -1.0;
+    };
+    e->EditarTexto = [this](const QString& campo, const QString& caption) {
+        TMemoEditForm* f = EnsureMemoEditForm();
+        kv::Field* field = Tabelas->MemLinhas->findField(campo);
+        return f && field && f->Execute(field, caption);
+    };
+    e->LinhaPreenchida = [this] { UpdateStocksCaption(); };
+    e->ActualizacaoVista = [this](bool inicio) {
+        if (LinhasGridView) LinhasGridView->setUpdatesEnabled(!inicio);
+    };
+    return e;
 }
 
 bool TDocBaseForm::OpenFiles() {
@@ -365,6 +446,7 @@ bool TDocBaseForm::OpenFiles() {
         if (!Documento) Documento = CriarDocumento();
         Documento->Bind(*Tabelas);
         Documento->InstallLineHandlers();
+        Entrada = CriarEntradaLinhas();
     } catch (const std::exception& e) {
         if (Tabelas) Tabelas->Close();
         ReportActionError(e);
@@ -692,6 +774,94 @@ bool TDocBaseForm::TemLinhasPorGravar() const {
 void TDocBaseForm::CalcularDocumento(bool ACompleto) {
     if (Documento) Documento->CalcularDocLinhas(ACompleto);
     ActualizarTotais();
+}
+
+// ---------------------------------------------------------------- line entry
+
+bool TDocBaseForm::ProdutoChanged(const QString& ANovoCodigo, bool AForceSearch) {
+    return Entrada && Entrada->ProdutoChanged(ANovoCodigo, AForceSearch);
+}
+bool TDocBaseForm::ResolverCodigoLinha(const QString& ACodigo, bool AForceSearch) {
+    return Entrada && Entrada->ResolverCodigoLinha(ACodigo, AForceSearch);
+}
+bool TDocBaseForm::PreencherLinhaArtigo(int ARecNo) {
+    return Entrada && Entrada->PreencherLinhaArtigo(ARecNo);
+}
+void TDocBaseForm::SearchProdutos(const QString& ACodigo, const QVariant& AArmazem, QString& AResultado) {
+    AResultado = Entrada ? Entrada->SearchProdutos(ACodigo, AArmazem) : QString();
+}
+void TDocBaseForm::CheckForLotes(bool AShowDlg) {
+    if (Entrada) Entrada->CheckForLotes(AShowDlg);
+}
+void TDocBaseForm::CheckForNumSeries(bool ShowDlg) {
+    if (Entrada) Entrada->CheckForNumSeries(ShowDlg);
+}
+void TDocBaseForm::CheckForGrelhas() {
+    if (Entrada) Entrada->CheckForGrelhas();
+}
+void TDocBaseForm::VerNumSeries() {
+    if (Entrada) Entrada->VerNumSeries();
+}
+bool TDocBaseForm::CheckCCBloqueada(bool AShowMsg) {
+    return !Entrada || Entrada->CheckCCBloqueada(AShowMsg);
+}
+bool TDocBaseForm::CheckEntidadeIndicada(bool AShowMsg) {
+    return !Entrada || Entrada->CheckEntidadeIndicada(AShowMsg);
+}
+
+void TDocBaseForm::EditarMotivoIsencaoIVA(int AButtonIndex) {
+    if (AButtonIndex == 1 && Entrada) Entrada->EditarMotivoIsencaoIVA();
+}
+
+void TDocBaseForm::MostrarPrecosArtigo(const QString& ACodigo) {
+    for (int n = 0; n < 5; ++n) {
+        lblPVPComIva[n]->clear();
+        lblPVPSemIva[n]->clear();
+    }
+    if (!Entrada) return;
+    const TPrecosArtigo p = Entrada->PrecosArtigo(ACodigo);
+    if (!p.encontrado) return;
+    const QLocale pt;
+    for (int n = 0; n < 5; ++n) {
+        lblPVPComIva[n]->setText(pt.toString(p.comIva[n], 'f', p.decimais));
+        lblPVPSemIva[n]->setText(pt.toString(p.semIva[n], 'f', p.decimais));
+    }
+}
+
+void TDocBaseForm::ImportLinhasButtonClick() {
+    if (!Tabelas || !Tabelas->Master->isEditing()) return;
+    const QString ficheiro = QFileDialog::getOpenFileName(this, QStringLiteral("Importar Linhas de Ficheiro"),
+                                                          QCoreApplication::applicationDirPath(),
+                                                          QStringLiteral("Ficheiros de Texto (*.txt)"));
+    if (!ficheiro.isEmpty()) ImportarLinhasDe(ficheiro);
+}
+
+void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
+    if (!Entrada || !Tabelas->Master->isEditing()) return;
+    QFile f(ficheiro);
+    if (f.size() > TEntradaLinhas::kTamanhoMaximo) {
+        kv::ReportWarning(
+            QStringLiteral("O ficheiro é demasiado grande para ser importado (mais de 16 MB)."));
+        return;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        kv::ReportError(QStringLiteral("Não foi possível ler o ficheiro %1.").arg(ficheiro));
+        return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const TImportacaoLinhas r = Entrada->ImportarLinhas(f.read(TEntradaLinhas::kTamanhoMaximo + 1));
+    QGuiApplication::restoreOverrideCursor();
+    ActualizarTotais();
+    if (!r.erro.isEmpty()) {
+        kv::ReportWarning(r.erro);
+        return;
+    }
+    if (r.recusadas.isEmpty()) return;
+    QStringList linhas;
+    for (int n : r.recusadas) linhas << QString::number(n);
+    kv::ReportWarning(QStringLiteral("%1 linha(s) do ficheiro não foram importadas (linhas %2).")
+                          .arg(r.recusadas.size())
+                          .arg(linhas.join(QStringLiteral(", "))));
 }
 
 // ---------------------------------------------------------------- what the families supply

@@ -11,14 +11,17 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "documents/engine/DocClass.h"
+#include "documents/invoicing/engine/EntradaLinhas.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QDateEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -41,15 +44,21 @@ public:
     ~TDocBaseForm() override;
 
     // ---- state shared with the families
-    int _CurRecID = 0;
+    // The line-entry guards; the names below are the families' way to them.
+    TGuardasLinha Guardas;
+    int& _CurRecID = Guardas.CurRecID;
     bool _SetTipoDocActive = false;
     bool _SaveDocActive = false; // a save runs: commands do nothing
     bool _SkipDocActive = false; // a document is being loaded: navigation does nothing
-    bool _SearchProdutosActive = false;
-    bool _ProdutoChangedActive = false;
+    bool& _SearchProdutosActive = Guardas.SearchProdutos;
+    bool& _ProdutoChangedActive = Guardas.ProdutoChanged;
+    bool& CheckForGrelhasActive = Guardas.Grelhas;
+    bool& CheckForNumSeriesActive = Guardas.NumSeries;
+    bool& CheckForLotesActive = Guardas.Lotes;
     bool _UpDateCondPagChangeActive = false;
     int _DelChildLinhasLinha = -1;
-    QString _LastProduto, _LastLote;
+    QString _LastProduto;
+    QString& _LastLote = Guardas.LastLote;
     QVariant _LastArmazem;
     double _LastQtdTotal = 0, _LastQtd = 0;
     double _LinhaDescontoPercent = 0, _LinhaPrecoLiquido = 0;
@@ -73,6 +82,8 @@ public:
     // side, set by the family before it opens.
     TDocumento* Documento = nullptr;
     TDocTables* Tabelas = nullptr;
+    // The line-entry rules over the document (made with it).
+    std::unique_ptr<TEntradaLinhas> Entrada;
     TTipoDocumento TipoDocumento = tdVendasCompras;
     bool ModoClientes = true;
 
@@ -91,6 +102,10 @@ public:
     TLookupField *EntidadeField, *ObraField;
     QLabel *lblEntidadeNome, *lblObraNome;
     QLabel *lblIliquido, *lblDescontos, *lblIva, *lblTotalDoc;
+    // The article's five sale prices, with and without VAT ("Preços do Artigo").
+    QGroupBox* gbPVPArtigo;
+    QLabel* lblPVPComIva[5];
+    QLabel* lblPVPSemIva[5];
     kv::ui::TDataBinder* MasterBinder;
 
     QAction *NewButton, *SaveButton, *CloseButton, *PrintButton, *PreviewButton, *GerarPDFButton,
@@ -104,6 +119,9 @@ public:
 
     // ---- the editor's operations (the families override them)
     virtual void UpdateStocksCaption();
+    virtual bool PreencherLinhaArtigo(int ARecNo = -1);
+    virtual bool ResolverCodigoLinha(const QString& ACodigo, bool AForceSearch);
+    virtual void SearchProdutos(const QString& ACodigo, const QVariant& AArmazem, QString& AResultado);
     // Switches to a type and series: an unknown type keeps the current one; a type
     // without series takes "-"; typed lines survive, a shown document gives way to a
     // new one.
@@ -113,8 +131,16 @@ public:
     virtual void DoAfterSkipDoc() {}
     // The type conditions for the current user and the master on its key.
     virtual void SetupDocSQL();
+    virtual bool CheckCCBloqueada(bool AShowMsg);
+    virtual bool CheckEntidadeIndicada(bool AShowMsg);
+    // A code typed or chosen in the current line; true when the line got an article.
+    virtual bool ProdutoChanged(const QString& ANovoCodigo, bool AForceSearch);
     // ID of the document of the key; -1 when none.
     virtual qint64 NumDocExists(int NDoc, int ADoc, const QString& TDoc, const QString& SDoc);
+    virtual void CheckForLotes(bool AShowDlg);
+    virtual void CheckForNumSeries(bool ShowDlg);
+    virtual void CheckForGrelhas();
+    virtual void VerNumSeries();
     virtual bool ValidateDate(const QDateTime& ADate, QString& AErrorText);
     virtual void SetupNavigationDefs();
     // Opens the data sets on first use and switches to the type and series.
@@ -162,6 +188,14 @@ public:
     // Opened from a command on a type: a new document of it (the current series).
     virtual bool Execute(const QString& ATipoDoc);
 
+    // The "*" button (1) of the VAT column: the line's exemption reason.
+    void EditarMotivoIsencaoIVA(int AButtonIndex);
+    // Fills the price panel with the article's prices (empty for an unknown one).
+    void MostrarPrecosArtigo(const QString& ACodigo);
+    // "Importar Linhas de Ficheiro": a text file chosen by the user, or the one given.
+    void ImportLinhasButtonClick();
+    void ImportarLinhasDe(const QString& ficheiro);
+
     bool EnsureArtigosSearchForm();
     bool EnsureLoadDocForm();
     // Scrolling over the box never changes its value.
@@ -188,6 +222,8 @@ protected:
     // error shown, when they cannot open.
     bool OpenFiles();
     virtual TDocumento* CriarDocumento();
+    // The line-entry rules, with the window's dialogs behind their callbacks.
+    virtual std::unique_ptr<TEntradaLinhas> CriarEntradaLinhas();
     // The header strip, lines and totals follow the master and the lines.
     void ActualizarCabecalho();
     void ActualizarTotais();

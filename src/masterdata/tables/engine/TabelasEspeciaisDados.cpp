@@ -1,4 +1,5 @@
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
+#include "masterdata/tables/engine/Formulas.h"
 
 #include "masterdata/MasterdataSql.h"
 
@@ -11,7 +12,6 @@
 #include "platform/db/Transaction.h"
 
 #include <QDate>
-#include <muParser.h>
 
 using namespace kv;
 using namespace kv::db;
@@ -111,22 +111,12 @@ TTabelaFormulas::TTabelaFormulas(TMyDM& dm, QObject* parent)
 QString TTabelaFormulas::ErroFormula(const QString& formula) {
     const QString text = formula.trimmed();
     if (text.isEmpty()) return QStringLiteral("Indique a fórmula.");
-    double a = 1, b = 1, c = 1;
-    try {
-        mu::Parser parser;
-        parser.DefineVar("A", &a);
-        parser.DefineVar("B", &b);
-        parser.DefineVar("C", &c);
-        parser.SetExpr(text.toStdString());
-        parser.Eval();
-        return {};
-    } catch (const mu::Parser::exception_type& e) {
-        return QStringLiteral(
-                   "A fórmula \"%1\" não é válida (posição %2). Use as variáveis A, B e C, números, "
-                   "operadores e funções.")
-            .arg(text)
-            .arg(static_cast<int>(e.GetPos()) + 1);
-    }
+    const TAvaliacaoFormula r = AvaliarFormula(text, 1.0, 1.0, 1.0);
+    if (r.ok) return {};
+    return QStringLiteral("A fórmula \"%1\" não é válida (posição %2). Use as variáveis A, B e C, números, "
+                          "operadores e funções.")
+        .arg(text)
+        .arg(r.posicao);
 }
 
 void TTabelaFormulas::checkBeforePost(DataSet& ds) {

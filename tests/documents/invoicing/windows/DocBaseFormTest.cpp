@@ -28,6 +28,13 @@ constexpr int kMenuEditor = 30410;
 // FT issues in series, GT has no series, FNA stays on a closed document; RES is kept for
 // another user and INA is inactive, so neither is offered.
 const char* kFamilia =
+    "DELETE FROM TAB_IVAS;\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+    "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('A1', 'Areia', 1);\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1, PRECO_VENDA2, PRECO_VENDA3, PRECO_VENDA4, "
+    "PRECO_VENDA5) "
+    "VALUES ('A1', 10, 20, 30, 40, 50);\n"
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('B', 'Série B');\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO, FORMULARIO1) "
@@ -62,6 +69,7 @@ public:
     int estado = -99;        // the last EnableDoc
     int skips = 0;           // SkipDoc runs
     bool verificava = false; // the line-check flag during the last SkipDoc
+    int stocks = 0;          // UpdateStocksCaption runs
     int tagFormulario = -1;  // CallerBarItemTag seen by a form button
 
     bool InitiateDlg(const QString& tipo, const QString& serie) override {
@@ -81,6 +89,7 @@ public:
         EnableDoc(Tabelas->Master->value("ESTADO").toInt());
     }
     void EnableDoc(int e) override { estado = e; }
+    void UpdateStocksCaption() override { ++stocks; }
     void NovoDocumento() override { InicializarNovoDocumento(true); }
     void GuardarDocumento() override { chamadas << "Guardar"; }
     void FecharDocumento() override {
@@ -368,6 +377,36 @@ TEST_F(DocBaseFormTest, TheRegistryShowsDocumentsAndACommandStartsANewOneOfItsTy
     f->hide();
     EXPECT_FALSE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, 2024));
     EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(DocBaseFormTest, ACodeTypedInALineFillsItAndThePricePanelShowsTheArticle) {
+    ASSERT_NO_FATAL_FAILURE(mostrar(1));
+    f->NovoDocumento();
+    f->Tabelas->MemLinhas->append();
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false));
+    EXPECT_EQ(f->Tabelas->MemLinhas->value("DESCRICAO").toString(), QStringLiteral("Areia"));
+    EXPECT_EQ(f->stocks, 1);
+    EXPECT_FALSE(f->_ProdutoChangedActive);
+
+    f->MostrarPrecosArtigo(QStringLiteral("A1"));
+    QStringList com, sem;
+    for (int n = 0; n < 5; ++n) {
+        com << f->lblPVPComIva[n]->text();
+        sem << f->lblPVPSemIva[n]->text();
+    }
+    EXPECT_EQ(com, QStringList({"12,30", "24,60", "36,90", "49,20", "61,50"}));
+    EXPECT_EQ(sem, QStringList({"10,00", "20,00", "30,00", "40,00", "50,00"}));
+    f->MostrarPrecosArtigo(QStringLiteral("NADA"));
+    EXPECT_TRUE(f->lblPVPComIva[0]->text().isEmpty());
+
+    // Lines from a file; those it could not take are named at the end.
+    kvtest::TempDir dir;
+    const QString ficheiro = dir.file(QStringLiteral("linhas.txt"));
+    kvtest::writeFile(ficheiro, "A1,2\nNADA,1\nA1\n");
+    texts.clear();
+    f->ImportarLinhasDe(ficheiro);
+    EXPECT_EQ(texts, QStringList{"1 linha(s) do ficheiro não foram importadas (linhas 2)."});
+    EXPECT_EQ(f->Tabelas->MemLinhas->recordCount(), 2); // the line being typed gave way
 }
 
 // Every caption of the window whole at the size of a small screen; a picture when asked.

@@ -1,3 +1,4 @@
+#include "masterdata/tables/engine/Formulas.h"
 #include "masterdata/tables/engine/StoredColors.h"
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 
@@ -36,6 +37,28 @@ TEST(Formulas, ParsedOverTheThreeQuantities) {
             << bad << ": " << erro.toStdString();
     }
     EXPECT_EQ(TTabelaFormulas::ErroFormula(QStringLiteral("  ")), QStringLiteral("Indique a fórmula."));
+}
+
+// The evaluation the line dialog runs: what the table accepts is what it computes.
+TEST(Formulas, EvaluatedOverTheQuantitiesGiven) {
+    const std::optional<double> nada;
+    struct Case {
+        const char* formula;
+        std::optional<double> a, b, c;
+        bool ok;
+        double valor;
+        int posicao;
+    } cases[] = {{"A*B", 2.5, 4.0, nada, true, 10, 0}, {"", nada, nada, nada, true, 0, 0},
+                 {"A*C", 2.0, 3.0, nada, false, 0, 3}, {"(A+B)/2", 1.0, 2.0, 3.0, true, 1.5, 0},
+                 {"A *", 1.0, 1.0, 1.0, false, 0, 5},  {"sqrt(C)", nada, nada, 9.0, true, 3, 0}};
+    for (const Case& c : cases) {
+        const TAvaliacaoFormula r = AvaliarFormula(QString::fromLatin1(c.formula), c.a, c.b, c.c);
+        EXPECT_EQ(r.ok, c.ok) << c.formula;
+        EXPECT_DOUBLE_EQ(r.valor, c.valor) << c.formula;
+        if (!c.ok) {
+            EXPECT_EQ(r.posicao, c.posicao) << c.formula;
+        }
+    }
 }
 
 TEST(Marcas, WebOpensOnlyWebAddresses) {

@@ -1,0 +1,41 @@
+-- Statements of the invoicing windows and rules, each under its name: the code fetches
+-- them by name (InvoicingSql) and binds their parameters.
+
+-- name: SearchEquivalencias.Equivalentes
+-- The articles whose equivalent code is the typed one.
+SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.FORNECEDOR_ID, AC.PRECO_CUSTO, AC.PRECO_COMPRA, AC.DESCONTO1,
+       AC.DESCONTO2, AC.DESCONTO3, AC.PRECO_COMPRA_LIQUIDO, AC.PRAZO_ENTREGA, AC.COND_PAG_ID, AC.FORMA_PAG_ID,
+       A.NOME
+  FROM ARTIGOS_CODIGOS AC
+  LEFT JOIN ARTIGOS A ON (A.CODIGO = AC.ARTIGO_ID)
+ WHERE AC.CODIGO = :CODIGO
+ ORDER BY AC.ARTIGO_ID
+
+-- name: SearchAlternativos.Alternativos
+-- The articles whose alternative code is the typed one.
+SELECT ID, CODIGO, CODIGO_ALTERNATIVO, NOME FROM ARTIGOS WHERE CODIGO_ALTERNATIVO = :C ORDER BY CODIGO
+
+-- name: DocEquivalencias.Artigo
+SELECT CODIGO, NOME FROM ARTIGOS WHERE CODIGO = :CODIGO
+
+-- name: DocEquivalencias.Equivalentes
+-- The equivalent codes of an article, each with the article that has it as its own
+-- code (if any), that article's stock in the warehouse, the brand, and the article's
+-- own equivalent codes with their brands.
+SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.FORNECEDOR_ID, AC.PRECO_CUSTO, AC.PRECO_COMPRA, AC.DESCONTO1,
+       AC.DESCONTO2, AC.DESCONTO3, AC.PRECO_COMPRA_LIQUIDO, AC.PRAZO_ENTREGA, AC.COND_PAG_ID, AC.FORMA_PAG_ID,
+       AC.LASTCHANGE, AC.MARCA_PK, TM.DESIGNACAO, S.STOCK, A.NOME, GEN_UUID() AS GUID,
+       (SELECT LIST(AC2.CODIGO || ' ' || COALESCE(TM2.DESIGNACAO, ''), ', ')
+          FROM ARTIGOS_CODIGOS AC2
+          LEFT JOIN TAB_MARCAS TM2 ON (TM2.PK = AC2.MARCA_PK)
+         WHERE AC2.ARTIGO_ID = AC.CODIGO) AS OUTRAS_REFERENCIAS
+  FROM ARTIGOS_CODIGOS AC
+  LEFT JOIN ARTIGOS A ON (A.CODIGO = AC.CODIGO)
+  LEFT JOIN STOCK_ARMAZENS S ON (A.CODIGO = S.ARTIGO_ID AND S.ARMAZEM_ID = :ARMAZEM AND S.IS_LOTE = 0
+       AND S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0)
+  LEFT JOIN TAB_MARCAS TM ON (TM.PK = AC.MARCA_PK)
+ WHERE AC.ARTIGO_ID = :CODIGO
+ ORDER BY AC.CODIGO
+
+-- name: EntradaLinhas.Formula
+SELECT CODIGO, FORMULA, VARIAVEIS FROM TAB_FORMULAS WHERE CODIGO = :CODIGO
