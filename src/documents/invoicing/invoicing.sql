@@ -39,3 +39,7 @@ SELECT AC.ID, AC.ARTIGO_ID, AC.CODIGO, AC.FORNECEDOR_ID, AC.PRECO_CUSTO, AC.PREC
 
 -- name: EntradaLinhas.Formula
 SELECT CODIGO, FORMULA, VARIAVEIS FROM TAB_FORMULAS WHERE CODIGO = :CODIGO
+
+-- name: DocFact.Bloquear
+-- The open document an editor holds: its row locked against other editors.
+SELECT ID FROM DOCUMENTOS WHERE ID = :ID WITH LOCK

@@ -29,6 +29,11 @@ TGridView LinhasComerciais() {
     col("Desconto_2", "Desc. 2 %", 70);
     col("Taxa_Iva", "IVA %", 55, true);
     col("Total", "Total", 90, true, GridSummary::Sum);
+    // Cost and profit: the editors show them only to who may see them.
+    col("Custo_Un", "Custo Un.", 80, true);
+    col("Custo_Total", "Custo Total", 90, true, GridSummary::Sum);
+    col("Lucro_Valor", "Lucro €", 80, true, GridSummary::Sum);
+    col("Lucro_Per", "Lucro %", 65, true);
     return v;
 }
 

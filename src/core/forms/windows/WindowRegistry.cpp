@@ -17,7 +17,7 @@ struct Registration {
     TWindowLifetime lifetime = TWindowLifetime::PerOpening;
     bool hosted = false;
     TWindowFactory create;
-    TWindowRun run;
+    TWindowRunWithArgument run;
 };
 
 struct Kept {
@@ -104,16 +104,23 @@ bool HasRegisteredWindow(const QString& key) {
 
 bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
                           TWindowFactory create, TWindowRun run) {
+    return RegisterWindowOpener(
+        key, formClass, lifetime, hosted, std::move(create),
+        TWindowRunWithArgument([run](QWidget* window, const QString&) { run(window); }));
+}
+
+bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
+                          TWindowFactory create, TWindowRunWithArgument run) {
     registrations().insert(key, {formClass, lifetime, hosted, std::move(create), std::move(run)});
     return kv::CommandRegistry::instance().registerOpener(
-        key, kv::CommandRegistry::SimpleOpener([key](const kv::TCommand&) {
+        key, kv::CommandRegistry::Opener([key](const kv::TCommand&, const QString& argument) {
             TMyDM* dm = CurrentDataModule();
             const auto it = registrations().constFind(key);
             if (!dm || it == registrations().cend()) return;
             // A copy: the window may register or drop windows while it runs.
             const Registration r = it.value();
             std::unique_ptr<QWidget> forOpening;
-            if (QWidget* window = ensure(key, r, *dm, &forOpening)) r.run(window);
+            if (QWidget* window = ensure(key, r, *dm, &forOpening)) r.run(window, argument);
         }));
 }
 

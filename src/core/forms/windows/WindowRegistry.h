@@ -17,6 +17,8 @@ enum class TWindowLifetime {
 
 using TWindowFactory = std::function<QWidget*(TMyDM& dm, QWidget* parent)>;
 using TWindowRun = std::function<void(QWidget* window)>;
+// The same with the command's argument (a type of "Documentos Disponíveis", say).
+using TWindowRunWithArgument = std::function<void(QWidget* window, const QString& argument)>;
 
 // Registers the opener of the commands naming `key`: it makes the window over the run's
 // data module and runs it. A hosted window becomes a tab of the main window (made
@@ -25,6 +27,8 @@ using TWindowRun = std::function<void(QWidget* window)>;
 // opening only. False when no command names the key (the opener is kept all the same).
 bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
                           TWindowFactory create, TWindowRun run);
+bool RegisterWindowOpener(const QString& key, const QString& formClass, TWindowLifetime lifetime, bool hosted,
+                          TWindowFactory create, TWindowRunWithArgument run);
 
 // The window kept for the key; null when none is.
 QWidget* RegisteredWindow(const QString& key);

@@ -104,6 +104,12 @@ bool TFormHosterHelper::AddForm(const QString& formClass, QPointer<QWidget>& ins
             page->setProperty(kTag, index);
             connect(made, &QObject::destroyed, page,
                     [this, page] { m_pageControl->setPageVisible(page, false); });
+            // Made hidden, so that its own show later brings its tab up.
+            if (!visible) {
+                m_adding = true;
+                made->hide();
+                m_adding = false;
+            }
         }
     } else if (m_groupForms) {
         index = m_forms.FindByInstance(instance);
@@ -125,7 +131,8 @@ bool TFormHosterHelper::AddForm(const QString& formClass, QPointer<QWidget>& ins
     }
     if (index >= 0 && m_forms[index].Data) {
         QWidget* page = m_forms[index].Data;
-        m_pageControl->setPageVisible(page, visible);
+        // Not shown now is not hidden: a window already showing keeps its tab.
+        if (visible || instance->isHidden()) m_pageControl->setPageVisible(page, visible);
         if (visible) {
             m_adding = true;
             instance->show();

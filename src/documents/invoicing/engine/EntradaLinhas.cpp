@@ -217,6 +217,8 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
         Set(l, "IRS_DEDUZIR", true);
     if (LinhaPreenchida) LinhaPreenchida();
     PassoFormula();
+    // The line shows its amounts at once, as typing a quantity would.
+    m_doc.CalcularDocLinhaChanges(l);
     return true;
 }
 

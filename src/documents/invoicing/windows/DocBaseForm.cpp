@@ -61,29 +61,29 @@ QString Dinheiro(double v) {
     return QLocale(QLocale::Portuguese, QLocale::Portugal).toString(v, 'f', 2);
 }
 
-QString EstadoTexto(int estado) {
-    switch (estado) {
-    case -1:
-        return QStringLiteral("Novo");
-    case 0:
-        return QStringLiteral("Aberto");
-    case 1:
-        return QStringLiteral("Fechado");
-    case 2:
-        return QStringLiteral("Anulado");
-    case 3:
-        return QStringLiteral("Bloqueado");
-    default:
-        return {};
-    }
-}
-
 // An operation a family has to supply before a command can reach it.
 [[noreturn]] void SemImplementacao(const char* operacao) {
     throw std::logic_error(std::string("document editor without ") + operacao);
 }
 
 } // namespace
+
+QString EstadoDocumento(int estado) {
+    switch (estado) {
+    case -1:
+        return QStringLiteral("NOVO");
+    case 0:
+        return QStringLiteral("ABERTO");
+    case 1:
+        return QStringLiteral("FECHADO");
+    case 2:
+        return QStringLiteral("ANULADO");
+    case 3:
+        return QStringLiteral("BLOQUEADO");
+    default:
+        return {};
+    }
+}
 
 // ---------------------------------------------------------------- set-up
 
@@ -457,8 +457,21 @@ bool TDocBaseForm::OpenFiles() {
     kv::FibDataSet* m = Tabelas->Master;
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
                   << connect(m, &kv::DataSet::dataSetReset, this, [this] { ActualizarCabecalho(); });
-    Tabelas->MemLinhas->afterPost.add([this](kv::DataSet&) { ActualizarTotais(); });
-    Tabelas->MemLinhas->afterDelete.add([this](kv::DataSet&) { ActualizarTotais(); });
+    // What the user changes, not what the engine writes while it loads or fills.
+    auto alterado = [this] {
+        if (Documento && !Documento->IsWorking() && !Documento->IsDocLoading() &&
+            Tabelas->Master->isEditing())
+            Documento->SetIsModified(true);
+    };
+    m->onFieldChange.add([alterado](kv::Field&) { alterado(); });
+    Tabelas->MemLinhas->afterPost.add([this, alterado](kv::DataSet&) {
+        alterado();
+        ActualizarTotais();
+    });
+    Tabelas->MemLinhas->afterDelete.add([this, alterado](kv::DataSet&) {
+        alterado();
+        ActualizarTotais();
+    });
     FilesOpened = true;
     SetupDocSQL();
     SetupNavigationDefs();
@@ -665,6 +678,8 @@ bool TDocBaseForm::ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int 
 
 bool TDocBaseForm::Execute(const QString& ATipoDoc) {
     if (!UserAcessos().Acede(HelpContext)) return false;
+    SaveAno = 0;
+    _SaveDocActive = _SkipDocActive = _SearchProdutosActive = _ProdutoChangedActive = false;
     if (!InitiateDlg(ATipoDoc, DataModule().Serie())) return false;
     show();
     raise();
@@ -897,9 +912,7 @@ void TDocBaseForm::ActualizarCabecalho() {
     auto v = [&](const char* f) { return linha ? m->value(QString::fromLatin1(f)) : QVariant(); };
     lblNumero->setText(linha ? v("NUMERO").toString() : QString());
     lblSerie->setText(Documento->Serie());
-    lblEstado->setText(!linha         ? QString()
-                       : EmInsercao() ? EstadoTexto(-1)
-                                      : EstadoTexto(v("ESTADO").toInt()));
+    lblEstado->setText(TextoDoEstado());
     lblEntidadeNome->setText(v("NOME").toString());
     const QVariant obra = v("OBRA_ID");
     lblObraNome->setText(
@@ -910,14 +923,35 @@ void TDocBaseForm::ActualizarCabecalho() {
     ActualizarTotais();
 }
 
+QString TDocBaseForm::TextoDoEstado() const {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    if (!m || !m->active() || (m->isEmpty() && !m->isEditing())) return {};
+    return EstadoDocumento(EmInsercao() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
 void TDocBaseForm::ActualizarTotais() {
     if (!Documento) return;
-    const TDocTotais& t = Documento->TotaisDoc();
-    lblIliquido->setText(Dinheiro(t.TIliquido));
-    lblDescontos->setText(Dinheiro(t.TDesco + t.TDescoFinal));
-    lblIva->setText(Dinheiro(t.TIva));
-    lblTotalDoc->setText(Dinheiro(t.TTotal));
-    lblTotal->setText(Dinheiro(t.TTotal));
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    double iliquido, descontos, iva, total;
+    if (m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()) {
+        // A stored document as it was stored.
+        auto v = [m](const char* f) { return m->value(QString::fromLatin1(f)).toDouble(); };
+        iliquido = v("T_ILIQUIDO");
+        descontos = v("T_DESCONTO") + v("T_DESCONTO_FINAL");
+        iva = v("T_IVA");
+        total = v("TOTAL");
+    } else {
+        const TDocTotais& t = Documento->TotaisDoc();
+        iliquido = t.TIliquido;
+        descontos = t.TDesco + t.TDescoFinal;
+        iva = t.TIva;
+        total = t.TTotal;
+    }
+    lblIliquido->setText(Dinheiro(iliquido));
+    lblDescontos->setText(Dinheiro(descontos));
+    lblIva->setText(Dinheiro(iva));
+    lblTotalDoc->setText(Dinheiro(total));
+    lblTotal->setText(Dinheiro(total));
 }
 
 // ---------------------------------------------------------------- ribbon tools
@@ -1007,14 +1041,8 @@ void TDocBaseForm::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------- registration
 
-void RegisterDocEditor(const QString& commandKey, TTipoDocumento categoria, int side,
-                       std::function<TDocBaseForm*()> ensure) {
+void RegisterDocEditor(TTipoDocumento categoria, int side, std::function<TDocBaseForm*()> ensure) {
     TDocEditorRegistry::instance().Register(int(categoria), side, [ensure](const TDocKey& k) {
         if (TDocBaseForm* f = ensure()) f->ShowDoc(k.TipoDoc, k.Serie, k.Numero, k.Ano);
     });
-    if (commandKey.isEmpty()) return;
-    kv::CommandRegistry::instance().registerOpener(
-        commandKey, kv::CommandRegistry::Opener([ensure](const kv::TCommand&, const QString& tipo) {
-            if (TDocBaseForm* f = ensure()) f->Execute(tipo);
-        }));
 }

@@ -10,6 +10,7 @@
 #include "core/common/engine/DataSetConditions.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/EnsureForm.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "documents/engine/DocClass.h"
 #include "documents/invoicing/engine/EntradaLinhas.h"
 
@@ -213,6 +214,8 @@ public:
     // The master is a new document / an open one being changed.
     bool EmInsercao() const;
     bool EmEdicao() const;
+    // The state the header shows: "NOVO", "ABERTO", "FECHADO", "ANULADO", "BLOQUEADO".
+    virtual QString TextoDoEstado() const;
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
 
@@ -245,14 +248,20 @@ private:
     QList<QMetaObject::Connection> m_masterLinks;
 };
 
-// Registers an editor family: the document editor registry shows its documents, and the
-// command of `commandKey` (argument: a type of "Documentos Disponíveis") opens it on a
-// new document of that type. The window is kept for the company.
-template <class Form> void RegisterDocEditor(const QString& commandKey, TTipoDocumento categoria, int side);
-void RegisterDocEditor(const QString& commandKey, TTipoDocumento categoria, int side,
-                       std::function<TDocBaseForm*()> ensure);
+// The document editor registry shows the category's and side's documents in the editor
+// `ensure` gives.
+void RegisterDocEditor(TTipoDocumento categoria, int side, std::function<TDocBaseForm*()> ensure);
 
-template <class Form> void RegisterDocEditor(const QString& commandKey, TTipoDocumento categoria, int side) {
-    RegisterDocEditor(commandKey, categoria, side,
-                      []() -> TDocBaseForm* { return EnsureCompanyForm<Form>(); });
+// Registers an editor family: its window, hosted in a tab and kept for the company, opens
+// from the commands of `openerKey` (their argument, a type of "Documentos Disponíveis",
+// is Execute's), and the registry shows its documents in it.
+template <class Form>
+void RegisterDocEditorWindow(const QString& openerKey, TTipoDocumento categoria, int side) {
+    RegisterWindowOpener(
+        openerKey, QString::fromLatin1(Form::staticMetaObject.className()), TWindowLifetime::PerCompany, true,
+        [](TMyDM& dm, QWidget* parent) -> QWidget* { return new Form(dm, parent); },
+        TWindowRunWithArgument(
+            [](QWidget* w, const QString& tipo) { static_cast<Form*>(w)->Execute(tipo); }));
+    RegisterDocEditor(categoria, side,
+                      [openerKey] { return qobject_cast<TDocBaseForm*>(EnsureRegisteredWindow(openerKey)); });
 }

@@ -1,7 +1,9 @@
 #include "documents/invoicing/windows/InvoicingWindows.h"
 
+#include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 
 void RegisterInvoicing() {
     RegisterReOpenDocs();
+    RegisterDocFact();
 }

@@ -360,7 +360,7 @@ TEST_F(DocBaseFormTest, TheCalculatorIsTheOneOfTheSettingsOrAMessage) {
 }
 
 TEST_F(DocBaseFormTest, TheRegistryShowsDocumentsAndACommandStartsANewOneOfItsType) {
-    RegisterDocEditor(QString(), tdVendasCompras, TDocEditorRegistry::Customers, [this] { return f.get(); });
+    RegisterDocEditor(tdVendasCompras, TDocEditorRegistry::Customers, [this] { return f.get(); });
     TShowDocFn mostrar = TDocEditorRegistry::instance().Find(int(tdVendasCompras), 0);
     ASSERT_TRUE(mostrar);
     mostrar(TDocKey{QStringLiteral("FT"), QStringLiteral("A"), 2, 2024, {}});

@@ -1,0 +1,582 @@
+#include "documents/invoicing/windows/DocFactForm.h"
+
+#include "core/forms/windows/WidgetUtils.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
+#include "invoicing/InvoicingSql.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridViewLayout.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+// The line columns only a user with the profit right sees in a customers' editor.
+const char* const kColunasLucro[] = {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"};
+
+} // namespace
+
+TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
+    : TDocBaseForm(dm, parent), m_familia(familia) {
+    ModoClientes = familia.clientes;
+    HelpContext = familia.acesso;
+    FormTitle = QString::fromUtf8(familia.titulo);
+    TipoDocumento = familia.categoria;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    // No bank posting from this editor.
+    btnSaveToBancos->setVisible(false);
+    btnSaveToBancos->setEnabled(false);
+    EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
+    connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
+    DiversosBar->addSmallButton(EliminarTodasLinhasButton);
+    bsiStocksArtigo = new QLabel(QStringLiteral("Stocks [0]"));
+    bsiStocksArtigo->setObjectName(QStringLiteral("bsiStocksArtigo"));
+    DiversosBar->addWidget(bsiStocksArtigo);
+    // After the data binder wrote the new date into the master.
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TDocFactForm::~TDocFactForm() {
+    Desbloquear();
+}
+
+QString TDocFactForm::GetGridIniFile(int userId) const {
+    return DataModule().GetUserDefsPath(userId) + QString::fromLatin1(m_familia.ficheiroGrelha);
+}
+
+// ---------------------------------------------------------------- the user's settings
+
+void TDocFactForm::GuardarDefinicoes(int userId) {
+    if (userId < 0 || !LinhasGridView) return;
+    kv::ui::SaveTableViewToIni(LinhasGridView, GetGridIniFile(userId));
+    const QString ficheiro = DataModule().GetUserIniFile(userId);
+    const QString seccao = QString::number(HelpContext);
+    {
+        kv::TMyIniFile ini(ficheiro);
+        if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
+        ini.UpdateFile();
+    }
+    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
+}
+
+void TDocFactForm::CarregarDefinicoes(int userId) {
+    if (!LinhasGridView) return;
+    kv::ui::LoadTableViewFromIni(LinhasGridView, GetGridIniFile(userId));
+    QFont f = font();
+    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
+    LinhasGridView->setFont(f);
+}
+
+void TDocFactForm::ActualizarVisibilidadeLucro() {
+    TMyDM& dm = DataModule();
+    _User_PVL = ModoClientes && dm.GetUserField(dm.UserID, QStringLiteral("DOC_LUCRO")).toBool();
+    if (!LinhasGridView) return;
+    if (!ModoClientes) {
+        // A supplier's document has no profit of its own.
+        for (const char* c : {"Lucro_Valor", "Lucro_Per"}) {
+            LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+        }
+        return;
+    }
+    if (_User_PVL) {
+        for (const char* c : kColunasLucro)
+            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
+        return;
+    }
+    // Whatever the stored layout says.
+    for (const char* c : kColunasLucro) {
+        LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    if (!FilesOpened && !OpenFiles()) {
+        close();
+        return false;
+    }
+    TMyDM& dm = DataModule();
+    if (dm.UserID != _LastUser) {
+        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+    }
+    ActualizarVisibilidadeLucro();
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible() && Tabelas->TiposDoc->active() && !Tabelas->TiposDoc->isEmpty())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        if (m->isEditing()) m->cancel();
+        kv::DataSet* t = Tabelas->TiposDoc;
+        kv::DataSet* u = Tabelas->Users;
+        auto tipo = [&](const char* c) { return t->value(QString::fromLatin1(c)).toBool(); };
+        auto user = [&](const char* c) {
+            return u && u->active() && u->value(QString::fromLatin1(c)).toBool();
+        };
+        _Doc_ROS = tipo("DOC_ROS");
+        _User_PAI = user("DOC_PAI");
+        _Doc_StkNeg = tipo("STK_MOV_NEG");
+        _Doc_AUTO_CC = tipo("AUTO_CC");
+        _Doc_TIPO_CC = t->value(QStringLiteral("TIPO_CC")).toInt();
+        _User_VAC = user("DOC_VAC") || tipo("IGNORA_CHECK_PRECO_VENDA");
+        _User_PAP = user("DOC_PAP") && !tipo("DOC_NPAP");
+        const int delta = Documento->Doc_StkDelta();
+        _User_MSN = (user("STK_MSN") && tipo("STK_MOV_NEG")) || delta == 1 || delta == 0;
+        _Doc_PFD = user("DOC_PFD") && !tipo("DOC_NPFD");
+        _Doc_PSA = tipo("DOC_PSA") && user("DOC_PAA");
+        _Doc_PSMA = _Doc_PSA && tipo("DOC_PSMA");
+        // A new document keeps the works of the one before and has no entity.
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas)) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+            return;
+        }
+        Documento->SetEntidade(QVariant());
+        Documento->SetObra(obra);
+        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+        m->setValue(QStringLiteral("OBRA_ID"), obra);
+        if (LinhasGridView) {
+            LinhasGridView->setColumnReadOnly(QStringLiteral("Taxa_Iva"), !_User_PAI);
+            LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP);
+            for (const char* c : {"Desconto_1", "Desconto_2"})
+                LinhasGridView->setColumnReadOnly(QString::fromLatin1(c), !_Doc_PFD);
+        }
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new document that could not be prepared fully is still typed into.
+    }
+    ActualizarCabecalho();
+}
+
+void TDocFactForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+// ---------------------------------------------------------------- a stored document
+
+bool TDocFactForm::Bloquear() {
+    Desbloquear();
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEmpty()) return false;
+    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
+                                                    kv::db::TransactionOptions::noWait());
+    try {
+        kv::db::Query q(*tr, InvoicingSql("DocFact.Bloquear"));
+        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
+        q.execute();
+        q.next();
+    } catch (const kv::db::DbError&) {
+        // Another session or window holds it.
+        tr->rollback();
+        return false;
+    }
+    m_bloqueio = std::move(tr);
+    return true;
+}
+
+void TDocFactForm::Desbloquear() {
+    if (!m_bloqueio) return;
+    try {
+        if (m_bloqueio->isActive()) m_bloqueio->rollback();
+    } catch (const std::exception&) {
+    }
+    m_bloqueio.reset();
+}
+
+bool TDocFactForm::DocumentoBloqueado() const {
+    return m_bloqueio && m_bloqueio->isActive();
+}
+
+void TDocFactForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (Documento->IsDocAberto()) {
+            if (Bloquear()) {
+                m->edit();
+                EnableDoc(0);
+            } else {
+                m_emUso = true;
+                EnableDoc(estado);
+            }
+        } else {
+            EnableDoc(estado);
+        }
+        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+        try {
+            Documento->LoadIvas();
+            Documento->LoadLinhas();
+            Documento->LoadGrelhas();
+            Documento->LoadNumSeries();
+            Documento->LoadLotes();
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+        }
+    } catch (const std::exception&) {
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    Documento->SetIsModified(false);
+    ActualizarCabecalho();
+}
+
+void TDocFactForm::EnableDoc(int AEstado) {
+    // Only a new or an open document held by this editor takes changes.
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    if (LinhasGridView) LinhasGridView->setReadOnly(!editavel);
+    deData->setEnabled(editavel);
+    EntidadeField->setEnabled(editavel);
+    ObraField->setEnabled(editavel);
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    EliminarTodasLinhasButton->setEnabled(editavel);
+    ActualizarCabecalho();
+}
+
+QString TDocFactForm::TextoDoEstado() const {
+    return m_emUso ? QStringLiteral("!!EM USO!!") : TDocBaseForm::TextoDoEstado();
+}
+
+void TDocFactForm::UpdateStocksCaption() {
+    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+    const QVariant q =
+        l && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk")) : QVariant(0);
+    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
+}
+
+// ---------------------------------------------------------------- the date
+
+bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
+    if (!TDocBaseForm::ValidateDate(ADate, AErrorText)) {
+        // The later-date message stands for both when both apply.
+        if (ADate.date() > QDate::currentDate().addDays(3))
+            AErrorText = QStringLiteral(
+                "Não pode alterar a data do documento para uma data posterior à data do sistema!");
+        return false;
+    }
+    if (ADate.isValid() && ADate.date() > QDate::currentDate().addDays(3)) {
+        AErrorText =
+            QStringLiteral("Não pode alterar a data do documento para uma data posterior à data do sistema!");
+        return false;
+    }
+    return true;
+}
+
+void TDocFactForm::DataAlterada() {
+    if (m_revertendoData || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!m->isEditing()) return;
+    const QDate data = m->value(QStringLiteral("DATA")).toDate();
+    QString erro;
+    if (!ValidateDate(QDateTime(data, QTime()), erro)) {
+        kv::ReportWarning(erro);
+        // The box goes back to the date the document had when editing began.
+        m_revertendoData = true;
+        QDate antes = Documento->SavedDocData().date();
+        if (!antes.isValid()) antes = QDate::currentDate();
+        m->setValue(QStringLiteral("DATA"), antes);
+        MasterBinder->refresh();
+        m_revertendoData = false;
+        return;
+    }
+    if (m->state() == kv::DataSetState::Insert && m->value(QStringLiteral("ANO")).toInt() != data.year()) {
+        // The number follows the counter of the document's year.
+        m->setValue(QStringLiteral("ANO"), data.year());
+        Documento->OpenTipoDoc_Series();
+        Documento->SetNumerador();
+        ActualizarCabecalho();
+    }
+}
+
+// ---------------------------------------------------------------- lines and stock
+
+void TDocFactForm::EliminarTodasLinhas() {
+    if (_SaveDocActive || !Tabelas || !Tabelas->Master->isEditing()) return;
+    if (!kv::AskConfirm(QStringLiteral("Quer eliminar todas as linhas do documento?"))) return;
+    Documento->LimparTblMemDocLinhas();
+    Documento->CalcularDocLinhas(false);
+    Tabelas->MemLinhas->append();
+    ActualizarTotais();
+}
+
+void TDocFactForm::ReverterStock() {
+    if (!Documento || !kv::AskConfirm(QStringLiteral("Quer remover este documento do movimento de stock?")))
+        return;
+    // Only a closed document has stock to give back; the posting checks the change right.
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).ReverterStocks(HelpContext);
+    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+}
+
+void TDocFactForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F5 && (e->modifiers() & Qt::ControlModifier)) {
+        if (!_SaveDocActive) ReverterStock();
+        return;
+    }
+    TDocBaseForm::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- saving and what comes later
+
+void TDocFactForm::GuardarDocumento() {
+    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    _SaveDocActive = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{_SaveDocActive};
+    // The save writes in a unit of its own: this editor's lock gives way to it.
+    Desbloquear();
+    const bool ok = Documento->SaveDocumento(false, true, false, true);
+    _SaveDocActive = false;
+    if (!ok) {
+        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto()) Bloquear();
+        return;
+    }
+    Documento->SetIsModified(false);
+    if (Bloquear()) {
+        DoAfterSave(false);
+    } else {
+        m_emUso = true;
+        EnableDoc(Tabelas->Master->value(QStringLiteral("ESTADO")).toInt());
+    }
+}
+
+void TDocFactForm::FecharDocumento() {
+    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    _SaveDocActive = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{_SaveDocActive};
+    Desbloquear();
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).Fechar();
+    _SaveDocActive = false;
+    if (!r.Gravado) {
+        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto()) Bloquear();
+        return;
+    }
+    if (!r.TextoEmFalta().isEmpty()) kv::ReportWarning(r.TextoEmFalta());
+    DoAfterSave(true);
+}
+
+void TDocFactForm::NaoDisponivel(const QString& o) {
+    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
+}
+
+void TDocFactForm::ImprimirDocumento() {
+    NaoDisponivel(QStringLiteral("A impressão de documentos"));
+}
+void TDocFactForm::VisualizarDocumento() {
+    NaoDisponivel(QStringLiteral("A pré-visualização de documentos"));
+}
+void TDocFactForm::ImprimirPDFDocumento() {
+    NaoDisponivel(QStringLiteral("O PDF de documentos"));
+}
+void TDocFactForm::CopiarDocumento() {
+    NaoDisponivel(QStringLiteral("A cópia de documentos"));
+}
+void TDocFactForm::PesquisarDocumento() {
+    NaoDisponivel(QStringLiteral("A pesquisa de documentos"));
+}
+void TDocFactForm::ReportsListClickExecute() {
+    NaoDisponivel(QStringLiteral("A lista de formulários"));
+}
+void TDocFactForm::Form1ClickExecute() {
+    NaoDisponivel(QStringLiteral("A impressão de formulários"));
+}
+void TDocFactForm::Form2ClickExecute() {
+    NaoDisponivel(QStringLiteral("A impressão de formulários"));
+}
+void TDocFactForm::Form3ClickExecute() {
+    NaoDisponivel(QStringLiteral("A impressão de formulários"));
+}
+
+void TDocFactForm::LancarDocumentoEmObras() {
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarObras();
+    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+}
+void TDocFactForm::LancarDocumentoEmStocks() {
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarStocks();
+    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+}
+void TDocFactForm::LancarDocumentoEmContaCorrente() {
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarContaCorrente();
+    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TDocFactForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TDocFactForm::closeEvent(QCloseEvent* e) {
+    if (_SkipDocActive || _SaveDocActive) {
+        e->ignore();
+        return;
+    }
+    if (Tabelas && Tabelas->Master->isEditing() && Documento->IsModified() &&
+        !kv::AskConfirm(QStringLiteral("Quer sair e perder as alterações?"))) {
+        e->ignore();
+        return;
+    }
+    if (Tabelas && Tabelas->Master->isEditing()) Tabelas->Master->cancel();
+    Desbloquear();
+    GuardarDefinicoes(_LastUser);
+    TDocBaseForm::closeEvent(e);
+}
+
+void TDocFactForm::showEvent(QShowEvent* e) {
+    TDocBaseForm::showEvent(e);
+    // The layouts restored on showing never bring the profit back to who may not see it.
+    ActualizarVisibilidadeLucro();
+}
+
+// ---------------------------------------------------------------- the six editors
+
+namespace {
+const TDocFactForm::Familia kFactCli{true,
+                                     30410,
+                                     "EMISSÃO DE DOCUMENTOS A CLIENTES",
+                                     tdVendasCompras,
+                                     "_DOC_VendasLinhasGrid0.ini",
+                                     "CreateDocumentosCliForm"};
+const TDocFactForm::Familia kFactFor{false,
+                                     30420,
+                                     "REGISTO DE DOCUMENTOS DE FORNECEDORES",
+                                     tdVendasCompras,
+                                     "_DOC_ComprasLinhasGrid1.ini",
+                                     "CreateDocumentosForForm"};
+const TDocFactForm::Familia kGuiasCli{true,
+                                      30451,
+                                      "EMISSÃO DE GUIAS A CLIENTES",
+                                      tdGuiasRemessa,
+                                      "_DOC_GuiasLinhasGrid0.ini",
+                                      "CreateDocGuiasCliForm"};
+const TDocFactForm::Familia kGuiasFor{false,
+                                      30452,
+                                      "REGISTO DE GUIAS DE FORNECEDORES",
+                                      tdGuiasRemessa,
+                                      "_DOC_GuiasLinhasGrid1.ini",
+                                      "CreateDocGuiasForForm"};
+const TDocFactForm::Familia kOutrosCli{true,
+                                       30461,
+                                       "EMISSÃO DE OUTROS DOCUMENTOS A CLIENTES",
+                                       tdDiversos,
+                                       "_DOC_OutrosLinhasGrid0.ini",
+                                       "CreateDocOutrosCliForm"};
+const TDocFactForm::Familia kOutrosFor{false,
+                                       30462,
+                                       "REGISTO DE OUTROS DOCUMENTOS DE FORNECEDORES",
+                                       tdDiversos,
+                                       "_DOC_OutrosLinhasGrid1.ini",
+                                       "CreateDocOutrosForForm"};
+
+template <class Form> Form* Garantir(const TDocFactForm::Familia& f) {
+    return qobject_cast<Form*>(EnsureRegisteredWindow(QString::fromLatin1(f.chaveJanela)));
+}
+} // namespace
+
+TDocFactCliForm::TDocFactCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kFactCli) {
+    setObjectName(QStringLiteral("TDocFactCliForm"));
+}
+TDocFactForForm::TDocFactForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kFactFor) {
+    setObjectName(QStringLiteral("TDocFactForForm"));
+}
+TDocGuiasCliForm::TDocGuiasCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kGuiasCli) {
+    setObjectName(QStringLiteral("TDocGuiasCliForm"));
+}
+TDocGuiasForForm::TDocGuiasForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kGuiasFor) {
+    setObjectName(QStringLiteral("TDocGuiasForForm"));
+}
+TDocOutrosCliForm::TDocOutrosCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kOutrosCli) {
+    setObjectName(QStringLiteral("TDocOutrosCliForm"));
+}
+TDocOutrosForForm::TDocOutrosForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kOutrosFor) {
+    setObjectName(QStringLiteral("TDocOutrosForForm"));
+}
+
+TDocFactCliForm* EnsureDocFactCliForm() {
+    return Garantir<TDocFactCliForm>(kFactCli);
+}
+TDocFactForForm* EnsureDocFactForForm() {
+    return Garantir<TDocFactForForm>(kFactFor);
+}
+TDocGuiasCliForm* EnsureDocGuiasCliForm() {
+    return Garantir<TDocGuiasCliForm>(kGuiasCli);
+}
+TDocGuiasForForm* EnsureDocGuiasForForm() {
+    return Garantir<TDocGuiasForForm>(kGuiasFor);
+}
+TDocOutrosCliForm* EnsureDocOutrosCliForm() {
+    return Garantir<TDocOutrosCliForm>(kOutrosCli);
+}
+TDocOutrosForForm* EnsureDocOutrosForForm() {
+    return Garantir<TDocOutrosForForm>(kOutrosFor);
+}
+
+void RegisterDocFact() {
+    RegisterDocEditorWindow<TDocFactCliForm>(QString::fromLatin1(kFactCli.chaveJanela), tdVendasCompras,
+                                             TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocFactForForm>(QString::fromLatin1(kFactFor.chaveJanela), tdVendasCompras,
+                                             TDocEditorRegistry::Suppliers);
+    RegisterDocEditorWindow<TDocGuiasCliForm>(QString::fromLatin1(kGuiasCli.chaveJanela), tdGuiasRemessa,
+                                              TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocGuiasForForm>(QString::fromLatin1(kGuiasFor.chaveJanela), tdGuiasRemessa,
+                                              TDocEditorRegistry::Suppliers);
+    RegisterDocEditorWindow<TDocOutrosCliForm>(QString::fromLatin1(kOutrosCli.chaveJanela), tdDiversos,
+                                               TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocOutrosForForm>(QString::fromLatin1(kOutrosFor.chaveJanela), tdDiversos,
+                                               TDocEditorRegistry::Suppliers);
+}
