@@ -4,6 +4,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocUtils.h"
+#include "documents/invoicing/engine/CamposLinha.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/Cp1252.h"
 #include "platform/data/FibDataSet.h"
@@ -17,27 +18,9 @@
 
 using kv::DataSet;
 using kv::MemTable;
+using namespace kv::camposlinha;
 
 namespace {
-
-bool Tem(const DataSet* d, const char* campo) {
-    return d && d->findField(QString::fromLatin1(campo));
-}
-QVariant Val(const DataSet* d, const char* campo) {
-    return Tem(d, campo) ? d->value(QString::fromLatin1(campo)) : QVariant();
-}
-QString Txt(const DataSet* d, const char* campo) {
-    return Val(d, campo).toString().trimmed();
-}
-bool Flag(const DataSet* d, const char* campo) {
-    return Val(d, campo).toInt() != 0;
-}
-double Num(const DataSet* d, const char* campo) {
-    return Val(d, campo).toDouble();
-}
-void Set(DataSet* d, const char* campo, const QVariant& v) {
-    if (Tem(d, campo)) d->setValue(QString::fromLatin1(campo), v);
-}
 
 // Holds a step's guard for its length.
 struct Guarda {
@@ -222,17 +205,17 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
     return true;
 }
 
-void TEntradaLinhas::PassoFormula() {
+bool TEntradaLinhas::PassoFormula() {
     MemTable* l = m_doc.TblMemDocLinhas();
     DataSet* a = m_doc.TblArtigos();
     const QString formulaId = Txt(a, "FORMULA_ID");
     // A batch (the text import) asks nothing.
-    if (formulaId.isEmpty() || l->controlsDisabled() || !EditarFormula) return;
+    if (formulaId.isEmpty() || l->controlsDisabled() || !EditarFormula) return false;
     kv::db::Transaction tr(m_dm.WorkDatabase(), kv::db::TransactionOptions::reading());
     kv::db::Query q(tr, InvoicingSql("EntradaLinhas.Formula"));
     q.setParam(QStringLiteral("CODIGO"), formulaId);
     q.execute();
-    if (!q.next()) return;
+    if (!q.next()) return false;
     const QString formula = q.value(QStringLiteral("FORMULA")).toString();
     const bool variaveis = q.value(QStringLiteral("VARIAVEIS")).toInt() != 0;
     double qa = Num(l, "Qtd_A"), qb = Num(l, "Qtd_B"), qc = Num(l, "Qtd_C");
@@ -242,11 +225,12 @@ void TEntradaLinhas::PassoFormula() {
         qc = Num(a, "QTD_C");
     }
     double r = 0;
-    if (!EditarFormula(formula, r, qa, qb, qc)) return;
+    if (!EditarFormula(formula, r, qa, qb, qc)) return false;
     Set(l, "Qtd_ABC", variaveis ? r : 1.0);
     Set(l, "Qtd_A", qa);
     Set(l, "Qtd_B", qb);
     Set(l, "Qtd_C", qc);
+    return true;
 }
 
 QString TEntradaLinhas::SearchProdutos(const QString& codigo, const QVariant& armazem) {

@@ -113,6 +113,10 @@ public:
     // only when the user may change prices, the warehouse only when lines may change
     // warehouse. Lines that could not be taken are listed.
     TImportacaoLinhas ImportarLinhas(const QByteArray& conteudo);
+    // The quantity formula of the article the article table stands on, over the current
+    // line's measures; true when the dialog gave a result (the line's measures took it).
+    bool PassoFormula();
+    TGuardasLinha& Guardas() { return m_guardas; }
     // The fields of one file line.
     static QStringList CamposDaLinha(const QString& linha);
     // The text of a file: its byte-order mark, else UTF-8 when valid, else Windows-1252.
@@ -133,6 +137,5 @@ protected:
 private:
     void LimparLinha(const QString& codigo);
     void LinhaAssociada(const QString& associado);
-    void PassoFormula();
     bool PodeAlterarPreco() const;
 };

@@ -6,6 +6,7 @@
 #include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
+#include "documents/invoicing/engine/RegrasLinhas.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -53,6 +54,8 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
 
 TDocFactForm::~TDocFactForm() {
     Desbloquear();
+    // The rules unhook from the document's lines while these are still there.
+    Regras.reset();
 }
 
 QString TDocFactForm::GetGridIniFile(int userId) const {
@@ -110,9 +113,15 @@ void TDocFactForm::ActualizarVisibilidadeLucro() {
 
 bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
     setWindowTitle(FormTitle);
-    if (!FilesOpened && !OpenFiles()) {
-        close();
-        return false;
+    if (!FilesOpened) {
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        // Aggregates typed in a line bring their components; the lines follow the rules.
+        Entrada->ExpandirCompostos = true;
+        Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada);
+        Regras->ModoClientes = ModoClientes;
     }
     TMyDM& dm = DataModule();
     if (dm.UserID != _LastUser) {
@@ -153,6 +162,10 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         _User_PAP = user("DOC_PAP") && !tipo("DOC_NPAP");
         const int delta = Documento->Doc_StkDelta();
         _User_MSN = (user("STK_MSN") && tipo("STK_MOV_NEG")) || delta == 1 || delta == 0;
+        if (Regras) {
+            Regras->User_MSN = _User_MSN;
+            Regras->User_VAC = _User_VAC;
+        }
         _Doc_PFD = user("DOC_PFD") && !tipo("DOC_NPFD");
         _Doc_PSA = tipo("DOC_PSA") && user("DOC_PAA");
         _Doc_PSMA = _Doc_PSA && tipo("DOC_PSMA");

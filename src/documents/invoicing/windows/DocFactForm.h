@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class TRegrasLinhas;
 namespace kv::db {
 class Transaction;
 }
@@ -68,6 +69,8 @@ public:
     // "!!EM USO!!" when another session holds the document.
     bool EmUso() const { return m_emUso; }
 
+    // The invoicing rules of the lines (made with the document).
+    std::unique_ptr<TRegrasLinhas> Regras;
     QAction* EliminarTodasLinhasButton;
     QLabel* bsiStocksArtigo;
 
