@@ -8,6 +8,8 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/GridViewLayout.h"
 
+#include <algorithm>
+
 using kv::ui::TGridView;
 using kv::ui::TGridViewColumn;
 
@@ -42,6 +44,8 @@ const TGridView& Vista() {
             c.caption = QString::fromUtf8(caption);
             c.visible = visivel;
             c.readOnly = true;
+            // Room for the caption.
+            c.width = std::max(70, int(c.caption.size()) * 8 + 16);
             g.add(c);
         }
         return g;
@@ -57,6 +61,8 @@ TDocEquivalenciasForm::TDocEquivalenciasForm(TMyDM& dm, QWidget* parent) : TCont
     ibtArtigos->setSelectSql(InvoicingSql("DocEquivalencias.Artigo"));
     ibtEquivalentes = kv::NewFIBDataSet(this, dm.WorkDatabase());
     ibtEquivalentes->setSelectSql(InvoicingSql("DocEquivalencias.Equivalentes"));
+    // The view places the select's fields, which must be known before it opens.
+    ibtEquivalentes->prepareFields();
     Grid = new kv::ui::TDBGrid;
     Grid->setObjectName(QStringLiteral("EquivalentesGrid"));
     Grid->setReadOnly(true);

@@ -7,6 +7,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QTableView>
+#include <algorithm>
 
 using kv::ui::TGridView;
 using kv::ui::TGridViewColumn;
@@ -20,6 +21,8 @@ TGridView Colunas(std::initializer_list<std::pair<const char*, const char*>> col
         TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(caption);
+        // Room for the caption.
+        c.width = std::max(70, int(c.caption.size()) * 8 + 16);
         v.add(c);
     }
     return v;
@@ -59,6 +62,8 @@ TSearchCodigosForm::TSearchCodigosForm(TMyDM& dm, QWidget* parent, const QString
     setWindowTitle(caption);
     ibtCodigos = kv::NewFIBDataSet(this, dm.WorkDatabase());
     ibtCodigos->setSelectSql(sql);
+    // The view places the select's fields, which must be known before it opens.
+    ibtCodigos->prepareFields();
     Grid = new kv::ui::TDBGrid;
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setReadOnly(true);

@@ -322,6 +322,29 @@ TEST_F(LineDialogsTest, Screenshots) {
     });
     double r = 0, a = 1, b = 2, c = 3;
     q.Execute(QStringLiteral("A*B*C"), r, a, b, c);
+    kvtest::onModal<TSearchCodigosForm>([out](TSearchCodigosForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/equivalencias-pesquisa.png")));
+        w->reject();
+    });
+    PesquisarEquivalencias(QStringLiteral("EQ2"));
+    MemTable* l = t->MemLinhas;
+    l->append();
+    l->setValue("Codigo", QStringLiteral("G"));
+    l->setValue("Armazem", 1);
+    l->post();
+    TDocEquivalenciasForm eq(*dm);
+    kvtest::onModal<TDocEquivalenciasForm>([out](TDocEquivalenciasForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/equivalencias-linha.png")));
+        w->reject();
+    });
+    eq.Execute(l);
+    TNumericEditForm* n = EnsureNumericEditForm();
+    kvtest::onModal<TNumericEditForm>([out](TNumericEditForm* w) {
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/valor.png")));
+        w->reject();
+    });
+    double v = 12.5;
+    n->Execute(v, QStringLiteral("Valor"));
 }
 
 } // namespace
