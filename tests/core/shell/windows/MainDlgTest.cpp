@@ -239,6 +239,26 @@ TEST_F(MainFormFixture, ACommandOpenedTwiceGivesOneWindowAndOneTab) {
     EXPECT_TRUE(tabs->isPageVisible(tabs->homePage()));
 }
 
+// Asking for a registered window that shows (to hand it a document, say) leaves its tab up.
+TEST_F(MainFormFixture, AShowingWindowAskedForAgainKeepsItsTab) {
+    RegisterRegisteredWindows();
+    auto main = makeMain();
+    const TCommand* command =
+        CommandRegistry::instance().commandByKey(QString::fromLatin1(kJanelaRegistadaCommand));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(main->RunCommand(*command));
+    QWidget* window = RegisteredWindow(QString::fromLatin1(kJanelaRegistadaOpener));
+    ASSERT_TRUE(window);
+    kv::ui::TPageControl* tabs = main->tabs();
+    QWidget* page = nullptr;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(window)) page = tabs->widget(i);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(tabs->isPageVisible(page));
+    EXPECT_EQ(EnsureRegisteredWindow(QString::fromLatin1(kJanelaRegistadaOpener)), window);
+    EXPECT_TRUE(tabs->isPageVisible(page));
+}
+
 TEST_F(MainFormFixture, ALibrarysRegisteredCommandOpensItsWindowFromTheMainWindow) {
     RegisterRegisteredWindows();
     TJanelaRegistadaForm::made = 0;
