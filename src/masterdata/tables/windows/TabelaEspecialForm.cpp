@@ -61,6 +61,13 @@ TTabelaEspecialForm::TTabelaEspecialForm(TMyDM& dm, kv::TRegistoDados* tabela, c
     ds.afterInsert.add([this](kv::DataSet&) { m_pages->setCurrentIndex(0); });
 }
 
+TTabelaEspecialForm::~TTabelaEspecialForm() {
+    // The table goes while the editors it tells about its state are still there: the
+    // window's body, made before it, would otherwise be gone when its data closes.
+    delete m_tabela;
+    m_tabela = nullptr;
+}
+
 bool TTabelaEspecialForm::Execute() {
     if (!TUserAcessos(DataModule()).Acede(m_tabela->MenuId())) return false;
     try {

@@ -23,6 +23,7 @@ public:
     // Right Acede on the table's menu id, then the window modally over the open table,
     // which is closed again when it closes. False when it was not shown.
     bool Execute();
+    ~TTabelaEspecialForm() override;
 
     kv::TRegistoDados& Tabela() const { return *m_tabela; }
     kv::ui::TDataBinder* Binder() const { return m_binder; }
