@@ -1,5 +1,7 @@
 #include "platform/data/Cp1252.h"
 
+#include <QStringDecoder>
+
 namespace kv {
 
 namespace {
@@ -40,6 +42,13 @@ QByteArray ToCp1252(const QString& text, char replacement) {
         out += b >= 0 ? char(b) : replacement;
     }
     return out;
+}
+
+QString DecodeTextFile(const QByteArray& bytes) {
+    if (const auto bom = QStringConverter::encodingForData(bytes)) return QStringDecoder(*bom).decode(bytes);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromCp1252(bytes) : text;
 }
 
 } // namespace kv

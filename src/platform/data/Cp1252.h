@@ -15,5 +15,8 @@ int Cp1252Byte(char32_t c);
 QString FromCp1252(const QByteArray& bytes);
 // A character the code page lacks becomes `replacement`.
 QByteArray ToCp1252(const QString& text, char replacement = '?');
+// The text of a file others wrote: its byte-order mark (UTF-8 or UTF-16) when it has one,
+// else UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString DecodeTextFile(const QByteArray& bytes);
 
 } // namespace kv

@@ -710,14 +710,7 @@ Workbook Workbook::ReadCsv(const QString& fileName, const WorkbookLimits& limits
 Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName) {
     if (bytes.contains('\0'))
         fail(QStringLiteral("O ficheiro não é um ficheiro de texto separado por vírgulas."));
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        text = utf8(bytes);
-        if (utf8.hasError()) text = FromCp1252(bytes);
-    }
+    const QString text = DecodeTextFile(bytes);
     const QChar sep = detectSeparator(text);
     Sheet sheet;
     sheet.name = sheetName;

@@ -14,7 +14,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 using kv::DataSet;
 using kv::MemTable;
@@ -388,17 +387,6 @@ TPrecosArtigo TEntradaLinhas::PrecosArtigo(const QString& codigo) {
 
 // ---------------------------------------------------------------- lines from a text file
 
-QString TEntradaLinhas::TextoDoFicheiro(const QByteArray& conteudo) {
-    if (auto bom = QStringConverter::encodingForData(conteudo)) {
-        QStringDecoder d(*bom);
-        return d.decode(conteudo);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString texto = utf8.decode(conteudo);
-    if (!utf8.hasError()) return texto;
-    return kv::FromCp1252(conteudo);
-}
-
 QStringList TEntradaLinhas::CamposDaLinha(const QString& linha) {
     QStringList campos;
     QString atual;
@@ -461,7 +449,7 @@ TImportacaoLinhas TEntradaLinhas::ImportarLinhas(const QByteArray& conteudo) {
     const bool preco = PodeAlterarPreco();
     const bool armazem = m_doc.User_PSMA();
     const QStringList linhas =
-        TextoDoFicheiro(conteudo).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        kv::DecodeTextFile(conteudo).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     m_doc.BeginWorking();
     if (ActualizacaoVista) ActualizacaoVista(true);
     l->disableControls();

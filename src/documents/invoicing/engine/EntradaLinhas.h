@@ -119,8 +119,6 @@ public:
     TGuardasLinha& Guardas() { return m_guardas; }
     // The fields of one file line.
     static QStringList CamposDaLinha(const QString& linha);
-    // The text of a file: its byte-order mark, else UTF-8 when valid, else Windows-1252.
-    static QString TextoDoFicheiro(const QByteArray& conteudo);
     // The largest file the import reads.
     static constexpr qint64 kTamanhoMaximo = 16 * 1024 * 1024;
 

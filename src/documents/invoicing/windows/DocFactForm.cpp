@@ -311,19 +311,14 @@ void TDocFactForm::UpdateStocksCaption() {
 // ---------------------------------------------------------------- the date
 
 bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
-    if (!TDocBaseForm::ValidateDate(ADate, AErrorText)) {
-        // The later-date message stands for both when both apply.
-        if (ADate.date() > QDate::currentDate().addDays(3))
-            AErrorText = QStringLiteral(
-                "Não pode alterar a data do documento para uma data posterior à data do sistema!");
-        return false;
-    }
+    const bool mesmoAno = TDocBaseForm::ValidateDate(ADate, AErrorText);
+    // A later date's message stands for both when both apply.
     if (ADate.isValid() && ADate.date() > QDate::currentDate().addDays(3)) {
         AErrorText =
             QStringLiteral("Não pode alterar a data do documento para uma data posterior à data do sistema!");
         return false;
     }
-    return true;
+    return mesmoAno;
 }
 
 void TDocFactForm::DataAlterada() {

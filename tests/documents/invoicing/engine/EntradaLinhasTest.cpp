@@ -6,6 +6,7 @@
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
 #include "documents/invoicing/engine/EntradaLinhas.h"
+#include "platform/data/Cp1252.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
@@ -322,11 +323,11 @@ TEST(EntradaLinhasFicheiro, FieldsAndEncodings) {
                  {"", {}}};
     for (const Caso& c : casos)
         EXPECT_EQ(TEntradaLinhas::CamposDaLinha(QString::fromUtf8(c.linha)), c.campos) << c.linha;
-    EXPECT_EQ(TEntradaLinhas::TextoDoFicheiro("\xEF\xBB\xBF"
-                                              "Bet\xC3\xA3o"),
+    EXPECT_EQ(kv::DecodeTextFile("\xEF\xBB\xBF"
+                                 "Bet\xC3\xA3o"),
               QStringLiteral("Betão"));
-    EXPECT_EQ(TEntradaLinhas::TextoDoFicheiro("Bet\xC3\xA3o"), QStringLiteral("Betão"));
-    EXPECT_EQ(TEntradaLinhas::TextoDoFicheiro("Bet\xE3o"), QStringLiteral("Betão"));
+    EXPECT_EQ(kv::DecodeTextFile("Bet\xC3\xA3o"), QStringLiteral("Betão"));
+    EXPECT_EQ(kv::DecodeTextFile("Bet\xE3o"), QStringLiteral("Betão"));
 }
 
 } // namespace
