@@ -1,8 +1,13 @@
 #include "analyses/windows/AnalysesWindows.h"
 
+#include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "platform/ui/GridExportService.h"
 
 void RegisterAnalyses() {
     kv::ui::GridExportService::Install(&kv::RunGridExportRequest);
+    kv::ui::GridCustomizeService::Install([](kv::ui::TDBGrid* grid, QWidget* parent) {
+        kv::TcxGridCustomizeForm f(parent);
+        f.Execute(grid);
+    });
 }

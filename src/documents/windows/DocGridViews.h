@@ -8,3 +8,8 @@
 // The line view of the editors of a category; the commercial one for a category whose
 // kind has no view of its own yet.
 const kv::ui::TGridView& GridViewDocLinhas(TTipoDocumento categoria);
+
+// The look-up lists of the line columns: warehouses, units and VAT rates.
+inline constexpr const char* kListaArmazensLinhas = "DOCLINHAS_ARMAZENS";
+inline constexpr const char* kListaUnidadesLinhas = "DOCLINHAS_UNIDADES";
+inline constexpr const char* kListaIvasLinhas = "DOCLINHAS_IVAS";

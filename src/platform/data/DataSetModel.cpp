@@ -175,7 +175,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         ds.edit();
         try {
             f->setValue(v);
-            ds.post();
+            if (m_postEach) ds.post();
         } catch (...) {
             ds.cancel();
             throw;

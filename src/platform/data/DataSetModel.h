@@ -23,6 +23,10 @@ public:
     // Rows read per fetchMore.
     void setFetchBatch(int rows) { m_batch = rows > 0 ? rows : 1; }
     int fetchBatch() const { return m_batch; }
+    // On (the default), a cell edited on a row not being edited is posted at once; off,
+    // the row stays in edit until it is left or posted, as a data-aware grid does.
+    void setPostEachEdit(bool on) { m_postEach = on; }
+    bool postEachEdit() const { return m_postEach; }
 
     Field* fieldAt(int column) const;
     int columnOf(const QString& fieldName) const;
@@ -66,6 +70,7 @@ private:
         int to = 0;
     } m_pending;
     int m_batch = 256;
+    bool m_postEach = true;
     QString m_lastError;
     QList<QMetaObject::Connection> m_links;
 };

@@ -8,9 +8,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/PlainDateTime.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -221,6 +224,20 @@ QVector<QVariant> ComputeSummaries(DataSet& dataSet, const QVector<GridSummaryRe
 
 // --- delegates ---------------------------------------------------------------------------
 
+namespace {
+
+// The grid a delegate works for: its editors' keys go there.
+void watchInGrid(const QObject* delegate, QWidget* editor) {
+    if (!editor) return;
+    for (QObject* o = delegate ? delegate->parent() : nullptr; o; o = o->parent())
+        if (auto* grid = qobject_cast<TDBGrid*>(o)) {
+            grid->watchEditor(editor);
+            return;
+        }
+}
+
+} // namespace
+
 TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
     : QStyledItemDelegate(parent), m_list(listName) {}
 
@@ -232,6 +249,7 @@ void TLookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
 QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                        const QModelIndex&) const {
     auto* combo = new TLookupComboBox(m_list, parent);
+    watchInGrid(this, combo);
     return combo;
 }
 
@@ -263,6 +281,7 @@ int TFieldDelegate::EditDecimals(const Field& field) {
 QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    watchInGrid(this, editor);
     const Field* f = m_fieldOf ? m_fieldOf(index.column()) : nullptr;
     if (!f) return editor;
     if (auto* number = qobject_cast<QDoubleSpinBox*>(editor)) {
@@ -307,8 +326,37 @@ bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
 
 // --- buttons -----------------------------------------------------------------------------
 
-TButtonsDelegate::TButtonsDelegate(const QStringList& captions, QObject* parent)
-    : QStyledItemDelegate(parent), m_captions(captions) {}
+TButtonsDelegate::TButtonsDelegate(const QStringList& captions, QObject* parent, QStyledItemDelegate* editing)
+    : QStyledItemDelegate(parent), m_captions(captions), m_editing(editing) {
+    if (m_editing) {
+        m_editing->setParent(this);
+        // The view listens to this delegate: what the editing one says goes out as ours.
+        connect(m_editing, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
+        connect(m_editing, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+    }
+}
+
+QWidget* TButtonsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    return m_editing ? m_editing->createEditor(parent, option, index) : nullptr;
+}
+
+void TButtonsDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (m_editing) m_editing->setEditorData(editor, index);
+}
+
+void TButtonsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
+    if (m_editing) m_editing->setModelData(editor, model, index);
+}
+
+void TButtonsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex&) const {
+    QRect r = option.rect;
+    const QRect first = buttonRect(option.rect, 0, option.widget);
+    if (first.isValid()) r.setRight(first.left() - 1);
+    editor->setGeometry(r);
+}
 
 QRect TButtonsDelegate::buttonRect(const QRect& cell, int button, const QWidget* widget) const {
     const QFontMetrics fm = widget ? widget->fontMetrics() : QFontMetrics(QApplication::font());
@@ -693,7 +741,11 @@ void TDBGrid::applyColumnSettings() {
         const QString f = upper(fieldAt(c));
         QAbstractItemDelegate* d = nullptr;
         if (m_buttons.contains(f)) {
-            auto* b = new TButtonsDelegate(m_buttons.value(f), this);
+            QStyledItemDelegate* editing = nullptr;
+            if (m_buttonsEditable.contains(f))
+                editing = new TFieldDelegate(
+                    [this](int column) -> const Field* { return m_model->fieldAt(column); });
+            auto* b = new TButtonsDelegate(m_buttons.value(f), this, editing);
             connect(b, &TButtonsDelegate::buttonClicked, this, [this, c, f](int row, int button) {
                 m_view->setCurrentIndex(m_view->model()->index(row, c));
                 emit columnButtonClicked(f, button);
@@ -706,6 +758,11 @@ void TDBGrid::applyColumnSettings() {
         if (d) {
             m_delegates << d;
             m_view->setItemDelegateForColumn(c, d);
+            connect(d, &QAbstractItemDelegate::closeEditor, this,
+                    [this](QWidget*, QAbstractItemDelegate::EndEditHint h) {
+                        if (m_rowEditing && h == QAbstractItemDelegate::SubmitModelCache)
+                            QMetaObject::invokeMethod(this, &TDBGrid::moveToNextCell, Qt::QueuedConnection);
+                    });
         }
         m_header->setSectionHidden(c, m_hidden.value(f));
     }
@@ -742,9 +799,141 @@ void TDBGrid::setColumnCheckBox(const QString& field) {
     applyColumnSettings();
 }
 
-void TDBGrid::setColumnButtons(const QString& field, const QStringList& captions) {
+void TDBGrid::setColumnButtons(const QString& field, const QStringList& captions, bool editable) {
     m_buttons.insert(upper(field), captions);
+    if (editable)
+        m_buttonsEditable.insert(upper(field));
+    else
+        m_buttonsEditable.remove(upper(field));
     applyColumnSettings();
+}
+
+// ---- editing rows
+
+void TDBGrid::setRowEditing(bool on) {
+    m_rowEditing = on;
+    m_model->setPostEachEdit(!on);
+}
+
+QWidget* TDBGrid::currentEditor() const {
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? m_view->indexWidget(i) : nullptr;
+}
+
+QString TDBGrid::editingText() const {
+    QWidget* e = currentEditor();
+    if (!e) return {};
+    if (auto* line = qobject_cast<QLineEdit*>(e)) return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(e)) return combo->currentText();
+    if (auto* line = e->findChild<QLineEdit*>()) return line->text();
+    return {};
+}
+
+void TDBGrid::setEditingText(const QString& text) {
+    QWidget* e = currentEditor();
+    if (!e) return;
+    if (auto* line = qobject_cast<QLineEdit*>(e))
+        line->setText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(e); combo && combo->isEditable())
+        combo->setEditText(text);
+    else if (auto* number = qobject_cast<QAbstractSpinBox*>(e)) {
+        if (auto* line = number->findChild<QLineEdit*>()) line->setText(text);
+        number->interpretText();
+    } else if (auto* inner = e->findChild<QLineEdit*>())
+        inner->setText(text);
+}
+
+void TDBGrid::commitEditor() {
+    if (QWidget* e = currentEditor()) {
+        QMetaObject::invokeMethod(m_view, "commitData", Q_ARG(QWidget*, e));
+        QMetaObject::invokeMethod(m_view, "closeEditor", Q_ARG(QWidget*, e),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+void TDBGrid::cancelEditor() {
+    if (QWidget* e = currentEditor())
+        QMetaObject::invokeMethod(
+            m_view, "closeEditor", Q_ARG(QWidget*, e),
+            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+}
+
+QString TDBGrid::focusedField() const {
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? fieldAt(i.column()) : QString();
+}
+
+void TDBGrid::focusField(const QString& field) {
+    const int c = columnOf(field);
+    if (c < 0) return;
+    const QModelIndex i = m_view->currentIndex();
+    const int row = i.isValid() ? i.row() : (dataSet() ? dataSet()->currentDisplayRow() : -1);
+    if (row < 0 || row >= m_styles->rowCount()) return;
+    m_view->setCurrentIndex(m_styles->index(row, c));
+}
+
+QString TDBGrid::firstEditableField() const {
+    const int row = std::max(0, m_view->currentIndex().row());
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_header->isSectionHidden(c)) continue;
+        if (m_styles->flags(m_styles->index(row, c)) & Qt::ItemIsEditable) return fieldAt(c);
+        if (m_buttons.contains(upper(fieldAt(c)))) return fieldAt(c);
+    }
+    return {};
+}
+
+void TDBGrid::watchEditor(QWidget* editor) {
+    editor->installEventFilter(this);
+    for (QWidget* w : editor->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void TDBGrid::moveToNextCell() {
+    const QModelIndex i = m_view->currentIndex();
+    if (!i.isValid() || currentEditor()) return;
+    for (int v = m_header->visualIndex(i.column()) + 1; v < m_header->count(); ++v) {
+        const int c = m_header->logicalIndex(v);
+        if (m_header->isSectionHidden(c)) continue;
+        m_view->setCurrentIndex(m_styles->index(i.row(), c));
+        return;
+    }
+}
+
+// The keys of the view itself (no editor open); true when taken.
+bool TDBGrid::viewKey(QKeyEvent* key) {
+    if (editKeyDown && editKeyDown(focusedField(), key)) return true;
+    if (!m_rowEditing || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    DataSet* ds = dataSet();
+    if (!ds || !ds->active()) return false;
+    try {
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            if (!ds->isEditing()) return false;
+            ds->cancel();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            moveToNextCell();
+            return true;
+        case Qt::Key_Down: {
+            if (!m_appendAllowed || m_readOnly || ds->readOnly()) return false;
+            const QModelIndex i = m_view->currentIndex();
+            const bool last = ds->isEmpty() || (i.isValid() && i.row() == m_styles->rowCount() - 1);
+            if (!last || ds->state() == DataSetState::Insert) return false;
+            ds->append();
+            const QString first = firstEditableField();
+            if (!first.isEmpty()) focusField(first);
+            return true;
+        }
+        default:
+            return false;
+        }
+    } catch (const Abort&) {
+        return true;
+    } catch (const std::exception& e) {
+        ErrorBox(ErrorText(e));
+        return true;
+    }
 }
 
 void TDBGrid::setColumnReadOnly(const QString& field, bool readOnly) {
@@ -885,11 +1074,21 @@ void TDBGrid::syncViewToDataSet() {
     const int row = ds->currentDisplayRow();
     if (row < 0 || row >= m_styles->rowCount()) return;
     const QScopedValueRollback<bool> busy(m_syncing, true);
-    const int column = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+    // After a reset the view has no current cell: the column the user was in stays.
+    int column =
+        m_view->currentIndex().isValid() ? m_view->currentIndex().column() : columnOf(m_focusedField);
+    if (column < 0) column = 0;
     m_view->setCurrentIndex(m_styles->index(row, column));
 }
 
 void TDBGrid::syncDataSetToView(const QModelIndex& current) {
+    // A reset leaves no current cell for a moment: the field stays the one the user had.
+    const QString field = current.isValid() ? fieldAt(current.column()) : m_focusedField;
+    if (field != m_focusedField) {
+        const QString previous = m_focusedField;
+        m_focusedField = field;
+        emit focusedFieldChanged(previous, field);
+    }
     DataSet* ds = dataSet();
     if (m_syncing || !ds || !ds->active() || !current.isValid()) return;
     if (current.column() != m_incColumn) m_incText.clear();
@@ -1197,6 +1396,13 @@ bool TDBGrid::incSearchType(const QString& text) {
 
 bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_autoWidth) fitColumns();
+    if (event->type() == QEvent::KeyPress && watched != m_view && watched != m_view->viewport() &&
+        editKeyDown) {
+        // A key in a cell's editor.
+        if (editKeyDown(focusedField(), static_cast<QKeyEvent*>(event))) return true;
+    }
+    if (watched == m_view && event->type() == QEvent::KeyPress && viewKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == m_view && event->type() == QEvent::KeyPress && m_incSearch) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));

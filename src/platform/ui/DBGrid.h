@@ -16,6 +16,7 @@
 #include <optional>
 
 class QLineEdit;
+class QKeyEvent;
 
 namespace kv {
 class DataSet;
@@ -134,21 +135,27 @@ public:
 };
 
 // A column with buttons at the right of its cells ("…", "X", "Ver"): the cell shows the
-// first line of its value, and a click on a button is reported instead of editing.
+// first line of its value, and a click on a button is reported instead of editing. With
+// an editing delegate the rest of the cell is edited through it, beside the buttons.
 class TButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TButtonsDelegate(const QStringList& captions, QObject* parent = nullptr);
+    explicit TButtonsDelegate(const QStringList& captions, QObject* parent = nullptr,
+                              QStyledItemDelegate* editing = nullptr);
     const QStringList& captions() const { return m_captions; }
+    bool editable() const { return m_editing != nullptr; }
     // Where button `button` sits in a cell (the widget gives the font).
     QRect buttonRect(const QRect& cell, int button, const QWidget* widget = nullptr) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return nullptr;
-    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
 signals:
     void buttonClicked(int row, int button);
@@ -159,6 +166,7 @@ protected:
 private:
     int buttonAt(const QRect& cell, const QPoint& pos, const QWidget* widget) const;
     QStringList m_captions;
+    QStyledItemDelegate* m_editing;
 };
 
 // ---- the grid's pieces -----------------------------------------------------------------
@@ -262,8 +270,8 @@ public:
     void setColumnLookup(const QString& field, const QString& listName);
     void setColumnCheckBox(const QString& field);
     // Buttons at the right of the column's cells; a click moves to the row and sends
-    // columnButtonClicked.
-    void setColumnButtons(const QString& field, const QStringList& captions);
+    // columnButtonClicked. Editable: the rest of the cell is typed in as any other.
+    void setColumnButtons(const QString& field, const QStringList& captions, bool editable = false);
     // Shown but not edited in the grid (the data set may still change it).
     void setColumnReadOnly(const QString& field, bool readOnly = true);
     void setColumnStyle(const QString& field, const QString& styleName);
@@ -354,6 +362,31 @@ public:
     const QString& incSearchText() const { return m_incText; }
     void incSearchReset() { m_incText.clear(); }
 
+    // ---- editing rows as a data-aware grid does: a row being edited stays so until it
+    // is left (then posted) or cancelled (Esc); Enter moves to the next cell; with
+    // appending allowed, Down on the last row appends a row, focused on its first
+    // editable cell.
+    void setRowEditing(bool on);
+    bool rowEditing() const { return m_rowEditing; }
+    void setAppendAllowed(bool on) { m_appendAllowed = on; }
+    bool appendAllowed() const { return m_appendAllowed; }
+    // Keys pressed in a cell, with or without its editor open: true when taken.
+    std::function<bool(const QString& field, QKeyEvent* event)> editKeyDown;
+    // The editor open in the current cell (nullptr: none), and its text.
+    QWidget* currentEditor() const;
+    QString editingText() const;
+    void setEditingText(const QString& text);
+    // Closes the open editor, writing what it holds into the row (or dropping it).
+    void commitEditor();
+    void cancelEditor();
+    // The current cell's field, and a move of the current cell within its row.
+    QString focusedField() const;
+    void focusField(const QString& field);
+    // The first visible column that may be edited ("" when none).
+    QString firstEditableField() const;
+    // An editor the grid's delegates made: its keys go to editKeyDown.
+    void watchEditor(QWidget* editor);
+
     // ---- layout: column widths, order, visibility and the captions the user gave
     void SaveLayout(TMyIniFile& ini, const QString& section) const;
     void RestoreLayout(const TMyIniFile& ini, const QString& section);
@@ -381,6 +414,8 @@ signals:
     void filterChanged();
     void sortChanged();
     void columnButtonClicked(const QString& field, int button);
+    // The current cell moved to another column ("" when there was none).
+    void focusedFieldChanged(const QString& previous, const QString& current);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -397,6 +432,8 @@ private:
     void applyColumnSettings();
     void invalidateSummaries();
     void fitColumns();
+    bool viewKey(QKeyEvent* key);
+    void moveToNextCell();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
     QTableView* m_view;
@@ -413,6 +450,10 @@ private:
     QHash<QString, QString> m_lookups;
     QHash<QString, bool> m_checkBoxes;
     QHash<QString, QStringList> m_buttons;
+    QSet<QString> m_buttonsEditable;
+    bool m_rowEditing = false;
+    bool m_appendAllowed = false;
+    QString m_focusedField;
     QHash<QString, bool> m_hidden;
     QHash<QString, bool> m_notCustomizable;
     QHash<QString, int> m_naturalWidths; // field (upper) → the column's own width

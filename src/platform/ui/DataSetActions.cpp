@@ -71,10 +71,14 @@ void TDataSetActions::updateStates() {
     m_actions[Prior]->setEnabled(browsing && !atStart);
     m_actions[Next]->setEnabled(browsing && !atEnd);
     m_actions[Last]->setEnabled(browsing && !atEnd);
+    if (allow)
+        for (int k = 0; k < KindCount; ++k)
+            if (m_actions[k]->isEnabled() && !allow(Kind(k))) m_actions[k]->setEnabled(false);
 }
 
 bool TDataSetActions::run(Kind kind) {
     if (!m_ds || !m_ds->active()) return false;
+    if (allow && !allow(kind)) return false;
     if (beforeAction) beforeAction();
     try {
         switch (kind) {

@@ -36,6 +36,9 @@ public:
     std::function<bool(Kind)> move;
     // Runs before every action (editors write their pending text here).
     std::function<void()> beforeAction;
+    // Whether an action may run now besides the data set's state (unset: always);
+    // one that may not is disabled and does nothing.
+    std::function<bool(Kind)> allow;
     // A failure other than an abort; without one, an error box with its text.
     std::function<void(const std::exception&)> onError;
 

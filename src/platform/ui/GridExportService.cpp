@@ -51,4 +51,23 @@ QMenu* GridExportMenu(QWidget* parent, const std::function<void(int kind)>& run)
     return menu;
 }
 
+namespace {
+GridCustomizeService::Handler& customizeHandler() {
+    static GridCustomizeService::Handler h;
+    return h;
+}
+} // namespace
+
+GridCustomizeService::Handler GridCustomizeService::Install(Handler h) {
+    Handler previous = std::move(customizeHandler());
+    customizeHandler() = std::move(h);
+    return previous;
+}
+
+bool GridCustomizeService::Customize(TDBGrid* grid, QWidget* parent) {
+    if (!customizeHandler() || !grid) return false;
+    customizeHandler()(grid, parent);
+    return true;
+}
+
 } // namespace kv::ui

@@ -41,6 +41,16 @@ public:
     static bool Export(const TGridExportRequest& request);
 };
 
+// The column chooser ("Personalização de Colunas"), which a later part of the program
+// installs as it does the export.
+class GridCustomizeService {
+public:
+    using Handler = std::function<void(TDBGrid* grid, QWidget* parent)>;
+    static Handler Install(Handler handler);
+    // False when no chooser is installed.
+    static bool Customize(TDBGrid* grid, QWidget* parent);
+};
+
 // The "Exportar" menu: one entry per kind, in kind order.
 QMenu* GridExportMenu(QWidget* parent, const std::function<void(int kind)>& run);
 

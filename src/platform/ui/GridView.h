@@ -21,10 +21,11 @@ struct TGridViewColumn {
     QString caption; // empty: the field's own
     QString band;    // the caption of the band over it; bands follow the columns' order
     bool visible = true;
-    bool readOnly = false; // edited only through its buttons or by the window's rules
-    QString lookup;        // a list of the lookup registry
-    QStringList buttons;   // at the right of the cells
-    int width = 0;         // pixels at the default font; 0: the grid's default
+    bool readOnly = false;        // edited only through its buttons or by the window's rules
+    QString lookup;               // a list of the lookup registry
+    QStringList buttons;          // at the right of the cells
+    bool buttonsEditable = false; // the rest of a cell with buttons is typed in
+    int width = 0;                // pixels at the default font; 0: the grid's default
     bool checkBox = false;
     GridSummary summary = GridSummary::None;
     QString style;            // a style of the grid's style model

@@ -44,15 +44,13 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     btnSaveToBancos->setEnabled(false);
     EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
     connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
-    DiversosBar->addSmallButton(EliminarTodasLinhasButton);
-    bsiStocksArtigo = new QLabel(QStringLiteral("Stocks [0]"));
-    bsiStocksArtigo->setObjectName(QStringLiteral("bsiStocksArtigo"));
-    DiversosBar->addWidget(bsiStocksArtigo);
+    CriarLinhas();
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
 TDocFactForm::~TDocFactForm() {
+    for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
     Desbloquear();
     // The rules unhook from the document's lines while these are still there.
     Regras.reset();
@@ -88,6 +86,7 @@ void TDocFactForm::CarregarDefinicoes(int userId) {
 void TDocFactForm::ActualizarVisibilidadeLucro() {
     TMyDM& dm = DataModule();
     _User_PVL = ModoClientes && dm.GetUserField(dm.UserID, QStringLiteral("DOC_LUCRO")).toBool();
+    MargemPanel->setVisible(_User_PVL);
     if (!LinhasGridView) return;
     if (!ModoClientes) {
         // A supplier's document has no profit of its own.
@@ -122,6 +121,7 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         Entrada->ExpandirCompostos = true;
         Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada);
         Regras->ModoClientes = ModoClientes;
+        LigarLinhas();
     }
     TMyDM& dm = DataModule();
     if (dm.UserID != _LastUser) {
@@ -180,7 +180,7 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
         m->setValue(QStringLiteral("OBRA_ID"), obra);
         if (LinhasGridView) {
-            LinhasGridView->setColumnReadOnly(QStringLiteral("Taxa_Iva"), !_User_PAI);
+            LinhasGridView->setColumnReadOnly(QStringLiteral("Iva"), !_User_PAI);
             LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP);
             for (const char* c : {"Desconto_1", "Desconto_2"})
                 LinhasGridView->setColumnReadOnly(QString::fromLatin1(c), !_Doc_PFD);
@@ -287,7 +287,7 @@ void TDocFactForm::SkipDoc() {
 void TDocFactForm::EnableDoc(int AEstado) {
     // Only a new or an open document held by this editor takes changes.
     const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
-    if (LinhasGridView) LinhasGridView->setReadOnly(!editavel);
+    ActualizarEdicaoLinhas();
     deData->setEnabled(editavel);
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);

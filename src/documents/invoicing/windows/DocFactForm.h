@@ -6,12 +6,23 @@
 
 #include "documents/invoicing/windows/DocBaseForm.h"
 
+#include <QList>
+#include <functional>
 #include <memory>
 
+class QKeyEvent;
+class QMenu;
+class QToolButton;
 class TRegrasLinhas;
-namespace kv::db {
+namespace kv {
+class FibDataSet;
+namespace db {
 class Transaction;
 }
+namespace ui {
+class TDataSetActions;
+}
+} // namespace kv
 
 class TDocFactForm : public TDocBaseForm {
     Q_OBJECT
@@ -72,7 +83,60 @@ public:
     // The invoicing rules of the lines (made with the document).
     std::unique_ptr<TRegrasLinhas> Regras;
     QAction* EliminarTodasLinhasButton;
-    QLabel* bsiStocksArtigo;
+
+    // ---- the lines (DocFactForm_Linhas.cpp)
+    // Every line again when complete (else the VAT rows and totals), the focused line
+    // kept, the margin label refreshed.
+    void RecalcularLinhas(bool ACompleto);
+    // The document's margin percent under the totals.
+    void ActualizarMargemPercent();
+    // Lines may be changed now: a new or open document held here.
+    bool LinhasEditaveis() const;
+    // The grid takes typing on the current line (not on a read-only one).
+    void ActualizarEdicaoLinhas();
+    // A key in a cell; true when taken.
+    bool LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e);
+    bool LinhaPrecoKeyDown(QKeyEvent* e);
+    bool LinhaCodigoKeyDown(QKeyEvent* e);
+    bool LinhasGridDBTV1EditKeyPress(const QString& campo, QKeyEvent* e);
+    // A button of a cell: the code's search (0) and new article (1), the description's
+    // and observation's text boxes, clearing the observation, the lot, the discounts.
+    void LinhasGridDBTV1ButtonClick(const QString& campo, int botao);
+    void ProdutoButtonClick(int botao);
+    void DescontoButtonClick(const QString& campo);
+    // A code typed into the line's cell.
+    void ProdutoEditValueChanged(const QString& codigo);
+    // Leaving the code cell of a grid reference line appends a line.
+    void LinhasGridDBTV1FocusedItemChanged(const QString& anterior, const QString& actual);
+    void LinhasGridDBTV1FocusedRecordChanged();
+    // The style of a line's cells ("" for none): short of stock, below cost.
+    QString EstiloDaLinha(int linha) const;
+    // The ribbon's line commands.
+    void PesquisarArtigos();
+    void VerFichaProduto();
+    void VerGrelhaLinha();
+    void FormulaLinha();
+    void DocRecalc();
+    void VerEquivalencias();
+    void PersonalizarColunas();
+    // The three pop-ups: false when refused (nothing opens); the data sets open only
+    // while their pop-up shows.
+    bool bsiPVPArtigoPopup();
+    bool bsiStocksArtigoPopup();
+    void bsiStocksArtigoCloseUp();
+    bool bsiUltimosMovimentosPopup();
+    void bsiUltimosMovimentosCloseUp();
+
+    kv::ui::TDataSetActions* LinhasActions;
+    QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
+        *CustomizeGridButton, *PesquisarArtigosButton, *VerFichaProdutoButton, *VerNsSerieButton,
+        *VerGrelhaButton, *FormulaButton, *DocRecalcButton, *btnVerEquivalencias;
+    QToolButton *bsiPVPArtigo, *bsiStocksArtigo, *bsiUltimosMovimentos;
+    QMenu *PVPArtigoMenu, *StocksArtigoMenu, *UltimosMovimentosMenu;
+    kv::FibDataSet *ibtStocksArtigo, *ibtUltimosMovimentos;
+    kv::ui::TDBGrid *StocksArtigoGrid, *UltimosMovimentosGrid;
+    QLabel* lblT_LUCRO2_PER;
+    QWidget* MargemPanel;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -80,12 +144,16 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void CriarLinhas();
+    void LigarLinhas();
     bool Bloquear();
     void Desbloquear();
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
 
+    // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
+    QList<std::function<void()>> m_desligarLinhas;
     const Familia m_familia;
     std::unique_ptr<kv::db::Transaction> m_bloqueio;
     bool m_emUso = false;

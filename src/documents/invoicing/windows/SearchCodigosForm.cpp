@@ -7,6 +7,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 
 using kv::ui::TGridView;
