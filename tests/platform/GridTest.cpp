@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -273,6 +274,71 @@ TEST(Grid, EditorsKeepTheColumnsDecimalsAndLength) {
     QLineEdit bound;
     binder.bind(&bound, "NOME");
     EXPECT_EQ(bound.maxLength(), 40);
+}
+
+// Rows edited as a data-aware grid does: a typed cell leaves the row in edit until the
+// row is left; Esc drops it; Down on the last row appends one, on its first editable
+// cell; the cell's keys reach the window first; an editable button column is typed in.
+TEST(Grid, RowsAreEditedUntilLeftAndDownAppends) {
+    Sample s;
+    TDBGrid grid;
+    grid.setDataSet(&s.t);
+    grid.setColumnReadOnly("ID");
+    grid.setColumnButtons("NOME", {QStringLiteral("…")}, true);
+    grid.setRowEditing(true);
+    grid.setAppendAllowed(true);
+    grid.setReadOnly(false);
+    QTableView* v = grid.view();
+    QAbstractItemModel* m = grid.styleModel();
+
+    ASSERT_TRUE(m->setData(m->index(0, grid.columnOf("VALOR")), 11.0));
+    EXPECT_EQ(s.t.state(), DataSetState::Edit);
+    v->setCurrentIndex(m->index(1, grid.columnOf("VALOR")));
+    EXPECT_EQ(s.t.state(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(s.t.rowValue(0, s.t.fieldIndex("VALOR")).toDouble(), 11.0);
+
+    ASSERT_TRUE(m->setData(m->index(1, grid.columnOf("VALOR")), 99.0));
+    QTest::keyClick(v, Qt::Key_Escape);
+    EXPECT_EQ(s.t.state(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(s.t.rowValue(1, s.t.fieldIndex("VALOR")).toDouble(), 2.0);
+
+    QTest::keyClick(v, Qt::Key_Down);
+    EXPECT_EQ(s.t.state(), DataSetState::Browse); // not the last row yet
+    v->setCurrentIndex(m->index(3, grid.columnOf("VALOR")));
+    QTest::keyClick(v, Qt::Key_Down);
+    EXPECT_EQ(s.t.state(), DataSetState::Insert);
+    EXPECT_EQ(grid.focusedField(), QStringLiteral("NOME"));
+    // Left empty, the new row goes again.
+    v->setCurrentIndex(m->index(0, grid.columnOf("NOME")));
+    EXPECT_EQ(s.t.recordCount(), 4);
+
+    QStringList teclas;
+    grid.editKeyDown = [&](const QString& campo, QKeyEvent* e) {
+        teclas << campo + QLatin1Char(':') + QKeySequence(e->key()).toString();
+        return e->key() == Qt::Key_F4;
+    };
+    v->edit(v->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(grid.currentEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid.editingText(), QStringLiteral("Alfa"));
+    QTest::keyClick(editor, Qt::Key_F4);
+    grid.setEditingText(QStringLiteral("Alfa2"));
+    grid.commitEditor();
+    EXPECT_EQ(grid.currentEditor(), nullptr);
+    EXPECT_EQ(teclas, QStringList{"NOME:F4"});
+    EXPECT_EQ(s.t.value("NOME").toString(), QStringLiteral("Alfa2"));
+    EXPECT_EQ(s.t.state(), DataSetState::Edit);
+
+    // Enter writes the cell and moves on to the next one.
+    grid.focusField("VALOR");
+    v->edit(v->currentIndex());
+    ASSERT_NE(grid.currentEditor(), nullptr);
+    grid.setEditingText(QStringLiteral("7"));
+    QTest::keyClick(grid.currentEditor()->findChild<QLineEdit*>(), Qt::Key_Return);
+    // The view closes the editor after the key, and the move follows that.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(grid.focusedField(), QStringLiteral("TIPO"));
+    EXPECT_DOUBLE_EQ(s.t.value("VALOR").toDouble(), 7.0);
 }
 
 TEST(Grid, LayoutTravelsAsIniText) {

@@ -648,8 +648,10 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     m_view->setModel(m_styles);
     // The columns without a delegate of their own; made once, so an open editor never
     // outlives it.
-    m_view->setItemDelegate(
-        new TFieldDelegate([this](int column) -> const Field* { return m_model->fieldAt(column); }, m_view));
+    auto* campos =
+        new TFieldDelegate([this](int column) -> const Field* { return m_model->fieldAt(column); }, m_view);
+    m_view->setItemDelegate(campos);
+    connect(campos, &QAbstractItemDelegate::closeEditor, this, &TDBGrid::editorClosed);
     m_footer = new TGridFooter(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -758,11 +760,7 @@ void TDBGrid::applyColumnSettings() {
         if (d) {
             m_delegates << d;
             m_view->setItemDelegateForColumn(c, d);
-            connect(d, &QAbstractItemDelegate::closeEditor, this,
-                    [this](QWidget*, QAbstractItemDelegate::EndEditHint h) {
-                        if (m_rowEditing && h == QAbstractItemDelegate::SubmitModelCache)
-                            QMetaObject::invokeMethod(this, &TDBGrid::moveToNextCell, Qt::QueuedConnection);
-                    });
+            connect(d, &QAbstractItemDelegate::closeEditor, this, &TDBGrid::editorClosed);
         }
         m_header->setSectionHidden(c, m_hidden.value(f));
     }
@@ -886,6 +884,12 @@ QString TDBGrid::firstEditableField() const {
 void TDBGrid::watchEditor(QWidget* editor) {
     editor->installEventFilter(this);
     for (QWidget* w : editor->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+// Enter in an editor writes the cell and, editing rows, moves on once the editor is gone.
+void TDBGrid::editorClosed(QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+    if (m_rowEditing && hint == QAbstractItemDelegate::SubmitModelCache)
+        QMetaObject::invokeMethod(this, &TDBGrid::moveToNextCell, Qt::QueuedConnection);
 }
 
 void TDBGrid::moveToNextCell() {

@@ -433,6 +433,7 @@ private:
     void invalidateSummaries();
     void fitColumns();
     bool viewKey(QKeyEvent* key);
+    void editorClosed(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void moveToNextCell();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
