@@ -330,6 +330,16 @@ TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTak
     EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
     l->cancel();
 
+    // A line marked read-only takes no typing, the others do.
+    escrever({{"ReadOnly", true}});
+    l->post();
+    f->LinhasGridDBTV1FocusedRecordChanged();
+    EXPECT_FALSE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    escrever({{"ReadOnly", false}});
+    l->post();
+    f->LinhasGridDBTV1FocusedRecordChanged();
+    EXPECT_TRUE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+
     // "Ver Grelhas desta linha" waits for the line being edited.
     l->edit();
     texts.clear();
