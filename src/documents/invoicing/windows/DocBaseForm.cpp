@@ -271,16 +271,18 @@ void TDocBaseForm::buildBody() {
 
     int c = 0;
     auto par = [&](int row, const QString& caption, QWidget* w, int span = 1) {
-        g->addWidget(new QLabel(caption), row, c++);
+        auto* l = new QLabel(caption);
+        g->addWidget(l, row, c++);
         g->addWidget(w, row, c, 1, span);
         c += span;
+        return l;
     };
     par(0, QStringLiteral("Tipo:"), TipoDocComboBox);
     par(0, QString::fromUtf8("Número:"), lblNumero);
     par(0, QString::fromUtf8("Série:"), lblSerie);
     par(0, QStringLiteral("Data:"), deData);
     par(0, QStringLiteral("Estado:"), lblEstado);
-    par(0, QStringLiteral("Total:"), lblTotal);
+    par(0, QStringLiteral("Total:"), lblTotal)->setObjectName(QStringLiteral("lblTituloTotal"));
 
     TMyDM& dm = DataModule();
     auto* entidadeEdit = new QLineEdit;
@@ -905,6 +907,17 @@ void TDocBaseForm::EnableDoc(int) {
 
 // ---------------------------------------------------------------- header and totals
 
+void TDocBaseForm::MostrarNomes() {
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
+    lblEntidadeNome->setText(linha ? m->value(QStringLiteral("NOME")).toString() : QString());
+    const QVariant obra = linha ? m->value(QStringLiteral("OBRA_ID")) : QVariant();
+    lblObraNome->setText(
+        obra.isNull() || !Tabelas->Obras->active()
+            ? QString()
+            : Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+}
+
 void TDocBaseForm::ActualizarCabecalho() {
     if (!Tabelas || !Documento) return;
     kv::FibDataSet* m = Tabelas->Master;
@@ -913,12 +926,7 @@ void TDocBaseForm::ActualizarCabecalho() {
     lblNumero->setText(linha ? v("NUMERO").toString() : QString());
     lblSerie->setText(Documento->Serie());
     lblEstado->setText(TextoDoEstado());
-    lblEntidadeNome->setText(v("NOME").toString());
-    const QVariant obra = v("OBRA_ID");
-    lblObraNome->setText(
-        obra.isNull() || !Tabelas->Obras->active()
-            ? QString()
-            : Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+    MostrarNomes();
     MasterBinder->refresh();
     ActualizarTotais();
 }

@@ -229,7 +229,9 @@ protected:
     virtual std::unique_ptr<TEntradaLinhas> CriarEntradaLinhas();
     // The header strip, lines and totals follow the master and the lines.
     void ActualizarCabecalho();
-    void ActualizarTotais();
+    // The entity's and works' names beside their keys.
+    virtual void MostrarNomes();
+    virtual void ActualizarTotais();
     // The master on the key, re-read; then SkipDoc.
     void AbrirMaster(int numero, int ano);
     // A document of another series than the current one, for a user who may not: the

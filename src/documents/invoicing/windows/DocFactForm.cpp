@@ -45,6 +45,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
     connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
     CriarLinhas();
+    CriarCabecalho();
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
@@ -122,6 +123,7 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada);
         Regras->ModoClientes = ModoClientes;
         LigarLinhas();
+        LigarCabecalho();
     }
     TMyDM& dm = DataModule();
     if (dm.UserID != _LastUser) {
@@ -190,6 +192,7 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
     } catch (const std::exception&) {
         // A new document that could not be prepared fully is still typed into.
     }
+    MostrarCabecalho();
     ActualizarCabecalho();
 }
 
@@ -281,6 +284,7 @@ void TDocFactForm::SkipDoc() {
         kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
     }
     Documento->SetIsModified(false);
+    MostrarCabecalho();
     ActualizarCabecalho();
 }
 

@@ -12,6 +12,9 @@
 
 class QKeyEvent;
 class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
 class QToolButton;
 class TRegrasLinhas;
 namespace kv {
@@ -19,9 +22,12 @@ class FibDataSet;
 namespace db {
 class Transaction;
 }
+class AnexosNotasBinding;
+class AnexoBlob;
 namespace ui {
 class TDataSetActions;
-}
+class TLookupComboBox;
+} // namespace ui
 } // namespace kv
 
 class TDocFactForm : public TDocBaseForm {
@@ -127,6 +133,45 @@ public:
     bool bsiUltimosMovimentosPopup();
     void bsiUltimosMovimentosCloseUp();
 
+    // ---- the header (DocFactForm_Cabecalho.cpp)
+    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the window's
+    // part (withholding, currency, labels, addresses, payment condition). An id that is
+    // no entity of the side is not kept.
+    void EntidadeChanged();
+    // "Cliente Genérico": a one-off customer typed in place of an entity.
+    void ClienteGenerico();
+    void AbrirMoradasEntidade(const QVariant& pk);
+    void MoradaEntregaChanged();
+    void MostrarMoradaEntrega();
+    void LimparMoradaEntrega();
+    // The works in OBRA_ID: its label, and in a customers' editor its customer.
+    void ObraChanged();
+    void MoedaChanged();
+    void ActualizarTituloMoeda();
+    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
+    void AlterarCambio();
+    void CondPagChanged();
+    void ActualizarVencimento();
+    // A header warehouse moves every line to it.
+    void ArmazemChanged();
+    // The POS payments are read only while their tab shows.
+    void ActualizarPagamentosPOS();
+    // The dispatch date's buttons: 1 the next day at 08:00, 2 none.
+    void DataExpedicaoButtonClick(int botao);
+    // What the header shows of the document as it stands (no writes).
+    void MostrarCabecalho();
+
+    QTabWidget *pcMain, *pcMain_Header;
+    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
+    QPushButton* btnClienteGenerico;
+    QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
+    QPlainTextEdit *meDadosEntidade, *meMoradaEntrega;
+    kv::ui::TLookupComboBox* lcbMoradasEntrega;
+    QLabel* lblTituloTotal;
+    kv::ui::TDBGrid *IvasGrid, *PagamentosGrid, *NotasGrid, *AnexosGrid;
+    kv::ui::TDataSetActions *NotasActions, *AnexosActions;
+    kv::FibDataSet* ibtEntidadesMoradas;
+
     kv::ui::TDataSetActions* LinhasActions;
     QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
         *CustomizeGridButton, *PesquisarArtigosButton, *VerFichaProdutoButton, *VerNsSerieButton,
@@ -143,9 +188,22 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
+protected:
+    void ActualizarTotais() override;
+    void MostrarNomes() override;
+
 private:
     void CriarLinhas();
     void LigarLinhas();
+    void CriarCabecalho();
+    void LigarCabecalho();
+    void CampoDoCabecalho(const QString& campo);
+    // emFalta: the entity asked for is not there.
+    void MostrarEntidade(bool emFalta = false);
+    void GuardarNotasAnexos(kv::DataSet& ds);
+    bool m_reagindo = false;
+    std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
+    std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     bool Bloquear();
     void Desbloquear();
     void GuardarDefinicoes(int userId);
