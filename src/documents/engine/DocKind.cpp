@@ -270,6 +270,8 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
         new TMasterDetailLink(*Master, *Anexos, {{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}, this);
     LigacaoNotas->SetActive(false);
     LigacaoAnexos->SetActive(false);
+    for (TMasterDetailLink* l : {LigacaoNotas, LigacaoAnexos})
+        l->SetMasterNotSavedMessage(QStringLiteral("Guarde o documento primeiro!!"));
 
     // The stored details follow the document the master stands on; the save writes
     // them with its own keys, so they are not the user's satellites.

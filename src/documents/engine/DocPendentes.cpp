@@ -4,6 +4,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/StockMovs.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
@@ -125,4 +126,21 @@ void RegisterDocumentos() {
     kv::LookupRegistry::instance().set(QString::fromLatin1(kClassesSaftDocumento), ClassesSaftDocumento());
     kv::LookupRegistry::instance().set(QString::fromLatin1(kCategoriasDocumento), CategoriasDocumento());
     kv::LookupRegistry::instance().set(QString::fromLatin1(kDestinosDocumento), DestinosDocumento());
+    // The header's amounts and percentages as the editors show them.
+    kv::FieldCatalogue& c = kv::FieldCatalogue::instance();
+    const QString dinheiro = QStringLiteral("#,##0.00");
+    for (const char* f : {"T_ILIQUIDO", "T_DESCONTO", "T_DESCONTO_FINAL", "T_LIQUIDO", "T_IVA", "TOTAL",
+                          "T_CUSTO", "T_LUCRO", "T_IRS", "T_RETENCAO", "PORTES"})
+        for (const QString& nome :
+             {QString::fromLatin1(f), QString::fromLatin1(f) + QStringLiteral("_BASE")}) {
+            kv::FieldInfo i;
+            i.displayFormat = dinheiro;
+            c.set(QStringLiteral("DOCUMENTOS"), nome, i);
+        }
+    for (const char* f :
+         {"DESCONTO_FINAL", "DESCONTO_FINANCEIRO", "DESCONTO_COMERCIAL", "IRS_TAXA", "P_RETENCAO"}) {
+        kv::FieldInfo i;
+        i.displayFormat = dinheiro;
+        c.set(QStringLiteral("DOCUMENTOS"), QString::fromLatin1(f), i);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 
@@ -194,9 +195,35 @@ QWidget* TDataBinder::editorOf(const QString& field) const {
 }
 
 QLineEdit* TDataBinder::bind(QLineEdit* edit, const QString& field) {
+    // Numbers are shown and read as the user writes them (the locale's decimal comma,
+    // the field's display format); the rest as they are.
+    auto numero = [this, field]() -> const Field* {
+        const Field* f = m_ds ? m_ds->findField(field) : nullptr;
+        return f && isFloatType(f->type()) ? f : nullptr;
+    };
     Link& l = add(
-        edit, field, [edit](const QVariant& v) { edit->setText(v.isNull() ? QString() : v.toString()); },
-        [edit]() -> QVariant { return edit->text(); });
+        edit, field,
+        [edit, numero](const QVariant& v) {
+            const Field* f = numero();
+            if (v.isNull())
+                edit->clear();
+            else if (f)
+                edit->setText(f->displayFormat().isEmpty()
+                                  ? QLocale().toString(v.toDouble(), 'f', QLocale::FloatingPointShortest)
+                                  : f->displayText(v));
+            else
+                edit->setText(v.toString());
+        },
+        [edit, numero]() -> QVariant {
+            const QString text = edit->text().trimmed();
+            if (!numero()) return edit->text();
+            if (text.isEmpty()) return {};
+            // The locale's writing first ("1.234,5"), then the plain one ("12.5").
+            bool ok = false;
+            double d = QLocale().toDouble(text, &ok);
+            if (!ok) d = QLocale::c().toDouble(text, &ok);
+            return ok ? QVariant(d) : QVariant(text); // the field refuses what is no number
+        });
     connect(edit, &QLineEdit::textEdited, this, [this, &l] { touched(l); });
     connect(edit, &QLineEdit::editingFinished, this, [this, &l] { write(l); });
     return edit;

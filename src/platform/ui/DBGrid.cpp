@@ -300,6 +300,8 @@ void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
+    // A Boolean field brings its own check state: one box is drawn, here.
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     const QWidget* w = option.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);

@@ -56,6 +56,19 @@ AnexoFileError::AnexoFileError(const QString& message)
 
 // ---------------------------------------------------------------- blob table
 
+QVariant AnexoBlobTableOwn::read(const QVariant& id) {
+    db::Transaction tr(m_db, db::TransactionOptions::reading());
+    const QVariant v = AnexoBlobTable(tr, m_table).read(id);
+    tr.commit();
+    return v;
+}
+
+void AnexoBlobTableOwn::write(const QVariant& id, const QVariant& dados) {
+    db::Transaction tr(m_db);
+    AnexoBlobTable(tr, m_table).write(id, dados);
+    tr.commit();
+}
+
 AnexoBlobTable::AnexoBlobTable(db::Transaction& tr, const QString& table) : m_tr(tr) {
     if (!RelationHasFields(tr, table, {QStringLiteral("ID"), QStringLiteral("DADOS")}))
         throw std::invalid_argument("not an attachments table: " + table.toStdString());

@@ -15,8 +15,9 @@
 class QTemporaryDir;
 
 namespace kv::db {
+class Database;
 class Transaction;
-}
+} // namespace kv::db
 
 namespace kv {
 
@@ -54,6 +55,19 @@ public:
 private:
     db::Transaction& m_tr;
     QString m_table; // checked against the catalogue, quoted when needed
+};
+
+// DADOS of an attachments table, each read and write in a short transaction of its own,
+// committed at once: for rows whose data set commits on its own.
+class AnexoBlobTableOwn : public AnexoBlob {
+public:
+    AnexoBlobTableOwn(db::Database& db, const QString& table) : m_db(db), m_table(table) {}
+    QVariant read(const QVariant& id) override;
+    void write(const QVariant& id, const QVariant& dados) override;
+
+private:
+    db::Database& m_db;
+    QString m_table;
 };
 
 // DADOS through a record window's blob data set: a Firebird data set selecting ID,

@@ -16,7 +16,7 @@ TMasterDetailLink::TMasterDetailLink(DataSet& master, FibDataSet& detail, QVecto
                                  })});
     m_detailHandlers.append({&detail.beforeInsert, detail.beforeInsert.add([this](DataSet&) {
                                  if (MasterSaved()) return;
-                                 ReportWarning(MasterNotSavedText());
+                                 ReportWarning(m_notSaved);
                                  throw Abort();
                              })});
     for (DataSet::Handler* event : {&detail.onNewRecord, &detail.beforePost})

@@ -37,6 +37,8 @@ public:
     void Refresh();
     // The detail closed and its transactions ended; the link stays.
     void Close();
+    // What a detail row asked for before the master is stored is told.
+    void SetMasterNotSavedMessage(const QString& text) { m_notSaved = text; }
     // While off, the master's moves leave the detail alone (a page not shown yet).
     void SetActive(bool active);
     bool IsActive() const { return m_active; }
@@ -51,6 +53,7 @@ private:
     QPointer<FibDataSet> m_detailAlive;
     QVector<Key> m_keys;
     bool m_active = true;
+    QString m_notSaved = MasterNotSavedText();
     QVector<std::pair<DataSetEvent<DataSet&>*, int>> m_masterHandlers;
     QVector<std::pair<DataSetEvent<DataSet&>*, int>> m_detailHandlers;
 };

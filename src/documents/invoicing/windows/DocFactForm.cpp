@@ -228,6 +228,13 @@ bool TDocFactForm::Bloquear() {
     return true;
 }
 
+void TDocFactForm::RetomarBloqueio() {
+    if (m_bloqueio || m_emUso || !Documento || !Tabelas || Tabelas->Master->isEmpty() ||
+        !Documento->IsDocAberto() || !EmEdicao())
+        return;
+    Bloquear();
+}
+
 void TDocFactForm::Desbloquear() {
     if (!m_bloqueio) return;
     try {

@@ -205,6 +205,8 @@ private:
     std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
     std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     bool Bloquear();
+    // The lock taken again on the open document after a write that needed it given up.
+    void RetomarBloqueio();
     void Desbloquear();
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);

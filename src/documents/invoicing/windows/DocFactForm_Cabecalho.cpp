@@ -218,7 +218,8 @@ void TDocFactForm::CriarCabecalho() {
         ex->setContentsMargins(0, 0, 0, 0);
         auto* dataHora = new QDateEdit;
         dataHora->setObjectName(QStringLiteral("deDataHoraExpedicao"));
-        dataHora->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        dataHora->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+        dataHora->setCalendarPopup(true);
         b.bind(dataHora, QStringLiteral("DATA_HORA_EXPEDICAO"));
         ex->addWidget(dataHora, 1);
         for (int botao : {1, 2}) {
@@ -236,8 +237,11 @@ void TDocFactForm::CriarCabecalho() {
         g.check(QStringLiteral("CC_OK"), QStringLiteral("Lançado em Contas Correntes?"))->setEnabled(false);
         g.check(QStringLiteral("FACTURADO"), QStringLiteral("Convertido noutro documento?"))
             ->setEnabled(false);
-        g.text(QStringLiteral("NUMERO_ORIGEM"), QString::fromUtf8("Nº do Documento:"));
-        g.date(QStringLiteral("DATA_ORIGEM"), QStringLiteral("Data do Documento:"));
+        // The supplier's own number and date of its document.
+        g.text(QStringLiteral("NUMERO_ORIGEM"), QString::fromUtf8("Nº do Documento:"))
+            ->setEnabled(!ModoClientes);
+        g.date(QStringLiteral("DATA_ORIGEM"), QStringLiteral("Data do Documento:"))
+            ->setEnabled(!ModoClientes);
         g.newRow();
         g.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
         g.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço a Usar:"),
@@ -295,6 +299,7 @@ void TDocFactForm::CriarCabecalho() {
         IvasGrid->setObjectName(QStringLiteral("IvasGrid"));
         IvasGrid->setReadOnly(true);
         IvasGrid->setSortingAllowed(false);
+        IvasGrid->setColumnAutoWidth(true);
         q->addWidget(IvasGrid);
         direita->addWidget(quadro, 1);
         h->addLayout(direita, 1);
@@ -442,14 +447,19 @@ void TDocFactForm::LigarCabecalho() {
             const auto id = evento.add(std::move(f));
             m_desligarLinhas << [&evento, id] { evento.remove(id); };
         };
+        // The link refuses a document not stored yet ("Guarde o documento primeiro!!").
         ligar(ds->beforeInsert, [this](kv::DataSet&) {
-            TUserAcessos acessos(DataModule());
-            if (!acessos.Cria(HelpContext, true)) throw kv::Abort();
-            if (EmInsercao() || Tabelas->Master->isEmpty()) {
-                kv::ReportWarning(QStringLiteral("Guarde o documento primeiro!!"));
-                throw kv::Abort();
-            }
+            if (!TUserAcessos(DataModule()).Cria(HelpContext, true)) throw kv::Abort();
         });
+        // A note hangs from the document row this editor holds locked: the lock is given
+        // up for the note's own write and taken again after it (or soon after a refusal).
+        ligar(ds->beforePost, [this](kv::DataSet&) {
+            if (!DocumentoBloqueado()) return;
+            Desbloquear();
+            QMetaObject::invokeMethod(
+                this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
+        });
+        ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
         ligar(ds->beforeEdit, [this](kv::DataSet&) {
             if (!TUserAcessos(DataModule()).Altera(HelpContext, true)) throw kv::Abort();
         });
@@ -459,8 +469,8 @@ void TDocFactForm::LigarCabecalho() {
                 throw kv::Abort();
         });
     }
-    m_anexosBlob = std::make_unique<kv::AnexoBlobTable>(Tabelas->Anexos->updateTransaction(),
-                                                        QStringLiteral("DOCUMENTOS_ANEXOS"));
+    m_anexosBlob =
+        std::make_unique<kv::AnexoBlobTableOwn>(dm.WorkDatabase(), QStringLiteral("DOCUMENTOS_ANEXOS"));
     m_notasBinding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Notas);
     m_anexosBinding =
         std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Anexos, m_anexosBlob.get());
@@ -566,11 +576,14 @@ void TDocFactForm::MostrarEntidade(bool emFalta) {
         const QString nome = Txt(e, "NOME");
         lblEntidadeNome->setText(QLatin1Char(' ') + nome);
         setWindowTitle(FormTitle + QStringLiteral(" - ") + nome);
-        meDadosEntidade->setPlainText(QStringList{
-            nome, Txt(e, "MORADA"), Txt(e, "CODPOSTAL") + QStringLiteral(" - ") + Txt(e, "LOCALIDADE"),
-            Txt(e, "DISTRITO") + QStringLiteral(" - ") + Txt(e, "PAIS"),
-            QStringLiteral("NIF: ") + Txt(e, "NIF")}
-                                          .join(QLatin1Char('\n')));
+        // Pairs of which nothing is known leave no line.
+        auto par = [](const QString& a, const QString& b) {
+            return a.isEmpty() && b.isEmpty() ? QString() : a + QStringLiteral(" - ") + b;
+        };
+        QStringList linhas{nome, Txt(e, "MORADA"), par(Txt(e, "CODPOSTAL"), Txt(e, "LOCALIDADE")),
+                           par(Txt(e, "DISTRITO"), Txt(e, "PAIS")), QStringLiteral("NIF: ") + Txt(e, "NIF")};
+        linhas.removeAll(QString());
+        meDadosEntidade->setPlainText(linhas.join(QLatin1Char('\n')));
         meDadosEntidade->moveCursor(QTextCursor::Start);
         return;
     }
@@ -735,11 +748,12 @@ void TDocFactForm::CondPagChanged() {
             f->m_reagindo = antes;
         }
     } fim{this, antes};
-    ActualizarVencimento();
     kv::FibDataSet* m = Tabelas->Master;
+    // The condition as chosen: the due date may empty it again.
+    const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
+    ActualizarVencimento();
     if (!Tabelas->TiposDoc->value(QStringLiteral("IGNORA_DESCONTOS_FINAIS")).toBool()) {
         QVariant desconto;
-        const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
         if (!cond.isNull()) {
             try {
                 kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
