@@ -97,3 +97,16 @@ SELECT M.ID, M.DESIGNACAO, M.MORADA, M.CODPOSTAL, M.LOCALIDADE, M.DISTRITO, P.DE
   LEFT JOIN TAB_PAISES P ON (P.ID = M.PAIS)
  WHERE M.PARENT_PK = :CODIGO
  ORDER BY M.ID
+
+-- name: DocFact.NavegarPrimeiro
+-- The moves of the header's entity and works keys, over the table named by TN.
+SELECT FIRST 1 T.ID FROM @@TN%CLIENTES@ T ORDER BY T.ID
+
+-- name: DocFact.NavegarAnterior
+SELECT FIRST 1 T.ID FROM @@TN%CLIENTES@ T WHERE T.ID < :ID ORDER BY T.ID DESC
+
+-- name: DocFact.NavegarSeguinte
+SELECT FIRST 1 T.ID FROM @@TN%CLIENTES@ T WHERE T.ID > :ID ORDER BY T.ID
+
+-- name: DocFact.NavegarUltimo
+SELECT FIRST 1 T.ID FROM @@TN%CLIENTES@ T ORDER BY T.ID DESC

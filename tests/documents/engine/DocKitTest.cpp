@@ -312,7 +312,7 @@ TEST_F(DocKitTest, NotesWaitForTheStoredDocumentAndFollowIt) {
     t->LigacaoNotas->SetActive(true);
     t->LigacaoNotas->Refresh();
     EXPECT_THROW(t->Notas->append(), Abort);
-    EXPECT_TRUE(texts.contains(TMasterDetailLink::MasterNotSavedText())) << shown();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Guarde o documento primeiro!!"))) << shown();
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
     t->Master->updateTransaction().commit();
     ASSERT_NO_FATAL_FAILURE(abrir(QStringLiteral("FS"), 1));

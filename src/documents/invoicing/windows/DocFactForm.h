@@ -138,6 +138,10 @@ public:
     // part (withholding, currency, labels, addresses, payment condition). An id that is
     // no entity of the side is not kept.
     void EntidadeChanged();
+    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
+    // lists, while the document takes changes.
+    void NavegarEntidades(int direccao);
+    void NavegarObras(int direccao);
     // "Cliente Genérico": a one-off customer typed in place of an entity.
     void ClienteGenerico();
     void AbrirMoradasEntidade(const QVariant& pk);

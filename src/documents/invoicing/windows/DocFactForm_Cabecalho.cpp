@@ -397,6 +397,66 @@ void TDocFactForm::CriarCabecalho() {
     pcMain->setCurrentWidget(tsLinhas);
 
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+
+    // The four moves beside the entity's and the works' keys.
+    const std::pair<TLookupField*, void (TDocFactForm::*)(int)> chaves[] = {
+        {EntidadeField, &TDocFactForm::NavegarEntidades}, {ObraField, &TDocFactForm::NavegarObras}};
+    for (const auto& [campo, navegar] : chaves) {
+        auto* h = qobject_cast<QHBoxLayout*>(campo->layout());
+        if (!h) continue;
+        const char* const setas[] = {"«", "‹", "›", "»"};
+        const char* const dicas[] = {"Primeiro", "Anterior", "Seguinte", "Último"};
+        for (int d = 0; d < 4; ++d) {
+            auto* t = new QToolButton;
+            t->setText(QString::fromUtf8(setas[d]));
+            t->setToolTip(QString::fromUtf8(dicas[d]));
+            t->setObjectName(campo->objectName() + QStringLiteral("Navegar%1").arg(d));
+            connect(t, &QToolButton::clicked, this, [this, navegar = navegar, d] { (this->*navegar)(d); });
+            h->insertWidget(1 + d, t);
+        }
+    }
+}
+
+namespace {
+
+// The ID beside `actual` in a table of entities or works (by ID): 0 the first, 1 the one
+// before, 2 the one after, 3 the last; without a current one, the first. At either end
+// the current one stays.
+QVariant Mover(TMyDM& dm, QObject* dono, const QString& tabela, const QVariant& actual, int direccao) {
+    static const char* const kPassos[] = {"DocFact.NavegarPrimeiro", "DocFact.NavegarAnterior",
+                                          "DocFact.NavegarSeguinte", "DocFact.NavegarUltimo"};
+    if (actual.isNull() && (direccao == 1 || direccao == 2)) direccao = 0;
+    std::unique_ptr<kv::FibDataSet> ds(kv::NewFIBDataSet(dono, dm.WorkDatabase()));
+    ds->setSelectSql(InvoicingSql(kPassos[std::clamp(direccao, 0, 3)]));
+    ds->setMacro(QStringLiteral("TN"), tabela);
+    if (direccao == 1 || direccao == 2) ds->setParam(QStringLiteral("ID"), actual);
+    ds->open();
+    return ds->isEmpty() ? actual : ds->value(QStringLiteral("ID"));
+}
+
+} // namespace
+
+void TDocFactForm::NavegarEntidades(int direccao) {
+    if (!Documento || !LinhasEditaveis()) return;
+    try {
+        const QVariant id =
+            Mover(DataModule(), this, TDocKind::Entidades(ModoClientes ? teCliente : teFornecedor),
+                  Tabelas->Master->value(QStringLiteral("ENTIDADE_ID")), direccao);
+        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), id);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TDocFactForm::NavegarObras(int direccao) {
+    if (!Documento || !LinhasEditaveis()) return;
+    try {
+        const QVariant id = Mover(DataModule(), this, QStringLiteral("OBRAS"),
+                                  Tabelas->Master->value(QStringLiteral("OBRA_ID")), direccao);
+        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("OBRA_ID"), id);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
 }
 
 void TDocFactForm::LigarCabecalho() {

@@ -169,6 +169,20 @@ TEST_F(DocFactCabecalhoTest, AWorksOfAnotherCustomerBringsItsCustomerOnlyInTheCu
     EXPECT_EQ(v("ENTIDADE_ID").toInt(), 3);
     EXPECT_EQ(f->lblObraNome->text(), QStringLiteral(" Moradia"));
     EXPECT_EQ(f->lblEntidadeNome->text(), QStringLiteral(" Dono da obra"));
+    // The moves through the customers and the works.
+    struct Movimento {
+        bool obra;
+        int direccao;
+        int fica;
+    } movimentos[] = {{false, 0, 1}, {false, 3, 3}, {false, 1, 0 /* 2 is inactive: refused */}, {true, 3, 7}};
+    for (const Movimento& mv : movimentos) {
+        if (mv.obra)
+            f->NavegarObras(mv.direccao);
+        else
+            f->NavegarEntidades(mv.direccao);
+        EXPECT_EQ(v(mv.obra ? "OBRA_ID" : "ENTIDADE_ID").toInt(), mv.fica)
+            << mv.obra << mv.direccao << shown();
+    }
     // A works that is not there is not kept.
     m->setValue("OBRA_ID", 999);
     EXPECT_TRUE(v("OBRA_ID").isNull());
