@@ -739,7 +739,9 @@ void TDBGrid::modelReset() {
 
 void TDBGrid::applyColumnSettings() {
     for (int c = 0; c < m_model->columnCount(); ++c) m_view->setItemDelegateForColumn(c, nullptr);
-    qDeleteAll(m_delegates);
+    // Later, not now: a reset may come from inside a delegate's own commit (a typed
+    // value the window reacts to), which still has to close its editor.
+    for (QAbstractItemDelegate* d : std::as_const(m_delegates)) d->deleteLater();
     m_delegates.clear();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString f = upper(fieldAt(c));

@@ -188,6 +188,22 @@ TEST_F(DocFactLinhasTest, F4AndF5InTheCodeCellPickOnThePrefixAndAMissingEntityCl
     EXPECT_TRUE(l->value("REF_ARTIGO").toString().isEmpty());
 }
 
+// The way most lines are made: a code typed into the cell, Enter, and the line is the
+// article's; Enter went on to the next cell.
+TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
+    if (!l->isEditing()) l->append();
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    QLineEdit* e = editarCodigo(QStringLiteral("A1"));
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Areia"));
+    EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), 10.0);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Descricao"));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(DocFactLinhasTest, ThePriceKeysFollowTheUnitFactorAndSeparatorsFollowTheQuantityKind) {
     linhaA1("Preco");
     // A box of 2 units; a line not yet calculated may still have no factor.
