@@ -1,4 +1,5 @@
 #include "CompanyFixture.h"
+#include "ModalWindows.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/FiltroAvancadoDlg.h"
 #include "masterdata/pickers/windows/TabelasMarcasSearchDlg.h"

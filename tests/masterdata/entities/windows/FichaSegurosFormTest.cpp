@@ -1,0 +1,113 @@
+// "Ficha de Seguros" offscreen: the insured object by type, "Outro" on saving, the
+// search by code, notes seen at once, the openers.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
+#include "masterdata/entities/engine/FichaSeguros.h"
+#include "masterdata/entities/windows/FichaSegurosForm.h"
+#include "masterdata/windows/MasterDataWindows.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DataSetActions.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace kv;
+using A = kv::ui::TDataSetActions;
+
+namespace {
+
+struct FichaSegurosTest : CompanyUserFixture {
+    std::unique_ptr<TFichaSegurosForm> form;
+
+    void SetUp() override {
+        static const bool registado = (RegisterMasterData(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(
+            QStringLiteral("INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Moradia');"
+                           "INSERT INTO EQUIPAMENTOS (ID, NOME) VALUES (4, 'Grua');"
+                           "INSERT INTO FORNECEDORES (ID, NOME) VALUES (2, 'Seguradora');"
+                           "INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO, OBRA_ID, APOLICE, SEGURADORA_ID) "
+                           "VALUES (1, 0, 'Moradia', 7, 'AP-1', 2);"),
+            TFichaSeguros::kMenu, kAllRights));
+        form = std::make_unique<TFichaSegurosForm>(*dm);
+        ASSERT_TRUE(form->Execute(QVariant()));
+        texts.clear();
+    }
+    void TearDown() override {
+        form.reset();
+        CompanyUserFixture::TearDown();
+    }
+    FibDataSet& p() { return *form->ibtPrincipal; }
+};
+
+TEST_F(FichaSegurosTest, TheInsuredObjectFollowsItsTypeAndTheObjectPicker) {
+    EXPECT_EQ(form->lblSeguradora->text(), QStringLiteral("Seguradora"));
+    // The button does nothing while the policy is only shown.
+    form->btnObjecto->click();
+    EXPECT_EQ(p().value("OBRA_ID").toInt(), 7);
+
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("OBJECTO_TIPO", TFichaSeguros::Equipamento);
+    EXPECT_TRUE(p().value("OBJECTO").isNull());
+    EXPECT_TRUE(p().value("OBRA_ID").isNull());
+    // What the equipment picker's choice does: the link of the type and its name.
+    form->Dados().DefinirObjecto(4, QStringLiteral("Grua"));
+    EXPECT_EQ(p().value("EQUIPAMENTO_ID").toInt(), 4);
+    EXPECT_EQ(p().value("OBJECTO").toString(), QStringLiteral("Grua"));
+
+    // "Outro" keeps no link, whatever was there.
+    p().setValue("OBJECTO_TIPO", TFichaSeguros::Outro);
+    p().setValue("OBRA_ID", 7);
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_TRUE(workValue(QStringLiteral("SELECT OBRA_ID FROM SEGUROS WHERE ID = 1")).isNull());
+    EXPECT_TRUE(workValue(QStringLiteral("SELECT EQUIPAMENTO_ID FROM SEGUROS WHERE ID = 1")).isNull());
+}
+
+TEST_F(FichaSegurosTest, TheSearchByCodeSaysWhatItCouldNotFindAndNotesAreSeenAtOnce) {
+    struct Caso {
+        const char* texto;
+        const char* mensagem;
+    } casos[] = {{"999", "Seguro não encontrado!"}, {"x", "O valor indicado é inválido!"}, {"1", nullptr}};
+    for (const Caso& c : casos) {
+        texts.clear();
+        form->SearchIDText(QString::fromLatin1(c.texto));
+        EXPECT_EQ(texts, c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList{}) << c.texto;
+        EXPECT_EQ(p().value("ID").toInt(), 1);
+    }
+    FibDataSet& notas = form->Dados().Notas();
+    notas.append();
+    notas.setValue("DESCRICAO", QStringLiteral("Renovar em Março"));
+    notas.post();
+    // Another connection sees it.
+    EXPECT_EQ(kvtest::count(sys.company(),
+                            QStringLiteral("SELECT COUNT(*) FROM SEGUROS_NOTAS WHERE SEGURO_ID = 1")),
+              1);
+}
+
+TEST_F(FichaSegurosTest, ItHasItsCommandAndAShownWindowJustGoesToThePolicy) {
+    EXPECT_TRUE(HasRecordWindow(QStringLiteral("SEGUROS")));
+    EXPECT_TRUE(HasRegisteredWindow(QStringLiteral("CreateFichaSegurosForm")));
+    ASSERT_TRUE(CommandRegistry::instance().commandByKey(QStringLiteral("FichaSeguros")));
+    exec(QStringLiteral("INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO) VALUES (2, 3, 'Armazém');"));
+    form->show();
+    ASSERT_TRUE(form->ExecuteModal(2));
+    EXPECT_EQ(p().value("ID").toInt(), 2);
+    EXPECT_TRUE(p().active());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(FichaSegurosTest, Screenshot) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    form->resize(1000, 640);
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-seguros.png")));
+}
+
+} // namespace
