@@ -13,6 +13,7 @@
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
+#include "documents/invoicing/engine/CabecalhoDoc.h"
 #include "documents/invoicing/windows/DocEntidadeForm.h"
 #include "documents/invoicing/windows/InputQueryForm.h"
 #include "documents/windows/DocGridViews.h"
@@ -596,18 +597,7 @@ void TDocFactForm::EntidadeChanged() {
                 setWindowTitle(FormTitle + QStringLiteral(" - ") + lblEntidadeNome->text());
                 return;
             }
-            const double retencao = e->findField(QStringLiteral("RETENCAO"))
-                                        ? e->value(QStringLiteral("RETENCAO")).toDouble()
-                                        : 0.0;
-            if (retencao > 0) {
-                m->setValue(QStringLiteral("IRS_TAXA"), retencao);
-                m->setValue(QStringLiteral("IRS_DEDUZIR"), 1);
-            }
-            QString moeda = Txt(e, "MOEDA_ID");
-            if (moeda.isEmpty()) moeda = Txt(Tabelas->CfgGeral, "MOEDA_ID");
-            if (moeda.isEmpty()) moeda = QStringLiteral("EUR");
-            m->setValue(QStringLiteral("MOEDA_ID"), moeda);
-            Documento->SetMoeda(moeda);
+            Documento->SetMoeda(AplicarEntidadeAoCabecalho(*m, *e, Tabelas->CfgGeral));
         }
         MostrarEntidade();
         {
@@ -814,19 +804,10 @@ void TDocFactForm::CondPagChanged() {
     ActualizarVencimento();
     if (!Tabelas->TiposDoc->value(QStringLiteral("IGNORA_DESCONTOS_FINAIS")).toBool()) {
         QVariant desconto;
-        if (!cond.isNull()) {
-            try {
-                kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
-                kv::db::Query q(tr, InvoicingSql("DocFact.CondicaoPagamento"));
-                q.setParam(QStringLiteral("ID"), cond);
-                q.execute();
-                if (q.next())
-                    desconto = q.value(ModoClientes ? QStringLiteral("DESCONTO_VENDA")
-                                                    : QStringLiteral("DESCONTO_COMPRA"));
-                tr.commit();
-            } catch (const std::exception& e) {
-                kv::ReportError(kv::ui::ErrorText(e));
-            }
+        try {
+            desconto = DescontoFinanceiroDaCondicao(DataModule().WorkDatabase(), cond, ModoClientes);
+        } catch (const std::exception& e) {
+            kv::ReportError(kv::ui::ErrorText(e));
         }
         m->setValue(QStringLiteral("DESCONTO_FINANCEIRO"), desconto);
     }
