@@ -13,6 +13,7 @@
 #include "platform/db/Db.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QToolButton>
 
@@ -89,10 +90,22 @@ TEST_F(FichaSegurosTest, TheSearchByCodeSaysWhatItCouldNotFindAndNotesAreSeenAtO
               1);
 }
 
-TEST_F(FichaSegurosTest, ItHasItsCommandAndAShownWindowJustGoesToThePolicy) {
+TEST_F(FichaSegurosTest, ItOpensFromItsCommandAndAShownWindowJustGoesToThePolicy) {
     EXPECT_TRUE(HasRecordWindow(QStringLiteral("SEGUROS")));
-    EXPECT_TRUE(HasRegisteredWindow(QStringLiteral("CreateFichaSegurosForm")));
-    ASSERT_TRUE(CommandRegistry::instance().commandByKey(QStringLiteral("FichaSeguros")));
+    // From the main window's command: a window of its own (not a tab) on the first policy.
+    TMainForm main(*dm);
+    main.confirmClose = false;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("FichaSeguros"));
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(main.RunCommand(*c, QString()));
+    auto* janela =
+        qobject_cast<TFichaSegurosForm*>(RegisteredWindow(QStringLiteral("CreateFichaSegurosForm")));
+    ASSERT_TRUE(janela);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->ibtPrincipal->value("ID").toInt(), 1);
+    janela->close();
     exec(QStringLiteral("INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO) VALUES (2, 3, 'Armazém');"));
     form->show();
     ASSERT_TRUE(form->ExecuteModal(2));
