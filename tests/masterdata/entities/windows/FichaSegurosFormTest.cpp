@@ -8,6 +8,7 @@
 #include "core/shell/windows/MainDlg.h"
 #include "masterdata/entities/engine/FichaSeguros.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
+#include "masterdata/pickers/windows/TableSearch_Equipamentos.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
@@ -15,12 +16,23 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace kv;
 using A = kv::ui::TDataSetActions;
 
 namespace {
+
+// Runs `f` once the picker shows in its own loop (it may read its data first).
+void quandoVisivel(QWidget* w, std::function<void()> f) {
+    QTimer::singleShot(10, w, [w, f] {
+        if (w->isVisible())
+            f();
+        else
+            quandoVisivel(w, f);
+    });
+}
 
 struct FichaSegurosTest : CompanyUserFixture {
     std::unique_ptr<TFichaSegurosForm> form;
@@ -30,7 +42,7 @@ struct FichaSegurosTest : CompanyUserFixture {
         Q_UNUSED(registado);
         ASSERT_NO_FATAL_FAILURE(openCompany(
             QStringLiteral("INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Moradia');"
-                           "INSERT INTO EQUIPAMENTOS (ID, NOME) VALUES (4, 'Grua');"
+                           "INSERT INTO EQUIPAMENTOS (ID, NOME, INACTIVO) VALUES (4, 'Grua', 0);"
                            "INSERT INTO FORNECEDORES (ID, NOME) VALUES (2, 'Seguradora');"
                            "INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO, OBRA_ID, APOLICE, SEGURADORA_ID) "
                            "VALUES (1, 0, 'Moradia', 7, 'AP-1', 2);"),
@@ -56,8 +68,24 @@ TEST_F(FichaSegurosTest, TheInsuredObjectFollowsItsTypeAndTheObjectPicker) {
     p().setValue("OBJECTO_TIPO", TFichaSeguros::Equipamento);
     EXPECT_TRUE(p().value("OBJECTO").isNull());
     EXPECT_TRUE(p().value("OBRA_ID").isNull());
-    // What the equipment picker's choice does: the link of the type and its name.
-    form->Dados().DefinirObjecto(4, QStringLiteral("Grua"));
+    // A picker left without a choice changes nothing; a chosen piece of equipment is the
+    // object, by its name.
+    TEquipamentosSearchForm& picker = EnsureEquipamentosSearchForm(*dm);
+    for (bool escolher : {false, true}) {
+        quandoVisivel(&picker, [&picker, escolher] {
+            if (escolher) {
+                // Every equipment ("#"), then the crane.
+                for (int i = 0; i < picker.TabSet->count(); ++i)
+                    if (picker.TabSet->tabText(i) == QLatin1String("#")) picker.TabSet->setCurrentIndex(i);
+                picker.tqTableQuery->fetchAll();
+                if (picker.tqTableQuery->locate(QStringLiteral("ID"), 4)) picker.AcceptSelection();
+            }
+            // Never left open, whatever happened.
+            if (picker.isVisible()) picker.reject();
+        });
+        form->btnObjecto->click();
+        EXPECT_EQ(p().value("EQUIPAMENTO_ID").isNull(), !escolher);
+    }
     EXPECT_EQ(p().value("EQUIPAMENTO_ID").toInt(), 4);
     EXPECT_EQ(p().value("OBJECTO").toString(), QStringLiteral("Grua"));
 
@@ -105,6 +133,15 @@ TEST_F(FichaSegurosTest, ItOpensFromItsCommandAndAShownWindowJustGoesToThePolicy
     ASSERT_TRUE(janela);
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(janela->ibtPrincipal->value("ID").toInt(), 1);
+    // What a picker's "Abrir Ficha da Entidade" asks: the policy in its window.
+    exec(QStringLiteral("INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO) VALUES (3, 3, 'Carrinha');"));
+    ASSERT_TRUE(OpenRecord(QStringLiteral("SEGUROS"), 3));
+    bool mostrado = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<TFichaSegurosForm*>(w);
+            f && f->isVisible() && f->ibtPrincipal->value("ID").toInt() == 3)
+            mostrado = true;
+    EXPECT_TRUE(mostrado);
     janela->close();
     exec(QStringLiteral("INSERT INTO SEGUROS (ID, OBJECTO_TIPO, OBJECTO) VALUES (2, 3, 'Armazém');"));
     form->show();

@@ -17,6 +17,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QApplication>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -132,6 +133,14 @@ TEST_F(FichaVendedoresTest, ItOpensFromItsCommandTheTableOpenerAndThePicker) {
         EnsureRegisteredWindow(QStringLiteral("CreateFichaVendedoresForm")));
     ASSERT_TRUE(janela);
     EXPECT_EQ(janela->ibtPrincipal->value("ID").toInt(), 1);
+    // What a picker's "Abrir Ficha da Entidade" asks: the seller in the window.
+    ASSERT_TRUE(OpenRecord(QStringLiteral("VENDEDORES"), 3));
+    bool mostrado = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<TFichaVendedoresForm*>(w);
+            f && f->isVisible() && f->ibtPrincipal->value("ID").toInt() == 3)
+            mostrado = true;
+    EXPECT_TRUE(mostrado);
 }
 
 TEST_F(FichaVendedoresTest, Screenshot) {
