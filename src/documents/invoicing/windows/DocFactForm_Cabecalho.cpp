@@ -14,6 +14,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "documents/invoicing/engine/CabecalhoDoc.h"
+#include "documents/invoicing/engine/CamposLinha.h"
 #include "documents/invoicing/windows/DocEntidadeForm.h"
 #include "documents/invoicing/windows/InputQueryForm.h"
 #include "documents/windows/DocGridViews.h"
@@ -44,6 +45,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using kv::camposlinha::Txt;
+
 namespace {
 
 const char* const kListaVendedores = "DOCFACT_VENDEDORES";
@@ -55,11 +58,6 @@ const char* const kListaMoedas = "DOCFACT_MOEDAS";
 const char* const kListaMoradas = "DOCFACT_MORADAS";
 const char* const kListaPrecos = "DOCFACT_PRECOS";
 const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
-
-QString Txt(const kv::DataSet* ds, const char* campo) {
-    const kv::Field* f = ds ? ds->findField(QString::fromLatin1(campo)) : nullptr;
-    return f ? f->asString().trimmed() : QString();
-}
 
 // The fields whose change recalculates: carriage (VAT rows and totals) and the
 // withholding and final discounts (every line).

@@ -7,6 +7,7 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/invoicing/engine/CamposLinha.h"
 #include "documents/invoicing/engine/RegrasLinhas.h"
 #include "documents/invoicing/windows/DescontosExtraForm.h"
 #include "documents/invoicing/windows/DocEquivalenciasForm.h"
@@ -34,14 +35,10 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-namespace {
+using kv::camposlinha::Num;
+using kv::camposlinha::Txt;
 
-QString Texto(const kv::DataSet* ds, const char* campo) {
-    return ds->value(QString::fromLatin1(campo)).toString().trimmed();
-}
-double Numero(const kv::DataSet* ds, const char* campo) {
-    return ds->value(QString::fromLatin1(campo)).toDouble();
-}
+namespace {
 
 kv::ui::TGridView VistaStocks() {
     kv::ui::TGridView v;
@@ -329,8 +326,8 @@ bool TDocFactForm::LinhaPrecoKeyDown(QKeyEvent* e) {
     LinhasGridView->commitEditor();
     kv::MemTable* l = Tabelas->MemLinhas;
     if (!l->isEditing()) return true;
-    const double factor = Numero(l, "QtdFactor");
-    const double preco = Numero(l, "Preco");
+    const double factor = Num(l, "QtdFactor");
+    const double preco = Num(l, "Preco");
     // A unit without factor leaves the price as it is, either way.
     if (factor == 0) return true;
     l->setValue(QStringLiteral("Preco"), e->key() == Qt::Key_F3 ? preco * factor : preco / factor);
@@ -343,7 +340,7 @@ bool TDocFactForm::LinhaCodigoKeyDown(QKeyEvent* e) {
     if (!LinhasEditaveis()) return true;
     kv::MemTable* l = Tabelas->MemLinhas;
     const QString texto =
-        (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : Texto(l, "Codigo")).trimmed();
+        (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : Txt(l, "Codigo")).trimmed();
     LinhasGridView->cancelEditor();
     try {
         if (!l->isEditing()) l->edit();
@@ -432,7 +429,7 @@ void TDocFactForm::ProdutoButtonClick(int botao) {
     if (!LinhasEditaveis()) return;
     kv::MemTable* l = Tabelas->MemLinhas;
     const QString texto =
-        (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : Texto(l, "Codigo")).trimmed();
+        (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : Txt(l, "Codigo")).trimmed();
     LinhasGridView->cancelEditor();
     try {
         if (!l->isEditing()) l->edit();
@@ -561,8 +558,8 @@ void TDocFactForm::PesquisarArtigos() {
 void TDocFactForm::VerFichaProduto() {
     kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
     if (!l || !l->active() || l->isEmpty()) return;
-    QString codigo = Texto(l, "REF_ARTIGO");
-    if (codigo.isEmpty()) codigo = Texto(l, "Codigo");
+    QString codigo = Txt(l, "REF_ARTIGO");
+    if (codigo.isEmpty()) codigo = Txt(l, "Codigo");
     if (codigo.isEmpty()) return;
     if (!OpenRecord(QStringLiteral("ARTIGOS"), codigo)) NaoDisponivel(QStringLiteral("A ficha do artigo"));
 }
@@ -599,7 +596,7 @@ void TDocFactForm::PersonalizarColunas() {
 bool TDocFactForm::bsiPVPArtigoPopup() {
     kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
     if (!l || !l->active() || l->isEmpty()) return false;
-    const QString artigo = Texto(l, "REF_ARTIGO");
+    const QString artigo = Txt(l, "REF_ARTIGO");
     TMyDM& dm = DataModule();
     if (artigo.isEmpty() || !dm.GetUserField(dm.UserID, QStringLiteral("STK_PRECO_VENDA")).toBool())
         return false;
@@ -609,7 +606,7 @@ bool TDocFactForm::bsiPVPArtigoPopup() {
 
 bool TDocFactForm::bsiStocksArtigoPopup() {
     kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-    const QString codigo = l && l->active() && !l->isEmpty() ? Texto(l, "Codigo") : QString();
+    const QString codigo = l && l->active() && !l->isEmpty() ? Txt(l, "Codigo") : QString();
     try {
         if (codigo.isEmpty()) {
             ibtStocksArtigo->close();
@@ -634,7 +631,7 @@ bool TDocFactForm::bsiUltimosMovimentosPopup() {
     kv::FibDataSet* ds = ibtUltimosMovimentos;
     ds->close();
     kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-    const QString codigo = l && l->active() && !l->isEmpty() ? Texto(l, "Codigo") : QString();
+    const QString codigo = l && l->active() && !l->isEmpty() ? Txt(l, "Codigo") : QString();
     if (codigo.isEmpty()) return true;
     try {
         // The entity's lines of this side only: customer 12 is not supplier 12.
