@@ -356,7 +356,12 @@ bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& va
     if (m_record && m_record->NavegaPorChave() && field.compare(fPrimaryKeyField, Qt::CaseInsensitive) == 0) {
         // A null key shows the first row.
         if (kv::isNullValue(value)) return m_record->Mover(kv::TRegistoDados::TMovimento::Primeiro);
-        return m_record->Localizar(value);
+        const QVariant antes =
+            ibtPrincipal->active() && !ibtPrincipal->isEmpty() ? ibtPrincipal->value(field) : QVariant();
+        if (m_record->Localizar(value)) return true;
+        // Not there: the row shown stays, as a search over every row leaves it.
+        if (!kv::isNullValue(antes)) m_record->Localizar(antes);
+        return false;
     }
     if (kv::isNullValue(value)) return false;
     if (ibtPrincipal->hasParam(field)) {

@@ -200,11 +200,7 @@ bool TFichaSegurosForm::ExecuteModal(const QVariant& id) {
 }
 
 void TFichaSegurosForm::SearchByID(const QVariant& id) {
-    const QVariant antes = ibtPrincipal->active() ? ibtPrincipal->value(QStringLiteral("ID")) : QVariant();
-    if (LocateRecord(QStringLiteral("ID"), id)) return;
-    // The policy shown stays.
-    if (!antes.isNull()) LocateRecord(QStringLiteral("ID"), antes);
-    kv::WarningBox(QStringLiteral("Seguro não encontrado!"));
+    if (!LocateRecord(QStringLiteral("ID"), id)) kv::WarningBox(QStringLiteral("Seguro não encontrado!"));
 }
 
 void TFichaSegurosForm::Pesquisar() {

@@ -153,6 +153,7 @@ TEST_F(RecordKitTest, MovesGoByKeyAndStayAtTheEnds) {
     }
     EXPECT_TRUE(form->LocateRecord(QVariant(), 5));
     EXPECT_FALSE(form->LocateRecord(QVariant(), 99));
+    EXPECT_EQ(id(), 5); // a key that is not there leaves the row shown
 }
 
 TEST_F(RecordKitTest, NotesWaitForTheMainRowAreStampedAndSeenAtOnce) {
