@@ -8,44 +8,94 @@ cd "$(dirname "$0")/.."
 OUT=${1:-build/login.png}
 BIN=${BUILD_DIR:-build}/src/app/KelvamarOBRAS
 [ -x "$BIN" ] || bash scripts/build.sh
+# Whole budget in seconds; below the test's own time limit so a failure still shows
+# what the program said.
+BUDGET=${KV_QUICKSTART_BUDGET:-150}
+deadline=$(( $(date +%s) + BUDGET ))
 HOME_DIR=$(mktemp -d /tmp/kelvamar-quickstart-XXXXXX)
 DISPLAY_FILE=$(mktemp /tmp/kelvamar-display-XXXXXX)
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-timeout 150 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
-XVFB=$!
 LOG=$HOME_DIR.log
-# The embedded engine may catch SIGTERM: the program is killed outright.
+XVFB=
 APP=
-cleanup() {
+# The embedded engine may catch SIGTERM: the program is killed outright.
+stop_app() {
   if [ -n "$APP" ]; then
     pkill -KILL -P "$APP" 2>/dev/null || true
     kill -KILL "$APP" 2>/dev/null || true
+    wait "$APP" 2>/dev/null || true
   fi
-  kill "$XVFB" 2>/dev/null || true
+  APP=
+}
+stop_display() {
+  if [ -n "$XVFB" ]; then
+    kill "$XVFB" 2>/dev/null || true
+    wait "$XVFB" 2>/dev/null || true
+  fi
+  XVFB=
+}
+cleanup() {
+  stop_app
+  stop_display
   rm -rf "$HOME_DIR" "$LOG" "$DISPLAY_FILE"
 }
 trap cleanup EXIT
-# A busy machine can take more than a second to open the display.
-for _ in $(seq 1 300); do
-  [ -s "$DISPLAY_FILE" ] && break
-  kill -0 "$XVFB" 2>/dev/null || { echo "the virtual display did not start"; exit 1; }
-  sleep 0.1
-done
-[ -s "$DISPLAY_FILE" ] || { echo "the virtual display did not start"; exit 1; }
-export DISPLAY=:$(head -n 1 "$DISPLAY_FILE")
-start=$(date +%s%3N)
-KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL 120 "$BIN" >"$LOG" 2>&1 &
-APP=$!
-# The login window's title is the product's name. A first run builds three databases: on a busy machine that can take a while.
-for _ in $(seq 1 600); do
-  if xwininfo -root -tree 2>/dev/null | grep -q "Kelvamar v10 OBRAS"; then break; fi
-  sleep 0.1
-done
-xwininfo -root -tree | grep -q "Kelvamar v10 OBRAS" || {
-  echo "login window did not appear; the program said:"
-  cat "$LOG"
+
+# Xvfb picks a free display itself and writes its number once it accepts connections;
+# the display is then asked once more, so the program never meets a display still
+# starting. A busy machine can take a while for both.
+start_display() {
+  : >"$DISPLAY_FILE"
+  timeout $((BUDGET + 60)) Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
+  XVFB=$!
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    if [ -s "$DISPLAY_FILE" ]; then
+      export DISPLAY=:$(head -n 1 "$DISPLAY_FILE")
+      xdpyinfo >/dev/null 2>&1 && return 0
+    fi
+    kill -0 "$XVFB" 2>/dev/null || { echo "the virtual display did not start"; exit 1; }
+    sleep 0.1
+  done
+  echo "the virtual display did not start within ${BUDGET} s"
   exit 1
 }
+
+# Returns 0 once the login window shows, 2 when the program could not reach the display
+# (the display's fault, not the program's), 1 otherwise.
+run_app() {
+  rm -rf "$HOME_DIR" && mkdir -p "$HOME_DIR"
+  start=$(date +%s%3N)
+  KELVAMAR_HOME=$HOME_DIR QT_QPA_PLATFORM=xcb timeout -s KILL $((BUDGET + 30)) "$BIN" >"$LOG" 2>&1 &
+  APP=$!
+  # The login window's title is the product's name. A first run builds three databases.
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    if xwininfo -root -tree 2>/dev/null | grep -q "Kelvamar v10 OBRAS"; then return 0; fi
+    if ! kill -0 "$APP" 2>/dev/null; then
+      rc=0
+      wait "$APP" || rc=$?
+      APP=
+      echo "the program ended (exit status $rc) before its login window appeared; it said:"
+      cat "$LOG"
+      grep -q "could not connect to display" "$LOG" && return 2
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "login window did not appear within ${BUDGET} s; the program said:"
+  cat "$LOG"
+  return 1
+}
+
+start_display
+rc=0
+run_app || rc=$?
+if [ "$rc" = 2 ]; then
+  echo "starting a new virtual display and trying once more"
+  stop_display
+  start_display
+  rc=0
+  run_app || rc=$?
+fi
+[ "$rc" = 0 ] || exit 1
 elapsed_ms=$(( $(date +%s%3N) - start ))
 sleep 0.5
 mkdir -p "$(dirname "$OUT")"
