@@ -5,6 +5,7 @@
 #include "masterdata/articles/windows/FichaNumSeriesForm.h"
 #include "masterdata/articles/windows/FichaReferenciasForm.h"
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
+#include "masterdata/entities/windows/FichaClientesForm.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
 #include "masterdata/entities/windows/FichaVendedoresForm.h"
 #include "masterdata/entities/windows/ListContactos.h"
@@ -24,6 +25,7 @@
 void RegisterMasterData() {
     // The windows of their own first, so their reference-table commands open at once.
     RegisterTabelasEspeciais();
+    RegisterFichaClientes();
     RegisterFichaVendedores();
     RegisterFichaSeguros();
     RegisterRubricasForms();

@@ -116,7 +116,16 @@ void TDataBinder::showLink(Link& link) {
     if (auto* edit = qobject_cast<QLineEdit*>(link.widget.data()); edit && f && isTextType(f->type()))
         edit->setMaxLength(f->size() > 0 ? f->size() : 32767);
     link.show(v);
-    link.widget->setEnabled(f != nullptr);
+    link.widget->setEnabled(f != nullptr && !link.locked);
+}
+
+void TDataBinder::setLocked(QWidget* editor, bool locked) {
+    for (auto& l : m_links)
+        if (l->widget == editor) {
+            l->locked = locked;
+            // What is typed there stays: only whether it can be used changes.
+            l->widget->setEnabled(!locked && m_ds && m_ds->active() && m_ds->findField(l->field));
+        }
 }
 
 void TDataBinder::refresh() {

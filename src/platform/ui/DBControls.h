@@ -77,6 +77,9 @@ public:
     bool flush();
     // The editor bound to a field (the first one), or null.
     QWidget* editorOf(const QString& field) const;
+    // A bound editor the window keeps disabled (a right the user lacks, a value that
+    // depends on another): it shows its field but is not enabled until unlocked.
+    void setLocked(QWidget* editor, bool locked);
 
     // A refused value; without one, an error box with its text.
     std::function<void(const std::exception&)> onError;
@@ -91,6 +94,7 @@ private:
         std::function<void(const QVariant&)> show;
         std::function<QVariant()> read;
         bool dirty = false;
+        bool locked = false;
     };
     Link& add(QWidget* w, const QString& field, std::function<void(const QVariant&)> show,
               std::function<QVariant()> read);

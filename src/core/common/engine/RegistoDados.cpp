@@ -35,11 +35,12 @@ FibDataSet* TRegistoDados::newDataSet(const QString& objectName) {
 }
 
 FibDataSet* TRegistoDados::addSatellite(const QString& name, const QString& objectName,
-                                        QVector<TMasterDetailLink::Key> keys, bool readOnlyPage) {
+                                        QVector<TMasterDetailLink::Key> keys, bool readOnlyPage,
+                                        DataSet* master) {
     FibDataSet* ds = readOnlyPage ? NewFIBDataSet(this, m_db) : newDataSet(objectName);
     ds->setObjectName(objectName);
     if (readOnlyPage) ds->setReadOnly(true);
-    auto* link = new TMasterDetailLink(*m_ds, *ds, std::move(keys), this);
+    auto* link = new TMasterDetailLink(master ? *master : *m_ds, *ds, std::move(keys), this);
     link->SetActive(!readOnlyPage);
     m_satelites.insert(name, link);
     m_order << name;

@@ -68,9 +68,11 @@ protected:
     FibDataSet* newDataSet(const QString& objectName);
     // A data set that follows the main row by the keys; its select takes them as
     // parameters named after the detail's columns. A page that is read only when shown
-    // is added inactive (`readOnlyPage`) and made active by the window.
+    // is added inactive (`readOnlyPage`) and made active by the window. A satellite of
+    // a satellite names that one as its `master` (the main data set otherwise).
     FibDataSet* addSatellite(const QString& name, const QString& objectName,
-                             QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false);
+                             QVector<TMasterDetailLink::Key> keys, bool readOnlyPage = false,
+                             DataSet* master = nullptr);
     // A list of all the records, read-only, that reads only the columns it shows; the
     // window opens it when its page is first shown. Closed with the record.
     FibDataSet* addLista(const QString& name, const QString& objectName, const QString& selectSql);

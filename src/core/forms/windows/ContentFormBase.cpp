@@ -289,17 +289,11 @@ void TContentBaseForm::UseRecord(kv::TRegistoDados& record) {
     }
 }
 
-kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QString& caption,
-                                               kv::FibDataSet& ds, const kv::ui::TGridView& view,
-                                               bool readOnly) {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("ts") + name);
-    auto* layout = new QVBoxLayout(page);
+kv::ui::TDBGrid* TContentBaseForm::newGrid(const QString& name, kv::FibDataSet& ds,
+                                           const kv::ui::TGridView& view, bool readOnly) {
     auto* grid = new kv::ui::TDBGrid;
     grid->setObjectName(QStringLiteral("grid") + name);
     grid->setReadOnly(readOnly);
-    layout->addWidget(grid);
-    pcMain->addTab(page, caption);
     // The view once the data set's fields are known: at its first opening.
     ds.afterOpen.add([grid, view, &ds](DataSet&) {
         if (grid->dataSet() != &ds) kv::ui::AssignView(*grid, view, &ds);
@@ -307,17 +301,46 @@ kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QStrin
     return grid;
 }
 
-kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
-                                                    const kv::ui::TGridView& view) {
-    kv::FibDataSet& ds = m_record->Satelite(satellite);
-    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, ds, view, false);
-    auto* actions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
+kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QString& caption,
+                                               kv::FibDataSet& ds, const kv::ui::TGridView& view,
+                                               bool readOnly, QTabWidget* tabs) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ts") + name);
+    auto* layout = new QVBoxLayout(page);
+    kv::ui::TDBGrid* grid = newGrid(name, ds, view, readOnly);
+    layout->addWidget(grid);
+    (tabs ? tabs : pcMain)->addTab(page, caption);
+    return grid;
+}
+
+namespace {
+// A satellite's bar: insert, save, cancel and delete on its data set.
+void SatelliteBar(TContentBaseForm& form, const QString& satellite, const QString& caption,
+                  kv::FibDataSet& ds) {
+    auto* actions = new kv::ui::TDataSetActions(&form, kv::ui::TDataSetActions::Captions::Detail);
     actions->setObjectName(QStringLiteral("al") + satellite);
     actions->setDataSet(&ds);
     actions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
-    kv::ui::TRibbonGroup* bar = AddBar(caption);
+    kv::ui::TRibbonGroup* bar = form.AddBar(caption);
     using A = kv::ui::TDataSetActions;
     for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete}) bar->addSmallButton(actions->action(k));
+}
+} // namespace
+
+kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
+                                                    const kv::ui::TGridView& view, QTabWidget* tabs) {
+    kv::FibDataSet& ds = m_record->Satelite(satellite);
+    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, ds, view, false, tabs);
+    SatelliteBar(*this, satellite, caption, ds);
+    return grid;
+}
+
+kv::ui::TDBGrid* TContentBaseForm::AddSatelliteGrid(const QString& satellite, const QString& barCaption,
+                                                    const kv::ui::TGridView& view, QBoxLayout* into) {
+    kv::FibDataSet& ds = m_record->Satelite(satellite);
+    kv::ui::TDBGrid* grid = newGrid(satellite, ds, view, false);
+    into->addWidget(grid);
+    SatelliteBar(*this, satellite, barCaption, ds);
     return grid;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAbstractItemView;
+class QBoxLayout;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -127,9 +128,12 @@ public:
     void UseRecord(kv::TRegistoDados& record);
     kv::TRegistoDados* Record() const { return m_record; }
     // A page of one of the record's satellites: its grid through the view, and a bar of
-    // its own (insert, save, cancel, delete).
+    // its own (insert, save, cancel, delete). The page goes into `tabs` (pcMain when none).
     kv::ui::TDBGrid* AddSatellitePage(const QString& satellite, const QString& caption,
-                                      const kv::ui::TGridView& view);
+                                      const kv::ui::TGridView& view, QTabWidget* tabs = nullptr);
+    // The same grid and bar in a place of the caller's (a second level under a grid).
+    kv::ui::TDBGrid* AddSatelliteGrid(const QString& satellite, const QString& barCaption,
+                                      const kv::ui::TGridView& view, QBoxLayout* into);
     // The page of all the records ("Todos os …"): the record's list, read when the page is
     // first shown; a double-click shows that record on the first page.
     kv::ui::TDBGrid* AddListPage(const QString& list, const QString& caption, const kv::ui::TGridView& view);
@@ -168,7 +172,9 @@ private:
     // A page of pcMain holding a grid that shows the data set through the view from its
     // first opening on.
     kv::ui::TDBGrid* addGridPage(const QString& name, const QString& caption, kv::FibDataSet& ds,
-                                 const kv::ui::TGridView& view, bool readOnly);
+                                 const kv::ui::TGridView& view, bool readOnly, QTabWidget* tabs = nullptr);
+    kv::ui::TDBGrid* newGrid(const QString& name, kv::FibDataSet& ds, const kv::ui::TGridView& view,
+                             bool readOnly);
     // An opening that failed, said once (a database failure through the data module).
     void reportOpeningFailure(const std::exception& e);
 

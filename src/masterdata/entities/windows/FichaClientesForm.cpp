@@ -1,0 +1,683 @@
+#include "masterdata/entities/windows/FichaClientesForm.h"
+
+#include "core/common/engine/TableLookups.h"
+#include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/MemoEditForm.h"
+#include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "masterdata/MasterdataSql.h"
+#include "masterdata/entities/engine/FichaClientes.h"
+#include "masterdata/pickers/windows/TableSearch_Artigos.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
+#include "masterdata/tables/windows/TabelasAcesso.h"
+#include "masterdata/trees/windows/RubricasSearchForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+using Opener = void (*)(kv::DataSet*);
+
+// The look-up lists of the window over the company's tables (read again when a table
+// changes): list name, table, statement, key column.
+struct TListaCliente {
+    const char* lista;
+    const char* tabela;
+    const char* sql;
+    const char* chave;
+};
+const TListaCliente kListas[] = {
+    {"CLI_BANCOS", "TAB_BANCOS", "FichaClientes.ListaBancos", "ID"},
+    {"CLI_FORMAS_PAG", "TAB_FORMAS_PAGAMENTO", "FichaClientes.ListaFormasPagamento", "ID"},
+    {"CLI_COND_PAG", "TAB_CONDICOES_PAGAMENTO", "FichaClientes.ListaCondicoesPagamento", "ID"},
+    {"CLI_DEPARTAMENTOS", "TAB_DEPARTAMENTOS", "FichaClientes.ListaDepartamentos", "ID"},
+    {"CLI_TIPOS_TELEFONE", "TAB_TIPOTELEFONES", "FichaClientes.ListaTiposTelefone", "ID"},
+    {"CLI_REGIOES", "TAB_REGIOES", "FichaClientes.ListaRegioes", "ID"},
+    {"CLI_IDIOMAS", "TAB_IDIOMAS", "FichaClientes.ListaIdiomas", "ID"},
+    {"CLI_LOCAIS", "TAB_LOCAIS", "FichaClientes.ListaLocais", "ID"},
+    {"CLI_PAISES", "TAB_PAISES", "FichaClientes.ListaPaises", "ID"},
+    {"CLI_TIPOS_ENTIDADE", "TAB_TIPO_ENTIDADES", "FichaClientes.ListaTiposEntidade", "ID"},
+    {"CLI_ACTIVIDADES", "TAB_ACTIVIDADES_EN", "FichaClientes.ListaActividades", "ID"},
+    {"CLI_CAE", "TAB_CAE", "FichaClientes.ListaCAE", "ID"},
+    {"CLI_PROFISSOES", "TAB_PROFISSOES", "FichaClientes.ListaProfissoes", "ID"},
+    {"CLI_FONTES", "TAB_CRM_FONTES", "FichaClientes.ListaFontes", "ID"},
+    {"CLI_CAMPANHAS", "TAB_CRM_CAMPANHAS", "FichaClientes.ListaCampanhas", "ID"},
+    {"CLI_VENDEDORES", "VENDEDORES", "FichaClientes.ListaVendedores", "ID"},
+    {"CLI_MARCAS", "TAB_MARCAS", "FichaClientes.ListaMarcas", "PK"},
+};
+// The currencies live in the general database.
+const char* const kListaMoedas = "CLI_MOEDAS";
+
+QString L(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+bool Editando(const kv::DataSet& ds) {
+    return ds.active() && ds.isEditing();
+}
+
+} // namespace
+
+TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBaseForm(dm, parent) {
+    setObjectName(QStringLiteral("TFichaClientesForm"));
+    setWindowTitle(QStringLiteral("Clientes (Ficha de Clientes)"));
+    setToolTip(QStringLiteral("Ficha de Clientes"));
+    HelpContext = kv::TFichaClientes::kMenu;
+    m_dados = new kv::TFichaClientes(dm, this);
+    UseRecord(*m_dados);
+    kv::ui::TDataBinder& b = *Binder();
+
+    auto* raiz = new QVBoxLayout(tsIdentificacao);
+    auto* topo = new QWidget;
+    kv::ui::TRecordLayout id(topo, b, 3);
+    id.text(QStringLiteral("ID"), QString::fromUtf8("Código"))->setReadOnly(true);
+    id.text(QStringLiteral("NOME"), QStringLiteral("Nome"));
+    id.check(QStringLiteral("INACTIVO"), QStringLiteral("Inactivo?"));
+    id.finish();
+    raiz->addWidget(topo);
+    pcID = new QTabWidget;
+    pcID->setObjectName(QStringLiteral("pcID"));
+    raiz->addWidget(pcID, 1);
+
+    // A look-up with its buttons: "X" (clear) unless only "#", "#" opens the table.
+    auto campo = [&](kv::ui::TRecordLayout& l, const char* field, const QString& caption, const char* lista,
+                     Opener abrir, bool limpar) {
+        TLookupField::Options o;
+        o.listName = L(lista);
+        o.clear = limpar;
+        if (abrir) o.openTable = [abrir] { abrir(nullptr); };
+        auto* f = new TLookupField(b, L(field), o);
+        f->setObjectName(QStringLiteral("lf") + L(field));
+        l.add(f, caption);
+        m_campos << f;
+        return f;
+    };
+    // A text box with a button at its right end.
+    auto comBotao = [&](kv::ui::TRecordLayout& l, const char* field, const QString& caption,
+                        const QString& text, const QString& name, auto run) {
+        auto* w = new QWidget;
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit;
+        b.bind(edit, L(field));
+        auto* botao = new QToolButton;
+        botao->setText(text);
+        botao->setObjectName(name);
+        connect(botao, &QToolButton::clicked, this, run);
+        h->addWidget(edit, 1);
+        h->addWidget(botao);
+        l.add(w, caption);
+        return edit;
+    };
+
+    // ---- "Geral": the address, the commercial block, and the sub-pages
+    auto* geral = new QWidget;
+    pcID->addTab(geral, QStringLiteral("Geral"));
+    auto* gl = new QVBoxLayout(geral);
+    auto* cimaW = new QWidget;
+    auto* cima = new QHBoxLayout(cimaW);
+    cima->setContentsMargins(0, 0, 0, 0);
+    gl->addWidget(cimaW);
+
+    auto* endereco = new QGroupBox(QString::fromUtf8(" Endereço "));
+    kv::ui::TRecordLayout e(endereco, b, 2);
+    e.memo(QStringLiteral("MORADA"), QStringLiteral("Morada:"))->setMaximumHeight(54);
+    e.text(QStringLiteral("CODPOSTAL"), QString::fromUtf8("Código Postal:"));
+    e.text(QStringLiteral("LOCALIDADE"), QStringLiteral("Localidade:"));
+    e.text(QStringLiteral("DISTRITO"), QStringLiteral("Distrito:"));
+    campo(e, "PAIS", QString::fromUtf8("País:"), "CLI_PAISES", &AbrirTabelaPaises, false);
+    edEmail = comBotao(e, "EMAIL", QStringLiteral("E-Mail:"), QStringLiteral("@"), QStringLiteral("btnEmail"),
+                       [this] { EnviarEmail(); });
+    edWeb = comBotao(e, "WEB", QStringLiteral("Web:"), QStringLiteral("www"), QStringLiteral("btnWeb"),
+                     [this] { AbrirWeb(); });
+    e.finish();
+    cima->addWidget(endereco, 3);
+
+    auto* bloco = new QTabWidget;
+    bloco->setObjectName(QStringLiteral("pcComercial"));
+    auto* comercial = new QWidget;
+    bloco->addTab(comercial, QStringLiteral("Comercial"));
+    kv::ui::TRecordLayout c(comercial, b, 1);
+    c.text(QStringLiteral("NIF"), QStringLiteral("Contribuinte:"));
+    c.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço de Venda:"),
+             QStringLiteral("EditRepository_Precos"));
+    campo(c, "COND_PAG_ID", QString::fromUtf8("Condições de Pagamento:"), "CLI_COND_PAG",
+          &AbrirTabelaCondicoesPagamento, false);
+    campo(c, "FORMA_PAG_ID", QStringLiteral("Forma de Pagamento:"), "CLI_FORMAS_PAG",
+          &AbrirTabelaFormasPagamento, false);
+    campo(c, "MOEDA_ID", QString::fromUtf8("Moeda para Facturação:"), kListaMoedas, &AbrirTabelaMoedas,
+          false);
+    campo(c, "REGIAO_ID", QString::fromUtf8("Região:"), "CLI_REGIOES", &AbrirTabelaRegioes, true);
+    c.number(QStringLiteral("DESCONTO"), QStringLiteral("Desconto Habitual:"));
+    c.number(QStringLiteral("RETENCAO"), QString::fromUtf8("Retenção na Fonte:"));
+    c.finish();
+    auto* contactos = new QWidget;
+    bloco->addTab(contactos, QStringLiteral("Contactos"));
+    kv::ui::TRecordLayout t(contactos, b, 1);
+    t.text(QStringLiteral("CONTACTO"), QStringLiteral("Contacto:"), false);
+    for (int i = 1; i <= 5; ++i) {
+        // The number, and its type beside it.
+        auto* linha = new QWidget;
+        auto* lh = new QHBoxLayout(linha);
+        lh->setContentsMargins(0, 0, 0, 0);
+        auto* numero = new QLineEdit;
+        numero->setObjectName(QStringLiteral("edTELEFONE%1").arg(i));
+        b.bind(numero, QStringLiteral("TELEFONE%1").arg(i));
+        lh->addWidget(numero, 3);
+        const QByteArray tipo = QByteArray("TELEFONE") + QByteArray::number(i) + "_TIPO";
+        TLookupField::Options o;
+        o.listName = QStringLiteral("CLI_TIPOS_TELEFONE");
+        o.clear = false;
+        o.openTable = [] { AbrirTabelaTiposTelefones(nullptr); };
+        auto* f = new TLookupField(b, L(tipo.constData()), o);
+        f->setObjectName(QStringLiteral("lf") + L(tipo.constData()));
+        m_campos << f;
+        lh->addWidget(f, 2);
+        t.add(linha, QStringLiteral("Telefone %1:").arg(i));
+    }
+    t.finish();
+    cima->addWidget(bloco, 2);
+
+    pcGeral = new QTabWidget;
+    pcGeral->setObjectName(QStringLiteral("pcGeral"));
+    gl->addWidget(pcGeral, 1);
+
+    auto* diversos = new QWidget;
+    pcGeral->addTab(diversos, QStringLiteral("Diversos"));
+    auto* dl = new QHBoxLayout(diversos);
+    auto* divEsq = new QWidget;
+    kv::ui::TRecordLayout d(divEsq, b, 2);
+    campo(d, "TIPO", QStringLiteral("Tipo de Cliente:"), "CLI_TIPOS_ENTIDADE", &AbrirTabelaTiposEntidades,
+          true);
+    campo(d, "IDIOMA_ID", QStringLiteral("Idioma:"), "CLI_IDIOMAS", &AbrirTabelaIdiomas, true);
+    campo(d, "EXPEDICAO_ID", QString::fromUtf8("Expedição:"), "CLI_LOCAIS", &AbrirTabelaLocais, true);
+    campo(d, "VENDEDOR_ID", QStringLiteral("Vendedor:"), "CLI_VENDEDORES", &AbrirTabelaVendedores, true);
+    campo(d, "CAE_ID", QStringLiteral("CAE:"), "CLI_CAE", &AbrirTabelaCAE, true);
+    campo(d, "ACTIVIDADE_ID", QStringLiteral("Categoria:"), "CLI_ACTIVIDADES",
+          &AbrirTabelaActividadesEntidades, true);
+    campo(d, "PROFISSAO_ID", QString::fromUtf8("Profissão:"), "CLI_PROFISSOES", &AbrirTabelaProfissoes, true);
+    campo(d, "FONTE_ID", QStringLiteral("Origem do Cliente:"), "CLI_FONTES", &AbrirTabelaCrmFontes, true);
+    campo(d, "CAMPANHA_ID", QStringLiteral("Campanha:"), "CLI_CAMPANHAS", &AbrirTabelaCrmCampanhas, true);
+    {
+        // "Ligado a:": the other customer's number, its name beside it.
+        auto* ligado = new QWidget;
+        auto* ll = new QHBoxLayout(ligado);
+        ll->setContentsMargins(0, 0, 0, 0);
+        auto* numero = new QLineEdit;
+        numero->setReadOnly(true);
+        numero->setMaximumWidth(90);
+        b.bind(numero, QStringLiteral("LIGADOA_ID"));
+        TLookupField::Options o;
+        o.editor = numero;
+        o.clear = false;
+        auto* f = new TLookupField(b, QStringLiteral("LIGADOA_ID"), o);
+        f->setObjectName(QStringLiteral("lfLIGADOA_ID"));
+        auto* procurar = new QToolButton;
+        procurar->setText(QString::fromUtf8("…"));
+        procurar->setObjectName(QStringLiteral("btnLigadoAProcurar"));
+        connect(procurar, &QToolButton::clicked, this, [this] { PesquisarLigadoA(); });
+        auto* limpar = new QToolButton;
+        limpar->setText(QStringLiteral("X"));
+        limpar->setObjectName(QStringLiteral("btnLigadoALimpar"));
+        connect(limpar, &QToolButton::clicked, this, [this] { LimparLigadoA(); });
+        lblLigadoA = new QLabel;
+        lblLigadoA->setObjectName(QStringLiteral("lblLigadoA"));
+        ll->addWidget(f);
+        ll->addWidget(procurar);
+        ll->addWidget(limpar);
+        ll->addWidget(lblLigadoA, 1);
+        d.add(ligado, QStringLiteral("Ligado a:"), 2);
+        m_ligadoA = f;
+    }
+    d.finish();
+    dl->addWidget(divEsq, 3);
+    auto* divDir = new QVBoxLayout;
+    auto* bi = new QGroupBox(QStringLiteral(" Bilhete de Identidade "));
+    kv::ui::TRecordLayout bil(bi, b, 1);
+    bil.text(QStringLiteral("BI"), QString::fromUtf8("Número:"));
+    bil.date(QStringLiteral("BI_DATA"), QString::fromUtf8("Data de Emissão:"));
+    bil.text(QStringLiteral("BI_ARQUIVO"), QStringLiteral("Arquivo:"));
+    bil.finish();
+    divDir->addWidget(bi);
+    auto* isencoes = new QGroupBox(QString::fromUtf8(" Isenções "));
+    kv::ui::TRecordLayout is(isencoes, b, 1);
+    is.check(QStringLiteral("ISENTO_IVA"), QStringLiteral("Isento de Iva."));
+    is.check(QStringLiteral("ISENTO_TAXAS"), QStringLiteral("Isento de Taxas."));
+    is.finish();
+    divDir->addWidget(isencoes);
+    auto* aniv = new QWidget;
+    kv::ui::TRecordLayout an(aniv, b, 1);
+    an.date(QStringLiteral("ANIVERSARIO"), QStringLiteral("Data de Aniversário:"));
+    an.finish();
+    divDir->addWidget(aniv);
+    divDir->addStretch(1);
+    dl->addLayout(divDir, 2);
+
+    auto* cc = new QWidget;
+    pcGeral->addTab(cc, QStringLiteral("Conta Corrente"));
+    auto* ccl = new QHBoxLayout(cc);
+    auto* contas = new QGroupBox(QStringLiteral(" Contas Correntes "));
+    kv::ui::TRecordLayout ct(contas, b, 1);
+    ct.number(QStringLiteral("CC_PLAFOND"), QStringLiteral("Limite de Crédito:"));
+    icbTipoBloqueio = ct.lookup(QStringLiteral("CC_TIPO_BLOQUEIO"), QString::fromUtf8("Bloqueio de Crédito:"),
+                                QStringLiteral("EditRepository_CCTipoBloqueio"));
+    icbTipoBloqueio->setObjectName(QStringLiteral("icbCC_TIPO_BLOQUEIO"));
+    edDiasBloqueio = ct.number(QStringLiteral("CC_BLOQUEIO_DIAS"), QString::fromUtf8("Nº de Dias:"));
+    edDiasBloqueio->setObjectName(QStringLiteral("edCC_BLOQUEIO_DIAS"));
+    cbBloqueada = ct.check(QStringLiteral("CC_BLOQUEADA"), QStringLiteral("FACTURAÇÃO BLOQUEADA!!!"));
+    cbBloqueada->setObjectName(QStringLiteral("cbCC_BLOQUEADA"));
+    ct.finish();
+    auto* ccv = new QVBoxLayout;
+    ccv->addWidget(contas);
+    ccv->addStretch(1);
+    ccl->addLayout(ccv);
+    ccl->addStretch(1);
+    connect(icbTipoBloqueio, &QComboBox::currentIndexChanged, this, [this] { ActualizarDias(); });
+
+    auto* banco = new QWidget;
+    pcGeral->addTab(banco, QString::fromUtf8("Informação Bancária"));
+    kv::ui::TRecordLayout bk(banco, b, 2);
+    bk.lookup(QStringLiteral("BK_BANCO_ID"), QStringLiteral("Banco:"), QStringLiteral("CLI_BANCOS"));
+    bk.text(QStringLiteral("BK_BALCAO"), QString::fromUtf8("Balcão:"));
+    bk.text(QStringLiteral("BK_CONTA"), QString::fromUtf8("Nº de Conta"));
+    bk.text(QStringLiteral("BK_NIB"), QStringLiteral("NIB:"));
+    bk.text(QStringLiteral("BK_IBAN"), QStringLiteral("IBAN:"));
+    bk.text(QStringLiteral("BK_CONTACTO"), QStringLiteral("Gestor de Conta:"));
+    bk.text(QStringLiteral("BK_TELEFONE"), QString::fromUtf8("Nº de Telefone:"));
+    bk.memo(QStringLiteral("BK_DIVERSOS"), QStringLiteral("Diversos:"));
+    bk.finish();
+
+    using C = kv::ui::TGridViewColumn;
+    kv::ui::TGridView vContactos;
+    vContactos.keyField = QStringLiteral("ID");
+    vContactos.columns = {
+        C{.field = L("DEPARTAMENTO_ID"), .caption = L("Departamento"), .lookup = L("CLI_DEPARTAMENTOS")},
+        C{.field = L("NOME"), .caption = L("Nome"), .width = 160},
+        C{.field = L("EMAIL"), .caption = L("Email"), .width = 150},
+        C{.field = L("TEL1TIPO"), .caption = L("Tipo Telefone 1"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TELEFONE1"), .caption = L("Telefone 1")},
+        C{.field = L("TEL2TIPO"), .caption = L("Tipo Telefone 2"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TELEFONE2"), .caption = L("Telefone 2")},
+        C{.field = L("BI"), .caption = QString::fromUtf8("BI Número")},
+        C{.field = L("BI_DATA"), .caption = L("BI Data")},
+        C{.field = L("BI_ARQUIVO"), .caption = L("BI Arquivo")},
+        C{.field = L("NIF"), .caption = L("NIF")},
+        C{.field = L("MORADA"), .caption = L("Morada"), .width = 160},
+        C{.field = L("OBS"),
+          .caption = QString::fromUtf8("Observação"),
+          .readOnly = true,
+          .buttons = {QString::fromUtf8("…")}},
+        C{.field = L("TEL3TIPO"), .caption = L("Tipo Telefone 3"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TELEFONE3"), .caption = L("Telefone 3")},
+        C{.field = L("TEL4TIPO"), .caption = L("Tipo Telefone 4"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TELEFONE4"), .caption = L("Telefone 4")},
+    };
+    ContactosGrid =
+        AddSatellitePage(QStringLiteral("Contactos"), QStringLiteral("Contactos"), vContactos, pcGeral);
+    connect(ContactosGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
+        if (field.compare(QLatin1String("OBS"), Qt::CaseInsensitive) == 0) ObservacaoContacto();
+    });
+
+    kv::ui::TGridView vMoradas;
+    vMoradas.keyField = QStringLiteral("ID");
+    vMoradas.columns = {
+        C{.field = L("DESIGNACAO"), .caption = QString::fromUtf8("DESIGNAÇÃO"), .width = 160},
+        C{.field = L("MORADA"), .caption = L("MORADA"), .width = 220},
+        C{.field = L("CODPOSTAL"), .caption = QString::fromUtf8("CÓDIGO POSTAL")},
+        C{.field = L("LOCALIDADE"), .caption = L("LOCALIDADE")},
+        C{.field = L("DISTRITO"), .caption = L("DISTRITO")},
+        C{.field = L("PAIS"),
+          .caption = QString::fromUtf8("PAÍS"),
+          .lookup = L("CLI_PAISES"),
+          .buttons = {L("#")}},
+    };
+    MoradasGrid =
+        AddSatellitePage(QStringLiteral("Moradas"), QStringLiteral("Moradas Adicionais"), vMoradas, pcGeral);
+    connect(MoradasGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [](const QString& field, int) {
+        if (field.compare(QLatin1String("PAIS"), Qt::CaseInsensitive) == 0) AbrirTabelaPaises(nullptr);
+    });
+
+    auto* obs = new QPlainTextEdit;
+    obs->setObjectName(QStringLiteral("meOBS"));
+    b.bind(obs, QStringLiteral("OBS"));
+    pcGeral->addTab(obs, QString::fromUtf8("Observações"));
+
+    auto* user = new QWidget;
+    pcGeral->addTab(user, QStringLiteral("Campos do Utilizador"));
+    auto* ul = new QGridLayout(user);
+    const char* const userFields[] = {"USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D",
+                                      "USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"};
+    for (int i = 0; i < 12; ++i) {
+        const QString f = L(userFields[i]);
+        auto* g = new QGroupBox(QStringLiteral(" User%1 ").arg(f.mid(4)));
+        g->setObjectName(QStringLiteral("gb") + f);
+        auto* gl2 = new QVBoxLayout(g);
+        QWidget* editor = nullptr;
+        if (f.endsWith(QLatin1Char('D'))) {
+            auto* de = new QDateEdit;
+            de->setCalendarPopup(true);
+            de->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+            b.bind(de, f);
+            editor = de;
+        } else {
+            auto* le = new QLineEdit;
+            b.bind(le, f);
+            editor = le;
+        }
+        gl2->addWidget(editor);
+        ul->addWidget(g, i % 6, i / 6);
+        m_grupos << g;
+    }
+    ul->setRowStretch(6, 1);
+
+    // "Cartão Cliente": the cards, and under the current one the names printed on it.
+    auto* cartoes = new QWidget;
+    cartoes->setObjectName(QStringLiteral("tsCartoes"));
+    auto* cl = new QVBoxLayout(cartoes);
+    pcGeral->addTab(cartoes, QString::fromUtf8("Cartão Cliente"));
+    kv::ui::TGridView vCartoes;
+    vCartoes.keyField = QStringLiteral("ID");
+    vCartoes.columns = {
+        C{.field = L("NUMERO_CARTAO"),
+          .caption = QString::fromUtf8("NUMERO DO CARTÃO"),
+          .buttons = {L("#")},
+          .buttonsEditable = true,
+          .width = 150},
+        C{.field = L("PROVISORIO"), .caption = QString::fromUtf8("PROVISÓRIO?"), .checkBox = true},
+        C{.field = L("DATA_REGISTO"), .caption = L("DATA REGISTO"), .readOnly = true, .width = 140},
+        C{.field = L("DATA_VALIDADE"), .caption = L("DATA VALIDADE")},
+        C{.field = L("SEM_VALIDADE"), .caption = L("SEM VALIDADE?"), .checkBox = true},
+        C{.field = L("PONTOS_INICIAIS"), .caption = L("PONTOS INICIAIS"), .width = 130},
+        C{.field = L("PONTOS_DEDUZIDOS"), .caption = L("PONTOS DEDUZIDOS"), .readOnly = true, .width = 150},
+        C{.field = L("PONTOS_REGISTADOS"), .caption = L("PONTOS REGISTADOS"), .readOnly = true, .width = 150},
+        C{.field = L("PONTOS_DISPONIVEIS"), .caption = L("PONTOS ACTUAIS"), .readOnly = true, .width = 150},
+        C{.field = L("INACTIVO"), .caption = L("INACTIVO?"), .checkBox = true},
+        C{.field = L("OBS"), .caption = L("OBS"), .width = 160},
+    };
+    CartoesGrid =
+        AddSatelliteGrid(QStringLiteral("Cartoes"), QString::fromUtf8("Cartão Cliente"), vCartoes, cl);
+    connect(CartoesGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
+        if (field.compare(QLatin1String("NUMERO_CARTAO"), Qt::CaseInsensitive) == 0) NumeroCartao();
+    });
+    kv::ui::TGridView vNomes;
+    vNomes.keyField = QStringLiteral("ID");
+    vNomes.columns = {
+        C{.field = L("NOME_CARTAO"), .caption = QString::fromUtf8("NOME NO CARTAO"), .width = 300}};
+    NomesGrid =
+        AddSatelliteGrid(QStringLiteral("CartoesNomes"), QString::fromUtf8("Nomes no Cartão"), vNomes, cl);
+    NomesGrid->setMaximumHeight(140);
+
+    kv::ui::TGridView vDescontos;
+    vDescontos.keyField = QStringLiteral("ID");
+    vDescontos.columns = {
+        C{.field = L("FAMILIA_ID"),
+          .caption = QString::fromUtf8("1ª FAMÍLIA"),
+          .readOnly = true,
+          .buttons = {QString::fromUtf8("…")},
+          .width = 120},
+        C{.field = L("SUB_FAMILIA_ID"),
+          .caption = QString::fromUtf8("2ª FAMÍLIA"),
+          .readOnly = true,
+          .buttons = {QString::fromUtf8("…")},
+          .width = 120},
+        C{.field = L("MARCA_PK"), .caption = L("MARCA"), .lookup = L("CLI_MARCAS"), .width = 140},
+        C{.field = L("ARTIGO_ID"),
+          .caption = L("ARTIGO"),
+          .readOnly = true,
+          .buttons = {QString::fromUtf8("…")},
+          .width = 140},
+        C{.field = L("DESCONTO_1"), .caption = L("DESCONTO 1 (%)"), .width = 120},
+        C{.field = L("DESCONTO_2"), .caption = L("DESCONTO 2 (%)"), .width = 120},
+        C{.field = L("DESCONTO_3"), .caption = L("DESCONTO 3 ($)"), .width = 120},
+    };
+    DescontosGrid =
+        AddSatellitePage(QStringLiteral("Descontos"), QStringLiteral("Descontos"), vDescontos, pcGeral);
+    connect(DescontosGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
+        if (field.compare(QLatin1String("ARTIGO_ID"), Qt::CaseInsensitive) == 0)
+            DescontoArtigo();
+        else if (field.compare(QLatin1String("FAMILIA_ID"), Qt::CaseInsensitive) == 0)
+            DescontoFamilia(3);
+        else if (field.compare(QLatin1String("SUB_FAMILIA_ID"), Qt::CaseInsensitive) == 0)
+            DescontoFamilia(4);
+    });
+
+    // ---- the record's other pages
+    NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
+                                 GridViewRepositoryNotasBTV(), pcID);
+    auto* folha = new QLabel(QString::fromUtf8(
+        "A folha de cálculo do cliente ainda não está disponível nesta versão do programa."));
+    folha->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    pcID->addTab(folha, QString::fromUtf8("Folha de Cálculo"));
+    AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
+                                  GridViewRepositoryAnexosBTV(), pcID);
+    TodosGrid = AddListPage(
+        QStringLiteral("Todos"), QStringLiteral("Todos os Clientes"),
+        {.columns = {{.field = QStringLiteral("ID"), .caption = QString::fromUtf8("Código"), .width = 70},
+                     {.field = QStringLiteral("NOME"), .caption = QStringLiteral("Nome")}}});
+
+    // ---- bars: "Pesquisar", the external folder
+    edtPesquisaCodigo->hide();
+    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
+    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
+    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
+    barPesquisa->addLargeButton(pesquisar);
+    mnuContexto->addMenu(mnuPastaExterna);
+
+    // Moving to another customer: the linked customer's name and the days box follow.
+    ibtPrincipal->afterScroll.add([this](kv::DataSet& ds) {
+        if (ds.controlsDisabled()) return;
+        ShowLigadoA();
+        ActualizarDias();
+    });
+    for (kv::DataSet::Handler* h :
+         {&ibtPrincipal->afterOpen, &ibtPrincipal->afterCancel, &ibtPrincipal->afterPost})
+        h->add([this](kv::DataSet&) {
+            ShowLigadoA();
+            ActualizarDias();
+        });
+    resize(1060, 680);
+}
+
+TLookupField* TFichaClientesForm::Campo(const QString& field) const {
+    for (TLookupField* f : m_campos)
+        if (f->Field().compare(field, Qt::CaseInsensitive) == 0) return f;
+    return nullptr;
+}
+
+QGroupBox* TFichaClientesForm::GrupoUtilizador(const QString& field) const {
+    for (QGroupBox* g : m_grupos)
+        if (g->objectName().compare(QStringLiteral("gb") + field, Qt::CaseInsensitive) == 0) return g;
+    return nullptr;
+}
+
+bool TFichaClientesForm::OpenData() {
+    TMyDM& dm = DataModule();
+    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
+    for (const TListaCliente& x : kListas)
+        if (!listas.IsDefined(L(x.lista)))
+            listas.Define(L(x.lista), L(x.tabela), MasterdataSql(x.sql), L(x.chave), QStringLiteral("TEXTO"));
+    LerMoedas();
+    if (!TContentBaseForm::OpenData()) return false;
+    // "Nº de Dias:" offers the days of the payment conditions; any other may be typed.
+    QStringList dias;
+    try {
+        kv::db::Transaction tr(dm.WorkDatabase(), kv::db::TransactionOptions::reading());
+        kv::db::Query q(tr, MasterdataSql("FichaClientes.ListaDiasCondicoes"));
+        q.execute();
+        while (q.next()) dias << q.value(0).toString();
+        tr.commit();
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    delete edDiasBloqueio->completer();
+    auto* completer = new QCompleter(dias, edDiasBloqueio);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    edDiasBloqueio->setCompleter(completer);
+    return true;
+}
+
+void TFichaClientesForm::LerMoedas() {
+    kv::LookupList moedas;
+    try {
+        kv::db::Transaction tr(DataModule().MainDatabase(), kv::db::TransactionOptions::reading());
+        kv::db::Query q(tr, MasterdataSql("FichaClientes.ListaMoedas"));
+        q.execute();
+        while (q.next()) moedas.add(q.value(0).toString(), q.value(1).toString());
+        tr.commit();
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaMoedas), moedas);
+}
+
+void TFichaClientesForm::SetupView() {
+    m_dados->LerDireitos();
+    Binder()->setLocked(cbBloqueada, !m_dados->PodeBloquear());
+    ShowUserFieldCaptions();
+    ShowLigadoA();
+    ActualizarDias();
+}
+
+void TFichaClientesForm::ShowUserFieldCaptions() {
+    for (QGroupBox* g : m_grupos) {
+        const QString field = g->objectName().mid(2);
+        const QString nome = DataModule().GetTabGeralField(QStringLiteral("C_") + field).toString().trimmed();
+        if (!nome.isEmpty()) g->setTitle(QStringLiteral(" %1 ").arg(nome));
+    }
+}
+
+bool TFichaClientesForm::ExecutePK(const QString& pk) {
+    QVariant id;
+    try {
+        id = m_dados->IdDoPK(pk);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    return Execute(id);
+}
+
+void TFichaClientesForm::ActualizarDias() {
+    Binder()->setLocked(edDiasBloqueio, icbTipoBloqueio->value().toInt() < 2);
+}
+
+void TFichaClientesForm::ShowLigadoA() {
+    lblLigadoA->clear();
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    try {
+        lblLigadoA->setText(m_dados->NomeDoCliente(ibtPrincipal->value(QStringLiteral("LIGADOA_ID"))));
+    } catch (const std::exception&) {
+        // The label stays empty.
+    }
+}
+
+void TFichaClientesForm::PesquisarLigadoA() {
+    if (!Editando(*ibtPrincipal)) return;
+    QVariant id;
+    qint64 linha = -1;
+    if (!EnsureCliSearchForm(DataModule()).Execute(id, linha, true) || linha < 0) return;
+    ibtPrincipal->setValue(QStringLiteral("LIGADOA_ID"), id);
+    ShowLigadoA();
+}
+
+void TFichaClientesForm::LimparLigadoA() {
+    if (!Editando(*ibtPrincipal)) return;
+    ibtPrincipal->setValue(QStringLiteral("LIGADOA_ID"), QVariant());
+    lblLigadoA->clear();
+}
+
+void TFichaClientesForm::Pesquisar() {
+    kv::FibDataSet* p = ibtPrincipal;
+    if (p->isEditing()) {
+        if (!kv::AskConfirm(QString::fromUtf8("A tabela de CLIENTES está em modo edição, quer cancelar?")))
+            return;
+        p->cancel();
+    }
+    QVariant id;
+    qint64 linha = -1;
+    if (EnsureCliSearchForm(DataModule()).Execute(id, linha, false) && linha >= 0)
+        LocateRecord(QStringLiteral("ID"), id);
+}
+
+void TFichaClientesForm::EnviarEmail() {
+    const QString email = edEmail->text().trimmed();
+    // The address is the path of a mailto URL, never part of a command.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(email);
+    OpenURL(email.isEmpty() ? QVariant() : QVariant(url.toString()),
+            QString::fromUtf8("Não foi possível chamar o programa de correio!"));
+}
+
+void TFichaClientesForm::AbrirWeb() {
+    OpenURL(edWeb->text().trimmed());
+}
+
+void TFichaClientesForm::DescontoArtigo() {
+    kv::FibDataSet& d = m_dados->Descontos();
+    if (!Editando(d)) return;
+    TArtigosSearchForm& picker = EnsureArtigosSearchForm(DataModule());
+    QVariant id;
+    qint64 linha = -1;
+    if (picker.Execute(QString(), id, linha, true, QVariant()) && linha >= 0)
+        d.setValue(QStringLiteral("ARTIGO_ID"), picker.SelectedCodigo);
+}
+
+void TFichaClientesForm::DescontoFamilia(int tipo) {
+    kv::FibDataSet& d = m_dados->Descontos();
+    if (!Editando(d)) return;
+    TRubricasSearchForm picker(DataModule(), this);
+    const QString codigo = picker.Execute(tipo);
+    if (!codigo.isEmpty())
+        d.setValue(tipo == 3 ? QStringLiteral("FAMILIA_ID") : QStringLiteral("SUB_FAMILIA_ID"), codigo);
+}
+
+void TFichaClientesForm::NumeroCartao() {
+    try {
+        m_dados->GerarNumeroCartao();
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TFichaClientesForm::ObservacaoContacto() {
+    kv::FibDataSet& c = m_dados->Contactos();
+    if (!c.active() || c.isEmpty()) return;
+    try {
+        if (!c.isEditing()) c.edit();
+        if (TMemoEditForm* memo = EnsureMemoEditForm())
+            memo->Execute(&c.fieldByName(QStringLiteral("OBS")), QString::fromUtf8("Observações"));
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void RegisterFichaClientes() {
+    RegisterWindow<TFichaClientesForm>(QStringLiteral("CreateFichaClientesForm"), TWindowLifetime::PerCompany,
+                                       true);
+    RegisterRecordWindow<TFichaClientesForm>(QStringLiteral("CLIENTES"));
+}

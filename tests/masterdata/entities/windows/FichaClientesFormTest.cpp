@@ -1,0 +1,349 @@
+// "Clientes (Ficha de Clientes)" offscreen: the save questions, the new-row defaults, the
+// invoicing block right, the discount and card rules, the satellites' guard, the
+// "Ligado a:" picker, the openers.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/common/engine/Ean.h"
+#include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
+#include "masterdata/entities/engine/FichaClientes.h"
+#include "masterdata/entities/windows/FichaClientesForm.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
+#include "masterdata/windows/MasterDataWindows.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataSetActions.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace kv;
+using A = kv::ui::TDataSetActions;
+
+namespace {
+
+struct FichaClientesTest : CompanyUserFixture {
+    std::unique_ptr<TFichaClientesForm> form;
+
+    void SetUp() override {
+        static const bool registado = (RegisterMasterData(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(
+            QStringLiteral(
+                "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, 'A 45 dias', 45);"
+                "INSERT INTO TAB_FORMAS_PAGAMENTO (ID, DESIGNACAO) VALUES (31, 'Transferência');"
+                "UPDATE TAB_GERAL SET COND_PAG_ID = 31, FORMA_PAG_ID = 31, MOEDA_ID = 'EUR', "
+                "C_USER1C = 'Zona' WHERE FILIAL = '';"
+                "INSERT INTO CLIENTES (ID, NOME, NIF, BI) VALUES (1, 'Ana', '501234567', 'BI-1');"
+                "INSERT INTO CLIENTES (ID, NOME, NIF) VALUES (2, 'Rui', '502000000');"
+                "ALTER SEQUENCE GEN_CLIENTES_ID RESTART WITH 10;"),
+            TFichaClientes::kMenu, kAllRights));
+        setBloqueio(true);
+        form = std::make_unique<TFichaClientesForm>(*dm);
+        ASSERT_TRUE(form->Execute(QVariant()));
+        texts.clear();
+    }
+    void TearDown() override {
+        form.reset();
+        CompanyUserFixture::TearDown();
+    }
+    void setBloqueio(bool pode) {
+        exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET CLI_BCC = %1 WHERE USER_ID = %2;")
+                                     .arg(pode ? 1 : 0)
+                                     .arg(kUserId));
+    }
+    FibDataSet& p() { return *form->ibtPrincipal; }
+    FibDataSet& sat(FibDataSet& (TFichaClientes::*which)() const) { return (form->Dados().*which)(); }
+};
+
+TEST_F(FichaClientesTest, ANewCustomerWithoutNIFIsStoredOnlyWhenTheUserAgreesWithTheCompanyDefaults) {
+    ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+    p().setValue("NOME", QStringLiteral("Eva"));
+    answer = kv::AnswerNo;
+    EXPECT_FALSE(form->alPrincipal->run(A::Post));
+    EXPECT_EQ(texts, QStringList{TFichaClientes::kSemNIF});
+    EXPECT_EQ(p().state(), DataSetState::Insert);
+
+    answer = kv::AnswerYes;
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_GE(p().value("ID").toInt(), 10);
+    EXPECT_EQ(p().value("PK").toString(), p().value("ID").toString());
+    const QVariantMap r{{"ID", p().value("ID")}};
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT PAIS || '|' || FILIAL || '|' || COND_PAG_ID || '|' || FORMA_PAG_ID "
+                                 "|| '|' || MOEDA_ID FROM CLIENTES WHERE ID = :ID"),
+                  r)
+            .toString(),
+        QStringLiteral("PT||31|31|EUR"));
+}
+
+TEST_F(FichaClientesTest, ASecondCustomerWithTheSameNIFOrBIIsAskedAboutNamingTheFirst) {
+    struct Caso {
+        const char* campo;
+        const char* valor;
+        QString pergunta;
+    };
+    for (const Caso& c : {Caso{"NIF", "501234567", TFichaClientes::kNIFRepetido.arg(QStringLiteral("1"))},
+                          Caso{"BI", "BI-1", TFichaClientes::kBIRepetido.arg(QStringLiteral("1"))}}) {
+        SCOPED_TRACE(c.campo);
+        texts.clear();
+        ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+        p().setValue("NOME", QStringLiteral("Outro"));
+        p().setValue("NIF", QStringLiteral("509999999"));
+        p().setValue(QLatin1String(c.campo), QString::fromLatin1(c.valor));
+        answer = kv::AnswerNo;
+        EXPECT_FALSE(form->alPrincipal->run(A::Post));
+        EXPECT_EQ(texts, QStringList{c.pergunta});
+        EXPECT_EQ(p().state(), DataSetState::Insert);
+        form->alPrincipal->run(A::Cancel);
+        answer = kv::AnswerYes;
+    }
+    // A change of a customer that shares its number asks nothing.
+    texts.clear();
+    exec(QStringLiteral("UPDATE CLIENTES SET NIF = '501234567' WHERE ID = 2;"));
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 2));
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("NOME", QStringLiteral("Rui Mudado"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(FichaClientesTest, OnlyAUserWithTheRightBlocksInvoicingWhateverPathTheChangeTakes) {
+    EXPECT_TRUE(form->cbBloqueada->isEnabled());
+    setBloqueio(false);
+    form->SetupView();
+    EXPECT_FALSE(form->cbBloqueada->isEnabled());
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    EXPECT_FALSE(form->cbBloqueada->isEnabled());
+    // Past the box: the post refuses it.
+    p().setValue("CC_BLOQUEADA", 1);
+    EXPECT_FALSE(form->alPrincipal->run(A::Post));
+    EXPECT_EQ(texts, QStringList{TFichaClientes::kBloqueioNaoAutorizado});
+    form->alPrincipal->run(A::Cancel);
+    // Other changes go through; with the right, so does the block.
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("DESCONTO", 5);
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    setBloqueio(true);
+    form->SetupView();
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("CC_BLOQUEADA", 1);
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT CC_BLOQUEADA FROM CLIENTES WHERE ID = 1")).toInt(), 1);
+}
+
+TEST_F(FichaClientesTest, TheDaysOfTheCreditBlockAreOpenOnlyForTheBlocksThatCountDays) {
+    const bool esperado[] = {false, false, true, true};
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    for (int tipo = 0; tipo < 4; ++tipo) {
+        form->icbTipoBloqueio->setValue(tipo);
+        EXPECT_EQ(form->edDiasBloqueio->isEnabled(), esperado[tipo]) << tipo;
+    }
+    // The days offered are those of the payment conditions.
+    ASSERT_TRUE(form->edDiasBloqueio->completer());
+    EXPECT_TRUE(form->edDiasBloqueio->completer()
+                    ->model()
+                    ->match(form->edDiasBloqueio->completer()->model()->index(0, 0), Qt::DisplayRole,
+                            QStringLiteral("45"))
+                    .size() == 1);
+}
+
+TEST_F(FichaClientesTest, DiscountsAndCardsFollowTheirRules) {
+    // An article's discount names only the article.
+    FibDataSet& d = sat(&TFichaClientes::Descontos);
+    d.append();
+    d.setValue("FAMILIA_ID", QStringLiteral("01"));
+    d.setValue("SUB_FAMILIA_ID", QStringLiteral("01.1"));
+    d.setValue("ARTIGO_ID", QStringLiteral("ART-1"));
+    d.setValue("DESCONTO_1", 10);
+    d.post();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COALESCE(FAMILIA_ID, '-') || COALESCE(SUB_FAMILIA_ID, '-') || "
+                                       "ARTIGO_ID FROM CLIENTES_DESCONTOS WHERE CLIENTE_PK = '1'"))
+                  .toString(),
+              QStringLiteral("--ART-1"));
+
+    // A card without a number is dropped silently; a card without expiry loses its date.
+    FibDataSet& c = sat(&TFichaClientes::Cartoes);
+    c.append();
+    EXPECT_EQ(c.value("SEM_VALIDADE").toInt(), 1);
+    EXPECT_EQ(c.value("PONTOS_INICIAIS").toInt(), 0);
+    EXPECT_THROW(c.post(), kv::Abort);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    // The number button: nothing while the counter is off, the next code when on.
+    exec(QStringLiteral("UPDATE TAB_GERAL SET CARTOES_CB_TIPO = NULL WHERE FILIAL = '';"));
+    form->NumeroCartao();
+    EXPECT_TRUE(c.value("NUMERO_CARTAO").isNull());
+    exec(QStringLiteral("UPDATE TAB_GERAL SET CARTOES_CB_TIPO = 1, CARTOES_CB_PREFIXO = '560', "
+                        "CARTOES_CB_CONTADOR = 7 WHERE FILIAL = '';"));
+    form->NumeroCartao();
+    const QString numero = kv::AddEANCheckDigit(QStringLiteral("5600007"));
+    EXPECT_EQ(c.value("NUMERO_CARTAO").toString(), numero);
+    c.setValue("DATA_VALIDADE", QDate(2030, 1, 1));
+    c.post();
+    EXPECT_TRUE(workValue(QStringLiteral("SELECT DATA_VALIDADE FROM CLIENTES_CARTOES")).isNull());
+    EXPECT_EQ(c.value("PONTOS_DISPONIVEIS"), QVariant(0));
+    // A second press on a card with a number changes nothing.
+    c.edit();
+    form->NumeroCartao();
+    EXPECT_EQ(c.value("NUMERO_CARTAO").toString(), numero);
+    c.cancel();
+
+    // The first name on a card is the customer's, the next ones are typed.
+    FibDataSet& n = sat(&TFichaClientes::CartoesNomes);
+    n.append();
+    EXPECT_EQ(n.value("NOME_CARTAO").toString(), QStringLiteral("Ana"));
+    n.post();
+    n.append();
+    EXPECT_TRUE(n.value("NOME_CARTAO").isNull());
+    n.setValue("NOME_CARTAO", QStringLiteral("Bruno"));
+    n.post();
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES_CARTOES_NOMES WHERE NUMERO_CARTAO = :N"),
+                  {{"N", numero}})
+            .toInt(),
+        2);
+
+    // The points come from the applied documents.
+    exec(QStringLiteral("INSERT INTO DOCUMENTOS_PONTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, CLIENTE_PK, "
+                        "NUMERO_CARTAO, PONTOS_REGISTADOS, PONTOS_DEDUZIDOS, APLICADO) VALUES "
+                        "(1, 'FT', 'A', 2026, 1, '1', '%1', 30, 5, 1);"
+                        "INSERT INTO DOCUMENTOS_PONTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, CLIENTE_PK, "
+                        "NUMERO_CARTAO, PONTOS_REGISTADOS, PONTOS_DEDUZIDOS, APLICADO) VALUES "
+                        "(2, 'FT', 'A', 2026, 2, '1', '%1', 100, 0, 0);")
+             .arg(numero));
+    form->Dados().Ligacao(QStringLiteral("Cartoes")).Refresh();
+    EXPECT_EQ(c.value("PONTOS_REGISTADOS").toInt(), 30);
+    EXPECT_EQ(c.value("PONTOS_DEDUZIDOS").toInt(), 5);
+    EXPECT_EQ(c.value("PONTOS_DISPONIVEIS").toInt(), 25);
+}
+
+TEST_F(FichaClientesTest, SatellitesWaitForASavedCustomerAndAskTheWindowsRights) {
+    ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+    FibDataSet& contactos = sat(&TFichaClientes::Contactos);
+    EXPECT_THROW(contactos.append(), kv::Abort);
+    EXPECT_EQ(texts, QStringList{TMasterDetailLink::MasterNotSavedText()});
+    form->alPrincipal->run(A::Cancel);
+    // An address is Portuguese unless said otherwise; without the create right none is added.
+    FibDataSet& moradas = sat(&TFichaClientes::Moradas);
+    moradas.append();
+    EXPECT_EQ(moradas.value("PAIS").toString(), QStringLiteral("PT"));
+    moradas.setValue("DESIGNACAO", QStringLiteral("Armazém"));
+    moradas.post();
+    grant(QStringLiteral("ACEDE = 1, CRIA = 0, ALTERA = 1, ELIMINA = 1"));
+    texts.clear();
+    EXPECT_THROW(moradas.append(), kv::Abort);
+    EXPECT_EQ(texts.size(), 1);
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES_MORADAS WHERE PARENT_PK = '1'")).toInt(), 1);
+}
+
+TEST_F(FichaClientesTest, ByTextKeyLinkedCustomerAndUserFieldCaptions) {
+    // An unknown key shows the first customer.
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 2));
+    ASSERT_TRUE(form->ExecutePK(QStringLiteral("2")));
+    EXPECT_EQ(p().value("ID").toInt(), 2);
+    ASSERT_TRUE(form->ExecutePK(QStringLiteral("999")));
+    EXPECT_EQ(p().value("ID").toInt(), 1);
+    EXPECT_EQ(form->GrupoUtilizador(QStringLiteral("USER1C"))->title(), QStringLiteral(" Zona "));
+    EXPECT_EQ(form->GrupoUtilizador(QStringLiteral("USER2C"))->title(), QStringLiteral(" User2C "));
+
+    // "Ligado a:": the picker's choice and its name; a cancelled picker leaves the link.
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    auto escolher = [](bool aceitar) {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [poll, aceitar] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* s = qobject_cast<TCliSearchForm*>(w); s && s->isVisible()) {
+                    for (int i = 0; aceitar && i < s->TabSet->count(); ++i)
+                        if (s->TabSet->tabText(i) == QLatin1String("#")) s->TabSet->setCurrentIndex(i);
+                    if (aceitar && s->tqTableQuery->locate(QStringLiteral("ID"), 2))
+                        s->AcceptSelection();
+                    else
+                        s->reject();
+                    return;
+                }
+            QTimer::singleShot(20, *poll);
+        };
+        QTimer::singleShot(20, *poll);
+    };
+    escolher(true);
+    form->PesquisarLigadoA();
+    EXPECT_EQ(p().value("LIGADOA_ID").toInt(), 2);
+    EXPECT_EQ(form->lblLigadoA->text(), QStringLiteral("Rui"));
+    escolher(false);
+    form->PesquisarLigadoA();
+    EXPECT_EQ(p().value("LIGADOA_ID").toInt(), 2);
+    form->LimparLigadoA();
+    EXPECT_TRUE(p().value("LIGADOA_ID").isNull());
+    EXPECT_TRUE(form->lblLigadoA->text().isEmpty());
+}
+
+TEST_F(FichaClientesTest, EmailGoesAsAMailtoAddressAndAFailureIsSaid) {
+    QList<QUrl> abertos;
+    bool consegue = true;
+    const UrlLauncher antes = SetUrlLauncher([&](const QUrl& u) {
+        abertos << u;
+        return consegue;
+    });
+    form->edEmail->setText(QStringLiteral("ana@exemplo.pt"));
+    form->EnviarEmail();
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_EQ(abertos[0].toString(), QStringLiteral("mailto:ana@exemplo.pt"));
+    consegue = false;
+    form->EnviarEmail();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Não foi possível chamar o programa de correio!")});
+    SetUrlLauncher(antes);
+}
+
+TEST_F(FichaClientesTest, ItOpensFromItsCommandAndThePicker) {
+    TMainForm main(*dm);
+    main.confirmClose = false;
+    const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("FichaClientes"));
+    ASSERT_TRUE(c);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(main.RunCommand(*c, QString()));
+    EXPECT_TRUE(HasRegisteredWindow(QStringLiteral("CreateFichaClientesForm")));
+    // What a picker's "Abrir Ficha da Entidade" asks: the customer in the window.
+    ASSERT_TRUE(OpenRecord(QStringLiteral("CLIENTES"), 2));
+    bool mostrado = false;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<TFichaClientesForm*>(w);
+            f && f != form.get() && f->isVisible() && f->ibtPrincipal->value("ID").toInt() == 2)
+            mostrado = true;
+    EXPECT_TRUE(mostrado);
+}
+
+TEST_F(FichaClientesTest, Screenshots) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    form->resize(1180, 720);
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-geral.png")));
+    FibDataSet& c = sat(&TFichaClientes::Cartoes);
+    c.append();
+    c.setValue("NUMERO_CARTAO", QStringLiteral("5600007000012"));
+    c.post();
+    form->pcGeral->setCurrentIndex(form->pcGeral->indexOf(form->CartoesGrid->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-cartoes.png")));
+    form->pcGeral->setCurrentIndex(form->pcGeral->indexOf(form->DescontosGrid->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-descontos.png")));
+    form->pcGeral->setCurrentIndex(1);
+    form->findChild<QTabWidget*>(QStringLiteral("pcComercial"))->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-contactos.png")));
+}
+
+} // namespace
