@@ -263,6 +263,8 @@ CREATE INDEX IDX_DOCUMENTOS_LINHAS_REF_DOC ON DOCUMENTOS_LINHAS (REF_DOC_TIPO_DO
                                                                   REF_DOC_NUMERO);
 -- An article's last movements, newest first (the editors' "Últimos Movimentos").
 CREATE DESCENDING INDEX IDX_DOCUMENTOS_LINHAS_CODIGO ON DOCUMENTOS_LINHAS (CODIGO, DATA);
+-- What one customer or supplier bought or sold, article by article (its record window).
+CREATE INDEX IDX_DOCUMENTOS_LINHAS_ENTIDADE ON DOCUMENTOS_LINHAS (DESTINO, ENTIDADE_ID);
 
 CREATE TABLE DOCUMENTOS_IVAS (
     ID              D_ID NOT NULL,

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -362,16 +363,68 @@ kv::ui::TDBGrid* TContentBaseForm::AddListPage(const QString& list, const QStrin
 }
 
 kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, const QString& caption,
-                                                   const kv::ui::TGridView& view) {
-    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, m_record->Satelite(satellite), view, true);
-    // Read when first shown; from then on it follows the row.
-    connect(pcMain, &QTabWidget::currentChanged, this, [this, page = grid->parentWidget(), satellite] {
-        if (pcMain->currentWidget() != page || !ibtPrincipal->active()) return;
-        runAction([this, satellite] { m_record->Ligacao(satellite).SetActive(true); });
-    });
+                                                   const kv::ui::TGridView& view, QTabWidget* tabs) {
+    kv::ui::TDBGrid* grid = addGridPage(satellite, caption, m_record->Satelite(satellite), view, true, tabs);
+    ActivateWhenShown(grid->parentWidget(), satellite);
     connect(grid->view(), &QAbstractItemView::doubleClicked, this,
             [this, grid] { runAction([this, grid] { OpenDocumentFromGrid(grid->view()); }); });
     return grid;
+}
+
+void TContentBaseForm::ActivateWhenShown(QWidget* page, const QString& satellite) {
+    // Read when first shown; from then on it follows the row.
+    WhenPageShown(page, [this, satellite] {
+        if (!ibtPrincipal->active()) return;
+        runAction([this, satellite] { m_record->Ligacao(satellite).SetActive(true); });
+    });
+}
+
+namespace {
+// The tab sets between the page and the window, each with the child that leads to the page.
+QVector<QPair<QTabWidget*, QWidget*>> TabPath(QWidget* page, const QWidget* window) {
+    QVector<QPair<QTabWidget*, QWidget*>> path;
+    for (QWidget* w = page; w && w != window; w = w->parentWidget()) {
+        QWidget* stack = w->parentWidget();
+        if (!stack) break;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+            path.append({tabs, w});
+    }
+    return path;
+}
+} // namespace
+
+bool TContentBaseForm::IsPageShown(QWidget* page) const {
+    for (const auto& [tabs, child] : TabPath(page, this))
+        if (tabs->currentWidget() != child) return false;
+    return true;
+}
+
+void TContentBaseForm::WhenPageShown(QWidget* page, std::function<void()> shown) {
+    // The path is read when a tab changes: pages may be placed after this is asked.
+    auto check = [this, page, shown] {
+        if (IsPageShown(page)) shown();
+    };
+    auto watched = std::make_shared<QSet<QTabWidget*>>();
+    auto watch = std::make_shared<std::function<void()>>();
+    *watch = [this, page, check, watched] {
+        for (const auto& [tabs, child] : TabPath(page, this))
+            if (!watched->contains(tabs)) {
+                watched->insert(tabs);
+                connect(tabs, &QTabWidget::currentChanged, this, [check] { check(); });
+            }
+    };
+    (*watch)();
+    // Until the page has its place, the main pages' changes look for it again.
+    connect(pcMain, &QTabWidget::currentChanged, this, [watch] { (*watch)(); });
+}
+
+QWidget* TContentBaseForm::AddUnavailablePage(const QString& caption, const QString& text, QTabWidget* tabs) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("lblIndisponivel"));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    (tabs ? tabs : pcMain)->addTab(label, caption);
+    return label;
 }
 
 bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& value) {

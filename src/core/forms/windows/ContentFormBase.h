@@ -138,9 +138,17 @@ public:
     // first shown; a double-click shows that record on the first page.
     kv::ui::TDBGrid* AddListPage(const QString& list, const QString& caption, const kv::ui::TGridView& view);
     // A read-only page of the record: read when first shown and following the row from
-    // then on; a double-click opens the row's document in its editor.
+    // then on; a double-click opens the row's document in its editor. The page goes into
+    // `tabs` (pcMain when none); it counts as shown when every tab set above it shows it.
     kv::ui::TDBGrid* AddAnalysisPage(const QString& satellite, const QString& caption,
-                                     const kv::ui::TGridView& view);
+                                     const kv::ui::TGridView& view, QTabWidget* tabs = nullptr);
+    // A read-only satellite made active when that page is first shown (a chart over it).
+    void ActivateWhenShown(QWidget* page, const QString& satellite);
+    // Runs `shown` whenever the page becomes the one shown by every tab set above it.
+    void WhenPageShown(QWidget* page, std::function<void()> shown);
+    bool IsPageShown(QWidget* page) const;
+    // A page that says what this version of the program does not do yet.
+    QWidget* AddUnavailablePage(const QString& caption, const QString& text, QTabWidget* tabs = nullptr);
 
     // ---- pictures: the photo bar acts on the picture `active` answers (the one of the
     // page shown; none: nothing happens). The file dialogs can be replaced (tests).

@@ -524,6 +524,8 @@ void TMyDM::Prepare() {
 void TMyDM::Shutdown() {
     if (m_shutDown) return;
     m_shutDown = true;
+    // The company's windows go while its connection still stands.
+    emit companyClosing();
     for (Transaction* t :
          {m_mainRead.get(), m_mainUpdate.get(), m_workRead.get(), m_workUpdate.get(), m_systemTr.get()}) {
         if (t && t->isActive()) {

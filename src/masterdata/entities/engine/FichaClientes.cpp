@@ -49,23 +49,11 @@ TFichaClientes::TFichaClientes(TMyDM& dm, QObject* parent)
     m_ds->setRefreshAfterPost(true);
     NavegarPorChave(QStringLiteral("CLIENTES"), QStringLiteral("ID"));
 
-    m_ds->onNewRecord.add([this](DataSet& ds) {
-        ds.setValue(QStringLiteral("FILIAL"), m_dm.Filial());
-        for (const char* c : {"COND_PAG_ID", "FORMA_PAG_ID"})
-            ds.setValue(QString::fromLatin1(c), m_dm.GetTabGeralField(QString::fromLatin1(c)));
-        const QVariant moeda = m_dm.GetTabGeralField(QStringLiteral("MOEDA_ID"));
-        ds.setValue(QStringLiteral("MOEDA_ID"), moeda.isNull() ? QVariant() : QVariant(moeda.toString()));
-        ds.setValue(QStringLiteral("PAIS"), QStringLiteral("PT"));
-    });
+    RegrasDaLinha(*m_ds);
     m_ds->beforePost.add([this](DataSet& ds) {
+        // An import fills the row itself and asks nothing.
         if (ds.controlsDisabled()) return;
-        // Blocking invoicing is the right of a few, whatever path the change came by.
         const bool novo = ds.state() == DataSetState::Insert;
-        const bool antes = novo ? false : Verdade(ds.oldValue(QStringLiteral("CC_BLOQUEADA")));
-        if (Verdade(ds.value(QStringLiteral("CC_BLOQUEADA"))) != antes && !m_podeBloquear) {
-            ReportWarning(kBloqueioNaoAutorizado);
-            throw Abort();
-        }
         const QString nif = ds.value(QStringLiteral("NIF")).toString();
         if (nif.trimmed().isEmpty()) {
             if (!AskConfirm(kSemNIF)) throw Abort();
@@ -148,10 +136,68 @@ TFichaClientes::TFichaClientes(TMyDM& dm, QObject* parent)
         n->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     }
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodos"), MasterdataSql("FichaClientes.Todos"));
+
+    const TMasterDetailLink::Key porEntidade{QStringLiteral("ID"), QStringLiteral("ENTIDADE_ID")};
+    for (auto [nome, objecto, sql] :
+         {std::tuple{"Receitas", "ibqAnaliseReceitas", "FichaClientes.Receitas"},
+          std::tuple{"VendasDocumento", "ibqAnaliseFactDoc", "FichaClientes.FactDoc"},
+          std::tuple{"VendasArtigo", "ibqAnaliseFactStk", "FichaClientes.FactStk"}})
+        addSatellite(QString::fromLatin1(nome), QString::fromLatin1(objecto), {porEntidade}, true)
+            ->setSelectSql(MasterdataSql(sql));
+    // The ledger is the company's stored query; it takes the customer as ID.
+    addSatellite(QStringLiteral("ContaCorrente"), QStringLiteral("ibqAnaliseCC"),
+                 {{QStringLiteral("ID"), QStringLiteral("ID")}}, true);
+
+    m_excel = newDataSet(QStringLiteral("ibtClientesExcel"));
+    m_excel->setSelectSql(MasterdataSql("FichaClientes.Excel"));
+    m_excel->setUpdateTableName(QStringLiteral("CLIENTES"));
+    m_excel->setKeyFields(QStringLiteral("ID"));
+    m_excel->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_CLIENTES_ID"));
+    m_excel->setNeverWrittenFields(QStringLiteral("LASTCHANGE,NOME_1ST_CHAR,PASTA_REDE"));
+    RegrasDaLinha(*m_excel);
 }
+
+void TFichaClientes::RegrasDaLinha(FibDataSet& linha) {
+    linha.onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("FILIAL"), m_dm.Filial());
+        for (const char* c : {"COND_PAG_ID", "FORMA_PAG_ID"})
+            ds.setValue(QString::fromLatin1(c), m_dm.GetTabGeralField(QString::fromLatin1(c)));
+        const QVariant moeda = m_dm.GetTabGeralField(QStringLiteral("MOEDA_ID"));
+        ds.setValue(QStringLiteral("MOEDA_ID"), moeda.isNull() ? QVariant() : QVariant(moeda.toString()));
+        ds.setValue(QStringLiteral("PAIS"), QStringLiteral("PT"));
+    });
+    // Blocking invoicing is the right of a few, whatever path the change came by.
+    linha.beforePost.add([this](DataSet& ds) {
+        const bool antes =
+            ds.state() == DataSetState::Insert ? false : Verdade(ds.oldValue(QStringLiteral("CC_BLOQUEADA")));
+        if (Verdade(ds.value(QStringLiteral("CC_BLOQUEADA"))) != antes && !m_podeBloquear) {
+            ReportWarning(kBloqueioNaoAutorizado);
+            throw Abort();
+        }
+    });
+}
+
+TResumoFinanceiro TFichaClientes::ResumoFinanceiro() {
+    if (!m_ds->active() || m_ds->isEmpty() || m_ds->state() == DataSetState::Insert) return {};
+    if (!m_resumo)
+        m_resumo = std::make_unique<TLeitorResumoFinanceiro>(m_db, MasterdataSql("FichaClientes.Quadro"));
+    return m_resumo->Ler(m_ds->value(QStringLiteral("ID")));
+}
+
+FibDataSet& TFichaClientes::AbrirExcel() {
+    LerDireitos();
+    m_excel->close();
+    generateStatements(*m_excel);
+    m_excel->setParam(QStringLiteral("ID"), QVariant());
+    m_excel->open();
+    return *m_excel;
+}
+
+TFichaClientes::~TFichaClientes() = default;
 
 void TFichaClientes::Open() {
     LerDireitos();
+    ContaCorrente().setSelectSql(m_dm.GetQuery(QStringLiteral("CCORRENTES_CLI")));
     TRegistoDados::Open();
 }
 

@@ -5,10 +5,12 @@
 // discounts, notes, attachments), the list of every customer, and its save rules.
 
 #include "core/common/engine/RegistoDados.h"
+#include "masterdata/entities/engine/AnaliseEntidade.h"
 
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -25,6 +27,7 @@ public:
         QStringLiteral("Não está autorizado a bloquear ou desbloquear a facturação de clientes!");
 
     TFichaClientes(TMyDM& dm, QObject* parent = nullptr);
+    ~TFichaClientes() override;
 
     FibDataSet& Contactos() const { return Satelite(QStringLiteral("Contactos")); }
     FibDataSet& Moradas() const { return Satelite(QStringLiteral("Moradas")); }
@@ -34,6 +37,18 @@ public:
     FibDataSet& Notas() const { return Satelite(QStringLiteral("Notas")); }
     FibDataSet& Anexos() const { return Satelite(QStringLiteral("Anexos")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
+    // The current customer's ageing row (zeros for a new one).
+    TResumoFinanceiro ResumoFinanceiro();
+    // The read-only pages, read when first shown: the works movements, the
+    // current-account ledger, the sales by document and by article.
+    FibDataSet& Receitas() const { return Satelite(QStringLiteral("Receitas")); }
+    FibDataSet& ContaCorrente() const { return Satelite(QStringLiteral("ContaCorrente")); }
+    FibDataSet& VendasDocumento() const { return Satelite(QStringLiteral("VendasDocumento")); }
+    FibDataSet& VendasArtigo() const { return Satelite(QStringLiteral("VendasArtigo")); }
+    // The spreadsheet import's target, opened without a row (it only inserts); its rows
+    // take a new customer's defaults and the invoicing-block rule.
+    FibDataSet& Excel() const { return *m_excel; }
+    FibDataSet& AbrirExcel();
 
     // The PK of a stored customer with that VAT number (or identity card number), as
     // typed; empty when there is none.
@@ -55,6 +70,12 @@ public:
     void Open() override;
 
 private:
+    // What every writer of a customer row gets: the defaults of a new one and the
+    // invoicing-block right.
+    void RegrasDaLinha(FibDataSet& ds);
+
+    FibDataSet* m_excel = nullptr;
+    std::unique_ptr<TLeitorResumoFinanceiro> m_resumo;
     bool m_podeBloquear = false;
     bool m_primeiroNome = false;
 };

@@ -2,22 +2,29 @@
 
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/ImportFromExcelForm.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
+#include "masterdata/entities/engine/AnaliseEntidade.h"
 #include "masterdata/entities/engine/FichaClientes.h"
+#include "masterdata/entities/engine/Vies.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
 #include "masterdata/trees/windows/RubricasSearchForm.h"
+#include "masterdata/vcard/engine/EntidadeVCard.h"
+#include "masterdata/vcard/windows/VCardDlg.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/BarChart.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
@@ -25,18 +32,23 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <thread>
 
 namespace {
 
@@ -73,7 +85,7 @@ const TListaCliente kListas[] = {
 const char* const kListaMoedas = "CLI_MOEDAS";
 
 QString L(const char* s) {
-    return QString::fromLatin1(s);
+    return QString::fromUtf8(s);
 }
 
 bool Editando(const kv::DataSet& ds) {
@@ -162,7 +174,11 @@ TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBas
     auto* comercial = new QWidget;
     bloco->addTab(comercial, QStringLiteral("Comercial"));
     kv::ui::TRecordLayout c(comercial, b, 1);
-    c.text(QStringLiteral("NIF"), QStringLiteral("Contribuinte:"));
+    comBotao(c, "NIF", QStringLiteral("Contribuinte:"), QStringLiteral("!"), QStringLiteral("btnValidarNIF"),
+             [this] { ValidarNIF(); })
+        ->parentWidget()
+        ->findChild<QToolButton*>(QStringLiteral("btnValidarNIF"))
+        ->setToolTip(QStringLiteral("Validar NIF."));
     c.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço de Venda:"),
              QStringLiteral("EditRepository_Precos"));
     campo(c, "COND_PAG_ID", QString::fromUtf8("Condições de Pagamento:"), "CLI_COND_PAG",
@@ -295,7 +311,34 @@ TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBas
     ccv->addWidget(contas);
     ccv->addStretch(1);
     ccl->addLayout(ccv);
-    ccl->addStretch(1);
+    // "RESUMO FINANCEIRO": what falls due and what is overdue, by band of days.
+    auto* resumo = new QVBoxLayout;
+    auto* titulo = new QLabel(QStringLiteral("RESUMO FINANCEIRO"));
+    titulo->setAlignment(Qt::AlignCenter);
+    QFont negrito = titulo->font();
+    negrito.setBold(true);
+    titulo->setFont(negrito);
+    resumo->addWidget(titulo);
+    auto* dias = new QLabel(QStringLiteral("DIAS"));
+    dias->setAlignment(Qt::AlignCenter);
+    resumo->addWidget(dias);
+    tblResumo = new QTableWidget(3, kv::TResumoFinanceiro::kBandas + 1);
+    tblResumo->setObjectName(QStringLiteral("tblResumo"));
+    tblResumo->setHorizontalHeaderLabels(kv::BandasResumoFinanceiro() + QStringList{QStringLiteral("TOTAL")});
+    tblResumo->setVerticalHeaderLabels(
+        {QStringLiteral("A VENCER"), QStringLiteral("VENCIDOS"), QStringLiteral("TOTAL")});
+    tblResumo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblResumo->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tblResumo->setMinimumWidth(620);
+    tblResumo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblResumo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblResumo->setMaximumHeight(tblResumo->horizontalHeader()->sizeHint().height() +
+                                3 * tblResumo->verticalHeader()->defaultSectionSize() +
+                                2 * tblResumo->frameWidth());
+    resumo->addWidget(tblResumo);
+    resumo->addStretch(1);
+    ccl->addLayout(resumo, 1);
+    MostrarResumo();
     connect(icbTipoBloqueio, &QComboBox::currentIndexChanged, this, [this] { ActualizarDias(); });
 
     auto* banco = new QWidget;
@@ -474,6 +517,125 @@ TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBas
     pcID->addTab(folha, QString::fromUtf8("Folha de Cálculo"));
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
+    using G = kv::ui::GridSummary;
+    AddUnavailablePage(
+        QString::fromUtf8("Orçamentos"),
+        QString::fromUtf8("Os orçamentos do cliente ainda não estão disponíveis nesta versão do programa."),
+        pcID);
+    kv::ui::TGridView vReceitas;
+    vReceitas.keyField = QStringLiteral("ID");
+    vReceitas.filterRow = true;
+    vReceitas.columns = {
+        C{.field = L("DATA"), .caption = L("Data")},
+        C{.field = L("OBRA_ID"), .caption = L("Obra"), .width = 60},
+        C{.field = L("NOME_OBRA"), .caption = L("Nome da Obra"), .width = 180},
+        C{.field = L("TIPOMOV"),
+          .caption = L("Movimento"),
+          .lookup = L("EditRepository_TipoMov"),
+          .width = 170},
+        C{.field = L("TIPO_DOC"), .caption = L("Tipo")},
+        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
+        C{.field = L("DOCUMENTO"), .caption = L("Documento")},
+        C{.field = L("DESCRICAO"), .caption = QString::fromUtf8("Descrição"), .width = 180},
+        C{.field = L("NOME_RUBRICA"), .caption = L("Rubrica"), .width = 150},
+        C{.field = L("VALOR"), .caption = L("Valor"), .summary = G::Sum},
+        C{.field = L("DESCONTO"), .caption = L("Desconto"), .summary = G::Sum},
+        C{.field = L("IMPOSTO_VALOR"), .caption = L("Imposto"), .summary = G::Sum},
+        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
+        C{.field = L("MOEDA_ID"), .caption = L("Moeda")},
+    };
+    ReceitasGrid =
+        AddAnalysisPage(QStringLiteral("Receitas"), QStringLiteral("Movimentos de Obras"), vReceitas, pcID);
+    kv::ui::TGridView vCC;
+    vCC.keyField = QStringLiteral("GUID");
+    vCC.filterRow = true;
+    vCC.columns = {
+        C{.field = L("DATA"), .caption = L("Data")},
+        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 160},
+        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
+        C{.field = L("DOCUMENTO"), .caption = QString::fromUtf8("Número")},
+        C{.field = L("DATA_VENCIMENTO"), .caption = L("Vencimento")},
+        C{.field = L("DESIGNACAO"), .caption = QString::fromUtf8("Designação"), .width = 180},
+        C{.field = L("DEBITO"), .caption = QString::fromUtf8("Débito"), .summary = G::Sum},
+        C{.field = L("CREDITO"), .caption = QString::fromUtf8("Crédito"), .summary = G::Sum},
+        C{.field = L("TOTAL_LIQUIDADO"), .caption = L("Liquidado"), .summary = G::Sum},
+        C{.field = L("SALDO"), .caption = L("Saldo"), .summary = G::Sum},
+        C{.field = L("SALDADO"), .caption = L("Saldado?"), .checkBox = true},
+        C{.field = L("ATRASO"), .caption = L("Atraso")},
+        C{.field = L("NOME_OBRA"), .caption = L("Obra"), .width = 150},
+        C{.field = L("REFERENCIA"), .caption = QString::fromUtf8("Referência")},
+    };
+    ContaCorrenteGrid =
+        AddAnalysisPage(QStringLiteral("ContaCorrente"), QStringLiteral("Contas Correntes"), vCC, pcID);
+
+    // "Facturação": by document and by article, each as a list and as a chart; only the
+    // level shown is read.
+    pcFacturacao = new QTabWidget;
+    pcFacturacao->setObjectName(QStringLiteral("pcFacturacao"));
+    pcFacturacao->setTabPosition(QTabWidget::South);
+    pcID->addTab(pcFacturacao, QString::fromUtf8("Facturação"));
+    kv::ui::TGridView vDoc;
+    vDoc.keyField = QStringLiteral("ID");
+    vDoc.filterRow = true;
+    vDoc.columns = {
+        C{.field = L("DATA"), .caption = L("Data")},
+        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 160},
+        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
+        C{.field = L("NUMERO"), .caption = QString::fromUtf8("Número")},
+        C{.field = L("NUMERO_ORIGEM"), .caption = QString::fromUtf8("Nº Origem")},
+        C{.field = L("NOME_OBRA"), .caption = L("Obra"), .width = 150},
+        C{.field = L("NOME_ARMAZEM"), .caption = QString::fromUtf8("Armazém")},
+        C{.field = L("NOME_COND_PAG"), .caption = L("Cond. Pagamento"), .width = 130},
+        C{.field = L("T_ILIQUIDO"), .caption = QString::fromUtf8("Ilíquido"), .summary = G::Sum},
+        C{.field = L("T_DESCONTO"), .caption = L("Descontos"), .summary = G::Sum},
+        C{.field = L("T_IVA"), .caption = L("IVA"), .summary = G::Sum},
+        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
+    };
+    VendasDocGrid = AddAnalysisPage(QStringLiteral("VendasDocumento"), QStringLiteral("Vendas por Documento"),
+                                    vDoc, pcFacturacao);
+    kv::ui::TGridView vStk;
+    vStk.keyField = QStringLiteral("ID");
+    vStk.filterRow = true;
+    vStk.columns = {
+        C{.field = L("DATA"), .caption = L("Data")},
+        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 150},
+        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
+        C{.field = L("NUMERO"), .caption = QString::fromUtf8("Número")},
+        C{.field = L("CODIGO"), .caption = QString::fromUtf8("Artigo"), .width = 110},
+        C{.field = L("DESCRICAO"), .caption = QString::fromUtf8("Descrição"), .width = 200},
+        C{.field = L("QTD"), .caption = L("Quantidade"), .summary = G::Sum},
+        C{.field = L("UNIDADE"), .caption = L("Un.")},
+        C{.field = L("PRECO"), .caption = QString::fromUtf8("Preço")},
+        C{.field = L("DESCONTO_1"), .caption = L("Desc. 1")},
+        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
+        C{.field = L("NOME_FAMILIA"), .caption = QString::fromUtf8("Família"), .width = 150},
+        C{.field = L("NOME_ARMAZEM"), .caption = QString::fromUtf8("Armazém")},
+    };
+    VendasArtigoGrid = AddAnalysisPage(QStringLiteral("VendasArtigo"), QStringLiteral("Vendas por Artigo"),
+                                       vStk, pcFacturacao);
+    GraficoDocumentos = new kv::ui::TBarChart(QStringLiteral("Vendas por mês"));
+    GraficoDocumentos->setObjectName(QStringLiteral("GraficoDocumentos"));
+    pcFacturacao->addTab(GraficoDocumentos, QString::fromUtf8("Gráfico de Vendas por Documento"));
+    ActivateWhenShown(GraficoDocumentos, QStringLiteral("VendasDocumento"));
+    GraficoArtigos = new kv::ui::TBarChart(QStringLiteral("Vendas por artigo"));
+    GraficoArtigos->setObjectName(QStringLiteral("GraficoArtigos"));
+    pcFacturacao->addTab(GraficoArtigos, QString::fromUtf8("Gráfico de Vendas por Artigo"));
+    ActivateWhenShown(GraficoArtigos, QStringLiteral("VendasArtigo"));
+    m_dados->VendasDocumento().afterOpen.add([this](kv::DataSet& ds) {
+        GraficoDocumentos->setValues(kv::SomaPorMes(ds, QStringLiteral("DATA"), QStringLiteral("TOTAL")));
+    });
+    m_dados->VendasArtigo().afterOpen.add([this](kv::DataSet& ds) {
+        GraficoArtigos->setValues(kv::SomaPorChave(ds, QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"),
+                                                   QStringLiteral("TOTAL"), 10));
+    });
+    // The ageing table is read when its page shows, and at each move while it does.
+    m_paginaResumo = cc;
+    WhenPageShown(cc, [this] { MostrarResumo(); });
+    AddUnavailablePage(
+        QStringLiteral("Encomendas"),
+        QString::fromUtf8("As encomendas do cliente ainda não estão disponíveis nesta versão do programa."),
+        pcID);
+
     TodosGrid = AddListPage(
         QStringLiteral("Todos"), QStringLiteral("Todos os Clientes"),
         {.columns = {{.field = QStringLiteral("ID"), .caption = QString::fromUtf8("Código"), .width = 70},
@@ -485,6 +647,26 @@ TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBas
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
     barPesquisa->addLargeButton(pesquisar);
+    QAction* vcard = mnuContexto->addAction(QStringLiteral("Importar de Ficheiro vCard"));
+    vcard->setObjectName(QStringLiteral("actImportarVCard"));
+    connect(vcard, &QAction::triggered, this, [this] {
+        const QString file = kv::OpenVCardFileDlg(this);
+        if (!file.isEmpty()) ImportarVCard(file);
+    });
+    QAction* guardar = mnuContexto->addAction(QStringLiteral("Exportar para Ficheiro vCard"));
+    guardar->setObjectName(QStringLiteral("actExportarVCard"));
+    connect(guardar, &QAction::triggered, this, [this] {
+        const QString file = kv::SaveVCardFileDlg(this);
+        if (!file.isEmpty()) ExportarVCard(file);
+    });
+    mnuContexto->addSeparator();
+    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
+    externos->setObjectName(QStringLiteral("actImportarExternos"));
+    connect(externos, &QAction::triggered, this, [this] { ImportarDadosExternos(); });
+    QAction* excel = mnuContexto->addAction(QStringLiteral("Importar de ficheiro Excel"));
+    excel->setObjectName(QStringLiteral("actImportarExcel"));
+    connect(excel, &QAction::triggered, this, [this] { ImportarExcel(); });
+    mnuContexto->addSeparator();
     mnuContexto->addMenu(mnuPastaExterna);
 
     // Moving to another customer: the linked customer's name and the days box follow.
@@ -492,12 +674,14 @@ TFichaClientesForm::TFichaClientesForm(TMyDM& dm, QWidget* parent) : TContentBas
         if (ds.controlsDisabled()) return;
         ShowLigadoA();
         ActualizarDias();
+        MostrarResumo();
     });
     for (kv::DataSet::Handler* h :
          {&ibtPrincipal->afterOpen, &ibtPrincipal->afterCancel, &ibtPrincipal->afterPost})
         h->add([this](kv::DataSet&) {
             ShowLigadoA();
             ActualizarDias();
+            MostrarResumo();
         });
     resize(1060, 680);
 }
@@ -674,6 +858,91 @@ void TFichaClientesForm::ObservacaoContacto() {
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
     }
+}
+
+void TFichaClientesForm::MostrarResumo() {
+    kv::TResumoFinanceiro r;
+    if (m_paginaResumo && IsPageShown(m_paginaResumo)) {
+        try {
+            r = m_dados->ResumoFinanceiro();
+        } catch (const std::exception& e) {
+            kv::ReportError(kv::ui::ErrorText(e));
+        }
+    }
+    const QLocale pt;
+    auto celula = [&](int linha, int coluna, double valor) {
+        auto* item = new QTableWidgetItem(pt.toString(valor, 'f', 2));
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tblResumo->setItem(linha, coluna, item);
+    };
+    for (int i = 0; i < kv::TResumoFinanceiro::kBandas; ++i) {
+        celula(0, i, r.aVencer[i]);
+        celula(1, i, r.vencidos[i]);
+        celula(2, i, r.Banda(i));
+    }
+    celula(0, kv::TResumoFinanceiro::kBandas, r.TAVencer());
+    celula(1, kv::TResumoFinanceiro::kBandas, r.TVencidos());
+    celula(2, kv::TResumoFinanceiro::kBandas, r.TGeral());
+}
+
+void TFichaClientesForm::ValidarNIF() {
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    const QString pais = ibtPrincipal->value(QStringLiteral("PAIS")).toString();
+    const QString nif = ibtPrincipal->value(QStringLiteral("NIF")).toString();
+    const kv::ViesConfig config = kv::LerConfigVies(DataModule().Settings());
+    // The service may take its time: the window keeps painting meanwhile.
+    kv::ViesResposta resposta;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QEventLoop espera;
+        std::thread pedido([&] {
+            resposta = kv::VerificarNIF(config, pais, nif);
+            QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
+        pedido.join();
+        QApplication::restoreOverrideCursor();
+    }
+    const QString conteudo = kv::ConteudoVies(resposta);
+    kv::DeliverMessage(kv::MessageKind::Info, QString::fromUtf8("Informação"),
+                       conteudo.isEmpty() ? kv::InstrucaoVies(resposta)
+                                          : kv::InstrucaoVies(resposta) + QLatin1Char('\n') + conteudo);
+}
+
+void TFichaClientesForm::ImportarVCard(const QString& file) {
+    kv::LoadEntidadeFromVCard(file, *ibtPrincipal,
+                              [this](const QVariant& id) { return LocateRecord(QStringLiteral("ID"), id); });
+    ShowLigadoA();
+    if (m_dados->Todos().active()) m_dados->Todos().refresh();
+}
+
+void TFichaClientesForm::ExportarVCard(const QString& file) {
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    try {
+        kv::SaveEntidadeToVCard(*ibtPrincipal, file);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TFichaClientesForm::ImportarDadosExternos() {
+    if (TUserAcessos(DataModule()).Cria(HelpContext))
+        kv::ReportInfo(QString::fromUtf8(
+            "A importação de dados externos ainda não está disponível nesta versão do programa."));
+}
+
+void TFichaClientesForm::ImportarExcel() {
+    if (!TUserAcessos(DataModule()).Cria(HelpContext)) return;
+    kv::FibDataSet& alvo = m_dados->Excel();
+    try {
+        TImportFromExcelForm importar(DataModule(), this);
+        importar.Execute(&m_dados->AbrirExcel());
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    alvo.close();
+    // The list shows what came in.
+    if (m_dados->Todos().active()) m_dados->Todos().refresh();
 }
 
 void RegisterFichaClientes() {

@@ -6,11 +6,13 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QGroupBox;
+class QTableWidget;
 class TLookupField;
 namespace kv {
 class TFichaClientes;
 }
 namespace kv::ui {
+class TBarChart;
 class TDBGrid;
 class TLookupComboBox;
 } // namespace kv::ui
@@ -50,6 +52,20 @@ public:
     void NumeroCartao();
     // The contact's "Observação" in the text dialog.
     void ObservacaoContacto();
+    // "!" of "Contribuinte:": the VAT number checked by the European service; the answer
+    // is only shown.
+    void ValidarNIF();
+    // "Contexto": vCard files (the dialogs choose them), and the imports under the
+    // create right.
+    void ImportarVCard(const QString& file);
+    void ExportarVCard(const QString& file);
+    void ImportarDadosExternos();
+    void ImportarExcel();
+    // The ageing table shown on "Conta Corrente" (rows "A VENCER", "VENCIDOS", "TOTAL").
+    QTableWidget* tblResumo = nullptr;
+    QTabWidget* pcFacturacao = nullptr;
+    kv::ui::TDBGrid *ReceitasGrid, *ContaCorrenteGrid, *VendasDocGrid, *VendasArtigoGrid;
+    kv::ui::TBarChart *GraficoDocumentos, *GraficoArtigos;
 
     // The look-up fields by their column ("X" and "#" beside the lists).
     TLookupField* Campo(const QString& field) const;
@@ -68,11 +84,13 @@ private:
     void ActualizarDias();
     void ShowUserFieldCaptions();
     void LerMoedas();
+    void MostrarResumo();
 
     kv::TFichaClientes* m_dados;
     QList<TLookupField*> m_campos;
     QList<QGroupBox*> m_grupos;
     TLookupField* m_ligadoA = nullptr;
+    QWidget* m_paginaResumo = nullptr;
 };
 
 // The opener, the record kind "CLIENTES".

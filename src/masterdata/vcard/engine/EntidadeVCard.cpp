@@ -139,9 +139,27 @@ void SaveEntidadeToVCard(const RowAccess& row, const QString& fileName) {
     card.SaveToFile(fileName);
 }
 
-VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet) {
+namespace {
+// The window's own way to the entity of an ID.
+class LocatedRow : public DataSetRow {
+public:
+    LocatedRow(DataSet& ds, const std::function<bool(const QVariant&)>& locateId)
+        : DataSetRow(ds), m_locateId(locateId) {}
+    bool locate(const QString& field, const QVariant& value) override {
+        if (m_locateId && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return m_locateId(value);
+        return DataSetRow::locate(field, value);
+    }
+
+private:
+    const std::function<bool(const QVariant&)>& m_locateId;
+};
+} // namespace
+
+VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet,
+                                        const std::function<bool(const QVariant&)>& locateId) {
     ControlsDisabled quiet(dataSet);
-    DataSetRow rows(dataSet);
+    LocatedRow rows(dataSet, locateId);
     return LoadEntidadeFromVCard(fileName, rows, &dataSet.updateTransaction(), dataSet.updateTableName());
 }
 

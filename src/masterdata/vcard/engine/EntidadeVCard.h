@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 namespace kv::db {
 class Transaction;
@@ -65,8 +66,10 @@ void SaveEntidadeToVCard(const RowAccess& row, const QString& fileName);
 
 // The same on a record window's entity data set: the entity of that name is looked up
 // in its update table through its update transaction; its controls stay disabled
-// while the row is filled.
-VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet);
+// while the row is filled. `locateId` makes the entity of an ID current (a window that
+// reads one row at a time reads it); without it the data set's rows are searched.
+VCardImportResult LoadEntidadeFromVCard(const QString& fileName, FibDataSet& dataSet,
+                                        const std::function<bool(const QVariant& id)>& locateId = {});
 void SaveEntidadeToVCard(DataSet& dataSet, const QString& fileName);
 
 } // namespace kv

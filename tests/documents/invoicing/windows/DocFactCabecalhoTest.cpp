@@ -140,9 +140,13 @@ TEST_F(DocFactCabecalhoTest, AnEntityBringsItsDefaultsUnlessInactiveOrUnknown) {
         EXPECT_EQ(v("ENTIDADE_ID"), c.ficaId);
         EXPECT_EQ(f->lblEntidadeNome->text(), QString::fromUtf8(c.rotulo));
         EXPECT_EQ(v("VENDEDOR_ID").isNull(), c.vendedor.isNull());
-        if (!c.vendedor.isNull()) EXPECT_EQ(v("VENDEDOR_ID").toInt(), c.vendedor.toInt());
+        if (!c.vendedor.isNull()) {
+            EXPECT_EQ(v("VENDEDOR_ID").toInt(), c.vendedor.toInt());
+        }
         EXPECT_EQ(v("IRS_TAXA").isNull() || v("IRS_TAXA").toDouble() == 0, c.irsTaxa.isNull());
-        if (!c.irsTaxa.isNull()) EXPECT_DOUBLE_EQ(v("IRS_TAXA").toDouble(), c.irsTaxa.toDouble());
+        if (!c.irsTaxa.isNull()) {
+            EXPECT_DOUBLE_EQ(v("IRS_TAXA").toDouble(), c.irsTaxa.toDouble());
+        }
         EXPECT_EQ(v("IRS_DEDUZIR").toBool(), c.retencao);
     }
     // Customer 1: its payment condition and form, its final discount, the currency of

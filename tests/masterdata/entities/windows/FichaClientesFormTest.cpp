@@ -5,24 +5,34 @@
 #include "ModalWindows.h"
 
 #include "core/common/engine/Ean.h"
+#include "core/forms/windows/ImportFromExcelForm.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/SpreadsheetModel.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
+#include "core/shell/engine/DocEditors.h"
 #include "core/shell/windows/MainDlg.h"
 #include "masterdata/entities/engine/FichaClientes.h"
 #include "masterdata/entities/windows/FichaClientesForm.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/ui/BarChart.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -323,6 +333,141 @@ TEST_F(FichaClientesTest, ItOpensFromItsCommandAndThePicker) {
     EXPECT_TRUE(mostrado);
 }
 
+TEST_F(FichaClientesTest, TheAgeingTableSplitsWhatIsOverdueFromWhatFallsDueByBand) {
+    exec(QStringLiteral("INSERT INTO CONTAS_CORRENTES_CLI (DATA, ENTIDADE_ID, DATA_VENCIMENTO, TOTAL) "
+                        "VALUES (CURRENT_DATE - 40, 1, CURRENT_DATE - 10, 100);"
+                        "INSERT INTO CONTAS_CORRENTES_CLI (DATA, ENTIDADE_ID, DATA_VENCIMENTO, TOTAL) "
+                        "VALUES (CURRENT_DATE, 1, CURRENT_DATE + 5, 50);"
+                        "INSERT INTO CONTAS_CORRENTES_CLI (DATA, ENTIDADE_ID, DATA_VENCIMENTO, TOTAL) "
+                        "VALUES (CURRENT_DATE, 2, CURRENT_DATE - 100, 999);"));
+    // Read only when "Conta Corrente" is shown.
+    auto celula = [&](int linha, int coluna) { return form->tblResumo->item(linha, coluna)->text(); };
+    EXPECT_EQ(form->tblResumo->horizontalHeaderItem(1)->text(), QStringLiteral("9 a 15"));
+    EXPECT_EQ(celula(1, 1), QStringLiteral("0,00"));
+    form->pcGeral->setCurrentIndex(1);
+    EXPECT_EQ(celula(1, 1), QStringLiteral("100,00")); // VENCIDOS, 9 a 15
+    EXPECT_EQ(celula(0, 0), QStringLiteral("50,00"));  // A VENCER, até 8
+    EXPECT_EQ(celula(2, 6), QStringLiteral("150,00")); // TOTAL
+    EXPECT_EQ(celula(1, 5), QStringLiteral("0,00"));   // another customer's is not here
+    // The next customer's own.
+    form->alPrincipal->run(A::Next);
+    EXPECT_EQ(celula(1, 5), QStringLiteral("999,00"));
+    EXPECT_EQ(celula(2, 6), QStringLiteral("999,00"));
+}
+
+TEST_F(FichaClientesTest, SalesAreReadByTheLevelShownCountCreditsNegativeAndOpenTheirDocument) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ZF', 'Factura Z', 0, 0);"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ZC', 'Crédito Z', 0, 0);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZF', '-', 2026, 7, '2026-03-02', 1, 0, 1, 1, 100);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZC', '-', 2026, 1, '2026-03-20', 1, 0, -1, 1, 30);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZF', '-', 2026, 8, '2026-04-01', 0, 0, 1, 1, 500);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZF', '-', 2026, 9, '2026-04-01', 1, 1, 1, 1, 70);"));
+    // The chart of sales by article shown first: only the lines are read.
+    form->pcFacturacao->setCurrentIndex(3);
+    EXPECT_FALSE(form->Dados().VendasArtigo().active());
+    form->pcID->setCurrentWidget(form->pcFacturacao);
+    EXPECT_TRUE(form->Dados().VendasArtigo().active());
+    EXPECT_FALSE(form->Dados().VendasDocumento().active());
+    // By document: the closed customer documents, the credit negative; March's chart bar.
+    form->pcFacturacao->setCurrentIndex(0);
+    FibDataSet& docs = form->Dados().VendasDocumento();
+    ASSERT_TRUE(docs.active());
+    docs.fetchAll();
+    ASSERT_EQ(docs.recordCount(), 2);
+    double total = 0;
+    for (int i = 0; i < docs.recordCount(); ++i)
+        total += docs.rowValue(i, docs.fieldByName("TOTAL").index()).toDouble();
+    EXPECT_DOUBLE_EQ(total, 70);
+    ASSERT_EQ(form->GraficoDocumentos->values().size(), 1);
+    EXPECT_EQ(form->GraficoDocumentos->values()[0].first, QStringLiteral("2026-03"));
+    EXPECT_DOUBLE_EQ(form->GraficoDocumentos->values()[0].second, 70);
+
+    // A double-click opens the row's document in its editor.
+    QStringList abertos;
+    TDocEditorRegistry::instance().Register(0, 0, [&abertos](const TDocKey& k) {
+        abertos << QStringLiteral("%1 %2").arg(k.TipoDoc).arg(k.Numero);
+    });
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QTableView* view = form->VendasDocGrid->view();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    emit view->doubleClicked(view->currentIndex());
+    EXPECT_EQ(abertos, QStringList{QStringLiteral("ZC 1")}) << shown();
+    TDocEditorRegistry::instance().Unregister(0, TDocEditorRegistry::EitherSide);
+}
+
+TEST_F(FichaClientesTest, AVCardExportedAndImportedAgainUpdatesThatCustomer) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ana.vcf"));
+    exec(QStringLiteral("UPDATE CLIENTES SET EMAIL = 'ana@velho.pt' WHERE ID = 1;"));
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 1));
+    form->ExportarVCard(file);
+    ASSERT_TRUE(QFileInfo::exists(file)) << shown();
+    // The card changed outside, and the window on another customer.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // The card is written in UTF-16.
+    const QByteArray bytes = f.readAll();
+    QString texto =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    texto.replace(QStringLiteral("ana@velho.pt"), QStringLiteral("ana@novo.pt"));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(texto.utf16()), texto.size() * 2);
+    f.close();
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 2));
+    texts.clear();
+    form->ImportarVCard(file);
+    EXPECT_EQ(texts.value(0), QStringLiteral("Já existe um contacto com este nome. Quer actualiza-lo?"))
+        << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT EMAIL FROM CLIENTES WHERE ID = 1")).toString(),
+              QStringLiteral("ana@novo.pt"))
+        << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 2);
+    EXPECT_EQ(p().value("ID").toInt(), 1);
+}
+
+TEST_F(FichaClientesTest, SpreadsheetRowsTakeTheNewCustomerDefaultsAndNeedTheCreateRight) {
+    auto importar = [&] {
+        kvtest::onModal<TImportFromExcelForm>([](TImportFromExcelForm* w) {
+            w->SheetModel()->SetText(0, 0, QStringLiteral("NOME"));
+            w->SheetModel()->SetText(1, 0, QStringLiteral("Importado"));
+            w->Settings().Items = {"NOME=A"};
+            w->Settings().primeiraLinha = 2;
+            w->ImportRows();
+            w->reject();
+        });
+        form->ImportarExcel();
+    };
+    grant(QStringLiteral("ACEDE = 1, CRIA = 0, ALTERA = 1, ELIMINA = 1"));
+    form->ImportarExcel();
+    form->ImportarDadosExternos();
+    EXPECT_EQ(texts.size(), 2) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")).toInt(), 2);
+    grant(kAllRights);
+    texts.clear();
+    form->ImportarDadosExternos();
+    EXPECT_EQ(texts,
+              QStringList{QStringLiteral(
+                  "A importação de dados externos ainda não está disponível nesta versão do programa.")});
+    importar();
+    EXPECT_EQ(workValue(QStringLiteral(
+                            "SELECT PAIS || '|' || FILIAL || '|' || COND_PAG_ID || '|' || FORMA_PAG_ID || "
+                            "'|' || MOEDA_ID FROM CLIENTES WHERE NOME = 'Importado'"))
+                  .toString(),
+              QStringLiteral("PT||31|31|EUR"));
+}
+
 TEST_F(FichaClientesTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
@@ -344,6 +489,27 @@ TEST_F(FichaClientesTest, Screenshots) {
     form->findChild<QTabWidget*>(QStringLiteral("pcComercial"))->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-contactos.png")));
+    exec(QStringLiteral("INSERT INTO CONTAS_CORRENTES_CLI (DATA, ENTIDADE_ID, DATA_VENCIMENTO, TOTAL) "
+                        "VALUES (CURRENT_DATE - 40, 1, CURRENT_DATE - 10, 1250.5);"));
+    form->alPrincipal->run(A::Last);
+    form->alPrincipal->run(A::First);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-contacorrente.png")));
+    form->pcID->setCurrentWidget(form->pcFacturacao);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-facturacao.png")));
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ZF', 'Factura Z', 0, 0);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZF', '-', 2026, 7, '2026-03-02', 1, 0, 1, 1, 1200);"
+        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+        "ENTIDADE_ID, "
+        "TOTAL) VALUES ('ZF', '-', 2026, 8, '2026-05-02', 1, 0, 1, 1, 800);"));
+    form->Dados().Ligacao(QStringLiteral("VendasDocumento")).Refresh();
+    form->pcFacturacao->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-grafico.png")));
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+// One HTTP(S) request and its answer, over libcurl: only http and https, certificates
+// checked, a time-out on the whole exchange, and the answer's size bounded. Nothing is
+// retried and no redirect is followed.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace kv::net {
+
+struct HttpRequest {
+    QString url;
+    QByteArray body; // POSTed when not empty, else a GET
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int timeoutSeconds = 15;
+    qint64 maxAnswerBytes = 1 << 20;
+};
+
+struct HttpResponse {
+    bool ok = false;  // an answer came (whatever its status)
+    int status = 0;   // the HTTP status
+    QByteArray body;
+    QString error;    // why there was no answer, in Portuguese
+};
+
+HttpResponse HttpSend(const HttpRequest& request);
+
+} // namespace kv::net

@@ -1,0 +1,154 @@
+// The VAT-number check against a local stand-in for the European service: what is sent,
+// and what each kind of answer (or none) shows.
+#include "masterdata/entities/engine/Vies.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+// Answers one request on a local port with a canned status and body, after a delay.
+class FakeService {
+public:
+    FakeService(int status, QByteArray body, int delayMs = 0) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 1);
+        socklen_t n = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this, status, body, delayMs] {
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0) return;
+            QByteArray in;
+            char buf[4096];
+            qsizetype expected = -1;
+            while (expected < 0 || in.size() < expected) {
+                const ssize_t got = ::recv(c, buf, sizeof buf, 0);
+                if (got <= 0) break;
+                in.append(buf, got);
+                const qsizetype end = in.indexOf("\r\n\r\n");
+                if (end >= 0 && expected < 0) {
+                    const qsizetype at = in.toLower().indexOf("content-length:");
+                    const qsizetype eol = in.indexOf("\r\n", at);
+                    expected = end + 4 + (at >= 0 ? in.mid(at + 15, eol - at - 15).trimmed().toLongLong() : 0);
+                }
+            }
+            request = in.mid(in.indexOf("\r\n\r\n") + 4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            const QByteArray out = "HTTP/1.1 " + QByteArray::number(status) +
+                                   " X\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+            ::send(c, out.constData(), out.size(), MSG_NOSIGNAL);
+            ::close(c);
+        });
+    }
+    ~FakeService() { received(); }
+    // What the service was sent (it has answered by then).
+    QByteArray received() {
+        if (m_thread.joinable()) {
+            ::shutdown(m_fd, SHUT_RDWR);
+            m_thread.join();
+            ::close(m_fd);
+        }
+        return request;
+    }
+    ViesConfig config(int seconds = 5) const {
+        return {QStringLiteral("http://127.0.0.1:%1/vies").arg(m_port), seconds};
+    }
+private:
+    QByteArray request;
+    int m_fd = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+QByteArray Resposta(const char* valid, const char* name = "", const char* address = "") {
+    return QByteArray("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                      "<ns2:checkVatResponse xmlns:ns2=\"urn:ec.europa.eu:taxud:vies:services:checkVat:types\">"
+                      "<ns2:countryCode>PT</ns2:countryCode><ns2:vatNumber>123456789</ns2:vatNumber>"
+                      "<ns2:valid>") +
+           valid + "</ns2:valid><ns2:name>" + name + "</ns2:name><ns2:address>" + address +
+           "</ns2:address></ns2:checkVatResponse></soap:Body></soap:Envelope>";
+}
+
+const QByteArray kFalha = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                          "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>{ 'INVALID_INPUT' }"
+                          "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+
+} // namespace
+
+TEST(Vies, TheRequestCarriesTheCountryAndTheDigitsOfTheNumber) {
+    struct Caso {
+        const char* pais;
+        const char* nif;
+        const char* country;
+        const char* vat;
+    };
+    for (const Caso& c : {Caso{"", " PT 123.456.789 ", "PT", "123456789"}, Caso{" ES ", "B-1234567", "ES", "1234567"},
+                          Caso{"PT", "", "PT", ""}}) {
+        const ViesPedido p = PedidoVies(QString::fromLatin1(c.pais), QString::fromLatin1(c.nif));
+        EXPECT_EQ(p.countryCode, QLatin1String(c.country)) << c.nif;
+        EXPECT_EQ(p.vatNumber, QLatin1String(c.vat)) << c.nif;
+    }
+    // The fault's code between its braces, less the blank and quote beside each.
+    EXPECT_EQ(CodigoFalhaVies(QStringLiteral("{ 'MS_UNAVAILABLE' }")), QStringLiteral("MS_UNAVAILABLE"));
+    EXPECT_EQ(CodigoFalhaVies(QStringLiteral("INVALID_INPUT")), QStringLiteral("INVALID_INPUT"));
+}
+
+TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
+    struct Caso {
+        const char* nome;
+        int status;
+        QByteArray corpo;
+        int atraso;
+        ViesResposta::Estado estado;
+        QString instrucao;
+        QString conteudo; // the start of it
+    };
+    const Caso casos[] = {
+        {"válido", 200, Resposta("true", "EMPRESA X, LDA", "RUA 1\nLISBOA"), 0, ViesResposta::Valido,
+         QStringLiteral("NIF Validado com Sucesso"), QStringLiteral("EMPRESA X, LDA\nRUA 1\nLISBOA")},
+        {"inválido", 200, Resposta("false", "---", "---"), 0, ViesResposta::Invalido, QStringLiteral("NIF Não Validado"),
+         QString()},
+        {"falha", 500, kFalha, 0, ViesResposta::Erro, QStringLiteral("NIF não verificado"),
+         QStringLiteral("Erro: INVALID_INPUT")},
+        {"sem resposta a tempo", 200, Resposta("true", "X", "Y"), 1300, ViesResposta::Erro,
+         QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço não respondeu a tempo.")},
+        {"outra coisa", 502, "<html>Bad gateway</html>", 0, ViesResposta::Erro, QStringLiteral("NIF não verificado"),
+         QStringLiteral("Erro: ")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ViesResposta r;
+        {
+            FakeService servico(c.status, c.corpo, c.atraso);
+            r = VerificarNIF(servico.config(1), QString(), QStringLiteral(" PT 123.456.789 "));
+        }
+        EXPECT_EQ(r.estado, c.estado) << r.erro.toStdString();
+        EXPECT_EQ(InstrucaoVies(r), c.instrucao);
+        EXPECT_TRUE(ConteudoVies(r).startsWith(c.conteudo)) << ConteudoVies(r).toStdString();
+        if (c.estado == ViesResposta::Erro) {
+            EXPECT_TRUE(r.nome.isEmpty());
+        }
+    }
+    // What went out: a SOAP checkVat with the country and the digits.
+    FakeService servico(200, Resposta("true", "X", "Y"));
+    VerificarNIF(servico.config(), QString(), QStringLiteral(" PT 123.456.789 "));
+    const QByteArray enviado = servico.received();
+    EXPECT_TRUE(enviado.contains("checkVat")) << enviado.toStdString();
+    EXPECT_TRUE(enviado.contains(">PT</")) << enviado.toStdString();
+    EXPECT_TRUE(enviado.contains(">123456789</")) << enviado.toStdString();
+}
