@@ -56,7 +56,8 @@ HttpResponse HttpSend(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT,
+                     long(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15));
     Answer answer;
     answer.max = request.maxAnswerBytes > 0 ? request.maxAnswerBytes : (1 << 20);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Write);

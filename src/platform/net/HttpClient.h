@@ -20,10 +20,10 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;  // an answer came (whatever its status)
-    int status = 0;   // the HTTP status
+    bool ok = false; // an answer came (whatever its status)
+    int status = 0;  // the HTTP status
     QByteArray body;
-    QString error;    // why there was no answer, in Portuguese
+    QString error; // why there was no answer, in Portuguese
 };
 
 HttpResponse HttpSend(const HttpRequest& request);

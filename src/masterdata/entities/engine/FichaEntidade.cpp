@@ -74,12 +74,14 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
     const TMasterDetailLink::Key paiPK{QStringLiteral("PK"), QStringLiteral("PARENT_PK")};
     auto satelite = [this, &tabela](const char* nome, const char* sql, const QString& sufixo,
                                     QVector<TMasterDetailLink::Key> chaves, DataSet* mestre = nullptr) {
-        FibDataSet* ds = addSatellite(QString::fromLatin1(nome), QStringLiteral("ibt") + QString::fromLatin1(nome),
-                                      std::move(chaves), false, mestre);
+        FibDataSet* ds =
+            addSatellite(QString::fromLatin1(nome), QStringLiteral("ibt") + QString::fromLatin1(nome),
+                         std::move(chaves), false, mestre);
         ds->setSelectSql(Sql(sql));
         ds->setUpdateTableName(tabela + sufixo);
         ds->setKeyFields(QStringLiteral("ID"));
-        ds->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_") + tabela + sufixo + QStringLiteral("_ID"));
+        ds->setKeyGenerator(QStringLiteral("ID"),
+                            QStringLiteral("GEN_") + tabela + sufixo + QStringLiteral("_ID"));
         ds->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
         return ds;
     };
@@ -113,7 +115,8 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
                                      cartoes);
         nomes->beforeInsert.add([this](DataSet& ds) { m_primeiroNome = ds.isEmpty(); });
         nomes->onNewRecord.add([this](DataSet& ds) {
-            if (m_primeiroNome) ds.setValue(QStringLiteral("NOME_CARTAO"), m_ds->value(QStringLiteral("NOME")));
+            if (m_primeiroNome)
+                ds.setValue(QStringLiteral("NOME_CARTAO"), m_ds->value(QStringLiteral("NOME")));
         });
     }
 
@@ -128,12 +131,13 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
         });
 
     for (auto [nome, sufixo] : {std::pair{"Notas", "_NOTAS"}, std::pair{"Anexos", "_ANEXOS"}}) {
-        FibDataSet* n = addNotas(QString::fromLatin1(nome), QStringLiteral("ibt") + QString::fromLatin1(nome), {paiPK});
+        FibDataSet* n =
+            addNotas(QString::fromLatin1(nome), QStringLiteral("ibt") + QString::fromLatin1(nome), {paiPK});
         n->setSelectSql(Sql(nome));
         n->setUpdateTableName(tabela + QString::fromLatin1(sufixo));
         n->setKeyFields(QStringLiteral("ID"));
-        n->setKeyGenerator(QStringLiteral("ID"),
-                           QStringLiteral("GEN_") + tabela + QString::fromLatin1(sufixo) + QStringLiteral("_ID"));
+        n->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_") + tabela +
+                                                     QString::fromLatin1(sufixo) + QStringLiteral("_ID"));
         n->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
     }
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodos"), Sql("Todos"));
@@ -141,7 +145,8 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
     const TMasterDetailLink::Key porEntidade{QStringLiteral("ID"), QStringLiteral("ENTIDADE_ID")};
     for (auto [nome, sql] : {std::pair{"Receitas", "Receitas"}, std::pair{"VendasDocumento", "FactDoc"},
                              std::pair{"VendasArtigo", "FactStk"}})
-        addSatellite(QString::fromLatin1(nome), QStringLiteral("ibq") + QString::fromLatin1(nome), {porEntidade}, true)
+        addSatellite(QString::fromLatin1(nome), QStringLiteral("ibq") + QString::fromLatin1(nome),
+                     {porEntidade}, true)
             ->setSelectSql(Sql(sql));
     // The ledger is the company's stored query; it takes the entity as ID.
     addSatellite(QStringLiteral("ContaCorrente"), QStringLiteral("ibqAnaliseCC"),

@@ -27,11 +27,11 @@ struct TPerfilEntidade {
     // card number (empty: not checked).
     QString nifRepetido;
     QString biRepetido;
-    bool perguntaSemNIF = false; // asks before storing a row without VAT number
-    bool cartoes = false;        // customer cards and their names
+    bool perguntaSemNIF = false;   // asks before storing a row without VAT number
+    bool cartoes = false;          // customer cards and their names
     bool descontoSoArtigo = false; // an article's discount names only the article
-    bool bloqueio = false;       // blocking invoicing needs USERS.CLI_BCC
-    bool pessoal = false;        // the staff employed (PESSOAL.PATRONO_ID)
+    bool bloqueio = false;         // blocking invoicing needs USERS.CLI_BCC
+    bool pessoal = false;          // the staff employed (PESSOAL.PATRONO_ID)
 };
 
 class TFichaEntidade : public TRegistoDados {

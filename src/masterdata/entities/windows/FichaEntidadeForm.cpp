@@ -20,8 +20,8 @@
 #include "masterdata/trees/windows/RubricasSearchForm.h"
 #include "masterdata/vcard/engine/EntidadeVCard.h"
 #include "masterdata/vcard/windows/VCardDlg.h"
-#include "platform/data/FibDataSet.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
@@ -34,10 +34,6 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
-#include <QListView>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
@@ -48,8 +44,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -118,10 +118,11 @@ public:
         p->save();
         const QRect r = option.rect.adjusted(2, 2, -2, -2);
         p->setPen(option.palette.color(QPalette::Mid));
-        p->setBrush(option.state & QStyle::State_Selected ? option.palette.highlight() : option.palette.base());
+        p->setBrush(option.state & QStyle::State_Selected ? option.palette.highlight()
+                                                          : option.palette.base());
         p->drawRoundedRect(r, 4, 4);
         p->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                : QPalette::Text));
+                                                                             : QPalette::Text));
         QFont negrito = option.font;
         negrito.setBold(true);
         const int h = option.fontMetrics.height();
@@ -131,9 +132,10 @@ public:
         p->drawText(linha, Qt::AlignLeft | Qt::AlignVCenter,
                     option.fontMetrics.elidedText(valor("NOME"), Qt::ElideRight, linha.width()));
         p->setFont(option.font);
-        for (const QString& texto : {valor("NOME_PROFISSAO"), (QStringList{valor("TELEFONE1"), valor("TELEFONE2")}
-                                                                   .filter(QRegularExpression(QStringLiteral("\\S")))
-                                                                   .join(QStringLiteral(" / ")))}) {
+        for (const QString& texto :
+             {valor("NOME_PROFISSAO"), (QStringList{valor("TELEFONE1"), valor("TELEFONE2")}
+                                            .filter(QRegularExpression(QStringLiteral("\\S")))
+                                            .join(QStringLiteral(" / ")))}) {
             linha.translate(0, h);
             p->drawText(linha, Qt::AlignLeft | Qt::AlignVCenter,
                         option.fontMetrics.elidedText(texto, Qt::ElideRight, linha.width()));
@@ -237,8 +239,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
           &AbrirTabelaCondicoesPagamento, false);
     campo(c, "FORMA_PAG_ID", QStringLiteral("Forma de Pagamento:"), "CLI_FORMAS_PAG",
           &AbrirTabelaFormasPagamento, false);
-    campo(c, "MOEDA_ID", QString::fromUtf8("Moeda para Facturação:"), kListaMoedasEntidade, &AbrirTabelaMoedas,
-          false);
+    campo(c, "MOEDA_ID", QString::fromUtf8("Moeda para Facturação:"), kListaMoedasEntidade,
+          &AbrirTabelaMoedas, false);
     campo(c, "REGIAO_ID", QString::fromUtf8("Região:"), "CLI_REGIOES", &AbrirTabelaRegioes, true);
     c.number(QStringLiteral("DESCONTO"), QStringLiteral("Desconto Habitual:"));
     c.number(QStringLiteral("RETENCAO"),
@@ -372,8 +374,9 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     kv::ui::TRecordLayout ct(contas, b, 1);
     ct.number(QStringLiteral("CC_PLAFOND"), QStringLiteral("Limite de Crédito:"));
     if (m_cliente) {
-        icbTipoBloqueio = ct.lookup(QStringLiteral("CC_TIPO_BLOQUEIO"), QString::fromUtf8("Bloqueio de Crédito:"),
-                                    QStringLiteral("EditRepository_CCTipoBloqueio"));
+        icbTipoBloqueio =
+            ct.lookup(QStringLiteral("CC_TIPO_BLOQUEIO"), QString::fromUtf8("Bloqueio de Crédito:"),
+                      QStringLiteral("EditRepository_CCTipoBloqueio"));
         icbTipoBloqueio->setObjectName(QStringLiteral("icbCC_TIPO_BLOQUEIO"));
         edDiasBloqueio = ct.number(QStringLiteral("CC_BLOQUEIO_DIAS"), QString::fromUtf8("Nº de Dias:"));
         edDiasBloqueio->setObjectName(QStringLiteral("edCC_BLOQUEIO_DIAS"));
@@ -429,7 +432,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     bk.memo(QStringLiteral("BK_DIVERSOS"), QStringLiteral("Diversos:"));
     bk.finish();
     if (!m_cliente)
-        for (auto [campoMemo, pagina] : {std::pair{"ALVARA_OBS", "Alvará"}, std::pair{"SEGURO_OBS", "Seguro"}}) {
+        for (auto [campoMemo, pagina] :
+             {std::pair{"ALVARA_OBS", "Alvará"}, std::pair{"SEGURO_OBS", "Seguro"}}) {
             auto* memo = new QPlainTextEdit;
             memo->setObjectName(QStringLiteral("me") + L(campoMemo));
             b.bind(memo, L(campoMemo));
@@ -540,9 +544,18 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
             C{.field = L("DATA_VALIDADE"), .caption = L("DATA VALIDADE")},
             C{.field = L("SEM_VALIDADE"), .caption = L("SEM VALIDADE?"), .checkBox = true},
             C{.field = L("PONTOS_INICIAIS"), .caption = L("PONTOS INICIAIS"), .width = 130},
-            C{.field = L("PONTOS_DEDUZIDOS"), .caption = L("PONTOS DEDUZIDOS"), .readOnly = true, .width = 150},
-            C{.field = L("PONTOS_REGISTADOS"), .caption = L("PONTOS REGISTADOS"), .readOnly = true, .width = 150},
-            C{.field = L("PONTOS_DISPONIVEIS"), .caption = L("PONTOS ACTUAIS"), .readOnly = true, .width = 150},
+            C{.field = L("PONTOS_DEDUZIDOS"),
+              .caption = L("PONTOS DEDUZIDOS"),
+              .readOnly = true,
+              .width = 150},
+            C{.field = L("PONTOS_REGISTADOS"),
+              .caption = L("PONTOS REGISTADOS"),
+              .readOnly = true,
+              .width = 150},
+            C{.field = L("PONTOS_DISPONIVEIS"),
+              .caption = L("PONTOS ACTUAIS"),
+              .readOnly = true,
+              .width = 150},
             C{.field = L("INACTIVO"), .caption = L("INACTIVO?"), .checkBox = true},
             C{.field = L("OBS"), .caption = L("OBS"), .width = 160},
         };
@@ -555,8 +568,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         vNomes.keyField = QStringLiteral("ID");
         vNomes.columns = {
             C{.field = L("NOME_CARTAO"), .caption = QString::fromUtf8("NOME NO CARTAO"), .width = 300}};
-        NomesGrid =
-            AddSatelliteGrid(QStringLiteral("CartoesNomes"), QString::fromUtf8("Nomes no Cartão"), vNomes, cl);
+        NomesGrid = AddSatelliteGrid(QStringLiteral("CartoesNomes"), QString::fromUtf8("Nomes no Cartão"),
+                                     vNomes, cl);
         NomesGrid->setMaximumHeight(140);
     }
 
@@ -598,10 +611,11 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV(), pcID);
     const QString deQuem = m_cliente ? QStringLiteral("do cliente") : QStringLiteral("do fornecedor");
-    AddUnavailablePage(QString::fromUtf8("Folha de Cálculo"),
-                       QString::fromUtf8("A folha de cálculo %1 ainda não está disponível nesta versão do programa.")
-                           .arg(deQuem),
-                       pcID)
+    AddUnavailablePage(
+        QString::fromUtf8("Folha de Cálculo"),
+        QString::fromUtf8("A folha de cálculo %1 ainda não está disponível nesta versão do programa.")
+            .arg(deQuem),
+        pcID)
         ->setObjectName(QStringLiteral("lblFolhaCalculo"));
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
@@ -643,10 +657,11 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         pessoal->addTab(PessoalCartoes, QString::fromUtf8("Cartões"));
         ActivateWhenShown(PessoalCartoes, QStringLiteral("Pessoal"));
     }
-    AddUnavailablePage(QString::fromUtf8("Orçamentos"),
-                       QString::fromUtf8("Os orçamentos %1 ainda não estão disponíveis nesta versão do programa.")
-                           .arg(deQuem),
-                       pcID);
+    AddUnavailablePage(
+        QString::fromUtf8("Orçamentos"),
+        QString::fromUtf8("Os orçamentos %1 ainda não estão disponíveis nesta versão do programa.")
+            .arg(deQuem),
+        pcID);
     kv::ui::TGridView vReceitas;
     vReceitas.keyField = QStringLiteral("ID");
     vReceitas.filterRow = true;
@@ -717,8 +732,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         C{.field = L("T_IVA"), .caption = L("IVA"), .summary = G::Sum},
         C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
     };
-    VendasDocGrid = AddAnalysisPage(QStringLiteral("VendasDocumento"), QStringLiteral("%1 por Documento").arg(operacoes),
-                                    vDoc, pcFacturacao);
+    VendasDocGrid = AddAnalysisPage(QStringLiteral("VendasDocumento"),
+                                    QStringLiteral("%1 por Documento").arg(operacoes), vDoc, pcFacturacao);
     kv::ui::TGridView vStk;
     vStk.keyField = QStringLiteral("ID");
     vStk.filterRow = true;
@@ -737,8 +752,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         C{.field = L("NOME_FAMILIA"), .caption = QString::fromUtf8("Família"), .width = 150},
         C{.field = L("NOME_ARMAZEM"), .caption = QString::fromUtf8("Armazém")},
     };
-    VendasArtigoGrid = AddAnalysisPage(QStringLiteral("VendasArtigo"), QStringLiteral("%1 por Artigo").arg(operacoes),
-                                       vStk, pcFacturacao);
+    VendasArtigoGrid = AddAnalysisPage(QStringLiteral("VendasArtigo"),
+                                       QStringLiteral("%1 por Artigo").arg(operacoes), vStk, pcFacturacao);
     GraficoDocumentos = new kv::ui::TBarChart(QString::fromUtf8("%1 por mês").arg(operacoes));
     GraficoDocumentos->setObjectName(QStringLiteral("GraficoDocumentos"));
     pcFacturacao->addTab(GraficoDocumentos, QString::fromUtf8("Gráfico de %1 por Documento").arg(operacoes));
@@ -757,13 +772,15 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     // The ageing table is read when its page shows, and at each move while it does.
     m_paginaResumo = cc;
     WhenPageShown(cc, [this] { MostrarResumo(); });
-    AddUnavailablePage(QStringLiteral("Encomendas"),
-                       QString::fromUtf8("As encomendas %1 ainda não estão disponíveis nesta versão do programa.")
-                           .arg(deQuem),
-                       pcID);
+    AddUnavailablePage(
+        QStringLiteral("Encomendas"),
+        QString::fromUtf8("As encomendas %1 ainda não estão disponíveis nesta versão do programa.")
+            .arg(deQuem),
+        pcID);
 
     TodosGrid = AddListPage(
-        QStringLiteral("Todos"), m_cliente ? QStringLiteral("Todos os Clientes") : QStringLiteral("Todos os Fornecedores"),
+        QStringLiteral("Todos"),
+        m_cliente ? QStringLiteral("Todos os Clientes") : QStringLiteral("Todos os Fornecedores"),
         {.columns = {{.field = QStringLiteral("ID"), .caption = QString::fromUtf8("Código"), .width = 70},
                      {.field = QStringLiteral("NOME"), .caption = QStringLiteral("Nome")}}});
 
@@ -836,6 +853,7 @@ bool TFichaEntidadeForm::OpenData() {
             listas.Define(L(x.lista), L(x.tabela), MasterdataSql(x.sql), L(x.chave), QStringLiteral("TEXTO"));
     LerMoedas();
     if (!TContentBaseForm::OpenData()) return false;
+    if (!edDiasBloqueio) return true;
     // "Nº de Dias:" offers the days of the payment conditions; any other may be typed.
     QStringList dias;
     try {
@@ -880,7 +898,8 @@ void TFichaEntidadeForm::ShowUserFieldCaptions() {
     for (QGroupBox* g : m_grupos) {
         const QString field = g->objectName().mid(2);
         const QString nome =
-            DataModule().GetTabGeralField((m_cliente ? QStringLiteral("C_") : QStringLiteral("F_")) + field)
+            DataModule()
+                .GetTabGeralField((m_cliente ? QStringLiteral("C_") : QStringLiteral("F_")) + field)
                 .toString()
                 .trimmed();
         if (!nome.isEmpty()) g->setTitle(QStringLiteral(" %1 ").arg(nome));

@@ -78,8 +78,8 @@ public:
 
     // The look-up fields by their column ("X" and "#" beside the lists).
     TLookupField* Campo(const QString& field) const;
-    kv::ui::TDBGrid *ContactosGrid, *MoradasGrid, *CartoesGrid = nullptr, *NomesGrid = nullptr, *DescontosGrid,
-        *NotasGrid, *AnexosGrid, *TodosGrid;
+    kv::ui::TDBGrid *ContactosGrid, *MoradasGrid, *CartoesGrid = nullptr, *NomesGrid = nullptr,
+                                                  *DescontosGrid, *NotasGrid, *AnexosGrid, *TodosGrid;
     QTabWidget *pcID, *pcGeral;
     QCheckBox* cbBloqueada = nullptr;
     kv::ui::TLookupComboBox* icbTipoBloqueio = nullptr;

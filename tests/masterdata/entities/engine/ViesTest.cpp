@@ -43,7 +43,8 @@ public:
                 if (end >= 0 && expected < 0) {
                     const qsizetype at = in.toLower().indexOf("content-length:");
                     const qsizetype eol = in.indexOf("\r\n", at);
-                    expected = end + 4 + (at >= 0 ? in.mid(at + 15, eol - at - 15).trimmed().toLongLong() : 0);
+                    expected =
+                        end + 4 + (at >= 0 ? in.mid(at + 15, eol - at - 15).trimmed().toLongLong() : 0);
                 }
             }
             request = in.mid(in.indexOf("\r\n\r\n") + 4);
@@ -68,6 +69,7 @@ public:
     ViesConfig config(int seconds = 5) const {
         return {QStringLiteral("http://127.0.0.1:%1/vies").arg(m_port), seconds};
     }
+
 private:
     QByteArray request;
     int m_fd = -1;
@@ -76,17 +78,19 @@ private:
 };
 
 QByteArray Resposta(const char* valid, const char* name = "", const char* address = "") {
-    return QByteArray("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                      "<ns2:checkVatResponse xmlns:ns2=\"urn:ec.europa.eu:taxud:vies:services:checkVat:types\">"
-                      "<ns2:countryCode>PT</ns2:countryCode><ns2:vatNumber>123456789</ns2:vatNumber>"
-                      "<ns2:valid>") +
+    return QByteArray(
+               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+               "<ns2:checkVatResponse xmlns:ns2=\"urn:ec.europa.eu:taxud:vies:services:checkVat:types\">"
+               "<ns2:countryCode>PT</ns2:countryCode><ns2:vatNumber>123456789</ns2:vatNumber>"
+               "<ns2:valid>") +
            valid + "</ns2:valid><ns2:name>" + name + "</ns2:name><ns2:address>" + address +
            "</ns2:address></ns2:checkVatResponse></soap:Body></soap:Envelope>";
 }
 
-const QByteArray kFalha = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                          "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>{ 'INVALID_INPUT' }"
-                          "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+const QByteArray kFalha =
+    "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+    "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>{ 'INVALID_INPUT' }"
+    "</faultstring></soap:Fault></soap:Body></soap:Envelope>";
 
 } // namespace
 
@@ -97,8 +101,8 @@ TEST(Vies, TheRequestCarriesTheCountryAndTheDigitsOfTheNumber) {
         const char* country;
         const char* vat;
     };
-    for (const Caso& c : {Caso{"", " PT 123.456.789 ", "PT", "123456789"}, Caso{" ES ", "B-1234567", "ES", "1234567"},
-                          Caso{"PT", "", "PT", ""}}) {
+    for (const Caso& c : {Caso{"", " PT 123.456.789 ", "PT", "123456789"},
+                          Caso{" ES ", "B-1234567", "ES", "1234567"}, Caso{"PT", "", "PT", ""}}) {
         const ViesPedido p = PedidoVies(QString::fromLatin1(c.pais), QString::fromLatin1(c.nif));
         EXPECT_EQ(p.countryCode, QLatin1String(c.country)) << c.nif;
         EXPECT_EQ(p.vatNumber, QLatin1String(c.vat)) << c.nif;
@@ -121,14 +125,14 @@ TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
     const Caso casos[] = {
         {"válido", 200, Resposta("true", "EMPRESA X, LDA", "RUA 1\nLISBOA"), 0, ViesResposta::Valido,
          QStringLiteral("NIF Validado com Sucesso"), QStringLiteral("EMPRESA X, LDA\nRUA 1\nLISBOA")},
-        {"inválido", 200, Resposta("false", "---", "---"), 0, ViesResposta::Invalido, QStringLiteral("NIF Não Validado"),
-         QString()},
+        {"inválido", 200, Resposta("false", "---", "---"), 0, ViesResposta::Invalido,
+         QStringLiteral("NIF Não Validado"), QString()},
         {"falha", 500, kFalha, 0, ViesResposta::Erro, QStringLiteral("NIF não verificado"),
          QStringLiteral("Erro: INVALID_INPUT")},
         {"sem resposta a tempo", 200, Resposta("true", "X", "Y"), 1300, ViesResposta::Erro,
          QStringLiteral("NIF não verificado"), QStringLiteral("Erro: O serviço não respondeu a tempo.")},
-        {"outra coisa", 502, "<html>Bad gateway</html>", 0, ViesResposta::Erro, QStringLiteral("NIF não verificado"),
-         QStringLiteral("Erro: ")},
+        {"outra coisa", 502, "<html>Bad gateway</html>", 0, ViesResposta::Erro,
+         QStringLiteral("NIF não verificado"), QStringLiteral("Erro: ")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
