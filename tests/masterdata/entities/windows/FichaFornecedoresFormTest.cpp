@@ -202,8 +202,9 @@ TEST_F(FichaFornecedoresTest, ItNeedsItsOwnAccessIdAndOpensFromItsCommandAndTheP
     ASSERT_TRUE(c);
     main.RunCommand(*c, QString());
     for (QWidget* w : QApplication::allWidgets())
-        if (auto* f = qobject_cast<TFichaFornecedoresForm*>(w); f && f != form.get())
+        if (auto* f = qobject_cast<TFichaFornecedoresForm*>(w); f && f != form.get()) {
             EXPECT_FALSE(f->isVisible());
+        }
 
     grant(kAllRights);
     texts.clear();
