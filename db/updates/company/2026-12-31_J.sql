@@ -19,6 +19,13 @@ CREATE INDEX IDX_DOCUMENTOS_LINHAS_ENTIDADE ON DOCUMENTOS_LINHAS (DESTINO, ENTID
 
 COMMIT;
 
+-- The record windows move to the previous and the last entity by number.
+CREATE DESCENDING INDEX IDX_CLIENTES_ID_DESC ON CLIENTES (ID);
+CREATE DESCENDING INDEX IDX_FORNECEDORES_ID_DESC ON FORNECEDORES (ID);
+CREATE DESCENDING INDEX IDX_CONTACTOS_ID_DESC ON CONTACTOS (ID);
+
+COMMIT;
+
 -- The ageing row of one customer (_CLI) or supplier (_FOR): the same bands and amounts
 -- as VIEW_CC_CLI_STATS2 / _FOR_ give for that entity, zeros when nothing is open, read
 -- through the entity's index in one pass (the record windows show it at every move).

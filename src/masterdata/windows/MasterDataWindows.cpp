@@ -6,6 +6,7 @@
 #include "masterdata/articles/windows/FichaReferenciasForm.h"
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
 #include "masterdata/entities/windows/FichaClientesForm.h"
+#include "masterdata/entities/windows/FichaContactosForm.h"
 #include "masterdata/entities/windows/FichaFornecedoresForm.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
 #include "masterdata/entities/windows/FichaVendedoresForm.h"
@@ -27,6 +28,7 @@ void RegisterMasterData() {
     // The windows of their own first, so their reference-table commands open at once.
     RegisterTabelasEspeciais();
     RegisterFichaClientes();
+    RegisterFichaContactos();
     RegisterFichaFornecedores();
     RegisterFichaVendedores();
     RegisterFichaSeguros();

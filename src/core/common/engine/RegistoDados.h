@@ -46,6 +46,8 @@ public:
     enum class TMovimento { Primeiro, Anterior, Proximo, Ultimo };
     void NavegarPorChave(const QString& table, const QString& keyField);
     bool NavegaPorChave() const { return !m_navTable.isEmpty(); }
+    // The field the moves go by (a window may name its records by another).
+    const QString& ChaveNavegacao() const { return m_navKey; }
     // The row of that key read; false when there is none (the data set is then empty).
     bool Localizar(const QVariant& key);
     // False when there is no row that way: the current one stays.

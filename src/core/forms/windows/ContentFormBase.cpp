@@ -429,7 +429,8 @@ QWidget* TContentBaseForm::AddUnavailablePage(const QString& caption, const QStr
 
 bool TContentBaseForm::LocateRecord(const QVariant& keyField, const QVariant& value) {
     const QString field = kv::isNullValue(keyField) ? fPrimaryKeyField : keyField.toString();
-    if (m_record && m_record->NavegaPorChave() && field.compare(fPrimaryKeyField, Qt::CaseInsensitive) == 0) {
+    if (m_record && m_record->NavegaPorChave() &&
+        field.compare(m_record->ChaveNavegacao(), Qt::CaseInsensitive) == 0) {
         // A null key shows the first row.
         if (kv::isNullValue(value)) return m_record->Mover(kv::TRegistoDados::TMovimento::Primeiro);
         const QVariant antes =
@@ -548,6 +549,7 @@ bool TContentBaseForm::ExecuteModal(const QVariant& id) {
 }
 
 void TContentBaseForm::done(int result) {
+    if (isVisible() && !CanClose()) return;
     TContentForm::done(result);
     try {
         CloseData();

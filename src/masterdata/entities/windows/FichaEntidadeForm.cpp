@@ -12,6 +12,7 @@
 #include "masterdata/MasterdataSql.h"
 #include "masterdata/entities/engine/AnaliseEntidade.h"
 #include "masterdata/entities/engine/FichaEntidade.h"
+#include "masterdata/entities/engine/ListasEntidades.h"
 #include "masterdata/entities/engine/Vies.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -61,35 +62,8 @@ namespace {
 
 using Opener = void (*)(kv::DataSet*);
 
-// The look-up lists of the window over the company's tables (read again when a table
-// changes): list name, table, statement, key column.
-struct TListaEntidade {
-    const char* lista;
-    const char* tabela;
-    const char* sql;
-    const char* chave;
-};
-const TListaEntidade kListasEntidade[] = {
-    {"CLI_BANCOS", "TAB_BANCOS", "FichaEntidade.ListaBancos", "ID"},
-    {"CLI_FORMAS_PAG", "TAB_FORMAS_PAGAMENTO", "FichaEntidade.ListaFormasPagamento", "ID"},
-    {"CLI_COND_PAG", "TAB_CONDICOES_PAGAMENTO", "FichaEntidade.ListaCondicoesPagamento", "ID"},
-    {"CLI_DEPARTAMENTOS", "TAB_DEPARTAMENTOS", "FichaEntidade.ListaDepartamentos", "ID"},
-    {"CLI_TIPOS_TELEFONE", "TAB_TIPOTELEFONES", "FichaEntidade.ListaTiposTelefone", "ID"},
-    {"CLI_REGIOES", "TAB_REGIOES", "FichaEntidade.ListaRegioes", "ID"},
-    {"CLI_IDIOMAS", "TAB_IDIOMAS", "FichaEntidade.ListaIdiomas", "ID"},
-    {"CLI_LOCAIS", "TAB_LOCAIS", "FichaEntidade.ListaLocais", "ID"},
-    {"CLI_PAISES", "TAB_PAISES", "FichaEntidade.ListaPaises", "ID"},
-    {"CLI_TIPOS_ENTIDADE", "TAB_TIPO_ENTIDADES", "FichaEntidade.ListaTiposEntidade", "ID"},
-    {"CLI_ACTIVIDADES", "TAB_ACTIVIDADES_EN", "FichaEntidade.ListaActividades", "ID"},
-    {"CLI_CAE", "TAB_CAE", "FichaEntidade.ListaCAE", "ID"},
-    {"CLI_PROFISSOES", "TAB_PROFISSOES", "FichaEntidade.ListaProfissoes", "ID"},
-    {"CLI_FONTES", "TAB_CRM_FONTES", "FichaEntidade.ListaFontes", "ID"},
-    {"CLI_CAMPANHAS", "TAB_CRM_CAMPANHAS", "FichaEntidade.ListaCampanhas", "ID"},
-    {"CLI_VENDEDORES", "VENDEDORES", "FichaEntidade.ListaVendedores", "ID"},
-    {"CLI_MARCAS", "TAB_MARCAS", "FichaEntidade.ListaMarcas", "PK"},
-};
 // The currencies live in the general database.
-const char* const kListaMoedasEntidade = "CLI_MOEDAS";
+const char* const kListaMoedasEntidade = "ENT_MOEDAS";
 
 QString L(const char* s) {
     return QString::fromUtf8(s);
@@ -214,7 +188,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     e.text(QStringLiteral("CODPOSTAL"), QString::fromUtf8("Código Postal:"));
     e.text(QStringLiteral("LOCALIDADE"), QStringLiteral("Localidade:"));
     e.text(QStringLiteral("DISTRITO"), QStringLiteral("Distrito:"));
-    campo(e, "PAIS", QString::fromUtf8("País:"), "CLI_PAISES", &AbrirTabelaPaises, false);
+    campo(e, "PAIS", QString::fromUtf8("País:"), "ENT_PAISES", &AbrirTabelaPaises, false);
     edEmail = comBotao(e, "EMAIL", QStringLiteral("E-Mail:"), QStringLiteral("@"), QStringLiteral("btnEmail"),
                        [this] { EnviarEmail(); });
     edWeb = comBotao(e, "WEB", QStringLiteral("Web:"), QStringLiteral("www"), QStringLiteral("btnWeb"),
@@ -235,13 +209,13 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     if (m_cliente)
         c.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço de Venda:"),
                  QStringLiteral("EditRepository_Precos"));
-    campo(c, "COND_PAG_ID", QString::fromUtf8("Condições de Pagamento:"), "CLI_COND_PAG",
+    campo(c, "COND_PAG_ID", QString::fromUtf8("Condições de Pagamento:"), "ENT_COND_PAG",
           &AbrirTabelaCondicoesPagamento, false);
-    campo(c, "FORMA_PAG_ID", QStringLiteral("Forma de Pagamento:"), "CLI_FORMAS_PAG",
+    campo(c, "FORMA_PAG_ID", QStringLiteral("Forma de Pagamento:"), "ENT_FORMAS_PAG",
           &AbrirTabelaFormasPagamento, false);
     campo(c, "MOEDA_ID", QString::fromUtf8("Moeda para Facturação:"), kListaMoedasEntidade,
           &AbrirTabelaMoedas, false);
-    campo(c, "REGIAO_ID", QString::fromUtf8("Região:"), "CLI_REGIOES", &AbrirTabelaRegioes, true);
+    campo(c, "REGIAO_ID", QString::fromUtf8("Região:"), "ENT_REGIOES", &AbrirTabelaRegioes, true);
     c.number(QStringLiteral("DESCONTO"), QStringLiteral("Desconto Habitual:"));
     c.number(QStringLiteral("RETENCAO"),
              m_cliente ? QString::fromUtf8("Retenção na Fonte:") : QString::fromUtf8("Retenção:"));
@@ -264,7 +238,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         lh->addWidget(numero, 3);
         const QByteArray tipo = QByteArray("TELEFONE") + QByteArray::number(i) + "_TIPO";
         TLookupField::Options o;
-        o.listName = QStringLiteral("CLI_TIPOS_TELEFONE");
+        o.listName = QStringLiteral("ENT_TIPOS_TELEFONE");
         o.clear = false;
         o.openTable = [] { AbrirTabelaTiposTelefones(nullptr); };
         auto* f = new TLookupField(b, L(tipo.constData()), o);
@@ -286,24 +260,24 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     auto* divEsq = new QWidget;
     kv::ui::TRecordLayout d(divEsq, b, 2);
     if (m_cliente) {
-        campo(d, "TIPO", QStringLiteral("Tipo de Cliente:"), "CLI_TIPOS_ENTIDADE", &AbrirTabelaTiposEntidades,
+        campo(d, "TIPO", QStringLiteral("Tipo de Cliente:"), "ENT_TIPOS_ENTIDADE", &AbrirTabelaTiposEntidades,
               true);
-        campo(d, "IDIOMA_ID", QStringLiteral("Idioma:"), "CLI_IDIOMAS", &AbrirTabelaIdiomas, true);
-        campo(d, "EXPEDICAO_ID", QString::fromUtf8("Expedição:"), "CLI_LOCAIS", &AbrirTabelaLocais, true);
-        campo(d, "VENDEDOR_ID", QStringLiteral("Vendedor:"), "CLI_VENDEDORES", &AbrirTabelaVendedores, true);
-        campo(d, "CAE_ID", QStringLiteral("CAE:"), "CLI_CAE", &AbrirTabelaCAE, true);
-        campo(d, "ACTIVIDADE_ID", QStringLiteral("Categoria:"), "CLI_ACTIVIDADES",
+        campo(d, "IDIOMA_ID", QStringLiteral("Idioma:"), "ENT_IDIOMAS", &AbrirTabelaIdiomas, true);
+        campo(d, "EXPEDICAO_ID", QString::fromUtf8("Expedição:"), "ENT_LOCAIS", &AbrirTabelaLocais, true);
+        campo(d, "VENDEDOR_ID", QStringLiteral("Vendedor:"), "ENT_VENDEDORES", &AbrirTabelaVendedores, true);
+        campo(d, "CAE_ID", QStringLiteral("CAE:"), "ENT_CAE", &AbrirTabelaCAE, true);
+        campo(d, "ACTIVIDADE_ID", QStringLiteral("Categoria:"), "ENT_ACTIVIDADES",
               &AbrirTabelaActividadesEntidades, true);
-        campo(d, "PROFISSAO_ID", QString::fromUtf8("Profissão:"), "CLI_PROFISSOES", &AbrirTabelaProfissoes,
+        campo(d, "PROFISSAO_ID", QString::fromUtf8("Profissão:"), "ENT_PROFISSOES", &AbrirTabelaProfissoes,
               true);
-        campo(d, "FONTE_ID", QStringLiteral("Origem do Cliente:"), "CLI_FONTES", &AbrirTabelaCrmFontes, true);
-        campo(d, "CAMPANHA_ID", QStringLiteral("Campanha:"), "CLI_CAMPANHAS", &AbrirTabelaCrmCampanhas, true);
+        campo(d, "FONTE_ID", QStringLiteral("Origem do Cliente:"), "ENT_FONTES", &AbrirTabelaCrmFontes, true);
+        campo(d, "CAMPANHA_ID", QStringLiteral("Campanha:"), "ENT_CAMPANHAS", &AbrirTabelaCrmCampanhas, true);
     } else {
         // A supplier's activity is its CAE code.
-        campo(d, "ACTIVIDADE_ID", QStringLiteral("CAE:"), "CLI_CAE", &AbrirTabelaCAE, true);
-        campo(d, "TIPO", QStringLiteral("Tipo:"), "CLI_TIPOS_ENTIDADE", &AbrirTabelaTiposEntidades, true);
-        campo(d, "EXPEDICAO_ID", QString::fromUtf8("Expedição:"), "CLI_LOCAIS", &AbrirTabelaLocais, true);
-        campo(d, "IDIOMA_ID", QStringLiteral("Idioma:"), "CLI_IDIOMAS", &AbrirTabelaIdiomas, true);
+        campo(d, "ACTIVIDADE_ID", QStringLiteral("CAE:"), "ENT_CAE", &AbrirTabelaCAE, true);
+        campo(d, "TIPO", QStringLiteral("Tipo:"), "ENT_TIPOS_ENTIDADE", &AbrirTabelaTiposEntidades, true);
+        campo(d, "EXPEDICAO_ID", QString::fromUtf8("Expedição:"), "ENT_LOCAIS", &AbrirTabelaLocais, true);
+        campo(d, "IDIOMA_ID", QStringLiteral("Idioma:"), "ENT_IDIOMAS", &AbrirTabelaIdiomas, true);
     }
     {
         // "Ligado a:": the other entity's number, its name beside it. A supplier's number
@@ -422,7 +396,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     auto* banco = new QWidget;
     pcGeral->addTab(banco, QString::fromUtf8("Informação Bancária"));
     kv::ui::TRecordLayout bk(banco, b, 2);
-    bk.lookup(QStringLiteral("BK_BANCO_ID"), QStringLiteral("Banco:"), QStringLiteral("CLI_BANCOS"));
+    bk.lookup(QStringLiteral("BK_BANCO_ID"), QStringLiteral("Banco:"), QStringLiteral("ENT_BANCOS"));
     bk.text(QStringLiteral("BK_BALCAO"), QString::fromUtf8("Balcão:"));
     bk.text(QStringLiteral("BK_CONTA"), QString::fromUtf8("Nº de Conta"));
     bk.text(QStringLiteral("BK_NIB"), QStringLiteral("NIB:"));
@@ -446,12 +420,12 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     vContactos.columns = {
         C{.field = L("DEPARTAMENTO_ID"),
           .caption = m_cliente ? L("Departamento") : L("DEPARTAMENTO"),
-          .lookup = L("CLI_DEPARTAMENTOS")},
+          .lookup = L("ENT_DEPARTAMENTOS")},
         C{.field = L("NOME"), .caption = L("Nome"), .width = 160},
         C{.field = L("EMAIL"), .caption = L("Email"), .width = 150},
-        C{.field = L("TEL1TIPO"), .caption = L("Tipo Telefone 1"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TEL1TIPO"), .caption = L("Tipo Telefone 1"), .lookup = L("ENT_TIPOS_TELEFONE")},
         C{.field = L("TELEFONE1"), .caption = L("Telefone 1")},
-        C{.field = L("TEL2TIPO"), .caption = L("Tipo Telefone 2"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TEL2TIPO"), .caption = L("Tipo Telefone 2"), .lookup = L("ENT_TIPOS_TELEFONE")},
         C{.field = L("TELEFONE2"), .caption = L("Telefone 2")},
         C{.field = L("BI"), .caption = QString::fromUtf8("BI Número")},
         C{.field = L("BI_DATA"), .caption = L("BI Data")},
@@ -462,9 +436,9 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
           .caption = m_cliente ? QString::fromUtf8("Observação") : QString::fromUtf8("OBSERVAÇÕES"),
           .readOnly = true,
           .buttons = {QString::fromUtf8("…")}},
-        C{.field = L("TEL3TIPO"), .caption = L("Tipo Telefone 3"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TEL3TIPO"), .caption = L("Tipo Telefone 3"), .lookup = L("ENT_TIPOS_TELEFONE")},
         C{.field = L("TELEFONE3"), .caption = L("Telefone 3")},
-        C{.field = L("TEL4TIPO"), .caption = L("Tipo Telefone 4"), .lookup = L("CLI_TIPOS_TELEFONE")},
+        C{.field = L("TEL4TIPO"), .caption = L("Tipo Telefone 4"), .lookup = L("ENT_TIPOS_TELEFONE")},
         C{.field = L("TELEFONE4"), .caption = L("Telefone 4")},
     };
     ContactosGrid =
@@ -483,7 +457,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         C{.field = L("DISTRITO"), .caption = L("DISTRITO")},
         C{.field = L("PAIS"),
           .caption = QString::fromUtf8("PAÍS"),
-          .lookup = L("CLI_PAISES"),
+          .lookup = L("ENT_PAISES"),
           .buttons = {L("#")}},
     };
     MoradasGrid =
@@ -586,7 +560,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
           .readOnly = true,
           .buttons = {QString::fromUtf8("…")},
           .width = 120},
-        C{.field = L("MARCA_PK"), .caption = L("MARCA"), .lookup = L("CLI_MARCAS"), .width = 140},
+        C{.field = L("MARCA_PK"), .caption = L("MARCA"), .lookup = L("ENT_MARCAS"), .width = 140},
         C{.field = L("ARTIGO_ID"),
           .caption = L("ARTIGO"),
           .readOnly = true,
@@ -847,10 +821,7 @@ QGroupBox* TFichaEntidadeForm::GrupoUtilizador(const QString& field) const {
 
 bool TFichaEntidadeForm::OpenData() {
     TMyDM& dm = DataModule();
-    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
-    for (const TListaEntidade& x : kListasEntidade)
-        if (!listas.IsDefined(L(x.lista)))
-            listas.Define(L(x.lista), L(x.tabela), MasterdataSql(x.sql), L(x.chave), QStringLiteral("TEXTO"));
+    kv::DefinirListasEntidades(dm);
     LerMoedas();
     if (!TContentBaseForm::OpenData()) return false;
     if (!edDiasBloqueio) return true;

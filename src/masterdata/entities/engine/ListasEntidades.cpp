@@ -1,0 +1,49 @@
+#include "masterdata/entities/engine/ListasEntidades.h"
+
+#include "core/common/engine/TableLookups.h"
+#include "masterdata/MasterdataSql.h"
+
+namespace kv {
+
+namespace {
+// List name, table, statement, key column.
+struct TListaEntidade {
+    const char* lista;
+    const char* tabela;
+    const char* sql;
+    const char* chave;
+};
+const TListaEntidade kListas[] = {
+    {"ENT_BANCOS", "TAB_BANCOS", "FichaEntidade.ListaBancos", "ID"},
+    {"ENT_FORMAS_PAG", "TAB_FORMAS_PAGAMENTO", "FichaEntidade.ListaFormasPagamento", "ID"},
+    {"ENT_COND_PAG", "TAB_CONDICOES_PAGAMENTO", "FichaEntidade.ListaCondicoesPagamento", "ID"},
+    {"ENT_DEPARTAMENTOS", "TAB_DEPARTAMENTOS", "FichaEntidade.ListaDepartamentos", "ID"},
+    {"ENT_TIPOS_TELEFONE", "TAB_TIPOTELEFONES", "FichaEntidade.ListaTiposTelefone", "ID"},
+    {"ENT_REGIOES", "TAB_REGIOES", "FichaEntidade.ListaRegioes", "ID"},
+    {"ENT_IDIOMAS", "TAB_IDIOMAS", "FichaEntidade.ListaIdiomas", "ID"},
+    {"ENT_LOCAIS", "TAB_LOCAIS", "FichaEntidade.ListaLocais", "ID"},
+    {"ENT_PAISES", "TAB_PAISES", "FichaEntidade.ListaPaises", "ID"},
+    {"ENT_TIPOS_ENTIDADE", "TAB_TIPO_ENTIDADES", "FichaEntidade.ListaTiposEntidade", "ID"},
+    {"ENT_ACTIVIDADES", "TAB_ACTIVIDADES_EN", "FichaEntidade.ListaActividades", "ID"},
+    {"ENT_CAE", "TAB_CAE", "FichaEntidade.ListaCAE", "ID"},
+    {"ENT_PROFISSOES", "TAB_PROFISSOES", "FichaEntidade.ListaProfissoes", "ID"},
+    {"ENT_FONTES", "TAB_CRM_FONTES", "FichaEntidade.ListaFontes", "ID"},
+    {"ENT_CAMPANHAS", "TAB_CRM_CAMPANHAS", "FichaEntidade.ListaCampanhas", "ID"},
+    {"ENT_VENDEDORES", "VENDEDORES", "FichaEntidade.ListaVendedores", "ID"},
+    {"ENT_MARCAS", "TAB_MARCAS", "FichaEntidade.ListaMarcas", "PK"},
+    {"ENT_CARGOS", "TAB_CARGOS", "FichaEntidade.ListaCargos", "ID"},
+    {"ENT_TITULOS", "TAB_TITULOS", "FichaEntidade.ListaTitulos", "ID"},
+    {"ENT_CRM_CATEGORIAS", "TAB_CRM_CATEGORIAS", "FichaEntidade.ListaCrmCategorias", "ID"},
+    {"ENT_CRM_SITUACOES", "TAB_CRM_SITUACOES", "FichaEntidade.ListaCrmSituacoes", "ID"},
+};
+} // namespace
+
+void DefinirListasEntidades(TMyDM& dm) {
+    TTableLookups& listas = TTableLookups::Of(dm);
+    for (const TListaEntidade& x : kListas)
+        if (!listas.IsDefined(QString::fromLatin1(x.lista)))
+            listas.Define(QString::fromLatin1(x.lista), QString::fromLatin1(x.tabela), MasterdataSql(x.sql),
+                          QString::fromLatin1(x.chave), QStringLiteral("TEXTO"));
+}
+
+} // namespace kv

@@ -1,0 +1,13 @@
+#pragma once
+
+// The look-up lists of the entity record windows (customers, suppliers, contacts) over
+// the company's reference tables: defined once per company, read again when a table
+// changes. Their names are those the windows' editors show ("ENT_PAISES", …).
+
+class TMyDM;
+
+namespace kv {
+
+void DefinirListasEntidades(TMyDM& dm);
+
+} // namespace kv
