@@ -26,6 +26,11 @@ CREATE DESCENDING INDEX IDX_CONTACTOS_ID_DESC ON CONTACTOS (ID);
 
 COMMIT;
 
+-- The serial numbers the equipment window makes (EAN-13 with the prefix 211).
+CREATE SEQUENCE GEN_EQUIPAMENTOS_NUMERO_SERIE;
+
+COMMIT;
+
 -- The ageing row of one customer (_CLI) or supplier (_FOR): the same bands and amounts
 -- as VIEW_CC_CLI_STATS2 / _FOR_ give for that entity, zeros when nothing is open, read
 -- through the entity's index in one pass (the record windows show it at every move).

@@ -7,7 +7,9 @@
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
 #include "masterdata/entities/windows/FichaClientesForm.h"
 #include "masterdata/entities/windows/FichaContactosForm.h"
+#include "masterdata/entities/windows/FichaEquipamentosForm.h"
 #include "masterdata/entities/windows/FichaFornecedoresForm.h"
+#include "masterdata/entities/windows/FichaPessoalForm.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
 #include "masterdata/entities/windows/FichaVendedoresForm.h"
 #include "masterdata/entities/windows/ListContactos.h"
@@ -29,6 +31,8 @@ void RegisterMasterData() {
     RegisterTabelasEspeciais();
     RegisterFichaClientes();
     RegisterFichaContactos();
+    RegisterFichaPessoal();
+    RegisterFichaEquipamentos();
     RegisterFichaFornecedores();
     RegisterFichaVendedores();
     RegisterFichaSeguros();

@@ -2,6 +2,7 @@
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/SchemaNames.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
@@ -98,6 +99,13 @@ void TRegistoDados::guardRights(DataSet& ds) {
         if (!m_rights.Elimina(m_menuId)) throw Abort();
         if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
     });
+}
+
+bool TRegistoDados::TemRelacao(const QString& relation, const QStringList& fields) const {
+    db::Transaction tr(m_db, db::TransactionOptions::reading());
+    const bool existe = RelationHasFields(tr, relation, fields);
+    tr.commit();
+    return existe;
 }
 
 void TRegistoDados::generateStatements(FibDataSet& ds) {

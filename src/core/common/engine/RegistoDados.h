@@ -85,6 +85,9 @@ protected:
     void guardRights(DataSet& ds);
     // What the data set stores refreshes the look-up lists over its table.
     void notifyChanges(FibDataSet& ds);
+    // Whether the company has that table or view with those columns (pages over tables
+    // that later parts of the program bring are left out until they are there).
+    bool TemRelacao(const QString& relation, const QStringList& fields) const;
     // Insert, update, delete and refresh statements generated once; those a table set
     // itself are kept.
     static void generateStatements(FibDataSet& ds);

@@ -35,6 +35,19 @@ const TListaEntidade kListas[] = {
     {"ENT_TITULOS", "TAB_TITULOS", "FichaEntidade.ListaTitulos", "ID"},
     {"ENT_CRM_CATEGORIAS", "TAB_CRM_CATEGORIAS", "FichaEntidade.ListaCrmCategorias", "ID"},
     {"ENT_CRM_SITUACOES", "TAB_CRM_SITUACOES", "FichaEntidade.ListaCrmSituacoes", "ID"},
+    {"ENT_NACIONALIDADES", "TAB_NACIONALIDADES", "FichaEntidade.ListaNacionalidades", "ID"},
+    {"ENT_CATEGORIAS_PESSOAS", "TAB_CATEGORIAS_PESSOAS", "FichaEntidade.ListaCategoriasPessoas", "ID"},
+    {"ENT_QUALIFICACOES", "TAB_QUALIFICACOES", "FichaEntidade.ListaQualificacoes", "ID"},
+    {"ENT_HABILITACOES", "TAB_HABILITACOES", "FichaEntidade.ListaHabilitacoes", "ID"},
+    {"ENT_ESTADO_CIVIL", "TAB_ESTADO_CIVIL", "FichaEntidade.ListaEstadoCivil", "ID"},
+    {"ENT_TIPOS_CONTRATO", "TAB_TIPO_CONTRATOS", "FichaEntidade.ListaTiposContrato", "ID"},
+    {"ENT_MOTIVOS_CESSACAO", "TAB_MOTIVOS_CESSACAO", "FichaEntidade.ListaMotivosCessacao", "ID"},
+    {"ENT_UNIDADES_TRABALHO", "TAB_UNIDADES_TRABALHO", "FichaPessoal.ListaUnidadesTrabalho", "UN_ID"},
+    {"ENT_EQ_MARCAS", "TAB_MARCAS", "FichaEquipamentos.ListaMarcas", "ID"},
+    {"ENT_EQ_ACTIVIDADES", "TAB_ACTIVIDADES_EQ", "FichaEquipamentos.ListaActividades", "ID"},
+    {"ENT_EQ_TIPOS", "TAB_TIPOEQUIPAMENTOS", "FichaEquipamentos.ListaTipos", "ID"},
+    {"ENT_EQ_SEGUROS", "SEGUROS", "FichaEquipamentos.ListaSeguros", "ID"},
+    {"ENT_UNIDADES", "TAB_UNIDADES", "FichaEquipamentos.ListaUnidades", "UN_ID"},
 };
 } // namespace
 

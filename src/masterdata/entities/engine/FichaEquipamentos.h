@@ -1,0 +1,40 @@
+#pragma once
+
+// An equipment's record: the EQUIPAMENTOS row read one at a time by code, its notes and
+// attachments, and, when the company has them, its profitability, maintenance and
+// usage; every equipment; the serial numbers it makes.
+
+#include "core/common/engine/RegistoDados.h"
+
+#include <QString>
+
+namespace kv {
+
+class TFichaEquipamentos : public TRegistoDados {
+public:
+    static constexpr int kMenu = 50100;
+
+    explicit TFichaEquipamentos(TMyDM& dm, QObject* parent = nullptr);
+
+    FibDataSet& Notas() const { return Satelite(QStringLiteral("Notas")); }
+    FibDataSet& Anexos() const { return Satelite(QStringLiteral("Anexos")); }
+    bool TemInfo() const { return m_temInfo; }
+    bool TemManutencoes() const { return m_temManutencoes; }
+    bool TemHoras() const { return m_temHoras; }
+    FibDataSet& Info() const { return Satelite(QStringLiteral("Info")); }
+    FibDataSet& Manutencoes() const { return Satelite(QStringLiteral("Manutencoes")); }
+    FibDataSet& Horas() const { return Satelite(QStringLiteral("Horas")); }
+    FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
+
+    // An equipment being edited without serial number takes the next EAN-13 of the
+    // prefix "211" (its counter is the database's, so two presses never give the same
+    // code); false when nothing was written.
+    bool GerarNumeroSerie();
+
+private:
+    bool m_temInfo = false;
+    bool m_temManutencoes = false;
+    bool m_temHoras = false;
+};
+
+} // namespace kv
