@@ -1,5 +1,9 @@
 #include "SystemFixture.h"
 
+#include "core/common/engine/SchemaNames.h"
+
+#include <QRegularExpression>
+
 #include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
@@ -150,7 +154,17 @@ void writeSettings(const TempDir& home, const SystemFixture& sys, const QString&
 
 QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int& prepared) {
     QStringList out = set.problems();
+    // "-- needs: T1, T2": tables that later parts of the program bring; until the schema
+    // has them the statement's user leaves its page out, and it is not prepared here.
+    static const QRegularExpression needs(QStringLiteral("--\\s*needs:\\s*([A-Z0-9_, ]+)"));
     for (const QString& name : set.names()) {
+        if (const QRegularExpressionMatch m = needs.match(set(name)); m.hasMatch()) {
+            kv::db::Transaction tr(f.company(), kv::db::TransactionOptions::reading());
+            bool todas = true;
+            for (const QString& t : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                todas = todas && kv::RelationHasFields(tr, t.trimmed(), {});
+            if (!todas) continue;
+        }
         QStringList errors;
         bool ok = false;
         for (kv::db::Database* db : {&f.company(), &f.general(), &f.system()}) {
