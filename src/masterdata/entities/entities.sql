@@ -639,3 +639,53 @@ SELECT ID, DESIGNACAO AS TEXTO FROM TAB_TIPO_CONTRATOS ORDER BY ID
 
 -- name: FichaEntidade.ListaMotivosCessacao
 SELECT ID, DESIGNACAO AS TEXTO FROM TAB_MOTIVOS_CESSACAO ORDER BY ID
+
+-- name: FichaPos.Terminais
+SELECT T.* FROM POS_TERMINAIS T WHERE T.ID = :ID
+
+-- name: FichaPos.Caixas
+SELECT C.* FROM POS_CAIXAS C WHERE C.ID = :ID
+
+-- name: FichaPos.Impressoras
+SELECT I.* FROM POS_IMPRESSORAS I WHERE I.ID = :ID
+
+-- name: FichaPos.Balancas
+SELECT B.* FROM POS_BALANCAS B WHERE B.ID = :ID
+
+-- name: FichaPos.Visores
+SELECT V.* FROM POS_VISORES V WHERE V.ID = :ID
+
+-- name: FichaPos.ListaCaixas
+SELECT PK, DESIGNACAO AS TEXTO FROM POS_CAIXAS ORDER BY PK
+
+-- name: FichaPos.ListaImpressoras
+SELECT PK, DESIGNACAO AS TEXTO FROM POS_IMPRESSORAS ORDER BY PK
+
+-- name: FichaPos.ListaVisores
+SELECT PK, DESIGNACAO AS TEXTO FROM POS_VISORES ORDER BY PK
+
+-- name: FichaPos.ListaBalancas
+SELECT PK, DESIGNACAO AS TEXTO FROM POS_BALANCAS ORDER BY PK
+
+-- name: FichaPos.ListaTiposDoc
+-- The types a terminal may issue: active, issued at the point of sale, the customers'
+-- side, of sales, orders or delivery notes.
+SELECT CODIGO, DESIGNACAO AS TEXTO FROM TAB_TIPODOC
+ WHERE DOC_EMISSAO_POS = 1 AND COALESCE(INACTIVO, 0) = 0 AND TIPO_DOC IN (0, 4, 5) AND DESTINO = 0
+ ORDER BY CODIGO
+
+-- name: FichaPos.ListaTiposVale
+SELECT CODIGO, DESIGNACAO AS TEXTO FROM TAB_TIPODOC WHERE TIPO_DOC = 10 ORDER BY CODIGO
+
+-- name: FichaPos.ListaVendedores
+SELECT PK, NOME AS TEXTO FROM VENDEDORES ORDER BY NOME
+
+-- name: FichaPos.ListaArmazens
+SELECT ID, NOME AS TEXTO FROM TAB_ARMAZENS WHERE ID > 0 ORDER BY NOME
+
+-- name: FichaPos.ListaSeries
+SELECT SERIE_ID, DESIGNACAO AS TEXTO FROM TAB_SERIES ORDER BY SERIE_ID
+
+-- name: FichaPos.ListaContas
+-- needs: TAB_CONTAS (the cash register offers the bank accounts once the company has them)
+SELECT PK, NUMERO || ' - ' || DESIGNACAO AS TEXTO FROM TAB_CONTAS ORDER BY PK

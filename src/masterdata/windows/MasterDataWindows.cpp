@@ -2,6 +2,7 @@
 
 #include "masterdata/articles/windows/FichaArtigosExpressForm.h"
 #include "masterdata/articles/windows/FichaCompostosForm.h"
+#include "masterdata/articles/windows/FichaLotesForm.h"
 #include "masterdata/articles/windows/FichaNumSeriesForm.h"
 #include "masterdata/articles/windows/FichaReferenciasForm.h"
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
@@ -10,6 +11,7 @@
 #include "masterdata/entities/windows/FichaEquipamentosForm.h"
 #include "masterdata/entities/windows/FichaFornecedoresForm.h"
 #include "masterdata/entities/windows/FichaPessoalForm.h"
+#include "masterdata/entities/windows/FichaPosForm.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
 #include "masterdata/entities/windows/FichaVendedoresForm.h"
 #include "masterdata/entities/windows/ListContactos.h"
@@ -33,6 +35,7 @@ void RegisterMasterData() {
     RegisterFichaContactos();
     RegisterFichaPessoal();
     RegisterFichaEquipamentos();
+    RegisterFichasPos();
     RegisterFichaFornecedores();
     RegisterFichaVendedores();
     RegisterFichaSeguros();
@@ -47,6 +50,7 @@ void RegisterMasterData() {
     RegisterWindow<TContactosListForm>(QStringLiteral("TContactosListForm"), TWindowLifetime::PerCompany,
                                        true);
     RegisterFichaNumSeries();
+    RegisterFichaLotes();
     RegisterWindow<TActualizarIVAForm>(QStringLiteral("EnsureActualizarIVAForm"), TWindowLifetime::PerOpening,
                                        false);
     RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),

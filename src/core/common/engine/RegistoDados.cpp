@@ -109,7 +109,8 @@ bool TRegistoDados::TemRelacao(const QString& relation, const QStringList& field
 }
 
 void TRegistoDados::generateStatements(FibDataSet& ds) {
-    if (ds.readOnly() || !ds.deleteSql().isEmpty()) return;
+    // A data set over a view writes through the statements it was given.
+    if (ds.readOnly() || !ds.deleteSql().isEmpty() || ds.updateTableName().isEmpty()) return;
     const QString insert = ds.insertSql();
     const QString update = ds.updateSql();
     ds.generateModifySql();
