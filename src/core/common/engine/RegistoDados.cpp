@@ -101,6 +101,18 @@ void TRegistoDados::guardRights(DataSet& ds) {
     });
 }
 
+QVariant TRegistoDados::PrimeiroValor(const QString& sql, const QString& param, const QVariant& value,
+                                      int column) const {
+    db::Transaction tr(m_db, db::TransactionOptions::reading());
+    db::Query q(tr, sql);
+    q.setParam(param, value);
+    q.execute();
+    const QVariant out = q.next() ? q.value(column) : QVariant();
+    q.close();
+    tr.commit();
+    return out;
+}
+
 bool TRegistoDados::TemRelacao(const QString& relation, const QStringList& fields) const {
     db::Transaction tr(m_db, db::TransactionOptions::reading());
     const bool existe = RelationHasFields(tr, relation, fields);

@@ -85,6 +85,10 @@ protected:
     void guardRights(DataSet& ds);
     // What the data set stores refreshes the look-up lists over its table.
     void notifyChanges(FibDataSet& ds);
+    // The first column (or `column`) of the first row of a statement with one bound
+    // parameter, read in a transaction of its own; null when no row comes back.
+    QVariant PrimeiroValor(const QString& sql, const QString& param, const QVariant& value,
+                           int column = 0) const;
     // Whether the company has that table or view with those columns (pages over tables
     // that later parts of the program bring are left out until they are there).
     bool TemRelacao(const QString& relation, const QStringList& fields) const;

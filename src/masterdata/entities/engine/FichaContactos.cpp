@@ -9,23 +9,6 @@
 
 namespace kv {
 
-namespace {
-
-// The first column of the first row of a named statement with one parameter.
-QVariant Valor(db::Database& db, const char* statement, const QString& param, const QVariant& value) {
-    if (value.isNull() || value.toString().trimmed().isEmpty()) return {};
-    db::Transaction tr(db, db::TransactionOptions::reading());
-    db::Query q(tr, MasterdataSql(statement));
-    q.setParam(param, value);
-    q.execute();
-    QVariant out;
-    if (q.next()) out = q.value(0);
-    tr.commit();
-    return out;
-}
-
-} // namespace
-
 TFichaContactos::TFichaContactos(TMyDM& dm, QObject* parent)
     : TRegistoDados(dm, dm.WorkDatabase(), kMenu, parent) {
     m_ds = newDataSet(QStringLiteral("ibtPrincipal"));
@@ -97,15 +80,18 @@ void TFichaContactos::LerTodos(const QString& tab) {
 }
 
 QVariant TFichaContactos::IdDoPK(const QString& pk) const {
-    return Valor(m_db, "FichaContactos.PorPK", QStringLiteral("PK"), pk);
+    if (pk.trimmed().isEmpty()) return {};
+    return PrimeiroValor(MasterdataSql("FichaContactos.PorPK"), QStringLiteral("PK"), pk);
 }
 
 QString TFichaContactos::NomeDoContacto(const QVariant& pk) const {
-    return Valor(m_db, "FichaContactos.Nome", QStringLiteral("PK"), pk).toString();
+    if (pk.isNull() || pk.toString().trimmed().isEmpty()) return {};
+    return PrimeiroValor(MasterdataSql("FichaContactos.Nome"), QStringLiteral("PK"), pk).toString();
 }
 
 QString TFichaContactos::NomeDoVendedor(const QVariant& id) const {
-    return Valor(m_db, "FichaContactos.NomeVendedor", QStringLiteral("ID"), id).toString();
+    if (id.isNull()) return {};
+    return PrimeiroValor(MasterdataSql("FichaContactos.NomeVendedor"), QStringLiteral("ID"), id).toString();
 }
 
 } // namespace kv

@@ -22,19 +22,6 @@ bool Verdade(const QVariant& v) {
     return !v.isNull() && v.toInt() != 0;
 }
 
-// The first column of the first row of a statement with one parameter.
-QVariant Valor(db::Database& db, const QString& sql, const QString& param, const QVariant& value,
-               int column = 0) {
-    db::Transaction tr(db, db::TransactionOptions::reading());
-    db::Query q(tr, sql);
-    q.setParam(param, value);
-    q.execute();
-    QVariant out;
-    if (q.next()) out = q.value(column);
-    tr.commit();
-    return out;
-}
-
 } // namespace
 
 TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* parent)
@@ -218,20 +205,20 @@ void TFichaEntidade::LerDireitos() {
 }
 
 QString TFichaEntidade::FindByNIF(const QString& nif) const {
-    return Valor(m_db, Sql("PorNIF"), QStringLiteral("N"), nif, 1).toString();
+    return PrimeiroValor(Sql("PorNIF"), QStringLiteral("N"), nif, 1).toString();
 }
 
 QString TFichaEntidade::FindByBI(const QString& bi) const {
-    return Valor(m_db, Sql("PorBI"), QStringLiteral("N"), bi, 1).toString();
+    return PrimeiroValor(Sql("PorBI"), QStringLiteral("N"), bi, 1).toString();
 }
 
 QVariant TFichaEntidade::IdDoPK(const QString& pk) const {
-    return Valor(m_db, Sql("PorPK"), QStringLiteral("PK"), pk);
+    return PrimeiroValor(Sql("PorPK"), QStringLiteral("PK"), pk);
 }
 
 QString TFichaEntidade::NomeDe(const QVariant& id) const {
     if (id.isNull()) return {};
-    return Valor(m_db, Sql("Nome"), QStringLiteral("ID"), id).toString();
+    return PrimeiroValor(Sql("Nome"), QStringLiteral("ID"), id).toString();
 }
 
 bool TFichaEntidade::GerarNumeroCartao() {

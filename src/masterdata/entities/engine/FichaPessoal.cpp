@@ -74,13 +74,7 @@ TFichaPessoal::TFichaPessoal(TMyDM& dm, QObject* parent)
 
 QString TFichaPessoal::NomeFornecedor(const QVariant& id) const {
     if (id.isNull()) return {};
-    db::Transaction tr(m_db, db::TransactionOptions::reading());
-    db::Query q(tr, MasterdataSql("FichaPessoal.NomeFornecedor"));
-    q.setParam(QStringLiteral("ID"), id);
-    q.execute();
-    const QString nome = q.next() ? q.value(0).toString() : QString();
-    tr.commit();
-    return nome;
+    return PrimeiroValor(MasterdataSql("FichaPessoal.NomeFornecedor"), QStringLiteral("ID"), id).toString();
 }
 
 } // namespace kv

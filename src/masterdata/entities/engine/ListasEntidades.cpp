@@ -1,7 +1,13 @@
 #include "masterdata/entities/engine/ListasEntidades.h"
 
 #include "core/common/engine/TableLookups.h"
+#include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/Messages.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 namespace kv {
 
@@ -57,6 +63,20 @@ void DefinirListasEntidades(TMyDM& dm) {
         if (!listas.IsDefined(QString::fromLatin1(x.lista)))
             listas.Define(QString::fromLatin1(x.lista), QString::fromLatin1(x.tabela), MasterdataSql(x.sql),
                           QString::fromLatin1(x.chave), QStringLiteral("TEXTO"));
+}
+
+void LerListaMoedas(TMyDM& dm) {
+    LookupList moedas;
+    try {
+        db::Transaction tr(dm.MainDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, MasterdataSql("FichaEntidade.ListaMoedas"));
+        q.execute();
+        while (q.next()) moedas.add(q.value(0).toString(), q.value(1).toString());
+        tr.commit();
+    } catch (const db::DbError& e) {
+        ReportError(e.message());
+    }
+    LookupRegistry::instance().set(QStringLiteral("ENT_MOEDAS"), moedas);
 }
 
 } // namespace kv

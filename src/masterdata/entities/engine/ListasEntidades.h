@@ -9,5 +9,8 @@ class TMyDM;
 namespace kv {
 
 void DefinirListasEntidades(TMyDM& dm);
+// The currencies, which live in the general database, as the list "ENT_MOEDAS" (read
+// again at every call; a failure is reported and leaves the list empty).
+void LerListaMoedas(TMyDM& dm);
 
 } // namespace kv

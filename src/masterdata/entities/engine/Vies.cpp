@@ -104,7 +104,10 @@ ViesResposta LerRespostaVies(const QByteArray& body) {
         return r;
     }
     r.estado = valido ? ViesResposta::Valido : ViesResposta::Invalido;
-    if (!valido) r.nome.clear(), r.morada.clear();
+    if (!valido) {
+        r.nome.clear();
+        r.morada.clear();
+    }
     return r;
 }
 

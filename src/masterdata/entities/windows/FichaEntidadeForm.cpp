@@ -63,6 +63,7 @@ namespace {
 using Opener = void (*)(kv::DataSet*);
 
 // The currencies live in the general database.
+// The currencies, filled by LerListaMoedas.
 const char* const kListaMoedasEntidade = "ENT_MOEDAS";
 
 QString L(const char* s) {
@@ -822,7 +823,7 @@ QGroupBox* TFichaEntidadeForm::GrupoUtilizador(const QString& field) const {
 bool TFichaEntidadeForm::OpenData() {
     TMyDM& dm = DataModule();
     kv::DefinirListasEntidades(dm);
-    LerMoedas();
+    kv::LerListaMoedas(dm);
     if (!TContentBaseForm::OpenData()) return false;
     if (!edDiasBloqueio) return true;
     // "Nº de Dias:" offers the days of the payment conditions; any other may be typed.
@@ -841,20 +842,6 @@ bool TFichaEntidadeForm::OpenData() {
     completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     edDiasBloqueio->setCompleter(completer);
     return true;
-}
-
-void TFichaEntidadeForm::LerMoedas() {
-    kv::LookupList moedas;
-    try {
-        kv::db::Transaction tr(DataModule().MainDatabase(), kv::db::TransactionOptions::reading());
-        kv::db::Query q(tr, MasterdataSql("FichaEntidade.ListaMoedas"));
-        q.execute();
-        while (q.next()) moedas.add(q.value(0).toString(), q.value(1).toString());
-        tr.commit();
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaMoedasEntidade), moedas);
 }
 
 void TFichaEntidadeForm::SetupView() {

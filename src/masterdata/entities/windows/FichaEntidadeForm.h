@@ -94,7 +94,6 @@ private:
     bool EscolherEntidade(QVariant& id, bool comFicha);
     void ActualizarDias();
     void ShowUserFieldCaptions();
-    void LerMoedas();
     void MostrarResumo();
 
     kv::TFichaEntidade* m_dados;

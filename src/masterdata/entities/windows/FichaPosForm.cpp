@@ -7,6 +7,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
+#include "masterdata/entities/engine/ListasEntidades.h"
 #include "masterdata/tables/windows/TabelaEspecialForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -131,6 +132,7 @@ TFichaPosForm::TFichaPosForm(TMyDM& dm, Tipo tipo, QWidget* parent) : TContentBa
         cbImpressoras = new QComboBox;
         cbImpressoras->setEditable(true);
         cbImpressoras->setObjectName(QStringLiteral("cbDESIGNACAO"));
+        cbImpressoras->setMinimumWidth(220);
         b.bind(cbImpressoras->lineEdit(), QStringLiteral("DESIGNACAO"));
         id.add(cbImpressoras, U("Designação"));
     } else {
@@ -297,7 +299,7 @@ void TFichaPosForm::Terminal(kv::ui::TDataBinder& b, QWidget* page) {
     campo(g, "TIPO_DOC", "Tipo de Documento:", "POS_TIPOS_DOC", false);
     g.check(QStringLiteral("FORCAR_TIPO_DOC"), U("Iniciar sempre com o doc. prédefinido."));
     campo(g, "VENDEDOR_PK", "Vendedor:", "POS_VENDEDORES", true);
-    campo(g, "MOEDA", "Moeda:", "POS_MOEDAS", false);
+    campo(g, "MOEDA", "Moeda:", "ENT_MOEDAS", false);
     campo(g, "ARMAZEM_ID", "Armazém:", "POS_ARMAZENS", true);
     campo(g, "SERIE_ID", "Série:", "POS_SERIES", false);
     g.lookup(QStringLiteral("PRECO_VENDA"), U("Preço de Venda:"), QStringLiteral("EditRepository_Precos"));
@@ -391,20 +393,7 @@ bool TFichaPosForm::OpenData() {
     if (m_dados->TemContas() && !listas.IsDefined(QStringLiteral("POS_CONTAS")))
         listas.Define(QStringLiteral("POS_CONTAS"), QStringLiteral("TAB_CONTAS"),
                       MasterdataSql("FichaPos.ListaContas"), QStringLiteral("PK"), QStringLiteral("TEXTO"));
-    if (m_dados->Tipo() == Tipo::Terminais) {
-        // The currencies live in the general database.
-        kv::LookupList moedas;
-        try {
-            kv::db::Transaction tr(dm.MainDatabase(), kv::db::TransactionOptions::reading());
-            kv::db::Query q(tr, MasterdataSql("FichaEntidade.ListaMoedas"));
-            q.execute();
-            while (q.next()) moedas.add(q.value(0).toString(), q.value(1).toString());
-            tr.commit();
-        } catch (const std::exception& e) {
-            kv::ReportError(kv::ui::ErrorText(e));
-        }
-        kv::LookupRegistry::instance().set(QStringLiteral("POS_MOEDAS"), moedas);
-    }
+    if (m_dados->Tipo() == Tipo::Terminais) kv::LerListaMoedas(dm);
     return TContentBaseForm::OpenData();
 }
 

@@ -135,10 +135,10 @@ TEST_F(FichaPosTest, OnlyAUserWithTheRightsOfTheIdZeroOpensThemAndEachOpensFromI
         QString titulo;
         kvtest::onModal<TFichaPosForm>([&](TFichaPosForm* w) {
             titulo = w->windowTitle();
-            if (!out.isEmpty() && w->Dados().Tipo() == Tipo::Terminais) {
+            if (!out.isEmpty()) {
                 w->resize(860, 560);
                 QCoreApplication::processEvents();
-                w->grab().save(out + QStringLiteral("/ficha-terminais.png"));
+                w->grab().save(out + QStringLiteral("/ficha-pos-%1.png").arg(QLatin1String(comando)));
             }
             w->reject();
         });
