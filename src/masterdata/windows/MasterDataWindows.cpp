@@ -1,6 +1,6 @@
 #include "masterdata/windows/MasterDataWindows.h"
 
-#include "masterdata/articles/windows/FichaArtigosExpressForm.h"
+#include "masterdata/articles/windows/FichaArtigosForm.h"
 #include "masterdata/articles/windows/FichaCompostosForm.h"
 #include "masterdata/articles/windows/FichaLotesForm.h"
 #include "masterdata/articles/windows/FichaNumSeriesForm.h"
@@ -24,9 +24,6 @@
 
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
-#include "core/shell/engine/Commands.h"
-
-#include <QApplication>
 
 void RegisterMasterData() {
     // The windows of their own first, so their reference-table commands open at once.
@@ -51,21 +48,11 @@ void RegisterMasterData() {
                                        true);
     RegisterFichaNumSeries();
     RegisterFichaLotes();
+    RegisterFichaArtigos();
     RegisterWindow<TActualizarIVAForm>(QStringLiteral("EnsureActualizarIVAForm"), TWindowLifetime::PerOpening,
                                        false);
     RegisterWindow<TFichaCompostosForm>(QStringLiteral("CreateFichaCompostosForm"),
                                         TWindowLifetime::PerCompany, true);
     RegisterWindow<TGestaoPrecosForm>(QStringLiteral("CreateGestaoPrecosForm"), TWindowLifetime::PerCompany,
                                       true);
-    // Until the article record window is built, its commands open the quick card on a
-    // new article, so articles can be created.
-    if (!HasRegisteredWindow(QStringLiteral("CreateFichaArtigosForm")))
-        kv::CommandRegistry::instance().registerOpener(
-            QStringLiteral("CreateFichaArtigosForm"),
-            kv::CommandRegistry::SimpleOpener([](const kv::TCommand&) {
-                if (TMyDM* dm = CurrentDataModule()) {
-                    TFichaArtigosExpressForm card(*dm, QApplication::activeWindow());
-                    card.ExecuteNovo();
-                }
-            }));
 }

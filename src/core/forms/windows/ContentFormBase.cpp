@@ -237,6 +237,9 @@ void TContentBaseForm::CheckDuplicateKey() {
 void TContentBaseForm::CloseData() {
     if (m_record) {
         m_record->Close();
+        // Read again only when shown after the next opening.
+        for (const auto& [page, satellite] : std::as_const(m_lazyPages))
+            m_record->Ligacao(satellite).SetActive(false);
         return;
     }
     ibtPrincipal->close();
@@ -371,7 +374,14 @@ kv::ui::TDBGrid* TContentBaseForm::AddAnalysisPage(const QString& satellite, con
     return grid;
 }
 
+void TContentBaseForm::ActivateShownPages() {
+    if (!ibtPrincipal->active()) return;
+    for (const auto& [page, satellite] : std::as_const(m_lazyPages))
+        if (page && IsPageShown(page)) m_record->Ligacao(satellite).SetActive(true);
+}
+
 void TContentBaseForm::ActivateWhenShown(QWidget* page, const QString& satellite) {
+    m_lazyPages.append({page, satellite});
     // Read when first shown; from then on it follows the row.
     WhenPageShown(page, [this, satellite] {
         if (!ibtPrincipal->active()) return;
@@ -509,6 +519,7 @@ bool TContentBaseForm::Execute(const QVariant& id) {
             return false;
         }
         LocateRecord(fPrimaryKeyField, id);
+        ActivateShownPages();
         SetupView();
         OpenPageData();
         show();
@@ -532,6 +543,7 @@ bool TContentBaseForm::ExecuteModal(const QVariant& id) {
     try {
         if (OpenData()) {
             LocateRecord(fPrimaryKeyField, id);
+            ActivateShownPages();
             SetupView();
             OpenPageData();
             shown = true;

@@ -144,8 +144,11 @@ public:
     // `tabs` (pcMain when none); it counts as shown when every tab set above it shows it.
     kv::ui::TDBGrid* AddAnalysisPage(const QString& satellite, const QString& caption,
                                      const kv::ui::TGridView& view, QTabWidget* tabs = nullptr);
-    // A read-only satellite made active when that page is first shown (a chart over it).
+    // A read-only satellite made active when that page is first shown (a chart over it);
+    // made inactive again when the window's data closes.
     void ActivateWhenShown(QWidget* page, const QString& satellite);
+    // Those pages shown right now made active (after an opening).
+    void ActivateShownPages();
     // Runs `shown` whenever the page becomes the one shown by every tab set above it.
     void WhenPageShown(QWidget* page, std::function<void()> shown);
     bool IsPageShown(QWidget* page) const;
@@ -190,6 +193,7 @@ private:
 
     std::unique_ptr<TRecordWindowSetup> m_setup;
     kv::TRegistoDados* m_record = nullptr;
+    QVector<QPair<QPointer<QWidget>, QString>> m_lazyPages;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_photoActions;
 };

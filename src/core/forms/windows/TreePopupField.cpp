@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 TTreePopupField::TTreePopupField(kv::DataSet& ds, const QString& field, QWidget* parent)
@@ -38,6 +39,7 @@ TTreePopupField::TTreePopupField(kv::DataSet& ds, const QString& field, QWidget*
     for (int c = 1; c < 4; ++c) m_tree->setColumnHidden(c, true);
     v->addWidget(m_tree);
     m_tree->installEventFilter(this);
+    m_popup->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { ClosePopup(); });
 
     for (kv::DataSet::Handler* e : {&ds.afterScroll, &ds.afterOpen, &ds.afterCancel, &ds.afterPost})
@@ -50,12 +52,13 @@ TTreePopupField::TTreePopupField(kv::DataSet& ds, const QString& field, QWidget*
 void TTreePopupField::Load(kv::DataSet& rows) {
     kv::FillTreeListFromDataSet(m_tree, rows);
     m_tree->expandAll();
-    // The first level in bold.
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QFont f = m_tree->topLevelItem(i)->font(0);
-        f.setBold(true);
-        m_tree->topLevelItem(i)->setFont(0, f);
-    }
+    // Nodes that hold others in bold.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->childCount() > 0) {
+            QFont f = (*it)->font(0);
+            f.setBold(true);
+            (*it)->setFont(0, f);
+        }
     Show();
 }
 
@@ -80,12 +83,17 @@ void TTreePopupField::Popup() {
 
 void TTreePopupField::ClosePopup() {
     m_popup->hide();
+}
+
+void TTreePopupField::closedUp() {
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node || !m_ds.active() || !m_ds.isEditing()) return;
-    m_ds.setValue(m_field, node->text(1));
+    if (m_ds.value(m_field).toString() != node->text(1)) m_ds.setValue(m_field, node->text(1));
 }
 
 bool TTreePopupField::eventFilter(QObject* watched, QEvent* event) {
+    // However the pop-up closes (a choice, a click outside, Escape), the focused node counts.
+    if (watched == m_popup && event->type() == QEvent::Hide) closedUp();
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4) {

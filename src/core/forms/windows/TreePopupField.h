@@ -2,8 +2,9 @@
 
 // A coded-tree field of a record window: the box shows the full text of the code the
 // field holds; its button drops the tree (from a data set of ID, Texto, Texto_Completo
-// and Fase) on the current code; a double-click, Enter or F4 closes it, and on closing
-// the focused code is written, only while the row is edited or inserted.
+// and Fase) on the current code, nodes that hold others in bold; a double-click, Enter
+// or F4 closes it, and however it closes the focused code is written, only while the
+// row is edited or inserted.
 
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void closedUp();
+
     kv::DataSet& m_ds;
     QString m_field;
     QLineEdit* m_box;

@@ -22,7 +22,7 @@
 using kv::ui::TDataSetActions;
 
 namespace {
-const QString kFichaArtigos = QStringLiteral("CreateFichaArtigosForm");
+const QString kFichaArtigos = QStringLiteral("ARTIGOS");
 } // namespace
 
 TFichaCompostosForm::TFichaCompostosForm(TMyDM& dm, QWidget* parent)
@@ -136,7 +136,7 @@ void TFichaCompostosForm::guarded(const std::function<void()>& f) {
 
 bool TFichaCompostosForm::Execute() {
     if (!m_ficha->IsOpen() && !m_ficha->Open()) return false;
-    actFichaArtigo->setEnabled(HasRegisteredWindow(kFichaArtigos));
+    actFichaArtigo->setEnabled(HasRecordWindow(kFichaArtigos));
     if (!isWindow()) {
         // Hosted: the main window shows its tab.
         if (TFormHosterHelper* hoster = TFormHosterHelper::current()) {
@@ -190,9 +190,7 @@ void TFichaCompostosForm::novoComposto() {
 }
 
 void TFichaCompostosForm::abrirFichaArtigo(const QString& codigo) {
-    if (codigo.isEmpty() || !HasRegisteredWindow(kFichaArtigos)) return;
-    if (QWidget* ficha = EnsureRegisteredWindow(kFichaArtigos))
-        QMetaObject::invokeMethod(ficha, "ShowArtigo", Q_ARG(QString, codigo));
+    if (!codigo.isEmpty()) OpenRecord(kFichaArtigos, codigo);
 }
 
 void TFichaCompostosForm::formatarGrelha() {

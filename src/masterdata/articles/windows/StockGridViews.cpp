@@ -24,8 +24,9 @@ void add(TGridView& view, const QString& band,
 
 TGridView VistaStocksArmazens() {
     // Stocks: the banded view of the number's rows per warehouse.
-    TGridView stocks{.others = TGridView::Others::ShownInPlace};
-    add(stocks, QStringLiteral("IDENTIFICAÇÃO"), {{"ARMAZEM_ID", "Armazém"}, {"LOCALIZACAO", "Localização"}});
+    TGridView stocks{.others = TGridView::Others::Hidden};
+    add(stocks, QStringLiteral("IDENTIFICAÇÃO"),
+        {{"ARMAZEM_ID", "Armazém"}, {"NOME_ARMAZEM", "Nome"}, {"LOCALIZACAO", "Localização"}});
     add(stocks, QStringLiteral("MOVIMENTO"),
         {{"STOCK", "Stock"},
          {"PRECO_CUSTO", "Preço de Custo"},
@@ -60,7 +61,7 @@ TGridView VistaStocksArmazens() {
 
 TGridView VistaMovimentosStock() {
 
-    TGridView movimentos{.others = TGridView::Others::ShownInPlace};
+    TGridView movimentos{.others = TGridView::Others::Hidden};
     add(movimentos, {},
         {{"DATA", "Data"},
          {"TIPO_DOC", "Tipo"},
@@ -71,7 +72,10 @@ TGridView VistaMovimentosStock() {
          {"ARMAZEM_ID", "Armazém"},
          {"NOME", "Entidade"},
          {"QTD", "Qtd."},
+         {"UN_ID", "Unidade"},
          {"QTD_TOTAL", "Qtd. Total"},
+         {"STOCK_ANTERIOR", "Stock Anterior"},
+         {"STOCK_POSTERIOR", "Stock Posterior"},
          {"PRECO", "Preço"},
          {"PRECO_LIQUIDO", "Preço Líquido"},
          {"OPERADOR", "Operador"}});

@@ -19,11 +19,13 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QTabWidget>
 #include <QToolButton>

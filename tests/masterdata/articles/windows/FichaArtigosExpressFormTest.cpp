@@ -72,27 +72,6 @@ TEST_F(FichaArtigos, ExecuteNovoNeedsTheCreateRight) {
     EXPECT_FALSE(form.ibtPrincipal->active());
 }
 
-// Until the article record window is there, the main window's article command opens
-// the quick card on a new article.
-TEST_F(FichaArtigos, TheArticleCommandOpensTheQuickCardOnANewArticle) {
-    open();
-    RegisterMasterData();
-    CommandRegistry& registry = CommandRegistry::instance();
-    // The main window's check: the command's access right.
-    const CommandRegistry::AccessCheck previous = registry.accessCheck();
-    registry.setAccessCheck([this](int id, TRightKind) { return TUserAcessos(*dm).Acede(id); });
-    const TCommand* command = registry.commandByKey(QStringLiteral("FichaArtigos"));
-    ASSERT_NE(command, nullptr);
-    bool inserting = false;
-    kvtest::onModal<TFichaArtigosExpressForm>([&](TFichaArtigosExpressForm* f) {
-        inserting = f->ibtPrincipal->state() == DataSetState::Insert;
-        f->close();
-    });
-    EXPECT_TRUE(registry.open(*command));
-    registry.setAccessCheck(previous);
-    EXPECT_TRUE(inserting) << shown();
-}
-
 TEST_F(FichaArtigos, ANewArticleTakesTheDefaultsAndABarcodeAsItsCode) {
     open(QStringLiteral("UPDATE TAB_GERAL SET BARCODE_ARTIGOS = 3, BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, "
                         "BARCODE_CONTADOR = 42 WHERE FILIAL = '';"));

@@ -1,0 +1,84 @@
+#pragma once
+
+// The record of an article: its row with its price row, read one article at a time by
+// code or by number, the steps to the neighbours in code or name order, the company
+// settings and family trees its editors need, the pages that show what the rest of the
+// program booked on it (read when first shown, following the article from then on) and
+// the list of every article.
+
+#include "core/common/engine/RegistoDados.h"
+#include "masterdata/articles/engine/Artigos.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace kv {
+
+class TFichaArtigos : public TRegistoDados {
+public:
+    static constexpr int kMenu = 10400;
+
+    explicit TFichaArtigos(TMyDM& dm, QObject* parent = nullptr);
+    ~TFichaArtigos() override;
+
+    // The article's row first, then the settings row and the family trees.
+    void Open() override;
+    void Close() override;
+
+    // ---- which article is read: exactly one of the two conditions holds while an
+    // article is shown. Switching closes the main data set.
+    void UsarCondicaoCodigo();
+    void UsarCondicaoID();
+    bool PorCodigo() const;
+    // The article with that code (or number) read again; false when none came back.
+    bool LocalizarArtigo(const QString& codigo);
+    bool LocalizarID(const QVariant& id);
+    // What opening with a code does before the data is opened: a code names the article;
+    // an empty one keeps the article shown (under the code condition), else the first by
+    // code. A negative number is an empty code.
+    void PrepararAbertura(const QString& codigo);
+    void PrepararAberturaID(const QVariant& id);
+
+    // ---- stepping: by code or by name (ties by code), from the article last shown. At
+    // either end (or with nothing to step from) the article shown stays, under the code
+    // condition; the answer is whether another article was reached.
+    enum class TOrdem { Codigo, Nome };
+    TOrdem Ordem() const { return m_ordem; }
+    void SetOrdem(TOrdem ordem) { m_ordem = ordem; }
+    bool Ir(TMovimento movimento);
+
+    // The article last scrolled to.
+    QVariant LastID, LastCODIGO, LastNOME;
+
+    // ---- what the editors read
+    FibDataSet& TabGeral() const { return *m_tabGeral; }
+    FibDataSet& Familias() const { return *m_familias; }
+    FibDataSet& SubFamilias() const { return *m_subFamilias; }
+    ArtigoDefaults Defaults() const;
+    int DecimaisQtd() const;
+    bool ListaComStock() const;
+    // The name of the supplier with that number; empty when none.
+    QString NomeFornecedor(const QVariant& id) const;
+
+    // ---- the read-only pages and the list of all
+    FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
+    FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }
+    FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
+
+private:
+    void seguirArtigo();
+    QString geradoCodigoBarras();
+
+    FibDataSet* m_tabGeral = nullptr;
+    FibDataSet* m_familias = nullptr;
+    FibDataSet* m_subFamilias = nullptr;
+    std::unique_ptr<TArtigo> m_artigo;
+    TOrdem m_ordem = TOrdem::Codigo;
+};
+
+// The look-up lists of the article windows ("ART_MARCAS", …), defined once per company
+// and read again when their table changes.
+void DefinirListasArtigos(TMyDM& dm);
+
+} // namespace kv
