@@ -235,7 +235,10 @@ SELECT S.*, TA.NOME AS NOME_ARMAZEM
 
 -- name: FichaArtigos.Movimentos
 -- Live movements of the article itself, quantities and the stock after signed by their
--- direction, with the entity's name; in date order through IX_STOCK_MOVIMENTOS_ARTIGO.
+-- direction, with the entity's name; in date order. The order names every column of
+-- IX_STOCK_MOVIMENTOS_ARTIGO (the first five are fixed here) and the plan walks that
+-- index: the first screen comes at once, where sorting would read every movement first
+-- (with real statistics the optimizer would rather filter on ANULADO and sort).
 SELECT SM.ID, SM.TIPO_DOC, SM.NUMERO, SM.ANO, SM.DATA, SM.SERIE, SM.LINHA, SM.ENTIDADE_ID, SM.DESTINO, SM.MES,
        SM.SEMANA, SM.ARMAZEM_ID, SM.STOCK_ANTERIOR,
        IIF(SM.STK_DELTA = 0, SM.STOCK_ANTERIOR, SM.STOCK_ANTERIOR + SM.QTD * SM.STK_DELTA) AS STOCK_POSTERIOR,
@@ -250,7 +253,8 @@ SELECT SM.ID, SM.TIPO_DOC, SM.NUMERO, SM.ANO, SM.DATA, SM.SERIE, SM.LINHA, SM.EN
   FROM STOCK_MOVIMENTOS SM
  WHERE SM.ARTIGO_ID = :MAS_CODIGO AND SM.IS_NUMSERIE = 0 AND SM.IS_REFERENCIA = 0 AND SM.IS_LOTE = 0
    AND SM.ANULADO = 0
- ORDER BY SM.DATA, SM.ID
+ PLAN (SM ORDER IX_STOCK_MOVIMENTOS_ARTIGO)
+ ORDER BY SM.ARTIGO_ID, SM.IS_NUMSERIE, SM.IS_REFERENCIA, SM.IS_LOTE, SM.ANULADO, SM.DATA, SM.ID
 
 -- name: FichaArtigos.ListaMarcas
 SELECT PK, DESIGNACAO AS TEXTO FROM TAB_MARCAS ORDER BY DESIGNACAO

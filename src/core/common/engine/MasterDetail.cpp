@@ -4,14 +4,26 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 
+#include <utility>
+
 namespace kv {
 
 TMasterDetailLink::TMasterDetailLink(DataSet& master, FibDataSet& detail, QVector<Key> keys, QObject* parent)
     : QObject(parent), m_master(master), m_detail(detail), m_masterAlive(&master), m_detailAlive(&detail),
       m_keys(std::move(keys)) {
-    for (DataSet::Handler* event : {&master.afterOpen, &master.afterScroll, &master.afterInsert,
-                                    &master.afterCancel, &master.afterPost, &master.afterDelete})
+    // An opening is followed at once by the scroll to the first row: one read serves both.
+    m_masterHandlers.append({&master.afterOpen, master.afterOpen.add([this](DataSet&) {
+                                 m_opened = true;
+                                 if (m_active) Refresh();
+                             })});
+    m_masterHandlers.append({&master.afterScroll, master.afterScroll.add([this](DataSet&) {
+                                 if (std::exchange(m_opened, false)) return;
+                                 if (m_active) Refresh();
+                             })});
+    for (DataSet::Handler* event :
+         {&master.afterInsert, &master.afterCancel, &master.afterPost, &master.afterDelete})
         m_masterHandlers.append({event, event->add([this](DataSet&) {
+                                     m_opened = false;
                                      if (m_active) Refresh();
                                  })});
     m_detailHandlers.append({&detail.beforeInsert, detail.beforeInsert.add([this](DataSet&) {

@@ -53,6 +53,7 @@ private:
     QPointer<FibDataSet> m_detailAlive;
     QVector<Key> m_keys;
     bool m_active = true;
+    bool m_opened = false; // the master's opening read the detail; its first scroll need not
     QString m_notSaved = MasterNotSavedText();
     QVector<std::pair<DataSetEvent<DataSet&>*, int>> m_masterHandlers;
     QVector<std::pair<DataSetEvent<DataSet&>*, int>> m_detailHandlers;
