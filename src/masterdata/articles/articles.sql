@@ -276,3 +276,59 @@ SELECT ID, DESIGNACAO AS TEXTO FROM TAB_IVAS ORDER BY ID
 
 -- name: FichaArtigos.ListaGrelhas
 SELECT CODIGO, DESIGNACAO AS TEXTO FROM TAB_GRELHAS ORDER BY CODIGO
+
+-- name: FichaArtigos.Ivas
+SELECT ID, DESIGNACAO, TAXA, INCLUIDO FROM TAB_IVAS ORDER BY ID
+
+-- name: FichaArtigos.CotacaoMoeda
+-- On the general database.
+SELECT COTACAO FROM MOEDAS WHERE MOEDA_ID = :MOEDA
+
+-- name: FichaArtigos.FormulaUnidade
+SELECT FORMULA_ID FROM TAB_UNIDADES WHERE UN_ID = :UN
+
+-- name: FichaArtigos.ValorEcoValor
+SELECT VALOR FROM TAB_ECOVALOR WHERE ID = :ID
+
+-- name: FichaArtigos.ValorEcoREEE
+SELECT VALOR FROM TAB_ECOREEE WHERE ID = :ID
+
+-- name: FichaArtigos.ValorDireitosAutor
+SELECT VALOR FROM TAB_DIREITOS_AUTOR WHERE ID = :ID
+
+-- name: FichaArtigos.ListaEcoValor
+SELECT ID, DESIGNACAO AS TEXTO FROM TAB_ECOVALOR ORDER BY ID
+
+-- name: FichaArtigos.ListaEcoREEE
+SELECT ID, DESIGNACAO AS TEXTO FROM TAB_ECOREEE ORDER BY ID
+
+-- name: FichaArtigos.ListaDireitosAutor
+SELECT ID, DESIGNACAO AS TEXTO FROM TAB_DIREITOS_AUTOR ORDER BY ID
+
+-- name: FichaArtigos.ListaFormulas
+SELECT CODIGO, DESIGNACAO AS TEXTO FROM TAB_FORMULAS ORDER BY CODIGO
+
+-- name: FichaArtigos.ListaUser1
+SELECT PK, DESIGNACAO AS TEXTO FROM TAB_USER1 ORDER BY DESIGNACAO
+
+-- name: FichaArtigos.ListaUser2
+SELECT PK, DESIGNACAO AS TEXTO FROM TAB_USER2 ORDER BY DESIGNACAO
+
+-- name: FichaArtigos.ListaUser3
+SELECT PK, DESIGNACAO AS TEXTO FROM TAB_USER3 ORDER BY DESIGNACAO
+
+-- name: FichaArtigos.SincronizarArtigo
+-- These change nothing: the triggers stamp the article's rows again for the synchronisation.
+UPDATE ARTIGOS SET ID = ID WHERE CODIGO = :CODIGO
+
+-- name: FichaArtigos.SincronizarPrecos
+UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = PRECO_CUSTO WHERE CODIGO = :CODIGO
+
+-- name: FichaArtigos.SincronizarGrelhas
+UPDATE ARTIGOS_GRELHAS SET ID = ID WHERE CODIGO = :CODIGO
+
+-- name: FichaArtigos.SincronizarLotes
+UPDATE ARTIGOS_LOTES SET ID = ID WHERE CODIGO = :CODIGO
+
+-- name: FichaArtigos.SincronizarNumSeries
+UPDATE ARTIGOS_NUMSERIES SET ID = ID WHERE CODIGO = :CODIGO

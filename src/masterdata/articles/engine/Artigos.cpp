@@ -120,9 +120,15 @@ QStringList writtenPriceColumns() {
 
 } // namespace
 
-void SetupArtigoRecord(kv::FibDataSet& ds) {
+void SetupArtigoRecord(kv::FibDataSet& ds, const QStringList& ocultas) {
     QStringList selected;
-    for (const QString& c : priceColumns()) selected << QStringLiteral("AP.") + c;
+    for (const QString& c : priceColumns())
+        selected << (ocultas.contains(c, Qt::CaseInsensitive)
+                         ? QStringLiteral("CAST(NULL AS %1) AS %2")
+                               .arg(c.startsWith(QLatin1String("DATA_")) ? QStringLiteral("DATE")
+                                                                         : QStringLiteral("DOUBLE PRECISION"),
+                                    c)
+                         : QStringLiteral("AP.") + c);
     ds.setSelectSql(QStringLiteral("SELECT A.*, %1 FROM ARTIGOS A "
                                    "LEFT JOIN ARTIGOS_PRECOS AP ON AP.CODIGO = A.CODIGO ORDER BY A.CODIGO")
                         .arg(selected.join(QStringLiteral(", "))));
@@ -138,7 +144,9 @@ void SetupArtigoRecord(kv::FibDataSet& ds) {
     // One price row per article: written with it, whether or not one was there before (a
     // changed code has already reached the row through its foreign key). A change writes
     // only the prices the user changed: the postings may have moved the others since.
-    ds.setLinkedUpsert(QStringLiteral("ARTIGOS_PRECOS"), QStringLiteral("CODIGO"), writtenPriceColumns());
+    QStringList written = writtenPriceColumns();
+    written.removeIf([&](const QString& c) { return ocultas.contains(c, Qt::CaseInsensitive); });
+    ds.setLinkedUpsert(QStringLiteral("ARTIGOS_PRECOS"), QStringLiteral("CODIGO"), written);
 }
 
 ArtigoDefaults ArtigoDefaultsFrom(const kv::DataSet& tabGeral) {

@@ -50,8 +50,10 @@ QString ArtigoCodigoProblema(const QString& codigo);
 // The record of an article as one row: every column of ARTIGOS (alias A) and the price
 // columns of its ARTIGOS_PRECOS row (alias AP), with the conditions "CODIGO" (on) and
 // "ID" (off) and the parameter CODIGO. Posting writes the article and its price row
-// in one transaction. Sets the statements only; the caller opens the data set.
-void SetupArtigoRecord(kv::FibDataSet& ds);
+// in one transaction. Price columns named in `ocultas` are read as null and never
+// written (a user who may not see them does not receive them). Sets the statements
+// only; the caller opens the data set.
+void SetupArtigoRecord(kv::FibDataSet& ds, const QStringList& ocultas = {});
 
 // The company settings a new article takes its defaults from (TAB_GERAL of the branch).
 struct ArtigoDefaults {

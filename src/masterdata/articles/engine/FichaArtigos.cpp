@@ -2,12 +2,17 @@
 
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/FieldFormats.h"
+#include "core/common/engine/Numbers.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocUtils.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QLocale>
 
 namespace kv {
 
@@ -39,13 +44,10 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
     m_familias = leitura("ibtTabFamilias", "FichaArtigosExpressForm.SelectTabFamilias");
     m_subFamilias = leitura("ibtTabSubFamilias", "FichaArtigosExpressForm.SelectTabSubFamilias");
 
-    m_ds->onNewRecord.add([this](DataSet& ds) {
-        if (m_tabGeral->active()) m_tabGeral->refresh();
-        InitNovoArtigo(ds, Defaults(), m_dm.UserName);
-    });
-    m_ds->beforePost.add([this](DataSet& ds) {
-        if (m_tabGeral->active()) m_tabGeral->refresh();
-        PrepararGravacaoArtigo(ds, Defaults().barcodeArtigos, [this] { return geradoCodigoBarras(); });
+    m_ivas = leitura("ibtTabIvas", "FichaArtigos.Ivas");
+    regrasDaLinha(*m_ds);
+    m_ds->onFieldChange.add([this](Field& f) {
+        if (!m_ds->controlsDisabled()) campoAlterado(f.name());
     });
     for (DataSet::Handler* h : {&m_ds->afterOpen, &m_ds->afterScroll, &m_ds->afterPost, &m_ds->afterCancel})
         h->add([this](DataSet& ds) {
@@ -61,14 +63,58 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
         ds->setSelectSql(MasterdataSql(sql));
     }
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodosArtigos"), MasterdataSql("FichaArtigos.Todos"));
+
+    m_excel = newDataSet(QStringLiteral("ibtExcel"));
+    SetupArtigoRecord(*m_excel);
+    regrasDaLinha(*m_excel);
+}
+
+// Whatever writes the row (the window, an import) keeps these: a new article's defaults,
+// then the bar code and the code's rules before it is stored.
+void TFichaArtigos::regrasDaLinha(FibDataSet& linha) {
+    linha.onNewRecord.add([this](DataSet& ds) {
+        if (m_tabGeral->active()) m_tabGeral->refresh();
+        InitNovoArtigo(ds, Defaults(), m_dm.UserName);
+    });
+    linha.beforePost.add([this](DataSet& ds) {
+        if (m_tabGeral->active()) m_tabGeral->refresh();
+        PrepararGravacaoArtigo(ds, Defaults().barcodeArtigos, [this] { return geradoCodigoBarras(); });
+    });
+}
+
+void TFichaArtigos::campoAlterado(const QString& field) {
+    const QString nome = field.toUpper();
+    if (nome == QLatin1String("UNIDADE_ID")) {
+        const QVariant unidade = m_ds->value(nome);
+        const QVariant formula = Vazio(unidade) ? QVariant()
+                                                : PrimeiroValor(MasterdataSql("FichaArtigos.FormulaUnidade"),
+                                                                QStringLiteral("UN"), unidade);
+        ArtigoUnidadeAlterada(*m_ds, nome, formula);
+    } else if (nome.startsWith(QLatin1String("UNIDADE"))) {
+        ArtigoUnidadeAlterada(*m_ds, nome, {});
+    } else if (m_ds->isEditing()) {
+        // A fee chosen brings its amount, which stays editable.
+        static const struct {
+            const char* id;
+            const char* valor;
+            const char* sql;
+        } taxas[] = {{"ECO_VALOR_ID", "ECO_VALOR", "FichaArtigos.ValorEcoValor"},
+                     {"ECO_REEE_ID", "ECO_REEE", "FichaArtigos.ValorEcoREEE"},
+                     {"DIREITOS_AUTOR_ID", "DIREITOS_AUTOR", "FichaArtigos.ValorDireitosAutor"}};
+        for (const auto& t : taxas)
+            if (nome == QLatin1String(t.id) && !isNullValue(m_ds->value(nome)))
+                m_ds->setValue(QLatin1String(t.valor),
+                               PrimeiroValor(MasterdataSql(t.sql), kID, m_ds->value(nome)));
+    }
 }
 
 TFichaArtigos::~TFichaArtigos() = default;
 
 void TFichaArtigos::Open() {
+    lerVistaPrecos();
     TRegistoDados::Open();
     m_tabGeral->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
-    for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias})
+    for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias, m_ivas})
         if (!ds->active()) ds->open();
     const int preco = Defaults().decimaisPreco;
     const int qtd = DecimaisQtd();
@@ -80,7 +126,7 @@ void TFichaArtigos::Open() {
 }
 
 void TFichaArtigos::Close() {
-    for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias}) CloseFIBDataSet(*ds);
+    for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias, m_ivas, m_excel}) CloseFIBDataSet(*ds);
     TRegistoDados::Close();
 }
 
@@ -196,6 +242,144 @@ void TFichaArtigos::seguirArtigo() {
     LastNOME = ha ? m_ds->value(QStringLiteral("NOME")) : QVariant();
 }
 
+// --- prices ----------------------------------------------------------------------------------
+
+QStringList TFichaArtigos::PrecosOcultos(const TVistaPrecos& vista) {
+    QStringList ocultos;
+    if (!vista.custo)
+        ocultos << QStringList{QStringLiteral("PRECO_CUSTO"),   QStringLiteral("PRECO_COMPRA"),
+                               QStringLiteral("DESCONTO1"),     QStringLiteral("DESCONTO2"),
+                               QStringLiteral("DESCONTO3"),     QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+                               QStringLiteral("MARGEM_LUCRO1"), QStringLiteral("MARGEM_LUCRO2"),
+                               QStringLiteral("MARGEM_LUCRO3"), QStringLiteral("MARGEM_LUCRO4"),
+                               QStringLiteral("MARGEM_LUCRO5"), QStringLiteral("PC_ULTIMO"),
+                               QStringLiteral("PC_MAIS_ALTO"),  QStringLiteral("PC_MAIS_BAIXO")};
+    if (!vista.venda)
+        ocultos << QStringList{QStringLiteral("PRECO_VENDA1"), QStringLiteral("PRECO_VENDA2"),
+                               QStringLiteral("PRECO_VENDA3"), QStringLiteral("PRECO_VENDA4"),
+                               QStringLiteral("PRECO_VENDA5"), QStringLiteral("DESCONTO_MAXIMO")};
+    return ocultos;
+}
+
+void TFichaArtigos::lerVistaPrecos() {
+    auto pode = [this](const char* campo) {
+        const QVariant v = m_dm.GetUserField(m_dm.UserID, QLatin1String(campo));
+        return isNullValue(v) || v.toInt() != 0;
+    };
+    TVistaPrecos vista;
+    if (!m_dm.UserAcessoTotal) vista = {pode("STK_PRECO_CUSTO"), pode("STK_PRECO_VENDA"), pode("DOC_LUCRO")};
+    if (vista == m_vista) return;
+    // Another user: the same article, read with what he may see.
+    const bool porCodigo = PorCodigo();
+    const QVariant codigo = m_ds->param(kCodigo), id = m_ds->param(kID);
+    m_ds->close();
+    m_vista = vista;
+    SetupArtigoRecord(*m_ds, PrecosOcultos(m_vista));
+    m_ds->setParam(kCodigo, codigo);
+    if (!porCodigo) UsarCondicaoID();
+    m_ds->setParam(kID, id);
+}
+
+void TFichaArtigos::CalcularPCLiquido() {
+    if (!m_ds->isEditing()) return;
+    auto v = [this](const char* c) { return m_ds->value(QLatin1String(c)).toDouble(); };
+    m_ds->setValue(
+        QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+        RoundToDecimals(2, v("PRECO_COMPRA") * (1 - v("DESCONTO1") / 100) * (1 - v("DESCONTO2") / 100) -
+                               v("DESCONTO3")));
+}
+
+void TFichaArtigos::CalcularMargens() {
+    if (!m_ds->isEditing()) return;
+    const MargensConfig cfg = MargensConfigFrom(*m_tabGeral);
+    const double custoBruto = m_ds->value(QStringLiteral("PRECO_CUSTO")).toDouble();
+    for (int n = 1; n <= 5; ++n) {
+        const QString campoPreco = QStringLiteral("PRECO_VENDA%1").arg(n);
+        const double precoBruto = m_ds->value(campoPreco).toDouble();
+        // A level without cost or price keeps its margin.
+        if (custoBruto == 0 || precoBruto == 0) continue;
+        double custo = custoBruto, preco = precoBruto;
+        if (!cfg.lucroIgnoraIva) {
+            custo = PrecoSemIva(m_ds->value(QStringLiteral("IVA_COMPRA_ID")).toInt(), m_ivas, custoBruto);
+            preco = PrecoSemIva(m_ds->value(QStringLiteral("IVA_VENDA_ID")).toInt(), m_ivas, precoBruto);
+        }
+        m_ds->setValue(QStringLiteral("MARGEM_LUCRO%1").arg(n), CalcMargemLucro(cfg.lucroTipo, custo, preco));
+    }
+}
+
+void TFichaArtigos::CalcularPrecos() {
+    if (!m_ds->isEditing()) return;
+    if (m_tabGeral->active()) m_tabGeral->refresh();
+    RecalcMargensArtigo(m_ds, m_ds, m_ivas, MargensConfigFrom(*m_tabGeral));
+}
+
+QStringList TFichaArtigos::PrecosNaMoeda(const QVariant& moeda) const {
+    QStringList textos(10);
+    if (!m_ds->active() || m_ds->isEmpty() || !m_ivas->active()) return textos;
+    double cotacao = 1;
+    if (!Vazio(moeda)) {
+        db::Transaction tr(m_dm.MainDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, MasterdataSql("FichaArtigos.CotacaoMoeda"));
+        q.setParam(QStringLiteral("MOEDA"), moeda);
+        q.execute();
+        if (q.next() && !isNullValue(q.value(0)) && q.value(0).toDouble() != 0)
+            cotacao = q.value(0).toDouble();
+        q.close();
+        tr.commit();
+    }
+    const int decimais = Defaults().decimaisPreco;
+    const int iva = m_ds->value(QStringLiteral("IVA_VENDA_ID")).toInt();
+    for (int n = 1; n <= 5; ++n) {
+        const double preco = m_ds->value(QStringLiteral("PRECO_VENDA%1").arg(n)).toDouble();
+        textos[n - 1] = QLocale().toString(
+            RoundToDecimals(decimais, PrecoComIva(iva, m_ivas, preco) * cotacao), 'f', decimais);
+        textos[n + 4] = QLocale().toString(
+            RoundToDecimals(decimais, PrecoSemIva(iva, m_ivas, preco) * cotacao), 'f', decimais);
+    }
+    return textos;
+}
+
+// --- record commands -----------------------------------------------------------------------
+
+void TFichaArtigos::Duplicar() {
+    if (!m_ds->active() || m_ds->isEmpty()) return;
+    m_ds->checkBrowseMode();
+    QVector<QPair<int, QVariant>> valores;
+    const QStringList fora{kID, QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")};
+    for (int i = 0; i < m_ds->fieldCount(); ++i) {
+        const Field& f = m_ds->field(i);
+        if (!f.isData() || f.readOnly() || fora.contains(f.name().toUpper())) continue;
+        valores.append({i, f.value()});
+    }
+    m_ds->append();
+    for (const auto& [i, v] : valores) m_ds->setValue(i, v);
+}
+
+void TFichaArtigos::Sincronizar() {
+    if (!m_ds->active() || m_ds->isEmpty()) return;
+    const QVariant codigo = m_ds->value(kCodigo);
+    db::Transaction tr(m_db, db::TransactionOptions::writing());
+    for (const char* sql : {"FichaArtigos.SincronizarArtigo", "FichaArtigos.SincronizarPrecos",
+                            "FichaArtigos.SincronizarGrelhas", "FichaArtigos.SincronizarLotes",
+                            "FichaArtigos.SincronizarNumSeries"}) {
+        db::Query q(tr, MasterdataSql(sql));
+        q.setParam(kCodigo, codigo);
+        q.execute();
+    }
+    tr.commit();
+}
+
+FibDataSet& TFichaArtigos::AbrirExcel() {
+    m_excel->close();
+    m_excel->setParam(kCodigo, QVariant());
+    if (!m_tabGeral->active()) {
+        m_tabGeral->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+        m_tabGeral->open();
+    }
+    m_excel->open();
+    return *m_excel;
+}
+
 // --- what the editors read -----------------------------------------------------------------
 
 ArtigoDefaults TFichaArtigos::Defaults() const {
@@ -245,6 +429,13 @@ void DefinirListasArtigos(TMyDM& dm) {
         {"ART_UNIDADES", "TAB_UNIDADES", "FichaArtigos.ListaUnidades", "UN_ID"},
         {"ART_IVAS", "TAB_IVAS", "FichaArtigos.ListaIvas", "ID"},
         {"ART_GRELHAS", "TAB_GRELHAS", "FichaArtigos.ListaGrelhas", "CODIGO"},
+        {"ART_ECOVALOR", "TAB_ECOVALOR", "FichaArtigos.ListaEcoValor", "ID"},
+        {"ART_ECOREEE", "TAB_ECOREEE", "FichaArtigos.ListaEcoREEE", "ID"},
+        {"ART_DIREITOS_AUTOR", "TAB_DIREITOS_AUTOR", "FichaArtigos.ListaDireitosAutor", "ID"},
+        {"ART_FORMULAS", "TAB_FORMULAS", "FichaArtigos.ListaFormulas", "CODIGO"},
+        {"ART_USER1", "TAB_USER1", "FichaArtigos.ListaUser1", "PK"},
+        {"ART_USER2", "TAB_USER2", "FichaArtigos.ListaUser2", "PK"},
+        {"ART_USER3", "TAB_USER3", "FichaArtigos.ListaUser3", "PK"},
     };
     TTableLookups& listas = TTableLookups::Of(dm);
     for (const TLista& x : kListas)

@@ -61,6 +61,38 @@ public:
     // The name of the supplier with that number; empty when none.
     QString NomeFornecedor(const QVariant& id) const;
 
+    // ---- prices. What the user may see (USERS: STK_PRECO_CUSTO, STK_PRECO_VENDA,
+    // DOC_LUCRO; null allows), read at every opening: costs and sale prices he may not see
+    // are neither read nor written.
+    struct TVistaPrecos {
+        bool custo = true, venda = true, lucro = true;
+        bool operator==(const TVistaPrecos&) const = default;
+    };
+    const TVistaPrecos& VistaPrecos() const { return m_vista; }
+    static QStringList PrecosOcultos(const TVistaPrecos& vista);
+    // The three calculations, only while the article is edited or inserted: the net
+    // purchase price (two decimals), the margins from the prices and the prices from the
+    // margins (the company's profit settings).
+    void CalcularPCLiquido();
+    void CalcularMargens();
+    void CalcularPrecos();
+    // The five sale prices with VAT, then without, in that currency (its rate; none or an
+    // unknown currency: 1), rounded to the price decimals, as text; empty texts when the
+    // article or the VAT rates are not there.
+    QStringList PrecosNaMoeda(const QVariant& moeda) const;
+    FibDataSet& Ivas() const { return *m_ivas; }
+
+    // ---- record commands
+    // A new row copying the article shown but for its number and bar codes (the code
+    // stays: it has to be changed before the copy is saved).
+    void Duplicar();
+    // The article's rows stamped again by their triggers, in one transaction.
+    void Sincronizar();
+    // The spreadsheet import's target, opened without a row; its rows take a new
+    // article's defaults and the code rules.
+    FibDataSet& AbrirExcel();
+    FibDataSet& Excel() const { return *m_excel; }
+
     // ---- the read-only pages and the list of all
     FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
     FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }
@@ -69,10 +101,16 @@ public:
 private:
     void seguirArtigo();
     QString geradoCodigoBarras();
+    void regrasDaLinha(FibDataSet& ds);
+    void lerVistaPrecos();
+    void campoAlterado(const QString& field);
 
     FibDataSet* m_tabGeral = nullptr;
     FibDataSet* m_familias = nullptr;
     FibDataSet* m_subFamilias = nullptr;
+    FibDataSet* m_ivas = nullptr;
+    FibDataSet* m_excel = nullptr;
+    TVistaPrecos m_vista;
     std::unique_ptr<TArtigo> m_artigo;
     TOrdem m_ordem = TOrdem::Codigo;
 };

@@ -1,13 +1,19 @@
 #include "masterdata/articles/windows/FichaArtigosForm.h"
 
+#include "core/common/engine/Urls.h"
+#include "core/forms/windows/ImportFromExcelForm.h"
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocUtils.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "masterdata/articles/windows/StockGridViews.h"
+#include "masterdata/entities/engine/ListasEntidades.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -22,13 +28,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using kv::DataSet;
@@ -70,9 +81,10 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     auto* raiz = new QVBoxLayout(tsIdentificacao);
     auto* topo = new QWidget;
     kv::ui::TRecordLayout id(topo, b, 3);
-    QLineEdit* codigo = id.text(QStringLiteral("CODIGO"), Utf8("Código"), true);
+    QLineEdit* codigo = comBotao(id, QStringLiteral("CODIGO"), Utf8("Código"), QStringLiteral("…"),
+                                 [this] { GerarCodigoBarras(QStringLiteral("CODIGO")); });
     codigo->setObjectName(QStringLiteral("teCODIGO"));
-    lblCodigo = id.captionOf(codigo);
+    lblCodigo = id.captionOf(codigo->parentWidget());
     QLineEdit* nome = id.text(QStringLiteral("NOME"), QStringLiteral("Nome"));
     nome->setObjectName(QStringLiteral("teNOME"));
     lblNome = id.captionOf(nome);
@@ -107,8 +119,14 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     geral->setObjectName(QStringLiteral("tsGeral"));
     pcMainIDGeral->addTab(geral, QStringLiteral("Geral"));
     buildGeral(geral);
-    vazia(pcMainIDGeral, "tsPrecos", "Preços");
-    vazia(pcMainIDGeral, "tsLogistica", "Logística");
+    tsPrecos = new QWidget;
+    tsPrecos->setObjectName(QStringLiteral("tsPrecos"));
+    pcMainIDGeral->addTab(tsPrecos, Utf8("Preços"));
+    buildPrecos(tsPrecos);
+    auto* logistica = new QWidget;
+    logistica->setObjectName(QStringLiteral("tsLogistica"));
+    pcMainIDGeral->addTab(logistica, Utf8("Logística"));
+    buildLogistica(logistica);
     for (auto [campo, caption] : {std::pair{"DESCRICAO", "Descrição"}, std::pair{"OBS", "Observações"}}) {
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
@@ -118,11 +136,18 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
         l->addWidget(memo);
         pcMainIDGeral->addTab(page, Utf8(caption));
     }
-    for (auto [name, caption] :
-         {std::pair{"tsCamposUtilizador", "Campos do Utilizador"}, std::pair{"tsGaleria", "Galeria de Fotos"},
-          std::pair{"tsPOS", "FrontOffice POS"}, std::pair{"tsAnotacoes", "Anotações"},
-          std::pair{"tsAnexos", "Anexos"}, std::pair{"tsHTML", "Características (HTML)"},
-          std::pair{"tsFamilias", "Famílias"}, std::pair{"tsSugeridos", "Sugeridos"}})
+    auto* utilizador = new QWidget;
+    utilizador->setObjectName(QStringLiteral("tsCamposUtilizador"));
+    pcMainIDGeral->addTab(utilizador, QStringLiteral("Campos do Utilizador"));
+    buildUtilizador(utilizador);
+    vazia(pcMainIDGeral, "tsGaleria", "Galeria de Fotos");
+    auto* pos = new QWidget;
+    pos->setObjectName(QStringLiteral("tsPOS"));
+    pcMainIDGeral->addTab(pos, QStringLiteral("FrontOffice POS"));
+    buildPOS(pos);
+    for (auto [name, caption] : {std::pair{"tsAnotacoes", "Anotações"}, std::pair{"tsAnexos", "Anexos"},
+                                 std::pair{"tsHTML", "Características (HTML)"},
+                                 std::pair{"tsFamilias", "Famílias"}, std::pair{"tsSugeridos", "Sugeridos"}})
         vazia(pcMainIDGeral, name, caption);
 
     vazia(pcMainID, "tsEquivalencias", "Equivalências");
@@ -158,7 +183,9 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     for (DataSet::Handler* h : {&ibtPrincipal->afterOpen, &ibtPrincipal->afterScroll,
                                 &ibtPrincipal->afterPost, &ibtPrincipal->afterCancel})
         h->add([this](DataSet& ds) {
-            if (!ds.controlsDisabled()) mostrarFornecedor();
+            if (ds.controlsDisabled()) return;
+            mostrarFornecedor();
+            ActualizarPVPMoeda();
         });
     resize(1100, 720);
 }
@@ -200,18 +227,13 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
         m_campos << f;
     };
 
-    auto* fornecedor = new QWidget;
-    auto* h = new QHBoxLayout(fornecedor);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* fornecedorId = new QLineEdit;
+    QLineEdit* fornecedorId = comBotao(g, QStringLiteral("FORNECEDOR_ID"), QStringLiteral("Fornecedor:"),
+                                       QStringLiteral("…"), [this] { EscolherFornecedor(); });
     fornecedorId->setObjectName(QStringLiteral("FornecedorEdit"));
     fornecedorId->setMaximumWidth(90);
-    b.bind(fornecedorId, QStringLiteral("FORNECEDOR_ID"));
     lblNomeFornecedor = new QLabel;
     lblNomeFornecedor->setObjectName(QStringLiteral("lblNomeFornecedor"));
-    h->addWidget(fornecedorId);
-    h->addWidget(lblNomeFornecedor, 1);
-    g.add(fornecedor, QStringLiteral("Fornecedor:"));
+    static_cast<QHBoxLayout*>(fornecedorId->parentWidget()->layout())->addWidget(lblNomeFornecedor, 1);
     campo("MARCA_PK", "Marca:", "ART_MARCAS", &AbrirTabelaMarcas, true);
     familia("FAMILIA_ID", "1ª Família:", &AbrirTabelaFamilias, &m_dados->Familias(), m_familia1);
     familia("SUB_FAMILIA_ID", "2ª Família:", &AbrirTabelaSubFamilias, &m_dados->SubFamilias(), m_familia2);
@@ -231,16 +253,21 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
     campo("IVA_VENDA_ID", "IVA da Venda:", "ART_IVAS", &AbrirTabelaIvas, false);
     g.text(QStringLiteral("CODIGO_ALTERNATIVO"), Utf8("Código Alternativo:"));
     g.text(QStringLiteral("CODIGO_ADUANEIRO"), Utf8("Código Aduaneiro:"));
-    g.text(QStringLiteral("CODIGO_BARRAS1"), Utf8("Cód. de Barras 1:"));
-    g.text(QStringLiteral("CODIGO_BARRAS2"), Utf8("Cód. de Barras 2:"));
-    g.text(QStringLiteral("ARTIGO_ASSOCIADO"), QStringLiteral("Artigo Associado:"), true);
-    g.text(QStringLiteral("ARTIGO_SUBSTITUTO"), QStringLiteral("Artigo Substituto:"), true);
+    for (const char* cb : {"CODIGO_BARRAS1", "CODIGO_BARRAS2"})
+        comBotao(g, QLatin1String(cb), Utf8("Cód. de Barras %1:").arg(QLatin1Char(cb[13])),
+                 QStringLiteral("…"), [this, cb] { GerarCodigoBarras(QLatin1String(cb)); });
+    for (auto [campo, caption] : {std::pair{"ARTIGO_ASSOCIADO", "Artigo Associado:"},
+                                  std::pair{"ARTIGO_SUBSTITUTO", "Artigo Substituto:"}})
+        comBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("…"),
+                 [this, campo] { EscolherArtigo(QLatin1String(campo)); });
     g.lookup(QStringLiteral("GRELHAS_MEDIDA_HOR"), QStringLiteral("Cor (Hor.):"),
              QStringLiteral("ART_GRELHAS"));
     g.lookup(QStringLiteral("GRELHAS_MEDIDA_VER"), QStringLiteral("Tamanho (Ver.):"),
              QStringLiteral("ART_GRELHAS"));
-    g.text(QStringLiteral("WEB_INTERNO"), QStringLiteral("Web Interno:"));
-    g.text(QStringLiteral("WEB_FABRICANTE"), QStringLiteral("Web Fabricante:"));
+    for (auto [campo, caption] :
+         {std::pair{"WEB_INTERNO", "Web Interno:"}, std::pair{"WEB_FABRICANTE", "Web Fabricante:"}})
+        comBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("www"),
+                 [this, campo] { AbrirWeb(QLatin1String(campo)); });
     g.check(QStringLiteral("TEM_GRELHAS"), Utf8("Tem Grelhas/Dimensões?"));
     g.finish();
 }
@@ -287,6 +314,17 @@ void TFichaArtigosForm::buildTabelasMenu() {
             }
         });
     }
+    auto accao = [this](const char* caption, const char* name, void (TFichaArtigosForm::*run)()) {
+        QAction* a = mnuContexto->addAction(Utf8(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        return a;
+    };
+    accao("Importar de dados externos", "actImportarExternos", &TFichaArtigosForm::ImportarDadosExternos);
+    actImportarExcel =
+        accao("Importar de ficheiro Excel", "actImportarExcel", &TFichaArtigosForm::ImportarExcel);
+    actSincronizar = accao("Marcar para Sincronização", "actSincronizar", &TFichaArtigosForm::Sincronizar);
+    mnuContexto->addSeparator();
     mnuContexto->addMenu(mnuTabelas);
     mnuContexto->addSeparator();
     mnuContexto->addMenu(mnuPastaExterna);
@@ -302,8 +340,13 @@ TLookupField* TFichaArtigosForm::Campo(const QString& field) const {
 
 bool TFichaArtigosForm::OpenData() {
     kv::DefinirListasArtigos(DataModule());
+    kv::LerListaMoedas(DataModule());
     if (!TContentBaseForm::OpenData()) return false;
     carregarFamilias(false);
+    if (PVPMoedaLookupCombo->value().isNull() || !PVPMoedaLookupCombo->value().isValid())
+        PVPMoedaLookupCombo->setValue(DataModule().cfgMOEDA_ID);
+    AplicarPermissoesPrecos();
+    ActualizarPVPMoeda();
     return true;
 }
 
@@ -478,6 +521,397 @@ bool TFichaArtigosForm::eventFilter(QObject* watched, QEvent* event) {
         if (watched == lblCodigo) SetOrdem(0);
     }
     return TContentBaseForm::eventFilter(watched, event);
+}
+
+// --- pages ---------------------------------------------------------------------------------
+
+QLineEdit* TFichaArtigosForm::comBotao(kv::ui::TRecordLayout& l, const QString& field, const QString& caption,
+                                       const QString& text, std::function<void()> run) {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto* edit = new QLineEdit;
+    Binder()->bind(edit, field);
+    auto* botao = new QToolButton;
+    botao->setText(text);
+    botao->setObjectName(QStringLiteral("btn") + field);
+    botao->setFocusPolicy(Qt::NoFocus);
+    connect(botao, &QToolButton::clicked, this, [run = std::move(run)] { run(); });
+    h->addWidget(edit, 1);
+    h->addWidget(botao);
+    l.add(w, caption);
+    return edit;
+}
+
+void TFichaArtigosForm::buildPrecos(QWidget* page) {
+    kv::ui::TDataBinder& b = *Binder();
+    auto* grid = new QGridLayout(page);
+    auto botao = [this](const char* caption, const char* name, void (kv::TFichaArtigos::*calc)()) {
+        auto* a = new QAction(Utf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, calc] {
+            try {
+                Binder()->flush();
+                (m_dados->*calc)();
+            } catch (const kv::Abort&) {
+            } catch (const std::exception& e) {
+                ReportActionError(e);
+            }
+            ActualizarPVPMoeda();
+        });
+        auto* t = new QToolButton;
+        t->setDefaultAction(a);
+        t->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return std::pair{a, t};
+    };
+
+    auto* custos = new QGroupBox(QStringLiteral(" Custos e Compra "));
+    gbCustos = custos;
+    auto* cw = new QWidget;
+    kv::ui::TRecordLayout c(cw, b, 2);
+    c.number(QStringLiteral("PRECO_CUSTO"), Utf8("Preço de Custo:"));
+    c.date(QStringLiteral("DATA_PRECO_CUSTO"), QStringLiteral("Data:"))
+        ->setToolTip(Utf8("Data do Preço Médio de Custo"));
+    c.number(QStringLiteral("PRECO_COMPRA"), Utf8("Preço Compra:"));
+    c.date(QStringLiteral("DATA_PRECO_COMPRA"), QStringLiteral("Data do P. Compra:"));
+    c.number(QStringLiteral("DESCONTO1"), QStringLiteral("Desconto 1 (%):"));
+    c.number(QStringLiteral("DESCONTO2"), QStringLiteral("Desconto 2 (%):"));
+    c.number(QStringLiteral("DESCONTO3"), QStringLiteral("Desconto 3 ($):"));
+    c.number(QStringLiteral("PRECO_COMPRA_LIQUIDO"), Utf8("P. Compra Líquido:"))->setReadOnly(true);
+    for (auto [campo, caption] : {std::pair{"PC_ULTIMO", "Preço de custo último:"},
+                                  std::pair{"PC_MAIS_ALTO", "Preço de custo mais alto:"},
+                                  std::pair{"PC_MAIS_BAIXO", "Preço de custo mais baixo:"}})
+        c.number(QLatin1String(campo), Utf8(caption))->setReadOnly(true);
+    c.finish();
+    auto* cv = new QVBoxLayout(custos);
+    cv->addWidget(cw);
+    auto [pcl, pclBotao] =
+        botao("Calcular Preço de Compra Líquido", "actCalcPCLiquido", &kv::TFichaArtigos::CalcularPCLiquido);
+    actCalcPCLiquido = pcl;
+    cv->addWidget(pclBotao, 0, Qt::AlignLeft);
+    grid->addWidget(custos, 0, 0);
+
+    auto* vendas = new QGroupBox(QStringLiteral(" Preços de Venda e Margens "));
+    gbVendas = vendas;
+    auto* vw = new QWidget;
+    kv::ui::TRecordLayout v(vw, b, 2);
+    for (int n = 1; n <= 5; ++n) {
+        v.number(QStringLiteral("PRECO_VENDA%1").arg(n), Utf8("Preço de Venda %1:").arg(n));
+        v.number(QStringLiteral("MARGEM_LUCRO%1").arg(n), QStringLiteral("Margem %1:").arg(n));
+    }
+    v.number(QStringLiteral("DESCONTO_MAXIMO"), Utf8("Desconto Máximo:"));
+    v.check(QStringLiteral("CUSTO_NUMSERIES"), Utf8("Custo pelo Número de Série?"));
+    v.finish();
+    auto* vv = new QVBoxLayout(vendas);
+    vv->addWidget(vw);
+    auto* botoes = new QHBoxLayout;
+    auto [cm, cmBotao] =
+        botao("Calcular Margens de Lucro", "actCalcMargens", &kv::TFichaArtigos::CalcularMargens);
+    auto [cp, cpBotao] =
+        botao("Calcular Preços de Venda", "actCalcPrecos", &kv::TFichaArtigos::CalcularPrecos);
+    actCalcMargens = cm;
+    actCalcPrecos = cp;
+    botoes->addWidget(cmBotao);
+    botoes->addWidget(cpBotao);
+    botoes->addStretch(1);
+    vv->addLayout(botoes);
+    grid->addWidget(vendas, 0, 1);
+
+    auto* taxas = new QGroupBox(QStringLiteral(" Taxas "));
+    kv::ui::TRecordLayout t(taxas, b, 2);
+    for (auto [id, valor, lista, caption] :
+         {std::tuple{"ECO_VALOR_ID", "ECO_VALOR", "ART_ECOVALOR", "EcoValor:"},
+          std::tuple{"ECO_REEE_ID", "ECO_REEE", "ART_ECOREEE", "EcoREEE:"},
+          std::tuple{"DIREITOS_AUTOR_ID", "DIREITOS_AUTOR", "ART_DIREITOS_AUTOR", "Direitos de Autor:"}}) {
+        t.lookup(QLatin1String(id), Utf8(caption), QLatin1String(lista));
+        t.number(QLatin1String(valor), QStringLiteral("Valor:"));
+    }
+    t.finish();
+    grid->addWidget(taxas, 1, 0);
+
+    auto* vista = new QGroupBox(Utf8(" Visualização de Preços "));
+    vista->setObjectName(QStringLiteral("gbVisualizacao"));
+    auto* vg = new QGridLayout(vista);
+    vg->addWidget(new QLabel(QStringLiteral("Ver preços na seguinte moeda:")), 0, 0, 1, 2);
+    PVPMoedaLookupCombo = new kv::ui::TLookupComboBox(QStringLiteral("ENT_MOEDAS"));
+    PVPMoedaLookupCombo->setObjectName(QStringLiteral("PVPMoedaLookupCombo"));
+    vg->addWidget(PVPMoedaLookupCombo, 0, 2);
+    connect(PVPMoedaLookupCombo, &QComboBox::currentIndexChanged, this, [this] { ActualizarPVPMoeda(); });
+    vg->addWidget(new QLabel(QStringLiteral("Preços de Venda com Iva")), 1, 1);
+    vg->addWidget(new QLabel(QStringLiteral("Preços de Venda sem Iva")), 1, 2);
+    for (int n = 0; n < 5; ++n) {
+        vg->addWidget(new QLabel(QStringLiteral("PV %1:").arg(n + 1)), n + 2, 0);
+        for (int k = 0; k < 2; ++k) {
+            QLineEdit*& e = lblPVP[n + 5 * k];
+            e = new QLineEdit;
+            e->setReadOnly(true);
+            e->setAlignment(Qt::AlignRight);
+            e->setObjectName(QStringLiteral("lblPVP%1%2")
+                                 .arg(n + 1)
+                                 .arg(k == 0 ? QStringLiteral("ComIva") : QStringLiteral("SemIva")));
+            vg->addWidget(e, n + 2, k + 1);
+        }
+    }
+    grid->addWidget(vista, 1, 1);
+    grid->setRowStretch(2, 1);
+}
+
+void TFichaArtigosForm::buildLogistica(QWidget* page) {
+    kv::ui::TDataBinder& b = *Binder();
+    auto* l = new QVBoxLayout(page);
+    auto* w = new QWidget;
+    l->addWidget(w);
+    l->addStretch(1);
+    kv::ui::TRecordLayout g(w, b, 3);
+    for (auto [campo, caption] :
+         {std::pair{"LARGURA", "Largura:"}, std::pair{"COMPRIMENTO", "Comprimento:"},
+          std::pair{"ALTURA", "Altura:"}, std::pair{"PESO", "Peso:"}, std::pair{"VOLUME", "Volume:"}})
+        g.number(QLatin1String(campo), Utf8(caption));
+    g.newRow();
+    for (int n = 1; n <= 3; ++n) {
+        auto* u = g.lookup(QStringLiteral("UNIDADE%1").arg(n), QStringLiteral("Unidade %1:").arg(n),
+                           QStringLiteral("ART_UNIDADES"));
+        u->setToolTip(Utf8("Unidade de Movimentação"));
+        g.number(QStringLiteral("UNIDADE%1_FACTOR").arg(n), QStringLiteral("Factor de Qtd.:"));
+        g.newRow();
+    }
+    TLookupField::Options o;
+    o.listName = QStringLiteral("ART_FORMULAS");
+    o.openTable = [] { AbrirTabelaFormulas(); };
+    auto* formula = new TLookupField(b, QStringLiteral("FORMULA_ID"), o);
+    formula->setObjectName(QStringLiteral("lfFORMULA_ID"));
+    m_campos << formula;
+    g.add(formula, Utf8("Fórmula:"));
+    for (const char* q : {"QTD_A", "QTD_B"})
+        g.number(QLatin1String(q), QStringLiteral("Quantidade %1:").arg(QLatin1Char(q[4])));
+    g.number(QStringLiteral("QTD_C"), QStringLiteral("Quantidade C:"));
+    g.number(QStringLiteral("GARANTIA_VENDA"), QStringLiteral("Garantia de Venda:"));
+    g.number(QStringLiteral("GARANTIA_COMPRA"), QStringLiteral("Garantia de Compra:"));
+    g.number(QStringLiteral("PRAZO_VENDA"), QStringLiteral("Prazo de Venda:"));
+    g.number(QStringLiteral("PRAZO_COMPRA"), QStringLiteral("Prazo de Compra:"));
+    g.newRow();
+    g.number(QStringLiteral("STOCK_MINIMO"), Utf8("Stock Mínimo:"));
+    g.number(QStringLiteral("STOCK_MAXIMO"), QStringLiteral("Stock Maximo:"));
+    g.number(QStringLiteral("FACTURAR_QTD_MINIMA"), Utf8("Mínimo a Facturar:"));
+    g.lookup(QStringLiteral("UNIDADE_COMPRA_ID"), QStringLiteral("Unidade de Compra:"),
+             QStringLiteral("ART_UNIDADES"));
+    g.lookup(QStringLiteral("UNIDADE_VENDA_ID"), QStringLiteral("Unidade de Venda:"),
+             QStringLiteral("ART_UNIDADES"));
+    g.lookup(QStringLiteral("TIPO_ARTIGO"), QStringLiteral("Tipo de Artigo:"),
+             QStringLiteral("EditRepository_TipoArtigoLinha"));
+    for (auto [campo, caption] :
+         {std::pair{"MOVIMENTA_STOCK", "Movimenta Stocks?"},
+          std::pair{"TEM_NUMSERIES", "Tem Números de Série?"},
+          std::pair{"AUTO_NUMSERIES", "Números de Série Automáticos?"}, std::pair{"TEM_LOTES", "Tem Lotes?"},
+          std::pair{"MOSTRAR_ONLINE", "Mostrar na Loja da Internet?"}})
+        g.check(QLatin1String(campo), Utf8(caption));
+    g.finish();
+}
+
+void TFichaArtigosForm::buildUtilizador(QWidget* page) {
+    kv::ui::TDataBinder& b = *Binder();
+    auto* l = new QVBoxLayout(page);
+    auto* w = new QWidget;
+    l->addWidget(w);
+    l->addStretch(1);
+    kv::ui::TRecordLayout g(w, b, 3);
+    auto guardar = [&](const QString& campo, QWidget* editor) {
+        m_utilizador.insert(campo, g.captionOf(editor));
+    };
+    for (int n = 1; n <= 6; ++n) {
+        const QString campo = QStringLiteral("USER%1C").arg(n);
+        guardar(campo, g.text(campo, QStringLiteral("User%1C").arg(n)));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QString campo = QStringLiteral("USER%1N").arg(n);
+        guardar(campo, g.number(campo, QStringLiteral("User%1N").arg(n)));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QString campo = QStringLiteral("USER%1D").arg(n);
+        guardar(campo, g.date(campo, QStringLiteral("User%1D").arg(n)));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QString campo = QStringLiteral("USER%1T").arg(n);
+        guardar(campo,
+                g.lookup(campo, QStringLiteral("User%1T").arg(n), QStringLiteral("ART_USER%1").arg(n)));
+    }
+    g.number(QStringLiteral("USER_CLASSE"), QStringLiteral("Classe:"));
+    g.finish();
+}
+
+void TFichaArtigosForm::buildPOS(QWidget* page) {
+    kv::ui::TDataBinder& b = *Binder();
+    auto* l = new QVBoxLayout(page);
+    auto* w = new QWidget;
+    l->addWidget(w);
+    l->addStretch(1);
+    kv::ui::TRecordLayout g(w, b, 2);
+    g.check(QStringLiteral("POS_UTILIZAR"), QStringLiteral("Utilizar no FrontOffice?"));
+    g.text(QStringLiteral("POS_NOME"), QStringLiteral("Nome no POS:"));
+    g.check(QStringLiteral("POS_PEDE_QTD"), QStringLiteral("Pede Quantidade?"));
+    g.check(QStringLiteral("POS_PEDE_PRECO"), Utf8("Pede Preço?"));
+    g.check(QStringLiteral("POS_USA_BALANCA"), Utf8("Adquire quantidade pela Balança?"));
+    g.check(QStringLiteral("POS_BOTOES_RAPIDOS"), Utf8("Mostrar nos botões de acesso rápido?"));
+    comBotao(g, QStringLiteral("POS_ARTIGO_SUGERIDO"), QStringLiteral("Artigo a Sugerir:"),
+             QStringLiteral("…"), [this] { EscolherArtigo(QStringLiteral("POS_ARTIGO_SUGERIDO")); });
+    g.check(QStringLiteral("POS_MOVIMENTA_PONTOS"), Utf8("Movimenta pontos em cartão cliente?"));
+    g.lookup(QStringLiteral("POS_TIPO_VALOR_PONTOS"), Utf8("Tipo de Valorização:"),
+             QStringLiteral("EditRepository_Tipo_Valor_Pontos"));
+    g.number(QStringLiteral("POS_VALOR_PONTOS"), Utf8("Valorização extra de pontos:"));
+    g.check(QStringLiteral("POS_GERA_CHEQUE"), Utf8("Gerar documento Cheque Oferta automaticamente?"));
+    g.lookup(QStringLiteral("UNIDADE_ID"), QStringLiteral("Unidade de Medida:"),
+             QStringLiteral("ART_UNIDADES"));
+    g.lookup(QStringLiteral("TIPO_QTD"), QStringLiteral("Tipo de Quantidade:"),
+             QStringLiteral("EditRepository_Tipo_Qtd"));
+    g.finish();
+}
+
+QLabel* TFichaArtigosForm::CaptionUtilizador(const QString& field) const {
+    return m_utilizador.value(field.toUpper());
+}
+
+// --- prices ------------------------------------------------------------------------------------
+
+void TFichaArtigosForm::ActualizarPVPMoeda() {
+    QStringList textos(10);
+    try {
+        textos = m_dados->PrecosNaMoeda(PVPMoedaLookupCombo->value());
+    } catch (const std::exception&) {
+        // The prices stay empty.
+    }
+    for (int i = 0; i < 10; ++i) lblPVP[i]->setText(textos.value(i));
+}
+
+void TFichaArtigosForm::AplicarPermissoesPrecos() {
+    const kv::TFichaArtigos::TVistaPrecos& v = m_dados->VistaPrecos();
+    // An editor and its caption.
+    auto mostrar = [this](const QString& field, bool visivel) {
+        QWidget* e = Binder()->editorOf(field);
+        if (!e) return;
+        e->setVisible(visivel);
+        if (auto* c = qobject_cast<QWidget*>(e->property("captionLabel").value<QObject*>())) c->setVisible(visivel);
+    };
+    pcMainIDGeral->setTabVisible(pcMainIDGeral->indexOf(tsPrecos), v.custo || v.venda);
+    gbCustos->setVisible(v.custo);
+    for (int n = 1; n <= 5; ++n) {
+        mostrar(QStringLiteral("MARGEM_LUCRO%1").arg(n), v.custo);
+        mostrar(QStringLiteral("PRECO_VENDA%1").arg(n), v.venda);
+    }
+    mostrar(QStringLiteral("DESCONTO_MAXIMO"), v.venda);
+    actCalcMargens->setVisible(v.custo && v.venda);
+    actCalcPrecos->setVisible(v.custo && v.venda);
+    findChild<QWidget*>(QStringLiteral("gbVisualizacao"))->setVisible(v.venda);
+    // The captions of the user fields follow the company's settings.
+    for (auto it = m_utilizador.cbegin(); it != m_utilizador.cend(); ++it) {
+        const QString nome =
+            m_dados->TabGeral().active() && !m_dados->TabGeral().isEmpty() &&
+                    m_dados->TabGeral().findField(QStringLiteral("A_") + it.key())
+                ? m_dados->TabGeral().value(QStringLiteral("A_") + it.key()).toString().trimmed()
+                : QString();
+        if (!nome.isEmpty()) it.value()->setText(nome);
+    }
+}
+
+// --- commands ----------------------------------------------------------------------------------
+
+namespace {
+bool EmEdicao(const kv::DataSet& ds) {
+    return ds.active() && ds.isEditing();
+}
+} // namespace
+
+void TFichaArtigosForm::DuplicateRecord() {
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    if (!UserAcessos().Cria(HelpContext)) return;
+    if (!kv::ConfirmBox(QStringLiteral("Quer mesmo duplicar este registo?"))) return;
+    m_dados->Duplicar();
+}
+
+void TFichaArtigosForm::GerarCodigoBarras(const QString& field) {
+    if (!EmEdicao(*ibtPrincipal)) return;
+    try {
+        Binder()->flush();
+        if (!ibtPrincipal->value(field).toString().trimmed().isEmpty()) return;
+        QString razao;
+        const QString codigo =
+            GerarCodigoBarrasArtigo(DataModule().WorkDatabase(), DataModule().Filial(), &razao);
+        if (codigo.isEmpty() && !razao.isEmpty()) kv::ReportWarning(razao);
+        if (!codigo.isEmpty()) ibtPrincipal->setValue(field, codigo);
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TFichaArtigosForm::EscolherFornecedor() {
+    if (!EmEdicao(*ibtPrincipal)) return;
+    try {
+        QVariant id;
+        qint64 linha = -1;
+        if (EnsureForSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0)
+            ibtPrincipal->setValue(QStringLiteral("FORNECEDOR_ID"), id);
+        mostrarFornecedor();
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TFichaArtigosForm::EscolherArtigo(const QString& field) {
+    if (!EmEdicao(*ibtPrincipal)) return;
+    try {
+        TArtigosSearchForm& picker = EnsureArtigosSearchForm(DataModule());
+        QVariant id;
+        qint64 linha = -1;
+        if (picker.Execute(QString(), id, linha, false, QVariant()) && linha >= 0)
+            ibtPrincipal->setValue(field, picker.SelectedCodigo);
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TFichaArtigosForm::AbrirWeb(const QString& field) {
+    if (!ibtPrincipal->active()) return;
+    Binder()->flush();
+    const QString texto = ibtPrincipal->value(field).toString().trimmed();
+    const QUrl url = SafeUrl(texto);
+    // Only web pages: the address is data typed by anyone.
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        OpenURL(QVariant());
+        if (!texto.isEmpty())
+            kv::WarningBox(Utf8("Não foi possível chamar o programa de acesso à Internet!"));
+        return;
+    }
+    OpenURL(url.toString());
+}
+
+void TFichaArtigosForm::ImportarExcel() {
+    if (!UserAcessos().Cria(HelpContext)) return;
+    try {
+        TImportFromExcelForm importar(DataModule(), this);
+        importar.Execute(&m_dados->AbrirExcel());
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+    m_dados->Excel().close();
+    // What came in shows at once.
+    if (m_dados->Todos().active()) m_dados->Todos().refresh();
+    if (ibtPrincipal->active() && !ibtPrincipal->isEditing()) ibtPrincipal->refresh();
+}
+
+void TFichaArtigosForm::ImportarDadosExternos() {
+    if (UserAcessos().Cria(HelpContext))
+        kv::ReportInfo(
+            Utf8("A importação de dados externos ainda não está disponível nesta versão do programa."));
+}
+
+void TFichaArtigosForm::Sincronizar() {
+    try {
+        m_dados->Sincronizar();
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
 }
 
 // --- registration ----------------------------------------------------------------------------

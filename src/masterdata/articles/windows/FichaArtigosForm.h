@@ -2,20 +2,25 @@
 
 #include "core/forms/windows/ContentFormBase.h"
 
+#include <QMap>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QMenu;
 class TLookupField;
 class TTreePopupField;
+class QAction;
 namespace kv {
 class TFichaArtigos;
 }
 namespace kv::ui {
 class TDBGrid;
-}
+class TLookupComboBox;
+class TRecordLayout;
+} // namespace kv::ui
 
 // "Artigos (Ficha de Artigos)": the record window of an article and its price row, the
 // pages of what is booked on it, the steps to its neighbours by code or by name, the
@@ -54,6 +59,24 @@ public:
     // agrees), then the chosen article.
     void Pesquisar();
 
+    // Copies the article but for its number and bar codes (with the create right and the
+    // user's Yes); the code has to change before the copy is saved.
+    void DuplicateRecord() override;
+    // The buttons of the fields: the next article bar code into an empty code or bar
+    // code; the supplier picker; the article picker into an article field; a web address
+    // (http and https only).
+    void GerarCodigoBarras(const QString& field);
+    void EscolherFornecedor();
+    void EscolherArtigo(const QString& field);
+    void AbrirWeb(const QString& field);
+    // "Contexto": the imports (create right) and the synchronisation mark.
+    void ImportarExcel();
+    void ImportarDadosExternos();
+    void Sincronizar();
+    // "Preços": the ten prices in the chosen currency; what the user may see.
+    void ActualizarPVPMoeda();
+    void AplicarPermissoesPrecos();
+
     // The editors by their column.
     TLookupField* Campo(const QString& field) const;
     TTreePopupField* Familia(int nivel) const { return nivel == 1 ? m_familia1 : m_familia2; }
@@ -64,6 +87,18 @@ public:
     QTabWidget* pcMainID = nullptr;
     QTabWidget* pcMainIDGeral = nullptr;
     QMenu* mnuTabelas = nullptr;
+    QWidget* tsPrecos = nullptr;
+    QWidget* gbCustos = nullptr;
+    QWidget* gbVendas = nullptr;
+    kv::ui::TLookupComboBox* PVPMoedaLookupCombo = nullptr;
+    QLineEdit* lblPVP[10] = {}; // five with VAT, then five without
+    QAction* actCalcPCLiquido = nullptr;
+    QAction* actCalcMargens = nullptr;
+    QAction* actCalcPrecos = nullptr;
+    QAction* actImportarExcel = nullptr;
+    QAction* actSincronizar = nullptr;
+    // The captions of the user fields, by column ("USER2C" …).
+    QLabel* CaptionUtilizador(const QString& field) const;
     kv::ui::TDBGrid* StocksGrid = nullptr;
     kv::ui::TDBGrid* MovimentosGrid = nullptr;
     kv::ui::TDBGrid* TodosGrid = nullptr;
@@ -74,6 +109,13 @@ protected:
 private:
     bool abrir(const std::function<void()>& preparar, bool modal);
     void buildGeral(QWidget* page);
+    void buildPrecos(QWidget* page);
+    void buildLogistica(QWidget* page);
+    void buildUtilizador(QWidget* page);
+    void buildPOS(QWidget* page);
+    // A text field with a button at its right end.
+    QLineEdit* comBotao(kv::ui::TRecordLayout& l, const QString& field, const QString& caption,
+                        const QString& text, std::function<void()> run);
     void buildTabelasMenu();
     void mostrarFornecedor();
     // The family trees built again (their tables read again first when `reler`).
@@ -83,6 +125,7 @@ private:
     QList<TLookupField*> m_campos;
     TTreePopupField* m_familia1 = nullptr;
     TTreePopupField* m_familia2 = nullptr;
+    QMap<QString, QLabel*> m_utilizador;
 };
 
 void RegisterFichaArtigos();

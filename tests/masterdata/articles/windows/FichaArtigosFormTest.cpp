@@ -6,11 +6,13 @@
 
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "documents/engine/DocUtils.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "masterdata/articles/engine/FichaCompostos.h"
 #include "masterdata/articles/engine/GestaoPrecos.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -372,6 +375,246 @@ TEST_F(FichaArtigosTest, TheWindowOpensFromItsFourPlaces) {
     });
     compostos.Execute();
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// ---- the row's rules and the prices ----------------------------------------------------------
+
+struct FichaArtigosRegras : FichaArtigosTest {
+    void SetUp() override {
+        FichaArtigosTest::SetUp();
+        vistaPrecos(QStringLiteral("1"), QStringLiteral("1"));
+    }
+    // The user's options on costs and sale prices (NULL allowed).
+    void vistaPrecos(const QString& custo, const QString& venda) {
+        exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET STK_PRECO_CUSTO = %1, STK_PRECO_VENDA = %2 "
+                                                "WHERE USER_ID = %3;")
+                                     .arg(custo, venda)
+                                     .arg(kUserId));
+    }
+    void novo(const QString& codigo) {
+        ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+        p().setValue("CODIGO", codigo);
+        p().setValue("NOME", QStringLiteral("Novo"));
+    }
+};
+
+TEST_F(FichaArtigosRegras, ANewArticleTakesTheDefaultsAndItsCodeFollowsTheRulesOnEveryPath) {
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    novo(QStringLiteral("abc"));
+    for (const char* c : {"IVA_VENDA_ID", "IVA_COMPRA_ID"})
+        EXPECT_EQ(p().value(c),
+                  workValue(QStringLiteral("SELECT %1 FROM TAB_GERAL WHERE FILIAL = ''").arg(c)))
+            << c;
+    EXPECT_EQ(p().value("TIPO_QTD"), workValue("SELECT STK_TIPO_QTD FROM TAB_GERAL WHERE FILIAL = ''"));
+    EXPECT_EQ(p().value("CLASSE_SAFT"), workValue("SELECT STK_CLASSE_SAFT FROM TAB_GERAL WHERE FILIAL = ''"));
+    EXPECT_EQ(p().value("UNIDADE_ID"), workValue("SELECT STK_UNIDADE_ID FROM TAB_GERAL WHERE FILIAL = ''"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(codigo(), "ABC");
+    // A save without a price row writes one.
+    EXPECT_EQ(workValue("SELECT COUNT(*) FROM ARTIGOS_PRECOS WHERE CODIGO = 'ABC'").toInt(), 1);
+
+    const QString aspas =
+        QStringLiteral("O campo CÓDIGO não deve conter certos caracteres especiais! ' \" % ? _ ");
+    const struct {
+        const char* codigo;
+        bool guardado;
+    } casos[] = {{"TU'BO", false}, {"TU\"BO", false}, {"10%", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        texts.clear();
+        novo(QString::fromUtf8(c.codigo));
+        EXPECT_EQ(form->alPrincipal->run(A::Post), c.guardado);
+        EXPECT_EQ(texts, c.guardado ? QStringList{} : QStringList{aspas});
+        if (!c.guardado) form->alPrincipal->run(A::Cancel);
+
+        // The spreadsheet import's rows pass the same rules, without a window.
+        texts.clear();
+        FibDataSet& excel = form->Dados().AbrirExcel();
+        excel.append();
+        excel.setValue("CODIGO", QString::fromUtf8(c.codigo).toLower() + QStringLiteral("x"));
+        excel.setValue("NOME", QStringLiteral("Importado"));
+        if (c.guardado) {
+            excel.post();
+            EXPECT_EQ(workValue("SELECT NOME FROM ARTIGOS WHERE CODIGO = :C",
+                                {{"C", QString::fromUtf8(c.codigo) + QStringLiteral("X")}})
+                          .toString(),
+                      "Importado");
+        } else {
+            EXPECT_THROW(excel.post(), Abort);
+            EXPECT_EQ(texts, QStringList{aspas});
+            excel.cancel();
+        }
+        excel.close();
+    }
+}
+
+TEST_F(FichaArtigosRegras, TheBarCodeSettingFillsAnEmptyCodeOnce) {
+    exec(dm->WorkDatabase(),
+         "UPDATE TAB_GERAL SET BARCODE_ARTIGOS = 3, BARCODE_TIPO = 0, BARCODE_PREFIXO = NULL, "
+         "BARCODE_CONTADOR = 42 WHERE FILIAL = '';");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    novo(QString());
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(codigo().size(), 13);
+    EXPECT_EQ(workValue("SELECT BARCODE_CONTADOR FROM TAB_GERAL WHERE FILIAL = ''").toInt(), 43);
+
+    exec(dm->WorkDatabase(), "UPDATE TAB_GERAL SET BARCODE_ARTIGOS = 0 WHERE FILIAL = '';");
+    novo(QString());
+    EXPECT_FALSE(form->alPrincipal->run(A::Post));
+    EXPECT_EQ(texts, QStringList{"O campo CÓDIGO deve ter um valor!"});
+    // The code's button fills the field only while it is empty.
+    exec(dm->WorkDatabase(), "UPDATE TAB_GERAL SET BARCODE_ARTIGOS = 3 WHERE FILIAL = '';");
+    form->GerarCodigoBarras("CODIGO_BARRAS1");
+    EXPECT_EQ(p().value("CODIGO_BARRAS1").toString().size(), 13);
+    const QVariant antes = p().value("CODIGO_BARRAS1");
+    form->GerarCodigoBarras("CODIGO_BARRAS1");
+    EXPECT_EQ(p().value("CODIGO_BARRAS1"), antes);
+}
+
+TEST_F(FichaArtigosRegras, ADuplicateKeepsTheCodeUntilItChangesAndDropsTheBarCodes) {
+    exec(dm->WorkDatabase(),
+         "UPDATE ARTIGOS SET CODIGO_BARRAS1 = '5601', CODIGO_BARRAS2 = '5602', MARCA_PK = NULL "
+         "WHERE CODIGO = 'A1';");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    form->actDuplicar->trigger();
+    EXPECT_EQ(texts, QStringList{"Quer mesmo duplicar este registo?"});
+    ASSERT_EQ(p().state(), DataSetState::Insert);
+    EXPECT_EQ(p().value("CODIGO").toString(), "A1");
+    EXPECT_EQ(p().value("NOME").toString(), "Tubo");
+    texts.clear();
+    EXPECT_FALSE(form->alPrincipal->run(A::Post));
+    EXPECT_EQ(texts, QStringList{"Já existe um registo com mesmo código do que está a inserir!"});
+    p().setValue("CODIGO", QStringLiteral("A1B"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(
+        workValue("SELECT COALESCE(CODIGO_BARRAS1, '') || '|' || COALESCE(CODIGO_BARRAS2, '') || '|' || "
+                  "FAMILIA_ID FROM ARTIGOS WHERE CODIGO = 'A1B'")
+            .toString(),
+        "||01.01");
+}
+
+TEST_F(FichaArtigosRegras, TheThreeCalculationsAndThePriceView) {
+    exec(dm->WorkDatabase(),
+         "UPDATE TAB_GERAL SET A_DECIMAIS_PRECO = 3, LUCRO_IGNORA_IVA = 1 WHERE FILIAL = '';");
+    exec(dm->MainDatabase(),
+         "UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('DUP', 'Dobro', 2) "
+         "MATCHING (MOEDA_ID);");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("PRECO_COMPRA", 100);
+    p().setValue("DESCONTO1", 10);
+    p().setValue("DESCONTO2", 5);
+    p().setValue("DESCONTO3", 2);
+    form->actCalcPCLiquido->trigger();
+    EXPECT_DOUBLE_EQ(p().value("PRECO_COMPRA_LIQUIDO").toDouble(), 83.5);
+
+    const struct {
+        int tipo;
+        double margem;
+    } tipos[] = {{cfgTMFraca, 25}, {cfgTMForte, 20}, {cfgTMCoeficiente, 1.25}};
+    for (const auto& t : tipos) {
+        SCOPED_TRACE(t.tipo);
+        exec(dm->WorkDatabase(),
+             QStringLiteral("UPDATE TAB_GERAL SET LUCRO_TIPO = %1 WHERE FILIAL = '';").arg(t.tipo));
+        form->Dados().TabGeral().refresh();
+        p().setValue("PRECO_CUSTO", 80);
+        p().setValue("PRECO_VENDA1", 100);
+        p().setValue("PRECO_VENDA2", 0);
+        p().setValue("MARGEM_LUCRO2", 7);
+        form->actCalcMargens->trigger();
+        EXPECT_NEAR(p().value("MARGEM_LUCRO1").toDouble(), t.margem, 1e-9);
+        EXPECT_DOUBLE_EQ(p().value("MARGEM_LUCRO2").toDouble(), 7); // price 0: the margin stays
+    }
+
+    exec(dm->WorkDatabase(), "UPDATE TAB_GERAL SET LUCRO_TIPO = 0 WHERE FILIAL = '';");
+    p().setValue("PRECO_VENDA1", 50);
+    p().setValue("MARGEM_LUCRO1", 0);
+    p().setValue("MARGEM_LUCRO2", -10);
+    form->actCalcPrecos->trigger();
+    EXPECT_DOUBLE_EQ(p().value("PRECO_VENDA2").toDouble(), 45);
+
+    const QString semMoeda = form->lblPVP[0]->text();
+    form->PVPMoedaLookupCombo->setValue(QStringLiteral("DUP"));
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(form->lblPVP[0]->text()), 2 * QLocale().toDouble(semMoeda));
+    EXPECT_EQ(form->lblPVP[0]->text().section(QLocale().decimalPoint(), 1).size(), 3);
+    form->pcMainIDGeral->setCurrentWidget(form->tsPrecos);
+    form->resize(1100, 720);
+    screenshot(form.get(), QStringLiteral("ficha-artigos-precos"));
+    form->alPrincipal->run(A::Cancel);
+}
+
+// What the user may not see is not read, and what he cannot see he cannot overwrite.
+TEST_F(FichaArtigosRegras, PricesFollowWhatTheUserMaySee) {
+    exec(dm->WorkDatabase(),
+         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 8, 12);");
+    const struct {
+        const char *custo, *venda;
+        bool pagina, custos, vendas;
+    } casos[] = {
+        {"0", "NULL", true, false, true}, {"1", "0", true, true, false}, {"0", "0", false, false, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.custo) + "/" + c.venda);
+        vistaPrecos(QLatin1String(c.custo), QLatin1String(c.venda));
+        form->close();
+        ASSERT_TRUE(form->ExecuteCodigo("A1"));
+        EXPECT_EQ(form->pcMainIDGeral->isTabVisible(form->pcMainIDGeral->indexOf(form->tsPrecos)), c.pagina);
+        EXPECT_EQ(!form->gbCustos->isHidden(), c.custos);
+        EXPECT_EQ(!form->Binder()->editorOf("PRECO_VENDA1")->isHidden(), c.vendas);
+        EXPECT_EQ(isNullValue(p().value("PRECO_CUSTO")), !c.custos);
+        EXPECT_EQ(isNullValue(p().value("PRECO_VENDA1")), !c.vendas);
+        ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+        p().setValue("NOME", QStringLiteral("Tubo %1").arg(c.custo));
+        ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+        EXPECT_EQ(
+            workValue("SELECT PRECO_CUSTO || '/' || PRECO_VENDA1 FROM ARTIGOS_PRECOS WHERE CODIGO = 'A1'")
+                .toString()
+                .left(5),
+            "8.000");
+    }
+}
+
+// A cost the postings wrote while the article was shown survives a change of its name.
+TEST_F(FichaArtigosRegras, ACostPostedMeanwhileSurvivesAChangeOfTheName) {
+    exec(dm->WorkDatabase(),
+         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PC_ULTIMO) VALUES ('A1', 5, 5);");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    exec(dm->WorkDatabase(), "UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 9, PC_ULTIMO = 9 WHERE CODIGO = 'A1';");
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("NOME", QStringLiteral("Tubo grosso"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_DOUBLE_EQ(workValue("SELECT PRECO_CUSTO FROM ARTIGOS_PRECOS WHERE CODIGO = 'A1'").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(workValue("SELECT PC_ULTIMO FROM ARTIGOS_PRECOS WHERE CODIGO = 'A1'").toDouble(), 9);
+}
+
+TEST_F(FichaArtigosRegras, UserCaptionsUnitsAndWebAddresses) {
+    exec(dm->WorkDatabase(), "UPDATE TAB_GERAL SET A_USER2C = 'Cor do tubo' WHERE FILIAL = '';"
+                             "UPDATE ARTIGOS SET UNIDADE_ID = 'UN' WHERE CODIGO = 'A1';");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    EXPECT_EQ(form->CaptionUtilizador("USER2C")->text(), "Cor do tubo");
+    EXPECT_EQ(form->CaptionUtilizador("USER3C")->text(), "User3C");
+
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("UNIDADE1", QStringLiteral("UN"));
+    EXPECT_EQ(texts, QStringList{"As UNIDADES de movimentação, não devem ser iguais à unidade base."});
+    EXPECT_EQ(p().value("UNIDADE1").toString(), "UN");
+
+    QList<QUrl> abertos;
+    const UrlLauncher antes = SetUrlLauncher([&](const QUrl& u) {
+        abertos << u;
+        return true;
+    });
+    texts.clear();
+    for (const char* web :
+         {"www.exemplo.pt", "https://fabricante.pt/tubo", "file:///etc/passwd", "mailto:a@b.pt"}) {
+        p().setValue("WEB_INTERNO", QString::fromLatin1(web));
+        form->AbrirWeb("WEB_INTERNO");
+    }
+    SetUrlLauncher(antes);
+    ASSERT_EQ(abertos.size(), 2);
+    EXPECT_EQ(abertos[0].scheme(), "https");
+    EXPECT_EQ(abertos[1].toString(), "https://fabricante.pt/tubo");
+    EXPECT_EQ(texts.size(), 2);
+    form->alPrincipal->run(A::Cancel);
 }
 
 TEST_F(FichaArtigosTest, Screenshot) {
