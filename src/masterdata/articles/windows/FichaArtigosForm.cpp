@@ -157,6 +157,9 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
         AddAnalysisPage(QStringLiteral("Stocks"), QStringLiteral("Stocks"), VistaStocksArmazens(), pcMainID);
     MovimentosGrid = AddAnalysisPage(QStringLiteral("Movimentos"), QStringLiteral("Movimentos de Stock"),
                                      VistaMovimentosStock(), pcMainID);
+    // The views come with the first reading: what the user may not see goes after it.
+    for (kv::FibDataSet* ds : {&m_dados->Stocks(), &m_dados->Movimentos()})
+        ds->afterOpen.add([this](DataSet&) { ocultarColunasPrecos(); });
     vazia(pcMainID, "tsEncomendas", "Encomendas");
     vazia(pcMainID, "tsFacturacao", "Facturação");
     vazia(pcMainID, "tsNumSeries", "N.s de Série");
@@ -790,7 +793,8 @@ void TFichaArtigosForm::AplicarPermissoesPrecos() {
         QWidget* e = Binder()->editorOf(field);
         if (!e) return;
         e->setVisible(visivel);
-        if (auto* c = qobject_cast<QWidget*>(e->property("captionLabel").value<QObject*>())) c->setVisible(visivel);
+        if (auto* c = qobject_cast<QWidget*>(e->property("captionLabel").value<QObject*>()))
+            c->setVisible(visivel);
     };
     pcMainIDGeral->setTabVisible(pcMainIDGeral->indexOf(tsPrecos), v.custo || v.venda);
     gbCustos->setVisible(v.custo);
@@ -802,6 +806,7 @@ void TFichaArtigosForm::AplicarPermissoesPrecos() {
     actCalcMargens->setVisible(v.custo && v.venda);
     actCalcPrecos->setVisible(v.custo && v.venda);
     findChild<QWidget*>(QStringLiteral("gbVisualizacao"))->setVisible(v.venda);
+    ocultarColunasPrecos();
     // The captions of the user fields follow the company's settings.
     for (auto it = m_utilizador.cbegin(); it != m_utilizador.cend(); ++it) {
         const QString nome =
@@ -811,6 +816,26 @@ void TFichaArtigosForm::AplicarPermissoesPrecos() {
                 : QString();
         if (!nome.isEmpty()) it.value()->setText(nome);
     }
+}
+
+void TFichaArtigosForm::ocultarColunasPrecos() {
+    const kv::TFichaArtigos::TVistaPrecos& v = m_dados->VistaPrecos();
+    // Neither shown nor offered in the column chooser.
+    auto ocultar = [this](kv::ui::TDBGrid* grid, std::initializer_list<const char*> campos, bool pode) {
+        if (!grid->dataSet()) return;
+        for (const char* c : campos) {
+            const QString chave = grid->objectName() + QLatin1Char('.') + QLatin1String(c);
+            // Back for a user who may see it, if it was hidden for another.
+            if (pode && !m_colunasOcultas.remove(chave)) continue;
+            if (!pode) m_colunasOcultas.insert(chave);
+            grid->setColumnVisible(QLatin1String(c), pode);
+            grid->setColumnCustomizable(QLatin1String(c), pode);
+        }
+    };
+    ocultar(StocksGrid, {"PRECO_CUSTO", "TE_VALOR", "PE_VALOR", "UE_VALOR"}, v.custo);
+    ocultar(StocksGrid, {"TS_VALOR", "PS_VALOR", "US_VALOR"}, v.venda);
+    ocultar(MovimentosGrid, {"PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3", "PRECO_LIQUIDO"},
+            v.custo && v.venda);
 }
 
 // --- commands ----------------------------------------------------------------------------------

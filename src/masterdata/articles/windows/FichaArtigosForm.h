@@ -3,6 +3,7 @@
 #include "core/forms/windows/ContentFormBase.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -118,6 +119,8 @@ private:
                         const QString& text, std::function<void()> run);
     void buildTabelasMenu();
     void mostrarFornecedor();
+    // The cost and price columns of the read-only grids the user may not see.
+    void ocultarColunasPrecos();
     // The family trees built again (their tables read again first when `reler`).
     void carregarFamilias(bool reler);
 
@@ -126,6 +129,7 @@ private:
     TTreePopupField* m_familia1 = nullptr;
     TTreePopupField* m_familia2 = nullptr;
     QMap<QString, QLabel*> m_utilizador;
+    QSet<QString> m_colunasOcultas; // "grid.COLUMN" hidden for the user's options
 };
 
 void RegisterFichaArtigos();

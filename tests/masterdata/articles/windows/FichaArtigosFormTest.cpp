@@ -562,6 +562,10 @@ TEST_F(FichaArtigosRegras, PricesFollowWhatTheUserMaySee) {
         EXPECT_EQ(!form->Binder()->editorOf("PRECO_VENDA1")->isHidden(), c.vendas);
         EXPECT_EQ(isNullValue(p().value("PRECO_CUSTO")), !c.custos);
         EXPECT_EQ(isNullValue(p().value("PRECO_VENDA1")), !c.vendas);
+        form->pcMainID->setCurrentWidget(pagina("Stocks"));
+        EXPECT_EQ(form->StocksGrid->isColumnVisible("PRECO_CUSTO"), c.custos);
+        EXPECT_EQ(form->StocksGrid->isColumnVisible("TS_VALOR"), c.vendas);
+        form->pcMainID->setCurrentIndex(0);
         ASSERT_TRUE(form->alPrincipal->run(A::Edit));
         p().setValue("NOME", QStringLiteral("Tubo %1").arg(c.custo));
         ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
@@ -621,6 +625,12 @@ TEST_F(FichaArtigosTest, Screenshot) {
     ASSERT_TRUE(form->ExecuteCodigo("A1"));
     form->resize(1100, 720);
     screenshot(form.get(), QStringLiteral("ficha-artigos"));
+    for (auto [pagina, nome] : {std::pair{"Logística", "ficha-artigos-logistica"},
+                                std::pair{"Campos do Utilizador", "ficha-artigos-utilizador"},
+                                std::pair{"FrontOffice POS", "ficha-artigos-pos"}}) {
+        form->pcMainIDGeral->setCurrentWidget(this->pagina(pagina));
+        screenshot(form.get(), QLatin1String(nome));
+    }
     form->pcMain->setCurrentIndex(1);
     EXPECT_EQ(rowsOf(form->TodosGrid->view()), 3);
     screenshot(form.get(), QStringLiteral("ficha-artigos-todos"));
