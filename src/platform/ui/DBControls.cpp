@@ -12,11 +12,13 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QToolButton>
 
 namespace kv::ui {
 
@@ -296,6 +298,26 @@ QWidget* TRecordLayout::add(QWidget* editor, const QString& caption, int span) {
     m_col += span;
     if (m_col >= m_columns) newRow();
     return editor;
+}
+
+QLineEdit* TRecordLayout::textWithButton(const QString& field, const QString& caption,
+                                         const QString& buttonText, const QString& buttonName,
+                                         std::function<void()> run) {
+    auto* pair = new QWidget;
+    auto* h = new QHBoxLayout(pair);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto* edit = new QLineEdit;
+    m_binder.bind(edit, field);
+    auto* button = new QToolButton;
+    button->setText(buttonText);
+    button->setObjectName(buttonName);
+    button->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(button, &QToolButton::clicked, button, [run = std::move(run)] { run(); });
+    h->addWidget(edit, 1);
+    h->addWidget(button);
+    add(pair, captionFor(field, caption));
+    return edit;
 }
 
 void TRecordLayout::newRow() {

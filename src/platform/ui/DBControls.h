@@ -123,6 +123,10 @@ public:
     QDateEdit* date(const QString& field, const QString& caption);
     QCheckBox* check(const QString& field, const QString& caption);
     TLookupComboBox* lookup(const QString& field, const QString& caption, const QString& listName);
+    // A text editor with a button at its right end (named `buttonName`) that runs `run`;
+    // the caption belongs to the pair (captionOf the editor's parent).
+    QLineEdit* textWithButton(const QString& field, const QString& caption, const QString& buttonText,
+                              const QString& buttonName, std::function<void()> run);
     // Takes a whole row.
     QPlainTextEdit* memo(const QString& field, const QString& caption);
     // Any widget in the next place, with its caption.

@@ -78,7 +78,7 @@ void TFichaArtigos::regrasDaLinha(FibDataSet& linha) {
     });
     linha.beforePost.add([this](DataSet& ds) {
         if (m_tabGeral->active()) m_tabGeral->refresh();
-        PrepararGravacaoArtigo(ds, Defaults().barcodeArtigos, [this] { return geradoCodigoBarras(); });
+        PrepararGravacaoArtigo(ds, Defaults().barcodeArtigos, [this] { return NovoCodigoBarras(); });
     });
 }
 
@@ -405,7 +405,7 @@ QString TFichaArtigos::NomeFornecedor(const QVariant& id) const {
     return PrimeiroValor(MasterdataSql("FichaArtigos.NomeFornecedor"), kID, id).toString();
 }
 
-QString TFichaArtigos::geradoCodigoBarras() {
+QString TFichaArtigos::NovoCodigoBarras() {
     QString razao;
     const QString codigo = GerarCodigoBarrasArtigo(m_db, m_dm.Filial(), &razao);
     if (codigo.isEmpty() && !razao.isEmpty()) ReportWarning(razao);

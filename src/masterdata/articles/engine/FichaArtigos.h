@@ -83,6 +83,9 @@ public:
     FibDataSet& Ivas() const { return *m_ivas; }
 
     // ---- record commands
+    // The next article bar code of the company (the reason it has none is told); empty
+    // when none can be made.
+    QString NovoCodigoBarras();
     // A new row copying the article shown but for its number and bar codes (the code
     // stays: it has to be changed before the copy is saved).
     void Duplicar();
@@ -100,7 +103,6 @@ public:
 
 private:
     void seguirArtigo();
-    QString geradoCodigoBarras();
     void regrasDaLinha(FibDataSet& ds);
     void lerVistaPrecos();
     void campoAlterado(const QString& field);

@@ -8,7 +8,6 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
-#include "documents/engine/DocUtils.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "masterdata/articles/windows/StockGridViews.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
@@ -46,6 +45,12 @@ using kv::DataSet;
 
 namespace {
 
+// The field's button is named after it.
+QLineEdit* TextoComBotao(kv::ui::TRecordLayout& l, const QString& field, const QString& caption,
+                         const QString& text, std::function<void()> run) {
+    return l.textWithButton(field, caption, text, QStringLiteral("btn") + field, std::move(run));
+}
+
 using TAbrirTabela = void (*)(kv::DataSet*);
 using TMov = kv::TRegistoDados::TMovimento;
 
@@ -81,8 +86,8 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     auto* raiz = new QVBoxLayout(tsIdentificacao);
     auto* topo = new QWidget;
     kv::ui::TRecordLayout id(topo, b, 3);
-    QLineEdit* codigo = comBotao(id, QStringLiteral("CODIGO"), Utf8("Código"), QStringLiteral("…"),
-                                 [this] { GerarCodigoBarras(QStringLiteral("CODIGO")); });
+    QLineEdit* codigo = TextoComBotao(id, QStringLiteral("CODIGO"), Utf8("Código"), QStringLiteral("…"),
+                                      [this] { GerarCodigoBarras(QStringLiteral("CODIGO")); });
     codigo->setObjectName(QStringLiteral("teCODIGO"));
     lblCodigo = id.captionOf(codigo->parentWidget());
     QLineEdit* nome = id.text(QStringLiteral("NOME"), QStringLiteral("Nome"));
@@ -230,8 +235,8 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
         m_campos << f;
     };
 
-    QLineEdit* fornecedorId = comBotao(g, QStringLiteral("FORNECEDOR_ID"), QStringLiteral("Fornecedor:"),
-                                       QStringLiteral("…"), [this] { EscolherFornecedor(); });
+    QLineEdit* fornecedorId = TextoComBotao(g, QStringLiteral("FORNECEDOR_ID"), QStringLiteral("Fornecedor:"),
+                                            QStringLiteral("…"), [this] { EscolherFornecedor(); });
     fornecedorId->setObjectName(QStringLiteral("FornecedorEdit"));
     fornecedorId->setMaximumWidth(90);
     lblNomeFornecedor = new QLabel;
@@ -257,20 +262,20 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
     g.text(QStringLiteral("CODIGO_ALTERNATIVO"), Utf8("Código Alternativo:"));
     g.text(QStringLiteral("CODIGO_ADUANEIRO"), Utf8("Código Aduaneiro:"));
     for (const char* cb : {"CODIGO_BARRAS1", "CODIGO_BARRAS2"})
-        comBotao(g, QLatin1String(cb), Utf8("Cód. de Barras %1:").arg(QLatin1Char(cb[13])),
-                 QStringLiteral("…"), [this, cb] { GerarCodigoBarras(QLatin1String(cb)); });
+        TextoComBotao(g, QLatin1String(cb), Utf8("Cód. de Barras %1:").arg(QLatin1Char(cb[13])),
+                      QStringLiteral("…"), [this, cb] { GerarCodigoBarras(QLatin1String(cb)); });
     for (auto [campo, caption] : {std::pair{"ARTIGO_ASSOCIADO", "Artigo Associado:"},
                                   std::pair{"ARTIGO_SUBSTITUTO", "Artigo Substituto:"}})
-        comBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("…"),
-                 [this, campo] { EscolherArtigo(QLatin1String(campo)); });
+        TextoComBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("…"),
+                      [this, campo] { EscolherArtigo(QLatin1String(campo)); });
     g.lookup(QStringLiteral("GRELHAS_MEDIDA_HOR"), QStringLiteral("Cor (Hor.):"),
              QStringLiteral("ART_GRELHAS"));
     g.lookup(QStringLiteral("GRELHAS_MEDIDA_VER"), QStringLiteral("Tamanho (Ver.):"),
              QStringLiteral("ART_GRELHAS"));
     for (auto [campo, caption] :
          {std::pair{"WEB_INTERNO", "Web Interno:"}, std::pair{"WEB_FABRICANTE", "Web Fabricante:"}})
-        comBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("www"),
-                 [this, campo] { AbrirWeb(QLatin1String(campo)); });
+        TextoComBotao(g, QLatin1String(campo), Utf8(caption), QStringLiteral("www"),
+                      [this, campo] { AbrirWeb(QLatin1String(campo)); });
     g.check(QStringLiteral("TEM_GRELHAS"), Utf8("Tem Grelhas/Dimensões?"));
     g.finish();
 }
@@ -528,25 +533,6 @@ bool TFichaArtigosForm::eventFilter(QObject* watched, QEvent* event) {
 
 // --- pages ---------------------------------------------------------------------------------
 
-QLineEdit* TFichaArtigosForm::comBotao(kv::ui::TRecordLayout& l, const QString& field, const QString& caption,
-                                       const QString& text, std::function<void()> run) {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(2);
-    auto* edit = new QLineEdit;
-    Binder()->bind(edit, field);
-    auto* botao = new QToolButton;
-    botao->setText(text);
-    botao->setObjectName(QStringLiteral("btn") + field);
-    botao->setFocusPolicy(Qt::NoFocus);
-    connect(botao, &QToolButton::clicked, this, [run = std::move(run)] { run(); });
-    h->addWidget(edit, 1);
-    h->addWidget(botao);
-    l.add(w, caption);
-    return edit;
-}
-
 void TFichaArtigosForm::buildPrecos(QWidget* page) {
     kv::ui::TDataBinder& b = *Binder();
     auto* grid = new QGridLayout(page);
@@ -756,8 +742,8 @@ void TFichaArtigosForm::buildPOS(QWidget* page) {
     g.check(QStringLiteral("POS_PEDE_PRECO"), Utf8("Pede Preço?"));
     g.check(QStringLiteral("POS_USA_BALANCA"), Utf8("Adquire quantidade pela Balança?"));
     g.check(QStringLiteral("POS_BOTOES_RAPIDOS"), Utf8("Mostrar nos botões de acesso rápido?"));
-    comBotao(g, QStringLiteral("POS_ARTIGO_SUGERIDO"), QStringLiteral("Artigo a Sugerir:"),
-             QStringLiteral("…"), [this] { EscolherArtigo(QStringLiteral("POS_ARTIGO_SUGERIDO")); });
+    TextoComBotao(g, QStringLiteral("POS_ARTIGO_SUGERIDO"), QStringLiteral("Artigo a Sugerir:"),
+                  QStringLiteral("…"), [this] { EscolherArtigo(QStringLiteral("POS_ARTIGO_SUGERIDO")); });
     g.check(QStringLiteral("POS_MOVIMENTA_PONTOS"), Utf8("Movimenta pontos em cartão cliente?"));
     g.lookup(QStringLiteral("POS_TIPO_VALOR_PONTOS"), Utf8("Tipo de Valorização:"),
              QStringLiteral("EditRepository_Tipo_Valor_Pontos"));
@@ -858,10 +844,7 @@ void TFichaArtigosForm::GerarCodigoBarras(const QString& field) {
     try {
         Binder()->flush();
         if (!ibtPrincipal->value(field).toString().trimmed().isEmpty()) return;
-        QString razao;
-        const QString codigo =
-            GerarCodigoBarrasArtigo(DataModule().WorkDatabase(), DataModule().Filial(), &razao);
-        if (codigo.isEmpty() && !razao.isEmpty()) kv::ReportWarning(razao);
+        const QString codigo = m_dados->NovoCodigoBarras();
         if (!codigo.isEmpty()) ibtPrincipal->setValue(field, codigo);
     } catch (const std::exception& e) {
         ReportActionError(e);

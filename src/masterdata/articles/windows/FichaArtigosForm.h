@@ -114,9 +114,6 @@ private:
     void buildLogistica(QWidget* page);
     void buildUtilizador(QWidget* page);
     void buildPOS(QWidget* page);
-    // A text field with a button at its right end.
-    QLineEdit* comBotao(kv::ui::TRecordLayout& l, const QString& field, const QString& caption,
-                        const QString& text, std::function<void()> run);
     void buildTabelasMenu();
     void mostrarFornecedor();
     // The cost and price columns of the read-only grids the user may not see.

@@ -158,21 +158,8 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     };
     // A text box with a button at its right end.
     auto comBotao = [&](kv::ui::TRecordLayout& l, const char* field, const QString& caption,
-                        const QString& text, const QString& name, auto run) {
-        auto* w = new QWidget;
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new QLineEdit;
-        b.bind(edit, L(field));
-        auto* botao = new QToolButton;
-        botao->setText(text);
-        botao->setObjectName(name);
-        connect(botao, &QToolButton::clicked, this, run);
-        h->addWidget(edit, 1);
-        h->addWidget(botao);
-        l.add(w, caption);
-        return edit;
-    };
+                        const QString& text, const QString& name,
+                        auto run) { return l.textWithButton(L(field), caption, text, name, run); };
 
     // ---- "Geral": the address, the commercial block, and the sub-pages
     auto* geral = new QWidget;
