@@ -328,8 +328,10 @@ bool TCheckDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
 
 // --- buttons -----------------------------------------------------------------------------
 
-TButtonsDelegate::TButtonsDelegate(const QStringList& captions, QObject* parent, QStyledItemDelegate* editing)
-    : QStyledItemDelegate(parent), m_captions(captions), m_editing(editing) {
+TButtonsDelegate::TButtonsDelegate(const QStringList& captions, QObject* parent, QStyledItemDelegate* editing,
+                                   QStyledItemDelegate* shown)
+    : QStyledItemDelegate(parent), m_captions(captions), m_editing(editing), m_shown(shown) {
+    if (m_shown && m_shown != m_editing) m_shown->setParent(this);
     if (m_editing) {
         m_editing->setParent(this);
         // The view listens to this delegate: what the editing one says goes out as ours.
@@ -389,7 +391,10 @@ void TButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyleOptionViewItem opt = option;
     const QRect first = buttonRect(option.rect, 0, w);
     if (first.isValid()) opt.rect.setRight(first.left() - 1);
-    QStyledItemDelegate::paint(painter, opt, index);
+    if (m_shown)
+        m_shown->paint(painter, opt, index);
+    else
+        QStyledItemDelegate::paint(painter, opt, index);
     QStyle* style = w ? w->style() : QApplication::style();
     for (int i = 0; i < m_captions.size(); ++i) {
         QStyleOptionButton b;
@@ -747,11 +752,15 @@ void TDBGrid::applyColumnSettings() {
         const QString f = upper(fieldAt(c));
         QAbstractItemDelegate* d = nullptr;
         if (m_buttons.contains(f)) {
+            // A look-up column shows its texts beside the buttons, and is chosen from its list.
+            QStyledItemDelegate* shown =
+                m_lookups.contains(f) ? new TLookupDelegate(m_lookups.value(f)) : nullptr;
             QStyledItemDelegate* editing = nullptr;
             if (m_buttonsEditable.contains(f))
-                editing = new TFieldDelegate(
-                    [this](int column) -> const Field* { return m_model->fieldAt(column); });
-            auto* b = new TButtonsDelegate(m_buttons.value(f), this, editing);
+                editing = shown ? shown : new TFieldDelegate([this](int column) -> const Field* {
+                    return m_model->fieldAt(column);
+                });
+            auto* b = new TButtonsDelegate(m_buttons.value(f), this, editing, shown);
             connect(b, &TButtonsDelegate::buttonClicked, this, [this, c, f](int row, int button) {
                 m_view->setCurrentIndex(m_view->model()->index(row, c));
                 emit columnButtonClicked(f, button);

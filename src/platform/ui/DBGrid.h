@@ -140,8 +140,10 @@ public:
 class TButtonsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // `editing` edits the rest of the cell; `shown` (a look-up's) draws it and, when no
+    // editing one is given, is not used to edit.
     explicit TButtonsDelegate(const QStringList& captions, QObject* parent = nullptr,
-                              QStyledItemDelegate* editing = nullptr);
+                              QStyledItemDelegate* editing = nullptr, QStyledItemDelegate* shown = nullptr);
     const QStringList& captions() const { return m_captions; }
     bool editable() const { return m_editing != nullptr; }
     // Where button `button` sits in a cell (the widget gives the font).
@@ -167,6 +169,7 @@ private:
     int buttonAt(const QRect& cell, const QPoint& pos, const QWidget* widget) const;
     QStringList m_captions;
     QStyledItemDelegate* m_editing;
+    QStyledItemDelegate* m_shown;
 };
 
 // ---- the grid's pieces -----------------------------------------------------------------

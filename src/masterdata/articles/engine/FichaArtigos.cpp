@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 
 namespace kv {
 
@@ -63,6 +64,65 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
         ds->setSelectSql(MasterdataSql(sql));
     }
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodosArtigos"), MasterdataSql("FichaArtigos.Todos"));
+
+    // The article's own lists, each by the article's code.
+    const QVector<TMasterDetailLink::Key> porArtigo{{kCodigo, QStringLiteral("ARTIGO_ID")}};
+    auto lista = [this](const char* nome, const char* objecto, const char* tabela, const char* sql,
+                        QVector<TMasterDetailLink::Key> chaves, bool notas, const char* nunca) {
+        FibDataSet* ds = notas ? addNotas(QLatin1String(nome), QLatin1String(objecto), std::move(chaves))
+                               : addSatellite(QLatin1String(nome), QLatin1String(objecto), std::move(chaves));
+        ds->setSelectSql(MasterdataSql(sql));
+        ds->setUpdateTableName(QLatin1String(tabela));
+        ds->setKeyFields(kID);
+        ds->setKeyGenerator(kID, QStringLiteral("GEN_") + QLatin1String(tabela) + QStringLiteral("_ID"));
+        ds->setNeverWrittenFields(QLatin1String(nunca));
+        return ds;
+    };
+    FibDataSet* codigos = lista("Codigos", "ibtArtigosCodigos", "ARTIGOS_CODIGOS", "FichaArtigos.Codigos",
+                                porArtigo, false, "LASTCHANGE");
+    FibDataSet* sugeridos = lista("Sugeridos", "ibtArtigosSugeridos", "ARTIGOS_SUGERIDOS",
+                                  "FichaArtigos.Sugeridos", porArtigo, false, "LASTCHANGE,NOME");
+    // Neither an empty code nor the article itself.
+    for (FibDataSet* ds : {codigos, sugeridos})
+        ds->beforePost.add([this](DataSet& row) {
+            const QString codigo = row.value(kCodigo).toString().trimmed();
+            if (codigo.isEmpty()) {
+                ReportWarning(kSemCodigo);
+                throw Abort();
+            }
+            if (codigo.compare(m_ds->value(kCodigo).toString(), Qt::CaseInsensitive) == 0) {
+                ReportWarning(kProprio);
+                throw Abort();
+            }
+            row.setValue(QStringLiteral("ARTIGO_ID"), m_ds->value(kCodigo));
+        });
+    // A typed code brings the brand and supplier of its article; a typed supplier its
+    // payment terms (setting the supplier again must not start over).
+    codigos->onFieldChange.add([this, codigos](Field& f) {
+        if (m_aCopiarEquivalente || codigos->controlsDisabled()) return;
+        const QScopedValueRollback<bool> guarda(m_aCopiarEquivalente, true);
+        if (f.name().compare(kCodigo, Qt::CaseInsensitive) == 0)
+            CodigoEquivalente(f.value());
+        else if (f.name().compare(QLatin1String("FORNECEDOR_ID"), Qt::CaseInsensitive) == 0)
+            FornecedorEquivalente(f.value());
+    });
+    // The suggested article's name and the family's text come back with the stored row.
+    sugeridos->setRefreshAfterPost(true);
+    FibDataSet* familias1 =
+        lista("Familias1", "ibtArtigosFamilias1", "ARTIGOS_FAMILIAS1", "FichaArtigos.Familias1", porArtigo,
+              false, "LASTCHANGE,TEXTO,TEXTO_COMPLETO");
+    FibDataSet* familias2 =
+        lista("Familias2", "ibtArtigosFamilias2", "ARTIGOS_FAMILIAS2", "FichaArtigos.Familias2", porArtigo,
+              false, "LASTCHANGE,TEXTO,TEXTO_COMPLETO");
+    for (FibDataSet* f : {familias1, familias2}) f->setRefreshAfterPost(true);
+    lista("Fotos", "ibtArtigosFotos", "ARTIGOS_FOTOS", "FichaArtigos.Fotos", {{kCodigo, kCodigo}}, false,
+          "LASTCHANGE");
+    lista("Notas", "ibtArtigosNotas", "ARTIGOS_NOTAS", "FichaArtigos.Notas", porArtigo, true, "LASTCHANGE");
+    lista("Anexos", "ibtAnexos", "ARTIGOS_ANEXOS", "FichaArtigos.Anexos",
+          {{kCodigo, QStringLiteral("PARENT_PK")}}, true, "LASTCHANGE");
+    // Read when their page is first shown (the window turns them on).
+    for (const char* nome : {"Codigos", "Sugeridos", "Familias1", "Familias2", "Fotos", "Notas", "Anexos"})
+        Ligacao(QLatin1String(nome)).SetActive(false);
 
     m_excel = newDataSet(QStringLiteral("ibtExcel"));
     SetupArtigoRecord(*m_excel);
@@ -339,6 +399,45 @@ QStringList TFichaArtigos::PrecosNaMoeda(const QVariant& moeda) const {
     return textos;
 }
 
+// --- the article's own lists ------------------------------------------------------------------
+
+bool TFichaArtigos::CodigoEquivalente(const QVariant& codigo) {
+    FibDataSet& c = Codigos();
+    if (!c.isEditing() || Vazio(codigo)) return false;
+    QVariantList campos{QStringLiteral("MARCA_PK"), QStringLiteral("FORNECEDOR_ID")};
+    if (!m_artigo->LocateArtigo(codigo.toString().trimmed().toUpper(), campos)) return false;
+    c.setValue(QStringLiteral("MARCA_PK"), campos[0]);
+    FornecedorEquivalente(campos[1]);
+    return true;
+}
+
+void TFichaArtigos::FornecedorEquivalente(const QVariant& id) {
+    FibDataSet& c = Codigos();
+    if (!c.isEditing()) return;
+    const QString sql = MasterdataSql("FichaArtigos.Fornecedor");
+    const bool existe = !isNullValue(id) && !isNullValue(PrimeiroValor(sql, kID, id));
+    c.setValue(QStringLiteral("FORNECEDOR_ID"), existe ? id : QVariant());
+    if (!existe) return;
+    c.setValue(QStringLiteral("COND_PAG_ID"), PrimeiroValor(sql, kID, id, 1));
+    c.setValue(QStringLiteral("FORMA_PAG_ID"), PrimeiroValor(sql, kID, id, 2));
+}
+
+bool TFichaArtigos::AdicionarFamilia(int arvore, const QString& familia) {
+    if (familia.isEmpty()) return false;
+    FibDataSet& f = Familias(arvore);
+    try {
+        f.append();
+        f.setValue(QStringLiteral("FAMILIA_ID"), familia);
+        f.setValue(QStringLiteral("ARTIGO_ID"), m_ds->value(kCodigo));
+        f.post();
+    } catch (...) {
+        if (f.isEditing()) f.cancel();
+        return false;
+    }
+    f.refresh();
+    return true;
+}
+
 // --- record commands -----------------------------------------------------------------------
 
 void TFichaArtigos::Duplicar() {
@@ -434,6 +533,8 @@ void DefinirListasArtigos(TMyDM& dm) {
         {"ART_DIREITOS_AUTOR", "TAB_DIREITOS_AUTOR", "FichaArtigos.ListaDireitosAutor", "ID"},
         {"ART_FORMULAS", "TAB_FORMULAS", "FichaArtigos.ListaFormulas", "CODIGO"},
         {"ART_USER1", "TAB_USER1", "FichaArtigos.ListaUser1", "PK"},
+        {"ART_COND_PAG", "TAB_CONDICOES_PAGAMENTO", "FichaArtigos.ListaCondicoesPagamento", "ID"},
+        {"ART_FORMAS_PAG", "TAB_FORMAS_PAGAMENTO", "FichaArtigos.ListaFormasPagamento", "ID"},
         {"ART_USER2", "TAB_USER2", "FichaArtigos.ListaUser2", "PK"},
         {"ART_USER3", "TAB_USER3", "FichaArtigos.ListaUser3", "PK"},
     };

@@ -96,6 +96,28 @@ public:
     FibDataSet& AbrirExcel();
     FibDataSet& Excel() const { return *m_excel; }
 
+    // ---- the article's own lists: equivalent codes, suggested articles, the extra families
+    // of both trees, the gallery, notes and attachments (they wait for a saved article).
+    static inline const QString kSemCodigo = QStringLiteral("Tem de indicar um código!");
+    static inline const QString kProprio = QStringLiteral("Não pode ligar o artigo a ele próprio!");
+    FibDataSet& Codigos() const { return Satelite(QStringLiteral("Codigos")); }
+    FibDataSet& Sugeridos() const { return Satelite(QStringLiteral("Sugeridos")); }
+    FibDataSet& Familias(int arvore) const {
+        return Satelite(arvore == 2 ? QStringLiteral("Familias2") : QStringLiteral("Familias1"));
+    }
+    FibDataSet& Fotos() const { return Satelite(QStringLiteral("Fotos")); }
+    FibDataSet& Notas() const { return Satelite(QStringLiteral("Notas")); }
+    FibDataSet& Anexos() const { return Satelite(QStringLiteral("Anexos")); }
+    // An equivalent code typed: an article with that code brings its brand and supplier
+    // (true); an unknown code brings nothing.
+    bool CodigoEquivalente(const QVariant& codigo);
+    // The supplier of an equivalence: a known one brings its payment terms, an unknown
+    // one is cleared.
+    void FornecedorEquivalente(const QVariant& id);
+    // A family of that tree (1, 2) added to the article's extra ones; false when the
+    // database refused it (nothing is left of it).
+    bool AdicionarFamilia(int arvore, const QString& familia);
+
     // ---- the read-only pages and the list of all
     FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
     FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }
@@ -113,6 +135,7 @@ private:
     FibDataSet* m_ivas = nullptr;
     FibDataSet* m_excel = nullptr;
     TVistaPrecos m_vista;
+    bool m_aCopiarEquivalente = false;
     std::unique_ptr<TArtigo> m_artigo;
     TOrdem m_ordem = TOrdem::Codigo;
 };

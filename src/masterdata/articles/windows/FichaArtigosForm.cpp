@@ -1,6 +1,7 @@
 #include "masterdata/articles/windows/FichaArtigosForm.h"
 
 #include "core/common/engine/Urls.h"
+#include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/OpenUrl.h"
@@ -14,6 +15,7 @@
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
+#include "masterdata/trees/windows/RubricasSearchForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Transaction.h"
@@ -40,6 +42,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <tuple>
 
 using kv::DataSet;
 
@@ -150,12 +153,80 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     pos->setObjectName(QStringLiteral("tsPOS"));
     pcMainIDGeral->addTab(pos, QStringLiteral("FrontOffice POS"));
     buildPOS(pos);
-    for (auto [name, caption] : {std::pair{"tsAnotacoes", "Anotações"}, std::pair{"tsAnexos", "Anexos"},
-                                 std::pair{"tsHTML", "Características (HTML)"},
-                                 std::pair{"tsFamilias", "Famílias"}, std::pair{"tsSugeridos", "Sugeridos"}})
-        vazia(pcMainIDGeral, name, caption);
+    // A list of the article's own, read when its page is first shown.
+    auto lista = [this](const char* satelite, const char* caption, const kv::ui::TGridView& vista,
+                        QTabWidget* tabs) {
+        kv::ui::TDBGrid* grid = AddSatellitePage(QLatin1String(satelite), Utf8(caption), vista, tabs);
+        ActivateWhenShown(grid->parentWidget(), QLatin1String(satelite));
+        return grid;
+    };
+    NotasGrid = lista("Notas", "Anotações", GridViewRepositoryNotasBTV(), pcMainIDGeral);
+    AnexosGrid = lista("Anexos", "Anexos", GridViewRepositoryAnexosBTV(), pcMainIDGeral);
+    vazia(pcMainIDGeral, "tsHTML", "Características (HTML)");
+    buildFamilias();
+    using C = kv::ui::TGridViewColumn;
+    SugeridosGrid =
+        lista("Sugeridos", "Sugeridos",
+              {.columns = {C{.field = "CODIGO",
+                             .caption = Utf8("CÓDIGO"),
+                             .buttons = {Utf8("…")},
+                             .buttonsEditable = true,
+                             .width = 160},
+                           C{.field = "NOME", .caption = QStringLiteral("NOME"), .readOnly = true}}},
+              pcMainIDGeral);
+    connect(SugeridosGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int) {
+        if (field.compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) == 0)
+            EscolherCodigo(m_dados->Sugeridos());
+    });
 
-    vazia(pcMainID, "tsEquivalencias", "Equivalências");
+    kv::ui::TGridView equivalencias{
+        .columns = {
+            C{.field = "CODIGO",
+              .caption = Utf8("CÓDIGO"),
+              .buttons = {Utf8("…")},
+              .buttonsEditable = true,
+              .width = 140},
+            C{.field = "MARCA_PK",
+              .caption = QStringLiteral("MARCA"),
+              .lookup = QStringLiteral("ART_MARCAS"),
+              .buttons = {QStringLiteral("X"), QStringLiteral("#")},
+              .buttonsEditable = true},
+            C{.field = "FORNECEDOR_ID",
+              .caption = QStringLiteral("FORNECEDOR"),
+              .buttons = {Utf8("…")},
+              .buttonsEditable = true},
+            C{.field = "PRECO_CUSTO", .caption = Utf8("PREÇO DE CUSTO"), .width = 130},
+            C{.field = "PRECO_COMPRA", .caption = Utf8("PREÇO DE COMPRA"), .width = 140},
+            C{.field = "DESCONTO1", .caption = QStringLiteral("DESCONTO 1 (%)"), .width = 120},
+            C{.field = "DESCONTO2", .caption = QStringLiteral("DESCONTO 2 (%)"), .width = 120},
+            C{.field = "DESCONTO3", .caption = QStringLiteral("DESCONTO 3 ($)"), .width = 120},
+            C{.field = "PRAZO_ENTREGA", .caption = QStringLiteral("PRAZO ENTREGA (DIAS)"), .width = 170},
+            C{.field = "COND_PAG_ID",
+              .caption = Utf8("CONDIÇÕES PAGAMENTO"),
+              .lookup = QStringLiteral("ART_COND_PAG")},
+            C{.field = "FORMA_PAG_ID",
+              .caption = QStringLiteral("FORMA PAGAMENTO"),
+              .lookup = QStringLiteral("ART_FORMAS_PAG")},
+        }};
+    equivalencias.others = kv::ui::TGridView::Others::Hidden;
+    CodigosGrid = lista("Codigos", "Equivalências", equivalencias, pcMainID);
+    connect(CodigosGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString& field, int botao) {
+                kv::FibDataSet& c = m_dados->Codigos();
+                if (field.compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) == 0) {
+                    EscolherCodigo(c);
+                } else if (field.compare(QLatin1String("FORNECEDOR_ID"), Qt::CaseInsensitive) == 0) {
+                    if (!c.active() || !c.isEditing()) return;
+                    QVariant id;
+                    qint64 linha = -1;
+                    if (EnsureForSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0)
+                        c.setValue(QStringLiteral("FORNECEDOR_ID"), id);
+                } else if (field.compare(QLatin1String("MARCA_PK"), Qt::CaseInsensitive) == 0) {
+                    if (botao == 0 && c.active() && c.isEditing())
+                        c.setValue(QStringLiteral("MARCA_PK"), QVariant());
+                    if (botao == 1) AbrirTabelaMarcas();
+                }
+            });
     vazia(pcMainID, "tsFolhaCalculo", "Folha de Cálculo");
     vazia(pcMainID, "tsControlo", "Controlo");
     StocksGrid =
@@ -822,6 +893,89 @@ void TFichaArtigosForm::ocultarColunasPrecos() {
     ocultar(StocksGrid, {"TS_VALOR", "PS_VALOR", "US_VALOR"}, v.venda);
     ocultar(MovimentosGrid, {"PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3", "PRECO_LIQUIDO"},
             v.custo && v.venda);
+}
+
+void TFichaArtigosForm::buildFamilias() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsFamilias"));
+    // In its place first: its lists are read when it is shown.
+    pcMainIDGeral->addTab(page, Utf8("Famílias"));
+    auto* h = new QHBoxLayout(page);
+    using C = kv::ui::TGridViewColumn;
+    for (int arvore = 1; arvore <= 2; ++arvore) {
+        const QString satelite = QStringLiteral("Familias%1").arg(arvore);
+        auto* caixa = new QGroupBox(arvore == 1 ? Utf8(" 1ª Família ") : Utf8(" 2ª Família "));
+        auto* v = new QVBoxLayout(caixa);
+        auto* barra = new QHBoxLayout;
+        for (auto [caption, nome, remover] : {std::tuple{"Adicionar Família", "actAdicionarFamilia", false},
+                                              std::tuple{"Remover Família", "actRemoverFamilia", true}}) {
+            auto* a = new QAction(Utf8(caption), this);
+            a->setObjectName(QLatin1String(nome) + QString::number(arvore));
+            connect(a, &QAction::triggered, this,
+                    [this, arvore, remover] { remover ? RemoverFamilia(arvore) : AdicionarFamilia(arvore); });
+            auto* b = new QToolButton;
+            b->setDefaultAction(a);
+            barra->addWidget(b);
+            m_accoesFamilias << a;
+        }
+        barra->addStretch(1);
+        v->addLayout(barra);
+        auto* grid = new QWidget;
+        auto* gl = new QVBoxLayout(grid);
+        gl->setContentsMargins(0, 0, 0, 0);
+        FamiliasGrid[arvore - 1] = AddSatelliteGrid(
+            satelite, arvore == 1 ? Utf8("1ª Família") : Utf8("2ª Família"),
+            {.columns = {C{.field = "FAMILIA_ID", .caption = Utf8("FAMÍLIA"), .readOnly = true, .width = 110},
+                         C{.field = "TEXTO_COMPLETO",
+                           .caption = QStringLiteral("TEXTO COMPLETO"),
+                           .readOnly = true}},
+             .others = kv::ui::TGridView::Others::Hidden},
+            gl);
+        v->addWidget(grid, 1);
+        h->addWidget(caixa);
+        ActivateWhenShown(page, satelite);
+    }
+    // Off while the article itself is new.
+    for (QAction* a : std::as_const(m_accoesFamilias))
+        connect(ibtPrincipal, &kv::DataSet::stateChanged, a,
+                [a, ds = ibtPrincipal] { a->setEnabled(ds->state() != kv::DataSetState::Insert); });
+}
+
+void TFichaArtigosForm::AdicionarFamilia(int arvore) {
+    if (!UserAcessos().Cria(HelpContext)) return;
+    try {
+        TRubricasSearchForm picker(DataModule(), this);
+        const QString codigo = picker.Execute(arvore == 2 ? 4 : 3);
+        // A refusal of the database leaves nothing, and says nothing of its own.
+        if (!codigo.isEmpty()) m_dados->AdicionarFamilia(arvore, codigo);
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TFichaArtigosForm::RemoverFamilia(int arvore) {
+    kv::FibDataSet& f = m_dados->Familias(arvore);
+    if (!f.active() || f.isEmpty() || !UserAcessos().Elimina(HelpContext)) return;
+    try {
+        f.deleteRecord();
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+}
+
+void TFichaArtigosForm::EscolherCodigo(kv::FibDataSet& lista) {
+    if (!lista.active() || !lista.isEditing()) return;
+    try {
+        TArtigosSearchForm& picker = EnsureArtigosSearchForm(DataModule());
+        QVariant id;
+        qint64 linha = -1;
+        if (picker.Execute(QString(), id, linha, false, QVariant()) && linha >= 0)
+            lista.setValue(QStringLiteral("CODIGO"), picker.SelectedCodigo);
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
 }
 
 // --- commands ----------------------------------------------------------------------------------

@@ -15,8 +15,9 @@ class TLookupField;
 class TTreePopupField;
 class QAction;
 namespace kv {
+class FibDataSet;
 class TFichaArtigos;
-}
+} // namespace kv
 namespace kv::ui {
 class TDBGrid;
 class TLookupComboBox;
@@ -100,6 +101,15 @@ public:
     QAction* actSincronizar = nullptr;
     // The captions of the user fields, by column ("USER2C" …).
     QLabel* CaptionUtilizador(const QString& field) const;
+    kv::ui::TDBGrid* CodigosGrid = nullptr;
+    kv::ui::TDBGrid* SugeridosGrid = nullptr;
+    kv::ui::TDBGrid* FamiliasGrid[2] = {};
+    kv::ui::TDBGrid* NotasGrid = nullptr;
+    kv::ui::TDBGrid* AnexosGrid = nullptr;
+    // "Adicionar Família" (kind 3 or 4 of the coded trees) and "Remover Família" of
+    // either tree (1, 2).
+    void AdicionarFamilia(int arvore);
+    void RemoverFamilia(int arvore);
     kv::ui::TDBGrid* StocksGrid = nullptr;
     kv::ui::TDBGrid* MovimentosGrid = nullptr;
     kv::ui::TDBGrid* TodosGrid = nullptr;
@@ -114,6 +124,9 @@ private:
     void buildLogistica(QWidget* page);
     void buildUtilizador(QWidget* page);
     void buildPOS(QWidget* page);
+    void buildFamilias();
+    // The article picker into the CODIGO of a list's row being edited.
+    void EscolherCodigo(kv::FibDataSet& lista);
     void buildTabelasMenu();
     void mostrarFornecedor();
     // The cost and price columns of the read-only grids the user may not see.
@@ -126,6 +139,7 @@ private:
     TTreePopupField* m_familia1 = nullptr;
     TTreePopupField* m_familia2 = nullptr;
     QMap<QString, QLabel*> m_utilizador;
+    QList<QAction*> m_accoesFamilias;
     QSet<QString> m_colunasOcultas; // "grid.COLUMN" hidden for the user's options
 };
 

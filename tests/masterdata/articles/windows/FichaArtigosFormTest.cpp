@@ -20,8 +20,10 @@
 #include "masterdata/articles/windows/FichaCompostosForm.h"
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/tables/windows/MarcasForm.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
+#include "masterdata/trees/windows/RubricasSearchForm.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBControls.h"
@@ -619,6 +621,112 @@ TEST_F(FichaArtigosRegras, UserCaptionsUnitsAndWebAddresses) {
     EXPECT_EQ(abertos[1].toString(), "https://fabricante.pt/tubo");
     EXPECT_EQ(texts.size(), 2);
     form->alPrincipal->run(A::Cancel);
+}
+
+// ---- the article's own lists ----------------------------------------------------------------
+
+struct FichaArtigosListas : FichaArtigosTest {
+    void SetUp() override {
+        FichaArtigosTest::SetUp();
+        exec(dm->WorkDatabase(),
+             "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, 'A 30 dias', 30);"
+             "INSERT INTO TAB_FORMAS_PAGAMENTO (ID, DESIGNACAO) VALUES (32, 'Transferência');"
+             "UPDATE FORNECEDORES SET COND_PAG_ID = 31, FORMA_PAG_ID = 32 WHERE ID = 7;"
+             "INSERT INTO TAB_MARCAS (DESIGNACAO) VALUES ('Ferrolux');"
+             "UPDATE ARTIGOS SET FORNECEDOR_ID = 7, MARCA_PK = (SELECT FIRST 1 PK FROM TAB_MARCAS) "
+             "WHERE CODIGO = 'A2';");
+        ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    }
+    FibDataSet& codigos() { return form->Dados().Codigos(); }
+};
+
+TEST_F(FichaArtigosListas, AnArticleIsNeverItsOwnEquivalentOrSuggestion) {
+    form->pcMainID->setCurrentWidget(pagina("Equivalências"));
+    form->pcMainID->setCurrentIndex(0);
+    form->pcMainIDGeral->setCurrentWidget(pagina("Sugeridos"));
+    for (FibDataSet* ds : {&form->Dados().Codigos(), &form->Dados().Sugeridos()}) {
+        SCOPED_TRACE(ds->objectName().toStdString());
+        ASSERT_TRUE(ds->active());
+        texts.clear();
+        ds->append();
+        EXPECT_THROW(ds->post(), Abort);
+        EXPECT_EQ(texts, QStringList{kv::TFichaArtigos::kSemCodigo});
+        texts.clear();
+        ds->setValue("CODIGO", QStringLiteral("A1"));
+        EXPECT_THROW(ds->post(), Abort);
+        EXPECT_EQ(texts, QStringList{kv::TFichaArtigos::kProprio});
+        ds->setValue("CODIGO", QStringLiteral("A3"));
+        ds->post();
+        EXPECT_EQ(ds->value("ARTIGO_ID").toString(), "A1");
+    }
+    EXPECT_EQ(form->Dados().Sugeridos().value("NOME").toString(), "Tubo");
+
+    // Nothing hangs from an article not stored yet.
+    ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+    texts.clear();
+    EXPECT_THROW(codigos().append(), Abort);
+    EXPECT_EQ(texts, QStringList{"Guarde o registo principal primeiro!!"});
+    form->alPrincipal->run(A::Cancel);
+}
+
+TEST_F(FichaArtigosListas, AnEquivalentCodeBringsItsBrandAndSupplierAndTheSupplierItsTerms) {
+    form->pcMainID->setCurrentWidget(pagina("Equivalências"));
+    codigos().append();
+    codigos().setValue("CODIGO", QStringLiteral("ZZ9"));
+    EXPECT_TRUE(isNullValue(codigos().value("MARCA_PK")));
+    EXPECT_TRUE(isNullValue(codigos().value("FORNECEDOR_ID")));
+    EXPECT_EQ(codigos().value("CODIGO").toString(), "ZZ9");
+
+    codigos().setValue("CODIGO", QStringLiteral("A2"));
+    EXPECT_EQ(codigos().value("MARCA_PK"), workValue("SELECT MARCA_PK FROM ARTIGOS WHERE CODIGO = 'A2'"));
+    EXPECT_EQ(codigos().value("FORNECEDOR_ID").toInt(), 7);
+    EXPECT_EQ(codigos().value("COND_PAG_ID").toInt(), 31);
+    EXPECT_EQ(codigos().value("FORMA_PAG_ID").toInt(), 32);
+
+    codigos().setValue("FORNECEDOR_ID", 999);
+    EXPECT_TRUE(isNullValue(codigos().value("FORNECEDOR_ID")));
+
+    // The supplier's picker: the chosen one and its terms.
+    codigos().setValue("COND_PAG_ID", QVariant());
+    kvtest::onModal<TForSearchForm>([](TForSearchForm* f) {
+        f->TabSet->setCurrentIndex(TTableSearchForm::kTabTodos);
+        QAbstractItemView* v = f->SearchGrid->view();
+        v->setCurrentIndex(v->model()->index(0, 0));
+        f->AcceptSelection();
+    });
+    emit form->CodigosGrid->columnButtonClicked(QStringLiteral("FORNECEDOR_ID"), 0);
+    EXPECT_EQ(codigos().value("FORNECEDOR_ID").toInt(), 7);
+    EXPECT_EQ(codigos().value("COND_PAG_ID").toInt(), 31);
+    codigos().post();
+    EXPECT_EQ(
+        workValue("SELECT COUNT(*) FROM ARTIGOS_CODIGOS WHERE ARTIGO_ID = 'A1' AND CODIGO = 'A2'").toInt(),
+        1);
+    screenshot(form.get(), QStringLiteral("ficha-artigos-equivalencias"));
+}
+
+TEST_F(FichaArtigosListas, FamiliesComeFromTheTreePickerAndWaitForAStoredArticle) {
+    form->pcMainIDGeral->setCurrentWidget(pagina("Famílias"));
+    FibDataSet& f1 = form->Dados().Familias(1);
+    ASSERT_TRUE(f1.active());
+    kvtest::onModal<TRubricasSearchForm>([](TRubricasSearchForm* w) { w->reject(); });
+    form->AdicionarFamilia(1);
+    EXPECT_EQ(rowsOf(form->FamiliasGrid[0]->view()), 0);
+
+    EXPECT_TRUE(form->Dados().AdicionarFamilia(1, QStringLiteral("01")));
+    EXPECT_EQ(f1.value("TEXTO_COMPLETO").toString(), "Obras");
+    // The same family twice is refused by the database: nothing more stays.
+    EXPECT_FALSE(form->Dados().AdicionarFamilia(1, QStringLiteral("01")));
+    EXPECT_EQ(f1.state(), DataSetState::Browse);
+    EXPECT_EQ(workValue("SELECT COUNT(*) FROM ARTIGOS_FAMILIAS1 WHERE ARTIGO_ID = 'A1'").toInt(), 1);
+    texts.clear();
+
+    QAction* adicionar = form->findChild<QAction*>(QStringLiteral("actAdicionarFamilia1"));
+    ASSERT_NE(adicionar, nullptr);
+    EXPECT_TRUE(adicionar->isEnabled());
+    ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+    EXPECT_FALSE(adicionar->isEnabled());
+    form->alPrincipal->run(A::Cancel);
+    EXPECT_TRUE(adicionar->isEnabled());
 }
 
 TEST_F(FichaArtigosTest, Screenshot) {
