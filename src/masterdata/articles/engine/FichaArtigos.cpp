@@ -59,7 +59,11 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
     const QVector<TMasterDetailLink::Key> artigo{{kCodigo, QStringLiteral("MAS_CODIGO")}};
     for (auto [nome, objecto, sql] :
          {std::tuple{"Stocks", "ibtStock_Armazens", "FichaArtigos.Stocks"},
-          std::tuple{"Movimentos", "ibtStock_Movimentos", "FichaArtigos.Movimentos"}}) {
+          std::tuple{"Movimentos", "ibtStock_Movimentos", "FichaArtigos.Movimentos"},
+          std::tuple{"Controlo", "ibtArtigosControlo", "FichaArtigos.Controlo"},
+          std::tuple{"Facturacao", "ibqAnaliseFactStk", "FichaArtigos.Facturacao"},
+          std::tuple{"NumSeries", "ibqAnaliseNumSeries", "FichaArtigos.NumSeries"},
+          std::tuple{"Lotes", "ibqAnaliseLotes", "FichaArtigos.Lotes"}}) {
         FibDataSet* ds = addSatellite(QString::fromLatin1(nome), QString::fromLatin1(objecto), artigo, true);
         ds->setSelectSql(MasterdataSql(sql));
     }

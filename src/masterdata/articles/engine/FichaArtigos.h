@@ -121,6 +121,10 @@ public:
     // ---- the read-only pages and the list of all
     FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
     FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }
+    FibDataSet& Controlo() const { return Satelite(QStringLiteral("Controlo")); }
+    FibDataSet& Facturacao() const { return Satelite(QStringLiteral("Facturacao")); }
+    FibDataSet& NumSeries() const { return Satelite(QStringLiteral("NumSeries")); }
+    FibDataSet& Lotes() const { return Satelite(QStringLiteral("Lotes")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
 
 private:

@@ -10,6 +10,8 @@
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
+#include "masterdata/articles/windows/FichaLotesForm.h"
+#include "masterdata/articles/windows/FichaNumSeriesForm.h"
 #include "masterdata/articles/windows/StockGridViews.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -228,18 +231,76 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
                 }
             });
     vazia(pcMainID, "tsFolhaCalculo", "Folha de Cálculo");
-    vazia(pcMainID, "tsControlo", "Controlo");
+    {
+        kv::ui::TGridView controlo;
+        auto banda = [&](const char* band, std::initializer_list<std::pair<const char*, const char*>> cols) {
+            for (auto [f, c] : cols)
+                controlo.add({.field = QLatin1String(f), .caption = Utf8(c), .band = Utf8(band)});
+        };
+        banda("IDENTIFICAÇÃO", {{"OBRA_ID", "Obra"}, {"NOME", "Nome"}});
+        banda("MOVIMENTO", {{"QTD_MOVIMENTADA", "Quantidade"}, {"VALOR_MOVIMENTADO", "Valor"}});
+        banda("ORÇAMENTOS A CLIENTES", {{"QTD_ORCAMENTO_CLI", "Qtd. Orçamentada"},
+                                        {"QTD_DESVIO_CLI", "Desvio Qtd."},
+                                        {"VALOR_ORCAMENTO_CLI", "Valor Orçamentado"},
+                                        {"VALOR_DESVIO_CLI", "Desvio Valor"}});
+        banda("ORÇAMENTOS DE FORNECEDORES", {{"QTD_ORCAMENTO_FOR", "Qtd. Orçamentada"},
+                                             {"QTD_DESVIO_FOR", "Desvio Qtd."},
+                                             {"VALOR_ORCAMENTO_FOR", "Valor Orçamentado"},
+                                             {"VALOR_DESVIO_FOR", "Desvio Valor"}});
+        ControloGrid =
+            AddAnalysisPage(QStringLiteral("Controlo"), QStringLiteral("Controlo"), controlo, pcMainID);
+    }
     StocksGrid =
         AddAnalysisPage(QStringLiteral("Stocks"), QStringLiteral("Stocks"), VistaStocksArmazens(), pcMainID);
     MovimentosGrid = AddAnalysisPage(QStringLiteral("Movimentos"), QStringLiteral("Movimentos de Stock"),
                                      VistaMovimentosStock(), pcMainID);
+    AddUnavailablePage(QStringLiteral("Encomendas"),
+                       Utf8("As encomendas do artigo ainda não estão disponíveis nesta versão do programa."),
+                       pcMainID)
+        ->setObjectName(QStringLiteral("lblEncomendas"));
+    {
+        kv::ui::TGridView factura;
+        for (auto [f, c] : {std::pair{"DATA", "Data"}, std::pair{"NOME_DO_DOCUMENTO", "Documento"},
+                            std::pair{"SERIE", "Série"}, std::pair{"NUMERO", "Número"},
+                            std::pair{"NOME_DA_ENTIDADE", "Entidade"}, std::pair{"QTD", "Qtd."},
+                            std::pair{"UNIDADE", "Unidade"}, std::pair{"PRECO", "Preço"},
+                            std::pair{"DESCONTO_1", "Desc. 1"}, std::pair{"DESCONTO_2", "Desc. 2"},
+                            std::pair{"DESCONTO_3", "Desc. 3"}, std::pair{"TOTAL", "Total"},
+                            std::pair{"CUSTO_TOTAL", "Custo"}, std::pair{"LUCRO_VALOR", "Lucro"},
+                            std::pair{"LUCRO_PERCENT", "Lucro (%)"}, std::pair{"NOME_ARMAZEM", "Armazém"},
+                            std::pair{"NOME_DA_OBRA", "Obra"}})
+            factura.add({.field = QLatin1String(f), .caption = Utf8(c)});
+        for (const char* q : {"QTD", "TOTAL", "CUSTO_TOTAL", "LUCRO_VALOR"})
+            factura.column(QLatin1String(q))->summary = kv::ui::GridSummary::Sum;
+        FacturacaoGrid = AddAnalysisPage(QStringLiteral("Facturacao"), Utf8("Facturação"), factura, pcMainID);
+    }
+    {
+        kv::ui::TGridView series;
+        for (auto [f, c] :
+             {std::pair{"NUMSERIE", "N.º de Série"}, std::pair{"NUMSERIE_ORIGEM", "N.º de Origem"},
+              std::pair{"ARMAZEM_ID", "Armazém"}, std::pair{"STOCK", "Stock"},
+              std::pair{"INACTIVO", "Inactivo"}, std::pair{"GARANTIA_FOR", "Garantia Fornecedor"},
+              std::pair{"GARANTIA_CLI", "Garantia Cliente"}, std::pair{"UE_DATA", "Última Entrada"},
+              std::pair{"US_DATA", "Última Saída"}, std::pair{"OBS", "Observações"}})
+            series.add({.field = QLatin1String(f), .caption = Utf8(c)});
+        NumSeriesGrid = AddAnalysisPage(QStringLiteral("NumSeries"), Utf8("N.s de Série"), series, pcMainID);
+        disconnect(NumSeriesGrid->view(), &QAbstractItemView::doubleClicked, this, nullptr);
+        connect(NumSeriesGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { AbrirNumSerie(); });
+    }
+    {
+        kv::ui::TGridView lotes;
+        for (auto [f, c] : {std::pair{"LOTE", "Lote"}, std::pair{"LOTE_ORIGEM", "Lote de Origem"},
+                            std::pair{"ARMAZEM_ID", "Armazém"}, std::pair{"STOCK", "Stock"},
+                            std::pair{"DATA_FABRICO", "Data de Fabrico"},
+                            std::pair{"DATA_VALIDADE", "Data de Validade"}, std::pair{"OBS", "Observações"}})
+            lotes.add({.field = QLatin1String(f), .caption = Utf8(c)});
+        LotesGrid = AddAnalysisPage(QStringLiteral("Lotes"), QStringLiteral("Lotes"), lotes, pcMainID);
+        disconnect(LotesGrid->view(), &QAbstractItemView::doubleClicked, this, nullptr);
+        connect(LotesGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { AbrirLote(); });
+    }
     // The views come with the first reading: what the user may not see goes after it.
-    for (kv::FibDataSet* ds : {&m_dados->Stocks(), &m_dados->Movimentos()})
+    for (kv::FibDataSet* ds : {&m_dados->Stocks(), &m_dados->Movimentos(), &m_dados->Facturacao()})
         ds->afterOpen.add([this](DataSet&) { ocultarColunasPrecos(); });
-    vazia(pcMainID, "tsEncomendas", "Encomendas");
-    vazia(pcMainID, "tsFacturacao", "Facturação");
-    vazia(pcMainID, "tsNumSeries", "N.s de Série");
-    vazia(pcMainID, "tsLotes", "Lotes");
     vazia(pcMainID, "tsGrelhas", "Cores e Tamanhos");
 
     TodosGrid = AddListPage(
@@ -893,6 +954,13 @@ void TFichaArtigosForm::ocultarColunasPrecos() {
     ocultar(StocksGrid, {"TS_VALOR", "PS_VALOR", "US_VALOR"}, v.venda);
     ocultar(MovimentosGrid, {"PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3", "PRECO_LIQUIDO"},
             v.custo && v.venda);
+    ocultar(FacturacaoGrid, {"CUSTO_UN", "CUSTO_UN_BASE", "CUSTO_TOTAL", "CUSTO_TOTAL_BASE"}, v.custo);
+    ocultar(FacturacaoGrid,
+            {"PRECO", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3", "DESCONTO_FINAL", "VALOR_DESCO",
+             "VALOR_DESCO_FINAL", "ILIQUIDO", "VALOR_IVA", "TOTAL", "INCIDENCIA", "PRECO_BASE",
+             "VALOR_DESCO_BASE", "VALOR_DESCO_FINAL_BASE", "VALOR_IVA_BASE", "INCIDENCIA_BASE", "TOTAL_BASE"},
+            v.custo && v.venda);
+    ocultar(FacturacaoGrid, {"LUCRO_VALOR", "LUCRO_VALOR_BASE", "LUCRO_PERCENT"}, v.lucro);
 }
 
 void TFichaArtigosForm::buildFamilias() {
@@ -976,6 +1044,22 @@ void TFichaArtigosForm::EscolherCodigo(kv::FibDataSet& lista) {
     } catch (const std::exception& e) {
         ReportActionError(e);
     }
+}
+
+void TFichaArtigosForm::AbrirNumSerie() {
+    kv::FibDataSet& n = m_dados->NumSeries();
+    if (!n.active() || n.isEmpty()) return;
+    if (TFichaNumSeriesForm* ficha = EnsureFichaNumSeriesForm())
+        ficha->Execute(n.value(QStringLiteral("NUMSERIE")),
+                       ibtPrincipal->value(QStringLiteral("CODIGO")).toString());
+}
+
+void TFichaArtigosForm::AbrirLote() {
+    kv::FibDataSet& l = m_dados->Lotes();
+    if (!l.active() || l.isEmpty()) return;
+    TFichaLotesForm ficha(DataModule(), this);
+    ficha.Execute(l.value(QStringLiteral("LOTE")).toString(),
+                  ibtPrincipal->value(QStringLiteral("CODIGO")).toString());
 }
 
 // --- commands ----------------------------------------------------------------------------------

@@ -110,6 +110,13 @@ public:
     // either tree (1, 2).
     void AdicionarFamilia(int arvore);
     void RemoverFamilia(int arvore);
+    kv::ui::TDBGrid* ControloGrid = nullptr;
+    kv::ui::TDBGrid* FacturacaoGrid = nullptr;
+    kv::ui::TDBGrid* NumSeriesGrid = nullptr;
+    kv::ui::TDBGrid* LotesGrid = nullptr;
+    // A double-click on a serial number or a lot: its card, on this article.
+    void AbrirNumSerie();
+    void AbrirLote();
     kv::ui::TDBGrid* StocksGrid = nullptr;
     kv::ui::TDBGrid* MovimentosGrid = nullptr;
     kv::ui::TDBGrid* TodosGrid = nullptr;

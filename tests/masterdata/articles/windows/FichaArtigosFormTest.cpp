@@ -18,6 +18,8 @@
 #include "masterdata/articles/engine/GestaoPrecos.h"
 #include "masterdata/articles/windows/FichaArtigosForm.h"
 #include "masterdata/articles/windows/FichaCompostosForm.h"
+#include "masterdata/articles/windows/FichaLotesForm.h"
+#include "masterdata/articles/windows/FichaNumSeriesForm.h"
 #include "masterdata/articles/windows/GestaoPrecosForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
@@ -727,6 +729,65 @@ TEST_F(FichaArtigosListas, FamiliesComeFromTheTreePickerAndWaitForAStoredArticle
     EXPECT_FALSE(adicionar->isEnabled());
     form->alPrincipal->run(A::Cancel);
     EXPECT_TRUE(adicionar->isEnabled());
+}
+
+// The history pages: a serial number and a lot open their cards on the article; the
+// works control sums what was budgeted and moved; the invoicing lines hide the profit of
+// a user who may not see it.
+TEST_F(FichaArtigosListas, HistoryPagesOpenTheirCardsAndFollowTheUsersOptions) {
+    exec(dm->WorkDatabase(),
+         "INSERT INTO ARTIGOS_NUMSERIES (CODIGO, NUMSERIE) VALUES ('A1', 'SN-1');"
+         "INSERT INTO ARTIGOS_LOTES (CODIGO, LOTE) VALUES ('A1', 'L-7');"
+         "INSERT INTO OBRAS (ID, NOME) VALUES (5, 'Escola');"
+         "INSERT INTO OBRAS_MOVIMENTOS (ID, OBRA_ID, TIPOVALOR, DATA) VALUES (900, 5, 5, '2026-01-01');"
+         "INSERT INTO OBRAS_MOVIMENTOS_DETALHE (ID, PARENT_ID, OBRA_ID, REF_ARTIGO, QTD_TOTAL, TOTAL_BASE, "
+         "TIPOVALOR) "
+         "VALUES (901, 900, 5, 'A1', 10, 100, 5);"
+         "INSERT INTO OBRAS_MOVIMENTOS (ID, OBRA_ID, TIPOVALOR, DATA) VALUES (902, 5, 0, '2026-01-02');"
+         "INSERT INTO OBRAS_MOVIMENTOS_DETALHE (ID, PARENT_ID, OBRA_ID, REF_ARTIGO, QTD_TOTAL, TOTAL_BASE, "
+         "TIPOVALOR) "
+         "VALUES (903, 902, 5, 'A1', 12, 130, 0);");
+    form->close();
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+
+    form->pcMainID->setCurrentWidget(pagina("Controlo"));
+    FibDataSet& c = form->Dados().Controlo();
+    ASSERT_TRUE(c.active());
+    EXPECT_EQ(c.value("NOME").toString(), "Escola");
+    EXPECT_DOUBLE_EQ(c.value("QTD_DESVIO_CLI").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(c.value("VALOR_DESVIO_CLI").toDouble(), 30);
+
+    form->pcMainID->setCurrentWidget(pagina("N.s de Série"));
+    ASSERT_EQ(rowsOf(form->NumSeriesGrid->view()), 1);
+    QString serie;
+    kvtest::onModal<TFichaNumSeriesForm>([&](TFichaNumSeriesForm* w) {
+        serie = w->ibtPrincipal->value("NUMSERIE").toString();
+        w->close();
+    });
+    emit form->NumSeriesGrid->view()->doubleClicked(form->NumSeriesGrid->view()->model()->index(0, 0));
+    EXPECT_EQ(serie, "SN-1");
+
+    form->pcMainID->setCurrentWidget(pagina("Lotes"));
+    ASSERT_EQ(rowsOf(form->LotesGrid->view()), 1);
+    QString lote;
+    kvtest::onModal<TFichaLotesForm>([&](TFichaLotesForm* w) {
+        lote = w->ibtPrincipal->value("LOTE").toString();
+        w->close();
+    });
+    emit form->LotesGrid->view()->doubleClicked(form->LotesGrid->view()->model()->index(0, 0));
+    EXPECT_EQ(lote, "L-7");
+
+    EXPECT_NE(pagina("Encomendas"), nullptr);
+    exec(dm->MainDatabase(),
+         QStringLiteral(
+             "UPDATE USERS SET DOC_LUCRO = 0, STK_PRECO_CUSTO = 1, STK_PRECO_VENDA = 1 WHERE USER_ID = %1;")
+             .arg(kUserId));
+    form->close();
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    form->pcMainID->setCurrentWidget(pagina("Facturação"));
+    EXPECT_FALSE(form->FacturacaoGrid->isColumnVisible("LUCRO_VALOR"));
+    EXPECT_TRUE(form->FacturacaoGrid->isColumnVisible("TOTAL"));
+    screenshot(form.get(), QStringLiteral("ficha-artigos-facturacao"));
 }
 
 TEST_F(FichaArtigosTest, Screenshot) {
