@@ -11,6 +11,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/shell/engine/Commands.h"
+#include "core/shell/engine/DocEditors.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocUtils.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -269,6 +271,31 @@ TEST_F(FichaArtigosTest, MovementsShowSignedQuantitiesAndTheStockAfter) {
     }
     form->resize(1100, 720);
     screenshot(form.get(), QStringLiteral("ficha-artigos-movimentos"));
+
+    // A double-click opens the movement's document in its editor (of another series: the
+    // user may change series).
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE USERS SET ALTERA_SERIE = 1 WHERE USER_ID = %1;").arg(kUserId));
+    exec(dm->WorkDatabase(),
+         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ZF', 'Factura Z', 0, 0);"
+         "UPDATE STOCK_MOVIMENTOS SET TIPO_DOC = 'ZF' WHERE ID = 1;");
+    m.refresh();
+    QStringList abertos;
+    const int categoria = 0;
+    TDocEditorRegistry::instance().Register(
+        categoria, TDocEditorRegistry::EitherSide,
+        [&abertos](const TDocKey& k) { abertos << QStringLiteral("%1 %2").arg(k.TipoDoc).arg(k.Numero); });
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QTableView* view = form->MovimentosGrid->view();
+    QApplication::processEvents();
+    view->setFocus();
+    ASSERT_TRUE(view->hasFocus());
+    ASSERT_TRUE(m.locate(QStringLiteral("ID"), 1));
+    view->setCurrentIndex(view->model()->index(0, 0));
+    emit view->doubleClicked(view->currentIndex());
+    TDocEditorRegistry::instance().Unregister(categoria, TDocEditorRegistry::EitherSide);
+    EXPECT_EQ(abertos, QStringList{QStringLiteral("ZF 1")}) << shown();
 }
 
 TEST_F(FichaArtigosTest, TheFamilyDropDownShowsTheNodeAndWritesOnlyWhileEditing) {
