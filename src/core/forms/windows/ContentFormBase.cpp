@@ -578,6 +578,10 @@ TContentBaseForm::PictureFileChooser TContentBaseForm::SetPictureFileChooser(Pic
     return previous;
 }
 
+QString TContentBaseForm::ChoosePictureFile(QWidget* parent, bool save) {
+    return pictureChooser() ? pictureChooser()(parent, save) : QString();
+}
+
 void TContentBaseForm::UsePictures(std::function<TPictureField*()> active) {
     barFoto->show();
     const auto on = [this, active](const char* caption, std::function<void(TPictureField&)> act) {

@@ -160,6 +160,9 @@ public:
     void UsePictures(std::function<TPictureField*()> active);
     using PictureFileChooser = std::function<QString(QWidget* parent, bool save)>;
     static PictureFileChooser SetPictureFileChooser(PictureFileChooser chooser);
+    // The picture file the chooser gives (empty when none), for a window's own picture
+    // commands.
+    static QString ChoosePictureFile(QWidget* parent, bool save);
 
     // ---- external folder (PASTA_REDE)
     void AbrirPastaExterna();

@@ -12,8 +12,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QScopedValueRollback>
+#include <QStringDecoder>
 
 namespace kv {
 
@@ -439,6 +442,40 @@ bool TFichaArtigos::AdicionarFamilia(int arvore, const QString& familia) {
         return false;
     }
     f.refresh();
+    return true;
+}
+
+// --- HTML text ---------------------------------------------------------------------------------
+
+bool TFichaArtigos::LerHtml(const QString& ficheiro, QString& texto, QString& problema) {
+    const QString nome = QFileInfo(ficheiro).fileName();
+    QFile f(ficheiro);
+    if (f.size() > kMaxHtmlBytes) {
+        problema = QStringLiteral("O ficheiro \"%1\" é demasiado grande (mais de %2 MB).")
+                       .arg(nome)
+                       .arg(kMaxHtmlBytes / (1024 * 1024));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        problema = QStringLiteral("Não foi possível ler o ficheiro \"%1\".").arg(nome);
+        return false;
+    }
+    const QByteArray bytes = f.read(kMaxHtmlBytes + 1);
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString lido = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        problema = QStringLiteral("O ficheiro \"%1\" não é um texto que se possa ler.").arg(nome);
+        return false;
+    }
+    // The company's text columns are Latin-1.
+    for (const QChar c : lido)
+        if (c.unicode() > 0xFF) {
+            problema = QStringLiteral("O ficheiro \"%1\" tem caracteres que não se podem guardar (\"%2\").")
+                           .arg(nome, QString(c));
+            return false;
+        }
+    texto = lido;
     return true;
 }
 

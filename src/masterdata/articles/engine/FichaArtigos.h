@@ -118,6 +118,12 @@ public:
     // database refused it (nothing is left of it).
     bool AdicionarFamilia(int arvore, const QString& familia);
 
+    // ---- "Características (HTML)": a file's text decoded by its own charset (its byte
+    // order mark or meta tag; UTF-8 otherwise). False with the reason when it is too large,
+    // does not decode, or holds a character the database cannot keep.
+    static constexpr qint64 kMaxHtmlBytes = 8 * 1024 * 1024;
+    static bool LerHtml(const QString& ficheiro, QString& texto, QString& problema);
+
     // ---- the read-only pages and the list of all
     FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
     FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }

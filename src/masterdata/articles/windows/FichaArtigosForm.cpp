@@ -4,7 +4,9 @@
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/PictureField.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -34,6 +36,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -151,7 +154,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     utilizador->setObjectName(QStringLiteral("tsCamposUtilizador"));
     pcMainIDGeral->addTab(utilizador, QStringLiteral("Campos do Utilizador"));
     buildUtilizador(utilizador);
-    vazia(pcMainIDGeral, "tsGaleria", "Galeria de Fotos");
+    buildGaleria();
     auto* pos = new QWidget;
     pos->setObjectName(QStringLiteral("tsPOS"));
     pcMainIDGeral->addTab(pos, QStringLiteral("FrontOffice POS"));
@@ -165,7 +168,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     };
     NotasGrid = lista("Notas", "Anotações", GridViewRepositoryNotasBTV(), pcMainIDGeral);
     AnexosGrid = lista("Anexos", "Anexos", GridViewRepositoryAnexosBTV(), pcMainIDGeral);
-    vazia(pcMainIDGeral, "tsHTML", "Características (HTML)");
+    buildHtml();
     buildFamilias();
     using C = kv::ui::TGridViewColumn;
     SugeridosGrid =
@@ -230,7 +233,10 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
                     if (botao == 1) AbrirTabelaMarcas();
                 }
             });
-    vazia(pcMainID, "tsFolhaCalculo", "Folha de Cálculo");
+    AddUnavailablePage(
+        Utf8("Folha de Cálculo"),
+        Utf8("A folha de cálculo do artigo ainda não está disponível nesta versão do programa."), pcMainID)
+        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
     {
         kv::ui::TGridView controlo;
         auto banda = [&](const char* band, std::initializer_list<std::pair<const char*, const char*>> cols) {
@@ -316,6 +322,10 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
     barPesquisa->addLargeButton(pesquisar);
     buildTabelasMenu();
+    // The photo bar acts on the main photo on "Geral", else on the quick button's picture.
+    UsePictures([this]() -> TPictureField* {
+        return pcMainID->currentIndex() == 0 && pcMainIDGeral->currentIndex() == 0 ? imgFOTO : imgPOS_IMAGEM;
+    });
 
     ibtPrincipal->onFieldChange.add([this](kv::Field& f) {
         if (f.name().compare(QLatin1String("FORNECEDOR_ID"), Qt::CaseInsensitive) == 0) mostrarFornecedor();
@@ -332,10 +342,19 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
 
 void TFichaArtigosForm::buildGeral(QWidget* page) {
     kv::ui::TDataBinder& b = *Binder();
-    auto* l = new QVBoxLayout(page);
+    auto* h0 = new QHBoxLayout(page);
+    auto* esquerda = new QVBoxLayout;
+    h0->addLayout(esquerda, 1);
     auto* corpo = new QWidget;
-    l->addWidget(corpo);
-    l->addStretch(1);
+    esquerda->addWidget(corpo);
+    esquerda->addStretch(1);
+    auto* caixaFoto = new QGroupBox(QStringLiteral(" Fotografia do Artigo "));
+    auto* fl = new QVBoxLayout(caixaFoto);
+    imgFOTO = new TPictureField(*ibtPrincipal, QStringLiteral("FOTO"), QStringLiteral("FORMATO_FOTO"));
+    imgFOTO->setObjectName(QStringLiteral("imgFOTO"));
+    imgFOTO->setMinimumSize(180, 180);
+    fl->addWidget(imgFOTO);
+    h0->addWidget(caixaFoto, 0, Qt::AlignTop);
     kv::ui::TRecordLayout g(corpo, b, 2);
 
     // A look-up with its buttons: "X" (clear) unless only "#", "#" opens the table.
@@ -885,6 +904,11 @@ void TFichaArtigosForm::buildPOS(QWidget* page) {
              QStringLiteral("ART_UNIDADES"));
     g.lookup(QStringLiteral("TIPO_QTD"), QStringLiteral("Tipo de Quantidade:"),
              QStringLiteral("EditRepository_Tipo_Qtd"));
+    // The quick button's picture is always JPEG.
+    imgPOS_IMAGEM = new TPictureField(*ibtPrincipal, QStringLiteral("POS_IMAGEM"), QString());
+    imgPOS_IMAGEM->setObjectName(QStringLiteral("imgPOS_IMAGEM"));
+    imgPOS_IMAGEM->setMinimumSize(120, 120);
+    g.add(imgPOS_IMAGEM, Utf8("Imagem nos botões de acesso rápido:"));
     g.finish();
 }
 
@@ -1060,6 +1084,127 @@ void TFichaArtigosForm::AbrirLote() {
     TFichaLotesForm ficha(DataModule(), this);
     ficha.Execute(l.value(QStringLiteral("LOTE")).toString(),
                   ibtPrincipal->value(QStringLiteral("CODIGO")).toString());
+}
+
+void TFichaArtigosForm::buildGaleria() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsGaleria"));
+    pcMainIDGeral->addTab(page, QStringLiteral("Galeria de Fotos"));
+    auto* h = new QHBoxLayout(page);
+    auto* gl = new QVBoxLayout;
+    h->addLayout(gl, 1);
+    using C = kv::ui::TGridViewColumn;
+    GaleriaGrid =
+        AddSatelliteGrid(QStringLiteral("Fotos"), QStringLiteral("Galeria"),
+                         {.columns = {C{.field = "DESCRICAO", .caption = Utf8("DESCRIÇÃO"), .width = 220},
+                                      C{.field = "URL", .caption = QStringLiteral("URL"), .width = 220}}},
+                         gl);
+    auto* direita = new QVBoxLayout;
+    imgGaleria =
+        new TPictureField(m_dados->Fotos(), QStringLiteral("IMAGEM"), QStringLiteral("FORMATO_IMAGEM"));
+    imgGaleria->setObjectName(QStringLiteral("imgIMAGEM"));
+    imgGaleria->setMinimumSize(220, 220);
+    direita->addWidget(imgGaleria);
+    auto* carregar = new QToolButton;
+    carregar->setObjectName(QStringLiteral("btnCarregarFoto"));
+    carregar->setText(QStringLiteral("Carregar Imagem…"));
+    connect(carregar, &QToolButton::clicked, this, [this] { CarregarFotoDeFicheiro(); });
+    direita->addWidget(carregar);
+    direita->addStretch(1);
+    h->addLayout(direita);
+    ActivateWhenShown(page, QStringLiteral("Fotos"));
+}
+
+void TFichaArtigosForm::CarregarFotoDeFicheiro() {
+    kv::FibDataSet& f = m_dados->Fotos();
+    if (!f.active()) return;
+    if (const QString ficheiro = ChoosePictureFile(this, false); !ficheiro.isEmpty())
+        imgGaleria->Load(ficheiro);
+}
+
+void TFichaArtigosForm::buildHtml() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsHTML"));
+    pcMainIDGeral->addTab(page, Utf8("Características (HTML)"));
+    auto* v = new QVBoxLayout(page);
+    auto* barra = new QHBoxLayout;
+    for (auto [caption, nome, run] :
+         {std::tuple{"Editor de HTML", "actEditorHtml", &TFichaArtigosForm::EditorHtml},
+          std::tuple{"Importar de Ficheiro HTML", "actImportarHtml", &TFichaArtigosForm::ImportarHtml},
+          std::tuple{"Ver Código Fonte", "actCodigoFonte", &TFichaArtigosForm::VerCodigoFonte}}) {
+        auto* a = new QAction(Utf8(caption), this);
+        a->setObjectName(QLatin1String(nome));
+        connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
+        auto* b = new QToolButton;
+        b->setDefaultAction(a);
+        barra->addWidget(b);
+    }
+    barra->addStretch(1);
+    v->addLayout(barra);
+    // The text is kept as its HTML source.
+    meCaracteristicas = new QPlainTextEdit;
+    meCaracteristicas->setObjectName(QStringLiteral("HTMLEditor"));
+    Binder()->bind(meCaracteristicas, QStringLiteral("CARACTERISTICAS"));
+    v->addWidget(meCaracteristicas, 1);
+}
+
+bool TFichaArtigosForm::editarArtigo() {
+    if (!ibtPrincipal->active() || (ibtPrincipal->isEmpty() && !ibtPrincipal->isEditing())) return false;
+    if (!UserAcessos().Altera(HelpContext)) return false;
+    try {
+        Binder()->flush();
+        if (!ibtPrincipal->isEditing()) ibtPrincipal->edit();
+        return true;
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
+    return false;
+}
+
+void TFichaArtigosForm::EditorHtml() {
+    if (!editarArtigo()) return;
+    TMemoEditForm editor(DataModule(), this);
+    editor.Execute(&ibtPrincipal->fieldByName(QStringLiteral("CARACTERISTICAS")),
+                   Utf8("Características (HTML)"));
+}
+
+void TFichaArtigosForm::ImportarHtml() {
+    if (!editarArtigo()) return;
+    const QString ficheiro = htmlChooser()(this);
+    if (ficheiro.isEmpty()) return;
+    QString texto, problema;
+    if (!kv::TFichaArtigos::LerHtml(ficheiro, texto, problema)) {
+        kv::WarningBox(problema);
+        return;
+    }
+    ibtPrincipal->setValue(QStringLiteral("CARACTERISTICAS"), texto);
+}
+
+void TFichaArtigosForm::VerCodigoFonte() {
+    if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
+    Binder()->flush();
+    QString texto = ibtPrincipal->value(QStringLiteral("CARACTERISTICAS")).toString();
+    TMemoEditForm editor(DataModule(), this);
+    if (!editor.ExecuteText(Utf8("Código Fonte"), texto)) return;
+    // Shown to anyone; stored only for a user who may change the article.
+    if (texto == ibtPrincipal->value(QStringLiteral("CARACTERISTICAS")).toString()) return;
+    if (!editarArtigo()) return;
+    ibtPrincipal->setValue(QStringLiteral("CARACTERISTICAS"), texto);
+}
+
+TFichaArtigosForm::HtmlFileChooser& TFichaArtigosForm::htmlChooser() {
+    static HtmlFileChooser chooser = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Importar de Ficheiro HTML"), QString(),
+                                            QStringLiteral("Ficheiros HTML (*.html *.htm)"));
+    };
+    return chooser;
+}
+
+TFichaArtigosForm::HtmlFileChooser TFichaArtigosForm::SetHtmlFileChooser(HtmlFileChooser chooser) {
+    HtmlFileChooser previous = std::move(htmlChooser());
+    htmlChooser() = std::move(chooser);
+    return previous;
 }
 
 // --- commands ----------------------------------------------------------------------------------

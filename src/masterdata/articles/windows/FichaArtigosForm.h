@@ -11,7 +11,9 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class TLookupField;
+class TPictureField;
 class TTreePopupField;
 class QAction;
 namespace kv {
@@ -117,6 +119,21 @@ public:
     // A double-click on a serial number or a lot: its card, on this article.
     void AbrirNumSerie();
     void AbrirLote();
+    // Pictures: the main photo, the quick button's, the gallery's current row.
+    TPictureField* imgFOTO = nullptr;
+    TPictureField* imgPOS_IMAGEM = nullptr;
+    TPictureField* imgGaleria = nullptr;
+    kv::ui::TDBGrid* GaleriaGrid = nullptr;
+    void CarregarFotoDeFicheiro();
+    // "Características (HTML)": the source text in place; its editor, a file's text
+    // (decoded by its charset), the source in a dialog. Storing needs the change right.
+    QPlainTextEdit* meCaracteristicas = nullptr;
+    void EditorHtml();
+    void ImportarHtml();
+    void VerCodigoFonte();
+    // The HTML file dialog; tests put their own. Returns the previous one.
+    using HtmlFileChooser = std::function<QString(QWidget* parent)>;
+    static HtmlFileChooser SetHtmlFileChooser(HtmlFileChooser chooser);
     kv::ui::TDBGrid* StocksGrid = nullptr;
     kv::ui::TDBGrid* MovimentosGrid = nullptr;
     kv::ui::TDBGrid* TodosGrid = nullptr;
@@ -132,6 +149,12 @@ private:
     void buildUtilizador(QWidget* page);
     void buildPOS(QWidget* page);
     void buildFamilias();
+    void buildGaleria();
+    void buildHtml();
+    // The article put into edit for a command that changes it (change right); false when
+    // it may not be.
+    bool editarArtigo();
+    static HtmlFileChooser& htmlChooser();
     // The article picker into the CODIGO of a list's row being edited.
     void EscolherCodigo(kv::FibDataSet& lista);
     void buildTabelasMenu();

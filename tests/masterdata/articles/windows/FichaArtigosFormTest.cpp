@@ -6,7 +6,9 @@
 
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/PictureField.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -35,11 +37,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -815,6 +823,126 @@ TEST_F(FichaArtigosListas, HistoryPagesOpenTheirCardsAndFollowTheUsersOptions) {
     EXPECT_FALSE(form->FacturacaoGrid->isColumnVisible("LUCRO_VALOR"));
     EXPECT_TRUE(form->FacturacaoGrid->isColumnVisible("TOTAL"));
     screenshot(form.get(), QStringLiteral("ficha-artigos-facturacao"));
+}
+
+// ---- pictures, HTML text and the spreadsheet --------------------------------------------------
+
+struct FichaArtigosImagens : FichaArtigosTest {
+    QTemporaryDir dir;
+    TContentBaseForm::PictureFileChooser antes;
+    QString escolhido;
+    void SetUp() override {
+        FichaArtigosTest::SetUp();
+        antes = TContentBaseForm::SetPictureFileChooser([this](QWidget*, bool) { return escolhido; });
+        ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    }
+    void TearDown() override {
+        TContentBaseForm::SetPictureFileChooser(antes);
+        FichaArtigosTest::TearDown();
+    }
+    QString imagem(const char* nome, const char* formato, Qt::GlobalColor cor) {
+        QImage i(8, 8, QImage::Format_RGB32);
+        i.fill(cor);
+        const QString f = dir.filePath(QLatin1String(nome));
+        EXPECT_TRUE(i.save(f, formato));
+        return f;
+    }
+    QString ficheiro(const char* nome, const QByteArray& bytes) {
+        const QString f = dir.filePath(QLatin1String(nome));
+        QFile out(f);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return f;
+    }
+};
+
+TEST_F(FichaArtigosImagens, APhotoKeepsItsFormatAndThePOSPagePastesIntoTheQuickButton) {
+    escolhido = imagem("tubo.png", "PNG", Qt::red);
+    form->PhotoAction("Importar")->trigger();
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    form->close();
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    EXPECT_EQ(p().value("FORMATO_FOTO").toString(), "png");
+    EXPECT_FALSE(form->imgFOTO->Image().isNull());
+
+    form->pcMainIDGeral->setCurrentWidget(pagina("FrontOffice POS"));
+    QImage azul(4, 4, QImage::Format_RGB32);
+    azul.fill(Qt::blue);
+    QApplication::clipboard()->setImage(azul);
+    const QByteArray foto = p().value("FOTO").toByteArray();
+    form->PhotoAction("Colar")->trigger();
+    EXPECT_FALSE(p().value("POS_IMAGEM").toByteArray().isEmpty());
+    EXPECT_EQ(p().value("FOTO").toByteArray(), foto);
+    form->alPrincipal->run(A::Cancel);
+}
+
+TEST_F(FichaArtigosImagens, GalleryRowsKeepTheirOwnFormats) {
+    form->pcMainIDGeral->setCurrentWidget(pagina("Galeria de Fotos"));
+    FibDataSet& f = form->Dados().Fotos();
+    ASSERT_TRUE(f.active());
+    for (auto [nome, formato] : {std::pair{"a.png", "PNG"}, std::pair{"b.jpg", "JPG"}}) {
+        f.append();
+        f.setValue("DESCRICAO", QLatin1String(nome));
+        escolhido = imagem(nome, formato, Qt::green);
+        form->CarregarFotoDeFicheiro();
+        f.post();
+    }
+    EXPECT_EQ(workValue("SELECT LIST(FORMATO_IMAGEM, ',') FROM (SELECT FORMATO_IMAGEM FROM ARTIGOS_FOTOS "
+                        "WHERE CODIGO = 'A1' ORDER BY ID)")
+                  .toString(),
+              "png,jpg");
+}
+
+TEST_F(FichaArtigosImagens, HtmlComesFromItsFileByItsCharsetAndTheSourceNeedsTheChangeRight) {
+    const TFichaArtigosForm::HtmlFileChooser antes =
+        TFichaArtigosForm::SetHtmlFileChooser([this](QWidget*) { return escolhido; });
+    escolhido =
+        ficheiro("a.html", QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>Instalação</body>"
+                                          "</html>")
+                               .toUtf8());
+    form->findChild<QAction*>(QStringLiteral("actImportarHtml"))->trigger();
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_TRUE(workValue("SELECT CARACTERISTICAS FROM ARTIGOS WHERE CODIGO = 'A1'")
+                    .toString()
+                    .contains("Instalação"));
+
+    // A character the database cannot keep is refused, and nothing changes.
+    escolhido = ficheiro("b.html", QStringLiteral("<p>Preço: 10 €</p>").toUtf8());
+    texts.clear();
+    form->findChild<QAction*>(QStringLiteral("actImportarHtml"))->trigger();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains("não se podem guardar"));
+    form->alPrincipal->run(A::Cancel);
+    TFichaArtigosForm::SetHtmlFileChooser(antes);
+
+    // Without the change right the source is shown and edited, and nothing is stored.
+    grant(QStringLiteral("ACEDE = 1"));
+    kvtest::onModal<TMemoEditForm>([](TMemoEditForm* w) {
+        w->cxMemo->setPlainText(QStringLiteral("<p>outro</p>"));
+        w->btnOk->click();
+    });
+    texts.clear();
+    form->findChild<QAction*>(QStringLiteral("actCodigoFonte"))->trigger();
+    EXPECT_EQ(p().state(), DataSetState::Browse);
+    EXPECT_TRUE(workValue("SELECT CARACTERISTICAS FROM ARTIGOS WHERE CODIGO = 'A1'")
+                    .toString()
+                    .contains("Instalação"));
+}
+
+TEST_F(FichaArtigosImagens, TheSpreadsheetIsNotAvailableAndItsContentStays) {
+    exec(dm->WorkDatabase(), "UPDATE ARTIGOS SET FOLHA_CALCULO = 'folha' WHERE CODIGO = 'A1';");
+    form->close();
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    form->pcMainID->setCurrentWidget(pagina("Folha de Cálculo"));
+    auto* aviso = form->findChild<QLabel*>(QStringLiteral("lblFolhaCalculo"));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->text().contains("não está disponível"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("NOME", QStringLiteral("Tubo longo"));
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_EQ(
+        workValue("SELECT CAST(FOLHA_CALCULO AS VARCHAR(10)) FROM ARTIGOS WHERE CODIGO = 'A1'").toString(),
+        "folha");
 }
 
 TEST_F(FichaArtigosTest, Screenshot) {
