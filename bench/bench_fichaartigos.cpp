@@ -8,6 +8,7 @@
 #include "masterdata/MasterdataSql.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,8 @@ BENCHMARK(BM_FichaArtigosProximo)->Unit(benchmark::kMillisecond)->Iterations(60)
 void BM_MovimentosPrimeiroEcra(benchmark::State& state) {
     Bench& b = bench();
     db::Transaction tr(b.empresa.db(), db::TransactionOptions::reading());
-    db::Query q(tr, MasterdataSql("FichaArtigos.Movimentos"));
+    // As a user who may see every price reads it.
+    db::Query q(tr, expandMacros(MasterdataSql("FichaArtigos.Movimentos"), {}));
     int artigo = 0;
     g_bruto = kvbench::meanSeconds(state, [&] {
         q.setParam(QStringLiteral("MAS_CODIGO"),

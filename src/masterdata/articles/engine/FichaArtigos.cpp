@@ -335,6 +335,14 @@ void TFichaArtigos::lerVistaPrecos() {
     };
     TVistaPrecos vista;
     if (!m_dm.UserAcessoTotal) vista = {pode("STK_PRECO_CUSTO"), pode("STK_PRECO_VENDA"), pode("DOC_LUCRO")};
+    // The history pages read what he may see only.
+    auto macro = [](bool pode) { return pode ? QStringLiteral("1") : QStringLiteral("0"); };
+    for (FibDataSet* ds : {&Stocks(), &Movimentos(), &Facturacao()}) {
+        ds->setMacro(QStringLiteral("CUSTO"), macro(vista.custo));
+        ds->setMacro(QStringLiteral("VENDA"), macro(vista.venda));
+        ds->setMacro(QStringLiteral("VALORES"), macro(vista.custo && vista.venda));
+        ds->setMacro(QStringLiteral("LUCRO"), macro(vista.lucro));
+    }
     if (vista == m_vista) return;
     // Another user: the same article, read with what he may see.
     const bool porCodigo = PorCodigo();

@@ -38,13 +38,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -585,7 +585,8 @@ TEST_F(FichaArtigosRegras, TheThreeCalculationsAndThePriceView) {
 // What the user may not see is not read, and what he cannot see he cannot overwrite.
 TEST_F(FichaArtigosRegras, PricesFollowWhatTheUserMaySee) {
     exec(dm->WorkDatabase(),
-         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 8, 12);");
+         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 8, 12);"
+         "UPDATE STOCK_ARMAZENS SET PRECO_CUSTO = 7, TS_VALOR = 70 WHERE ID = 1;");
     const struct {
         const char *custo, *venda;
         bool pagina, custos, vendas;
@@ -604,6 +605,9 @@ TEST_F(FichaArtigosRegras, PricesFollowWhatTheUserMaySee) {
         form->pcMainID->setCurrentWidget(pagina("Stocks"));
         EXPECT_EQ(form->StocksGrid->isColumnVisible("PRECO_CUSTO"), c.custos);
         EXPECT_EQ(form->StocksGrid->isColumnVisible("TS_VALOR"), c.vendas);
+        // Not even read.
+        EXPECT_EQ(isNullValue(form->Dados().Stocks().value("PRECO_CUSTO")), !c.custos);
+        EXPECT_EQ(isNullValue(form->Dados().Stocks().value("TS_VALOR")), !c.vendas);
         form->pcMainID->setCurrentIndex(0);
         ASSERT_TRUE(form->alPrincipal->run(A::Edit));
         p().setValue("NOME", QStringLiteral("Tubo %1").arg(c.custo));
