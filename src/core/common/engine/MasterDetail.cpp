@@ -13,8 +13,10 @@ TMasterDetailLink::TMasterDetailLink(DataSet& master, FibDataSet& detail, QVecto
       m_keys(std::move(keys)) {
     // An opening is followed at once by the scroll to the first row: one read serves both.
     m_masterHandlers.append({&master.afterOpen, master.afterOpen.add([this](DataSet&) {
-                                 m_opened = true;
+                                 // Only a read that worked spares the scroll its own.
+                                 m_opened = false;
                                  if (m_active) Refresh();
+                                 m_opened = true;
                              })});
     m_masterHandlers.append({&master.afterScroll, master.afterScroll.add([this](DataSet&) {
                                  if (std::exchange(m_opened, false)) return;
