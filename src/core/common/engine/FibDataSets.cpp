@@ -23,6 +23,18 @@ void CloseFIBDataSet(FibDataSet& dataSet) {
         if (tr->isActive()) tr->commit();
 }
 
+void AppendCopyOfCurrent(DataSet& dataSet, const QStringList& skip) {
+    dataSet.checkBrowseMode();
+    QVector<QPair<int, QVariant>> values;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const Field& f = dataSet.field(i);
+        if (!f.isData() || f.readOnly() || skip.contains(f.name().toUpper())) continue;
+        values.append({i, f.value()});
+    }
+    dataSet.append();
+    for (const auto& [index, value] : values) dataSet.setValue(index, value);
+}
+
 FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet) {
     return NewFIBDataSet(dataSet.parent(), dataSet.database(), dataSet.assignedReadTransaction(),
                          dataSet.assignedUpdateTransaction());

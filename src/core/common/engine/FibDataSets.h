@@ -24,6 +24,9 @@ void CloseFIBDataSet(FibDataSet& dataSet);
 FibDataSet* CloneFIBDataSet(const FibDataSet& dataSet);
 // Select, refresh, insert and update statements (not delete) into the target.
 void CopyDataSetSQL(const FibDataSet* source, FibDataSet* target);
+// A new row (appended, in insert) with the current row's values, but for the data fields
+// named in `skip` (upper case) and the read-only ones.
+void AppendCopyOfCurrent(DataSet& dataSet, const QStringList& skip);
 // Closed data sets only: the fields made again from the select, with their origins.
 void CreateFieldsWithOrigin(FibDataSet& dataSet);
 

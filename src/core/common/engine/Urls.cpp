@@ -29,3 +29,10 @@ QUrl SafeUrl(const QString& text) {
     if ((s == QLatin1String("http") || s == QLatin1String("https")) && !url.host().isEmpty()) return url;
     return {};
 }
+
+QUrl WebUrl(const QString& text) {
+    const QUrl url = SafeUrl(text.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return {};
+    return url;
+}

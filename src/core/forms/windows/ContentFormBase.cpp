@@ -1,4 +1,6 @@
 #include "core/forms/windows/ContentFormBase.h"
+
+#include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/PictureField.h"
 
 #include "core/CoreSql.h"
@@ -472,18 +474,10 @@ void TContentBaseForm::DuplicateRecord() {
     if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
     if (!UserAcessos().Cria(HelpContext)) return;
     if (!kv::ConfirmBox(QStringLiteral("Quer mesmo duplicar este registo?"))) return;
-    ibtPrincipal->checkBrowseMode();
-    QVector<QPair<int, QVariant>> values;
     // PK and GUID are unique on every table that has them: the copy gets its own.
-    const QStringList skip{fPrimaryKeyField.toUpper(), QStringLiteral("ID"), QStringLiteral("CODIGO"),
-                           QStringLiteral("PK"), QStringLiteral("GUID")};
-    for (int i = 0; i < ibtPrincipal->fieldCount(); ++i) {
-        const kv::Field& f = ibtPrincipal->field(i);
-        if (!f.isData() || f.readOnly() || skip.contains(f.name().toUpper())) continue;
-        values.append({i, f.value()});
-    }
-    ibtPrincipal->append();
-    for (const auto& [index, value] : values) ibtPrincipal->setValue(index, value);
+    kv::AppendCopyOfCurrent(*ibtPrincipal,
+                            {fPrimaryKeyField.toUpper(), QStringLiteral("ID"), QStringLiteral("CODIGO"),
+                             QStringLiteral("PK"), QStringLiteral("GUID")});
 }
 
 void TContentBaseForm::SearchByCode(const QString& text) {

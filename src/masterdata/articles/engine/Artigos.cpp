@@ -1,5 +1,6 @@
 #include "masterdata/articles/engine/Artigos.h"
 
+#include "documents/engine/DocUtils.h"
 #include "masterdata/MasterdataSql.h"
 
 #include "platform/data/FibDataSet.h"
@@ -202,6 +203,13 @@ void PrepararGravacaoArtigo(kv::DataSet& artigo, int barcodeArtigos, const std::
     const QString upper = codigo.toUpper();
     if (upper != artigo.value(QStringLiteral("CODIGO")).toString())
         artigo.setValue(QStringLiteral("CODIGO"), upper);
+}
+
+QString NovoCodigoBarrasArtigo(kv::db::Database& db, const QString& filial) {
+    QString razao;
+    const QString codigo = GerarCodigoBarrasArtigo(db, filial, &razao);
+    if (codigo.isEmpty() && !razao.isEmpty()) kv::ReportWarning(razao);
+    return codigo;
 }
 
 const QStringList& ArtigoPriceFields() {

@@ -15,6 +15,9 @@
 namespace kv {
 class DataSet;
 class FibDataSet;
+namespace db {
+class Database;
+}
 } // namespace kv
 
 // Every answer of the navigation is the CODIGO of the article reached; empty when
@@ -72,6 +75,9 @@ void InitNovoArtigo(kv::DataSet& artigo, const ArtigoDefaults& defaults, const Q
 // empty), an empty code refused, the code's characters checked and the code upper-cased.
 // Throws kv::Abort after telling the user (ReportWarning) when the save must not go on.
 void PrepararGravacaoArtigo(kv::DataSet& artigo, int barcodeArtigos, const std::function<QString()>& gerar);
+
+// The branch's next article bar code; empty, with the reason told, when none can be made.
+QString NovoCodigoBarrasArtigo(kv::db::Database& db, const QString& filial);
 
 // The price columns whose decimals follow the price setting.
 const QStringList& ArtigoPriceFields();

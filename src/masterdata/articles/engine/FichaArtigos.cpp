@@ -391,17 +391,9 @@ void TFichaArtigos::CalcularPrecos() {
 QStringList TFichaArtigos::PrecosNaMoeda(const QVariant& moeda) const {
     QStringList textos(10);
     if (!m_ds->active() || m_ds->isEmpty() || !m_ivas->active()) return textos;
+    // An unknown currency (or none) is at rate 1.
     double cotacao = 1;
-    if (!Vazio(moeda)) {
-        db::Transaction tr(m_dm.MainDatabase(), db::TransactionOptions::reading());
-        db::Query q(tr, MasterdataSql("FichaArtigos.CotacaoMoeda"));
-        q.setParam(QStringLiteral("MOEDA"), moeda);
-        q.execute();
-        if (q.next() && !isNullValue(q.value(0)) && q.value(0).toDouble() != 0)
-            cotacao = q.value(0).toDouble();
-        q.close();
-        tr.commit();
-    }
+    if (!Vazio(moeda)) m_dm.GetCotacao(moeda.toString(), cotacao);
     const int decimais = Defaults().decimaisPreco;
     const int iva = m_ds->value(QStringLiteral("IVA_VENDA_ID")).toInt();
     for (int n = 1; n <= 5; ++n) {
@@ -491,16 +483,7 @@ bool TFichaArtigos::LerHtml(const QString& ficheiro, QString& texto, QString& pr
 
 void TFichaArtigos::Duplicar() {
     if (!m_ds->active() || m_ds->isEmpty()) return;
-    m_ds->checkBrowseMode();
-    QVector<QPair<int, QVariant>> valores;
-    const QStringList fora{kID, QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")};
-    for (int i = 0; i < m_ds->fieldCount(); ++i) {
-        const Field& f = m_ds->field(i);
-        if (!f.isData() || f.readOnly() || fora.contains(f.name().toUpper())) continue;
-        valores.append({i, f.value()});
-    }
-    m_ds->append();
-    for (const auto& [i, v] : valores) m_ds->setValue(i, v);
+    AppendCopyOfCurrent(*m_ds, {kID, QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")});
 }
 
 void TFichaArtigos::Sincronizar() {
@@ -554,10 +537,7 @@ QString TFichaArtigos::NomeFornecedor(const QVariant& id) const {
 }
 
 QString TFichaArtigos::NovoCodigoBarras() {
-    QString razao;
-    const QString codigo = GerarCodigoBarrasArtigo(m_db, m_dm.Filial(), &razao);
-    if (codigo.isEmpty() && !razao.isEmpty()) ReportWarning(razao);
-    return codigo;
+    return NovoCodigoBarrasArtigo(m_db, m_dm.Filial());
 }
 
 // --- look-up lists -------------------------------------------------------------------------
@@ -570,11 +550,11 @@ void DefinirListasArtigos(TMyDM& dm) {
         const char* chave;
     };
     static const TLista kListas[] = {
-        {"ART_MARCAS", "TAB_MARCAS", "FichaArtigos.ListaMarcas", "PK"},
+        {"ART_MARCAS", "TAB_MARCAS", "FichaEntidade.ListaMarcas", "PK"},
         {"ART_GENEROS", "TAB_GENEROS", "FichaArtigos.ListaGeneros", "PK"},
         {"ART_CATEGORIAS", "TAB_CATEGORIAS_ARTIGOS", "FichaArtigos.ListaCategorias", "ID"},
         {"ART_COMPOSICOES", "TAB_COMPOSICOES", "FichaArtigos.ListaComposicoes", "ID"},
-        {"ART_UNIDADES", "TAB_UNIDADES", "FichaArtigos.ListaUnidades", "UN_ID"},
+        {"ART_UNIDADES", "TAB_UNIDADES", "FichaEquipamentos.ListaUnidades", "UN_ID"},
         {"ART_IVAS", "TAB_IVAS", "FichaArtigos.ListaIvas", "ID"},
         {"ART_GRELHAS", "TAB_GRELHAS", "FichaArtigos.ListaGrelhas", "CODIGO"},
         {"ART_ECOVALOR", "TAB_ECOVALOR", "FichaArtigos.ListaEcoValor", "ID"},

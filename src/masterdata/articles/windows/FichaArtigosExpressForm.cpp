@@ -10,7 +10,6 @@
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
-#include "documents/engine/DocUtils.h"
 #include "masterdata/articles/engine/Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/tables/windows/TabelaEspecialForm.h"
@@ -399,10 +398,7 @@ void TFichaArtigosExpressForm::onNewRecord() {
 }
 
 QString TFichaArtigosExpressForm::generatedBarcode() {
-    QString reason;
-    const QString code = GerarCodigoBarrasArtigo(DataModule().WorkDatabase(), DataModule().Filial(), &reason);
-    if (code.isEmpty() && !reason.isEmpty()) kv::ReportWarning(reason);
-    return code;
+    return NovoCodigoBarrasArtigo(DataModule().WorkDatabase(), DataModule().Filial());
 }
 
 void TFichaArtigosExpressForm::beforePost() {

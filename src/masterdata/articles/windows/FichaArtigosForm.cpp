@@ -241,7 +241,12 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
         kv::ui::TGridView controlo;
         auto banda = [&](const char* band, std::initializer_list<std::pair<const char*, const char*>> cols) {
             for (auto [f, c] : cols)
-                controlo.add({.field = QLatin1String(f), .caption = Utf8(c), .band = Utf8(band)});
+                controlo.add({.field = QLatin1String(f),
+                              .caption = Utf8(c),
+                              .band = Utf8(band),
+                              .width = qstrcmp(f, "NOME") == 0      ? 200
+                                       : qstrcmp(f, "OBRA_ID") == 0 ? 70
+                                                                    : 140});
         };
         banda("IDENTIFICAÇÃO", {{"OBRA_ID", "Obra"}, {"NOME", "Nome"}});
         banda("MOVIMENTO", {{"QTD_MOVIMENTADA", "Quantidade"}, {"VALOR_MOVIMENTADO", "Valor"}});
@@ -288,7 +293,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
               std::pair{"INACTIVO", "Inactivo"}, std::pair{"GARANTIA_FOR", "Garantia Fornecedor"},
               std::pair{"GARANTIA_CLI", "Garantia Cliente"}, std::pair{"UE_DATA", "Última Entrada"},
               std::pair{"US_DATA", "Última Saída"}, std::pair{"OBS", "Observações"}})
-            series.add({.field = QLatin1String(f), .caption = Utf8(c)});
+            series.add({.field = QLatin1String(f), .caption = Utf8(c), .width = 140});
         NumSeriesGrid = AddAnalysisPage(QStringLiteral("NumSeries"), Utf8("N.s de Série"), series, pcMainID);
         disconnect(NumSeriesGrid->view(), &QAbstractItemView::doubleClicked, this, nullptr);
         connect(NumSeriesGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { AbrirNumSerie(); });
@@ -299,7 +304,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
                             std::pair{"ARMAZEM_ID", "Armazém"}, std::pair{"STOCK", "Stock"},
                             std::pair{"DATA_FABRICO", "Data de Fabrico"},
                             std::pair{"DATA_VALIDADE", "Data de Validade"}, std::pair{"OBS", "Observações"}})
-            lotes.add({.field = QLatin1String(f), .caption = Utf8(c)});
+            lotes.add({.field = QLatin1String(f), .caption = Utf8(c), .width = 130});
         LotesGrid = AddAnalysisPage(QStringLiteral("Lotes"), QStringLiteral("Lotes"), lotes, pcMainID);
         disconnect(LotesGrid->view(), &QAbstractItemView::doubleClicked, this, nullptr);
         connect(LotesGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { AbrirLote(); });
@@ -1020,7 +1025,8 @@ void TFichaArtigosForm::buildFamilias() {
             {.columns = {C{.field = "FAMILIA_ID", .caption = Utf8("FAMÍLIA"), .readOnly = true, .width = 110},
                          C{.field = "TEXTO_COMPLETO",
                            .caption = QStringLiteral("TEXTO COMPLETO"),
-                           .readOnly = true}},
+                           .readOnly = true,
+                           .width = 300}},
              .others = kv::ui::TGridView::Others::Hidden},
             gl);
         v->addWidget(grid, 1);
@@ -1265,13 +1271,10 @@ void TFichaArtigosForm::EscolherArtigo(const QString& field) {
 void TFichaArtigosForm::AbrirWeb(const QString& field) {
     if (!ibtPrincipal->active()) return;
     Binder()->flush();
-    const QString texto = ibtPrincipal->value(field).toString().trimmed();
-    const QUrl url = SafeUrl(texto);
     // Only web pages: the address is data typed by anyone.
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
-        OpenURL(QVariant());
-        if (!texto.isEmpty())
-            kv::WarningBox(Utf8("Não foi possível chamar o programa de acesso à Internet!"));
+    const QUrl url = WebUrl(ibtPrincipal->value(field).toString());
+    if (!url.isValid()) {
+        kv::WarningBox(Utf8("O endereço indicado não é um endereço da Internet (http ou https)."));
         return;
     }
     OpenURL(url.toString());

@@ -56,6 +56,7 @@ TGridView VistaStocksArmazens() {
     stocks.add({.field = "ID", .visible = false});
     stocks.add({.field = "LASTCHANGE", .visible = false});
     for (const char* q : kStockQtds) stocks.column(QLatin1String(q))->summary = kv::ui::GridSummary::Sum;
+    stocks.column(QStringLiteral("QTD_ENC_FOR"))->width = 130;
     return stocks;
 }
 

@@ -155,11 +155,7 @@ TTabelaMarcas::TTabelaMarcas(TMyDM& dm, QObject* parent)
 }
 
 QUrl TTabelaMarcas::EnderecoWeb(const QString& typed) {
-    const QUrl url = SafeUrl(typed.trimmed());
-    if (!url.isValid()) return {};
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};
-    return url;
+    return WebUrl(typed);
 }
 
 // --- currencies ----------------------------------------------------------------------------

@@ -959,6 +959,20 @@ TEST_F(FichaArtigosTest, Screenshot) {
         form->pcMainIDGeral->setCurrentWidget(this->pagina(pagina));
         screenshot(form.get(), QLatin1String(nome));
     }
+    for (auto [pagina, nome] : {std::pair{"Famílias", "ficha-artigos-familias"},
+                                std::pair{"Galeria de Fotos", "ficha-artigos-galeria"},
+                                std::pair{"Características (HTML)", "ficha-artigos-html"},
+                                std::pair{"Anotações", "ficha-artigos-notas"}}) {
+        form->pcMainIDGeral->setCurrentWidget(this->pagina(pagina));
+        screenshot(form.get(), QLatin1String(nome));
+    }
+    for (auto [pagina, nome] :
+         {std::pair{"Stocks", "ficha-artigos-stocks"}, std::pair{"Controlo", "ficha-artigos-controlo"},
+          std::pair{"Lotes", "ficha-artigos-lotes"}, std::pair{"Encomendas", "ficha-artigos-encomendas"}}) {
+        form->pcMainID->setCurrentWidget(this->pagina(pagina));
+        screenshot(form.get(), QLatin1String(nome));
+    }
+    form->pcMainID->setCurrentIndex(0);
     form->pcMain->setCurrentIndex(1);
     EXPECT_EQ(rowsOf(form->TodosGrid->view()), 3);
     screenshot(form.get(), QStringLiteral("ficha-artigos-todos"));
