@@ -679,6 +679,29 @@ bool ConverterRefsEmGrelhas(TDocumento& ADocumento) {
     return ok;
 }
 
+void PrepararReferenciaGrelha(TMyDM& dm, DataSet& AGrelhas, const QString& ACodigo, const QString& AHor,
+                              const QString& AVer, const QString& AOperador) {
+    const bool anulaveis = Has(&AGrelhas, QStringLiteral("ANULADO"));
+    if (anulaveis && AGrelhas.locate(QStringLiteral("CODIGO;HOR;VER"), QVariantList{ACodigo, AHor, AVer})) {
+        AGrelhas.edit();
+        SetIf(&AGrelhas, QStringLiteral("DATA_ANULADO"), QVariant());
+    } else {
+        AGrelhas.append();
+        AGrelhas.setValue(QStringLiteral("CODIGO"), ACodigo);
+        AGrelhas.setValue(QStringLiteral("HOR"), AHor);
+        AGrelhas.setValue(QStringLiteral("VER"), AVer);
+    }
+    AGrelhas.setValue(QStringLiteral("REFERENCIA"), ACodigo + AHor + AVer);
+    SetIf(&AGrelhas, QStringLiteral("ANULADO"), 0);
+    if (!AOperador.isEmpty()) SetIf(&AGrelhas, QStringLiteral("OPERADOR"), AOperador);
+    const int barcode = dm.GetTabGeralField(QStringLiteral("BARCODE_GRELHAS")).toInt();
+    const QString coluna = barcode == 1   ? QStringLiteral("CODIGO_BARRAS1")
+                           : barcode == 2 ? QStringLiteral("CODIGO_BARRAS2")
+                                          : QString();
+    if (!coluna.isEmpty() && Has(&AGrelhas, coluna) && Text(&AGrelhas, coluna).isEmpty())
+        AGrelhas.setValue(coluna, GerarCodigoBarrasArtigo(dm.WorkDatabase(), dm.Filial()));
+}
+
 void GerarGrelhasArtigo(TMyDM& dm, const QString& ACodigo, FibDataSet* AArtigos, FibDataSet* AGrelhas,
                         db::Transaction* ATransaction, int ALinha, const QVariant& AArmazem,
                         const QVariant& AVendedor) {
@@ -710,7 +733,6 @@ void GerarGrelhasArtigo(TMyDM& dm, const QString& ACodigo, FibDataSet* AArtigos,
     };
     const QStringList cores = medidas(listaHor);
     const QStringList tamanhos = medidas(listaVer);
-    const int barcode = dm.GetTabGeralField(QStringLiteral("BARCODE_GRELHAS")).toInt();
 
     AGrelhas->close();
     AGrelhas->setAutoCommit(false);
@@ -720,11 +742,7 @@ void GerarGrelhasArtigo(TMyDM& dm, const QString& ACodigo, FibDataSet* AArtigos,
         int ordem = 0;
         for (const QString& cor : cores)
             for (const QString& tamanho : tamanhos) {
-                AGrelhas->append();
-                AGrelhas->setValue(QStringLiteral("CODIGO"), ACodigo);
-                AGrelhas->setValue(QStringLiteral("HOR"), cor);
-                AGrelhas->setValue(QStringLiteral("VER"), tamanho);
-                AGrelhas->setValue(QStringLiteral("REFERENCIA"), ACodigo + cor + tamanho);
+                PrepararReferenciaGrelha(dm, *AGrelhas, ACodigo, cor, tamanho);
                 if (Has(AGrelhas, QStringLiteral("STOCK")))
                     AGrelhas->setValue(QStringLiteral("STOCK"), 0);
                 else
@@ -733,12 +751,6 @@ void GerarGrelhasArtigo(TMyDM& dm, const QString& ACodigo, FibDataSet* AArtigos,
                 SetIf(AGrelhas, QStringLiteral("ORDEM"), ordem++);
                 SetIf(AGrelhas, QStringLiteral("ARMAZEM_ID"), AArmazem);
                 SetIf(AGrelhas, QStringLiteral("VENDEDOR_ID"), AVendedor);
-                SetIf(AGrelhas, QStringLiteral("ANULADO"), 0);
-                const QString coluna = barcode == 1   ? QStringLiteral("CODIGO_BARRAS1")
-                                       : barcode == 2 ? QStringLiteral("CODIGO_BARRAS2")
-                                                      : QString();
-                if (!coluna.isEmpty() && Has(AGrelhas, coluna) && Text(AGrelhas, coluna).isEmpty())
-                    AGrelhas->setValue(coluna, GerarCodigoBarrasArtigo(dm.WorkDatabase(), dm.Filial()));
                 AGrelhas->post();
             }
         if (AGrelhas->updateTransaction().isActive()) AGrelhas->updateTransaction().commit();

@@ -150,6 +150,15 @@ void OptimizarGrelhasDoc(bool AVertical, kv::MemTable* AGrelhas, kv::MemTable* A
 // reported, its article's pending rows are dropped and the conversion stops; false then.
 bool ConverterRefsEmGrelhas(TDocumento& ADocumento);
 
+// The reference of article ACodigo with colour AHor and size AVer in AGrelhas, left in
+// insert or edit for the caller to add its columns and post. The table keeps one row per
+// article, colour and size, so a withdrawn one of those comes back; otherwise a row is
+// appended. REFERENCIA is code + colour + size, ANULADO 0, OPERADOR AOperador when given,
+// and an empty bar code takes the next article bar code when the company asks for it
+// (BARCODE_GRELHAS 1 or 2).
+void PrepararReferenciaGrelha(TMyDM& dm, kv::DataSet& AGrelhas, const QString& ACodigo, const QString& AHor,
+                              const QString& AVer, const QString& AOperador = {});
+
 // Creates the grid rows of article ACodigo in AGrelhas (one per colour and size, colours
 // outer, both in their lists' order, ORDEM from 0), with bar codes when the company asks
 // for them, and commits them in ATransaction.

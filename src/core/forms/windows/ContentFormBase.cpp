@@ -322,14 +322,15 @@ kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QStrin
 namespace {
 // A satellite's bar: insert, save, cancel and delete on its data set.
 void SatelliteBar(TContentBaseForm& form, const QString& satellite, const QString& caption,
-                  kv::FibDataSet& ds) {
+                  kv::FibDataSet& ds, bool changeOnly = false) {
     auto* actions = new kv::ui::TDataSetActions(&form, kv::ui::TDataSetActions::Captions::Detail);
     actions->setObjectName(QStringLiteral("al") + satellite);
     actions->setDataSet(&ds);
     actions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
     kv::ui::TRibbonGroup* bar = form.AddBar(caption);
     using A = kv::ui::TDataSetActions;
-    for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete}) bar->addSmallButton(actions->action(k));
+    for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete})
+        if (!changeOnly || k == A::Post || k == A::Cancel) bar->addSmallButton(actions->action(k));
 }
 } // namespace
 
@@ -342,11 +343,12 @@ kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, co
 }
 
 kv::ui::TDBGrid* TContentBaseForm::AddSatelliteGrid(const QString& satellite, const QString& barCaption,
-                                                    const kv::ui::TGridView& view, QBoxLayout* into) {
+                                                    const kv::ui::TGridView& view, QBoxLayout* into,
+                                                    bool changeOnly) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);
     kv::ui::TDBGrid* grid = newGrid(satellite, ds, view, false);
     into->addWidget(grid);
-    SatelliteBar(*this, satellite, barCaption, ds);
+    SatelliteBar(*this, satellite, barCaption, ds, changeOnly);
     return grid;
 }
 

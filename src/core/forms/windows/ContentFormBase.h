@@ -134,8 +134,10 @@ public:
     kv::ui::TDBGrid* AddSatellitePage(const QString& satellite, const QString& caption,
                                       const kv::ui::TGridView& view, QTabWidget* tabs = nullptr);
     // The same grid and bar in a place of the caller's (a second level under a grid).
+    // A satellite whose rows are only changed in place (`changeOnly`) has save and cancel.
     kv::ui::TDBGrid* AddSatelliteGrid(const QString& satellite, const QString& barCaption,
-                                      const kv::ui::TGridView& view, QBoxLayout* into);
+                                      const kv::ui::TGridView& view, QBoxLayout* into,
+                                      bool changeOnly = false);
     // The page of all the records ("Todos os …"): the record's list, read when the page is
     // first shown; a double-click shows that record on the first page.
     kv::ui::TDBGrid* AddListPage(const QString& list, const QString& caption, const kv::ui::TGridView& view);

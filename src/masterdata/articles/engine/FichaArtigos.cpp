@@ -6,6 +6,7 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocUtils.h"
+#include "documents/engine/Grelhas.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -131,6 +132,30 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
     for (const char* nome : {"Codigos", "Sugeridos", "Familias1", "Familias2", "Fotos", "Notas", "Anexos"})
         Ligacao(QLatin1String(nome)).SetActive(false);
 
+    // The references: only what can be changed in place is written, by article, colour
+    // and size; rows are made and withdrawn by the grid's own commands.
+    FibDataSet* grelhas =
+        addSatellite(QStringLiteral("Grelhas"), QStringLiteral("ibqArtigosGrelhas"), artigo, true);
+    grelhas->setSelectSql(MasterdataSql("FichaArtigos.Grelhas"));
+    grelhas->setParam(QStringLiteral("ARMAZEM"), 0);
+    grelhas->setReadOnly(false);
+    grelhas->setUpdateTableName(QStringLiteral("ARTIGOS_GRELHAS"));
+    grelhas->setKeyFields(QStringLiteral("CODIGO;HOR;VER"));
+    grelhas->setNeverWrittenFields(QStringLiteral("ID;CODIGO;HOR;VER;LASTCHANGE"));
+    grelhas->beforeInsert.add([](DataSet&) { throw Abort(); });
+    grelhas->beforeDelete.add([](DataSet&) { throw Abort(); });
+    grelhas->beforeEdit.add([this](DataSet&) {
+        if (!m_aCodificarGrelhas && !m_rights.Altera(MenuId())) throw Abort();
+    });
+    m_artigosGrelhas = NewFIBDataSet(this, m_db);
+    m_artigosGrelhas->setObjectName(QStringLiteral("ibtArtigosGrelhas"));
+    m_artigosGrelhas->setSelectSql(MasterdataSql("FichaArtigos.ArtigosGrelhas"));
+    m_artigosGrelhas->setUpdateTableName(QStringLiteral("ARTIGOS_GRELHAS"));
+    m_artigosGrelhas->setKeyFields(kID);
+    m_artigosGrelhas->setKeyGenerator(kID, QStringLiteral("GEN_ARTIGOS_GRELHAS_ID"));
+    m_artigosGrelhas->setNeverWrittenFields(QStringLiteral("LASTCHANGE"));
+    m_tabGrelhasLinhas = leitura("ibtTab_GrelhasLinhas", "FichaArtigos.TabGrelhasLinhas");
+
     m_excel = newDataSet(QStringLiteral("ibtExcel"));
     SetupArtigoRecord(*m_excel);
     regrasDaLinha(*m_excel);
@@ -180,6 +205,7 @@ TFichaArtigos::~TFichaArtigos() = default;
 void TFichaArtigos::Open() {
     lerVistaPrecos();
     TRegistoDados::Open();
+    generateStatements(*m_artigosGrelhas);
     m_tabGeral->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
     for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias, m_ivas})
         if (!ds->active()) ds->open();
@@ -193,7 +219,9 @@ void TFichaArtigos::Open() {
 }
 
 void TFichaArtigos::Close() {
-    for (FibDataSet* ds : {m_tabGeral, m_familias, m_subFamilias, m_ivas, m_excel}) CloseFIBDataSet(*ds);
+    for (FibDataSet* ds :
+         {m_tabGeral, m_familias, m_subFamilias, m_ivas, m_excel, m_artigosGrelhas, m_tabGrelhasLinhas})
+        CloseFIBDataSet(*ds);
     TRegistoDados::Close();
 }
 
@@ -536,6 +564,62 @@ QString TFichaArtigos::NomeFornecedor(const QVariant& id) const {
     return PrimeiroValor(MasterdataSql("FichaArtigos.NomeFornecedor"), kID, id).toString();
 }
 
+// --- size/colour grid --------------------------------------------------------------------
+
+void TFichaArtigos::SetArmazemGrelhas(int armazem) {
+    FibDataSet& g = Grelhas();
+    g.setParam(QStringLiteral("ARMAZEM"), armazem);
+    if (Ligacao(QStringLiteral("Grelhas")).IsActive()) Ligacao(QStringLiteral("Grelhas")).Refresh();
+}
+
+int TFichaArtigos::ArmazemGrelhas() const {
+    return Grelhas().param(QStringLiteral("ARMAZEM")).toInt();
+}
+
+void TFichaArtigos::CriarGrelhaAutomatica() {
+    if (!m_ds->active() || m_ds->isEmpty()) return;
+    GerarGrelhasArtigo(m_dm, m_ds->value(kCodigo).toString(), m_ds, m_artigosGrelhas,
+                       &m_ds->updateTransaction(), 0, QVariant(), QVariant());
+}
+
+int TFichaArtigos::CriarCodBarrasGrelhas() {
+    if (!m_ds->active() || m_ds->isEmpty() || m_ds->value(QStringLiteral("TEM_GRELHAS")).toInt() != 1)
+        return 0;
+    const int qual = m_dm.GetTabGeralField(QStringLiteral("BARCODE_GRELHAS")).toInt();
+    FibDataSet& g = Grelhas();
+    TMasterDetailLink& ligacao = Ligacao(QStringLiteral("Grelhas"));
+    int criados = 0;
+    g.disableControls();
+    try {
+        ligacao.Refresh();
+        if (qual >= 1 && qual <= 3) {
+            const QString coluna = QStringLiteral("CODIGO_BARRAS%1").arg(qual);
+            const QScopedValueRollback<bool> guarda(m_aCodificarGrelhas, true);
+            for (g.first(); !g.eof(); g.next()) {
+                if (!Vazio(g.value(coluna))) continue;
+                const QString codigo = NovoCodigoBarras();
+                if (codigo.isEmpty()) break;
+                g.edit();
+                g.setValue(coluna, codigo);
+                g.post();
+                ++criados;
+            }
+        }
+    } catch (const Abort&) {
+        if (g.isEditing()) g.cancel();
+    } catch (const std::exception& e) {
+        if (g.isEditing()) g.cancel();
+        ReportError(QString::fromUtf8(e.what()));
+    }
+    try {
+        ligacao.Refresh();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+    g.enableControls();
+    return criados;
+}
+
 QString TFichaArtigos::NovoCodigoBarras() {
     return NovoCodigoBarrasArtigo(m_db, m_dm.Filial());
 }
@@ -566,6 +650,7 @@ void DefinirListasArtigos(TMyDM& dm) {
         {"ART_FORMAS_PAG", "TAB_FORMAS_PAGAMENTO", "FichaArtigos.ListaFormasPagamento", "ID"},
         {"ART_USER2", "TAB_USER2", "FichaArtigos.ListaUser2", "PK"},
         {"ART_USER3", "TAB_USER3", "FichaArtigos.ListaUser3", "PK"},
+        {"ART_ARMAZENS", "TAB_ARMAZENS", "FichaPos.ListaArmazens", "ID"},
     };
     TTableLookups& listas = TTableLookups::Of(dm);
     for (const TLista& x : kListas)

@@ -133,6 +133,22 @@ public:
     FibDataSet& Lotes() const { return Satelite(QStringLiteral("Lotes")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
 
+    // ---- "Cores e Tamanhos": the article's live references with their stock in the
+    // warehouse chosen (0: none), of which only changes are stored; the table grids are
+    // made in; the measures of the grid types.
+    FibDataSet& Grelhas() const { return Satelite(QStringLiteral("Grelhas")); }
+    FibDataSet& ArtigosGrelhas() const { return *m_artigosGrelhas; }
+    FibDataSet& TabGrelhasLinhas() const { return *m_tabGrelhasLinhas; }
+    // The references read again when they are shown.
+    void SetArmazemGrelhas(int armazem);
+    int ArmazemGrelhas() const;
+    // One reference per colour and size of the article's grid types, in their order.
+    void CriarGrelhaAutomatica();
+    // Every reference without the bar code the company names (BARCODE_GRELHAS 1 to 3)
+    // takes the next article bar code; how many were given. Stops at the first error,
+    // which is told; the references are read again either way.
+    int CriarCodBarrasGrelhas();
+
 private:
     void seguirArtigo();
     void regrasDaLinha(FibDataSet& ds);
@@ -144,8 +160,11 @@ private:
     FibDataSet* m_subFamilias = nullptr;
     FibDataSet* m_ivas = nullptr;
     FibDataSet* m_excel = nullptr;
+    FibDataSet* m_artigosGrelhas = nullptr;
+    FibDataSet* m_tabGrelhasLinhas = nullptr;
     TVistaPrecos m_vista;
     bool m_aCopiarEquivalente = false;
+    bool m_aCodificarGrelhas = false;
     std::unique_ptr<TArtigo> m_artigo;
     TOrdem m_ordem = TOrdem::Codigo;
 };

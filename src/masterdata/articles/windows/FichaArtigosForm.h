@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/forms/windows/ContentFormBase.h"
+#include "documents/engine/Grelhas.h"
 
 #include <QMap>
 #include <QSet>
@@ -15,6 +16,7 @@ class QPlainTextEdit;
 class TLookupField;
 class TPictureField;
 class TTreePopupField;
+class TGrelhasBandedView;
 class QAction;
 namespace kv {
 class FibDataSet;
@@ -134,6 +136,32 @@ public:
     // The HTML file dialog; tests put their own. Returns the previous one.
     using HtmlFileChooser = std::function<QString(QWidget* parent)>;
     static HtmlFileChooser SetHtmlFileChooser(HtmlFileChooser chooser);
+    // "Cores e Tamanhos": the grid with the stock of the warehouse chosen, the list of
+    // the references (changed in place) and the bar "Grelhas".
+    QWidget* tsGrelhas = nullptr;
+    QTabWidget* pcGrelhas = nullptr;
+    kv::ui::TLookupComboBox* lcbArmazemGrelhas = nullptr;
+    kv::ui::TDBGrid* GrelhasGrid = nullptr;
+    kv::ui::TDBGrid* StkGrelhasListDBGrid = nullptr;
+    TGrelhasBandedView* GrelhasBandedView = nullptr;
+    TGrelhas* Grelha = nullptr;
+    QAction* actAdicionarCor = nullptr;
+    QAction* actAdicionarTamanho = nullptr;
+    QAction* actRemoverCor = nullptr;
+    QAction* actRemoverTamanho = nullptr;
+    QAction* actEliminarGrelha = nullptr;
+    QAction* actCriarCodBarras = nullptr;
+    // The grid shown for the article and warehouse, read only when either changed and the
+    // page is shown; an article with no grid yet is asked how to make one.
+    void CarregarGrelha();
+    // The bar's commands, each with its right and question; the grid is read again.
+    void AdicionarMedida(TGrelhasTipoMedida tipo);
+    void RemoverMedida(TGrelhasTipoMedida tipo);
+    void EliminarGrelha();
+    void CriarCodBarrasGrelhas();
+    void ArmazemGrelhasAlterado();
+    // The reference card on that reference of the article.
+    void AbrirReferenciaGrelha(const QString& referencia);
     kv::ui::TDBGrid* StocksGrid = nullptr;
     kv::ui::TDBGrid* MovimentosGrid = nullptr;
     kv::ui::TDBGrid* TodosGrid = nullptr;
@@ -151,6 +179,9 @@ private:
     void buildFamilias();
     void buildGaleria();
     void buildHtml();
+    void buildGrelhas();
+    // After a command on the grid: the list and the grid read again.
+    void grelhaAlterada();
     // The article put into edit for a command that changes it (change right); false when
     // it may not be.
     bool editarArtigo();
@@ -171,6 +202,8 @@ private:
     QMap<QString, QLabel*> m_utilizador;
     QList<QAction*> m_accoesFamilias;
     QSet<QString> m_colunasOcultas; // "grid.COLUMN" hidden for the user's options
+    QString m_lastGrelhasCodigo;    // the article and warehouse the grid was last read for
+    int m_lastGrelhasArmazem = 0;
 };
 
 void RegisterFichaArtigos();
