@@ -134,8 +134,8 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
 
     // The references: only what can be changed in place is written, by article, colour
     // and size; rows are made and withdrawn by the grid's own commands.
-    FibDataSet* grelhas =
-        addSatellite(QStringLiteral("Grelhas"), QStringLiteral("ibqArtigosGrelhas"), artigo, true);
+    FibDataSet* grelhas = addSatellite(QStringLiteral("Grelhas"), QStringLiteral("ibqArtigosGrelhas"),
+                                       {{kCodigo, kCodigo}}, true);
     grelhas->setSelectSql(MasterdataSql("FichaArtigos.Grelhas"));
     grelhas->setParam(QStringLiteral("ARMAZEM"), 0);
     grelhas->setReadOnly(false);

@@ -35,6 +35,7 @@ TCriaGrelhaInfoForm::TCriaGrelhaInfoForm(TMyDM& dm, QWidget* parent) : TContentF
     botoes->addWidget(btnOk);
     BodyLayout()->addLayout(botoes);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(380);
 }
 
 int TCriaGrelhaInfoForm::Execute() {

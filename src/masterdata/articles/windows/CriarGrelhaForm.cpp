@@ -98,7 +98,7 @@ TCriarGrelhaForm::TCriarGrelhaForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     pcMedidas->addTab(CheckLB_Cores->Lista, QStringLiteral("Cores"));
     pcMedidas->addTab(CheckLB_Tamanhos->Lista, QStringLiteral("Tamanhos"));
     BodyLayout()->addWidget(pcMedidas, 1);
-    resize(640, 480);
+    resize(900, 500);
 }
 
 TCriarGrelhaForm::~TCriarGrelhaForm() = default;

@@ -1387,8 +1387,8 @@ void TFichaArtigosForm::buildGrelhas() {
 
     ActivateWhenShown(tsGrelhas, QStringLiteral("Grelhas"));
     WhenPageShown(tsGrelhas, [this] { CarregarGrelha(); });
-    for (DataSet::Handler* h :
-         {&ibtPrincipal->afterScroll, &ibtPrincipal->afterPost, &ibtPrincipal->afterCancel})
+    for (DataSet::Handler* h : {&ibtPrincipal->afterOpen, &ibtPrincipal->afterScroll,
+                                &ibtPrincipal->afterPost, &ibtPrincipal->afterCancel})
         h->add([this](DataSet& ds) {
             if (!ds.controlsDisabled() && IsPageShown(tsGrelhas)) CarregarGrelha();
         });
