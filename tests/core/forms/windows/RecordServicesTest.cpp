@@ -249,10 +249,9 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     EXPECT_TRUE(notas->value(QStringLiteral("OBS")).isNull());
     notas->post();
 
-    const QString dir = qEnvironmentVariableIsEmpty("KV_ARTIFACTS_DIR")
-                            ? QDir::currentPath()
-                            : qEnvironmentVariable("KV_ARTIFACTS_DIR");
-    grid.grab().save(dir + QStringLiteral("/notas-grid.png"));
+    // Pictures only where the run keeps its artifacts.
+    const QString dir = qEnvironmentVariable("KV_ARTIFACTS_DIR");
+    if (!dir.isEmpty()) grid.grab().save(dir + QStringLiteral("/notas-grid.png"));
 
     auto anexos = dataSet(QStringLiteral("CLIENTES_ANEXOS"),
                           QStringLiteral("ID, PARENT_PK, TIPO_ID, DATA, HORA, DESCRICAO, FICHEIRO, DADOS, ") +
@@ -281,7 +280,7 @@ TEST_F(RecordServices, SharedViewsShowTheirColumnsAndButtonsActOnTheRow) {
     ASSERT_TRUE(fileButtons);
     EXPECT_EQ(fileButtons->captions(),
               (QStringList{QStringLiteral("…"), QStringLiteral("X"), QStringLiteral("Ver")}));
-    anexosGrid.grab().save(dir + QStringLiteral("/anexos-grid.png"));
+    if (!dir.isEmpty()) anexosGrid.grab().save(dir + QStringLiteral("/anexos-grid.png"));
 }
 
 // The data module's check-box items make check-box columns storing 1 and 0.

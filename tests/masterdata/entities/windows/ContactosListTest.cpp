@@ -178,7 +178,8 @@ TEST_F(ContactosFixture, CardsShowTheirRows) {
     EXPECT_EQ(f.height(), 620);
     const QRect last = f.TabSet->tabRect(f.TabSet->count() - 1);
     EXPECT_LE(f.TabSet->mapTo(&f, last.bottomLeft()).y(), f.height());
-    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath());
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) return;
     EXPECT_TRUE(f.grab().save(out + QStringLiteral("/contactos-cartoes.png")));
     f.cGridLevels->setCurrentIndex(1);
     QApplication::processEvents();

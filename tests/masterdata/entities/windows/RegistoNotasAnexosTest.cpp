@@ -205,8 +205,9 @@ TEST_F(RegistoFixture, NotesWindowKeepsItsRowsWhenTheSaveFails) {
         w->DataGridDBBTV1TABELA_PKPropertiesButtonClick();
         bar = w->lblNomeRegisto->text();
         QApplication::processEvents();
-        w->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath()) +
-                       QStringLiteral("/registo-anotacoes.png"));
+        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT_DIR"))
+            w->grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR") +
+                           QStringLiteral("/registo-anotacoes.png"));
         w->btnSaveClose->click();
         stayed = w->isVisible();
         rowsAfterFailure = w->kmtPrincipal->recordCount();
@@ -316,8 +317,9 @@ TEST_F(RegistoFixture, AttachmentsStoreContentOrLink) {
         if (!link) {
             f.show();
             QApplication::processEvents();
-            f.grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::currentPath()) +
-                          QStringLiteral("/registo-anexos.png"));
+            if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT_DIR"))
+                f.grab().save(qEnvironmentVariable("KV_SCREENSHOT_DIR") +
+                              QStringLiteral("/registo-anexos.png"));
         }
         ASSERT_TRUE(f.Linhas().Gravar(*dm)) << shown();
         const QVariant dados =
