@@ -154,15 +154,18 @@ void writeSettings(const TempDir& home, const SystemFixture& sys, const QString&
 
 QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int& prepared) {
     QStringList out = set.problems();
-    // "-- needs: T1, T2": tables that later parts of the program bring; until the schema
-    // has them the statement's user leaves its page out, and it is not prepared here.
-    static const QRegularExpression needs(QStringLiteral("--\\s*needs:\\s*([A-Z0-9_, ]+)"));
+    // "-- needs: T1, T2.COLUMN": tables (or a table's column) that later parts of the
+    // program bring; until the schema has them the statement's user leaves its page out,
+    // and it is not prepared here.
+    static const QRegularExpression needs(QStringLiteral("--\\s*needs:\\s*([A-Z0-9_., ]+)"));
     for (const QString& name : set.names()) {
         if (const QRegularExpressionMatch m = needs.match(set(name)); m.hasMatch()) {
             kv::db::Transaction tr(f.company(), kv::db::TransactionOptions::reading());
             bool todas = true;
-            for (const QString& t : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                todas = todas && kv::RelationHasFields(tr, t.trimmed(), {});
+            for (const QString& t : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QStringList partes = t.trimmed().split(QLatin1Char('.'));
+                todas = todas && kv::RelationHasFields(tr, partes[0], partes.mid(1));
+            }
             if (!todas) continue;
         }
         QStringList errors;

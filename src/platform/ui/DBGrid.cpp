@@ -244,6 +244,8 @@ TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
 void TLookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->text = LookupRegistry::instance().get(m_list).textOf(index.data(Qt::EditRole));
+    // A code shown by its name reads as text, whatever the code's type.
+    option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

@@ -246,9 +246,9 @@ constexpr TCommand kCommands[] = {
     // Sistema
     {"DefGeral", 90210, "Definições Gerais", nullptr, Command, 90210, "EnsureDefGeralForm",
      "Sistema > Configuração", "&Sistema # Configuração"},
-    {"CfgDoc", 90220, "Configuração de Documentos", nullptr, Command, 90220, "EnsureCfgDocForm",
+    {"CfgDoc", 90230, "Configuração de Documentos", nullptr, Command, 90230, "EnsureCfgDocForm",
      "Sistema > Configuração", "&Sistema # Configuração"},
-    {"CabecalhosRodapes", 90230, "Personalizar Cabeçalhos e Rodapés", nullptr, Command, 90230, "CreateCabecalhosRodapesTextForm",
+    {"CabecalhosRodapes", 90220, "Personalizar Cabeçalhos e Rodapés", nullptr, Command, 90220, "CreateCabecalhosRodapesTextForm",
      "Sistema > Configuração", "&Sistema # Configuração"},
     // The point-of-sale windows check the id 0: full access only.
     {"Caixas", 0, "Contas de Caixa", nullptr, Window, 0, "EnsureCaixasForm",

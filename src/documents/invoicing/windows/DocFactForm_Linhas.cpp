@@ -7,6 +7,7 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
 #include "documents/invoicing/engine/CamposLinha.h"
 #include "documents/invoicing/engine/RegrasLinhas.h"
 #include "documents/invoicing/windows/DescontosExtraForm.h"

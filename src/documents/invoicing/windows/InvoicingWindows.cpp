@@ -1,9 +1,11 @@
 #include "documents/invoicing/windows/InvoicingWindows.h"
 
+#include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 
 void RegisterInvoicing() {
     RegisterReOpenDocs();
+    RegisterCfgDoc();
     RegisterDocFact();
 }

@@ -79,4 +79,18 @@ void LerListaMoedas(TMyDM& dm) {
     LookupRegistry::instance().set(QStringLiteral("ENT_MOEDAS"), moedas);
 }
 
+LookupList UtilizadoresComGrupo(TMyDM& dm) {
+    LookupList utilizadores;
+    try {
+        db::Transaction tr(dm.MainDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, MasterdataSql("FichaContactos.ListaUtilizadores"));
+        q.execute();
+        while (q.next()) utilizadores.add(q.value(0), q.value(1).toString());
+        tr.commit();
+    } catch (const db::DbError& e) {
+        ReportError(e.message());
+    }
+    return utilizadores;
+}
+
 } // namespace kv

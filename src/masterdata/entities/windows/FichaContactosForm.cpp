@@ -336,18 +336,8 @@ TLookupField* TFichaContactosForm::Campo(const QString& field) const {
 
 void TFichaContactosForm::LerListas() {
     kv::DefinirListasEntidades(DataModule());
-    // The users that belong to a group live in the general database.
-    kv::LookupList utilizadores;
-    try {
-        kv::db::Transaction tr(DataModule().MainDatabase(), kv::db::TransactionOptions::reading());
-        kv::db::Query q(tr, MasterdataSql("FichaContactos.ListaUtilizadores"));
-        q.execute();
-        while (q.next()) utilizadores.add(q.value(0), q.value(1).toString());
-        tr.commit();
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    kv::LookupRegistry::instance().set(T(kListaUtilizadoresContactos), utilizadores);
+    kv::LookupRegistry::instance().set(T(kListaUtilizadoresContactos),
+                                       kv::UtilizadoresComGrupo(DataModule()));
 }
 
 bool TFichaContactosForm::OpenData() {
