@@ -206,6 +206,21 @@ TEST_F(CfgDocFormTest, TheSignNeedsTheChangeRightAndSaysHowManyDocumentsTookIt) 
     // The FT of the fixture keeps its own.
     EXPECT_EQ(workValue(QStringLiteral("SELECT VALOR_DELTA FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(),
               1);
+
+    // A refusal half-way changes none of them and is told.
+    exec(QStringLiteral("CREATE EXCEPTION E_TESTE_SINAL 'sinal recusado';\n"
+                        "SET TERM ^ ;\n"
+                        "CREATE TRIGGER T_TESTE_SINAL FOR DOCUMENTOS BEFORE UPDATE AS\n"
+                        "BEGIN IF (NEW.NUMERO = 2) THEN EXCEPTION E_TESTE_SINAL; END^\n"
+                        "SET TERM ; ^\n"
+                        "UPDATE TAB_TIPODOC SET SINAL = 1 WHERE CODIGO = 'NC';\n"));
+    form->Dados().Dados().refresh();
+    ASSERT_EQ(p().value(QStringLiteral("SINAL")).toInt(), 1);
+    texts.clear();
+    form->btnSinal->click();
+    ASSERT_EQ(texts.size(), 2) << shown();
+    EXPECT_TRUE(texts[1].startsWith(TCfgDoc::kErroSinal)) << shown();
+    EXPECT_EQ(sinais(), -2);
 }
 
 TEST_F(CfgDocFormTest, ANewTypeIsStoredInCapitalsWithItsDefaultsAndListedByCategory) {
