@@ -4,6 +4,7 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -299,7 +300,6 @@ void DefinirListasCfgDoc(TMyDM& dm) {
                                 {9, "Ordens de Produção"},
                                 {10, "POS - Vales e Cheques Oferta"},
                                 {11, "Inventários"}});
-    lista("CFGDOC_DESTINOS", {{0, "Clientes"}, {1, "Fornecedores"}});
     lista("CFGDOC_TIPO_STK", {{0, "Sem movimento"}, {1, "Somar"}, {-1, "Subtraír"}});
     lista("CFGDOC_TIPO_CC", {{0, "Débito"}, {1, "Crédito"}, {2, "Débito e Crédito"}, {-1, "Sem Movimento"}});
     lista("CFGDOC_TIPOVALOR", {{0, "Custos -> Débitos"},
@@ -310,19 +310,6 @@ void DefinirListasCfgDoc(TMyDM& dm) {
                                {5, "Orçamentos -> Venda"},
                                {6, "Medições -> Fornecedores"},
                                {7, "Medições -> Clientes"}});
-    lista("CFGDOC_CLASSE_SAFT", {{QStringLiteral("FT"), "FT - Factura"},
-                                 {QStringLiteral("ND"), "ND - Nota de Débito"},
-                                 {QStringLiteral("NC"), "NC - Nota de Crédito"},
-                                 {QStringLiteral("VD"), "VD - Venda a Dinheiro e Factura/Recibo"},
-                                 {QStringLiteral("TV"), "TV - Talão de Venda"},
-                                 {QStringLiteral("TD"), "TD - Talão de Devolução"},
-                                 {QStringLiteral("AA"), "AA - Alienação de Activos"},
-                                 {QStringLiteral("DA"), "DA - Devolução de Activos"},
-                                 {QStringLiteral("RP"), "RP - Prémio ou Recibo de Prémio"},
-                                 {QStringLiteral("RE"), "RE - Estorno ou Recibo de Estorno"},
-                                 {QStringLiteral("CS"), "CS - Imputação a co-seguradoras"},
-                                 {QStringLiteral("LD"), "LD - Imputação a co-seguradora líder"},
-                                 {QStringLiteral("RA"), "RA - Resseguro Aceite"}});
     lista("CFGDOC_SINAL", {{1, "Positivo"}, {-1, "Negativo"}});
     lista("CFGDOC_ACT_PCUSTO", {{0, "Não actualizar preço de custo"},
                                 {1, "Actualizar Preço de Custo a PMC"},
@@ -341,6 +328,9 @@ void DefinirListasCfgDoc(TMyDM& dm) {
     lista("CFGDOC_CAIXA", {{0, "Sem Movimento"}, {-1, "Débito"}, {1, "Crédito"}});
     lista("CFGDOC_PONTOS", {{0, "Sem Movimento"}, {1, "Somar"}, {-1, "Subtrair"}});
     lista("CFGDOC_LOTES", {{0, "Manual"}, {1, "FiFo"}, {2, "LiFo"}});
+    // The sides and the audit file's classes are the documents' own lists.
+    r.set(QLatin1String(kDestinosDocumento), DestinosDocumento());
+    r.set(QLatin1String(kClassesSaftDocumento), ClassesSaftDocumento());
 
     TTableLookups& listas = TTableLookups::Of(dm);
     struct TLista {

@@ -5,6 +5,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
 #include "documents/invoicing/engine/CfgDoc.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -101,7 +102,7 @@ TCfgDocForm::TCfgDocForm(TMyDM& dm, QWidget* parent)
              C{.field = "DESIGNACAO", .caption = U("Designação"), .width = 300},
              C{.field = "DESTINO",
                .caption = QStringLiteral("Destino"),
-               .lookup = QStringLiteral("CFGDOC_DESTINOS"),
+               .lookup = QLatin1String(kDestinosDocumento),
                .width = 110},
              C{.field = "INACTIVO", .caption = QStringLiteral("Inactivo?"), .width = 80, .checkBox = true}}});
     // Read again each time it is shown: types change on the first page.
@@ -156,11 +157,11 @@ void TCfgDocForm::buildGeral(QWidget* page) {
     g.check(QStringLiteral("DOC_EMISSAO"), U("Utilizar na emissão de documentos."));
     lookup("TIPOVALOR", "Tipo de Documento em Obra:", "CFGDOC_TIPOVALOR");
     g.check(QStringLiteral("DOC_LANCA_OBRAS"), U("Lançar em movimentos de obras."));
-    lookup("DESTINO", "Destino:", "CFGDOC_DESTINOS");
+    lookup("DESTINO", "Destino:", kDestinosDocumento);
     g.newRow();
     lookup("TIPO_CC", "Contas Correntes:", "CFGDOC_TIPO_CC");
     g.check(QStringLiteral("AUTO_CC"), U("Lançar automaticamente."));
-    lookup("CLASSE_SAFT", "Classe SAF-T:", "CFGDOC_CLASSE_SAFT");
+    lookup("CLASSE_SAFT", "Classe SAF-T:", kClassesSaftDocumento);
     {
         // The sign with "*": given to the documents already made.
         auto* w = new QWidget;
