@@ -10,6 +10,7 @@
 #include "masterdata/entities/windows/FichaContactosForm.h"
 #include "masterdata/entities/windows/FichaEquipamentosForm.h"
 #include "masterdata/entities/windows/FichaFornecedoresForm.h"
+#include "masterdata/entities/windows/FichaObrasForm.h"
 #include "masterdata/entities/windows/FichaPessoalForm.h"
 #include "masterdata/entities/windows/FichaPosForm.h"
 #include "masterdata/entities/windows/FichaSegurosForm.h"
@@ -36,6 +37,7 @@ void RegisterMasterData() {
     RegisterFichaFornecedores();
     RegisterFichaVendedores();
     RegisterFichaSeguros();
+    RegisterFichaObras();
     RegisterRubricasForms();
     RegisterTabelasAcesso();
     RegisterWindow<TFichaReferenciasForm>(QStringLiteral("EnsureFichaReferenciasForm"),

@@ -8,6 +8,8 @@
 #include "platform/ui/ReportPreview.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
 #include <QTableView>
 #include <QTreeWidget>
 #include <functional>
@@ -15,13 +17,58 @@
 namespace kv::ui {
 
 namespace {
-void ShowPreview(kv::report::Report& r, QWidget* parent) {
-    r.prepare();
-    TReportPreviewForm preview(r, parent);
+void ShowSource(kv::report::PageSource& source, QWidget* parent) {
+    TReportPreviewForm preview(source, parent);
     preview.setWindowTitle(QStringLiteral("Pré-Visualização"));
     preview.setWindowState(preview.windowState() | Qt::WindowMaximized);
     preview.exec();
 }
+
+void ShowPreview(kv::report::Report& r, QWidget* parent) {
+    r.prepare();
+    ShowSource(r, parent);
+}
+
+// One A4 landscape page: the heading, then the widget drawn to fit what is left.
+class WidgetPage : public kv::report::PageSource {
+public:
+    WidgetPage(QWidget& widget, QString title, QString header, QString company)
+        : m_widget(widget), m_title(std::move(title)), m_header(std::move(header)),
+          m_company(std::move(company)) {}
+    int pageCount() const override { return 1; }
+    QSizeF pageSizeMm() const override { return {297, 210}; }
+    bool landscape() const override { return true; }
+    QString title() const override { return m_title; }
+    void paintPage(int, QPainter& p) override {
+        const double mm = kUnitsPerMm;
+        const QRectF area(10 * mm, 10 * mm, 277 * mm, 190 * mm);
+        QFont f = p.font();
+        f.setPointSizeF(9);
+        p.setFont(f);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop, m_company);
+        p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, m_header);
+        f.setPointSizeF(14);
+        f.setBold(true);
+        p.setFont(f);
+        const QRectF titulo(area.left(), area.top() + 8 * mm, area.width(), 10 * mm);
+        p.drawText(titulo, Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        const QRectF corpo(area.left(), titulo.bottom() + 4 * mm, area.width(),
+                           area.bottom() - titulo.bottom() - 4 * mm);
+        // The widget as it would look on a screen of that shape, scaled onto the page.
+        const QSize tamanho(1400, int(1400 * corpo.height() / corpo.width()));
+        const QSize antes = m_widget.size();
+        m_widget.resize(tamanho);
+        QPixmap imagem(tamanho);
+        imagem.fill(Qt::white);
+        m_widget.render(&imagem);
+        m_widget.resize(antes);
+        p.drawPixmap(corpo, imagem, QRectF(imagem.rect()));
+    }
+
+private:
+    QWidget& m_widget;
+    QString m_title, m_header, m_company;
+};
 } // namespace
 
 QVector<kv::report::GridPrintColumn> GridPrintColumns(const TDBGrid& grid) {
@@ -99,6 +146,12 @@ void PreviewTreeList(const QTreeWidget& tree, const QString& title, const QStrin
     } catch (const kv::report::ReportError& e) {
         kv::ReportError(e.message());
     }
+}
+
+void PreviewChart(QWidget& chart, const QString& title, const QString& header, const QString& company,
+                  QWidget* parent) {
+    WidgetPage page(chart, title, header, company);
+    ShowSource(page, parent ? parent : chart.window());
 }
 
 } // namespace kv::ui

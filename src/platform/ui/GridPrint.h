@@ -23,4 +23,8 @@ bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, con
 void PreviewTreeList(const QTreeWidget& tree, const QString& title, const QString& header,
                      const QString& company = {}, QWidget* parent = nullptr);
 
+// A chart on one landscape page under the same heading (company, header, title).
+void PreviewChart(QWidget& chart, const QString& title, const QString& header, const QString& company = {},
+                  QWidget* parent = nullptr);
+
 } // namespace kv::ui

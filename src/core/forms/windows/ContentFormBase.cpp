@@ -393,6 +393,25 @@ void TContentBaseForm::ActivateWhenShown(QWidget* page, const QString& satellite
     });
 }
 
+void TContentBaseForm::CloseHiddenPagesOnMove() {
+    auto fechar = [this](DataSet& ds) {
+        if (ds.controlsDisabled() || !m_record) return;
+        // A satellite may show on several pages: it stays while one of them is shown.
+        QSet<QString> vistos;
+        for (const auto& [page, satellite] : std::as_const(m_lazyPages))
+            if (page && IsPageShown(page)) vistos.insert(satellite);
+        for (const auto& [page, satellite] : std::as_const(m_lazyPages)) {
+            if (vistos.contains(satellite)) continue;
+            kv::TMasterDetailLink& link = m_record->Ligacao(satellite);
+            if (!link.IsActive()) continue;
+            link.SetActive(false);
+            link.Close();
+        }
+    };
+    ibtPrincipal->beforeScroll.add(fechar);
+    ibtPrincipal->beforeClose.add(fechar);
+}
+
 namespace {
 // The tab sets between the page and the window, each with the child that leads to the page.
 QVector<QPair<QTabWidget*, QWidget*>> TabPath(QWidget* page, const QWidget* window) {

@@ -151,6 +151,9 @@ public:
     void ActivateWhenShown(QWidget* page, const QString& satellite);
     // Those pages shown right now made active (after an opening).
     void ActivateShownPages();
+    // From now on a move closes the pages read when shown that are not shown then: only
+    // what the user sees is read again, the rest when it is shown.
+    void CloseHiddenPagesOnMove();
     // Runs `shown` whenever the page becomes the one shown by every tab set above it.
     void WhenPageShown(QWidget* page, std::function<void()> shown);
     bool IsPageShown(QWidget* page) const;

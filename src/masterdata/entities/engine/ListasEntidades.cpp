@@ -33,6 +33,8 @@ const TListaEntidade kListas[] = {
     {"ENT_ACTIVIDADES", "TAB_ACTIVIDADES_EN", "FichaEntidade.ListaActividades", "ID"},
     {"ENT_CAE", "TAB_CAE", "FichaEntidade.ListaCAE", "ID"},
     {"ENT_PROFISSOES", "TAB_PROFISSOES", "FichaEntidade.ListaProfissoes", "ID"},
+    {"ENT_ESTADOS_OBRA", "TAB_ESTADOSOBRA", "FichaEntidade.ListaEstadosObra", "ID"},
+    {"ENT_TIPOS_OBRA", "TAB_TIPOSOBRA", "FichaEntidade.ListaTiposObra", "ID"},
     {"ENT_FONTES", "TAB_CRM_FONTES", "FichaEntidade.ListaFontes", "ID"},
     {"ENT_CAMPANHAS", "TAB_CRM_CAMPANHAS", "FichaEntidade.ListaCampanhas", "ID"},
     {"ENT_VENDEDORES", "VENDEDORES", "FichaEntidade.ListaVendedores", "ID"},
