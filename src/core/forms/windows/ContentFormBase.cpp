@@ -393,6 +393,19 @@ void TContentBaseForm::ActivateWhenShown(QWidget* page, const QString& satellite
     });
 }
 
+void TContentBaseForm::ImportarDadosExternos() {
+    if (UserAcessos().Cria(HelpContext))
+        kv::ReportInfo(QString::fromUtf8(
+            "A importação de dados externos ainda não está disponível nesta versão do programa."));
+}
+
+QAction* TContentBaseForm::AddImportarDadosExternos() {
+    QAction* a = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
+    a->setObjectName(QStringLiteral("actImportarExternos"));
+    connect(a, &QAction::triggered, this, [this] { ImportarDadosExternos(); });
+    return a;
+}
+
 void TContentBaseForm::CloseHiddenPagesOnMove() {
     auto fechar = [this](DataSet& ds) {
         if (ds.controlsDisabled() || !m_record) return;

@@ -169,6 +169,11 @@ public:
     // commands.
     static QString ChoosePictureFile(QWidget* parent, bool save);
 
+    // "Importar de dados externos" (the create right): importing other programs' data is
+    // not in this version yet, which the user is told. The command goes into "Contexto".
+    void ImportarDadosExternos();
+    QAction* AddImportarDadosExternos();
+
     // ---- external folder (PASTA_REDE)
     void AbrirPastaExterna();
     void DefinirPastaExterna();

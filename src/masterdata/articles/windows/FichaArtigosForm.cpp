@@ -489,7 +489,7 @@ void TFichaArtigosForm::buildTabelasMenu() {
         connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
         return a;
     };
-    accao("Importar de dados externos", "actImportarExternos", &TFichaArtigosForm::ImportarDadosExternos);
+    AddImportarDadosExternos();
     actImportarExcel =
         accao("Importar de ficheiro Excel", "actImportarExcel", &TFichaArtigosForm::ImportarExcel);
     actSincronizar = accao("Marcar para Sincronização", "actSincronizar", &TFichaArtigosForm::Sincronizar);
@@ -1299,12 +1299,6 @@ void TFichaArtigosForm::ImportarExcel() {
     // What came in shows at once.
     if (m_dados->Todos().active()) m_dados->Todos().refresh();
     if (ibtPrincipal->active() && !ibtPrincipal->isEditing()) ibtPrincipal->refresh();
-}
-
-void TFichaArtigosForm::ImportarDadosExternos() {
-    if (UserAcessos().Cria(HelpContext))
-        kv::ReportInfo(
-            Utf8("A importação de dados externos ainda não está disponível nesta versão do programa."));
 }
 
 void TFichaArtigosForm::Sincronizar() {

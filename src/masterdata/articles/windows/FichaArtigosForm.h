@@ -77,7 +77,6 @@ public:
     void AbrirWeb(const QString& field);
     // "Contexto": the imports (create right) and the synchronisation mark.
     void ImportarExcel();
-    void ImportarDadosExternos();
     void Sincronizar();
     // "Preços": the ten prices in the chosen currency; what the user may see.
     void ActualizarPVPMoeda();

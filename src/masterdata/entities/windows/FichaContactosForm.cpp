@@ -308,8 +308,7 @@ TFichaContactosForm::TFichaContactosForm(TMyDM& dm, QWidget* parent) : TContentB
         if (!file.isEmpty()) ExportarVCard(file);
     });
     mnuContexto->addSeparator();
-    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
-    connect(externos, &QAction::triggered, this, [this] { ImportarDadosExternos(); });
+    AddImportarDadosExternos();
     QAction* excel = mnuContexto->addAction(QStringLiteral("Importar de ficheiro Excel"));
     connect(excel, &QAction::triggered, this, [this] { ImportarExcel(); });
     mnuContexto->addSeparator();
@@ -507,12 +506,6 @@ void TFichaContactosForm::ExportarVCard(const QString& file) {
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
     }
-}
-
-void TFichaContactosForm::ImportarDadosExternos() {
-    if (UserAcessos().Cria(HelpContext))
-        kv::ReportInfo(
-            T("A importação de dados externos ainda não está disponível nesta versão do programa."));
 }
 
 void TFichaContactosForm::ImportarExcel() {

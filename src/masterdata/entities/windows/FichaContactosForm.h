@@ -53,7 +53,6 @@ public:
     // "Contexto": vCard files and the imports under the create right.
     void ImportarVCard(const QString& file);
     void ExportarVCard(const QString& file);
-    void ImportarDadosExternos();
     void ImportarExcel();
 
     TLookupField* Campo(const QString& field) const;

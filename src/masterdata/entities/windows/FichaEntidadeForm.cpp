@@ -765,9 +765,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         if (!file.isEmpty()) ExportarVCard(file);
     });
     mnuContexto->addSeparator();
-    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
-    externos->setObjectName(QStringLiteral("actImportarExternos"));
-    connect(externos, &QAction::triggered, this, [this] { ImportarDadosExternos(); });
+    AddImportarDadosExternos();
     QAction* excel = mnuContexto->addAction(QStringLiteral("Importar de ficheiro Excel"));
     excel->setObjectName(QStringLiteral("actImportarExcel"));
     connect(excel, &QAction::triggered, this, [this] { ImportarExcel(); });
@@ -1035,12 +1033,6 @@ void TFichaEntidadeForm::ExportarVCard(const QString& file) {
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
     }
-}
-
-void TFichaEntidadeForm::ImportarDadosExternos() {
-    if (TUserAcessos(DataModule()).Cria(HelpContext))
-        kv::ReportInfo(QString::fromUtf8(
-            "A importação de dados externos ainda não está disponível nesta versão do programa."));
 }
 
 void TFichaEntidadeForm::ImportarExcel() {

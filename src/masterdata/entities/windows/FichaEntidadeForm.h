@@ -65,7 +65,6 @@ public:
     // create right.
     void ImportarVCard(const QString& file);
     void ExportarVCard(const QString& file);
-    void ImportarDadosExternos();
     void ImportarExcel();
     // The ageing table shown on "Conta Corrente" (rows "A VENCER", "VENCIDOS", "TOTAL").
     QTableWidget* tblResumo = nullptr;

@@ -300,12 +300,7 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
     barPesquisa->addLargeButton(pesquisar);
-    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
-    connect(externos, &QAction::triggered, this, [this] {
-        if (UserAcessos().Cria(HelpContext))
-            kv::ReportInfo(
-                E("A importação de dados externos ainda não está disponível nesta versão do programa."));
-    });
+    AddImportarDadosExternos();
     mnuContexto->addMenu(mnuPastaExterna);
     resize(1060, 700);
 }

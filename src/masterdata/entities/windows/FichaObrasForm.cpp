@@ -220,6 +220,8 @@ TFichaObrasForm::TFichaObrasForm(TMyDM& dm, QWidget* parent)
                              C{.field = "NOME", .caption = QStringLiteral("Nome"), .width = 400}}});
 
     edtPesquisaCodigo->hide();
+    AddImportarDadosExternos();
+    mnuContexto->addMenu(mnuPastaExterna);
     auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });

@@ -310,12 +310,7 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
     barPesquisa->addLargeButton(pesquisar);
-    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
-    connect(externos, &QAction::triggered, this, [this] {
-        if (UserAcessos().Cria(HelpContext))
-            kv::ReportInfo(
-                P("A importação de dados externos ainda não está disponível nesta versão do programa."));
-    });
+    AddImportarDadosExternos();
     mnuContexto->addMenu(mnuPastaExterna);
 
     // The employer's name follows the row; the pay per unit waits while the employee is

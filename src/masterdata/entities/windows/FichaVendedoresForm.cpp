@@ -207,12 +207,7 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
     barPesquisa->addLargeButton(pesquisar);
-    QAction* externos = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
-    connect(externos, &QAction::triggered, this, [this] {
-        if (TUserAcessos(DataModule()).Cria(HelpContext))
-            kv::ReportInfo(QString::fromUtf8(
-                "A importação de dados externos ainda não está disponível nesta versão do programa."));
-    });
+    AddImportarDadosExternos();
     QAction* excel = mnuContexto->addAction(QStringLiteral("Importar de ficheiro Excel"));
     excel->setObjectName(QStringLiteral("actImportarExcel"));
     connect(excel, &QAction::triggered, this, [this] { ImportarExcel(); });

@@ -95,6 +95,7 @@ TEST_F(FichaObrasTest, AnOpeningShowsTheWorksAskedForOrTheFirst) {
 
 TEST_F(FichaObrasTest, TheSummaryShowsThePercentagesColoursAndTheCustomer) {
     ASSERT_TRUE(form->Execute(3));
+    screenshot(form.get(), QStringLiteral("obras-geral"));
     mostrar(form->pcGeral, QStringLiteral("Diversos"));
     EXPECT_EQ(caixa("SALDO"), QStringLiteral("80,00"));
     EXPECT_EQ(caixa("RESULTADO_P"), QStringLiteral("60,00 %"));
