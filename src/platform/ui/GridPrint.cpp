@@ -42,12 +42,13 @@ public:
     void paintPage(int, QPainter& p) override {
         const double mm = kUnitsPerMm;
         const QRectF area(10 * mm, 10 * mm, 277 * mm, 190 * mm);
+        // Sizes in page units (a point is a seventy-second of an inch), whatever the device.
         QFont f = p.font();
-        f.setPointSizeF(9);
+        f.setPixelSize(int(9 * kUnitsPerInch / 72));
         p.setFont(f);
         p.drawText(area, Qt::AlignLeft | Qt::AlignTop, m_company);
         p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, m_header);
-        f.setPointSizeF(14);
+        f.setPixelSize(int(14 * kUnitsPerInch / 72));
         f.setBold(true);
         p.setFont(f);
         const QRectF titulo(area.left(), area.top() + 8 * mm, area.width(), 10 * mm);
@@ -55,7 +56,7 @@ public:
         const QRectF corpo(area.left(), titulo.bottom() + 4 * mm, area.width(),
                            area.bottom() - titulo.bottom() - 4 * mm);
         // The widget as it would look on a screen of that shape, scaled onto the page.
-        const QSize tamanho(1400, int(1400 * corpo.height() / corpo.width()));
+        const QSize tamanho(1000, int(1000 * corpo.height() / corpo.width()));
         const QSize antes = m_widget.size();
         m_widget.resize(tamanho);
         QPixmap imagem(tamanho);

@@ -210,6 +210,8 @@ TEST_F(FichaObrasTest, PrintingNeedsThePrintRightAndTheChartHasItsThreeSeries) {
     bool previsto = false;
     kvtest::onModal<kv::ui::TReportPreviewForm>([&](kv::ui::TReportPreviewForm* w) {
         previsto = true;
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) w->pageImage().save(out + QStringLiteral("/obras-grafico-impresso.png"));
         w->close();
     });
     form->actImprimirGrafico->trigger();
