@@ -4,6 +4,7 @@
 #include "documents/engine/DocPendentes.h"
 #include "documents/invoicing/windows/InvoicingWindows.h"
 #include "masterdata/windows/MasterDataWindows.h"
+#include "output/windows/OutputWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     RegisterAnalyses();
     RegisterMasterData();
     RegisterInvoicing();
+    RegisterOutput();
     return RunKelvamar(argc, argv);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/engine/Maker.h"
 #include <QDialog>
 
 class QLabel;
@@ -7,10 +8,7 @@ class QPushButton;
 
 namespace kv {
 
-// The maker's contact points and the database server project's site.
-inline const QString kMakerName = QStringLiteral("Brontavic®");
-inline const QString kMakerMail = QStringLiteral("suporte@brontavic.pt");
-inline const QString kMakerWeb = QStringLiteral("https://www.brontavic.pt");
+// The database server project's site.
 inline const QString kDatabaseProjectWeb = QStringLiteral("https://firebirdsql.org");
 
 // "Acerca deste produto": the product title, the running version and the maker's

@@ -1,0 +1,4 @@
+#pragma once
+
+// The output subsystem's windows, registered with the program.
+void RegisterOutput();
