@@ -340,14 +340,18 @@ bool THash::VerifyString(const QString& AText, const QString& ASignature, const 
 
 // ---------------------------------------------------------------- the signed text
 
+QString NumeroDocumentoSaft(const QString& tipo, const QString& serie, int numero) {
+    const QString s = serie.trimmed().isEmpty() ? QStringLiteral("-") : serie.trimmed();
+    return tipo.trimmed() + QLatin1Char(' ') + s + QLatin1Char('/') + QString::number(numero);
+}
+
 QString HashText(const TDadosAssinatura& d) {
-    const QString serie = d.Serie.trimmed() == QLatin1String("-") ? QString() : d.Serie;
     // + 0.0 turns a rounded -0.0 into 0.0, which is written without its sign.
     const double total = RoundToDecimals(2, d.TotalBase) + 0.0;
     return d.Data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(';') +
            d.DataFecho.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char(';') +
-           d.TipoDoc.trimmed() + QLatin1Char(' ') + serie + QLatin1Char('/') + QString::number(d.Numero) +
-           QLatin1Char(';') + QString::number(total, 'f', 2) + QLatin1Char(';') + d.PrevHash;
+           NumeroDocumentoSaft(d.TipoDoc, d.Serie, d.Numero) + QLatin1Char(';') +
+           QString::number(total, 'f', 2) + QLatin1Char(';') + d.PrevHash;
 }
 
 bool IsCertificado(int destino, int categoria) {

@@ -80,8 +80,11 @@ struct TDadosAssinatura {
 };
 
 // "date;closing date and time;number;total;previous signature", e.g.
-// "2024-03-05;2024-03-05T14:30:12;FT A/15;123.40;" (the series "-" gives "FT /15").
+// "2024-03-05;2024-03-05T14:30:12;FT A/15;123.40;" (the series "-" gives "FT -/15").
 QString HashText(const TDadosAssinatura& d);
+// A document's number as the signature and the tax audit file write it: "FT A/15", and
+// "FT -/15" without a series (the audit file's pattern wants a text on both sides).
+QString NumeroDocumentoSaft(const QString& tipo, const QString& serie, int numero);
 
 // The signature of the document before this one (lower number) of the same type,
 // series and year, whatever its state; empty when there is none. Reads DOCUMENTOS.

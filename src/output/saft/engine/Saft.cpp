@@ -6,6 +6,7 @@
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
 #include "core/session/engine/ProgramSettings.h"
+#include "documents/engine/DocClass_Hash.h"
 #include "output/OutputSql.h"
 #include "platform/data/Cp1252.h"
 #include "platform/data/Messages.h"
@@ -34,6 +35,12 @@ struct Parar {
 QString Campo(db::Query& q, const char* nome) {
     return q.value(QLatin1String(nome)).toString().trimmed();
 }
+
+double Num(db::Query& q, const char* nome) {
+    return q.value(QLatin1String(nome)).toDouble();
+}
+
+const char* const kCodigosIva[] = {"RED", "INT", "NOR", "ISE", "OUT"};
 
 } // namespace
 
@@ -67,6 +74,12 @@ struct TSAFT::Impl {
     void clientes(db::Transaction& tr, const QDate& de, const QDate& ate);
     void produtos(db::Transaction& tr);
     void impostos(db::Transaction& tr);
+    void facturas(db::Transaction& tr, const QDate& de, const QDate& ate);
+    void linhas(db::Transaction& tr, db::Query& doc, bool credito);
+    // The order date of a line's source document, read once for a run of lines of it.
+    QString referencia;
+    QVariant dataReferencia;
+    int leiturasReferencia = 0;
 };
 
 TSAFT::TSAFT(TMyDM& dm) : d(std::make_unique<Impl>(dm)) {}
@@ -276,7 +289,6 @@ void TSAFT::Impl::produtos(db::Transaction& tr) {
 }
 
 void TSAFT::Impl::impostos(db::Transaction& tr) {
-    static const char* const codigos[] = {"RED", "INT", "NOR", "ISE", "OUT"};
     xml.writeStartElement(QStringLiteral("TaxTable"));
     db::Query q(tr, OutputSql("Saft.Ivas"));
     q.execute();
@@ -291,13 +303,160 @@ void TSAFT::Impl::impostos(db::Transaction& tr) {
         xml.writeStartElement(QStringLiteral("TaxTableEntry"));
         elemento("TaxType", QStringLiteral("IVA"));
         elemento("TaxCountryRegion", regiao);
-        elemento("TaxCode", QLatin1String(codigos[t]));
+        elemento("TaxCode", QLatin1String(kCodigosIva[t]));
         elemento("Description", Texto(designacao, 255));
         elemento("TaxPercentage", Numero(q.value(QStringLiteral("TAXA")).toDouble()));
         xml.writeEndElement();
     }
     xml.writeEndElement();
     despejar();
+}
+
+void TSAFT::Impl::facturas(db::Transaction& tr, const QDate& de, const QDate& ate) {
+    auto umValor = [&tr, &de, &ate](const char* sql, int sinal) {
+        db::Query q(tr, OutputSql(sql));
+        q.setParam(QStringLiteral("DE"), de);
+        q.setParam(QStringLiteral("ATE"), ate);
+        if (sinal != 0) q.setParam(QStringLiteral("SINAL"), sinal);
+        q.execute();
+        return q.next() ? q.value(0).toDouble() : 0.0;
+    };
+    const int numero = int(umValor("Saft.NumeroDocumentos", 0));
+    // A period without invoices has no section: the schema wants at least one.
+    if (numero == 0) return;
+    xml.writeStartElement(QStringLiteral("SourceDocuments"));
+    xml.writeStartElement(QStringLiteral("SalesInvoices"));
+    elemento("NumberOfEntries", QString::number(numero));
+    elemento("TotalDebit", Valor(umValor("Saft.TotalPorSinal", -1)));
+    elemento("TotalCredit", Valor(umValor("Saft.TotalPorSinal", 1)));
+    db::Query q(tr, OutputSql("Saft.Documentos"));
+    q.setParam(QStringLiteral("DE"), de);
+    q.setParam(QStringLiteral("ATE"), ate);
+    q.execute();
+    while (q.next()) {
+        const QString tipo = Campo(q, "TIPO_DOC");
+        const QString classe = Campo(q, "CLASSE_SAFT");
+        if (classe.isEmpty()) throw Parar{TipoDocSemClasse(tipo)};
+        const bool credito = q.value(QStringLiteral("SINAL")).toInt() == 1;
+        xml.writeStartElement(QStringLiteral("Invoice"));
+        elemento("InvoiceNo",
+                 NumeroDocumentoSaft(tipo, Campo(q, "SERIE"), q.value(QStringLiteral("NUMERO")).toInt()));
+        elemento("InvoiceStatus",
+                 q.value(QStringLiteral("ESTADO")).toInt() == 1 ? QStringLiteral("N") : QStringLiteral("A"));
+        const QString hash = Campo(q, "HASH_TEXT");
+        elemento("Hash", hash.isEmpty() ? QStringLiteral("0") : hash);
+        if (!hash.isEmpty()) elemento("HashControl", Campo(q, "HASH_VERSION"));
+        const QDate data = q.value(QStringLiteral("DATA")).toDate();
+        const int mes = q.value(QStringLiteral("MES")).toInt();
+        elemento("Period", QString::number(mes >= 1 && mes <= 12 ? mes : data.month()));
+        elemento("InvoiceDate", DateToISOStr(data));
+        elemento("InvoiceType", classe);
+        elemento("SelfBillingIndicator", QStringLiteral("0"));
+        const QDateTime fecho = q.value(QStringLiteral("DATA_FECHO")).toDateTime();
+        elemento(
+            "SystemEntryDate",
+            (fecho.isValid() ? fecho : data.startOfDay()).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+        // The customer the master files wrote: its record's key, else the document's own.
+        QString cliente = Campo(q, "ENTIDADE_PK");
+        if (cliente.isEmpty()) cliente = Campo(q, "CLIENTE_PK");
+        if (cliente.isEmpty()) cliente = Campo(q, "BARCODE");
+        elemento("CustomerID", Texto(cliente, 30));
+        linhas(tr, q, credito);
+        xml.writeStartElement(QStringLiteral("DocumentTotals"));
+        elemento("TaxPayable", Valor(Num(q, "T_IVA_BASE")));
+        elemento("NetTotal", Valor(Num(q, "T_LIQUIDO_BASE")));
+        elemento("GrossTotal", Valor(Num(q, "TOTAL_BASE")));
+        const QString moeda = Campo(q, "MOEDA_ID");
+        if (!moeda.isEmpty() && moeda != QLatin1String("EUR")) {
+            xml.writeStartElement(QStringLiteral("Currency"));
+            elemento("CurrencyCode", moeda);
+            elemento(credito ? "CurrencyCreditAmount" : "CurrencyDebitAmount", Valor(Num(q, "TOTAL")));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+        xml.writeEndElement();
+        despejar();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+void TSAFT::Impl::linhas(db::Transaction& tr, db::Query& doc, bool credito) {
+    db::Query q(tr, OutputSql("Saft.Linhas"));
+    q.setParam(QStringLiteral("N"), doc.value(QStringLiteral("NUMERO")));
+    q.setParam(QStringLiteral("T"), doc.value(QStringLiteral("TIPO_DOC")));
+    q.setParam(QStringLiteral("A"), doc.value(QStringLiteral("ANO")));
+    q.setParam(QStringLiteral("S"), doc.value(QStringLiteral("SERIE")));
+    q.execute();
+    const QString documento = NumeroDocumentoSaft(Campo(doc, "TIPO_DOC"), Campo(doc, "SERIE"),
+                                                  doc.value(QStringLiteral("NUMERO")).toInt());
+    while (q.next()) {
+        const double qtd = Num(q, "QTD_TOTAL");
+        if (Campo(q, "CODIGO").isEmpty() && qtd == 0 && Num(q, "PRECO") == 0) continue;
+        const QString linha = QString::number(q.value(QStringLiteral("LINHA")).toInt());
+        // A line without a rate the file can name would make a file the tax authority refuses.
+        const QVariant tipoIva = q.value(QStringLiteral("IVA_TIPO"));
+        const QString regiao = Campo(q, "IVA_REGIAO");
+        if (tipoIva.isNull() || tipoIva.toInt() < 0 || tipoIva.toInt() > 4 || regiao.isEmpty())
+            throw Parar{QStringLiteral("A linha %1 do documento %2 não tem uma taxa de IVA válida!")
+                            .arg(linha, documento)};
+        xml.writeStartElement(QStringLiteral("Line"));
+        elemento("LineNumber", linha);
+        const QString refTipo = Campo(q, "REF_DOC_TIPO_DOC");
+        const QVariant refCategoria = q.value(QStringLiteral("REF_TIPO_DOC"));
+        const int categoria = refCategoria.isNull() ? -1 : refCategoria.toInt();
+        if (!refTipo.isEmpty() && (categoria == 0 || categoria == 3 || categoria == 4 || categoria == 5)) {
+            const QString origem = NumeroDocumentoSaft(refTipo, Campo(q, "REF_DOC_SERIE"),
+                                                       q.value(QStringLiteral("REF_DOC_NUMERO")).toInt());
+            if (origem != referencia) {
+                referencia = origem;
+                dataReferencia = QVariant();
+                ++leiturasReferencia;
+                db::Query d(tr, OutputSql(categoria == 4 ? "Saft.DataEncomenda" : "Saft.DataDocumento"));
+                d.setParam(QStringLiteral("T"), q.value(QStringLiteral("REF_DOC_TIPO_DOC")));
+                d.setParam(QStringLiteral("N"), q.value(QStringLiteral("REF_DOC_NUMERO")));
+                d.setParam(QStringLiteral("S"), q.value(QStringLiteral("REF_DOC_SERIE")));
+                d.setParam(QStringLiteral("A"), q.value(QStringLiteral("REF_DOC_ANO")));
+                d.execute();
+                if (d.next()) dataReferencia = d.value(0).toDate();
+            }
+            xml.writeStartElement(QStringLiteral("OrderReferences"));
+            elemento("OriginatingON", origem);
+            if (!dataReferencia.isNull()) elemento("OrderDate", DateToISOStr(dataReferencia.toDate()));
+            xml.writeEndElement();
+        }
+        const QString nomeArtigo = Texto(q.value(QStringLiteral("NOME_ARTIGO")), 60);
+        const bool artigo = !nomeArtigo.isEmpty();
+        elemento("ProductCode",
+                 artigo ? Texto(q.value(QStringLiteral("REF_ARTIGO")), 30) : QStringLiteral("*GENERICO*"));
+        elemento("ProductDescription", artigo ? nomeArtigo : QStringLiteral("*GENERICO*"));
+        elemento("Quantity", Numero(qtd));
+        const QString unidade = Texto(q.value(QStringLiteral("NOME_UNIDADE")), 20);
+        elemento("UnitOfMeasure", unidade.isEmpty() ? QStringLiteral("UNIDADE") : unidade);
+        const double incidencia = Num(q, "INCIDENCIA_BASE");
+        elemento("UnitPrice", Valor(qtd == 0 ? 0 : incidencia / qtd));
+        const QDate entrega = q.value(QStringLiteral("DATA_ENTREGA")).toDate();
+        elemento("TaxPointDate",
+                 DateToISOStr(entrega.isValid() ? entrega : doc.value(QStringLiteral("DATA")).toDate()));
+        const QString descricao = Texto(q.value(QStringLiteral("DESCRICAO")), 60);
+        elemento("Description",
+                 descricao.isEmpty() ? (artigo ? nomeArtigo : QStringLiteral("*GENERICO*")) : descricao);
+        elemento(credito ? "CreditAmount" : "DebitAmount", Valor(incidencia));
+        xml.writeStartElement(QStringLiteral("Tax"));
+        elemento("TaxType", QStringLiteral("IVA"));
+        elemento("TaxCountryRegion", regiao.left(5));
+        elemento("TaxCode", QLatin1String(kCodigosIva[tipoIva.toInt()]));
+        const double taxa = Num(q, "IVA_TAXA");
+        elemento("TaxPercentage", Numero(taxa));
+        xml.writeEndElement();
+        if (taxa == 0) opcional("TaxExemptionReason", Texto(q.value(QStringLiteral("IVA_OBS")), 60));
+        elemento("SettlementAmount", Valor(Num(q, "VALOR_DESCO_BASE") + Num(q, "VALOR_DESCO_FINAL_BASE")));
+        xml.writeEndElement();
+    }
+}
+
+int TSAFT::LeiturasDeReferencias() const {
+    return m_leituras;
 }
 
 QString TSAFT::CreateFile(const QString& fileName, const QDate& from, const QDate& to) {
@@ -321,13 +480,14 @@ QString TSAFT::CreateFile(const QString& fileName, const QDate& from, const QDat
         x.writeAttribute(QStringLiteral("xmlns:doc"),
                          QStringLiteral("urn:schemas-basda-org:schema-extensions:documentation"));
         d->cabecalho(from, to);
-        // The master files read in one snapshot: they agree with each other.
+        // The master files and the invoices read in one snapshot: they agree with each other.
         db::Transaction tr(d->dm.WorkDatabase(), {db::Isolation::Snapshot, true, -1});
         x.writeStartElement(QStringLiteral("MasterFiles"));
         d->clientes(tr, from, to);
         d->produtos(tr);
         d->impostos(tr);
         x.writeEndElement();
+        d->facturas(tr, from, to);
         tr.commit();
         x.writeEndElement();
         d->buffer.append(QLatin1Char('\n'));
@@ -345,6 +505,7 @@ QString TSAFT::CreateFile(const QString& fileName, const QDate& from, const QDat
         ficheiro.cancelWriting();
         ReportError(problema);
     }
+    m_leituras = d->leiturasReferencia;
     TMyDM& dm = d->dm;
     d = std::make_unique<Impl>(dm);
     return problema;

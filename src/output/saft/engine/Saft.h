@@ -21,7 +21,8 @@ public:
     TSAFT(const TSAFT&) = delete;
     TSAFT& operator=(const TSAFT&) = delete;
 
-    // The file of the period, both days included. Empty when it was written; otherwise
+    // The file of the period, both days included: the header, the master files and the
+    // period's customer sales documents. Empty when it was written; otherwise
     // what stopped it, which the user was also shown: the path keeps what it had.
     QString CreateFile(const QString& fileName, const QDate& from, const QDate& to);
 
@@ -44,9 +45,13 @@ public:
     // Bytes of windows-1252; a character the code page lacks becomes a character reference.
     static QByteArray Cp1252Xml(const QString& text);
 
+    // How many times a line's source document had its date read in the last file.
+    int LeiturasDeReferencias() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    int m_leituras = 0;
 };
 
 } // namespace kv

@@ -74,6 +74,28 @@ QString Empresa() {
         .arg(kNomeLongo);
 }
 
+// A document line at the VAT rate of that type (0 reduced … 3 exempt), copied from `origem`
+// (type, series, number, year) when given.
+QString Linha(const QString& tipo, int numero, int linha, const QString& artigo, double qtd, double preco,
+              double incidencia, int tipoIva,
+              const QString& origem = QStringLiteral("NULL, NULL, NULL, NULL")) {
+    return QStringLiteral(
+               "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, "
+               "QTD, QTD_TOTAL, PRECO, INCIDENCIA_BASE, IVA_ID, IVA_TAXA, DATA_ENTREGA, REF_DOC_TIPO_DOC, "
+               "REF_DOC_SERIE, REF_DOC_NUMERO, REF_DOC_ANO) VALUES (%1, 'A', 2026, %2, %3, %4, %4, %5, %5, "
+               "%6, %7, (SELECT ID FROM TAB_IVAS WHERE TIPO = %8), (SELECT TAXA FROM TAB_IVAS WHERE "
+               "TIPO = %8), '2026-03-10', %9);\n")
+        .arg(tipo)
+        .arg(numero)
+        .arg(linha)
+        .arg(artigo)
+        .arg(qtd)
+        .arg(preco)
+        .arg(incidencia)
+        .arg(tipoIva)
+        .arg(origem);
+}
+
 struct SaftFicheiro : kvtest::CompanyFixture {
     QString ficheiro;
     void SetUp() override {
@@ -83,8 +105,9 @@ struct SaftFicheiro : kvtest::CompanyFixture {
             exec(
                 QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
                                "VALOR_DELTA, TOTAL, ENTIDADE_NOME, BARCODE) VALUES ('FS', 'A', 2026, %1, "
-                               "'2026-03-0%1', 1, 0, 1, 10, 'Ocasional %1', 'BC-%1');")
-                    .arg(n));
+                               "'2026-03-0%1', 1, 0, 1, 10, 'Ocasional %1', 'BC-%1');\n")
+                    .arg(n) +
+                Linha(QStringLiteral("'FS'"), n, 1, QStringLiteral("'T1'"), 1, 10, 10, 2));
         // Outside the period: not a customer of this file.
         exec(QStringLiteral(
             "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
@@ -226,6 +249,109 @@ TEST_F(SaftFicheiro, WhatStopsTheFileLeavesThePathAsItWas) {
         EXPECT_EQ(QDir(QFileInfo(ficheiro).absolutePath()).entryList(QDir::Files).size(), 1) << c.nome;
         exec(QString::fromUtf8(c.desfazer) + QStringLiteral(";"));
     }
+}
+
+// Invoices of the period: a signed one with an order's two lines, a budget's line, an exempt
+// line, three units for 10.00 and a line with a price and no quantity; a voided one; an
+// unsigned one; a credit note in dollars; an open one, which the file leaves out.
+TEST_F(SaftFicheiro, SalesInvoicesCarryTheirLinesTaxesOrdersAndTotals) {
+    exec(
+        QStringLiteral(
+            "UPDATE TAB_IVAS SET OBS = 'Artigo 9.º do CIVA' WHERE TIPO = 3;\n"
+            "INSERT INTO ENCOMENDAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, SITUACAO, "
+            "SATISFEITO_MANUAL) "
+            "  VALUES (1, 'ENC', 'A', 2026, 4, '2026-02-20', 1, 0, 0);\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+            "ENTIDADE_ID, "
+            "  DATA_FECHO, HASH_TEXT, HASH_VERSION, T_IVA_BASE, T_LIQUIDO_BASE, TOTAL_BASE, TOTAL, MOEDA_ID) "
+            "  VALUES ('FT', 'A', 2026, 1, '2026-03-10', 0, 0, 1, 11, NULL, NULL, NULL, "
+            "0.02, "
+            "  0.10, 0.12, 0.12, 'EUR');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+            "ENTIDADE_ID, "
+            "  T_LIQUIDO_BASE, TOTAL_BASE, MOEDA_ID) VALUES ('FT', 'A', 2026, 2, '2026-03-11', 0, 0, 1, 11, "
+            "50, 50, "
+            "  'EUR');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+            "ENTIDADE_ID, "
+            "  T_LIQUIDO_BASE, TOTAL_BASE, MOEDA_ID) VALUES ('FT', 'A', 2026, 3, '2026-03-12', 0, 0, 1, 11, "
+            "0.20, "
+            "  0.20, 'EUR');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+            "ENTIDADE_ID, "
+            "  T_LIQUIDO_BASE, TOTAL_BASE, TOTAL, MOEDA_ID) VALUES ('NC', 'A', 2026, 1, '2026-03-13', 0, 0, "
+            "-1, 11, "
+            "  8, 8, 9.5, 'USD');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, VALOR_DELTA, "
+            "ENTIDADE_ID) "
+            "  VALUES ('FT', 'A', 2026, 4, '2026-03-14', 0, 0, 1, 11);\n") +
+        Linha(QStringLiteral("'FT'"), 1, 1, QStringLiteral("'T1'"), 3, 4, 10, 2,
+              QStringLiteral("'ENC', 'A', 4, 2026")) +
+        Linha(QStringLiteral("'FT'"), 1, 2, QStringLiteral("'T1'"), 0, 5, 0, 2,
+              QStringLiteral("'ENC', 'A', 4, 2026")) +
+        Linha(QStringLiteral("'FT'"), 1, 3, QStringLiteral("'T2'"), 1, 2, 2, 3) +
+        Linha(QStringLiteral("'FT'"), 1, 4, QStringLiteral("'T2'"), 1, 2, 2, 2,
+              QStringLiteral("'OR', 'A', 1, 2026")) +
+        Linha(QStringLiteral("'FT'"), 2, 1, QStringLiteral("'T1'"), 5, 10, 50, 2) +
+        Linha(QStringLiteral("'FT'"), 3, 1, QStringLiteral("'T1'"), 1, 0.2, 0.2, 2) +
+        Linha(QStringLiteral("'NC'"), 1, 1, QStringLiteral("NULL"), 1, 8, 8, 2) +
+        Linha(QStringLiteral("'FT'"), 4, 1, QStringLiteral("'T1'"), 1, 10, 10, 2) +
+        // Closed (and the first signed) once their lines are there, as closing does.
+        QStringLiteral(
+            "UPDATE DOCUMENTOS SET ESTADO = 1 WHERE TIPO_DOC IN ('FT', 'NC') AND NUMERO IN (1, 3);\n"
+            "UPDATE DOCUMENTOS SET ESTADO = 2 WHERE TIPO_DOC = 'FT' AND NUMERO = 2;\n"
+            "UPDATE DOCUMENTOS SET DATA_FECHO = '2026-03-10 10:11:12', HASH_TEXT = 'abc=', "
+            "HASH_VERSION = '1' WHERE TIPO_DOC = 'FT' AND NUMERO = 1;\n"));
+    TSAFT saft(*dm);
+    ASSERT_EQ(saft.CreateFile(ficheiro, QDate(2026, 3, 1), QDate(2026, 3, 31)), QString()) << shown();
+    EXPECT_EQ(saft.LeiturasDeReferencias(), 1);
+    const QMultiMap<QString, QString> v = ler();
+    const QString s = QStringLiteral("SourceDocuments/SalesInvoices/");
+    auto emOrdem = [&v](const QString& caminho) {
+        QStringList l = v.values(caminho);
+        std::reverse(l.begin(), l.end());
+        return l;
+    };
+    EXPECT_EQ(v.value(s + QStringLiteral("NumberOfEntries")), QStringLiteral("7"));
+    // The FS of the fixture (10 each, no liquid total kept) and FT A/1 and A/3.
+    EXPECT_EQ(v.value(s + QStringLiteral("TotalCredit")), QStringLiteral("0.30"));
+    EXPECT_EQ(v.value(s + QStringLiteral("TotalDebit")), QStringLiteral("8.00"));
+    EXPECT_EQ(emOrdem(s + QStringLiteral("Invoice/InvoiceNo")),
+              (QStringList{"FS A/1", "FS A/2", "FS A/3", "FT A/1", "FT A/2", "FT A/3", "NC A/1"}));
+    EXPECT_EQ(emOrdem(s + QStringLiteral("Invoice/InvoiceStatus")),
+              (QStringList{"N", "N", "N", "N", "A", "N", "N"}));
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/HashControl")), QStringList{"1"});
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/Hash")).count(QStringLiteral("0")), 6);
+    EXPECT_TRUE(v.values(s + QStringLiteral("Invoice/CustomerID")).contains(QStringLiteral("C1")));
+    EXPECT_EQ(emOrdem(s + QStringLiteral("Invoice/Line/UnitPrice")).mid(3, 4),
+              (QStringList{"3.33", "0.00", "2.00", "2.00"}));
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/Line/OrderReferences/OriginatingON")),
+              (QStringList{"ENC A/4", "ENC A/4"}));
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/Line/OrderReferences/OrderDate")),
+              (QStringList{"2026-02-20", "2026-02-20"}));
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/Line/TaxExemptionReason")),
+              QStringList{QString::fromUtf8("Artigo 9.º do CIVA")});
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/Line/DebitAmount")), QStringList{"8.00"});
+    EXPECT_EQ(v.values(s + QStringLiteral("Invoice/DocumentTotals/Currency/CurrencyDebitAmount")),
+              QStringList{"9.50"});
+    EXPECT_TRUE(
+        v.values(s + QStringLiteral("Invoice/Line/ProductCode")).contains(QStringLiteral("*GENERICO*")));
+
+    QFile xsd(QStringLiteral(KV_OUTPUT_FIXTURES "/SAFTPT1.01_01.xsd"));
+    ASSERT_TRUE(xsd.open(QIODevice::ReadOnly));
+    const QString patched = home.file(QStringLiteral("saft-patched.xsd"));
+    kvtest::writeFile(patched, xsd.readAll().replace("\\/", "/"));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--stream"),
+                                              QStringLiteral("--schema"), patched, ficheiro});
+    ASSERT_TRUE(xmllint.waitForFinished(60000));
+    EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+
+    // A line whose rate the file cannot name stops it, naming the document and the line.
+    exec(QStringLiteral("UPDATE DOCUMENTOS_LINHAS SET IVA_ID = NULL WHERE TIPO_DOC = 'FT' AND NUMERO = 3;"));
+    texts.clear();
+    EXPECT_EQ(saft.CreateFile(ficheiro, QDate(2026, 3, 1), QDate(2026, 3, 31)),
+              QString::fromUtf8("A linha 1 do documento FT A/3 não tem uma taxa de IVA válida!"));
 }
 
 } // namespace
