@@ -1,5 +1,7 @@
 #include "output/windows/OutputWindows.h"
 
+#include "output/saft/windows/SaftForm.h"
+
 void RegisterOutput() {
-    // The audit file's export dialog and the report windows register here as they come.
+    RegisterSaft();
 }
