@@ -3,6 +3,7 @@
 #include "core/session/engine/DBSetup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <stdexcept>
 
@@ -76,6 +77,20 @@ void BenchDatabase::run(const QString& sql) {
     kv::db::Transaction tr(*m_db, kv::db::TransactionOptions::writing());
     kv::db::Query(tr, sql).execute();
     tr.commit();
+}
+
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ')[0].toLong();
+    return 0;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 } // namespace kvbench

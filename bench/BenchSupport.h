@@ -27,6 +27,18 @@ template <typename Work> double meanSeconds(benchmark::State& state, Work work) 
     return sum / static_cast<double>(state.iterations());
 }
 
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when unknown.
+long statusKb(const char* key);
+// The process's peak memory set back to what it uses now.
+void resetPeak();
+// What the work adds to the memory in use at its peak (the peak is reset first), in kB.
+template <typename Work> long extraPeakKb(Work work) {
+    resetPeak();
+    const long before = statusKb("VmRSS:");
+    work();
+    return statusKb("VmHWM:") - before;
+}
+
 // A database file in a scratch folder of its own, both removed at the end.
 class BenchDatabase {
 public:

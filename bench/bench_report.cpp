@@ -63,25 +63,6 @@ struct Data {
     }
 };
 
-long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ')[0].toLong();
-    return 0;
-}
-
-// What rendering adds to the memory in use: the peak is reset first.
-template <typename Work> long extraPeakKb(Work work) {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-    refs.close();
-    const long before = statusKb("VmRSS:");
-    work();
-    return statusKb("VmHWM:") - before;
-}
-
 int renderReport(Data& data, const QString& file) {
     report::Report r(report::ParseReportTemplate(kTemplate, QStringLiteral("bench.xml")));
     r.setDataSet(QStringLiteral("Docs"), &data.docs);
@@ -95,12 +76,13 @@ void BM_ReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     {
         Data small(250);
-        g_peakSmallKb = extraPeakKb([&] { renderReport(small, dir.filePath(QStringLiteral("small.pdf"))); });
+        g_peakSmallKb =
+            kvbench::extraPeakKb([&] { renderReport(small, dir.filePath(QStringLiteral("small.pdf"))); });
     }
     Data data(1000);
     g_reportSeconds = kvbench::meanSeconds(state, [&] {
-        g_peakLargeKb =
-            extraPeakKb([&] { g_pages = renderReport(data, dir.filePath(QStringLiteral("r.pdf"))); });
+        g_peakLargeKb = kvbench::extraPeakKb(
+            [&] { g_pages = renderReport(data, dir.filePath(QStringLiteral("r.pdf"))); });
     });
     state.counters["pages"] = g_pages;
 }

@@ -75,7 +75,7 @@ struct TSAFT::Impl {
     void produtos(db::Transaction& tr);
     void impostos(db::Transaction& tr);
     void facturas(db::Transaction& tr, const QDate& de, const QDate& ate);
-    void linhas(db::Transaction& tr, db::Query& doc, bool credito);
+    void linhas(db::Transaction& tr, db::Query& doc, db::Query& q, bool credito);
     // The order date of a line's source document, read once for a run of lines of it.
     QString referencia;
     QVariant dataReferencia;
@@ -329,6 +329,8 @@ void TSAFT::Impl::facturas(db::Transaction& tr, const QDate& de, const QDate& at
     elemento("NumberOfEntries", QString::number(numero));
     elemento("TotalDebit", Valor(umValor("Saft.TotalPorSinal", -1)));
     elemento("TotalCredit", Valor(umValor("Saft.TotalPorSinal", 1)));
+    // The lines of every invoice through one prepared statement.
+    db::Query linhasDoc(tr, OutputSql("Saft.Linhas"));
     db::Query q(tr, OutputSql("Saft.Documentos"));
     q.setParam(QStringLiteral("DE"), de);
     q.setParam(QStringLiteral("ATE"), ate);
@@ -361,7 +363,7 @@ void TSAFT::Impl::facturas(db::Transaction& tr, const QDate& de, const QDate& at
         if (cliente.isEmpty()) cliente = Campo(q, "CLIENTE_PK");
         if (cliente.isEmpty()) cliente = Campo(q, "BARCODE");
         elemento("CustomerID", Texto(cliente, 30));
-        linhas(tr, q, credito);
+        linhas(tr, q, linhasDoc, credito);
         xml.writeStartElement(QStringLiteral("DocumentTotals"));
         elemento("TaxPayable", Valor(Num(q, "T_IVA_BASE")));
         elemento("NetTotal", Valor(Num(q, "T_LIQUIDO_BASE")));
@@ -381,8 +383,7 @@ void TSAFT::Impl::facturas(db::Transaction& tr, const QDate& de, const QDate& at
     xml.writeEndElement();
 }
 
-void TSAFT::Impl::linhas(db::Transaction& tr, db::Query& doc, bool credito) {
-    db::Query q(tr, OutputSql("Saft.Linhas"));
+void TSAFT::Impl::linhas(db::Transaction& tr, db::Query& doc, db::Query& q, bool credito) {
     q.setParam(QStringLiteral("N"), doc.value(QStringLiteral("NUMERO")));
     q.setParam(QStringLiteral("T"), doc.value(QStringLiteral("TIPO_DOC")));
     q.setParam(QStringLiteral("A"), doc.value(QStringLiteral("ANO")));
@@ -453,6 +454,7 @@ void TSAFT::Impl::linhas(db::Transaction& tr, db::Query& doc, bool credito) {
         elemento("SettlementAmount", Valor(Num(q, "VALOR_DESCO_BASE") + Num(q, "VALOR_DESCO_FINAL_BASE")));
         xml.writeEndElement();
     }
+    q.close();
 }
 
 int TSAFT::LeiturasDeReferencias() const {

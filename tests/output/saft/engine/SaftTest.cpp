@@ -4,6 +4,8 @@
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 
+#include "SystemFixture.h"
+#include "output/OutputSql.h"
 #include "output/saft/engine/Saft.h"
 #include "platform/data/Cp1252.h"
 
@@ -14,6 +16,13 @@
 using namespace kv;
 
 namespace {
+
+TEST(NamedStatements, TheOutputOnesPrepareOnANewInstallation) {
+    kvtest::SystemFixture f;
+    int prepared = 0;
+    EXPECT_EQ(kvtest::UnpreparedStatements(f, OutputStatements(), prepared), QStringList());
+    EXPECT_GT(prepared, 5);
+}
 
 TEST(SaftFormas, ValuesTakeTheFileForms) {
     const struct {
