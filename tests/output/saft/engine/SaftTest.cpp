@@ -356,6 +356,18 @@ TEST_F(SaftFicheiro, SalesInvoicesCarryTheirLinesTaxesOrdersAndTotals) {
     ASSERT_TRUE(xmllint.waitForFinished(60000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 
+    // The whole file as it was once checked by hand, but for the day and the version.
+    QByteArray bytes = kvtest::readFile(ficheiro);
+    for (const char* tag : {"DateCreated", "ProductVersion"}) {
+        const QByteArray abre = QByteArray("<") + tag + '>', fecha = QByteArray("</") + tag + '>';
+        const qsizetype i = bytes.indexOf(abre), j = bytes.indexOf(fecha);
+        ASSERT_TRUE(i >= 0 && j > i) << tag;
+        bytes.replace(i + abre.size(), j - i - abre.size(), "*");
+    }
+    const QString golden = QStringLiteral(KV_OUTPUT_FIXTURES "/saft-golden.xml");
+    if (qEnvironmentVariableIsSet("KV_UPDATE_GOLDEN")) kvtest::writeFile(golden, bytes);
+    EXPECT_EQ(bytes, kvtest::readFile(golden));
+
     // A line whose rate the file cannot name stops it, naming the document and the line.
     exec(QStringLiteral("UPDATE DOCUMENTOS_LINHAS SET IVA_ID = NULL WHERE TIPO_DOC = 'FT' AND NUMERO = 3;"));
     texts.clear();
