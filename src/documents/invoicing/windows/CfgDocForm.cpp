@@ -105,6 +105,8 @@ TCfgDocForm::TCfgDocForm(TMyDM& dm, QWidget* parent)
                .lookup = QLatin1String(kDestinosDocumento),
                .width = 110},
              C{.field = "INACTIVO", .caption = QStringLiteral("Inactivo?"), .width = 80, .checkBox = true}}});
+    // Typing a name finds the type in the column shown.
+    TodosGrid->setIncSearch(true);
     // Read again each time it is shown: types change on the first page.
     connect(pcMain, &QTabWidget::currentChanged, this, [this] {
         kv::FibDataSet& todos = m_dados->Todos();

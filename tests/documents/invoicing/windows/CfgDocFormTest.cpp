@@ -250,6 +250,11 @@ TEST_F(CfgDocFormTest, ANewTypeIsStoredInCapitalsWithItsDefaultsAndListedByCateg
     FibDataSet& todos = form->Dados().Todos();
     ASSERT_TRUE(todos.active());
     EXPECT_TRUE(todos.locate(QStringLiteral("CODIGO"), QStringLiteral("VDX")));
+    // Typing a name in "Designação" finds its type.
+    QTableView* v = form->TodosGrid->view();
+    v->setCurrentIndex(v->model()->index(0, form->TodosGrid->columnOf(QStringLiteral("DESIGNACAO"))));
+    EXPECT_TRUE(form->TodosGrid->incSearchType(QStringLiteral("nota de d")));
+    EXPECT_EQ(todos.value(QStringLiteral("CODIGO")).toString(), QStringLiteral("ND"));
     screenshot(form.get(), QStringLiteral("cfgdoc-todos"));
 }
 
