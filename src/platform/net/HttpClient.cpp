@@ -1,37 +1,12 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/CurlSupport.h"
+
 #include <QUrl>
 #include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 namespace kv::net {
-
-namespace {
-
-struct Answer {
-    QByteArray body;
-    qint64 max = 0;
-    bool tooLarge = false;
-};
-
-size_t Write(char* data, size_t size, size_t count, void* user) {
-    auto* a = static_cast<Answer*>(user);
-    const qint64 n = qint64(size * count);
-    if (a->body.size() + n > a->max) {
-        a->tooLarge = true;
-        return 0; // curl stops the transfer
-    }
-    a->body.append(data, n);
-    return size_t(n);
-}
-
-void InitOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
 
 HttpResponse HttpSend(const HttpRequest& request) {
     HttpResponse out;
@@ -41,7 +16,7 @@ HttpResponse HttpSend(const HttpRequest& request) {
         out.error = QStringLiteral("Endereço inválido: %1").arg(request.url);
         return out;
     }
-    InitOnce();
+    InitCurlOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
         out.error = QStringLiteral("Não foi possível preparar o pedido.");
@@ -58,9 +33,9 @@ HttpResponse HttpSend(const HttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15));
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT,
                      long(request.timeoutSeconds > 0 ? request.timeoutSeconds : 15));
-    Answer answer;
+    CurlAnswer answer;
     answer.max = request.maxAnswerBytes > 0 ? request.maxAnswerBytes : (1 << 20);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Write);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlCollect);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
     if (!request.body.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);

@@ -11,5 +11,7 @@ inline const QString kMakerName = QStringLiteral("Brontavic®");
 inline const QString kMakerMail = QStringLiteral("suporte@brontavic.pt");
 inline const QString kMakerWeb = QStringLiteral("https://www.brontavic.pt");
 inline const QString kMakerTaxID = QStringLiteral("500000000");
+// What the program's e-mails name as their mailer.
+inline const QString kMakerMailer = QStringLiteral("Brontavic");
 
 } // namespace kv
