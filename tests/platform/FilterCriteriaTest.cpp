@@ -2,6 +2,7 @@
 
 #include "platform/data/FibDataSet.h"
 #include "platform/data/FilterCriteria.h"
+#include "platform/data/MemTable.h"
 #include "platform/db/PlainDateTime.h"
 
 #include <QTime>
@@ -435,12 +436,20 @@ TEST_F(FilterCriteriaTest, FiltersRowsInTheDatabase) {
          {1, 2}},
     };
     ds->open();
+    // The same rows in memory, filtered there, give the same answers.
+    MemTable memory;
+    memory.createFieldsFrom(*ds);
+    memory.open();
+    memory.loadFromDataSet(*ds);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FilterCriteria criteria;
         c.build(criteria);
         applyFilterCriteria(*ds, criteria);
         EXPECT_EQ(ids(*ds), c.ids);
+        memory.setFilter(filterCriteriaToRowFilter(criteria, memory));
+        memory.setFiltered(true);
+        EXPECT_EQ(ids(memory), c.ids);
     }
 }
 

@@ -1,7 +1,16 @@
 #include "output/windows/OutputWindows.h"
 
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/EmailComposer.h"
+#include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/saft/windows/SaftForm.h"
 
 void RegisterOutput() {
     RegisterSaft();
+    // The document windows of every subsystem send through the one composer.
+    SetEmailComposer([](const TEmailRequest& r) {
+        TMyDM* dm = CurrentDataModule();
+        TDocEmailComposeForm* composer = dm ? CreateDocEmailComposeForm(*dm) : nullptr;
+        return composer && composer->Execute(r.to, r.cc, r.bcc, r.subject, r.html, r.files);
+    });
 }

@@ -2,12 +2,14 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/RecordStore.h"
 #include "platform/db/PlainDateTime.h"
 #include "platform/db/SqlText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTime>
 #include <cmath>
 #include <exception>
@@ -234,6 +236,19 @@ const Field* resolveField(const DataSet& ds, const QString& name) {
     return nullptr;
 }
 
+// A filter value as a value of the field; refused when it is none.
+QVariant convertedValue(const Field& f, const QVariant& v) {
+    bool ok = false;
+    const QVariant out = toFieldValue(v, f.type(), &ok);
+    const bool fraction = isIntegerType(f.type()) &&
+                          (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) &&
+                          v.toDouble() != std::floor(v.toDouble());
+    if (!ok || fraction)
+        throw FilterCriteriaError(QStringLiteral("O valor %1 não serve para o campo %2.")
+                                      .arg(quotedName(v.toString()), quotedName(f.name())));
+    return out;
+}
+
 // Turns a criteria tree into a condition; one object per translation.
 class Translator {
 public:
@@ -266,17 +281,7 @@ private:
 
     static QString column(const Field& f) { return columnReference(f.def()); }
 
-    QVariant converted(const Field& f, const QVariant& v) const {
-        bool ok = false;
-        const QVariant out = toFieldValue(v, f.type(), &ok);
-        const bool fraction = isIntegerType(f.type()) &&
-                              (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) &&
-                              v.toDouble() != std::floor(v.toDouble());
-        if (!ok || fraction)
-            throw FilterCriteriaError(QStringLiteral("O valor %1 não serve para o campo %2.")
-                                          .arg(quotedName(v.toString()), quotedName(f.name())));
-        return out;
-    }
+    QVariant converted(const Field& f, const QVariant& v) const { return convertedValue(f, v); }
 
     // A new parameter holding the value, as the condition reads it.
     QString bind(const Field& f, const QVariant& value, bool asText) {
@@ -657,6 +662,153 @@ void clearFilterCriteria(FibDataSet& dataSet, const QString& conditionName) {
     dataSet.close();
     dataSet.applyConditions();
     if (wasOpen) dataSet.open();
+}
+
+// ---- in memory
+
+namespace {
+
+QDateTime moment(const QVariant& v) {
+    return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+}
+
+QRegularExpression likePattern(const QString& like, bool caseInsensitive) {
+    QString rx;
+    for (const QChar c : like) {
+        if (c == QLatin1Char('%'))
+            rx += QStringLiteral(".*");
+        else if (c == QLatin1Char('_'))
+            rx += QLatin1Char('.');
+        else
+            rx += QRegularExpression::escape(QString(c));
+    }
+    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+    if (caseInsensitive) options |= QRegularExpression::CaseInsensitiveOption;
+    return QRegularExpression(QRegularExpression::anchoredPattern(rx), options);
+}
+
+struct RowMatcher {
+    const DataSet& ds;
+    bool ci;
+    QDate today;
+
+    std::function<bool(const RowRef&)> item(const FilterCriteriaItem& it) const {
+        const Field* f = resolveField(ds, it.field);
+        if (!f)
+            throw FilterCriteriaError(
+                QStringLiteral("O campo %1 não existe nesta lista e não pode ser filtrado.")
+                    .arg(quotedName(it.field)));
+        const int field = ds.fieldIndex(f->name());
+        const FilterOperator op = it.op;
+        // Values as the field holds them; patterns stay text.
+        QVariant value = it.value;
+        const auto convert = [f](const QVariant& v) { return v.isNull() ? v : convertedValue(*f, v); };
+        if (op == FilterOperator::Between || op == FilterOperator::NotBetween ||
+            op == FilterOperator::InList || op == FilterOperator::NotInList) {
+            QVariantList list;
+            for (const QVariant& v : value.toList()) list << convert(v);
+            value = list;
+        } else if (op != FilterOperator::Like && op != FilterOperator::NotLike &&
+                   op != FilterOperator::BeginsWith && !isDateOperator(op)) {
+            value = convert(value);
+        }
+        const bool ci = this->ci;
+        if (isDateOperator(op)) {
+            const FilterDateRange range = filterDateRange(op, today);
+            return [=](const RowRef& r) {
+                const QVariant v = r.value(field);
+                if (v.isNull()) return false;
+                const QDateTime m = moment(v);
+                return (!range.start.isValid() || m >= range.start.startOfDay()) &&
+                       (!range.end.isValid() || m < range.end.startOfDay());
+            };
+        }
+        std::optional<QRegularExpression> like;
+        if ((op == FilterOperator::Like || op == FilterOperator::NotLike) && !value.isNull())
+            like = likePattern(value.toString(), ci);
+        return [=](const RowRef& r) {
+            const QVariant v = r.value(field);
+            switch (op) {
+            case FilterOperator::Equal:
+            case FilterOperator::Like:
+                if (value.isNull()) return v.isNull();
+                if (v.isNull()) return false;
+                return op == FilterOperator::Equal ? compareValues(v, value, ci) == 0
+                                                   : like->match(v.toString()).hasMatch();
+            case FilterOperator::NotEqual:
+            case FilterOperator::NotLike:
+                if (value.isNull()) return !v.isNull();
+                if (v.isNull()) return false;
+                return op == FilterOperator::NotEqual ? compareValues(v, value, ci) != 0
+                                                      : !like->match(v.toString()).hasMatch();
+            default:
+                break;
+            }
+            if (v.isNull()) return false;
+            switch (op) {
+            case FilterOperator::Less:
+                return compareValues(v, value, ci) < 0;
+            case FilterOperator::LessEqual:
+                return compareValues(v, value, ci) <= 0;
+            case FilterOperator::Greater:
+                return compareValues(v, value, ci) > 0;
+            case FilterOperator::GreaterEqual:
+                return compareValues(v, value, ci) >= 0;
+            case FilterOperator::BeginsWith:
+                return v.toString().startsWith(value.toString(),
+                                               ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            case FilterOperator::Between:
+            case FilterOperator::NotBetween: {
+                const QVariantList bounds = value.toList();
+                const bool inside = bounds.size() == 2 && compareValues(v, bounds[0], ci) >= 0 &&
+                                    compareValues(v, bounds[1], ci) <= 0;
+                return op == FilterOperator::Between ? inside : !inside;
+            }
+            case FilterOperator::InList:
+            case FilterOperator::NotInList: {
+                bool found = false;
+                for (const QVariant& candidate : value.toList())
+                    if (!candidate.isNull() && compareValues(v, candidate, ci) == 0) found = true;
+                return op == FilterOperator::InList ? found : !found;
+            }
+            default:
+                return false;
+            }
+        };
+    }
+
+    std::function<bool(const RowRef&)> list(const FilterCriteriaList& l) const {
+        std::vector<std::function<bool(const RowRef&)>> parts;
+        for (const FilterCriteriaList::Entry& e : l.entries) {
+            if (const FilterCriteriaItem* i = e.item())
+                parts.push_back(item(*i));
+            else if (const FilterCriteriaList* sub = e.list(); sub && !sub->hasNoItem())
+                parts.push_back(list(*sub));
+        }
+        const FilterBoolOperator op = l.boolOperator;
+        return [parts, op](const RowRef& r) {
+            if (parts.empty()) return true;
+            const bool any = op == FilterBoolOperator::Or || op == FilterBoolOperator::NotOr;
+            bool result = !any;
+            for (const auto& p : parts) {
+                if (p(r) == any) {
+                    result = any;
+                    break;
+                }
+            }
+            return op == FilterBoolOperator::NotAnd || op == FilterBoolOperator::NotOr ? !result : result;
+        };
+    }
+};
+
+} // namespace
+
+RowFilter filterCriteriaToRowFilter(const FilterCriteria& criteria, const DataSet& dataSet,
+                                    const QDate& today) {
+    if (!criteria.active || criteria.isEmpty()) return [](const RowRef&) { return true; };
+    const RowMatcher matcher{dataSet, criteria.caseInsensitive,
+                             today.isValid() ? today : QDate::currentDate()};
+    return matcher.list(criteria.root);
 }
 
 } // namespace kv

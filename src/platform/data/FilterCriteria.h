@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -14,6 +15,8 @@ namespace kv {
 
 class DataSet;
 class FibDataSet;
+class RowRef;
+using RowFilter = std::function<bool(const RowRef&)>;
 
 // A filter that cannot be read or cannot be turned into a condition (unknown field,
 // value of the wrong kind, damaged stored form). The message is for the user.
@@ -182,5 +185,12 @@ void applyFilterCriteria(FibDataSet& dataSet, const FilterCriteria& criteria,
                          const QString& conditionName = kGridFilterCondition, const QDate& today = {});
 // Switches the condition off; the data set is reopened only when conditions were applied.
 void clearFilterCriteria(FibDataSet& dataSet, const QString& conditionName = kGridFilterCondition);
+
+// The same criteria as a predicate over rows in memory (a memory table has no select to
+// put a condition in), with the meaning the condition has in SQL: a comparison with a
+// null is false, = and LIKE with a null value ask for null; LIKE takes "%" and "_".
+// Throws FilterCriteriaError for a field the data set does not have.
+RowFilter filterCriteriaToRowFilter(const FilterCriteria& criteria, const DataSet& dataSet,
+                                    const QDate& today = {});
 
 } // namespace kv

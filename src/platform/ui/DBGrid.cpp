@@ -1277,6 +1277,10 @@ void TDBGrid::applyFilter() {
                 clearFilterCriteria(*fib);
             else
                 applyFilterCriteria(*fib, criteria);
+        } else {
+            // Rows in memory are filtered where they are.
+            ds->setFilter(criteria.isEmpty() ? RowFilter() : filterCriteriaToRowFilter(criteria, *ds));
+            ds->setFiltered(!criteria.isEmpty());
         }
     } catch (const FilterCriteriaError& e) {
         m_criteria = previous;

@@ -1,14 +1,19 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
+#include <memory>
+#include <thread>
 
 namespace kv {
 
@@ -59,6 +64,29 @@ QString SaveFolderFor(const QString& kind) {
 
 void RememberSaveFolder(const QString& kind, const QString& file) {
     if (!file.isEmpty()) saveFolders().insert(kind, QFileInfo(file).absolutePath());
+}
+
+void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<QProgressDialog> box;
+    if (!text.isEmpty()) {
+        box = std::make_unique<QProgressDialog>(text, QString(), 0, 0, parent);
+        box->setWindowTitle(QStringLiteral("Aguarde"));
+        box->setWindowModality(Qt::WindowModal);
+        box->setMinimumDuration(0);
+        box->setCancelButton(nullptr);
+        box->show();
+    }
+    QEventLoop waiting;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // Only painting and timers meanwhile: no click reaches a window that waits.
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    box.reset();
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace kv

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 class QDialog;
 class QDialogButtonBox;
 class QMenu;
 class QString;
 class QTableWidget;
 class QToolButton;
+class QWidget;
 
 namespace kv {
 
@@ -24,5 +27,10 @@ QToolButton* MenuButton(const QString& caption, QMenu* menu);
 // the program's working folder.
 QString SaveFolderFor(const QString& kind);
 void RememberSaveFolder(const QString& kind, const QString& file);
+
+// Runs `work` on a thread of its own while the window waits, blocked, under the busy
+// cursor and, when `text` is given, a modal box with that text and a busy bar: a slow
+// server never freezes the screen. `work` must not touch widgets nor report messages.
+void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work);
 
 } // namespace kv

@@ -30,6 +30,7 @@
 #include "platform/ui/BarChart.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -39,7 +40,6 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,7 +56,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <thread>
 
 namespace {
 
@@ -1002,17 +1001,7 @@ void TFichaEntidadeForm::ValidarNIF() {
     const kv::ViesConfig config = kv::LerConfigVies(DataModule().Settings());
     // The service may take its time: the window keeps painting meanwhile.
     kv::ViesResposta resposta;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QEventLoop espera;
-        std::thread pedido([&] {
-            resposta = kv::VerificarNIF(config, pais, nif);
-            QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        espera.exec(QEventLoop::ExcludeUserInputEvents);
-        pedido.join();
-        QApplication::restoreOverrideCursor();
-    }
+    kv::RunWhileWaiting(this, QString(), [&] { resposta = kv::VerificarNIF(config, pais, nif); });
     const QString conteudo = kv::ConteudoVies(resposta);
     kv::DeliverMessage(kv::MessageKind::Info, QString::fromUtf8("Informação"),
                        conteudo.isEmpty() ? kv::InstrucaoVies(resposta)

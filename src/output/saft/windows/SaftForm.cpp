@@ -4,6 +4,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "output/OutputSql.h"
+#include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/saft/engine/Saft.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -154,8 +155,11 @@ bool TSaftForm::Exportar() {
     // The writer has told what stopped it; an older file at the path is no success.
     if (!problema.isEmpty()) return false;
     kv::WarningBox(S("O ficheiro SAF-T foi gerado com sucesso!"));
+    // The user addresses and sends the file from the composer.
     if (ckbSendMail->isChecked())
-        kv::InfoBox(S("O envio do ficheiro por email ainda não está disponível nesta versão do programa."));
+        if (TDocEmailComposeForm* composer = CreateDocEmailComposeForm(DataModule()))
+            composer->Execute(QString(), QString(), QString(), QStringLiteral("Ficheiro SAF-T"), QString(),
+                              caminho);
     return true;
 }
 

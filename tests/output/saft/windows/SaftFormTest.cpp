@@ -6,6 +6,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/saft/windows/SaftForm.h"
 #include "output/windows/OutputWindows.h"
 #include "platform/ui/DBGrid.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 using namespace kv;
@@ -64,11 +66,24 @@ TEST_F(SaftFormTest, ItProposesTheYearSoFarRefusesBadPathsAndReportsOnlyWhatTheW
                   (QStringList{QStringLiteral("Deve indicar um ficheiro de destino para a exportação!"),
                                QStringLiteral("O caminho indicado não existe!")}));
 
-        // Written twice to the same path: the second replaces the first.
+        // Written twice to the same path: the second replaces the first, and with the
+        // mail box checked it goes to the composer, for the user to address.
         f->beFilePath->setText(ficheiro);
         texts.clear();
         EXPECT_TRUE(f->Exportar());
+        f->ckbSendMail->setChecked(true);
+        bool composto = false;
+        kvtest::onModal<TDocEmailComposeForm>([&](TDocEmailComposeForm* c) {
+            composto = true;
+            EXPECT_TRUE(c->teTO->text().isEmpty());
+            EXPECT_EQ(c->teAssunto->text(), QStringLiteral("Ficheiro SAF-T"));
+            ASSERT_EQ(c->lbAnexos->count(), 1);
+            EXPECT_EQ(c->lbAnexos->item(0)->text(), ficheiro);
+            c->reject();
+        });
         EXPECT_TRUE(f->Exportar());
+        EXPECT_TRUE(composto);
+        f->ckbSendMail->setChecked(false);
         EXPECT_EQ(texts, (QStringList{QStringLiteral("O ficheiro SAF-T foi gerado com sucesso!"),
                                       QStringLiteral("O ficheiro SAF-T foi gerado com sucesso!")}));
 
