@@ -3,10 +3,12 @@
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
+#include "output/reports/windows/ReportDM.h"
 #include "output/saft/windows/SaftForm.h"
 
 void RegisterOutput() {
     RegisterSaft();
+    RegisterReportDM();
     // The document windows of every subsystem send through the one composer.
     SetEmailComposer([](const TEmailRequest& r) {
         TMyDM* dm = CurrentDataModule();

@@ -363,20 +363,48 @@ QVector<FunctionInfo> makeFunctions() {
 
 } // namespace
 
-const QVector<FunctionInfo>& reportFunctions() {
-    static const QVector<FunctionInfo> functions = makeFunctions();
+namespace {
+
+QVector<FunctionInfo>& functionList() {
+    static QVector<FunctionInfo> functions = [] {
+        QVector<FunctionInfo> f = makeFunctions();
+        // Room for the program's own: adding them moves none of the others.
+        f.reserve(f.size() + 32);
+        return f;
+    }();
     return functions;
 }
 
-const FunctionInfo* findFunction(const QString& name) {
-    static const QHash<QString, int> byName = [] {
+QHash<QString, int>& functionIndex() {
+    static QHash<QString, int> byName = [] {
         QHash<QString, int> h;
-        const auto& all = reportFunctions();
+        const auto& all = functionList();
         for (int i = 0; i < all.size(); ++i) h.insert(all[i].name, i);
         return h;
     }();
-    const auto it = byName.constFind(name.toUpper());
-    return it == byName.constEnd() ? nullptr : &reportFunctions()[it.value()];
+    return byName;
+}
+
+} // namespace
+
+const QVector<FunctionInfo>& reportFunctions() {
+    return functionList();
+}
+
+const FunctionInfo* findFunction(const QString& name) {
+    const auto it = functionIndex().constFind(name.toUpper());
+    return it == functionIndex().constEnd() ? nullptr : &functionList()[it.value()];
+}
+
+void AddReportFunction(FunctionInfo function) {
+    function.name = function.name.toUpper();
+    QHash<QString, int>& index = functionIndex();
+    if (const auto it = index.constFind(function.name); it != index.constEnd()) {
+        functionList()[it.value()] = std::move(function);
+        return;
+    }
+    index.insert(function.name, int(functionList().size()));
+    functionList().append(std::move(function));
 }
 
 void SetCurrencyServices(CurrencyServices services) {

@@ -25,6 +25,9 @@ struct FunctionInfo {
 // By upper-case name; nullptr when there is none.
 const FunctionInfo* findFunction(const QString& name);
 const QVector<FunctionInfo>& reportFunctions();
+// A function of the program's own that templates may call (the document grids, say),
+// added at start-up before any report runs; one of the same name is replaced.
+void AddReportFunction(FunctionInfo function);
 
 // An amount in Portuguese words with the currency word `moeda` ("euro"):
 // "Um euro e cinquenta cêntimos". Rounded to cents first; the sign is not written.

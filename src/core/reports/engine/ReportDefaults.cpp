@@ -1,15 +1,9 @@
 #include "core/reports/engine/ReportDefaults.h"
 
 #include "core/session/engine/MainModule.h"
+#include "core/session/engine/ProgramSettings.h"
 
 #include <QDir>
-
-namespace {
-
-// The software certificate number of the program (none assigned yet).
-const QString kCertificado;
-
-} // namespace
 
 QString ReportCopyCaption(TMyDM& dm, int copia) {
     static const QStringList defaults = {QStringLiteral("ORIGINAL"),   QStringLiteral("DUPLICADO"),
@@ -26,7 +20,7 @@ QVariantHash ReportDefaultVariables(TMyDM& dm) {
             {QStringLiteral("NomeLicenca"), dm.NomeEmpresa},
             {QStringLiteral("NomeEmpresa"), dm.NomeEmpresa},
             {QStringLiteral("NomePrograma"), QStringLiteral("Kelvamar")},
-            {QStringLiteral("Certificado"), kCertificado},
+            {QStringLiteral("Certificado"), kv::SoftwareCertificateSetting(dm)},
             {QStringLiteral("Copia"), ReportCopyCaption(dm, 1)}};
 }
 

@@ -1,0 +1,186 @@
+#include "output/reports/engine/ReportDataSets.h"
+
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/MasterDetail.h"
+#include "core/session/engine/MainModule.h"
+#include "output/OutputSql.h"
+#include "platform/data/FibDataSet.h"
+
+namespace kv {
+
+int ReportKindOf(int categoria) {
+    switch (categoria) {
+    case 0:
+    case 3:
+    case 5:
+        return 11;
+    case 2:
+        return 12;
+    case 1:
+        return 13;
+    case 4:
+        return 14;
+    case 6:
+    case 7:
+        return 15;
+    case 8:
+        return 16;
+    case 9:
+        return 17;
+    case 11:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+const QString kDocumentos = QStringLiteral("DBDocumentos");
+const QString kLinhas = QStringLiteral("DBDocumentosLinhas");
+const QString kIvas = QStringLiteral("DBDocumentosIvas");
+const QString kGrelhas = QStringLiteral("DBDocumentosGrelhas");
+const QString kGrelhasHor = QStringLiteral("DBDocumentosGrelhasHor");
+const QString kGrelhasVer = QStringLiteral("DBDocumentosGrelhasVer");
+const QString kAnexos = QStringLiteral("DBDocumentosAnexos");
+const QString kTipoDoc = QStringLiteral("DBTab_TipoDoc");
+const QString kTabGeral = QStringLiteral("DBTab_Geral");
+const QString kTabIvas = QStringLiteral("DBTab_IVAS");
+const QString kClientes = QStringLiteral("DBClientes");
+const QString kFornecedores = QStringLiteral("DBFornecedores");
+
+// The families this company has the tables of; the others come with their documents.
+const TReportFamily kDocumento{11,
+                               kDocumentos,
+                               {kLinhas, kIvas},
+                               kGrelhas,
+                               false,
+                               {kDocumentos, kLinhas, kIvas, kGrelhas, kGrelhasHor, kGrelhasVer, kTabIvas,
+                                kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+
+void SetKey(FibDataSet& ds, const TDocKey& key) {
+    ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
+    ds.setParam(QStringLiteral("SERIE"), key.Serie);
+    ds.setParam(QStringLiteral("ANO"), key.Ano);
+    ds.setParam(QStringLiteral("NUMERO"), key.Numero);
+}
+
+} // namespace
+
+const TReportFamily* ReportFamily(int kind) {
+    return kind == 11 ? &kDocumento : nullptr;
+}
+
+TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(dm) {
+    add(kDocumentos, "Relatorios.Documentos");
+    add(kLinhas, "Relatorios.DocumentosLinhas");
+    add(kIvas, "Relatorios.DocumentosIvas");
+    add(kGrelhas, "Relatorios.DocumentosGrelhas");
+    FibDataSet* hor = add(kGrelhasHor, "Relatorios.DocumentosGrelhasHor");
+    FibDataSet* ver = add(kGrelhasVer, "Relatorios.DocumentosGrelhasVer");
+    add(kAnexos, "Relatorios.DocumentosAnexos");
+    add(kTipoDoc, "Relatorios.TipoDoc");
+    add(kTabGeral, "Relatorios.TabGeral");
+    add(kTabIvas, "Relatorios.Ivas");
+    add(kClientes, "Relatorios.Clientes");
+    add(kFornecedores, "Relatorios.Fornecedores");
+    // The cells of each horizontal value of the line's grid.
+    m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
+}
+
+TReportDataSets::~TReportDataSets() = default;
+
+FibDataSet* TReportDataSets::add(const QString& name, const char* statement, bool workDatabase) {
+    FibDataSet* ds = NewFIBDataSet(this, workDatabase ? m_dm.WorkDatabase() : m_dm.MainDatabase());
+    ds->setSelectSql(OutputSql(statement));
+    ds->setReadOnly(true);
+    m_sets.insert(name.toUpper(), ds);
+    return ds;
+}
+
+FibDataSet* TReportDataSets::Get(const QString& name) const {
+    return m_sets.value(name.toUpper());
+}
+
+QHash<QString, DataSet*> TReportDataSets::Named() const {
+    QHash<QString, DataSet*> out;
+    static const QStringList names{kDocumentos, kLinhas,  kIvas,     kGrelhas, kGrelhasHor, kGrelhasVer,
+                                   kAnexos,     kTipoDoc, kTabGeral, kTabIvas, kClientes,   kFornecedores};
+    for (const QString& n : names) out.insert(n, Get(n));
+    return out;
+}
+
+bool TReportDataSets::Open(int kind, const TDocKey& key) {
+    if (kind == 11) return OpenDocumentoDataSets(key.Numero, key.TipoDoc, key.Serie, key.Ano);
+    return false;
+}
+
+void TReportDataSets::Close(int kind) {
+    if (kind == 11) CloseDocumentoDataSets();
+}
+
+bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {
+    CloseDocumentoDataSets();
+    const TDocKey key{tipo, serie, numero, ano, {}};
+    FibDataSet& master = *Get(kDocumentos);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    for (const QString& detail : kDocumento.details) {
+        SetKey(*Get(detail), key);
+        Get(detail)->open();
+    }
+    SetKey(*Get(kGrelhas), key);
+    Get(kAnexos)->setParam(QStringLiteral("ID"), master.value(QStringLiteral("ID")));
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), tipo);
+    Get(kTipoDoc)->open();
+    // What every template may read besides: the branch's settings and the VAT table.
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    Get(kTabIvas)->open();
+    // The document's customer or supplier, by its side.
+    FibDataSet& entidade =
+        *Get(master.value(QStringLiteral("DESTINO")).toInt() == 0 ? kClientes : kFornecedores);
+    entidade.setParam(QStringLiteral("ID"), master.value(QStringLiteral("ENTIDADE_ID")));
+    entidade.open();
+    return true;
+}
+
+void TReportDataSets::CloseDocumentoDataSets() {
+    for (const QString& name : kDocumento.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    m_grelhaDoc.clear();
+}
+
+bool TReportDataSets::FiltrarGrelhasDoc(DataSet* linhas) {
+    if (!linhas || !linhas->active() || linhas->isEmpty() ||
+        !linhas->findField(QStringLiteral("TEM_GRELHAS")))
+        return false;
+    if (!linhas->value(QStringLiteral("TEM_GRELHAS")).toBool()) return false;
+    const QString chave = QStringList{linhas->value(QStringLiteral("NUMERO")).toString(),
+                                      linhas->value(QStringLiteral("ANO")).toString(),
+                                      linhas->value(QStringLiteral("TIPO_DOC")).toString(),
+                                      linhas->value(QStringLiteral("SERIE")).toString(),
+                                      linhas->value(QStringLiteral("LINHA")).toString()}
+                              .join(QLatin1Char(';'));
+    if (chave == m_grelhaDoc) return true;
+    FibDataSet& hor = *Get(kGrelhasHor);
+    FibDataSet& ver = *Get(kGrelhasVer);
+    ver.close();
+    hor.close();
+    for (FibDataSet* ds : {&hor, &ver}) {
+        ds->setParam(QStringLiteral("NUMERO"), linhas->value(QStringLiteral("NUMERO")).toInt());
+        ds->setParam(QStringLiteral("ANO"), linhas->value(QStringLiteral("ANO")).toInt());
+        ds->setParam(QStringLiteral("TIPO_DOC"), linhas->value(QStringLiteral("TIPO_DOC")).toString());
+        ds->setParam(QStringLiteral("SERIE"), linhas->value(QStringLiteral("SERIE")).toString());
+        ds->setParam(QStringLiteral("LINHA"), linhas->value(QStringLiteral("LINHA")).toInt());
+    }
+    hor.open();
+    m_grelhaDoc = chave;
+    return !hor.isEmpty();
+}
+
+} // namespace kv

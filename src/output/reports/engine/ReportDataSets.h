@@ -1,0 +1,71 @@
+#pragma once
+
+// The data sets a document's templates read, family by family (the report kind), each
+// opened for one document key and closed again; and the grids of its lines, opened by
+// the templates one line at a time.
+
+#include "core/shell/engine/DocEditors.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class TMyDM;
+
+namespace kv {
+class DataSet;
+class FibDataSet;
+class TMasterDetailLink;
+
+// The report kind of a document category (TIPO_DOC): 11 commercial documents, 12
+// settlements, 13 budgets, 14 orders, 15 stock, 16 measurements, 17 productions, 20
+// inventories; 0 for none.
+int ReportKindOf(int categoria);
+
+// One family: the template names of its master and details, in the order they open.
+struct TReportFamily {
+    int kind = 0;
+    QString master;
+    QStringList details;    // opened after the master, in this order
+    QString grelhas;        // its grid rows (key set, not opened), empty when none
+    bool comVersao = false; // the key has a version (budgets)
+    QStringList closeOrder; // every template name it closes, in order
+};
+// Null for a kind whose tables this company does not have yet.
+const TReportFamily* ReportFamily(int kind);
+
+class TReportDataSets : public QObject {
+    Q_OBJECT
+public:
+    explicit TReportDataSets(TMyDM& dm, QObject* parent = nullptr);
+    ~TReportDataSets() override;
+
+    // The family of the kind opened for the key (the previous one closed first): true
+    // when the document exists; otherwise nothing of the family stays open. A kind
+    // without a family opens nothing and answers false.
+    bool Open(int kind, const TDocKey& key);
+    void Close(int kind);
+    bool OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano);
+    void CloseDocumentoDataSets();
+
+    // Every data set by the name templates use ("DBDocumentos" …).
+    QHash<QString, kv::DataSet*> Named() const;
+    kv::FibDataSet* Get(const QString& name) const;
+
+    // FILTER_DOC_GRELHAS: the grid of the current line of `linhas` (a data set with
+    // NUMERO, ANO, TIPO_DOC, SERIE, LINHA and TEM_GRELHAS): opened unless it is the one
+    // open already; true when that line has a grid.
+    bool FiltrarGrelhasDoc(kv::DataSet* linhas);
+    // The line whose grid is open ("numero;ano;tipo;série;linha"), empty for none.
+    const QString& GrelhaAberta() const { return m_grelhaDoc; }
+
+private:
+    kv::FibDataSet* add(const QString& name, const char* statement, bool workDatabase = true);
+
+    TMyDM& m_dm;
+    QHash<QString, kv::FibDataSet*> m_sets;
+    kv::TMasterDetailLink* m_grelhasLink = nullptr;
+    QString m_grelhaDoc;
+};
+
+} // namespace kv

@@ -1,0 +1,128 @@
+// The data sets a commercial document's templates read: opened for one key, nothing left
+// open for a missing one, the four signature characters, the entity of the document's
+// side, and a line's grid opened once.
+#include "CompanyFixture.h"
+#include "TestSupport.h"
+
+#include "output/reports/engine/ReportDataSets.h"
+#include "platform/data/FibDataSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct ReportDataSetsTest : kvtest::CompanyFixture {
+    std::unique_ptr<TReportDataSets> ds;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral(
+            "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (5, 'C5', 'Obras Lda');\n"
+            "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (5, 'F5', 'Betões SA');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+            "HASH_TEXT) "
+            "VALUES ('FT', 'A', 2026, 1, '2026-03-01', 1, 0, 5, "
+            "'a123456789b123456789c123456789d123456789');\n"
+            "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID) "
+            "VALUES ('FT', 'A', 2026, 2, '2026-03-02', 1, 1, 5);\n"
+            "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, TEM_GRELHAS) "
+            "VALUES ('FT', 'A', 2026, 1, 1, 'Camisola', 1);\n"
+            "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, TEM_GRELHAS) "
+            "VALUES ('FT', 'A', 2026, 1, 2, 'Areia', 0);\n"
+            "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, TEM_GRELHAS) "
+            "VALUES ('FT', 'A', 2026, 2, 1, 'Cimento', 0);\n"
+            "INSERT INTO DOCUMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, TAXA, INCIDENCIA) "
+            "VALUES ('FT', 'A', 2026, 1, 23, 100);\n"
+            "INSERT INTO DOCUMENTOS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, HOR, VER, QTD) "
+            "VALUES ('FT', 'A', 2026, 1, 1, 0, 'AZUL', 'M', 2);\n"
+            "INSERT INTO DOCUMENTOS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, HOR, VER, QTD) "
+            "VALUES ('FT', 'A', 2026, 1, 1, 1, 'AZUL', 'L', 1);\n"
+            "INSERT INTO DOCUMENTOS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, HOR, VER, QTD) "
+            "VALUES ('FT', 'A', 2026, 1, 1, 2, 'VERDE', 'M', 3);\n")));
+        ds = std::make_unique<TReportDataSets>(*dm);
+    }
+    void TearDown() override { ds.reset(); }
+
+    int rows(const char* name) {
+        FibDataSet* d = ds->Get(QLatin1String(name));
+        if (!d->active()) return -1;
+        int n = 0;
+        for (d->first(); !d->eof(); d->next()) ++n;
+        return n;
+    }
+    QStringList open() const {
+        QStringList out;
+        const auto named = ds->Named();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+            if (it.value()->active()) out << it.key();
+        out.sort();
+        return out;
+    }
+};
+
+TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
+    const struct {
+        int kind;
+        int categoria;
+    } kinds[] = {{11, 0}, {11, 3}, {11, 5}, {12, 2}, {13, 1},  {14, 4},
+                 {15, 6}, {15, 7}, {16, 8}, {17, 9}, {20, 11}, {0, 10}};
+    for (const auto& k : kinds) EXPECT_EQ(ReportKindOf(k.categoria), k.kind) << k.categoria;
+    EXPECT_TRUE(ReportFamily(11));
+    EXPECT_FALSE(ReportFamily(13)); // its tables come with the budgets
+
+    EXPECT_FALSE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 9, 2026, {}}));
+    EXPECT_TRUE(open().isEmpty());
+
+    ASSERT_TRUE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 1, 2026, {}}));
+    EXPECT_EQ(rows("DBDocumentosLinhas"), 2);
+    EXPECT_EQ(rows("DBDocumentosIvas"), 1);
+    EXPECT_EQ(ds->Get(QStringLiteral("DBDocumentos"))->value(QStringLiteral("HASH")).toString(),
+              QStringLiteral("abcd"));
+    EXPECT_EQ(ds->Get(QStringLiteral("DBTab_TipoDoc"))->active(), true);
+    EXPECT_EQ(ds->Get(QStringLiteral("DBClientes"))->value(QStringLiteral("NOME")).toString(),
+              QStringLiteral("Obras Lda"));
+    EXPECT_FALSE(ds->Get(QStringLiteral("DBFornecedores"))->active());
+
+    // B straight after A: B's rows only; a document without VAT rows is still found;
+    // a supplier's document opens the supplier.
+    ASSERT_TRUE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 2, 2026, {}}));
+    EXPECT_EQ(rows("DBDocumentosLinhas"), 1);
+    EXPECT_EQ(rows("DBDocumentosIvas"), 0);
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBDocumentos"))->value(QStringLiteral("HASH")).toString().isEmpty());
+    EXPECT_FALSE(ds->Get(QStringLiteral("DBClientes"))->active());
+    EXPECT_EQ(ds->Get(QStringLiteral("DBFornecedores"))->value(QStringLiteral("NOME")).toString(),
+              QString::fromUtf8("Betões SA"));
+
+    ds->Close(11);
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_FALSE(ds->Open(13, {QStringLiteral("ORC"), QStringLiteral("-"), 1, 2026, QStringLiteral("A")}));
+}
+
+TEST_F(ReportDataSetsTest, ALinesGridIsOpenedOnceAndOnlyWhenItHasOne) {
+    ASSERT_TRUE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 1, 2026, {}}));
+    FibDataSet* linhas = ds->Get(QStringLiteral("DBDocumentosLinhas"));
+    linhas->first();
+    ASSERT_TRUE(ds->FiltrarGrelhasDoc(linhas));
+    EXPECT_EQ(ds->GrelhaAberta(), QStringLiteral("1;2026;FT;A;1"));
+    EXPECT_EQ(rows("DBDocumentosGrelhasHor"), 2); // AZUL, VERDE
+    FibDataSet* hor = ds->Get(QStringLiteral("DBDocumentosGrelhasHor"));
+    hor->first();
+    EXPECT_EQ(hor->value(QStringLiteral("HOR")).toString(), QStringLiteral("AZUL"));
+    EXPECT_EQ(rows("DBDocumentosGrelhasVer"), 2); // M and L under AZUL
+
+    // Asked again for the same line: what is open stays (a row added since is not read).
+    exec(QStringLiteral(
+        "INSERT INTO DOCUMENTOS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, HOR, VER, QTD) "
+        "VALUES ('FT', 'A', 2026, 1, 1, 3, 'ROSA', 'M', 1);"));
+    EXPECT_TRUE(ds->FiltrarGrelhasDoc(linhas));
+    EXPECT_EQ(rows("DBDocumentosGrelhasHor"), 2);
+
+    linhas->next();
+    EXPECT_FALSE(ds->FiltrarGrelhasDoc(linhas)); // "Areia" has no grid
+    EXPECT_FALSE(ds->FiltrarGrelhasDoc(nullptr));
+    ds->Close(11);
+    EXPECT_TRUE(ds->GrelhaAberta().isEmpty());
+}
+
+} // namespace
