@@ -102,6 +102,15 @@ TEST_F(ReportDMTest, OneJobHoldsTheTemplatesCopyByCopyAndThePdfFollows) {
     EXPECT_EQ(modelos(pdfDoPrograma()), QStringList{QStringLiteral("Modelo A ORIGINAL FT A/1")});
     EXPECT_TRUE(texts.isEmpty()) << shown();
 
+    // The certificate the templates print is the installation's.
+    EXPECT_TRUE(TReportDM::Of(*dm).Variaveis(1).value(QStringLiteral("Certificado")).toString().isEmpty());
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Certificado"),
+                                QStringLiteral("1234/AT"));
+    EXPECT_EQ(TReportDM::Of(*dm).Variaveis(2).value(QStringLiteral("Certificado")).toString(),
+              QStringLiteral("1234/AT"));
+    EXPECT_EQ(TReportDM::Of(*dm).Variaveis(2).value(QStringLiteral("Copia")).toString(),
+              QStringLiteral("DUPLICADO"));
+
     // Eight copies of one template: the sixth caption from the sixth on.
     ASSERT_TRUE(TReportDM::Of(*dm).PrintDoc(ft, QStringLiteral("B.xml"), 8, 11, true));
     const QStringList oito = modelos(impresso);
