@@ -83,13 +83,14 @@ struct Acc {
 struct AggInfo {
     const ExprNode* node = nullptr;
     BandType feed = BandType::DetailData; // MasterData or DetailData
+    int extra = -1;                       // fed by that later data band instead
     int resetLevel = -1;                  // group level; -1 never; -2 every page
 };
 
 // Where the band sequence stands: copied at the top of every page so that any page
 // can be laid out again on its own.
 struct RunState {
-    enum Phase { Title, StartRow, Footers, Headers, Master, Details, EndFooters, SummaryBand, Done };
+    enum Phase { Title, StartRow, Footers, Headers, Master, Details, EndFooters, Extras, SummaryBand, Done };
     Phase phase = Title;
     int masterRow = 0;
     int detailPos = 0;
@@ -97,6 +98,9 @@ struct RunState {
     int ctxMaster = -1, ctxDetail = -1;
     int lastMaster = -1, lastDetail = -1;
     int masterLine = 0, detailLine = 0;
+    // The later data bands, one after the other: which one, its row, its line number.
+    int extra = 0, extraRow = 0, extraLine = 0;
+    int ctxExtraSlot = -1, ctxExtraRow = -1;
     int page = 0;
     BandType ctxBand = BandType::ReportTitle;
     QVector<QVariant> groupKeys;
@@ -145,6 +149,13 @@ struct Report::Impl : public ExprContext {
     std::vector<const ReportBand*> groupHeaders, groupFooters; // footers by level
     int masterSlot = -1, detailSlot = -1;
     int masterCount = 0;
+    // Data bands after the first, printed in the order written once its rows are done.
+    struct Extra {
+        const ReportBand* band = nullptr;
+        int slot = -1;
+        int count = 0;
+    };
+    std::vector<Extra> extras;
     QHash<QString, QVector<int>> detailIndex;
     QVector<int> allDetails;
     int masterLinkField = -1;
@@ -162,6 +173,10 @@ struct Report::Impl : public ExprContext {
     QVariant fieldValue(int slot, int fieldIndex) const override {
         const Slot& s = slotList[static_cast<size_t>(slot)];
         int row = -2;
+        if (cur && cur->ctxExtraSlot >= 0 && slot == cur->ctxExtraSlot) {
+            row = cur->ctxExtraRow;
+            return row >= 0 ? s.ds->rowValue(row, fieldIndex) : QVariant();
+        }
         if (slot == detailSlot && cur) row = cur->ctxDetail;
         if (slot == masterSlot && cur && (slot != detailSlot)) row = cur->ctxMaster;
         if (row >= 0) return s.ds->rowValue(row, fieldIndex);
@@ -177,6 +192,7 @@ struct Report::Impl : public ExprContext {
         if (up == QLatin1String("TIME")) return QTime::currentTime().toString(QStringLiteral("HH:mm"));
         if (up == QLatin1String("LINE")) {
             if (!cur) return 0;
+            if (cur->ctxExtraSlot >= 0) return cur->extraLine;
             return cur->ctxBand == BandType::DetailData ? cur->detailLine : cur->masterLine;
         }
         return vars.value(up);
@@ -255,11 +271,20 @@ struct Report::Impl : public ExprContext {
             } else if (n.kind == ExprNode::Aggregate) {
                 AggInfo a;
                 a.node = &n;
+                const auto extraNamed = [&](const QString& name, bool byDataSet) {
+                    for (size_t x = 0; x < extras.size(); ++x)
+                        if ((byDataSet ? extras[x].band->dataSet : extras[x].band->name)
+                                .compare(name, Qt::CaseInsensitive) == 0)
+                            return static_cast<int>(x);
+                    return -1;
+                };
                 if (!n.aggregateBand.isEmpty()) {
                     if (master && master->name.compare(n.aggregateBand, Qt::CaseInsensitive) == 0)
                         a.feed = BandType::MasterData;
                     else if (detail && detail->name.compare(n.aggregateBand, Qt::CaseInsensitive) == 0)
                         a.feed = BandType::DetailData;
+                    else if ((a.extra = extraNamed(n.aggregateBand, false)) >= 0)
+                        a.feed = BandType::MasterData;
                     else
                         fail(b, o,
                              QStringLiteral("%1: a banda de dados \"%2\" não existe")
@@ -277,6 +302,8 @@ struct Report::Impl : public ExprContext {
                     if (!master) fail(b, o, QStringLiteral("%1 precisa de uma banda de dados").arg(n.name));
                     a.feed = detail ? BandType::DetailData : BandType::MasterData;
                     if (!ds.isEmpty() && ds.compare(master->dataSet, Qt::CaseInsensitive) == 0)
+                        a.feed = BandType::MasterData;
+                    else if (!ds.isEmpty() && (a.extra = extraNamed(ds, true)) >= 0)
                         a.feed = BandType::MasterData;
                 }
                 if (b.type == BandType::GroupFooter)
@@ -296,6 +323,7 @@ struct Report::Impl : public ExprContext {
         groupHeaders.clear();
         groupFooters.clear();
         title = pageHeader = master = detail = pageFooter = summary = nullptr;
+        extras.clear();
         std::vector<const ReportBand*> footersInOrder;
         for (const ReportBand& b : t.bands) {
             switch (b.type) {
@@ -309,7 +337,12 @@ struct Report::Impl : public ExprContext {
                 groupHeaders.push_back(&b);
                 break;
             case BandType::MasterData:
-                master = &b;
+                // The first data band leads (groups and details follow it); the others
+                // print after it, in the order written.
+                if (!master)
+                    master = &b;
+                else
+                    extras.push_back({&b, -1, 0});
                 break;
             case BandType::DetailData:
                 detail = &b;
@@ -335,6 +368,12 @@ struct Report::Impl : public ExprContext {
         if (detail) detailSlot = openSlot(*detail, nullptr, detail->dataSet);
         if (detail && masterSlot == detailSlot)
             fail(*detail, nullptr, QStringLiteral("o detalhe usa o conjunto de dados do mestre"));
+        for (Extra& x : extras) {
+            x.slot = openSlot(*x.band, nullptr, x.band->dataSet);
+            if (x.slot == masterSlot || x.slot == detailSlot)
+                fail(*x.band, nullptr,
+                     QStringLiteral("o conjunto de dados \"%1\" já é o de outra banda de dados").arg(x.band->dataSet));
+        }
 
         for (const ReportBand& b : t.bands) {
             if (b.type == BandType::GroupHeader) bindExpr(b, nullptr, b.condition);
@@ -363,6 +402,7 @@ struct Report::Impl : public ExprContext {
         }
 
         masterCount = master ? slotList[static_cast<size_t>(masterSlot)].ds->recordCount() : 0;
+        for (Extra& x : extras) x.count = slotList[static_cast<size_t>(x.slot)].ds->recordCount();
         detailIndex.clear();
         allDetails.clear();
         masterLinkField = -1;
@@ -406,10 +446,10 @@ struct Report::Impl : public ExprContext {
         return v;
     }
 
-    void accumulate(RunState& s, BandType feed) {
+    void accumulate(RunState& s, BandType feed, int extra = -1) {
         for (size_t i = 0; i < aggs.size(); ++i) {
             const AggInfo& a = aggs[i];
-            if (a.feed != feed) continue;
+            if (a.feed != feed || a.extra != extra) continue;
             Acc& acc = s.accs[i];
             if (a.node->aggregateKind == AggregateKind::Count) {
                 ++acc.count;
@@ -482,7 +522,7 @@ struct Report::Impl : public ExprContext {
                     }
                     break;
                 }
-                s.phase = s.phase == RunState::Footers ? RunState::Headers : RunState::SummaryBand;
+                s.phase = s.phase == RunState::Footers ? RunState::Headers : RunState::Extras;
                 break;
             case RunState::Headers:
                 if (s.headerLevel < groups) {
@@ -524,6 +564,24 @@ struct Report::Impl : public ExprContext {
                 s.phase = RunState::StartRow;
                 break;
             }
+            case RunState::Extras:
+                if (s.extra < static_cast<int>(extras.size())) {
+                    const Extra& x = extras[static_cast<size_t>(s.extra)];
+                    if (s.extraRow < x.count) {
+                        s.ctxExtraSlot = x.slot;
+                        s.ctxExtraRow = s.extraRow++;
+                        ++s.extraLine;
+                        s.ctxBand = BandType::MasterData;
+                        accumulate(s, BandType::MasterData, s.extra);
+                        return x.band;
+                    }
+                    ++s.extra;
+                    s.extraRow = s.extraLine = 0;
+                    break;
+                }
+                s.ctxExtraSlot = s.ctxExtraRow = -1;
+                s.phase = RunState::SummaryBand;
+                break;
             case RunState::SummaryBand:
                 s.phase = RunState::Done;
                 if (summary) {

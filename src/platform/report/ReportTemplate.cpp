@@ -321,9 +321,10 @@ private:
                 ++groupHeaders;
             else if (b.type == BandType::GroupFooter)
                 ++groupFooters;
-            else if (++count[i] > 1)
+            else if (++count[i] > 1 && b.type != BandType::MasterData)
                 fail(QStringLiteral("só pode haver uma banda deste tipo"), b.line);
-            if (b.type == BandType::MasterData) master = &b;
+            // Later data bands print after the first, which the groups and details follow.
+            if (b.type == BandType::MasterData && !master) master = &b;
         }
         for (const ReportBand& b : m_t.bands) {
             m_band = b.name;

@@ -168,6 +168,39 @@ TEST(ReportEngine, NestedGroupsAndPageTotalsResetWhereTheyBelong) {
     }
 }
 
+TEST(ReportEngine, LaterDataBandsPrintInTheOrderWrittenWithTheirOwnTotals) {
+    DocumentFixture fx(3, 2);
+    kvtest::TempDir dir;
+    const QString file = writeTemplate(dir, QStringLiteral("bandas.xml"), QStringLiteral(R"xml(
+<report>
+  <band type="masterData" name="Docs" dataset="D" height="6"><text x="0" y="0" w="190" h="5">Doc [D.NUMERO] n.[Line]</text></band>
+  <band type="masterData" name="Linhas" dataset="L" height="6">
+    <text x="0" y="0" w="190" h="5">Linha [L.DESCRICAO] n.[Line] [FORMATFLOAT('0.00', L.VALOR)]</text>
+  </band>
+  <band type="summary" height="6">
+    <text x="0" y="0" w="190" h="5">Fim [COUNT("Docs")] docs, [COUNT("Linhas")] linhas, [FORMATFLOAT('0.00', SUM(L.VALOR))]</text>
+  </band>
+</report>)xml"));
+    auto report =
+        OpenReport(file, {{QStringLiteral("D"), fx.docs.get()}, {QStringLiteral("L"), fx.linhas.get()}});
+    ASSERT_TRUE(report);
+    const QString pdf = dir.file(QStringLiteral("bandas.pdf"));
+    ASSERT_TRUE(ExportToPdf(*report, pdf));
+    QStringList lines;
+    for (const QString& l :
+         kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+             .split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty()) lines << l.simplified();
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Doc 1001 n.1"), QStringLiteral("Doc 1002 n.2"),
+                                  QStringLiteral("Doc 1003 n.3"), QStringLiteral("Linha Artigo 1-01 n.1 101,00"),
+                                  QStringLiteral("Linha Artigo 1-02 n.2 102,00"),
+                                  QStringLiteral("Linha Artigo 2-01 n.3 201,00"),
+                                  QStringLiteral("Linha Artigo 2-02 n.4 202,00"),
+                                  QStringLiteral("Linha Artigo 3-01 n.5 301,00"),
+                                  QStringLiteral("Linha Artigo 3-02 n.6 302,00"),
+                                  QStringLiteral("Fim 3 docs, 6 linhas, 1209,00")}));
+}
+
 TEST(ReportEngine, PagesPaintInAnyOrderAlike) {
     DocumentFixture fx(3, 40);
     auto report = openDocuments(fx);
