@@ -31,4 +31,9 @@ SELECT 'ADMINISTRADOR', '', G.USER_ID, 1, 1, 1, 1, 1, 1, 1,
   FROM USERS G
  WHERE G.NOME = 'ADMINISTRADORES' AND G.GRUPO IS NULL;
 
+-- The templates the program ships (copied into the reports folder when missing), for
+-- every user: the commercial documents' and the delivery notes'.
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'Factura.xml', 'Documento comercial');
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'GuiaRemessa.xml', 'Guia de remessa ou de transporte');
+
 COMMIT;

@@ -141,11 +141,16 @@ bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, con
     Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
     Get(kTabGeral)->open();
     Get(kTabIvas)->open();
-    // The document's customer or supplier, by its side.
-    FibDataSet& entidade =
-        *Get(master.value(QStringLiteral("DESTINO")).toInt() == 0 ? kClientes : kFornecedores);
-    entidade.setParam(QStringLiteral("ID"), master.value(QStringLiteral("ENTIDADE_ID")));
-    entidade.open();
+    // The document's customer or supplier, by its side; the other stays empty, open, so
+    // that one template serves both sides.
+    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        FibDataSet& entidade = *Get(lado);
+        const bool doLado = (lado == kClientes) == cliente;
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.open();
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/reports/windows/PrintDocDlg.h"
 #include "core/session/engine/MainModule.h"
 #include "core/sqltools/engine/QueryBuilder.h"
+#include "output/reports/engine/ModelosPadrao.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Database.h"
@@ -89,7 +90,10 @@ struct TReportDM::Job : JobPages {
 };
 
 TReportDM::TReportDM(TMyDM& dm, QObject* parent)
-    : QObject(parent), m_dm(dm), m_dataSets(new kv::TReportDataSets(dm, this)) {}
+    : QObject(parent), m_dm(dm), m_dataSets(new kv::TReportDataSets(dm, this)) {
+    // The shipped templates the reports folder lacks (a deleted one comes back).
+    kv::InstalarModelosPadrao(dm.ReportsDir);
+}
 
 TReportDM::~TReportDM() = default;
 

@@ -82,7 +82,7 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     EXPECT_EQ(ds->Get(QStringLiteral("DBTab_TipoDoc"))->active(), true);
     EXPECT_EQ(ds->Get(QStringLiteral("DBClientes"))->value(QStringLiteral("NOME")).toString(),
               QStringLiteral("Obras Lda"));
-    EXPECT_FALSE(ds->Get(QStringLiteral("DBFornecedores"))->active());
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBFornecedores"))->isEmpty()); // open, so one template serves both
 
     // B straight after A: B's rows only; a document without VAT rows is still found;
     // a supplier's document opens the supplier.
@@ -90,7 +90,7 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     EXPECT_EQ(rows("DBDocumentosLinhas"), 1);
     EXPECT_EQ(rows("DBDocumentosIvas"), 0);
     EXPECT_TRUE(ds->Get(QStringLiteral("DBDocumentos"))->value(QStringLiteral("HASH")).toString().isEmpty());
-    EXPECT_FALSE(ds->Get(QStringLiteral("DBClientes"))->active());
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBClientes"))->isEmpty());
     EXPECT_EQ(ds->Get(QStringLiteral("DBFornecedores"))->value(QStringLiteral("NOME")).toString(),
               QString::fromUtf8("Betões SA"));
 

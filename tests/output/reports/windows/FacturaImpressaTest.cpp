@@ -1,0 +1,255 @@
+// The shipped templates printing real documents: an invoice made and closed through the
+// document kit right after the first run, written to PDF with everything a customer
+// must read on it; its VAT summary with an exempt line; every shipped template over its
+// kind's data sets; the first page against a golden picture; the preview.
+#include "CompanyUserFixture.h"
+#include "MessageLog.h"
+#include "ModalWindows.h"
+#include "TestSupport.h"
+
+#include "core/session/engine/DBSetup.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
+#include "output/reports/engine/ModelosPadrao.h"
+#include "output/reports/windows/ReportDM.h"
+#include "output/windows/OutputWindows.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/ui/ReportPreview.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+using namespace kv;
+
+namespace {
+
+QString PdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    // Ligatures ("ﬁ") as their letters.
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .replace(QChar(0xFB01), QStringLiteral("fi"))
+        .replace(QChar(0xFB02), QStringLiteral("fl"));
+}
+
+struct PrimeiraFactura : ::testing::Test, kvtest::MessageLog {
+    kvtest::TempDir home;
+};
+
+TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt) {
+    auto dm = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm->InitializeDataModule({}, home.path())) << shown();
+    ASSERT_TRUE(dm->InitEmpresa(kFirstCompanyName)) << shown();
+    kvtest::SystemFixture::exec(
+        dm->WorkDatabase(),
+        QString::fromUtf8(
+            "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda', EMPRESA_NIF = '501234567', "
+            "EMPRESA_MORADA = 'Rua Direita, 1', EMPRESA_CODIGO_POSTAL = '4700-001', EMPRESA_LOCALIDADE = "
+            "'Braga' "
+            "WHERE FILIAL = '';\n"
+            "UPDATE TAB_IVAS SET OBS = 'Isento artigo 9.º do CIVA' WHERE TIPO = 3;\n"
+            "INSERT INTO CLIENTES (NOME, NIF, MORADA, CODPOSTAL, LOCALIDADE) VALUES ('Construções Sá', "
+            "'123456789', "
+            "'Avenida Central, 20', '4710-100', 'Braga');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo maciço');\n"
+            "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('F1', 'Formação em obra', "
+            "(SELECT ID FROM TAB_IVAS WHERE TIPO = 3));\n"));
+    const QVariant cliente =
+        kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM CLIENTES WHERE NIF = '123456789'"));
+    {
+        QObject owner;
+        TDocTables* t = MakeDocTables(*dm, tdVendasCompras, teCliente, &owner);
+        t->Open();
+        TDocumento doc(*dm);
+        doc.Bind(*t);
+        doc.InstallLineHandlers();
+        doc.SetTipoDoc(QStringLiteral("FT"));
+        doc.SetSerie(dm->Serie());
+        doc.FilterDocMaster();
+        ASSERT_TRUE(doc.NovoDocumento(true));
+        t->Master->setValue("ENTIDADE_ID", cliente);
+        doc.SetEntidade(cliente);
+        MemTable* l = t->MemLinhas;
+        const QVariant normal =
+            kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM TAB_IVAS WHERE TIPO = 2"));
+        const QVariant isento =
+            kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM TAB_IVAS WHERE TIPO = 3"));
+        const struct {
+            const char *codigo, *descricao;
+            double qtd, preco;
+            QVariant iva;
+            const char* obs;
+        } linhas[] = {{"A1", "Tijolo maciço", 100, 0.35, normal, ""},
+                      {"F1", "Formação em obra", 2, 40, isento, "Isento artigo 9.º do CIVA"}};
+        for (const auto& li : linhas) {
+            if (l->recordCount() > 0) l->append();
+            l->setValue("Codigo", QString::fromLatin1(li.codigo));
+            l->setValue("REF_ARTIGO", QString::fromLatin1(li.codigo));
+            l->setValue("Descricao", QString::fromUtf8(li.descricao));
+            l->setValue("Iva", li.iva);
+            l->setValue("IVA_OBS", QString::fromUtf8(li.obs));
+            l->setValue("Qtd", li.qtd);
+            l->setValue("Preco", li.preco);
+            l->post();
+        }
+        ASSERT_TRUE(TDocPostings(doc, *dm).Fechar().Completo()) << shown();
+    }
+    const int ano = QDate::currentDate().year();
+    const TDocKey ft{QStringLiteral("FT"), QStringLiteral("A"), 1, ano, {}};
+    const QString hash =
+        kvtest::scalar(dm->WorkDatabase(),
+                       QStringLiteral("SELECT SUBSTRING(HASH_TEXT FROM 1 FOR 1) || SUBSTRING(HASH_TEXT "
+                                      "FROM 11 FOR 1) || SUBSTRING(HASH_TEXT FROM 21 FOR 1) || "
+                                      "SUBSTRING(HASH_TEXT FROM 31 FOR 1) FROM DOCUMENTOS"))
+            .toString();
+    ASSERT_EQ(hash.size(), 4);
+
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Certificado"),
+                                QStringLiteral("1234/AT"));
+    const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true);
+    EXPECT_EQ(pdf, QDir(dm->PDFDir).absoluteFilePath(QStringLiteral("FT_N1_A%1_SA.pdf").arg(ano)));
+    const QString texto = PdfText(pdf).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("Obras do Norte, Lda"), QStringLiteral("NIF: 501234567"),
+          QString::fromUtf8("Construções Sá"), QStringLiteral("NIF: 123456789"), QStringLiteral("FACTURA"),
+          QStringLiteral("FT A/1"),
+          QStringLiteral("Data: ") + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")),
+          QString::fromUtf8("Tijolo maciço"), QString::fromUtf8("Formação em obra"),
+          QStringLiteral("IVA 23%"), QStringLiteral("IVA 0%"), QString::fromUtf8("Isento artigo 9.º do CIVA"),
+          QStringLiteral("ORIGINAL"),
+          hash + QString::fromUtf8(" - Processado por programa certificado n.º 1234/AT"),
+          QStringLiteral("Página 1 de 1")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+    // 35.00 at 23% and 80.00 exempt: 123.05.
+    EXPECT_TRUE(texto.contains(QStringLiteral("123,05"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Incidência 35,00 IVA 8,05"))) << texto.toStdString();
+
+    // Without a certificate number the phrase is left out; the characters stay.
+    dm->Settings()->WriteString(QStringLiteral("Kelvamar"), QStringLiteral("Certificado"), QString());
+    const QString semCertificado = PdfText(TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true));
+    EXPECT_FALSE(semCertificado.contains(QStringLiteral("Processado por programa certificado")));
+    EXPECT_TRUE(semCertificado.contains(hash));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+struct ModelosImpressos : CompanyUserFixture {
+    void SetUp() override {
+        static const bool registado = (RegisterOutput(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(
+            QString::fromUtf8(
+                "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda', EMPRESA_NIF = '501234567', "
+                "EMPRESA_MORADA = 'Rua Direita, 1', EMPRESA_CODIGO_POSTAL = '4700-001', EMPRESA_LOCALIDADE = "
+                "'Braga' WHERE FILIAL = '';\n"
+                "INSERT INTO CLIENTES (ID, PK, NOME, NIF) VALUES (5, 'C5', 'Construções Sá', '123456789');\n"
+                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DATA_VENCIMENTO, ESTADO, "
+                "DESTINO, "
+                "ENTIDADE_ID, T_ILIQUIDO, T_IVA, TOTAL, HASH_TEXT) VALUES ('FT', 'A', 2026, 7, '2026-03-02', "
+                "'2026-04-01', 1, 0, 5, 115, 8.05, 123.05, 'a123456789b123456789c123456789d123456789');\n"
+                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
+                "UNIDADE, PRECO, IVA_TAXA, ILIQUIDO) VALUES ('FT', 'A', 2026, 7, 1, 'A1', 'Tijolo maciço', "
+                "100, "
+                "'UN', 0.35, 23, 35);\n"
+                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
+                "UNIDADE, PRECO, IVA_TAXA, IVA_OBS, ILIQUIDO) VALUES ('FT', 'A', 2026, 7, 2, 'F1', 'Formação "
+                "em "
+                "obra', 2, 'H', 40, 0, 'Isento artigo 9.º do CIVA', 80);\n"
+                "INSERT INTO DOCUMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, TAXA, INCIDENCIA, VALOR) VALUES "
+                "('FT', "
+                "'A', 2026, 7, 23, 35, 8.05);\n"
+                "INSERT INTO DOCUMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, TAXA, INCIDENCIA, VALOR, "
+                "IVA_OBS) VALUES "
+                "('FT', 'A', 2026, 7, 0, 80, 0, 'Isento artigo 9.º do CIVA');\n"
+                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                "LOCAL_CARGA, LOCAL_DESCARGA, VIATURA_EXPEDICAO, DATA_HORA_EXPEDICAO) VALUES ('GR', 'A', "
+                "2026, 3, "
+                "'2026-03-02', 1, 0, 5, 'Armazém de Braga', 'Obra da Avenida', '12-AB-34', '2026-03-02 "
+                "08:30:00');\n"
+                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD) "
+                "VALUES ('GR', 'A', 2026, 3, 1, 'A1', 'Tijolo maciço', 100);\n"),
+            1, kAllRights));
+    }
+    void TearDown() override {
+        kvtest::cancelModalWaits();
+        CompanyUserFixture::TearDown();
+    }
+    const TDocKey ft{QStringLiteral("FT"), QStringLiteral("A"), 7, 2026, {}};
+    const TDocKey gr{QStringLiteral("GR"), QStringLiteral("A"), 3, 2026, {}};
+};
+
+TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
+    TReportDM& modulo = TReportDM::Of(*dm);
+    for (const TModeloPadrao& m : ModelosPadrao()) {
+        SCOPED_TRACE(m.ficheiro.toStdString());
+        ASSERT_TRUE(modulo.DataSets().Open(m.tipoRelatorio,
+                                           m.ficheiro == QLatin1String("GuiaRemessa.xml") ? gr : ft));
+        report::Report r(report::ParseReportTemplate(ModeloPadrao(m.ficheiro), m.ficheiro));
+        const auto named = modulo.DataSets().Named();
+        for (auto it = named.constBegin(); it != named.constEnd(); ++it) r.setDataSet(it.key(), it.value());
+        const QVariantHash variaveis = modulo.Variaveis(1);
+        for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
+            r.setVariable(it.key(), it.value());
+        EXPECT_NO_THROW(r.prepare());
+        EXPECT_EQ(r.pageCount(), 1);
+        modulo.DataSets().Close(m.tipoRelatorio);
+    }
+    // The delivery note's own lines.
+    const QString guia = PdfText(modulo.PrintDocToPDF(gr, QString(), -1, 11, true)).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("GUIA DE REMESSA"), QStringLiteral("GR A/3"),
+          QString::fromUtf8("Carga: Armazém de Braga"), QStringLiteral("Descarga: Obra da Avenida"),
+          QStringLiteral("Viatura: 12-AB-34"), QString::fromUtf8("Início: 02-03-2026 08:30")})
+        EXPECT_TRUE(guia.contains(esperado)) << esperado.toStdString() << "\n" << guia.toStdString();
+}
+
+TEST_F(ModelosImpressos, TheInvoicesFirstPageMatchesItsGoldenPicture) {
+    const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true);
+    ASSERT_FALSE(pdf.isEmpty()) << shown();
+    const QString prefixo = home.file(QStringLiteral("p1"));
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                       QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                       QStringLiteral("-singlefile"), pdf, prefixo});
+    const QImage pagina(prefixo + QStringLiteral(".png"));
+    ASSERT_FALSE(pagina.isNull());
+    const QString dourada = QStringLiteral(KV_OUTPUT_FIXTURES "/factura-p1.png");
+    if (qEnvironmentVariableIsSet("KV_UPDATE_GOLDEN")) pagina.save(dourada);
+    const QImage golden(dourada);
+    ASSERT_EQ(pagina.size(), golden.size());
+    double soma = 0;
+    int longe = 0;
+    const QImage a = pagina.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = golden.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::abs(a.pixelColor(x, y).value() - b.pixelColor(x, y).value());
+            soma += d;
+            if (d > 96) ++longe;
+        }
+    EXPECT_LT(soma / (a.width() * a.height()), 1.0);
+    EXPECT_LT(longe, a.width() * a.height() / 500);
+}
+
+TEST_F(ModelosImpressos, ThePreviewOfTheInvoice) {
+    bool mostrado = false;
+    kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+        mostrado = true;
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) p->grab().save(out + QStringLiteral("/factura-preview.png"));
+        p->reject();
+    });
+    EXPECT_TRUE(TReportDM::Of(*dm).PreviewDoc(ft, QStringLiteral("Factura.xml"), 11, 0)) << shown();
+    EXPECT_TRUE(mostrado);
+}
+
+} // namespace
