@@ -52,3 +52,15 @@ bool DocPrintService::PreviewDoc(const TDocKey& key, const QString& formulario, 
     }
     return handlers().preview(key, formulario, tipoRelatorio, destino);
 }
+
+TReprintResult DocPrintService::Reprint(const TDocReprint& reprint) {
+    if (!handlers().reprint) {
+        NotAvailable();
+        return TReprintResult::Failed;
+    }
+    return handlers().reprint(reprint);
+}
+
+bool DocPrintService::Supports(int tipoRelatorio) {
+    return handlers().supports && handlers().supports(tipoRelatorio);
+}

@@ -3,7 +3,20 @@
 #include "core/shell/engine/DocEditors.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+// One document printed again: one template in the copies asked, each with its caption
+// ("Copia"), on a printer or into a PDF in a folder.
+struct TDocReprint {
+    TDocKey key;
+    int tipoRelatorio = 11;
+    QString formulario; // empty: the type's first
+    QStringList copias; // the caption of each copy, in order
+    QString impressora; // on paper: this printer ("" the system's default)
+    QString pastaPdf;   // not empty: a PDF named after the document in this folder
+};
+enum class TReprintResult { Ok, NotFound, Failed };
 
 // A document's print-outs as the editors and lists ask for them: printed, written to
 // PDF, previewed. The report module, later in the program's order, installs itself; the
@@ -22,6 +35,10 @@ public:
             pdf;
         std::function<bool(const TDocKey&, const QString& formulario, int tipoRelatorio, int destino)>
             preview;
+        // No message for a document that is not there: the caller says it.
+        std::function<TReprintResult(const TDocReprint&)> reprint;
+        // Whether the documents of a report kind can be printed.
+        std::function<bool(int tipoRelatorio)> supports;
     };
     // Answers the handlers it replaces.
     static Handlers Install(Handlers handlers);
@@ -33,4 +50,6 @@ public:
     static QString PrintDocToPDF(const TDocKey& key, const QString& formulario, int copias, int tipoRelatorio,
                                  bool silent = false);
     static bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino = 0);
+    static TReprintResult Reprint(const TDocReprint& reprint);
+    static bool Supports(int tipoRelatorio);
 };

@@ -3,9 +3,11 @@
 #include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
+#include "documents/invoicing/windows/RePrintDocsForm.h"
 
 void RegisterInvoicing() {
     RegisterReOpenDocs();
     RegisterCfgDoc();
     RegisterDocFact();
+    RegisterRePrintDocs();
 }

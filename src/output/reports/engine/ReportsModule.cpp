@@ -15,11 +15,22 @@ QVector<TPaginaDoTrabalho> PlanoDoTrabalho(const QVector<TFormularioCopias>& for
     return plano;
 }
 
+namespace {
+// A part of a file name from a document's key: letters, digits and "-" only, so that no
+// code can reach another folder.
+QString ParteDoNome(const QString& texto) {
+    QString out;
+    for (const QChar c : texto.trimmed())
+        if (c.isLetterOrNumber() || c == QLatin1Char('-')) out += c;
+    return out;
+}
+} // namespace
+
 QString NomeDoPdf(const QString& tipo, int numero, int ano, const QString& serie, const QString& versao) {
-    QString nome = tipo.trimmed() + QStringLiteral("_N%1_A%2").arg(numero).arg(ano);
-    const QString s = serie.trimmed();
+    QString nome = ParteDoNome(tipo) + QStringLiteral("_N%1_A%2").arg(numero).arg(ano);
+    const QString s = ParteDoNome(serie);
     if (!s.isEmpty() && s != QLatin1String("-")) nome += QStringLiteral("_S") + s;
-    if (!versao.trimmed().isEmpty()) nome += QStringLiteral("_V") + versao.trimmed();
+    if (!ParteDoNome(versao).isEmpty()) nome += QStringLiteral("_V") + ParteDoNome(versao);
     return nome + QStringLiteral(".pdf");
 }
 

@@ -140,7 +140,7 @@ bool TReportDM::abrir(int tipoRelatorio, const TDocKey& key) {
 }
 
 std::unique_ptr<TReportDM::Job> TReportDM::preparar(const QVector<kv::TPaginaDoTrabalho>& plano,
-                                                    const QString& impressora) {
+                                                    const QString& impressora, const QStringList& legendas) {
     auto job = std::make_unique<Job>();
     std::map<QString, kv::report::ReportTemplate> lidos;
     std::unique_ptr<kv::db::Database> consultas;
@@ -169,7 +169,10 @@ std::unique_ptr<TReportDM::Job> TReportDM::preparar(const QVector<kv::TPaginaDoT
                                    "contexto da sessão");
                 });
             }
-            const QVariantHash variaveis = Variaveis(p.copia);
+            QVariantHash variaveis = Variaveis(p.copia);
+            // A reprint names its copies itself.
+            if (p.copia >= 1 && p.copia <= legendas.size())
+                variaveis.insert(QStringLiteral("Copia"), legendas[p.copia - 1]);
             for (auto v = variaveis.constBegin(); v != variaveis.constEnd(); ++v)
                 report->setVariable(v.key(), v.value());
             report->prepare();
@@ -333,6 +336,47 @@ bool TReportDM::PreviewDoc(const TDocKey& key, const QString& formulario, int ti
     return mostrado;
 }
 
+TReprintResult TReportDM::Reimprimir(const TDocReprint& pedido) {
+    if (ocupado()) return TReprintResult::Failed;
+    Ocupado ocupa(m_busy);
+    Cursor cursor;
+    if (!kv::ReportFamily(pedido.tipoRelatorio)) return TReprintResult::NotFound;
+    bool encontrado = false;
+    if (!m_dm.Guard([&] { encontrado = m_dataSets->Open(pedido.tipoRelatorio, pedido.key); }))
+        return TReprintResult::Failed;
+    if (!encontrado) return TReprintResult::NotFound;
+    struct Fecho {
+        kv::TReportDataSets& ds;
+        int kind;
+        ~Fecho() { ds.Close(kind); }
+    } fecho{*m_dataSets, pedido.tipoRelatorio};
+    const QString formulario = pedido.formulario.isEmpty() ? m_dataSets->Get(QStringLiteral("DBTab_TipoDoc"))
+                                                                 ->value(QStringLiteral("FORMULARIO1"))
+                                                                 .toString()
+                                                                 .trimmed()
+                                                           : pedido.formulario;
+    if (pedido.copias.isEmpty() || formulario.isEmpty()) return TReprintResult::Failed;
+    const QVector<kv::TPaginaDoTrabalho> plano =
+        kv::PlanoDoTrabalho({{formulario, static_cast<int>(pedido.copias.size())}});
+    std::unique_ptr<Job> job = preparar(plano, pedido.impressora, pedido.copias);
+    if (!job || job->pageCount() == 0) return TReprintResult::Failed;
+    if (pedido.pastaPdf.trimmed().isEmpty())
+        return printer()(*job, pedido.impressora) ? TReprintResult::Ok : TReprintResult::Failed;
+    const QString ficheiro = kv::PastaDoPdf(pedido.pastaPdf, m_dm.PDFDir) +
+                             kv::NomeDoPdf(pedido.key.TipoDoc, pedido.key.Numero, pedido.key.Ano,
+                                           pedido.key.Serie, pedido.key.Versao);
+    QDir().mkpath(QFileInfo(ficheiro).absolutePath());
+    kv::report::PdfProperties propriedades;
+    propriedades.title = job->titulo;
+    propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
+    QString erro;
+    if (!kv::report::ExportToPdf(*job, ficheiro, propriedades, &erro)) {
+        kv::ReportError(erro);
+        return TReprintResult::Failed;
+    }
+    return TReprintResult::Ok;
+}
+
 void RegisterReportDM() {
     DocPrintService::Install({[](const TDocKey& k, const QString& f, int c, int t, bool s) {
                                   TMyDM* dm = CurrentDataModule();
@@ -345,7 +389,12 @@ void RegisterReportDM() {
                               [](const TDocKey& k, const QString& f, int t, int d) {
                                   TMyDM* dm = CurrentDataModule();
                                   return dm && TReportDM::Of(*dm).PreviewDoc(k, f, t, d);
-                              }});
+                              },
+                              [](const TDocReprint& r) {
+                                  TMyDM* dm = CurrentDataModule();
+                                  return dm ? TReportDM::Of(*dm).Reimprimir(r) : TReprintResult::Failed;
+                              },
+                              [](int tipoRelatorio) { return kv::ReportFamily(tipoRelatorio) != nullptr; }});
     static const bool registadas = [] {
         using Args = const QVector<QVariant>&;
         const QString categoria = QStringLiteral("Brontavic");

@@ -4,6 +4,7 @@
 // printed, written to PDF or previewed, over the data sets of the document's report
 // kind. One per data module; one operation at a time.
 
+#include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/DocEditors.h"
 #include "output/reports/engine/ReportDataSets.h"
 #include "output/reports/engine/ReportsModule.h"
@@ -41,6 +42,9 @@ public:
                           bool silent);
     // One template, first copy, in the preview window.
     bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino);
+    // A closed document again, in the copies and on the printer or into the folder given;
+    // nothing is said of a document that is not there (NotFound).
+    TReprintResult Reimprimir(const TDocReprint& pedido);
 
     // The default variables with `Copia` the caption of copy `copia`.
     QVariantHash Variaveis(int copia);
@@ -57,7 +61,8 @@ public:
 private:
     struct Job;
     bool abrir(int tipoRelatorio, const TDocKey& key);
-    std::unique_ptr<Job> preparar(const QVector<kv::TPaginaDoTrabalho>& plano, const QString& impressora);
+    std::unique_ptr<Job> preparar(const QVector<kv::TPaginaDoTrabalho>& plano, const QString& impressora,
+                                  const QStringList& legendas = {});
     QString pdf(const TDocKey& key, const QString& formulario, int copias, bool silent);
     bool ocupado();
 

@@ -56,7 +56,8 @@ TEST_F(ReportsFixture, PrintDialogOffersTheKindsTemplatesOfTheUserAndReturnsTheC
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Configuração da Impressão: Fatura"));
         EXPECT_EQ(f->printerBox()->currentText(), QStringLiteral("Impressora B")); // the system's current one
         EXPECT_EQ(f->formBox()->currentIndex(), -1); // not registered for the kind: none chosen
-        f->grab().save(QStringLiteral("print-dialog.png"));
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+            f->grab().save(out + QStringLiteral("/print-dialog.png"));
         // "Configurar" sets up the printer chosen, as its later prints will use it.
         QPrinter* setUp = nullptr;
         kvtest::onModal<QPageSetupDialog>([&](QPageSetupDialog* d) {
@@ -70,12 +71,13 @@ TEST_F(ReportsFixture, PrintDialogOffersTheKindsTemplatesOfTheUserAndReturnsTheC
         f->confirm();
         EXPECT_TRUE(f->isVisible());
         f->printerBox()->setCurrentIndex(0);
-        f->formBox()->setCurrentIndex(1);
+        f->formBox()->setCurrentText(QStringLiteral("fatura_rui.xml"));
         f->copiesBox()->setValue(3);
         f->findChild<QPushButton*>(QStringLiteral("Imprimir"))->click();
     });
     ASSERT_TRUE(form.Execute(QStringLiteral("Fatura"), printer, templ, copies, 11));
-    EXPECT_EQ(shown, QStringList({"fatura.xml", "fatura_rui.xml"}));
+    // The shipped templates, registered for everyone, come first.
+    EXPECT_EQ(shown, QStringList({"Factura.xml", "GuiaRemessa.xml", "fatura.xml", "fatura_rui.xml"}));
     EXPECT_EQ(texts, QStringList({"Escolha o formulário a imprimir."}));
     EXPECT_EQ(printer, QStringLiteral("Impressora A"));
     EXPECT_EQ(templ, QStringLiteral("fatura_rui.xml"));

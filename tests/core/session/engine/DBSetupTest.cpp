@@ -382,7 +382,10 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     DBSetup setup(f.location(), sql.path());
     EXPECT_TRUE(setup.SyncScripts(f.system()));
     EXPECT_FALSE(setup.SyncScripts(f.system())); // nothing new the second time
-    EXPECT_EQ(scalar(f.system(), QStringLiteral("SELECT ESPECIAL FROM UPDATES_GERAL")).toInt(), 1);
+    EXPECT_EQ(scalar(f.system(), QStringLiteral("SELECT ESPECIAL FROM UPDATES_GERAL WHERE VERSAO_DATA = :D"),
+                     {{QStringLiteral("D"), base.date.addDays(1)}})
+                  .toInt(),
+              1);
 
     TDBUpgrade up;
     ASSERT_TRUE(up.ExecuteWork(f.system(), f.company())) << up.lastError()->message().toStdString();

@@ -64,7 +64,9 @@ struct CfgDocFormTest : CompanyUserFixture {
     }
     FibDataSet& p() { return *form->ibtPrincipal; }
     void abrir(const char* tipo) {
-        if (!p().active()) ASSERT_TRUE(form->Execute());
+        if (!p().active()) {
+            ASSERT_TRUE(form->Execute());
+        }
         ASSERT_TRUE(form->LocateRecord(QStringLiteral("CODIGO"), QLatin1String(tipo)));
     }
     void mostrar(const char* pagina) {
@@ -174,7 +176,8 @@ TEST_F(CfgDocFormTest, TheCategoryChoosesTheReportsAndTheStockRulesTheControls) 
         EXPECT_EQ(activo("ARMAZEM_ID"), c.armazem) << n;
     }
     p().setValue(QStringLiteral("TIPO_DOC"), 1);
-    EXPECT_EQ(formularios(), QStringList{QStringLiteral("orcamento.fr3")});
+    // The budgets' templates, and the one the type names stays in sight.
+    EXPECT_EQ(formularios(), QStringList({QStringLiteral("orcamento.fr3"), QStringLiteral("Factura.xml")}));
     p().setValue(QStringLiteral("TIPO_DOC"), 10);
     EXPECT_TRUE(formularios().isEmpty());
     p().cancel();

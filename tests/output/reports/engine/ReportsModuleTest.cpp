@@ -29,6 +29,11 @@ TEST(ReportsModule, APdfIsNamedByTheDocumentsKeyInItsFolder) {
               QStringLiteral("FT_N25_A2011_SA.pdf"));
     EXPECT_EQ(NomeDoPdf(QStringLiteral("ORC"), 7, 2011, QStringLiteral("-"), QStringLiteral("B")),
               QStringLiteral("ORC_N7_A2011_VB.pdf"));
+    // Nothing of a key reaches another folder.
+    EXPECT_EQ(NomeDoPdf(QStringLiteral("../F/T"), 12, 2024, QStringLiteral("A/"), QStringLiteral(".")),
+              QStringLiteral("FT_N12_A2024_SA.pdf"));
+    EXPECT_EQ(NomeDoPdf(QStringLiteral("FT"), 12, 2024, QStringLiteral("-")),
+              QStringLiteral("FT_N12_A2024.pdf"));
     EXPECT_EQ(PastaDoPdf(QString(), QStringLiteral("/home/u/kv/pdf/")), QStringLiteral("/home/u/kv/pdf/"));
     EXPECT_EQ(PastaDoPdf(QStringLiteral("/srv/arquivo"), QStringLiteral("/home/u/kv/pdf/")),
               QStringLiteral("/srv/arquivo/"));
