@@ -301,6 +301,12 @@ TRibbonPage* TRibbonBar::addPage(const QString& caption) {
     return p;
 }
 
+void TRibbonBar::setPageCaption(int index, const QString& caption) {
+    if (index < 0 || index >= m_pages.size()) return;
+    m_pages[index]->setCaption(caption);
+    m_tabs->setTabText(index, QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
 TRibbonPage* TRibbonBar::page(const QString& caption) const {
     for (TRibbonPage* p : m_pages)
         if (p->caption() == caption) return p;

@@ -70,6 +70,7 @@ class TRibbonPage : public QWidget {
 public:
     explicit TRibbonPage(const QString& caption, QWidget* parent = nullptr);
     QString caption() const { return m_caption; }
+    void setCaption(const QString& caption) { m_caption = caption; }
     TRibbonGroup* addGroup(const QString& title);
     TRibbonGroup* group(const QString& title) const;
     const QList<TRibbonGroup*>& groups() const { return m_groups; }
@@ -104,6 +105,8 @@ public:
     TRibbonPage* addPage(const QString& caption);
     TRibbonPage* page(const QString& caption) const;
     const QList<TRibbonPage*>& pages() const { return m_pages; }
+    // A window whose first page is not the usual "Início" names it.
+    void setPageCaption(int index, const QString& caption);
     int currentIndex() const;
     void setCurrentIndex(int index);
     QTabBar* tabBar() const { return m_tabs; }

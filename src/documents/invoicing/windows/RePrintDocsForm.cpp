@@ -82,8 +82,6 @@ TRePrintDocsForm::TRePrintDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
 
     // "Principal": the actions and the options.
     kv::ui::TRibbonBar* fita = Ribbon();
-    kv::ui::TRibbonPage* principal = fita->pages().value(0);
-    principal->setProperty("caption", QStringLiteral("Principal"));
     kv::ui::TRibbonGroup* accoes = AddBar(R("Acções"));
     auto* todos = new QAction(QStringLiteral("Imprimir Todos"), this);
     auto* seleccionados = new QAction(QStringLiteral("Imprimir Seleccionados"), this);
@@ -111,6 +109,8 @@ TRePrintDocsForm::TRePrintDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     auto* sair = new QAction(QStringLiteral("Sair"), this);
     sistema->addLargeButton(sair);
     connect(sair, &QAction::triggered, this, &QWidget::close);
+
+    fita->setPageCaption(0, QStringLiteral("Principal"));
 
     // "Impressão": PDF and copies.
     kv::ui::TRibbonPage* impressao = fita->addPage(R("Impressão"));

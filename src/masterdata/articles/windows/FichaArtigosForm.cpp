@@ -126,14 +126,6 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
     pcMainIDGeral->setObjectName(QStringLiteral("pcMainIDGeral"));
     pcMainID->addTab(pcMainIDGeral, QStringLiteral("Geral"));
 
-    // A page whose content comes later.
-    auto vazia = [](QTabWidget* tabs, const char* name, const char* caption) {
-        auto* w = new QWidget;
-        w->setObjectName(QLatin1String(name));
-        tabs->addTab(w, Utf8(caption));
-        return w;
-    };
-
     auto* geral = new QWidget;
     geral->setObjectName(QStringLiteral("tsGeral"));
     pcMainIDGeral->addTab(geral, QStringLiteral("Geral"));

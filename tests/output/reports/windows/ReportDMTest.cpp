@@ -203,6 +203,30 @@ TEST_F(ReportDMTest, RefusesAMissingDocumentOrTemplateAndAPrintInsideAnother) {
     EXPECT_TRUE(report::findFunction(QStringLiteral("filter_enc_grelhas")));
 }
 
+TEST_F(ReportDMTest, AReprintNamesItsCopiesAndGoesToAPrinterOrAFolder) {
+    TDocReprint pedido;
+    pedido.key = ft;
+    pedido.formulario = QStringLiteral("B.xml");
+    pedido.copias = {QString::fromUtf8("ORIGINAL - 2ª Via"), QString::fromUtf8("DUPLICADO - 2ª Via")};
+    pedido.pastaPdf = home.file(QStringLiteral("reimpressos"));
+    EXPECT_EQ(DocPrintService::Reprint(pedido), TReprintResult::Ok);
+    EXPECT_EQ(modelos(home.file(QStringLiteral("reimpressos/FT_N1_A2026_SA.pdf"))),
+              QStringList({QString::fromUtf8("Modelo B ORIGINAL - 2ª Via FT A/1"),
+                           QString::fromUtf8("Modelo B DUPLICADO - 2ª Via FT A/1")}));
+    // On paper, the type's first template when none is named.
+    pedido.pastaPdf.clear();
+    pedido.formulario.clear();
+    pedido.copias = {QStringLiteral("ORIGINAL")};
+    EXPECT_EQ(DocPrintService::Reprint(pedido), TReprintResult::Ok);
+    EXPECT_EQ(modelos(impresso), QStringList{QStringLiteral("Modelo A ORIGINAL FT A/1")});
+    // A document that is not there: said by the caller, not here.
+    pedido.key.Numero = 99;
+    EXPECT_EQ(DocPrintService::Reprint(pedido), TReprintResult::NotFound);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_TRUE(DocPrintService::Supports(11));
+    EXPECT_FALSE(DocPrintService::Supports(13));
+}
+
 TEST_F(ReportDMTest, ThePreviewShowsOneTemplate) {
     bool mostrado = false;
     kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
