@@ -177,3 +177,14 @@ SELECT C.* FROM CLIENTES C WHERE C.ID = :ID
 
 -- name: Relatorios.Fornecedores
 SELECT F.* FROM FORNECEDORES F WHERE F.ID = :ID
+
+-- name: ReportsReg.Tipos
+-- In the system database: the report types, a tree by PARENT_TIPO (-1 at the top).
+SELECT TIPO, DESCRICAO, PARENT_TIPO FROM TIPO_REPORTS ORDER BY TIPO
+
+-- name: ReportsReg.Reports
+-- In the general database: the templates registered under a type.
+SELECT ID, TIPO, FICHEIRO, DESCRICAO, USER_ID FROM REPORTS WHERE TIPO = :TIPO ORDER BY FICHEIRO
+
+-- name: ReportsReg.Utilizadores
+SELECT USER_ID, NOME FROM USERS WHERE GRUPO IS NOT NULL ORDER BY NOME

@@ -4,11 +4,13 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/windows/ReportDM.h"
+#include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
 
 void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
+    RegisterReportsReg();
     // The document windows of every subsystem send through the one composer.
     SetEmailComposer([](const TEmailRequest& r) {
         TMyDM* dm = CurrentDataModule();

@@ -115,6 +115,25 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     return false;
 }
 
+void TReportDataSets::AbrirVazios(int kind) {
+    if (kind != 11) return;
+    CloseDocumentoDataSets();
+    const TDocKey nenhuma{QString(), QString(), -1, -1, {}};
+    for (const QString& n : {kDocumentos, kLinhas, kIvas}) {
+        SetKey(*Get(n), nenhuma);
+        Get(n)->open();
+    }
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
+    Get(kTipoDoc)->open();
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        Get(lado)->setParam(QStringLiteral("ID"), QVariant());
+        Get(lado)->open();
+    }
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    Get(kTabIvas)->open();
+}
+
 void TReportDataSets::Close(int kind) {
     if (kind == 11) CloseDocumentoDataSets();
 }

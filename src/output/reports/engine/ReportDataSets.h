@@ -45,6 +45,9 @@ public:
     // without a family opens nothing and answers false.
     bool Open(int kind, const TDocKey& key);
     void Close(int kind);
+    // The family open with no document: its columns and no rows (the settings and the
+    // VAT table as they are), for a template looked at before any document exists.
+    void AbrirVazios(int kind);
     bool OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano);
     void CloseDocumentoDataSets();
 

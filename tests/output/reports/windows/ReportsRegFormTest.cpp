@@ -1,0 +1,210 @@
+// "Registo de Formulários", its picker and the template editor offscreen: registering
+// files under a type, exclusivity, the changes kept until "Guardar Alterações", the
+// rights and the question, and editing, checking, previewing and saving a template.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/common/engine/Reports.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
+#include "output/reports/windows/ReportEditorForm.h"
+#include "output/reports/windows/ReportsRegForm.h"
+#include "output/windows/OutputWindows.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/ReportPreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace kv;
+
+namespace {
+
+struct ReportsRegFormTest : CompanyUserFixture {
+    std::unique_ptr<TReportsRegForm> form;
+
+    void SetUp() override {
+        static const bool registado = (RegisterOutput(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"),
+                                            TReportsRegForm::kMenu, kAllRights));
+        for (const char* nome : {"b.xml", "a.xml", "c.xml", "antigo.fr3"})
+            escrever(QLatin1String(nome), "<report/>");
+        QDir(dm->ReportsDir).mkdir(QStringLiteral("sub.xml"));
+        form = std::make_unique<TReportsRegForm>(*dm);
+    }
+    void TearDown() override {
+        kvtest::cancelModalWaits();
+        form.reset();
+        CompanyUserFixture::TearDown();
+    }
+    void escrever(const QString& nome, const QByteArray& texto) {
+        QFile f(QDir(dm->ReportsDir).filePath(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(texto);
+    }
+    // REPORTS as another connection sees it: the committed rows of the type.
+    int guardados(int tipo) {
+        return kvtest::scalar(dm->MainDatabase(),
+                              QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE TIPO = :T"),
+                              {{QStringLiteral("T"), tipo}})
+            .toInt();
+    }
+    void focar(int tipo) {
+        QTreeWidgetItemIterator it(form->Tipos);
+        for (; *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() == tipo) form->Tipos->setCurrentItem(*it);
+        ASSERT_EQ(form->TipoActual(), tipo);
+    }
+    static void screenshot(QWidget* w, const QString& name) {
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) w->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+};
+
+TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
+    TReportsDirForm* picker = EnsureReportsDirForm();
+    QStringList lista{QStringLiteral("x")};
+    kvtest::onModal<TReportsDirForm>([](TReportsDirForm* p) {
+        QStringList nomes;
+        for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
+        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml"}));
+        p->btnCancelar->click();
+    });
+    EXPECT_FALSE(picker->Execute(dm->ReportsDir, lista));
+    kvtest::onModal<TReportsDirForm>([](TReportsDirForm* p) { p->btnAceitar->click(); });
+    EXPECT_TRUE(picker->Execute(dm->ReportsDir, lista));
+    EXPECT_EQ(lista, QStringList{QStringLiteral("x")});
+}
+
+TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
+    kvtest::onModal<TReportsRegForm>([&](TReportsRegForm* f) {
+        // The top-level types in bold.
+        ASSERT_GT(f->Tipos->topLevelItemCount(), 0);
+        EXPECT_TRUE(f->Tipos->topLevelItem(0)->font(0).bold());
+        focar(13);
+        const int antes = guardados(13);
+        const auto escolher = [](TReportsDirForm* p) {
+            for (int i = 0; i < p->Lista->count(); ++i) p->Lista->item(i)->setSelected(true);
+            p->btnAceitar->click();
+        };
+        kvtest::onModal<TReportsDirForm>(escolher);
+        EXPECT_EQ(f->Registar(), 3);
+        kvtest::onModal<TReportsDirForm>([](TReportsDirForm* p) {
+            p->Lista->item(0)->setSelected(true);
+            p->btnAceitar->click();
+        });
+        EXPECT_EQ(f->Registar(), 1); // the same file again is a fourth row
+        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        EXPECT_EQ(guardados(13), antes); // not saved yet
+        screenshot(f, QStringLiteral("reports-reg"));
+
+        // Exclusive to the user, then saved.
+        f->ibtReports->first();
+        EXPECT_TRUE(f->Exclusividade(kUserId));
+        EXPECT_TRUE(f->Guardar());
+        EXPECT_EQ(guardados(13), antes + 4);
+        QStringList dele, dosOutros;
+        LoadReportList(dm->MainDatabase(), kUserId, dele, 13);
+        LoadReportList(dm->MainDatabase(), 999, dosOutros, 13);
+        EXPECT_EQ(dele.size(), dosOutros.size() + 1);
+        EXPECT_TRUE(f->Exclusividade(QVariant()));
+        EXPECT_TRUE(f->Guardar());
+        dosOutros.clear();
+        LoadReportList(dm->MainDatabase(), 999, dosOutros, 13);
+        EXPECT_EQ(dele.size(), dosOutros.size());
+
+        // Removing asks: "Não" keeps it, "Sim" takes the row (the file stays).
+        const QString ficheiro = f->ibtReports->value(QStringLiteral("FICHEIRO")).toString();
+        answer = AnswerNo;
+        EXPECT_FALSE(f->Remover());
+        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        answer = AnswerYes;
+        EXPECT_TRUE(f->Remover());
+        EXPECT_EQ(f->ibtReports->recordCount(), 3);
+        EXPECT_TRUE(QFile::exists(QDir(dm->ReportsDir).filePath(ficheiro)));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Quer remover este relatório?")));
+
+        // Closing without saving: the removal goes back.
+        f->close();
+    });
+    const int antes = guardados(13);
+    form->Execute();
+    EXPECT_EQ(guardados(13), antes + 4);
+}
+
+TEST_F(ReportsRegFormTest, RegisteringNeedsTheCreateRight) {
+    grant(QStringLiteral("ACEDE = 1"));
+    kvtest::onModal<TReportsRegForm>([&](TReportsRegForm* f) {
+        focar(11);
+        texts.clear();
+        EXPECT_EQ(f->Registar(), 0); // no picker: its wait would never end
+        EXPECT_EQ(texts.size(), 1) << shown();
+        f->close();
+    });
+    form->Execute();
+}
+
+TEST_F(ReportsRegFormTest, TheEditorChecksPreviewsAndSavesWhole) {
+    TReportEditorForm* editor = EnsureReportEditorForm(*dm);
+    kvtest::onModal<TReportEditorForm>([&](TReportEditorForm* e) {
+        EXPECT_TRUE(e->Texto->toPlainText().contains(QStringLiteral("<report")));
+        e->edNome->setText(QStringLiteral("../fora.xml"));
+        EXPECT_FALSE(e->Guardar());
+        EXPECT_TRUE(texts.value(texts.size() - 1).contains(QString::fromUtf8("não é válido"))) << shown();
+
+        e->Texto->setPlainText(
+            QStringLiteral("<report>\n  <band type=\"masterData\" dataset=\"DBDocumentos\" "
+                           "height=\"5\">\n    <field x=\"0\" y=\"0\" w=\"9\" h=\"5\" "
+                           "expr=\"DBDocumentos.NADA +\"/>\n  </band>\n</report>\n"));
+        texts.clear();
+        const QString erro = e->Verificar();
+        EXPECT_TRUE(erro.contains(QStringLiteral("linha 3"))) << erro.toStdString(); // the field
+
+        // A valid one, previewed over no document, and saved twice: one whole file.
+        e->Texto->setPlainText(
+            QStringLiteral("<report title=\"Teste\">\n  <band type=\"pageHeader\" height=\"8\">\n"
+                           "    <text x=\"0\" y=\"0\" w=\"190\" h=\"6\">[DBTab_Geral.EMPRESA_NOME] "
+                           "[DBDocumentos.TIPO_DOC]</text>\n  </band>\n</report>\n"));
+        EXPECT_TRUE(e->Verificar().isEmpty());
+        bool previsto = false;
+        kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+            previsto = true;
+            p->reject();
+        });
+        EXPECT_TRUE(e->PreVisualizar()) << shown();
+        EXPECT_TRUE(previsto);
+        e->edNome->setText(QStringLiteral("novo.xml"));
+        EXPECT_TRUE(e->Guardar());
+        EXPECT_TRUE(e->Guardar());
+        screenshot(e, QStringLiteral("report-editor"));
+        e->reject();
+    });
+    editor->Execute(QString());
+    QFile f(QDir(dm->ReportsDir).filePath(QStringLiteral("novo.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("</report>\n"));
+}
+
+TEST_F(ReportsRegFormTest, TheMenuEntryOpensIt) {
+    TMainForm main(*dm);
+    main.confirmClose = false;
+    const TCommand* command = CommandRegistry::instance().commandByKey(QStringLiteral("ReportsReg"));
+    ASSERT_NE(command, nullptr);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    main.RunCommand(*command, QString());
+    auto* janela = qobject_cast<TReportsRegForm*>(RegisteredWindow(QStringLiteral("AddReportsRegForm")));
+    ASSERT_NE(janela, nullptr);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_GT(janela->Tipos->topLevelItemCount(), 0);
+    janela->close();
+}
+
+} // namespace
