@@ -3,6 +3,7 @@
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
+#include "output/reports/engine/ModelosPadrao.h"
 #include "output/reports/windows/ReportDM.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
@@ -11,6 +12,10 @@ void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
+    // The shipped templates the reports folder lacks come back with every start.
+    static const bool modelos =
+        (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);
+    Q_UNUSED(modelos);
     // The document windows of every subsystem send through the one composer.
     SetEmailComposer([](const TEmailRequest& r) {
         TMyDM* dm = CurrentDataModule();

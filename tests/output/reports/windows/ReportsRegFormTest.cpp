@@ -74,7 +74,8 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
     kvtest::onModal<TReportsDirForm>([](TReportsDirForm* p) {
         QStringList nomes;
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
-        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml"}));
+        // With the shipped templates, put in place when the company opened.
+        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Factura.xml", "GuiaRemessa.xml"}));
         p->btnCancelar->click();
     });
     EXPECT_FALSE(picker->Execute(dm->ReportsDir, lista));
@@ -91,7 +92,7 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
         focar(13);
         const int antes = guardados(13);
         const auto escolher = [](TReportsDirForm* p) {
-            for (int i = 0; i < p->Lista->count(); ++i) p->Lista->item(i)->setSelected(true);
+            for (int i = 0; i < 3; ++i) p->Lista->item(i)->setSelected(true);
             p->btnAceitar->click();
         };
         kvtest::onModal<TReportsDirForm>(escolher);
