@@ -83,6 +83,9 @@ public:
     bool SQLError = false;
     QString SQLErrorText;
     kv::DataSetState SavedDocMasterState{};
+    // The last save was refused because its typed number is taken (by another user
+    // since it was checked): the editor asks for another one.
+    bool NumeroEmUso = false;
     // The document the lines are being copied from; REF_DOCUMENTO null when none.
     QVariant REF_DOCUMENTO;
     int REF_ANO = 0;

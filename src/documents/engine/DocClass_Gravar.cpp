@@ -881,6 +881,7 @@ void TDocumento::RollbackDocumento(bool AMaster) {
 bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecalcularCompleto,
                                bool ACheckBloqueioCC) {
     m_dm.ClearFIBError();
+    NumeroEmUso = false;
     FibDataSet* m = fTblDocMaster;
     if (!m) return false;
     SavedDocMasterState = m->state();
@@ -1043,6 +1044,7 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
         fGravarTr = nullptr;
         SQLError = true;
         SQLErrorText = e.message();
+        NumeroEmUso = ErroNumeroRepetido(e, passo == Detalhes);
         return fail(MensagemErroNumeracao(e, passo == Numerar, passo == Detalhes));
     } catch (const std::exception& e) {
         fGravarTr = nullptr;

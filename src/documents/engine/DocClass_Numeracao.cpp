@@ -456,6 +456,7 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
         OpenTipoDoc_Series();
         return true;
     } catch (const db::DbError& e) {
+        NumeroEmUso = ErroNumeroRepetido(e, passo == Detalhes);
         return fail(e.message(), MensagemErroNumeracao(e, passo == Numerar, passo == Detalhes));
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
@@ -463,14 +464,18 @@ bool TDocumento::AtribuirNumeroDocumento(const std::function<void(db::Transactio
     }
 }
 
+bool ErroNumeroRepetido(const db::DbError& AErro, bool ANosDetalhes) {
+    // Only the number's own key is a repeated number (or our check before it).
+    return AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes &&
+           (AErro.codes().empty() || AErro.message().contains(QLatin1String("\"UNQ_DOCUMENTOS\"")));
+}
+
 QString MensagemErroNumeracao(const db::DbError& AErro, bool ANumerando, bool ANosDetalhes) {
-    // Only the number's own key is a repeated number (or our check before it); an
-    // identifier already taken means the database's identifier counter is behind.
-    if (AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes) {
-        if (AErro.codes().empty() || AErro.message().contains(QLatin1String("\"UNQ_DOCUMENTOS\"")))
-            return kNumeroRepetido;
-        if (AErro.message().contains(QLatin1String("\"PK_DOCUMENTOS\""))) return kIdentificadorOcupado;
-    }
+    if (ErroNumeroRepetido(AErro, ANosDetalhes)) return kNumeroRepetido;
+    // An identifier already taken means the database's identifier counter is behind.
+    if (AErro.kind() == db::ErrorKind::UniqueViolation && !ANosDetalhes &&
+        AErro.message().contains(QLatin1String("\"PK_DOCUMENTOS\"")))
+        return kIdentificadorOcupado;
     if (db::isRetryable(AErro) && ANumerando) return kContadorOcupado;
     return db::userMessage(AErro);
 }

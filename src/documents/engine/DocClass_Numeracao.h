@@ -8,3 +8,5 @@
 // details were written), the counter kept locked by other users while numbering, else
 // the database's own text.
 QString MensagemErroNumeracao(const kv::db::DbError& AErro, bool ANumerando, bool ANosDetalhes);
+// The failure is the document's number already taken.
+bool ErroNumeroRepetido(const kv::db::DbError& AErro, bool ANosDetalhes);

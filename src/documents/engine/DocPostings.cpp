@@ -62,7 +62,7 @@ void TDocPostings::Reler() {
     if (m && m->active() && !m->isEditing() && !m->isEmpty()) m_dm.Guard([m] { m->refreshRecord(); });
 }
 
-TResultadoLancamentos TDocPostings::Fechar(bool ARecalcularCompleto, bool ACheckBloqueioCC) {
+TResultadoLancamentos TDocPostings::Fechar(bool ARecalcularCompleto, bool ACheckBloqueioCC, bool AProcessar) {
     TResultadoLancamentos r;
     FibDataSet* m = m_doc.TblDocMaster();
     if (!m || !m->isEditing()) return r;
@@ -74,6 +74,10 @@ TResultadoLancamentos TDocPostings::Fechar(bool ARecalcularCompleto, bool ACheck
     // A certified document whose predecessors are still open is stored open: nothing
     // is posted then.
     if (!Fechado()) return r;
+    if (!AProcessar) {
+        r.Fechado = true;
+        return r;
+    }
     TResultadoLancamentos p = Processar();
     p.Gravado = true;
     return p;

@@ -36,8 +36,10 @@ public:
     TDocPostings(TDocumento& doc, TMyDM& dm) : m_doc(doc), m_dm(dm) {}
 
     // The closing save of the master being edited (due date, then the save that numbers,
-    // signs and closes it with its stock movement rows), then Processar.
-    TResultadoLancamentos Fechar(bool ARecalcularCompleto = false, bool ACheckBloqueioCC = true);
+    // signs and closes it with its stock movement rows), then Processar unless the
+    // caller posts later (a print posts after the paper).
+    TResultadoLancamentos Fechar(bool ARecalcularCompleto = false, bool ACheckBloqueioCC = true,
+                                 bool AProcessar = true);
     // The postings of the closed master: current account when the type posts there on
     // closing (AUTO_CC), works when it posts to works (DOC_LANCA_OBRAS), stock.
     TResultadoLancamentos Processar();

@@ -125,8 +125,8 @@ TReportPreviewForm::TReportPreviewForm(PageSource& source, QWidget* parent)
     layout->setSpacing(0);
     m_bar = new QToolBar(this);
     layout->addWidget(m_bar);
-    m_bar->addAction(QStringLiteral("Imprimir"), this, &TReportPreviewForm::print);
-    m_bar->addAction(QStringLiteral("Exportar PDF"), this, [this] { exportPdf(); });
+    m_printAction = m_bar->addAction(QStringLiteral("Imprimir"), this, &TReportPreviewForm::print);
+    m_exportAction = m_bar->addAction(QStringLiteral("Exportar PDF"), this, [this] { exportPdf(); });
     m_bar->addSeparator();
     m_bar->addAction(QStringLiteral("Primeira"), this, [this] { showPage(0); });
     m_bar->addAction(QStringLiteral("Anterior"), this, [this] { showPage(m_page - 1); });
@@ -167,6 +167,11 @@ TReportPreviewForm::~TReportPreviewForm() = default;
 
 void TReportPreviewForm::setPdfProperties(const kv::report::PdfProperties& properties) {
     *m_pdf = properties;
+}
+
+void TReportPreviewForm::setOutputAllowed(bool allowed) {
+    m_printAction->setVisible(allowed);
+    m_exportAction->setVisible(allowed);
 }
 
 void TReportPreviewForm::showPage(int index) {

@@ -46,6 +46,8 @@ public:
     // Where "Exportar PDF" writes without asking (tests); empty asks for a file.
     void setExportFile(const QString& file) { m_exportFile = file; }
     void setPdfProperties(const kv::report::PdfProperties& properties);
+    // Off: the pages are only looked at (no print, no export).
+    void setOutputAllowed(bool allowed);
 
 public slots:
     void print();
@@ -64,6 +66,7 @@ private:
     QImage m_image;
     QString m_exportFile;
     QToolBar* m_bar = nullptr;
+    QAction *m_printAction = nullptr, *m_exportAction = nullptr;
     QSpinBox* m_pageBox = nullptr;
     QLabel* m_pageCount = nullptr;
     QComboBox* m_zoomBox = nullptr;

@@ -45,12 +45,12 @@ QString DocPrintService::PrintDocToPDF(const TDocKey& key, const QString& formul
 }
 
 bool DocPrintService::PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio,
-                                 int destino) {
+                                 int destino, bool semSaida) {
     if (!handlers().preview) {
         NotAvailable();
         return false;
     }
-    return handlers().preview(key, formulario, tipoRelatorio, destino);
+    return handlers().preview(key, formulario, tipoRelatorio, destino, semSaida);
 }
 
 TReprintResult DocPrintService::Reprint(const TDocReprint& reprint) {

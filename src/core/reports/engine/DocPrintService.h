@@ -33,7 +33,9 @@ public:
         std::function<QString(const TDocKey&, const QString& formulario, int copias, int tipoRelatorio,
                               bool silent)>
             pdf;
-        std::function<bool(const TDocKey&, const QString& formulario, int tipoRelatorio, int destino)>
+        // semSaida: only looked at (an open document): no print or export from the preview.
+        std::function<bool(const TDocKey&, const QString& formulario, int tipoRelatorio, int destino,
+                           bool semSaida)>
             preview;
         // No message for a document that is not there: the caller says it.
         std::function<TReprintResult(const TDocReprint&)> reprint;
@@ -49,7 +51,8 @@ public:
                          bool silent = false);
     static QString PrintDocToPDF(const TDocKey& key, const QString& formulario, int copias, int tipoRelatorio,
                                  bool silent = false);
-    static bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino = 0);
+    static bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino = 0,
+                           bool semSaida = false);
     static TReprintResult Reprint(const TDocReprint& reprint);
     static bool Supports(int tipoRelatorio);
 };

@@ -1,5 +1,6 @@
 #include "documents/invoicing/windows/DocBaseForm.h"
 
+#include "core/common/engine/Reports.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -151,8 +152,11 @@ void TDocBaseForm::buildRibbon() {
     Form1Button = action(QString::fromUtf8("Formulário 1"), {}, "≡", [this] { Form1ClickExecute(); });
     Form2Button = action(QString::fromUtf8("Formulário 2"), {}, "≡", [this] { Form2ClickExecute(); });
     Form3Button = action(QString::fromUtf8("Formulário 3"), {}, "≡", [this] { Form3ClickExecute(); });
-    ReportsListItems =
-        action(QString::fromUtf8("Formulários"), {}, "≡", [this] { ReportsListClickExecute(); });
+    ReportsListItems = new QAction(icone(QString::fromUtf8("≡"), QString::fromUtf8("Formulários")),
+                                   QString::fromUtf8("Formulários"), this);
+    FormulariosMenu = new QMenu(this);
+    FormulariosMenu->setObjectName(QStringLiteral("FormulariosMenu"));
+    ReportsListItems->setMenu(FormulariosMenu);
     btnUpdateToSync = action(QString::fromUtf8("Marcar para Sincronização"), {}, "↻", [this] {
         if (Documento) Documento->UpdateToSync();
     });
@@ -988,6 +992,21 @@ void TDocBaseForm::DisableMouseWheel(QComboBox* box) {
 
 void TDocBaseForm::AbrirMenuFormularios(int tag) {
     CallerBarItemTag = tag;
+}
+
+void TDocBaseForm::PreencherFormularios(int tipoRelatorio) {
+    FormulariosMenu->clear();
+    QStringList ficheiros;
+    TMyDM& dm = DataModule();
+    dm.Guard([&] { LoadReportList(dm.MainDatabase(), dm.UserID, ficheiros, tipoRelatorio); });
+    for (const QString& f : std::as_const(ficheiros)) {
+        QAction* a = FormulariosMenu->addAction(f);
+        connect(a, &QAction::triggered, this, [this, f] {
+            FormularioEscolhido = f;
+            comando([this] { ReportsListClickExecute(); });
+        });
+    }
+    ReportsListItems->setEnabled(!ficheiros.isEmpty());
 }
 
 void TDocBaseForm::OrdenarLinhas(bool on) {

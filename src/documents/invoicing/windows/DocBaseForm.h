@@ -115,6 +115,9 @@ public:
         *btnSaveToObras, *btnSaveToBancos, *Form1Button, *Form2Button, *Form3Button, *ReportsListItems,
         *btnUpdateToSync, *btnSortLinhas, *btnTipoLetra, *CalculatorButton, *ImportLinhasButton;
     QMenu *VerPopupMenu, *PesquisarDocPopupMenu, *AccoesMenu;
+    // "Formulários": the report files of the editor's report kind; the one chosen last.
+    QMenu* FormulariosMenu;
+    QString FormularioEscolhido;
     QLineEdit* beBarCodeSearch;
     kv::ui::TRibbonGroup *EmissaoBar, *DiversosBar, *NavegacaoBar, *FinalizacaoBar;
 
@@ -204,6 +207,8 @@ public:
 
     // The forms menu opened from a button with that tag.
     void AbrirMenuFormularios(int tag);
+    // "Formulários" filled with the report files of that kind the user may use.
+    void PreencherFormularios(int tipoRelatorio);
     // "Ordenação": the lines sort by their headers while on.
     void OrdenarLinhas(bool on);
     // "Tipo de Letra": the lines' font (the families keep it per user).

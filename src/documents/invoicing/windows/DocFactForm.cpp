@@ -2,11 +2,16 @@
 
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/reports/engine/DocPrintService.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/DocEditors.h"
+#include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
 #include "documents/invoicing/engine/RegrasLinhas.h"
+#include "documents/invoicing/engine/ValidarDocumento.h"
+#include "documents/invoicing/windows/DocConfirmForm.h"
+#include "documents/invoicing/windows/NumericEditForm.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -14,7 +19,9 @@
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QCloseEvent>
@@ -24,6 +31,9 @@
 #include <QLabel>
 
 namespace {
+
+// The report kind of the commercial documents.
+constexpr int kTipoRelatorioDocumentos = 11;
 
 // The line columns only a user with the profit right sees in a customers' editor.
 const char* const kColunasLucro[] = {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"};
@@ -130,6 +140,7 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         if (_LastUser != -1) GuardarDefinicoes(_LastUser);
         _LastUser = dm.UserID;
         CarregarDefinicoes(_LastUser);
+        PreencherFormularios(kTipoRelatorioDocumentos);
     }
     ActualizarVisibilidadeLucro();
     QString tipo = ATipoDoc;
@@ -296,16 +307,56 @@ void TDocFactForm::SkipDoc() {
 }
 
 void TDocFactForm::EnableDoc(int AEstado) {
+    ImportLinhasButton->setEnabled(false);
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
     // Only a new or an open document held by this editor takes changes.
     const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
     ActualizarEdicaoLinhas();
+    ImportLinhasButton->setEnabled(editavel);
     deData->setEnabled(editavel);
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
     EliminarTodasLinhasButton->setEnabled(editavel);
-    ActualizarCabecalho();
+    PreviewButton->setEnabled(AEstado != -1);
+    bsiPVPArtigo->setEnabled(editavel && _User_PAP);
+    const bool fechado = AEstado == 1;
+    btnSaveToStocks->setEnabled(fechado);
+    btnSaveToObras->setEnabled(fechado);
+    if (fechado)
+        ActualizarBotaoLancarCC();
+    else
+        btnSaveToCC->setEnabled(false);
+    const bool generico =
+        editavel && ModoClientes && Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool();
+    btnClienteGenerico->setVisible(generico);
+    btnClienteGenerico->setEnabled(generico);
+    meMoradaEntrega->setReadOnly(!editavel);
+    lcbMoradasEntrega->setEnabled(editavel);
+    btnLimparMorada->setEnabled(editavel);
+    ActivarAnexosNotas(AEstado != -1);
+}
+
+void TDocFactForm::ActivarAnexosNotas(bool AActivar) {
+    if (!Tabelas) return;
+    const int notas = pcMain->indexOf(tsAnotacoes), anexos = pcMain->indexOf(tsAnexos);
+    if (!AActivar) {
+        // A new document has none yet.
+        if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
+            pcMain->setCurrentWidget(tsLinhas);
+        Tabelas->LigacaoNotas->SetActive(false);
+        Tabelas->LigacaoAnexos->SetActive(false);
+    } else {
+        if (pcMain->currentWidget() == tsAnotacoes) Tabelas->LigacaoNotas->SetActive(true);
+        if (pcMain->currentWidget() == tsAnexos) Tabelas->LigacaoAnexos->SetActive(true);
+    }
+    pcMain->setTabVisible(notas, AActivar);
+    pcMain->setTabVisible(anexos, AActivar);
+    NotasGrid->setEnabled(AActivar);
+    AnexosGrid->setEnabled(AActivar);
 }
 
 QString TDocFactForm::TextoDoEstado() const {
@@ -387,91 +438,343 @@ void TDocFactForm::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- saving and what comes later
 
-void TDocFactForm::GuardarDocumento() {
-    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+bool TDocFactForm::ValidarDocumento(bool AFechar, bool AMostrar) {
+    QStringList falhas;
+    try {
+        falhas = ::ValidarDocumento(*Documento, {AFechar, ModoClientes, QDate::currentDate()});
+    } catch (const std::exception& e) {
+        kv::ReportError(
+            QString::fromUtf8("Não foi possível validar o documento:\n%1").arg(kv::ui::ErrorText(e)));
+        return false;
+    }
+    if (falhas.isEmpty()) return true;
+    if (AMostrar)
+        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                          QString::fromUtf8(kIrregularidadesInstrucao),
+                          QString::fromUtf8(kIrregularidadesRodape));
+    return false;
+}
+
+bool TDocFactForm::NumeracaoManual() const {
+    // A certified document is numbered by its counter whatever the type says.
+    return Tabelas->TiposDoc->value(QStringLiteral("NUMERADOR_MANUAL")).toBool() &&
+           !Documento->IsDocCertificado();
+}
+
+bool TDocFactForm::PedirNumeroManual() {
+    kv::FibDataSet* m = Tabelas->Master;
+    for (;;) {
+        int numero = m_ultimoNumeroManual;
+        if (!EnsureNumericEditForm()->Execute(numero, QString::fromUtf8("Número do Documento"))) return false;
+        m_ultimoNumeroManual = numero;
+        bool existe = false;
+        if (!DataModule().Guard([&] { existe = numero > 0 && Documento->CheckDocumentoExiste(numero); }))
+            return false;
+        if (existe) {
+            kv::ReportError(
+                QString::fromUtf8("Um documento com o mesmo número já existe! Indique outro número."));
+            continue;
+        }
+        m->setValue(QStringLiteral("NUMERO"), numero);
+        return true;
+    }
+}
+
+bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    // Pending edits of the header and of the line being typed.
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!DataModule().Guard([&] {
+            if (l->isEditing() && l->modified()) l->post();
+            Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    if (!ValidarDocumento(AFechar, true)) return false;
+    const bool novo = m->state() == kv::DataSetState::Insert;
+    const bool manual = novo && NumeracaoManual();
+    if (novo) {
+        kv::DataSet* cfg = Tabelas->CfgGeral;
+        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+            !EnsureDocConfirmForm()->Execute(
+                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            return false;
+        if (manual && !PedirNumeroManual()) return false;
+    }
+
     _SaveDocActive = true;
+    LinhasGridView->setUpdatesEnabled(false);
     struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{_SaveDocActive};
+        TDocFactForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    if (m->findField(QStringLiteral("NUMERO_ORIGEM")))
+        m->setValue(QStringLiteral("NUMERO_ORIGEM"),
+                    m->value(QStringLiteral("NUMERO_ORIGEM")).toString().toUpper());
+    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
     // The save writes in a unit of its own: this editor's lock gives way to it.
     Desbloquear();
-    const bool ok = Documento->SaveDocumento(false, true, false, true);
-    _SaveDocActive = false;
-    if (!ok) {
-        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto()) Bloquear();
+    bool gravado = false;
+    for (;;) {
+        if (AFechar) {
+            m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, AProcessar);
+            gravado = m_lancamentos.Gravado;
+        } else {
+            gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
+        }
+        // A typed number taken by another user since it was checked: the engine said so;
+        // another number is asked for.
+        if (gravado || !manual || !Documento->NumeroEmUso || m->state() != kv::DataSetState::Insert ||
+            !PedirNumeroManual())
+            break;
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear())
+            m_emUso = true;
+        return true;
+    }
+    // The engine put back what was typed into a new document; an open one is edited again.
+    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+            EnableDoc(0);
+        } else {
+            m_emUso = true;
+            EnableDoc(0);
+        }
+    }
+    ActualizarCabecalho();
+    return false;
+}
+
+bool TDocFactForm::ProcessaDocumento() {
+    m_lancamentos = TDocPostings(*Documento, DataModule()).Processar();
+    ActualizarBotaoLancarCC();
+    ActualizarCabecalho();
+    return m_lancamentos.Completo();
+}
+
+void TDocFactForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        TDocBaseForm::DoAfterSave(false);
         return;
     }
-    Documento->SetIsModified(false);
-    if (Bloquear()) {
-        DoAfterSave(false);
-    } else {
-        m_emUso = true;
-        EnableDoc(Tabelas->Master->value(QStringLiteral("ESTADO")).toInt());
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
     }
+    // The closed document read-only, or one the save left open (a certified one whose
+    // predecessors are still open) to go on with.
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TDocFactForm::GuardarDocumento() {
+    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (GravarDocumento(false, false)) DoAfterSave(false);
 }
 
 void TDocFactForm::FecharDocumento() {
     if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
-    _SaveDocActive = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{_SaveDocActive};
-    Desbloquear();
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).Fechar();
-    _SaveDocActive = false;
-    if (!r.Gravado) {
-        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto()) Bloquear();
-        return;
+    if (GravarDocumento(true, true)) DoAfterSave(true);
+}
+
+void TDocFactForm::ActualizarBotaoLancarCC() {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const int estado = m && m->active() && !m->isEmpty() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
+    btnSaveToCC->setEnabled(estado >= 1 && estado <= 3 && !m->isEditing() &&
+                            !m->value(QStringLiteral("CC_OK")).toBool());
+}
+
+// ---------------------------------------------------------------- output
+
+TDocKey TDocFactForm::ChaveDocumento() const {
+    kv::FibDataSet* m = Tabelas->Master;
+    return {m->value(QStringLiteral("TIPO_DOC")).toString(),
+            m->value(QStringLiteral("SERIE")).toString(),
+            m->value(QStringLiteral("NUMERO")).toInt(),
+            m->value(QStringLiteral("ANO")).toInt(),
+            {}};
+}
+
+bool TDocFactForm::PrepararSaida(bool AProcessar, bool& AFechouAgora) {
+    AFechouAgora = false;
+    if (!Documento || !Tabelas) return false;
+    pcMain->setFocus();
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEditing()) {
+        if (!GravarDocumento(true, AProcessar)) return false;
+        AFechouAgora = true;
     }
-    if (!r.TextoEmFalta().isEmpty()) kv::ReportWarning(r.TextoEmFalta());
-    DoAfterSave(true);
+    if (m->isEmpty() || Documento->IsDocAberto()) {
+        // Stored open after all (a certified one whose predecessors are open): not printed.
+        if (AFechouAgora) DoAfterSave(true);
+        return false;
+    }
+    return true;
+}
+
+bool TDocFactForm::ImprimirComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(false, fechou)) return false;
+    DocPrintService::PrintDoc(ChaveDocumento(), AReportName, ACopias, kTipoRelatorioDocumentos, false);
+    // The posting follows the paper.
+    if (fechou) {
+        ProcessaDocumento();
+        DoAfterSave(true);
+    }
+    return true;
+}
+
+bool TDocFactForm::ImprimirPDFComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(true, fechou)) return false;
+    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
+                                                       kTipoRelatorioDocumentos, false);
+    if (pdf.isEmpty())
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    if (fechou) DoAfterSave(true);
+    return !pdf.isEmpty();
+}
+
+bool TDocFactForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(true, fechou)) return false;
+    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
+                                                       kTipoRelatorioDocumentos, true);
+    bool enviado = false;
+    if (pdf.isEmpty()) {
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    } else {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::DataSet* e = Tabelas->Entidades;
+        const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
+        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
+                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
+                                 ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
+                                 : QString();
+        TEmailRequest pedido;
+        pedido.to = para;
+        pedido.subject = QStringLiteral("Envio de documento ") +
+                         Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString().trimmed();
+        pedido.files = pdf;
+        enviado = ComposeEmail(pedido);
+    }
+    if (fechou) DoAfterSave(true);
+    return enviado;
+}
+
+void TDocFactForm::VisualizarRelatorio(const QString& AReportName) {
+    if (_SaveDocActive || !Documento || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->state() == kv::DataSetState::Insert || m->isEmpty()) return;
+    // What is stored, also while it is being changed; an open document only to look at.
+    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, kTipoRelatorioDocumentos, 0,
+                                Documento->IsDocAberto());
+}
+
+QString TDocFactForm::Formulario(int n) const {
+    return Tabelas->TiposDoc->value(QStringLiteral("FORMULARIO%1").arg(n)).toString().trimmed();
+}
+
+int TDocFactForm::CopiasFormulario(int n, bool pdf) const {
+    const QString coluna =
+        pdf ? QStringLiteral("FORMULARIO%1_PDF_COPIAS") : QStringLiteral("FORMULARIO%1_COPIAS");
+    return Tabelas->TiposDoc->value(coluna.arg(n)).toInt();
+}
+
+void TDocFactForm::ImprimirDocumento() {
+    ImprimirComRelatorio(QString(), -1);
+}
+void TDocFactForm::VisualizarDocumento() {
+    VisualizarRelatorio(Formulario(1));
+}
+void TDocFactForm::ImprimirPDFDocumento() {
+    ImprimirPDFComRelatorio(QString(), -1);
+}
+void TDocFactForm::EmailDocumento() {
+    EnviarDocumentoEmail(QString(), -1);
+}
+
+void TDocFactForm::AccaoDoFormulario(const QString& nome, int copias, int copiasPdf) {
+    switch (CallerBarItemTag) {
+    case 1:
+        ImprimirComRelatorio(nome, copias);
+        break;
+    case 2:
+        VisualizarRelatorio(nome);
+        break;
+    case 3:
+        ImprimirPDFComRelatorio(nome, copiasPdf);
+        break;
+    case 4:
+        EnviarDocumentoEmail(nome, copiasPdf);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDocFactForm::ReportsListClickExecute() {
+    if (_SaveDocActive || FormularioEscolhido.isEmpty()) return;
+    AccaoDoFormulario(FormularioEscolhido, -1, -1);
+}
+void TDocFactForm::Form1ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
+}
+void TDocFactForm::Form2ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
+}
+void TDocFactForm::Form3ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
 }
 
 void TDocFactForm::NaoDisponivel(const QString& o) {
     kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
 }
 
-void TDocFactForm::ImprimirDocumento() {
-    NaoDisponivel(QStringLiteral("A impressão de documentos"));
-}
-void TDocFactForm::VisualizarDocumento() {
-    NaoDisponivel(QStringLiteral("A pré-visualização de documentos"));
-}
-void TDocFactForm::ImprimirPDFDocumento() {
-    NaoDisponivel(QStringLiteral("O PDF de documentos"));
-}
 void TDocFactForm::CopiarDocumento() {
     NaoDisponivel(QStringLiteral("A cópia de documentos"));
 }
 void TDocFactForm::PesquisarDocumento() {
     NaoDisponivel(QStringLiteral("A pesquisa de documentos"));
 }
-void TDocFactForm::ReportsListClickExecute() {
-    NaoDisponivel(QStringLiteral("A lista de formulários"));
-}
-void TDocFactForm::Form1ClickExecute() {
-    NaoDisponivel(QStringLiteral("A impressão de formulários"));
-}
-void TDocFactForm::Form2ClickExecute() {
-    NaoDisponivel(QStringLiteral("A impressão de formulários"));
-}
-void TDocFactForm::Form3ClickExecute() {
-    NaoDisponivel(QStringLiteral("A impressão de formulários"));
-}
+
+// ---------------------------------------------------------------- postings of a closed document
 
 void TDocFactForm::LancarDocumentoEmObras() {
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarObras();
-    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    TDocPostings(*Documento, DataModule()).LancarObras();
 }
 void TDocFactForm::LancarDocumentoEmStocks() {
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarStocks();
-    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+    if (!Documento || Tabelas->Master->isEditing() || !Documento->IsDocEstadoLocked()) return;
+    // The engine says why nothing was done ("… já está lançado em stocks!").
+    TDocPostings(*Documento, DataModule()).LancarStocks();
+    ActualizarCabecalho();
 }
 void TDocFactForm::LancarDocumentoEmContaCorrente() {
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarContaCorrente();
-    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+    if (!Documento) return;
+    TDocPostings(*Documento, DataModule()).LancarContaCorrente();
+    ActualizarBotaoLancarCC();
 }
 
 // ---------------------------------------------------------------- closing

@@ -4,6 +4,8 @@
 // for customers or for suppliers. Six subclasses fix the side, the category, the access
 // key and the per-user line layout file; everything else is shared.
 
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocPostings.h"
 #include "documents/invoicing/windows/DocBaseForm.h"
 
 #include <QList>
@@ -60,6 +62,7 @@ public:
     void ImprimirDocumento() override;
     void VisualizarDocumento() override;
     void ImprimirPDFDocumento() override;
+    void EmailDocumento() override;
     void CopiarDocumento() override;
     void PesquisarDocumento() override;
     void FecharJanela() override;
@@ -70,6 +73,28 @@ public:
     void Form1ClickExecute() override;
     void Form2ClickExecute() override;
     void Form3ClickExecute() override;
+    void DoAfterSave(bool AFechar) override;
+
+    // The save core: checks, asks what must be asked (confirmation, a manual number),
+    // stores, and on a closing save posts unless AProcessar is off. False when nothing
+    // was stored.
+    bool GravarDocumento(bool AFechar, bool AProcessar);
+    // The checks before a save; AMostrar shows what failed under "Irregularidades no
+    // Documento".
+    bool ValidarDocumento(bool AFechar, bool AMostrar);
+    // The postings of the closed document; true when every one was made.
+    bool ProcessaDocumento();
+    // What the last closing save and postings did.
+    const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
+    // "&Lançar em Conta Corrente" while the closed document is not in the account.
+    void ActualizarBotaoLancarCC();
+    void ActivarAnexosNotas(bool AActivar);
+    // Print, PDF, e-mail and preview with one report (empty: the type's own) and copies
+    // (-1: the type's). An unsaved document is closed first.
+    bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
+    bool ImprimirPDFComRelatorio(const QString& AReportName, int ACopias);
+    bool EnviarDocumentoEmail(const QString& AReportName, int ACopias);
+    void VisualizarRelatorio(const QString& AReportName);
 
     // "Eliminar Todas as Linhas": after the question, one empty line is left.
     void EliminarTodasLinhas();
@@ -215,6 +240,19 @@ private:
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
+    bool NumeracaoManual() const;
+    // The number dialog until a free number is typed; false when cancelled.
+    bool PedirNumeroManual();
+    TDocKey ChaveDocumento() const;
+    // Closes an unsaved document before an output; false when there is nothing to give
+    // out (not stored, or still open).
+    bool PrepararSaida(bool AProcessar, bool& AFechouAgora);
+    QString Formulario(int n) const;
+    int CopiasFormulario(int n, bool pdf) const;
+    // The forms menu's action for the button that dropped it.
+    void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
+    TResultadoLancamentos m_lancamentos;
+    int m_ultimoNumeroManual = 0;
 
     // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
     QList<std::function<void()>> m_desligarLinhas;

@@ -312,7 +312,8 @@ QString TReportDM::pdf(const TDocKey& key, const QString& formulario, int copias
     return QFileInfo(ficheiro).absoluteFilePath();
 }
 
-bool TReportDM::PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino) {
+bool TReportDM::PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino,
+                           bool semSaida) {
     Q_UNUSED(destino); // the settlements' side comes with their family
     if (ocupado()) return false;
     Ocupado ocupa(m_busy);
@@ -329,6 +330,7 @@ bool TReportDM::PreviewDoc(const TDocKey& key, const QString& formulario, int ti
         propriedades.title = job->titulo;
         propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
         preview.setPdfProperties(propriedades);
+        preview.setOutputAllowed(!semSaida);
         preview.exec();
     }
     job.reset();
@@ -386,9 +388,9 @@ void RegisterReportDM() {
                                   TMyDM* dm = CurrentDataModule();
                                   return dm ? TReportDM::Of(*dm).PrintDocToPDF(k, f, c, t, s) : QString();
                               },
-                              [](const TDocKey& k, const QString& f, int t, int d) {
+                              [](const TDocKey& k, const QString& f, int t, int d, bool s) {
                                   TMyDM* dm = CurrentDataModule();
-                                  return dm && TReportDM::Of(*dm).PreviewDoc(k, f, t, d);
+                                  return dm && TReportDM::Of(*dm).PreviewDoc(k, f, t, d, s);
                               },
                               [](const TDocReprint& r) {
                                   TMyDM* dm = CurrentDataModule();

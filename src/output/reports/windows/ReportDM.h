@@ -41,7 +41,9 @@ public:
     QString PrintDocToPDF(const TDocKey& key, const QString& formulario, int copias, int tipoRelatorio,
                           bool silent);
     // One template, first copy, in the preview window.
-    bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino);
+    // semSaida: without print and export (a document still open).
+    bool PreviewDoc(const TDocKey& key, const QString& formulario, int tipoRelatorio, int destino,
+                    bool semSaida = false);
     // A closed document again, in the copies and on the printer or into the folder given;
     // nothing is said of a document that is not there (NotFound).
     TReprintResult Reimprimir(const TDocReprint& pedido);

@@ -274,9 +274,10 @@ TEST_F(LineDialogsTest, TheEquivalentsOfALineShowReadOnlyUnderTheArticlesName) {
 }
 
 TEST_F(LineDialogsTest, TheNumberDialogKeepsTheCaptionOfItsLastUse) {
+    // A new one is "Valor"; the one kept for the run may have served an earlier test.
+    EXPECT_EQ(TNumericEditForm().windowTitle(), QStringLiteral("Valor"));
     TNumericEditForm* f = EnsureNumericEditForm();
     ASSERT_TRUE(f);
-    EXPECT_EQ(f->windowTitle(), QStringLiteral("Valor"));
     double v = 1.5;
     kvtest::onModal<TNumericEditForm>([](TNumericEditForm* w) {
         EXPECT_TRUE(w->cxCalcEdit1->isVisible());

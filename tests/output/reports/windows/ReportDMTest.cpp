@@ -227,15 +227,33 @@ TEST_F(ReportDMTest, AReprintNamesItsCopiesAndGoesToAPrinterOrAFolder) {
     EXPECT_FALSE(DocPrintService::Supports(13));
 }
 
-TEST_F(ReportDMTest, ThePreviewShowsOneTemplate) {
+TEST_F(ReportDMTest, ThePreviewShowsOneTemplateWithOutputUnlessOnlyToLookAt) {
+    // The commands a user may give from the preview.
+    auto saidas = [](ui::TReportPreviewForm* p) {
+        QStringList visiveis;
+        for (QAction* a : p->findChildren<QAction*>())
+            if (a->isVisible() &&
+                (a->text() == QStringLiteral("Imprimir") || a->text() == QStringLiteral("Exportar PDF")))
+                visiveis << a->text();
+        return visiveis;
+    };
     bool mostrado = false;
     kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
         mostrado = true;
+        EXPECT_EQ(saidas(p).size(), 2);
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (!out.isEmpty()) p->grab().save(out + QStringLiteral("/report-preview.png"));
         p->reject();
     });
     EXPECT_TRUE(DocPrintService::PreviewDoc(ft, QStringLiteral("B.xml"), 11));
+    EXPECT_TRUE(mostrado);
+    mostrado = false;
+    kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+        mostrado = true;
+        EXPECT_TRUE(saidas(p).isEmpty());
+        p->reject();
+    });
+    EXPECT_TRUE(DocPrintService::PreviewDoc(ft, QStringLiteral("B.xml"), 11, 0, true));
     EXPECT_TRUE(mostrado);
     // Nothing of the document stays open once it is shown.
     for (kv::DataSet* d : TReportDM::Of(*dm).DataSets().Named()) EXPECT_FALSE(d->active());
