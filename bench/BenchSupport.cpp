@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "core/session/engine/DBSetup.h"
+#include "core/session/engine/MainModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,39 @@ long statusKb(const char* key) {
 void resetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+BenchInstalacao::BenchInstalacao()
+    : m_dir(QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")),
+      m_sink([this](kv::MessageKind, const QString&, const QString& text) {
+          mensagens << text;
+          return int(kv::AnswerOk);
+      }) {
+    const QString chave = m_dir.filePath(QStringLiteral("chave.pem"));
+    QFile::copy(QStringLiteral(KV_DB_SOURCE_DIR "/../tests/documents/fixtures/chave-teste.pem"), chave);
+    QFile::setPermissions(chave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile ini(m_dir.filePath(QStringLiteral("Kelvamar.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n[Certificacao]\nFicheiro_Chave=%2\n")
+                  .arg(m_dir.filePath(QStringLiteral("dados")), chave)
+                  .toUtf8());
+    ini.close();
+    m_dm = std::make_unique<TMyDM>();
+    if (!m_dm->InitializeDataModule({}, m_dir.path()))
+        throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
+    QProcess::execute(QStringLiteral("gfix"),
+                      {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                       QStringLiteral("async"), m_dir.filePath(QStringLiteral("dados/Empresa.fdb"))});
+    if (!m_dm->InitEmpresa(QStringLiteral("Empresa")))
+        throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
+}
+
+BenchInstalacao::~BenchInstalacao() = default;
+
+void BenchInstalacao::run(const QString& sql) {
+    kv::db::Transaction tr(m_dm->WorkDatabase(), kv::db::TransactionOptions::writing());
+    kv::db::Query(tr, sql).execute();
+    tr.commit();
 }
 
 } // namespace kvbench

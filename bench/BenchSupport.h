@@ -2,13 +2,17 @@
 
 // What the benchmarks set up alike: a database in a scratch folder, and the clock.
 
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
+
+class TMyDM;
 
 namespace kvbench {
 
@@ -67,6 +71,26 @@ private:
     QString m_file;
     std::unique_ptr<kv::db::Database> m_own;
     kv::db::Database* m_db;
+};
+
+// A new installation in a scratch folder as the program's first run makes it, its first
+// company ("Empresa") open in the data module, signing with the tests' throwaway key;
+// the company's writes asynchronous. The bench says nothing while it runs: the messages
+// are kept, and a failure to install throws with them.
+class BenchInstalacao {
+public:
+    BenchInstalacao();
+    ~BenchInstalacao();
+
+    TMyDM& dm() { return *m_dm; }
+    // One statement on the company in a writing transaction of its own, committed.
+    void run(const QString& sql);
+    QStringList mensagens;
+
+private:
+    QTemporaryDir m_dir;
+    kv::ScopedMessageSink m_sink;
+    std::unique_ptr<TMyDM> m_dm;
 };
 
 } // namespace kvbench

@@ -3,6 +3,7 @@
 // against the raw cost of the same inserts and counter update in one transaction per
 // document, in the same run. Prints documents per second and the ratio.
 
+#include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
@@ -36,14 +37,9 @@ QString artigo(int i) {
 }
 
 struct Empresa {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kvbench-XXXXXX")};
-    // The bench says nothing while it runs; a failure stops it.
-    QStringList mensagens;
-    ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
-        mensagens << text;
-        return int(AnswerOk);
-    }};
-    std::unique_ptr<TMyDM> dm;
+    kvbench::BenchInstalacao instalacao;
+    QStringList& mensagens = instalacao.mensagens;
+    TMyDM* dm = &instalacao.dm();
     QObject owner;
     TDocTables* tabelas = nullptr;
     FibDataSet* master = nullptr;
@@ -51,26 +47,6 @@ struct Empresa {
     std::unique_ptr<TDocumento> doc;
 
     Empresa() {
-        // A new installation in a scratch folder, signing with the tests' throwaway key.
-        const QString chave = dir.filePath(QStringLiteral("chave.pem"));
-        QFile::copy(QStringLiteral(KV_DB_SOURCE_DIR "/../tests/documents/fixtures/chave-teste.pem"), chave);
-        QFile::setPermissions(chave, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QFile ini(dir.filePath(QStringLiteral("Kelvamar.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n[Certificacao]\nFicheiro_Chave=%2\n")
-                      .arg(dir.filePath(QStringLiteral("dados")), chave)
-                      .toUtf8());
-        ini.close();
-        dm = std::make_unique<TMyDM>();
-        if (!dm->InitializeDataModule({}, dir.path()))
-            throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
-        // A scratch file: writes need not reach the disk before each page is reused, so
-        // that both runs measure the work rather than the disk.
-        QProcess::execute(QStringLiteral("gfix"),
-                          {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                           QStringLiteral("async"), dir.filePath(QStringLiteral("dados/Empresa.fdb"))});
-        if (!dm->InitEmpresa(QStringLiteral("Empresa")))
-            throw std::runtime_error(mensagens.join(QStringLiteral(" | ")).toStdString());
         // The new company's invoice, from warehouse 1.
         run(QStringLiteral("UPDATE TAB_TIPODOC SET ARMAZEM_ID = 1 WHERE CODIGO = 'FT'"));
         for (int i = 0; i < kLinhas; ++i)
@@ -112,11 +88,7 @@ struct Empresa {
         master->open();
     }
 
-    void run(const QString& sql) {
-        db::Transaction tr(dm->WorkDatabase(), db::TransactionOptions::writing());
-        db::Query(tr, sql).execute();
-        tr.commit();
-    }
+    void run(const QString& sql) { instalacao.run(sql); }
 
     // One new invoice, saved and closed.
     bool gravar() {

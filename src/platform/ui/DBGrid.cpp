@@ -740,11 +740,20 @@ void TDBGrid::setReadOnly(bool readOnly) {
 }
 
 void TDBGrid::modelReset() {
-    applyColumnSettings();
+    applyColumnSettings(false);
     syncViewToDataSet();
 }
 
-void TDBGrid::applyColumnSettings() {
+void TDBGrid::applyColumnSettings(bool force) {
+    QStringList fields;
+    for (int c = 0; c < m_model->columnCount(); ++c) fields << fieldAt(c);
+    if (!force && fields == m_delegateFields) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            m_header->setSectionHidden(c, m_hidden.value(upper(fields[c])));
+        invalidateSummaries();
+        return;
+    }
+    m_delegateFields = fields;
     for (int c = 0; c < m_model->columnCount(); ++c) m_view->setItemDelegateForColumn(c, nullptr);
     // Later, not now: a reset may come from inside a delegate's own commit (a typed
     // value the window reacts to), which still has to close its editor.
@@ -781,8 +790,6 @@ void TDBGrid::applyColumnSettings() {
     }
     m_styles->captions = m_captions;
     // A reopen keeps the columns, and the editor being typed in stays.
-    QStringList fields;
-    for (int c = 0; c < m_model->columnCount(); ++c) fields << fieldAt(c);
     if (fields != m_editorFields) {
         m_editorFields = fields;
         m_header->rebuildEditors();

@@ -432,7 +432,9 @@ private:
     void applySort();
     void filterEdited(int column, const QString& text, bool finished);
     void applyFilter();
-    void applyColumnSettings();
+    // The delegates are made again when a setting changed (force) or the columns did;
+    // a reset over the same columns keeps them.
+    void applyColumnSettings(bool force = true);
     void invalidateSummaries();
     void fitColumns();
     bool viewKey(QKeyEvent* key);
@@ -474,6 +476,7 @@ private:
     bool m_filterImmediate = true;
     QHash<QString, QString> m_filterTexts; // field (upper) → text
     QStringList m_editorFields;            // the columns the filter cells were made for
+    QStringList m_delegateFields;          // the columns the delegates were made for
     FilterCriteria m_criteria;
     QString m_filterError;
     TGridViewState m_layoutState;

@@ -159,6 +159,8 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
     m_emUso = false;
     try {
         kv::FibDataSet* m = Tabelas->Master;
+        // The header and the lines are shown once, on the new document.
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
         if (m->isEditing()) m->cancel();
         kv::DataSet* t = Tabelas->TiposDoc;
         kv::DataSet* u = Tabelas->Users;
@@ -504,6 +506,8 @@ bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
     }
 
     _SaveDocActive = true;
+    // The header and the line view follow once, when the save is over.
+    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
     LinhasGridView->setUpdatesEnabled(false);
     struct Fim {
         TDocFactForm* f;
