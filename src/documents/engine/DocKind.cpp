@@ -80,6 +80,32 @@ const TDocKind* TDocKind::Of(TTipoDocumento categoria) {
     return c.Categorias.contains(categoria) ? &c : nullptr;
 }
 
+int TDocKind::TipoRelatorioDaCategoria(int categoria) {
+    switch (categoria) {
+    case tdVendasCompras:
+    case tdDiversos:
+    case tdGuiasRemessa:
+        return Comerciais().TipoRelatorio;
+    case 1:
+        return 13;
+    case 2:
+        return 12;
+    case 4:
+        return 14;
+    case 6:
+    case 7:
+        return 15;
+    case 8:
+        return 16;
+    case 9:
+        return 17;
+    case 11:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
 QString TDocKind::Entidades(TTipoEntidade lado) {
     return lado == teFornecedor ? QStringLiteral("FORNECEDORES") : QStringLiteral("CLIENTES");
 }

@@ -44,6 +44,8 @@ struct TDocKind {
 
     // The kind of a category; null for a category no kind covers yet.
     static const TDocKind* Of(TTipoDocumento categoria);
+    // The report kind of a category's print-outs (TAB_TIPODOC.TIPO_DOC); 0 for none.
+    static int TipoRelatorioDaCategoria(int categoria);
     // The entity table of a side: customers or suppliers.
     static QString Entidades(TTipoEntidade lado);
     QString ListaRapida(TTipoEntidade lado) const {

@@ -209,30 +209,7 @@ void TCfgDoc::RegrasAntesDeGravar(DataSet& tipo) {
 }
 
 int TCfgDoc::TipoRelatorio(const QVariant& categoria) {
-    if (Nulo(categoria)) return 0;
-    switch (categoria.toInt()) {
-    case 0:
-    case 3:
-    case 5:
-        return 11;
-    case 1:
-        return 13;
-    case 2:
-        return 12;
-    case 4:
-        return 14;
-    case 6:
-    case 7:
-        return 15;
-    case 8:
-        return 16;
-    case 9:
-        return 17;
-    case 11:
-        return 20;
-    default:
-        return 0;
-    }
+    return Nulo(categoria) ? 0 : TDocKind::TipoRelatorioDaCategoria(categoria.toInt());
 }
 
 TCfgDoc::TControlos TCfgDoc::Controlos(const QVariant& categoria, const QVariant& tipoStk) {
