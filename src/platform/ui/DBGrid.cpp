@@ -1230,6 +1230,7 @@ void TDBGrid::clearFilter() {
 }
 
 QString TDBGrid::filterDisplayText() const {
+    if (!m_builderCaption.isEmpty()) return m_builderCaption;
     QStringList parts;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QString field = fieldAt(c);
@@ -1273,6 +1274,23 @@ void TDBGrid::applyFilter() {
             }
         }
     }
+    m_builderCaption.clear();
+    applyCriteria(criteria);
+}
+
+void TDBGrid::setFilterCriteria(const FilterCriteria& criteria, const QString& caption) {
+    m_filterTexts.clear();
+    m_header->clearEditors();
+    m_filterError.clear();
+    FilterCriteria c = criteria;
+    c.caseInsensitive = m_criteria.caseInsensitive;
+    m_builderCaption = c.isEmpty() ? QString() : (caption.isEmpty() ? QStringLiteral("Filtro") : caption);
+    applyCriteria(c);
+}
+
+void TDBGrid::applyCriteria(const FilterCriteria& criteria) {
+    DataSet* ds = dataSet();
+    if (!ds) return;
     const FilterCriteria previous = m_criteria;
     m_criteria = criteria;
     try {

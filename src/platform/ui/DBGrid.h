@@ -342,6 +342,9 @@ public:
     // A readable form of the filter (empty: no filter).
     QString filterDisplayText() const;
     void clearFilter();
+    // Criteria made elsewhere (the filter builder, a saved filter) in place of the filter
+    // row's, applied as the row's would be; `caption` is their readable form.
+    void setFilterCriteria(const FilterCriteria& criteria, const QString& caption = {});
     // The last filter text the row could not read (empty when all is well).
     const QString& filterError() const { return m_filterError; }
 
@@ -432,6 +435,7 @@ private:
     void applySort();
     void filterEdited(int column, const QString& text, bool finished);
     void applyFilter();
+    void applyCriteria(const FilterCriteria& criteria);
     // The delegates are made again when a setting changed (force) or the columns did;
     // a reset over the same columns keeps them.
     void applyColumnSettings(bool force = true);
@@ -478,6 +482,7 @@ private:
     QStringList m_editorFields;            // the columns the filter cells were made for
     QStringList m_delegateFields;          // the columns the delegates were made for
     FilterCriteria m_criteria;
+    QString m_builderCaption; // the criteria came from setFilterCriteria
     QString m_filterError;
     TGridViewState m_layoutState;
 

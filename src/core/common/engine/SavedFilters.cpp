@@ -15,7 +15,8 @@ namespace {
 const QString kSetFilter = QStringLiteral("SetFilter");
 
 bool invalidFilter() {
-    DeliverMessage(MessageKind::ErrorRetry, QStringLiteral("Erro"), QStringLiteral("Filtro inválido!"));
+    // Nothing to choose between: a plain error box.
+    DeliverMessage(MessageKind::Error, QStringLiteral("Erro"), QStringLiteral("Filtro inválido!"));
     return false;
 }
 
@@ -74,6 +75,161 @@ QVector<TSavedEntry> SavedEntries(db::Database& general, int userId, bool filtro
                        q.value(QStringLiteral("DESCRICAO")).toString(),
                        filtros ? q.value(QStringLiteral("FILTRO")).toString() : QString()});
     }
+    return out;
+}
+
+// ---------------------------------------------------------------- the store
+
+QString TSavedStore::sql(const char* name) const {
+    return CoreStatements()(
+        QStringLiteral("SavedStore.%1.%2")
+            .arg(m_tabela == Filtros ? QStringLiteral("Filtros") : QStringLiteral("Vistas"),
+                 QString::fromLatin1(name)));
+}
+
+QString TSavedStore::refusalText() const {
+    return m_tabela == Filtros
+               ? QStringLiteral("Este filtro pertence a outro utilizador e não pode ser alterado!")
+               : QStringLiteral("Esta vista pertence a outro utilizador e não pode ser alterada!");
+}
+
+QVector<TSavedStore::Row> TSavedStore::list() const {
+    db::Transaction tr(m_db, db::TransactionOptions::reading());
+    db::Query q(tr, sql("Visiveis"));
+    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
+    q.setParam(QStringLiteral("USER_ID"), m_userId);
+    q.execute();
+    QVector<Row> out;
+    while (q.next()) {
+        Row r;
+        r.id = q.value(0).toInt();
+        r.nome = q.value(1).toString();
+        r.descricao = q.value(2).toString();
+        r.filtro = q.value(3).toString();
+        r.userId = q.isNull(4) ? -1 : q.value(4).toInt();
+        r.privado = q.value(5).toInt() != 0;
+        r.tipo = q.value(6).toInt();
+        out.push_back(r);
+    }
+    tr.commit();
+    return out;
+}
+
+QStringList TSavedStore::names() const {
+    QStringList out;
+    for (const Row& r : list()) out << r.nome;
+    return out;
+}
+
+bool TSavedStore::visible(db::Transaction& tr, int id, int& owner, bool& privado) const {
+    db::Query q(tr, sql("Linha"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
+    q.execute();
+    if (!q.next()) return false;
+    owner = q.isNull(1) ? -1 : q.value(1).toInt();
+    privado = q.value(2).toInt() != 0;
+    return !privado || owner == m_userId;
+}
+
+bool TSavedStore::save(const QString& nome, const QString& descricao, bool privado, const QByteArray& dados,
+                       const QString& filtro, int tipo, int* id, QString* refusal) {
+    const QString name = nome.trimmed().toUpper();
+    if (name.isEmpty()) {
+        if (refusal) *refusal = QStringLiteral("O campo NOME não pode estar vazio!");
+        return false;
+    }
+    bool refused = false;
+    const auto unit = [&](db::Transaction& tr) {
+        refused = false;
+        // The row of the name, held until the end, so that two saves of one name meet
+        // on it in turn.
+        db::Query dono(tr, sql("Dono"));
+        dono.setParam(QStringLiteral("CATEGORIA"), m_categoria);
+        dono.setParam(QStringLiteral("NOME"), name);
+        dono.execute();
+        if (dono.next() && !mayWrite(dono.isNull(1) ? -1 : dono.value(1).toInt())) {
+            refused = true;
+            return;
+        }
+        dono.close();
+        db::Query w(tr, sql("Guardar"));
+        w.setParam(QStringLiteral("CATEGORIA"), m_categoria);
+        w.setParam(QStringLiteral("NOME"), name);
+        w.setParam(QStringLiteral("DESCRICAO"), descricao);
+        if (m_tabela == Filtros) w.setParam(QStringLiteral("FILTRO"), filtro);
+        w.setParam(QStringLiteral("DADOS"), dados);
+        w.setParam(QStringLiteral("TIPO"), tipo);
+        w.setParam(QStringLiteral("USER_ID"), m_userId);
+        w.setParam(QStringLiteral("PRIVADO"), privado ? 1 : 0);
+        w.execute();
+        if (id && w.hasRow()) *id = w.value(0).toInt();
+    };
+    try {
+        db::runWithRetry(m_db, unit);
+    } catch (const db::DbError& e) {
+        // Another connection added the name meanwhile: this save replaces that row.
+        if (e.kind() != db::ErrorKind::UniqueViolation) throw;
+        db::runWithRetry(m_db, unit);
+    }
+    if (refused && refusal) *refusal = refusalText();
+    return !refused;
+}
+
+bool TSavedStore::update(int id, const QString& nome, const QString& descricao, const QString& filtro,
+                         bool privado, QString* refusal) {
+    const QString name = nome.trimmed().toUpper();
+    if (name.isEmpty()) {
+        if (refusal) *refusal = QStringLiteral("O campo NOME não pode estar vazio!");
+        return false;
+    }
+    bool done = false;
+    db::runWithRetry(m_db, [&](db::Transaction& tr) {
+        int owner = -1;
+        bool priv = false;
+        done = visible(tr, id, owner, priv) && mayWrite(owner);
+        if (!done) return;
+        db::Query w(tr, sql("Alterar"));
+        w.setParam(QStringLiteral("ID"), id);
+        w.setParam(QStringLiteral("NOME"), name);
+        w.setParam(QStringLiteral("DESCRICAO"), descricao);
+        if (m_tabela == Filtros) w.setParam(QStringLiteral("FILTRO"), filtro);
+        w.setParam(QStringLiteral("PRIVADO"), privado ? 1 : 0);
+        w.setParam(QStringLiteral("USER_ID"), owner < 0 ? QVariant(m_userId) : QVariant(owner));
+        w.execute();
+    });
+    if (!done && refusal) *refusal = refusalText();
+    return done;
+}
+
+bool TSavedStore::remove(int id, QString* refusal) {
+    bool done = false;
+    db::runWithRetry(m_db, [&](db::Transaction& tr) {
+        int owner = -1;
+        bool priv = false;
+        done = visible(tr, id, owner, priv) && mayWrite(owner);
+        if (!done) return;
+        db::Query w(tr, sql("Eliminar"));
+        w.setParam(QStringLiteral("ID"), id);
+        w.execute();
+    });
+    if (!done && refusal) *refusal = refusalText();
+    return done;
+}
+
+QByteArray TSavedStore::load(int id) const {
+    db::Transaction tr(m_db, db::TransactionOptions::reading());
+    db::Query q(tr, sql("Linha"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
+    q.execute();
+    QByteArray out;
+    if (q.next()) {
+        const bool privado = q.value(2).toInt() != 0;
+        const int owner = q.isNull(1) ? -1 : q.value(1).toInt();
+        if ((!privado || owner == m_userId) && !q.isNull(3)) out = q.value(3).toByteArray();
+    }
+    tr.commit();
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -49,6 +50,55 @@ struct TSavedEntry {
 // or less gives those of every category.
 QVector<TSavedEntry> SavedEntries(db::Database& general, int userId, bool filtros, int categoria,
                                   int tipo = -1);
+
+// The saved filters (FILTROS) or views (VISTAS) of one category as one user works with
+// them. He sees the shared rows and his own private ones; he writes, renames and deletes
+// only rows that are his (or nobody's any more), unless he has full access. Every call
+// is a short transaction of its own, rolled back when it fails; a name is kept in
+// capitals and names one row of the category (saving it again replaces that row).
+class TSavedStore {
+public:
+    enum Tabela { Filtros, Vistas };
+    struct Row {
+        int id = 0;
+        QString nome, descricao, filtro;
+        int userId = -1; // -1: nobody's
+        bool privado = false;
+        int tipo = 0;
+    };
+    TSavedStore(db::Database& general, Tabela tabela, int categoria, int userId, bool fullAccess = false)
+        : m_db(general), m_tabela(tabela), m_categoria(categoria), m_userId(userId),
+          m_fullAccess(fullAccess) {}
+
+    // The rows the user sees, by name.
+    QVector<Row> list() const;
+    QStringList names() const;
+    // Stores under the name: the row of that category and name is replaced (when the user
+    // may), else one is added. False with *refusal set when refused; a database error
+    // goes on to the caller with nothing written.
+    bool save(const QString& nome, const QString& descricao, bool privado, const QByteArray& dados,
+              const QString& filtro, int tipo, int* id = nullptr, QString* refusal = nullptr);
+    // Name, description, filter text and privacy of a row; its kind and content stay.
+    bool update(int id, const QString& nome, const QString& descricao, const QString& filtro, bool privado,
+                QString* refusal = nullptr);
+    bool remove(int id, QString* refusal = nullptr);
+    // DADOS of a row the user sees; null when there is none.
+    QByteArray load(int id) const;
+    int categoria() const { return m_categoria; }
+
+private:
+    // The row of the category the user sees; false when none.
+    bool visible(db::Transaction& tr, int id, int& owner, bool& privado) const;
+    bool mayWrite(int owner) const { return m_fullAccess || owner < 0 || owner == m_userId; }
+    QString sql(const char* name) const;
+    QString refusalText() const;
+
+    db::Database& m_db;
+    Tabela m_tabela;
+    int m_categoria;
+    int m_userId;
+    bool m_fullAccess;
+};
 
 // The row, or none when there is no such filter.
 std::optional<TSavedFilter> LoadSavedFilter(db::Database& general, int filterId);

@@ -305,92 +305,24 @@ QStringList AggregateCaptions() {
 
 // ---------------------------------------------------------------- saved queries
 
-namespace {
-const QString kVisible =
-    QStringLiteral("CATEGORIA = :CATEGORIA AND (COALESCE(PRIVADO, 0) = 0 OR USER_ID = :USER_ID)");
-}
-
 QList<TSavedQuery> TSavedQueries::list() {
-    db::Transaction tr(m_db, db::TransactionOptions::reading());
-    db::Query q(tr, QStringLiteral("SELECT ID, NOME, DESCRICAO, USER_ID, PRIVADO FROM VISTAS WHERE ") +
-                        kVisible + QStringLiteral(" ORDER BY NOME"));
-    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
-    q.setParam(QStringLiteral("USER_ID"), m_userId);
-    q.execute();
     QList<TSavedQuery> out;
-    while (q.next())
-        out.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
-                    q.isNull(3) ? -1 : q.value(3).toInt(), q.value(4).toInt() == 1});
-    tr.commit();
+    for (const TSavedStore::Row& r : store().list())
+        out.append({r.id, r.nome, r.descricao, r.userId, r.privado});
     return out;
 }
 
 bool TSavedQueries::save(const QString& nome, const QString& descricao, bool privado, const QByteArray& dados,
                          int* id, QString* refusal) {
-    const QString name = nome.trimmed().toUpper();
-    if (name.isEmpty()) {
-        if (refusal) *refusal = QStringLiteral("O campo NOME não pode estar vazio!");
-        return false;
-    }
-    db::Transaction tr(m_db, db::TransactionOptions::writing());
-    db::TransactionScope scope(tr);
-    db::Query find(tr, CoreSql("QueryBuilder.SelectVistas"));
-    find.setParam(QStringLiteral("C"), m_categoria);
-    find.setParam(QStringLiteral("N"), name);
-    find.execute();
-    int rowId = 0;
-    if (find.next()) {
-        const bool othersPrivate =
-            find.value(2).toInt() == 1 && (find.isNull(1) || find.value(1).toInt() != m_userId);
-        if (othersPrivate) {
-            if (refusal)
-                *refusal = QStringLiteral("Já existe uma vista privada de outro utilizador com este nome!");
-            return false;
-        }
-        rowId = find.value(0).toInt();
-    }
-    find.close();
-    db::Query write(tr, rowId ? CoreSql("QueryBuilder.UpdateVistas") : CoreSql("QueryBuilder.InsertVistas"));
-    if (rowId)
-        write.setParam(QStringLiteral("ID"), rowId);
-    else
-        write.setParam(QStringLiteral("CATEGORIA"), m_categoria);
-    write.setParam(QStringLiteral("NOME"), name);
-    write.setParam(QStringLiteral("USER_ID"), m_userId);
-    write.setParam(QStringLiteral("DESCRICAO"), descricao);
-    write.setParam(QStringLiteral("PRIVADO"), privado ? 1 : 0);
-    write.setParam(QStringLiteral("DADOS"), dados);
-    write.execute();
-    rowId = write.value(0).toInt();
-    scope.commit();
-    if (id) *id = rowId;
-    return true;
+    return store().save(nome, descricao, privado, dados, QString(), 1, id, refusal);
 }
 
 QByteArray TSavedQueries::load(int id) {
-    db::Transaction tr(m_db, db::TransactionOptions::reading());
-    db::Query q(tr, QStringLiteral("SELECT DADOS FROM VISTAS WHERE ID = :ID AND ") + kVisible);
-    q.setParam(QStringLiteral("ID"), id);
-    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
-    q.setParam(QStringLiteral("USER_ID"), m_userId);
-    q.execute();
-    QByteArray out;
-    if (q.next() && !q.isNull(0)) out = q.value(0).toByteArray();
-    tr.commit();
-    return out;
+    return store().load(id);
 }
 
 bool TSavedQueries::remove(int id) {
-    db::Transaction tr(m_db, db::TransactionOptions::writing());
-    db::TransactionScope scope(tr);
-    db::Query q(tr, QStringLiteral("DELETE FROM VISTAS WHERE ID = :ID AND ") + kVisible);
-    q.setParam(QStringLiteral("ID"), id);
-    q.setParam(QStringLiteral("CATEGORIA"), m_categoria);
-    q.setParam(QStringLiteral("USER_ID"), m_userId);
-    q.execute();
-    const bool removed = q.rowsAffected() > 0;
-    scope.commit();
-    return removed;
+    return store().remove(id);
 }
 
 // ---------------------------------------------------------------- builder

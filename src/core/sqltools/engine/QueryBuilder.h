@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/engine/SavedFilters.h"
+
 #include "platform/db/Db.h"
 
 #include <QByteArray>
@@ -127,6 +129,7 @@ public:
     bool remove(int id);
 
 private:
+    TSavedStore store() const { return TSavedStore(m_db, TSavedStore::Vistas, m_categoria, m_userId); }
     db::Database& m_db;
     int m_userId;
     int m_categoria;

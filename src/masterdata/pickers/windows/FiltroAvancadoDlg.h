@@ -5,24 +5,26 @@
 #include <QDialog>
 #include <functional>
 
-class QComboBox;
-class QTableWidget;
-
-namespace kv::ui {
+namespace kv {
+class TFilterBuilder;
+namespace ui {
 class TDBGrid;
 }
+} // namespace kv
 
-// "Filtro Avançado": conditions on the columns a grid shows, joined by E or OU, made
-// into the grid's filter criteria.
+// "Filtro Avançado": the filter builder over the columns a grid shows, its conditions
+// made into the grid's filter criteria.
 class TFiltroAvancadoDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TFiltroAvancadoDlg(const kv::ui::TDBGrid& grid, QWidget* parent = nullptr);
 
-    // A condition row: the column's field, the operator's index in OperatorCaptions()
-    // and the value typed.
+    // A condition of the outer group: the column's field, the operator's index in
+    // OperatorCaptions() and the value typed.
     void AddCondition(const QString& field = {}, int op = 0, const QString& value = {});
+    // The outer group joined by OU (else E).
     void SetJuncaoOu(bool ou);
+    // Throws FilterCriteriaError for a value that is not of its column's kind.
     kv::FilterCriteria Criteria() const;
     static QStringList OperatorCaptions();
     // Runs on OK with the conditions; the dialog closes only when it answers true (a
@@ -30,10 +32,5 @@ public:
     std::function<bool(const kv::FilterCriteria&)> onAccept;
     void confirm();
 
-    QComboBox* cbJuncao = nullptr;
-    QTableWidget* Condicoes = nullptr;
-
-private:
-    QStringList m_fields;
-    QStringList m_captions;
+    kv::TFilterBuilder* Builder = nullptr;
 };

@@ -82,7 +82,7 @@ protected:
     std::unique_ptr<FibDataSet> ds;
     QStringList shown;
     ScopedMessageSink sink{[this](MessageKind kind, const QString&, const QString& text) {
-        shown << (kind == MessageKind::ErrorRetry ? QStringLiteral("retry:") : QString()) + text;
+        shown << (kind == MessageKind::Error ? QStringLiteral("erro:") : QString()) + text;
         return int(QMessageBox::Cancel);
     }};
 };
@@ -134,7 +134,7 @@ TEST_F(SavedFiltersTest, AppliesWhatTheRowAllowsAndRefusesTheRest) {
         shown.clear();
         FilterCriteria applied;
         EXPECT_EQ(ApplySavedFilter(sys.general(), kAna, c.id, ds.get(), &applied), c.applied);
-        EXPECT_EQ(shown, c.applied ? QStringList() : QStringList{"retry:Filtro inválido!"});
+        EXPECT_EQ(shown, c.applied ? QStringList() : QStringList{"erro:Filtro inválido!"});
         EXPECT_TRUE(ds->active());
         EXPECT_FALSE(ds->controlsDisabled());
         EXPECT_EQ(ids(*ds), c.rows);
@@ -220,6 +220,6 @@ TEST_F(SavedFiltersTest, TheMenusApplyThroughTheDataModule) {
     EXPECT_FALSE(::ApplySavedFilter(shared, nullptr));
     dm.UserID = kRui;
     EXPECT_FALSE(::ApplySavedFilter(own, &model));
-    EXPECT_EQ(shown, QStringList{"retry:Filtro inválido!"});
+    EXPECT_EQ(shown, QStringList{"erro:Filtro inválido!"});
     SetSavedFilterApplier(previous);
 }

@@ -1,7 +1,9 @@
 #include "CompanyFixture.h"
 #include "ModalWindows.h"
+#include "core/forms/windows/FilterBuilder.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/FiltroAvancadoDlg.h"
+
 #include "masterdata/pickers/windows/TabelasMarcasSearchDlg.h"
 #include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include <QTreeWidget>
 
 #include "platform/ui/RibbonBar.h"
 #include <QAction>
@@ -451,7 +454,8 @@ TEST_F(PickersFixture, AdvancedFilterKeepsTheDialogOpenOnARefusedValue) {
             dlg->AddCondition("ID", 0, "abc");
             dlg->confirm();
             stayed = dlg->isVisible();
-            static_cast<QLineEdit*>(dlg->Condicoes->cellWidget(0, 2))->setText("3");
+            QTreeWidget* t = dlg->Builder->tree();
+            static_cast<QLineEdit*>(t->itemWidget(t->topLevelItem(0)->child(0), 2))->setText("3");
             dlg->confirm();
         });
         form.FiltroAvancado();
