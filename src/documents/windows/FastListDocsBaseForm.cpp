@@ -184,7 +184,8 @@ void TFastListDocsBaseForm::FormCreate() {
     DataModule().Guard([this] { ibtDocList->prepareFields(); });
     DocListGrid->setDataSet(ibtDocList);
     using kv::ui::TGridViewColumn;
-    kv::ui::TGridView v;
+    kv::ui::TGridView& v = VistaLista;
+    v = kv::ui::TGridView();
     v.keyField = QStringLiteral("NUMERO;TIPO_DOC;ANO;SERIE;ID");
     v.filterRow = true;
     v.filterCaseInsensitive = true;
@@ -231,8 +232,8 @@ void TFastListDocsBaseForm::FormCreate() {
     // Amounts with two decimals and thousands.
     for (const char* f : {"TOTAL", "T_ILIQUIDO", "T_DESCONTO", "T_DESCONTO_FINAL", "T_LIQUIDO", "T_IVA"})
         if (kv::Field* campo = ibtDocList->findField(QString::fromLatin1(f))) kv::SetFieldDecimals(campo, 2);
-    kv::ui::AssignView(*DocListGrid, v);
     SetupListColumns();
+    kv::ui::AssignView(*DocListGrid, v);
     ibtDocList->setCondition(kCondicaoSelect, QString(), false);
     connect(DocListGrid, &kv::ui::TDBGrid::filterChanged, this, [this] {
         if (!DocListGrid->filterError().isEmpty()) kv::ReportWarning(DocListGrid->filterError());
@@ -270,8 +271,11 @@ void TFastListDocsBaseForm::Execute() {
     fSelectedDocs.clear();
     if (m_picker) return;
     ibtDocList->setConditionEnabled(kCondicaoSelect, false);
+    ibtDocList->applyConditions();
     PrepareListView();
     show();
+    // Hosted in a tab not on screen yet, it is not shown: the list is read all the same.
+    if (!ibtDocList->active()) Refrescar();
 }
 
 bool TFastListDocsBaseForm::SelectDocs(const QVariant& AEntidade, const QVariant& AObra,

@@ -13,6 +13,7 @@
 
 #include "core/forms/windows/ContentForm.h"
 #include "documents/engine/DocUtils.h"
+#include "platform/ui/GridView.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +45,9 @@ public:
     // The documents accepted in the last selection, in selection order.
     QList<TDocItem> fSelectedDocs;
     QString PrintTitle;
+    // The columns of the list as the base makes them; SetupListColumns changes them
+    // before the grid takes them.
+    kv::ui::TGridView VistaLista;
     // The focused document's type row (every column), open while a command uses it.
     QVariantMap TipoDocFocado;
 

@@ -2,6 +2,7 @@
 
 #include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
+#include "documents/invoicing/windows/FastListDocsForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 #include "documents/invoicing/windows/RePrintDocsForm.h"
 
@@ -10,4 +11,5 @@ void RegisterInvoicing() {
     RegisterCfgDoc();
     RegisterDocFact();
     RegisterRePrintDocs();
+    RegisterFastListDocs();
 }

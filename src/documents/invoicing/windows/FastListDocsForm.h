@@ -1,0 +1,70 @@
+#pragma once
+
+// The fast lists and pickers of invoicing documents, other documents and delivery notes,
+// for customers and for suppliers: side, category, caption, the view's select, a few
+// columns, the editor "Emitir novo documento" opens, whether an open document may be
+// printed, and the pickers' own filters. Everything else is the base's.
+
+#include "documents/windows/FastListDocsBaseForm.h"
+
+#include <functional>
+
+class TDocBaseForm;
+
+class TFastListDocsForm : public TFastListDocsBaseForm {
+    Q_OBJECT
+public:
+    struct Familia {
+        bool clientes;
+        int categoria;
+        const char* titulo;       // the list's caption
+        const char* tituloPicker; // the picker's caption
+        const char* filtroProprio;
+        TDocBaseForm* (*editor)();
+    };
+    TFastListDocsForm(TMyDM& dm, QWidget* parent, const Familia& familia, bool picker, const char* layout);
+
+    void InitListMode() override;
+    void SetListSQL() override;
+    void SetupListColumns() override;
+    void NewDoc() override;
+    QString GetAutoFilter() override;
+    // Closed (1) or voided (2) only; a document no longer there is not printed either.
+    bool CanPrintDoc(int ANumero, int AAno, const QString& ATipoDoc, const QString& ASerie,
+                     const QString& AVersao) override;
+
+private:
+    const Familia m_familia;
+};
+
+#define KV_FAST_LIST(Nome)                                                                                   \
+    class Nome : public TFastListDocsForm {                                                                  \
+        Q_OBJECT                                                                                             \
+    public:                                                                                                  \
+        explicit Nome(TMyDM& dm, QWidget* parent = nullptr);                                                 \
+    };
+
+KV_FAST_LIST(TFastListDocsCliForm)
+KV_FAST_LIST(TFastListDocsForForm)
+KV_FAST_LIST(TFastListOutrosCliForm)
+KV_FAST_LIST(TFastListOutrosForForm)
+KV_FAST_LIST(TFastListGuiasCliForm)
+KV_FAST_LIST(TFastListGuiasForForm)
+KV_FAST_LIST(TSelectDocsCliForm)
+KV_FAST_LIST(TSelectDocsForForm)
+KV_FAST_LIST(TSelectOutrosCliForm)
+KV_FAST_LIST(TSelectOutrosForForm)
+KV_FAST_LIST(TSelectGuiasCliForm)
+KV_FAST_LIST(TSelectGuiasForForm)
+#undef KV_FAST_LIST
+
+// The pickers, made on first use for the company.
+TFastListDocsBaseForm* GetSelectDocsCliForm();
+TFastListDocsBaseForm* GetSelectDocsForForm();
+TFastListDocsBaseForm* GetSelectOutrosCliForm();
+TFastListDocsBaseForm* GetSelectOutrosForForm();
+TFastListDocsBaseForm* GetSelectGuiasCliForm();
+TFastListDocsBaseForm* GetSelectGuiasForForm();
+
+// The six lists under their commands' openers and the six pickers for GetSelectDocsForm.
+void RegisterFastListDocs();
