@@ -2,6 +2,7 @@
 
 #include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
+#include "documents/invoicing/windows/FacturarDocsDlg.h"
 #include "documents/invoicing/windows/FastListDocsForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 #include "documents/invoicing/windows/RePrintDocsForm.h"
@@ -12,4 +13,5 @@ void RegisterInvoicing() {
     RegisterDocFact();
     RegisterRePrintDocs();
     RegisterFastListDocs();
+    RegisterFacturarDocs();
 }

@@ -8,6 +8,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
 #include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/FastListDocsForm.h"
 #include "documents/invoicing/windows/InvoicingWindows.h"
