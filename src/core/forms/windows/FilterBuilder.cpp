@@ -159,8 +159,18 @@ TFilterBuilder::TFilterBuilder(QWidget* parent) : QWidget(parent) {
     clear();
 }
 
+// The conditions as they stand, kept across a new binding; a value the old fields
+// refused is dropped with them.
+static FilterCriteria CriteriosActuais(const TFilterBuilder& b) {
+    try {
+        return b.criteria();
+    } catch (const FilterCriteriaError&) {
+        return {};
+    }
+}
+
 void TFilterBuilder::bindDataSet(DataSet* dataSet) {
-    const FilterCriteria antes = m_dataSet || !m_campos.isEmpty() ? criteria() : FilterCriteria();
+    const FilterCriteria antes = CriteriosActuais(*this);
     m_dataSet = dataSet;
     m_campos.clear();
     if (dataSet)
@@ -174,7 +184,7 @@ void TFilterBuilder::bindDataSet(DataSet* dataSet) {
 }
 
 void TFilterBuilder::bindGrid(ui::TDBGrid* grid) {
-    const FilterCriteria antes = criteria();
+    const FilterCriteria antes = CriteriosActuais(*this);
     m_dataSet = grid ? grid->dataSet() : nullptr;
     m_campos.clear();
     if (grid)

@@ -141,7 +141,7 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
     });
 
     auto falha = [&](const QString& motivo) { r.falhas.push_back({grupo.nome, chaves, motivo}); };
-    auto novo = [&]() {
+    auto comecar = [&]() {
         if (m->isEditing()) m->cancel();
         doc.SetTipoDoc(opcoes.tipoDestino);
         doc.SetSerie(grupo.serie);
@@ -163,6 +163,18 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
         m->setValue(QStringLiteral("PORTES"), 0.0);
         chaves.clear();
         aberto = true;
+    };
+    auto novo = [&]() {
+        aberto = false;
+        chaves.clear();
+        mensagem.clear();
+        try {
+            comecar();
+        } catch (const std::exception& e) {
+            // The group's rows are said with the reason; the run goes on.
+            mensagem = QString::fromUtf8(e.what());
+            aberto = false;
+        }
     };
     auto guardar = [&]() {
         if (!aberto || !m->isEditing()) return;
@@ -228,7 +240,7 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
             novo();
             if (!aberto) {
                 chaves << Chave(o);
-                falha(QStringLiteral("O documento não foi iniciado."));
+                falha(mensagem.isEmpty() ? QStringLiteral("O documento não foi iniciado.") : mensagem);
                 continue;
             }
         }
