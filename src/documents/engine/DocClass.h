@@ -86,6 +86,9 @@ public:
     // The last save was refused because its typed number is taken (by another user
     // since it was checked): the editor asks for another one.
     bool NumeroEmUso = false;
+    // Runs inside the unit of work that stores the document, after its rows (a throw
+    // takes the whole save back): the caller's own record of it.
+    std::function<void(kv::db::Transaction&)> GravacaoExtra;
     // The document the lines are being copied from; REF_DOCUMENTO null when none.
     QVariant REF_DOCUMENTO;
     int REF_ANO = 0;

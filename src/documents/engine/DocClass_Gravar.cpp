@@ -1033,6 +1033,8 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
                         throw GravacaoInterrompida{};
                     }
                 }
+                // What the caller records with the document, in its unit.
+                if (GravacaoExtra) GravacaoExtra(t);
                 fGravarTr = nullptr;
             },
             NumeracaoRetry);
