@@ -236,6 +236,8 @@ TFacturarResultado TFacturarAvencas::Facturar(const QVector<TAvenca>& avencas,
                 linhas->first();
                 doc.LoadLinhasFrom(linhas);
                 doc.SetLoadLinhasCheckFields(false);
+                // The lines as the save would compute them (the closing save takes them as they are).
+                doc.CalcularDocLinhas(false);
                 doc.UpdateVencimento();
             } catch (const std::exception& e) {
                 doc.SetLoadLinhasCheckFields(false);

@@ -181,6 +181,8 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
         aberto = false;
         mensagem.clear();
         try {
+            // The lines as the save would compute them (the closing save takes them as they are).
+            doc.CalcularDocLinhas(false);
             doc.UpdateVencimento();
             if (!ignoraBloqueio) {
                 const int bloqueio = doc.CheckBloqueioCC();

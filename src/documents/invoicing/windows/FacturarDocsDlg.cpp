@@ -48,7 +48,7 @@ QWidget* Campo(const QString& caption, QWidget* w) {
 
 } // namespace
 
-TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TFacturacaoBaseForm(dm, parent) {
     setObjectName(QStringLiteral("TFactDocsForm"));
     setWindowTitle(QString::fromUtf8("Facturação de Documentos"));
     HelpContext = kMenu;
@@ -57,10 +57,7 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
     DocOrigemListCombo = new QComboBox;
     DocOrigemListCombo->setObjectName(QStringLiteral("DocOrigemListCombo"));
     DocOrigemListCombo->setToolTip(QStringLiteral("Documento de Origem"));
-    DocDestinoListCombo = new QComboBox;
-    DocDestinoListCombo->setObjectName(QStringLiteral("DocDestinoListCombo"));
     DocDestinoListCombo->setToolTip(QStringLiteral("Documento de Destino"));
-    DocDestinoListCombo->setMinimumWidth(220);
     DocOrigemListCombo->setMinimumWidth(180);
     auto* documentos = new QWidget;
     auto* ld = new QVBoxLayout(documentos);
@@ -105,50 +102,13 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
     barAccoes->addLargeButton(FactAllButton);
     barAccoes->addLargeButton(FactSelectedButton);
 
-    // "Impressão": each button drops the forms menu; the menu acts for its button.
-    VerPopupMenu = new QMenu(this);
-    btnFormulario1 = VerPopupMenu->addAction(QString());
-    btnFormulario2 = VerPopupMenu->addAction(QString());
-    btnFormulario3 = VerPopupMenu->addAction(QString());
-    OutrosFormulariosMenu = VerPopupMenu->addMenu(QStringLiteral("Outros Formulários"));
-    const QList<QPair<QAction*, int>> formularios{
-        {btnFormulario1, 1}, {btnFormulario2, 2}, {btnFormulario3, 3}};
-    for (const auto& [a, n] : formularios)
-        connect(a, &QAction::triggered, this, [this, n = n] {
-            const int i = DocDestinoListCombo->currentIndex();
-            const QVariantMap tipo = i >= 0 ? DocDestinoListCombo->itemData(i).toMap() : QVariantMap();
-            Imprimir(CallerBarItemTag, tipo.value(QStringLiteral("FORMULARIO%1").arg(n)).toString());
-        });
-    btnImprimirTodos = accao(QStringLiteral("Imprimir Todos"), [this] { Imprimir(11); });
-    btnImprimirSeleccionados = accao(QStringLiteral("Imprimir Seleccionados"), [this] { Imprimir(12); });
-    btnPreVisualizar = accao(QString::fromUtf8("Pré-visualizar"), [this] { Imprimir(21); });
-    btnPDFTodos = accao(QStringLiteral("Gerar PDF Todos"), [this] { Imprimir(31); });
-    btnPDFSeleccionados = accao(QStringLiteral("Gerar PDF Seleccionados"), [this] { Imprimir(32); });
-    barImpressao = AddBar(QString::fromUtf8("Impressão"));
-    for (const auto& [a, tag] : QList<QPair<QAction*, int>>{{btnImprimirTodos, 11},
-                                                            {btnImprimirSeleccionados, 12},
-                                                            {btnPreVisualizar, 21},
-                                                            {btnPDFTodos, 31},
-                                                            {btnPDFSeleccionados, 32}}) {
-        QToolButton* b = barImpressao->addLargeButton(a, VerPopupMenu);
-        b->setProperty("tag", tag);
-    }
-    connect(VerPopupMenu, &QMenu::aboutToShow, this, [this] {
-        CallerBarItemTag = 0;
-        for (QToolButton* b : barImpressao->buttons())
-            if (b->isDown()) CallerBarItemTag = b->property("tag").toInt();
-    });
-    SairButton = accao(QStringLiteral("Sair"), [this] {
-        if (!ProcessoActivo) close();
-    });
-    AddBar(QStringLiteral("Sair"))->addLargeButton(SairButton);
+    CriarImpressaoESair();
 
     // The two lists.
     lblAtencao =
         new QLabel(QString::fromUtf8("ATENÇÃO: Só são apresentados para facturação documentos fechados!"));
     lblAtencao->setStyleSheet(QStringLiteral("font-weight: bold; color: #a00000;"));
     BodyLayout()->addWidget(lblAtencao);
-    Paginas = new QTabWidget;
     BodyLayout()->addWidget(Paginas, 1);
 
     Origens = new kv::MemTable(this);
@@ -195,42 +155,6 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
     kv::ui::AssignView(*DocListGrid, vo, Origens);
     Paginas->addTab(DocListGrid, QStringLiteral("Documentos de Origem"));
 
-    CriadosMemData = new kv::MemTable(this);
-    for (const auto& [n, t] :
-         QList<QPair<const char*, kv::FieldType>>{{"TIPO_DOC", kv::FieldType::String},
-                                                  {"NUMERO", kv::FieldType::Integer},
-                                                  {"SERIE", kv::FieldType::String},
-                                                  {"DATA", kv::FieldType::Date},
-                                                  {"TOTAL", kv::FieldType::Float},
-                                                  {"ENTIDADE_ID", kv::FieldType::Integer},
-                                                  {"NOME", kv::FieldType::String},
-                                                  {"ESTADO", kv::FieldType::Integer}})
-        CriadosMemData->addField(QString::fromLatin1(n), t, t == kv::FieldType::String ? 200 : 0);
-    CriadosMemData->open();
-    CriadosGrid = new kv::ui::TDBGrid;
-    CriadosGrid->setObjectName(QStringLiteral("DocListGridBTV2"));
-    CriadosGrid->setReadOnly(true);
-    CriadosGrid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CriadosGrid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    kv::ui::TGridView vc;
-    for (const auto& [f, c, l] : QList<std::tuple<const char*, const char*, const char*>>{
-             {"TIPO_DOC", "TIPO DOC.", ""},
-             {"NUMERO", "NÚMERO", ""},
-             {"SERIE", "SÉRIE", ""},
-             {"DATA", "DATA", ""},
-             {"TOTAL", "TOTAL", ""},
-             {"ENTIDADE_ID", "ENTIDADE", ""},
-             {"NOME", "NOME", ""},
-             {"ESTADO", "ESTADO", "EditRepository_EstadoDocumento"}}) {
-        kv::ui::TGridViewColumn col;
-        col.field = QString::fromLatin1(f);
-        col.caption = QString::fromUtf8(c);
-        col.lookup = QString::fromLatin1(l);
-        if (col.field == QLatin1String("NOME")) col.width = 220;
-        vc.add(col);
-    }
-    kv::SetFieldDecimals(&CriadosMemData->fieldByName(QStringLiteral("TOTAL")), 2);
-    kv::ui::AssignView(*CriadosGrid, vc, CriadosMemData);
     Paginas->addTab(CriadosGrid, QStringLiteral("Documentos Criados"));
     connect(Paginas, &QTabWidget::currentChanged, this, [this] {
         if (!ProcessoActivo) ActualizarBarras();
@@ -272,27 +196,14 @@ void TFactDocsForm::Execute() {
     {
         const QSignalBlocker a(DocOrigemListCombo), b(DocDestinoListCombo);
         DocOrigemListCombo->clear();
-        DocDestinoListCombo->clear();
-        // The types that accept grouping, of the categories of invoicing, the user may use.
         dm.Guard([&] {
             kv::db::Transaction tr(dm.WorkDatabase(), kv::db::TransactionOptions::reading());
             kv::db::Query c(tr, InvoicingSql("FacturarDocs.Categorias"));
             c.execute();
             while (c.next()) DocOrigemListCombo->addItem(c.value(1).toString(), c.value(0).toInt());
-            c.close();
-            kv::db::Query q(tr, InvoicingSql("FacturarDocs.TiposDestino"));
-            q.setParam(QStringLiteral("USER_ID"), dm.UserID);
-            q.execute();
-            while (q.next()) {
-                QVariantMap tipo;
-                for (int i = 0; i < q.columnCount(); ++i) tipo.insert(q.column(i).name, q.value(i));
-                DocDestinoListCombo->addItem(tipo.value(QStringLiteral("CODIGO")).toString() +
-                                                 QStringLiteral(" - ") +
-                                                 tipo.value(QStringLiteral("DESIGNACAO")).toString(),
-                                             tipo);
-            }
             tr.commit();
         });
+        CarregarTiposDestino("FacturarDocs.TiposDestino");
     }
     LerOpcoes();
     DestinoEscolhido();
@@ -351,13 +262,7 @@ void TFactDocsForm::GuardarOpcoes() {
 }
 
 void TFactDocsForm::DestinoEscolhido() {
-    const QVariantMap tipo = DocDestinoListCombo->currentData().toMap();
-    const QList<QAction*> forms{btnFormulario1, btnFormulario2, btnFormulario3};
-    for (int n = 1; n <= 3; ++n) {
-        const QString relatorio = tipo.value(QStringLiteral("FORMULARIO%1").arg(n)).toString().trimmed();
-        forms[n - 1]->setText(QString::fromUtf8("Formulário %1: ").arg(n) + relatorio);
-        forms[n - 1]->setEnabled(!relatorio.isEmpty());
-    }
+    ActualizarFormularios();
     // Another destination, of either side, rebuilds the list.
     CarregarDocumentosOrigem();
 }
@@ -395,24 +300,6 @@ void TFactDocsForm::CarregarDocumentosOrigem() {
         Origens->post();
     }
     Origens->first();
-    OutrosFormulariosMenu->clear();
-    QStringList ficheiros;
-    dm.Guard([&] { LoadReportList(dm.MainDatabase(), dm.UserID, ficheiros, 11); });
-    for (const QString& f : std::as_const(ficheiros))
-        connect(OutrosFormulariosMenu->addAction(f), &QAction::triggered, this,
-                [this, f] { Imprimir(CallerBarItemTag, f); });
-}
-
-QVector<int> TFactDocsForm::LinhasEscolhidas(kv::ui::TDBGrid* grid, bool todas) const {
-    QVector<int> linhas;
-    const int n = grid->view()->model()->rowCount();
-    if (todas) {
-        for (int i = 0; i < n; ++i) linhas << i;
-        return linhas;
-    }
-    for (const QModelIndex& i : grid->view()->selectionModel()->selectedRows()) linhas << i.row();
-    std::sort(linhas.begin(), linhas.end());
-    return linhas;
 }
 
 void TFactDocsForm::Facturar(bool todos) {
@@ -456,67 +343,17 @@ void TFactDocsForm::Facturar(bool todos) {
         });
     });
     progresso.setValue(escolhidas.size());
-    m_criados = r.criados;
-    {
-        kv::ControlsDisabled parado(*CriadosMemData);
-        CriadosMemData->emptyTable();
-        for (const TFacturarCriado& c : m_criados) {
-            CriadosMemData->append();
-            CriadosMemData->setValue(QStringLiteral("TIPO_DOC"), c.tipo);
-            CriadosMemData->setValue(QStringLiteral("NUMERO"), c.numero);
-            CriadosMemData->setValue(QStringLiteral("SERIE"), c.serie);
-            CriadosMemData->setValue(QStringLiteral("DATA"), c.data);
-            CriadosMemData->setValue(QStringLiteral("TOTAL"), c.total);
-            CriadosMemData->setValue(QStringLiteral("ENTIDADE_ID"), c.entidade);
-            CriadosMemData->setValue(QStringLiteral("NOME"), c.nome);
-            CriadosMemData->setValue(QStringLiteral("ESTADO"), c.estado);
-            CriadosMemData->post();
-        }
-        CriadosMemData->first();
-    }
     for (QWidget* w : QList<QWidget*>{DocOrigemListCombo, DocDestinoListCombo, MaxDocsSpinEdit,
                                       chkFecharDocumentos, chkAgruparReferencia})
         w->setEnabled(true);
     DocListGrid->view()->clearSelection();
     ProcessoActivo = false;
     CarregarDocumentosOrigem();
-    if (!m_criados.isEmpty()) Paginas->setCurrentWidget(CriadosGrid);
+    MostrarCriados(r.criados);
     ActualizarBarras();
     UltimoResumo = r.Resumo();
     // What did not become a document is said, with why.
     if (!r.falhas.isEmpty()) kv::ReportWarning(UltimoResumo);
-}
-
-void TFactDocsForm::Imprimir(int tag, const QString& formulario) {
-    if (ProcessoActivo || m_criados.isEmpty()) return;
-    auto chave = [this](int linha) {
-        const TFacturarCriado& c = m_criados[linha];
-        return TDocKey{c.tipo, c.serie, c.numero, c.ano, {}};
-    };
-    if (tag == 21) {
-        const int linha = CriadosGrid->view()->currentIndex().row();
-        if (linha < 0 || linha >= m_criados.size()) return;
-        const QVariantMap tipo = DocDestinoListCombo->currentData().toMap();
-        const QString f =
-            formulario.isEmpty() ? tipo.value(QStringLiteral("FORMULARIO1")).toString() : formulario;
-        DocPrintService::PreviewDoc(chave(linha), f, 11, tipo.value(QStringLiteral("DESTINO")).toInt(),
-                                    m_criados[linha].estado == 0);
-        return;
-    }
-    if (tag != 11 && tag != 12 && tag != 31 && tag != 32) return;
-    for (int linha : LinhasEscolhidas(CriadosGrid, tag == 11 || tag == 31)) {
-        if (linha >= m_criados.size()) continue;
-        if (m_criados[linha].estado != 1) {
-            kv::ReportWarning(
-                QString::fromUtf8("O documento não pode ser impresso porque não está FECHADO!"));
-            continue;
-        }
-        if (tag == 11 || tag == 12)
-            DocPrintService::PrintDoc(chave(linha), formulario, -1, 11, false);
-        else
-            DocPrintService::PrintDocToPDF(chave(linha), formulario, -1, 11, false);
-    }
-    CriadosGrid->view()->clearSelection();
 }
 
 void TFactDocsForm::ConsultarDocumento() {
@@ -534,7 +371,7 @@ void TFactDocsForm::ActualizarBarras() {
     const bool origem = Paginas->currentIndex() == 0;
     barAccoes->setVisible(origem);
     barDefinicoes->setVisible(origem);
-    barImpressao->setVisible(!origem && !m_criados.isEmpty());
+    ActualizarBarraImpressao();
 }
 
 TFactDocsForm* EnsureFactDocsForm() {

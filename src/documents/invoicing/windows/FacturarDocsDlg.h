@@ -4,8 +4,7 @@
 // into documents of a type that accepts grouping in one run (the engine's
 // TFacturarDocs), then printed, previewed or written to PDF from the created list.
 
-#include "core/forms/windows/ContentForm.h"
-#include "documents/invoicing/engine/FacturarDocs.h"
+#include "documents/invoicing/windows/FacturacaoBaseForm.h"
 
 class QAction;
 class QCheckBox;
@@ -23,7 +22,7 @@ class TRibbonGroup;
 } // namespace ui
 } // namespace kv
 
-class TFactDocsForm : public TContentForm {
+class TFactDocsForm : public TFacturacaoBaseForm {
     Q_OBJECT
 public:
     static constexpr int kMenu = 30002;
@@ -36,26 +35,17 @@ public:
     void CarregarDocumentosOrigem();
     // "Facturar Todos" (after the question) or "Facturar Seleccionados".
     void Facturar(bool todos);
-    // Print (tag 11/12), PDF (31/32) of the created documents with a report ("" the
-    // type's own), or the preview (21) of the focused one.
-    void Imprimir(int tag, const QString& formulario = {});
     void ConsultarDocumento();
 
-    QComboBox *DocOrigemListCombo, *DocDestinoListCombo, *bcSeries;
+    QComboBox *DocOrigemListCombo, *bcSeries;
     QSpinBox* MaxDocsSpinEdit;
     QCheckBox *chkFecharDocumentos, *chkAgruparReferencia, *chkForcarSerie;
     QDateEdit* beiDataFactura;
-    QAction *FactAllButton, *FactSelectedButton, *btnImprimirTodos, *btnImprimirSeleccionados,
-        *btnPreVisualizar, *btnPDFTodos, *btnPDFSeleccionados, *SairButton, *btnOpenDoc, *btnPreviewDoc;
-    QAction *btnFormulario1, *btnFormulario2, *btnFormulario3;
-    QMenu *VerPopupMenu, *OutrosFormulariosMenu;
-    QTabWidget* Paginas;
-    kv::ui::TDBGrid *DocListGrid, *CriadosGrid;
-    kv::MemTable *Origens, *CriadosMemData;
-    kv::ui::TRibbonGroup *barAccoes, *barDefinicoes, *barImpressao;
+    QAction *FactAllButton, *FactSelectedButton, *btnOpenDoc, *btnPreviewDoc;
+    kv::ui::TDBGrid* DocListGrid;
+    kv::MemTable* Origens;
+    kv::ui::TRibbonGroup *barAccoes, *barDefinicoes;
     QLabel* lblAtencao;
-    int CallerBarItemTag = 0;
-    bool ProcessoActivo = false;
     // What the last run said, for the user.
     QString UltimoResumo;
 
@@ -64,9 +54,7 @@ private:
     void ActualizarBarras();
     void LerOpcoes();
     void GuardarOpcoes();
-    QVector<int> LinhasEscolhidas(kv::ui::TDBGrid* grid, bool todas) const;
     QVector<TFacturarOrigem> m_origens;
-    QVector<TFacturarCriado> m_criados;
 };
 
 TFactDocsForm* EnsureFactDocsForm();

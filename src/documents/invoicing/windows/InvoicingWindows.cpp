@@ -2,8 +2,10 @@
 
 #include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
+#include "documents/invoicing/windows/FacturarAvencasDlg.h"
 #include "documents/invoicing/windows/FacturarDocsDlg.h"
 #include "documents/invoicing/windows/FastListDocsForm.h"
+#include "documents/invoicing/windows/FichaAvencasDlg.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 #include "documents/invoicing/windows/RePrintDocsForm.h"
 
@@ -14,4 +16,6 @@ void RegisterInvoicing() {
     RegisterRePrintDocs();
     RegisterFastListDocs();
     RegisterFacturarDocs();
+    RegisterFacturarAvencas();
+    RegisterFichaAvencas();
 }
