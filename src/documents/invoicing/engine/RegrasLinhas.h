@@ -42,10 +42,12 @@ public:
     // How many times the rules acted (a load must leave it unchanged).
     int Execucoes() const { return m_execucoes; }
 
+    // The type's refusal of lines typed by hand (orders or delivery notes required), its
+    // warning shown; an import is refused whatever the origin (qualquerOrigem).
+    bool RecusaManual(bool qualquerOrigem);
+
 private:
     bool Silencioso() const;
-    // The type's refusal of lines typed by hand (orders or delivery notes required).
-    bool RecusaManual(bool qualquerOrigem);
     void NovaLinha();
     void AntesDeInserir();
     void AntesDeEditar();

@@ -197,7 +197,7 @@ public:
     // Fills the price panel with the article's prices (empty for an unknown one).
     void MostrarPrecosArtigo(const QString& ACodigo);
     // "Importar Linhas de Ficheiro": a text file chosen by the user, or the one given.
-    void ImportLinhasButtonClick();
+    virtual void ImportLinhasButtonClick();
     void ImportarLinhasDe(const QString& ficheiro);
 
     bool EnsureArtigosSearchForm();

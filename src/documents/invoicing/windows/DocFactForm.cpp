@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -29,6 +30,7 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 
 namespace {
 
@@ -54,6 +56,33 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     btnSaveToBancos->setEnabled(false);
     EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
     connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
+    ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
+    connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
+    AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
+    // "Ligação a outros Documentos": each button links its category; measurement reports
+    // are not linked from here.
+    LigarDocMenu = new QMenu(this);
+    LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
+    const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
+        auto* a = new QAction(texto, this);
+        a->setProperty("tag", int(categoria));
+        connect(a, &QAction::triggered, this, [this, categoria] { ImportEncomendasBtnClick(categoria); });
+        LigarDocMenu->addAction(a);
+        return a;
+    };
+    LigarEncomendasBtn = ligar(QStringLiteral("Ligar a Encomendas"), tdEncomendas);
+    LigarFacturacaoBtn = ligar(QString::fromUtf8("Ligar a Facturação"), tdVendasCompras);
+    LigarOrcamentosBtn = ligar(QString::fromUtf8("Ligar a Orçamentos"), tdOrcamentos);
+    LigarGuiasBtn = ligar(QStringLiteral("Ligar a Guias de Remessa"), tdGuiasRemessa);
+    LigarDiversosBtn = ligar(QStringLiteral("Ligar a Documentos Diversos"), tdDiversos);
+    LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
+    LigarAutosBtn->setVisible(false);
+    LigarAutosBtn->setEnabled(false);
+    DiversosBar->addMenuButton(
+        QString::fromUtf8("Ligação a outros Documentos"),
+        kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
+                                     kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32),
+        LigarDocMenu, true);
     CriarLinhas();
     CriarCabecalho();
     // After the data binder wrote the new date into the master.
@@ -754,13 +783,6 @@ void TDocFactForm::Form3ClickExecute() {
 
 void TDocFactForm::NaoDisponivel(const QString& o) {
     kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
-}
-
-void TDocFactForm::CopiarDocumento() {
-    NaoDisponivel(QStringLiteral("A cópia de documentos"));
-}
-void TDocFactForm::PesquisarDocumento() {
-    NaoDisponivel(QStringLiteral("A pesquisa de documentos"));
 }
 
 // ---------------------------------------------------------------- postings of a closed document

@@ -65,6 +65,16 @@ public:
     void EmailDocumento() override;
     void CopiarDocumento() override;
     void PesquisarDocumento() override;
+    void ImportLinhasButtonClick() override;
+    // "Importar Linhas de Excel".
+    void btnImportLinhasExcelClick();
+    // The six buttons of "Ligação a outros Documentos": the chosen documents of the
+    // category linked, their lines imported unless declined.
+    void ImportEncomendasBtnClick(TTipoDocumento categoria);
+    QMenu* LigarDocMenu = nullptr;
+    QAction *ImportLinhasExcelButton = nullptr, *LigarEncomendasBtn = nullptr, *LigarFacturacaoBtn = nullptr,
+            *LigarOrcamentosBtn = nullptr, *LigarGuiasBtn = nullptr, *LigarDiversosBtn = nullptr,
+            *LigarAutosBtn = nullptr;
     void FecharJanela() override;
     void LancarDocumentoEmObras() override;
     void LancarDocumentoEmStocks() override;

@@ -6,6 +6,7 @@
 
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/DocPendentes.h"
 #include "documents/invoicing/windows/DescontosExtraForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/Lookups.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
