@@ -147,15 +147,17 @@ std::vector<FilterCriteriaItem> FilterRowItems(const Field& field, const QString
 
 // --- footer -----------------------------------------------------------------------------
 
-QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
+namespace {
+// One summary over rows given by position (rowAt(i) for i < count).
+template <typename RowAt>
+QVariant summaryOver(const DataSet& dataSet, int fieldIndex, GridSummary kind, int count, RowAt rowAt) {
     if (kind == GridSummary::None || !dataSet.active() || fieldIndex < 0) return {};
-    const int rows = dataSet.recordCount();
-    if (kind == GridSummary::Count) return rows;
+    if (kind == GridSummary::Count) return count;
     double sum = 0;
     int counted = 0;
     QVariant best;
-    for (int r = 0; r < rows; ++r) {
-        const QVariant v = dataSet.rowValue(r, fieldIndex);
+    for (int i = 0; i < count; ++i) {
+        const QVariant v = dataSet.rowValue(rowAt(i), fieldIndex);
         if (v.isNull() || !v.isValid()) continue;
         ++counted;
         if (kind == GridSummary::Sum || kind == GridSummary::Average) {
@@ -173,6 +175,16 @@ QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind
     default:
         return best;
     }
+}
+} // namespace
+
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
+    return summaryOver(dataSet, fieldIndex, kind, dataSet.active() ? dataSet.recordCount() : 0,
+                       [](int i) { return i; });
+}
+
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind, const QVector<int>& rows) {
+    return summaryOver(dataSet, fieldIndex, kind, int(rows.size()), [&rows](int i) { return rows[i]; });
 }
 
 QVector<QVariant> ComputeSummaries(DataSet& dataSet, const QVector<GridSummaryRequest>& requests) {

@@ -74,6 +74,8 @@ enum class GridSummary { None, Sum, Count, Average, Min, Max };
 // Over every row of the data set (the rest of a select is read first). Null when there
 // is nothing to summarise.
 QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind);
+// Over the given rows only (a group's).
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind, const QVector<int>& rows);
 // Several summaries at once. A Firebird data set's data fields are summarised on the
 // server, in one statement over its select with its conditions and parameters, without
 // reading its rows; not while a local filter or uncommitted writes make its rows differ

@@ -90,7 +90,9 @@ TEST_F(CopiarDocumentoTest, TheCopyKeepsTheNewDocumentsKeyPeriodAndEntity) {
         EXPECT_EQ(entidade.toInt(), c.entidade); // for the caller to apply: the document had none
         EXPECT_EQ(m->value(QStringLiteral("ANO")), ano);
         EXPECT_EQ(m->value(QStringLiteral("DATA")).toDate(), QDate::currentDate());
-        if (QDate::currentDate().month() != 3) EXPECT_NE(m->value(QStringLiteral("MES")).toInt(), 3);
+        if (QDate::currentDate().month() != 3) {
+            EXPECT_NE(m->value(QStringLiteral("MES")).toInt(), 3);
+        }
         for (const char* f : {"ENTIDADE_ID", "ENTIDADE_PK", "HASH_VERSION", "LINHAS", "DATA_FECHO"})
             EXPECT_TRUE(m->value(QString::fromLatin1(f)).isNull() ||
                         m->value(QString::fromLatin1(f)).toInt() == 0)

@@ -1,0 +1,160 @@
+// Grouping a grid's rows: group order, each group's summaries against the same sums
+// worked out by hand, date groupings, and which rows show as groups close and footers
+// change mode.
+#include "platform/ui/GridGrouping.h"
+#include "platform/data/MemTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::ui;
+
+namespace {
+
+struct Venda {
+    const char* cliente;
+    QDate data;
+    double valor, iva;
+};
+
+class GridGroupingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.addField("CLIENTE", FieldType::String, 20);
+        t.addField("DATA", FieldType::Date);
+        t.addField("VALOR", FieldType::Float);
+        t.addField("IVA", FieldType::Float);
+        t.open();
+        for (const Venda& v : std::initializer_list<Venda>{{"Beta", {2024, 2, 1}, 10, 2.3},
+                                                           {"Alfa", {2024, 1, 31}, 20, 4.6},
+                                                           {"Beta", {2024, 1, 3}, 30, 6.9},
+                                                           {"Alfa", {2024, 1, 3}, 40, 9.2},
+                                                           {"Beta", {2024, 2, 20}, 50, 11.5},
+                                                           {"", {}, 5, 0}}) {
+            t.append();
+            if (*v.cliente) t.setValue("CLIENTE", QString::fromLatin1(v.cliente));
+            if (v.data.isValid()) t.setValue("DATA", v.data);
+            t.setValue("VALOR", v.valor);
+            t.setValue("IVA", v.iva);
+            t.post();
+        }
+    }
+    int f(const char* nome) const { return t.fieldByName(QString::fromLatin1(nome)).index(); }
+    QStringList captions(const TGridGrouping& g) const {
+        QStringList out;
+        for (const auto& r : g.visibleRows(GroupFooters::Hidden))
+            if (r.kind == TGridGrouping::RowKind::Group)
+                out << QString(r.level * 2, QLatin1Char(' ')) + g.groups()[r.index].caption;
+        return out;
+    }
+    MemTable t;
+};
+
+TEST_F(GridGroupingTest, ByCustomerThenMonthGroupsInOrderWithTheirSums) {
+    TGridGrouping g;
+    g.build(t, {f("CLIENTE"), f("DATA")},
+            {{f("VALOR"), GridSummary::Sum}, {f("IVA"), GridSummary::Sum}, {f("VALOR"), GridSummary::Count}},
+            DateGrouping::Month);
+    EXPECT_EQ(captions(g),
+              QStringList({QStringLiteral("(vazio)"), QStringLiteral("  (vazio)"), QStringLiteral("Alfa"),
+                           QStringLiteral("  Janeiro de 2024"), QStringLiteral("Beta"),
+                           QStringLiteral("  Janeiro de 2024"), QStringLiteral("  Fevereiro de 2024")}));
+    const struct {
+        const char* caminho;
+        double valor, iva;
+        int linhas;
+    } casos[] = {
+        {"(vazio)", 5, 0, 1},
+        {"Alfa", 60, 13.8, 2},
+        {"Alfa/Janeiro de 2024", 60, 13.8, 2},
+        {"Beta", 90, 20.7, 3},
+        {"Beta/Janeiro de 2024", 30, 6.9, 1},
+        {"Beta/Fevereiro de 2024", 60, 13.8, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho);
+        const QStringList partes = QString::fromUtf8(c.caminho).split(QLatin1Char('/'));
+        int grupo = -1;
+        QVector<int> nivel = g.roots();
+        for (const QString& p : partes) {
+            grupo = -1;
+            for (int i : nivel)
+                if (g.groups()[i].caption == p) grupo = i;
+            ASSERT_GE(grupo, 0);
+            nivel = g.groups()[grupo].children;
+        }
+        const TGridGroup& gr = g.groups()[grupo];
+        EXPECT_DOUBLE_EQ(gr.summaries[0].toDouble(), c.valor);
+        EXPECT_NEAR(gr.summaries[1].toDouble(), c.iva, 1e-9);
+        EXPECT_EQ(gr.summaries[2].toInt(), c.linhas);
+        EXPECT_EQ(gr.rowCount, c.linhas);
+    }
+    EXPECT_DOUBLE_EQ(g.totals()[0].toDouble(), 155);
+    EXPECT_EQ(g.totals()[2].toInt(), 6);
+    // Rows keep the data set's order inside their group.
+    int fev = -1;
+    for (int i = 0; i < g.groups().size(); ++i)
+        if (g.groups()[i].caption == QStringLiteral("Fevereiro de 2024")) fev = i;
+    EXPECT_EQ(g.groups()[fev].rows, QVector<int>({0, 4}));
+}
+
+TEST_F(GridGroupingTest, DateGroupingsPutDatesTogetherOrApart) {
+    const QDate hoje(2024, 2, 21); // a Wednesday
+    const struct {
+        DateGrouping agrupamento;
+        QStringList grupos;
+    } casos[] = {
+        {DateGrouping::Month,
+         {QStringLiteral("(vazio)"), QStringLiteral("Janeiro de 2024"), QStringLiteral("Fevereiro de 2024")}},
+        {DateGrouping::Year, {QStringLiteral("(vazio)"), QStringLiteral("2024")}},
+        {DateGrouping::Date,
+         {QStringLiteral("(vazio)"), QStringLiteral("2024-01-03"), QStringLiteral("2024-01-31"),
+          QStringLiteral("2024-02-01"), QStringLiteral("2024-02-20")}},
+        {DateGrouping::RelativeToToday,
+         {QStringLiteral("(vazio)"), QStringLiteral("Ontem"), QString::fromUtf8("Este mês"),
+          QStringLiteral("Mais antigo")}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.agrupamento));
+        TGridGrouping g;
+        g.build(t, {f("DATA")}, {}, c.agrupamento, hoje);
+        EXPECT_EQ(captions(g), c.grupos);
+    }
+}
+
+TEST_F(GridGroupingTest, CollapsedGroupsHideTheirRowsAndFootersFollowTheirMode) {
+    TGridGrouping g;
+    g.build(t, {f("CLIENTE")}, {{f("VALOR"), GridSummary::Sum}});
+    const auto contar = [&](GroupFooters modo, TGridGrouping::RowKind tipo) {
+        int n = 0;
+        for (const auto& r : g.visibleRows(modo)) n += r.kind == tipo;
+        return n;
+    };
+    using K = TGridGrouping::RowKind;
+    const struct {
+        GroupFooters modo;
+        bool expandidos;
+        int dados, rodapes;
+    } casos[] = {
+        {GroupFooters::Hidden, true, 6, 0},        {GroupFooters::WhenExpanded, true, 6, 3},
+        {GroupFooters::Always, true, 6, 3},        {GroupFooters::Hidden, false, 0, 0},
+        {GroupFooters::WhenExpanded, false, 0, 0}, {GroupFooters::Always, false, 0, 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.modo) * 10 + c.expandidos);
+        g.setAllExpanded(c.expandidos);
+        EXPECT_EQ(contar(c.modo, K::Group), 3);
+        EXPECT_EQ(contar(c.modo, K::Data), c.dados);
+        EXPECT_EQ(contar(c.modo, K::Footer), c.rodapes);
+    }
+    // One group opened: its rows, then its footer.
+    g.setAllExpanded(false);
+    const int beta = g.roots().last();
+    g.setExpanded(beta, true);
+    const auto linhas = g.visibleRows(GroupFooters::WhenExpanded);
+    ASSERT_EQ(linhas.size(), 3 + 3 + 1);
+    EXPECT_EQ(linhas.last().kind, K::Footer);
+    EXPECT_EQ(linhas.last().index, beta);
+}
+
+} // namespace
