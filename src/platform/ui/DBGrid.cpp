@@ -147,27 +147,33 @@ std::vector<FilterCriteriaItem> FilterRowItems(const Field& field, const QString
 
 // --- footer -----------------------------------------------------------------------------
 
-namespace {
-// One summary over rows given by position (rowAt(i) for i < count).
-template <typename RowAt>
-QVariant summaryOver(const DataSet& dataSet, int fieldIndex, GridSummary kind, int count, RowAt rowAt) {
-    if (kind == GridSummary::None || !dataSet.active() || fieldIndex < 0) return {};
-    if (kind == GridSummary::Count) return count;
-    double sum = 0;
-    int counted = 0;
-    QVariant best;
-    for (int i = 0; i < count; ++i) {
-        const QVariant v = dataSet.rowValue(rowAt(i), fieldIndex);
-        if (v.isNull() || !v.isValid()) continue;
-        ++counted;
-        if (kind == GridSummary::Sum || kind == GridSummary::Average) {
-            sum += v.toDouble();
-        } else if (!best.isValid() ||
-                   (kind == GridSummary::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0)) {
-            best = v;
-        }
-    }
+void TSummaryAccumulator::add(const QVariant& v) {
+    ++rows;
+    if (v.isNull() || !v.isValid()) return;
+    ++counted;
+    if (kind == GridSummary::Sum || kind == GridSummary::Average)
+        sum += v.toDouble();
+    else if ((kind == GridSummary::Min || kind == GridSummary::Max) &&
+             (!best.isValid() ||
+              (kind == GridSummary::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0)))
+        best = v;
+}
+
+void TSummaryAccumulator::merge(const TSummaryAccumulator& o) {
+    rows += o.rows;
+    counted += o.counted;
+    sum += o.sum;
+    if (o.best.isValid() && (!best.isValid() || (kind == GridSummary::Min ? compareValues(o.best, best) < 0
+                                                                          : compareValues(o.best, best) > 0)))
+        best = o.best;
+}
+
+QVariant TSummaryAccumulator::result() const {
     switch (kind) {
+    case GridSummary::None:
+        return {};
+    case GridSummary::Count:
+        return rows;
     case GridSummary::Sum:
         return sum;
     case GridSummary::Average:
@@ -175,6 +181,20 @@ QVariant summaryOver(const DataSet& dataSet, int fieldIndex, GridSummary kind, i
     default:
         return best;
     }
+}
+
+namespace {
+// One summary over rows given by position (rowAt(i) for i < count).
+template <typename RowAt>
+QVariant summaryOver(const DataSet& dataSet, int fieldIndex, GridSummary kind, int count, RowAt rowAt) {
+    if (kind == GridSummary::None || !dataSet.active() || fieldIndex < 0) return {};
+    TSummaryAccumulator a{kind};
+    if (kind == GridSummary::Count) {
+        a.rows = count;
+        return a.result();
+    }
+    for (int i = 0; i < count; ++i) a.add(dataSet.rowValue(rowAt(i), fieldIndex));
+    return a.result();
 }
 } // namespace
 

@@ -76,6 +76,17 @@ enum class GridSummary { None, Sum, Count, Average, Min, Max };
 QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind);
 // Over the given rows only (a group's).
 QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind, const QVector<int>& rows);
+// A summary built up value by value (nulls count as rows only), or from the summaries of
+// parts (a group's from its sub-groups').
+struct TSummaryAccumulator {
+    GridSummary kind = GridSummary::None;
+    double sum = 0;
+    int counted = 0, rows = 0;
+    QVariant best;
+    void add(const QVariant& value);
+    void merge(const TSummaryAccumulator& part);
+    QVariant result() const;
+};
 // Several summaries at once. A Firebird data set's data fields are summarised on the
 // server, in one statement over its select with its conditions and parameters, without
 // reading its rows; not while a local filter or uncommitted writes make its rows differ

@@ -99,43 +99,100 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
                           const QVector<Summary>& summaries, DateGrouping dates, const QDate& today) {
     clear();
     m_summaries = summaries;
-    const auto summarise = [&](const QVector<int>& rows) {
+    using Acumulados = QVector<TSummaryAccumulator>;
+    const auto vazios = [&] {
+        Acumulados a(summaries.size());
+        for (int i = 0; i < summaries.size(); ++i) a[i].kind = summaries[i].kind;
+        return a;
+    };
+    // Each row is summed once, in its last-level group; the groups above and the totals
+    // take their parts' sums.
+    const auto somarLinhas = [&](const QVector<int>& rows) {
+        Acumulados a = vazios();
+        for (int i = 0; i < summaries.size(); ++i) {
+            const Summary& s = summaries[i];
+            if (s.kind == GridSummary::Count || s.kind == GridSummary::None || s.field < 0) {
+                a[i].rows = int(rows.size());
+                continue;
+            }
+            for (int r : rows) a[i].add(dataSet.rowValue(r, s.field));
+        }
+        return a;
+    };
+    const auto juntar = [](Acumulados& a, const Acumulados& parte) {
+        for (int i = 0; i < a.size(); ++i) a[i].merge(parte[i]);
+    };
+    const auto resultados = [](const Acumulados& a) {
         QVector<QVariant> out;
-        out.reserve(summaries.size());
-        for (const Summary& s : summaries) out << ComputeSummary(dataSet, s.field, s.kind, rows);
+        out.reserve(a.size());
+        for (const TSummaryAccumulator& x : a) out << x.result();
         return out;
     };
     QVector<int> all(dataSet.active() ? dataSet.recordCount() : 0);
     for (int r = 0; r < all.size(); ++r) all[r] = r;
-    m_totals = summarise(all);
-    if (groupFields.isEmpty()) return;
+    if (groupFields.isEmpty()) {
+        m_totals = resultados(somarLinhas(all));
+        return;
+    }
 
     // Level by level: the rows of a group split by the next field's group value.
     struct Parte {
         QVariant valor, amostra;
         QVector<int> linhas;
     };
-    const std::function<void(int, int, const QVector<int>&, QVector<int>&)> nivel =
+    const std::function<Acumulados(int, int, const QVector<int>&, QVector<int>&)> nivel =
         [&](int level, int parent, const QVector<int>& rows, QVector<int>& into) {
             const int field = groupFields[level];
             QVector<Parte> partes;
-            QHash<QString, int> porChave; // the value's text and type: one part each
+            // One part per group value, found by a key of its own kind: texts as they
+            // are, whole numbers, days and instants as integers, other numbers as
+            // doubles, anything else by its type and text.
+            QHash<QString, int> porTexto, porOutro;
+            QHash<qint64, int> porInteiro;
+            QHash<double, int> porReal;
+            int nulos = -1;
+            const auto em = [](auto& hash, const auto& key) -> int& {
+                auto it = hash.find(key);
+                if (it == hash.end()) it = hash.insert(key, -1);
+                return it.value();
+            };
+            const auto parte = [&](const QVariant& g) -> int& {
+                if (g.isNull() || !g.isValid()) return nulos;
+                switch (g.typeId()) {
+                case QMetaType::QString:
+                    return em(porTexto, *static_cast<const QString*>(g.constData()));
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Short:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong:
+                case QMetaType::Bool:
+                    return em(porInteiro, g.toLongLong());
+                case QMetaType::QDate:
+                    return em(porInteiro, g.toDate().toJulianDay());
+                case QMetaType::QDateTime:
+                    return em(porInteiro, g.toDateTime().toMSecsSinceEpoch());
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    return em(porReal, g.toDouble());
+                default:
+                    return em(porOutro, QString::number(g.typeId()) + QLatin1Char('|') + g.toString());
+                }
+            };
             for (int r : rows) {
                 const QVariant v = dataSet.rowValue(r, field);
                 const QVariant g = GroupValue(v, dates, today);
-                const QString chave = g.isNull() || !g.isValid()
-                                          ? QString()
-                                          : QString::number(g.typeId()) + QLatin1Char('|') + g.toString();
-                auto it = porChave.find(chave);
-                if (it == porChave.end()) {
-                    it = porChave.insert(chave, int(partes.size()));
+                int& i = parte(g);
+                if (i < 0) {
+                    i = int(partes.size());
                     partes.push_back({g, v, {}});
                 }
-                partes[*it].linhas << r;
+                partes[i].linhas << r;
             }
             std::stable_sort(partes.begin(), partes.end(), [](const Parte& a, const Parte& b) {
                 return compareValues(a.valor, b.valor) < 0;
             });
+            Acumulados total = vazios();
             for (Parte& p : partes) {
                 TGridGroup g;
                 g.level = level;
@@ -144,20 +201,24 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
                 g.caption = GroupCaption(p.valor, p.amostra, dates);
                 g.parent = parent;
                 g.rowCount = int(p.linhas.size());
-                g.summaries = summarise(p.linhas);
                 const int index = int(m_groups.size());
                 m_groups.push_back(g);
                 into << index;
+                Acumulados soma;
                 if (level + 1 < groupFields.size()) {
                     QVector<int> filhos;
-                    nivel(level + 1, index, p.linhas, filhos);
+                    soma = nivel(level + 1, index, p.linhas, filhos);
                     m_groups[index].children = filhos;
                 } else {
-                    m_groups[index].rows = p.linhas;
+                    soma = somarLinhas(p.linhas);
+                    m_groups[index].rows = std::move(p.linhas);
                 }
+                m_groups[index].summaries = resultados(soma);
+                juntar(total, soma);
             }
+            return total;
         };
-    nivel(0, -1, all, m_roots);
+    m_totals = resultados(nivel(0, -1, all, m_roots));
 }
 
 void TGridGrouping::setExpanded(int group, bool expanded) {
