@@ -262,6 +262,20 @@ TEST_F(DocFactCopiarTest, ImportsAreRefusedByATypeBoundToLinks) {
         f->ImportLinhasExcelButton->trigger();
         EXPECT_EQ(texts, QStringList(2, QString::fromUtf8(c.aviso)));
     }
+
+    // Linked to an order without its lines, a type bound to orders takes lines by hand.
+    TDocFactForm* f = editor("DocumentosCli", QStringLiteral("FT"));
+    MemTable* l = f->Tabelas->MemLinhas;
+    texts.clear();
+    EXPECT_ANY_THROW(l->append()); // refused, the warning shown
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8(casos[1].aviso)});
+    LigarDocumentos(*f->Documento, tdEncomendas,
+                    {TDocItem(3, kAnoCopia, QStringLiteral("ENC"), QStringLiteral("A"))}, false, false);
+    texts.clear();
+    l->append();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    l->cancel();
 }
 
 TEST_F(DocFactCopiarTest, PesquisarDocumentosAsksBeforeLosingChangesAndOpensTheChosenDocument) {
