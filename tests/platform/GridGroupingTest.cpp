@@ -2,7 +2,9 @@
 // worked out by hand, date groupings, and which rows show as groups close and footers
 // change mode.
 #include "platform/ui/GridGrouping.h"
+
 #include "platform/data/MemTable.h"
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,61 @@ TEST_F(GridGroupingTest, CollapsedGroupsHideTheirRowsAndFootersFollowTheirMode) 
     ASSERT_EQ(linhas.size(), 3 + 3 + 1);
     EXPECT_EQ(linhas.last().kind, K::Footer);
     EXPECT_EQ(linhas.last().index, beta);
+}
+
+TEST_F(GridGroupingTest, TheGridShowsGroupsFootersAndGoesBackToItsRows) {
+    TDBGrid grid;
+    grid.resize(700, 400);
+    grid.setDataSet(&t);
+    grid.setFooterSummary(QStringLiteral("VALOR"), GridSummary::Sum);
+    grid.setGroupColumns({QStringLiteral("cliente")});
+    ASSERT_TRUE(grid.isGrouped());
+    QAbstractItemModel* m = grid.view()->model();
+    const auto texto = [&](int row, const char* campo) {
+        return m->index(row, grid.columnOf(QString::fromLatin1(campo))).data().toString();
+    };
+    // (vazio): 1 row; Alfa: 2; Beta: 3; a footer after each open group.
+    ASSERT_EQ(m->rowCount(), 3 + 6 + 3);
+    EXPECT_TRUE(m->index(0, 0).data().toString().contains(QStringLiteral("(vazio) (1)")));
+    EXPECT_EQ(grid.view()->columnSpan(0, 0), m->columnCount());
+    EXPECT_TRUE(m->index(3, 0).data().toString().contains(QStringLiteral("Alfa (2)")));
+    EXPECT_EQ(texto(6, "VALOR"), t.fieldByName(QStringLiteral("VALOR")).displayText(60.0));
+    EXPECT_EQ(texto(6, "IVA"), QString()); // no summary there
+    EXPECT_EQ(grid.dataRowOf(m->index(6, 0)), -1);
+    EXPECT_EQ(grid.dataRowOf(m->index(4, 0)), 1); // Alfa's first row is the data set's second
+    EXPECT_DOUBLE_EQ(
+        grid.groupedModel()->grouping().groups()[grid.groupedModel()->rowAt(6).index].summaries[0].toDouble(),
+        60);
+
+    // A data row chosen moves the data set; a group row does not.
+    grid.view()->setCurrentIndex(m->index(4, 0));
+    EXPECT_EQ(t.currentDisplayRow(), 1);
+    grid.view()->setCurrentIndex(m->index(3, 0));
+    EXPECT_EQ(t.currentDisplayRow(), 1);
+
+    grid.setAllGroupsExpanded(false);
+    EXPECT_EQ(m->rowCount(), 3);
+    grid.setGroupFooters(GroupFooters::Always);
+    EXPECT_EQ(m->rowCount(), 6);
+    grid.setAllGroupsExpanded(true);
+    grid.setGroupFooters(GroupFooters::Hidden);
+    EXPECT_EQ(m->rowCount(), 9);
+
+    grid.setGroupColumns({});
+    EXPECT_FALSE(grid.isGrouped());
+    EXPECT_EQ(grid.view()->model()->rowCount(), 6);
+    grid.view()->setCurrentIndex(grid.view()->model()->index(4, 0));
+    EXPECT_EQ(t.currentDisplayRow(), 4);
+
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        grid.setGroupColumns({QStringLiteral("CLIENTE"), QStringLiteral("DATA")});
+        grid.setDateGrouping(DateGrouping::Month);
+        grid.setGroupFooters(GroupFooters::WhenExpanded);
+        grid.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(grid.grab().save(out + QStringLiteral("/grelha-agrupada.png")));
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridGrouping.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetModel.h"
@@ -748,6 +749,7 @@ void TDBGrid::setDataSet(DataSet* dataSet) {
                   << connect(dataSet, &DataSet::dataSetReset, this, &TDBGrid::invalidateSummaries);
     }
     applyColumnSettings();
+    if (!m_groupFields.isEmpty()) applyGrouping();
     syncViewToDataSet();
 }
 
@@ -919,9 +921,13 @@ void TDBGrid::focusField(const QString& field) {
     const int c = columnOf(field);
     if (c < 0) return;
     const QModelIndex i = m_view->currentIndex();
-    const int row = i.isValid() ? i.row() : (dataSet() ? dataSet()->currentDisplayRow() : -1);
+    if (i.isValid()) {
+        m_view->setCurrentIndex(m_view->model()->index(i.row(), c));
+        return;
+    }
+    const int row = dataSet() ? dataSet()->currentDisplayRow() : -1;
     if (row < 0 || row >= m_styles->rowCount()) return;
-    m_view->setCurrentIndex(m_styles->index(row, c));
+    m_view->setCurrentIndex(viewIndex(row, c));
 }
 
 QString TDBGrid::firstEditableField() const {
@@ -952,7 +958,7 @@ void TDBGrid::moveToNextCell() {
     for (int v = m_header->visualIndex(i.column()) + 1; v < m_header->count(); ++v) {
         const int c = m_header->logicalIndex(v);
         if (m_header->isSectionHidden(c)) continue;
-        m_view->setCurrentIndex(m_styles->index(i.row(), c));
+        m_view->setCurrentIndex(m_view->model()->index(i.row(), c));
         return;
     }
 }
@@ -1136,7 +1142,7 @@ void TDBGrid::syncViewToDataSet() {
     int column =
         m_view->currentIndex().isValid() ? m_view->currentIndex().column() : columnOf(m_focusedField);
     if (column < 0) column = 0;
-    m_view->setCurrentIndex(m_styles->index(row, column));
+    m_view->setCurrentIndex(viewIndex(row, column));
 }
 
 void TDBGrid::syncDataSetToView(const QModelIndex& current) {
@@ -1151,16 +1157,102 @@ void TDBGrid::syncDataSetToView(const QModelIndex& current) {
     if (m_syncing || !ds || !ds->active() || !current.isValid()) return;
     if (current.column() != m_incColumn) m_incText.clear();
     m_incColumn = current.column();
-    if (current.row() == ds->currentDisplayRow()) return;
+    // A group row or a group footer stands for no record.
+    const int shown = dataRowOf(current);
+    if (shown < 0 || shown == ds->currentDisplayRow()) return;
     const QScopedValueRollback<bool> busy(m_syncing, true);
     try {
-        const Bookmark b = ds->displayRowBookmark(current.row());
+        const Bookmark b = ds->displayRowBookmark(shown);
         if (b) ds->gotoBookmark(b);
     } catch (const std::exception&) {
         // The record being edited could not be left: the view goes back to it.
     }
     const int row = ds->currentDisplayRow();
-    if (row >= 0 && row != current.row()) m_view->setCurrentIndex(m_styles->index(row, current.column()));
+    if (row >= 0 && row != shown) m_view->setCurrentIndex(viewIndex(row, current.column()));
+}
+
+int TDBGrid::dataRowOf(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    if (!isGrouped()) return index.row();
+    const QModelIndex s = m_grouped->mapToSource(index);
+    return s.isValid() ? s.row() : -1;
+}
+
+QModelIndex TDBGrid::viewIndex(int dataRow, int column) const {
+    const QModelIndex s = m_styles->index(dataRow, column);
+    return isGrouped() ? m_grouped->mapFromSource(s) : s;
+}
+
+// ---- grouping
+
+bool TDBGrid::isGrouped() const {
+    return m_grouped && m_view->model() == m_grouped;
+}
+
+void TDBGrid::setGroupColumns(const QStringList& fields) {
+    m_groupFields.clear();
+    for (const QString& f : fields) m_groupFields << upper(f);
+    applyGrouping();
+}
+
+void TDBGrid::setGroupFooters(GroupFooters mode) {
+    m_groupFooters = mode;
+    if (m_grouped) m_grouped->setFooters(mode);
+}
+
+void TDBGrid::setDateGrouping(DateGrouping grouping) {
+    m_dateGrouping = grouping;
+    applyGrouping();
+}
+
+void TDBGrid::setAllGroupsExpanded(bool expanded) {
+    if (isGrouped()) m_grouped->setAllExpanded(expanded);
+}
+
+void TDBGrid::setViewModel(QAbstractItemModel* model) {
+    if (m_view->model() == model) return;
+    m_view->clearSpans();
+    QItemSelectionModel* anterior = m_view->selectionModel();
+    m_view->setModel(model);
+    delete anterior;
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { syncDataSetToView(current); });
+    syncViewToDataSet();
+}
+
+void TDBGrid::applyGrouping() {
+    DataSet* ds = dataSet();
+    QVector<int> campos;
+    for (const QString& f : std::as_const(m_groupFields))
+        if (const Field* x = ds ? ds->findField(f) : nullptr) campos << x->index();
+    if (campos.isEmpty()) {
+        setViewModel(m_styles);
+        return;
+    }
+    if (!m_grouped) {
+        m_grouped = new TGroupedModel(m_model, m_styles, this);
+        connect(m_grouped, &TGroupedModel::groupRowsChanged, this, [this] {
+            if (!isGrouped()) return;
+            m_view->clearSpans();
+            for (int r = 0; r < m_grouped->rowCount(); ++r)
+                if (m_grouped->rowAt(r).kind == TGridGrouping::RowKind::Group)
+                    m_view->setSpan(r, 0, 1, std::max(1, m_grouped->columnCount()));
+        });
+        connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+            if (!isGrouped() || !i.isValid() ||
+                m_grouped->rowAt(i.row()).kind != TGridGrouping::RowKind::Group)
+                return;
+            const int g = m_grouped->rowAt(i.row()).index;
+            m_grouped->setExpanded(i.row(), !m_grouped->grouping().groups()[g].expanded);
+        });
+    }
+    QVector<TGridGrouping::Summary> somas;
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it)
+        if (const Field* x = ds->findField(it.key())) somas.push_back({x->index(), it.value()});
+    m_grouped->setFooters(m_groupFooters);
+    m_grouped->setGrouping(campos, somas, m_dateGrouping);
+    setViewModel(m_grouped);
+    emit m_grouped->groupRowsChanged();
 }
 
 // ---- sorting
@@ -1359,6 +1451,7 @@ void TDBGrid::setFooterSummary(const QString& field, GridSummary kind) {
         m_summaries.insert(upper(field), kind);
     setFooterVisible(!m_summaries.isEmpty());
     invalidateSummaries();
+    if (isGrouped()) applyGrouping();
 }
 
 void TDBGrid::setFooterVisible(bool visible) {

@@ -28,6 +28,19 @@ class TMyIniFile;
 namespace kv::ui {
 
 class TDBGrid;
+class TGroupedModel;
+// How a date or date-and-time column groups its values (the grouping's "Agrupamento:").
+enum class DateGrouping {
+    Default = 0,
+    DateTime = 1,
+    RelativeToToday = 2,
+    Hour = 3,
+    Date = 4,
+    Month = 5,
+    Year = 6
+};
+// When group footers are shown ("Rodapé de Grupos:").
+enum class GroupFooters { Hidden = 0, WhenExpanded = 1, Always = 2 };
 
 // ---- sorting ----------------------------------------------------------------------------
 
@@ -361,6 +374,21 @@ public:
     // The last filter text the row could not read (empty when all is well).
     const QString& filterError() const { return m_filterError; }
 
+    // ---- grouping: rows grouped by columns in order (every row read), each group with the
+    // footer's summaries; read-only while grouped. No columns: the plain rows again.
+    void setGroupColumns(const QStringList& fields);
+    QStringList groupColumns() const { return m_groupFields; }
+    bool isGrouped() const;
+    void setGroupFooters(GroupFooters mode);
+    GroupFooters groupFooters() const { return m_groupFooters; }
+    void setDateGrouping(DateGrouping grouping);
+    DateGrouping dateGrouping() const { return m_dateGrouping; }
+    void setAllGroupsExpanded(bool expanded);
+    TGroupedModel* groupedModel() const { return m_grouped; }
+    // The data-set row a view index shows (-1: a group row or footer), and back.
+    int dataRowOf(const QModelIndex& index) const;
+    QModelIndex viewIndex(int dataRow, int column) const;
+
     // ---- footer
     void setFooterSummary(const QString& field, GridSummary kind);
     GridSummary footerSummary(const QString& field) const { return m_summaries.value(field.toUpper()); }
@@ -459,7 +487,13 @@ private:
     void moveToNextCell();
     int incSearchRow(int fieldIndex, const QString& prefix) const;
 
+    void applyGrouping();
+    void setViewModel(QAbstractItemModel* model);
     QTableView* m_view;
+    TGroupedModel* m_grouped = nullptr;
+    QStringList m_groupFields;
+    GroupFooters m_groupFooters = GroupFooters::WhenExpanded;
+    DateGrouping m_dateGrouping = DateGrouping::Default;
     DataSetModel* m_model;
     TGridStyleModel* m_styles;
     TFilterHeader* m_header;

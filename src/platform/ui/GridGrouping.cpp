@@ -1,10 +1,14 @@
 #include "platform/ui/GridGrouping.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetModel.h"
 #include "platform/data/RecordStore.h"
 
+#include <QBrush>
+#include <QFont>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 
@@ -244,6 +248,157 @@ QVector<TGridGrouping::Row> TGridGrouping::visibleRows(GroupFooters footers) con
     QVector<Row> out;
     for (int r : m_roots) addRows(r, footers, out);
     return out;
+}
+
+TGroupedModel::TGroupedModel(DataSetModel* rows, QAbstractItemModel* shown, QObject* parent)
+    : QAbstractProxyModel(parent), m_source(rows) {
+    QAbstractProxyModel::setSourceModel(shown);
+    connect(rows, &QAbstractItemModel::modelReset, this, &TGroupedModel::regroup);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &TGroupedModel::regroup);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &TGroupedModel::regroup);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &TGroupedModel::regroup);
+    connect(shown, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                for (int r = from.row(); r <= to.row(); ++r) {
+                    const QModelIndex a = mapFromSource(sourceModel()->index(r, from.column()));
+                    if (a.isValid()) emit dataChanged(a, index(a.row(), to.column()));
+                }
+            });
+    connect(shown, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+}
+
+void TGroupedModel::setGrouping(const QVector<int>& fields, const QVector<TGridGrouping::Summary>& summaries,
+                                DateGrouping dates) {
+    m_fields = fields;
+    m_summaries = summaries;
+    m_dates = dates;
+    regroup();
+}
+
+void TGroupedModel::setFooters(GroupFooters footers) {
+    m_footers = footers;
+    relayout();
+}
+
+QString TGroupedModel::groupPath(int group) const {
+    QString path;
+    for (int g = group; g >= 0; g = m_grouping.groups()[g].parent)
+        path.prepend(m_grouping.groups()[g].caption + QChar(0x1f));
+    return path;
+}
+
+void TGroupedModel::regroup() {
+    DataSet* ds = m_source->dataSet();
+    // Closed groups stay closed when their rows are grouped again.
+    QSet<QString> fechados;
+    for (int g = 0; g < m_grouping.groups().size(); ++g)
+        if (!m_grouping.groups()[g].expanded) fechados.insert(groupPath(g));
+    if (ds && ds->active() && !m_fields.isEmpty()) {
+        ds->fetchAll();
+        m_grouping.build(*ds, m_fields, m_summaries, m_dates);
+        for (int g = 0; g < m_grouping.groups().size(); ++g)
+            if (fechados.contains(groupPath(g))) m_grouping.setExpanded(g, false);
+    } else {
+        m_grouping.clear();
+    }
+    relayout();
+}
+
+void TGroupedModel::relayout() {
+    beginResetModel();
+    m_rows = m_grouping.visibleRows(m_footers);
+    m_rowOfSource.fill(-1, sourceModel()->rowCount());
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].kind == TGridGrouping::RowKind::Data && m_rows[r].index < m_rowOfSource.size())
+            m_rowOfSource[m_rows[r].index] = r;
+    endResetModel();
+    emit groupRowsChanged();
+}
+
+void TGroupedModel::setExpanded(int row, bool expanded) {
+    if (row < 0 || row >= m_rows.size() || m_rows[row].kind != TGridGrouping::RowKind::Group) return;
+    m_grouping.setExpanded(m_rows[row].index, expanded);
+    relayout();
+}
+
+void TGroupedModel::setAllExpanded(bool expanded) {
+    m_grouping.setAllExpanded(expanded);
+    relayout();
+}
+
+QModelIndex TGroupedModel::mapToSource(const QModelIndex& proxy) const {
+    if (!proxy.isValid() || proxy.row() >= m_rows.size()) return {};
+    const TGridGrouping::Row& r = m_rows[proxy.row()];
+    if (r.kind != TGridGrouping::RowKind::Data) return {};
+    return sourceModel()->index(r.index, proxy.column());
+}
+
+QModelIndex TGroupedModel::mapFromSource(const QModelIndex& source) const {
+    if (!source.isValid() || source.row() >= m_rowOfSource.size()) return {};
+    const int row = m_rowOfSource[source.row()];
+    return row < 0 ? QModelIndex() : index(row, source.column());
+}
+
+QModelIndex TGroupedModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+int TGroupedModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TGroupedModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : sourceModel()->columnCount();
+}
+
+QVariant TGroupedModel::data(const QModelIndex& idx, int role) const {
+    if (!idx.isValid() || idx.row() >= m_rows.size()) return {};
+    const TGridGrouping::Row& r = m_rows[idx.row()];
+    if (r.kind == TGridGrouping::RowKind::Data) return sourceModel()->data(mapToSource(idx), role);
+    const TGridGroup& g = m_grouping.groups()[r.index];
+    if (role == Qt::FontRole && r.kind == TGridGrouping::RowKind::Group) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (role == Qt::BackgroundRole)
+        return QBrush(r.kind == TGridGrouping::RowKind::Group ? QColor(0xe4, 0xec, 0xf7)
+                                                              : QColor(0xf3, 0xf3, 0xf3));
+    if (r.kind == TGridGrouping::RowKind::Group) {
+        if (role != Qt::DisplayRole || idx.column() != 0) return {};
+        const Field* f = m_source->dataSet() ? &m_source->dataSet()->field(g.field) : nullptr;
+        const QString campo = f ? f->displayLabel() : QString();
+        return QString(r.level * 4, QLatin1Char(' ')) +
+               (g.expanded ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + campo + QStringLiteral(": ") +
+               g.caption + QStringLiteral(" (%1)").arg(g.rowCount);
+    }
+    // A footer: each column's summary of the group.
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole) return {};
+    const Field* f = m_source->fieldAt(idx.column());
+    if (!f) return {};
+    for (int i = 0; i < m_summaries.size(); ++i) {
+        if (m_summaries[i].field != f->index()) continue;
+        const QVariant v = g.summaries.value(i);
+        if (!v.isValid() || v.isNull()) return {};
+        return m_summaries[i].kind == GridSummary::Count ? v.toString() : f->displayText(v);
+    }
+    return {};
+}
+
+Qt::ItemFlags TGroupedModel::flags(const QModelIndex& idx) const {
+    if (!idx.isValid() || idx.row() >= m_rows.size()) return Qt::NoItemFlags;
+    if (m_rows[idx.row()].kind == TGridGrouping::RowKind::Data)
+        return sourceModel()->flags(mapToSource(idx)) & ~Qt::ItemIsEditable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant TGroupedModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) return sourceModel()->headerData(section, orientation, role);
+    return {};
 }
 
 } // namespace kv::ui

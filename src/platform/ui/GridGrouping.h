@@ -6,6 +6,7 @@
 
 #include "platform/ui/DBGrid.h"
 
+#include <QAbstractProxyModel>
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -13,22 +14,10 @@
 
 namespace kv {
 class DataSet;
-}
+class DataSetModel;
+} // namespace kv
 
 namespace kv::ui {
-
-// How a date or date-and-time column groups its values.
-enum class DateGrouping {
-    Default = 0,
-    DateTime = 1,
-    RelativeToToday = 2,
-    Hour = 3,
-    Date = 4,
-    Month = 5,
-    Year = 6
-};
-// When group footers are shown.
-enum class GroupFooters { Hidden = 0, WhenExpanded = 1, Always = 2 };
 
 // The value a cell groups by: dates and times by the grouping (a month is its first day, a
 // year its number, "relative to today" a bucket number: 0 later, 1 tomorrow, 2 today,
@@ -89,6 +78,55 @@ private:
     QVector<int> m_roots;
     QVector<Summary> m_summaries;
     QVector<QVariant> m_totals;
+};
+
+// A grid's rows as a grouping shows them, over its model (one row per data-set row):
+// a group row spanning the columns with its caption and count, the data rows of open
+// groups, and group footers with each column's summary. Read-only.
+class TGroupedModel : public QAbstractProxyModel {
+    Q_OBJECT
+public:
+    // rows: the data set's model (its fields); shown: the model the grid shows over it,
+    // row for row (captions, styles).
+    TGroupedModel(DataSetModel* rows, QAbstractItemModel* shown, QObject* parent = nullptr);
+
+    // Grouped by these fields (data-set field indexes) in order; summaries by field.
+    void setGrouping(const QVector<int>& fields, const QVector<TGridGrouping::Summary>& summaries,
+                     DateGrouping dates);
+    void setFooters(GroupFooters footers);
+    GroupFooters footers() const { return m_footers; }
+    // The grouping again over the data set's rows (all read first), open groups kept.
+    void regroup();
+    const TGridGrouping& grouping() const { return m_grouping; }
+    const TGridGrouping::Row& rowAt(int row) const { return m_rows[row]; }
+    void setExpanded(int row, bool expanded);
+    void setAllExpanded(bool expanded);
+
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // The group rows moved: the view's spans follow.
+    void groupRowsChanged();
+
+private:
+    void relayout();
+    QString groupPath(int group) const;
+    DataSetModel* m_source;
+    TGridGrouping m_grouping;
+    QVector<int> m_fields;
+    QVector<TGridGrouping::Summary> m_summaries;
+    DateGrouping m_dates = DateGrouping::Default;
+    GroupFooters m_footers = GroupFooters::WhenExpanded;
+    QVector<TGridGrouping::Row> m_rows;
+    QVector<int> m_rowOfSource; // proxy row of each source row, -1 when hidden
 };
 
 } // namespace kv::ui
