@@ -37,6 +37,8 @@ struct Layout {
     QString preview;
     bool autoWidth;
     QStringList bandas;
+    QStringList grupos;
+    int rodapesGrupos = 0, datas = 0;
     bool operator==(const Layout&) const = default;
     // For the failure message.
     friend void PrintTo(const Layout& l, std::ostream* os) {
@@ -46,7 +48,8 @@ struct Layout {
         for (int w : l.larguras) larguras << QString::number(w);
         for (bool v : l.visiveis) visiveis << (v ? "1" : "0");
         *os << QStringList({l.ordem.join(','), larguras.join(','), visiveis.join(','), l.legendas.join(','),
-                            sort.join(','), l.preview, l.autoWidth ? "auto" : "fixa", l.bandas.join(';')})
+                            sort.join(','), l.preview, l.autoWidth ? "auto" : "fixa", l.bandas.join(';'),
+                            l.grupos.join(','), QString::number(l.rodapesGrupos), QString::number(l.datas)})
                    .join(" | ")
                    .toStdString();
     }
@@ -66,6 +69,9 @@ Layout De(const TDBGrid& g) {
     l.autoWidth = g.columnAutoWidth();
     for (const TGridBand& b : g.bands())
         l.bandas << b.caption + QLatin1Char(':') + b.fields.join(QLatin1Char(','));
+    l.grupos = g.groupColumns();
+    l.rodapesGrupos = int(g.groupFooters());
+    l.datas = int(g.dateGrouping());
     return l;
 }
 
@@ -85,6 +91,9 @@ TEST(GridViewLayout, AGridSavedAndLoadedIntoAFreshOneLooksTheSame) {
     a.setColumnAutoWidth(true);
     a.setPreviewColumn(QStringLiteral("OBS"));
     a.setSorting({{QStringLiteral("Codigo"), Qt::AscendingOrder}});
+    a.setGroupColumns({QStringLiteral("Descricao"), QStringLiteral("Codigo")});
+    a.setGroupFooters(GroupFooters::Always);
+    a.setDateGrouping(DateGrouping::Month);
     QBuffer b;
     b.open(QIODevice::ReadWrite);
     ASSERT_TRUE(SaveBandedViewToStream(&a, &b));
@@ -99,6 +108,7 @@ TEST(GridViewLayout, AGridSavedAndLoadedIntoAFreshOneLooksTheSame) {
     b.seek(0);
     ASSERT_TRUE(LoadBandedViewFromStream(&n, &b));
     EXPECT_EQ(De(n), De(a));
+    EXPECT_TRUE(n.isGrouped());
     EXPECT_EQ(d.t.value("Codigo").toString().left(1), QStringLiteral("A"));
 
     // What the grid does not draw is kept and given back.

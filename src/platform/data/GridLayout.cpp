@@ -1,5 +1,7 @@
 #include "platform/data/GridLayout.h"
 
+#include <algorithm>
+
 #include "platform/data/Cp1252.h"
 #include "platform/data/MyIniFile.h"
 
@@ -117,6 +119,9 @@ bool WriteGridViewOptions(const TGridViewState& v, TMyIniFile* ini) {
     w.flag("ColumnAutoWidth", v.columnAutoWidth);
     w.flag("Footer", v.footer);
     w.flag("GroupByBox", v.groupByBox);
+    // Only what differs from a plain view, so a view that never grouped reads as before.
+    if (v.groupFooters != 1) w.num("GroupFooters", v.groupFooters);
+    if (v.dateGrouping != 0) w.num("DateTimeGrouping", v.dateGrouping);
     w.flag("Navigator", v.navigator);
     w.flag("PreviewVisible", v.previewVisible);
     if (!v.previewColumn.isEmpty()) w.str("PreviewColumn", v.previewColumn);
@@ -191,6 +196,10 @@ bool ReadGridViewOptions(TGridViewState& v, const TMyIniFile* ini) {
     r.flag("ColumnAutoWidth", v.columnAutoWidth);
     r.flag("Footer", v.footer);
     r.flag("GroupByBox", v.groupByBox);
+    r.num("GroupFooters", v.groupFooters);
+    r.num("DateTimeGrouping", v.dateGrouping);
+    v.groupFooters = std::clamp(v.groupFooters, 0, 2);
+    v.dateGrouping = std::clamp(v.dateGrouping, 0, 6);
     r.flag("Navigator", v.navigator);
     // An empty value takes the preview column away; a name not among the columns
     // leaves none.

@@ -68,6 +68,8 @@ struct TGridViewState {
     bool columnAutoWidth = false;
     bool footer = false;
     bool groupByBox = false;
+    int groupFooters = 1; // 0 never, 1 when expanded, 2 always
+    int dateGrouping = 0; // how dates group: 0 as they are … 6 by year
     bool navigator = false;
     bool previewVisible = false;
     QString previewColumn; // empty: none

@@ -17,6 +17,8 @@ TGridViewState GridViewStateOf(const TDBGrid& grid, bool banded) {
     st.columnAutoWidth = grid.columnAutoWidth();
     st.footer = grid.footerVisible();
     st.previewColumn = grid.previewColumn();
+    st.groupFooters = int(grid.groupFooters());
+    st.dateGrouping = int(grid.dateGrouping());
 
     const QVector<TGridBand>& bands = grid.bands();
     if (banded) {
@@ -61,6 +63,7 @@ TGridViewState GridViewStateOf(const TDBGrid& grid, bool banded) {
         c.sortIndex = sort - 1;
         const auto order = grid.sortState().orderOf(f);
         c.sortOrder = !order ? 0 : *order == Qt::AscendingOrder ? 1 : 2;
+        c.groupIndex = int(grid.groupColumns().indexOf(f.toUpper()));
         colunas << c;
     }
     st.columns = colunas;
@@ -72,6 +75,7 @@ void ApplyGridViewState(TDBGrid& grid, const TGridViewState& st) {
     grid.setColumnAutoWidth(st.columnAutoWidth);
     grid.setFooterVisible(st.footer);
     grid.setPreviewColumn(st.previewColumn);
+    grid.setGroupFooters(GroupFooters(st.groupFooters));
 
     QVector<TGridColumnState> colunas = st.columns;
     std::stable_sort(colunas.begin(), colunas.end(),
@@ -108,6 +112,19 @@ void ApplyGridViewState(TDBGrid& grid, const TGridViewState& st) {
     for (const TGridColumnState& c : ordenadas)
         sort.append({c.name, c.sortOrder == 1 ? Qt::AscendingOrder : Qt::DescendingOrder});
     if (!(sort == grid.sortState().columns())) grid.setSorting(sort);
+
+    // Grouped by the columns with a group position, in its order; dates as the view says.
+    QVector<TGridColumnState> agrupadas;
+    for (const TGridColumnState& c : colunas)
+        if (c.groupIndex >= 0 && presentes.contains(c.name, Qt::CaseInsensitive)) agrupadas << c;
+    std::stable_sort(
+        agrupadas.begin(), agrupadas.end(),
+        [](const TGridColumnState& a, const TGridColumnState& b) { return a.groupIndex < b.groupIndex; });
+    QStringList grupos;
+    for (const TGridColumnState& c : agrupadas) grupos << c.name.toUpper();
+    if (grid.dateGrouping() != DateGrouping(st.dateGrouping))
+        grid.setDateGrouping(DateGrouping(st.dateGrouping));
+    if (grupos != grid.groupColumns()) grid.setGroupColumns(grupos);
     grid.setLayoutState(st);
 }
 
