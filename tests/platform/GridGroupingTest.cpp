@@ -197,6 +197,16 @@ TEST_F(GridGroupingTest, TheGridShowsGroupsFootersAndGoesBackToItsRows) {
     grid.setGroupFooters(GroupFooters::Hidden);
     EXPECT_EQ(m->rowCount(), 9);
 
+    // Sorted while grouped: in memory, inside each group.
+    grid.setSorting({{QStringLiteral("VALOR"), Qt::DescendingOrder}});
+    QStringList beta;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (grid.dataRowOf(m->index(r, 0)) >= 0 && texto(r, "CLIENTE") == QLatin1String("Beta"))
+            beta << texto(r, "VALOR");
+    const Field& valor = t.fieldByName(QStringLiteral("VALOR"));
+    EXPECT_EQ(beta, QStringList({valor.displayText(50.0), valor.displayText(30.0), valor.displayText(10.0)}));
+    grid.clearSorting();
+
     grid.setGroupColumns({});
     EXPECT_FALSE(grid.isGrouped());
     EXPECT_EQ(grid.view()->model()->rowCount(), 6);

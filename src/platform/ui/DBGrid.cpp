@@ -775,6 +775,13 @@ void TDBGrid::setReadOnly(bool readOnly) {
 
 void TDBGrid::modelReset() {
     applyColumnSettings(false);
+    // New rows under a grouping: sorted again in memory.
+    if (isGrouped() && !m_sort.isEmpty()) {
+        try {
+            applySort();
+        } catch (const std::exception&) {
+        }
+    }
     syncViewToDataSet();
 }
 
@@ -1226,7 +1233,16 @@ void TDBGrid::applyGrouping() {
     for (const QString& f : std::as_const(m_groupFields))
         if (const Field* x = ds ? ds->findField(f) : nullptr) campos << x->index();
     if (campos.isEmpty()) {
+        const bool estava = isGrouped();
         setViewModel(m_styles);
+        // Back to the plain rows: the sort is the server's (or the memory index's) again.
+        if (estava) {
+            try {
+                applySort();
+            } catch (const std::exception&) {
+                m_sort.clear();
+            }
+        }
         return;
     }
     if (!m_grouped) {
@@ -1290,6 +1306,25 @@ void TDBGrid::clearSorting() {
 
 void TDBGrid::applySort() {
     DataSet* ds = dataSet();
+    // Grouped, every row is here: they sort in memory inside their groups.
+    if (isGrouped()) {
+        QVector<int> rows(ds ? ds->recordCount() : 0);
+        for (int r = 0; r < rows.size(); ++r) rows[r] = r;
+        QVector<std::pair<int, bool>> campos;
+        for (const TGridSortState::Column& c : m_sort.columns())
+            if (const Field* f = ds->findField(c.field))
+                campos.push_back({f->index(), c.order == Qt::DescendingOrder});
+        if (!campos.isEmpty())
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                for (const auto& [campo, desc] : campos) {
+                    const int c = compareValues(ds->rowValue(a, campo), ds->rowValue(b, campo));
+                    if (c != 0) return desc ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        m_grouped->setRowOrder(campos.isEmpty() ? QVector<int>() : rows);
+        return;
+    }
     if (auto* fib = qobject_cast<FibDataSet*>(ds)) {
         if (!m_baseOrder) m_baseOrder = fib->orderClause();
         const QString order = m_sort.isEmpty() ? *m_baseOrder : GridOrderClause(*ds, m_sort);

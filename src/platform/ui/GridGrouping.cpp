@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHash>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -100,7 +101,8 @@ void TGridGrouping::clear() {
 }
 
 void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupFields,
-                          const QVector<Summary>& summaries, DateGrouping dates, const QDate& today) {
+                          const QVector<Summary>& summaries, DateGrouping dates, const QDate& today,
+                          const QVector<int>& rowOrder) {
     clear();
     m_summaries = summaries;
     using Acumulados = QVector<TSummaryAccumulator>;
@@ -133,7 +135,10 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
         return out;
     };
     QVector<int> all(dataSet.active() ? dataSet.recordCount() : 0);
-    for (int r = 0; r < all.size(); ++r) all[r] = r;
+    if (rowOrder.size() == all.size())
+        all = rowOrder;
+    else
+        for (int r = 0; r < all.size(); ++r) all[r] = r;
     if (groupFields.isEmpty()) {
         m_totals = resultados(somarLinhas(all));
         return;
@@ -275,6 +280,11 @@ void TGroupedModel::setGrouping(const QVector<int>& fields, const QVector<TGridG
     regroup();
 }
 
+void TGroupedModel::setRowOrder(const QVector<int>& rows) {
+    m_order = rows;
+    regroup();
+}
+
 void TGroupedModel::setFooters(GroupFooters footers) {
     m_footers = footers;
     relayout();
@@ -288,6 +298,9 @@ QString TGroupedModel::groupPath(int group) const {
 }
 
 void TGroupedModel::regroup() {
+    // Reading the rest of the rows announces them: that is this regrouping already.
+    if (m_regrouping) return;
+    const QScopedValueRollback<bool> busy(m_regrouping, true);
     DataSet* ds = m_source->dataSet();
     // Closed groups stay closed when their rows are grouped again.
     QSet<QString> fechados;
@@ -295,7 +308,7 @@ void TGroupedModel::regroup() {
         if (!m_grouping.groups()[g].expanded) fechados.insert(groupPath(g));
     if (ds && ds->active() && !m_fields.isEmpty()) {
         ds->fetchAll();
-        m_grouping.build(*ds, m_fields, m_summaries, m_dates);
+        m_grouping.build(*ds, m_fields, m_summaries, m_dates, QDate::currentDate(), m_order);
         for (int g = 0; g < m_grouping.groups().size(); ++g)
             if (fechados.contains(groupPath(g))) m_grouping.setExpanded(g, false);
     } else {

@@ -55,8 +55,10 @@ public:
 
     // Every row of the data set (read to the end by the caller) grouped by the fields in
     // order; groups in value order, nulls first; summaries per group and in total.
+    // rowOrder: the rows in the order they go into their groups (empty: the data set's).
     void build(const DataSet& dataSet, const QVector<int>& groupFields, const QVector<Summary>& summaries,
-               DateGrouping dates = DateGrouping::Default, const QDate& today = QDate::currentDate());
+               DateGrouping dates = DateGrouping::Default, const QDate& today = QDate::currentDate(),
+               const QVector<int>& rowOrder = {});
     void clear();
     bool isEmpty() const { return m_groups.isEmpty(); }
 
@@ -95,6 +97,8 @@ public:
                      DateGrouping dates);
     void setFooters(GroupFooters footers);
     GroupFooters footers() const { return m_footers; }
+    // The rows sorted in memory, each group keeping that order (empty: the data set's).
+    void setRowOrder(const QVector<int>& rows);
     // The grouping again over the data set's rows (all read first), open groups kept.
     void regroup();
     const TGridGrouping& grouping() const { return m_grouping; }
@@ -126,7 +130,9 @@ private:
     DateGrouping m_dates = DateGrouping::Default;
     GroupFooters m_footers = GroupFooters::WhenExpanded;
     QVector<TGridGrouping::Row> m_rows;
-    QVector<int> m_rowOfSource; // proxy row of each source row, -1 when hidden
+    QVector<int> m_rowOfSource;
+    QVector<int> m_order;
+    bool m_regrouping = false; // proxy row of each source row, -1 when hidden
 };
 
 } // namespace kv::ui
