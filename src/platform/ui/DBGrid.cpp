@@ -160,6 +160,15 @@ void TSummaryAccumulator::add(const QVariant& v) {
         best = v;
 }
 
+void TSummaryAccumulator::addRows(const DataSet& dataSet, int fieldIndex, int count, const int* rowList) {
+    // A count needs no values.
+    if (kind == GridSummary::Count || kind == GridSummary::None || fieldIndex < 0) {
+        rows += count;
+        return;
+    }
+    for (int i = 0; i < count; ++i) add(dataSet.rowValue(rowList ? rowList[i] : i, fieldIndex));
+}
+
 void TSummaryAccumulator::merge(const TSummaryAccumulator& o) {
     rows += o.rows;
     counted += o.counted;
@@ -184,28 +193,11 @@ QVariant TSummaryAccumulator::result() const {
     }
 }
 
-namespace {
-// One summary over rows given by position (rowAt(i) for i < count).
-template <typename RowAt>
-QVariant summaryOver(const DataSet& dataSet, int fieldIndex, GridSummary kind, int count, RowAt rowAt) {
+QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
     if (kind == GridSummary::None || !dataSet.active() || fieldIndex < 0) return {};
     TSummaryAccumulator a{kind};
-    if (kind == GridSummary::Count) {
-        a.rows = count;
-        return a.result();
-    }
-    for (int i = 0; i < count; ++i) a.add(dataSet.rowValue(rowAt(i), fieldIndex));
+    a.addRows(dataSet, fieldIndex, dataSet.recordCount(), nullptr);
     return a.result();
-}
-} // namespace
-
-QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
-    return summaryOver(dataSet, fieldIndex, kind, dataSet.active() ? dataSet.recordCount() : 0,
-                       [](int i) { return i; });
-}
-
-QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind, const QVector<int>& rows) {
-    return summaryOver(dataSet, fieldIndex, kind, int(rows.size()), [&rows](int i) { return rows[i]; });
 }
 
 QVector<QVariant> ComputeSummaries(DataSet& dataSet, const QVector<GridSummaryRequest>& requests) {

@@ -87,8 +87,6 @@ enum class GridSummary { None, Sum, Count, Average, Min, Max };
 // Over every row of the data set (the rest of a select is read first). Null when there
 // is nothing to summarise.
 QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind);
-// Over the given rows only (a group's).
-QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind, const QVector<int>& rows);
 // A summary built up value by value (nulls count as rows only), or from the summaries of
 // parts (a group's from its sub-groups').
 struct TSummaryAccumulator {
@@ -97,6 +95,8 @@ struct TSummaryAccumulator {
     int counted = 0, rows = 0;
     QVariant best;
     void add(const QVariant& value);
+    // count rows of the data set: those listed, or the first ones without a list.
+    void addRows(const DataSet& dataSet, int fieldIndex, int count, const int* rows);
     void merge(const TSummaryAccumulator& part);
     QVariant result() const;
 };

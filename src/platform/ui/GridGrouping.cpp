@@ -115,14 +115,8 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
     // take their parts' sums.
     const auto somarLinhas = [&](const QVector<int>& rows) {
         Acumulados a = vazios();
-        for (int i = 0; i < summaries.size(); ++i) {
-            const Summary& s = summaries[i];
-            if (s.kind == GridSummary::Count || s.kind == GridSummary::None || s.field < 0) {
-                a[i].rows = int(rows.size());
-                continue;
-            }
-            for (int r : rows) a[i].add(dataSet.rowValue(r, s.field));
-        }
+        for (int i = 0; i < summaries.size(); ++i)
+            a[i].addRows(dataSet, summaries[i].field, int(rows.size()), rows.constData());
         return a;
     };
     const auto juntar = [](Acumulados& a, const Acumulados& parte) {
@@ -207,7 +201,10 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
                 g.level = level;
                 g.field = field;
                 g.value = p.valor;
-                g.caption = GroupCaption(p.valor, p.amostra, dates);
+                // Dates by their grouping; anything else as the column shows it.
+                g.caption = isDateValue(p.amostra) || p.valor.isNull() || !p.valor.isValid()
+                                ? GroupCaption(p.valor, p.amostra, dates)
+                                : dataSet.field(field).displayText(p.valor);
                 g.parent = parent;
                 g.rowCount = int(p.linhas.size());
                 const int index = int(m_groups.size());

@@ -127,8 +127,10 @@ void TDocFactForm::PesquisarDocumento() {
         return;
     const TDocItem d = picker->fSelectedDocs.first();
     Ampulheta ampulheta;
-    // Only a type this editor offers the user.
-    if (d.Tipo != Documento->TipoDoc() && TipoDocComboBox->findData(d.Tipo) < 0) {
+    // Only a type this editor offers the user: its list is the user's types of the
+    // category and side.
+    if (d.Tipo != Documento->TipoDoc() &&
+        Tabelas->TiposDoc->lookup(QStringLiteral("CODIGO"), d.Tipo, QStringLiteral("CODIGO")).isNull()) {
         kv::ReportWarning(QString::fromUtf8("Não tem permissões para aceder a este Tipo de Documento!"));
         return;
     }
