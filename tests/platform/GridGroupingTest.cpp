@@ -4,7 +4,12 @@
 #include "platform/ui/GridGrouping.h"
 
 #include "platform/data/MemTable.h"
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +227,101 @@ TEST_F(GridGroupingTest, TheGridShowsGroupsFootersAndGoesBackToItsRows) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(grid.grab().save(out + QStringLiteral("/grelha-agrupada.png")));
     }
+}
+
+TEST_F(GridGroupingTest, AdvancedModeGroupsWhatIsDroppedOnTheBoxAndUngroupsTheLastFirstWhenLeft) {
+    TDBGrid grid;
+    grid.resize(700, 400);
+    grid.setDataSet(&t);
+    grid.setFooterSummary(QStringLiteral("VALOR"), GridSummary::Sum);
+    QStringList vistos;
+    QObject::connect(&grid, &TDBGrid::groupingChanged, [&] { vistos << grid.groupColumns().join(','); });
+
+    grid.setAdvancedMode(true);
+    EXPECT_TRUE(grid.groupByBoxVisible());
+    EXPECT_TRUE(grid.footerVisible());
+    EXPECT_FALSE(grid.layoutState().gridMode);
+    // Every row in memory, none grouped yet; a header click sorts them there.
+    ASSERT_TRUE(grid.isGrouped());
+    EXPECT_EQ(grid.view()->model()->rowCount(), 6);
+    grid.headerClicked(grid.columnOf(QStringLiteral("VALOR")), false);
+    const Field& valor = t.fieldByName(QStringLiteral("VALOR"));
+    EXPECT_EQ(grid.view()->model()->index(0, valor.index()).data().toString(), valor.displayText(50.0));
+    grid.headerClicked(grid.columnOf(QStringLiteral("VALOR")), false);
+    grid.headerClicked(grid.columnOf(QStringLiteral("VALOR")), false);
+    ASSERT_TRUE(grid.sortState().isEmpty());
+
+    // Captions dropped on the box: the second in front of the first, where it fell.
+    const auto largar = [&](const char* campo, int x) {
+        grid.groupByBox()->dropField(QString::fromLatin1(campo), x);
+    };
+    grid.show();
+    largar("DATA", 5);
+    QCoreApplication::processEvents();
+    largar("CLIENTE", 0);
+    EXPECT_EQ(grid.groupColumns(), QStringList({"CLIENTE", "DATA"}));
+    ASSERT_EQ(grid.groupByBox()->buttons().size(), 2);
+    EXPECT_TRUE(grid.groupByBox()->buttons()[1]->text().endsWith(grid.columnCaption(QStringLiteral("DATA"))));
+    largar("NADA", 0); // not a column: nothing
+    EXPECT_EQ(grid.groupColumns(), QStringList({"CLIENTE", "DATA"}));
+    // Its button's "Desagrupar" takes one out.
+    grid.groupByBox()->buttons()[0]->menu()->findChild<QAction*>(QStringLiteral("Desagrupar"))->trigger();
+    EXPECT_EQ(grid.groupColumns(), QStringList({"DATA"}));
+    grid.groupByColumn(QStringLiteral("CLIENTE"));
+
+    vistos.clear();
+    grid.setAdvancedMode(false);
+    EXPECT_EQ(vistos, QStringList({"DATA", ""}));
+    EXPECT_FALSE(grid.isGrouped());
+    EXPECT_FALSE(grid.groupByBoxVisible());
+    EXPECT_FALSE(grid.footerVisible());
+    EXPECT_EQ(grid.view()->model()->rowCount(), 6);
+}
+
+TEST_F(GridGroupingTest, ThePreviewTextGoesUnderEachRowAndAutoHeightMakesLongTextsTaller) {
+    MemTable n;
+    n.addField("NOME", FieldType::String, 20);
+    n.addField("OBS", FieldType::String, 400);
+    n.open();
+    const QString longo =
+        QStringLiteral("Uma observação comprida que não cabe numa só linha da grelha e que por "
+                       "isso continua pela linha seguinte e ainda pela outra a seguir.");
+    for (const auto& [nome, obs] :
+         {std::pair{"Curto", QStringLiteral("Entregar de manhã")}, std::pair{"Longo", longo}}) {
+        n.append();
+        n.setValue("NOME", QString::fromLatin1(nome));
+        n.setValue("OBS", obs);
+        n.post();
+    }
+    TDBGrid grid;
+    grid.resize(360, 300);
+    grid.setDataSet(&n);
+    grid.show();
+    QCoreApplication::processEvents();
+    const int simples = grid.view()->rowHeight(0);
+    grid.setPreviewColumn(QStringLiteral("obs"));
+    // The column reads under the rows, not among them; it stays visible for the layout.
+    EXPECT_TRUE(grid.view()->horizontalHeader()->isSectionHidden(grid.columnOf(QStringLiteral("OBS"))));
+    EXPECT_TRUE(grid.isColumnVisible(QStringLiteral("OBS")));
+    EXPECT_EQ(grid.previewText(1), longo);
+    EXPECT_GT(grid.view()->rowHeight(0), simples);
+    EXPECT_EQ(grid.view()->rowHeight(0), grid.view()->rowHeight(1));
+
+    grid.setCellAutoHeight(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.previewHeight(1), grid.previewHeight(0));
+    EXPECT_GT(grid.view()->rowHeight(1), grid.view()->rowHeight(0));
+
+    // Grouped, the group rows take no preview.
+    grid.setGroupColumns({QStringLiteral("NOME")});
+    EXPECT_EQ(grid.previewHeight(0), 0);
+    EXPECT_EQ(grid.previewText(1), QStringLiteral("Entregar de manhã"));
+    grid.setGroupColumns({});
+
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) EXPECT_TRUE(grid.grab().save(out + QStringLiteral("/grelha-pre-visualizacao.png")));
+    grid.setPreviewColumn({});
+    EXPECT_FALSE(grid.view()->horizontalHeader()->isSectionHidden(grid.columnOf(QStringLiteral("OBS"))));
 }
 
 } // namespace

@@ -436,6 +436,42 @@ bool isDateOperator(FilterOperator op) {
     return static_cast<int>(op) >= static_cast<int>(FilterOperator::Yesterday);
 }
 
+int dateFilterKind(FilterOperator op) {
+    using O = FilterOperator;
+    switch (op) {
+    case O::Yesterday:
+    case O::Today:
+    case O::Tomorrow:
+        return DateFilterRelativeDays;
+    case O::Last7Days:
+    case O::Last14Days:
+    case O::Last30Days:
+    case O::Next7Days:
+    case O::Next14Days:
+    case O::Next30Days:
+        return DateFilterRelativeDayPeriods;
+    case O::LastWeek:
+    case O::LastTwoWeeks:
+    case O::ThisWeek:
+    case O::NextWeek:
+    case O::NextTwoWeeks:
+        return DateFilterRelativeWeeks;
+    case O::LastMonth:
+    case O::ThisMonth:
+    case O::NextMonth:
+        return DateFilterRelativeMonths;
+    case O::LastYear:
+    case O::ThisYear:
+    case O::NextYear:
+        return DateFilterRelativeYears;
+    case O::InPast:
+    case O::InFuture:
+        return DateFilterPastFuture;
+    default:
+        return 0;
+    }
+}
+
 QString filterOperatorName(FilterOperator op) {
     for (const OperatorName& n : kOperatorNames)
         if (n.op == op) return QLatin1String(n.name);

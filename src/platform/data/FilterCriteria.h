@@ -71,6 +71,22 @@ enum class FilterOperator {
 };
 
 bool isDateOperator(FilterOperator op);
+
+// The kinds of date filter a grid offers (its "Filtros:" set), as flags; every date
+// operator is of one of the first six kinds.
+enum DateFilterKind : int {
+    DateFilterRelativeDays = 0x01,       // yesterday, today, tomorrow
+    DateFilterRelativeDayPeriods = 0x02, // the last and next 7, 14, 30 days
+    DateFilterRelativeWeeks = 0x04,
+    DateFilterRelativeMonths = 0x08,
+    DateFilterRelativeYears = 0x10,
+    DateFilterPastFuture = 0x20,
+    DateFilterMonths = 0x40, // a month of this year picked by name
+    DateFilterYears = 0x80,  // a year picked by number
+    DateFilterAll = 0xff
+};
+// The kind of a date operator (0: not a date operator).
+int dateFilterKind(FilterOperator op);
 // The operator's name in the stored form and in SQL: "=", "<>", "LIKE", "NOT IN",
 // "STARTING WITH", "TODAY", "LAST_7_DAYS", ...
 QString filterOperatorName(FilterOperator op);

@@ -122,6 +122,10 @@ bool WriteGridViewOptions(const TGridViewState& v, TMyIniFile* ini) {
     // Only what differs from a plain view, so a view that never grouped reads as before.
     if (v.groupFooters != 1) w.num("GroupFooters", v.groupFooters);
     if (v.dateGrouping != 0) w.num("DateTimeGrouping", v.dateGrouping);
+    if (!v.dateFormat.isEmpty()) w.str("DateFormat", v.dateFormat);
+    if (v.dateFilters != 0xff) w.num("DateTimeFilters", v.dateFilters);
+    if (!v.font.isEmpty()) w.str("Font", v.font);
+    if (!v.textColor.isEmpty()) w.str("FontColor", v.textColor);
     w.flag("Navigator", v.navigator);
     w.flag("PreviewVisible", v.previewVisible);
     if (!v.previewColumn.isEmpty()) w.str("PreviewColumn", v.previewColumn);
@@ -200,6 +204,11 @@ bool ReadGridViewOptions(TGridViewState& v, const TMyIniFile* ini) {
     r.num("DateTimeGrouping", v.dateGrouping);
     v.groupFooters = std::clamp(v.groupFooters, 0, 2);
     v.dateGrouping = std::clamp(v.dateGrouping, 0, 6);
+    r.str("DateFormat", v.dateFormat);
+    r.num("DateTimeFilters", v.dateFilters);
+    v.dateFilters &= 0xff;
+    r.str("Font", v.font);
+    r.str("FontColor", v.textColor);
     r.flag("Navigator", v.navigator);
     // An empty value takes the preview column away; a name not among the columns
     // leaves none.

@@ -68,8 +68,12 @@ struct TGridViewState {
     bool columnAutoWidth = false;
     bool footer = false;
     bool groupByBox = false;
-    int groupFooters = 1; // 0 never, 1 when expanded, 2 always
-    int dateGrouping = 0; // how dates group: 0 as they are … 6 by year
+    int groupFooters = 1;   // 0 never, 1 when expanded, 2 always
+    int dateGrouping = 0;   // how dates group: 0 as they are … 6 by year
+    QString dateFormat;     // days in group rows (empty: the default)
+    int dateFilters = 0xff; // the date filters offered, as flags
+    QString font;           // the grid's font as text (empty: the program's)
+    QString textColor;      // the rows' text colour, "#rrggbb" (empty: the palette's)
     bool navigator = false;
     bool previewVisible = false;
     QString previewColumn; // empty: none

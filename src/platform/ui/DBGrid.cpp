@@ -17,8 +17,10 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDoubleSpinBox>
+#include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -152,11 +154,14 @@ void TSummaryAccumulator::add(const QVariant& v) {
     ++rows;
     if (v.isNull() || !v.isValid()) return;
     ++counted;
-    if (kind == GridSummary::Sum || kind == GridSummary::Average)
-        sum += v.toDouble();
-    else if ((kind == GridSummary::Min || kind == GridSummary::Max) &&
-             (!best.isValid() ||
-              (kind == GridSummary::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0)))
+    if (kind == GridSummary::Sum || kind == GridSummary::Average) {
+        if (scale >= 0)
+            units += std::llround(v.toDouble() * std::pow(10.0, scale));
+        else
+            sum += v.toDouble();
+    } else if ((kind == GridSummary::Min || kind == GridSummary::Max) &&
+               (!best.isValid() ||
+                (kind == GridSummary::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0)))
         best = v;
 }
 
@@ -166,6 +171,9 @@ void TSummaryAccumulator::addRows(const DataSet& dataSet, int fieldIndex, int co
         rows += count;
         return;
     }
+    // Exact decimals add up in their smallest unit, so a sum is right to the cent.
+    const Field& f = dataSet.field(fieldIndex);
+    if (f.scale() > 0 && f.type() != FieldType::Float && units == 0 && scale < 0) scale = f.scale();
     for (int i = 0; i < count; ++i) add(dataSet.rowValue(rowList ? rowList[i] : i, fieldIndex));
 }
 
@@ -173,6 +181,14 @@ void TSummaryAccumulator::merge(const TSummaryAccumulator& o) {
     rows += o.rows;
     counted += o.counted;
     sum += o.sum;
+    if (o.scale >= 0) {
+        if (scale < 0) scale = o.scale;
+        // Parts of one column share their scale; another one is added as it reads.
+        if (o.scale == scale)
+            units += o.units;
+        else
+            sum += double(o.units) / std::pow(10.0, o.scale);
+    }
     if (o.best.isValid() && (!best.isValid() || (kind == GridSummary::Min ? compareValues(o.best, best) < 0
                                                                           : compareValues(o.best, best) > 0)))
         best = o.best;
@@ -185,12 +201,16 @@ QVariant TSummaryAccumulator::result() const {
     case GridSummary::Count:
         return rows;
     case GridSummary::Sum:
-        return sum;
+        return total();
     case GridSummary::Average:
-        return counted ? QVariant(sum / counted) : QVariant();
+        return counted ? QVariant(total() / counted) : QVariant();
     default:
         return best;
     }
+}
+
+double TSummaryAccumulator::total() const {
+    return scale >= 0 ? sum + double(units) / std::pow(10.0, scale) : sum;
 }
 
 QVariant ComputeSummary(const DataSet& dataSet, int fieldIndex, GridSummary kind) {
@@ -263,6 +283,20 @@ void watchInGrid(const QObject* delegate, QWidget* editor) {
 
 } // namespace
 
+namespace {
+// A cell of a row with a preview strip is drawn above the strip.
+QStyleOptionViewItem AboveThePreview(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    QStyleOptionViewItem o = option;
+    auto* view = qobject_cast<const QTableView*>(option.widget);
+    auto* grid = view ? qobject_cast<const TDBGrid*>(view->parentWidget()) : nullptr;
+    if (!grid || grid->previewColumn().isEmpty()) return o;
+    const int strip = grid->previewHeight(index.row());
+    if (strip > 0) o.rect.setHeight(std::min(o.rect.height(), view->rowHeight(index.row()) - strip));
+    return o;
+}
+
+} // namespace
+
 TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
     : QStyledItemDelegate(parent), m_list(listName) {}
 
@@ -271,6 +305,11 @@ void TLookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     option->text = LookupRegistry::instance().get(m_list).textOf(index.data(Qt::EditRole));
     // A code shown by its name reads as text, whatever the code's type.
     option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+void TLookupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, AboveThePreview(option, index), index);
 }
 
 QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -305,6 +344,11 @@ int TFieldDelegate::EditDecimals(const Field& field) {
     return decimals;
 }
 
+void TFieldDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, AboveThePreview(option, index), index);
+}
+
 QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -322,8 +366,9 @@ QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     return editor;
 }
 
-void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void TCheckDelegate::paint(QPainter* painter, const QStyleOptionViewItem& whole,
                            const QModelIndex& index) const {
+    const QStyleOptionViewItem option = AboveThePreview(whole, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -412,8 +457,9 @@ void TButtonsDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     option->text = option->text.section(QLatin1Char('\n'), 0, 0);
 }
 
-void TButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void TButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& whole,
                              const QModelIndex& index) const {
+    const QStyleOptionViewItem option = AboveThePreview(whole, index);
     const QWidget* w = option.widget;
     QStyleOptionViewItem opt = option;
     const QRect first = buttonRect(option.rect, 0, w);
@@ -462,14 +508,18 @@ QVariant TGridStyleModel::data(const QModelIndex& index, int role) const {
     if (styleName.isEmpty()) styleName = columnStyles.value(upper(field));
     if (styleName.isEmpty() && alternateRows && index.row() % 2 == 1)
         styleName = QStringLiteral("cxStyleLinhaPar");
-    if (styleName.isEmpty() || !GridStyles::instance().contains(styleName))
-        return QIdentityProxyModel::data(index, role);
+    const auto semEstilo = [&]() -> QVariant {
+        const QVariant v = QIdentityProxyModel::data(index, role);
+        if (role == Qt::ForegroundRole && !v.isValid() && textColor.isValid()) return textColor;
+        return v;
+    };
+    if (styleName.isEmpty() || !GridStyles::instance().contains(styleName)) return semEstilo();
     const GridStyle style = GridStyles::instance().get(styleName);
     switch (role) {
     case Qt::BackgroundRole:
         return style.background.isValid() ? QVariant(style.background) : QVariant();
     case Qt::ForegroundRole:
-        return style.text.isValid() ? QVariant(style.text) : QVariant();
+        return style.text.isValid() ? QVariant(style.text) : semEstilo();
     default: {
         if (!style.bold && !style.strikeOut) return {};
         QFont font;
@@ -593,6 +643,31 @@ void TFilterHeader::resizeEvent(QResizeEvent* e) {
     placeEditors();
 }
 
+void TFilterHeader::mousePressEvent(QMouseEvent* e) {
+    m_pressed = e->button() == Qt::LeftButton ? logicalIndexAt(e->position().toPoint()) : -1;
+    QHeaderView::mousePressEvent(e);
+}
+
+void TFilterHeader::mouseMoveEvent(QMouseEvent* e) {
+    // Up out of the header, towards the box: the caption is dragged there, not moved.
+    const bool paraCima = e->position().y() < -QApplication::startDragDistance();
+    if (m_pressed < 0 || !(e->buttons() & Qt::LeftButton) || !paraCima || !m_grid->groupByBoxVisible()) {
+        QHeaderView::mouseMoveEvent(e);
+        return;
+    }
+    const QString field = m_grid->fieldAt(m_pressed);
+    m_pressed = -1;
+    // The header's own move ends here, where it started.
+    QMouseEvent soltar(QEvent::MouseButtonRelease, QPointF(-1, -1), e->globalPosition(), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+    QHeaderView::mouseReleaseEvent(&soltar);
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(TGroupByBox::kMime), field.toUtf8());
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
 void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     QRect caption = rect;
     const int band = bandHeight();
@@ -666,8 +741,64 @@ void TGridFooter::paintEvent(QPaintEvent*) {
 
 // --- grid ----------------------------------------------------------------------------------
 
+namespace {
+
+// The grid's table: the preview text drawn in a strip under each data row.
+class TGridTableView : public QTableView {
+public:
+    explicit TGridTableView(TDBGrid* grid) : QTableView(grid), m_grid(grid) {}
+
+protected:
+    int sizeHintForRow(int row) const override {
+        return QTableView::sizeHintForRow(row) + m_grid->previewHeight(row);
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QTableView::paintEvent(e);
+        if (m_grid->previewColumn().isEmpty() || !model()) return;
+        QPainter p(viewport());
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0) last = model()->rowCount() - 1;
+        QFont fonte = font();
+        fonte.setItalic(true);
+        p.setFont(fonte);
+        const int largura = viewport()->width();
+        for (int r = first; r <= last; ++r) {
+            const int altura = m_grid->previewHeight(r);
+            if (altura <= 0 || isRowHidden(r)) continue;
+            const QRect faixa(0, rowViewportPosition(r) + rowHeight(r) - altura, largura, altura - 1);
+            const bool seleccionada = selectionModel() && selectionModel()->isRowSelected(r, QModelIndex());
+            QVariant fundo = model()->index(r, 0).data(Qt::BackgroundRole);
+            p.fillRect(faixa, seleccionada      ? palette().brush(QPalette::Highlight)
+                              : fundo.isValid() ? fundo.value<QBrush>()
+                                                : palette().brush(QPalette::Base));
+            p.setPen(seleccionada ? palette().color(QPalette::HighlightedText) : QColor(0x1f, 0x4e, 0x9a));
+            const int flags =
+                Qt::AlignLeft | Qt::AlignTop | (m_grid->cellAutoHeight() ? Qt::TextWordWrap : 0);
+            const QRect texto = faixa.adjusted(kPreviewIndent, 1, -kPreviewIndent, 0);
+            QString t = m_grid->previewText(r);
+            if (!m_grid->cellAutoHeight())
+                t = p.fontMetrics().elidedText(t.simplified(), Qt::ElideRight, texto.width());
+            p.drawText(texto, flags, t);
+            if (showGrid()) {
+                p.setPen(palette().color(QPalette::Mid));
+                p.drawLine(faixa.bottomLeft() + QPoint(0, 1), faixa.bottomRight() + QPoint(0, 1));
+            }
+            p.setPen(Qt::NoPen);
+        }
+    }
+
+public:
+    static constexpr int kPreviewIndent = 16;
+
+private:
+    TDBGrid* m_grid;
+};
+
+} // namespace
+
 TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
-    m_view = new QTableView(this);
+    m_view = new TGridTableView(this);
     m_view->setObjectName(QStringLiteral("view"));
     m_header = new TFilterHeader(this);
     m_view->setHorizontalHeader(m_header);
@@ -688,9 +819,13 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     connect(campos, &QAbstractItemDelegate::closeEditor, this, &TDBGrid::editorClosed);
     m_footer = new TGridFooter(this);
 
+    m_groupBox = new TGroupByBox(this);
+    m_groupBox->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_groupBox);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
 
@@ -741,7 +876,7 @@ void TDBGrid::setDataSet(DataSet* dataSet) {
                   << connect(dataSet, &DataSet::dataSetReset, this, &TDBGrid::invalidateSummaries);
     }
     applyColumnSettings();
-    if (!m_groupFields.isEmpty()) applyGrouping();
+    if (!m_groupFields.isEmpty() || m_advanced) applyGrouping();
     syncViewToDataSet();
 }
 
@@ -782,7 +917,8 @@ void TDBGrid::applyColumnSettings(bool force) {
     for (int c = 0; c < m_model->columnCount(); ++c) fields << fieldAt(c);
     if (!force && fields == m_delegateFields) {
         for (int c = 0; c < m_model->columnCount(); ++c)
-            m_header->setSectionHidden(c, m_hidden.value(upper(fields[c])));
+            m_header->setSectionHidden(c, m_hidden.value(upper(fields[c])) ||
+                                              upper(fields[c]) == m_previewColumn);
         invalidateSummaries();
         return;
     }
@@ -819,7 +955,7 @@ void TDBGrid::applyColumnSettings(bool force) {
             m_view->setItemDelegateForColumn(c, d);
             connect(d, &QAbstractItemDelegate::closeEditor, this, &TDBGrid::editorClosed);
         }
-        m_header->setSectionHidden(c, m_hidden.value(f));
+        m_header->setSectionHidden(c, m_hidden.value(f) || f == m_previewColumn);
     }
     m_styles->captions = m_captions;
     // A reopen keeps the columns, and the editor being typed in stays.
@@ -1014,12 +1150,12 @@ void TDBGrid::setColumnStyle(const QString& field, const QString& styleName) {
 void TDBGrid::setColumnVisible(const QString& field, bool visible) {
     m_hidden.insert(upper(field), !visible);
     const int c = columnOf(field);
-    if (c >= 0) m_header->setSectionHidden(c, !visible);
+    if (c >= 0) m_header->setSectionHidden(c, !visible || upper(field) == m_previewColumn);
 }
 
 bool TDBGrid::isColumnVisible(const QString& field) const {
-    const int c = columnOf(field);
-    return c >= 0 && !m_header->isSectionHidden(c);
+    // The preview column is visible under the rows, not among the columns.
+    return columnOf(field) >= 0 && !m_hidden.value(upper(field));
 }
 
 QString TDBGrid::columnCaption(const QString& field) const {
@@ -1127,6 +1263,81 @@ void TDBGrid::setCellAutoHeight(bool on) {
     m_autoHeight = on;
     m_view->setWordWrap(on);
     m_view->verticalHeader()->setSectionResizeMode(on ? QHeaderView::ResizeToContents : QHeaderView::Fixed);
+    updateRowHeights();
+}
+
+void TDBGrid::setPreviewColumn(const QString& field) {
+    m_previewColumn = upper(field);
+    applyColumnSettings(false);
+    updateRowHeights();
+}
+
+QString TDBGrid::previewText(int viewRow) const {
+    const int c = columnOf(m_previewColumn);
+    if (c < 0 || m_previewColumn.isEmpty()) return {};
+    QAbstractItemModel* m = m_view->model();
+    const QModelIndex i = m->index(viewRow, c);
+    if (dataRowOf(i) < 0) return {};
+    return i.data(Qt::DisplayRole).toString();
+}
+
+int TDBGrid::previewHeight(int viewRow) const {
+    if (m_previewColumn.isEmpty() || columnOf(m_previewColumn) < 0) return 0;
+    const QModelIndex i = m_view->model()->index(viewRow, 0);
+    if (!i.isValid() || dataRowOf(i) < 0) return 0;
+    const QFontMetrics fm(m_view->font());
+    const int linha = fm.height() + 2;
+    if (!m_autoHeight) return linha;
+    const int largura = std::max(40, m_view->viewport()->width() - 2 * TGridTableView::kPreviewIndent);
+    const QString t = previewText(viewRow);
+    if (t.isEmpty()) return linha;
+    return std::max(linha, fm.boundingRect(QRect(0, 0, largura, 1 << 20), Qt::TextWordWrap, t).height() + 3);
+}
+
+void TDBGrid::updateRowHeights() {
+    QHeaderView* v = m_view->verticalHeader();
+    const int base = m_view->fontMetrics().height() + 6;
+    const bool fixa = !m_autoHeight;
+    // Fixed rows are all one height; with a preview, data rows take its line too.
+    const int linha = !m_previewColumn.isEmpty() && columnOf(m_previewColumn) >= 0 && fixa
+                          ? QFontMetrics(m_view->font()).height() + 2
+                          : 0;
+    v->setDefaultSectionSize(base + linha);
+    if (fixa && linha > 0 && isGrouped())
+        for (int r = 0; r < m_grouped->rowCount(); ++r)
+            if (m_grouped->rowAt(r).kind != TGridGrouping::RowKind::Data) v->resizeSection(r, base);
+    m_view->viewport()->update();
+}
+
+void TDBGrid::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_header->updateGeometry();
+        m_footer->updateGeometry();
+        updateRowHeights();
+    }
+}
+
+void TDBGrid::setGridFont(const QFont& font) {
+    setFont(font);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_view, m_header, m_footer, m_groupBox})
+        w->setFont(font);
+    updateRowHeights();
+}
+
+void TDBGrid::setTextColor(const QColor& color) {
+    m_styles->textColor = color;
+    m_view->viewport()->update();
+}
+
+QColor TDBGrid::textColor() const {
+    return m_styles->textColor;
+}
+
+void TDBGrid::setDateFormat(const QString& format) {
+    if (m_dateFormat == format) return;
+    m_dateFormat = format;
+    if (isGrouped()) applyGrouping();
 }
 
 // ---- cursor
@@ -1189,9 +1400,60 @@ bool TDBGrid::isGrouped() const {
 }
 
 void TDBGrid::setGroupColumns(const QStringList& fields) {
-    m_groupFields.clear();
-    for (const QString& f : fields) m_groupFields << upper(f);
+    QStringList novos;
+    for (const QString& f : fields)
+        if (!novos.contains(upper(f))) novos << upper(f);
+    const bool mudou = novos != m_groupFields;
+    m_groupFields = novos;
     applyGrouping();
+    m_groupBox->refresh();
+    if (mudou) emit groupingChanged();
+}
+
+void TDBGrid::groupByColumn(const QString& field, int position) {
+    if (columnOf(field) < 0) return;
+    QStringList campos = m_groupFields;
+    const int antes = int(campos.indexOf(upper(field)));
+    if (antes >= 0) {
+        campos.removeAt(antes);
+        if (position > antes) --position;
+    }
+    if (position < 0 || position > campos.size()) position = int(campos.size());
+    campos.insert(position, upper(field));
+    setGroupColumns(campos);
+}
+
+void TDBGrid::ungroupColumn(const QString& field) {
+    QStringList campos = m_groupFields;
+    if (campos.removeAll(upper(field)) > 0) setGroupColumns(campos);
+}
+
+void TDBGrid::setAdvancedMode(bool on) {
+    if (on == m_advanced) return;
+    if (!on) {
+        // The groups go the way they came, the last first.
+        while (!m_groupFields.isEmpty()) {
+            QStringList campos = m_groupFields;
+            campos.removeLast();
+            setGroupColumns(campos);
+        }
+    }
+    m_advanced = on;
+    m_layoutState.gridMode = !on;
+    setGroupByBoxVisible(on);
+    setFooterVisible(on);
+    applyGrouping();
+    emit advancedModeChanged(on);
+}
+
+void TDBGrid::setGroupByBoxVisible(bool visible) {
+    m_layoutState.groupByBox = visible;
+    m_groupBox->refresh();
+    m_groupBox->setVisible(visible);
+}
+
+bool TDBGrid::groupByBoxVisible() const {
+    return m_layoutState.groupByBox;
 }
 
 void TDBGrid::setGroupFooters(GroupFooters mode) {
@@ -1224,8 +1486,9 @@ void TDBGrid::applyGrouping() {
     QVector<int> campos;
     for (const QString& f : std::as_const(m_groupFields))
         if (const Field* x = ds ? ds->findField(f) : nullptr) campos << x->index();
-    if (campos.isEmpty()) {
+    if (campos.isEmpty() && !m_advanced) {
         const bool estava = isGrouped();
+        if (m_grouped) m_grouped->setInactive();
         setViewModel(m_styles);
         // Back to the plain rows: the sort is the server's (or the memory index's) again.
         if (estava) {
@@ -1237,6 +1500,11 @@ void TDBGrid::applyGrouping() {
         }
         return;
     }
+    if (!ds) {
+        if (m_grouped) m_grouped->setInactive();
+        setViewModel(m_styles);
+        return;
+    }
     if (!m_grouped) {
         m_grouped = new TGroupedModel(m_model, m_styles, this);
         connect(m_grouped, &TGroupedModel::groupRowsChanged, this, [this] {
@@ -1245,6 +1513,7 @@ void TDBGrid::applyGrouping() {
             for (int r = 0; r < m_grouped->rowCount(); ++r)
                 if (m_grouped->rowAt(r).kind == TGridGrouping::RowKind::Group)
                     m_view->setSpan(r, 0, 1, std::max(1, m_grouped->columnCount()));
+            if (!m_previewColumn.isEmpty()) updateRowHeights();
         });
         connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
             if (!isGrouped() || !i.isValid() ||
@@ -1258,12 +1527,33 @@ void TDBGrid::applyGrouping() {
     for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it)
         if (const Field* x = ds->findField(it.key())) somas.push_back({x->index(), it.value()});
     m_grouped->setFooters(m_groupFooters);
-    m_grouped->setGrouping(campos, somas, m_dateGrouping);
+    // Sorted in memory as the headers say, once every row is here.
+    if (ds->active()) ds->fetchAll();
+    m_grouped->setGrouping(campos, somas, m_dateGrouping, m_dateFormat, memoryOrder());
     setViewModel(m_grouped);
     emit m_grouped->groupRowsChanged();
 }
 
 // ---- sorting
+
+QVector<int> TDBGrid::memoryOrder() const {
+    DataSet* ds = dataSet();
+    QVector<std::pair<int, bool>> campos;
+    for (const TGridSortState::Column& c : m_sort.columns())
+        if (const Field* f = ds ? ds->findField(c.field) : nullptr)
+            campos.push_back({f->index(), c.order == Qt::DescendingOrder});
+    if (campos.isEmpty() || !ds->active()) return {};
+    QVector<int> rows(ds->recordCount());
+    for (int r = 0; r < rows.size(); ++r) rows[r] = r;
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (const auto& [campo, desc] : campos) {
+            const int c = compareValues(ds->rowValue(a, campo), ds->rowValue(b, campo));
+            if (c != 0) return desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    return rows;
+}
 
 void TDBGrid::setSortingAllowed(bool allowed) {
     m_sortingAllowed = allowed;
@@ -1300,21 +1590,7 @@ void TDBGrid::applySort() {
     DataSet* ds = dataSet();
     // Grouped, every row is here: they sort in memory inside their groups.
     if (isGrouped()) {
-        QVector<int> rows(ds ? ds->recordCount() : 0);
-        for (int r = 0; r < rows.size(); ++r) rows[r] = r;
-        QVector<std::pair<int, bool>> campos;
-        for (const TGridSortState::Column& c : m_sort.columns())
-            if (const Field* f = ds->findField(c.field))
-                campos.push_back({f->index(), c.order == Qt::DescendingOrder});
-        if (!campos.isEmpty())
-            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-                for (const auto& [campo, desc] : campos) {
-                    const int c = compareValues(ds->rowValue(a, campo), ds->rowValue(b, campo));
-                    if (c != 0) return desc ? c > 0 : c < 0;
-                }
-                return false;
-            });
-        m_grouped->setRowOrder(campos.isEmpty() ? QVector<int>() : rows);
+        m_grouped->setRowOrder(memoryOrder());
         return;
     }
     if (auto* fib = qobject_cast<FibDataSet*>(ds)) {

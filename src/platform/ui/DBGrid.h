@@ -3,6 +3,7 @@
 #include "platform/data/FilterCriteria.h"
 #include "platform/data/GridLayout.h"
 
+#include <QColor>
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -29,6 +30,7 @@ namespace kv::ui {
 
 class TDBGrid;
 class TGroupedModel;
+class TGroupByBox;
 // How a date or date-and-time column groups its values (the grouping's "Agrupamento:").
 enum class DateGrouping {
     Default = 0,
@@ -94,11 +96,14 @@ struct TSummaryAccumulator {
     double sum = 0;
     int counted = 0, rows = 0;
     QVariant best;
+    int scale = -1;   // an exact decimal column's scale: its values add up in units
+    qint64 units = 0; // of 10^-scale
     void add(const QVariant& value);
     // count rows of the data set: those listed, or the first ones without a list.
     void addRows(const DataSet& dataSet, int fieldIndex, int count, const int* rows);
     void merge(const TSummaryAccumulator& part);
     QVariant result() const;
+    double total() const;
 };
 // Several summaries at once. A Firebird data set's data fields are summarised on the
 // server, in one statement over its select with its conditions and parameters, without
@@ -117,6 +122,8 @@ class TLookupDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TLookupDelegate(const QString& listName, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -137,6 +144,8 @@ class TFieldDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TFieldDelegate(std::function<const Field*(int column)> fieldOf, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     // The decimals a number column is edited with.
@@ -214,6 +223,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QSet<QString> readOnlyColumns; // fields (upper case) shown but not edited in the grid
+    QColor textColor;              // the text where no style gives one (invalid: the palette's)
     const TGridSortState* sort = nullptr;
     QHash<QString, QString> captions; // field (upper case) → caption
 };
@@ -237,9 +247,13 @@ public:
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void resizeEvent(QResizeEvent* e) override;
+    // A caption dragged up onto the group-by box groups by its column.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     void placeEditors();
+    int m_pressed = -1; // the section a drag may take to the group-by box
     int captionHeight() const;
     void paintBand(QPainter* painter, const QRect& section, int logicalIndex) const;
 
@@ -340,9 +354,14 @@ public:
     // Rows as high as their wrapped text.
     void setCellAutoHeight(bool on);
     bool cellAutoHeight() const { return m_autoHeight; }
-    // The column whose text goes under each row ("" for none).
-    void setPreviewColumn(const QString& field) { m_previewColumn = field; }
+    // The column whose text goes under each row, across the grid ("" for none); the
+    // column itself is not shown among the others. One line, or the whole text wrapped
+    // with cell auto-height.
+    void setPreviewColumn(const QString& field);
     const QString& previewColumn() const { return m_previewColumn; }
+    // The preview text under a row of the view, and the height it takes (0: none).
+    QString previewText(int viewRow) const;
+    int previewHeight(int viewRow) const;
 
     // ---- sorting: a header click (Shift adds to the sort)
     void headerClicked(int column, bool shift);
@@ -385,9 +404,39 @@ public:
     DateGrouping dateGrouping() const { return m_dateGrouping; }
     void setAllGroupsExpanded(bool expanded);
     TGroupedModel* groupedModel() const { return m_grouped; }
+    // Adds a column to the grouping at a position (-1: after the others), or moves it
+    // there; and takes one out.
+    void groupByColumn(const QString& field, int position = -1);
+    void ungroupColumn(const QString& field);
     // The data-set row a view index shows (-1: a group row or footer), and back.
     int dataRowOf(const QModelIndex& index) const;
     QModelIndex viewIndex(int dataRow, int column) const;
+
+    // ---- advanced mode: every row read, and grouped, sorted and summed by the grid
+    // itself, with the group-by box and the footer shown. Off again: the groups go (the
+    // last first), the server sorts, box and footer are hidden.
+    void setAdvancedMode(bool on);
+    bool advancedMode() const { return m_advanced; }
+    // Grids that offer advanced mode (the analyses) take it from a layout's grid mode.
+    void setAdvancedModeOffered(bool on) { m_advancedOffered = on; }
+    bool advancedModeOffered() const { return m_advancedOffered; }
+    // The box over the grid the grouped columns stand in; a header dropped on it groups.
+    void setGroupByBoxVisible(bool visible);
+    bool groupByBoxVisible() const;
+    TGroupByBox* groupByBox() const { return m_groupBox; }
+
+    // ---- view options
+    // How days read in group rows (Qt date format; "" the default).
+    void setDateFormat(const QString& format);
+    const QString& dateFormat() const { return m_dateFormat; }
+    // The date filters the filter builder offers for this grid (DateFilterKind flags).
+    void setDateFilters(int kinds) { m_dateFilters = kinds; }
+    int dateFilters() const { return m_dateFilters; }
+    // The font of the rows, captions and footer.
+    void setGridFont(const QFont& font);
+    // The rows' text colour (invalid: the palette's).
+    void setTextColor(const QColor& color);
+    QColor textColor() const;
 
     // ---- footer
     void setFooterSummary(const QString& field, GridSummary kind);
@@ -463,9 +512,13 @@ signals:
     void columnButtonClicked(const QString& field, int button);
     // The current cell moved to another column ("" when there was none).
     void focusedFieldChanged(const QString& previous, const QString& current);
+    void advancedModeChanged(bool on);
+    // The grouped columns changed.
+    void groupingChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TFilterHeader;
@@ -489,6 +542,14 @@ private:
 
     void applyGrouping();
     void setViewModel(QAbstractItemModel* model);
+    void updateRowHeights();
+    // The data set's rows (all read) in the order of the sorted headers; empty unsorted.
+    QVector<int> memoryOrder() const;
+    TGroupByBox* m_groupBox = nullptr;
+    bool m_advanced = false;
+    bool m_advancedOffered = false;
+    QString m_dateFormat;
+    int m_dateFilters = 0xff;
     QTableView* m_view;
     TGroupedModel* m_grouped = nullptr;
     QStringList m_groupFields;

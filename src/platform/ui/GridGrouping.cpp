@@ -5,11 +5,17 @@
 #include "platform/data/RecordStore.h"
 
 #include <QBrush>
+#include <QDragEnterEvent>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 
@@ -66,7 +72,9 @@ QVariant GroupValue(const QVariant& value, DateGrouping grouping, const QDate& t
     return value;
 }
 
-QString GroupCaption(const QVariant& groupValue, const QVariant& sample, DateGrouping grouping) {
+QString GroupCaption(const QVariant& groupValue, const QVariant& sample, DateGrouping grouping,
+                     const QString& dateFormat) {
+    const QString dia = dateFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd") : dateFormat;
     if (groupValue.isNull() || !groupValue.isValid()) return QStringLiteral("(vazio)");
     if (!isDateValue(sample)) return groupValue.toString();
     static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
@@ -84,13 +92,13 @@ QString GroupCaption(const QVariant& groupValue, const QVariant& sample, DateGro
         return nome + QStringLiteral(" de ") + QString::number(m.year());
     }
     case DateGrouping::Hour:
-        return groupValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:00"));
+        return groupValue.toDateTime().toString(dia + QStringLiteral(" HH:00"));
     case DateGrouping::DateTime:
         return groupValue.typeId() == QMetaType::QDateTime
-                   ? groupValue.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                   : groupValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                   ? groupValue.toDateTime().toString(dia + QStringLiteral(" HH:mm:ss"))
+                   : groupValue.toDate().toString(dia);
     default:
-        return groupValue.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return groupValue.toDate().toString(dia);
     }
 }
 
@@ -98,11 +106,12 @@ void TGridGrouping::clear() {
     m_groups.clear();
     m_roots.clear();
     m_totals.clear();
+    m_flat.clear();
 }
 
 void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupFields,
                           const QVector<Summary>& summaries, DateGrouping dates, const QDate& today,
-                          const QVector<int>& rowOrder) {
+                          const QVector<int>& rowOrder, const QString& dateFormat) {
     clear();
     m_summaries = summaries;
     using Acumulados = QVector<TSummaryAccumulator>;
@@ -135,6 +144,7 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
         for (int r = 0; r < all.size(); ++r) all[r] = r;
     if (groupFields.isEmpty()) {
         m_totals = resultados(somarLinhas(all));
+        m_flat = std::move(all);
         return;
     }
 
@@ -203,7 +213,7 @@ void TGridGrouping::build(const DataSet& dataSet, const QVector<int>& groupField
                 g.value = p.valor;
                 // Dates by their grouping; anything else as the column shows it.
                 g.caption = isDateValue(p.amostra) || p.valor.isNull() || !p.valor.isValid()
-                                ? GroupCaption(p.valor, p.amostra, dates)
+                                ? GroupCaption(p.valor, p.amostra, dates, dateFormat)
                                 : dataSet.field(field).displayText(p.valor);
                 g.parent = parent;
                 g.rowCount = int(p.linhas.size());
@@ -248,6 +258,10 @@ void TGridGrouping::addRows(int group, GroupFooters footers, QVector<Row>& out) 
 
 QVector<TGridGrouping::Row> TGridGrouping::visibleRows(GroupFooters footers) const {
     QVector<Row> out;
+    if (m_roots.isEmpty()) {
+        out.reserve(m_flat.size());
+        for (int r : m_flat) out.push_back({RowKind::Data, r, 0});
+    }
     for (int r : m_roots) addRows(r, footers, out);
     return out;
 }
@@ -270,10 +284,20 @@ TGroupedModel::TGroupedModel(DataSetModel* rows, QAbstractItemModel* shown, QObj
 }
 
 void TGroupedModel::setGrouping(const QVector<int>& fields, const QVector<TGridGrouping::Summary>& summaries,
-                                DateGrouping dates) {
+                                DateGrouping dates, const QString& dateFormat, const QVector<int>& rowOrder) {
+    m_order = rowOrder;
     m_fields = fields;
     m_summaries = summaries;
     m_dates = dates;
+    m_dateFormat = dateFormat;
+    m_active = true;
+    regroup();
+}
+
+void TGroupedModel::setInactive() {
+    if (!m_active) return;
+    m_active = false;
+    m_order.clear();
     regroup();
 }
 
@@ -303,9 +327,9 @@ void TGroupedModel::regroup() {
     QSet<QString> fechados;
     for (int g = 0; g < m_grouping.groups().size(); ++g)
         if (!m_grouping.groups()[g].expanded) fechados.insert(groupPath(g));
-    if (ds && ds->active() && !m_fields.isEmpty()) {
+    if (ds && ds->active() && m_active) {
         ds->fetchAll();
-        m_grouping.build(*ds, m_fields, m_summaries, m_dates, QDate::currentDate(), m_order);
+        m_grouping.build(*ds, m_fields, m_summaries, m_dates, QDate::currentDate(), m_order, m_dateFormat);
         for (int g = 0; g < m_grouping.groups().size(); ++g)
             if (fechados.contains(groupPath(g))) m_grouping.setExpanded(g, false);
     } else {
@@ -409,6 +433,86 @@ Qt::ItemFlags TGroupedModel::flags(const QModelIndex& idx) const {
 QVariant TGroupedModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal) return sourceModel()->headerData(section, orientation, role);
     return {};
+}
+
+// ---- group-by box
+
+TGroupByBox::TGroupByBox(TDBGrid* grid) : QWidget(grid), m_grid(grid) {
+    setObjectName(QStringLiteral("GroupByBox"));
+    setAcceptDrops(true);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Mid).lighter(150));
+    setPalette(p);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(6, 4, 6, 4);
+    m_layout->setSpacing(4);
+    m_hint =
+        new QLabel(QString::fromUtf8("Arraste para aqui o cabeçalho de uma coluna para agrupar por ela"));
+    m_hint->setObjectName(QStringLiteral("GroupByHint"));
+    m_hint->setEnabled(false);
+    m_layout->addWidget(m_hint);
+    m_layout->addStretch(1);
+}
+
+QSize TGroupByBox::sizeHint() const {
+    return QSize(200, std::max(fontMetrics().height() + 16, QWidget::sizeHint().height()));
+}
+
+void TGroupByBox::refresh() {
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    const QStringList campos = m_grid->groupColumns();
+    m_hint->setVisible(campos.isEmpty());
+    for (int i = 0; i < campos.size(); ++i) {
+        const QString campo = campos[i];
+        auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("Grupo_") + campo);
+        b->setText((i > 0 ? QStringLiteral("› ") : QString()) + m_grid->columnCaption(campo));
+        b->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(b);
+        QAction* esquerda = menu->addAction(QStringLiteral("Mover para a esquerda"));
+        esquerda->setEnabled(i > 0);
+        connect(esquerda, &QAction::triggered, m_grid,
+                [g = m_grid, campo, i] { g->groupByColumn(campo, i - 1); });
+        QAction* direita = menu->addAction(QStringLiteral("Mover para a direita"));
+        direita->setEnabled(i + 1 < campos.size());
+        connect(direita, &QAction::triggered, m_grid,
+                [g = m_grid, campo, i] { g->groupByColumn(campo, i + 2); });
+        menu->addSeparator();
+        QAction* tirar = menu->addAction(QStringLiteral("Desagrupar"));
+        tirar->setObjectName(QStringLiteral("Desagrupar"));
+        connect(tirar, &QAction::triggered, m_grid, [g = m_grid, campo] { g->ungroupColumn(campo); });
+        b->setMenu(menu);
+        m_layout->insertWidget(m_layout->count() - 1, b);
+        m_buttons << b;
+    }
+}
+
+int TGroupByBox::positionAt(int x) const {
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (x < m_buttons[i]->geometry().center().x()) return i;
+    return int(m_buttons.size());
+}
+
+void TGroupByBox::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kMime))) e->acceptProposedAction();
+}
+
+void TGroupByBox::dragMoveEvent(QDragMoveEvent* e) {
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kMime))) e->acceptProposedAction();
+}
+
+void TGroupByBox::dropEvent(QDropEvent* e) {
+    if (dropField(QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kMime))),
+                  e->position().toPoint().x()))
+        e->acceptProposedAction();
+}
+
+bool TGroupByBox::dropField(const QString& field, int x) {
+    if (field.isEmpty() || m_grid->columnOf(field) < 0) return false;
+    m_grid->groupByColumn(field, positionAt(x));
+    return true;
 }
 
 } // namespace kv::ui

@@ -11,6 +11,11 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
 
 namespace kv {
 class DataSet;
@@ -24,8 +29,10 @@ namespace kv::ui {
 // 3 yesterday, 4 earlier this week, 5 last week, 6 earlier this month, 7 older); any
 // other value as it is.
 QVariant GroupValue(const QVariant& value, DateGrouping grouping, const QDate& today);
-// The caption of a group value made by GroupValue.
-QString GroupCaption(const QVariant& groupValue, const QVariant& sample, DateGrouping grouping);
+// The caption of a group value made by GroupValue; days in the date format given
+// (empty: year-month-day).
+QString GroupCaption(const QVariant& groupValue, const QVariant& sample, DateGrouping grouping,
+                     const QString& dateFormat = {});
 
 struct TGridGroup {
     int level = 0;
@@ -56,9 +63,10 @@ public:
     // Every row of the data set (read to the end by the caller) grouped by the fields in
     // order; groups in value order, nulls first; summaries per group and in total.
     // rowOrder: the rows in the order they go into their groups (empty: the data set's).
+    // No fields: no groups, the rows in that order and the totals.
     void build(const DataSet& dataSet, const QVector<int>& groupFields, const QVector<Summary>& summaries,
                DateGrouping dates = DateGrouping::Default, const QDate& today = QDate::currentDate(),
-               const QVector<int>& rowOrder = {});
+               const QVector<int>& rowOrder = {}, const QString& dateFormat = {});
     void clear();
     bool isEmpty() const { return m_groups.isEmpty(); }
 
@@ -80,6 +88,7 @@ private:
     QVector<int> m_roots;
     QVector<Summary> m_summaries;
     QVector<QVariant> m_totals;
+    QVector<int> m_flat; // the rows when nothing is grouped
 };
 
 // A grid's rows as a grouping shows them, over its model (one row per data-set row):
@@ -92,9 +101,12 @@ public:
     // row for row (captions, styles).
     TGroupedModel(DataSetModel* rows, QAbstractItemModel* shown, QObject* parent = nullptr);
 
-    // Grouped by these fields (data-set field indexes) in order; summaries by field.
+    // Grouped by these fields (data-set field indexes) in order; summaries by field. No
+    // fields: every row, in memory, in the row order.
     void setGrouping(const QVector<int>& fields, const QVector<TGridGrouping::Summary>& summaries,
-                     DateGrouping dates);
+                     DateGrouping dates, const QString& dateFormat = {}, const QVector<int>& rowOrder = {});
+    // Out of the grid's view: the data set's resets no longer read every row.
+    void setInactive();
     void setFooters(GroupFooters footers);
     GroupFooters footers() const { return m_footers; }
     // The rows sorted in memory, each group keeping that order (empty: the data set's).
@@ -128,11 +140,43 @@ private:
     QVector<int> m_fields;
     QVector<TGridGrouping::Summary> m_summaries;
     DateGrouping m_dates = DateGrouping::Default;
+    QString m_dateFormat;
+    bool m_active = false;
     GroupFooters m_footers = GroupFooters::WhenExpanded;
     QVector<TGridGrouping::Row> m_rows;
-    QVector<int> m_rowOfSource;
+    QVector<int> m_rowOfSource; // proxy row of each source row, -1 when hidden
     QVector<int> m_order;
-    bool m_regrouping = false; // proxy row of each source row, -1 when hidden
+    bool m_regrouping = false;
+};
+
+// The box over a grid in advanced mode where its grouped columns stand, in order: a
+// column caption dragged onto it groups by that column where it is dropped; each
+// column's button offers to move it or take it out of the grouping.
+class TGroupByBox : public QWidget {
+    Q_OBJECT
+public:
+    // What a dragged caption carries: the field's name.
+    static constexpr const char* kMime = "application/x-kv-grid-field";
+    explicit TGroupByBox(TDBGrid* grid);
+    // The buttons again from the grid's grouped columns.
+    void refresh();
+    // Where a column dropped at x goes among the grouped ones (0 … their count).
+    int positionAt(int x) const;
+    // A caption dropped at x: false when the field is not a column of the grid.
+    bool dropField(const QString& field, int x);
+    const QList<QToolButton*>& buttons() const { return m_buttons; }
+    QSize sizeHint() const override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    TDBGrid* m_grid;
+    QHBoxLayout* m_layout;
+    QLabel* m_hint;
+    QList<QToolButton*> m_buttons;
 };
 
 } // namespace kv::ui

@@ -2,6 +2,8 @@
 
 #include "platform/ui/DBGrid.h"
 
+#include <QColor>
+#include <QFont>
 #include <algorithm>
 #include <functional>
 
@@ -19,6 +21,14 @@ TGridViewState GridViewStateOf(const TDBGrid& grid, bool banded) {
     st.previewColumn = grid.previewColumn();
     st.groupFooters = int(grid.groupFooters());
     st.dateGrouping = int(grid.dateGrouping());
+    st.dateFormat = grid.dateFormat();
+    st.dateFilters = grid.dateFilters();
+    st.previewVisible = !grid.previewColumn().isEmpty();
+    st.groupByBox = grid.groupByBoxVisible();
+    if (grid.advancedModeOffered()) st.gridMode = !grid.advancedMode();
+    // Only a font or colour the user chose is kept; the program's own is not.
+    st.font = grid.testAttribute(Qt::WA_SetFont) ? grid.font().toString() : QString();
+    st.textColor = grid.textColor().isValid() ? grid.textColor().name() : QString();
 
     const QVector<TGridBand>& bands = grid.bands();
     if (banded) {
@@ -71,11 +81,21 @@ TGridViewState GridViewStateOf(const TDBGrid& grid, bool banded) {
 }
 
 void ApplyGridViewState(TDBGrid& grid, const TGridViewState& st) {
+    if (grid.advancedModeOffered()) grid.setAdvancedMode(!st.gridMode);
     grid.setCellAutoHeight(st.cellAutoHeight);
     grid.setColumnAutoWidth(st.columnAutoWidth);
     grid.setFooterVisible(st.footer);
+    grid.setGroupByBoxVisible(st.groupByBox);
     grid.setPreviewColumn(st.previewColumn);
     grid.setGroupFooters(GroupFooters(st.groupFooters));
+    grid.setDateFormat(st.dateFormat);
+    grid.setDateFilters(st.dateFilters);
+    if (!st.font.isEmpty()) {
+        QFont f;
+        if (f.fromString(st.font)) grid.setGridFont(f);
+    }
+    if (!st.textColor.isEmpty() && QColor::isValidColorName(st.textColor))
+        grid.setTextColor(QColor(st.textColor));
 
     QVector<TGridColumnState> colunas = st.columns;
     std::stable_sort(colunas.begin(), colunas.end(),

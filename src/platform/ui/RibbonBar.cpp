@@ -224,9 +224,6 @@ TRibbonBar::TRibbonBar(QWidget* parent) : QWidget(parent) {
     m_appButton->setObjectName(QStringLiteral("ApplicationButton"));
     m_appButton->setPopupMode(QToolButton::InstantPopup);
     m_appButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_appButton->setStyleSheet(QStringLiteral("QToolButton { background: #2f5e9e; color: white; font-weight: "
-                                              "bold; padding: 3px 12px; border: none; }"
-                                              "QToolButton::menu-indicator { image: none; }"));
     m_appButton->hide();
 
     m_tabs = new QTabBar;
@@ -282,6 +279,47 @@ TRibbonBar::TRibbonBar(QWidget* parent) : QWidget(parent) {
         m_tabs->setCurrentIndex(index);
         popupCurrentPage();
     });
+    setColorScheme(defaultScheme());
+}
+
+int& TRibbonBar::defaultScheme() {
+    static int scheme = SchemeBlue;
+    return scheme;
+}
+
+void TRibbonBar::SetDefaultColorScheme(int scheme) {
+    if (scheme >= SchemeBlue && scheme <= SchemeSilver) defaultScheme() = scheme;
+}
+
+int TRibbonBar::DefaultColorScheme() {
+    return defaultScheme();
+}
+
+void TRibbonBar::setColorScheme(int scheme) {
+    if (scheme < SchemeBlue || scheme > SchemeSilver) return;
+    m_scheme = scheme;
+    struct Cores {
+        QColor fundo, texto, botao;
+    };
+    static const Cores kCores[] = {
+        {QColor(0xdb, 0xe6, 0xf4), QColor(0x15, 0x42, 0x8b), QColor(0x2f, 0x5e, 0x9e)},
+        {QColor(0x53, 0x53, 0x53), QColor(0xf0, 0xf0, 0xf0), QColor(0x26, 0x26, 0x26)},
+        {QColor(0xe9, 0xeb, 0xee), QColor(0x3b, 0x3b, 0x3b), QColor(0x7a, 0x80, 0x8a)},
+    };
+    const Cores& c = kCores[scheme - 1];
+    QPalette p = palette();
+    for (auto papel : {QPalette::Window, QPalette::Button}) p.setColor(papel, c.fundo);
+    for (auto papel : {QPalette::WindowText, QPalette::ButtonText}) p.setColor(papel, c.texto);
+    setPalette(p);
+    setAutoFillBackground(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_stack, m_pagesArea->viewport()}) {
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    m_appButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; font-weight: "
+                                              "bold; padding: 3px 12px; border: none; }"
+                                              "QToolButton::menu-indicator { image: none; }")
+                                   .arg(c.botao.name()));
 }
 
 void TRibbonBar::setApplicationMenu(const QString& caption, QMenu* menu) {

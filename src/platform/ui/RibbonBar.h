@@ -117,6 +117,13 @@ public:
     void setMinimized(bool minimized);
     // The check action offered by the tab row's context menu.
     QAction* minimizeAction() const { return m_minimizeAction; }
+    // The colours of the bar: blue, black or silver. New bars take the default one.
+    enum ColorScheme { SchemeBlue = 1, SchemeBlack = 2, SchemeSilver = 3 };
+    void setColorScheme(int scheme);
+    int colorScheme() const { return m_scheme; }
+    static void SetDefaultColorScheme(int scheme);
+    static int DefaultColorScheme();
+
     // Shows the current page as a pop-up (what a click on a tab does when minimised).
     void popupCurrentPage();
     bool isPagePoppedUp() const;
@@ -138,6 +145,8 @@ private:
     QAction* m_minimizeAction;
     QList<TRibbonPage*> m_pages;
     bool m_minimized = false;
+    int m_scheme = 0;
+    static int& defaultScheme();
 };
 
 } // namespace kv::ui

@@ -9,6 +9,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridViewOptions.h"
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -70,6 +71,12 @@ void registerGridStyles() {
 }
 } // namespace
 
+namespace {
+// The user's colour scheme of the ribbons, beside the main window's bar settings.
+const QString kRibbonSection = QStringLiteral("ToolBars");
+const QString kRibbonSchemeKey = QStringLiteral("CoresBarra");
+} // namespace
+
 void InstallGridServices() {
     registerGridStyles();
     kv::ui::TDBGrid::SetServices(
@@ -103,8 +110,27 @@ kv::ui::TRibbonBar* TContentForm::Ribbon() {
         dxRibbon1->setObjectName(QStringLiteral("dxRibbon1"));
         m_outer->insertWidget(0, dxRibbon1);
         dxRibbon1->addPage(kPageCaption);
+        if (m_dataModule.UserID >= 0) {
+            const kv::TMyIniFile ini(m_dataModule.GetUserIniFile(m_dataModule.UserID));
+            dxRibbon1->setColorScheme(
+                ini.ReadInteger(kRibbonSection, kRibbonSchemeKey, kv::ui::TRibbonBar::DefaultColorScheme()));
+        }
     }
     return dxRibbon1;
+}
+
+kv::ui::TGridViewOptions* TContentForm::AddVistasPage(kv::ui::TDBGrid* grid) {
+    kv::ui::TRibbonBar* ribbon = Ribbon();
+    auto* opcoes = new kv::ui::TGridViewOptions(ribbon->addPage(QStringLiteral("Vistas")), ribbon, grid);
+    if (grid) grid->setAdvancedModeOffered(true);
+    connect(opcoes, &kv::ui::TGridViewOptions::colorSchemeChosen, this, [this](int scheme) {
+        kv::ui::TRibbonBar::SetDefaultColorScheme(scheme);
+        if (m_dataModule.UserID < 0) return;
+        kv::TMyIniFile ini(m_dataModule.GetUserIniFile(m_dataModule.UserID));
+        ini.WriteInteger(kRibbonSection, kRibbonSchemeKey, scheme);
+        ini.UpdateFile();
+    });
+    return opcoes;
 }
 
 kv::ui::TRibbonGroup* TContentForm::AddBar(const QString& title) {

@@ -17,6 +17,8 @@ class TDataBinder;
 class TDataSetActions;
 class TRibbonBar;
 class TRibbonGroup;
+class TGridViewOptions;
+class TDBGrid;
 } // namespace kv::ui
 
 // Where a window maximised while modal goes: the main window's work area when that is
@@ -47,6 +49,9 @@ public:
     kv::ui::TRibbonBar* dxRibbon1 = nullptr;
     // The page of the ribbon the base's bars live on.
     kv::ui::TRibbonGroup* AddBar(const QString& title);
+    // The ribbon's "Vistas" page bound to a grid (which then offers advanced mode). The
+    // colour scheme chosen there is the user's, for every window from then on.
+    kv::ui::TGridViewOptions* AddVistasPage(kv::ui::TDBGrid* grid);
     // The area below the ribbon where subclasses put their content.
     QWidget* Body() const { return m_body; }
     QVBoxLayout* BodyLayout() const { return m_bodyLayout; }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -186,6 +187,7 @@ void TFilterBuilder::bindDataSet(DataSet* dataSet) {
 void TFilterBuilder::bindGrid(ui::TDBGrid* grid) {
     const FilterCriteria antes = CriteriosActuais(*this);
     m_dataSet = grid ? grid->dataSet() : nullptr;
+    m_dateFilters = grid ? grid->dateFilters() : DateFilterAll;
     m_campos.clear();
     if (grid)
         for (const QString& f : grid->columnsInViewOrder())
@@ -234,6 +236,12 @@ QTreeWidgetItem* TFilterBuilder::newCondition(QTreeWidgetItem* parent, const QSt
     auto* op = new QComboBox;
     op->setObjectName(QStringLiteral("Operador"));
     for (const Operador& o : Operadores()) op->addItem(o.caption);
+    // The date filters the grid does not offer are left out (one already chosen stays).
+    if (auto* lista = qobject_cast<QListView*>(op->view()))
+        for (int k = 0; k < Operadores().size(); ++k) {
+            const int tipo = dateFilterKind(Operadores()[k].op);
+            if (tipo != 0 && !(m_dateFilters & tipo) && k != operador) lista->setRowHidden(k, true);
+        }
     op->setCurrentIndex(operador);
     auto* valor = new QLineEdit(value);
     valor->setObjectName(QStringLiteral("Valor"));

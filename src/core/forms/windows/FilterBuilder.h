@@ -86,6 +86,7 @@ private:
 
     QTreeWidget* m_tree;
     DataSet* m_dataSet = nullptr;
+    int m_dateFilters = DateFilterAll; // the bound grid's date filters
     QVector<Campo> m_campos;
 };
 

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -259,6 +260,26 @@ TEST_F(FiltrosVistasTest, TheBuilderNestsGroupsAndKeepsItsCriteriaInFltFiles) {
     errado.bindDataSet(clientes);
     errado.addCondition(QStringLiteral("ID"), FilterOperator::Equal, QStringLiteral("doze"));
     EXPECT_THROW(errado.criteria(), FilterCriteriaError);
+
+    // The date filters the grid leaves out are not offered; one chosen already stays.
+    grid->setDateFilters(DateFilterAll & ~DateFilterRelativeYears);
+    TFilterBuilder datas;
+    datas.bindGrid(grid);
+    const auto escondidos = [&](QTreeWidgetItem* item) {
+        auto* op = qobject_cast<QComboBox*>(
+            datas.findChild<QTreeWidget*>(QStringLiteral("FilterTree"))->itemWidget(item, 1));
+        auto* lista = qobject_cast<QListView*>(op->view());
+        QStringList out;
+        for (int k = 0; k < op->count(); ++k)
+            if (lista->isRowHidden(k)) out << op->itemText(k);
+        return out;
+    };
+    EXPECT_EQ(escondidos(datas.addCondition(QStringLiteral("NOME"), FilterOperator::Today, QString())),
+              QStringList({QStringLiteral("ano passado"), QStringLiteral("este ano"),
+                           QString::fromUtf8("próximo ano")}));
+    EXPECT_EQ(escondidos(datas.addCondition(QStringLiteral("NOME"), FilterOperator::LastYear, QString())),
+              QStringList({QStringLiteral("este ano"), QString::fromUtf8("próximo ano")}));
+    grid->setDateFilters(DateFilterAll);
 }
 
 TEST_F(FiltrosVistasTest, TheDataSetPreFilterAppliesTheBuilderOrLoadsASavedOne) {
