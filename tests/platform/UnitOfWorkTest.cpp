@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QMutex>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ protected:
 TEST_F(UnitOfWorkTest, TwoThreadsReadModifyWriteOneRowWithoutLosingAnUpdate) {
     std::atomic<int> retried{0};
     std::atomic<int> surfaced{0};
+    QMutex guard;
+    QString why;
     auto worker = [&] {
         Database db;
         db.attach(kvtest::localParams(s.file()));
@@ -111,8 +114,10 @@ TEST_F(UnitOfWorkTest, TwoThreadsReadModifyWriteOneRowWithoutLosingAnUpdate) {
                         write.execute();
                     },
                     options);
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
                 ++surfaced;
+                const QMutexLocker lock(&guard);
+                why = errorKindName(e.kind()) + QStringLiteral(": ") + QString::fromUtf8(e.what());
             }
             // A user's pause between two saves.
             QThread::msleep(QRandomGenerator::global()->bounded(3));
@@ -121,7 +126,7 @@ TEST_F(UnitOfWorkTest, TwoThreadsReadModifyWriteOneRowWithoutLosingAnUpdate) {
     std::thread a(worker), b(worker);
     a.join();
     b.join();
-    EXPECT_EQ(surfaced.load(), 0);
+    EXPECT_EQ(surfaced.load(), 0) << why.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM CONTADOR WHERE ID = 1")).toInt(), 400);
     RecordProperty("conflicts_retried", retried.load());
 }

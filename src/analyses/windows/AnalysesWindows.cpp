@@ -2,6 +2,8 @@
 
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
+#include "analyses/listings/engine/ListagensEntidades.h"
+#include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
 
 void RegisterAnalyses() {
@@ -10,4 +12,5 @@ void RegisterAnalyses() {
         kv::TcxGridCustomizeForm f(parent);
         f.Execute(grid);
     });
+    for (const TAnaliseMembro& m : ListagensEntidades()) RegisterAnalysisMember(m);
 }

@@ -17,7 +17,8 @@ class QObject;
 
 namespace kv::db {
 class Database;
-}
+class Transaction;
+} // namespace kv::db
 
 namespace kv {
 

@@ -3,6 +3,7 @@
 #include "core/CoreSql.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
+#include "core/common/engine/SchemaNames.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"

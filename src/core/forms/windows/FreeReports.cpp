@@ -14,7 +14,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 
-bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent) {
+bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent,
+                       const QHash<QString, kv::DataSet*>& dataSets, const QVariantHash& variables) {
     const QString path = ReportTemplateFile(dm.ReportsDir, file);
     if (path.isEmpty()) {
         kv::ReportError(QStringLiteral("O nome do relatório não é válido: \"%1\".").arg(file));
@@ -29,8 +30,10 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent) {
         QGuiApplication::restoreOverrideCursor();
         return false;
     }
+    QVariantHash todas = ReportDefaultVariables(dm);
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it) todas.insert(it.key(), it.value());
     auto report = kv::report::OpenReport(
-        path, {}, ReportDefaultVariables(dm), queries.get(), [](kv::db::Transaction& tr, const QString& sql) {
+        path, dataSets, todas, queries.get(), [](kv::db::Transaction& tr, const QString& sql) {
             return kv::TQueryBuilder::isReadOnlySelect(tr, sql)
                        ? QString()
                        : QStringLiteral(

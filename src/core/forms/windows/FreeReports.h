@@ -1,14 +1,21 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QVariantHash>
 
 class QWidget;
 class TMyDM;
+namespace kv {
+class DataSet;
+}
 
 // "Relatórios Livres": previews the template of that bare name in the reports folder
 // with the default variables, its own queries run on the open company read-only.
 // A name that is a path, a missing or broken template: a message and no preview.
-bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr);
+// Data sets the caller gives (by the template's names) and variables go in beside them.
+bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr,
+                       const QHash<QString, kv::DataSet*>& dataSets = {}, const QVariantHash& variables = {});
 
 // Puts the opener of the main window's free-report list into the command registry.
 void RegisterFreeReports();

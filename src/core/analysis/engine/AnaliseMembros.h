@@ -1,0 +1,69 @@
+#pragma once
+
+// The grid analyses are not classes but rows: each says its commands' opener key, its
+// category, title, SQL (a named statement, which a QUERIES row of the same name
+// replaces), columns, row actions and the side of its rows. The analysis window runs
+// any row; the subsystems add theirs.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TMyDM;
+namespace kv {
+class NamedSql;
+}
+
+// The row actions a member offers ("Acções").
+enum TAccaoLinha : int {
+    AccaoEntidade = 0x01,      // "Abrir ficha da &Entidade"
+    AccaoArtigo = 0x02,        // "Abrir ficha do &Artigo"
+    AccaoObra = 0x04,          // "Abrir ficha da &Obra"
+    AccaoDocumento = 0x08,     // "Consultar Documento"
+    AccaoPreVisualizar = 0x10, // "Pré-visualizar documento"
+};
+
+// A column's footer, in the grid's summary order.
+enum class TRodape { Nenhum, Soma, Contagem, Media, Minimo, Maximo };
+
+struct TAnaliseColuna {
+    QString campo;
+    QString legenda; // empty: the field catalogue's caption
+    QString banda;
+    TRodape rodape = TRodape::Nenhum;
+    int largura = 0;
+    bool visivel = true;
+};
+
+struct TAnaliseMembro {
+    QString chave;     // the opener key its commands name
+    int categoria = 0; // saved filters, views and templates; the menu id of the rights
+    QString titulo;
+    QString query;                     // the QUERIES name, and its named statement's
+    const kv::NamedSql* sql = nullptr; // where the named statement is
+    QString tabela;                    // the field catalogue's table for the captions
+    QVector<TAnaliseColuna> colunas;
+    QString colunaChave; // the rows' key column
+    int accoes = 0;      // TAccaoLinha flags
+    int destino = 0;     // the rows' side when they carry none: 0 customers
+    QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key
+    bool hospedada = true;                                  // a tab of the main window; else modal
+};
+
+// The select a member runs: its QUERIES row, else its named statement.
+QString TextoDaAnalise(TMyDM& dm, const TAnaliseMembro& membro);
+
+// The report kind a document of a category is previewed with; 0: none (vouchers).
+int TipoRelatorioDaCategoria(int categoria);
+
+// The members, by opener key; the subsystems add theirs at registration.
+class TAnaliseMembros {
+public:
+    static TAnaliseMembros& instance();
+    void add(const TAnaliseMembro& membro);
+    const TAnaliseMembro* find(const QString& chave) const;
+    const QVector<TAnaliseMembro>& all() const { return m_membros; }
+
+private:
+    QVector<TAnaliseMembro> m_membros;
+};
