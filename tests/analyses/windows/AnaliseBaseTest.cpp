@@ -6,6 +6,7 @@
 
 #include "analyses/windows/AnalysesWindows.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/PreFiltrosForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
@@ -15,11 +16,15 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/NamedSql.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridViewLayout.h"
+#include "platform/ui/GridViewOptions.h"
 #include "platform/ui/ReportPreview.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QFont>
 #include <QMenu>
@@ -314,6 +319,59 @@ TEST_F(AnaliseBaseTest, AReportPrintsTheListAsItIsFiltered) {
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(paginas, 0);
     EXPECT_EQ(w.MyDataSet->recordCount(), 2);
+}
+
+TEST_F(AnaliseBaseTest, SavedViewsAndFiltersOfTheCategoryApplyFromTheirMenus) {
+    QWidget casa;
+    const TAnaliseMembro& m =
+        *TAnaliseMembros::instance().find(QStringLiteral("EnsureHostedListagemClientesForm"));
+    TAnaliseBaseForm w(*dm, m, &casa);
+    ASSERT_TRUE(w.Execute()) << shown();
+    // A view made on the grid, kept, and the grid put back as it was.
+    w.MyGrid->setColumnCaption(QStringLiteral("NOME"), QStringLiteral("Designação"));
+    w.MyGrid->setGroupFooters(ui::GroupFooters::Hidden);
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ui::SaveBandedViewToStream(w.MyGrid, &b));
+    TSavedStore vistas(dm->MainDatabase(), TSavedStore::Vistas, kCategoriaClientes, dm->UserID);
+    ASSERT_TRUE(vistas.save(QStringLiteral("DESIGNAÇÃO"), {}, false, b.data(), {}, 1));
+    ASSERT_TRUE(vistas.save(QStringLiteral("VAZIA"), {}, false, {}, {}, 1));
+    FilterCriteria porto;
+    porto.root.addItem(QStringLiteral("LOCALIDADE"), FilterOperator::Equal, QStringLiteral("Porto"));
+    TSavedStore filtros(dm->MainDatabase(), TSavedStore::Filtros, kCategoriaClientes, dm->UserID);
+    ASSERT_TRUE(filtros.save(QStringLiteral("PORTO"), {}, false, porto.toData(), {}, 1));
+    w.MyGrid->setColumnCaption(QStringLiteral("NOME"), QStringLiteral("Nome"));
+
+    w.CarregarVistasGuardadas();
+    w.CarregarFiltrosGuardados();
+    const auto botao = [](QMenu* menu, const QString& nome) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == nome) return a;
+        return nullptr;
+    };
+    QAction* vista = botao(w.VistasGuardadas, QString::fromUtf8("DESIGNAÇÃO"));
+    ASSERT_TRUE(vista);
+    vista->trigger();
+    EXPECT_EQ(w.MyGrid->columnCaption(QStringLiteral("NOME")), QString::fromUtf8("Designação"));
+    // A view applied shows its group footers always, and the page reads it again.
+    EXPECT_EQ(w.MyGrid->groupFooters(), ui::GroupFooters::Always);
+    EXPECT_EQ(w.Opcoes->rodapeGrupos->currentText(), QString::fromUtf8("Sempre visíveis"));
+    texts.clear();
+    botao(w.VistasGuardadas, QStringLiteral("VAZIA"))->trigger();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")});
+
+    QAction* filtro = botao(w.FiltrosGuardados, QStringLiteral("PORTO"));
+    ASSERT_TRUE(filtro);
+    filtro->trigger();
+    EXPECT_EQ(nomes(*w.MyDataSet), QStringList({"Alvenarias", "Obras Lda"}));
+    EXPECT_FALSE(w.MyGrid->filterDisplayText().isEmpty());
+    // "Limpar Filtro Actual" asks first.
+    answer = kv::AnswerNo;
+    w.LimparFiltroActual();
+    EXPECT_EQ(w.MyDataSet->recordCount(), 2);
+    answer = kv::AnswerYes;
+    w.LimparFiltroActual();
+    EXPECT_EQ(w.MyDataSet->recordCount(), 3);
 }
 
 TEST_F(AnaliseBaseTest, PrintExportAndReportsNeedTheCategorysRights) {
