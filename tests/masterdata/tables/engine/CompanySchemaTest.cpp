@@ -127,7 +127,8 @@ QStringList missingObjects(Database& db) {
     auto need = [&](const QSet<QString>& have, const QString& name, const char* kind) {
         if (!have.contains(name)) missing << QString::fromLatin1(kind) + QLatin1Char(' ') + name;
     };
-    const QSet<QString> keyedByCode = {"ARTIGOS_PRECOS", "TAB_PAISES", "TAB_FAMILIAS", "TAB_SUB_FAMILIAS"};
+    const QSet<QString> keyedByCode = {"ARTIGOS_PRECOS", "TAB_PAISES", "TAB_FAMILIAS", "TAB_SUB_FAMILIAS",
+                                       "TAB_BANCOS"};
     for (const char* t : kTables) {
         const QString name = QString::fromLatin1(t);
         need(tables, name, "table");
