@@ -10,7 +10,6 @@
 #include "core/forms/windows/PreFiltrosForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
-#include "core/reports/engine/ReportDefaults.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSetModel.h"
@@ -20,7 +19,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
-#include "platform/report/ReportTemplate.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridExportService.h"
@@ -428,24 +426,9 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
     if (!UserAcessos().Imprime(MyCategoria) || relatorio.isEmpty() || !MyDataSet) return;
     // The template's list is this analysis's own data set, with its conditions, order
     // and parameters: a filtered list prints filtered.
-    QHash<QString, DataSet*> dados;
-    const QString caminho = ReportTemplateFile(DataModule().ReportsDir, relatorio);
-    if (!caminho.isEmpty()) {
-        try {
-            const report::ReportTemplate modelo = report::LoadReportTemplate(caminho);
-            QSet<QString> proprias;
-            for (const report::ReportQuery& q : modelo.queries) proprias.insert(q.name.toUpper());
-            for (const report::ReportBand& b : modelo.bands)
-                if (b.type == report::BandType::MasterData && !b.dataSet.isEmpty() &&
-                    !proprias.contains(b.dataSet.toUpper()))
-                    dados.insert(b.dataSet, MyDataSet);
-        } catch (const report::ReportError&) {
-            // Said by the preview, which reads the template again.
-        }
-    }
     QVariantHash variaveis{{QStringLiteral("Filtro"), MyGrid->filterDisplayText()}};
     MyGrid->setEnabled(false);
-    PreviewFreeReport(DataModule(), relatorio, this, dados, variaveis);
+    PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this);
     MyGrid->setEnabled(true);
 }
 

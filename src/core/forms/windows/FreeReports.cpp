@@ -9,10 +9,12 @@
 #include "platform/db/Database.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPdf.h"
+#include "platform/report/ReportTemplate.h"
 #include "platform/ui/ReportPreview.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSet>
 
 bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent,
                        const QHash<QString, kv::DataSet*>& dataSets, const QVariantHash& variables) {
@@ -48,6 +50,26 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent,
     preview.setPdfProperties(pdf);
     preview.exec();
     return true;
+}
+
+bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables,
+                       QWidget* parent) {
+    QHash<QString, kv::DataSet*> dados;
+    const QString path = ReportTemplateFile(dm.ReportsDir, file);
+    if (!path.isEmpty() && list) {
+        try {
+            const kv::report::ReportTemplate modelo = kv::report::LoadReportTemplate(path);
+            QSet<QString> proprias;
+            for (const kv::report::ReportQuery& q : modelo.queries) proprias.insert(q.name.toUpper());
+            for (const kv::report::ReportBand& b : modelo.bands)
+                if (b.type == kv::report::BandType::MasterData && !b.dataSet.isEmpty() &&
+                    !proprias.contains(b.dataSet.toUpper()))
+                    dados.insert(b.dataSet, list);
+        } catch (const kv::report::ReportError&) {
+            // Said by the preview, which reads the template again.
+        }
+    }
+    return PreviewFreeReport(dm, file, parent, dados, variables);
 }
 
 void RegisterFreeReports() {

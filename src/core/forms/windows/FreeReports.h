@@ -17,5 +17,10 @@ class DataSet;
 bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr,
                        const QHash<QString, kv::DataSet*>& dataSets = {}, const QVariantHash& variables = {});
 
+// The same with `list` as the template's list: bound under the name each master band
+// reads (one the template's own queries do not give).
+bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables = {},
+                       QWidget* parent = nullptr);
+
 // Puts the opener of the main window's free-report list into the command registry.
 void RegisterFreeReports();

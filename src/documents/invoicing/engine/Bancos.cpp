@@ -5,6 +5,7 @@
 #include "invoicing/InvoicingSql.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 
 #include <QDate>
 
@@ -31,6 +32,12 @@ TFichaBancos::TFichaBancos(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.Wo
 }
 
 TFichaContas::TFichaContas(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.WorkDatabase(), kMenu, parent) {
+    // Amounts to the cent wherever the accounts show.
+    for (const char* f : {"SALDO_INICIAL", "SALDO_INICIAL_BASE", "DEBITOS", "CREDITOS", "SALDO", "DEBITOS_BASE",
+                          "CREDITOS_BASE", "SALDO_BASE", "SALDO_REAL", "SALDO_REAL_BASE"})
+        if (!FieldCatalogue::instance().find(QStringLiteral("TAB_CONTAS"), QString::fromLatin1(f)))
+            FieldCatalogue::instance().set(QStringLiteral("TAB_CONTAS"), QString::fromLatin1(f),
+                                           {.displayFormat = QStringLiteral("#,##0.00")});
     m_ds = newDataSet(QStringLiteral("ibtContas"));
     m_ds->setSelectSql(InvoicingSql("Contas.Principal"));
     m_ds->setUpdateTableName(QStringLiteral("TAB_CONTAS"));
@@ -59,7 +66,8 @@ void DefinirListasBancos(TMyDM& dm) {
         const char* sql;
     } kListas[] = {{"BK_BANCOS", "TAB_BANCOS", "Contas.ListaBancos"},
                    {"BK_TITULARES", "TAB_TITULARES", "Contas.ListaTitulares"},
-                   {"BK_TIPOS_CONTA", "TAB_TIPO_CONTAS", "Contas.ListaTipos"}};
+                   {"BK_TIPOS_CONTA", "TAB_TIPO_CONTAS", "Contas.ListaTipos"},
+                   {"BK_RUBRICAS", "TAB_BANCOS_RUBRICAS", "BankMovs.ListaRubricas"}};
     for (const auto& x : kListas)
         if (!listas.IsDefined(QString::fromLatin1(x.lista)))
             listas.Define(QString::fromLatin1(x.lista), QString::fromLatin1(x.tabela), InvoicingSql(x.sql),

@@ -25,7 +25,8 @@ public:
 };
 
 // The look-up lists of the accounts' window: banks ("BK_BANCOS"), holders
-// ("BK_TITULARES"), account types ("BK_TIPOS_CONTA"); the currencies are "ENT_MOEDAS".
+// ("BK_TITULARES"), account types ("BK_TIPOS_CONTA"), the movements' headings
+// ("BK_RUBRICAS"); the currencies are "ENT_MOEDAS".
 void DefinirListasBancos(TMyDM& dm);
 
 } // namespace kv

@@ -50,7 +50,9 @@ TBankMovs::TBankMovs(TMyDM& dm, QObject* parent)
         // New rows go at the end of the register.
         ds.last();
     });
-    m_movs->beforeEdit.add([this](DataSet&) {
+    m_movs->beforeEdit.add([this](DataSet& ds) {
+        // A movement dated after today is only looked at.
+        if (SoLeitura(ds.value(QStringLiteral("DATA_DOC")).toDate())) throw Abort();
         if (!m_rights->Altera(kMenu)) throw Abort();
     });
     m_movs->beforeDelete.add([this](DataSet&) {
@@ -122,22 +124,49 @@ bool TBankMovs::MostrarConta(const QString& pk) {
         return false;
     }
     // A currency the general database does not know is shown and written as euros.
-    m_moeda = m_conta.moedaId.isEmpty() ? QStringLiteral("EUR") : m_conta.moedaId;
-    const std::optional<double> cambio = m_dm.GetCambio(m_moeda);
-    if (!cambio) m_moeda = QStringLiteral("EUR");
-    m_cambio = cambio && *cambio > 0 ? *cambio : 1;
+    const auto ler = [this](const QString& moeda) {
+        db::Transaction tr(m_dm.MainDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, InvoicingSql("BankMovs.Moeda"));
+        q.setParam(QStringLiteral("MOEDA"), moeda);
+        q.execute();
+        const bool achou = q.next();
+        if (achou) {
+            m_moeda = q.value(0).toString();
+            m_nomeMoeda = q.value(1).toString();
+            m_cambio = q.value(2).toDouble() > 0 ? q.value(2).toDouble() : 1;
+            m_dataCambio = q.value(3).toDate();
+        }
+        q.close();
+        tr.commit();
+        return achou;
+    };
+    if (!ler(m_conta.moedaId) && !ler(QStringLiteral("EUR"))) {
+        m_moeda = QStringLiteral("EUR");
+        m_nomeMoeda.clear();
+        m_cambio = 1;
+        m_dataCambio = {};
+    }
     Reler();
     emit contaActualizada();
     return true;
 }
 
+void TBankMovs::Preparar() {
+    if (!m_movs->insertSql().isEmpty()) return;
+    m_movs->prepareFields();
+    m_movs->generateModifySql();
+    for (const char* f :
+         {"DEBITO", "CREDITO", "SALDO", "SALDO_ANTERIOR", "SALDO_REAL", "SALDO_REAL_ANTERIOR"})
+        m_movs->fieldByName(QString::fromLatin1(f)).setDisplayFormat(QStringLiteral("#,##0.00"));
+    for (const char* f : {"DEBITO_BASE", "CREDITO_BASE", "SALDO_BASE", "SALDO_ANTERIOR_BASE",
+                          "SALDO_REAL_BASE", "SALDO_REAL_ANTERIOR_BASE", "CAMBIO"})
+        m_movs->fieldByName(QString::fromLatin1(f)).setDisplayFormat(QStringLiteral("#,##0.000000"));
+}
+
 void TBankMovs::Reler(qint64 id) {
     m_movs->close();
     m_movs->setParam(QStringLiteral("CONTA_PK"), m_conta.pk);
-    if (m_movs->insertSql().isEmpty()) {
-        m_movs->prepareFields();
-        m_movs->generateModifySql();
-    }
+    Preparar();
     m_movs->setOrderClause(m_conferencia ? kOrdemConferencia : kOrdemRegisto);
     m_movs->open();
     m_movs->fetchAll();

@@ -41,13 +41,17 @@ public:
     // The account shown; its currency for new rows ("EUR" when it is not in MOEDAS).
     const TContaBancaria& Conta() const { return m_conta; }
     const QString& Moeda() const { return m_moeda; }
+    const QString& NomeMoeda() const { return m_nomeMoeda; }
     double Cambio() const { return m_cambio; }
+    const QDate& DataCambio() const { return m_dataCambio; }
     // The account's movements in the register's order, the last one current; false
     // (nothing shown) when there is no such account.
     bool MostrarConta(const QString& pk);
     // The account's row read again (its totals).
     void ActualizarConta();
     FibDataSet& Movimentos() const { return *m_movs; }
+    // The movements' fields and statements, before any account is shown.
+    void Preparar();
 
     // The balance of the last movement dated `hoje` or before; none when there is none.
     std::optional<double> SaldoHoje(const QDate& hoje = QDate::currentDate());
@@ -81,7 +85,9 @@ private:
     FibDataSet* m_movs;
     TContaBancaria m_conta;
     QString m_moeda = QStringLiteral("EUR");
+    QString m_nomeMoeda;
     double m_cambio = 1;
+    QDate m_dataCambio;
     bool m_conferencia = false;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/GridViewLayout.h"
 
+#include <QVBoxLayout>
 #include <algorithm>
 
 using kv::ui::TGridView;

@@ -1,5 +1,7 @@
 #include "documents/invoicing/windows/DocFactForm.h"
 
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
@@ -18,6 +20,7 @@
 #include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
@@ -30,7 +33,11 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "documents/invoicing/windows/InvoicingWindows.h"
 
+#include "documents/invoicing/windows/BancosForm.h"
+#include "documents/invoicing/windows/BankContasForm.h"
+#include "documents/invoicing/windows/BankMovsForm.h"
 #include "documents/invoicing/windows/CfgDocForm.h"
 #include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/FacturarAvencasDlg.h"
@@ -18,4 +21,7 @@ void RegisterInvoicing() {
     RegisterFacturarDocs();
     RegisterFacturarAvencas();
     RegisterFichaAvencas();
+    RegisterBancos();
+    RegisterBankContas();
+    RegisterBankMovs();
 }

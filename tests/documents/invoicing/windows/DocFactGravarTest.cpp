@@ -10,6 +10,7 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
 #include "documents/invoicing/engine/ValidarDocumento.h"
 #include "documents/invoicing/windows/DocFactForm.h"
 #include "documents/invoicing/windows/InvoicingWindows.h"
@@ -18,6 +19,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>

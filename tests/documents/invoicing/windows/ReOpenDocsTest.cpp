@@ -23,7 +23,7 @@ using namespace kv;
 namespace {
 
 const QString kReabrirFixtures = QStringLiteral(KV_ENGINE_FIXTURES);
-const int kAno = QDate::currentDate().year();
+const int kAnoReabertura = QDate::currentDate().year();
 
 // FT a customer invoice, VFT a supplier invoice, both moving stock of warehouse 1, posting
 // to the current account; an inventory, a voucher and a budget type.
@@ -133,7 +133,7 @@ struct ReOpenDocsTest : CompanyUserFixture {
         form->ibtDocsList->open();
         EXPECT_TRUE(form->ibtDocsList->locate(QStringLiteral("CODIGO"), tipo));
         form->NumDocSpinEdit->setValue(numero);
-        form->AnoDocSpinEdit->setValue(kAno);
+        form->AnoDocSpinEdit->setValue(kAnoReabertura);
         form->bcSeries->clear();
         form->bcSeries->addItems(dm->LoadSeries());
         form->bcSeries->setCurrentIndex(
@@ -184,7 +184,7 @@ TEST_F(ReOpenDocsTest, ASupplierInvoiceReopenedIsClosedAndPostedOnceAgain) {
     t->Master->setParam("TIPO_DOC", QStringLiteral("VFT"));
     t->Master->setParam("SERIE", QStringLiteral("A"));
     t->Master->setParam("NUMERO", n);
-    t->Master->setParam("ANO", kAno);
+    t->Master->setParam("ANO", kAnoReabertura);
     t->Master->open();
     doc.LoadIvas();
     doc.LoadLinhas();

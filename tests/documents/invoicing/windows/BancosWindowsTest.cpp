@@ -1,0 +1,209 @@
+// The banks' and accounts' record windows and the bank movements register, opened from
+// their commands: their rules, buttons, defaults and what the register shows and does.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
+#include "documents/invoicing/engine/Bancos.h"
+#include "documents/invoicing/engine/BankMovs.h"
+#include "documents/invoicing/windows/BancosForm.h"
+#include "documents/invoicing/windows/BankContasForm.h"
+#include "documents/invoicing/windows/BankMovsForm.h"
+#include "documents/invoicing/windows/InvoicingWindows.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct BancosWindowsTest : CompanyUserFixture {
+    std::unique_ptr<TMainForm> main;
+
+    void SetUp() override {
+        static const bool registered = (RegisterInvoicing(), true);
+        Q_UNUSED(registered);
+        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
+            QStringLiteral("INSERT INTO TAB_BANCOS (ID, NOME) VALUES ('CGD', 'Caixa Geral de Depósitos');\n"
+                           "ALTER SEQUENCE GEN_TAB_CONTAS_ID RESTART WITH 10;\n"
+                           "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, BANCO_ID, MOEDA_ID, "
+                           "SALDO_INICIAL, SALDO_INICIAL_BASE) "
+                           "VALUES (1, 'Conta à ordem', '0001-123', 'CGD', 'EUR', 1000, 1000);\n"
+                           "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, MOEDA_ID) VALUES (2, 'Depósito a "
+                           "prazo', '0002-9', "
+                           "'EUR');\n"
+                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES "
+                           "('1', CURRENT_DATE - 3, "
+                           "'Renda', 50);\n"
+                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
+                           "('1', CURRENT_DATE - 1, "
+                           "'Recebimento', 200);\n"
+                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
+                           "('1', CURRENT_DATE + 1, "
+                           "'Cheque pré-datado', 300);\n")));
+        logIn(kUserId, QStringLiteral("RUI"), false);
+        for (int menu : {60610, 60650, 60660}) grant(kUserId, menu, kAllRights);
+        texts.clear();
+        main = std::make_unique<TMainForm>(*dm);
+        main->confirmClose = false;
+        main->resize(1280, 760);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+    }
+    void TearDown() override {
+        kvtest::cancelModalWaits();
+        main.reset();
+        CompanyUserFixture::TearDown();
+    }
+    bool correr(const char* comando) {
+        const TCommand* c = CommandRegistry::instance().commandByKey(QString::fromLatin1(comando));
+        return c && main->RunCommand(*c);
+    }
+    static void shot(QWidget* w, const QString& name) {
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (out.isEmpty()) return;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + name));
+    }
+};
+
+TEST_F(BancosWindowsTest, TheBankRecordKeepsItsCodeAndOpensItsAddresses) {
+    ASSERT_TRUE(correr("Bancos")) << shown();
+    auto* f = qobject_cast<TBancosForm*>(RegisteredWindow(QStringLiteral("EnsureBancosForm")));
+    ASSERT_TRUE(f);
+    FibDataSet& b = *f->ibtPrincipal;
+    EXPECT_EQ(b.value("ID").toString(), QStringLiteral("CGD"));
+    EXPECT_TRUE(f->edCodigo->isReadOnly());
+    shot(f, QStringLiteral("ficha-bancos.png"));
+
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Insert));
+    EXPECT_FALSE(f->edCodigo->isReadOnly());
+    texts.clear();
+    EXPECT_FALSE(f->alPrincipal->run(ui::TDataSetActions::Post));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Tem de indicar um código para o Banco!")});
+    b.setValue(QStringLiteral("ID"), QStringLiteral("bpi"));
+    b.setValue(QStringLiteral("NOME"), QStringLiteral("Banco BPI"));
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Post)) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT NOME FROM TAB_BANCOS WHERE ID = 'BPI'")).toString(),
+              QStringLiteral("Banco BPI"));
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Insert));
+    b.setValue(QStringLiteral("ID"), QStringLiteral("BPI"));
+    texts.clear();
+    EXPECT_FALSE(f->alPrincipal->run(ui::TDataSetActions::Post));
+    EXPECT_FALSE(texts.isEmpty());
+    f->alPrincipal->run(ui::TDataSetActions::Cancel);
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM TAB_BANCOS")).toInt(), 2);
+
+    // The mail button writes to the address; without one it does nothing.
+    QStringList abertos;
+    const UrlLauncher antes = SetUrlLauncher([&](const QUrl& u) {
+        abertos << u.toString();
+        return true;
+    });
+    f->emailEditButtonClick();
+    EXPECT_TRUE(abertos.isEmpty());
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Edit));
+    b.setValue(QStringLiteral("EMAIL"), QStringLiteral("a@b.pt"));
+    b.setValue(QStringLiteral("WEB"), QStringLiteral("https://www.bpi.pt"));
+    f->emailEditButtonClick();
+    f->wwwEditButtonClick();
+    EXPECT_EQ(abertos, QStringList({"mailto:a@b.pt", "https://www.bpi.pt"}));
+    SetUrlLauncher(antes);
+    f->alPrincipal->run(ui::TDataSetActions::Cancel);
+}
+
+TEST_F(BancosWindowsTest, ANewAccountStartsInEurosOpenedTodayOfTypeOne) {
+    ASSERT_TRUE(correr("BankContas")) << shown();
+    auto* f = qobject_cast<TBankContasForm*>(RegisteredWindow(QStringLiteral("EnsureBankContasForm")));
+    ASSERT_TRUE(f);
+    FibDataSet& c = *f->ibtPrincipal;
+    EXPECT_EQ(c.value("DESIGNACAO").toString(), QString::fromUtf8("Conta à ordem"));
+    EXPECT_DOUBLE_EQ(c.value("SALDO").toDouble(), 1450);
+    EXPECT_EQ(c.findField(QStringLiteral("PASSWORD")), nullptr);
+    shot(f, QStringLiteral("ficha-contas.png"));
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Insert));
+    EXPECT_EQ(c.value("MOEDA_ID").toString(), QStringLiteral("EUR"));
+    EXPECT_EQ(c.value("DATA_ABERTURA").toDate(), QDate::currentDate());
+    EXPECT_EQ(c.value("TIPO").toInt(), 1);
+    c.setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Conta nova"));
+    ASSERT_TRUE(f->alPrincipal->run(ui::TDataSetActions::Post)) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM TAB_CONTAS")).toInt(), 3);
+}
+
+TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
+    ASSERT_TRUE(correr("BankMovs")) << shown();
+    auto* f = qobject_cast<TBankMovsForm*>(RegisteredWindow(QStringLiteral("CreateBankMovsForm")));
+    ASSERT_TRUE(f);
+    FibDataSet& m = f->Dados().Movimentos();
+    // The first account by name, on its last movement.
+    EXPECT_EQ(f->Dados().Conta().pk, QStringLiteral("1"));
+    EXPECT_EQ(m.recordCount(), 3);
+    EXPECT_EQ(m.currentDisplayRow(), 2);
+    EXPECT_EQ(f->lblConta->text(), QString::fromUtf8("1  |  Conta à ordem  [ 0001-123 ]"));
+    EXPECT_TRUE(f->windowTitle().endsWith(QString::fromUtf8(": Conta à ordem")));
+    EXPECT_EQ(f->lblSaldoFinal->text(), QStringLiteral("1450,00"));
+    // Tomorrow's cheque is out of today's balance, drawn as read only and not changed.
+    EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
+    EXPECT_EQ(f->Grid->styleModel()->cellStyle(2, QStringLiteral("DESCRICAO")),
+              QStringLiteral("cxStyleReadOnly"));
+    EXPECT_FALSE(f->Accoes->run(ui::TDataSetActions::Edit));
+    f->resize(1200, 600);
+    shot(f, QStringLiteral("registo-movimentos.png"));
+
+    // Typed at the end of the register; its balance follows.
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Insert));
+    m.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Comissão"));
+    m.setValue(QStringLiteral("DEBITO"), 2.5);
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.recordCount(), 4);
+    EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1147,50"));
+
+    // Conference mode: ticked first; typing does not edit there.
+    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 1 WHERE DESCRICAO = 'Recebimento';"));
+    f->actConferencia->setChecked(true);
+    m.first();
+    EXPECT_EQ(m.value("DESCRICAO").toString(), QStringLiteral("Recebimento"));
+    EXPECT_TRUE(f->Grid->readOnly());
+    EXPECT_TRUE(f->Grid->isColumnVisible(QStringLiteral("SALDO_REAL")));
+    f->actConferencia->setChecked(false);
+    EXPECT_FALSE(f->Grid->readOnly());
+    f->actUmaLinha->setChecked(true);
+    EXPECT_FALSE(f->Grid->isColumnVisible(QStringLiteral("OBS")));
+    f->actUmaLinha->setChecked(false);
+
+    // Moved to the other account through the account menu.
+    ASSERT_TRUE(m.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Renda")));
+    f->actMover->trigger();
+    f->DestinoMenu->close();
+    QAction* destino = nullptr;
+    for (QAction* a : f->DestinoMenu->actions())
+        if (a->text().startsWith(QStringLiteral("2\t"))) destino = a;
+    ASSERT_TRUE(destino);
+    destino->trigger();
+    EXPECT_EQ(m.recordCount(), 3);
+    EXPECT_DOUBLE_EQ(workValue(QStringLiteral("SELECT SALDO FROM TAB_CONTAS WHERE PK = '2'")).toDouble(),
+                     -50);
+    EXPECT_EQ(f->lblSaldoFinal->text(), QStringLiteral("1497,50"));
+
+    // Another account from its button.
+    for (QAction* a : f->ContasMenu->actions())
+        if (a->data().toString() == QLatin1String("2")) a->trigger();
+    EXPECT_EQ(f->Dados().Conta().pk, QStringLiteral("2"));
+    EXPECT_EQ(m.recordCount(), 1);
+}
+
+} // namespace
