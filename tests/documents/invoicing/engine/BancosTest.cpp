@@ -121,6 +121,18 @@ TEST_F(BancosTest, EveryWriteLeavesTheAccountsBalanced) {
             .toDouble(),
         1000);
 
+    // An unticked movement moves no real balance: it shows the one at its place.
+    const qint64 depois = movimento(a, "2024-01-09", 5, 0);
+    const qint64 antes = movimento(a, "2024-01-04", 5, 0);
+    for (const auto& [id, real] : {std::pair{depois, 1170.0}, std::pair{antes, 1000.0}})
+        EXPECT_DOUBLE_EQ(
+            valor(QStringLiteral("SELECT SALDO_REAL FROM BANCOS_MOVIMENTOS WHERE ID = :I"), {{"I", id}})
+                .toDouble(),
+            real);
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SALDO_REAL FROM TAB_CONTAS WHERE PK = '1'")).toDouble(),
+                     1170);
+    exec(QStringLiteral("DELETE FROM BANCOS_MOVIMENTOS WHERE ID IN (%1, %2);").arg(depois).arg(antes));
+
     // A foreign amount: its base at the rate, the other side 0.
     const qint64 m4 = movimento(b, "2024-02-01", 100, 0, 2);
     EXPECT_DOUBLE_EQ(
