@@ -26,6 +26,8 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -326,6 +328,128 @@ void TLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 void TLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
     model->setData(index, static_cast<TLookupComboBox*>(editor)->value(), Qt::EditRole);
+}
+
+// --- tree look-ups ---------------------------------------------------------------------------
+
+TTreeLookupEditor::TTreeLookupEditor(const QString& listName, std::function<QString(const QString&)> parentOf,
+                                     QWidget* parent)
+    : QLineEdit(parent), m_list(listName) {
+    setReadOnly(true);
+    m_popup = new QFrame(this, Qt::Popup);
+    m_popup->setObjectName(QStringLiteral("TreePopup"));
+    m_popup->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QVBoxLayout(m_popup);
+    l->setContentsMargins(1, 1, 1, 1);
+    m_tree = new QTreeWidget;
+    m_tree->setObjectName(QStringLiteral("Tree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    l->addWidget(m_tree);
+    // Items by code; each under its parent's, those without one at the top.
+    QHash<QString, QTreeWidgetItem*> porCodigo;
+    QVector<LookupItem> itens = LookupRegistry::instance().get(listName).items();
+    std::stable_sort(itens.begin(), itens.end(), [](const LookupItem& a, const LookupItem& b) {
+        return a.value.toString() < b.value.toString();
+    });
+    for (const LookupItem& i : std::as_const(itens)) {
+        const QString codigo = i.value.toString();
+        QTreeWidgetItem* pai = parentOf ? porCodigo.value(parentOf(codigo)) : nullptr;
+        auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(m_tree);
+        item->setText(0, codigo + QStringLiteral(" - ") + i.text);
+        item->setData(0, Qt::UserRole, i.value);
+        if (!pai) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        porCodigo.insert(codigo, item);
+    }
+    m_tree->installEventFilter(this);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { choose(item); });
+}
+
+void TTreeLookupEditor::setValue(const QVariant& value) {
+    m_value = value;
+    setText(LookupRegistry::instance().get(m_list).textOf(value));
+}
+
+void TTreeLookupEditor::showTree() {
+    m_tree->expandAll();
+    const QString atual = m_value.toString();
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == atual && !atual.isEmpty()) {
+            m_tree->setCurrentItem(*it);
+            m_tree->scrollToItem(*it);
+            break;
+        }
+    m_popup->resize(std::max(width(), 320), 260);
+    m_popup->move(mapToGlobal(QPoint(0, height())));
+    m_popup->show();
+    m_tree->setFocus();
+}
+
+void TTreeLookupEditor::choose(QTreeWidgetItem* item) {
+    if (!item) return;
+    setValue(item->data(0, Qt::UserRole));
+    m_popup->hide();
+    emit closed(true);
+}
+
+bool TTreeLookupEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_F4) {
+            choose(m_tree->currentItem());
+            return true;
+        }
+        if (k == Qt::Key_Escape) {
+            m_popup->hide();
+            emit closed(false);
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void TTreeLookupEditor::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+        showTree();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TTreeLookupEditor::mouseDoubleClickEvent(QMouseEvent*) {
+    showTree();
+}
+
+TTreeLookupDelegate::TTreeLookupDelegate(const QString& listName,
+                                         std::function<QString(const QString&)> parentOf, QObject* parent)
+    : TLookupDelegate(listName, parent), m_parentOf(std::move(parentOf)) {}
+
+QWidget* TTreeLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex&) const {
+    auto* editor = new TTreeLookupEditor(listName(), m_parentOf, parent);
+    watchInGrid(this, editor);
+    auto* self = const_cast<TTreeLookupDelegate*>(this);
+    connect(editor, &TTreeLookupEditor::closed, self, [self, editor](bool chosen) {
+        if (chosen) emit self->commitData(editor);
+        emit self->closeEditor(editor, chosen ? QAbstractItemDelegate::NoHint
+                                              : QAbstractItemDelegate::RevertModelCache);
+    });
+    // Opened to choose: the tree comes with it.
+    QMetaObject::invokeMethod(editor, &TTreeLookupEditor::showTree, Qt::QueuedConnection);
+    return editor;
+}
+
+void TTreeLookupDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    static_cast<TTreeLookupEditor*>(editor)->setValue(index.data(Qt::EditRole));
+}
+
+void TTreeLookupDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                       const QModelIndex& index) const {
+    model->setData(index, static_cast<TTreeLookupEditor*>(editor)->value(), Qt::EditRole);
 }
 
 TFieldDelegate::TFieldDelegate(std::function<const Field*(int)> fieldOf, QObject* parent)
@@ -932,9 +1056,12 @@ void TDBGrid::applyColumnSettings(bool force) {
         const QString f = upper(fieldAt(c));
         QAbstractItemDelegate* d = nullptr;
         if (m_buttons.contains(f)) {
-            // A look-up column shows its texts beside the buttons, and is chosen from its list.
+            // A look-up column shows its texts beside the buttons, and is chosen from its list
+            // (or its tree).
             QStyledItemDelegate* shown =
-                m_lookups.contains(f) ? new TLookupDelegate(m_lookups.value(f)) : nullptr;
+                m_treeParents.contains(f)
+                    ? new TTreeLookupDelegate(m_lookups.value(f), m_treeParents.value(f))
+                    : (m_lookups.contains(f) ? new TLookupDelegate(m_lookups.value(f)) : nullptr);
             QStyledItemDelegate* editing = nullptr;
             if (m_buttonsEditable.contains(f))
                 editing = shown ? shown : new TFieldDelegate([this](int column) -> const Field* {
@@ -946,7 +1073,9 @@ void TDBGrid::applyColumnSettings(bool force) {
                 emit columnButtonClicked(f, button);
             });
             d = b;
-        } else if (m_lookups.contains(f))
+        } else if (m_treeParents.contains(f))
+            d = new TTreeLookupDelegate(m_lookups.value(f), m_treeParents.value(f), this);
+        else if (m_lookups.contains(f))
             d = new TLookupDelegate(m_lookups.value(f), this);
         else if (m_checkBoxes.value(f))
             d = new TCheckDelegate(this);
@@ -981,6 +1110,12 @@ void TDBGrid::setColumnLookup(const QString& field, const QString& listName) {
     m_lookups.insert(upper(field), listName);
     m_editorFields.clear(); // the cell's completer offers the list's texts
     applyColumnSettings();
+}
+
+void TDBGrid::setColumnTreeLookup(const QString& field, const QString& listName,
+                                  std::function<QString(const QString&)> parentOf) {
+    m_treeParents.insert(upper(field), std::move(parentOf));
+    setColumnLookup(field, listName);
 }
 
 void TDBGrid::setColumnCheckBox(const QString& field) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -16,7 +17,9 @@
 #include <functional>
 #include <optional>
 
-class QLineEdit;
+class QFrame;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QKeyEvent;
 
 namespace kv {
@@ -135,6 +138,53 @@ protected:
 
 private:
     QString m_list;
+};
+
+// The editor of a tree look-up: the value's text, and the tree of the list's items
+// under it (top-level items in bold), on the current one; double click, Enter or F4
+// on an item chooses it.
+class TTreeLookupEditor : public QLineEdit {
+    Q_OBJECT
+public:
+    TTreeLookupEditor(const QString& listName, std::function<QString(const QString&)> parentOf,
+                      QWidget* parent = nullptr);
+    void setValue(const QVariant& value);
+    const QVariant& value() const { return m_value; }
+    // The tree shown under the editor, expanded, on the current value's item.
+    void showTree();
+    QTreeWidget* tree() const { return m_tree; }
+
+signals:
+    // An item was chosen (or the tree closed without one: `chosen` false).
+    void closed(bool chosen);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void choose(QTreeWidgetItem* item);
+    QString m_list;
+    QVariant m_value;
+    QFrame* m_popup;
+    QTreeWidget* m_tree;
+};
+
+// A look-up column whose list is a tree of codes: shown as a look-up, chosen from the
+// tree; `parentOf` gives a code's parent ("" for a top-level one).
+class TTreeLookupDelegate : public TLookupDelegate {
+    Q_OBJECT
+public:
+    TTreeLookupDelegate(const QString& listName, std::function<QString(const QString&)> parentOf,
+                        QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    std::function<QString(const QString&)> m_parentOf;
 };
 
 // Any other column edited in place: a text takes at most its column's length, and a
@@ -311,6 +361,9 @@ public:
     void setColumnCaption(const QString& field, const QString& caption);
     // A list that is a check box (LookupList::checkBox) makes a check-box column.
     void setColumnLookup(const QString& field, const QString& listName);
+    // A look-up whose list is a tree of codes, chosen from the tree.
+    void setColumnTreeLookup(const QString& field, const QString& listName,
+                             std::function<QString(const QString& code)> parentOf);
     void setColumnCheckBox(const QString& field);
     // Buttons at the right of the column's cells; a click moves to the row and sends
     // columnButtonClicked. Editable: the rest of the cell is typed in as any other.
@@ -566,6 +619,7 @@ private:
 
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_lookups;
+    QHash<QString, std::function<QString(const QString&)>> m_treeParents;
     QHash<QString, bool> m_checkBoxes;
     QHash<QString, QStringList> m_buttons;
     QSet<QString> m_buttonsEditable;

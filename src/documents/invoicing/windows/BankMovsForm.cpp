@@ -117,6 +117,10 @@ TBankMovsForm::TBankMovsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
            .width = 110});
     DataModule().Guard([&] { m_dados->Preparar(); });
     kv::ui::AssignView(*Grid, v, &m_dados->Movimentos());
+    // The headings' tree: a code's parent is the code less its last three characters.
+    Grid->setColumnTreeLookup(
+        QStringLiteral("RUBRICA_ID"), QStringLiteral("BK_RUBRICAS"),
+        [](const QString& codigo) { return codigo.size() > 3 ? codigo.left(codigo.size() - 3) : QString(); });
     // Rows after today are only looked at; negative balances in the data module's style.
     Grid->styleModel()->cellStyle = [this](int row, const QString& field) -> QString {
         kv::FibDataSet& m = m_dados->Movimentos();

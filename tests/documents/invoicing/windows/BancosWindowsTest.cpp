@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -36,24 +37,30 @@ struct BancosWindowsTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
-        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
-            QStringLiteral("INSERT INTO TAB_BANCOS (ID, NOME) VALUES ('CGD', 'Caixa Geral de Depósitos');\n"
-                           "ALTER SEQUENCE GEN_TAB_CONTAS_ID RESTART WITH 10;\n"
-                           "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, BANCO_ID, MOEDA_ID, "
-                           "SALDO_INICIAL, SALDO_INICIAL_BASE) "
-                           "VALUES (1, 'Conta à ordem', '0001-123', 'CGD', 'EUR', 1000, 1000);\n"
-                           "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, MOEDA_ID) VALUES (2, 'Depósito a "
-                           "prazo', '0002-9', "
-                           "'EUR');\n"
-                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES "
-                           "('1', CURRENT_DATE - 3, "
-                           "'Renda', 50);\n"
-                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
-                           "('1', CURRENT_DATE - 1, "
-                           "'Recebimento', 200);\n"
-                           "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
-                           "('1', CURRENT_DATE + 1, "
-                           "'Cheque pré-datado', 300);\n")));
+        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(QStringLiteral(
+            "INSERT INTO TAB_BANCOS (ID, NOME) VALUES ('CGD', 'Caixa Geral de Depósitos');\n"
+            "ALTER SEQUENCE GEN_TAB_CONTAS_ID RESTART WITH 10;\n"
+            "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, BANCO_ID, MOEDA_ID, "
+            "SALDO_INICIAL, SALDO_INICIAL_BASE) "
+            "VALUES (1, 'Conta à ordem', '0001-123', 'CGD', 'EUR', 1000, 1000);\n"
+            "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, NUMERO, MOEDA_ID) VALUES (2, 'Depósito a "
+            "prazo', '0002-9', "
+            "'EUR');\n"
+            "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Receitas', "
+            "'Receitas');\n"
+            "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Vendas', "
+            "'Receitas > Vendas');\n"
+            "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Despesas', "
+            "'Despesas');\n"
+            "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES "
+            "('1', CURRENT_DATE - 3, "
+            "'Renda', 50);\n"
+            "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
+            "('1', CURRENT_DATE - 1, "
+            "'Recebimento', 200);\n"
+            "INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, CREDITO) VALUES "
+            "('1', CURRENT_DATE + 1, "
+            "'Cheque pré-datado', 300);\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
         for (int menu : {60610, 60650, 60660}) grant(kUserId, menu, kAllRights);
         texts.clear();
@@ -171,6 +178,42 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
     QCoreApplication::processEvents();
     EXPECT_EQ(m.recordCount(), 4);
     EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1147,50"));
+
+    // The heading chosen from its tree, on the row's own; "X" clears it.
+    ASSERT_TRUE(m.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Recebimento")));
+    const QModelIndex celula =
+        f->Grid->viewIndex(m.currentDisplayRow(), f->Grid->columnOf(QStringLiteral("RUBRICA_ID")));
+    f->Grid->view()->setCurrentIndex(celula);
+    f->Grid->view()->edit(celula);
+    auto* arvore = qobject_cast<ui::TTreeLookupEditor*>(f->Grid->currentEditor());
+    ASSERT_TRUE(arvore);
+    arvore->showTree();
+    QTreeWidget* t = arvore->tree();
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    EXPECT_TRUE(t->topLevelItem(0)->font(0).bold());
+    ASSERT_EQ(t->topLevelItem(0)->childCount(), 1);
+    QTreeWidgetItem* vendas = t->topLevelItem(0)->child(0);
+    shot(t->window(), QStringLiteral("registo-rubricas.png"));
+    emit t->itemDoubleClicked(vendas, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.value("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT RUBRICA_ID FROM BANCOS_MOVIMENTOS WHERE DESCRICAO = 'Recebimento'"))
+            .toString(),
+        QStringLiteral("01.01"));
+    // Shown again on its item.
+    ASSERT_TRUE(m.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Recebimento")));
+    ui::TTreeLookupEditor outra(QStringLiteral("BK_RUBRICAS"), [](const QString& c) {
+        return c.size() > 3 ? c.left(c.size() - 3) : QString();
+    });
+    outra.setValue(m.value("RUBRICA_ID"));
+    outra.showTree();
+    EXPECT_EQ(outra.tree()->currentItem()->data(0, Qt::UserRole).toString(), QStringLiteral("01.01"));
+    emit f->Grid->columnButtonClicked(QStringLiteral("RUBRICA_ID"), 0);
+    EXPECT_TRUE(m.value("RUBRICA_ID").isNull());
+    f->Accoes->run(ui::TDataSetActions::Cancel);
 
     // Conference mode: ticked first; typing does not edit there.
     exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 1 WHERE DESCRICAO = 'Recebimento';"));
