@@ -33,6 +33,8 @@ struct TAnaliseColuna {
     TRodape rodape = TRodape::Nenhum;
     int largura = 0;
     bool visivel = true;
+    QString lookup;  // a list of the look-up registry the values are shown through
+    QString formato; // the display format ("" the field's own)
 };
 
 struct TAnaliseMembro {
@@ -44,6 +46,7 @@ struct TAnaliseMembro {
     QString tabela;                    // the field catalogue's table for the captions
     QVector<TAnaliseColuna> colunas;
     QString colunaChave; // the rows' key column
+    QString preview;     // the column read under each row ("" none)
     int accoes = 0;      // TAccaoLinha flags
     int destino = 0;     // the rows' side when they carry none: 0 customers
     QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key

@@ -23,6 +23,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/GridViewLayout.h"
 #include "platform/ui/GridViewOptions.h"
 #include "platform/ui/ImageList.h"
@@ -246,19 +247,25 @@ bool TAnaliseBaseForm::PrepararAnalise() {
         if (isFloatType(f.type()) && f.displayFormat().isEmpty())
             f.setDisplayFormat(QStringLiteral("#,##0.00"));
     }
-    QVector<ui::TGridBand> bandas;
+    // The member's columns in its order, under its bands; the select's others after them.
+    ui::TGridView vista;
+    vista.keyField = m_membro.colunaChave;
+    vista.others = ui::TGridView::Others::ShownAfter;
+    vista.previewColumn = m_membro.preview;
+    vista.filterRow = true;
     for (const TAnaliseColuna& c : m_membro.colunas) {
-        if (!MyDataSet->findField(c.campo)) continue;
-        if (!c.legenda.isEmpty()) MyGrid->setColumnCaption(c.campo, c.legenda);
-        if (c.largura > 0) MyGrid->setColumnWidth(c.campo, c.largura);
-        MyGrid->setColumnVisible(c.campo, c.visivel);
-        if (c.rodape != TRodape::Nenhum) MyGrid->setFooterSummary(c.campo, ui::GridSummary(int(c.rodape)));
-        if (!c.banda.isEmpty()) {
-            if (bandas.isEmpty() || bandas.back().caption != c.banda) bandas.push_back({c.banda, {}});
-            bandas.back().fields << c.campo;
-        }
+        if (Field* f = MyDataSet->findField(c.campo); f && !c.formato.isEmpty())
+            f->setDisplayFormat(c.formato);
+        vista.add({.field = c.campo,
+                   .caption = c.legenda,
+                   .band = c.banda,
+                   .visible = c.visivel,
+                   .readOnly = true,
+                   .lookup = c.lookup,
+                   .width = c.largura,
+                   .summary = ui::GridSummary(int(c.rodape))});
     }
-    if (!bandas.isEmpty()) MyGrid->setBands(bandas);
+    ui::AssignView(*MyGrid, vista);
     MyGrid->clearFilter();
     ApplyCompanyFilterSettings(DataModule(), *MyGrid);
     Opcoes->ActualizarOpcoesVista();

@@ -1,5 +1,7 @@
 #include "documents/invoicing/windows/InvoicingWindows.h"
 
+#include "core/analysis/windows/AnaliseBaseForm.h"
+#include "documents/invoicing/engine/AnalisesBancos.h"
 #include "documents/invoicing/windows/BancosForm.h"
 #include "documents/invoicing/windows/BankContasForm.h"
 #include "documents/invoicing/windows/BankMovsForm.h"
@@ -24,4 +26,5 @@ void RegisterInvoicing() {
     RegisterBancos();
     RegisterBankContas();
     RegisterBankMovs();
+    for (const TAnaliseMembro& m : AnalisesBancos()) RegisterAnalysisMember(m);
 }

@@ -3,6 +3,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -62,7 +63,7 @@ struct BancosWindowsTest : CompanyUserFixture {
             "('1', CURRENT_DATE + 1, "
             "'Cheque pré-datado', 300);\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
-        for (int menu : {60610, 60650, 60660}) grant(kUserId, menu, kAllRights);
+        for (int menu : {60610, 60650, 60660, 71101}) grant(kUserId, menu, kAllRights);
         texts.clear();
         main = std::make_unique<TMainForm>(*dm);
         main->confirmClose = false;
@@ -247,6 +248,33 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
         if (a->data().toString() == QLatin1String("2")) a->trigger();
     EXPECT_EQ(f->Dados().Conta().pk, QStringLiteral("2"));
     EXPECT_EQ(m.recordCount(), 1);
+}
+
+TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing) {
+    exec(
+        QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET RUBRICA_ID = '01.01' WHERE DESCRICAO = 'Recebimento';"));
+    ASSERT_TRUE(correr("AnaliseBancos")) << shown();
+    auto* w = qobject_cast<TAnaliseBaseForm*>(RegisteredWindow(QStringLiteral("EnsureAnaliseBancosForm")));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("ANÁLISE DE MOVIMENTOS BANCÁRIOS"));
+    ui::TDBGrid& g = *w->MyGrid;
+    const Field& debito = w->MyDataSet->fieldByName(QStringLiteral("DEBITO"));
+    EXPECT_EQ(g.footerText(QStringLiteral("DEBITO")), debito.displayText(50.0));
+    EXPECT_EQ(g.footerText(QStringLiteral("CREDITO")), debito.displayText(500.0));
+    EXPECT_EQ(g.footerText(QStringLiteral("CONTA_PK")), QStringLiteral("3"));
+    EXPECT_EQ(g.footerText(QStringLiteral("NOME_RUBRICA")), QStringLiteral("3"));
+    EXPECT_EQ(g.bandCaption(QStringLiteral("DEBITO")), QString::fromUtf8("INFORMAÇÃO FINANCEIRA"));
+    EXPECT_EQ(g.previewColumn(), QStringLiteral("OBS"));
+    // Without a heading or a payment form their names are empty; a row opens nothing.
+    ASSERT_TRUE(w->MyDataSet->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Renda")));
+    EXPECT_TRUE(w->MyDataSet->value(QStringLiteral("NOME_RUBRICA")).toString().isEmpty());
+    EXPECT_TRUE(w->MyDataSet->value(QStringLiteral("NOME_TIPO_MOVIMENTO")).toString().isEmpty());
+    ASSERT_TRUE(w->MyDataSet->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Recebimento")));
+    EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NOME_RUBRICA")).toString(),
+              QStringLiteral("Receitas > Vendas"));
+    for (QAction* a : w->Accoes->actions())
+        if (!a->isSeparator()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+    shot(w, QStringLiteral("analise-bancos.png"));
 }
 
 } // namespace
