@@ -486,6 +486,12 @@ QWidget* TFieldDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
         number->setGroupSeparatorShown(false);
     } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
         if (isTextType(f->type()) && f->size() > 0) text->setMaxLength(f->size());
+        const QStringList textos = completionsOf ? completionsOf(index.column()) : QStringList();
+        if (!textos.isEmpty()) {
+            auto* completer = new QCompleter(textos, text);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            text->setCompleter(completer);
+        }
     }
     return editor;
 }
@@ -939,6 +945,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QWidget(parent) {
     // outlives it.
     auto* campos =
         new TFieldDelegate([this](int column) -> const Field* { return m_model->fieldAt(column); }, m_view);
+    campos->completionsOf = [this](int column) { return m_completions.value(upper(fieldAt(column))); };
     m_view->setItemDelegate(campos);
     connect(campos, &QAbstractItemDelegate::closeEditor, this, &TDBGrid::editorClosed);
     m_footer = new TGridFooter(this);
@@ -1064,9 +1071,16 @@ void TDBGrid::applyColumnSettings(bool force) {
                     : (m_lookups.contains(f) ? new TLookupDelegate(m_lookups.value(f)) : nullptr);
             QStyledItemDelegate* editing = nullptr;
             if (m_buttonsEditable.contains(f))
-                editing = shown ? shown : new TFieldDelegate([this](int column) -> const Field* {
-                    return m_model->fieldAt(column);
-                });
+                if (shown) {
+                    editing = shown;
+                } else {
+                    auto* texto = new TFieldDelegate(
+                        [this](int column) -> const Field* { return m_model->fieldAt(column); });
+                    texto->completionsOf = [this](int column) {
+                        return m_completions.value(upper(fieldAt(column)));
+                    };
+                    editing = texto;
+                }
             auto* b = new TButtonsDelegate(m_buttons.value(f), this, editing, shown);
             connect(b, &TButtonsDelegate::buttonClicked, this, [this, c, f](int row, int button) {
                 m_view->setCurrentIndex(m_view->model()->index(row, c));
@@ -1110,6 +1124,10 @@ void TDBGrid::setColumnLookup(const QString& field, const QString& listName) {
     m_lookups.insert(upper(field), listName);
     m_editorFields.clear(); // the cell's completer offers the list's texts
     applyColumnSettings();
+}
+
+void TDBGrid::setColumnCompletions(const QString& field, const QStringList& texts) {
+    m_completions.insert(upper(field), texts);
 }
 
 void TDBGrid::setColumnTreeLookup(const QString& field, const QString& listName,

@@ -200,6 +200,8 @@ public:
                           const QModelIndex& index) const override;
     // The decimals a number column is edited with.
     static int EditDecimals(const Field& field);
+    // Texts offered as a text column is typed in (none: nothing offered).
+    std::function<QStringList(int column)> completionsOf;
 
 private:
     std::function<const Field*(int)> m_fieldOf;
@@ -361,6 +363,8 @@ public:
     void setColumnCaption(const QString& field, const QString& caption);
     // A list that is a check box (LookupList::checkBox) makes a check-box column.
     void setColumnLookup(const QString& field, const QString& listName);
+    // Texts offered while a text column is typed in (the names typed before, say).
+    void setColumnCompletions(const QString& field, const QStringList& texts);
     // A look-up whose list is a tree of codes, chosen from the tree.
     void setColumnTreeLookup(const QString& field, const QString& listName,
                              std::function<QString(const QString& code)> parentOf);
@@ -620,6 +624,7 @@ private:
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_lookups;
     QHash<QString, std::function<QString(const QString&)>> m_treeParents;
+    QHash<QString, QStringList> m_completions;
     QHash<QString, bool> m_checkBoxes;
     QHash<QString, QStringList> m_buttons;
     QSet<QString> m_buttonsEditable;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariantHash>
+#include <functional>
 
 class QWidget;
 class TMyDM;
@@ -21,6 +22,14 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr
 // reads (one the template's own queries do not give).
 bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables = {},
                        QWidget* parent = nullptr);
+
+// A template over `list` printed on the system's printer (or previewed); true when it
+// was printed (or shown). What runs it can be replaced (tests see what would print).
+using ListReportRunner =
+    std::function<bool(const QString& file, kv::DataSet* list, const QVariantHash& variables, bool preview)>;
+ListReportRunner SetListReportRunner(ListReportRunner runner);
+bool RunListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables,
+                   bool preview, QWidget* parent = nullptr);
 
 // Puts the opener of the main window's free-report list into the command registry.
 void RegisterFreeReports();

@@ -3,6 +3,7 @@
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "documents/invoicing/engine/AnalisesBancos.h"
 #include "documents/invoicing/windows/BancosForm.h"
+#include "documents/invoicing/windows/BankChequesForm.h"
 #include "documents/invoicing/windows/BankContasForm.h"
 #include "documents/invoicing/windows/BankMovsForm.h"
 #include "documents/invoicing/windows/CfgDocForm.h"
@@ -26,5 +27,6 @@ void RegisterInvoicing() {
     RegisterBancos();
     RegisterBankContas();
     RegisterBankMovs();
+    RegisterBankCheques();
     for (const TAnaliseMembro& m : AnalisesBancos()) RegisterAnalysisMember(m);
 }

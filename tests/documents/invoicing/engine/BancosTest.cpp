@@ -5,8 +5,10 @@
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/invoicing/engine/BankCheques.h"
 #include "documents/invoicing/engine/BankMovs.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "platform/db/UnitOfWork.h"
 
@@ -273,6 +275,67 @@ TEST_F(BancosTest, TheRecordsKeepTheirRules) {
     c.post();
     EXPECT_FALSE(c.value(QStringLiteral("PK")).toString().isEmpty());
     EXPECT_EQ(c.findField(QStringLiteral("PASSWORD")), nullptr);
+}
+
+TEST_F(BancosTest, ChequesNumberOnAndPostAllOrNone) {
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES "
+                        "('USD', 'Dólar', 1.25) MATCHING (MOEDA_ID);"));
+    exec(QStringLiteral("UPDATE TAB_CONTAS SET MOEDA_ID = 'USD' WHERE PK = '2';"
+                        "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO) VALUES ('07', 'Fornecedores');"));
+    TBankCheques c(*dm);
+    c.Abrir();
+    MemTable& t = c.Cheques();
+    // Only the first number typed: the others follow.
+    t.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("1001"));
+    t.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Betões lda"));
+    t.setValue(QStringLiteral("VALOR"), 100);
+    t.post();
+    t.append();
+    EXPECT_EQ(t.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("1002"));
+    texts.clear();
+    EXPECT_THROW(t.post(), Abort);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("É necessário indicar um valor!")});
+    t.setValue(QStringLiteral("VALOR"), 250);
+    t.post();
+    t.append();
+    EXPECT_EQ(t.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("1003"));
+    t.cancel();
+    EXPECT_EQ(c.Payees(), QStringList{QString::fromUtf8("BETÕES LDA")});
+
+    // A failure at the second cheque: nothing posted, the batch kept.
+    c.antesDeCadaCheque = [](int n) {
+        if (n == 1) throw db::DbError(db::ErrorKind::Other, QStringLiteral("falha de teste"));
+    };
+    QString erro;
+    EXPECT_FALSE(c.Lancar(QStringLiteral("2"), QStringLiteral("07"), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS")).toInt(), 0);
+    EXPECT_EQ(t.recordCount(), 2);
+
+    // Posted: two debits in the account's currency at its rate, the heading, the batch emptied.
+    c.antesDeCadaCheque = nullptr;
+    ASSERT_TRUE(c.Lancar(QStringLiteral("2"), QStringLiteral("07"), &erro)) << erro.toStdString();
+    const QList<QVariantList> m = BkRows(
+        db(), QStringLiteral("SELECT DOCUMENTO, DEBITO, DEBITO_BASE, REF2TIPO, RUBRICA_ID, MOEDA, "
+                             "IIF(DATA_MOV = DATA_DOC, 1, 0) FROM BANCOS_MOVIMENTOS ORDER BY DOCUMENTO"));
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0], (QVariantList{QStringLiteral("1001"), 100.0, 80.0, 3, QStringLiteral("07"),
+                                  QStringLiteral("USD"), 1}));
+    EXPECT_DOUBLE_EQ(m[1][2].toDouble(), 200);
+    EXPECT_EQ(saldos(QStringLiteral("2")), deRaiz(QStringLiteral("2")));
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_EQ(t.state(), DataSetState::Insert);
+    EXPECT_EQ(t.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("1003"));
+    // Without the account nothing is posted.
+    EXPECT_FALSE(c.Lancar(QStringLiteral("99"), QVariant(), &erro));
+    EXPECT_EQ(erro, QString::fromUtf8("É necessário que indique uma conta bancária!"));
+
+    // The payees come back the next time.
+    c.GuardarPayees();
+    TBankCheques outro(*dm);
+    outro.LerPayees();
+    EXPECT_EQ(outro.Payees(), QStringList{QString::fromUtf8("BETÕES LDA")});
 }
 
 } // namespace

@@ -4,22 +4,27 @@
 #include "ModalWindows.h"
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/forms/windows/FreeReports.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/invoicing/engine/Bancos.h"
+#include "documents/invoicing/engine/BankCheques.h"
 #include "documents/invoicing/engine/BankMovs.h"
 #include "documents/invoicing/windows/BancosForm.h"
+#include "documents/invoicing/windows/BankChequesForm.h"
 #include "documents/invoicing/windows/BankContasForm.h"
 #include "documents/invoicing/windows/BankMovsForm.h"
 #include "documents/invoicing/windows/InvoicingWindows.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -63,7 +68,7 @@ struct BancosWindowsTest : CompanyUserFixture {
             "('1', CURRENT_DATE + 1, "
             "'Cheque pré-datado', 300);\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
-        for (int menu : {60610, 60650, 60660, 71101}) grant(kUserId, menu, kAllRights);
+        for (int menu : {60610, 60650, 60660, 60670, 71101}) grant(kUserId, menu, kAllRights);
         texts.clear();
         main = std::make_unique<TMainForm>(*dm);
         main->confirmClose = false;
@@ -275,6 +280,51 @@ TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing
     for (QAction* a : w->Accoes->actions())
         if (!a->isSeparator()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     shot(w, QStringLiteral("analise-bancos.png"));
+}
+
+TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
+    exec(dm->MainDatabase(),
+         QStringLiteral("INSERT INTO REPORTS (ID, TIPO, FICHEIRO) VALUES (9101, 60670, 'cheques.xml');"));
+    QStringList corridos;
+    bool imprime = true;
+    const ListReportRunner antes = SetListReportRunner([&](const QString& f, DataSet* lista,
+                                                           const QVariantHash&, bool preview) {
+        corridos << QStringLiteral("%1 %2 %3").arg(f, preview ? "ver" : "imprimir").arg(lista->recordCount());
+        return imprime;
+    });
+    kvtest::onModal<TBankChequesForm>([&](TBankChequesForm* f) {
+        MemTable& t = f->Dados().Cheques();
+        t.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("501"));
+        t.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Serralharia"));
+        t.setValue(QStringLiteral("VALOR"), 75.5);
+        t.post();
+        t.append();
+        EXPECT_EQ(t.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("502"));
+        shot(f, QStringLiteral("emissao-cheques.png"));
+        // Printing needs an account; a preview does not, and posts nothing.
+        texts.clear();
+        f->Imprimir(false);
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8("É necessário que indique uma conta bancária!")});
+        f->Imprimir(true);
+        // A print the engine did not print posts nothing either.
+        f->cbConta->setCurrentIndex(f->cbConta->findData(QStringLiteral("1")));
+        imprime = false;
+        f->Imprimir(false);
+        EXPECT_EQ(
+            workValue(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 3")).toInt(),
+            0);
+        imprime = true;
+        f->Imprimir(false);
+        f->actSair->trigger();
+    });
+    ASSERT_TRUE(correr("BankCheques")) << shown();
+    SetListReportRunner(antes);
+    EXPECT_EQ(corridos,
+              QStringList({"cheques.xml ver 1", "cheques.xml imprimir 1", "cheques.xml imprimir 1"}));
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 3 AND "
+                                       "DOCUMENTO = '501' AND DEBITO = 75.5"))
+                  .toInt(),
+              1);
 }
 
 } // namespace
