@@ -1,0 +1,64 @@
+#pragma once
+
+// A chart's figures without the chart: the rows grouped by the field of the current data
+// group, each category with the summaries of the series, in value order (nulls first).
+// A category clicked is drilled into: the next data group over the rows of that
+// category; going back returns to the level above.
+
+#include "platform/data/Summaries.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace kv {
+class DataSet;
+}
+
+struct TGrupoGrafico {
+    // How a group's values read: as they are, or as month names (1 to 12).
+    enum class Nomes { Valor, Mes };
+    QString campo;
+    QString legenda;
+    Nomes nomes = Nomes::Valor;
+};
+
+struct TSerieGrafico {
+    QString campo;
+    QString legenda;
+    kv::GridSummary resumo = kv::GridSummary::Sum;
+};
+
+struct TCategoriaGrafico {
+    QVariant valor;
+    QString legenda;
+    QVector<double> valores; // one per series
+    int linhas = 0;
+};
+
+// The caption of a group's value: a month's Portuguese name, a number out of range as it
+// is, nothing for a null.
+QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor);
+
+class TAgregacaoGrafico {
+public:
+    TAgregacaoGrafico(QVector<TGrupoGrafico> grupos, QVector<TSerieGrafico> series);
+
+    // The categories of the current level over the rows read (within the drilled ones).
+    QVector<TCategoriaGrafico> Categorias(const kv::DataSet& dataSet) const;
+    const QVector<TGrupoGrafico>& Grupos() const { return m_grupos; }
+    const QVector<TSerieGrafico>& Series() const { return m_series; }
+    int Nivel() const { return int(m_caminho.size()); }
+    const TGrupoGrafico& GrupoActual() const { return m_grupos[Nivel()]; }
+    // Into a category of the current level: false at the last data group.
+    bool Entrar(const QVariant& valor);
+    // Back one level: false at the first.
+    bool Voltar();
+    // The categories drilled into, as their captions ("2024 › Janeiro").
+    QString Caminho() const;
+
+private:
+    QVector<TGrupoGrafico> m_grupos;
+    QVector<TSerieGrafico> m_series;
+    QVector<QVariant> m_caminho;
+};
