@@ -1,9 +1,11 @@
 #pragma once
 
-// The grid analyses are not classes but rows: each says its commands' opener key, its
+// The analyses are not classes but rows: each says its commands' opener key, its
 // category, title, SQL (a named statement, which a QUERIES row of the same name
-// replaces), columns, row actions and the side of its rows. The analysis window runs
-// any row; the subsystems add theirs.
+// replaces), columns (or a chart's groups and series), row actions and the side of its
+// rows. The analysis windows run any row; the subsystems add theirs.
+
+#include "core/analysis/engine/AgregacaoGrafico.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,11 @@ struct TAnaliseMembro {
     int destino = 0;     // the rows' side when they carry none: 0 customers
     QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key
     bool hospedada = true;                                  // a tab of the main window; else modal
+    // A chart: its data groups in drill order and its series (a grid when none), and the
+    // kind it opens with (1 columns … 8 stacked columns).
+    QVector<TGrupoGrafico> grupos;
+    QVector<TSerieGrafico> series;
+    int tipoGrafico = 1;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.

@@ -1,4 +1,5 @@
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 
 #include "core/CoreSql.h"
 #include "core/common/engine/Reports.h"
@@ -562,10 +563,21 @@ void RegisterAnalysisMember(const TAnaliseMembro& membro) {
     TAnaliseMembros::instance().add(membro);
     const QString chave = membro.chave;
     RegisterWindowOpener(
-        chave, QStringLiteral("TAnaliseBaseForm"), TWindowLifetime::PerCompany, membro.hospedada,
+        chave,
+        membro.grupos.isEmpty() ? QStringLiteral("TAnaliseBaseForm")
+                                : QStringLiteral("TAnaliseGraficaBaseForm"),
+        TWindowLifetime::PerCompany, membro.hospedada,
         [chave](TMyDM& dm, QWidget* parent) -> QWidget* {
             const TAnaliseMembro* m = TAnaliseMembros::instance().find(chave);
-            return m ? new TAnaliseBaseForm(dm, *m, parent) : nullptr;
+            if (!m) return nullptr;
+            // A member with data groups is a chart.
+            if (!m->grupos.isEmpty()) return new TAnaliseGraficaBaseForm(dm, *m, parent);
+            return new TAnaliseBaseForm(dm, *m, parent);
         },
-        [](QWidget* window) { static_cast<TAnaliseBaseForm*>(window)->Execute(); });
+        [](QWidget* window) {
+            if (auto* grafico = qobject_cast<TAnaliseGraficaBaseForm*>(window))
+                grafico->Execute();
+            else
+                static_cast<TAnaliseBaseForm*>(window)->Execute();
+        });
 }

@@ -108,5 +108,22 @@ QVector<TAnaliseMembro> AnalisesBancos() {
         {QStringLiteral("TIPO_MOVIMENTO"), {}, {}, R::Nenhum, 0, false},
         {QStringLiteral("NOME_TIPO_MOVIMENTO"), {}, {}, R::Nenhum, 0, false},
     };
-    return {lista};
+    TAnaliseMembro grafico;
+    grafico.chave = QStringLiteral("EnsureAnaliseGraficaBankMovsForm");
+    grafico.categoria = 71102;
+    grafico.titulo = QString::fromUtf8("Análise Gráfica de Movimentos Bancários");
+    grafico.query = QStringLiteral("ANALISE_BANCOS");
+    grafico.sql = &InvoicingStatements();
+    // The data groups in drill order; the account's and heading's codes are left out of
+    // the drill, as the names stand for them.
+    grafico.grupos = {{QStringLiteral("NOME_CONTA"), QStringLiteral("NOME da CONTA")},
+                      {QStringLiteral("NOME_TIPO_MOVIMENTO"), QStringLiteral("NOME do TIPO de MOVIMENTO")},
+                      {QStringLiteral("NOME_RUBRICA"), QString::fromUtf8("NOME da RÚBRICA")},
+                      {QStringLiteral("ANO"), QStringLiteral("ANO")},
+                      {QStringLiteral("MES"), QString::fromUtf8("MÊS"), TGrupoGrafico::Nomes::Mes},
+                      {QStringLiteral("SEMANA"), QStringLiteral("SEMANA")}};
+    grafico.series = {{QStringLiteral("CREDITO_BASE"), QString::fromUtf8("CRÉDITO")},
+                      {QStringLiteral("DEBITO_BASE"), QString::fromUtf8("DÉBITO")},
+                      {QStringLiteral("SALDO_BASE"), QStringLiteral("SALDO")}};
+    return {lista, grafico};
 }

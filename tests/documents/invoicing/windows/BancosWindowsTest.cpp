@@ -4,6 +4,7 @@
 #include "ModalWindows.h"
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 #include "core/forms/windows/FreeReports.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -19,15 +20,21 @@
 #include "documents/invoicing/windows/InvoicingWindows.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QAbstractBarSeries>
 #include <QAction>
 #include <QApplication>
+#include <QAreaSeries>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
+#include <QPieSeries>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -68,7 +75,7 @@ struct BancosWindowsTest : CompanyUserFixture {
             "('1', CURRENT_DATE + 1, "
             "'Cheque pré-datado', 300);\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
-        for (int menu : {60610, 60650, 60660, 60670, 71101}) grant(kUserId, menu, kAllRights);
+        for (int menu : {60610, 60650, 60660, 60670, 71101, 71102}) grant(kUserId, menu, kAllRights);
         texts.clear();
         main = std::make_unique<TMainForm>(*dm);
         main->confirmClose = false;
@@ -325,6 +332,67 @@ TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
                                        "DOCUMENTO = '501' AND DEBITO = 75.5"))
                   .toInt(),
               1);
+}
+
+TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
+    ASSERT_TRUE(correr("AnaliseGraficaBankMovs")) << shown();
+    auto* w = qobject_cast<TAnaliseGraficaBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnaliseGraficaBankMovsForm")));
+    ASSERT_TRUE(w);
+    ui::TCategoryChart& c = *w->Chart;
+    EXPECT_EQ(c.categories(),
+              QStringList({QString::fromUtf8("Conta à ordem"), QString::fromUtf8("Depósito a prazo")}));
+    EXPECT_TRUE(w->Tipos[0]->isChecked());
+    shot(w, QStringLiteral("grafico-movimentos.png"));
+
+    // The kinds and the series they draw.
+    struct Caso {
+        int tag;
+        QAbstractSeries::SeriesType tipo;
+    };
+    const Caso casos[] = {{1, QAbstractSeries::SeriesTypeBar},
+                          {2, QAbstractSeries::SeriesTypeHorizontalBar},
+                          {3, QAbstractSeries::SeriesTypePie},
+                          {4, QAbstractSeries::SeriesTypeLine},
+                          {5, QAbstractSeries::SeriesTypeArea},
+                          {6, QAbstractSeries::SeriesTypeArea},
+                          {7, QAbstractSeries::SeriesTypeHorizontalStackedBar},
+                          {8, QAbstractSeries::SeriesTypeStackedBar}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.tag);
+        w->Tipos[k.tag - 1]->trigger();
+        ASSERT_FALSE(c.chart()->series().isEmpty());
+        EXPECT_EQ(c.chart()->series().front()->type(), k.tipo);
+        for (QAction* a : w->Tipos) EXPECT_EQ(a->isChecked(), a == w->Tipos[k.tag - 1]);
+    }
+    w->Tipos[0]->trigger();
+
+    // A click on an account drills into its payment forms; back returns.
+    emit c.categoryClicked(0);
+    EXPECT_EQ(w->Agregacao().Nivel(), 1);
+    EXPECT_EQ(w->lblCaminho->text(), QString::fromUtf8("Conta à ordem"));
+    EXPECT_EQ(c.categories(), QStringList{QString()});
+    EXPECT_TRUE(w->actVoltar->isEnabled());
+    w->actVoltar->trigger();
+    EXPECT_EQ(w->Agregacao().Nivel(), 0);
+    EXPECT_EQ(c.categories().size(), 2);
+
+    // A filter: its caption ticked in the status bar; off keeps the caption; close clears.
+    w->SetFiltro(QStringLiteral("M.CONTA_PK = :CONTA"), {{QStringLiteral("CONTA"), QStringLiteral("2")}},
+                 QStringLiteral("CONTA igual a 2"));
+    EXPECT_FALSE(w->BarraFiltro->isHidden());
+    EXPECT_TRUE(w->cbFiltro->isChecked());
+    EXPECT_EQ(c.categories(), QStringList{QString::fromUtf8("Depósito a prazo")});
+    w->cbFiltro->setChecked(false);
+    EXPECT_EQ(c.categories().size(), 2);
+    EXPECT_EQ(w->cbFiltro->text(), QStringLiteral("CONTA igual a 2"));
+    w->cbFiltro->setChecked(true);
+    EXPECT_EQ(c.categories().size(), 1);
+    w->btnFecharFiltro->click();
+    EXPECT_TRUE(w->BarraFiltro->isHidden());
+    EXPECT_EQ(c.categories().size(), 2);
 }
 
 } // namespace

@@ -1,0 +1,226 @@
+#include "core/analysis/windows/AnaliseGraficaBaseForm.h"
+
+#include "core/common/engine/DataSetConditions.h"
+#include "core/forms/windows/PreFiltrosForm.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/CategoryChart.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kv;
+
+namespace {
+
+const char* const kTipos[] = {"Colunas", "Barras",           "Circular",          "Linhas",
+                              "Àreas",   "Àreas Empilhadas", "Barras Empilhadas", "Colunas Empilhadas"};
+
+} // namespace
+
+TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
+    : TContentForm(dm, parent), m_membro(membro), m_agregacao(membro.grupos, membro.series) {
+    setObjectName(QStringLiteral("AnaliseGraficaBase"));
+    setWindowTitle(membro.titulo.isEmpty() ? QString::fromUtf8("Análise de Informação") : membro.titulo);
+    HelpContext = membro.categoria;
+    // Only read: a text in QUERIES that writes fails instead of writing.
+    m_leitura = std::make_unique<db::Transaction>(dm.WorkDatabase(), db::TransactionOptions::reading());
+    m_ds = std::make_unique<FibDataSet>(dm.WorkDatabase());
+    m_ds->setObjectName(QStringLiteral("qList"));
+    m_ds->setReadTransaction(m_leitura.get());
+
+    lblCaminho = new QLabel;
+    lblCaminho->setObjectName(QStringLiteral("lblCaminho"));
+    BodyLayout()->addWidget(lblCaminho);
+    Chart = new ui::TCategoryChart;
+    Chart->setKind(membro.tipoGrafico);
+    BodyLayout()->addWidget(Chart, 1);
+    connect(Chart, &ui::TCategoryChart::categoryClicked, this, &TAnaliseGraficaBaseForm::EntrarNaCategoria);
+    BarraFiltro = new QWidget;
+    BarraFiltro->setObjectName(QStringLiteral("BarraFiltro"));
+    auto* barra = new QHBoxLayout(BarraFiltro);
+    barra->setContentsMargins(4, 2, 4, 2);
+    cbFiltro = new QCheckBox;
+    cbFiltro->setObjectName(QStringLiteral("cbFiltro"));
+    btnFecharFiltro = new QToolButton;
+    btnFecharFiltro->setObjectName(QStringLiteral("btnFecharFiltro"));
+    btnFecharFiltro->setText(QStringLiteral("X"));
+    btnFecharFiltro->setToolTip(QStringLiteral("Limpar Filtro Actual"));
+    barra->addWidget(cbFiltro, 1);
+    barra->addWidget(btnFecharFiltro);
+    BarraFiltro->hide();
+    BodyLayout()->addWidget(BarraFiltro);
+    connect(cbFiltro, &QCheckBox::toggled, this, [this](bool on) {
+        if (cbFiltro->isEnabled()) aplicarCondicao(on);
+    });
+    connect(btnFecharFiltro, &QToolButton::clicked, this, &TAnaliseGraficaBaseForm::LimparFiltro);
+
+    const auto accao = [this](const QString& nome, const QString& texto, bool marcavel = false) {
+        auto* a = new QAction(texto, this);
+        a->setObjectName(nome);
+        a->setCheckable(marcavel);
+        a->setIcon(ui::ImageList::glyphIcon(texto.left(1), ui::ImageList::colourFor(nome), 32));
+        return a;
+    };
+    actVoltar = accao(QStringLiteral("actVoltar"), QStringLiteral("Voltar"));
+    actPreVisualizar = accao(QStringLiteral("actPreVisualizar"), QString::fromUtf8("Pré-visualizar"));
+    actDefinirFiltro = accao(QStringLiteral("actDefinirFiltro"), QStringLiteral("Definir Filtro"));
+    actLimparFiltro = accao(QStringLiteral("actLimparFiltro"), QStringLiteral("Limpar Filtro Actual"));
+    actSair = accao(QStringLiteral("actSair"), QStringLiteral("Sair"));
+    auto* grupo = new QActionGroup(this);
+    for (int t = 1; t <= 8; ++t) {
+        QAction* a = accao(QStringLiteral("Tipo%1").arg(t), QString::fromUtf8(kTipos[t - 1]), true);
+        a->setData(t);
+        grupo->addAction(a);
+        connect(a, &QAction::triggered, this, [this, t] { SeleccionarTipo(t); });
+        Tipos << a;
+    }
+    Ribbon()->setPageCaption(0, QStringLiteral("Principal"));
+    ui::TRibbonPage* pagina = Ribbon()->pages().front();
+    ui::TRibbonGroup* g = pagina->addGroup(QStringLiteral("Vistas"));
+    g->addLargeButton(actVoltar);
+    g->addLargeButton(actPreVisualizar);
+    g = pagina->addGroup(QStringLiteral("Dados"));
+    g->addLargeButton(actDefinirFiltro);
+    g->addLargeButton(actLimparFiltro);
+    g = pagina->addGroup(QString::fromUtf8("Tipo de Gráfico"));
+    for (QAction* a : std::as_const(Tipos)) g->addSmallButton(a);
+    pagina->addGroup(QStringLiteral("Sistema"))->addLargeButton(actSair);
+    connect(actVoltar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::Voltar);
+    connect(actDefinirFiltro, &QAction::triggered, this, &TAnaliseGraficaBaseForm::DefinirFiltro);
+    connect(actLimparFiltro, &QAction::triggered, this, [this] {
+        if (ConfirmBox(QStringLiteral("Quer limpar o Filtro?"))) LimparFiltro();
+    });
+    connect(actPreVisualizar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::PreVisualizar);
+    connect(actSair, &QAction::triggered, this, [this] {
+        if (IsShownModal())
+            accept();
+        else
+            close();
+    });
+    SeleccionarTipo(membro.tipoGrafico);
+    resize(1000, 640);
+}
+
+TAnaliseGraficaBaseForm::~TAnaliseGraficaBaseForm() {
+    if (m_ds) m_ds->close();
+}
+
+bool TAnaliseGraficaBaseForm::Execute() {
+    const bool hospedada = parentWidget() != nullptr;
+    bool ok = DataModule().Guard([&] {
+        if (m_ds->active()) return;
+        const QString sql = TextoDaAnalise(DataModule(), m_membro);
+        if (!sql.isEmpty()) m_ds->setSelectSql(sql);
+        m_ds->prepareFields();
+    });
+    if (!ok) return false;
+    // A stand-alone chart asks for its filter before it first reads; a hosted one never.
+    if (!hospedada && !m_preFiltrado && !m_ds->active() &&
+        DataModule().GetTabGeralField(QStringLiteral("PRE_FILTROS")).toBool()) {
+        m_preFiltrado = true;
+        TDBFiltrosForm f(DataModule(), this);
+        if (f.Execute(m_membro.categoria, m_ds.get(), false) != QDialog::Accepted) return false;
+        const FilterSql condicao = f.GetFilterSql();
+        if (!condicao.text.isEmpty()) SetFiltro(condicao.text, condicao.params, f.GetFilterCaption());
+    }
+    if (!m_ds->active()) {
+        ok = DataModule().Guard([&] {
+            m_ds->open();
+            m_ds->fetchAll();
+        });
+        if (!ok) return false;
+    }
+    Actualizar();
+    if (hospedada) {
+        show();
+        return true;
+    }
+    return ShowModal() == QDialog::Accepted;
+}
+
+void TAnaliseGraficaBaseForm::SeleccionarTipo(int tag) {
+    if (tag < 1 || tag > 8) return;
+    Chart->setKind(tag);
+    for (QAction* a : std::as_const(Tipos)) a->setChecked(a->data().toInt() == tag);
+}
+
+void TAnaliseGraficaBaseForm::Actualizar() {
+    const QVector<TCategoriaGrafico> categorias = m_agregacao.Categorias(*m_ds);
+    QStringList legendas;
+    QVector<ui::TCategoryChart::Serie> series(m_membro.series.size());
+    for (int i = 0; i < m_membro.series.size(); ++i) series[i].nome = m_membro.series[i].legenda;
+    for (const TCategoriaGrafico& c : categorias) {
+        legendas << c.legenda;
+        for (int i = 0; i < series.size(); ++i) series[i].valores << c.valores.value(i);
+    }
+    Chart->setData(legendas, series);
+    Chart->setTitle(m_agregacao.Grupos().isEmpty() ? QString() : m_agregacao.GrupoActual().legenda);
+    lblCaminho->setText(m_agregacao.Caminho());
+    actVoltar->setEnabled(m_agregacao.Nivel() > 0);
+}
+
+void TAnaliseGraficaBaseForm::EntrarNaCategoria(int index) {
+    const QVector<TCategoriaGrafico> categorias = m_agregacao.Categorias(*m_ds);
+    if (index < 0 || index >= categorias.size()) return;
+    if (m_agregacao.Entrar(categorias[index].valor)) Actualizar();
+}
+
+void TAnaliseGraficaBaseForm::Voltar() {
+    if (m_agregacao.Voltar()) Actualizar();
+}
+
+void TAnaliseGraficaBaseForm::DefinirFiltro() {
+    TDBFiltrosForm f(DataModule(), this);
+    if (f.Execute(m_membro.categoria, m_ds.get(), false) != QDialog::Accepted) return;
+    const FilterSql condicao = f.GetFilterSql();
+    if (condicao.text.isEmpty())
+        LimparFiltro();
+    else
+        SetFiltro(condicao.text, condicao.params, f.GetFilterCaption());
+}
+
+void TAnaliseGraficaBaseForm::SetFiltro(const QString& texto, const QVariantMap& parametros,
+                                        const QString& caption) {
+    m_filtroTexto = texto;
+    m_filtroParametros = parametros;
+    // The box shows the caption ticked; setting it is no user's switch.
+    cbFiltro->setEnabled(false);
+    cbFiltro->setText(caption);
+    cbFiltro->setChecked(!caption.isEmpty());
+    cbFiltro->setEnabled(true);
+    BarraFiltro->setVisible(!caption.isEmpty());
+    aplicarCondicao(!texto.isEmpty());
+}
+
+void TAnaliseGraficaBaseForm::LimparFiltro() {
+    SetFiltro(QString(), {}, QString());
+}
+
+void TAnaliseGraficaBaseForm::aplicarCondicao(bool ligada) {
+    DataModule().Guard([&] {
+        ApplySetFilter(m_ds.get(), ligada ? m_filtroTexto : QString(),
+                       ligada ? m_filtroParametros : QVariantMap());
+        if (m_ds->active()) m_ds->fetchAll();
+    });
+    Actualizar();
+}
+
+void TAnaliseGraficaBaseForm::PreVisualizar() {
+    if (!UserAcessos().Imprime(m_membro.categoria)) return;
+    // The chart as it shows, on a landscape page under the company's heading.
+    ui::PreviewChart(*Chart, windowTitle(), lblCaminho->text(), DataModule().Empresa, this);
+}

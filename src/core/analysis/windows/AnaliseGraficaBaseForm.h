@@ -1,0 +1,74 @@
+#pragma once
+
+// The window of every chart analysis: one member row's select summed by its data
+// groups into its series, as one of eight chart kinds; a click on a category drills into
+// the next data group, "Voltar" comes back. The filter built over the select's fields
+// is shown in a status bar, where it is switched off and on or cleared.
+
+#include "core/analysis/engine/AnaliseMembros.h"
+#include "core/forms/windows/ContentForm.h"
+
+#include <QVector>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QToolButton;
+namespace kv {
+class FibDataSet;
+namespace db {
+class Transaction;
+}
+namespace ui {
+class TCategoryChart;
+}
+} // namespace kv
+
+class TAnaliseGraficaBaseForm : public TContentForm {
+    Q_OBJECT
+public:
+    TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent = nullptr);
+    ~TAnaliseGraficaBaseForm() override;
+
+    // Hosted: shown and opened; stand-alone: modal, the pre-filter asked at the first
+    // showing (company setting "PRE_FILTROS"). False when it failed or was cancelled.
+    bool Execute();
+    const TAnaliseMembro& Membro() const { return m_membro; }
+    TAgregacaoGrafico& Agregacao() { return m_agregacao; }
+
+    // The chart kind of a "Tipo de Gráfico" tag (1 to 8).
+    void SeleccionarTipo(int tag);
+    // The figures of the current level drawn again.
+    void Actualizar();
+    // A category of the current level drilled into; back one level.
+    void EntrarNaCategoria(int index);
+    void Voltar();
+    // "Definir Filtro": the filter over the select's fields; its caption in the status
+    // bar. The box switches it off and on; the close button clears it.
+    void DefinirFiltro();
+    void SetFiltro(const QString& texto, const QVariantMap& parametros, const QString& caption);
+    void LimparFiltro();
+    void PreVisualizar();
+
+    kv::FibDataSet* MyDataSet() const { return m_ds.get(); }
+    kv::ui::TCategoryChart* Chart;
+    QVector<QAction*> Tipos; // "Colunas" … "Colunas Empilhadas", tags 1 to 8
+    QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair;
+    QWidget* BarraFiltro;
+    QCheckBox* cbFiltro;
+    QToolButton* btnFecharFiltro;
+    QLabel* lblCaminho;
+
+private:
+    void aplicarCondicao(bool ligada);
+
+    TAnaliseMembro m_membro;
+    TAgregacaoGrafico m_agregacao;
+    std::unique_ptr<kv::db::Transaction> m_leitura;
+    std::unique_ptr<kv::FibDataSet> m_ds;
+    QString m_filtroTexto;
+    QVariantMap m_filtroParametros;
+    bool m_preFiltrado = false;
+};

@@ -1,0 +1,162 @@
+#include "platform/ui/CategoryChart.h"
+
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QStackedBarSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace kv::ui {
+
+TCategoryChart::TCategoryChart(QWidget* parent) : QChartView(parent) {
+    setObjectName(QStringLiteral("CategoryChart"));
+    setRenderHint(QPainter::Antialiasing);
+    chart()->legend()->setAlignment(Qt::AlignBottom);
+}
+
+void TCategoryChart::setKind(int kind) {
+    if (kind < Colunas || kind > ColunasEmpilhadas) return;
+    m_kind = kind;
+    rebuild();
+}
+
+void TCategoryChart::setData(const QStringList& categorias, const QVector<Serie>& series) {
+    m_categorias = categorias;
+    m_series = series;
+    rebuild();
+}
+
+void TCategoryChart::setTitle(const QString& title) {
+    chart()->setTitle(title);
+}
+
+void TCategoryChart::rebuild() {
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* a : c->axes()) {
+        c->removeAxis(a);
+        delete a;
+    }
+    if (m_categorias.isEmpty() || m_series.isEmpty()) return;
+    double low = 0, high = 0;
+    for (const Serie& s : std::as_const(m_series))
+        for (double v : s.valores) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    const auto eixos = [&](QAbstractSeries* serie, bool horizontal, bool empilhado) {
+        auto* categorias = new QBarCategoryAxis;
+        categorias->append(m_categorias);
+        auto* valores = new QValueAxis;
+        double topo = high, fundo = low;
+        if (empilhado) {
+            topo = 0;
+            fundo = 0;
+            for (int i = 0; i < m_categorias.size(); ++i) {
+                double pos = 0, neg = 0;
+                for (const Serie& s : std::as_const(m_series))
+                    (s.valores.value(i) >= 0 ? pos : neg) += s.valores.value(i);
+                topo = std::max(topo, pos);
+                fundo = std::min(fundo, neg);
+            }
+        }
+        valores->setRange(fundo, topo > fundo ? topo * 1.05 : fundo + 1);
+        c->addAxis(categorias, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+        c->addAxis(valores, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+        serie->attachAxis(categorias);
+        serie->attachAxis(valores);
+    };
+    switch (m_kind) {
+    case Colunas:
+    case Barras:
+    case BarrasEmpilhadas:
+    case ColunasEmpilhadas: {
+        QAbstractBarSeries* barras = m_kind == Colunas  ? static_cast<QAbstractBarSeries*>(new QBarSeries)
+                                     : m_kind == Barras ? new QHorizontalBarSeries
+                                     : m_kind == BarrasEmpilhadas
+                                         ? static_cast<QAbstractBarSeries*>(new QHorizontalStackedBarSeries)
+                                         : new QStackedBarSeries;
+        for (const Serie& s : std::as_const(m_series)) {
+            auto* conjunto = new QBarSet(s.nome);
+            for (int i = 0; i < m_categorias.size(); ++i) *conjunto << s.valores.value(i);
+            connect(conjunto, &QBarSet::clicked, this, &TCategoryChart::categoryClicked);
+            barras->append(conjunto);
+        }
+        c->addSeries(barras);
+        eixos(barras, m_kind == Barras || m_kind == BarrasEmpilhadas,
+              m_kind == BarrasEmpilhadas || m_kind == ColunasEmpilhadas);
+        break;
+    }
+    case Circular: {
+        // A pie shows the first series.
+        auto* tarte = new QPieSeries;
+        for (int i = 0; i < m_categorias.size(); ++i) {
+            QPieSlice* fatia =
+                tarte->append(m_categorias[i], std::max(0.0, m_series.front().valores.value(i)));
+            connect(fatia, &QPieSlice::clicked, this, [this, i] { emit categoryClicked(i); });
+        }
+        c->addSeries(tarte);
+        break;
+    }
+    case Linhas:
+    case Areas:
+    case AreasEmpilhadas: {
+        QVector<double> base(m_categorias.size(), 0.0);
+        for (const Serie& s : std::as_const(m_series)) {
+            auto* linha = new QLineSeries;
+            linha->setName(s.nome);
+            QLineSeries* baixo = nullptr;
+            if (m_kind == AreasEmpilhadas) baixo = new QLineSeries;
+            for (int i = 0; i < m_categorias.size(); ++i) {
+                const double v = s.valores.value(i) + (m_kind == AreasEmpilhadas ? base[i] : 0.0);
+                // A category axis puts category i at x = i.
+                linha->append(i, v);
+                if (baixo) baixo->append(i, base[i]);
+                if (m_kind == AreasEmpilhadas) base[i] = v;
+            }
+            QAbstractSeries* serie = linha;
+            if (m_kind != Linhas) {
+                auto* area = new QAreaSeries(linha, baixo);
+                area->setName(s.nome);
+                serie = area;
+            }
+            connect(linha, &QLineSeries::clicked, this, [this](const QPointF& p) {
+                const int i = qRound(p.x());
+                if (i >= 0 && i < m_categorias.size()) emit categoryClicked(i);
+            });
+            c->addSeries(serie);
+            auto* categorias = new QBarCategoryAxis;
+            categorias->append(m_categorias);
+            if (c->axes(Qt::Horizontal).isEmpty()) {
+                auto* valores = new QValueAxis;
+                double topo = high;
+                if (m_kind == AreasEmpilhadas)
+                    for (int i = 0; i < m_categorias.size(); ++i) {
+                        double t = 0;
+                        for (const Serie& x : std::as_const(m_series)) t += x.valores.value(i);
+                        topo = std::max(topo, t);
+                    }
+                valores->setRange(std::min(0.0, low), topo > low ? topo * 1.05 : low + 1);
+                c->addAxis(categorias, Qt::AlignBottom);
+                c->addAxis(valores, Qt::AlignLeft);
+            } else {
+                delete categorias;
+            }
+            serie->attachAxis(c->axes(Qt::Horizontal).front());
+            serie->attachAxis(c->axes(Qt::Vertical).front());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace kv::ui
