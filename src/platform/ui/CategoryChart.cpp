@@ -6,6 +6,7 @@
 #include <QBarSet>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QStackedBarSeries>
@@ -34,7 +35,43 @@ void TCategoryChart::setData(const QStringList& categorias, const QVector<Serie>
 }
 
 void TCategoryChart::setTitle(const QString& title) {
-    chart()->setTitle(title);
+    m_titulo = title;
+    chart()->setTitle(m_posicaoTitulo == 1 ? QString() : title);
+}
+
+QString TCategoryChart::title() const {
+    return m_titulo;
+}
+
+void TCategoryChart::setTitlePosition(int position) {
+    m_posicaoTitulo = position;
+    setTitle(m_titulo);
+}
+
+void TCategoryChart::setLegendPosition(int position) {
+    m_legenda = position;
+    QLegend* l = chart()->legend();
+    l->setVisible(position != 1);
+    switch (position) {
+    case 2:
+        l->setAlignment(Qt::AlignLeft);
+        break;
+    case 3:
+        l->setAlignment(Qt::AlignTop);
+        break;
+    case 4:
+        l->setAlignment(Qt::AlignRight);
+        break;
+    default:
+        l->setAlignment(Qt::AlignBottom);
+        break;
+    }
+}
+
+void TCategoryChart::setLegendFrame(bool on) {
+    m_moldura = on;
+    chart()->legend()->setBackgroundVisible(on);
+    chart()->legend()->setPen(on ? QPen(Qt::darkGray) : QPen(Qt::NoPen));
 }
 
 void TCategoryChart::rebuild() {

@@ -34,6 +34,16 @@ public:
     void setData(const QStringList& categorias, const QVector<Serie>& series);
     const QStringList& categories() const { return m_categorias; }
     void setTitle(const QString& title);
+    QString title() const;
+    // Where the legend stands: 0 as designed (bottom), 1 none, 2 left, 3 top, 4 right,
+    // 5 bottom; and whether it has a frame.
+    void setLegendPosition(int position);
+    int legendPosition() const { return m_legenda; }
+    void setLegendFrame(bool on);
+    bool legendFrame() const { return m_moldura; }
+    // The title's place: 1 hides it; any other keeps it over the chart.
+    void setTitlePosition(int position);
+    int titlePosition() const { return m_posicaoTitulo; }
 
 signals:
     void categoryClicked(int index);
@@ -41,6 +51,10 @@ signals:
 private:
     void rebuild();
     int m_kind = Colunas;
+    int m_legenda = 0;
+    bool m_moldura = false;
+    int m_posicaoTitulo = 0;
+    QString m_titulo;
     QStringList m_categorias;
     QVector<Serie> m_series;
 };

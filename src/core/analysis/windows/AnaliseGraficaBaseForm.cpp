@@ -1,6 +1,8 @@
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 
 #include "core/common/engine/DataSetConditions.h"
+#include "core/common/engine/SavedFilters.h"
+#include "core/forms/windows/GuardarFiltroForm.h"
 #include "core/forms/windows/PreFiltrosForm.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -17,8 +19,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,6 +101,19 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     ui::TRibbonGroup* g = pagina->addGroup(QStringLiteral("Vistas"));
     g->addLargeButton(actVoltar);
     g->addLargeButton(actPreVisualizar);
+    VistasGuardadas = new QMenu(QStringLiteral("Vistas Guardadas"), this);
+    VistasGuardadas->setObjectName(QStringLiteral("VistasGuardadas"));
+    actGuardarVista = accao(QStringLiteral("actGuardarVista"), QStringLiteral("Guardar Vista"));
+    g->addMenuButton(VistasGuardadas->title(),
+                     ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32), VistasGuardadas, true);
+    g->addLargeButton(actGuardarVista);
+    connect(actGuardarVista, &QAction::triggered, this, [this] {
+        EnsureGuardarVistasForm()->Execute(m_membro.categoria, [this](QByteArray& dados) {
+            dados = VistaActual();
+            return true;
+        });
+        CarregarVistasGuardadas();
+    });
     g = pagina->addGroup(QStringLiteral("Dados"));
     g->addLargeButton(actDefinirFiltro);
     g->addLargeButton(actLimparFiltro);
@@ -111,11 +132,112 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
         else
             close();
     });
+    // "Vistas": the title and the legend.
+    ui::TRibbonPage* vistas = Ribbon()->addPage(QStringLiteral("Vistas"));
+    edTitulo = new QLineEdit;
+    edTitulo->setObjectName(QStringLiteral("edTitulo"));
+    cbPosicaoTitulo = new QComboBox;
+    cbPosicaoTitulo->setObjectName(QStringLiteral("cbPosicaoTitulo"));
+    for (const auto& [texto, valor] :
+         {std::pair{"Pré-definida", 0}, std::pair{"Nenhum", 1}, std::pair{"Fundo", 5}, std::pair{"Topo", 3},
+          std::pair{"Direita", 4}, std::pair{"Esquerda", 2}})
+        cbPosicaoTitulo->addItem(QString::fromUtf8(texto), valor);
+    cbAlinhamentoTitulo = new QComboBox;
+    cbAlinhamentoTitulo->setObjectName(QStringLiteral("cbAlinhamentoTitulo"));
+    for (const char* t : {"Pré-definido", "Inicio", "Centro", "Fim"})
+        cbAlinhamentoTitulo->addItem(QString::fromUtf8(t));
+    cbPosicaoLegenda = new QComboBox;
+    cbPosicaoLegenda->setObjectName(QStringLiteral("cbPosicaoLegenda"));
+    for (const char* t : {"Pré-definido", "Nenhuma", "Esquerda", "Topo", "Direita", "Fundo"})
+        cbPosicaoLegenda->addItem(QString::fromUtf8(t));
+    cbMoldura = new QCheckBox(QStringLiteral("Mostrar Moldura?"));
+    cbMoldura->setObjectName(QStringLiteral("cbMoldura"));
+    const auto coluna = [](const QList<QPair<QString, QWidget*>>& linhas) {
+        auto* w = new QWidget;
+        auto* l = new QGridLayout(w);
+        l->setContentsMargins(2, 2, 2, 2);
+        for (int i = 0; i < linhas.size(); ++i) {
+            if (!linhas[i].first.isEmpty()) l->addWidget(new QLabel(linhas[i].first), i, 0);
+            l->addWidget(linhas[i].second, i, 1);
+        }
+        return w;
+    };
+    ui::TRibbonGroup* personalizacao = vistas->addGroup(QString::fromUtf8("Personalização do Gráfico"));
+    personalizacao->addWidget(coluna({{QStringLiteral("Texto:"), edTitulo},
+                                      {QString::fromUtf8("Posição:"), cbPosicaoTitulo},
+                                      {QStringLiteral("Alinhamento:"), cbAlinhamentoTitulo}}));
+    personalizacao->addWidget(
+        coluna({{QString::fromUtf8("Posição:"), cbPosicaoLegenda}, {QString(), cbMoldura}}));
+    connect(edTitulo, &QLineEdit::textEdited, this, [this](const QString& t) { Chart->setTitle(t); });
+    connect(cbPosicaoTitulo, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_actualizando && i >= 0) Chart->setTitlePosition(cbPosicaoTitulo->itemData(i).toInt());
+    });
+    connect(cbPosicaoLegenda, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_actualizando && i >= 0) Chart->setLegendPosition(i);
+    });
+    connect(cbMoldura, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_actualizando) Chart->setLegendFrame(on);
+    });
     SeleccionarTipo(membro.tipoGrafico);
     resize(1000, 640);
 }
 
+QByteArray TAnaliseGraficaBaseForm::VistaActual() const {
+    const QJsonObject o{{QStringLiteral("tipo"), Chart->kind()},
+                        {QStringLiteral("titulo"), Chart->title()},
+                        {QStringLiteral("posicaoTitulo"), Chart->titlePosition()},
+                        {QStringLiteral("legenda"), Chart->legendPosition()},
+                        {QStringLiteral("moldura"), Chart->legendFrame()}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool TAnaliseGraficaBaseForm::AplicarVista(const QByteArray& dados) {
+    // A view is a few settings: anything larger is no view of ours.
+    QJsonParseError erro{};
+    const QJsonDocument d =
+        dados.size() <= 64 * 1024 ? QJsonDocument::fromJson(dados, &erro) : QJsonDocument();
+    if (dados.isEmpty() || erro.error != QJsonParseError::NoError || !d.isObject()) {
+        ErrorBox(QString::fromUtf8("Definições inválidas!"));
+        return false;
+    }
+    const QJsonObject o = d.object();
+    SeleccionarTipo(o.value(QStringLiteral("tipo")).toInt(Chart->kind()));
+    Chart->setTitlePosition(o.value(QStringLiteral("posicaoTitulo")).toInt(0));
+    if (o.contains(QStringLiteral("titulo"))) Chart->setTitle(o.value(QStringLiteral("titulo")).toString());
+    Chart->setLegendPosition(std::clamp(o.value(QStringLiteral("legenda")).toInt(0), 0, 5));
+    Chart->setLegendFrame(o.value(QStringLiteral("moldura")).toBool(false));
+    ActualizarOpcoes();
+    return true;
+}
+
+void TAnaliseGraficaBaseForm::CarregarVistasGuardadas() {
+    FreeListObjects(m_vistas);
+    VistasGuardadas->clear();
+    DataModule().Guard([&] {
+        BuildViewsMenu(m_vistas, VistasGuardadas, m_membro.categoria, [this](QAction* b) {
+            QByteArray dados;
+            const int id = b->data().toInt();
+            DataModule().Guard([&] {
+                dados = TSavedStore(DataModule().MainDatabase(), TSavedStore::Vistas, m_membro.categoria,
+                                    DataModule().UserID, DataModule().UserAcessoTotal)
+                            .load(id);
+            });
+            AplicarVista(dados);
+        });
+    });
+}
+
+void TAnaliseGraficaBaseForm::ActualizarOpcoes() {
+    m_actualizando = true;
+    edTitulo->setText(Chart->title());
+    cbPosicaoTitulo->setCurrentIndex(std::max(0, cbPosicaoTitulo->findData(Chart->titlePosition())));
+    cbPosicaoLegenda->setCurrentIndex(Chart->legendPosition());
+    cbMoldura->setChecked(Chart->legendFrame());
+    m_actualizando = false;
+}
+
 TAnaliseGraficaBaseForm::~TAnaliseGraficaBaseForm() {
+    FreeListObjects(m_vistas);
     if (m_ds) m_ds->close();
 }
 
@@ -145,6 +267,8 @@ bool TAnaliseGraficaBaseForm::Execute() {
         if (!ok) return false;
     }
     Actualizar();
+    CarregarVistasGuardadas();
+    ActualizarOpcoes();
     if (hospedada) {
         show();
         return true;
@@ -168,7 +292,12 @@ void TAnaliseGraficaBaseForm::Actualizar() {
         for (int i = 0; i < series.size(); ++i) series[i].valores << c.valores.value(i);
     }
     Chart->setData(legendas, series);
-    Chart->setTitle(m_agregacao.Grupos().isEmpty() ? QString() : m_agregacao.GrupoActual().legenda);
+    // The title follows the level unless the user wrote one.
+    if (edTitulo->text().isEmpty() || edTitulo->text() == m_tituloNivel) {
+        m_tituloNivel = m_agregacao.Grupos().isEmpty() ? QString() : m_agregacao.GrupoActual().legenda;
+        Chart->setTitle(m_tituloNivel);
+        edTitulo->setText(m_tituloNivel);
+    }
     lblCaminho->setText(m_agregacao.Caminho());
     actVoltar->setEnabled(m_agregacao.Nivel() > 0);
 }

@@ -7,6 +7,7 @@
 
 #include "core/analysis/engine/AnaliseMembros.h"
 #include "core/forms/windows/ContentForm.h"
+#include "core/forms/windows/MenuButtons.h"
 
 #include <QVector>
 
@@ -14,7 +15,10 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
 class QToolButton;
 namespace kv {
 class FibDataSet;
@@ -52,10 +56,22 @@ public:
     void LimparFiltro();
     void PreVisualizar();
 
+    // The chart as a saved view keeps it (kind, title and its place, legend and its
+    // frame), as JSON; applied back, a view without data says "Definições inválidas!".
+    QByteArray VistaActual() const;
+    bool AplicarVista(const QByteArray& dados);
+    void CarregarVistasGuardadas();
+    // The "Vistas" page's controls from the chart.
+    void ActualizarOpcoes();
+
     kv::FibDataSet* MyDataSet() const { return m_ds.get(); }
     kv::ui::TCategoryChart* Chart;
     QVector<QAction*> Tipos; // "Colunas" … "Colunas Empilhadas", tags 1 to 8
-    QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair;
+    QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair, *actGuardarVista;
+    QMenu* VistasGuardadas;
+    QLineEdit* edTitulo;
+    QComboBox *cbPosicaoTitulo, *cbAlinhamentoTitulo, *cbPosicaoLegenda;
+    QCheckBox* cbMoldura;
     QWidget* BarraFiltro;
     QCheckBox* cbFiltro;
     QToolButton* btnFecharFiltro;
@@ -71,4 +87,7 @@ private:
     QString m_filtroTexto;
     QVariantMap m_filtroParametros;
     bool m_preFiltrado = false;
+    bool m_actualizando = false;
+    QString m_tituloNivel; // the title the level gave
+    TMenuButtonList m_vistas;
 };

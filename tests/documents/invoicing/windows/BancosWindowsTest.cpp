@@ -5,6 +5,7 @@
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
+#include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/FreeReports.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -393,6 +395,40 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
     w->btnFecharFiltro->click();
     EXPECT_TRUE(w->BarraFiltro->isHidden());
     EXPECT_EQ(c.categories().size(), 2);
+
+    // A saved view brings back kind, title and legend; one without data is refused.
+    w->Tipos[2]->trigger();
+    w->edTitulo->setText(QStringLiteral("Contas"));
+    emit w->edTitulo->textEdited(QStringLiteral("Contas"));
+    w->cbPosicaoLegenda->setCurrentIndex(4);
+    w->cbMoldura->setChecked(true);
+    TSavedStore vistas(dm->MainDatabase(), TSavedStore::Vistas, 71102, dm->UserID);
+    ASSERT_TRUE(vistas.save(QStringLiteral("PIZA"), {}, false, w->VistaActual(), {}, 1));
+    ASSERT_TRUE(vistas.save(QStringLiteral("VAZIA"), {}, false, {}, {}, 1));
+    QWidget casa;
+    TAnaliseGraficaBaseForm outra(*dm, w->Membro(), &casa);
+    ASSERT_TRUE(outra.Execute()) << shown();
+    EXPECT_EQ(outra.Chart->kind(), 1);
+    QAction* piza = nullptr;
+    QAction* vazia = nullptr;
+    for (QAction* a : outra.VistasGuardadas->actions()) {
+        if (a->text() == QLatin1String("PIZA")) piza = a;
+        if (a->text() == QLatin1String("VAZIA")) vazia = a;
+    }
+    ASSERT_TRUE(piza && vazia);
+    piza->trigger();
+    EXPECT_EQ(outra.Chart->kind(), 3);
+    EXPECT_TRUE(outra.Chart->chart()->axes().isEmpty());
+    EXPECT_TRUE(outra.Tipos[2]->isChecked());
+    EXPECT_EQ(outra.Chart->title(), QStringLiteral("Contas"));
+    EXPECT_EQ(outra.cbPosicaoLegenda->currentIndex(), 4);
+    EXPECT_TRUE(outra.cbMoldura->isChecked());
+    texts.clear();
+    vazia->trigger();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")});
+    EXPECT_EQ(outra.Chart->kind(), 3);
+    outra.Ribbon()->setCurrentIndex(1);
+    shot(&outra, QStringLiteral("grafico-vistas.png"));
 }
 
 } // namespace
