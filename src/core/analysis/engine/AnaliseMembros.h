@@ -39,6 +39,16 @@ struct TAnaliseColuna {
     QString formato; // the display format ("" the field's own)
 };
 
+// An alternative chart of a chart member ("Gráficos"): its own select, groups, series
+// and kind.
+struct TEscolhaGrafico {
+    QString legenda;
+    QString query;
+    QVector<TGrupoGrafico> grupos;
+    QVector<TSerieGrafico> series;
+    int tipoGrafico = 1;
+};
+
 struct TAnaliseMembro {
     QString chave;     // the opener key its commands name
     int categoria = 0; // saved filters, views and templates; the menu id of the rights
@@ -58,6 +68,8 @@ struct TAnaliseMembro {
     QVector<TGrupoGrafico> grupos;
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
+    // The chart's alternatives, the first shown first (none: no "Gráficos").
+    QVector<TEscolhaGrafico> escolhas;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.

@@ -101,6 +101,22 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     ui::TRibbonGroup* g = pagina->addGroup(QStringLiteral("Vistas"));
     g->addLargeButton(actVoltar);
     g->addLargeButton(actPreVisualizar);
+    Graficos = new QMenu(QString::fromUtf8("Gráficos"), this);
+    Graficos->setObjectName(QStringLiteral("Graficos"));
+    auto* escolhas = new QActionGroup(this);
+    for (int i = 0; i < membro.escolhas.size(); ++i) {
+        QAction* a = Graficos->addAction(membro.escolhas[i].legenda);
+        a->setCheckable(true);
+        a->setChecked(i == 0);
+        escolhas->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { SeleccionarGrafico(i); });
+        Escolhas << a;
+    }
+    btnGraficos = g->addMenuButton(
+        Graficos->title(), ui::ImageList::glyphIcon(QStringLiteral("G"), Qt::darkRed, 32), Graficos, true);
+    btnGraficos->setObjectName(QStringLiteral("btnGraficos"));
+    // A chart with no alternatives has no "Gráficos".
+    btnGraficos->setVisible(!membro.escolhas.isEmpty());
     VistasGuardadas = new QMenu(QStringLiteral("Vistas Guardadas"), this);
     VistasGuardadas->setObjectName(QStringLiteral("VistasGuardadas"));
     actGuardarVista = accao(QStringLiteral("actGuardarVista"), QStringLiteral("Guardar Vista"));
@@ -178,7 +194,10 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     connect(cbMoldura, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_actualizando) Chart->setLegendFrame(on);
     });
-    SeleccionarTipo(membro.tipoGrafico);
+    if (membro.escolhas.isEmpty())
+        SeleccionarTipo(membro.tipoGrafico);
+    else
+        aplicarEscolha(0);
     resize(1000, 640);
 }
 
@@ -259,13 +278,7 @@ bool TAnaliseGraficaBaseForm::Execute() {
         const FilterSql condicao = f.GetFilterSql();
         if (!condicao.text.isEmpty()) SetFiltro(condicao.text, condicao.params, f.GetFilterCaption());
     }
-    if (!m_ds->active()) {
-        ok = DataModule().Guard([&] {
-            m_ds->open();
-            m_ds->fetchAll();
-        });
-        if (!ok) return false;
-    }
+    if (!m_ds->active() && !abrirDados()) return false;
     Actualizar();
     CarregarVistasGuardadas();
     ActualizarOpcoes();
@@ -274,6 +287,39 @@ bool TAnaliseGraficaBaseForm::Execute() {
         return true;
     }
     return ShowModal() == QDialog::Accepted;
+}
+
+bool TAnaliseGraficaBaseForm::abrirDados() {
+    return DataModule().Guard([&] {
+        m_ds->open();
+        m_ds->fetchAll();
+    });
+}
+
+void TAnaliseGraficaBaseForm::aplicarEscolha(int index) {
+    const TEscolhaGrafico& e = m_membro.escolhas[index];
+    m_membro.query = e.query;
+    m_membro.grupos = e.grupos;
+    m_membro.series = e.series;
+    m_agregacao = TAgregacaoGrafico(e.grupos, e.series);
+    m_tituloNivel.clear();
+    edTitulo->clear();
+    SeleccionarTipo(e.tipoGrafico);
+}
+
+void TAnaliseGraficaBaseForm::SeleccionarGrafico(int index) {
+    if (index < 0 || index >= m_membro.escolhas.size()) return;
+    for (int i = 0; i < Escolhas.size(); ++i) Escolhas[i]->setChecked(i == index);
+    m_ds->close();
+    aplicarEscolha(index);
+    QString sql;
+    DataModule().Guard([&] { sql = TextoDaAnalise(DataModule(), m_membro); });
+    // Without its select the chart shows empty, its data closed.
+    if (!sql.isEmpty()) {
+        m_ds->setSelectSql(sql);
+        abrirDados();
+    }
+    Actualizar();
 }
 
 void TAnaliseGraficaBaseForm::SeleccionarTipo(int tag) {

@@ -42,6 +42,9 @@ public:
     const TAnaliseMembro& Membro() const { return m_membro; }
     TAgregacaoGrafico& Agregacao() { return m_agregacao; }
 
+    // "Gráficos": another of the member's charts, with its own select (a missing one
+    // leaves the data closed) and its groups, series and kind.
+    void SeleccionarGrafico(int index);
     // The chart kind of a "Tipo de Gráfico" tag (1 to 8).
     void SeleccionarTipo(int tag);
     // The figures of the current level drawn again.
@@ -69,6 +72,9 @@ public:
     QVector<QAction*> Tipos; // "Colunas" … "Colunas Empilhadas", tags 1 to 8
     QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair, *actGuardarVista;
     QMenu* VistasGuardadas;
+    QMenu* Graficos;
+    QToolButton* btnGraficos;
+    QVector<QAction*> Escolhas;
     QLineEdit* edTitulo;
     QComboBox *cbPosicaoTitulo, *cbAlinhamentoTitulo, *cbPosicaoLegenda;
     QCheckBox* cbMoldura;
@@ -79,6 +85,8 @@ public:
 
 private:
     void aplicarCondicao(bool ligada);
+    void aplicarEscolha(int index);
+    bool abrirDados();
 
     TAnaliseMembro m_membro;
     TAgregacaoGrafico m_agregacao;

@@ -347,6 +347,7 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
     EXPECT_EQ(c.categories(),
               QStringList({QString::fromUtf8("Conta à ordem"), QString::fromUtf8("Depósito a prazo")}));
     EXPECT_TRUE(w->Tipos[0]->isChecked());
+    EXPECT_TRUE(w->btnGraficos->isHidden()); // no alternatives
     shot(w, QStringLiteral("grafico-movimentos.png"));
 
     // The kinds and the series they draw.
@@ -429,6 +430,43 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
     EXPECT_EQ(outra.Chart->kind(), 3);
     outra.Ribbon()->setCurrentIndex(1);
     shot(&outra, QStringLiteral("grafico-vistas.png"));
+}
+
+TEST_F(BancosWindowsTest, AChartsAlternativesBringTheirOwnSelectAndView) {
+    TAnaliseMembro m;
+    m.chave = QStringLiteral("TesteGraficos");
+    m.categoria = 71102;
+    m.titulo = QStringLiteral("Teste");
+    m.sql = TAnaliseMembros::instance().find(QStringLiteral("EnsureAnaliseGraficaBankMovsForm"))->sql;
+    m.grupos = {{QStringLiteral("NOME_CONTA"), QStringLiteral("CONTA")}};
+    m.series = {{QStringLiteral("DEBITO_BASE"), QString::fromUtf8("DÉBITO")}};
+    m.escolhas = {{QStringLiteral("POR CONTA"),
+                   QStringLiteral("ANALISE_BANCOS"),
+                   {{QStringLiteral("NOME_CONTA"), QStringLiteral("CONTA")}},
+                   {{QStringLiteral("DEBITO_BASE"), QString::fromUtf8("DÉBITO")}},
+                   1},
+                  {QStringLiteral("POR ANO"),
+                   QStringLiteral("SEM_TEXTO"),
+                   {{QStringLiteral("ANO"), QStringLiteral("ANO")}},
+                   {{QStringLiteral("CREDITO_BASE"), QString::fromUtf8("CRÉDITO")}},
+                   4}};
+    QWidget casa;
+    TAnaliseGraficaBaseForm w(*dm, m, &casa);
+    ASSERT_TRUE(w.Execute()) << shown();
+    EXPECT_FALSE(w.btnGraficos->isHidden());
+    ASSERT_EQ(w.Escolhas.size(), 2);
+    EXPECT_TRUE(w.Escolhas[0]->isChecked());
+    EXPECT_EQ(w.Chart->categories(), QStringList{QString::fromUtf8("Conta à ordem")});
+    // Its select missing: the data stay closed, the chart shows its own kind.
+    w.Escolhas[1]->trigger();
+    EXPECT_TRUE(w.Escolhas[1]->isChecked());
+    EXPECT_FALSE(w.MyDataSet()->active());
+    EXPECT_EQ(w.Chart->kind(), 4);
+    EXPECT_TRUE(w.Chart->categories().isEmpty());
+    w.Escolhas[0]->trigger();
+    EXPECT_TRUE(w.MyDataSet()->active());
+    EXPECT_EQ(w.Chart->kind(), 1);
+    EXPECT_EQ(w.Chart->categories().size(), 1);
 }
 
 } // namespace
