@@ -8,6 +8,7 @@
 #include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/FreeReports.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/PreFiltrosForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
@@ -37,6 +38,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPieSeries>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -467,6 +469,37 @@ TEST_F(BancosWindowsTest, AChartsAlternativesBringTheirOwnSelectAndView) {
     EXPECT_TRUE(w.MyDataSet()->active());
     EXPECT_EQ(w.Chart->kind(), 1);
     EXPECT_EQ(w.Chart->categories().size(), 1);
+}
+
+TEST_F(BancosWindowsTest, AStandAloneChartAsksForItsFilterAHostedOneNeverAndPreviewNeedsTheRight) {
+    exec(QStringLiteral("UPDATE TAB_GERAL SET PRE_FILTROS = 1;"));
+    const TAnaliseMembro& m =
+        *TAnaliseMembros::instance().find(QStringLiteral("EnsureAnaliseGraficaBankMovsForm"));
+    int perguntas = 0;
+    kvtest::onModal<TDBFiltrosForm>([&](TDBFiltrosForm* f) {
+        ++perguntas;
+        f->btnIgnorar->click();
+    });
+    {
+        QWidget casa;
+        TAnaliseGraficaBaseForm hospedada(*dm, m, &casa);
+        ASSERT_TRUE(hospedada.Execute()) << shown();
+        EXPECT_EQ(perguntas, 0);
+    }
+    int categorias = -1;
+    kvtest::onModal<TAnaliseGraficaBaseForm>([&](TAnaliseGraficaBaseForm* w) {
+        categorias = int(w->Chart->categories().size());
+        w->actSair->trigger();
+    });
+    TAnaliseGraficaBaseForm sozinha(*dm, m);
+    EXPECT_TRUE(sozinha.Execute()) << shown();
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(categorias, 1);
+
+    grant(kUserId, 71102, QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    sozinha.PreVisualizar();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
 }
 
 } // namespace
