@@ -47,6 +47,9 @@ private:
 // The first column of the first row as a number (a count); 0 when there is no row.
 int count(kv::db::Database& db, const QString& sql, const QVariantMap& params = {});
 
+// Runs a program and returns its standard output ("" when it failed).
+QString runTool(const QString& program, const QStringList& args);
+
 // A file's whole content; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 

@@ -1,7 +1,5 @@
 #include "ReportTestSupport.h"
 
-#include <QProcess>
-
 namespace kvtest {
 
 DocumentFixture::DocumentFixture(int docCount, int lineCount)
@@ -34,13 +32,6 @@ DocumentFixture::DocumentFixture(int docCount, int lineCount)
 
 QString DocumentFixture::description(int doc, int line) {
     return QStringLiteral("Artigo %1-%2").arg(doc).arg(line, 2, 10, QLatin1Char('0'));
-}
-
-QString runTool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 QString reportData(const QString& name) {

@@ -17,9 +17,6 @@ struct DocumentFixture {
     static QString description(int doc, int line);
 };
 
-// Runs a program and returns its standard output ("" when it failed).
-QString runTool(const QString& program, const QStringList& args);
-
 QString reportData(const QString& name);
 
 } // namespace kvtest

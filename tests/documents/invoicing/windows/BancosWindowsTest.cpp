@@ -2,6 +2,7 @@
 // their commands: their rules, buttons, defaults and what the register shows and does.
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
+#include "TestSupport.h"
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/ReportPreview.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAbstractBarSeries>
@@ -33,6 +35,7 @@
 #include <QAreaSeries>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -495,6 +498,30 @@ TEST_F(BancosWindowsTest, AStandAloneChartAsksForItsFilterAHostedOneNeverAndPrev
     EXPECT_TRUE(sozinha.Execute()) << shown();
     EXPECT_EQ(perguntas, 1);
     EXPECT_EQ(categorias, 1);
+
+    // The preview: a page with the title and the chart drawn on it.
+    kvtest::TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("grafico.pdf"));
+    kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+        p->setExportFile(pdf);
+        EXPECT_TRUE(p->exportPdf());
+        p->reject();
+    });
+    sozinha.PreVisualizar();
+    const QString textoPdf = kvtest::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    // pdftotext writes "fi" as one ligature: the title's end is enough.
+    EXPECT_TRUE(textoPdf.contains(QString::fromUtf8("de Movimentos Bancários")));
+    kvtest::runTool(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-gray"),
+                     QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                     dir.file(QStringLiteral("grafico"))});
+    const QImage pagina(dir.file(QStringLiteral("grafico.png")));
+    ASSERT_FALSE(pagina.isNull());
+    int escuros = 0;
+    for (int y = pagina.height() / 4; y < pagina.height(); ++y)
+        for (int x = 0; x < pagina.width(); ++x)
+            if (qGray(pagina.pixel(x, y)) < 200) ++escuros;
+    EXPECT_GT(escuros, pagina.width() * pagina.height() / 200); // the chart, not a blank page
 
     grant(kUserId, 71102, QStringLiteral("ACEDE = 1"));
     texts.clear();
