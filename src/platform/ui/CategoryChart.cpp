@@ -19,7 +19,45 @@ namespace kv::ui {
 TCategoryChart::TCategoryChart(QWidget* parent) : QChartView(parent) {
     setObjectName(QStringLiteral("CategoryChart"));
     setRenderHint(QPainter::Antialiasing);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
+    m_fonte = font();
+    configurar();
+}
+
+void TCategoryChart::configurar() {
+    QChart* c = chart();
+    // Figures as Portuguese reads them: 1 234,5.
+    c->setLocale(QLocale(QLocale::Portuguese, QLocale::Portugal));
+    c->setLocalizeNumbers(true);
+    QFont titulo = m_fonte;
+    titulo.setPointSize(m_fonte.pointSize() + 2);
+    titulo.setBold(true);
+    c->setTitleFont(titulo);
+    c->setTitle(m_posicaoTitulo == 1 ? QString() : m_titulo);
+    QLegend* l = c->legend();
+    l->setFont(m_fonte);
+    l->setVisible(m_legenda != 1);
+    switch (m_legenda) {
+    case 2:
+        l->setAlignment(Qt::AlignLeft);
+        break;
+    case 3:
+        l->setAlignment(Qt::AlignTop);
+        break;
+    case 4:
+        l->setAlignment(Qt::AlignRight);
+        break;
+    default:
+        l->setAlignment(Qt::AlignBottom);
+        break;
+    }
+    l->setBackgroundVisible(m_moldura);
+    l->setPen(m_moldura ? QPen(Qt::darkGray) : QPen(Qt::NoPen));
+    for (QAbstractAxis* a : c->axes()) a->setLabelsFont(m_fonte);
+}
+
+void TCategoryChart::setChartFont(const QFont& font) {
+    m_fonte = font;
+    configurar();
 }
 
 void TCategoryChart::setKind(int kind) {
@@ -36,7 +74,7 @@ void TCategoryChart::setData(const QStringList& categorias, const QVector<Serie>
 
 void TCategoryChart::setTitle(const QString& title) {
     m_titulo = title;
-    chart()->setTitle(m_posicaoTitulo == 1 ? QString() : title);
+    configurar();
 }
 
 QString TCategoryChart::title() const {
@@ -50,37 +88,21 @@ void TCategoryChart::setTitlePosition(int position) {
 
 void TCategoryChart::setLegendPosition(int position) {
     m_legenda = position;
-    QLegend* l = chart()->legend();
-    l->setVisible(position != 1);
-    switch (position) {
-    case 2:
-        l->setAlignment(Qt::AlignLeft);
-        break;
-    case 3:
-        l->setAlignment(Qt::AlignTop);
-        break;
-    case 4:
-        l->setAlignment(Qt::AlignRight);
-        break;
-    default:
-        l->setAlignment(Qt::AlignBottom);
-        break;
-    }
+    configurar();
 }
 
 void TCategoryChart::setLegendFrame(bool on) {
     m_moldura = on;
-    chart()->legend()->setBackgroundVisible(on);
-    chart()->legend()->setPen(on ? QPen(Qt::darkGray) : QPen(Qt::NoPen));
+    configurar();
 }
 
 void TCategoryChart::rebuild() {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* a : c->axes()) {
-        c->removeAxis(a);
-        delete a;
-    }
+    // A new chart each time: axes taken off a shown chart leave their labels behind.
+    QChart* antigo = chart();
+    auto* c = new QChart;
+    setChart(c);
+    delete antigo;
+    configurar();
     if (m_categorias.isEmpty() || m_series.isEmpty()) return;
     double low = 0, high = 0;
     for (const Serie& s : std::as_const(m_series))
@@ -194,6 +216,7 @@ void TCategoryChart::rebuild() {
     default:
         break;
     }
+    configurar();
 }
 
 } // namespace kv::ui

@@ -5,6 +5,7 @@
 // (a bar, a slice, a point) is reported by its index.
 
 #include <QChartView>
+#include <QFont>
 #include <QStringList>
 #include <QVector>
 
@@ -44,17 +45,23 @@ public:
     // The title's place: 1 hides it; any other keeps it over the chart.
     void setTitlePosition(int position);
     int titlePosition() const { return m_posicaoTitulo; }
+    // The letters of the labels, axes and legend; the title a little larger, in bold.
+    void setChartFont(const QFont& font);
+    QFont chartFont() const { return m_fonte; }
 
 signals:
     void categoryClicked(int index);
 
 private:
     void rebuild();
+    // The chart's title, legend and letters from the settings kept here.
+    void configurar();
     int m_kind = Colunas;
     int m_legenda = 0;
     bool m_moldura = false;
     int m_posicaoTitulo = 0;
     QString m_titulo;
+    QFont m_fonte;
     QStringList m_categorias;
     QVector<Serie> m_series;
 };

@@ -30,8 +30,11 @@ QAction* Accao(QObject* parent, const QString& name, const QString& text, const 
     return a;
 }
 
-// Controls with their captions, one under the other, as a ribbon group's row shows them.
-QWidget* Coluna(const QList<QPair<QString, QWidget*>>& linhas) {
+const int kTamanhos[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+} // namespace
+
+QWidget* RibbonColumn(const QList<QPair<QString, QWidget*>>& linhas) {
     auto* w = new QWidget;
     auto* g = new QGridLayout(w);
     g->setContentsMargins(2, 2, 2, 2);
@@ -44,9 +47,99 @@ QWidget* Coluna(const QList<QPair<QString, QWidget*>>& linhas) {
     return w;
 }
 
-const int kTamanhos[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+TViewCommonGroups::TViewCommonGroups(TRibbonPage* page, TRibbonBar* ribbon, bool withColour)
+    : QObject(page), m_ribbon(ribbon) {
+    gerirVistas = Accao(this, QStringLiteral("GerirVistas"), QStringLiteral("Gerir Vistas Guardadas"),
+                        QStringLiteral("V"));
+    gerirFiltros = Accao(this, QStringLiteral("GerirFiltros"), QStringLiteral("Gerir Filtros Guardados"),
+                         QStringLiteral("F"));
+    negrito = Accao(this, QStringLiteral("Negrito"), QStringLiteral("Negrito"), QStringLiteral("N"), true);
+    italico = Accao(this, QStringLiteral("Italico"), QString::fromUtf8("Itálico"), QStringLiteral("I"), true);
+    sublinhado =
+        Accao(this, QStringLiteral("Sublinhado"), QStringLiteral("Sublinhado"), QStringLiteral("S"), true);
+    if (withColour) cor = Accao(this, QStringLiteral("Cor"), QStringLiteral("Cor"), QStringLiteral("A"));
+    azul = Accao(this, QStringLiteral("Azul"), QStringLiteral("Azul"), QStringLiteral("■"), true);
+    preto = Accao(this, QStringLiteral("Preto"), QStringLiteral("Preto"), QStringLiteral("■"), true);
+    prateado = Accao(this, QStringLiteral("Prateado"), QStringLiteral("Prateado"), QStringLiteral("■"), true);
+    azul->setIcon(ImageList::glyphIcon(QString(), QColor(0x2f, 0x5e, 0x9e), 16));
+    preto->setIcon(ImageList::glyphIcon(QString(), QColor(0x26, 0x26, 0x26), 16));
+    prateado->setIcon(ImageList::glyphIcon(QString(), QColor(0xb4, 0xb9, 0xc0), 16));
+    azul->setData(TRibbonBar::SchemeBlue);
+    preto->setData(TRibbonBar::SchemeBlack);
+    prateado->setData(TRibbonBar::SchemeSilver);
+    fonte = new QFontComboBox;
+    fonte->setObjectName(QStringLiteral("Fonte"));
+    fonte->setMaximumWidth(150);
+    tamanho = new QComboBox;
+    tamanho->setObjectName(QStringLiteral("Tamanho"));
+    for (int t : kTamanhos) tamanho->addItem(QString::number(t), t);
 
-} // namespace
+    TRibbonGroup* g = page->addGroup(QString::fromUtf8("Operações"));
+    g->addSmallButton(gerirVistas);
+    g->addSmallButton(gerirFiltros);
+    g = page->addGroup(QStringLiteral("Tipo de Letra"));
+    auto* estilos = new QWidget;
+    auto* linha = new QHBoxLayout(estilos);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(1);
+    for (QAction* a : {negrito, italico, sublinhado, cor}) {
+        if (!a) continue;
+        auto* b = new QToolButton;
+        b->setObjectName(a->objectName() + QStringLiteral("Btn"));
+        b->setDefaultAction(a);
+        // Pictures only, the captions in their tips: the group stays narrow.
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIconSize(QSize(16, 16));
+        b->setAutoRaise(true);
+        linha->addWidget(b);
+    }
+    linha->addStretch(1);
+    g->addWidget(
+        RibbonColumn({{QString(), fonte}, {QStringLiteral("Tamanho"), tamanho}, {QString(), estilos}}));
+    g = page->addGroup(QStringLiteral("Cores da Barra"));
+    for (QAction* a : {azul, preto, prateado}) g->addSmallButton(a);
+
+    const auto escolhida = [this] {
+        if (!m_updating) emit fontChosen(chosenFont());
+    };
+    connect(fonte, &QFontComboBox::currentFontChanged, this, escolhida);
+    connect(tamanho, &QComboBox::currentIndexChanged, this, escolhida);
+    for (QAction* a : {negrito, italico, sublinhado}) connect(a, &QAction::toggled, this, escolhida);
+    if (cor) connect(cor, &QAction::triggered, this, &TViewCommonGroups::colourAsked);
+    for (QAction* a : {azul, preto, prateado})
+        connect(a, &QAction::triggered, this, [this, a] {
+            const int esquema = a->data().toInt();
+            if (m_ribbon) m_ribbon->setColorScheme(esquema);
+            for (QAction* x : {azul, preto, prateado}) x->setChecked(x == a);
+            emit colorSchemeChosen(esquema);
+        });
+}
+
+void TViewCommonGroups::showFont(const QFont& f) {
+    const QScopedValueRollback<bool> busy(m_updating, true);
+    const int esquema = m_ribbon ? m_ribbon->colorScheme() : 0;
+    for (QAction* a : {azul, preto, prateado}) a->setChecked(a->data().toInt() == esquema);
+    fonte->setCurrentFont(f);
+    const int i = tamanho->findData(f.pointSize());
+    if (i >= 0)
+        tamanho->setCurrentIndex(i);
+    else
+        tamanho->setCurrentText(QString::number(f.pointSize()));
+    negrito->setChecked(f.bold());
+    italico->setChecked(f.italic());
+    sublinhado->setChecked(f.underline());
+}
+
+QFont TViewCommonGroups::chosenFont() const {
+    QFont f = fonte->currentFont();
+    const int t =
+        tamanho->currentData().isValid() ? tamanho->currentData().toInt() : tamanho->currentText().toInt();
+    if (t > 0) f.setPointSize(t);
+    f.setBold(negrito->isChecked());
+    f.setItalic(italico->isChecked());
+    f.setUnderline(sublinhado->isChecked());
+    return f;
+}
 
 const QStringList& TGridViewOptions::DateFormats() {
     static const QStringList f{QString(),
@@ -71,8 +164,7 @@ const QStringList& TGridViewOptions::DateFilterCaptions() {
     return c;
 }
 
-TGridViewOptions::TGridViewOptions(TRibbonPage* page, TRibbonBar* ribbon, TDBGrid* grid)
-    : QObject(page), m_ribbon(ribbon) {
+TGridViewOptions::TGridViewOptions(TRibbonPage* page, TRibbonBar* ribbon, TDBGrid* grid) : QObject(page) {
     larguraAutomatica = Accao(this, QStringLiteral("LarguraAutomatica"),
                               QString::fromUtf8("Largura automática de colunas"), QStringLiteral("↔"), true);
     // The caption ends in a blank, as the program has always shown it.
@@ -86,25 +178,6 @@ TGridViewOptions::TGridViewOptions(TRibbonPage* page, TRibbonBar* ribbon, TDBGri
         Accao(this, QStringLiteral("ExpandirGrupos"), QStringLiteral("Expandir grupos"), QStringLiteral("+"));
     encolherGrupos =
         Accao(this, QStringLiteral("EncolherGrupos"), QStringLiteral("Encolher grupos"), QStringLiteral("−"));
-    gerirVistas = Accao(this, QStringLiteral("GerirVistas"), QStringLiteral("Gerir Vistas Guardadas"),
-                        QStringLiteral("V"));
-    gerirFiltros = Accao(this, QStringLiteral("GerirFiltros"), QStringLiteral("Gerir Filtros Guardados"),
-                         QStringLiteral("F"));
-    negrito = Accao(this, QStringLiteral("Negrito"), QStringLiteral("Negrito"), QStringLiteral("N"), true);
-    italico = Accao(this, QStringLiteral("Italico"), QString::fromUtf8("Itálico"), QStringLiteral("I"), true);
-    sublinhado =
-        Accao(this, QStringLiteral("Sublinhado"), QStringLiteral("Sublinhado"), QStringLiteral("S"), true);
-    cor = Accao(this, QStringLiteral("Cor"), QStringLiteral("Cor"), QStringLiteral("A"));
-    azul = Accao(this, QStringLiteral("Azul"), QStringLiteral("Azul"), QStringLiteral("■"), true);
-    preto = Accao(this, QStringLiteral("Preto"), QStringLiteral("Preto"), QStringLiteral("■"), true);
-    prateado = Accao(this, QStringLiteral("Prateado"), QStringLiteral("Prateado"), QStringLiteral("■"), true);
-    azul->setIcon(ImageList::glyphIcon(QString(), QColor(0x2f, 0x5e, 0x9e), 16));
-    preto->setIcon(ImageList::glyphIcon(QString(), QColor(0x26, 0x26, 0x26), 16));
-    prateado->setIcon(ImageList::glyphIcon(QString(), QColor(0xb4, 0xb9, 0xc0), 16));
-    azul->setData(TRibbonBar::SchemeBlue);
-    preto->setData(TRibbonBar::SchemeBlack);
-    prateado->setData(TRibbonBar::SchemeSilver);
-
     mostrarRodape = new QCheckBox(QString::fromUtf8("Mostrar Rodapé"));
     mostrarRodape->setObjectName(QStringLiteral("MostrarRodape"));
     rodapeGrupos = new QComboBox;
@@ -138,46 +211,29 @@ TGridViewOptions::TGridViewOptions(TRibbonPage* page, TRibbonBar* ribbon, TDBGri
         agrupamento->addItem(QString::fromUtf8(t));
     agrupamento->setMaximumWidth(150);
 
-    fonte = new QFontComboBox;
-    fonte->setObjectName(QStringLiteral("Fonte"));
-    fonte->setMaximumWidth(150);
-    tamanho = new QComboBox;
-    tamanho->setObjectName(QStringLiteral("Tamanho"));
-    for (int t : kTamanhos) tamanho->addItem(QString::number(t), t);
-
     TRibbonGroup* g = page->addGroup(QString::fromUtf8("Personalização de Vistas"));
     g->addSmallButton(larguraAutomatica);
     g->addSmallButton(alturaAutomatica);
     g->addSmallButton(modoAvancado);
     g->addWidget(
-        Coluna({{QString(), mostrarRodape}, {QString::fromUtf8("Rodapé de Grupos:"), rodapeGrupos}}));
+        RibbonColumn({{QString(), mostrarRodape}, {QString::fromUtf8("Rodapé de Grupos:"), rodapeGrupos}}));
     g = page->addGroup(QStringLiteral("Agrupamento"));
     g->addLargeButton(activarAgrupamento);
-    g->addWidget(Coluna({{QStringLiteral("Formato da Data:"), formatoData},
-                         {QStringLiteral("Filtros:"), filtros},
-                         {QStringLiteral("Agrupamento:"), agrupamento}}));
-    g = page->addGroup(QString::fromUtf8("Operações"));
-    g->addSmallButton(gerirVistas);
-    g->addSmallButton(gerirFiltros);
-    g = page->addGroup(QStringLiteral("Tipo de Letra"));
-    auto* estilos = new QWidget;
-    auto* linha = new QHBoxLayout(estilos);
-    linha->setContentsMargins(0, 0, 0, 0);
-    linha->setSpacing(1);
-    for (QAction* a : {negrito, italico, sublinhado, cor}) {
-        auto* b = new QToolButton;
-        b->setObjectName(a->objectName() + QStringLiteral("Btn"));
-        b->setDefaultAction(a);
-        // Pictures only, the captions in their tips: the group stays narrow.
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(16, 16));
-        b->setAutoRaise(true);
-        linha->addWidget(b);
-    }
-    linha->addStretch(1);
-    g->addWidget(Coluna({{QString(), fonte}, {QStringLiteral("Tamanho"), tamanho}, {QString(), estilos}}));
-    g = page->addGroup(QStringLiteral("Cores da Barra"));
-    for (QAction* a : {azul, preto, prateado}) g->addSmallButton(a);
+    g->addWidget(RibbonColumn({{QStringLiteral("Formato da Data:"), formatoData},
+                               {QStringLiteral("Filtros:"), filtros},
+                               {QStringLiteral("Agrupamento:"), agrupamento}}));
+    comuns = new TViewCommonGroups(page, ribbon, true);
+    gerirVistas = comuns->gerirVistas;
+    gerirFiltros = comuns->gerirFiltros;
+    negrito = comuns->negrito;
+    italico = comuns->italico;
+    sublinhado = comuns->sublinhado;
+    cor = comuns->cor;
+    azul = comuns->azul;
+    preto = comuns->preto;
+    prateado = comuns->prateado;
+    fonte = comuns->fonte;
+    tamanho = comuns->tamanho;
 
     connect(larguraAutomatica, &QAction::toggled, this, [this](bool on) {
         if (!m_updating && m_grid) m_grid->setColumnAutoWidth(on);
@@ -207,18 +263,11 @@ TGridViewOptions::TGridViewOptions(TRibbonPage* page, TRibbonBar* ribbon, TDBGri
     connect(agrupamento, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_updating && m_grid && i >= 0) m_grid->setDateGrouping(DateGrouping(i));
     });
-    connect(fonte, &QFontComboBox::currentFontChanged, this, &TGridViewOptions::aplicarFonte);
-    connect(tamanho, &QComboBox::currentIndexChanged, this, &TGridViewOptions::aplicarFonte);
-    for (QAction* a : {negrito, italico, sublinhado})
-        connect(a, &QAction::toggled, this, &TGridViewOptions::aplicarFonte);
-    connect(cor, &QAction::triggered, this, &TGridViewOptions::escolherCor);
-    for (QAction* a : {azul, preto, prateado})
-        connect(a, &QAction::triggered, this, [this, a] {
-            const int esquema = a->data().toInt();
-            if (m_ribbon) m_ribbon->setColorScheme(esquema);
-            for (QAction* x : {azul, preto, prateado}) x->setChecked(x == a);
-            emit colorSchemeChosen(esquema);
-        });
+    connect(comuns, &TViewCommonGroups::fontChosen, this, [this](const QFont& f) {
+        if (!m_updating && m_grid) m_grid->setGridFont(f);
+    });
+    connect(comuns, &TViewCommonGroups::colourAsked, this, &TGridViewOptions::escolherCor);
+    connect(comuns, &TViewCommonGroups::colorSchemeChosen, this, &TGridViewOptions::colorSchemeChosen);
     setGrid(grid);
 }
 
@@ -237,19 +286,8 @@ void TGridViewOptions::setGrid(TDBGrid* grid) {
 
 void TGridViewOptions::ActualizarOpcoesVista() {
     const QScopedValueRollback<bool> busy(m_updating, true);
-    const int esquema = m_ribbon ? m_ribbon->colorScheme() : 0;
-    for (QAction* a : {azul, preto, prateado}) a->setChecked(a->data().toInt() == esquema);
+    comuns->showFont(m_grid ? m_grid->font() : comuns->chosenFont());
     if (!m_grid) return;
-    const QFont f = m_grid->font();
-    fonte->setCurrentFont(f);
-    const int i = tamanho->findData(f.pointSize());
-    if (i >= 0)
-        tamanho->setCurrentIndex(i);
-    else
-        tamanho->setCurrentText(QString::number(f.pointSize()));
-    negrito->setChecked(f.bold());
-    italico->setChecked(f.italic());
-    sublinhado->setChecked(f.underline());
     larguraAutomatica->setChecked(m_grid->columnAutoWidth());
     alturaAutomatica->setChecked(m_grid->cellAutoHeight());
     modoAvancado->setChecked(m_grid->advancedMode());
@@ -265,18 +303,6 @@ void TGridViewOptions::ActualizarOpcoesVista() {
     filtros->setText(todos == filtrosMenu->actions().size()
                          ? QStringLiteral("(todos)")
                          : QStringLiteral("(%1 de %2)").arg(todos).arg(filtrosMenu->actions().size()));
-}
-
-void TGridViewOptions::aplicarFonte() {
-    if (m_updating || !m_grid) return;
-    QFont f = fonte->currentFont();
-    const int t =
-        tamanho->currentData().isValid() ? tamanho->currentData().toInt() : tamanho->currentText().toInt();
-    if (t > 0) f.setPointSize(t);
-    f.setBold(negrito->isChecked());
-    f.setItalic(italico->isChecked());
-    f.setUnderline(sublinhado->isChecked());
-    m_grid->setGridFont(f);
 }
 
 void TGridViewOptions::escolherCor() {

@@ -4,7 +4,9 @@
 // shows is read from the grid (ActualizarOpcoesVista) and every change goes into it at
 // once. Windows with grids of their own (the analyses) add it and wire the operations.
 
+#include <QFont>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 
 class QAction;
@@ -19,6 +21,43 @@ namespace kv::ui {
 class TDBGrid;
 class TRibbonBar;
 class TRibbonPage;
+
+// Controls with their captions, one under the other, as a ribbon group's row shows them.
+QWidget* RibbonColumn(const QList<QPair<QString, QWidget*>>& rows);
+
+// The groups every "Vistas" page ends with: "Operações" (managing saved views and
+// filters; the window wires them), "Tipo de Letra" (with "Cor" when asked) and
+// "Cores da Barra". What the user changes comes out as signals.
+class TViewCommonGroups : public QObject {
+    Q_OBJECT
+public:
+    TViewCommonGroups(TRibbonPage* page, TRibbonBar* ribbon, bool withColour);
+    // The controls from a font and from the ribbon's scheme.
+    void showFont(const QFont& font);
+    QFont chosenFont() const;
+
+    QAction* gerirVistas;
+    QAction* gerirFiltros;
+    QAction* negrito;
+    QAction* italico;
+    QAction* sublinhado;
+    QAction* cor = nullptr;
+    QAction* azul;
+    QAction* preto;
+    QAction* prateado;
+    QFontComboBox* fonte;
+    QComboBox* tamanho;
+
+signals:
+    void fontChosen(const QFont& font);
+    void colourAsked();
+    // A colour scheme was chosen (TRibbonBar::ColorScheme), after it was put on the ribbon.
+    void colorSchemeChosen(int scheme);
+
+private:
+    QPointer<TRibbonBar> m_ribbon;
+    bool m_updating = false;
+};
 
 class TGridViewOptions : public QObject {
     Q_OBJECT
@@ -43,6 +82,8 @@ public:
     QAction* activarAgrupamento; // no behaviour of its own
     QAction* expandirGrupos;
     QAction* encolherGrupos;
+    TViewCommonGroups* comuns;
+    // Its controls, as the grid's page names them.
     QAction* gerirVistas; // the window wires these two
     QAction* gerirFiltros;
     QAction* negrito;
@@ -66,12 +107,10 @@ signals:
     void colorSchemeChosen(int scheme);
 
 private:
-    void aplicarFonte();
     void escolherCor();
     void aplicarFiltros();
 
     QPointer<TDBGrid> m_grid;
-    QPointer<TRibbonBar> m_ribbon;
     QList<QMetaObject::Connection> m_links;
     bool m_updating = false;
 };

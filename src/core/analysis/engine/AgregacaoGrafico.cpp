@@ -21,6 +21,29 @@ QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor) {
     return valor.toString();
 }
 
+namespace {
+
+template <typename T> QVector<T> escolherPorCampo(const QVector<T>& todos, const QStringList& campos) {
+    QVector<T> escolhidos;
+    for (const QString& c : campos)
+        for (const T& t : todos)
+            if (t.campo.compare(c, Qt::CaseInsensitive) == 0) {
+                escolhidos << t;
+                break;
+            }
+    return escolhidos.isEmpty() ? todos : escolhidos;
+}
+
+} // namespace
+
+QVector<TGrupoGrafico> EscolherGrupos(const QVector<TGrupoGrafico>& todos, const QStringList& campos) {
+    return escolherPorCampo(todos, campos);
+}
+
+QVector<TSerieGrafico> EscolherSeries(const QVector<TSerieGrafico>& todos, const QStringList& campos) {
+    return escolherPorCampo(todos, campos);
+}
+
 TAgregacaoGrafico::TAgregacaoGrafico(QVector<TGrupoGrafico> grupos, QVector<TSerieGrafico> series)
     : m_grupos(std::move(grupos)), m_series(std::move(series)) {}
 

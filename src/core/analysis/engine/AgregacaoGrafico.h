@@ -8,6 +8,7 @@
 #include "platform/data/Summaries.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -39,6 +40,11 @@ struct TCategoriaGrafico {
 // The caption of a group's value: a month's Portuguese name, a number out of range as it
 // is, nothing for a null.
 QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor);
+
+// Those of `todos` named by `campos`, in that order, as a saved view or the customiser
+// chose them: names no longer offered are left out, and when none is left all are.
+QVector<TGrupoGrafico> EscolherGrupos(const QVector<TGrupoGrafico>& todos, const QStringList& campos);
+QVector<TSerieGrafico> EscolherSeries(const QVector<TSerieGrafico>& todos, const QStringList& campos);
 
 class TAgregacaoGrafico {
 public:

@@ -1,7 +1,10 @@
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 
+#include "core/analysis/windows/PersonalizarGraficoForm.h"
 #include "core/common/engine/DataSetConditions.h"
 #include "core/common/engine/SavedFilters.h"
+#include "core/forms/windows/FilterBuilder.h"
+#include "core/forms/windows/GerirFiltrosVistasForm.h"
 #include "core/forms/windows/GuardarFiltroForm.h"
 #include "core/forms/windows/PreFiltrosForm.h"
 #include "core/rights/engine/Acessos.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridPrint.h"
+#include "platform/ui/GridViewOptions.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -22,11 +26,13 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,10 +43,20 @@ namespace {
 const char* const kTipos[] = {"Colunas", "Barras",           "Circular",          "Linhas",
                               "Àreas",   "Àreas Empilhadas", "Barras Empilhadas", "Colunas Empilhadas"};
 
+// The criteria the filter dialog was left with, for "Guardar Filtro Actual".
+FilterCriteria CriteriosDoDialogo(const TDBFiltrosForm& f) {
+    try {
+        return f.GetFilterControl()->criteria();
+    } catch (const FilterCriteriaError&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
-    : TContentForm(dm, parent), m_membro(membro), m_agregacao(membro.grupos, membro.series) {
+    : TContentForm(dm, parent), m_membro(membro), m_todosGrupos(membro.grupos), m_todasSeries(membro.series),
+      m_agregacao(membro.grupos, membro.series) {
     setObjectName(QStringLiteral("AnaliseGraficaBase"));
     setWindowTitle(membro.titulo.isEmpty() ? QString::fromUtf8("Análise de Informação") : membro.titulo);
     HelpContext = membro.categoria;
@@ -57,6 +73,11 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     Chart->setKind(membro.tipoGrafico);
     BodyLayout()->addWidget(Chart, 1);
     connect(Chart, &ui::TCategoryChart::categoryClicked, this, &TAnaliseGraficaBaseForm::EntrarNaCategoria);
+    BarraPersonalizacao = new QToolBar;
+    BarraPersonalizacao->setObjectName(QStringLiteral("BarraPersonalizacao"));
+    BarraPersonalizacao->setIconSize(QSize(16, 16));
+    BarraPersonalizacao->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BarraPersonalizacao->hide();
     BarraFiltro = new QWidget;
     BarraFiltro->setObjectName(QStringLiteral("BarraFiltro"));
     auto* barra = new QHBoxLayout(BarraFiltro);
@@ -88,6 +109,8 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     actDefinirFiltro = accao(QStringLiteral("actDefinirFiltro"), QStringLiteral("Definir Filtro"));
     actLimparFiltro = accao(QStringLiteral("actLimparFiltro"), QStringLiteral("Limpar Filtro Actual"));
     actSair = accao(QStringLiteral("actSair"), QStringLiteral("Sair"));
+    actGuardarFiltro = accao(QStringLiteral("actGuardarFiltro"), QStringLiteral("Guardar Filtro Actual"));
+    actPersonalizar = accao(QStringLiteral("actPersonalizar"), QStringLiteral("Personalizar Vista"));
     auto* grupo = new QActionGroup(this);
     for (int t = 1; t <= 8; ++t) {
         QAction* a = accao(QStringLiteral("Tipo%1").arg(t), QString::fromUtf8(kTipos[t - 1]), true);
@@ -100,7 +123,6 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     ui::TRibbonPage* pagina = Ribbon()->pages().front();
     ui::TRibbonGroup* g = pagina->addGroup(QStringLiteral("Vistas"));
     g->addLargeButton(actVoltar);
-    g->addLargeButton(actPreVisualizar);
     Graficos = new QMenu(QString::fromUtf8("Gráficos"), this);
     Graficos->setObjectName(QStringLiteral("Graficos"));
     auto* escolhas = new QActionGroup(this);
@@ -122,7 +144,10 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     actGuardarVista = accao(QStringLiteral("actGuardarVista"), QStringLiteral("Guardar Vista"));
     g->addMenuButton(VistasGuardadas->title(),
                      ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32), VistasGuardadas, true);
+    g->addLargeButton(actPersonalizar);
     g->addLargeButton(actGuardarVista);
+    g->addLargeButton(actPreVisualizar);
+    connect(actPersonalizar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::PersonalizarVista);
     connect(actGuardarVista, &QAction::triggered, this, [this] {
         EnsureGuardarVistasForm()->Execute(m_membro.categoria, [this](QByteArray& dados) {
             dados = VistaActual();
@@ -131,10 +156,22 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
         CarregarVistasGuardadas();
     });
     g = pagina->addGroup(QStringLiteral("Dados"));
+    FiltrosGuardados = new QMenu(QStringLiteral("Filtros Guardados"), this);
+    FiltrosGuardados->setObjectName(QStringLiteral("FiltrosGuardados"));
+    g->addMenuButton(FiltrosGuardados->title(),
+                     ui::ImageList::glyphIcon(QStringLiteral("F"), Qt::darkGreen, 32), FiltrosGuardados,
+                     true);
     g->addLargeButton(actDefinirFiltro);
     g->addLargeButton(actLimparFiltro);
+    g->addLargeButton(actGuardarFiltro);
+    connect(actGuardarFiltro, &QAction::triggered, this, &TAnaliseGraficaBaseForm::GuardarFiltroActual);
     g = pagina->addGroup(QString::fromUtf8("Tipo de Gráfico"));
-    for (QAction* a : std::as_const(Tipos)) g->addSmallButton(a);
+    for (QAction* a : std::as_const(Tipos)) {
+        g->addSmallButton(a);
+        BarraPersonalizacao->addAction(a);
+    }
+    BarraPersonalizacao->addSeparator();
+    BarraPersonalizacao->addAction(actPersonalizar);
     pagina->addGroup(QStringLiteral("Sistema"))->addLargeButton(actSair);
     connect(actVoltar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::Voltar);
     connect(actDefinirFiltro, &QAction::triggered, this, &TAnaliseGraficaBaseForm::DefinirFiltro);
@@ -168,22 +205,42 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
         cbPosicaoLegenda->addItem(QString::fromUtf8(t));
     cbMoldura = new QCheckBox(QStringLiteral("Mostrar Moldura?"));
     cbMoldura->setObjectName(QStringLiteral("cbMoldura"));
-    const auto coluna = [](const QList<QPair<QString, QWidget*>>& linhas) {
-        auto* w = new QWidget;
-        auto* l = new QGridLayout(w);
-        l->setContentsMargins(2, 2, 2, 2);
-        for (int i = 0; i < linhas.size(); ++i) {
-            if (!linhas[i].first.isEmpty()) l->addWidget(new QLabel(linhas[i].first), i, 0);
-            l->addWidget(linhas[i].second, i, 1);
-        }
-        return w;
+    cbBarra = new QCheckBox(QString::fromUtf8("Mostrar Barra de Personalização?"));
+    cbBarra->setObjectName(QStringLiteral("cbBarra"));
+    cbPosicaoBarra = new QComboBox;
+    cbPosicaoBarra->setObjectName(QStringLiteral("cbPosicaoBarra"));
+    cbPosicaoBarra->addItems({QStringLiteral("Topo"), QStringLiteral("Fundo")});
+    const auto cabecalho = [](const QString& texto) {
+        auto* l = new QLabel(QStringLiteral("<b>%1</b>").arg(texto));
+        return l;
     };
     ui::TRibbonGroup* personalizacao = vistas->addGroup(QString::fromUtf8("Personalização do Gráfico"));
-    personalizacao->addWidget(coluna({{QStringLiteral("Texto:"), edTitulo},
-                                      {QString::fromUtf8("Posição:"), cbPosicaoTitulo},
-                                      {QStringLiteral("Alinhamento:"), cbAlinhamentoTitulo}}));
-    personalizacao->addWidget(
-        coluna({{QString::fromUtf8("Posição:"), cbPosicaoLegenda}, {QString(), cbMoldura}}));
+    personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QString::fromUtf8("Título"))},
+                                                {QStringLiteral("Texto:"), edTitulo},
+                                                {QString::fromUtf8("Posição:"), cbPosicaoTitulo},
+                                                {QStringLiteral("Alinhamento:"), cbAlinhamentoTitulo}}));
+    personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QStringLiteral("Legenda"))},
+                                                {QString::fromUtf8("Posição:"), cbPosicaoLegenda},
+                                                {QString(), cbMoldura}}));
+    personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QStringLiteral("Barra"))},
+                                                {QString(), cbBarra},
+                                                {QString::fromUtf8("Posição:"), cbPosicaoBarra}}));
+    Comuns = new ui::TViewCommonGroups(vistas, Ribbon(), false);
+    connect(Comuns, &ui::TViewCommonGroups::fontChosen, this,
+            [this](const QFont& f) { Chart->setChartFont(f); });
+    connect(Comuns, &ui::TViewCommonGroups::colorSchemeChosen, this, &TContentForm::RememberColorScheme);
+    connect(Comuns->gerirVistas, &QAction::triggered, this, [this] {
+        EnsureGerirFiltrosVistasForm()->ExecuteVistas(m_membro.categoria, DataModule().UserID);
+    });
+    connect(Comuns->gerirFiltros, &QAction::triggered, this, [this] {
+        EnsureGerirFiltrosVistasForm()->ExecuteFiltros(m_membro.categoria, DataModule().UserID);
+    });
+    connect(cbBarra, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_actualizando) MostrarBarra(on, cbPosicaoBarra->currentIndex());
+    });
+    connect(cbPosicaoBarra, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_actualizando && i >= 0) MostrarBarra(cbBarra->isChecked(), i);
+    });
     connect(edTitulo, &QLineEdit::textEdited, this, [this](const QString& t) { Chart->setTitle(t); });
     connect(cbPosicaoTitulo, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_actualizando && i >= 0) Chart->setTitlePosition(cbPosicaoTitulo->itemData(i).toInt());
@@ -202,11 +259,19 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
 }
 
 QByteArray TAnaliseGraficaBaseForm::VistaActual() const {
+    QJsonArray grupos, series;
+    for (const TGrupoGrafico& g : m_membro.grupos) grupos << g.campo;
+    for (const TSerieGrafico& x : m_membro.series) series << x.campo;
     const QJsonObject o{{QStringLiteral("tipo"), Chart->kind()},
+                        {QStringLiteral("grupos"), grupos},
+                        {QStringLiteral("series"), series},
                         {QStringLiteral("titulo"), Chart->title()},
                         {QStringLiteral("posicaoTitulo"), Chart->titlePosition()},
                         {QStringLiteral("legenda"), Chart->legendPosition()},
-                        {QStringLiteral("moldura"), Chart->legendFrame()}};
+                        {QStringLiteral("moldura"), Chart->legendFrame()},
+                        {QStringLiteral("barra"), !BarraPersonalizacao->isHidden()},
+                        {QStringLiteral("posicaoBarra"), m_posicaoBarra},
+                        {QStringLiteral("fonte"), Chart->chartFont().toString()}};
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -220,11 +285,22 @@ bool TAnaliseGraficaBaseForm::AplicarVista(const QByteArray& dados) {
         return false;
     }
     const QJsonObject o = d.object();
+    const auto campos = [&o](const char* chave) {
+        QStringList l;
+        for (const QJsonValue& v : o.value(QLatin1String(chave)).toArray()) l << v.toString();
+        return l;
+    };
+    if (o.contains(QStringLiteral("grupos")) || o.contains(QStringLiteral("series")))
+        EscolherGruposESeries(campos("grupos"), campos("series"));
     SeleccionarTipo(o.value(QStringLiteral("tipo")).toInt(Chart->kind()));
     Chart->setTitlePosition(o.value(QStringLiteral("posicaoTitulo")).toInt(0));
     if (o.contains(QStringLiteral("titulo"))) Chart->setTitle(o.value(QStringLiteral("titulo")).toString());
     Chart->setLegendPosition(std::clamp(o.value(QStringLiteral("legenda")).toInt(0), 0, 5));
     Chart->setLegendFrame(o.value(QStringLiteral("moldura")).toBool(false));
+    MostrarBarra(o.value(QStringLiteral("barra")).toBool(false),
+                 std::clamp(o.value(QStringLiteral("posicaoBarra")).toInt(0), 0, 1));
+    QFont fonte;
+    if (fonte.fromString(o.value(QStringLiteral("fonte")).toString())) Chart->setChartFont(fonte);
     ActualizarOpcoes();
     return true;
 }
@@ -252,11 +328,83 @@ void TAnaliseGraficaBaseForm::ActualizarOpcoes() {
     cbPosicaoTitulo->setCurrentIndex(std::max(0, cbPosicaoTitulo->findData(Chart->titlePosition())));
     cbPosicaoLegenda->setCurrentIndex(Chart->legendPosition());
     cbMoldura->setChecked(Chart->legendFrame());
+    cbBarra->setChecked(!BarraPersonalizacao->isHidden());
+    cbPosicaoBarra->setCurrentIndex(m_posicaoBarra);
+    Comuns->showFont(Chart->chartFont());
     m_actualizando = false;
+}
+
+void TAnaliseGraficaBaseForm::MostrarBarra(bool visivel, int posicao) {
+    m_posicaoBarra = posicao == 1 ? 1 : 0;
+    BodyLayout()->removeWidget(BarraPersonalizacao);
+    const int chart = BodyLayout()->indexOf(Chart);
+    BodyLayout()->insertWidget(m_posicaoBarra == 0 ? chart : chart + 1, BarraPersonalizacao);
+    BarraPersonalizacao->setVisible(visivel);
+}
+
+void TAnaliseGraficaBaseForm::EscolherGruposESeries(const QStringList& grupos, const QStringList& series) {
+    m_membro.grupos = EscolherGrupos(m_todosGrupos, grupos);
+    m_membro.series = EscolherSeries(m_todasSeries, series);
+    // A new drill path starts at the top.
+    m_agregacao = TAgregacaoGrafico(m_membro.grupos, m_membro.series);
+    Actualizar();
+}
+
+void TAnaliseGraficaBaseForm::PersonalizarVista() {
+    TPersonalizarGraficoForm f(DataModule(), this);
+    if (f.Execute(m_todosGrupos, m_membro.grupos, m_todasSeries, m_membro.series))
+        EscolherGruposESeries(f.Grupos(), f.Series());
+}
+
+void TAnaliseGraficaBaseForm::CarregarFiltrosGuardados() {
+    FreeListObjects(m_filtros);
+    FiltrosGuardados->clear();
+    DataModule().Guard([&] {
+        BuildFiltersMenu(
+            m_filtros, FiltrosGuardados, m_membro.categoria, [this](QAction* b) { AplicarFiltroGuardado(b); },
+            -1);
+    });
+}
+
+void TAnaliseGraficaBaseForm::AplicarFiltroGuardado(QAction* botao) {
+    if (!botao) return;
+    TMyDM& dm = DataModule();
+    std::optional<TSavedFilter> f;
+    if (!dm.Guard([&] { f = LoadSavedFilter(dm.MainDatabase(), botao->data().toInt()); }) || !f) return;
+    const auto invalido = [] { ErrorBox(QString::fromUtf8("Filtro inválido!")); };
+    const bool dono = !f->userId.isNull() && f->userId.toInt() == dm.UserID;
+    if (f->privado && !dono) return invalido();
+    if (!f->dados.isEmpty() && f->tipo > 0) {
+        // Criteria, whoever saved them and from a grid or a chart: over this select's
+        // fields, values bound.
+        try {
+            const FilterCriteria c = FilterCriteria::fromData(f->dados);
+            const FilterSql condicao = filterCriteriaToSql(c, *m_ds);
+            TFilterBuilder leitor;
+            leitor.bindDataSet(m_ds.get());
+            leitor.setCriteria(c);
+            SetFiltro(condicao.text, condicao.params, leitor.caption(), c);
+        } catch (const FilterCriteriaError&) {
+            invalido();
+        }
+        return;
+    }
+    // A free text is SQL: only the user's own private one.
+    if (f->filtro.trimmed().isEmpty() || !f->privado) return invalido();
+    SetFiltro(f->filtro, {}, f->nome);
+}
+
+void TAnaliseGraficaBaseForm::GuardarFiltroActual() {
+    TFilterBuilder builder;
+    builder.bindDataSet(m_ds.get());
+    builder.setCriteria(m_filtroCriterios);
+    EnsureGuardarFiltroForm()->Execute(m_membro.categoria, builder);
+    CarregarFiltrosGuardados();
 }
 
 TAnaliseGraficaBaseForm::~TAnaliseGraficaBaseForm() {
     FreeListObjects(m_vistas);
+    FreeListObjects(m_filtros);
     if (m_ds) m_ds->close();
 }
 
@@ -276,10 +424,12 @@ bool TAnaliseGraficaBaseForm::Execute() {
         TDBFiltrosForm f(DataModule(), this);
         if (f.Execute(m_membro.categoria, m_ds.get(), false) != QDialog::Accepted) return false;
         const FilterSql condicao = f.GetFilterSql();
-        if (!condicao.text.isEmpty()) SetFiltro(condicao.text, condicao.params, f.GetFilterCaption());
+        if (!condicao.text.isEmpty())
+            SetFiltro(condicao.text, condicao.params, f.GetFilterCaption(), CriteriosDoDialogo(f));
     }
     if (!m_ds->active() && !abrirDados()) return false;
     Actualizar();
+    CarregarFiltrosGuardados();
     CarregarVistasGuardadas();
     ActualizarOpcoes();
     if (hospedada) {
@@ -301,6 +451,8 @@ void TAnaliseGraficaBaseForm::aplicarEscolha(int index) {
     m_membro.query = e.query;
     m_membro.grupos = e.grupos;
     m_membro.series = e.series;
+    m_todosGrupos = e.grupos;
+    m_todasSeries = e.series;
     m_agregacao = TAgregacaoGrafico(e.grupos, e.series);
     m_tituloNivel.clear();
     edTitulo->clear();
@@ -365,13 +517,14 @@ void TAnaliseGraficaBaseForm::DefinirFiltro() {
     if (condicao.text.isEmpty())
         LimparFiltro();
     else
-        SetFiltro(condicao.text, condicao.params, f.GetFilterCaption());
+        SetFiltro(condicao.text, condicao.params, f.GetFilterCaption(), CriteriosDoDialogo(f));
 }
 
 void TAnaliseGraficaBaseForm::SetFiltro(const QString& texto, const QVariantMap& parametros,
-                                        const QString& caption) {
+                                        const QString& caption, const FilterCriteria& criterios) {
     m_filtroTexto = texto;
     m_filtroParametros = parametros;
+    m_filtroCriterios = criterios;
     // The box shows the caption ticked; setting it is no user's switch.
     cbFiltro->setEnabled(false);
     cbFiltro->setText(caption);

@@ -8,6 +8,7 @@
 #include "core/analysis/engine/AnaliseMembros.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/MenuButtons.h"
+#include "platform/data/FilterCriteria.h"
 
 #include <QVector>
 
@@ -19,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QToolBar;
 class QToolButton;
 namespace kv {
 class FibDataSet;
@@ -27,7 +29,8 @@ class Transaction;
 }
 namespace ui {
 class TCategoryChart;
-}
+class TViewCommonGroups;
+} // namespace ui
 } // namespace kv
 
 class TAnaliseGraficaBaseForm : public TContentForm {
@@ -55,12 +58,25 @@ public:
     // "Definir Filtro": the filter over the select's fields; its caption in the status
     // bar. The box switches it off and on; the close button clears it.
     void DefinirFiltro();
-    void SetFiltro(const QString& texto, const QVariantMap& parametros, const QString& caption);
+    void SetFiltro(const QString& texto, const QVariantMap& parametros, const QString& caption,
+                   const kv::FilterCriteria& criterios = {});
     void LimparFiltro();
     void PreVisualizar();
+    // Saved filters of the category: the menu, applying one (its criteria over the
+    // select's fields, or the free text of the user's own private one), and keeping the
+    // current one.
+    void CarregarFiltrosGuardados();
+    void AplicarFiltroGuardado(QAction* botao);
+    void GuardarFiltroActual();
+    // "Personalizar Vista": the data groups and their order, the series shown.
+    void PersonalizarVista();
+    void EscolherGruposESeries(const QStringList& grupos, const QStringList& series);
+    // "Mostrar Barra de Personalização?" and its "Posição:" (0 over the chart, 1 under).
+    void MostrarBarra(bool visivel, int posicao);
 
-    // The chart as a saved view keeps it (kind, title and its place, legend and its
-    // frame), as JSON; applied back, a view without data says "Definições inválidas!".
+    // The chart as a saved view keeps it (kind, data groups and series, title and its
+    // place, legend and its frame, the bar, the letters), as JSON; applied back, a view
+    // without data says "Definições inválidas!".
     QByteArray VistaActual() const;
     bool AplicarVista(const QByteArray& dados);
     void CarregarVistasGuardadas();
@@ -70,8 +86,14 @@ public:
     kv::FibDataSet* MyDataSet() const { return m_ds.get(); }
     kv::ui::TCategoryChart* Chart;
     QVector<QAction*> Tipos; // "Colunas" … "Colunas Empilhadas", tags 1 to 8
-    QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair, *actGuardarVista;
+    QAction *actVoltar, *actDefinirFiltro, *actLimparFiltro, *actPreVisualizar, *actSair, *actGuardarVista,
+        *actGuardarFiltro, *actPersonalizar;
     QMenu* VistasGuardadas;
+    QMenu* FiltrosGuardados;
+    QToolBar* BarraPersonalizacao;
+    QCheckBox* cbBarra;
+    QComboBox* cbPosicaoBarra;
+    kv::ui::TViewCommonGroups* Comuns;
     QMenu* Graficos;
     QToolButton* btnGraficos;
     QVector<QAction*> Escolhas;
@@ -89,13 +111,19 @@ private:
     bool abrirDados();
 
     TAnaliseMembro m_membro;
+    // What the member (or its chosen chart) offers; m_membro holds what is shown.
+    QVector<TGrupoGrafico> m_todosGrupos;
+    QVector<TSerieGrafico> m_todasSeries;
     TAgregacaoGrafico m_agregacao;
     std::unique_ptr<kv::db::Transaction> m_leitura;
     std::unique_ptr<kv::FibDataSet> m_ds;
     QString m_filtroTexto;
     QVariantMap m_filtroParametros;
+    kv::FilterCriteria m_filtroCriterios;
     bool m_preFiltrado = false;
     bool m_actualizando = false;
     QString m_tituloNivel; // the title the level gave
     TMenuButtonList m_vistas;
+    TMenuButtonList m_filtros;
+    int m_posicaoBarra = 0;
 };

@@ -123,14 +123,16 @@ kv::ui::TGridViewOptions* TContentForm::AddVistasPage(kv::ui::TDBGrid* grid) {
     kv::ui::TRibbonBar* ribbon = Ribbon();
     auto* opcoes = new kv::ui::TGridViewOptions(ribbon->addPage(QStringLiteral("Vistas")), ribbon, grid);
     if (grid) grid->setAdvancedModeOffered(true);
-    connect(opcoes, &kv::ui::TGridViewOptions::colorSchemeChosen, this, [this](int scheme) {
-        kv::ui::TRibbonBar::SetDefaultColorScheme(scheme);
-        if (m_dataModule.UserID < 0) return;
-        kv::TMyIniFile ini(m_dataModule.GetUserIniFile(m_dataModule.UserID));
-        ini.WriteInteger(kRibbonSection, kRibbonSchemeKey, scheme);
-        ini.UpdateFile();
-    });
+    connect(opcoes, &kv::ui::TGridViewOptions::colorSchemeChosen, this, &TContentForm::RememberColorScheme);
     return opcoes;
+}
+
+void TContentForm::RememberColorScheme(int scheme) {
+    kv::ui::TRibbonBar::SetDefaultColorScheme(scheme);
+    if (m_dataModule.UserID < 0) return;
+    kv::TMyIniFile ini(m_dataModule.GetUserIniFile(m_dataModule.UserID));
+    ini.WriteInteger(kRibbonSection, kRibbonSchemeKey, scheme);
+    ini.UpdateFile();
 }
 
 kv::ui::TRibbonGroup* TContentForm::AddBar(const QString& title) {

@@ -52,6 +52,8 @@ public:
     // The ribbon's "Vistas" page bound to a grid (which then offers advanced mode). The
     // colour scheme chosen there is the user's, for every window from then on.
     kv::ui::TGridViewOptions* AddVistasPage(kv::ui::TDBGrid* grid);
+    // A ribbon colour scheme chosen: the user's, for every window from then on.
+    void RememberColorScheme(int scheme);
     // The area below the ribbon where subclasses put their content.
     QWidget* Body() const { return m_body; }
     QVBoxLayout* BodyLayout() const { return m_bodyLayout; }

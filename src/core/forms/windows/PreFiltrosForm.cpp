@@ -248,6 +248,12 @@ void TDBFiltrosForm::Guardado(int id) {
     if (m_dataSet && kv::ApplySavedFilter(id, m_dataSet)) accept();
 }
 
+void TDBFiltrosForm::Ignorar() {
+    // "Ignorar" reads unfiltered: what was typed is not taken.
+    Builder->clear();
+    accept();
+}
+
 TDBFiltrosForm* EnsureDBFiltrosForm() {
     return EnsureCompanyForm<TDBFiltrosForm>();
 }

@@ -82,6 +82,7 @@ public:
 protected:
     void Aplicar() override;
     void Guardado(int id) override;
+    void Ignorar() override;
 
 private:
     kv::DataSet* m_dataSet = nullptr;

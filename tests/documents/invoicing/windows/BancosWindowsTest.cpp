@@ -6,8 +6,12 @@
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
+#include "core/analysis/windows/PersonalizarGraficoForm.h"
 #include "core/common/engine/SavedFilters.h"
+#include "core/forms/windows/FilterBuilder.h"
 #include "core/forms/windows/FreeReports.h"
+#include "core/forms/windows/GerirFiltrosVistasForm.h"
+#include "core/forms/windows/GuardarFiltroForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/PreFiltrosForm.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -26,6 +30,7 @@
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridViewOptions.h"
 #include "platform/ui/ReportPreview.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -39,12 +44,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenu>
 #include <QPieSeries>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -481,6 +490,9 @@ TEST_F(BancosWindowsTest, AStandAloneChartAsksForItsFilterAHostedOneNeverAndPrev
     int perguntas = 0;
     kvtest::onModal<TDBFiltrosForm>([&](TDBFiltrosForm* f) {
         ++perguntas;
+        // "Ignorar" reads everything, whatever was typed.
+        f->Builder->addCondition(QStringLiteral("NOME_CONTA"), FilterOperator::Equal,
+                                 QStringLiteral("Nenhuma"));
         f->btnIgnorar->click();
     });
     {
@@ -530,3 +542,163 @@ TEST_F(BancosWindowsTest, AStandAloneChartAsksForItsFilterAHostedOneNeverAndPrev
 }
 
 } // namespace
+
+TEST_F(BancosWindowsTest, AChartsSavedFiltersApplyByCriteriaOrOwnPrivateText) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
+    const TAnaliseMembro& m =
+        *TAnaliseMembros::instance().find(QStringLiteral("EnsureAnaliseGraficaBankMovsForm"));
+    FilterCriteria prazo;
+    prazo.root.addItem("NOME_CONTA", FilterOperator::Equal, QString::fromUtf8("Depósito a prazo"));
+    TSavedStore meus(dm->MainDatabase(), TSavedStore::Filtros, 71102, dm->UserID);
+    TSavedStore alheios(dm->MainDatabase(), TSavedStore::Filtros, 71102, kUserId + 1);
+    const QString textoPrazo = QStringLiteral("M.CONTA_PK = '2'");
+    ASSERT_TRUE(meus.save(QStringLiteral("DA GRELHA"), {}, false, prazo.toData(), {}, 1));
+    ASSERT_TRUE(meus.save(QStringLiteral("DO GRAFICO"), {}, false, prazo.toData(), {}, 3));
+    ASSERT_TRUE(meus.save(QStringLiteral("TEXTO MEU"), {}, true, {}, textoPrazo, 0));
+    ASSERT_TRUE(meus.save(QStringLiteral("TEXTO PARTILHADO"), {}, false, {}, textoPrazo, 0));
+    logIn(kUserId + 1, QStringLiteral("ANA"), false);
+    ASSERT_TRUE(alheios.save(QStringLiteral("DE OUTRO"), {}, true, prazo.toData(), {}, 3));
+    logIn(kUserId, QStringLiteral("RUI"), false);
+
+    QWidget casa;
+    TAnaliseGraficaBaseForm w(*dm, m, &casa);
+    ASSERT_TRUE(w.Execute()) << shown();
+    QStringList nomes;
+    for (QAction* a : w.FiltrosGuardados->actions()) nomes << a->text();
+    EXPECT_FALSE(nomes.contains(QStringLiteral("DE OUTRO")));
+    const auto botao = [&](const QString& nome) -> QAction* {
+        for (QAction* a : w.FiltrosGuardados->actions())
+            if (a->text() == nome) return a;
+        return nullptr;
+    };
+    struct Caso {
+        const char* nome;
+        bool aplica;
+        const char* legenda; // of the status bar
+    };
+    const Caso casos[] = {{"DA GRELHA", true, "NOME_CONTA igual a Depósito a prazo"},
+                          {"DO GRAFICO", true, "NOME_CONTA igual a Depósito a prazo"},
+                          {"TEXTO MEU", true, "TEXTO MEU"},
+                          {"TEXTO PARTILHADO", false, ""}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        w.LimparFiltro();
+        texts.clear();
+        QAction* b = botao(QString::fromUtf8(k.nome));
+        ASSERT_TRUE(b);
+        b->trigger();
+        if (k.aplica) {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(w.Chart->categories(), QStringList{QString::fromUtf8("Depósito a prazo")});
+            EXPECT_TRUE(w.cbFiltro->isChecked());
+            EXPECT_EQ(w.cbFiltro->text(), QString::fromUtf8(k.legenda));
+            // Switched off and on from the status bar like any filter.
+            w.cbFiltro->setChecked(false);
+            EXPECT_EQ(w.Chart->categories().size(), 2);
+            w.cbFiltro->setChecked(true);
+            EXPECT_EQ(w.Chart->categories().size(), 1);
+        } else {
+            EXPECT_EQ(texts, QStringList{QString::fromUtf8("Filtro inválido!")});
+            EXPECT_EQ(w.Chart->categories().size(), 2);
+        }
+    }
+
+    // "Guardar Filtro Actual" keeps the chart's criteria as the builder's kind.
+    FilterCriteria corrente;
+    corrente.root.addItem("NOME_CONTA", FilterOperator::Equal, QString::fromUtf8("Conta à ordem"));
+    const FilterSql sql = filterCriteriaToSql(corrente, *w.MyDataSet());
+    w.SetFiltro(sql.text, sql.params, QStringLiteral("ORDEM"), corrente);
+    kvtest::onModal<TGuardarFiltroForm>([](TGuardarFiltroForm* g) {
+        g->cbNome->setEditText(QStringLiteral("a ordem"));
+        g->btnGuardar->click();
+    });
+    w.actGuardarFiltro->trigger();
+    EXPECT_EQ(kvtest::count(dm->MainDatabase(),
+                            QStringLiteral("SELECT COUNT(*) FROM FILTROS WHERE NOME = 'A ORDEM' AND TIPO = 3 "
+                                           "AND CATEGORIA = 71102")),
+              1);
+    w.LimparFiltro();
+    ASSERT_TRUE(botao(QStringLiteral("A ORDEM")));
+    botao(QStringLiteral("A ORDEM"))->trigger();
+    EXPECT_EQ(w.Chart->categories(), QStringList{QString::fromUtf8("Conta à ordem")});
+
+    // "Gerir Filtros Guardados" opens the category's filters.
+    bool gerido = false;
+    kvtest::onModal<TGerirFiltrosVistasForm>([&](TGerirFiltrosVistasForm* g) {
+        gerido = g->Grelha->rowCount() >= 5;
+        g->reject();
+    });
+    w.Comuns->gerirFiltros->trigger();
+    EXPECT_TRUE(gerido);
+}
+
+TEST_F(BancosWindowsTest, AChartsCustomiserBarAndLettersGoIntoItsView) {
+    ASSERT_TRUE(correr("AnaliseGraficaBankMovs")) << shown();
+    auto* w = qobject_cast<TAnaliseGraficaBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnaliseGraficaBankMovsForm")));
+    ASSERT_TRUE(w);
+    // Years first, accounts left out, the balance not shown; nothing ticked is refused.
+    bool recusou = false;
+    kvtest::onModal<TPersonalizarGraficoForm>([&](TPersonalizarGraficoForm* p) {
+        ASSERT_EQ(p->lstGrupos->count(), 6);
+        ASSERT_EQ(p->lstSeries->count(), 3);
+        for (int i = 0; i < p->lstGrupos->count(); ++i) p->lstGrupos->item(i)->setCheckState(Qt::Unchecked);
+        texts.clear();
+        p->btnOk->click();
+        recusou = p->isVisible() &&
+                  texts == QStringList{QStringLiteral("Tem de escolher pelo menos um grupo de dados.")};
+        for (int i = 0; i < p->lstGrupos->count(); ++i) p->lstGrupos->item(i)->setCheckState(Qt::Checked);
+        p->lstGrupos->item(0)->setCheckState(Qt::Unchecked);
+        p->lstGrupos->setCurrentRow(3); // ANO
+        for (int i = 0; i < 3; ++i) p->btnSubir->click();
+        p->lstSeries->item(2)->setCheckState(Qt::Unchecked);
+        shot(p, QStringLiteral("grafico-personalizar.png"));
+        p->btnOk->click();
+    });
+    w->actPersonalizar->trigger();
+    EXPECT_TRUE(recusou);
+    ASSERT_EQ(w->Agregacao().Grupos().size(), 5);
+    EXPECT_EQ(w->Agregacao().Grupos()[0].campo, QStringLiteral("ANO"));
+    EXPECT_EQ(w->Agregacao().Grupos()[1].campo, QStringLiteral("NOME_TIPO_MOVIMENTO"));
+    EXPECT_EQ(w->Agregacao().Series().size(), 2);
+    EXPECT_EQ(w->Chart->categories(), QStringList{QString::number(QDate::currentDate().year())});
+    EXPECT_EQ(w->Chart->chart()->series().size(), 1); // one bar series of two sets
+    const auto* barras = qobject_cast<QAbstractBarSeries*>(w->Chart->chart()->series().front());
+    ASSERT_TRUE(barras);
+    EXPECT_EQ(barras->count(), 2);
+
+    // The bar under the chart, letters of 14 in bold.
+    w->Ribbon()->setCurrentIndex(1);
+    w->cbBarra->setChecked(true);
+    w->cbPosicaoBarra->setCurrentIndex(1);
+    EXPECT_FALSE(w->BarraPersonalizacao->isHidden());
+    EXPECT_GT(w->BodyLayout()->indexOf(w->BarraPersonalizacao), w->BodyLayout()->indexOf(w->Chart));
+    w->Comuns->tamanho->setCurrentIndex(w->Comuns->tamanho->findData(14));
+    w->Comuns->negrito->setChecked(true);
+    EXPECT_EQ(w->Chart->chartFont().pointSize(), 14);
+    EXPECT_TRUE(w->Chart->chartFont().bold());
+    EXPECT_EQ(w->Chart->chart()->titleFont().pointSize(), 16);
+    shot(w, QStringLiteral("grafico-vistas-barra.png"));
+    // A tool of the bar acts as its ribbon twin.
+    w->BarraPersonalizacao->actions()[3]->trigger();
+    EXPECT_EQ(w->Chart->kind(), 4);
+
+    const QByteArray vista = w->VistaActual();
+    QWidget casa;
+    TAnaliseGraficaBaseForm outra(*dm, w->Membro(), &casa);
+    ASSERT_TRUE(outra.Execute()) << shown();
+    EXPECT_TRUE(outra.BarraPersonalizacao->isHidden());
+    EXPECT_EQ(outra.Agregacao().Grupos().size(), 5);
+    ASSERT_TRUE(outra.AplicarVista(vista));
+    EXPECT_EQ(outra.Agregacao().Grupos().size(), 5);
+    EXPECT_EQ(outra.Agregacao().Grupos()[0].campo, QStringLiteral("ANO"));
+    EXPECT_EQ(outra.Agregacao().Series().size(), 2);
+    EXPECT_EQ(outra.Chart->kind(), 4);
+    EXPECT_FALSE(outra.BarraPersonalizacao->isHidden());
+    EXPECT_TRUE(outra.cbBarra->isChecked());
+    EXPECT_EQ(outra.cbPosicaoBarra->currentIndex(), 1);
+    EXPECT_EQ(outra.Chart->chartFont().pointSize(), 14);
+    EXPECT_EQ(outra.Comuns->tamanho->currentText(), QStringLiteral("14"));
+    EXPECT_TRUE(outra.Comuns->negrito->isChecked());
+}
