@@ -3,7 +3,7 @@
 // database's GROUP BY of the five dimensions; a re-pivot without reading; and the memory
 // the engine takes at 250,000 and at 1,000,000 rows.
 #include "BenchSupport.h"
-#include "analyses/pivot/engine/PivotEngine.h"
+#include "core/analysis/engine/PivotEngine.h"
 
 #include <QCoreApplication>
 #include <cstdio>

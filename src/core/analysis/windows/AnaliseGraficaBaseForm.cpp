@@ -43,15 +43,6 @@ namespace {
 const char* const kTipos[] = {"Colunas", "Barras",           "Circular",          "Linhas",
                               "Àreas",   "Àreas Empilhadas", "Barras Empilhadas", "Colunas Empilhadas"};
 
-// The criteria the filter dialog was left with, for "Guardar Filtro Actual".
-FilterCriteria CriteriosDoDialogo(const TDBFiltrosForm& f) {
-    try {
-        return f.GetFilterControl()->criteria();
-    } catch (const FilterCriteriaError&) {
-        return {};
-    }
-}
-
 } // namespace
 
 TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
@@ -73,29 +64,24 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     Chart->setKind(membro.tipoGrafico);
     BodyLayout()->addWidget(Chart, 1);
     connect(Chart, &ui::TCategoryChart::categoryClicked, this, &TAnaliseGraficaBaseForm::EntrarNaCategoria);
+    Filtro = new TFiltroAnalise(
+        *this, *m_ds, membro.categoria, [this] { Actualizar(); }, [this] { return VistaActual(); },
+        [this](const QByteArray& dados) { return AplicarVista(dados); });
+    BarraFiltro = Filtro->Barra;
+    cbFiltro = Filtro->cbFiltro;
+    btnFecharFiltro = Filtro->btnFechar;
+    FiltrosGuardados = Filtro->FiltrosGuardados;
+    VistasGuardadas = Filtro->VistasGuardadas;
+    actDefinirFiltro = Filtro->actDefinir;
+    actLimparFiltro = Filtro->actLimpar;
+    actGuardarFiltro = Filtro->actGuardar;
+    actGuardarVista = Filtro->actGuardarVista;
+    BodyLayout()->addWidget(BarraFiltro);
     BarraPersonalizacao = new QToolBar;
     BarraPersonalizacao->setObjectName(QStringLiteral("BarraPersonalizacao"));
     BarraPersonalizacao->setIconSize(QSize(16, 16));
     BarraPersonalizacao->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     BarraPersonalizacao->hide();
-    BarraFiltro = new QWidget;
-    BarraFiltro->setObjectName(QStringLiteral("BarraFiltro"));
-    auto* barra = new QHBoxLayout(BarraFiltro);
-    barra->setContentsMargins(4, 2, 4, 2);
-    cbFiltro = new QCheckBox;
-    cbFiltro->setObjectName(QStringLiteral("cbFiltro"));
-    btnFecharFiltro = new QToolButton;
-    btnFecharFiltro->setObjectName(QStringLiteral("btnFecharFiltro"));
-    btnFecharFiltro->setText(QStringLiteral("X"));
-    btnFecharFiltro->setToolTip(QStringLiteral("Limpar Filtro Actual"));
-    barra->addWidget(cbFiltro, 1);
-    barra->addWidget(btnFecharFiltro);
-    BarraFiltro->hide();
-    BodyLayout()->addWidget(BarraFiltro);
-    connect(cbFiltro, &QCheckBox::toggled, this, [this](bool on) {
-        if (cbFiltro->isEnabled()) aplicarCondicao(on);
-    });
-    connect(btnFecharFiltro, &QToolButton::clicked, this, &TAnaliseGraficaBaseForm::LimparFiltro);
 
     const auto accao = [this](const QString& nome, const QString& texto, bool marcavel = false) {
         auto* a = new QAction(texto, this);
@@ -106,10 +92,7 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     };
     actVoltar = accao(QStringLiteral("actVoltar"), QStringLiteral("Voltar"));
     actPreVisualizar = accao(QStringLiteral("actPreVisualizar"), QString::fromUtf8("Pré-visualizar"));
-    actDefinirFiltro = accao(QStringLiteral("actDefinirFiltro"), QStringLiteral("Definir Filtro"));
-    actLimparFiltro = accao(QStringLiteral("actLimparFiltro"), QStringLiteral("Limpar Filtro Actual"));
     actSair = accao(QStringLiteral("actSair"), QStringLiteral("Sair"));
-    actGuardarFiltro = accao(QStringLiteral("actGuardarFiltro"), QStringLiteral("Guardar Filtro Actual"));
     actPersonalizar = accao(QStringLiteral("actPersonalizar"), QStringLiteral("Personalizar Vista"));
     auto* grupo = new QActionGroup(this);
     for (int t = 1; t <= 8; ++t) {
@@ -139,32 +122,19 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     btnGraficos->setObjectName(QStringLiteral("btnGraficos"));
     // A chart with no alternatives has no "Gráficos".
     btnGraficos->setVisible(!membro.escolhas.isEmpty());
-    VistasGuardadas = new QMenu(QStringLiteral("Vistas Guardadas"), this);
-    VistasGuardadas->setObjectName(QStringLiteral("VistasGuardadas"));
-    actGuardarVista = accao(QStringLiteral("actGuardarVista"), QStringLiteral("Guardar Vista"));
     g->addMenuButton(VistasGuardadas->title(),
                      ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32), VistasGuardadas, true);
     g->addLargeButton(actPersonalizar);
     g->addLargeButton(actGuardarVista);
     g->addLargeButton(actPreVisualizar);
     connect(actPersonalizar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::PersonalizarVista);
-    connect(actGuardarVista, &QAction::triggered, this, [this] {
-        EnsureGuardarVistasForm()->Execute(m_membro.categoria, [this](QByteArray& dados) {
-            dados = VistaActual();
-            return true;
-        });
-        CarregarVistasGuardadas();
-    });
     g = pagina->addGroup(QStringLiteral("Dados"));
-    FiltrosGuardados = new QMenu(QStringLiteral("Filtros Guardados"), this);
-    FiltrosGuardados->setObjectName(QStringLiteral("FiltrosGuardados"));
     g->addMenuButton(FiltrosGuardados->title(),
                      ui::ImageList::glyphIcon(QStringLiteral("F"), Qt::darkGreen, 32), FiltrosGuardados,
                      true);
     g->addLargeButton(actDefinirFiltro);
     g->addLargeButton(actLimparFiltro);
     g->addLargeButton(actGuardarFiltro);
-    connect(actGuardarFiltro, &QAction::triggered, this, &TAnaliseGraficaBaseForm::GuardarFiltroActual);
     g = pagina->addGroup(QString::fromUtf8("Tipo de Gráfico"));
     for (QAction* a : std::as_const(Tipos)) {
         g->addSmallButton(a);
@@ -174,10 +144,6 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     BarraPersonalizacao->addAction(actPersonalizar);
     pagina->addGroup(QStringLiteral("Sistema"))->addLargeButton(actSair);
     connect(actVoltar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::Voltar);
-    connect(actDefinirFiltro, &QAction::triggered, this, &TAnaliseGraficaBaseForm::DefinirFiltro);
-    connect(actLimparFiltro, &QAction::triggered, this, [this] {
-        if (ConfirmBox(QStringLiteral("Quer limpar o Filtro?"))) LimparFiltro();
-    });
     connect(actPreVisualizar, &QAction::triggered, this, &TAnaliseGraficaBaseForm::PreVisualizar);
     connect(actSair, &QAction::triggered, this, [this] {
         if (IsShownModal())
@@ -306,20 +272,7 @@ bool TAnaliseGraficaBaseForm::AplicarVista(const QByteArray& dados) {
 }
 
 void TAnaliseGraficaBaseForm::CarregarVistasGuardadas() {
-    FreeListObjects(m_vistas);
-    VistasGuardadas->clear();
-    DataModule().Guard([&] {
-        BuildViewsMenu(m_vistas, VistasGuardadas, m_membro.categoria, [this](QAction* b) {
-            QByteArray dados;
-            const int id = b->data().toInt();
-            DataModule().Guard([&] {
-                dados = TSavedStore(DataModule().MainDatabase(), TSavedStore::Vistas, m_membro.categoria,
-                                    DataModule().UserID, DataModule().UserAcessoTotal)
-                            .load(id);
-            });
-            AplicarVista(dados);
-        });
-    });
+    Filtro->CarregarVistas();
 }
 
 void TAnaliseGraficaBaseForm::ActualizarOpcoes() {
@@ -357,54 +310,18 @@ void TAnaliseGraficaBaseForm::PersonalizarVista() {
 }
 
 void TAnaliseGraficaBaseForm::CarregarFiltrosGuardados() {
-    FreeListObjects(m_filtros);
-    FiltrosGuardados->clear();
-    DataModule().Guard([&] {
-        BuildFiltersMenu(
-            m_filtros, FiltrosGuardados, m_membro.categoria, [this](QAction* b) { AplicarFiltroGuardado(b); },
-            -1);
-    });
+    Filtro->CarregarFiltros();
 }
 
 void TAnaliseGraficaBaseForm::AplicarFiltroGuardado(QAction* botao) {
-    if (!botao) return;
-    TMyDM& dm = DataModule();
-    std::optional<TSavedFilter> f;
-    if (!dm.Guard([&] { f = LoadSavedFilter(dm.MainDatabase(), botao->data().toInt()); }) || !f) return;
-    const auto invalido = [] { ErrorBox(QString::fromUtf8("Filtro inválido!")); };
-    const bool dono = !f->userId.isNull() && f->userId.toInt() == dm.UserID;
-    if (f->privado && !dono) return invalido();
-    if (!f->dados.isEmpty() && f->tipo > 0) {
-        // Criteria, whoever saved them and from a grid or a chart: over this select's
-        // fields, values bound.
-        try {
-            const FilterCriteria c = FilterCriteria::fromData(f->dados);
-            const FilterSql condicao = filterCriteriaToSql(c, *m_ds);
-            TFilterBuilder leitor;
-            leitor.bindDataSet(m_ds.get());
-            leitor.setCriteria(c);
-            SetFiltro(condicao.text, condicao.params, leitor.caption(), c);
-        } catch (const FilterCriteriaError&) {
-            invalido();
-        }
-        return;
-    }
-    // A free text is SQL: only the user's own private one.
-    if (f->filtro.trimmed().isEmpty() || !f->privado) return invalido();
-    SetFiltro(f->filtro, {}, f->nome);
+    Filtro->AplicarGuardado(botao);
 }
 
 void TAnaliseGraficaBaseForm::GuardarFiltroActual() {
-    TFilterBuilder builder;
-    builder.bindDataSet(m_ds.get());
-    builder.setCriteria(m_filtroCriterios);
-    EnsureGuardarFiltroForm()->Execute(m_membro.categoria, builder);
-    CarregarFiltrosGuardados();
+    Filtro->GuardarActual();
 }
 
 TAnaliseGraficaBaseForm::~TAnaliseGraficaBaseForm() {
-    FreeListObjects(m_vistas);
-    FreeListObjects(m_filtros);
     if (m_ds) m_ds->close();
 }
 
@@ -421,11 +338,7 @@ bool TAnaliseGraficaBaseForm::Execute() {
     if (!hospedada && !m_preFiltrado && !m_ds->active() &&
         DataModule().GetTabGeralField(QStringLiteral("PRE_FILTROS")).toBool()) {
         m_preFiltrado = true;
-        TDBFiltrosForm f(DataModule(), this);
-        if (f.Execute(m_membro.categoria, m_ds.get(), false) != QDialog::Accepted) return false;
-        const FilterSql condicao = f.GetFilterSql();
-        if (!condicao.text.isEmpty())
-            SetFiltro(condicao.text, condicao.params, f.GetFilterCaption(), CriteriosDoDialogo(f));
+        if (!Filtro->PreFiltrar()) return false;
     }
     if (!m_ds->active() && !abrirDados()) return false;
     Actualizar();
@@ -511,40 +424,16 @@ void TAnaliseGraficaBaseForm::Voltar() {
 }
 
 void TAnaliseGraficaBaseForm::DefinirFiltro() {
-    TDBFiltrosForm f(DataModule(), this);
-    if (f.Execute(m_membro.categoria, m_ds.get(), false) != QDialog::Accepted) return;
-    const FilterSql condicao = f.GetFilterSql();
-    if (condicao.text.isEmpty())
-        LimparFiltro();
-    else
-        SetFiltro(condicao.text, condicao.params, f.GetFilterCaption(), CriteriosDoDialogo(f));
+    Filtro->Definir();
 }
 
 void TAnaliseGraficaBaseForm::SetFiltro(const QString& texto, const QVariantMap& parametros,
                                         const QString& caption, const FilterCriteria& criterios) {
-    m_filtroTexto = texto;
-    m_filtroParametros = parametros;
-    m_filtroCriterios = criterios;
-    // The box shows the caption ticked; setting it is no user's switch.
-    cbFiltro->setEnabled(false);
-    cbFiltro->setText(caption);
-    cbFiltro->setChecked(!caption.isEmpty());
-    cbFiltro->setEnabled(true);
-    BarraFiltro->setVisible(!caption.isEmpty());
-    aplicarCondicao(!texto.isEmpty());
+    Filtro->Set(texto, parametros, caption, criterios);
 }
 
 void TAnaliseGraficaBaseForm::LimparFiltro() {
-    SetFiltro(QString(), {}, QString());
-}
-
-void TAnaliseGraficaBaseForm::aplicarCondicao(bool ligada) {
-    DataModule().Guard([&] {
-        ApplySetFilter(m_ds.get(), ligada ? m_filtroTexto : QString(),
-                       ligada ? m_filtroParametros : QVariantMap());
-        if (m_ds->active()) m_ds->fetchAll();
-    });
-    Actualizar();
+    Filtro->Limpar();
 }
 
 void TAnaliseGraficaBaseForm::PreVisualizar() {

@@ -6,6 +6,7 @@
 // is shown in a status bar, where it is switched off and on or cleared.
 
 #include "core/analysis/engine/AnaliseMembros.h"
+#include "core/analysis/windows/FiltroAnalise.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/MenuButtons.h"
 #include "platform/data/FilterCriteria.h"
@@ -94,6 +95,7 @@ public:
     QCheckBox* cbBarra;
     QComboBox* cbPosicaoBarra;
     kv::ui::TViewCommonGroups* Comuns;
+    TFiltroAnalise* Filtro;
     QMenu* Graficos;
     QToolButton* btnGraficos;
     QVector<QAction*> Escolhas;
@@ -106,7 +108,6 @@ public:
     QLabel* lblCaminho;
 
 private:
-    void aplicarCondicao(bool ligada);
     void aplicarEscolha(int index);
     bool abrirDados();
 
@@ -117,13 +118,8 @@ private:
     TAgregacaoGrafico m_agregacao;
     std::unique_ptr<kv::db::Transaction> m_leitura;
     std::unique_ptr<kv::FibDataSet> m_ds;
-    QString m_filtroTexto;
-    QVariantMap m_filtroParametros;
-    kv::FilterCriteria m_filtroCriterios;
     bool m_preFiltrado = false;
     bool m_actualizando = false;
     QString m_tituloNivel; // the title the level gave
-    TMenuButtonList m_vistas;
-    TMenuButtonList m_filtros;
     int m_posicaoBarra = 0;
 };

@@ -1,4 +1,4 @@
-#include "analyses/pivot/engine/PivotEngine.h"
+#include "core/analysis/engine/PivotEngine.h"
 
 #include "platform/db/Query.h"
 

@@ -1,6 +1,6 @@
 // The pivot engine without a window: groupings, summaries, filters and totals on a small
 // fixture; the sums against Firebird's GROUP BY; a field moved without reading again.
-#include "analyses/pivot/engine/PivotEngine.h"
+#include "core/analysis/engine/PivotEngine.h"
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "platform/db/Db.h"
