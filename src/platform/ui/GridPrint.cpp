@@ -109,6 +109,44 @@ bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, con
     return false;
 }
 
+void PreviewTableView(const QTableView& table, const QString& title, const QString& header,
+                      const QString& company, QWidget* parent) {
+    const QAbstractItemModel* model = table.model();
+    if (!model) return;
+    const QHeaderView* head = table.horizontalHeader();
+    QVector<kv::report::GridPrintColumn> columns;
+    QVector<int> logicals;
+    MemTable rows;
+    for (int visual = 0; visual < head->count(); ++visual) {
+        const int logical = head->logicalIndex(visual);
+        if (logical < 0 || table.isColumnHidden(logical)) continue;
+        kv::report::GridPrintColumn c;
+        c.field = QStringLiteral("C%1").arg(logical);
+        c.caption = model->headerData(logical, Qt::Horizontal).toString();
+        c.width = table.columnWidth(logical);
+        columns << c;
+        logicals << logical;
+        rows.addField(c.field, FieldType::String, 1000);
+    }
+    rows.open();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (table.isRowHidden(r)) continue;
+        rows.append();
+        for (int i = 0; i < logicals.size(); ++i)
+            rows.setValue(columns[i].field, model->index(r, logicals[i]).data().toString());
+        rows.post();
+    }
+    rows.first();
+    try {
+        kv::report::Report rep(
+            kv::report::GridReportTemplate(columns, QStringLiteral("Grelha"), title, header, company));
+        rep.setDataSet(QStringLiteral("Grelha"), &rows);
+        ShowPreview(rep, parent ? parent : table.window());
+    } catch (const kv::report::ReportError& e) {
+        kv::ReportError(e.message());
+    }
+}
+
 void PreviewTreeList(const QTreeWidget& tree, const QString& title, const QString& header,
                      const QString& company, QWidget* parent) {
     const QHeaderView* head = tree.header();

@@ -2,6 +2,7 @@
 
 #include "platform/report/GridReport.h"
 
+class QTableView;
 class QTreeWidget;
 class QWidget;
 
@@ -17,6 +18,11 @@ QVector<kv::report::GridPrintColumn> GridPrintColumns(const TDBGrid& grid);
 // goes to PDF. False when the grid has no data set open.
 bool PreviewGrid(TDBGrid& grid, const QString& title, const QString& header, const QString& company = {},
                  QWidget* parent = nullptr);
+
+// The same for a table as shown (a pivot): its visible columns and rows, each cell as
+// it reads.
+void PreviewTableView(const QTableView& table, const QString& title, const QString& header,
+                      const QString& company = {}, QWidget* parent = nullptr);
 
 // The same for a tree list as shown: its visible columns, every node (children under
 // their parent, indented by level in the first column).

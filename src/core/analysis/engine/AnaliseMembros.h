@@ -6,6 +6,7 @@
 // rows. The analysis windows run any row; the subsystems add theirs.
 
 #include "core/analysis/engine/AgregacaoGrafico.h"
+#include "core/analysis/engine/PivotEngine.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,9 @@ struct TAnaliseMembro {
     int tipoGrafico = 1;
     // The chart's alternatives, the first shown first (none: no "Gráficos").
     QVector<TEscolhaGrafico> escolhas;
+    // A pivot: its fields with their areas, allowed areas, order, summary, grouping and
+    // format (a grid or a chart when none).
+    QVector<kv::pivot::TCampo> camposPivot;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.

@@ -1,5 +1,6 @@
 #include "core/analysis/engine/PivotEngine.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/db/Query.h"
 
 #include <QLocale>
@@ -123,7 +124,7 @@ void TPivotEngine::Acrescentar(const QVector<QVariant>& linha) {
 
 int TPivotEngine::Ler(db::Query& q) {
     QVector<int> colunas(m_campos.size(), -1);
-    for (int i = 0; i < m_campos.size(); ++i) colunas[i] = q.columnIndex(m_campos[i].nome);
+    for (int i = 0; i < m_campos.size(); ++i) colunas[i] = q.columnIndex(m_campos[i].Origem());
     ++m_leituras;
     int n = 0;
     QVector<QVariant> linha(m_campos.size());
@@ -134,6 +135,43 @@ int TPivotEngine::Ler(db::Query& q) {
         ++n;
     }
     return n;
+}
+
+int TPivotEngine::Ler(const DataSet& ds) {
+    QVector<int> colunas(m_campos.size(), -1);
+    for (int i = 0; i < m_campos.size(); ++i) colunas[i] = ds.fieldIndex(m_campos[i].Origem());
+    ++m_leituras;
+    QVector<QVariant> linha(m_campos.size());
+    const int n = ds.active() ? ds.recordCount() : 0;
+    for (int r = 0; r < n; ++r) {
+        for (int i = 0; i < m_campos.size(); ++i)
+            linha[i] = colunas[i] >= 0 ? ds.rowValue(r, colunas[i]) : QVariant();
+        Acrescentar(linha);
+    }
+    return n;
+}
+
+QStringList TPivotEngine::Textos(int campo) {
+    QStringList out;
+    if (campo < 0 || campo >= m_campos.size() || m_campos[campo].medida) return out;
+    agrupar();
+    const Coluna& c = m_colunas[campo];
+    QVector<int> grupos(c.textos.size());
+    std::iota(grupos.begin(), grupos.end(), 0);
+    std::sort(grupos.begin(), grupos.end(), [&c](int a, int b) { return c.posicao[a] < c.posicao[b]; });
+    for (int g : grupos) out << c.textos[g];
+    return out;
+}
+
+void TPivotEngine::Esquecer() {
+    m_colunas = QVector<Coluna>(m_campos.size());
+    m_linhas = 0;
+    m_gruposFeitos = false;
+    m_celulas.clear();
+    m_indice.clear();
+    m_acumulados.clear();
+    m_itensLinhas.clear();
+    m_itensColunas.clear();
 }
 
 int TPivotEngine::grupoDe(int campo, const QVariant& v, double& ordem, QString& texto) const {

@@ -9,10 +9,14 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <optional>
 
+namespace kv {
+class DataSet;
+}
 namespace kv::db {
 class Query;
 }
@@ -34,7 +38,7 @@ enum class TAgrupamento {
 };
 
 struct TCampo {
-    QString nome;    // the query's column
+    QString nome;    // the field's own name, and the query's column unless `origem` names it
     QString legenda; // shown; the name when empty
     TArea area = TArea::Nenhuma;
     // Areas the user may put it in (bits of 1 << TArea); all when 0.
@@ -49,7 +53,10 @@ struct TCampo {
     QSet<QString> excluidos;
     // Its values are summed (as doubles); a dimension is interned.
     bool medida = false;
+    // The query's column when several fields read one (a date by day, month, quarter).
+    QString origem;
 
+    QString Origem() const { return origem.isEmpty() ? nome : origem; }
     bool Permite(TArea a) const { return areasPermitidas == 0 || (areasPermitidas & (1u << unsigned(a))); }
 };
 
@@ -85,12 +92,17 @@ public:
         m_gruposFeitos = false;
     }
     TTotais& Totais() { return m_totais; }
+    const TTotais& Totais() const { return m_totais; }
     // The items ticked of "Visibilidade:" (0 to 5); a null choice changes nothing.
     void SetVisibilidadeTotais(const std::optional<QList<int>>& marcados);
 
     // Reads every row of an executed query (forward only); the fields' columns are found
     // by name. Answers the rows read.
     int Ler(db::Query& query);
+    // Every row of an open data set (its fields found by name).
+    int Ler(const DataSet& dataSet);
+    // The rows dropped (to read again); the fields and their areas stay.
+    void Esquecer();
     // Rows given directly (tests): one value per field, in the fields' order.
     void Acrescentar(const QVector<QVariant>& linha);
     int Linhas() const { return m_linhas; }
@@ -112,6 +124,9 @@ public:
     std::optional<double> Valor(const QVector<int>& linha, const QVector<int>& coluna, int dado = 0) const;
     // What a group of a field shows.
     QString Texto(int campo, int grupo) const;
+    // The texts of a field's groups over the rows read, in display order (its filter's
+    // values).
+    QStringList Textos(int campo);
 
 private:
     struct Acumulador {

@@ -1,5 +1,6 @@
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
 
 #include "core/CoreSql.h"
 #include "core/common/engine/Reports.h"
@@ -562,20 +563,24 @@ void TAnaliseBaseForm::PreVisualizarDocumento() {
 void RegisterAnalysisMember(const TAnaliseMembro& membro) {
     TAnaliseMembros::instance().add(membro);
     const QString chave = membro.chave;
+    // A member with pivot fields is a pivot, one with data groups a chart, else a grid.
     RegisterWindowOpener(
         chave,
-        membro.grupos.isEmpty() ? QStringLiteral("TAnaliseBaseForm")
-                                : QStringLiteral("TAnaliseGraficaBaseForm"),
+        !membro.camposPivot.isEmpty() ? QStringLiteral("TAnalisePivotBaseForm")
+        : membro.grupos.isEmpty()     ? QStringLiteral("TAnaliseBaseForm")
+                                      : QStringLiteral("TAnaliseGraficaBaseForm"),
         TWindowLifetime::PerCompany, membro.hospedada,
         [chave](TMyDM& dm, QWidget* parent) -> QWidget* {
             const TAnaliseMembro* m = TAnaliseMembros::instance().find(chave);
             if (!m) return nullptr;
-            // A member with data groups is a chart.
+            if (!m->camposPivot.isEmpty()) return new TAnalisePivotBaseForm(dm, *m, parent);
             if (!m->grupos.isEmpty()) return new TAnaliseGraficaBaseForm(dm, *m, parent);
             return new TAnaliseBaseForm(dm, *m, parent);
         },
         [](QWidget* window) {
-            if (auto* grafico = qobject_cast<TAnaliseGraficaBaseForm*>(window))
+            if (auto* pivot = qobject_cast<TAnalisePivotBaseForm*>(window))
+                pivot->Execute();
+            else if (auto* grafico = qobject_cast<TAnaliseGraficaBaseForm*>(window))
                 grafico->Execute();
             else
                 static_cast<TAnaliseBaseForm*>(window)->Execute();

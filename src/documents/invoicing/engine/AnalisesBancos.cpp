@@ -125,5 +125,59 @@ QVector<TAnaliseMembro> AnalisesBancos() {
     grafico.series = {{QStringLiteral("CREDITO_BASE"), QString::fromUtf8("CRÉDITO")},
                       {QStringLiteral("DEBITO_BASE"), QString::fromUtf8("DÉBITO")},
                       {QStringLiteral("SALDO_BASE"), QStringLiteral("SALDO")}};
-    return {lista, grafico};
+    TAnaliseMembro pivot;
+    pivot.chave = QStringLiteral("EnsureAnalisePivotBankMovsForm");
+    pivot.categoria = 71103;
+    pivot.titulo = QString::fromUtf8("Análise Dinâmica de Movimentos Bancários");
+    pivot.query = QStringLiteral("ANALISE_BANCOS");
+    pivot.sql = &InvoicingStatements();
+    using namespace kv::pivot;
+    // Dimensions go to rows, columns or the filter; the measures only to the data.
+    const unsigned dimensao = (1u << unsigned(TArea::Linha)) | (1u << unsigned(TArea::Coluna)) |
+                              (1u << unsigned(TArea::Filtro)) | (1u << unsigned(TArea::Nenhuma));
+    const unsigned medida = (1u << unsigned(TArea::Dados)) | (1u << unsigned(TArea::Nenhuma));
+    const auto campo = [&](const char* nome, const char* legenda, TArea area, int ordem,
+                           TAgrupamento agrupamento = TAgrupamento::Valor, const char* origem = "") {
+        TCampo c;
+        c.nome = QString::fromLatin1(nome);
+        c.legenda = QString::fromUtf8(legenda);
+        c.area = area;
+        c.ordem = ordem;
+        c.areasPermitidas = dimensao;
+        c.agrupamento = agrupamento;
+        c.origem = QString::fromLatin1(origem);
+        return c;
+    };
+    const auto valor = [&](const char* nome, const char* legenda, int ordem, bool visivel) {
+        TCampo c;
+        c.nome = QString::fromLatin1(nome);
+        c.legenda = QString::fromUtf8(legenda);
+        c.area = TArea::Dados;
+        c.ordem = ordem;
+        c.areasPermitidas = medida;
+        c.medida = true;
+        c.visivel = visivel;
+        c.formato = QStringLiteral("0.00");
+        return c;
+    };
+    pivot.camposPivot = {
+        campo("NOME_CONTA", "NOME da CONTA", TArea::Linha, 0),
+        campo("ANO", "ANO", TArea::Coluna, 0),
+        valor("DEBITO_BASE", "DÉBITOS", 0, true),
+        valor("CREDITO_BASE", "CRÉDITOS", 1, true),
+        valor("SALDO_BASE", "SALDO", 2, false),
+        campo("DATA", "DATA", TArea::Filtro, 0, TAgrupamento::Valor, "DATA_DOC"),
+        campo("CONTA_PK", "CONTA", TArea::Filtro, 1),
+        campo("TIPO_MOVIMENTO", "TIPO de MOVIMENTO", TArea::Filtro, 2),
+        campo("DOCUMENTO", "DOCUMENTO", TArea::Filtro, 3),
+        campo("RUBRICA_ID", "RÚBRICA", TArea::Filtro, 4),
+        campo("MOEDA", "MOEDA", TArea::Filtro, 5),
+        campo("NOME_TIPO_MOVIMENTO", "NOME do TIPO de MOVIMENTO", TArea::Filtro, 6),
+        campo("TRIMESTRE", "TRIMESTRE", TArea::Filtro, 7, TAgrupamento::Trimestre, "DATA_DOC"),
+        campo("NOME_RUBRICA", "NOME da RÚBRICA", TArea::Filtro, 8),
+        campo("MES_DATA", "MÊS", TArea::Filtro, 9, TAgrupamento::Mes, "DATA_DOC"),
+        campo("DIA", "DIA", TArea::Filtro, 10, TAgrupamento::Valor, "DATA_DOC"),
+        campo("SEMANA", "SEMANA", TArea::Filtro, 11),
+    };
+    return {lista, grafico, pivot};
 }

@@ -4,9 +4,13 @@
 #include "ModalWindows.h"
 #include "TestSupport.h"
 
+#include "analyses/export/windows/GridExportDlg.h"
+#include "analyses/windows/AnalysesWindows.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
 #include "core/analysis/windows/PersonalizarGraficoForm.h"
+#include "core/analysis/windows/PivotModel.h"
 #include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/FilterBuilder.h"
 #include "core/forms/windows/FreeReports.h"
@@ -40,6 +44,7 @@
 #include <QAreaSeries>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -701,4 +706,164 @@ TEST_F(BancosWindowsTest, AChartsCustomiserBarAndLettersGoIntoItsView) {
     EXPECT_EQ(outra.Chart->chartFont().pointSize(), 14);
     EXPECT_EQ(outra.Comuns->tamanho->currentText(), QStringLiteral("14"));
     EXPECT_TRUE(outra.Comuns->negrito->isChecked());
+}
+
+namespace {
+
+// The row of the pivot's table whose first cell reads `texto` (-1 none).
+int LinhaPivot(const TPivotModel& m, const QString& texto) {
+    for (int r = m.LinhasCabecalho(); r < m.rowCount(); ++r)
+        if (m.index(r, 0).data().toString().endsWith(texto)) return r;
+    return -1;
+}
+
+QString CelulaPivot(const TPivotModel& m, const QString& linha, int coluna) {
+    const int r = LinhaPivot(m, linha);
+    return r < 0 ? QStringLiteral("(sem linha)")
+                 : m.index(r, m.ColunasCabecalho() + coluna).data().toString();
+}
+
+} // namespace
+
+TEST_F(BancosWindowsTest, ThePivotSumsByAccountAndYearAndPivotsAgainWithoutReading) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
+    grant(kUserId, 71103, kAllRights);
+    ASSERT_TRUE(correr("AnalisePivotBankMovs")) << shown();
+    auto* w = qobject_cast<TAnalisePivotBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnalisePivotBankMovsForm")));
+    ASSERT_TRUE(w);
+    const TPivotModel& m = *w->Modelo();
+    const QString ano = QString::number(QDate::currentDate().year());
+    // Rows by account, a column of the year with debits and credits, the grand total.
+    EXPECT_EQ(m.index(0, m.ColunasCabecalho()).data().toString(), ano);
+    EXPECT_EQ(m.index(1, m.ColunasCabecalho()).data().toString(), QString::fromUtf8("DÉBITOS"));
+    EXPECT_EQ(m.index(1, m.ColunasCabecalho() + 1).data().toString(), QString::fromUtf8("CRÉDITOS"));
+    EXPECT_EQ(m.index(1, 0).data().toString(), QStringLiteral("NOME da CONTA"));
+    EXPECT_EQ(CelulaPivot(m, QString::fromUtf8("Conta à ordem"), 0), QStringLiteral("50,00"));
+    EXPECT_EQ(CelulaPivot(m, QString::fromUtf8("Conta à ordem"), 1), QStringLiteral("500,00"));
+    EXPECT_EQ(CelulaPivot(m, QString::fromUtf8("Depósito a prazo"), 0), QStringLiteral("4,00"));
+    EXPECT_EQ(CelulaPivot(m, QStringLiteral("Total Geral"), 0), QStringLiteral("54,00"));
+    EXPECT_EQ(LinhaPivot(m, QStringLiteral("Total Geral")), m.rowCount() - 1);
+    shot(w, QStringLiteral("pivot-movimentos.png"));
+    const int leituras = w->Motor().Leituras();
+
+    // "Perto" puts the grand total first; only the rows' grand totals leave no other.
+    w->cbPosicaoTotais->setCurrentIndex(0);
+    EXPECT_EQ(LinhaPivot(m, QStringLiteral("Total Geral")), m.LinhasCabecalho());
+    w->cbPosicaoTotais->setCurrentIndex(1);
+    ASSERT_TRUE(w->MoverCampo(QStringLiteral("MES_DATA"), kv::pivot::TArea::Coluna, 1));
+    const auto totaisDeColuna = [&m] {
+        int n = 0;
+        for (int c = m.ColunasCabecalho(); c < m.columnCount(); ++c)
+            if (m.index(1, c).data().toString() == QLatin1String("Total")) ++n;
+        return n;
+    };
+    EXPECT_EQ(m.index(1, m.ColunasCabecalho()).data().toString(), QStringLiteral("dezembro"));
+    for (QAction* a : w->TotaisMenu->actions()) a->setChecked(a == w->TotaisMenu->actions()[3]);
+    EXPECT_EQ(totaisDeColuna(), 0);
+    EXPECT_TRUE(w->Motor().Totais().geraisLinhas);
+    EXPECT_FALSE(w->Motor().Totais().geraisColunas);
+    EXPECT_NE(LinhaPivot(m, QStringLiteral("Total Geral")), -1);
+    ASSERT_TRUE(w->MoverCampo(QStringLiteral("MES_DATA"), kv::pivot::TArea::Filtro, 9));
+
+    // The customiser refuses a measure among the rows; a dimension moves, nothing read.
+    TPersonalizarPivotForm personalizar(*dm, *w);
+    EXPECT_EQ(personalizar.Lista(kv::pivot::TArea::Dados)->count(), 3);
+    texts.clear();
+    EXPECT_FALSE(personalizar.Largar(QStringLiteral("DEBITO_BASE"), kv::pivot::TArea::Linha, 0));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O campo DÉBITOS não pode ficar nesta área.")});
+    EXPECT_TRUE(personalizar.Largar(QStringLiteral("NOME_TIPO_MOVIMENTO"), kv::pivot::TArea::Linha, 1));
+    EXPECT_EQ(personalizar.Lista(kv::pivot::TArea::Linha)->count(), 2);
+    EXPECT_EQ(m.ColunasCabecalho(), 2);
+    shot(&personalizar, QStringLiteral("pivot-personalizar.png"));
+    EXPECT_TRUE(personalizar.Largar(QStringLiteral("NOME_TIPO_MOVIMENTO"), kv::pivot::TArea::Filtro, 6));
+    EXPECT_EQ(w->Motor().Leituras(), leituras);
+
+    // A value unticked in a filter field's header leaves its rows out of every total.
+    auto* conta = w->BarraCampos->findChild<QToolButton*>(QStringLiteral("Campo_CONTA_PK"));
+    ASSERT_TRUE(conta && conta->menu());
+    emit conta->menu()->aboutToShow();
+    QAction* dois = nullptr;
+    for (QAction* a : conta->menu()->actions())
+        if (a->data().toString() == QLatin1String("2")) dois = a;
+    ASSERT_TRUE(dois);
+    dois->setChecked(false);
+    EXPECT_EQ(LinhaPivot(m, QString::fromUtf8("Depósito a prazo")), -1);
+    EXPECT_EQ(w->Motor().Valor({}, {}, 0).value_or(-1), 50.0);
+    EXPECT_EQ(w->Motor().Leituras(), leituras);
+
+    // "Mostrar Campos de Filtro" off: no filter headers.
+    w->ElementosMenu->actions()[3]->setChecked(false);
+    EXPECT_FALSE(w->BarraCampos->findChild<QToolButton*>(QStringLiteral("Campo_CONTA_PK")));
+    w->ElementosMenu->actions()[3]->setChecked(true);
+
+    // A saved view brings back areas, values left out and options; empty is refused.
+    const QByteArray vista = w->VistaActual();
+    QWidget casa;
+    TAnalisePivotBaseForm outra(*dm, w->Membro(), &casa);
+    ASSERT_TRUE(outra.Execute()) << shown();
+    EXPECT_NE(LinhaPivot(*outra.Modelo(), QString::fromUtf8("Depósito a prazo")), -1);
+    ASSERT_TRUE(outra.AplicarVista(vista));
+    EXPECT_EQ(LinhaPivot(*outra.Modelo(), QString::fromUtf8("Depósito a prazo")), -1);
+    EXPECT_EQ(outra.TotaisMenu->actions()[3]->isChecked(), true);
+    EXPECT_EQ(outra.TotaisMenu->actions()[2]->isChecked(), false);
+    texts.clear();
+    EXPECT_FALSE(outra.AplicarVista({}));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")});
+}
+
+TEST_F(BancosWindowsTest, ThePivotExportsAndPreviewsUnderItsRights) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
+    RegisterAnalyses();
+    const TAnaliseMembro& membro =
+        *TAnaliseMembros::instance().find(QStringLiteral("EnsureAnalisePivotBankMovsForm"));
+    QWidget casa;
+    TAnalisePivotBaseForm w(*dm, membro, &casa);
+    grant(kUserId, 71103, QStringLiteral("ACEDE = 1"));
+    ASSERT_TRUE(w.Execute()) << shown();
+    kvtest::TempDir dir;
+    texts.clear();
+    QString pedido;
+    const TExportFileChooser anterior =
+        SetExportFileChooser([&](const TExportFileDialogSpec&, QWidget*) { return pedido; });
+    pedido = dir.file(QStringLiteral("recusado.txt"));
+    w.Exportacoes[0]->trigger();
+    EXPECT_FALSE(QFile::exists(pedido));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+    texts.clear();
+    w.PreVisualizar();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+
+    grant(kUserId, 71103, kAllRights + QStringLiteral(", EXPORTA = 1"));
+    texts.clear();
+    const char* const nomes[] = {"pivot.txt", "pivot.html", "pivot.xlsx", "pivot.xml"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        pedido = dir.file(QString::fromLatin1(nomes[k]));
+        w.Exportacoes[k]->trigger();
+        const QByteArray dados = kvtest::readFile(pedido);
+        ASSERT_FALSE(dados.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+        if (k == 2) {
+            EXPECT_TRUE(dados.startsWith("PK")); // a workbook
+            continue;
+        }
+        EXPECT_TRUE(dados.contains("Total Geral"));
+        EXPECT_TRUE(dados.contains("500,00"));
+    }
+    SetExportFileChooser(anterior);
+
+    const QString pdf = dir.file(QStringLiteral("pivot.pdf"));
+    kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+        p->setExportFile(pdf);
+        EXPECT_TRUE(p->exportPdf());
+        p->reject();
+    });
+    w.PreVisualizar();
+    const QString texto =
+        kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Conta à ordem"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Total Geral")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("500,00")));
 }

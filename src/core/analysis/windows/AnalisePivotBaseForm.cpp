@@ -1,0 +1,540 @@
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
+
+#include "core/analysis/windows/PivotModel.h"
+#include "core/forms/windows/GerirFiltrosVistasForm.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/GridExportService.h"
+#include "platform/ui/GridPrint.h"
+#include "platform/ui/GridViewOptions.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kv;
+using namespace kv::pivot;
+
+namespace {
+
+const char* const kTotais[] = {"Mostrar Totais para Colunas",        "Mostrar Totais para Linhas",
+                               "Mostrar Totais Gerais para Colunas", "Mostrar Totais Gerais para Linhas",
+                               "Mostrar Totais para Cada Valor",     "Mostrar Totais Gerais para Cada Valor"};
+const char* const kElementos[] = {"Mostrar Campos de Colunas", "Mostrar Campos de Dados",
+                                  "Mostrar Campos de Linhas", "Mostrar Campos de Filtro",
+                                  "Mostrar Separador de Filtro"};
+
+QString LegendaDoCampo(const TCampo& c) {
+    return c.legenda.isEmpty() ? c.nome : c.legenda;
+}
+
+QList<int> Marcados(const QMenu* menu) {
+    QList<int> out;
+    for (int i = 0; i < menu->actions().size(); ++i)
+        if (menu->actions()[i]->isChecked()) out << i;
+    return out;
+}
+
+const char* const kAreas[] = {"Linha", "Coluna", "Dados", "Filtro", "Nenhuma"};
+
+} // namespace
+
+TAnalisePivotBaseForm::TAnalisePivotBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
+    : TContentForm(dm, parent), m_membro(membro), m_motor(membro.camposPivot) {
+    setObjectName(QStringLiteral("AnalisePivotBase"));
+    setWindowTitle(membro.titulo.isEmpty() ? QString::fromUtf8("Análise Pivot de Informação")
+                                           : membro.titulo);
+    HelpContext = membro.categoria;
+    // Only read: a text in QUERIES that writes fails instead of writing.
+    m_leitura = std::make_unique<db::Transaction>(dm.WorkDatabase(), db::TransactionOptions::reading());
+    m_ds = std::make_unique<FibDataSet>(dm.WorkDatabase());
+    m_ds->setObjectName(QStringLiteral("qList"));
+    m_ds->setReadTransaction(m_leitura.get());
+
+    BarraCampos = new QWidget;
+    BarraCampos->setObjectName(QStringLiteral("BarraCampos"));
+    new QHBoxLayout(BarraCampos);
+    BarraCampos->layout()->setContentsMargins(2, 2, 2, 2);
+    BodyLayout()->addWidget(BarraCampos);
+    m_modelo = new TPivotModel(m_motor, this);
+    Grelha = new QTableView;
+    Grelha->setObjectName(QStringLiteral("Grelha"));
+    Grelha->setModel(m_modelo);
+    Grelha->horizontalHeader()->hide();
+    Grelha->verticalHeader()->hide();
+    Grelha->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grelha->setSelectionMode(QAbstractItemView::SingleSelection);
+    BodyLayout()->addWidget(Grelha, 1);
+    connect(Grelha, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (m_modelo->Alternar(i)) mostrar();
+    });
+    Filtro = new TFiltroAnalise(
+        *this, *m_ds, membro.categoria, [this] { lerDados(); }, [this] { return VistaActual(); },
+        [this](const QByteArray& dados) { return AplicarVista(dados); });
+    BodyLayout()->addWidget(Filtro->Barra);
+
+    const auto accao = [this](const QString& nome, const QString& texto) {
+        auto* a = new QAction(texto, this);
+        a->setObjectName(nome);
+        a->setIcon(ui::ImageList::glyphIcon(texto.left(1), ui::ImageList::colourFor(nome), 32));
+        return a;
+    };
+    actPersonalizar = accao(QStringLiteral("actPersonalizar"), QStringLiteral("Personalizar Vista"));
+    actPreVisualizar = accao(QStringLiteral("actPreVisualizar"), QString::fromUtf8("Pré-visualizar"));
+    actSair = accao(QStringLiteral("actSair"), QStringLiteral("Sair"));
+    Ribbon()->setPageCaption(0, QStringLiteral("Principal"));
+    ui::TRibbonPage* pagina = Ribbon()->pages().front();
+    ui::TRibbonGroup* g = pagina->addGroup(QStringLiteral("Vistas"));
+    g->addMenuButton(Filtro->VistasGuardadas->title(),
+                     ui::ImageList::glyphIcon(QStringLiteral("V"), Qt::darkCyan, 32), Filtro->VistasGuardadas,
+                     true);
+    g->addLargeButton(actPersonalizar);
+    g->addLargeButton(Filtro->actGuardarVista);
+    g->addLargeButton(actPreVisualizar);
+    g = pagina->addGroup(QStringLiteral("Dados"));
+    g->addMenuButton(Filtro->FiltrosGuardados->title(),
+                     ui::ImageList::glyphIcon(QStringLiteral("F"), Qt::darkGreen, 32),
+                     Filtro->FiltrosGuardados, true);
+    g->addLargeButton(Filtro->actDefinir);
+    g->addLargeButton(Filtro->actLimpar);
+    g->addLargeButton(Filtro->actGuardar);
+    auto* exportar = new QMenu(QStringLiteral("Exportar"), this);
+    exportar->setObjectName(QStringLiteral("Exportar"));
+    for (const char* t :
+         {"Exportar para TXT", "Exportar para HTML", "Exportar para XLS", "Exportar para XML"}) {
+        QAction* a = exportar->addAction(QString::fromLatin1(t));
+        const int tipo = int(Exportacoes.size());
+        connect(a, &QAction::triggered, this, [this, tipo] { Exportar(tipo); });
+        Exportacoes << a;
+    }
+    g->addMenuButton(exportar->title(), ui::ImageList::glyphIcon(QStringLiteral("E"), Qt::darkBlue, 32),
+                     exportar, true);
+    pagina->addGroup(QStringLiteral("Sistema"))->addLargeButton(actSair);
+    connect(actPersonalizar, &QAction::triggered, this, &TAnalisePivotBaseForm::PersonalizarVista);
+    connect(actPreVisualizar, &QAction::triggered, this, &TAnalisePivotBaseForm::PreVisualizar);
+    connect(actSair, &QAction::triggered, this, [this] {
+        if (IsShownModal())
+            accept();
+        else
+            close();
+    });
+
+    // "Vistas": totals and elements, then what every analysis page has.
+    ui::TRibbonPage* vistas = Ribbon()->addPage(QStringLiteral("Vistas"));
+    cbPosicaoTotais = new QComboBox;
+    cbPosicaoTotais->setObjectName(QStringLiteral("cbPosicaoTotais"));
+    cbPosicaoTotais->addItems({QStringLiteral("Perto"), QStringLiteral("Longe")});
+    const auto marcas = [this](const QString& nome, const char* const* textos, int n, QMenu*& menu) {
+        auto* b = new QToolButton;
+        b->setObjectName(nome);
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setText(QStringLiteral("(escolher)"));
+        menu = new QMenu(b);
+        for (int i = 0; i < n; ++i) menu->addAction(QString::fromUtf8(textos[i]))->setCheckable(true);
+        b->setMenu(menu);
+        return b;
+    };
+    btnTotais = marcas(QStringLiteral("btnTotais"), kTotais, 6, TotaisMenu);
+    btnElementos = marcas(QStringLiteral("btnElementos"), kElementos, 5, ElementosMenu);
+    const auto cabecalho = [](const QString& t) { return new QLabel(QStringLiteral("<b>%1</b>").arg(t)); };
+    ui::TRibbonGroup* personalizacao = vistas->addGroup(QString::fromUtf8("Personalização do Gráfico"));
+    personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QStringLiteral("Totais"))},
+                                                {QString::fromUtf8("Posição:"), cbPosicaoTotais},
+                                                {QStringLiteral("Visibilidade:"), btnTotais}}));
+    personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QStringLiteral("Elementos"))},
+                                                {QStringLiteral("Visibilidade:"), btnElementos}}));
+    Comuns = new ui::TViewCommonGroups(vistas, Ribbon(), true);
+    connect(Comuns, &ui::TViewCommonGroups::fontChosen, this, [this](const QFont& f) { Grelha->setFont(f); });
+    connect(Comuns, &ui::TViewCommonGroups::colourAsked, this, [this] {
+        const QColor c =
+            QColorDialog::getColor(Grelha->palette().color(QPalette::Text), this, QStringLiteral("Cor"));
+        if (!c.isValid()) return;
+        QPalette p = Grelha->palette();
+        p.setColor(QPalette::Text, c);
+        Grelha->setPalette(p);
+    });
+    connect(Comuns, &ui::TViewCommonGroups::colorSchemeChosen, this, &TContentForm::RememberColorScheme);
+    connect(Comuns->gerirVistas, &QAction::triggered, this, [this] {
+        EnsureGerirFiltrosVistasForm()->ExecuteVistas(m_membro.categoria, DataModule().UserID);
+    });
+    connect(Comuns->gerirFiltros, &QAction::triggered, this, [this] {
+        EnsureGerirFiltrosVistasForm()->ExecuteFiltros(m_membro.categoria, DataModule().UserID);
+    });
+    connect(cbPosicaoTotais, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_actualizando && i >= 0) SetPosicaoTotais(i);
+    });
+    for (QAction* a : TotaisMenu->actions())
+        connect(a, &QAction::toggled, this, [this] {
+            if (!m_actualizando) SetTotais(Marcados(TotaisMenu));
+        });
+    for (QAction* a : ElementosMenu->actions())
+        connect(a, &QAction::toggled, this, [this] {
+            if (!m_actualizando) SetElementos(Marcados(ElementosMenu));
+        });
+    actualizarOpcoes();
+    resize(1000, 640);
+}
+
+TAnalisePivotBaseForm::~TAnalisePivotBaseForm() {
+    if (m_ds) m_ds->close();
+}
+
+bool TAnalisePivotBaseForm::Execute() {
+    const bool hospedada = parentWidget() != nullptr;
+    bool ok = DataModule().Guard([&] {
+        if (m_ds->active()) return;
+        const QString sql = TextoDaAnalise(DataModule(), m_membro);
+        if (!sql.isEmpty()) m_ds->setSelectSql(sql);
+        m_ds->prepareFields();
+    });
+    if (!ok) return false;
+    // A stand-alone pivot asks for its filter before it first reads; a hosted one never.
+    if (!hospedada && !m_preFiltrado && !m_ds->active() &&
+        DataModule().GetTabGeralField(QStringLiteral("PRE_FILTROS")).toBool()) {
+        m_preFiltrado = true;
+        if (!Filtro->PreFiltrar()) return false;
+    }
+    if (!m_ds->active() && !lerDados()) return false;
+    Filtro->CarregarFiltros();
+    Filtro->CarregarVistas();
+    if (hospedada) {
+        show();
+        return true;
+    }
+    return ShowModal() == QDialog::Accepted;
+}
+
+bool TAnalisePivotBaseForm::lerDados() {
+    const bool ok = DataModule().Guard([&] {
+        if (!m_ds->active()) m_ds->open();
+        m_ds->fetchAll();
+    });
+    m_motor.Esquecer();
+    if (ok) m_motor.Ler(*m_ds);
+    Pivotar();
+    return ok;
+}
+
+void TAnalisePivotBaseForm::Pivotar() {
+    m_motor.Pivotar();
+    mostrar();
+}
+
+void TAnalisePivotBaseForm::mostrar() {
+    m_modelo->mostrarCamposLinhas = m_elementos.value(2);
+    m_modelo->mostrarCamposDados = m_elementos.value(1);
+    m_modelo->Recalcular();
+    Grelha->clearSpans();
+    for (const TPivotModel::Juncao& j : m_modelo->Juncoes())
+        Grelha->setSpan(j.linha, j.coluna, j.linhas, j.colunas);
+    Grelha->resizeColumnsToContents();
+    refazerBarraCampos();
+}
+
+void TAnalisePivotBaseForm::refazerBarraCampos() {
+    QLayout* l = BarraCampos->layout();
+    while (QLayoutItem* item = l->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto botao = [this, l](int campo) {
+        const TCampo& c = m_motor.Campos()[campo];
+        auto* b = new QToolButton;
+        b->setObjectName(QStringLiteral("Campo_") + c.nome);
+        b->setText(LegendaDoCampo(c) + (c.excluidos.isEmpty() ? QString() : QStringLiteral(" (filtrado)")));
+        if (!c.medida) {
+            // Its values, ticked when shown: one unticked leaves its rows out.
+            b->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(b);
+            menu->setObjectName(QStringLiteral("Valores_") + c.nome);
+            const QString nome = c.nome;
+            connect(menu, &QMenu::aboutToShow, this, [this, menu, campo, nome] {
+                menu->clear();
+                const QSet<QString> fora = m_motor.Campos()[campo].excluidos;
+                for (const QString& t : m_motor.Textos(campo)) {
+                    QAction* a = menu->addAction(t.isEmpty() ? QStringLiteral("(vazio)") : t);
+                    a->setData(t);
+                    a->setCheckable(true);
+                    a->setChecked(!fora.contains(t));
+                    connect(a, &QAction::toggled, this, [this, campo, nome, t](bool on) {
+                        QSet<QString> excl = m_motor.Campos()[campo].excluidos;
+                        if (on)
+                            excl.remove(t);
+                        else
+                            excl.insert(t);
+                        ExcluirValores(nome, excl);
+                    });
+                }
+            });
+            b->setMenu(menu);
+        }
+        l->addWidget(b);
+    };
+    if (m_elementos.value(3))
+        for (int i : m_motor.CamposEm(TArea::Filtro)) botao(i);
+    if (m_elementos.value(4) && !m_motor.CamposEm(TArea::Filtro).isEmpty()) {
+        auto* sep = new QLabel(QStringLiteral("|"));
+        sep->setObjectName(QStringLiteral("SeparadorFiltro"));
+        l->addWidget(sep);
+    }
+    if (m_elementos.value(0))
+        for (int i : m_motor.CamposEm(TArea::Coluna)) botao(i);
+    if (m_elementos.value(2))
+        for (int i : m_motor.CamposEm(TArea::Linha)) botao(i);
+    static_cast<QHBoxLayout*>(l)->addStretch(1);
+}
+
+bool TAnalisePivotBaseForm::MoverCampo(const QString& nome, TArea area, int ordem) {
+    const int i = m_motor.Campo(nome);
+    if (i < 0) return false;
+    if (!m_motor.Mover(nome, area, ordem)) {
+        ReportWarning(QString::fromUtf8("O campo %1 não pode ficar nesta área.")
+                          .arg(LegendaDoCampo(m_motor.Campos()[i])));
+        return false;
+    }
+    Pivotar();
+    return true;
+}
+
+void TAnalisePivotBaseForm::ExcluirValores(const QString& nome, const QSet<QString>& excluidos) {
+    const int i = m_motor.Campo(nome);
+    if (i < 0) return;
+    m_motor.Campos()[i].excluidos = excluidos;
+    Pivotar();
+}
+
+void TAnalisePivotBaseForm::SetTotais(const QList<int>& marcados) {
+    m_motor.SetVisibilidadeTotais(marcados);
+    actualizarOpcoes();
+    Pivotar();
+}
+
+void TAnalisePivotBaseForm::SetPosicaoTotais(int posicao) {
+    m_motor.Totais().perto = posicao == 0;
+    actualizarOpcoes();
+    Pivotar();
+}
+
+void TAnalisePivotBaseForm::SetElementos(const QList<int>& marcados) {
+    for (int i = 0; i < m_elementos.size(); ++i) m_elementos[i] = marcados.contains(i);
+    actualizarOpcoes();
+    mostrar();
+}
+
+void TAnalisePivotBaseForm::actualizarOpcoes() {
+    m_actualizando = true;
+    const TTotais& t = m_motor.Totais();
+    const bool totais[] = {t.colunas,      t.linhas,     t.geraisColunas,
+                           t.geraisLinhas, t.valorUnico, t.geraisValorUnico};
+    for (int i = 0; i < 6; ++i) TotaisMenu->actions()[i]->setChecked(totais[i]);
+    for (int i = 0; i < 5; ++i) ElementosMenu->actions()[i]->setChecked(m_elementos[i]);
+    btnTotais->setText(QStringLiteral("(%1 de 6)").arg(Marcados(TotaisMenu).size()));
+    btnElementos->setText(QStringLiteral("(%1 de 5)").arg(Marcados(ElementosMenu).size()));
+    cbPosicaoTotais->setCurrentIndex(t.perto ? 0 : 1);
+    Comuns->showFont(Grelha->font());
+    m_actualizando = false;
+}
+
+void TAnalisePivotBaseForm::PersonalizarVista() {
+    TPersonalizarPivotForm f(DataModule(), *this);
+    f.ShowModal();
+}
+
+void TAnalisePivotBaseForm::PreVisualizar() {
+    if (!UserAcessos().Imprime(m_membro.categoria)) return;
+    ui::PreviewTableView(*Grelha, windowTitle(),
+                         Filtro->cbFiltro->isChecked() ? Filtro->cbFiltro->text() : QString(),
+                         DataModule().Empresa, this);
+}
+
+void TAnalisePivotBaseForm::Exportar(int tipo) {
+    if (!UserAcessos().Exporta(m_membro.categoria)) return;
+    ui::TGridExportRequest r;
+    r.pivot = Grelha;
+    r.kind = tipo;
+    r.title = windowTitle();
+    r.parent = this;
+    ui::GridExportService::Export(r);
+}
+
+QByteArray TAnalisePivotBaseForm::VistaActual() const {
+    QJsonArray campos;
+    for (const TCampo& c : m_motor.Campos()) {
+        QJsonArray fora;
+        for (const QString& t : c.excluidos) fora << t;
+        campos << QJsonObject{{QStringLiteral("nome"), c.nome},
+                              {QStringLiteral("area"), QString::fromLatin1(kAreas[int(c.area)])},
+                              {QStringLiteral("ordem"), c.ordem},
+                              {QStringLiteral("agrupamento"), int(c.agrupamento)},
+                              {QStringLiteral("excluidos"), fora}};
+    }
+    const TTotais& t = m_motor.Totais();
+    QJsonArray elementos;
+    for (bool e : m_elementos) elementos << e;
+    const QJsonObject o{
+        {QStringLiteral("campos"), campos},
+        {QStringLiteral("totais"), QJsonObject{{QStringLiteral("perto"), t.perto},
+                                               {QStringLiteral("colunas"), t.colunas},
+                                               {QStringLiteral("linhas"), t.linhas},
+                                               {QStringLiteral("geraisColunas"), t.geraisColunas},
+                                               {QStringLiteral("geraisLinhas"), t.geraisLinhas},
+                                               {QStringLiteral("valorUnico"), t.valorUnico},
+                                               {QStringLiteral("geraisValorUnico"), t.geraisValorUnico}}},
+        {QStringLiteral("elementos"), elementos},
+        {QStringLiteral("fonte"), Grelha->font().toString()}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool TAnalisePivotBaseForm::AplicarVista(const QByteArray& dados) {
+    // A view is a few settings: anything larger is no view of ours.
+    QJsonParseError erro{};
+    const QJsonDocument d =
+        dados.size() <= 256 * 1024 ? QJsonDocument::fromJson(dados, &erro) : QJsonDocument();
+    if (dados.isEmpty() || erro.error != QJsonParseError::NoError || !d.isObject()) {
+        ErrorBox(QString::fromUtf8("Definições inválidas!"));
+        return false;
+    }
+    const QJsonObject o = d.object();
+    // Fields the view names that the pivot has; none is made or dropped.
+    for (const QJsonValue& v : o.value(QStringLiteral("campos")).toArray()) {
+        const QJsonObject c = v.toObject();
+        const int i = m_motor.Campo(c.value(QStringLiteral("nome")).toString());
+        if (i < 0) continue;
+        TCampo& campo = m_motor.Campos()[i];
+        const QString area = c.value(QStringLiteral("area")).toString();
+        for (int a = 0; a < 5; ++a)
+            if (area == QLatin1String(kAreas[a]) && campo.Permite(TArea(a))) campo.area = TArea(a);
+        campo.ordem = c.value(QStringLiteral("ordem")).toInt(campo.ordem);
+        const int g = c.value(QStringLiteral("agrupamento")).toInt(int(campo.agrupamento));
+        if (g >= 0 && g <= int(TAgrupamento::Intervalo)) campo.agrupamento = TAgrupamento(g);
+        campo.excluidos.clear();
+        for (const QJsonValue& t : c.value(QStringLiteral("excluidos")).toArray())
+            campo.excluidos.insert(t.toString());
+    }
+    const QJsonObject t = o.value(QStringLiteral("totais")).toObject();
+    TTotais& totais = m_motor.Totais();
+    totais.perto = t.value(QStringLiteral("perto")).toBool(totais.perto);
+    totais.colunas = t.value(QStringLiteral("colunas")).toBool(totais.colunas);
+    totais.linhas = t.value(QStringLiteral("linhas")).toBool(totais.linhas);
+    totais.geraisColunas = t.value(QStringLiteral("geraisColunas")).toBool(totais.geraisColunas);
+    totais.geraisLinhas = t.value(QStringLiteral("geraisLinhas")).toBool(totais.geraisLinhas);
+    totais.valorUnico = t.value(QStringLiteral("valorUnico")).toBool(totais.valorUnico);
+    totais.geraisValorUnico = t.value(QStringLiteral("geraisValorUnico")).toBool(totais.geraisValorUnico);
+    const QJsonArray elementos = o.value(QStringLiteral("elementos")).toArray();
+    for (int i = 0; i < m_elementos.size() && i < elementos.size(); ++i)
+        m_elementos[i] = elementos[i].toBool(true);
+    QFont fonte;
+    if (fonte.fromString(o.value(QStringLiteral("fonte")).toString())) Grelha->setFont(fonte);
+    // Groupings changed: the groups are made again from the rows read.
+    m_motor.SetHoje(QDate::currentDate());
+    actualizarOpcoes();
+    Pivotar();
+    return true;
+}
+
+// ---- the customiser
+
+namespace {
+
+// A list of fields that takes a field dragged from another and asks the customiser to
+// move it.
+class TListaCampos : public QListWidget {
+public:
+    TListaCampos(TPersonalizarPivotForm& dono, TArea area) : m_dono(dono), m_area(area) {
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+
+protected:
+    void dropEvent(QDropEvent* e) override {
+        auto* origem = qobject_cast<QListWidget*>(e->source());
+        if (!origem || !origem->currentItem()) return e->ignore();
+        const QModelIndex alvo = indexAt(e->position().toPoint());
+        const int ordem = alvo.isValid() ? alvo.row() : count();
+        const QString nome = origem->currentItem()->data(Qt::UserRole).toString();
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        // The lists are made again from the fields: the move is the customiser's.
+        QMetaObject::invokeMethod(
+            this, [this, nome, ordem] { m_dono.Largar(nome, m_area, ordem); }, Qt::QueuedConnection);
+    }
+
+private:
+    TPersonalizarPivotForm& m_dono;
+    TArea m_area;
+};
+
+} // namespace
+
+TPersonalizarPivotForm::TPersonalizarPivotForm(TMyDM& dm, TAnalisePivotBaseForm& pivot)
+    : TContentForm(dm, &pivot), m_pivot(pivot) {
+    setObjectName(QStringLiteral("TPersonalizarPivotForm"));
+    setWindowTitle(QStringLiteral("Personalizar Vista"));
+    auto* grelha = new QGridLayout;
+    m_listas.resize(5);
+    const std::pair<TArea, const char*> areas[] = {{TArea::Filtro, "Campos de Filtro"},
+                                                   {TArea::Coluna, "Campos de Colunas"},
+                                                   {TArea::Linha, "Campos de Linhas"},
+                                                   {TArea::Dados, "Campos de Dados"},
+                                                   {TArea::Nenhuma, "Campos Disponíveis"}};
+    int i = 0;
+    for (const auto& [area, titulo] : areas) {
+        auto* lista = new TListaCampos(*this, area);
+        lista->setObjectName(QStringLiteral("Lista") + QString::fromLatin1(kAreas[int(area)]));
+        m_listas[int(area)] = lista;
+        grelha->addWidget(new QLabel(QString::fromUtf8(titulo) + QLatin1Char(':')), (i / 2) * 2, i % 2);
+        grelha->addWidget(lista, (i / 2) * 2 + 1, i % 2);
+        ++i;
+    }
+    BodyLayout()->addLayout(grelha, 1);
+    auto* dica = new QLabel(QString::fromUtf8("Arraste os campos para a área onde os quer ver."));
+    BodyLayout()->addWidget(dica);
+    Actualizar();
+    resize(520, 480);
+}
+
+QListWidget* TPersonalizarPivotForm::Lista(TArea area) const {
+    return m_listas.value(int(area));
+}
+
+void TPersonalizarPivotForm::Actualizar() {
+    for (QListWidget* l : std::as_const(m_listas)) l->clear();
+    const QVector<TCampo>& campos = m_pivot.Motor().Campos();
+    for (int a = 0; a < 5; ++a) {
+        QVector<int> ordem;
+        for (int k = 0; k < campos.size(); ++k)
+            if (int(campos[k].area) == a) ordem << k;
+        std::stable_sort(ordem.begin(), ordem.end(),
+                         [&campos](int x, int y) { return campos[x].ordem < campos[y].ordem; });
+        for (int k : ordem) {
+            auto* item = new QListWidgetItem(LegendaDoCampo(campos[k]), m_listas[a]);
+            item->setData(Qt::UserRole, campos[k].nome);
+        }
+    }
+}
+
+bool TPersonalizarPivotForm::Largar(const QString& nome, TArea area, int ordem) {
+    const bool ok = m_pivot.MoverCampo(nome, area, ordem);
+    Actualizar();
+    return ok;
+}
