@@ -57,6 +57,7 @@ struct TCampo {
     QString origem;
 
     QString Origem() const { return origem.isEmpty() ? nome : origem; }
+    QString Legenda() const { return legenda.isEmpty() ? nome : legenda; }
     bool Permite(TArea a) const { return areasPermitidas == 0 || (areasPermitidas & (1u << unsigned(a))); }
 };
 

@@ -43,10 +43,6 @@ const char* const kElementos[] = {"Mostrar Campos de Colunas", "Mostrar Campos d
                                   "Mostrar Campos de Linhas", "Mostrar Campos de Filtro",
                                   "Mostrar Separador de Filtro"};
 
-QString LegendaDoCampo(const TCampo& c) {
-    return c.legenda.isEmpty() ? c.nome : c.legenda;
-}
-
 QList<int> Marcados(const QMenu* menu) {
     QList<int> out;
     for (int i = 0; i < menu->actions().size(); ++i)
@@ -260,7 +256,7 @@ void TAnalisePivotBaseForm::refazerBarraCampos() {
         const TCampo& c = m_motor.Campos()[campo];
         auto* b = new QToolButton;
         b->setObjectName(QStringLiteral("Campo_") + c.nome);
-        b->setText(LegendaDoCampo(c) + (c.excluidos.isEmpty() ? QString() : QStringLiteral(" (filtrado)")));
+        b->setText(c.Legenda() + (c.excluidos.isEmpty() ? QString() : QStringLiteral(" (filtrado)")));
         if (!c.medida) {
             // Its values, ticked when shown: one unticked leaves its rows out.
             b->setPopupMode(QToolButton::InstantPopup);
@@ -307,8 +303,8 @@ bool TAnalisePivotBaseForm::MoverCampo(const QString& nome, TArea area, int orde
     const int i = m_motor.Campo(nome);
     if (i < 0) return false;
     if (!m_motor.Mover(nome, area, ordem)) {
-        ReportWarning(QString::fromUtf8("O campo %1 não pode ficar nesta área.")
-                          .arg(LegendaDoCampo(m_motor.Campos()[i])));
+        ReportWarning(
+            QString::fromUtf8("O campo %1 não pode ficar nesta área.").arg(m_motor.Campos()[i].Legenda()));
         return false;
     }
     Pivotar();
@@ -527,7 +523,7 @@ void TPersonalizarPivotForm::Actualizar() {
         std::stable_sort(ordem.begin(), ordem.end(),
                          [&campos](int x, int y) { return campos[x].ordem < campos[y].ordem; });
         for (int k : ordem) {
-            auto* item = new QListWidgetItem(LegendaDoCampo(campos[k]), m_listas[a]);
+            auto* item = new QListWidgetItem(campos[k].Legenda(), m_listas[a]);
             item->setData(Qt::UserRole, campos[k].nome);
         }
     }

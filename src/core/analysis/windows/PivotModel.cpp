@@ -110,11 +110,11 @@ QVariant TPivotModel::data(const QModelIndex& index, int role) const {
             // field's over them when it is the only one.
             if (r == m_cabecalho - 1 && mostrarCamposLinhas && c < m_camposLinhas.size()) {
                 const TCampo& f = m_motor.Campos()[m_camposLinhas[c]];
-                return f.legenda.isEmpty() ? f.nome : f.legenda;
+                return f.Legenda();
             }
             if (r == 0 && c == 0 && m_camposDados.size() == 1 && mostrarCamposDados && m_cabecalho > 1) {
                 const TCampo& f = m_motor.Campos()[m_camposDados[0]];
-                return f.legenda.isEmpty() ? f.nome : f.legenda;
+                return f.Legenda();
             }
             return {};
         }
@@ -123,13 +123,13 @@ QVariant TPivotModel::data(const QModelIndex& index, int role) const {
             if (r < nColunas) {
                 if (m_camposColunas.isEmpty())
                     return m_camposDados.size() == 1 && mostrarCamposDados
-                               ? QVariant(m_motor.Campos()[m_camposDados[0]].legenda)
+                               ? QVariant(m_motor.Campos()[m_camposDados[0]].Legenda())
                                : QVariant();
                 return textoCabecalho(m_colunas[k], m_camposColunas, r, m_fechadasColunas);
             }
             if (!mostrarCamposDados) return {};
             const TCampo& f = m_motor.Campos()[m_camposDados[(c - m_esquerda) % m_nDados]];
-            return f.legenda.isEmpty() ? f.nome : f.legenda;
+            return f.Legenda();
         }
         if (esquerda) {
             if (m_camposLinhas.isEmpty()) return c == 0 ? QStringLiteral("Total Geral") : QString();
