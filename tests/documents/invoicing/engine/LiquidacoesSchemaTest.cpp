@@ -1,0 +1,441 @@
+// Settlements in the database: posting a receipt into the customer's current account
+// (discount, part, advance, provisional, a currency item, two users at once), taking it
+// back, its bank and works movements, and voiding. After every step each customer's
+// rows add up: what is owed (Σ TOTAL) is what is open (Σ SALDO, Σ SALDO_PROVISORIO).
+#include "CompanyFixture.h"
+#include "TestSupport.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/db/Db.h"
+#include "platform/db/DbError.h"
+#include "platform/db/UnitOfWork.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+struct Liquidado {
+    qint64 cc;         // the item settled
+    double valor;      // LIQUIDADO_BASE (= LIQUIDADO in euros)
+    qint64 obra = 0;   // its works, 0 none
+    double saldo = -1; // REF_SALDO when the editor read it; -1 unknown
+};
+
+struct Metodo {
+    int forma;
+    double valor;
+    QDate vencimento = {};
+    const char* numero = "";
+};
+
+// The server's refusal carries the exception's text.
+bool Diz(const QVariant& resposta, const char* texto) {
+    return resposta.toString().contains(QString::fromUtf8(texto));
+}
+
+struct LiquidacoesSchemaTest : kvtest::CompanyFixture {
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral(
+            "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC, AUTO_CC, "
+            "TIPOVALOR, "
+            "RECI_TIPO_DOC_DESCONTOS) VALUES (90, 'RC', 'Recibo', 2, 0, 1, 1, 3, 'DF');\n"
+            "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC, AUTO_CC) "
+            "VALUES (91, 'PG', 'Pagamento', 2, 1, 0, 1);\n"
+            "INSERT INTO CLIENTES (ID, NOME) VALUES (1, 'Ana');\n"
+            "INSERT INTO CLIENTES (ID, NOME) VALUES (2, 'Rui');\n"
+            "INSERT INTO FORNECEDORES (ID, NOME) VALUES (1, 'Cimentos');\n"
+            "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n"
+            "INSERT INTO OBRAS (ID, NOME) VALUES (9, 'Ponte');\n"
+            "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, MOEDA_ID, SALDO_INICIAL, SALDO_INICIAL_BASE) "
+            "VALUES (1, 'Ordem', 'EUR', 0, 0);\n"
+            "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, MOEDA_ID, SALDO_INICIAL, SALDO_INICIAL_BASE) "
+            "VALUES (2, 'Dólares', 'USD', 0, 0);\n")));
+        logIn(50, QStringLiteral("RUI"), true);
+    }
+
+    QVariant valor(const QString& sql, const QVariantMap& params = {}) {
+        return kvtest::scalar(db(), sql, params);
+    }
+    // A write with bound values, committed; the first column it returns.
+    QVariant escrever(const QString& sql, const QVariantMap& params = {}) {
+        db::Transaction tr(db(), db::TransactionOptions::writing());
+        db::Query q(tr, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
+        q.execute();
+        QVariant r;
+        if (!q.isOpen()) {
+            if (q.hasRow()) r = q.value(0);
+        } else if (q.next()) {
+            r = q.value(0);
+        }
+        q.close();
+        tr.commit();
+        return r;
+    }
+
+    // An open item of a customer as a document would post it.
+    qint64 item(int entidade, const char* documento, double total, const char* moeda = "EUR",
+                double cambio = 1) {
+        return escrever(
+                   QStringLiteral(
+                       "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, "
+                       "TIPOVALOR, MOEDA, CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE - 10, 'FT', "
+                       "'A', :D, :E, 0, :M, :C, :T / :C, :T) RETURNING ID"),
+                   {{QStringLiteral("D"), QString::fromLatin1(documento)},
+                    {QStringLiteral("E"), entidade},
+                    {QStringLiteral("M"), QString::fromLatin1(moeda)},
+                    {QStringLiteral("C"), cambio},
+                    {QStringLiteral("T"), total}})
+            .toLongLong();
+    }
+
+    // A saved receipt RC A/numero of customer `entidade`.
+    void recibo(int numero, int entidade, double iliquido, double desconto, double total,
+                const QList<Liquidado>& itens, const QList<Metodo>& metodos = {}, bool provisorio = false,
+                const QString& conta = {}) {
+        const QVariantMap chave{{QStringLiteral("N"), numero},
+                                {QStringLiteral("A"), QDate::currentDate().year()}};
+        escrever(QStringLiteral(
+                     "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, "
+                     "ILIQUIDO, ILIQUIDO_BASE, TOTAL_DESCONTO, TOTAL_DESCONTO_BASE, TOTAL, TOTAL_BASE, "
+                     "ESTADO, PROVISORIO, CB_PK, CB_RUBRICA) VALUES ('RC', 'A', :A, :N, CURRENT_DATE, :E, "
+                     ":I, :I, :DS, :DS, :T, :T, 1, :P, :CB, '01') RETURNING ID"),
+                 {{QStringLiteral("N"), numero},
+                  {QStringLiteral("A"), QDate::currentDate().year()},
+                  {QStringLiteral("E"), entidade},
+                  {QStringLiteral("I"), iliquido},
+                  {QStringLiteral("DS"), desconto},
+                  {QStringLiteral("T"), total},
+                  {QStringLiteral("P"), provisorio ? 1 : 0},
+                  {QStringLiteral("CB"), conta.isEmpty() ? QVariant() : QVariant(conta)}});
+        int ordem = 0;
+        for (const Liquidado& l : itens) {
+            QVariantMap p = chave;
+            p.insert(QStringLiteral("O"), ordem++);
+            p.insert(QStringLiteral("CC"), l.cc);
+            p.insert(QStringLiteral("V"), l.valor);
+            p.insert(QStringLiteral("OB"), l.obra ? QVariant(l.obra) : QVariant());
+            p.insert(QStringLiteral("S"), l.saldo < 0 ? QVariant() : QVariant(l.saldo));
+            escrever(
+                QStringLiteral("INSERT INTO LIQUIDACOES_CLI_DETALHE (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, "
+                               "CC_ID, LIQUIDADO, LIQUIDADO_BASE, OBRA_ID, REF_SALDO) VALUES ('RC', 'A', :A, "
+                               ":N, :O, :CC, :V, :V, :OB, :S) RETURNING ID"),
+                p);
+        }
+        ordem = 0;
+        for (const Metodo& m : metodos) {
+            QVariantMap p = chave;
+            p.insert(QStringLiteral("O"), ordem++);
+            p.insert(QStringLiteral("F"), m.forma);
+            p.insert(QStringLiteral("V"), m.valor);
+            p.insert(QStringLiteral("VC"), m.vencimento.isValid() ? QVariant(m.vencimento) : QVariant());
+            p.insert(QStringLiteral("NU"), QString::fromLatin1(m.numero));
+            escrever(QStringLiteral(
+                         "INSERT INTO LIQUIDACOES_CLI_METODOS (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, "
+                         "DOC_TIPO_PAGAMENTO, DOC_VALOR, DOC_DATA, DOC_VENCIMENTO, DOC_NUMERO, PROVISORIO) "
+                         "VALUES ('RC', 'A', :A, :N, :O, :F, :V, CURRENT_DATE, :VC, :NU, 0) RETURNING ID"),
+                     p);
+        }
+    }
+
+    // A procedure on one receipt in its own transaction: its RESULTADO, or the server's
+    // text when it raised.
+    QVariant proc(db::Database& base, const QString& nome, int numero, const QVariantMap& mais = {}) {
+        try {
+            QVariant r;
+            db::runWithRetry(base, [&](db::Transaction& tr) {
+                db::StoredProc sp(tr, nome);
+                sp.setParam(nome.startsWith(QLatin1String("ANULAR")) ? QStringLiteral("TIPO")
+                                                                     : QStringLiteral("TIPO_DOC"),
+                            QStringLiteral("RC"));
+                sp.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+                sp.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+                sp.setParam(QStringLiteral("NUMERO"), numero);
+                for (auto it = mais.cbegin(); it != mais.cend(); ++it) sp.setParam(it.key(), it.value());
+                sp.execute();
+                r = sp.output(QStringLiteral("RESULTADO"));
+            });
+            return r;
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+    }
+    QVariant lancar(int numero) {
+        return proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"), numero,
+                    {{QStringLiteral("ADATA"), QDate::currentDate()}});
+    }
+    QVariant remover(int numero) {
+        return proc(db(), QStringLiteral("REMOVE_RECEBIMENTO_DE_CC_CLI"), numero);
+    }
+
+    double saldo(qint64 cc, const char* coluna = "SALDO") {
+        return valor(QStringLiteral("SELECT %1 FROM CONTAS_CORRENTES_CLI WHERE ID = :ID")
+                         .arg(QLatin1String(coluna)),
+                     {{QStringLiteral("ID"), cc}})
+            .toDouble();
+    }
+
+    // Each customer's rows add up, definitively and provisionally.
+    void confere() {
+        for (int e : {1, 2}) {
+            SCOPED_TRACE(e);
+            const QVariantMap p{{QStringLiteral("E"), e}};
+            const double total =
+                valor(QStringLiteral(
+                          "SELECT COALESCE(SUM(TOTAL), 0) FROM CONTAS_CORRENTES_CLI WHERE ENTIDADE_ID = :E"),
+                      p)
+                    .toDouble();
+            EXPECT_NEAR(valor(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTAS_CORRENTES_CLI "
+                                             "WHERE ENTIDADE_ID = :E"),
+                              p)
+                            .toDouble(),
+                        total, 1e-6);
+            EXPECT_NEAR(
+                valor(QStringLiteral("SELECT COALESCE(SUM(SALDO_PROVISORIO), 0) FROM CONTAS_CORRENTES_CLI "
+                                     "WHERE ENTIDADE_ID = :E"),
+                      p)
+                    .toDouble(),
+                total, 1e-6);
+        }
+    }
+};
+
+TEST_F(LiquidacoesSchemaTest, AReceiptSettlesWithDiscountPartlyOrInAdvanceAndIsTakenBackExactly) {
+    const qint64 fatura = item(1, "1", 1000);
+    recibo(1, 1, 1000, 50, 950, {{fatura, 1000}});
+    EXPECT_EQ(lancar(1), QVariant(1));
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral("SELECT SALDADO FROM CONTAS_CORRENTES_CLI WHERE ID = :ID"),
+                    {{QStringLiteral("ID"), fatura}}),
+              QVariant(1));
+    // Its own rows: the money and the discount, born settled.
+    EXPECT_EQ(valor(QStringLiteral(
+                  "SELECT LIST(TIPO_DOC || ':' || CAST(TOTAL AS INTEGER) || ':' || SALDADO, ' ') "
+                  "FROM (SELECT TIPO_DOC, TOTAL, SALDADO FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 "
+                  "ORDER BY TOTAL)")),
+              QVariant(QStringLiteral("RC:-950:1 DF:-50:1")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")), QVariant(1));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI_DETALHE WHERE NUMERO = 1")),
+              QVariant(1));
+    confere();
+    EXPECT_EQ(lancar(1), QVariant(2)); // posted once
+    confere();
+
+    // 100 of 300; removal gives the 300 back, twice the same.
+    const qint64 outra = item(2, "2", 300);
+    recibo(2, 2, 100, 0, 100, {{outra, 100}});
+    EXPECT_EQ(lancar(2), QVariant(1));
+    EXPECT_NEAR(saldo(outra), 200, 1e-9);
+    confere();
+    EXPECT_EQ(remover(2), QVariant(1));
+    EXPECT_NEAR(saldo(outra), 300, 1e-9);
+    EXPECT_TRUE(valor(QStringLiteral("SELECT DATA_LIQUIDACAO FROM CONTAS_CORRENTES_CLI WHERE ID = :ID"),
+                      {{QStringLiteral("ID"), outra}})
+                    .isNull());
+    EXPECT_EQ(remover(2), QVariant(1));
+    EXPECT_NEAR(saldo(outra), 300, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral(
+                  "SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 AND ENTIDADE_ID = 2")),
+              QVariant(0));
+    confere();
+
+    // An advance of 500 stays open as a credit; once a later receipt uses it, it cannot
+    // be taken back.
+    recibo(3, 2, 0, 0, 500, {});
+    EXPECT_EQ(lancar(3), QVariant(1));
+    const qint64 adiantamento =
+        valor(QStringLiteral("SELECT ID FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 AND DOCUMENTO = '3'"))
+            .toLongLong();
+    EXPECT_NEAR(saldo(adiantamento), -500, 1e-9);
+    confere();
+    // The invoice of 300 against 300 of the advance: no money now.
+    recibo(4, 2, 0, 0, 0, {{outra, 300}, {adiantamento, -300}});
+    EXPECT_EQ(lancar(4), QVariant(1));
+    EXPECT_NEAR(saldo(outra), 0, 1e-9);
+    EXPECT_NEAR(saldo(adiantamento), -200, 1e-9);
+    confere();
+    EXPECT_EQ(remover(3), QVariant(0));
+    EXPECT_NEAR(saldo(adiantamento), -200, 1e-9);
+    EXPECT_EQ(remover(4), QVariant(1));
+    EXPECT_EQ(remover(3), QVariant(1));
+    confere();
+}
+
+TEST_F(LiquidacoesSchemaTest, AProvisionalReceiptLeavesTheDebtUntilItBecomesDefinitive) {
+    const qint64 fatura = item(1, "1", 400);
+    recibo(1, 1, 400, 0, 400, {{fatura, 400}}, {{1, 400, QDate::currentDate().addDays(30), "CH1"}}, true);
+    EXPECT_EQ(lancar(1), QVariant(1));
+    EXPECT_NEAR(saldo(fatura, "SALDO_PROVISORIO"), 0, 1e-9);
+    EXPECT_NEAR(saldo(fatura), 400, 1e-9);
+    confere();
+    // Definitive: taken back, flags cleared and posted again, in one unit.
+    db::runWithRetry(db(), [&](db::Transaction& tr) {
+        db::StoredProc r(tr, QStringLiteral("REMOVE_RECEBIMENTO_DE_CC_CLI"));
+        r.setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("RC"));
+        r.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        r.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+        r.setParam(QStringLiteral("NUMERO"), 1);
+        r.execute();
+        db::Query(tr, QStringLiteral("UPDATE LIQUIDACOES_CLI SET PROVISORIO = 0 WHERE NUMERO = 1")).execute();
+        db::StoredProc s(tr, QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"));
+        s.setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("RC"));
+        s.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        s.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+        s.setParam(QStringLiteral("NUMERO"), 1);
+        s.setParam(QStringLiteral("ADATA"), QDate::currentDate());
+        s.execute();
+    });
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    EXPECT_NEAR(saldo(fatura, "SALDO_PROVISORIO"), 0, 1e-9);
+    confere();
+}
+
+TEST_F(LiquidacoesSchemaTest, AnItemSettledMeanwhileRefusesTheSecondAndACurrencyItemClosesWhole) {
+    const qint64 fatura = item(1, "1", 300);
+    recibo(1, 1, 300, 0, 300, {{fatura, 300}});
+    recibo(2, 1, 300, 0, 300, {{fatura, 300}});
+    // Two users at once: the first one's posting holds the item; the second waits,
+    // then finds it settled.
+    std::unique_ptr<db::Database> outra = dm->AttachWorkDatabaseAgain();
+    QVariant segundo;
+    {
+        db::Transaction primeiro(db(), db::TransactionOptions::writing());
+        db::StoredProc sp(primeiro, QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"));
+        sp.setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("RC"));
+        sp.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        sp.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+        sp.setParam(QStringLiteral("NUMERO"), 1);
+        sp.setParam(QStringLiteral("ADATA"), QDate::currentDate());
+        sp.execute();
+        std::thread t([&] {
+            segundo = proc(*outra, QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"), 2,
+                           {{QStringLiteral("ADATA"), QDate::currentDate()}});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        primeiro.commit();
+        t.join();
+    }
+    EXPECT_TRUE(
+        Diz(segundo, "Um dos documentos a liquidar já não tem saldo suficiente (foi liquidado entretanto)."))
+        << (segundo).toString().toStdString();
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 2")), QVariant(0));
+    confere();
+
+    // 100 dollars at 1.1 settled for the 90.91 euros the editor showed: closed whole.
+    const qint64 dolares = item(2, "2", 100, "USD", 1.1);
+    recibo(3, 2, 90.91, 0, 90.91, {{dolares, 90.91, 0, 90.91}});
+    EXPECT_EQ(lancar(3), QVariant(1));
+    EXPECT_EQ(valor(QStringLiteral("SELECT SALDADO FROM CONTAS_CORRENTES_CLI WHERE ID = :ID"),
+                    {{QStringLiteral("ID"), dolares}}),
+              QVariant(1));
+    EXPECT_NEAR(saldo(dolares), 0, 1e-9);
+    EXPECT_NEAR(saldo(dolares, "TOTAL_MOEDA - TOTAL_LIQUIDADO_MOEDA"), 0, 1e-9);
+}
+
+TEST_F(LiquidacoesSchemaTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingTakesAllBack) {
+    const qint64 escola = item(1, "1", 600), ponte = item(1, "2", 400);
+    const QDate vence = QDate::currentDate().addDays(30);
+    recibo(1, 1, 1000, 50, 950, {{escola, 600, 7}, {ponte, 400, 9}}, {{1, 600, vence, "CH9"}, {2, 350}},
+           false, QStringLiteral("1"));
+    EXPECT_EQ(lancar(1), QVariant(1));
+    EXPECT_EQ(proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 1), QVariant(1));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT LIST(CAST(CREDITO AS INTEGER) || '@' || (DATA_MOV - CURRENT_DATE), ' ') "
+                             "FROM (SELECT CREDITO, DATA_MOV FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12 "
+                             "ORDER BY CREDITO)")),
+        QVariant(QStringLiteral("350@0 600@30")));
+    EXPECT_EQ(proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 1), QVariant(2));
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        EXPECT_EQ(proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_OBRA"), 1), QVariant(1));
+        EXPECT_EQ(valor(QStringLiteral(
+                      "SELECT LIST(OBRA_ID || ':' || CAST(TOTAL AS INTEGER) || ':' || TIPOVALOR, ' ') "
+                      "FROM (SELECT OBRA_ID, TOTAL, TIPOVALOR FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 12 "
+                      "ORDER BY OBRA_ID)")),
+                  QVariant(QStringLiteral("7:-570:3 9:-380:3")));
+    }
+
+    // An account that does not exist; one in dollars without a rate.
+    recibo(2, 2, 0, 0, 10, {}, {}, false, QStringLiteral("99"));
+    EXPECT_TRUE(Diz(proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 2),
+                    "A conta bancária indicada não existe."))
+        << (proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 2)).toString().toStdString();
+    recibo(3, 2, 0, 0, 10, {}, {}, false, QStringLiteral("2"));
+    EXPECT_TRUE(Diz(proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 3),
+                    "Não existe câmbio para a moeda da conta bancária."))
+        << (proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 3)).toString().toStdString();
+    EXPECT_EQ(
+        proc(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"), 3, {{QStringLiteral("CAMBIO_CONTA"), 1.25}}),
+        QVariant(1));
+    EXPECT_NEAR(
+        valor(QStringLiteral("SELECT CREDITO FROM BANCOS_MOVIMENTOS WHERE CONTA_PK = '2'")).toDouble(), 12.5,
+        1e-9);
+
+    // A ticked bank movement keeps it; unticked, voiding undoes everything; again: no.
+    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 1 WHERE REF2TIPO = 12 AND CREDITO = 350;"));
+    EXPECT_EQ(proc(db(), QStringLiteral("ANULAR_RECEBIMENTO"), 1, {{QStringLiteral("ANULAR"), 1}}),
+              QVariant(0));
+    EXPECT_NEAR(saldo(escola), 0, 1e-9);
+    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 0 WHERE REF2TIPO = 12;"));
+    EXPECT_EQ(proc(db(), QStringLiteral("ANULAR_RECEBIMENTO"), 1, {{QStringLiteral("ANULAR"), 1}}),
+              QVariant(1));
+    EXPECT_NEAR(saldo(escola), 600, 1e-9);
+    EXPECT_NEAR(saldo(ponte), 400, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral(
+                  "SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12 AND CONTA_PK = '1'")),
+              QVariant(0));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 12")),
+              QVariant(0));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTADO || CC_OK || CB_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")),
+              QVariant(QStringLiteral("200")));
+    EXPECT_EQ(proc(db(), QStringLiteral("ANULAR_RECEBIMENTO"), 1, {{QStringLiteral("ANULAR"), 1}}),
+              QVariant(0));
+    EXPECT_EQ(proc(db(), QStringLiteral("ANULAR_RECEBIMENTO"), 77, {{QStringLiteral("ANULAR"), 1}}),
+              QVariant(-1));
+    confere();
+
+    // A receipt still being saved is not posted.
+    recibo(5, 1, 600, 0, 600, {{escola, 600}});
+    exec(QStringLiteral("UPDATE LIQUIDACOES_CLI SET ESTADO = 0 WHERE NUMERO = 5;"));
+    EXPECT_TRUE(Diz(lancar(5), "O documento não está fechado: não pode ser lançado."))
+        << (lancar(5)).toString().toStdString();
+    // Its items and methods are rewritten while not posted; a posted one keeps them.
+    const auto apagar = [&](int numero) -> QVariant {
+        try {
+            QVariant r;
+            db::runWithRetry(db(), [&](db::Transaction& tr) {
+                db::StoredProc sp(tr, QStringLiteral("DELETE_LIQUIDACOES_DETALHE"));
+                sp.setParam(QStringLiteral("NUMERO"), numero);
+                sp.setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("RC"));
+                sp.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+                sp.setParam(QStringLiteral("FOR_CLI"), 0);
+                sp.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+                sp.execute();
+                r = sp.output(QStringLiteral("RESULTADO"));
+            });
+            return r;
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(apagar(5), QVariant(1));
+    EXPECT_TRUE(Diz(apagar(3), "A liquidação já está lançada em conta corrente ou em banco."))
+        << (apagar(3)).toString().toStdString();
+    {
+        db::Transaction tr(db(), db::TransactionOptions::reading());
+        db::StoredProc sp(tr, QStringLiteral("LOCATE_DOC"));
+        sp.setParam(QStringLiteral("TIPO"), QStringLiteral("RC"));
+        sp.setParam(QStringLiteral("NUMERO"), 3);
+        sp.setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+        sp.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        sp.execute();
+        EXPECT_EQ(sp.output(QStringLiteral("ID")),
+                  valor(QStringLiteral("SELECT ID FROM LIQUIDACOES_CLI WHERE NUMERO = 3")));
+    }
+}
+
+} // namespace
