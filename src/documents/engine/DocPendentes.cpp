@@ -22,6 +22,8 @@ QString NomeDoLancamento(const QString& lancamento) {
     if (lancamento == QLatin1String("STOCK")) return QStringLiteral("stocks");
     if (lancamento == QLatin1String("CC")) return QStringLiteral("conta corrente");
     if (lancamento == QLatin1String("OBRA")) return QStringLiteral("obras");
+    if (lancamento == QLatin1String("LIQ_CC")) return QStringLiteral("conta corrente");
+    if (lancamento == QLatin1String("LIQ_BANCO")) return QStringLiteral("bancos");
     return lancamento;
 }
 
@@ -30,8 +32,10 @@ QString NomeDoDocumento(const TDocItem& d) {
     return QStringLiteral("%1 %2/%3 de %4").arg(d.Tipo.trimmed(), serie).arg(d.Numero).arg(d.Ano);
 }
 
-void ExecProcDoDocumento(Transaction& tr, const QString& proc, const TDocItem& d) {
+void ExecProcDoDocumento(Transaction& tr, const QString& proc, const TDocItem& d,
+                         const QVariantMap& mais = {}) {
     StoredProc sp(tr, proc);
+    for (auto it = mais.cbegin(); it != mais.cend(); ++it) sp.setParam(it.key(), it.value());
     sp.setParam(QStringLiteral("TIPO_DOC"), d.Tipo);
     sp.setParam(QStringLiteral("NUMERO"), d.Numero);
     sp.setParam(QStringLiteral("ANO"), d.Ano);
@@ -62,6 +66,23 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
         if (destino != 0 && destino != 1)
             throw DbError(ErrorKind::Other,
                           QStringLiteral("O tipo do documento não lança em conta corrente."));
+        // A settlement: on its own date; into the bank at the rate the database knows
+        // (an account in a third currency needs the user's posting).
+        if (p.Lancamento == QLatin1String("LIQ_CC")) {
+            ExecProcDoDocumento(tr,
+                                destino == 0 ? QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI")
+                                             : QStringLiteral("SAVE_PAGAMENTO_EM_CC_FOR"),
+                                d, {{QStringLiteral("ADATA"), QVariant(QMetaType(QMetaType::QDate))}});
+            return;
+        }
+        if (p.Lancamento == QLatin1String("LIQ_BANCO")) {
+            ExecProcDoDocumento(tr,
+                                destino == 0 ? QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS")
+                                             : QStringLiteral("SAVE_PAGAMENTO_EM_BANCOS"),
+                                d,
+                                {{QStringLiteral("CAMBIO_CONTA"), QVariant(QMetaType(QMetaType::Double))}});
+            return;
+        }
         ExecProcDoDocumento(tr,
                             destino == 0 ? QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI")
                                          : QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR"),

@@ -5,6 +5,7 @@
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocPendentes.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "platform/db/UnitOfWork.h"
@@ -436,6 +437,31 @@ TEST_F(LiquidacoesSchemaTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingT
         EXPECT_EQ(sp.output(QStringLiteral("ID")),
                   valor(QStringLiteral("SELECT ID FROM LIQUIDACOES_CLI WHERE NUMERO = 3")));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LiquidacoesSchemaTest, AReceiptSavedButNotPostedIsPostedWhenTheCompanyOpens) {
+    const qint64 fatura = item(1, "1", 250);
+    recibo(1, 1, 250, 0, 250, {{fatura, 250}}, {{2, 250}}, false, QStringLiteral("1"));
+    EXPECT_EQ(valor(QStringLiteral(
+                  "SELECT LIST(LANCAMENTO, ' ') FROM (SELECT LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR "
+                  "ORDER BY 1)")),
+              QVariant(QStringLiteral("LIQ_BANCO LIQ_CC")));
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(db(), QStringLiteral("RUI"));
+    ASSERT_EQ(feitos.size(), 2);
+    for (const TLancamentoPendente& p : feitos) EXPECT_TRUE(p.Erro.isEmpty()) << p.Erro.toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM V_DOCUMENTOS_POR_LANCAR")), QVariant(0));
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    // On the receipt's own date.
+    EXPECT_EQ(valor(QStringLiteral("SELECT DATA FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12")),
+              QVariant(QDate::currentDate()));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT CAST(CREDITO AS INTEGER) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12")),
+        QVariant(250));
+    confere();
 }
 
 } // namespace
