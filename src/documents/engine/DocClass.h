@@ -529,6 +529,8 @@ public:
     QDateTime UltimaData(int AAno, const QVariant& AAbaixoDe, const QString& ATipoDoc, const QString& ASerie);
 
 protected:
+    // Empties a memory table, closed and opened again.
+    void LimparMemTable(kv::MemTable* table);
     // A row of the type table's current row, null when the table or column is missing.
     QVariant TipoDocValue(const QString& column) const;
     // A company setting: the bound settings row, else the data module's.
@@ -589,7 +591,6 @@ private:
     // Tries the searches one at a time on the data set with :CODIGO; true at the first row.
     bool SearchBy(kv::FibDataSet& ds, const QStringList& conditions, const QString& codigo);
     void EliminarMemRows(kv::MemTable* table, int ALinha);
-    void LimparMemTable(kv::MemTable* table);
 
     TMyDM& m_dm;
     QPointer<kv::FibDataSet> fSelectQuery, fTmpQuery, fStockQuery;

@@ -9,6 +9,7 @@
 #include "documents/invoicing/windows/DocConfirmForm.h"
 #include "documents/invoicing/windows/DocEntidadeForm.h"
 #include "documents/invoicing/windows/InputQueryForm.h"
+#include "documents/invoicing/windows/Liquidacoes2CCForm.h"
 #include "documents/invoicing/windows/LoadDocForm.h"
 #include "documents/invoicing/windows/LotesInForm.h"
 #include "documents/invoicing/windows/LotesOutForm.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -278,6 +280,63 @@ TEST_F(DocDialogsTest, LotRowsBelongToTheirOwnCodeAndALineWithoutNumber) {
 }
 
 // Pictures of the copy key and the lot choice, for a look at them.
+TEST_F(DocDialogsTest, TheSettlementPostingDateIsTheSystemsTheDocumentsOrOneTyped) {
+    TLiquidacoes2CCForm f(*dm);
+    EXPECT_TRUE(f.rbSistema->isChecked());
+    EXPECT_FALSE(f.deDataIndicada->isEnabled());
+    const QDate hoje = QDate::currentDate(), outra(2025, 2, 3);
+    struct Caso {
+        const char* nome;
+        std::function<void(TLiquidacoes2CCForm*)> escolher;
+        int resposta;
+        QDate data;
+    };
+    const Caso casos[] = {
+        {"typed",
+         [&](TLiquidacoes2CCForm* w) {
+             w->rbIndicada->setChecked(true);
+             EXPECT_TRUE(w->deDataIndicada->isEnabled());
+             w->deDataIndicada->setDate(outra);
+             w->btnOk->click();
+         },
+         2, outra},
+        // A date typed, then back to the system's: the caller's date stays.
+        {"typed then system",
+         [&](TLiquidacoes2CCForm* w) {
+             w->rbIndicada->setChecked(true);
+             w->deDataIndicada->setDate(outra);
+             w->rbSistema->setChecked(true);
+             EXPECT_FALSE(w->deDataIndicada->isEnabled());
+             w->btnOk->click();
+         },
+         0, hoje},
+        {"document",
+         [](TLiquidacoes2CCForm* w) {
+             w->rbDocumento->setChecked(true);
+             w->btnOk->click();
+         },
+         1, hoje},
+        {"cancelled",
+         [&](TLiquidacoes2CCForm* w) {
+             w->rbIndicada->setChecked(true);
+             w->deDataIndicada->setDate(outra);
+             w->btnCancel->click();
+         },
+         -1, hoje},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        kvtest::onModal<TLiquidacoes2CCForm>([&](TLiquidacoes2CCForm* w) {
+            // The typed date starts at today every time.
+            EXPECT_EQ(w->deDataIndicada->date(), hoje);
+            k.escolher(w);
+        });
+        QDate d = hoje;
+        EXPECT_EQ(f.Execute(d), k.resposta);
+        EXPECT_EQ(d, k.data);
+    }
+}
+
 TEST_F(DocDialogsTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
@@ -322,6 +381,14 @@ TEST_F(DocDialogsTest, Screenshots) {
         w->reject();
     });
     entrada.Execute(doc.get(), true);
+    TLiquidacoes2CCForm data(*dm);
+    kvtest::onModal<TLiquidacoes2CCForm>([out](TLiquidacoes2CCForm* w) {
+        w->rbIndicada->setChecked(true);
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/lancar-liquidacao.png")));
+        w->reject();
+    });
+    QDate quando = QDate::currentDate();
+    data.Execute(quando);
 }
 
 } // namespace

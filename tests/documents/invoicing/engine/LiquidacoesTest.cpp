@@ -1,11 +1,15 @@
-// Settlements in the database: posting a receipt into the customer's current account
-// (discount, part, advance, provisional, a currency item, two users at once), taking it
-// back, its bank and works movements, and voiding. After every step each customer's
-// rows add up: what is owed (Σ TOTAL) is what is open (Σ SALDO, Σ SALDO_PROVISORIO).
+// Settlements: posting a receipt into the customer's current account (discount, part,
+// advance, provisional, a currency item, two users at once), taking it back, its bank
+// and works movements, voiding, the postings a company opening completes, and the
+// settlement object over the editor's data sets. After every step each customer's rows
+// add up: what is owed (Σ TOTAL) is what is open (Σ SALDO, Σ SALDO_PROVISORIO).
 #include "CompanyFixture.h"
 #include "TestSupport.h"
+#include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocPendentes.h"
+#include "documents/invoicing/engine/Liquidacoes.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "platform/db/UnitOfWork.h"
@@ -37,7 +41,7 @@ bool Diz(const QVariant& resposta, const char* texto) {
     return resposta.toString().contains(QString::fromUtf8(texto));
 }
 
-struct LiquidacoesSchemaTest : kvtest::CompanyFixture {
+struct LiquidacoesTest : kvtest::CompanyFixture {
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral(
             "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC, AUTO_CC, "
@@ -134,10 +138,11 @@ struct LiquidacoesSchemaTest : kvtest::CompanyFixture {
             p.insert(QStringLiteral("V"), m.valor);
             p.insert(QStringLiteral("VC"), m.vencimento.isValid() ? QVariant(m.vencimento) : QVariant());
             p.insert(QStringLiteral("NU"), QString::fromLatin1(m.numero));
+            p.insert(QStringLiteral("P"), provisorio ? 1 : 0);
             escrever(QStringLiteral(
                          "INSERT INTO LIQUIDACOES_CLI_METODOS (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, "
                          "DOC_TIPO_PAGAMENTO, DOC_VALOR, DOC_DATA, DOC_VENCIMENTO, DOC_NUMERO, PROVISORIO) "
-                         "VALUES ('RC', 'A', :A, :N, :O, :F, :V, CURRENT_DATE, :VC, :NU, 0) RETURNING ID"),
+                         "VALUES ('RC', 'A', :A, :N, :O, :F, :V, CURRENT_DATE, :VC, :NU, :P) RETURNING ID"),
                      p);
         }
     }
@@ -204,7 +209,7 @@ struct LiquidacoesSchemaTest : kvtest::CompanyFixture {
     }
 };
 
-TEST_F(LiquidacoesSchemaTest, AReceiptSettlesWithDiscountPartlyOrInAdvanceAndIsTakenBackExactly) {
+TEST_F(LiquidacoesTest, AReceiptSettlesWithDiscountPartlyOrInAdvanceAndIsTakenBackExactly) {
     const qint64 fatura = item(1, "1", 1000);
     recibo(1, 1, 1000, 50, 950, {{fatura, 1000}});
     EXPECT_EQ(lancar(1), QVariant(1));
@@ -265,7 +270,7 @@ TEST_F(LiquidacoesSchemaTest, AReceiptSettlesWithDiscountPartlyOrInAdvanceAndIsT
     confere();
 }
 
-TEST_F(LiquidacoesSchemaTest, AProvisionalReceiptLeavesTheDebtUntilItBecomesDefinitive) {
+TEST_F(LiquidacoesTest, AProvisionalReceiptLeavesTheDebtUntilItBecomesDefinitive) {
     const qint64 fatura = item(1, "1", 400);
     recibo(1, 1, 400, 0, 400, {{fatura, 400}}, {{1, 400, QDate::currentDate().addDays(30), "CH1"}}, true);
     EXPECT_EQ(lancar(1), QVariant(1));
@@ -294,7 +299,7 @@ TEST_F(LiquidacoesSchemaTest, AProvisionalReceiptLeavesTheDebtUntilItBecomesDefi
     confere();
 }
 
-TEST_F(LiquidacoesSchemaTest, AnItemSettledMeanwhileRefusesTheSecondAndACurrencyItemClosesWhole) {
+TEST_F(LiquidacoesTest, AnItemSettledMeanwhileRefusesTheSecondAndACurrencyItemClosesWhole) {
     const qint64 fatura = item(1, "1", 300);
     recibo(1, 1, 300, 0, 300, {{fatura, 300}});
     recibo(2, 1, 300, 0, 300, {{fatura, 300}});
@@ -337,7 +342,7 @@ TEST_F(LiquidacoesSchemaTest, AnItemSettledMeanwhileRefusesTheSecondAndACurrency
     EXPECT_NEAR(saldo(dolares, "TOTAL_MOEDA - TOTAL_LIQUIDADO_MOEDA"), 0, 1e-9);
 }
 
-TEST_F(LiquidacoesSchemaTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingTakesAllBack) {
+TEST_F(LiquidacoesTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingTakesAllBack) {
     const qint64 escola = item(1, "1", 600), ponte = item(1, "2", 400);
     const QDate vence = QDate::currentDate().addDays(30);
     recibo(1, 1, 1000, 50, 950, {{escola, 600, 7}, {ponte, 400, 9}}, {{1, 600, vence, "CH9"}, {2, 350}},
@@ -443,7 +448,7 @@ TEST_F(LiquidacoesSchemaTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingT
 
 namespace {
 
-TEST_F(LiquidacoesSchemaTest, AReceiptSavedButNotPostedIsPostedWhenTheCompanyOpens) {
+TEST_F(LiquidacoesTest, AReceiptSavedButNotPostedIsPostedWhenTheCompanyOpens) {
     const qint64 fatura = item(1, "1", 250);
     recibo(1, 1, 250, 0, 250, {{fatura, 250}}, {{2, 250}}, false, QStringLiteral("1"));
     EXPECT_EQ(valor(QStringLiteral(
@@ -462,6 +467,156 @@ TEST_F(LiquidacoesSchemaTest, AReceiptSavedButNotPostedIsPostedWhenTheCompanyOpe
         valor(QStringLiteral("SELECT CAST(CREDITO AS INTEGER) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12")),
         QVariant(250));
     confere();
+}
+
+} // namespace
+
+namespace {
+
+// The settlement object over the data sets an editor binds.
+struct Liquidacao {
+    QObject dono;
+    TLiquidacoes doc;
+    FibDataSet *tipos, *series, *master, *itens, *metodos, *entidades;
+
+    Liquidacao(TMyDM& dm, const QString& tipo, TTipoEntidade lado) : doc(dm) {
+        db::Database& db = dm.WorkDatabase();
+        tipos = NewFIBDataSet(&dono, db);
+        tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
+        series = NewFIBDataSet(&dono, db);
+        series->setSelectSql(
+            QStringLiteral("SELECT TTS.ID, TTS.CODIGO, TTS.SERIE, TTS.ANO, TTS.NUMERADOR FROM "
+                           "TAB_TIPODOC_SERIES TTS WHERE TTS.CODIGO=:CODIGO AND TTS.SERIE=:SERIE AND "
+                           "TTS.ANO=:ANO"));
+        master = NewFIBDataSet(&dono, db);
+        master->setCheckRequired(false);
+        itens = NewFIBDataSet(&dono, db);
+        metodos = NewFIBDataSet(&dono, db);
+        entidades = NewFIBDataSet(&dono, db);
+        entidades->setSelectSql(lado == teFornecedor
+                                    ? QStringLiteral("SELECT ID FROM FORNECEDORES ORDER BY ID")
+                                    : QStringLiteral("SELECT ID FROM CLIENTES ORDER BY ID"));
+        tipos->open();
+        entidades->open();
+        doc.SetTblTipoDoc(tipos);
+        doc.SetTblTipoDoc_Series(series);
+        doc.SetTblDocMaster(master);
+        doc.SetTblDocLinhas(itens);
+        doc.TblDocMetodos = metodos;
+        doc.SetTblEntidades(entidades);
+        doc.SetTipoEntidade(lado);
+        doc.SetTipoDoc(tipo);
+        doc.SetSerie(QStringLiteral("A"));
+        doc.FilterDocMaster();
+    }
+    // The header on a stored settlement.
+    void em(int numero) {
+        master->close();
+        master->setParam(QStringLiteral("NUMERO"), numero);
+        master->setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+        master->open();
+    }
+};
+
+TEST_F(LiquidacoesTest, ASettlementObjectOpensItsSidesTablesAndStartsANewOneAsTheEditorExpects) {
+    exec(QStringLiteral("INSERT INTO FORNECEDORES (ID, NOME) VALUES (8, 'Areias');"));
+    struct Caso {
+        const char* tipo;
+        TTipoEntidade lado;
+        const char* tabela;
+        qint64 entidade;
+    };
+    const Caso casos[] = {{"RC", teCliente, "LIQUIDACOES_CLI", 2},
+                          {"PG", teFornecedor, "LIQUIDACOES_FOR", 8}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.tipo);
+        Liquidacao l(*dm, QString::fromLatin1(k.tipo), k.lado);
+        EXPECT_EQ(l.doc.Lado(), k.lado);
+        EXPECT_EQ(l.master->updateTableName(), QString::fromLatin1(k.tabela));
+        EXPECT_EQ(l.metodos->updateTableName(), QString::fromLatin1(k.tabela) + QStringLiteral("_METODOS"));
+        EXPECT_EQ(l.itens->updateTableName(), QString::fromLatin1(k.tabela) + QStringLiteral("_DETALHE"));
+        l.master->append();
+        l.doc.InitTblDocMaster();
+        EXPECT_EQ(l.master->value(QStringLiteral("ESTADO")), QVariant(-1));
+        EXPECT_EQ(l.master->value(QStringLiteral("DATA")).toDate(), QDate::currentDate());
+        EXPECT_EQ(l.master->value(QStringLiteral("PROVISORIO")).toInt(), 0);
+        EXPECT_EQ(l.master->value(QStringLiteral("ENTIDADE_ID")).toLongLong(), k.entidade);
+        EXPECT_EQ(l.master->value(QStringLiteral("TOTAL")).toDouble(), 0.0);
+        EXPECT_TRUE(l.master->value(QStringLiteral("DESCONTO")).isNull());
+        EXPECT_EQ(l.master->value(QStringLiteral("NUMERO")).toInt(), 1);
+        l.master->setValue(QStringLiteral("ESTADO"), 1);
+        l.master->post();
+        EXPECT_EQ(
+            valor(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ENTIDADE_ID = :E").arg(QLatin1String(k.tabela)),
+                {{QStringLiteral("E"), k.entidade}}),
+            QVariant(1));
+    }
+}
+
+TEST_F(LiquidacoesTest, ASettlementObjectPostsRemovesAndTurnsDefinitiveOrSaysWhyNot) {
+    const qint64 fatura = item(1, "1", 400);
+    recibo(1, 1, 400, 0, 400, {{fatura, 400}}, {{1, 400, QDate::currentDate().addDays(30), "CH1"}}, true);
+    Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+    l.em(1);
+    EXPECT_TRUE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
+    EXPECT_NEAR(saldo(fatura, "SALDO_PROVISORIO"), 0, 1e-9);
+    confere();
+
+    // A failure in the middle of the conversion leaves the provisional posting whole.
+    exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'falha de teste';\n"
+                        "SET TERM ^ ;\n"
+                        "CREATE TRIGGER T_TESTE FOR LIQUIDACOES_CLI_METODOS BEFORE UPDATE AS BEGIN "
+                        "IF (NEW.PROVISORIO = 0) THEN EXCEPTION E_TESTE; END^\n"
+                        "SET TERM ; ^\n"));
+    l.em(1);
+    EXPECT_FALSE(l.doc.ConverterEmDefinitivo(QDate::currentDate()));
+    EXPECT_TRUE(l.doc.SQLErrorText.contains(QStringLiteral("falha de teste")))
+        << l.doc.SQLErrorText.toStdString();
+    EXPECT_NEAR(saldo(fatura), 400, 1e-9);
+    EXPECT_NEAR(saldo(fatura, "SALDO_PROVISORIO"), 0, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral("SELECT PROVISORIO || CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")),
+              QVariant(QStringLiteral("11")));
+    exec(QStringLiteral("DROP TRIGGER T_TESTE;"));
+    l.em(1);
+    EXPECT_TRUE(l.doc.ConverterEmDefinitivo(QDate::currentDate())) << l.doc.SQLErrorText.toStdString();
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    EXPECT_EQ(valor(QStringLiteral("SELECT PROVISORIO FROM LIQUIDACOES_CLI_METODOS WHERE NUMERO = 1")),
+              QVariant(0));
+    confere();
+    l.em(1);
+    EXPECT_FALSE(l.doc.UndoProvisorio()); // no longer provisional
+    EXPECT_TRUE(l.doc.UpdateToSync());
+
+    // Removal: done, then refused once an advance of it was used.
+    EXPECT_TRUE(l.doc.RemoverDeContaCorrente());
+    EXPECT_NEAR(saldo(fatura), 400, 1e-9);
+    recibo(2, 1, 0, 0, 500, {});
+    const qint64 outra = item(1, "2", 300);
+    l.em(2);
+    EXPECT_TRUE(l.doc.LancarEmContaCorrente(QVariant()));
+    const qint64 adiantamento =
+        valor(QStringLiteral("SELECT ID FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 AND DOCUMENTO = '2'"))
+            .toLongLong();
+    recibo(3, 1, 0, 0, 0, {{outra, 300}, {adiantamento, -300}});
+    EXPECT_EQ(lancar(3), QVariant(1));
+    l.em(2);
+    EXPECT_FALSE(l.doc.RemoverDeContaCorrente());
+    EXPECT_FALSE(l.doc.SQLErrorText.isEmpty());
+    confere();
+
+    // Not saved, or a type that posts nothing: no procedure runs.
+    exec(QStringLiteral("UPDATE LIQUIDACOES_CLI SET ESTADO = 0 WHERE NUMERO = 1;"));
+    l.em(1);
+    EXPECT_FALSE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
+    EXPECT_TRUE(l.doc.SQLErrorText.isEmpty());
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")), QVariant(0));
+    exec(QStringLiteral("UPDATE LIQUIDACOES_CLI SET ESTADO = 1 WHERE NUMERO = 1;\n"
+                        "UPDATE TAB_TIPODOC SET TIPO_CC = -1 WHERE CODIGO = 'RC';"));
+    Liquidacao semMovimento(*dm, QStringLiteral("RC"), teCliente);
+    semMovimento.em(1);
+    EXPECT_FALSE(semMovimento.doc.LancarEmContaCorrente(QDate::currentDate()));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")), QVariant(0));
 }
 
 } // namespace
