@@ -40,6 +40,11 @@ QHash<int, TCategoriaReabertura>& Categorias() {
         const TCategoriaReabertura documentos{RetirarStock,
                                               [](int) { return QStringLiteral("ANULAR_DOCUMENTO"); }};
         for (int cat : {0, 3, 5}) h.insert(cat, documentos);
+        // Settlements: their procedure takes back all they posted (account, bank, works).
+        h.insert(2, TCategoriaReabertura{nullptr, [](int destino) {
+                                             return destino == 0 ? QStringLiteral("ANULAR_RECEBIMENTO")
+                                                                 : QStringLiteral("ANULAR_PAGAMENTO");
+                                         }});
         h.insert(10, TCategoriaReabertura{}); // vouchers: nothing, said by no one
         TCategoriaReabertura inventario;
         inventario.recusa = QStringLiteral("Não é possível ABRIR/ANULAR documentos de inventário!");

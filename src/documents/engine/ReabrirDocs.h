@@ -36,7 +36,8 @@ struct TCategoriaReabertura {
 };
 
 // The categories 0, 3 and 5 (ANULAR_DOCUMENTO after the stock is taken back), the
-// inventory's refusal and the voucher's silence are there from the start.
+// settlements (ANULAR_RECEBIMENTO / _PAGAMENTO), the inventory's refusal and the
+// voucher's silence are there from the start.
 void RegistarReabertura(int categoria, TCategoriaReabertura c);
 
 enum class TResultadoReabertura {

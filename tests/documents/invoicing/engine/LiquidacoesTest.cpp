@@ -3,12 +3,13 @@
 // and works movements, voiding, the postings a company opening completes, and the
 // settlement object over the editor's data sets. After every step each customer's rows
 // add up: what is owed (Σ TOTAL) is what is open (Σ SALDO, Σ SALDO_PROVISORIO).
+#include "documents/invoicing/engine/Liquidacoes.h"
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocPendentes.h"
-#include "documents/invoicing/engine/Liquidacoes.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
@@ -387,8 +388,9 @@ TEST_F(LiquidacoesTest, TheBankAndTheWorksGetTheirMovementsOnceAndVoidingTakesAl
               QVariant(0));
     EXPECT_NEAR(saldo(escola), 0, 1e-9);
     exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 0 WHERE REF2TIPO = 12;"));
-    EXPECT_EQ(proc(db(), QStringLiteral("ANULAR_RECEBIMENTO"), 1, {{QStringLiteral("ANULAR"), 1}}),
-              QVariant(1));
+    // Through the program's reopen and void, as its window runs it.
+    const TDocReabertura chave{QStringLiteral("RC"), 1, QDate::currentDate().year(), QStringLiteral("A"), {}};
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, chave, TAccaoReabertura::Anular), TResultadoReabertura::Feito);
     EXPECT_NEAR(saldo(escola), 600, 1e-9);
     EXPECT_NEAR(saldo(ponte), 400, 1e-9);
     EXPECT_EQ(valor(QStringLiteral(
