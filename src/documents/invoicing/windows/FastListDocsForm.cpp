@@ -68,6 +68,16 @@ const TFastListDocsForm::Familia kGuiasFor{false,
                                            "Selecção de Guias de Fornecedores",
                                            kGuiasPorFacturar,
                                            EditorGuiasFor};
+// Settlements: their editors come later; until then a new one opens nothing.
+const TFastListDocsForm::Familia kLiquidacoesCli{
+    true,      2,      "LISTAGEM RÁPIDA DE LIQUIDAÇÕES DE CLIENTES", "Selecção de Liquidações de Clientes",
+    kFechados, nullptr};
+const TFastListDocsForm::Familia kLiquidacoesFor{false,
+                                                 2,
+                                                 "LISTAGEM RÁPIDA DE LIQUIDAÇÕES A FORNECEDORES",
+                                                 "Selecção de Liquidações a Fornecedores",
+                                                 kFechados,
+                                                 nullptr};
 
 } // namespace
 
@@ -88,6 +98,11 @@ void TFastListDocsForm::InitListMode() {
 
 void TFastListDocsForm::SetListSQL() {
     ibtDocList->close();
+    if (m_familia.categoria == 2) {
+        ibtDocList->setSelectSql(
+            DocumentsSql(m_familia.clientes ? "FastListDocs.LiquidacoesCli" : "FastListDocs.LiquidacoesFor"));
+        return;
+    }
     ibtDocList->setSelectSql(
         DocumentsSql(m_familia.clientes ? "FastListDocs.DocumentosCli" : "FastListDocs.DocumentosFor"));
     ibtDocList->setParam(QStringLiteral("CLASSE_DOC"), m_familia.categoria);
@@ -103,6 +118,26 @@ void TFastListDocsForm::SetupListColumns() {
             }
         v.columns.append(c);
     };
+    const auto verificado = [](const char* campo, const char* titulo) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromLatin1(titulo);
+        c.band = QStringLiteral("DIVERSOS");
+        c.checkBox = true;
+        return c;
+    };
+    if (m_familia.categoria == 2) {
+        inserirDepois("OBS1", verificado("CC_OK", "CC OK?"));
+        inserirDepois("CC_OK", verificado("CB_OK", "CB OK?"));
+        v.column(QStringLiteral("T_DESCONTO"))->caption = QStringLiteral("DESCONTO");
+        for (const char* f : {"T_DESCONTO_FINAL", "T_LIQUIDO"}) {
+            kv::ui::TGridViewColumn* c = v.column(QString::fromLatin1(f));
+            c->visible = false;
+            c->customizable = false;
+        }
+        for (const char* f : {"OBRA_ID", "NOME_OBRA"}) v.column(QString::fromLatin1(f))->customizable = false;
+        return;
+    }
     if (m_familia.categoria == 5) {
         // Last of the band "DOCUMENTO".
         kv::ui::TGridViewColumn f;
@@ -113,12 +148,7 @@ void TFastListDocsForm::SetupListColumns() {
         inserirDepois("TOTAL", f);
     } else {
         v.column(QStringLiteral("NUMERO"))->caption = QString::fromUtf8("NÚMERO");
-        kv::ui::TGridViewColumn cc;
-        cc.field = QStringLiteral("CC_OK");
-        cc.caption = QStringLiteral("CC OK?");
-        cc.band = QStringLiteral("DIVERSOS");
-        cc.checkBox = true;
-        inserirDepois("OBS1", cc);
+        inserirDepois("OBS1", verificado("CC_OK", "CC OK?"));
     }
     if (!m_familia.clientes)
         for (const char* f : {"DATA_ORIGEM", "NUMERO_ORIGEM"}) {
@@ -130,6 +160,7 @@ void TFastListDocsForm::SetupListColumns() {
 
 void TFastListDocsForm::NewDoc() {
     // The editor opens on the user's last type.
+    if (!m_familia.editor) return;
     if (TDocBaseForm* editor = m_familia.editor()) editor->Execute(QString());
 }
 
@@ -138,7 +169,10 @@ QString TFastListDocsForm::GetAutoFilter() {
 }
 
 bool TFastListDocsForm::CanPrintDoc(int ANumero, int AAno, const QString& ATipoDoc, const QString& ASerie,
-                                    const QString&) {
+                                    const QString& AVersao) {
+    // An open settlement may be printed, sent and written to PDF.
+    if (m_familia.categoria == 2)
+        return TFastListDocsBaseForm::CanPrintDoc(ANumero, AAno, ATipoDoc, ASerie, AVersao);
     int estado = -1;
     DataModule().Guard([&] {
         kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
@@ -171,6 +205,10 @@ KV_FAST_LIST_CTOR(TSelectOutrosCliForm, kOutrosCli, true, "TFastListOutrosCliFor
 KV_FAST_LIST_CTOR(TSelectOutrosForForm, kOutrosFor, true, "TFastListOutrosCliForm")
 KV_FAST_LIST_CTOR(TSelectGuiasCliForm, kGuiasCli, true, "TFastListGuiasCliForm")
 KV_FAST_LIST_CTOR(TSelectGuiasForForm, kGuiasFor, true, "TFastListGuiasCliForm")
+KV_FAST_LIST_CTOR(TFastListLiquidacoesCliForm, kLiquidacoesCli, false, "TFastListLiquidacoesCliForm")
+KV_FAST_LIST_CTOR(TFastListLiquidacoesForForm, kLiquidacoesFor, false, "TFastListLiquidacoesCliForm")
+KV_FAST_LIST_CTOR(TSelectRecibosForm, kLiquidacoesCli, true, "TFastListLiquidacoesCliForm")
+KV_FAST_LIST_CTOR(TSelectPagamentosForm, kLiquidacoesFor, true, "TFastListLiquidacoesCliForm")
 #undef KV_FAST_LIST_CTOR
 
 TFastListDocsBaseForm* GetSelectDocsCliForm() {
@@ -192,6 +230,13 @@ TFastListDocsBaseForm* GetSelectGuiasForForm() {
     return EnsureCompanyForm<TSelectGuiasForForm>();
 }
 
+TFastListDocsBaseForm* GetSelectRecibosForm() {
+    return EnsureCompanyForm<TSelectRecibosForm>();
+}
+TFastListDocsBaseForm* GetSelectPagamentosForm() {
+    return EnsureCompanyForm<TSelectPagamentosForm>();
+}
+
 void RegisterFastListDocs() {
     const auto lifetime = TWindowLifetime::PerCompany;
     RegisterWindow<TFastListDocsCliForm>(QStringLiteral("TFastListDocsCliForm"), lifetime, true);
@@ -206,4 +251,10 @@ void RegisterFastListDocs() {
     RegisterSelectDocsForm(3, true, GetSelectOutrosForForm);
     RegisterSelectDocsForm(5, false, GetSelectGuiasCliForm);
     RegisterSelectDocsForm(5, true, GetSelectGuiasForForm);
+    RegisterWindow<TFastListLiquidacoesCliForm>(QStringLiteral("TFastListLiquidacoesCliForm"), lifetime,
+                                                true);
+    RegisterWindow<TFastListLiquidacoesForForm>(QStringLiteral("TFastListLiquidacoesForForm"), lifetime,
+                                                true);
+    RegisterSelectDocsForm(2, false, GetSelectRecibosForm);
+    RegisterSelectDocsForm(2, true, GetSelectPagamentosForm);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The fast lists and pickers of invoicing documents, other documents and delivery notes,
-// for customers and for suppliers: side, category, caption, the view's select, a few
+// The fast lists and pickers of invoicing documents, other documents, delivery notes and
+// settlements, for customers and for suppliers: side, category, caption, the view's select, a few
 // columns, the editor "Emitir novo documento" opens, whether an open document may be
 // printed, and the pickers' own filters. Everything else is the base's.
 
@@ -20,7 +20,7 @@ public:
         const char* titulo;       // the list's caption
         const char* tituloPicker; // the picker's caption
         const char* filtroProprio;
-        TDocBaseForm* (*editor)();
+        TDocBaseForm* (*editor)(); // null: "Emitir novo documento" opens nothing
     };
     TFastListDocsForm(TMyDM& dm, QWidget* parent, const Familia& familia, bool picker, const char* layout);
 
@@ -56,6 +56,10 @@ KV_FAST_LIST(TSelectOutrosCliForm)
 KV_FAST_LIST(TSelectOutrosForForm)
 KV_FAST_LIST(TSelectGuiasCliForm)
 KV_FAST_LIST(TSelectGuiasForForm)
+KV_FAST_LIST(TFastListLiquidacoesCliForm)
+KV_FAST_LIST(TFastListLiquidacoesForForm)
+KV_FAST_LIST(TSelectRecibosForm)
+KV_FAST_LIST(TSelectPagamentosForm)
 #undef KV_FAST_LIST
 
 // The pickers, made on first use for the company.
@@ -65,6 +69,8 @@ TFastListDocsBaseForm* GetSelectOutrosCliForm();
 TFastListDocsBaseForm* GetSelectOutrosForForm();
 TFastListDocsBaseForm* GetSelectGuiasCliForm();
 TFastListDocsBaseForm* GetSelectGuiasForForm();
+TFastListDocsBaseForm* GetSelectRecibosForm();
+TFastListDocsBaseForm* GetSelectPagamentosForm();
 
-// The six lists under their commands' openers and the six pickers for GetSelectDocsForm.
+// The eight lists under their commands' openers and the eight pickers for GetSelectDocsForm.
 void RegisterFastListDocs();

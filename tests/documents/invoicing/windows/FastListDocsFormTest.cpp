@@ -1,5 +1,5 @@
-// The fast lists and pickers of invoicing documents, other documents and delivery notes
-// offscreen: opened from their commands under their rights, what each lists and offers,
+// The fast lists and pickers of invoicing documents, other documents, delivery notes and
+// settlements offscreen: opened from their commands under their rights, what each lists and offers,
 // printing from a list, opening a row in its editor and starting a new document.
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
@@ -26,15 +26,36 @@ const int kAnoListas = QDate::currentDate().year();
 
 // On the ready set of types: one document of each kind and state.
 QString Dados() {
-    QString s = QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, "
-                               "DOC_EMISSAO) VALUES ('DV', "
-                               "'Diverso', 3, 0, 1, 1);\n"
-                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, "
-                               "DOC_EMISSAO) VALUES ('GF', "
-                               "'Guia de fornecedor', 5, 1, 1, 1);\n"
-                               "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
-                               "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (13, 'F13', 'Fornecedor');\n");
+    QString s =
+        QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                       "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, "
+                       "DOC_EMISSAO) VALUES ('DV', "
+                       "'Diverso', 3, 0, 1, 1);\n"
+                       "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, "
+                       "DOC_EMISSAO) VALUES ('GF', "
+                       "'Guia de fornecedor', 5, 1, 1, 1);\n"
+                       "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
+                       "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (13, 'F13', 'Fornecedor');\n"
+                       "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('RCX', "
+                       "'Recibo', 2, 0);\n"
+                       "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('PGX', "
+                       "'Pagamento', 2, 1);\n");
+    // Settlements: a saved receipt, one still open, a saved payment.
+    const struct {
+        const char* tabela;
+        const char* tipo;
+        int numero, estado, entidade;
+    } liquidacoes[] = {{"LIQUIDACOES_CLI", "RCX", 1, 1, 11},
+                       {"LIQUIDACOES_CLI", "RCX", 2, 0, 11},
+                       {"LIQUIDACOES_FOR", "PGX", 1, 1, 13}};
+    for (const auto& l : liquidacoes)
+        s += QStringLiteral("INSERT INTO %1 (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, TOTAL, "
+                            "TOTAL_DESCONTO) VALUES ('%2', 'A', %3, %4, CURRENT_DATE, %5, %6, 100, 5);\n")
+                 .arg(QString::fromLatin1(l.tabela), QString::fromLatin1(l.tipo))
+                 .arg(kAnoListas)
+                 .arg(l.numero)
+                 .arg(l.estado)
+                 .arg(l.entidade);
     const struct {
         int id;
         const char* tipo;
@@ -71,6 +92,8 @@ const Lista kListas[] = {
     {"FastListOutrosFor", 71352, "LISTAGEM RÁPIDA DE DOCUMENTOS DIVERSOS PARA FORNECEDORES"},
     {"FastListGuiasCli", 71202, "LISTAGEM RÁPIDA DE DOCUMENTOS GUIAS A CLIENTES"},
     {"FastListGuiasFor", 71252, "LISTAGEM RÁPIDA DE DOCUMENTOS GUIAS DE FORNECEDORES"},
+    {"FastListLiquidacoesCli", 71001, "LISTAGEM RÁPIDA DE LIQUIDAÇÕES DE CLIENTES"},
+    {"FastListLiquidacoesFor", 71051, "LISTAGEM RÁPIDA DE LIQUIDAÇÕES A FORNECEDORES"},
 };
 
 struct FastListDocsFormTest : CompanyUserFixture {
@@ -170,6 +193,21 @@ TEST_F(FastListDocsFormTest, EachListAndPickerOffersItsKindSideAndState) {
     auto* guias = lista<TFastListGuiasCliForm>("FastListGuiasCli", 71202);
     EXPECT_EQ(tipos(*guias), (QStringList{"GR", "GR", "GT"}));
     EXPECT_EQ(guias->DocListGrid->columnCaption(QStringLiteral("FACTURADO")), QStringLiteral("FACTURADO?"));
+    auto* recibos = lista<TFastListLiquidacoesCliForm>("FastListLiquidacoesCli", 71001);
+    ASSERT_TRUE(recibos);
+    EXPECT_EQ(tipos(*recibos), (QStringList{"RCX", "RCX"}));
+    EXPECT_EQ(recibos->DocListGrid->columnCaption(QStringLiteral("CC_OK")), QStringLiteral("CC OK?"));
+    EXPECT_EQ(recibos->DocListGrid->columnCaption(QStringLiteral("CB_OK")), QStringLiteral("CB OK?"));
+    EXPECT_EQ(recibos->DocListGrid->columnCaption(QStringLiteral("T_DESCONTO")), QStringLiteral("DESCONTO"));
+    for (const char* f : {"T_DESCONTO_FINAL", "T_LIQUIDO"}) {
+        EXPECT_FALSE(recibos->DocListGrid->isColumnVisible(QString::fromLatin1(f)));
+        EXPECT_FALSE(recibos->DocListGrid->isColumnCustomizable(QString::fromLatin1(f)));
+    }
+    for (const char* f : {"OBRA_ID", "NOME_OBRA", "NUMERO_ORIGEM"})
+        EXPECT_FALSE(recibos->DocListGrid->isColumnCustomizable(QString::fromLatin1(f)));
+    auto* pagamentos = lista<TFastListLiquidacoesForForm>("FastListLiquidacoesFor", 71051);
+    ASSERT_TRUE(pagamentos);
+    EXPECT_EQ(tipos(*pagamentos), QStringList{"PGX"});
 
     // The pickers: closed ones, and delivery notes not yet invoiced.
     const struct {
@@ -180,7 +218,9 @@ TEST_F(FastListDocsFormTest, EachListAndPickerOffersItsKindSideAndState) {
                    {0, true, {"VFA"}},
                    {3, false, {"DV"}},
                    {5, false, {"GR"}},
-                   {5, true, {"GF"}}};
+                   {5, true, {"GF"}},
+                   {2, false, {"RCX"}},
+                   {2, true, {"PGX"}}};
     for (const auto& p : pickers) {
         SCOPED_TRACE(p.categoria * 10 + p.fornecedores);
         TFastListDocsBaseForm* s = GetSelectDocsForm(p.categoria, p.fornecedores);
@@ -194,6 +234,8 @@ TEST_F(FastListDocsFormTest, EachListAndPickerOffersItsKindSideAndState) {
         EXPECT_EQ(vistos, p.esperados);
     }
     EXPECT_EQ(GetSelectDocsForm(5, false)->windowTitle(), QString::fromUtf8("Selecção de Guias de Clientes"));
+    EXPECT_EQ(GetSelectDocsForm(2, true)->windowTitle(),
+              QString::fromUtf8("Selecção de Liquidações a Fornecedores"));
 }
 
 TEST_F(FastListDocsFormTest, AnOpenInvoiceIsNotPrintedFromItsListAndARowOpensInItsEditor) {
@@ -205,6 +247,21 @@ TEST_F(FastListDocsFormTest, AnOpenInvoiceIsNotPrintedFromItsListAndARowOpensInI
     }
     EXPECT_EQ(impressos, (QStringList{"FT", "NC"}));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Este documento esta ABERTO e não pode ser impresso!")});
+    // An open receipt is printed from its list.
+    auto* recibos = lista<TFastListLiquidacoesCliForm>("FastListLiquidacoesCli", 71001);
+    ASSERT_TRUE(recibos);
+    EXPECT_TRUE(recibos->CanPrintDoc(2, kAnoListas, QStringLiteral("RCX"), QStringLiteral("A"), QString()));
+    impressos.clear();
+    // The open one, number 2, comes first (same day, higher number).
+    QTableView* v = recibos->DocListGrid->view();
+    v->setCurrentIndex(v->model()->index(0, 0));
+    EXPECT_EQ(recibos->ibtDocList->value(QStringLiteral("ESTADO")).toInt(), 0);
+    recibos->PrintDocBtn->trigger();
+    EXPECT_EQ(impressos, QStringList{"RCX"});
+    // Its editor comes later: a double click opens nothing, quietly.
+    texts.clear();
+    emit v->doubleClicked(v->currentIndex());
+    EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
 
     // A double click opens the row in the customers' invoicing editor.
     focar(*vendas, QStringLiteral("FT"));
@@ -242,6 +299,13 @@ TEST_F(FastListDocsFormTest, EmitirNovoDocumentoOpensTheListsEditor) {
     ASSERT_TRUE(gf);
     EXPECT_TRUE(gf->isVisibleTo(main.get()));
     EXPECT_EQ(gf->Documento->TipoDoc(), QStringLiteral("GF"));
+
+    // Until the settlement editor comes, a new settlement opens nothing.
+    auto* recibos = lista<TFastListLiquidacoesCliForm>("FastListLiquidacoesCli", 71001);
+    ASSERT_TRUE(recibos);
+    texts.clear();
+    recibos->NewDocBtn->trigger();
+    EXPECT_TRUE(texts.isEmpty());
 }
 
 TEST_F(FastListDocsFormTest, Screenshots) {
