@@ -10,6 +10,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocPendentes.h"
 #include "documents/engine/ReabrirDocs.h"
+#include "documents/invoicing/engine/EditCCorrentes.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
@@ -190,9 +191,11 @@ struct LiquidacoesTest : kvtest::CompanyFixture {
         for (int e : {1, 2}) {
             SCOPED_TRACE(e);
             const QVariantMap p{{QStringLiteral("E"), e}};
+            // Owed, less what entries paid on the spot ("Débito e Crédito") were born settled with.
             const double total =
-                valor(QStringLiteral(
-                          "SELECT COALESCE(SUM(TOTAL), 0) FROM CONTAS_CORRENTES_CLI WHERE ENTIDADE_ID = :E"),
+                valor(QStringLiteral("SELECT COALESCE(SUM(TOTAL), 0) - COALESCE(SUM(IIF(TIPOVALOR = 2 AND "
+                                     "COALESCE(REF_TIPO, 0) NOT IN (12, 13), TOTAL_LIQUIDADO, 0)), 0) "
+                                     "FROM CONTAS_CORRENTES_CLI WHERE ENTIDADE_ID = :E"),
                       p)
                     .toDouble();
             EXPECT_NEAR(valor(QStringLiteral("SELECT COALESCE(SUM(SALDO), 0) FROM CONTAS_CORRENTES_CLI "
@@ -619,6 +622,182 @@ TEST_F(LiquidacoesTest, ASettlementObjectPostsRemovesAndTurnsDefinitiveOrSaysWhy
     semMovimento.em(1);
     EXPECT_FALSE(semMovimento.doc.LancarEmContaCorrente(QDate::currentDate()));
     EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")), QVariant(0));
+}
+
+} // namespace
+
+namespace {
+
+// A manual entry typed and stored as the dialog would.
+struct Digitada {
+    const char* tipo;
+    const char* documento;
+    int kind;
+    double total;
+    const char* moeda = "EUR";
+};
+
+TEST_F(LiquidacoesTest, ManualEntriesTakeTheirSignRateAndKindAndCreditsStayOpen) {
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) "
+                                            "VALUES ('DUP', 'Dobro', 2) MATCHING (MOEDA_ID);"));
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC) VALUES "
+        "(92, 'NCM', 'Nota de crédito manual', 3, 0, 1);\n"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS, CONDICAO) VALUES (3, '30 dias', 30, "
+        "0);\n"
+        "UPDATE CLIENTES SET COND_PAG_ID = 3 WHERE ID = 1;"));
+    struct Caso {
+        Digitada d;
+        double total, saldo, liquidado, cambio;
+        int saldado;
+    };
+    const Caso casos[] = {
+        {{"NCM", "C1", 1, 100}, -100, -100, 0, 1, 0},   // a credit is open until settled
+        {{"FT", "D2", 0, 100, "DUP"}, 50, 50, 0, 2, 0}, // in another currency at its rate
+        {{"FT", "DC3", 2, 100}, 100, 0, 100, 1, 1},     // debit and credit: born settled
+        {{"FT", "N4", 0, -100}, 100, 100, 0, 1, 0},     // typed negative, a debit still
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.d.documento);
+        TEntradaContaCorrente e(*dm, true);
+        e.Nova(1);
+        EXPECT_EQ(e.NomeEntidade(), QStringLiteral("Ana"));
+        EXPECT_EQ(e.Entrada()->value(QStringLiteral("DATA_VENCIMENTO")).toDate(),
+                  QDate::currentDate().addDays(30));
+        e.Entrada()->setValue(QStringLiteral("TIPO_DOC"), QString::fromLatin1(k.d.tipo));
+        e.TipoEscolhido(QString::fromLatin1(k.d.tipo));
+        e.Entrada()->setValue(QStringLiteral("DOCUMENTO"), QString::fromLatin1(k.d.documento));
+        e.Entrada()->setValue(QStringLiteral("TIPOVALOR"), k.d.kind);
+        e.Entrada()->setValue(QStringLiteral("TOTAL_MOEDA"), k.d.total);
+        e.Entrada()->setValue(QStringLiteral("MOEDA"), QString::fromLatin1(k.d.moeda));
+        EXPECT_EQ(e.Validar(), QString());
+        ASSERT_TRUE(e.Guardar());
+        const QVariantMap p{{QStringLiteral("D"), QString::fromLatin1(k.d.documento)}};
+        EXPECT_NEAR(valor(QStringLiteral("SELECT TOTAL FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = :D"), p)
+                        .toDouble(),
+                    k.total, 1e-9);
+        EXPECT_NEAR(valor(QStringLiteral("SELECT SALDO FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = :D"), p)
+                        .toDouble(),
+                    k.saldo, 1e-9);
+        EXPECT_NEAR(
+            valor(QStringLiteral("SELECT TOTAL_LIQUIDADO FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = :D"), p)
+                .toDouble(),
+            k.liquidado, 1e-9);
+        EXPECT_NEAR(valor(QStringLiteral("SELECT CAMBIO FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = :D"), p)
+                        .toDouble(),
+                    k.cambio, 1e-9);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT SALDADO FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = :D"), p).toInt(),
+            k.saldado);
+    }
+    // The type's kind comes with it.
+    {
+        TEntradaContaCorrente e(*dm, true);
+        e.Nova(1);
+        e.Entrada()->setValue(QStringLiteral("TIPO_DOC"), QStringLiteral("NCM"));
+        e.TipoEscolhido(QStringLiteral("NCM"));
+        EXPECT_EQ(e.Entrada()->value(QStringLiteral("TIPOVALOR")).toInt(), 1);
+        e.Cancelar();
+    }
+    confere();
+
+    // No type, no number, an unknown customer, a repeated document: refused, nothing written.
+    const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI")).toInt();
+    struct Recusa {
+        const char* tipo;
+        const char* documento;
+        qint64 entidade;
+        const char* mensagem;
+    };
+    const Recusa recusas[] = {
+        {"", "X1", 1, "É necessário indicar um tipo de documento!"},
+        {"FT", "", 1, "É necessário indicar um número de documento!"},
+        {"FT", "X2", 999, "Cliente não encontrado!"},
+        {"NCM", "c1", 1, "Já existe um registo com esse documento, para a mesma entidade e ano!"},
+    };
+    for (const Recusa& r : recusas) {
+        SCOPED_TRACE(r.mensagem);
+        TEntradaContaCorrente e(*dm, true);
+        e.Nova(r.entidade);
+        e.Entrada()->setValue(QStringLiteral("TIPO_DOC"), QString::fromLatin1(r.tipo));
+        e.TipoEscolhido(QString::fromLatin1(r.tipo));
+        e.Entrada()->setValue(QStringLiteral("DOCUMENTO"), QString::fromLatin1(r.documento));
+        EXPECT_EQ(e.Validar(), QString::fromUtf8(r.mensagem));
+        e.Cancelar();
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI")).toInt(), antes);
+    // An invalid series is stored as none.
+    {
+        TEntradaContaCorrente e(*dm, true);
+        e.Nova(1);
+        e.Entrada()->setValue(QStringLiteral("TIPO_DOC"), QStringLiteral("FT"));
+        e.Entrada()->setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("S5"));
+        e.Entrada()->setValue(QStringLiteral("SERIE"), QStringLiteral("ab"));
+        EXPECT_EQ(e.Validar(), QString());
+        ASSERT_TRUE(e.Guardar());
+        EXPECT_EQ(valor(QStringLiteral("SELECT SERIE FROM CONTAS_CORRENTES_CLI WHERE DOCUMENTO = 'S5'")),
+                  QVariant(QStringLiteral("-")));
+    }
+}
+
+TEST_F(LiquidacoesTest, ASettledOrPostedEntryOpensWithOnlyWhatMayStillChangeAndDeletionGuardsIt) {
+    const qint64 manual = item(1, "M1", 300);
+    escrever(QStringLiteral("UPDATE CONTAS_CORRENTES_CLI SET TOTAL_LIQUIDADO = 0 WHERE ID = :ID"),
+             {{QStringLiteral("ID"), manual}});
+    recibo(1, 1, 100, 0, 100, {{manual, 100}});
+    ASSERT_EQ(lancar(1), QVariant(1));
+    const QString guidManual = valor(QStringLiteral("SELECT GUID FROM CONTAS_CORRENTES_CLI WHERE ID = :ID"),
+                                     {{QStringLiteral("ID"), manual}})
+                                   .toString();
+    const QString guidRecibo =
+        valor(QStringLiteral("SELECT GUID FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12")).toString();
+    {
+        TEntradaContaCorrente e(*dm, true);
+        ASSERT_TRUE(e.Abrir(guidManual));
+        EXPECT_EQ(e.SoLeitura(),
+                  (QStringList{"DOCUMENTO", "TIPO_DOC", "SERIE", "MOEDA", "TOTAL_MOEDA", "TIPOVALOR",
+                               "IMPOSTO_MOEDA", "ENTIDADE_ID", "REFERENCIA", "APROVADO_PAGAR"}));
+        // Its note changes; its amounts stay.
+        e.Entrada()->setValue(QStringLiteral("OBS"), QStringLiteral("visto"));
+        ASSERT_TRUE(e.Guardar());
+        EXPECT_NEAR(saldo(manual), 200, 1e-9);
+    }
+    {
+        TEntradaContaCorrente e(*dm, true);
+        ASSERT_TRUE(e.Abrir(guidRecibo));
+        EXPECT_EQ(e.SoLeitura(),
+                  (QStringList{"DATA", "DOCUMENTO", "TIPO_DOC", "SERIE", "MOEDA", "TOTAL_MOEDA", "TIPOVALOR",
+                               "IMPOSTO_MOEDA", "ENTIDADE_ID", "OBRA_ID"}));
+        e.Cancelar();
+    }
+    EXPECT_FALSE(
+        TEntradaContaCorrente(*dm, true).Abrir(QStringLiteral("{00000000-0000-0000-0000-00000000000A}")));
+    confere();
+
+    // Deleting: a posted row, a settled one and an unknown one are refused; a free one goes.
+    const auto apagar = [&](const QString& guid) -> QVariant {
+        try {
+            QVariant r;
+            db::runWithRetry(db(), [&](db::Transaction& tr) {
+                db::StoredProc sp(tr, QStringLiteral("DELETE_CC_CLI"));
+                sp.setParam(QStringLiteral("GUID"), guid);
+                sp.execute();
+                r = sp.output(QStringLiteral("RESULTADO"));
+            });
+            return r;
+        } catch (const db::DbError& e) {
+            return e.message();
+        }
+    };
+    EXPECT_TRUE(Diz(apagar(guidRecibo), "Este movimento foi lançado por um documento"));
+    EXPECT_TRUE(Diz(apagar(guidManual), "Este movimento já foi liquidado"));
+    EXPECT_EQ(apagar(QStringLiteral("{00000000-0000-0000-0000-00000000000A}")), QVariant(-1));
+    const qint64 livre = item(2, "L1", 50);
+    EXPECT_EQ(apagar(valor(QStringLiteral("SELECT GUID FROM CONTAS_CORRENTES_CLI WHERE ID = :ID"),
+                           {{QStringLiteral("ID"), livre}})
+                         .toString()),
+              QVariant(1));
+    confere();
 }
 
 } // namespace
