@@ -560,7 +560,7 @@ void TAnaliseBaseForm::PreVisualizarDocumento() {
 
 // ---- registration
 
-void RegisterAnalysisMember(const TAnaliseMembro& membro) {
+void RegisterAnalysisMember(const TAnaliseMembro& membro, TFabricaAnalise fabrica) {
     TAnaliseMembros::instance().add(membro);
     const QString chave = membro.chave;
     // A member with pivot fields is a pivot, one with data groups a chart, else a grid.
@@ -570,9 +570,10 @@ void RegisterAnalysisMember(const TAnaliseMembro& membro) {
         : membro.grupos.isEmpty()     ? QStringLiteral("TAnaliseBaseForm")
                                       : QStringLiteral("TAnaliseGraficaBaseForm"),
         TWindowLifetime::PerCompany, membro.hospedada,
-        [chave](TMyDM& dm, QWidget* parent) -> QWidget* {
+        [chave, fabrica](TMyDM& dm, QWidget* parent) -> QWidget* {
             const TAnaliseMembro* m = TAnaliseMembros::instance().find(chave);
             if (!m) return nullptr;
+            if (fabrica) return fabrica(dm, *m, parent);
             if (!m->camposPivot.isEmpty()) return new TAnalisePivotBaseForm(dm, *m, parent);
             if (!m->grupos.isEmpty()) return new TAnaliseGraficaBaseForm(dm, *m, parent);
             return new TAnaliseBaseForm(dm, *m, parent);

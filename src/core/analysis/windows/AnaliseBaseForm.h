@@ -10,6 +10,7 @@
 #include "core/forms/windows/MenuButtons.h"
 #include "core/shell/engine/DocEditors.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -120,5 +121,7 @@ private:
 };
 
 // Registers a member under its opener key: its commands open it (hosted as a tab, or
-// modal), a window per company.
-void RegisterAnalysisMember(const TAnaliseMembro& membro);
+// modal), a window per company. A member with behaviour of its own gives the window that
+// runs it (a class derived from TAnaliseBaseForm).
+using TFabricaAnalise = std::function<TAnaliseBaseForm*(TMyDM&, const TAnaliseMembro&, QWidget*)>;
+void RegisterAnalysisMember(const TAnaliseMembro& membro, TFabricaAnalise fabrica = {});

@@ -2,6 +2,7 @@
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "documents/invoicing/engine/AnalisesBancos.h"
+#include "documents/invoicing/windows/CCorrentesForm.h"
 #include "documents/invoicing/windows/BancosForm.h"
 #include "documents/invoicing/windows/BankChequesForm.h"
 #include "documents/invoicing/windows/BankContasForm.h"
@@ -28,5 +29,6 @@ void RegisterInvoicing() {
     RegisterBankContas();
     RegisterBankMovs();
     RegisterBankCheques();
+    RegisterCCorrentes();
     for (const TAnaliseMembro& m : AnalisesBancos()) RegisterAnalysisMember(m);
 }
