@@ -5,6 +5,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SelectSql.h"
+#include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "platform/db/UnitOfWork.h"
 
