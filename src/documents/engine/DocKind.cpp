@@ -69,13 +69,51 @@ const TDocKind& Comerciais() {
     return k;
 }
 
+int AcessoLiquidacoes(TTipoDocumento, TTipoEntidade lado) {
+    return lado == teFornecedor ? 60500 : 60400;
+}
+
+// Receipts and payments: one kind per side, their tables the side's.
+const TDocKind& Liquidacoes(TTipoEntidade lado) {
+    const auto fazer = [](bool fornecedores) {
+        const QString t =
+            fornecedores ? QStringLiteral("LIQUIDACOES_FOR") : QStringLiteral("LIQUIDACOES_CLI");
+        TDocKind d;
+        d.Categorias = {tdLiquidacoes};
+        d.Master = t;
+        d.Gerador = QStringLiteral("GEN_") + t + QStringLiteral("_ID");
+        d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                   QStringLiteral("NUMERO")};
+        d.Linhas = t + QStringLiteral("_DETALHE");
+        d.OrdemLinhas = QStringLiteral("D.ORDEM");
+        d.Notas = t + QStringLiteral("_NOTAS");
+        d.Anexos = t + QStringLiteral("_ANEXOS");
+        d.NotasPorId = false;
+        d.ProcLocalizar =
+            fornecedores ? QStringLiteral("LOCATE_DOC_PAGAMENTO") : QStringLiteral("LOCATE_DOC_RECEBIMENTO");
+        d.ProcLancarCCCli = QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI");
+        d.ProcLancarCCFor = QStringLiteral("SAVE_PAGAMENTO_EM_CC_FOR");
+        d.ProcLancarObra = QStringLiteral("SAVE_RECEBIMENTO_EM_OBRA");
+        d.ProcAnular =
+            fornecedores ? QStringLiteral("ANULAR_PAGAMENTO") : QStringLiteral("ANULAR_RECEBIMENTO");
+        d.TipoRelatorio = 12;
+        d.DefinirLinhas = DefineMemLiquidacaoLinhas;
+        d.DefinirIvas = DefineMemDocIvas;
+        d.AcessoEditor = AcessoLiquidacoes;
+        return d;
+    };
+    static const TDocKind cli = fazer(false), fornecedores = fazer(true);
+    return lado == teFornecedor ? fornecedores : cli;
+}
+
 void AddFields(MemTable& t, std::initializer_list<const char*> names, FieldType type, int size = 0) {
     for (const char* n : names) t.addField(QString::fromLatin1(n), type, size);
 }
 
 } // namespace
 
-const TDocKind* TDocKind::Of(TTipoDocumento categoria) {
+const TDocKind* TDocKind::Of(TTipoDocumento categoria, TTipoEntidade lado) {
+    if (categoria == tdLiquidacoes) return &Liquidacoes(lado);
     const TDocKind& c = Comerciais();
     return c.Categorias.contains(categoria) ? &c : nullptr;
 }
@@ -236,6 +274,28 @@ void DefineMemDocLinhas(MemTable& t) {
     t.addIndex(QStringLiteral("LINHA"), QStringLiteral("Linha"));
 }
 
+void DefineMemLiquidacaoLinhas(MemTable& t) {
+    t.addField(QStringLiteral("ID"), FieldType::AutoInc);
+    t.addField(QStringLiteral("Check"), FieldType::Boolean);
+    t.addField(QStringLiteral("Tipo"), FieldType::String, 5);
+    t.addField(QStringLiteral("Data"), FieldType::Date);
+    t.addField(QStringLiteral("Serie"), FieldType::String, 3);
+    t.addField(QStringLiteral("Numero"), FieldType::String, 40);
+    AddFields(t,
+              {"TOTAL_MOEDA", "TOTAL", "SALDO_MOEDA", "SALDO", "LIQUIDADO_MOEDA", "LIQUIDADO",
+               "IMPOSTO_MOEDA", "IMPOSTO", "Cambio"},
+              FieldType::Float);
+    t.addField(QStringLiteral("CC_ID"), FieldType::LargeInt);
+    t.addField(QStringLiteral("Moeda"), FieldType::String, 5);
+    t.addField(QStringLiteral("CC_OK"), FieldType::Boolean);
+    AddFields(
+        t, {"ENTIDADE_ID", "TipoValor", "Obra_ID", "Vendedor_ID", "REF_ANO", "REF_PRESTACAO", "REF_NUMERO"},
+        FieldType::Integer);
+    t.addField(QStringLiteral("DATA_VENCIMENTO"), FieldType::Date);
+    t.addField(QStringLiteral("Obra_Nome"), FieldType::String, 100);
+    t.addIndex(QStringLiteral("ID"), QStringLiteral("ID"));
+}
+
 void DefineMemDocIvas(MemTable& t) {
     t.addField(QStringLiteral("ID"), FieldType::Integer);
     AddFields(t, {"Total", "Incidencia", "Valor", "Taxa"}, FieldType::Float);
@@ -257,15 +317,16 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     Master->setKeyFields(QStringLiteral("ID"));
     Master->setKeyGenerator(QStringLiteral("ID"), kind.Gerador);
 
-    Linhas = detalhe(kind.Linhas, QStringLiteral("D.LINHA"));
+    Linhas = detalhe(kind.Linhas, kind.OrdemLinhas);
     Ivas = detalhe(kind.Ivas, QStringLiteral("D.ID"));
     Grelhas = detalhe(kind.Grelhas, QStringLiteral("D.ORDEM"));
     NumSeries = detalhe(kind.NumSeries, QStringLiteral("D.ID"));
     Lotes = detalhe(kind.Lotes, QStringLiteral("D.ID"));
     Pagamentos = detalhe(kind.Pagamentos, QStringLiteral("D.PRESTACAO"));
-    Notas = novo(work, DocumentsSql("DocKind.Notas"), kind.Notas);
+    Notas = novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Notas" : "DocKind.NotasPorChave"), kind.Notas);
     Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
-    Anexos = novo(work, DocumentsSql("DocKind.Anexos"), kind.Anexos);
+    Anexos =
+        novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Anexos" : "DocKind.AnexosPorChave"), kind.Anexos);
     Anexos->setMacro(QStringLiteral("ANEXOS"), kind.Anexos);
 
     TiposDoc = novo(work, DocumentsSql("DocKind.TiposDoc"));
@@ -290,10 +351,15 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
 
     // Notes and attachments are the user's: they follow the master as the record
     // windows' satellites do, once their page turns them on.
-    LigacaoNotas =
-        new TMasterDetailLink(*Master, *Notas, {{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}, this);
-    LigacaoAnexos =
-        new TMasterDetailLink(*Master, *Anexos, {{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}, this);
+    using Chave = TMasterDetailLink::Key;
+    const QVector<Chave> ligacao =
+        kind.NotasPorId ? QVector<Chave>{{QStringLiteral("ID"), QStringLiteral("PARENT_ID")}}
+                        : QVector<Chave>{{QStringLiteral("TIPO_DOC"), QStringLiteral("DOC_TIPO_DOC")},
+                                         {QStringLiteral("SERIE"), QStringLiteral("DOC_SERIE")},
+                                         {QStringLiteral("ANO"), QStringLiteral("DOC_ANO")},
+                                         {QStringLiteral("NUMERO"), QStringLiteral("DOC_NUMERO")}};
+    LigacaoNotas = new TMasterDetailLink(*Master, *Notas, ligacao, this);
+    LigacaoAnexos = new TMasterDetailLink(*Master, *Anexos, ligacao, this);
     LigacaoNotas->SetActive(false);
     LigacaoAnexos->SetActive(false);
     for (TMasterDetailLink* l : {LigacaoNotas, LigacaoAnexos})
@@ -312,8 +378,11 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     MemTmpLinhas = new MemTable(this);
     MemTmpLinhas->setObjectName(QStringLiteral("MemTmpLinhas"));
     MemTmpLinhas->attachTo(MemLinhas);
-    MemTmpLinhas->addIndex(QStringLiteral("PARENT_LINHA"), QStringLiteral("Parent_Linha"));
-    MemTmpLinhas->setIndexName(QStringLiteral("PARENT_LINHA"));
+    // Lines of composed articles hang from their parent line (a settlement has none).
+    if (MemLinhas->findField(QStringLiteral("Parent_Linha"))) {
+        MemTmpLinhas->addIndex(QStringLiteral("PARENT_LINHA"), QStringLiteral("Parent_Linha"));
+        MemTmpLinhas->setIndexName(QStringLiteral("PARENT_LINHA"));
+    }
     MemIvas = new MemTable(this);
     MemIvas->setObjectName(QStringLiteral("MemIvaLinhas"));
     kind.DefinirIvas(*MemIvas);
@@ -360,6 +429,8 @@ void TDocTables::Open() {
         // The master and its details get their fields and statements now; they open
         // when a document is chosen.
         for (FibDataSet* ds : {Master, Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos, Notas, Anexos}) {
+            // A detail the kind does not have (a settlement's VAT, lots, …) stays closed.
+            if (ds->updateTableName().isEmpty()) continue;
             ds->prepareFields();
             ds->generateModifySql();
         }
@@ -380,7 +451,7 @@ void TDocTables::Close() {
 }
 
 TDocTables* MakeDocTables(TMyDM& dm, TTipoDocumento categoria, TTipoEntidade lado, QObject* parent) {
-    const TDocKind* kind = TDocKind::Of(categoria);
+    const TDocKind* kind = TDocKind::Of(categoria, lado);
     if (!kind) throw std::invalid_argument("a document category without a kind");
     return new TDocTables(dm, *kind, categoria, lado, parent);
 }
@@ -404,11 +475,14 @@ void TDocumento::Bind(TDocTables& t) {
     SetTblArtigosGrelhas(t.ArtigosGrelhas);
     SetTblArtigosNumSeries(t.ArtigosNumSeries);
     SetTblDocMaster(t.Master);
+    // The details a kind does not have are left out (a settlement has no VAT, grids,
+    // serial numbers or lots).
+    const auto seTem = [](const QString& tabela, FibDataSet* ds) { return tabela.isEmpty() ? nullptr : ds; };
     SetTblDocLinhas(t.Linhas);
-    SetTblDocIvas(t.Ivas);
-    SetTblDocGrelhas(t.Grelhas);
-    SetTblDocNumSeries(t.NumSeries);
-    SetTblDocLotes(t.Lotes);
+    SetTblDocIvas(seTem(t.Kind.Ivas, t.Ivas));
+    SetTblDocGrelhas(seTem(t.Kind.Grelhas, t.Grelhas));
+    SetTblDocNumSeries(seTem(t.Kind.NumSeries, t.NumSeries));
+    SetTblDocLotes(seTem(t.Kind.Lotes, t.Lotes));
     SetTblMemDocLinhas(t.MemLinhas);
     SetTblMemDocTempLinhas(t.MemTmpLinhas);
     SetTblMemDocIvas(t.MemIvas);

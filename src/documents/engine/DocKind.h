@@ -28,6 +28,10 @@ struct TDocKind {
     QString Gerador;                  // key generator of the header
     QStringList Chave;                // the document key, in the header and its details
     QString Linhas, Ivas, Grelhas, NumSeries, Lotes, Notas, Anexos, Pagamentos;
+    // The order of the stored lines; notes and attachments hang from the master's ID
+    // (PARENT_ID) or, when false, from its key (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO).
+    QString OrdemLinhas = QStringLiteral("D.LINHA");
+    bool NotasPorId = true;
     QString ProcLocalizar;                    // the key's ID, null when there is none
     QString ProcLancarCCCli, ProcLancarCCFor; // current account, by side
     QString ProcLancarObra;                   // works
@@ -42,8 +46,9 @@ struct TDocKind {
     void (*DefinirLinhas)(kv::MemTable&) = nullptr;
     void (*DefinirIvas)(kv::MemTable&) = nullptr;
 
-    // The kind of a category; null for a category no kind covers yet.
-    static const TDocKind* Of(TTipoDocumento categoria);
+    // The kind of a category (of its side, for the settlements, whose tables are the
+    // side's); null for a category no kind covers yet.
+    static const TDocKind* Of(TTipoDocumento categoria, TTipoEntidade lado = teCliente);
     // The report kind of a category's print-outs (TAB_TIPODOC.TIPO_DOC); 0 for none.
     static int TipoRelatorioDaCategoria(int categoria);
     // The entity table of a side: customers or suppliers.
@@ -74,6 +79,8 @@ SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias);
 void DefineMemDocLinhas(kv::MemTable& t);
 // The memory VAT summary of a document.
 void DefineMemDocIvas(kv::MemTable& t);
+// The memory lines of a settlement: one per open or settled current-account item.
+void DefineMemLiquidacaoLinhas(kv::MemTable& t);
 
 // The data sets and memory tables of one category and side, owned by this object. The
 // master stands on at most one document: the one of its four key parameters (TIPO_DOC,

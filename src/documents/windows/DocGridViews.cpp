@@ -122,9 +122,52 @@ TGridView LinhasComerciais() {
     return v;
 }
 
+// A settlement's items: read-only, toggled by click or Space; the works' name under
+// each row.
+TGridView LinhasLiquidacao() {
+    TGridView v;
+    v.keyField = QStringLiteral("ID");
+    v.others = TGridView::Others::Hidden;
+    v.previewColumn = QStringLiteral("Obra_Nome");
+    auto col = [&](const char* field, const char* caption, int width, bool visivel = true,
+                   GridSummary soma = GridSummary::None) -> TGridViewColumn& {
+        TGridViewColumn c;
+        c.field = QString::fromLatin1(field);
+        c.caption = QString::fromUtf8(caption);
+        c.width = width;
+        c.visible = visivel;
+        c.readOnly = true;
+        c.summary = soma;
+        v.add(c);
+        return v.columns.last();
+    };
+    col("ID", "ID", 40, false).customizable = false;
+    col("Check", " ", 28).checkBox = true;
+    col("Serie", "Série", 45, true, GridSummary::Count);
+    col("Numero", "Número", 90);
+    col("Tipo", "Tipo", 50);
+    col("Data", "Data", 85);
+    col("DATA_VENCIMENTO", "Data Vencimento", 110);
+    col("TipoValor", "D/C", 40).lookup = QString::fromLatin1(kListaDebitoCredito);
+    col("Obra_ID", "Obra ID", 60);
+    col("REF_PRESTACAO", "Prestação", 70);
+    col("TOTAL", "Valor", 95, true, GridSummary::Sum);
+    col("SALDO", "Saldo", 95, true, GridSummary::Sum);
+    col("TOTAL_MOEDA", "Valor (Moeda)", 100, false, GridSummary::Sum);
+    col("SALDO_MOEDA", "Saldo (Moeda)", 100, false, GridSummary::Sum);
+    col("LIQUIDADO_MOEDA", "Liquidado (Moeda)", 115, false, GridSummary::Sum);
+    col("LIQUIDADO", "Liquidado", 95, true, GridSummary::Sum);
+    col("CC_OK", "CC Ok", 50).checkBox = true;
+    col("CC_ID", "ID", 60, false);
+    col("Moeda", "Moeda", 50, false);
+    col("Cambio", "Câmbio", 60, false);
+    return v;
+}
+
 } // namespace
 
-const TGridView& GridViewDocLinhas(TTipoDocumento) {
+const TGridView& GridViewDocLinhas(TTipoDocumento categoria) {
     static const TGridView comerciais = LinhasComerciais();
-    return comerciais;
+    static const TGridView liquidacoes = LinhasLiquidacao();
+    return categoria == tdLiquidacoes ? liquidacoes : comerciais;
 }

@@ -13,3 +13,5 @@ const kv::ui::TGridView& GridViewDocLinhas(TTipoDocumento categoria);
 inline constexpr const char* kListaArmazensLinhas = "DOCLINHAS_ARMAZENS";
 inline constexpr const char* kListaUnidadesLinhas = "DOCLINHAS_UNIDADES";
 inline constexpr const char* kListaIvasLinhas = "DOCLINHAS_IVAS";
+// A settlement item's kind: debit (0) or credit (1).
+inline constexpr const char* kListaDebitoCredito = "LIQ_DEBITO_CREDITO";

@@ -6,11 +6,43 @@
 // postings run the database's procedures and answer false with the server's text.
 
 #include "documents/engine/DocClass.h"
+#include "documents/invoicing/engine/CalculoLiquidacao.h"
+
+#include <QStringList>
+#include <QVector>
 
 // The tables and generators of one side of the settlements.
 enum class TTabelaLiquidacao { Cabecalho, Detalhe, Metodos, Notas, Anexos };
 QString TabelaLiquidacao(TTabelaLiquidacao tabela, TTipoEntidade lado);
 QString GeradorLiquidacao(TTabelaLiquidacao tabela, TTipoEntidade lado);
+
+// A payment method of a settlement, as the editor holds it.
+struct TMetodoLiquidacao {
+    QVariant tipoPagamento, banco;
+    QString numero;
+    QVariant data, vencimento;
+    double valor = 0;
+    QVariant valorBase;
+    QString observacao;
+    bool provisorio = false, cbOk = false;
+    int ordem = 0;
+};
+
+// What stops a save, in the order shown under "Irregularidades no Documento": a header
+// not being edited, a closing with a zero total (unless the type allows it), a closing
+// without a known entity, methods that do not add up to the total (rounded to the
+// type's decimals; no methods pass, methods adding up to 0 do not).
+struct TValidacaoLiquidacao {
+    bool emEdicao = true, fechar = false, docAtz = false, entidadeConhecida = false;
+    QVariant entidade;
+    double total = 0;
+    QVector<double> metodos;
+    int decimais = 2;
+};
+QStringList ValidarLiquidacao(const TValidacaoLiquidacao& v);
+// The message that stands for methods that do not add up, so the editor can bring
+// their page to front.
+extern const char* const kMetodosDiferentesDoTotal;
 
 class TLiquidacoes : public TDocumento {
     Q_OBJECT
@@ -61,7 +93,24 @@ public:
     // back, the flags cleared and posted again at AData. Any failure leaves it as it was.
     bool ConverterEmDefinitivo(const QVariant& AData);
 
+    // Stores the settlement the master holds (new or edited) with its selected lines and
+    // its methods in one unit of work: a new one numbered on its counter (a typed number
+    // of a manual type when free), the header, the items, the methods, ESTADO 1, one
+    // commit. An edited one loses the items and methods it had (by the year it had,
+    // AAnoAnterior) first. Any failure takes everything back, says why and answers false;
+    // a new master stays as typed.
+    bool GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
+                          const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior);
+    // Lines written by the last save.
+    int LinhasGravadas = 0;
+    // The saved settlement into its bank account (CB_PK) and into the works of its items,
+    // each in a unit of work of its own; false with SQLErrorText after a failure.
+    bool LancarEmBancos();
+    bool LancarEmObras();
+
 private:
+    void gravarDetalhes(kv::db::Transaction& tr, const QVector<TLinhaLiquidacao>& linhas,
+                        const QVector<TMetodoLiquidacao>& metodos, int anoAnterior);
     // f in the master's update transaction when it is open, else in a unit of work of
     // its own; false with SQLErrorText after a failure.
     bool executar(const std::function<void(kv::db::Transaction&)>& f);

@@ -1,6 +1,8 @@
 #include "documents/invoicing/windows/DocBaseForm.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/common/engine/Reports.h"
+#include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -18,6 +20,7 @@
 #include "documents/invoicing/windows/LotesOutForm.h"
 #include "documents/invoicing/windows/SearchCodigosForm.h"
 #include "documents/windows/DocGridViews.h"
+#include "documents/windows/FastListDocsBaseForm.h"
 #include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -28,8 +31,10 @@
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QBoxLayout>
@@ -98,6 +103,9 @@ TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
 
 TDocBaseForm::~TDocBaseForm() {
     for (const auto& c : std::as_const(m_masterLinks)) disconnect(c);
+    for (const auto& desligar : std::as_const(m_desligarNotas)) desligar();
+    m_notasBinding.reset();
+    m_anexosBinding.reset();
     // The document unhooks itself from the tables, so it goes first.
     delete Documento;
     Documento = nullptr;
@@ -383,6 +391,65 @@ void TDocBaseForm::buildBody() {
     BodyLayout()->addWidget(totais);
 }
 
+void TDocBaseForm::CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos) {
+    auto pagina = [this](QWidget* page, const char* nome, kv::ui::TDataSetActions*& accoes) {
+        auto* l = new QVBoxLayout(page);
+        auto* barra = new QHBoxLayout;
+        accoes = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
+        using K = kv::ui::TDataSetActions;
+        for (K::Kind k : {K::Insert, K::Edit, K::Post, K::Cancel, K::Delete}) {
+            auto* t = new QToolButton;
+            t->setDefaultAction(accoes->action(k));
+            barra->addWidget(t);
+        }
+        barra->addStretch(1);
+        l->addLayout(barra);
+        auto* g = new kv::ui::TDBGrid;
+        g->setObjectName(QString::fromLatin1(nome));
+        l->addWidget(g, 1);
+        return g;
+    };
+    NotasGrid = pagina(paginaNotas, "NotasGrid", NotasActions);
+    AnexosGrid = pagina(paginaAnexos, "AnexosGrid", AnexosActions);
+}
+
+void TDocBaseForm::LigarNotasAnexos() {
+    if (!Tabelas || !NotasGrid || m_notasBinding) return;
+    TMyDM& dm = DataModule();
+    kv::ui::AssignView(*NotasGrid, GridViewRepositoryNotasBTV(), Tabelas->Notas);
+    kv::ui::AssignView(*AnexosGrid, GridViewRepositoryAnexosBTV(), Tabelas->Anexos);
+    NotasActions->setDataSet(Tabelas->Notas);
+    AnexosActions->setDataSet(Tabelas->Anexos);
+    NotasActions->onError =
+        AnexosActions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
+    for (kv::FibDataSet* ds : {Tabelas->Notas, Tabelas->Anexos}) {
+        auto ligar = [this](auto& evento, auto f) {
+            const auto id = evento.add(std::move(f));
+            m_desligarNotas << [&evento, id] { evento.remove(id); };
+        };
+        // The link refuses a document not stored yet ("Guarde o documento primeiro!!").
+        ligar(ds->beforeInsert, [this](kv::DataSet&) {
+            if (!TUserAcessos(DataModule()).Cria(HelpContext, true)) throw kv::Abort();
+        });
+        ligar(ds->beforeEdit, [this](kv::DataSet&) {
+            if (!TUserAcessos(DataModule()).Altera(HelpContext, true)) throw kv::Abort();
+        });
+        ligar(ds->beforeDelete, [this](kv::DataSet&) {
+            if (!TUserAcessos(DataModule()).Elimina(HelpContext, true) ||
+                !kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?")))
+                throw kv::Abort();
+        });
+    }
+    m_anexosBlob = std::make_unique<kv::AnexoBlobTableOwn>(dm.WorkDatabase(), Tabelas->Kind.Anexos);
+    m_notasBinding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Notas);
+    m_anexosBinding =
+        std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Anexos, m_anexosBlob.get());
+    connect(NotasGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString&, int botao) { m_notasBinding->NotasButtonClick(botao); });
+    connect(AnexosGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString&, int botao) { m_anexosBinding->ExecuteAnexosTableAction(botao); });
+}
+
 TDocumento* TDocBaseForm::CriarDocumento() {
     return new TDocumento(DataModule());
 }
@@ -658,6 +725,37 @@ void TDocBaseForm::ConsultarCodigoBarras(const QString& ACodigoBarras) {
         kv::ReportWarning(QString::fromUtf8(kCodigoBarrasNaoExiste));
         if (escrevia) InicializarNovoDocumento(false);
     }
+    ActualizarCabecalho();
+}
+
+void TDocBaseForm::PesquisarDocumento() {
+    if (!Documento || Documento->IsWorking() || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEditing() && Documento->IsModified() &&
+        !kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?")))
+        return;
+    TFastListDocsBaseForm* picker = GetSelectDocsForm(int(TipoDocumento), !ModoClientes);
+    if (!picker) return;
+    if (!picker->SelectDocs(QVariant(), QVariant(), m->value(QStringLiteral("SERIE")).toString(), false,
+                            false) ||
+        picker->fSelectedDocs.isEmpty())
+        return;
+    const TDocItem d = picker->fSelectedDocs.first();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Fim {
+        ~Fim() { QGuiApplication::restoreOverrideCursor(); }
+    } fim;
+    // Only a type this editor offers the user: its list is the user's types of the
+    // category and side.
+    if (d.Tipo != Documento->TipoDoc() &&
+        Tabelas->TiposDoc->lookup(QStringLiteral("CODIGO"), d.Tipo, QStringLiteral("CODIGO")).isNull()) {
+        kv::ReportWarning(QString::fromUtf8("Não tem permissões para aceder a este Tipo de Documento!"));
+        return;
+    }
+    m->cancel();
+    if (d.Tipo != Documento->TipoDoc() || d.Serie != Documento->Serie()) SetTipoDoc(d.Tipo, d.Serie);
+    if (Documento->TipoDoc() != d.Tipo || Documento->Serie() != d.Serie) return;
+    AbrirMaster(d.Numero, d.Ano);
     ActualizarCabecalho();
 }
 

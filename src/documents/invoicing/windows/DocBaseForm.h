@@ -32,8 +32,13 @@ class TArtigosSearchForm;
 class TDocTables;
 class TLoadDocForm;
 class TLookupField;
+namespace kv {
+class AnexoBlob;
+class AnexosNotasBinding;
+} // namespace kv
 namespace kv::ui {
 class TDataBinder;
+class TDataSetActions;
 class TDBGrid;
 class TRibbonGroup;
 } // namespace kv::ui
@@ -120,6 +125,10 @@ public:
     QString FormularioEscolhido;
     QLineEdit* beBarCodeSearch;
     kv::ui::TRibbonGroup *EmissaoBar, *DiversosBar, *NavegacaoBar, *FinalizacaoBar;
+    // The notes and attachments of a stored document, on the pages a family gives
+    // (CriarPaginasNotasAnexos), with their line actions.
+    kv::ui::TDBGrid *NotasGrid = nullptr, *AnexosGrid = nullptr;
+    kv::ui::TDataSetActions *NotasActions = nullptr, *AnexosActions = nullptr;
 
     // ---- the editor's operations (the families override them)
     virtual void UpdateStocksCaption();
@@ -163,7 +172,10 @@ public:
     virtual bool MostrarDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc);
     virtual void ConsultarDocumento();
     virtual void ConsultarCodigoBarras(const QString& ACodigoBarras);
-    virtual void PesquisarDocumento() = 0;
+    // "Pesquisar Documentos": a document of the side chosen in the category's picker; a
+    // type the user may not issue is refused ("Não tem permissões para aceder a este
+    // Tipo de Documento!").
+    virtual void PesquisarDocumento();
     virtual void IrParaPrimeiroDocumento();
     virtual void IrParaUltimoDocumento();
     virtual void IrParaProximoDocumento();
@@ -246,7 +258,17 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
+    // The bars and grids of the notes and of the attachments on the two pages.
+    void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);
+    // Binds them to the kit's notes and attachments (after OpenFiles): each needs the
+    // editor's right to add, change or delete (and a confirmation to delete), and a
+    // stored document ("Guarde o documento primeiro!!").
+    void LigarNotasAnexos();
+
 private:
+    std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
+    std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
+    QList<std::function<void()>> m_desligarNotas;
     void buildRibbon();
     void buildBody();
     void preencherTipos();

@@ -64,7 +64,6 @@ public:
     void ImprimirPDFDocumento() override;
     void EmailDocumento() override;
     void CopiarDocumento() override;
-    void PesquisarDocumento() override;
     void ImportLinhasButtonClick() override;
     // "Importar Linhas de Excel".
     void btnImportLinhasExcelClick();
@@ -207,8 +206,7 @@ public:
     QPlainTextEdit *meDadosEntidade, *meMoradaEntrega;
     kv::ui::TLookupComboBox* lcbMoradasEntrega;
     QLabel* lblTituloTotal;
-    kv::ui::TDBGrid *IvasGrid, *PagamentosGrid, *NotasGrid, *AnexosGrid;
-    kv::ui::TDataSetActions *NotasActions, *AnexosActions;
+    kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
     kv::FibDataSet* ibtEntidadesMoradas;
 
     kv::ui::TDataSetActions* LinhasActions;
@@ -241,8 +239,6 @@ private:
     void MostrarEntidade(bool emFalta = false);
     void GuardarNotasAnexos(kv::DataSet& ds);
     bool m_reagindo = false;
-    std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
-    std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     bool Bloquear();
     // The lock taken again on the open document after a write that needed it given up.
     void RetomarBloqueio();

@@ -367,25 +367,7 @@ void TDocFactForm::CriarCabecalho() {
     connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
 
     // ---- notes and attachments: their grids and the line actions of each.
-    auto pagina = [this](QWidget* page, const char* nome, kv::ui::TDataSetActions*& accoes) {
-        auto* l = new QVBoxLayout(page);
-        auto* barra = new QHBoxLayout;
-        accoes = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
-        using K = kv::ui::TDataSetActions;
-        for (K::Kind k : {K::Insert, K::Edit, K::Post, K::Cancel, K::Delete}) {
-            auto* t = new QToolButton;
-            t->setDefaultAction(accoes->action(k));
-            barra->addWidget(t);
-        }
-        barra->addStretch(1);
-        l->addLayout(barra);
-        auto* g = new kv::ui::TDBGrid;
-        g->setObjectName(QString::fromLatin1(nome));
-        l->addWidget(g, 1);
-        return g;
-    };
-    NotasGrid = pagina(tsAnotacoes, "NotasGrid", NotasActions);
-    AnexosGrid = pagina(tsAnexos, "AnexosGrid", AnexosActions);
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
     connect(pcMain, &QTabWidget::currentChanged, this, [this] {
         if (!Tabelas) return;
         QWidget* w = pcMain->currentWidget();
@@ -494,25 +476,14 @@ void TDocFactForm::LigarCabecalho() {
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
     kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
-    kv::ui::AssignView(*NotasGrid, GridViewRepositoryNotasBTV(), Tabelas->Notas);
-    kv::ui::AssignView(*AnexosGrid, GridViewRepositoryAnexosBTV(), Tabelas->Anexos);
-    NotasActions->setDataSet(Tabelas->Notas);
-    AnexosActions->setDataSet(Tabelas->Anexos);
-    NotasActions->onError =
-        AnexosActions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
-
-    // Notes and attachments: the editor's rights, and a document that is stored.
+    LigarNotasAnexos();
+    // A note hangs from the document row this editor holds locked: the lock is given up
+    // for the note's own write and taken again after it (or soon after a refusal).
     for (kv::FibDataSet* ds : {Tabelas->Notas, Tabelas->Anexos}) {
         auto ligar = [this](auto& evento, auto f) {
             const auto id = evento.add(std::move(f));
             m_desligarLinhas << [&evento, id] { evento.remove(id); };
         };
-        // The link refuses a document not stored yet ("Guarde o documento primeiro!!").
-        ligar(ds->beforeInsert, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Cria(HelpContext, true)) throw kv::Abort();
-        });
-        // A note hangs from the document row this editor holds locked: the lock is given
-        // up for the note's own write and taken again after it (or soon after a refusal).
         ligar(ds->beforePost, [this](kv::DataSet&) {
             if (!DocumentoBloqueado()) return;
             Desbloquear();
@@ -520,24 +491,7 @@ void TDocFactForm::LigarCabecalho() {
                 this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
         });
         ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
-        ligar(ds->beforeEdit, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Altera(HelpContext, true)) throw kv::Abort();
-        });
-        ligar(ds->beforeDelete, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Elimina(HelpContext, true) ||
-                !kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?")))
-                throw kv::Abort();
-        });
     }
-    m_anexosBlob =
-        std::make_unique<kv::AnexoBlobTableOwn>(dm.WorkDatabase(), QStringLiteral("DOCUMENTOS_ANEXOS"));
-    m_notasBinding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Notas);
-    m_anexosBinding =
-        std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Anexos, m_anexosBlob.get());
-    connect(NotasGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
-            [this](const QString&, int botao) { m_notasBinding->NotasButtonClick(botao); });
-    connect(AnexosGrid, &kv::ui::TDBGrid::columnButtonClicked, this,
-            [this](const QString&, int botao) { m_anexosBinding->ExecuteAnexosTableAction(botao); });
 
     // What the user changes in the header.
     kv::FibDataSet* m = Tabelas->Master;

@@ -112,31 +112,3 @@ void TDocFactForm::btnImportLinhasExcelClick() {
     if (Regras && Regras->RecusaManual(true)) return;
     NaoDisponivel(QStringLiteral("A importação de linhas de Excel"));
 }
-
-void TDocFactForm::PesquisarDocumento() {
-    if (!Documento || Documento->IsWorking() || _SaveDocActive) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    if (m->isEditing() && Documento->IsModified() &&
-        !kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?")))
-        return;
-    TFastListDocsBaseForm* picker = GetSelectDocsForm(int(TipoDocumento), !ModoClientes);
-    if (!picker) return;
-    if (!picker->SelectDocs(QVariant(), QVariant(), m->value(QStringLiteral("SERIE")).toString(), false,
-                            false) ||
-        picker->fSelectedDocs.isEmpty())
-        return;
-    const TDocItem d = picker->fSelectedDocs.first();
-    Ampulheta ampulheta;
-    // Only a type this editor offers the user: its list is the user's types of the
-    // category and side.
-    if (d.Tipo != Documento->TipoDoc() &&
-        Tabelas->TiposDoc->lookup(QStringLiteral("CODIGO"), d.Tipo, QStringLiteral("CODIGO")).isNull()) {
-        kv::ReportWarning(QString::fromUtf8("Não tem permissões para aceder a este Tipo de Documento!"));
-        return;
-    }
-    m->cancel();
-    if (d.Tipo != Documento->TipoDoc() || d.Serie != Documento->Serie()) SetTipoDoc(d.Tipo, d.Serie);
-    if (Documento->TipoDoc() != d.Tipo || Documento->Serie() != d.Serie) return;
-    AbrirMaster(d.Numero, d.Ano);
-    ActualizarCabecalho();
-}

@@ -13,6 +13,7 @@
 #include "documents/invoicing/windows/FacturarDocsDlg.h"
 #include "documents/invoicing/windows/FastListDocsForm.h"
 #include "documents/invoicing/windows/FichaAvencasDlg.h"
+#include "documents/invoicing/windows/LiquidacoesForm.h"
 #include "documents/invoicing/windows/ReOpenDocsForm.h"
 #include "documents/invoicing/windows/RePrintDocsForm.h"
 
@@ -30,5 +31,6 @@ void RegisterInvoicing() {
     RegisterBankMovs();
     RegisterBankCheques();
     RegisterCCorrentes();
+    RegisterLiquidacoes();
     for (const TAnaliseMembro& m : AnalisesBancos()) RegisterAnalysisMember(m);
 }
