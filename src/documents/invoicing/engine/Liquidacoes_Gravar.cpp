@@ -208,9 +208,13 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
         m->setAutoCommit(autoCommit);
     }
     if (!ok) return false;
-    // What the unit wrote after the header's post.
+    // The header on the settlement stored, as the unit left it.
     try {
-        m->refresh();
+        const QVariant numero = m->value(QStringLiteral("NUMERO")), ano = m->value(QStringLiteral("ANO"));
+        m->close();
+        m->setParam(QStringLiteral("NUMERO"), numero);
+        m->setParam(QStringLiteral("ANO"), ano);
+        m->open();
     } catch (const std::exception& e) {
         NoteError(e);
     }

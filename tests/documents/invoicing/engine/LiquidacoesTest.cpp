@@ -801,3 +801,89 @@ TEST_F(LiquidacoesTest, ASettledOrPostedEntryOpensWithOnlyWhatMayStillChangeAndD
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValidarLiquidacao, TheMethodsMustAddUpToTheTotalAndAClosingNeedsAKnownEntityAndAnAmount) {
+    const QString metodos = QString::fromUtf8(kMetodosDiferentesDoTotal);
+    const QString zero = QString::fromUtf8("- Não pode fazer este documento com valor igual a zero!");
+    const QString entidade = QString::fromUtf8("- É necessário indicar uma entidade!");
+    struct Caso {
+        const char* nome;
+        bool fechar;
+        double total;
+        QVector<double> metodos;
+        QVariant entidade;
+        bool conhecida;
+        QStringList falhas;
+    };
+    const Caso casos[] = {
+        {"no methods", true, 900, {}, 1, true, {}},
+        {"one cent short", false, 900, {899.99}, 1, true, {metodos}},
+        {"below the last decimal", false, 900, {900.001}, 1, true, {}},
+        {"two that cancel out", false, 0, {100, -100}, 1, true, {metodos}},
+        {"a saved draft", false, 0, {}, QVariant(), false, {}},
+        {"closing it", true, 0, {}, QVariant(), false, {zero, entidade}},
+        {"an unknown customer", true, 10, {10}, 99, false, {entidade}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TValidacaoLiquidacao v;
+        v.fechar = c.fechar;
+        v.total = c.total;
+        v.metodos = c.metodos;
+        v.entidade = c.entidade;
+        v.entidadeConhecida = c.conhecida;
+        EXPECT_EQ(ValidarLiquidacao(v), c.falhas);
+    }
+    TValidacaoLiquidacao semEdicao;
+    semEdicao.emEdicao = false;
+    EXPECT_EQ(ValidarLiquidacao(semEdicao).value(0),
+              QString::fromUtf8("- Não pode gravar um documento que não está em modo de edição!"));
+    TValidacaoLiquidacao atz;
+    atz.fechar = atz.docAtz = atz.entidadeConhecida = true;
+    atz.entidade = 1;
+    EXPECT_TRUE(ValidarLiquidacao(atz).isEmpty());
+}
+
+TEST_F(LiquidacoesTest, ASaveTakesTheFirstFreeNumberAndWritesHeaderItemsAndMethodsAtOnce) {
+    const qint64 fatura = item(1, "1", 400);
+    // Numbers 1 and 2 were taken outside the counter.
+    recibo(1, 2, 0, 0, 0, {});
+    recibo(2, 2, 0, 0, 0, {});
+    Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+    l.master->append();
+    l.doc.InitTblDocMaster();
+    l.master->setValue(QStringLiteral("ENTIDADE_ID"), 1);
+    for (const char* c : {"ILIQUIDO", "ILIQUIDO_BASE", "TOTAL", "TOTAL_BASE"})
+        l.master->setValue(QString::fromLatin1(c), 400);
+    TLinhaLiquidacao linha;
+    linha.check = true;
+    linha.ccId = fatura;
+    linha.numero = QStringLiteral("1");
+    linha.tipo = QStringLiteral("FT");
+    linha.total = linha.totalMoeda = linha.saldo = linha.saldoMoeda = 400;
+    linha.liquidado = linha.liquidadoMoeda = 400;
+    TLinhaLiquidacao fora = linha;
+    fora.check = false; // not selected: not written
+    TMetodoLiquidacao m;
+    m.valor = 400;
+    m.numero = QStringLiteral("CH9");
+    ASSERT_TRUE(l.doc.GravarLiquidacao({linha, fora}, {m}, 0)) << l.doc.SQLErrorText.toStdString();
+    EXPECT_EQ(l.master->value(QStringLiteral("NUMERO")).toInt(), 3);
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTADO || '/' || LINHAS FROM LIQUIDACOES_CLI WHERE NUMERO = 3")),
+              QVariant(QStringLiteral("1/1")));
+    EXPECT_EQ(valor(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC'")),
+              QVariant(4));
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_ID FROM LIQUIDACOES_CLI_DETALHE WHERE NUMERO = 3")),
+              QVariant(fatura));
+    EXPECT_EQ(valor(QStringLiteral("SELECT DOC_NUMERO FROM LIQUIDACOES_CLI_METODOS WHERE NUMERO = 3")),
+              QVariant(QStringLiteral("CH9")));
+    // Nothing is posted by the save itself.
+    EXPECT_NEAR(saldo(fatura), 400, 1e-9);
+    EXPECT_TRUE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+    confere();
+}
+
+} // namespace

@@ -258,10 +258,10 @@ TEST_F(FastListDocsFormTest, AnOpenInvoiceIsNotPrintedFromItsListAndARowOpensInI
     EXPECT_EQ(recibos->ibtDocList->value(QStringLiteral("ESTADO")).toInt(), 0);
     recibos->PrintDocBtn->trigger();
     EXPECT_EQ(impressos, QStringList{"RCX"});
-    // Its editor comes later: a double click opens nothing, quietly.
+    // Its editor asks for the right to receipts.
     texts.clear();
     emit v->doubleClicked(v->currentIndex());
-    EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
 
     // A double click opens the row in the customers' invoicing editor.
     focar(*vendas, QStringLiteral("FT"));
