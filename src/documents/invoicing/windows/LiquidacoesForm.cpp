@@ -1451,8 +1451,8 @@ void TLiquidacoesForm::LancarDocumentoEmContaCorrente() {
     if ((tipoCC.isNull() ? 0u : static_cast<unsigned>(tipoCC.toInt())) >= 3) return;
     QDate data = QDate::currentDate();
     TLiquidacoes2CCForm* f = EnsureLiquidacoes2CCForm();
-    const int escolha = f ? f->Execute(data) : 0;
-    if (escolha == 0) return;
+    const int escolha = f ? f->Execute(data) : -1;
+    if (escolha < 0) return;
     if (escolha == 1) data = m->value(QStringLiteral("DATA")).toDate();
     if (!Liquidacao()->LancarEmContaCorrente(data) && !Liquidacao()->SQLErrorText.isEmpty())
         kv::ReportError(Liquidacao()->SQLErrorText);
@@ -1480,8 +1480,8 @@ void TLiquidacoesForm::ConverterEmDefinitivo() {
     // The date first: cancelling changes nothing.
     QDate data = QDate::currentDate();
     TLiquidacoes2CCForm* f = EnsureLiquidacoes2CCForm();
-    const int escolha = f ? f->Execute(data) : 0;
-    if (escolha == 0) return;
+    const int escolha = f ? f->Execute(data) : -1;
+    if (escolha < 0) return;
     if (escolha == 1) data = m->value(QStringLiteral("DATA")).toDate();
     if (!Liquidacao()->ConverterEmDefinitivo(data) && !Liquidacao()->SQLErrorText.isEmpty())
         kv::ReportError(Liquidacao()->SQLErrorText);

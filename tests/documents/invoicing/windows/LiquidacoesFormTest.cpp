@@ -26,6 +26,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -355,6 +356,98 @@ TEST_F(LiquidacoesFormTest, AManualNumberInUseIsAskedAgainAndANoteNeedsASavedRec
     EXPECT_EQ(
         contar(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RM' AND NUMERO = 6")),
         1);
+}
+
+TEST_F(LiquidacoesFormTest, ABankPostingThatFailsIsShownTheReceiptStandsAndItIsPostedLaterByHandOnce) {
+    exec(QStringLiteral("CREATE EXCEPTION E_BANCO 'conta fechada';\n"
+                        "SET TERM ^ ;\n"
+                        "CREATE TRIGGER T_BANCO FOR BANCOS_MOVIMENTOS BEFORE INSERT AS BEGIN "
+                        "EXCEPTION E_BANCO; END^\n"
+                        "SET TERM ; ^\n"));
+    TLiquidacoesForm* f = recebimentos();
+    entidade(f, 11);
+    f->SeleccionarTodas();
+    f->Tabelas->Master->setValue(QStringLiteral("CB_PK"),
+                                 workValue(QStringLiteral("SELECT PK FROM TAB_CONTAS WHERE ID = 1")));
+    texts.clear();
+    f->FecharDocumento();
+    EXPECT_TRUE(shown().find("conta fechada") != std::string::npos) << shown();
+    // Saved and in its customer's account; the bank is what is missing.
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT ESTADO || CC_OK || CB_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")),
+        QVariant(QStringLiteral("110")));
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR WHERE TIPO_DOC = 'RC'")),
+        QVariant(QStringLiteral("LIQ_BANCO")));
+    exec(QStringLiteral("DROP TRIGGER T_BANCO;"));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAnoLiquidacoes)) << shown();
+    EXPECT_TRUE(f->btnSaveToBancos->isEnabled());
+    EXPECT_FALSE(f->btnSaveToCC->isEnabled());
+    f->LancarDocumentoEmBancos();
+    f->LancarDocumentoEmBancos();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS")), 1);
+    EXPECT_TRUE(f->ckbCB_OK->isChecked());
+    EXPECT_FALSE(f->btnSaveToBancos->isEnabled());
+}
+
+TEST_F(LiquidacoesFormTest,
+       AHandPostedTypeWaitsForTheUserAndAProvisionalReceiptStaysSoWhenTheDateIsCancelled) {
+    // RM posts only by hand.
+    TLiquidacoesForm* f = recebimentos(QStringLiteral("RM"));
+    f->PedirNumero = [](int& n) {
+        n = 1;
+        return true;
+    };
+    entidade(f, 11);
+    f->SeleccionarTodas();
+    f->FecharDocumento();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT ESTADO || CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RM'")),
+              QVariant(QStringLiteral("10")));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("RM"), QStringLiteral("A"), 1, kAnoLiquidacoes)) << shown();
+    kvtest::onModal<TLiquidacoes2CCForm>([](TLiquidacoes2CCForm* w) {
+        w->rbDocumento->setChecked(true);
+        w->btnOk->click();
+    });
+    f->LancarDocumentoEmContaCorrente();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RM'")),
+              QVariant(1));
+
+    // A provisional receipt: posted, and still so when the date is not given.
+    TLiquidacoesForm* r = recebimentos();
+    entidade(r, 12);
+    r->SeleccionarTodas();
+    r->ckbPROVISORIO->setChecked(true);
+    r->FecharDocumento();
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT PROVISORIO || CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RC'")),
+        QVariant(QStringLiteral("11")));
+    ASSERT_TRUE(r->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAnoLiquidacoes)) << shown();
+    EXPECT_TRUE(r->ConverterDefinitivoBtn->isEnabled());
+    kvtest::onModal<TLiquidacoes2CCForm>([](TLiquidacoes2CCForm* w) { w->btnCancel->click(); });
+    r->ConverterEmDefinitivo();
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT PROVISORIO || CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RC'")),
+        QVariant(QStringLiteral("11")));
+    kvtest::onModal<TLiquidacoes2CCForm>([](TLiquidacoes2CCForm* w) { w->btnOk->click(); });
+    r->ConverterEmDefinitivo();
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT PROVISORIO || CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RC'")),
+        QVariant(QStringLiteral("01")));
+    EXPECT_FALSE(r->ConverterDefinitivoBtn->isEnabled());
+}
+
+TEST_F(LiquidacoesFormTest, PrintingANewReceiptSavesItFirstAndATypeThatDoesNotCloseStaysInEdit) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET PRINT_NAO_FECHA = 1 WHERE CODIGO = 'RC';"));
+    TLiquidacoesForm* f = recebimentos();
+    entidade(f, 11);
+    f->SeleccionarTodas();
+    f->ImprimirDocumento();
+    EXPECT_EQ(pedidos, QStringList{QStringLiteral("imprimir 1 12")});
+    // Saved, not posted, still being typed.
+    EXPECT_EQ(workValue(QStringLiteral("SELECT ESTADO || CC_OK FROM LIQUIDACOES_CLI WHERE NUMERO = 1")),
+              QVariant(QStringLiteral("10")));
+    EXPECT_TRUE(f->EmEdicao());
+    EXPECT_FALSE(f->EmInsercao());
 }
 
 } // namespace
