@@ -17,7 +17,9 @@ namespace kv {
 
 const QVector<TModeloPadrao>& ModelosPadrao() {
     static const QVector<TModeloPadrao> modelos = {{QStringLiteral("Factura.xml"), 11},
-                                                   {QStringLiteral("GuiaRemessa.xml"), 11}};
+                                                   {QStringLiteral("GuiaRemessa.xml"), 11},
+                                                   {QStringLiteral("Recibo.xml"), 12},
+                                                   {QStringLiteral("Pagamento.xml"), 12}};
     return modelos;
 }
 

@@ -48,6 +48,12 @@ const QString kTabGeral = QStringLiteral("DBTab_Geral");
 const QString kTabIvas = QStringLiteral("DBTab_IVAS");
 const QString kClientes = QStringLiteral("DBClientes");
 const QString kFornecedores = QStringLiteral("DBFornecedores");
+const QString kLiqCli = QStringLiteral("DBLiquidacoesCli");
+const QString kLiqCliDetalhe = QStringLiteral("DBLiquidacoesCliDetalhe");
+const QString kLiqCliMetodos = QStringLiteral("DBLiquidacoesCliMetodos");
+const QString kLiqFor = QStringLiteral("DBLiquidacoesFor");
+const QString kLiqForDetalhe = QStringLiteral("DBLiquidacoesForDetalhe");
+const QString kLiqForMetodos = QStringLiteral("DBLiquidacoesForMetodos");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -57,6 +63,16 @@ const TReportFamily kDocumento{11,
                                false,
                                {kDocumentos, kLinhas, kIvas, kGrelhas, kGrelhasHor, kGrelhasVer, kTabIvas,
                                 kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+
+// Receipts and payments: the side's header, items and methods (the type's DESTINO says
+// which); the other side's stay closed.
+const TReportFamily kLiquidacao{12,
+                                kLiqCli,
+                                {kLiqCliDetalhe, kLiqCliMetodos},
+                                {},
+                                false,
+                                {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe, kLiqForMetodos,
+                                 kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
@@ -68,7 +84,14 @@ void SetKey(FibDataSet& ds, const TDocKey& key) {
 } // namespace
 
 const TReportFamily* ReportFamily(int kind) {
-    return kind == 11 ? &kDocumento : nullptr;
+    switch (kind) {
+    case 11:
+        return &kDocumento;
+    case 12:
+        return &kLiquidacao;
+    default:
+        return nullptr;
+    }
 }
 
 TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(dm) {
@@ -84,6 +107,15 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kTabIvas, "Relatorios.Ivas");
     add(kClientes, "Relatorios.Clientes");
     add(kFornecedores, "Relatorios.Fornecedores");
+    const auto liquidacao = [this](const QString& nome, const char* sql, const char* tabela) {
+        add(nome, sql)->setMacro(QStringLiteral("TN"), QString::fromLatin1(tabela));
+    };
+    liquidacao(kLiqCli, "Relatorios.Liquidacoes", "LIQUIDACOES_CLI");
+    liquidacao(kLiqCliDetalhe, "Relatorios.LiquidacoesDetalhe", "LIQUIDACOES_CLI_DETALHE");
+    liquidacao(kLiqCliMetodos, "Relatorios.LiquidacoesMetodos", "LIQUIDACOES_CLI_METODOS");
+    liquidacao(kLiqFor, "Relatorios.Liquidacoes", "LIQUIDACOES_FOR");
+    liquidacao(kLiqForDetalhe, "Relatorios.LiquidacoesDetalhe", "LIQUIDACOES_FOR_DETALHE");
+    liquidacao(kLiqForMetodos, "Relatorios.LiquidacoesMetodos", "LIQUIDACOES_FOR_METODOS");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -104,18 +136,77 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
-    static const QStringList names{kDocumentos, kLinhas,  kIvas,     kGrelhas, kGrelhasHor, kGrelhasVer,
-                                   kAnexos,     kTipoDoc, kTabGeral, kTabIvas, kClientes,   kFornecedores};
+    static const QStringList names{kDocumentos, kLinhas,    kIvas,          kGrelhas,       kGrelhasHor,
+                                   kGrelhasVer, kAnexos,    kTipoDoc,       kTabGeral,      kTabIvas,
+                                   kClientes,   kFornecedores, kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos,
+                                   kLiqFor,     kLiqForDetalhe, kLiqForMetodos};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
 
 bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 11) return OpenDocumentoDataSets(key.Numero, key.TipoDoc, key.Serie, key.Ano);
+    if (kind == 12) return OpenLiquidacaoDataSets(key);
     return false;
 }
 
+bool TReportDataSets::OpenLiquidacaoDataSets(const TDocKey& key) {
+    CloseLiquidacaoDataSets();
+    FibDataSet& tipo = *Get(kTipoDoc);
+    tipo.setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    tipo.open();
+    if (tipo.isEmpty()) {
+        tipo.close();
+        return false;
+    }
+    const bool cliente = tipo.value(QStringLiteral("DESTINO")).toInt() == 0;
+    const QStringList lado = cliente ? QStringList{kLiqCli, kLiqCliDetalhe, kLiqCliMetodos}
+                                     : QStringList{kLiqFor, kLiqForDetalhe, kLiqForMetodos};
+    FibDataSet& master = *Get(lado[0]);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        CloseLiquidacaoDataSets();
+        return false;
+    }
+    for (int i = 1; i < lado.size(); ++i) {
+        SetKey(*Get(lado[i]), key);
+        Get(lado[i])->open();
+    }
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    for (const QString& entidades : {kClientes, kFornecedores}) {
+        FibDataSet& e = *Get(entidades);
+        const bool doLado = (entidades == kClientes) == cliente;
+        e.setParam(QStringLiteral("ID"), doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        e.open();
+    }
+    return true;
+}
+
+void TReportDataSets::CloseLiquidacaoDataSets() {
+    for (const QString& name : kLiquidacao.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+}
+
 void TReportDataSets::AbrirVazios(int kind) {
+    if (kind == 12) {
+        CloseLiquidacaoDataSets();
+        const TDocKey nenhuma{QString(), QString(), -1, -1, {}};
+        for (const QString& n : {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe, kLiqForMetodos}) {
+            SetKey(*Get(n), nenhuma);
+            Get(n)->open();
+        }
+        Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
+        Get(kTipoDoc)->open();
+        for (const QString& lado : {kClientes, kFornecedores}) {
+            Get(lado)->setParam(QStringLiteral("ID"), QVariant());
+            Get(lado)->open();
+        }
+        Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+        Get(kTabGeral)->open();
+        return;
+    }
     if (kind != 11) return;
     CloseDocumentoDataSets();
     const TDocKey nenhuma{QString(), QString(), -1, -1, {}};
@@ -136,6 +227,7 @@ void TReportDataSets::AbrirVazios(int kind) {
 
 void TReportDataSets::Close(int kind) {
     if (kind == 11) CloseDocumentoDataSets();
+    if (kind == 12) CloseLiquidacaoDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

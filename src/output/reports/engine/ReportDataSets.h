@@ -50,6 +50,10 @@ public:
     void AbrirVazios(int kind);
     bool OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano);
     void CloseDocumentoDataSets();
+    // A receipt or a payment by its key, on its type's side ("DBLiquidacoesCli…" or
+    // "DBLiquidacoesFor…").
+    bool OpenLiquidacaoDataSets(const TDocKey& key);
+    void CloseLiquidacaoDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -176,7 +176,18 @@ struct ModelosImpressos : CompanyUserFixture {
                 "'2026-03-02', 1, 0, 5, 'Armazém de Braga', 'Obra da Avenida', '12-AB-34', '2026-03-02 "
                 "08:30:00');\n"
                 "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD) "
-                "VALUES ('GR', 'A', 2026, 3, 1, 'A1', 'Tijolo maciço', 100);\n"),
+                "VALUES ('GR', 'A', 2026, 3, 1, 'A1', 'Tijolo maciço', 100);\n"
+                "INSERT INTO FORNECEDORES (ID, NOME, NIF) VALUES (8, 'Cimentos do Minho', '509999990');\n"
+                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
+                "TOTAL_DESCONTO, TOTAL, ESTADO) VALUES ('RE', 'A', 2026, 2, '2026-03-09', 5, 123.05, 3.05, 120, 1);\n"
+                "INSERT INTO LIQUIDACOES_CLI_DETALHE (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, REF_TIPO_DOC, REF_SERIE, "
+                "REF_DOCUMENTO, REF_DATA, REF_VALOR, REF_SALDO, LIQUIDADO) VALUES ('RE', 'A', 2026, 2, 0, 'FT', "
+                "'A', '7', '2026-03-02', 123.05, 123.05, 123.05);\n"
+                "INSERT INTO LIQUIDACOES_CLI_METODOS (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, DOC_TIPO_PAGAMENTO, "
+                "DOC_NUMERO, DOC_VENCIMENTO, DOC_VALOR) VALUES ('RE', 'A', 2026, 2, 0, 1, 'CH 778', '2026-03-09', "
+                "120);\n"
+                "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, TOTAL, "
+                "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -185,14 +196,21 @@ struct ModelosImpressos : CompanyUserFixture {
     }
     const TDocKey ft{QStringLiteral("FT"), QStringLiteral("A"), 7, 2026, {}};
     const TDocKey gr{QStringLiteral("GR"), QStringLiteral("A"), 3, 2026, {}};
+    const TDocKey re{QStringLiteral("RE"), QStringLiteral("A"), 2, 2026, {}};
+    const TDocKey pg{QStringLiteral("PG"), QStringLiteral("A"), 4, 2026, {}};
+    const TDocKey& chaveDo(const QString& modelo) const {
+        if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
+        if (modelo == QLatin1String("Recibo.xml")) return re;
+        if (modelo == QLatin1String("Pagamento.xml")) return pg;
+        return ft;
+    }
 };
 
 TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
     TReportDM& modulo = TReportDM::Of(*dm);
     for (const TModeloPadrao& m : ModelosPadrao()) {
         SCOPED_TRACE(m.ficheiro.toStdString());
-        ASSERT_TRUE(modulo.DataSets().Open(m.tipoRelatorio,
-                                           m.ficheiro == QLatin1String("GuiaRemessa.xml") ? gr : ft));
+        ASSERT_TRUE(modulo.DataSets().Open(m.tipoRelatorio, chaveDo(m.ficheiro)));
         report::Report r(report::ParseReportTemplate(ModeloPadrao(m.ficheiro), m.ficheiro));
         const auto named = modulo.DataSets().Named();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it) r.setDataSet(it.key(), it.value());
@@ -210,6 +228,19 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
           QString::fromUtf8("Carga: Armazém de Braga"), QStringLiteral("Descarga: Obra da Avenida"),
           QStringLiteral("Viatura: 12-AB-34"), QString::fromUtf8("Início: 02-03-2026 08:30")})
         EXPECT_TRUE(guia.contains(esperado)) << esperado.toStdString() << "\n" << guia.toStdString();
+    // The receipt: its customer, the invoice it settles, how it was paid, the totals; the
+    // payment its supplier.
+    const QString recibo = PdfText(modulo.PrintDocToPDF(re, QString(), -1, 12, true)).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("RECIBO"), QStringLiteral("RE A/2"), QString::fromUtf8("Construções Sá"),
+          QStringLiteral("FT A/7"), QStringLiteral("123,05"), QStringLiteral("CH 778"), QStringLiteral("120,00"),
+          QStringLiteral("3,05")})
+        EXPECT_TRUE(recibo.contains(esperado)) << esperado.toStdString() << "\n" << recibo.toStdString();
+    const QString pagamento = PdfText(modulo.PrintDocToPDF(pg, QString(), -1, 12, true)).simplified();
+    for (const QString& esperado : {QStringLiteral("PAGAMENTO"), QStringLiteral("PG A/4"),
+                                    QStringLiteral("Cimentos do Minho"), QStringLiteral("500,00")})
+        EXPECT_TRUE(pagamento.contains(esperado)) << esperado.toStdString() << "\n" << pagamento.toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(ModelosImpressos, TheInvoicesFirstPageMatchesItsGoldenPicture) {
