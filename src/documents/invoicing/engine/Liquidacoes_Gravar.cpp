@@ -61,7 +61,9 @@ void TLiquidacoes::gravarDetalhes(db::Transaction& tr, const QVector<TLinhaLiqui
         q.setParam(QStringLiteral("SERIE"), valor("SERIE"));
         q.setParam(QStringLiteral("ANO"), valor("ANO"));
     };
+    // A settlement stored before loses what it had; a new one has nothing yet.
     for (const char* proc : {"DELETE_LIQUIDACOES_DETALHE", "DELETE_LIQUIDACOES_METODOS"}) {
+        if (anoAnterior <= 0) break;
         db::StoredProc sp(tr, QString::fromLatin1(proc));
         chave(sp);
         sp.setParam(QStringLiteral("ANO"), anoAnterior > 0 ? QVariant(anoAnterior) : valor("ANO"));
@@ -124,15 +126,6 @@ void TLiquidacoes::gravarDetalhes(db::Transaction& tr, const QVector<TLinhaLiqui
         metodo.setParam(QStringLiteral("PROVISORIO"), !semLinhas && (provisorio || x.provisorio) ? 1 : 0);
         metodo.execute();
     }
-    // The header is complete only with its details.
-    db::Query fim(
-        tr, expandMacros(QStringLiteral("UPDATE @@TN@ SET ESTADO = 1, LINHAS = :LINHAS WHERE "
-                                        "TIPO_DOC=:TIPO_DOC AND SERIE=:SERIE AND ANO=:ANO AND "
-                                        "NUMERO=:NUMERO"),
-                         {{QStringLiteral("TN"), TabelaLiquidacao(TTabelaLiquidacao::Cabecalho, lado)}}));
-    chave(fim);
-    fim.setParam(QStringLiteral("LINHAS"), LinhasGravadas);
-    fim.execute();
 }
 
 bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
@@ -158,15 +151,19 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
         set("CB_OK", 0);
         set("CC_OK", 0);
     }
-    bool comLinhas = false;
-    for (const TLinhaLiquidacao& l : ALinhas) comLinhas = comLinhas || l.check;
-    if (!comLinhas) set("PROVISORIO", 0);
-    set("ESTADO", 0);
+    int linhas = 0;
+    for (const TLinhaLiquidacao& l : ALinhas) linhas += l.check ? 1 : 0;
+    if (linhas == 0) set("PROVISORIO", 0);
+    // Stored complete or not at all: the header, its items and its methods are one unit.
+    set("LINHAS", linhas);
+    set("ESTADO", 1);
 
     // A failure among the details is told as such, with the server's reason.
     const auto detalhes = [&](db::Transaction& tr) {
         try {
-            gravarDetalhes(tr, ALinhas, AMetodos, novo ? 0 : AAnoAnterior);
+            gravarDetalhes(
+                tr, ALinhas, AMetodos,
+                novo ? 0 : (AAnoAnterior > 0 ? AAnoAnterior : m->value(QStringLiteral("ANO")).toInt()));
         } catch (const db::DbError& e) {
             if (db::isRetryable(e)) throw;
             throw db::DbError(db::ErrorKind::Other,

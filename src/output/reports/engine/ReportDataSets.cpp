@@ -71,8 +71,8 @@ const TReportFamily kLiquidacao{12,
                                 {kLiqCliDetalhe, kLiqCliMetodos},
                                 {},
                                 false,
-                                {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe, kLiqForMetodos,
-                                 kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+                                {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe,
+                                 kLiqForMetodos, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
@@ -136,9 +136,9 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
-    static const QStringList names{kDocumentos, kLinhas,    kIvas,          kGrelhas,       kGrelhasHor,
-                                   kGrelhasVer, kAnexos,    kTipoDoc,       kTabGeral,      kTabIvas,
-                                   kClientes,   kFornecedores, kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos,
+    static const QStringList names{kDocumentos, kLinhas,        kIvas,         kGrelhas,       kGrelhasHor,
+                                   kGrelhasVer, kAnexos,        kTipoDoc,      kTabGeral,      kTabIvas,
+                                   kClientes,   kFornecedores,  kLiqCli,       kLiqCliDetalhe, kLiqCliMetodos,
                                    kLiqFor,     kLiqForDetalhe, kLiqForMetodos};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
@@ -193,7 +193,8 @@ void TReportDataSets::AbrirVazios(int kind) {
     if (kind == 12) {
         CloseLiquidacaoDataSets();
         const TDocKey nenhuma{QString(), QString(), -1, -1, {}};
-        for (const QString& n : {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe, kLiqForMetodos}) {
+        for (const QString& n :
+             {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe, kLiqForMetodos}) {
             SetKey(*Get(n), nenhuma);
             Get(n)->open();
         }

@@ -179,14 +179,20 @@ struct ModelosImpressos : CompanyUserFixture {
                 "VALUES ('GR', 'A', 2026, 3, 1, 'A1', 'Tijolo maciço', 100);\n"
                 "INSERT INTO FORNECEDORES (ID, NOME, NIF) VALUES (8, 'Cimentos do Minho', '509999990');\n"
                 "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
-                "TOTAL_DESCONTO, TOTAL, ESTADO) VALUES ('RE', 'A', 2026, 2, '2026-03-09', 5, 123.05, 3.05, 120, 1);\n"
-                "INSERT INTO LIQUIDACOES_CLI_DETALHE (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, REF_TIPO_DOC, REF_SERIE, "
-                "REF_DOCUMENTO, REF_DATA, REF_VALOR, REF_SALDO, LIQUIDADO) VALUES ('RE', 'A', 2026, 2, 0, 'FT', "
+                "TOTAL_DESCONTO, TOTAL, ESTADO) VALUES ('RE', 'A', 2026, 2, '2026-03-09', 5, 123.05, 3.05, "
+                "120, 1);\n"
+                "INSERT INTO LIQUIDACOES_CLI_DETALHE (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, REF_TIPO_DOC, "
+                "REF_SERIE, "
+                "REF_DOCUMENTO, REF_DATA, REF_VALOR, REF_SALDO, LIQUIDADO) VALUES ('RE', 'A', 2026, 2, 0, "
+                "'FT', "
                 "'A', '7', '2026-03-02', 123.05, 123.05, 123.05);\n"
-                "INSERT INTO LIQUIDACOES_CLI_METODOS (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, DOC_TIPO_PAGAMENTO, "
-                "DOC_NUMERO, DOC_VENCIMENTO, DOC_VALOR) VALUES ('RE', 'A', 2026, 2, 0, 1, 'CH 778', '2026-03-09', "
+                "INSERT INTO LIQUIDACOES_CLI_METODOS (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, "
+                "DOC_TIPO_PAGAMENTO, "
+                "DOC_NUMERO, DOC_VENCIMENTO, DOC_VALOR) VALUES ('RE', 'A', 2026, 2, 0, 1, 'CH 778', "
+                "'2026-03-09', "
                 "120);\n"
-                "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, TOTAL, "
+                "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
+                "TOTAL, "
                 "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"),
             1, kAllRights));
     }
@@ -233,13 +239,14 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
     const QString recibo = PdfText(modulo.PrintDocToPDF(re, QString(), -1, 12, true)).simplified();
     for (const QString& esperado :
          {QStringLiteral("RECIBO"), QStringLiteral("RE A/2"), QString::fromUtf8("Construções Sá"),
-          QStringLiteral("FT A/7"), QStringLiteral("123,05"), QStringLiteral("CH 778"), QStringLiteral("120,00"),
-          QStringLiteral("3,05")})
+          QStringLiteral("FT A/7"), QStringLiteral("123,05"), QStringLiteral("CH 778"),
+          QStringLiteral("120,00"), QStringLiteral("3,05")})
         EXPECT_TRUE(recibo.contains(esperado)) << esperado.toStdString() << "\n" << recibo.toStdString();
     const QString pagamento = PdfText(modulo.PrintDocToPDF(pg, QString(), -1, 12, true)).simplified();
     for (const QString& esperado : {QStringLiteral("PAGAMENTO"), QStringLiteral("PG A/4"),
                                     QStringLiteral("Cimentos do Minho"), QStringLiteral("500,00")})
-        EXPECT_TRUE(pagamento.contains(esperado)) << esperado.toStdString() << "\n" << pagamento.toStdString();
+        EXPECT_TRUE(pagamento.contains(esperado)) << esperado.toStdString() << "\n"
+                                                  << pagamento.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
