@@ -17,6 +17,9 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDate>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -484,8 +487,8 @@ struct Liquidacao {
     TLiquidacoes doc;
     FibDataSet *tipos, *series, *master, *itens, *metodos, *entidades;
 
-    Liquidacao(TMyDM& dm, const QString& tipo, TTipoEntidade lado) : doc(dm) {
-        db::Database& db = dm.WorkDatabase();
+    Liquidacao(TMyDM& dm, const QString& tipo, TTipoEntidade lado, db::Database* outra = nullptr) : doc(dm) {
+        db::Database& db = outra ? *outra : dm.WorkDatabase();
         tipos = NewFIBDataSet(&dono, db);
         tipos->setSelectSql(QStringLiteral("SELECT * FROM TAB_TIPODOC ORDER BY CODIGO"));
         series = NewFIBDataSet(&dono, db);
@@ -884,6 +887,45 @@ TEST_F(LiquidacoesTest, ASaveTakesTheFirstFreeNumberAndWritesHeaderItemsAndMetho
     EXPECT_TRUE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
     EXPECT_NEAR(saldo(fatura), 0, 1e-9);
     confere();
+}
+
+TEST_F(LiquidacoesTest, TwoSessionsSavingFiftyReceiptsEachInOneSeriesGetAHundredNumbersWithoutAGap) {
+    constexpr int kRecibos = 50;
+    std::atomic<int> falhas{0};
+    QMutex guarda;
+    QStringList erros;
+    std::vector<std::unique_ptr<QThread>> sessoes;
+    for (int s = 0; s < 2; ++s) {
+        sessoes.emplace_back(QThread::create([&] {
+            db::Database base;
+            base.attach(kvtest::localParams(sys.companyFile()));
+            {
+                Liquidacao l(*dm, QStringLiteral("RC"), teCliente, &base);
+                for (int n = 0; n < kRecibos; ++n) {
+                    l.master->append();
+                    l.doc.InitTblDocMaster();
+                    l.master->setValue(QStringLiteral("ENTIDADE_ID"), 1);
+                    TMetodoLiquidacao m;
+                    m.valor = 10;
+                    m.numero = QStringLiteral("NUM");
+                    if (!l.doc.GravarLiquidacao({}, {m}, 0)) {
+                        ++falhas;
+                        const QMutexLocker lock(&guarda);
+                        erros << l.doc.SQLErrorText;
+                    }
+                }
+            }
+            base.detach();
+        }));
+    }
+    for (auto& t : sessoes) t->start();
+    for (auto& t : sessoes) t->wait();
+    EXPECT_EQ(falhas.load(), 0) << erros.join(QStringLiteral(" | ")).toStdString();
+    const QString onde = QStringLiteral(" FROM LIQUIDACOES_CLI WHERE TIPO_DOC = 'RC' AND SERIE = 'A'");
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(DISTINCT NUMERO)") + onde), QVariant(2 * kRecibos));
+    EXPECT_EQ(valor(QStringLiteral("SELECT MIN(NUMERO) || '-' || MAX(NUMERO)") + onde),
+              QVariant(QStringLiteral("1-%1").arg(2 * kRecibos)));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI_METODOS")), QVariant(2 * kRecibos));
 }
 
 } // namespace
