@@ -450,4 +450,52 @@ TEST_F(LiquidacoesFormTest, PrintingANewReceiptSavesItFirstAndATypeThatDoesNotCl
     EXPECT_FALSE(f->EmInsercao());
 }
 
+TEST_F(LiquidacoesFormTest, TheSeriesAndApprovalConditionsTheDateAndAReceiptLeftOpen) {
+    exec(QStringLiteral(
+        "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, TIPOVALOR, MOEDA, "
+        "CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE - 2, 'FT', 'B', '4', 11, 0, 'EUR', 1, 40, 40);\n"
+        "UPDATE CONTAS_CORRENTES_FOR SET APROVADO_PAGAR = 0;\n"));
+    TLiquidacoesForm* f = recebimentos();
+    entidade(f, 11);
+    // The settlement's series only, unless the company settles across series.
+    EXPECT_EQ(itens(f), (QStringList{QStringLiteral("1:100"), QStringLiteral("2:80")}));
+    exec(QStringLiteral("UPDATE TAB_GERAL SET LIQUIDACOES_VARIAS_SERIES = 1, CC_USA_APROVADOS = 1;"));
+    f->Tabelas->CfgGeral->close();
+    f->Tabelas->CfgGeral->open();
+    f->LoadDocumentosPendentes(11);
+    EXPECT_EQ(itens(f).size(), 3);
+    // Payments list only what was approved for payment.
+    const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("LiquidacoesFor"));
+    ASSERT_TRUE(c && main->RunCommand(*c, QStringLiteral("PG"))) << shown();
+    EXPECT_TRUE(itens(EnsureLiquidacoesForForm()).isEmpty());
+    exec(QStringLiteral("UPDATE CONTAS_CORRENTES_FOR SET APROVADO_PAGAR = 1;"));
+    EnsureLiquidacoesForForm()->LoadDocumentosPendentes(21);
+    EXPECT_EQ(itens(EnsureLiquidacoesForForm()), QStringList{QStringLiteral("9:300")});
+
+    // Next year's date on a new receipt: next year's counter and that day's rate.
+    entidade(f, 12);
+    const QDate seguinte(kAnoLiquidacoes + 1, 1, 5);
+    f->Tabelas->Master->setValue(QStringLiteral("DATA"), seguinte);
+    f->DataAlterada();
+    EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("ANO")).toInt(), kAnoLiquidacoes + 1);
+    EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("NUMERO")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(f->Tabelas->Master->value(QStringLiteral("CAMBIO")).toDouble(), 2);
+
+    // Left open (ESTADO 0): the customer's items as they stand now, nothing settled; another
+    // year refused and put back.
+    exec(QStringLiteral(
+        "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, TOTAL, "
+        "ESTADO) VALUES ('RC', 'A', EXTRACT(YEAR FROM CURRENT_DATE), 9, CURRENT_DATE, 11, 55, 0);"));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 9, kAnoLiquidacoes)) << shown();
+    EXPECT_TRUE(f->EmEdicao());
+    EXPECT_EQ(itens(f).size(), 3);
+    EXPECT_DOUBLE_EQ(f->Tabelas->Master->value(QStringLiteral("TOTAL")).toDouble(), 0);
+    EXPECT_TRUE(f->SaveButton->isEnabled());
+    texts.clear();
+    f->Tabelas->Master->setValue(QStringLiteral("DATA"), seguinte);
+    f->DataAlterada();
+    EXPECT_FALSE(texts.isEmpty());
+    EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("DATA")).toDate(), QDate::currentDate());
+}
+
 } // namespace
