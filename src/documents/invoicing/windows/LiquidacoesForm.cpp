@@ -481,8 +481,6 @@ void TLiquidacoesForm::abrirFicheiros() {
             });
         MetodosActions->setDataSet(kbmMemMetodos);
         MetodosActions->onError = [](const std::exception& e) { kv::ReportWarning(kv::ui::ErrorText(e)); };
-        // Rows are appended only.
-        MetodosActions->allow = [](kv::ui::TDataSetActions::Kind) { return true; };
     }
     ibtCCorrentes->close();
     const char* nome = ModoClientes ? "LIQUIDACOES_CC_CLI" : "LIQUIDACOES_CC_FOR";
@@ -1284,10 +1282,6 @@ bool TLiquidacoesForm::eventFilter(QObject* o, QEvent* e) {
         }
     }
     return TDocBaseForm::eventFilter(o, e);
-}
-
-void TLiquidacoesForm::keyPressEvent(QKeyEvent* e) {
-    TDocBaseForm::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- saving

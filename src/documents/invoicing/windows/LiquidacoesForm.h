@@ -136,7 +136,6 @@ protected:
     void ActualizarTotais() override;
     void MostrarNomes() override;
     void closeEvent(QCloseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -75,7 +75,8 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
         QStringList nomes;
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
         // With the shipped templates, put in place when the company opened.
-        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Factura.xml", "GuiaRemessa.xml"}));
+        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Factura.xml", "GuiaRemessa.xml", "Pagamento.xml",
+                                      "Recibo.xml"}));
         p->btnCancelar->click();
     });
     EXPECT_FALSE(picker->Execute(dm->ReportsDir, lista));
