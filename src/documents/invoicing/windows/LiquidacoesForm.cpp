@@ -565,14 +565,23 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
             } catch (const std::exception& e) {
                 ReportActionError(e);
                 ok = false;
+                // Opened again from the start next time.
+                FilesOpened = false;
             }
         }
-        // No settlement type the user may issue on this side: nothing to do here.
-        if (!ok || Tabelas->TiposDoc->isEmpty()) {
-            FilesOpened = false;
+        if (!ok) {
             close();
             return false;
         }
+    } else if (!isVisible()) {
+        // Types made usable since the window was last shown.
+        Tabelas->TiposDoc->close();
+        Tabelas->TiposDoc->open();
+    }
+    // No settlement type the user may issue on this side: nothing to do here.
+    if (Tabelas->TiposDoc->isEmpty()) {
+        close();
+        return false;
     }
     if (dm.UserID != _LastUser) {
         if (_LastUser != -1) guardarDefinicoes(_LastUser);

@@ -190,7 +190,6 @@ TEST_F(LiquidacoesFormTest, WithoutATypeTheWindowClosesAndItOpensOnTheUsersLastT
     const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("LiquidacoesCli"));
     ASSERT_TRUE(c);
     EXPECT_FALSE(EnsureLiquidacoesCliForm()->Execute(QString()));
-    EXPECT_FALSE(EnsureLiquidacoesCliForm()->FilesOpened);
 
     exec(QStringLiteral("UPDATE TAB_TIPODOC SET INACTIVO = 0;"));
     {
