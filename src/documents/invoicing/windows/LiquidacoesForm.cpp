@@ -3,9 +3,9 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/Numbers.h"
-#include "core/forms/windows/GridUtils.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"
@@ -32,6 +32,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridExportService.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -53,7 +54,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <cmath>
 
@@ -66,7 +66,6 @@ constexpr int kTipoRelatorioLiquidacoes = 12;
 const char* const kListaFormasPagamento = "LIQ_FORMAS_PAGAMENTO";
 const char* const kListaBancos = "LIQ_BANCOS";
 const char* const kListaContas = "LIQ_CONTAS";
-const char* const kListaRubricas = "LIQ_RUBRICAS";
 const char* const kListaMoedas = "LIQ_MOEDAS";
 
 QString Dinheiro(double v) {
@@ -235,6 +234,20 @@ void TLiquidacoesForm::criarCorpo() {
                   QStringLiteral("Distribui automaticamente um valor por vários documentos"),
                   &TLiquidacoesForm::LiquidacaoAutomatica);
         barra->addStretch(1);
+        // The column chooser and the lines' font.
+        auto* personalizar = new QToolButton;
+        personalizar->setText(QStringLiteral("Personalizar"));
+        personalizar->setObjectName(QStringLiteral("btnPersonalizar"));
+        connect(personalizar, &QToolButton::clicked, this, [this] {
+            if (!kv::ui::GridCustomizeService::Customize(LinhasGridView, this))
+                kv::ReportInfo(QString::fromUtf8(
+                    "A personalização de colunas ainda não está disponível nesta versão do programa."));
+        });
+        barra->addWidget(personalizar);
+        auto* letra = new QToolButton;
+        letra->setDefaultAction(btnTipoLetra);
+        letra->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        barra->addWidget(letra);
         LinhasGridView->setContextMenuPolicy(Qt::ActionsContextMenu);
         LinhasGridView->setReadOnly(true);
         LinhasGridView->view()->viewport()->installEventFilter(this);
@@ -256,11 +269,10 @@ void TLiquidacoesForm::criarCorpo() {
         ContaBancariaDBLkCombo = MasterBinder->bind(
             new kv::ui::TLookupComboBox(QString::fromLatin1(kListaContas)), QStringLiteral("CB_PK"));
         ContaBancariaDBLkCombo->setObjectName(QStringLiteral("ContaBancariaDBLkCombo"));
-        CategoriaCombo = MasterBinder->bind(new kv::ui::TLookupComboBox(QString::fromLatin1(kListaRubricas)),
-                                            QStringLiteral("CB_RUBRICA"));
-        CategoriaCombo->setObjectName(QStringLiteral("CategoriaPopupEdit"));
-        CategoriasTreeList = new QTreeWidget(this);
-        CategoriasTreeList->hide();
+        // The classification's tree drops from its box once the header is there.
+        CategoriaHolder = new QWidget;
+        auto* ch = new QHBoxLayout(CategoriaHolder);
+        ch->setContentsMargins(0, 0, 0, 0);
         auto limpar = [this](const char* campo) {
             auto* x = new QToolButton;
             x->setText(QStringLiteral("X"));
@@ -270,6 +282,7 @@ void TLiquidacoesForm::criarCorpo() {
                 try {
                     m->setValue(QString::fromLatin1(campo), QVariant());
                     MasterBinder->refresh();
+                    if (CategoriaPopupEdit) CategoriaPopupEdit->Show();
                 } catch (const std::exception&) {
                 }
             });
@@ -281,7 +294,7 @@ void TLiquidacoesForm::criarCorpo() {
         topo->addWidget(ContaBancariaDBLkCombo, 1, 1);
         topo->addWidget(limpar("CB_PK"), 1, 2);
         topo->addWidget(new QLabel(QString::fromUtf8("Classificação Bancária:")), 2, 0);
-        topo->addWidget(CategoriaCombo, 2, 1);
+        topo->addWidget(CategoriaHolder, 2, 1);
         topo->addWidget(limpar("CB_RUBRICA"), 2, 2);
         topo->setColumnStretch(1, 1);
 
@@ -379,6 +392,8 @@ void TLiquidacoesForm::criarCorpo() {
         ml->addLayout(barra);
         MetodosGrid = new kv::ui::TDBGrid;
         MetodosGrid->setObjectName(QStringLiteral("MetodosGrid"));
+        // Typed row by row, Enter moving on to the next cell.
+        MetodosGrid->setRowEditing(true);
         ml->addWidget(MetodosGrid, 1);
         l->addWidget(metodosBox, 1);
         connect(MetodosGrid, &kv::ui::TDBGrid::columnButtonClicked, this, [this](const QString&, int botao) {
@@ -505,16 +520,12 @@ void TLiquidacoesForm::abrirFicheiros() {
           kv::LookupListOf(*ibtTab_FormaPag, QStringLiteral("ID"), QStringLiteral("DESIGNACAO")));
     r.set(QString::fromLatin1(kListaMoedas),
           kv::LookupListOf(*Tabelas->Moedas, QStringLiteral("MOEDA_ID"), QStringLiteral("MOEDA_ID")));
-    // The classifications as a tree, the first level in bold, shown indented in the box.
-    kv::FillTreeListFromDataSet(CategoriasTreeList, *ibtRubricas);
-    CategoriasTreeList->expandAll();
-    kv::LookupList rubricas;
-    for (QTreeWidgetItemIterator it(CategoriasTreeList); *it; ++it) {
-        int nivel = 0;
-        for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++nivel;
-        rubricas.add((*it)->text(1), QString(nivel * 3, QLatin1Char(' ')) + (*it)->text(0));
+    if (!CategoriaPopupEdit) {
+        CategoriaPopupEdit = new TTreePopupField(*Tabelas->Master, QStringLiteral("CB_RUBRICA"));
+        CategoriaPopupEdit->setObjectName(QStringLiteral("CategoriaPopupEdit"));
+        CategoriaHolder->layout()->addWidget(CategoriaPopupEdit);
     }
-    r.set(QString::fromLatin1(kListaRubricas), rubricas);
+    CategoriaPopupEdit->Load(*ibtRubricas);
     if (!kbmMemMetodos->active()) kbmMemMetodos->open();
     kv::ui::AssignView(*MetodosGrid, VistaMetodos(), kbmMemMetodos);
     LigarNotasAnexos();
@@ -547,6 +558,10 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
                 abrirFicheiros();
                 FibDataSet* m = Tabelas->Master;
                 const auto id = m->onFieldChange.add([this](kv::Field& f) {
+                    // The classification's box shows the text of the code chosen.
+                    if (CategoriaPopupEdit &&
+                        f.name().compare(QLatin1String("CB_RUBRICA"), Qt::CaseInsensitive) == 0)
+                        CategoriaPopupEdit->Show();
                     if (m_reagindo || !Documento || Documento->IsWorking() || _SkipDocActive ||
                         _SaveDocActive)
                         return;
@@ -730,7 +745,7 @@ void TLiquidacoesForm::EnableDoc(int AEstado) {
     deData->setEnabled(!guardado);
     EntidadeField->setEnabled(!guardado);
     for (QWidget* w : {static_cast<QWidget*>(MoedaDBLkCombo), static_cast<QWidget*>(ContaBancariaDBLkCombo),
-                       static_cast<QWidget*>(CategoriaCombo), static_cast<QWidget*>(seDESCONTO),
+                       static_cast<QWidget*>(CategoriaHolder), static_cast<QWidget*>(seDESCONTO),
                        static_cast<QWidget*>(ceTOTAL_DESCONTO), static_cast<QWidget*>(meObs)})
         w->setEnabled(!guardado);
     if (AEstado == -1) ckbPROVISORIO->setEnabled(true);
@@ -1141,6 +1156,7 @@ void TLiquidacoesForm::mostrarValores() {
     lblIliquidoBase->setText(Dinheiro(v("ILIQUIDO_BASE")));
     lblDescontoBase->setText(Dinheiro(v("TOTAL_DESCONTO_BASE")));
     lblTotal->setText(Dinheiro(v("TOTAL_BASE")));
+    if (CategoriaPopupEdit) CategoriaPopupEdit->Show();
     ckbPROVISORIO->setChecked(linha && m->value(QStringLiteral("PROVISORIO")).toBool());
 }
 

@@ -18,7 +18,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QPlainTextEdit;
 class QTabWidget;
-class QTreeWidget;
+class TTreePopupField;
 class TCalculoLiquidacao;
 namespace kv {
 class AnexoBlob;
@@ -114,14 +114,16 @@ public:
     QWidget *tsMain_Linhas, *tsFinanceira, *tsObs, *tsAnotacoes, *tsAnexos;
     QAction *SeleccionarLinhaBtn, *SeleccionarTodasBtn, *LiquidacaoParcialBtn, *LiquidacaoAdiantamentoBtn,
         *LiquidacaoAutomaticaBtn, *ConverterDefinitivoBtn;
-    kv::ui::TLookupComboBox *MoedaDBLkCombo, *ContaBancariaDBLkCombo, *CategoriaCombo;
+    kv::ui::TLookupComboBox *MoedaDBLkCombo, *ContaBancariaDBLkCombo;
+    // "Classificação Bancária:" (the tree of the bank classifications), in its holder.
+    QWidget* CategoriaHolder;
+    TTreePopupField* CategoriaPopupEdit = nullptr;
     QCheckBox *ckbCC_OK, *ckbCB_OK, *ckbPROVISORIO;
     QDoubleSpinBox *seDESCONTO, *ceTOTAL_DESCONTO;
     QLabel *lblImposto, *lblImpostoBase, *lblIliquido, *lblIliquidoBase, *lblDescontoBase;
     QPlainTextEdit* meObs;
     kv::ui::TDBGrid* MetodosGrid;
     kv::ui::TDataSetActions* MetodosActions;
-    QTreeWidget* CategoriasTreeList;
 
     // The data sets of the window beside the kit's.
     kv::FibDataSet *ibtCCorrentes = nullptr, *ibtReciMetodos = nullptr, *ibtBKContas = nullptr,

@@ -5,6 +5,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/forms/windows/TreePopupField.h"
 #include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/engine/EmailComposer.h"
@@ -25,11 +26,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace kv;
 
@@ -54,6 +57,9 @@ const char* const kDadosLiquidacoes =
     "INSERT INTO CLIENTES (ID, NOME, MOEDA_ID) VALUES (12, 'Rui', 'USD');\n"
     "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Cimentos');\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n"
+    "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Receitas', 'Receitas');\n"
+    "INSERT INTO TAB_BANCOS_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Clientes', "
+    "'Receitas - Clientes');\n"
     "INSERT INTO TAB_CONTAS (ID, DESIGNACAO, MOEDA_ID, SALDO_INICIAL, SALDO_INICIAL_BASE) "
     "VALUES (1, 'Ordem', 'EUR', 0, 0);\n"
     "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, OBRA_ID, TIPOVALOR, "
@@ -240,6 +246,15 @@ TEST_F(LiquidacoesFormTest, ClicksAndSpaceSettleLinesAndTheMethodsProposeWhatIsM
     f->kbmMemMetodos->setValue(QStringLiteral("DOC_NUMERO"), QStringLiteral("tr2"));
     ASSERT_TRUE(f->MetodosActions->run(ui::TDataSetActions::Post));
     EXPECT_EQ(f->kbmMemMetodos->value(QStringLiteral("DOC_NUMERO")).toString(), QStringLiteral("TR2"));
+    // The bank classification chosen in its tree.
+    f->pcMain->setCurrentWidget(f->tsFinanceira);
+    f->CategoriaPopupEdit->Popup();
+    QTreeWidget* arvore = f->CategoriaPopupEdit->Tree();
+    arvore->setCurrentItem(
+        arvore->findItems(QStringLiteral("01.01"), Qt::MatchExactly | Qt::MatchRecursive, 1).value(0));
+    f->CategoriaPopupEdit->ClosePopup();
+    EXPECT_EQ(f->Tabelas->Master->value(QStringLiteral("CB_RUBRICA")).toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(f->CategoriaPopupEdit->Box()->text(), QStringLiteral("Receitas - Clientes"));
     f->pcMain->setCurrentWidget(f->tsMain_Linhas);
     shot(f, QStringLiteral("recebimento-itens.png"));
     f->pcMain->setCurrentWidget(f->tsFinanceira);
