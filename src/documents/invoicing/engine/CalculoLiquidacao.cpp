@@ -215,3 +215,46 @@ double TCalculoLiquidacao::ValorProposto(const QVector<double>& metodos) const {
     for (double m : metodos) soma += m;
     return rt(Cabecalho.total) - rt(soma);
 }
+
+void TCalculoLiquidacao::CarregarLiquidados(const kv::DataSet& itens) {
+    Linhas.clear();
+    if (!itens.active()) return;
+    const auto col = [&itens](const char* nome) { return itens.fieldIndex(QString::fromLatin1(nome)); };
+    const int cData = col("REF_DATA"), cRefNumero = col("REF_NUMERO"), cRefAno = col("REF_ANO"),
+              cPrestacao = col("REF_PRESTACAO"), cDoc = col("REF_DOCUMENTO"), cTipo = col("REF_TIPO_DOC"),
+              cSerie = col("REF_SERIE"), cValor = col("REF_VALOR"), cValorBase = col("REF_VALOR_BASE"),
+              cTipoValor = col("REF_TIPOVALOR"), cCc = col("CC_ID"), cObra = col("OBRA_ID"),
+              cSaldo = col("REF_SALDO"), cSaldoBase = col("REF_SALDO_BASE"), cLiq = col("LIQUIDADO"),
+              cLiqBase = col("LIQUIDADO_BASE"), cImposto = col("REF_IMPOSTO"),
+              cImpostoBase = col("REF_IMPOSTO_BASE"), cCcOk = col("CC_OK"), cEntidade = col("ENTIDADE_ID"),
+              cVendedor = col("VENDEDOR_ID");
+    const auto v = [&itens](int r, int c) { return c < 0 ? QVariant() : itens.rowValue(r, c); };
+    for (int r = 0; r < itens.recordCount(); ++r) {
+        TLinhaLiquidacao l;
+        l.check = true;
+        l.data = v(r, cData).toDate();
+        l.refNumero = v(r, cRefNumero);
+        l.refAno = v(r, cRefAno).toInt();
+        l.refPrestacao = v(r, cPrestacao).toInt();
+        l.numero = v(r, cDoc).toString();
+        l.tipo = v(r, cTipo).toString();
+        l.serie = v(r, cSerie).toString();
+        l.totalMoeda = v(r, cValor).toDouble();
+        l.total = v(r, cValorBase).toDouble();
+        l.tipoValor = v(r, cTipoValor).toInt();
+        l.ccId = v(r, cCc).toLongLong();
+        l.obra = v(r, cObra);
+        l.saldoMoeda = v(r, cSaldo).toDouble();
+        l.saldo = v(r, cSaldoBase).toDouble();
+        l.liquidadoMoeda = v(r, cLiq).toDouble();
+        l.liquidado = v(r, cLiqBase).toDouble();
+        l.impostoMoeda = v(r, cImposto).toDouble();
+        l.imposto = v(r, cImpostoBase).toDouble();
+        l.ccOk = v(r, cCcOk).toBool();
+        l.entidade = v(r, cEntidade);
+        l.vendedor = v(r, cVendedor);
+        // The rate and the due date are the items', not kept with the settlement.
+        l.cambio = 0;
+        Linhas << l;
+    }
+}

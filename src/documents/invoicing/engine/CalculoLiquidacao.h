@@ -55,6 +55,9 @@ public:
     // as read; lines, methods and amounts start again. Each currency's rate is read once
     // per date.
     void Carregar(const kv::DataSet& abertos);
+    // A stored settlement's items (the rows of its items table), every one selected, as
+    // they were settled; the header's amounts are left as they are.
+    void CarregarLiquidados(const kv::DataSet& itens);
     // Selects a line (its whole balance) or clears it.
     void Alternar(int linha);
     void SeleccionarTodas();

@@ -107,6 +107,11 @@ public:
     // each in a unit of work of its own; false with SQLErrorText after a failure.
     bool LancarEmBancos();
     bool LancarEmObras();
+    // What a closing posts, in this order: the bank account (with CB_PK), the current
+    // account at the settlement's date (a type with TIPO_CC 0 or 1 and AUTO_CC) and the
+    // works (DOC_LANCA_OBRAS), each on its own; the header read again after. Answers what
+    // failed, "Conta Bancária: …", "Conta Corrente: …", "Obras: …"; empty when all went.
+    QStringList LancarAoFechar();
 
 private:
     void gravarDetalhes(kv::db::Transaction& tr, const QVector<TLinhaLiquidacao>& linhas,

@@ -248,3 +248,24 @@ bool TLiquidacoes::LancarEmObras() {
         sp.execute();
     });
 }
+
+QStringList TLiquidacoes::LancarAoFechar() {
+    QStringList falhas;
+    FibDataSet* m = TblDocMaster();
+    if (!m) return falhas;
+    if (!m->value(QStringLiteral("CB_PK")).isNull() && !LancarEmBancos())
+        falhas << QString::fromUtf8("Conta Bancária: ") + SQLErrorText;
+    const QVariant tipoCC = TipoDocValue(QStringLiteral("TIPO_CC"));
+    if (!tipoCC.isNull() && static_cast<unsigned>(tipoCC.toInt()) < 2 &&
+        TipoDocValue(QStringLiteral("AUTO_CC")).toBool() &&
+        !LancarEmContaCorrente(m->value(QStringLiteral("DATA"))))
+        falhas << QString::fromUtf8("Conta Corrente: ") + SQLErrorText;
+    if (TipoDocValue(QStringLiteral("DOC_LANCA_OBRAS")).toBool() && !LancarEmObras())
+        falhas << QStringLiteral("Obras: ") + SQLErrorText;
+    try {
+        m->refresh();
+    } catch (const std::exception& e) {
+        NoteError(e);
+    }
+    return falhas;
+}

@@ -981,34 +981,8 @@ void TLiquidacoesForm::LoadLinhasLiquidacao(int ANumero, const QString& ATipo, i
         d->setParam(QStringLiteral("TIPO_DOC"), ATipo);
         d->setParam(QStringLiteral("SERIE"), ASerie);
         d->open();
-        for (d->first(); !d->eof(); d->next()) {
-            auto v = [d](const char* c) { return d->value(QString::fromLatin1(c)); };
-            TLinhaLiquidacao l;
-            l.check = true;
-            l.data = v("REF_DATA").toDate();
-            l.refNumero = v("REF_NUMERO");
-            l.refAno = v("REF_ANO").toInt();
-            l.refPrestacao = v("REF_PRESTACAO").toInt();
-            l.numero = v("REF_DOCUMENTO").toString();
-            l.tipo = v("REF_TIPO_DOC").toString();
-            l.serie = v("REF_SERIE").toString();
-            l.totalMoeda = v("REF_VALOR").toDouble();
-            l.total = v("REF_VALOR_BASE").toDouble();
-            l.tipoValor = v("REF_TIPOVALOR").toInt();
-            l.ccId = v("CC_ID").toLongLong();
-            l.obra = v("OBRA_ID");
-            l.saldoMoeda = v("REF_SALDO").toDouble();
-            l.saldo = v("REF_SALDO_BASE").toDouble();
-            l.liquidadoMoeda = v("LIQUIDADO").toDouble();
-            l.liquidado = v("LIQUIDADO_BASE").toDouble();
-            l.impostoMoeda = v("REF_IMPOSTO").toDouble();
-            l.imposto = v("REF_IMPOSTO_BASE").toDouble();
-            l.ccOk = v("CC_OK").toBool();
-            l.entidade = v("ENTIDADE_ID");
-            l.vendedor = v("VENDEDOR_ID");
-            l.cambio = 0;
-            m_calc->Linhas << l;
-        }
+        d->fetchAll();
+        m_calc->CarregarLiquidados(*d);
     } catch (const std::exception& e) {
         ReportActionError(e);
     }
@@ -1058,14 +1032,6 @@ void TLiquidacoesForm::LoadMetodos(int ANumero, const QString& ATipo, int AAno, 
 
 void TLiquidacoesForm::mostrarLinhas() {
     MemTable* t = Tabelas->MemLinhas;
-    // The works' names under the lines.
-    m_nomesObras.clear();
-    if (kv::FibDataSet* o = Tabelas->Obras; o->active()) {
-        o->fetchAll();
-        const int id = o->fieldIndex(QStringLiteral("ID")), nome = o->fieldIndex(QStringLiteral("NOME"));
-        for (int r = 0; r < o->recordCount(); ++r)
-            m_nomesObras.insert(o->rowValue(r, id).toLongLong(), o->rowValue(r, nome).toString());
-    }
     {
         kv::ControlsDisabled parado(*t);
         Documento->LimparTblMemDocLinhas();
@@ -1112,7 +1078,10 @@ void TLiquidacoesForm::mostrarLinha(int i) {
     set("REF_PRESTACAO", l.refPrestacao);
     set("REF_NUMERO", l.refNumero);
     set("DATA_VENCIMENTO", l.vencimento.isValid() ? QVariant(l.vencimento) : QVariant());
-    set("Obra_Nome", l.obra.isNull() ? QString() : m_nomesObras.value(l.obra.toLongLong()));
+    // The works' name under the line.
+    set("Obra_Nome", l.obra.isNull() || !Tabelas->Obras->active()
+                         ? QVariant()
+                         : Tabelas->Obras->lookup(QStringLiteral("ID"), l.obra, QStringLiteral("NOME")));
     t->post();
     if (actual >= 0 && actual != i) t->setRecNo(actual);
 }
@@ -1404,21 +1373,7 @@ bool TLiquidacoesForm::InternalSaveDocumento(bool AFechar) {
 }
 
 void TLiquidacoesForm::lancarAposFechar() {
-    TLiquidacoes* l = Liquidacao();
-    FibDataSet* m = Tabelas->Master;
-    if (!m->value(QStringLiteral("CB_PK")).isNull() && !l->LancarEmBancos())
-        UltimasFalhas << QString::fromUtf8("Conta Bancária: ") + l->SQLErrorText;
-    const QVariant tipoCC = Tabelas->TiposDoc->value(QStringLiteral("TIPO_CC"));
-    const unsigned tipo = tipoCC.isNull() ? 0u : static_cast<unsigned>(tipoCC.toInt());
-    if (!tipoCC.isNull() && tipo < 2 && Tabelas->TiposDoc->value(QStringLiteral("AUTO_CC")).toBool() &&
-        !l->LancarEmContaCorrente(m->value(QStringLiteral("DATA"))))
-        UltimasFalhas << QString::fromUtf8("Conta Corrente: ") + l->SQLErrorText;
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool() && !l->LancarEmObras())
-        UltimasFalhas << QStringLiteral("Obras: ") + l->SQLErrorText;
-    try {
-        m->refresh();
-    } catch (const std::exception&) {
-    }
+    UltimasFalhas = Liquidacao()->LancarAoFechar();
     // The settlement stands; what did not post is posted later from "Acções".
     if (!UltimasFalhas.isEmpty())
         kv::ReportError(QString::fromUtf8("O documento foi guardado, mas não foi possível lançá-lo:\n") +

@@ -9,7 +9,6 @@
 #include "documents/invoicing/engine/Liquidacoes.h"
 #include "documents/invoicing/windows/DocBaseForm.h"
 
-#include <QHash>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -171,7 +170,6 @@ private:
     bool m_reagindo = false;
     bool m_imprimindo = false; // a save made to print
     QVariant m_ultimaEntidade;
-    QHash<qint64, QString> m_nomesObras;
 };
 
 class TLiquidacoesCliForm : public TLiquidacoesForm {

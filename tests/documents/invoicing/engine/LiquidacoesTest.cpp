@@ -884,7 +884,23 @@ TEST_F(LiquidacoesTest, ASaveTakesTheFirstFreeNumberAndWritesHeaderItemsAndMetho
               QVariant(QStringLiteral("CH9")));
     // Nothing is posted by the save itself.
     EXPECT_NEAR(saldo(fatura), 400, 1e-9);
-    EXPECT_TRUE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
+    // Read back as the editor shows a stored settlement: its one item, selected.
+    l.itens->close();
+    l.itens->setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("RC"));
+    l.itens->setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+    l.itens->setParam(QStringLiteral("ANO"), QDate::currentDate().year());
+    l.itens->setParam(QStringLiteral("NUMERO"), 3);
+    l.itens->open();
+    l.itens->fetchAll();
+    TCalculoLiquidacao lido(false, 2, QStringLiteral("EUR"), {});
+    lido.CarregarLiquidados(*l.itens);
+    ASSERT_EQ(lido.Linhas.size(), 1);
+    EXPECT_TRUE(lido.Linhas[0].check);
+    EXPECT_EQ(lido.Linhas[0].ccId, fatura);
+    EXPECT_EQ(lido.Linhas[0].numero, QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(lido.Linhas[0].liquidado, 400);
+    // The closing's postings: this type posts itself into the current account.
+    EXPECT_TRUE(l.doc.LancarAoFechar().isEmpty());
     EXPECT_NEAR(saldo(fatura), 0, 1e-9);
     confere();
 }

@@ -189,6 +189,7 @@ TEST_F(LiquidacoesFormTest, ANewReceiptListsTheNewestCustomersOpenItemsAndAnothe
     EXPECT_EQ(itens(p), QStringList{QStringLiteral("9:300")});
     // Its notes go to the suppliers' table.
     EXPECT_EQ(p->Tabelas->Notas->updateTableName(), QStringLiteral("LIQUIDACOES_FOR_NOTAS"));
+    shot(p, QStringLiteral("pagamento-novo.png"));
 }
 
 TEST_F(LiquidacoesFormTest, WithoutATypeTheWindowClosesAndItOpensOnTheUsersLastType) {
