@@ -8,7 +8,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
-#include "documents/invoicing/windows/DocFactForm.h"
+#include "invoicing/windows/DocFactForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"

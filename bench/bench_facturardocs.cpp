@@ -7,7 +7,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
-#include "documents/invoicing/engine/FacturarDocs.h"
+#include "invoicing/engine/FacturarDocs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"

@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
-#include "documents/invoicing/engine/Liquidacoes.h"
+#include "invoicing/engine/Liquidacoes.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/SelectSql.h"

@@ -4,7 +4,7 @@
 
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
-#include "documents/invoicing/engine/CalculoLiquidacao.h"
+#include "invoicing/engine/CalculoLiquidacao.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"

@@ -2,7 +2,7 @@
 #include "core/forms/windows/CoreWindows.h"
 #include "core/session/windows/StartUp.h"
 #include "documents/engine/DocPendentes.h"
-#include "documents/invoicing/windows/InvoicingWindows.h"
+#include "invoicing/windows/InvoicingWindows.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "output/windows/OutputWindows.h"
 

@@ -4,19 +4,9 @@
 #   cmake -DSRC=<src> -P LayerOrder.cmake                        the whole tree
 #   cmake -DSRC=<src> -DFOLDER=<folder> -DFILE=<file> -P ...     one file as the folder's
 set(kv_order platform core documents masterdata invoicing stock budgets works output analyses app)
-# The subsystems that live inside documents/ (after the master data, unlike the engine).
-set(kv_inner invoicing stock budgets)
-
-# The subsystem of a path below src/ ("documents/invoicing/windows/X.h" is invoicing's).
+# The subsystem of a path below src/ is its top-level folder.
 function(kv_layer_of path out)
   string(REGEX REPLACE "^([a-z_]+)/.*" "\\1" layer "${path}")
-  if(layer STREQUAL "documents")
-    foreach(inner IN LISTS kv_inner)
-      if(path MATCHES "^documents/${inner}/")
-        set(layer ${inner})
-      endif()
-    endforeach()
-  endif()
   set(${out} ${layer} PARENT_SCOPE)
 endfunction()
 

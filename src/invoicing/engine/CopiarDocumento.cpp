@@ -1,0 +1,100 @@
+#include "invoicing/engine/CopiarDocumento.h"
+
+#include "core/common/engine/RecordSql.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocUtils.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+
+#include <memory>
+
+namespace {
+
+// The load switches stay on for the copy only, also when it fails.
+struct Carga {
+    TDocumento& doc;
+    Carga(TDocumento& d, bool ignorarLigacoes) : doc(d) {
+        doc.SetLoadLinhasCheckFields(true);
+        doc.SetLoadLinhasIgnoreLinks(ignorarLigacoes);
+    }
+    ~Carga() {
+        doc.SetLoadLinhasCheckFields(false);
+        doc.SetLoadLinhasIgnoreLinks(false);
+    }
+};
+
+} // namespace
+
+QStringList ColunasNaoCopiadas(TTipoEntidade lado) {
+    QStringList c{
+        QStringLiteral("ID"), QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("SERIE"),
+        QStringLiteral("TIPO_DOC"), QStringLiteral("TIPO_STK"), QStringLiteral("FACTURADO"),
+        QStringLiteral("DESTINO"), QStringLiteral("CAIXA_PK"), QStringLiteral("CAIXA_SESSAO"),
+        QStringLiteral("CAIXA_DELTA"), QStringLiteral("ESTADO"), QStringLiteral("CARTAO_CLIENTE"),
+        QStringLiteral("PONTOS_VALOR"), QStringLiteral("PONTOS_TOTAL"), QStringLiteral("PONTOS_OK"),
+        QStringLiteral("PONTOS_DELTA"), QStringLiteral("MOVIMENTA_PONTOS"), QStringLiteral("UM_EURO_PONTOS"),
+        QStringLiteral("CC_OK"), QStringLiteral("HASH_TEXT"), QStringLiteral("ENTIDADE_ID"),
+        // What belongs to the date, the closing and the signature of the source
+        // would put the copy in the source's year and chain.
+        QStringLiteral("ANO"), QStringLiteral("MES"), QStringLiteral("SEMANA"), QStringLiteral("HORA"),
+        QStringLiteral("DATA_FECHO"), QStringLiteral("HASH_VERSION"), QStringLiteral("LINHAS"),
+        // The entity's keys follow the entity the document has.
+        QStringLiteral("ENTIDADE_PK"), QStringLiteral("ENTIDADE_FILIAL")};
+    if (lado != teFornecedor) c << QStringLiteral("NUMERO_ORIGEM") << QStringLiteral("DATA_ORIGEM");
+    return c;
+}
+
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
+                     QVariant* entidadeOrigem) {
+    kv::FibDataSet* m = tabelas.Master;
+    if (!m->isEditing()) return false;
+    std::unique_ptr<TDocTables> fonte(MakeDocTables(dm, tabelas.Categoria, tabelas.Lado));
+    kv::FibDataSet* fm = fonte->Master;
+    fm->setParam(QStringLiteral("TIPO_DOC"), origem.tipo);
+    fm->setParam(QStringLiteral("SERIE"), origem.serie);
+    fm->setParam(QStringLiteral("NUMERO"), origem.numero);
+    fm->setParam(QStringLiteral("ANO"), origem.ano);
+    fm->open();
+    if (fm->isEmpty()) return false;
+    {
+        Carga carga(doc, true);
+        doc.LoadLinhasFrom(fonte->Linhas);
+        doc.LoadNumSeriesFrom(fonte->NumSeries);
+        doc.LoadLotesFrom(fonte->Lotes);
+        doc.LoadGrelhasFrom(fonte->Grelhas);
+    }
+    if (armazem > 0) doc.SetArmazemLinhas(armazem);
+    kv::CopyRecordFields(*fm, *m, ColunasNaoCopiadas(tabelas.Lado));
+    if (entidadeOrigem)
+        *entidadeOrigem = m->value(QStringLiteral("ENTIDADE_ID")).isNull()
+                              ? fm->value(QStringLiteral("ENTIDADE_ID"))
+                              : QVariant();
+    doc.UpdateVencimento();
+    fonte->Close();
+    return true;
+}
+
+void LigarDocumentos(TDocumento& doc, TTipoDocumento categoria, const QList<TDocItem>& docs, bool importar,
+                     bool comNome) {
+    for (const TDocItem& d : docs) {
+        doc.REF_DOCUMENTO = static_cast<int>(categoria);
+        doc.REF_ANO = d.Ano;
+        doc.REF_NUMERO = d.Numero;
+        doc.REF_TIPO_DOC = d.Tipo;
+        doc.REF_SERIE = d.Serie;
+        if (!importar) continue;
+        Carga carga(doc, false);
+        doc.LoadLinhasFrom(categoria, d.Numero, d.Ano, d.Tipo, d.Serie, d.Versao, comNome);
+    }
+}
+
+bool TemLinhas(TDocumento& doc) {
+    kv::MemTable* l = doc.TblMemDocLinhas();
+    if (!l || !l->active()) return false;
+    const int n = l->recordCount();
+    if (n >= 2) return true;
+    if (n == 0) return false;
+    l->first();
+    return !l->value(QStringLiteral("Codigo")).toString().trimmed().isEmpty();
+}

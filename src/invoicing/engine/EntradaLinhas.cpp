@@ -1,0 +1,504 @@
+#include "invoicing/engine/EntradaLinhas.h"
+
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocClass.h"
+#include "documents/engine/DocUtils.h"
+#include "invoicing/engine/CamposLinha.h"
+#include "invoicing/InvoicingSql.h"
+#include "platform/data/Cp1252.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+using kv::DataSet;
+using kv::MemTable;
+using namespace kv::camposlinha;
+
+namespace {
+
+// Holds a step's guard for its length.
+struct Guarda {
+    bool& g;
+    explicit Guarda(bool& flag) : g(flag) { g = true; }
+    ~Guarda() { g = false; }
+};
+
+} // namespace
+
+TEntradaLinhas::TEntradaLinhas(TMyDM& dm, TDocumento& documento, TGuardasLinha& guardas)
+    : m_dm(dm), m_doc(documento), m_guardas(guardas) {}
+
+// ---------------------------------------------------------------- a code in a line
+
+bool TEntradaLinhas::ProdutoChanged(const QString& codigo, bool pesquisaForcada) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !l->isEditing() || m_guardas.ProdutoChanged) return false;
+    Guarda guarda(m_guardas.ProdutoChanged);
+    if (ActualizacaoVista) ActualizacaoVista(true);
+    struct Fim {
+        const std::function<void(bool)>& f;
+        ~Fim() {
+            if (f) f(false);
+        }
+    } fim{ActualizacaoVista};
+    const bool resultado = ResolverCodigoLinha(codigo, pesquisaForcada);
+    if (resultado && ExpandirCompostos)
+        m_doc.CheckComposto(codigo, Val(l, "LINHA").toInt(), TipoCompostoBit(tcAgregado));
+    return resultado;
+}
+
+bool TEntradaLinhas::ResolverCodigoLinha(const QString& codigo, bool pesquisaForcada) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l) return false;
+    if (!l->isEditing()) l->edit();
+    const int linha = Val(l, "LINHA").toInt();
+    if (codigo.toUpper() != Txt(l, "CODIGO").toUpper()) {
+        m_doc.EliminarMemDocGrelhas(linha);
+        m_doc.EliminarMemDocNumSeries(linha);
+        m_doc.EliminarMemDocLotes(linha);
+    }
+    bool resultado = false;
+    if (!codigo.isEmpty()) {
+        m_guardas.CurRecID = linha;
+        DataSet* a = m_doc.TblArtigos();
+        DataSet* ref = m_doc.TblArtigosGrelhas();
+        if (ref && m_doc.LocateArtigoGrelhas(codigo) && m_doc.LocateArtigo(Txt(ref, "CODIGO"), false)) {
+            // A size/colour reference: its article, its size and colour.
+            Set(l, "IS_REFERENCIA", true);
+            Set(l, "REF_ARTIGO", Txt(ref, "CODIGO"));
+            Set(l, "TEM_GRELHAS", false);
+            Set(l, "HOR", Txt(ref, "HOR"));
+            Set(l, "VER", Txt(ref, "VER"));
+            PreencherLinhaArtigo(-1);
+            resultado = true;
+        } else if (m_doc.LocateArtigo(codigo, false)) {
+            Set(l, "IS_REFERENCIA", false);
+            const QString substituto = Txt(a, "ARTIGO_SUBSTITUTO");
+            if (!substituto.isEmpty() && Val(m_doc.TblDocMaster(), "TIPO_STK").toInt() == -1) {
+                const QVariant armazem = Val(l, "ARMAZEM");
+                const double stock = m_doc
+                                         .GetStockArtigo(Txt(a, "CODIGO"), codigo, armazem, false, false,
+                                                         Flag(l, "IS_REFERENCIA"))
+                                         .toDouble();
+                const double stockSubstituto =
+                    m_doc.GetStockArtigo(substituto, substituto, armazem, false, false, false).toDouble();
+                if (stock <= 0 && stockSubstituto > 0 &&
+                    kv::AskConfirm(QStringLiteral(
+                        "O artigo indicado não tem quantidade suficiente!\rQuer o artigo substituto?")) &&
+                    !m_doc.LocateArtigo(substituto, false))
+                    m_doc.LocateArtigo(codigo, false);
+            }
+            const QString substitutoActual = Txt(a, "ARTIGO_SUBSTITUTO");
+            if (!substitutoActual.isEmpty() && Flag(a, "INACTIVO") &&
+                kv::AskConfirm(
+                    QStringLiteral("O artigo indicado está Inactivo!\rQuer o artigo substituto?")) &&
+                !m_doc.LocateArtigo(substitutoActual, false))
+                m_doc.LocateArtigo(codigo, false);
+            Set(l, "REF_ARTIGO", Txt(a, "CODIGO"));
+            PreencherLinhaArtigo(-1);
+            resultado = true;
+        } else {
+            QString outro = ResolverAlternativo ? ResolverAlternativo(codigo) : QString();
+            if (outro.isEmpty() && ResolverEquivalente) outro = ResolverEquivalente(codigo);
+            if (!outro.isEmpty() && m_doc.LocateArtigo(outro, false)) {
+                Set(l, "IS_REFERENCIA", false);
+                Set(l, "REF_ARTIGO", Txt(a, "CODIGO"));
+                PreencherLinhaArtigo(-1);
+                resultado = true;
+            } else if (pesquisaForcada) {
+                const QString escolhido = SearchProdutos(codigo, Val(l, "ARMAZEM"));
+                if (l->controlsDisabled() || escolhido.isEmpty() || !m_doc.LocateArtigo(escolhido, false)) {
+                    Set(l, "DESCRICAO", QString::fromUtf8(kNaoExistente));
+                    Set(l, "REF_ARTIGO", QString());
+                } else {
+                    Set(l, "IS_REFERENCIA", false);
+                    Set(l, "REF_ARTIGO", Txt(a, "CODIGO"));
+                    PreencherLinhaArtigo(-1);
+                    resultado = true;
+                }
+            } else {
+                Set(l, "DESCRICAO", QString::fromUtf8(kNaoEncontrado));
+            }
+        }
+        if (resultado) {
+            const QString associado = Txt(a, "ARTIGO_ASSOCIADO");
+            if (!associado.isEmpty()) LinhaAssociada(associado);
+        }
+    }
+    if (!resultado) LimparLinha(codigo);
+    return resultado;
+}
+
+void TEntradaLinhas::LinhaAssociada(const QString& associado) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (l->isEditing()) l->post();
+    const int pai = Val(l, "LINHA").toInt();
+    if (!l->isEditing()) l->append();
+    if (!ResolverCodigoLinha(associado, true)) {
+        l->cancel();
+        return;
+    }
+    if (!l->isEditing()) l->edit();
+    Set(l, "PARENT_LINHA", pai);
+    l->post();
+    // The parent line learns it has children; a failure there undoes only that edit.
+    MemTable* pais = m_doc.TblMemDocTempLinhas();
+    if (!pais) return;
+    try {
+        if (!pais->active()) pais->open();
+        if (pais->locate(QStringLiteral("LINHA"), pai)) {
+            pais->edit();
+            Set(pais, "TEM_LINHAS", true);
+            pais->post();
+        }
+    } catch (const std::exception&) {
+        if (pais->isEditing()) pais->cancel();
+    }
+}
+
+void TEntradaLinhas::LimparLinha(const QString& codigo) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !l->isEditing()) return;
+    Set(l, "TEM_LINHAS", false);
+    Set(l, "CUSTO_UN", 0.0);
+    for (const char* u : {"UNI1", "UNI2", "UNI3"}) Set(l, u, QString());
+    for (const char* f : {"UNI1FACTOR", "UNI2FACTOR", "UNI3FACTOR"}) Set(l, f, 0.0);
+    for (const char* f :
+         {"TEM_SERIES", "AUTO_NUMSERIES", "CUSTO_NUMSERIES", "TEM_LOTES", "IS_REFERENCIA", "TEM_GRELHAS"})
+        Set(l, f, false);
+    Set(l, "LOTE", QString());
+    Set(l, "CODIGO", codigo);
+    Set(l, "REF_ARTIGO", QString());
+    Set(l, "HOR", QString());
+    Set(l, "VER", QString());
+    Set(l, "TIPO_CODIGO", -1);
+    const int linha = Val(l, "LINHA").toInt();
+    m_doc.EliminarMemDocGrelhas(linha);
+    m_doc.EliminarMemDocNumSeries(linha);
+    m_doc.EliminarMemDocLotes(linha);
+}
+
+bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !l->isEditing()) return false;
+    const bool referencia = Flag(l, "IS_REFERENCIA");
+    const QString ref = referencia ? Txt(m_doc.TblArtigosGrelhas(), "REFERENCIA") : QString();
+    if (!m_doc.UpDateLinha(recNo)) return false;
+    // A reference shows itself, not its article (written as the engine's own change).
+    if (referencia && !ref.isEmpty()) {
+        m_doc.BeginWorking();
+        Set(l, "CODIGO", ref);
+        m_doc.EndWorking();
+    }
+    if (Tem(l, "IRS_DEDUZIR") && Val(m_doc.TblArtigos(), "TIPO_ARTIGO").toInt() == 1)
+        Set(l, "IRS_DEDUZIR", true);
+    if (LinhaPreenchida) LinhaPreenchida();
+    PassoFormula();
+    // The line shows its amounts at once, as typing a quantity would.
+    m_doc.CalcularDocLinhaChanges(l);
+    return true;
+}
+
+bool TEntradaLinhas::PassoFormula() {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    DataSet* a = m_doc.TblArtigos();
+    const QString formulaId = Txt(a, "FORMULA_ID");
+    // A batch (the text import) asks nothing.
+    if (formulaId.isEmpty() || l->controlsDisabled() || !EditarFormula) return false;
+    kv::db::Transaction tr(m_dm.WorkDatabase(), kv::db::TransactionOptions::reading());
+    kv::db::Query q(tr, InvoicingSql("EntradaLinhas.Formula"));
+    q.setParam(QStringLiteral("CODIGO"), formulaId);
+    q.execute();
+    if (!q.next()) return false;
+    const QString formula = q.value(QStringLiteral("FORMULA")).toString();
+    const bool variaveis = q.value(QStringLiteral("VARIAVEIS")).toInt() != 0;
+    double qa = Num(l, "Qtd_A"), qb = Num(l, "Qtd_B"), qc = Num(l, "Qtd_C");
+    if (qa == 0 && qb == 0 && qc == 0) {
+        qa = Num(a, "QTD_A");
+        qb = Num(a, "QTD_B");
+        qc = Num(a, "QTD_C");
+    }
+    double r = 0;
+    if (!EditarFormula(formula, r, qa, qb, qc)) return false;
+    Set(l, "Qtd_ABC", variaveis ? r : 1.0);
+    Set(l, "Qtd_A", qa);
+    Set(l, "Qtd_B", qb);
+    Set(l, "Qtd_C", qc);
+    return true;
+}
+
+QString TEntradaLinhas::SearchProdutos(const QString& codigo, const QVariant& armazem) {
+    Guarda guarda(m_guardas.SearchProdutos);
+    DataSet* m = m_doc.TblDocMaster();
+    if (!m || !m->isEditing() || !EscolherArtigo) return {};
+    const QString escolhido = EscolherArtigo(codigo, armazem);
+    if (escolhido.isEmpty() || !m_doc.LocateArtigo(escolhido, false)) return {};
+    return Txt(m_doc.TblArtigos(), "CODIGO");
+}
+
+// ---------------------------------------------------------------- lots, serial numbers, grids
+
+void TEntradaLinhas::CheckForLotes(bool mostrar) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    const int delta = m_doc.Doc_StkDelta();
+    if (m_guardas.Lotes || !l || Txt(l, "CODIGO").isEmpty() || delta == 0 || !Flag(l, "TEM_LOTES")) return;
+    Guarda guarda(m_guardas.Lotes);
+    const bool compra = delta == 1 && m_doc.TipoEntidade() == teFornecedor;
+    if (compra) {
+        if (LoteEntrada) LoteEntrada(mostrar);
+    } else {
+        double custo = 0;
+        if (LoteSaida && LoteSaida(mostrar, custo)) {
+            l->disableControls();
+            struct Fim {
+                MemTable* t;
+                ~Fim() { t->enableControls(); }
+            } fim{l};
+            if (!l->isEditing()) l->edit();
+            if (Tem(l, "QtdStk") && Tem(l, "ARMAZEM"))
+                Set(l, "QtdStk",
+                    m_doc.GetStockArtigo(Txt(l, "REF_ARTIGO"), Txt(l, "LOTE"), Val(l, "ARMAZEM"), true, false,
+                                         false));
+            if (Flag(l, "CUSTO_NUMSERIES")) {
+                Set(l, "CUSTO_UN", custo);
+                m_doc.CalcularDocLinhaChanges(l);
+            }
+        }
+    }
+    m_guardas.LastLote = Txt(l, "LOTE");
+}
+
+void TEntradaLinhas::CheckForNumSeries(bool mostrar) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    const bool entrada = m_doc.Doc_StkDelta() == 1;
+    if (m_guardas.NumSeries || !l || Txt(l, "CODIGO").isEmpty() || !Flag(l, "TEM_SERIES")) return;
+    // Incoming serial numbers of automatic numbering are made, not asked.
+    if (Flag(l, "AUTO_NUMSERIES") && entrada) return;
+    if (!NumerosSerie) return;
+    Guarda guarda(m_guardas.NumSeries);
+    double custo = 0;
+    if (NumerosSerie(entrada, mostrar, custo) && Flag(l, "CUSTO_NUMSERIES")) {
+        if (!l->isEditing()) l->edit();
+        Set(l, "CUSTO_UN", custo);
+        m_doc.CalcularDocLinhaChanges(l);
+    }
+}
+
+void TEntradaLinhas::VerNumSeries() {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !Flag(l, "TEM_SERIES") || m_guardas.NumSeries) return;
+    Guarda guarda(m_guardas.NumSeries);
+    DataSet* m = m_doc.TblDocMaster();
+    if (!m || !m->isEditing()) {
+        if (MostrarNumerosSerie) MostrarNumerosSerie();
+        return;
+    }
+    double custo = 0;
+    if (NumerosSerie && NumerosSerie(m_doc.Doc_StkDelta() == 1, true, custo) && Flag(l, "CUSTO_NUMSERIES")) {
+        if (!l->isEditing()) l->edit();
+        Set(l, "CUSTO_UN", custo);
+        m_doc.CalcularDocLinhaChanges(l);
+    }
+}
+
+void TEntradaLinhas::CheckForGrelhas() {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (m_guardas.Grelhas || !l || Txt(l, "CODIGO").isEmpty() || !Flag(l, "TEM_GRELHAS") || !EditarGrelha)
+        return;
+    Guarda guarda(m_guardas.Grelhas);
+    if (MemTable* g = m_doc.TblMemDocGrelhas(); g && !g->active()) g->open();
+    DataSet* m = m_doc.TblDocMaster();
+    const bool editavel = m && m->isEditing();
+    const double qtd = EditarGrelha(Txt(l, "CODIGO").toUpper(), Val(l, "LINHA").toInt(), Val(l, "ARMAZEM"),
+                                    Val(l, "VENDEDOR"), !editavel);
+    if (!editavel || m_doc.IsDocEstadoLocked() || qtd < 0) return;
+    l->disableControls();
+    struct Fim {
+        MemTable* t;
+        ~Fim() { t->enableControls(); }
+    } fim{l};
+    if (!l->isEditing()) l->edit();
+    Set(l, "QTD", qtd);
+    m_doc.CalcularDocLinhaChanges(l);
+    l->post();
+}
+
+void TEntradaLinhas::EditarMotivoIsencaoIVA() {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !l->isEditing() || m_doc.IsDocEstadoLocked() || !EditarTexto) return;
+    if (DataSet* ivas = m_doc.TblIvas(); ivas && Tem(l, "iva_obs")) {
+        if (!ivas->active()) ivas->open();
+        if (Val(ivas, "ID") != Val(l, "Iva")) ivas->locate(QStringLiteral("ID"), Val(l, "Iva"));
+        if (Txt(l, "iva_obs").isEmpty()) Set(l, "iva_obs", Val(ivas, "OBS"));
+    }
+    EditarTexto(QStringLiteral("iva_obs"), QStringLiteral("Motivo de Isenção de IVA"));
+}
+
+// ---------------------------------------------------------------- the entity
+
+bool TEntradaLinhas::CheckCCBloqueada(bool mostrar) {
+    if (!ModoClientes) return true;
+    DataSet* t = m_doc.TblTipoDoc();
+    const bool debita = Flag(t, "AUTO_CC") && Val(t, "TIPO_CC").toInt() == 0;
+    if (m_doc.Doc_StkDelta() != -1 && !debita) return true;
+    if (!m_doc.IsEntidadeIndicada()) return true;
+    if (!Flag(m_doc.TblEntidades(), "CC_BLOQUEADA")) return true;
+    if (!Txt(m_doc.TblDocMaster(), "ENTIDADE_NOME").isEmpty()) return true;
+    if (mostrar) kv::ReportInfo(QStringLiteral("- O cliente indicado tem a conta corrente bloqueada!"));
+    return false;
+}
+
+bool TEntradaLinhas::CheckEntidadeIndicada(bool mostrar) {
+    DataSet* t = m_doc.TblTipoDoc();
+    if (!Flag(t, "OBRIGA_ENTIDADE")) return true;
+    DataSet* m = m_doc.TblDocMaster();
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!m || !m->isEditing() || m_doc.IsWorking() || (l && l->controlsDisabled()) ||
+        m_guardas.ProdutoChanged || m_guardas.SearchProdutos || m_doc.IsEntidadeIndicada() ||
+        Flag(t, "DOC_ACG"))
+        return true;
+    if (mostrar) kv::ReportInfo(QStringLiteral("- Deve escolher uma entidade primeiro!"));
+    return false;
+}
+
+TPrecosArtigo TEntradaLinhas::PrecosArtigo(const QString& codigo) {
+    TPrecosArtigo p;
+    p.decimais = Val(m_doc.TblCfgGeral(), "A_DECIMAIS_PRECO").isNull()
+                     ? 2
+                     : Val(m_doc.TblCfgGeral(), "A_DECIMAIS_PRECO").toInt();
+    DataSet* ivas = m_doc.TblIvas();
+    if (!ivas || !ivas->active() || !m_doc.LocateArtigo(codigo, false)) return p;
+    DataSet* a = m_doc.TblArtigos();
+    const int iva = Val(a, "IVA_VENDA_ID").toInt();
+    for (int n = 0; n < 5; ++n) {
+        const double preco =
+            Val(a, QStringLiteral("PRECO_VENDA%1").arg(n + 1).toLatin1().constData()).toDouble();
+        p.comIva[n] = kv::RoundToDecimals(p.decimais, PrecoComIva(iva, ivas, preco));
+        p.semIva[n] = kv::RoundToDecimals(p.decimais, PrecoSemIva(iva, ivas, preco));
+    }
+    p.encontrado = true;
+    return p;
+}
+
+// ---------------------------------------------------------------- lines from a text file
+
+QStringList TEntradaLinhas::CamposDaLinha(const QString& linha) {
+    QStringList campos;
+    QString atual;
+    bool temCampo = false, aspas = false, separado = false;
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        const QChar c = linha[i];
+        if (aspas) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < linha.size() && linha[i + 1] == QLatin1Char('"')) {
+                    atual += c;
+                    ++i;
+                } else {
+                    aspas = false;
+                }
+            } else {
+                atual += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            aspas = true;
+            temCampo = true;
+        } else if (c == QLatin1Char(',')) {
+            campos << atual;
+            atual.clear();
+            temCampo = false;
+            separado = true;
+        } else if (c.isSpace()) {
+            // Blanks end a field; next to a comma they are only padding.
+            if (temCampo) {
+                campos << atual;
+                atual.clear();
+                temCampo = false;
+                separado = true;
+                while (i + 1 < linha.size() && linha[i + 1].isSpace()) ++i;
+                if (i + 1 < linha.size() && linha[i + 1] == QLatin1Char(',')) ++i;
+            }
+        } else {
+            atual += c;
+            temCampo = true;
+        }
+    }
+    if (temCampo || separado) campos << atual;
+    return campos;
+}
+
+bool TEntradaLinhas::PodeAlterarPreco() const {
+    return Flag(m_doc.TblUsers(), "DOC_PAP");
+}
+
+TImportacaoLinhas TEntradaLinhas::ImportarLinhas(const QByteArray& conteudo) {
+    TImportacaoLinhas r;
+    if (conteudo.size() > kTamanhoMaximo) {
+        r.erro = QStringLiteral("O ficheiro é demasiado grande para ser importado (mais de 16 MB).");
+        return r;
+    }
+    DataSet* m = m_doc.TblDocMaster();
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!m || !m->isEditing() || !l) return r;
+    const QChar sistema = QLocale().decimalPoint().at(0);
+    const QChar outro = sistema == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    const bool preco = PodeAlterarPreco();
+    const bool armazem = m_doc.User_PSMA();
+    const QStringList linhas =
+        kv::DecodeTextFile(conteudo).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    m_doc.BeginWorking();
+    if (ActualizacaoVista) ActualizacaoVista(true);
+    l->disableControls();
+    struct Fim {
+        TEntradaLinhas* e;
+        MemTable* l;
+        ~Fim() {
+            e->m_doc.EndWorking();
+            l->enableControls();
+            if (e->ActualizacaoVista) e->ActualizacaoVista(false);
+        }
+    } fim{this, l};
+    auto numero = [&](const QString& campo) {
+        QString t = campo.trimmed();
+        t.replace(outro, sistema);
+        bool ok = false;
+        const double v = QLocale().toDouble(t, &ok);
+        if (!ok) throw std::invalid_argument("número inválido");
+        return v;
+    };
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QStringList campos = CamposDaLinha(linhas[i]);
+        if (campos.isEmpty() || campos[0].trimmed().isEmpty()) {
+            if (!linhas[i].trimmed().isEmpty()) r.recusadas << i + 1;
+            continue;
+        }
+        try {
+            if (l->isEditing()) l->cancel();
+            l->append();
+            m_doc.InitTblMemDocLinhas();
+            // An unknown or inactive article is not a line the user meant.
+            if (!ProdutoChanged(campos[0].trimmed(), false) || Txt(l, "CODIGO").isEmpty())
+                throw std::invalid_argument("código desconhecido");
+            if (campos.size() > 1 && !campos[1].trimmed().isEmpty()) Set(l, "QTD", numero(campos[1]));
+            if (campos.size() > 2 && !campos[2].trimmed().isEmpty()) {
+                const double p = numero(campos[2]);
+                if (preco) Set(l, "PRECO", p);
+            }
+            if (campos.size() > 3 && !campos[3].trimmed().isEmpty()) {
+                const double a = numero(campos[3]);
+                if (armazem) Set(l, "ARMAZEM", int(a));
+            }
+            l->post();
+            ++r.importadas;
+        } catch (const std::exception&) {
+            if (l->isEditing()) l->cancel();
+            r.recusadas << i + 1;
+        }
+    }
+    m_doc.CalcularDocLinhas(true);
+    return r;
+}

@@ -1,0 +1,36 @@
+#include "invoicing/engine/RePrintDocs.h"
+
+#include "core/reports/engine/DocPrintService.h"
+#include "documents/engine/DocKind.h"
+#include "invoicing/InvoicingSql.h"
+
+namespace kv {
+
+int ReimpressaoTipoRelatorio(int categoria) {
+    const TDocKind* kind = TDocKind::Of(static_cast<TTipoDocumento>(categoria));
+    if (!kind || ReimpressaoLista(categoria, 0).isEmpty()) return 0;
+    return DocPrintService::Supports(kind->TipoRelatorio) ? kind->TipoRelatorio : 0;
+}
+
+QString ReimpressaoLista(int categoria, int destino) {
+    switch (categoria) {
+    case 0:
+    case 3:
+    case 5:
+        return InvoicingSql(destino == 0 ? "RePrintDocs.DocumentosCli" : "RePrintDocs.DocumentosFor");
+    default:
+        // Budgets, settlements, orders, stock, productions and inventories come with their
+        // tables; measurement reports have no list.
+        return {};
+    }
+}
+
+QStringList CopiasReimpressao(const QStringList& nomes, const QVector<bool>& marcadas, bool segundaVia,
+                              const QString& nomeSegundaVia) {
+    QStringList out;
+    for (qsizetype i = 0; i < nomes.size() && i < marcadas.size(); ++i)
+        if (marcadas[i]) out << (segundaVia ? nomes[i] + QStringLiteral(" - ") + nomeSegundaVia : nomes[i]);
+    return out;
+}
+
+} // namespace kv

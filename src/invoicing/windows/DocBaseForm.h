@@ -1,0 +1,296 @@
+#pragma once
+
+// The base of every document editor: one window that edits one document at a time. Its
+// master stands on at most one stored document (the one of its four key parameters);
+// the lines live in the document object's memory tables. The master's state is the
+// editor's mode: insert = a new document, edit = an open one, browse = a closed, voided
+// or blocked one shown read-only. The families (invoicing, settlements, orders, stock,
+// budgets, measurements) derive from it and fill in the operations marked as theirs.
+
+#include "core/common/engine/DataSetConditions.h"
+#include "core/forms/windows/ContentForm.h"
+#include "core/forms/windows/EnsureForm.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "documents/engine/DocClass.h"
+#include "invoicing/engine/EntradaLinhas.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QWidgetAction;
+class TArtigosSearchForm;
+class TDocTables;
+class TLoadDocForm;
+class TLookupField;
+namespace kv {
+class AnexoBlob;
+class AnexosNotasBinding;
+} // namespace kv
+namespace kv::ui {
+class TDataBinder;
+class TDataSetActions;
+class TDBGrid;
+class TRibbonGroup;
+} // namespace kv::ui
+
+class TDocBaseForm : public TContentForm {
+    Q_OBJECT
+public:
+    explicit TDocBaseForm(TMyDM& dm, QWidget* parent = nullptr);
+    ~TDocBaseForm() override;
+
+    // ---- state shared with the families
+    // The line-entry guards; the names below are the families' way to them.
+    TGuardasLinha Guardas;
+    int& _CurRecID = Guardas.CurRecID;
+    bool _SetTipoDocActive = false;
+    bool _SaveDocActive = false; // a save runs: commands do nothing
+    bool _SkipDocActive = false; // a document is being loaded: navigation does nothing
+    bool& _SearchProdutosActive = Guardas.SearchProdutos;
+    bool& _ProdutoChangedActive = Guardas.ProdutoChanged;
+    bool& CheckForGrelhasActive = Guardas.Grelhas;
+    bool& CheckForNumSeriesActive = Guardas.NumSeries;
+    bool& CheckForLotesActive = Guardas.Lotes;
+    bool _UpDateCondPagChangeActive = false;
+    int _DelChildLinhasLinha = -1;
+    QString _LastProduto;
+    QString& _LastLote = Guardas.LastLote;
+    QVariant _LastArmazem;
+    double _LastQtdTotal = 0, _LastQtd = 0;
+    double _LinhaDescontoPercent = 0, _LinhaPrecoLiquido = 0;
+    bool _LinhaAbaixoCusto = false, _LinhaDescontoAcimaMaximo = false, _LinhaSemStock = false,
+         _LinhaSemArmazem = false;
+    // The print (1), preview (2), PDF (3) or e-mail (4) button whose menu is open; 0 none.
+    int CallerBarItemTag = 0;
+    bool FilesOpened = false;
+    // The type's flags combined with the user's rights (the families fill them in).
+    bool _Doc_AUTO_CC = false;
+    int _Doc_TIPO_CC = 0;
+    bool _Doc_ROS = false, _Doc_StkNeg = false, _Doc_PSMA = false, _Doc_PSA = false, _Doc_PFD = false;
+    bool _User_PAP = false, _User_PAI = false, _User_MSN = false, _User_VAC = false, _User_PVL = false;
+    int _LastUser = -1;
+    QString FormTitle;
+    double RatioEuro = 1;
+    int SaveAno = 0;
+    int TLinhas = 0;
+
+    // The document object and its tables (made by OpenFiles); the editor's category and
+    // side, set by the family before it opens.
+    TDocumento* Documento = nullptr;
+    TDocTables* Tabelas = nullptr;
+    // The line-entry rules over the document (made with it).
+    std::unique_ptr<TEntradaLinhas> Entrada;
+    TTipoDocumento TipoDocumento = tdVendasCompras;
+    bool ModoClientes = true;
+
+    // The types this editor may issue for the current user (with the side) and the same
+    // without the side (the copy dialog's); values bound. Made by SetupDocSQL.
+    kv::SqlCondition _TabTipoDocSQL, _TblDocWhereSQL;
+
+    TLoadDocForm* LoadDocForm = nullptr;
+    TArtigosSearchForm* fArtigosSearchForm = nullptr;
+
+    // ---- the window's parts
+    kv::ui::TDBGrid* LinhasGridView = nullptr; // "LinhasGridDBTV1"
+    QComboBox* TipoDocComboBox = nullptr;      // "DocListComboBox"
+    QLabel *lblNumero, *lblSerie, *lblTotal, *lblEstado;
+    QDateEdit* deData;
+    TLookupField *EntidadeField, *ObraField;
+    QLabel *lblEntidadeNome, *lblObraNome;
+    QLabel *lblIliquido, *lblDescontos, *lblIva, *lblTotalDoc;
+    // The article's five sale prices, with and without VAT ("Preços do Artigo").
+    QGroupBox* gbPVPArtigo;
+    QLabel* lblPVPComIva[5];
+    QLabel* lblPVPSemIva[5];
+    kv::ui::TDataBinder* MasterBinder;
+
+    QAction *NewButton, *SaveButton, *CloseButton, *PrintButton, *PreviewButton, *GerarPDFButton,
+        *EmailButton, *CopyButton, *LoadButton, *PesquisarDocsBtn, *PrimeiroLargeButton, *AnteriorLargeButton,
+        *ProximoLargeButton, *UltimoLargeButton, *SairLargeButton, *btnSaveToCC, *btnSaveToStocks,
+        *btnSaveToObras, *btnSaveToBancos, *Form1Button, *Form2Button, *Form3Button, *ReportsListItems,
+        *btnUpdateToSync, *btnSortLinhas, *btnTipoLetra, *CalculatorButton, *ImportLinhasButton;
+    QMenu *VerPopupMenu, *PesquisarDocPopupMenu, *AccoesMenu;
+    // "Formulários": the report files of the editor's report kind; the one chosen last.
+    QMenu* FormulariosMenu;
+    QString FormularioEscolhido;
+    QLineEdit* beBarCodeSearch;
+    kv::ui::TRibbonGroup *EmissaoBar, *DiversosBar, *NavegacaoBar, *FinalizacaoBar;
+    // The notes and attachments of a stored document, on the pages a family gives
+    // (CriarPaginasNotasAnexos), with their line actions.
+    kv::ui::TDBGrid *NotasGrid = nullptr, *AnexosGrid = nullptr;
+    kv::ui::TDataSetActions *NotasActions = nullptr, *AnexosActions = nullptr;
+
+    // ---- the editor's operations (the families override them)
+    virtual void UpdateStocksCaption();
+    virtual bool PreencherLinhaArtigo(int ARecNo = -1);
+    virtual bool ResolverCodigoLinha(const QString& ACodigo, bool AForceSearch);
+    virtual void SearchProdutos(const QString& ACodigo, const QVariant& AArmazem, QString& AResultado);
+    // Switches to a type and series: an unknown type keeps the current one; a type
+    // without series takes "-"; typed lines survive, a shown document gives way to a
+    // new one.
+    virtual void SetTipoDoc(const QString& ATipoDoc, const QString& ASerie);
+    // Loads the details of the document the master stands on and sets the controls.
+    virtual void SkipDoc() {}
+    virtual void DoAfterSkipDoc() {}
+    // The type conditions for the current user and the master on its key.
+    virtual void SetupDocSQL();
+    virtual bool CheckCCBloqueada(bool AShowMsg);
+    virtual bool CheckEntidadeIndicada(bool AShowMsg);
+    // A code typed or chosen in the current line; true when the line got an article.
+    virtual bool ProdutoChanged(const QString& ANovoCodigo, bool AForceSearch);
+    // ID of the document of the key; -1 when none.
+    virtual qint64 NumDocExists(int NDoc, int ADoc, const QString& TDoc, const QString& SDoc);
+    virtual void CheckForLotes(bool AShowDlg);
+    virtual void CheckForNumSeries(bool ShowDlg);
+    virtual void CheckForGrelhas();
+    virtual void VerNumSeries();
+    virtual bool ValidateDate(const QDateTime& ADate, QString& AErrorText);
+    virtual void SetupNavigationDefs();
+    // Opens the data sets on first use and switches to the type and series.
+    virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
+    virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
+    virtual void NovoDocumento() = 0;
+    virtual void GuardarDocumento() = 0;  // F7
+    virtual void FecharDocumento() = 0;   // F8
+    virtual void ImprimirDocumento() = 0; // F9
+    virtual void VisualizarDocumento() = 0;
+    virtual void ImprimirPDFDocumento() = 0;
+    virtual void EmailDocumento() {}
+    virtual void CopiarDocumento();
+    // Shows the document of the key and the window; false (with the reason shown) when
+    // it cannot.
+    virtual bool MostrarDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc);
+    virtual void ConsultarDocumento();
+    virtual void ConsultarCodigoBarras(const QString& ACodigoBarras);
+    // "Pesquisar Documentos": a document of the side chosen in the category's picker; a
+    // type the user may not issue is refused ("Não tem permissões para aceder a este
+    // Tipo de Documento!").
+    virtual void PesquisarDocumento();
+    virtual void IrParaPrimeiroDocumento();
+    virtual void IrParaUltimoDocumento();
+    virtual void IrParaProximoDocumento();
+    virtual void IrParaAnteriorDocumento();
+    virtual void FecharJanela() = 0;
+    virtual void LancarDocumentoEmObras();
+    virtual void LancarDocumentoEmStocks();
+    virtual void LancarDocumentoEmContaCorrente();
+    virtual void LancarDocumentoEmBancos();
+    virtual void ReportsListClickExecute() = 0;
+    virtual void Form1ClickExecute() = 0;
+    virtual void Form2ClickExecute() = 0;
+    virtual void Form3ClickExecute() = 0;
+    // After a save: closed with DOC_FNA, the closed document read-only; closed without,
+    // a new document; saved only, the document stays open.
+    virtual void DoAfterSave(bool AFechar);
+    // The controls for a state: -1 new, 0 open, 1 closed, 2 voided, 3 blocked.
+    virtual void EnableDoc(int AEstado);
+    // Loads a document without showing the window; true when the master holds it.
+    virtual bool LoadDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc,
+                               bool ACheckLinhasFields);
+    virtual void CalcularDocumento(bool ACompleto);
+
+    // Shows the document of the key when the user may open this editor.
+    bool ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc);
+    // Opened from a command on a type: a new document of it (the current series).
+    virtual bool Execute(const QString& ATipoDoc);
+
+    // The "*" button (1) of the VAT column: the line's exemption reason.
+    void EditarMotivoIsencaoIVA(int AButtonIndex);
+    // Fills the price panel with the article's prices (empty for an unknown one).
+    void MostrarPrecosArtigo(const QString& ACodigo);
+    // "Importar Linhas de Ficheiro": a text file chosen by the user, or the one given.
+    virtual void ImportLinhasButtonClick();
+    void ImportarLinhasDe(const QString& ficheiro);
+
+    bool EnsureArtigosSearchForm();
+    bool EnsureLoadDocForm();
+    // Scrolling over the box never changes its value.
+    static void DisableMouseWheel(QComboBox* box);
+
+    // The forms menu opened from a button with that tag.
+    void AbrirMenuFormularios(int tag);
+    // "Formulários" filled with the report files of that kind the user may use.
+    void PreencherFormularios(int tipoRelatorio);
+    // "Ordenação": the lines sort by their headers while on.
+    void OrdenarLinhas(bool on);
+    // "Tipo de Letra": the lines' font (the families keep it per user).
+    void EscolherTipoLetra();
+    // "Calculadora": the calculator of the settings or the desktop's.
+    void ChamarCalculadora();
+
+    // The master is a new document / an open one being changed.
+    bool EmInsercao() const;
+    bool EmEdicao() const;
+    // The state the header shows: "NOVO", "ABERTO", "FECHADO", "ANULADO", "BLOQUEADO".
+    virtual QString TextoDoEstado() const;
+    // A new document has typed lines that a move would drop.
+    bool TemLinhasPorGravar() const;
+
+protected:
+    // Makes the document object (DocumentoClass) and its tables for the editor's
+    // category and side, opens them and binds them; FilesOpened after. False, with the
+    // error shown, when they cannot open.
+    bool OpenFiles();
+    virtual TDocumento* CriarDocumento();
+    // The line-entry rules, with the window's dialogs behind their callbacks.
+    virtual std::unique_ptr<TEntradaLinhas> CriarEntradaLinhas();
+    // The header strip, lines and totals follow the master and the lines.
+    void ActualizarCabecalho();
+    // The entity's and works' names beside their keys.
+    virtual void MostrarNomes();
+    virtual void ActualizarTotais();
+    // The master on the key, re-read; then SkipDoc.
+    void AbrirMaster(int numero, int ano);
+    // A document of another series than the current one, for a user who may not: the
+    // message, and false.
+    bool VerificarSerie(const QString& serie);
+
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    // The bars and grids of the notes and of the attachments on the two pages.
+    void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);
+    // Binds them to the kit's notes and attachments (after OpenFiles): each needs the
+    // editor's right to add, change or delete (and a confirmation to delete), and a
+    // stored document ("Guarde o documento primeiro!!").
+    void LigarNotasAnexos();
+
+private:
+    std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
+    std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
+    QList<std::function<void()>> m_desligarNotas;
+    void buildRibbon();
+    void buildBody();
+    void preencherTipos();
+    // Runs f while no save or load is under way; errors are shown.
+    template <typename F> void comando(F&& f);
+    QList<QMetaObject::Connection> m_masterLinks;
+};
+
+// The document editor registry shows the category's and side's documents in the editor
+// `ensure` gives.
+void RegisterDocEditor(TTipoDocumento categoria, int side, std::function<TDocBaseForm*()> ensure);
+
+// Registers an editor family: its window, hosted in a tab and kept for the company, opens
+// from the commands of `openerKey` (their argument, a type of "Documentos Disponíveis",
+// is Execute's), and the registry shows its documents in it.
+template <class Form>
+void RegisterDocEditorWindow(const QString& openerKey, TTipoDocumento categoria, int side) {
+    RegisterWindowOpener(
+        openerKey, QString::fromLatin1(Form::staticMetaObject.className()), TWindowLifetime::PerCompany, true,
+        [](TMyDM& dm, QWidget* parent) -> QWidget* { return new Form(dm, parent); },
+        TWindowRunWithArgument(
+            [](QWidget* w, const QString& tipo) { static_cast<Form*>(w)->Execute(tipo); }));
+    RegisterDocEditor(categoria, side,
+                      [openerKey] { return qobject_cast<TDocBaseForm*>(EnsureRegisteredWindow(openerKey)); });
+}

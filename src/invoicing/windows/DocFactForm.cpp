@@ -1,0 +1,937 @@
+#include "invoicing/windows/DocFactForm.h"
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/WidgetUtils.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/reports/engine/DocPrintService.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "core/shell/engine/EmailComposer.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPostings.h"
+#include "invoicing/engine/RegrasLinhas.h"
+#include "invoicing/engine/ValidarDocumento.h"
+#include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/NumericEditForm.h"
+#include "invoicing/InvoicingSql.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridViewLayout.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// The report kind of the commercial documents.
+constexpr int kTipoRelatorioDocumentos = 11;
+
+// The line columns only a user with the profit right sees in a customers' editor.
+const char* const kColunasLucro[] = {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"};
+
+} // namespace
+
+TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
+    : TDocBaseForm(dm, parent), m_familia(familia) {
+    ModoClientes = familia.clientes;
+    HelpContext = familia.acesso;
+    FormTitle = QString::fromUtf8(familia.titulo);
+    TipoDocumento = familia.categoria;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    // No bank posting from this editor.
+    btnSaveToBancos->setVisible(false);
+    btnSaveToBancos->setEnabled(false);
+    EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
+    connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
+    ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
+    connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
+    AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
+    // "Ligação a outros Documentos": each button links its category; measurement reports
+    // are not linked from here.
+    LigarDocMenu = new QMenu(this);
+    LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
+    const auto ligar = [this](const QString& texto, TTipoDocumento categoria) {
+        auto* a = new QAction(texto, this);
+        a->setProperty("tag", int(categoria));
+        connect(a, &QAction::triggered, this, [this, categoria] { ImportEncomendasBtnClick(categoria); });
+        LigarDocMenu->addAction(a);
+        return a;
+    };
+    LigarEncomendasBtn = ligar(QStringLiteral("Ligar a Encomendas"), tdEncomendas);
+    LigarFacturacaoBtn = ligar(QString::fromUtf8("Ligar a Facturação"), tdVendasCompras);
+    LigarOrcamentosBtn = ligar(QString::fromUtf8("Ligar a Orçamentos"), tdOrcamentos);
+    LigarGuiasBtn = ligar(QStringLiteral("Ligar a Guias de Remessa"), tdGuiasRemessa);
+    LigarDiversosBtn = ligar(QStringLiteral("Ligar a Documentos Diversos"), tdDiversos);
+    LigarAutosBtn = ligar(QString::fromUtf8("Ligar a Autos de Medição"), tdMedicoes);
+    LigarAutosBtn->setVisible(false);
+    LigarAutosBtn->setEnabled(false);
+    DiversosBar->addMenuButton(
+        QString::fromUtf8("Ligação a outros Documentos"),
+        kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
+                                     kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32),
+        LigarDocMenu, true);
+    CriarLinhas();
+    CriarCabecalho();
+    // After the data binder wrote the new date into the master.
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TDocFactForm::~TDocFactForm() {
+    for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
+    Desbloquear();
+    // The rules unhook from the document's lines while these are still there.
+    Regras.reset();
+}
+
+QString TDocFactForm::GetGridIniFile(int userId) const {
+    return DataModule().GetUserDefsPath(userId) + QString::fromLatin1(m_familia.ficheiroGrelha);
+}
+
+// ---------------------------------------------------------------- the user's settings
+
+void TDocFactForm::GuardarDefinicoes(int userId) {
+    if (userId < 0 || !LinhasGridView) return;
+    kv::ui::SaveTableViewToIni(LinhasGridView, GetGridIniFile(userId));
+    const QString ficheiro = DataModule().GetUserIniFile(userId);
+    const QString seccao = QString::number(HelpContext);
+    {
+        kv::TMyIniFile ini(ficheiro);
+        if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
+        ini.UpdateFile();
+    }
+    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
+}
+
+void TDocFactForm::CarregarDefinicoes(int userId) {
+    if (!LinhasGridView) return;
+    kv::ui::LoadTableViewFromIni(LinhasGridView, GetGridIniFile(userId));
+    QFont f = font();
+    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
+    LinhasGridView->setFont(f);
+}
+
+void TDocFactForm::ActualizarVisibilidadeLucro() {
+    TMyDM& dm = DataModule();
+    _User_PVL = ModoClientes && dm.GetUserField(dm.UserID, QStringLiteral("DOC_LUCRO")).toBool();
+    MargemPanel->setVisible(_User_PVL);
+    if (!LinhasGridView) return;
+    if (!ModoClientes) {
+        // A supplier's document has no profit of its own.
+        for (const char* c : {"Lucro_Valor", "Lucro_Per"}) {
+            LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+        }
+        return;
+    }
+    if (_User_PVL) {
+        for (const char* c : kColunasLucro)
+            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
+        return;
+    }
+    // Whatever the stored layout says.
+    for (const char* c : kColunasLucro) {
+        LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    if (!FilesOpened) {
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        // Aggregates typed in a line bring their components; the lines follow the rules.
+        Entrada->ExpandirCompostos = true;
+        Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada);
+        Regras->ModoClientes = ModoClientes;
+        LigarLinhas();
+        LigarCabecalho();
+    }
+    TMyDM& dm = DataModule();
+    if (dm.UserID != _LastUser) {
+        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+        PreencherFormularios(kTipoRelatorioDocumentos);
+    }
+    ActualizarVisibilidadeLucro();
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible() && Tabelas->TiposDoc->active() && !Tabelas->TiposDoc->isEmpty())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        // The header and the lines are shown once, on the new document.
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        kv::DataSet* t = Tabelas->TiposDoc;
+        kv::DataSet* u = Tabelas->Users;
+        auto tipo = [&](const char* c) { return t->value(QString::fromLatin1(c)).toBool(); };
+        auto user = [&](const char* c) {
+            return u && u->active() && u->value(QString::fromLatin1(c)).toBool();
+        };
+        _Doc_ROS = tipo("DOC_ROS");
+        _User_PAI = user("DOC_PAI");
+        _Doc_StkNeg = tipo("STK_MOV_NEG");
+        _Doc_AUTO_CC = tipo("AUTO_CC");
+        _Doc_TIPO_CC = t->value(QStringLiteral("TIPO_CC")).toInt();
+        _User_VAC = user("DOC_VAC") || tipo("IGNORA_CHECK_PRECO_VENDA");
+        _User_PAP = user("DOC_PAP") && !tipo("DOC_NPAP");
+        const int delta = Documento->Doc_StkDelta();
+        _User_MSN = (user("STK_MSN") && tipo("STK_MOV_NEG")) || delta == 1 || delta == 0;
+        if (Regras) {
+            Regras->User_MSN = _User_MSN;
+            Regras->User_VAC = _User_VAC;
+        }
+        _Doc_PFD = user("DOC_PFD") && !tipo("DOC_NPFD");
+        _Doc_PSA = tipo("DOC_PSA") && user("DOC_PAA");
+        _Doc_PSMA = _Doc_PSA && tipo("DOC_PSMA");
+        // A new document keeps the works of the one before and has no entity.
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas)) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+            return;
+        }
+        Documento->SetEntidade(QVariant());
+        Documento->SetObra(obra);
+        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+        m->setValue(QStringLiteral("OBRA_ID"), obra);
+        if (LinhasGridView) {
+            LinhasGridView->setColumnReadOnly(QStringLiteral("Iva"), !_User_PAI);
+            LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP);
+            for (const char* c : {"Desconto_1", "Desconto_2"})
+                LinhasGridView->setColumnReadOnly(QString::fromLatin1(c), !_Doc_PFD);
+        }
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new document that could not be prepared fully is still typed into.
+    }
+    MostrarCabecalho();
+    ActualizarCabecalho();
+}
+
+void TDocFactForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+// ---------------------------------------------------------------- a stored document
+
+bool TDocFactForm::Bloquear() {
+    Desbloquear();
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEmpty()) return false;
+    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
+                                                    kv::db::TransactionOptions::noWait());
+    try {
+        kv::db::Query q(*tr, InvoicingSql("DocFact.Bloquear"));
+        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
+        q.execute();
+        q.next();
+    } catch (const kv::db::DbError&) {
+        // Another session or window holds it.
+        tr->rollback();
+        return false;
+    }
+    m_bloqueio = std::move(tr);
+    return true;
+}
+
+void TDocFactForm::RetomarBloqueio() {
+    if (m_bloqueio || m_emUso || !Documento || !Tabelas || Tabelas->Master->isEmpty() ||
+        !Documento->IsDocAberto() || !EmEdicao())
+        return;
+    Bloquear();
+}
+
+void TDocFactForm::Desbloquear() {
+    if (!m_bloqueio) return;
+    try {
+        if (m_bloqueio->isActive()) m_bloqueio->rollback();
+    } catch (const std::exception&) {
+    }
+    m_bloqueio.reset();
+}
+
+bool TDocFactForm::DocumentoBloqueado() const {
+    return m_bloqueio && m_bloqueio->isActive();
+}
+
+void TDocFactForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (Documento->IsDocAberto()) {
+            if (Bloquear()) {
+                m->edit();
+                EnableDoc(0);
+            } else {
+                m_emUso = true;
+                EnableDoc(estado);
+            }
+        } else {
+            EnableDoc(estado);
+        }
+        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+        try {
+            Documento->LoadIvas();
+            Documento->LoadLinhas();
+            Documento->LoadGrelhas();
+            Documento->LoadNumSeries();
+            Documento->LoadLotes();
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+        }
+    } catch (const std::exception&) {
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    Documento->SetIsModified(false);
+    MostrarCabecalho();
+    ActualizarCabecalho();
+}
+
+void TDocFactForm::EnableDoc(int AEstado) {
+    ImportLinhasButton->setEnabled(false);
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
+    // Only a new or an open document held by this editor takes changes.
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    ActualizarEdicaoLinhas();
+    ImportLinhasButton->setEnabled(editavel);
+    deData->setEnabled(editavel);
+    EntidadeField->setEnabled(editavel);
+    ObraField->setEnabled(editavel);
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    EliminarTodasLinhasButton->setEnabled(editavel);
+    PreviewButton->setEnabled(AEstado != -1);
+    bsiPVPArtigo->setEnabled(editavel && _User_PAP);
+    const bool fechado = AEstado == 1;
+    btnSaveToStocks->setEnabled(fechado);
+    btnSaveToObras->setEnabled(fechado);
+    if (fechado)
+        ActualizarBotaoLancarCC();
+    else
+        btnSaveToCC->setEnabled(false);
+    const bool generico =
+        editavel && ModoClientes && Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool();
+    btnClienteGenerico->setVisible(generico);
+    btnClienteGenerico->setEnabled(generico);
+    meMoradaEntrega->setReadOnly(!editavel);
+    lcbMoradasEntrega->setEnabled(editavel);
+    btnLimparMorada->setEnabled(editavel);
+    ActivarAnexosNotas(AEstado != -1);
+}
+
+void TDocFactForm::ActivarAnexosNotas(bool AActivar) {
+    if (!Tabelas) return;
+    const int notas = pcMain->indexOf(tsAnotacoes), anexos = pcMain->indexOf(tsAnexos);
+    if (!AActivar) {
+        // A new document has none yet.
+        if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
+            pcMain->setCurrentWidget(tsLinhas);
+        Tabelas->LigacaoNotas->SetActive(false);
+        Tabelas->LigacaoAnexos->SetActive(false);
+    } else {
+        if (pcMain->currentWidget() == tsAnotacoes) Tabelas->LigacaoNotas->SetActive(true);
+        if (pcMain->currentWidget() == tsAnexos) Tabelas->LigacaoAnexos->SetActive(true);
+    }
+    pcMain->setTabVisible(notas, AActivar);
+    pcMain->setTabVisible(anexos, AActivar);
+    NotasGrid->setEnabled(AActivar);
+    AnexosGrid->setEnabled(AActivar);
+}
+
+QString TDocFactForm::TextoDoEstado() const {
+    return m_emUso ? QStringLiteral("!!EM USO!!") : TDocBaseForm::TextoDoEstado();
+}
+
+void TDocFactForm::UpdateStocksCaption() {
+    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+    const QVariant q =
+        l && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk")) : QVariant(0);
+    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
+}
+
+// ---------------------------------------------------------------- the date
+
+bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
+    const bool mesmoAno = TDocBaseForm::ValidateDate(ADate, AErrorText);
+    // A later date's message stands for both when both apply.
+    if (ADate.isValid() && ADate.date() > QDate::currentDate().addDays(3)) {
+        AErrorText =
+            QStringLiteral("Não pode alterar a data do documento para uma data posterior à data do sistema!");
+        return false;
+    }
+    return mesmoAno;
+}
+
+void TDocFactForm::DataAlterada() {
+    if (m_revertendoData || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!m->isEditing()) return;
+    const QDate data = m->value(QStringLiteral("DATA")).toDate();
+    QString erro;
+    if (!ValidateDate(QDateTime(data, QTime()), erro)) {
+        kv::ReportWarning(erro);
+        // The box goes back to the date the document had when editing began.
+        m_revertendoData = true;
+        QDate antes = Documento->SavedDocData().date();
+        if (!antes.isValid()) antes = QDate::currentDate();
+        m->setValue(QStringLiteral("DATA"), antes);
+        MasterBinder->refresh();
+        m_revertendoData = false;
+        return;
+    }
+    if (m->state() == kv::DataSetState::Insert && m->value(QStringLiteral("ANO")).toInt() != data.year()) {
+        // The number follows the counter of the document's year.
+        m->setValue(QStringLiteral("ANO"), data.year());
+        Documento->OpenTipoDoc_Series();
+        Documento->SetNumerador();
+        ActualizarCabecalho();
+    }
+}
+
+// ---------------------------------------------------------------- lines and stock
+
+void TDocFactForm::EliminarTodasLinhas() {
+    if (_SaveDocActive || !Tabelas || !Tabelas->Master->isEditing()) return;
+    if (!kv::AskConfirm(QStringLiteral("Quer eliminar todas as linhas do documento?"))) return;
+    Documento->LimparTblMemDocLinhas();
+    Documento->CalcularDocLinhas(false);
+    Tabelas->MemLinhas->append();
+    ActualizarTotais();
+}
+
+void TDocFactForm::ReverterStock() {
+    if (!Documento || !kv::AskConfirm(QStringLiteral("Quer remover este documento do movimento de stock?")))
+        return;
+    // Only a closed document has stock to give back; the posting checks the change right.
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).ReverterStocks(HelpContext);
+    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+}
+
+void TDocFactForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F5 && (e->modifiers() & Qt::ControlModifier)) {
+        if (!_SaveDocActive) ReverterStock();
+        return;
+    }
+    TDocBaseForm::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- saving and what comes later
+
+bool TDocFactForm::ValidarDocumento(bool AFechar, bool AMostrar) {
+    QStringList falhas;
+    try {
+        falhas = ::ValidarDocumento(*Documento, {AFechar, ModoClientes, QDate::currentDate()});
+    } catch (const std::exception& e) {
+        kv::ReportError(
+            QString::fromUtf8("Não foi possível validar o documento:\n%1").arg(kv::ui::ErrorText(e)));
+        return false;
+    }
+    if (falhas.isEmpty()) return true;
+    if (AMostrar)
+        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                          QString::fromUtf8(kIrregularidadesInstrucao),
+                          QString::fromUtf8(kIrregularidadesRodape));
+    return false;
+}
+
+bool TDocFactForm::NumeracaoManual() const {
+    // A certified document is numbered by its counter whatever the type says.
+    return Tabelas->TiposDoc->value(QStringLiteral("NUMERADOR_MANUAL")).toBool() &&
+           !Documento->IsDocCertificado();
+}
+
+bool TDocFactForm::PedirNumeroManual() {
+    kv::FibDataSet* m = Tabelas->Master;
+    for (;;) {
+        int numero = m_ultimoNumeroManual;
+        if (!EnsureNumericEditForm()->Execute(numero, QString::fromUtf8("Número do Documento"))) return false;
+        m_ultimoNumeroManual = numero;
+        bool existe = false;
+        if (!DataModule().Guard([&] { existe = numero > 0 && Documento->CheckDocumentoExiste(numero); }))
+            return false;
+        if (existe) {
+            kv::ReportError(
+                QString::fromUtf8("Um documento com o mesmo número já existe! Indique outro número."));
+            continue;
+        }
+        m->setValue(QStringLiteral("NUMERO"), numero);
+        return true;
+    }
+}
+
+bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    // Pending edits of the header and of the line being typed.
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!DataModule().Guard([&] {
+            if (l->isEditing() && l->modified()) l->post();
+            Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    if (!ValidarDocumento(AFechar, true)) return false;
+    const bool novo = m->state() == kv::DataSetState::Insert;
+    const bool manual = novo && NumeracaoManual();
+    if (novo) {
+        kv::DataSet* cfg = Tabelas->CfgGeral;
+        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+            !EnsureDocConfirmForm()->Execute(
+                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            return false;
+        if (manual && !PedirNumeroManual()) return false;
+    }
+
+    _SaveDocActive = true;
+    // The header and the line view follow once, when the save is over.
+    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
+    LinhasGridView->setUpdatesEnabled(false);
+    struct Fim {
+        TDocFactForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    if (m->findField(QStringLiteral("NUMERO_ORIGEM")))
+        m->setValue(QStringLiteral("NUMERO_ORIGEM"),
+                    m->value(QStringLiteral("NUMERO_ORIGEM")).toString().toUpper());
+    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
+    // The save writes in a unit of its own: this editor's lock gives way to it.
+    Desbloquear();
+    bool gravado = false;
+    for (;;) {
+        if (AFechar) {
+            m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, AProcessar);
+            gravado = m_lancamentos.Gravado;
+        } else {
+            gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
+        }
+        // A typed number taken by another user since it was checked: the engine said so;
+        // another number is asked for.
+        if (gravado || !manual || !Documento->NumeroEmUso || m->state() != kv::DataSetState::Insert ||
+            !PedirNumeroManual())
+            break;
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!Tabelas->Master->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear())
+            m_emUso = true;
+        return true;
+    }
+    // The engine put back what was typed into a new document; an open one is edited again.
+    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+            EnableDoc(0);
+        } else {
+            m_emUso = true;
+            EnableDoc(0);
+        }
+    }
+    ActualizarCabecalho();
+    return false;
+}
+
+bool TDocFactForm::ProcessaDocumento() {
+    m_lancamentos = TDocPostings(*Documento, DataModule()).Processar();
+    ActualizarBotaoLancarCC();
+    ActualizarCabecalho();
+    return m_lancamentos.Completo();
+}
+
+void TDocFactForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        TDocBaseForm::DoAfterSave(false);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    // The closed document read-only, or one the save left open (a certified one whose
+    // predecessors are still open) to go on with.
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TDocFactForm::GuardarDocumento() {
+    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (GravarDocumento(false, false)) DoAfterSave(false);
+}
+
+void TDocFactForm::FecharDocumento() {
+    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (GravarDocumento(true, true)) DoAfterSave(true);
+}
+
+void TDocFactForm::ActualizarBotaoLancarCC() {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const int estado = m && m->active() && !m->isEmpty() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
+    btnSaveToCC->setEnabled(estado >= 1 && estado <= 3 && !m->isEditing() &&
+                            !m->value(QStringLiteral("CC_OK")).toBool());
+}
+
+// ---------------------------------------------------------------- output
+
+TDocKey TDocFactForm::ChaveDocumento() const {
+    kv::FibDataSet* m = Tabelas->Master;
+    return {m->value(QStringLiteral("TIPO_DOC")).toString(),
+            m->value(QStringLiteral("SERIE")).toString(),
+            m->value(QStringLiteral("NUMERO")).toInt(),
+            m->value(QStringLiteral("ANO")).toInt(),
+            {}};
+}
+
+bool TDocFactForm::PrepararSaida(bool AProcessar, bool& AFechouAgora) {
+    AFechouAgora = false;
+    if (!Documento || !Tabelas) return false;
+    pcMain->setFocus();
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEditing()) {
+        if (!GravarDocumento(true, AProcessar)) return false;
+        AFechouAgora = true;
+    }
+    if (m->isEmpty() || Documento->IsDocAberto()) {
+        // Stored open after all (a certified one whose predecessors are open): not printed.
+        if (AFechouAgora) DoAfterSave(true);
+        return false;
+    }
+    return true;
+}
+
+bool TDocFactForm::ImprimirComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(false, fechou)) return false;
+    DocPrintService::PrintDoc(ChaveDocumento(), AReportName, ACopias, kTipoRelatorioDocumentos, false);
+    // The posting follows the paper.
+    if (fechou) {
+        ProcessaDocumento();
+        DoAfterSave(true);
+    }
+    return true;
+}
+
+bool TDocFactForm::ImprimirPDFComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(true, fechou)) return false;
+    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
+                                                       kTipoRelatorioDocumentos, false);
+    if (pdf.isEmpty())
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    if (fechou) DoAfterSave(true);
+    return !pdf.isEmpty();
+}
+
+bool TDocFactForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool fechou = false;
+    if (!PrepararSaida(true, fechou)) return false;
+    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
+                                                       kTipoRelatorioDocumentos, true);
+    bool enviado = false;
+    if (pdf.isEmpty()) {
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    } else {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::DataSet* e = Tabelas->Entidades;
+        const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
+        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
+                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
+                                 ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
+                                 : QString();
+        TEmailRequest pedido;
+        pedido.to = para;
+        pedido.subject = QStringLiteral("Envio de documento ") +
+                         Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString().trimmed();
+        pedido.files = pdf;
+        enviado = ComposeEmail(pedido);
+    }
+    if (fechou) DoAfterSave(true);
+    return enviado;
+}
+
+void TDocFactForm::VisualizarRelatorio(const QString& AReportName) {
+    if (_SaveDocActive || !Documento || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->state() == kv::DataSetState::Insert || m->isEmpty()) return;
+    // What is stored, also while it is being changed; an open document only to look at.
+    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, kTipoRelatorioDocumentos, 0,
+                                Documento->IsDocAberto());
+}
+
+QString TDocFactForm::Formulario(int n) const {
+    return Tabelas->TiposDoc->value(QStringLiteral("FORMULARIO%1").arg(n)).toString().trimmed();
+}
+
+int TDocFactForm::CopiasFormulario(int n, bool pdf) const {
+    const QString coluna =
+        pdf ? QStringLiteral("FORMULARIO%1_PDF_COPIAS") : QStringLiteral("FORMULARIO%1_COPIAS");
+    return Tabelas->TiposDoc->value(coluna.arg(n)).toInt();
+}
+
+void TDocFactForm::ImprimirDocumento() {
+    ImprimirComRelatorio(QString(), -1);
+}
+void TDocFactForm::VisualizarDocumento() {
+    VisualizarRelatorio(Formulario(1));
+}
+void TDocFactForm::ImprimirPDFDocumento() {
+    ImprimirPDFComRelatorio(QString(), -1);
+}
+void TDocFactForm::EmailDocumento() {
+    EnviarDocumentoEmail(QString(), -1);
+}
+
+void TDocFactForm::AccaoDoFormulario(const QString& nome, int copias, int copiasPdf) {
+    switch (CallerBarItemTag) {
+    case 1:
+        ImprimirComRelatorio(nome, copias);
+        break;
+    case 2:
+        VisualizarRelatorio(nome);
+        break;
+    case 3:
+        ImprimirPDFComRelatorio(nome, copiasPdf);
+        break;
+    case 4:
+        EnviarDocumentoEmail(nome, copiasPdf);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDocFactForm::ReportsListClickExecute() {
+    if (_SaveDocActive || FormularioEscolhido.isEmpty()) return;
+    AccaoDoFormulario(FormularioEscolhido, -1, -1);
+}
+void TDocFactForm::Form1ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
+}
+void TDocFactForm::Form2ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
+}
+void TDocFactForm::Form3ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
+}
+
+void TDocFactForm::NaoDisponivel(const QString& o) {
+    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
+}
+
+// ---------------------------------------------------------------- postings of a closed document
+
+void TDocFactForm::LancarDocumentoEmObras() {
+    if (!Documento || !Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) return;
+    TDocPostings(*Documento, DataModule()).LancarObras();
+}
+void TDocFactForm::LancarDocumentoEmStocks() {
+    if (!Documento || Tabelas->Master->isEditing() || !Documento->IsDocEstadoLocked()) return;
+    // The engine says why nothing was done ("… já está lançado em stocks!").
+    TDocPostings(*Documento, DataModule()).LancarStocks();
+    ActualizarCabecalho();
+}
+void TDocFactForm::LancarDocumentoEmContaCorrente() {
+    if (!Documento) return;
+    TDocPostings(*Documento, DataModule()).LancarContaCorrente();
+    ActualizarBotaoLancarCC();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TDocFactForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TDocFactForm::closeEvent(QCloseEvent* e) {
+    if (_SkipDocActive || _SaveDocActive) {
+        e->ignore();
+        return;
+    }
+    if (Tabelas && Tabelas->Master->isEditing() && Documento->IsModified() &&
+        !kv::AskConfirm(QStringLiteral("Quer sair e perder as alterações?"))) {
+        e->ignore();
+        return;
+    }
+    if (Tabelas && Tabelas->Master->isEditing()) Tabelas->Master->cancel();
+    Desbloquear();
+    GuardarDefinicoes(_LastUser);
+    TDocBaseForm::closeEvent(e);
+}
+
+void TDocFactForm::showEvent(QShowEvent* e) {
+    TDocBaseForm::showEvent(e);
+    // The layouts restored on showing never bring the profit back to who may not see it.
+    ActualizarVisibilidadeLucro();
+}
+
+// ---------------------------------------------------------------- the six editors
+
+namespace {
+const TDocFactForm::Familia kFactCli{true,
+                                     30410,
+                                     "EMISSÃO DE DOCUMENTOS A CLIENTES",
+                                     tdVendasCompras,
+                                     "_DOC_VendasLinhasGrid0.ini",
+                                     "CreateDocumentosCliForm"};
+const TDocFactForm::Familia kFactFor{false,
+                                     30420,
+                                     "REGISTO DE DOCUMENTOS DE FORNECEDORES",
+                                     tdVendasCompras,
+                                     "_DOC_ComprasLinhasGrid1.ini",
+                                     "CreateDocumentosForForm"};
+const TDocFactForm::Familia kGuiasCli{true,
+                                      30451,
+                                      "EMISSÃO DE GUIAS A CLIENTES",
+                                      tdGuiasRemessa,
+                                      "_DOC_GuiasLinhasGrid0.ini",
+                                      "CreateDocGuiasCliForm"};
+const TDocFactForm::Familia kGuiasFor{false,
+                                      30452,
+                                      "REGISTO DE GUIAS DE FORNECEDORES",
+                                      tdGuiasRemessa,
+                                      "_DOC_GuiasLinhasGrid1.ini",
+                                      "CreateDocGuiasForForm"};
+const TDocFactForm::Familia kOutrosCli{true,
+                                       30461,
+                                       "EMISSÃO DE OUTROS DOCUMENTOS A CLIENTES",
+                                       tdDiversos,
+                                       "_DOC_OutrosLinhasGrid0.ini",
+                                       "CreateDocOutrosCliForm"};
+const TDocFactForm::Familia kOutrosFor{false,
+                                       30462,
+                                       "REGISTO DE OUTROS DOCUMENTOS DE FORNECEDORES",
+                                       tdDiversos,
+                                       "_DOC_OutrosLinhasGrid1.ini",
+                                       "CreateDocOutrosForForm"};
+
+template <class Form> Form* Garantir(const TDocFactForm::Familia& f) {
+    return qobject_cast<Form*>(EnsureRegisteredWindow(QString::fromLatin1(f.chaveJanela)));
+}
+} // namespace
+
+TDocFactCliForm::TDocFactCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kFactCli) {
+    setObjectName(QStringLiteral("TDocFactCliForm"));
+}
+TDocFactForForm::TDocFactForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kFactFor) {
+    setObjectName(QStringLiteral("TDocFactForForm"));
+}
+TDocGuiasCliForm::TDocGuiasCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kGuiasCli) {
+    setObjectName(QStringLiteral("TDocGuiasCliForm"));
+}
+TDocGuiasForForm::TDocGuiasForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kGuiasFor) {
+    setObjectName(QStringLiteral("TDocGuiasForForm"));
+}
+TDocOutrosCliForm::TDocOutrosCliForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kOutrosCli) {
+    setObjectName(QStringLiteral("TDocOutrosCliForm"));
+}
+TDocOutrosForForm::TDocOutrosForForm(TMyDM& dm, QWidget* parent) : TDocFactForm(dm, parent, kOutrosFor) {
+    setObjectName(QStringLiteral("TDocOutrosForForm"));
+}
+
+TDocFactCliForm* EnsureDocFactCliForm() {
+    return Garantir<TDocFactCliForm>(kFactCli);
+}
+TDocFactForForm* EnsureDocFactForForm() {
+    return Garantir<TDocFactForForm>(kFactFor);
+}
+TDocGuiasCliForm* EnsureDocGuiasCliForm() {
+    return Garantir<TDocGuiasCliForm>(kGuiasCli);
+}
+TDocGuiasForForm* EnsureDocGuiasForForm() {
+    return Garantir<TDocGuiasForForm>(kGuiasFor);
+}
+TDocOutrosCliForm* EnsureDocOutrosCliForm() {
+    return Garantir<TDocOutrosCliForm>(kOutrosCli);
+}
+TDocOutrosForForm* EnsureDocOutrosForForm() {
+    return Garantir<TDocOutrosForForm>(kOutrosFor);
+}
+
+void RegisterDocFact() {
+    RegisterDocEditorWindow<TDocFactCliForm>(QString::fromLatin1(kFactCli.chaveJanela), tdVendasCompras,
+                                             TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocFactForForm>(QString::fromLatin1(kFactFor.chaveJanela), tdVendasCompras,
+                                             TDocEditorRegistry::Suppliers);
+    RegisterDocEditorWindow<TDocGuiasCliForm>(QString::fromLatin1(kGuiasCli.chaveJanela), tdGuiasRemessa,
+                                              TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocGuiasForForm>(QString::fromLatin1(kGuiasFor.chaveJanela), tdGuiasRemessa,
+                                              TDocEditorRegistry::Suppliers);
+    RegisterDocEditorWindow<TDocOutrosCliForm>(QString::fromLatin1(kOutrosCli.chaveJanela), tdDiversos,
+                                               TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TDocOutrosForForm>(QString::fromLatin1(kOutrosFor.chaveJanela), tdDiversos,
+                                               TDocEditorRegistry::Suppliers);
+}

@@ -1,0 +1,312 @@
+#pragma once
+
+// The invoicing editor: sales and purchase documents, delivery notes and other documents,
+// for customers or for suppliers. Six subclasses fix the side, the category, the access
+// key and the per-user line layout file; everything else is shared.
+
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocPostings.h"
+#include "invoicing/windows/DocBaseForm.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class TRegrasLinhas;
+namespace kv {
+class FibDataSet;
+namespace db {
+class Transaction;
+}
+class AnexosNotasBinding;
+class AnexoBlob;
+namespace ui {
+class TDataSetActions;
+class TLookupComboBox;
+} // namespace ui
+} // namespace kv
+
+class TDocFactForm : public TDocBaseForm {
+    Q_OBJECT
+public:
+    struct Familia {
+        bool clientes;
+        int acesso;         // help context and access key
+        const char* titulo; // the window's caption
+        TTipoDocumento categoria;
+        const char* ficheiroGrelha; // after the user's definitions path
+        const char* chaveJanela;    // the main window's opener of the editor
+    };
+    TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia);
+    ~TDocFactForm() override;
+
+    // The user's layout file of the lines.
+    QString GetGridIniFile(int userId) const;
+
+    bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
+    void InicializarNovoDocumento(bool ALimparLinhas) override;
+    void NovoDocumento() override;
+    void SkipDoc() override;
+    bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
+    void UpdateStocksCaption() override;
+    void EnableDoc(int AEstado) override;
+    QString TextoDoEstado() const override;
+    void GuardarDocumento() override;
+    void FecharDocumento() override;
+    void ImprimirDocumento() override;
+    void VisualizarDocumento() override;
+    void ImprimirPDFDocumento() override;
+    void EmailDocumento() override;
+    void CopiarDocumento() override;
+    void ImportLinhasButtonClick() override;
+    // "Importar Linhas de Excel".
+    void btnImportLinhasExcelClick();
+    // The six buttons of "Ligação a outros Documentos": the chosen documents of the
+    // category linked, their lines imported unless declined.
+    void ImportEncomendasBtnClick(TTipoDocumento categoria);
+    QMenu* LigarDocMenu = nullptr;
+    QAction *ImportLinhasExcelButton = nullptr, *LigarEncomendasBtn = nullptr, *LigarFacturacaoBtn = nullptr,
+            *LigarOrcamentosBtn = nullptr, *LigarGuiasBtn = nullptr, *LigarDiversosBtn = nullptr,
+            *LigarAutosBtn = nullptr;
+    void FecharJanela() override;
+    void LancarDocumentoEmObras() override;
+    void LancarDocumentoEmStocks() override;
+    void LancarDocumentoEmContaCorrente() override;
+    void ReportsListClickExecute() override;
+    void Form1ClickExecute() override;
+    void Form2ClickExecute() override;
+    void Form3ClickExecute() override;
+    void DoAfterSave(bool AFechar) override;
+
+    // The save core: checks, asks what must be asked (confirmation, a manual number),
+    // stores, and on a closing save posts unless AProcessar is off. False when nothing
+    // was stored.
+    bool GravarDocumento(bool AFechar, bool AProcessar);
+    // The checks before a save; AMostrar shows what failed under "Irregularidades no
+    // Documento".
+    bool ValidarDocumento(bool AFechar, bool AMostrar);
+    // The postings of the closed document; true when every one was made.
+    bool ProcessaDocumento();
+    // What the last closing save and postings did.
+    const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
+    // "&Lançar em Conta Corrente" while the closed document is not in the account.
+    void ActualizarBotaoLancarCC();
+    void ActivarAnexosNotas(bool AActivar);
+    // Print, PDF, e-mail and preview with one report (empty: the type's own) and copies
+    // (-1: the type's). An unsaved document is closed first.
+    bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
+    bool ImprimirPDFComRelatorio(const QString& AReportName, int ACopias);
+    bool EnviarDocumentoEmail(const QString& AReportName, int ACopias);
+    void VisualizarRelatorio(const QString& AReportName);
+
+    // "Eliminar Todas as Linhas": after the question, one empty line is left.
+    void EliminarTodasLinhas();
+    // Ctrl+F5: the closed document's stock taken back, after the question.
+    void ReverterStock();
+    // The profit columns and labels follow the user's right.
+    void ActualizarVisibilidadeLucro();
+    // The document's date box changed: refused dates go back, a new document follows the
+    // year's counter.
+    void DataAlterada();
+
+    // The open document the editor holds (its row locked against other editors).
+    bool DocumentoBloqueado() const;
+    // "!!EM USO!!" when another session holds the document.
+    bool EmUso() const { return m_emUso; }
+
+    // The invoicing rules of the lines (made with the document).
+    std::unique_ptr<TRegrasLinhas> Regras;
+    QAction* EliminarTodasLinhasButton;
+
+    // ---- the lines (DocFactForm_Linhas.cpp)
+    // Every line again when complete (else the VAT rows and totals), the focused line
+    // kept, the margin label refreshed.
+    void RecalcularLinhas(bool ACompleto);
+    // The document's margin percent under the totals.
+    void ActualizarMargemPercent();
+    // Lines may be changed now: a new or open document held here.
+    bool LinhasEditaveis() const;
+    // The grid takes typing on the current line (not on a read-only one).
+    void ActualizarEdicaoLinhas();
+    // A key in a cell; true when taken.
+    bool LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e);
+    bool LinhaPrecoKeyDown(QKeyEvent* e);
+    bool LinhaCodigoKeyDown(QKeyEvent* e);
+    bool LinhasGridDBTV1EditKeyPress(const QString& campo, QKeyEvent* e);
+    // A button of a cell: the code's search (0) and new article (1), the description's
+    // and observation's text boxes, clearing the observation, the lot, the discounts.
+    void LinhasGridDBTV1ButtonClick(const QString& campo, int botao);
+    void ProdutoButtonClick(int botao);
+    void DescontoButtonClick(const QString& campo);
+    // A code typed into the line's cell.
+    void ProdutoEditValueChanged(const QString& codigo);
+    // Leaving the code cell of a grid reference line appends a line.
+    void LinhasGridDBTV1FocusedItemChanged(const QString& anterior, const QString& actual);
+    void LinhasGridDBTV1FocusedRecordChanged();
+    // The style of a line's cells ("" for none): short of stock, below cost.
+    QString EstiloDaLinha(int linha) const;
+    // The ribbon's line commands.
+    void PesquisarArtigos();
+    void VerFichaProduto();
+    void VerGrelhaLinha();
+    void FormulaLinha();
+    void DocRecalc();
+    void VerEquivalencias();
+    void PersonalizarColunas();
+    // The three pop-ups: false when refused (nothing opens); the data sets open only
+    // while their pop-up shows.
+    bool bsiPVPArtigoPopup();
+    bool bsiStocksArtigoPopup();
+    void bsiStocksArtigoCloseUp();
+    bool bsiUltimosMovimentosPopup();
+    void bsiUltimosMovimentosCloseUp();
+
+    // ---- the header (DocFactForm_Cabecalho.cpp)
+    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the window's
+    // part (withholding, currency, labels, addresses, payment condition). An id that is
+    // no entity of the side is not kept.
+    void EntidadeChanged();
+    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
+    // lists, while the document takes changes.
+    void NavegarEntidades(int direccao);
+    void NavegarObras(int direccao);
+    // "Cliente Genérico": a one-off customer typed in place of an entity.
+    void ClienteGenerico();
+    void AbrirMoradasEntidade(const QVariant& pk);
+    void MoradaEntregaChanged();
+    void MostrarMoradaEntrega();
+    void LimparMoradaEntrega();
+    // The works in OBRA_ID: its label, and in a customers' editor its customer.
+    void ObraChanged();
+    void MoedaChanged();
+    void ActualizarTituloMoeda();
+    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
+    void AlterarCambio();
+    void CondPagChanged();
+    void ActualizarVencimento();
+    // A header warehouse moves every line to it.
+    void ArmazemChanged();
+    // The POS payments are read only while their tab shows.
+    void ActualizarPagamentosPOS();
+    // The dispatch date's buttons: 1 the next day at 08:00, 2 none.
+    void DataExpedicaoButtonClick(int botao);
+    // What the header shows of the document as it stands (no writes).
+    void MostrarCabecalho();
+
+    QTabWidget *pcMain, *pcMain_Header;
+    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
+    QPushButton* btnClienteGenerico;
+    QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
+    QPlainTextEdit *meDadosEntidade, *meMoradaEntrega;
+    kv::ui::TLookupComboBox* lcbMoradasEntrega;
+    QLabel* lblTituloTotal;
+    kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
+    kv::FibDataSet* ibtEntidadesMoradas;
+
+    kv::ui::TDataSetActions* LinhasActions;
+    QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
+        *CustomizeGridButton, *PesquisarArtigosButton, *VerFichaProdutoButton, *VerNsSerieButton,
+        *VerGrelhaButton, *FormulaButton, *DocRecalcButton, *btnVerEquivalencias;
+    QToolButton *bsiPVPArtigo, *bsiStocksArtigo, *bsiUltimosMovimentos;
+    QMenu *PVPArtigoMenu, *StocksArtigoMenu, *UltimosMovimentosMenu;
+    kv::FibDataSet *ibtStocksArtigo, *ibtUltimosMovimentos;
+    kv::ui::TDBGrid *StocksArtigoGrid, *UltimosMovimentosGrid;
+    QLabel* lblT_LUCRO2_PER;
+    QWidget* MargemPanel;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+protected:
+    void ActualizarTotais() override;
+    void MostrarNomes() override;
+
+private:
+    void CriarLinhas();
+    void LigarLinhas();
+    void CriarCabecalho();
+    void LigarCabecalho();
+    void CampoDoCabecalho(const QString& campo);
+    // emFalta: the entity asked for is not there.
+    void MostrarEntidade(bool emFalta = false);
+    void GuardarNotasAnexos(kv::DataSet& ds);
+    bool m_reagindo = false;
+    bool Bloquear();
+    // The lock taken again on the open document after a write that needed it given up.
+    void RetomarBloqueio();
+    void Desbloquear();
+    void GuardarDefinicoes(int userId);
+    void CarregarDefinicoes(int userId);
+    void NaoDisponivel(const QString& o);
+    bool NumeracaoManual() const;
+    // The number dialog until a free number is typed; false when cancelled.
+    bool PedirNumeroManual();
+    TDocKey ChaveDocumento() const;
+    // Closes an unsaved document before an output; false when there is nothing to give
+    // out (not stored, or still open).
+    bool PrepararSaida(bool AProcessar, bool& AFechouAgora);
+    QString Formulario(int n) const;
+    int CopiasFormulario(int n, bool pdf) const;
+    // The forms menu's action for the button that dropped it.
+    void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
+    TResultadoLancamentos m_lancamentos;
+    int m_ultimoNumeroManual = 0;
+
+    // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
+    QList<std::function<void()>> m_desligarLinhas;
+    const Familia m_familia;
+    std::unique_ptr<kv::db::Transaction> m_bloqueio;
+    bool m_emUso = false;
+    bool m_revertendoData = false;
+};
+
+// The six editors.
+class TDocFactCliForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocFactCliForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+class TDocFactForForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocFactForForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+class TDocGuiasCliForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocGuiasCliForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+class TDocGuiasForForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocGuiasForForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+class TDocOutrosCliForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocOutrosCliForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+class TDocOutrosForForm : public TDocFactForm {
+    Q_OBJECT
+public:
+    explicit TDocOutrosForForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+
+// The editor kept for the company, hosted in its tab (made hidden when needed).
+TDocFactCliForm* EnsureDocFactCliForm();
+TDocFactForForm* EnsureDocFactForForm();
+TDocGuiasCliForm* EnsureDocGuiasCliForm();
+TDocGuiasForForm* EnsureDocGuiasForForm();
+TDocOutrosCliForm* EnsureDocOutrosCliForm();
+TDocOutrosForForm* EnsureDocOutrosForForm();
+
+// The six editors' openers and document-editor registrations.
+void RegisterDocFact();

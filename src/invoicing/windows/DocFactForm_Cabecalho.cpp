@@ -1,0 +1,846 @@
+// The invoicing editor's header: the pages around the lines (the header's tabs, the
+// spreadsheet, notes and attachments), and what a change of entity, works, currency,
+// payment condition, discounts, carriage or warehouse brings with it.
+#include "invoicing/windows/DocFactForm.h"
+
+#include "core/common/engine/Anexos.h"
+#include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/MasterDetail.h"
+#include "core/common/engine/TableLookups.h"
+#include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/LookupField.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
+#include "invoicing/engine/CabecalhoDoc.h"
+#include "invoicing/engine/CamposLinha.h"
+#include "invoicing/windows/DocEntidadeForm.h"
+#include "invoicing/windows/InputQueryForm.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/InvoicingSql.h"
+#include "masterdata/tables/windows/TabelasAcesso.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using kv::camposlinha::Txt;
+
+namespace {
+
+const char* const kListaVendedores = "DOCFACT_VENDEDORES";
+const char* const kListaCondPag = "DOCFACT_CONDPAG";
+const char* const kListaFormasPag = "DOCFACT_FORMASPAG";
+const char* const kListaLocais = "DOCFACT_LOCAIS";
+const char* const kListaRubricas = "DOCFACT_RUBRICAS";
+const char* const kListaMoedas = "DOCFACT_MOEDAS";
+const char* const kListaMoradas = "DOCFACT_MORADAS";
+const char* const kListaPrecos = "DOCFACT_PRECOS";
+const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
+
+// The fields whose change recalculates: carriage (VAT rows and totals) and the
+// withholding and final discounts (every line).
+bool RecalculaTotais(const QString& campo) {
+    return campo == QLatin1String("PORTES") || campo == QLatin1String("IVA_PORTES_ID");
+}
+bool RecalculaLinhas(const QString& campo) {
+    for (const char* c :
+         {"IRS_DEDUZIR", "DESCONTO_FINAL", "DESCONTO_PONTOS", "DESCONTO_FINANCEIRO", "DESCONTO_COMERCIAL"})
+        if (campo == QLatin1String(c)) return true;
+    return false;
+}
+
+// A page of the header with its editors in pairs.
+QWidget* Pagina(QTabWidget* tabs, const QString& titulo) {
+    auto* w = new QWidget;
+    tabs->addTab(w, titulo);
+    return w;
+}
+
+kv::ui::TGridView VistaIvas() {
+    kv::ui::TGridView v;
+    v.others = kv::ui::TGridView::Others::Hidden;
+    auto col = [&](const char* f, const char* c, int w) {
+        kv::ui::TGridViewColumn x;
+        x.field = QString::fromLatin1(f);
+        x.caption = QString::fromUtf8(c);
+        x.width = w;
+        x.readOnly = true;
+        v.add(x);
+    };
+    col("ID", "IVA", 40);
+    col("Designacao", "Designação", 140);
+    col("Taxa", "Taxa", 60);
+    col("Incidencia", "Incidência", 90);
+    col("Valor", "Valor", 90);
+    v.columns.last().summary = kv::ui::GridSummary::Sum;
+    col("Incluido", "Incluído", 60);
+    v.columns.last().checkBox = true;
+    return v;
+}
+
+kv::ui::TGridView VistaPagamentos() {
+    kv::ui::TGridView v;
+    v.others = kv::ui::TGridView::Others::Hidden;
+    auto col = [&](const char* f, const char* c, int w) {
+        kv::ui::TGridViewColumn x;
+        x.field = QString::fromLatin1(f);
+        x.caption = QString::fromUtf8(c);
+        x.width = w;
+        x.readOnly = true;
+        v.add(x);
+    };
+    col("CAIXA_PK", "CAIXA", 80);
+    col("CAIXA_SESSAO", "SESSÃO", 70);
+    col("PRESTACAO", "PAGAMENTO", 80);
+    col("FORMA_PAG_ID", "DESIGNAÇÃO", 140);
+    col("VALOR", "TOTAL", 90);
+    col("TERMINAL", "TERMINAL", 90);
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- building
+
+void TDocFactForm::CriarCabecalho() {
+    kv::ui::TDataBinder& b = *MasterBinder;
+    // The lines and their totals go into their own page.
+    auto* totais = findChild<QGroupBox*>(QStringLiteral("TotaisPanel"));
+    BodyLayout()->removeWidget(LinhasGridView);
+    if (totais) BodyLayout()->removeWidget(totais);
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsCabecalho = new QWidget;
+    tsLinhas = new QWidget;
+    tsFolhaCalculo = new QWidget;
+    tsAnotacoes = new QWidget;
+    tsAnexos = new QWidget;
+    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
+    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
+    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
+    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
+    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
+    auto* linhas = new QVBoxLayout(tsLinhas);
+    linhas->setContentsMargins(0, 4, 0, 0);
+    linhas->addWidget(LinhasGridView, 1);
+    if (totais) linhas->addWidget(totais);
+    BodyLayout()->addWidget(pcMain, 1);
+
+    // The spreadsheet comes with its own work.
+    auto* folha = new QVBoxLayout(tsFolhaCalculo);
+    auto* aviso = new QLabel(QString::fromUtf8(
+        "A folha de cálculo do documento ainda não está disponível nesta versão do programa."));
+    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    folha->addWidget(aviso);
+    folha->addStretch(1);
+
+    // ---- "Cabeçalho do Documento": the entity's addresses, then the header's tabs.
+    auto* cab = new QHBoxLayout(tsCabecalho);
+    auto* entidade = new QGroupBox(QStringLiteral("Entidade"));
+    entidade->setObjectName(QStringLiteral("gbEntidade"));
+    auto* ent = new QVBoxLayout(entidade);
+    btnClienteGenerico = new QPushButton(QString::fromUtf8("Cliente Genérico"));
+    btnClienteGenerico->setObjectName(QStringLiteral("btnClienteGenerico"));
+    connect(btnClienteGenerico, &QPushButton::clicked, this, [this] { ClienteGenerico(); });
+    ent->addWidget(btnClienteGenerico, 0, Qt::AlignLeft);
+    auto* moradas = new QTabWidget;
+    moradas->setObjectName(QStringLiteral("pcMoradas"));
+    meDadosEntidade = new QPlainTextEdit;
+    meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
+    meDadosEntidade->setReadOnly(true);
+    moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
+    auto* entrega = new QWidget;
+    auto* el = new QVBoxLayout(entrega);
+    auto* escolha = new QHBoxLayout;
+    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
+    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
+    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
+    });
+    btnLimparMorada = new QToolButton;
+    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
+    btnLimparMorada->setText(QStringLiteral("X"));
+    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
+    escolha->addWidget(lcbMoradasEntrega, 1);
+    escolha->addWidget(btnLimparMorada);
+    el->addLayout(escolha);
+    meMoradaEntrega = new QPlainTextEdit;
+    meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
+    el->addWidget(meMoradaEntrega, 1);
+    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
+    ent->addWidget(moradas, 1);
+    entidade->setMinimumWidth(300);
+    cab->addWidget(entidade);
+
+    pcMain_Header = new QTabWidget;
+    pcMain_Header->setObjectName(QStringLiteral("pcMain_Header"));
+    cab->addWidget(pcMain_Header, 1);
+    using kv::ui::TRecordLayout;
+    const QString armazens = QString::fromLatin1(kListaArmazensLinhas);
+    {
+        TRecordLayout g(Pagina(pcMain_Header, QStringLiteral("Geral")), b, 2);
+        g.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"),
+                 QString::fromLatin1(kListaVendedores));
+        g.lookup(QStringLiteral("RUBRICA_ID"), QString::fromUtf8("Rúbrica:"),
+                 QString::fromLatin1(kListaRubricas));
+        g.lookup(QStringLiteral("LOCAL_CARGA"), QStringLiteral("Local de Carga:"),
+                 QString::fromLatin1(kListaLocais));
+        g.lookup(QStringLiteral("LOCAL_DESCARGA"), QStringLiteral("Local de Descarga:"),
+                 QString::fromLatin1(kListaLocais));
+        g.lookup(QStringLiteral("EXPEDICAO"), QString::fromUtf8("Expedição:"),
+                 QString::fromLatin1(kListaLocais));
+        g.text(QStringLiteral("VIATURA_EXPEDICAO"), QStringLiteral("Viatura:"), true);
+        auto* expedicao = new QWidget;
+        auto* ex = new QHBoxLayout(expedicao);
+        ex->setContentsMargins(0, 0, 0, 0);
+        auto* dataHora = new QDateEdit;
+        dataHora->setObjectName(QStringLiteral("deDataHoraExpedicao"));
+        dataHora->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+        dataHora->setCalendarPopup(true);
+        b.bind(dataHora, QStringLiteral("DATA_HORA_EXPEDICAO"));
+        ex->addWidget(dataHora, 1);
+        for (int botao : {1, 2}) {
+            auto* t = new QToolButton;
+            t->setText(botao == 1 ? QStringLiteral("+1") : QStringLiteral("X"));
+            t->setObjectName(QStringLiteral("btnDataExpedicao%1").arg(botao));
+            connect(t, &QToolButton::clicked, this, [this, botao] { DataExpedicaoButtonClick(botao); });
+            ex->addWidget(t);
+        }
+        g.add(expedicao, QStringLiteral("Data/Hora:"));
+        g.date(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Data de Vencimento:"))->setEnabled(false);
+        g.number(QStringLiteral("PORTES"), QStringLiteral("Portes:"));
+        g.lookup(QStringLiteral("IVA_PORTES_ID"), QStringLiteral("Iva dos Portes:"),
+                 QString::fromLatin1(kListaIvasLinhas));
+        g.check(QStringLiteral("CC_OK"), QStringLiteral("Lançado em Contas Correntes?"))->setEnabled(false);
+        g.check(QStringLiteral("FACTURADO"), QStringLiteral("Convertido noutro documento?"))
+            ->setEnabled(false);
+        // The supplier's own number and date of its document.
+        g.text(QStringLiteral("NUMERO_ORIGEM"), QString::fromUtf8("Nº do Documento:"))
+            ->setEnabled(!ModoClientes);
+        g.date(QStringLiteral("DATA_ORIGEM"), QStringLiteral("Data do Documento:"))
+            ->setEnabled(!ModoClientes);
+        g.newRow();
+        g.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
+        g.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço a Usar:"),
+                 QString::fromLatin1(kListaPrecos));
+        g.number(QStringLiteral("DESCONTO_FINAL"), QStringLiteral("Desconto Final:"));
+        g.number(QStringLiteral("DESCONTO_FINANCEIRO"), QStringLiteral("Desconto Financeiro:"));
+        g.number(QStringLiteral("DESCONTO_COMERCIAL"), QStringLiteral("Desconto Comercial:"));
+        g.lookup(QStringLiteral("COND_PAG_ID"), QStringLiteral("Cond. Pagamento:"),
+                 QString::fromLatin1(kListaCondPag));
+        g.lookup(QStringLiteral("FORMA_PAG_ID"), QStringLiteral("Forma Pagamento:"),
+                 QString::fromLatin1(kListaFormasPag));
+        g.lookup(QStringLiteral("ARMAZEM_ID"), QString::fromUtf8("Armazém:"), armazens);
+        g.finish();
+    }
+    {
+        QWidget* p = Pagina(pcMain_Header, QStringLiteral("Financeiro"));
+        auto* h = new QHBoxLayout(p);
+        auto* totaisDoc = new QGroupBox(QStringLiteral(" Totais do Documento "));
+        totaisDoc->setObjectName(QStringLiteral("gbTotaisDocumento"));
+        TRecordLayout t(totaisDoc, b, 2);
+        for (auto [c, cap] : {std::pair{"T_ILIQUIDO", "TOTAL ILÍQUIDO:"},
+                              {"T_DESCONTO", "DESCONTO:"},
+                              {"T_DESCONTO_FINAL", "DESCONTO FINAL:"},
+                              {"T_LIQUIDO", "TOTAL LÍQUIDO:"},
+                              {"T_IVA", "TOTAL DE IVA:"},
+                              {"TOTAL", "TOTAL:"},
+                              {"T_CUSTO", "TOTAL DE CUSTOS:"},
+                              {"T_LUCRO", "TOTAL DE MARGEM:"}}) {
+            t.number(QString::fromLatin1(c), QString::fromUtf8(cap))->setReadOnly(true);
+            t.number(QString::fromLatin1(c) + QStringLiteral("_BASE"), QStringLiteral("Base:"))
+                ->setReadOnly(true);
+        }
+        t.finish();
+        h->addWidget(totaisDoc, 1);
+        auto* direita = new QVBoxLayout;
+        auto* irs = new QGroupBox(QStringLiteral(" IRS (Retenção na fonte) "));
+        TRecordLayout r(irs, b, 2);
+        r.check(QStringLiteral("IRS_DEDUZIR"), QString::fromUtf8("Fazer retenção."));
+        r.number(QStringLiteral("IRS_TAXA"), QStringLiteral("Taxa %:"));
+        r.number(QStringLiteral("T_IRS"), QStringLiteral("Valor na Moeda:"))->setReadOnly(true);
+        r.number(QStringLiteral("T_IRS_BASE"), QStringLiteral("Valor base:"))->setReadOnly(true);
+        r.finish();
+        direita->addWidget(irs);
+        auto* garantia = new QGroupBox(QString::fromUtf8("Retenção de Garantia"));
+        TRecordLayout rg(garantia, b, 2);
+        rg.number(QStringLiteral("P_RETENCAO"), QStringLiteral("Taxa %:"));
+        rg.newRow();
+        rg.number(QStringLiteral("T_RETENCAO"), QStringLiteral("Valor na Moeda:"))->setReadOnly(true);
+        rg.number(QStringLiteral("T_RETENCAO_BASE"), QStringLiteral("Valor base:"))->setReadOnly(true);
+        rg.finish();
+        direita->addWidget(garantia);
+        auto* quadro = new QGroupBox(QStringLiteral("Quadro de IVA"));
+        auto* q = new QVBoxLayout(quadro);
+        IvasGrid = new kv::ui::TDBGrid;
+        IvasGrid->setObjectName(QStringLiteral("IvasGrid"));
+        IvasGrid->setReadOnly(true);
+        IvasGrid->setSortingAllowed(false);
+        IvasGrid->setColumnAutoWidth(true);
+        q->addWidget(IvasGrid);
+        direita->addWidget(quadro, 1);
+        h->addLayout(direita, 1);
+    }
+    {
+        TRecordLayout u(Pagina(pcMain_Header, QStringLiteral("Campos do Utilizador")), b, 3);
+        for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"})
+            u.text(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+        for (const char* c : {"USER1N", "USER2N", "USER3N"})
+            u.number(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+        for (const char* c : {"USER1D", "USER2D", "USER3D"})
+            u.date(QString::fromLatin1(c), QString::fromLatin1(c) + QLatin1Char(':'));
+        u.finish();
+    }
+    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
+        auto* memo = new QPlainTextEdit;
+        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
+        b.bind(memo, QString::fromLatin1(campo));
+        pcMain_Header->addTab(memo, QString::fromUtf8(titulo));
+    }
+    {
+        TRecordLayout d(Pagina(pcMain_Header, QStringLiteral("Diversos")), b, 2);
+        d.text(QStringLiteral("CARTAO_CLIENTE"), QString::fromUtf8("Cartão Cliente:"));
+        d.number(QStringLiteral("NUMERO_VOLUMES"), QString::fromUtf8("Nº de Volumes:"));
+        d.number(QStringLiteral("T_PESO"), QStringLiteral("Peso Total:"))->setReadOnly(true);
+        d.number(QStringLiteral("T_VOLUME"), QStringLiteral("Volume Total:"))->setReadOnly(true);
+        auto* moeda = new QWidget;
+        auto* mh = new QHBoxLayout(moeda);
+        mh->setContentsMargins(0, 0, 0, 0);
+        auto* lcbMoeda = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoedas));
+        lcbMoeda->setObjectName(QStringLiteral("lcbMoeda"));
+        b.bind(lcbMoeda, QStringLiteral("MOEDA_ID"));
+        mh->addWidget(lcbMoeda, 1);
+        auto* tabela = new QToolButton;
+        tabela->setText(QStringLiteral("#"));
+        tabela->setToolTip(QStringLiteral("Tabela de Moedas"));
+        connect(tabela, &QToolButton::clicked, this, [this] {
+            AbrirTabelaMoedas(Tabelas ? Tabelas->Moedas : nullptr);
+            if (Tabelas && Tabelas->Moedas->active())
+                kv::LookupRegistry::instance().set(QString::fromLatin1(kListaMoedas),
+                                                   kv::LookupListOf(*Tabelas->Moedas,
+                                                                    QStringLiteral("MOEDA_ID"),
+                                                                    QStringLiteral("DESIGNACAO")));
+        });
+        mh->addWidget(tabela);
+        MoedaDBLkCambioBtn = new QToolButton;
+        MoedaDBLkCambioBtn->setObjectName(QStringLiteral("MoedaDBLkCambioBtn"));
+        MoedaDBLkCambioBtn->setText(QStringLiteral("$"));
+        MoedaDBLkCambioBtn->setToolTip(QStringLiteral("Cambio do Documento"));
+        connect(MoedaDBLkCambioBtn, &QToolButton::clicked, this, [this] { AlterarCambio(); });
+        mh->addWidget(MoedaDBLkCambioBtn);
+        d.add(moeda, QStringLiteral("Moeda:"));
+        d.text(QStringLiteral("OPERADOR"), QStringLiteral("Operador:"))->setReadOnly(true);
+        d.finish();
+    }
+    tsPagamentos = new QWidget;
+    {
+        auto* l = new QVBoxLayout(tsPagamentos);
+        PagamentosGrid = new kv::ui::TDBGrid;
+        PagamentosGrid->setObjectName(QStringLiteral("PagamentosGrid"));
+        PagamentosGrid->setReadOnly(true);
+        l->addWidget(PagamentosGrid);
+        pcMain_Header->addTab(tsPagamentos, QStringLiteral("POS Pagamentos"));
+    }
+    connect(pcMain_Header, &QTabWidget::currentChanged, this, [this] { ActualizarPagamentosPOS(); });
+
+    // ---- notes and attachments: their grids and the line actions of each.
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (!Tabelas) return;
+        QWidget* w = pcMain->currentWidget();
+        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
+        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
+        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
+        ActualizarPagamentosPOS();
+    });
+    pcMain->setCurrentWidget(tsLinhas);
+
+    lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+
+    // The four moves beside the entity's and the works' keys.
+    const std::pair<TLookupField*, void (TDocFactForm::*)(int)> chaves[] = {
+        {EntidadeField, &TDocFactForm::NavegarEntidades}, {ObraField, &TDocFactForm::NavegarObras}};
+    for (const auto& [campo, navegar] : chaves) {
+        auto* h = qobject_cast<QHBoxLayout*>(campo->layout());
+        if (!h) continue;
+        const char* const setas[] = {"«", "‹", "›", "»"};
+        const char* const dicas[] = {"Primeiro", "Anterior", "Seguinte", "Último"};
+        for (int d = 0; d < 4; ++d) {
+            auto* t = new QToolButton;
+            t->setText(QString::fromUtf8(setas[d]));
+            t->setToolTip(QString::fromUtf8(dicas[d]));
+            t->setObjectName(campo->objectName() + QStringLiteral("Navegar%1").arg(d));
+            connect(t, &QToolButton::clicked, this, [this, navegar = navegar, d] { (this->*navegar)(d); });
+            h->insertWidget(1 + d, t);
+        }
+    }
+}
+
+namespace {
+
+// The ID beside `actual` in a table of entities or works (by ID): 0 the first, 1 the one
+// before, 2 the one after, 3 the last; without a current one, the first. At either end
+// the current one stays.
+QVariant Mover(TMyDM& dm, QObject* dono, const QString& tabela, const QVariant& actual, int direccao) {
+    static const char* const kPassos[] = {"DocFact.NavegarPrimeiro", "DocFact.NavegarAnterior",
+                                          "DocFact.NavegarSeguinte", "DocFact.NavegarUltimo"};
+    if (actual.isNull() && (direccao == 1 || direccao == 2)) direccao = 0;
+    std::unique_ptr<kv::FibDataSet> ds(kv::NewFIBDataSet(dono, dm.WorkDatabase()));
+    ds->setSelectSql(InvoicingSql(kPassos[std::clamp(direccao, 0, 3)]));
+    ds->setMacro(QStringLiteral("TN"), tabela);
+    if (direccao == 1 || direccao == 2) ds->setParam(QStringLiteral("ID"), actual);
+    ds->open();
+    return ds->isEmpty() ? actual : ds->value(QStringLiteral("ID"));
+}
+
+} // namespace
+
+void TDocFactForm::NavegarEntidades(int direccao) {
+    if (!Documento || !LinhasEditaveis()) return;
+    try {
+        const QVariant id =
+            Mover(DataModule(), this, TDocKind::Entidades(ModoClientes ? teCliente : teFornecedor),
+                  Tabelas->Master->value(QStringLiteral("ENTIDADE_ID")), direccao);
+        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), id);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TDocFactForm::NavegarObras(int direccao) {
+    if (!Documento || !LinhasEditaveis()) return;
+    try {
+        const QVariant id = Mover(DataModule(), this, QStringLiteral("OBRAS"),
+                                  Tabelas->Master->value(QStringLiteral("OBRA_ID")), direccao);
+        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("OBRA_ID"), id);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TDocFactForm::LigarCabecalho() {
+    TMyDM& dm = DataModule();
+    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
+    auto definir = [&](const char* lista, const char* tabela, const char* sql, const char* chave,
+                       const char* texto) {
+        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), InvoicingSql(sql),
+                      QString::fromLatin1(chave), QString::fromLatin1(texto));
+    };
+    definir(kListaVendedores, "VENDEDORES", "DocFact.ListaVendedores", "ID", "NOME");
+    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", "DocFact.ListaCondPag", "ID", "DESIGNACAO");
+    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", "DocFact.ListaFormasPag", "ID", "DESIGNACAO");
+    definir(kListaLocais, "TAB_LOCAIS", "DocFact.ListaLocais", "DESIGNACAO", "DESIGNACAO");
+    definir(kListaRubricas, "TAB_RUBRICAS", "DocFact.ListaRubricas", "ID", "TEXTO_COMPLETO");
+    kv::LookupList precos;
+    for (int n = 1; n <= 5; ++n) precos.add(n, QString::fromUtf8("Preço %1").arg(n));
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaPrecos), precos);
+    // Currencies live in the general database.
+    try {
+        if (!Tabelas->Moedas->active()) Tabelas->Moedas->open();
+        kv::LookupRegistry::instance().set(
+            QString::fromLatin1(kListaMoedas),
+            kv::LookupListOf(*Tabelas->Moedas, QStringLiteral("MOEDA_ID"), QStringLiteral("DESIGNACAO")));
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+
+    // The entity's delivery addresses, read when the entity is chosen or shown.
+    ibtEntidadesMoradas = kv::NewFIBDataSet(this, dm.WorkDatabase());
+    ibtEntidadesMoradas->setSelectSql(InvoicingSql("DocFact.MoradasEntidade"));
+    ibtEntidadesMoradas->setMacro(QStringLiteral("TN"), ModoClientes
+                                                            ? QStringLiteral("CLIENTES_MORADAS")
+                                                            : QStringLiteral("FORNECEDORES_MORADAS"));
+
+    kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
+    kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
+    LigarNotasAnexos();
+    // A note hangs from the document row this editor holds locked: the lock is given up
+    // for the note's own write and taken again after it (or soon after a refusal).
+    for (kv::FibDataSet* ds : {Tabelas->Notas, Tabelas->Anexos}) {
+        auto ligar = [this](auto& evento, auto f) {
+            const auto id = evento.add(std::move(f));
+            m_desligarLinhas << [&evento, id] { evento.remove(id); };
+        };
+        ligar(ds->beforePost, [this](kv::DataSet&) {
+            if (!DocumentoBloqueado()) return;
+            Desbloquear();
+            QMetaObject::invokeMethod(
+                this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
+        });
+        ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
+    }
+
+    // What the user changes in the header.
+    kv::FibDataSet* m = Tabelas->Master;
+    const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
+    m_desligarLinhas << [m, id] { m->onFieldChange.remove(id); };
+}
+
+// ---------------------------------------------------------------- reactions
+
+// A reaction runs once: what it writes itself does not start others.
+struct TReagindo {
+    bool& b;
+    explicit TReagindo(bool& flag) : b(flag) { b = true; }
+    ~TReagindo() { b = false; }
+};
+
+void TDocFactForm::CampoDoCabecalho(const QString& campo) {
+    if (m_reagindo || !Documento || Documento->IsWorking() || Documento->IsDocLoading() || _SkipDocActive ||
+        _SaveDocActive || !LinhasEditaveis())
+        return;
+    if (campo == QLatin1String("ENTIDADE_ID")) {
+        EntidadeChanged();
+        if (!Documento->Entidade().isNull()) CheckCCBloqueada(true);
+    } else if (campo == QLatin1String("OBRA_ID")) {
+        ObraChanged();
+    } else if (campo == QLatin1String("MOEDA_ID")) {
+        MoedaChanged();
+    } else if (campo == QLatin1String("COND_PAG_ID")) {
+        CondPagChanged();
+    } else if (campo == QLatin1String("ARMAZEM_ID")) {
+        ArmazemChanged();
+    } else if (RecalculaTotais(campo) || RecalculaLinhas(campo)) {
+        const TReagindo r(m_reagindo);
+        RecalcularLinhas(RecalculaLinhas(campo));
+    }
+}
+
+void TDocFactForm::EntidadeChanged() {
+    kv::FibDataSet* m = Tabelas->Master;
+    const TReagindo r(m_reagindo);
+    QVariant id = m->value(QStringLiteral("ENTIDADE_ID"));
+    // Text that is no number is no entity.
+    bool numero = true;
+    if (!id.isNull()) id.toString().trimmed().toLongLong(&numero);
+    Documento->SetEntidade(numero ? id : QVariant());
+    const bool editar = LinhasEditaveis();
+    kv::DataSet* e = Tabelas->Entidades;
+    if (!Documento->Entidade().isNull()) {
+        if (editar) {
+            for (const char* c : {"ENTIDADE_NOME", "ENTIDADE_MORADA", "ENTIDADE_NIF", "ENTIDADE_CODPOSTAL",
+                                  "ENTIDADE_LOCALIDADE"})
+                m->setValue(QString::fromLatin1(c), QVariant());
+            if (e->value(QStringLiteral("INACTIVO")).toBool()) {
+                lblEntidadeNome->setText(QStringLiteral("ENTIDADE INACTIVA!"));
+                meDadosEntidade->clear();
+                setWindowTitle(FormTitle + QStringLiteral(" - ") + lblEntidadeNome->text());
+                return;
+            }
+            Documento->SetMoeda(AplicarEntidadeAoCabecalho(*m, *e, Tabelas->CfgGeral));
+        }
+        MostrarEntidade();
+        {
+            // The payment condition's reaction is its own.
+            m_reagindo = false;
+            CondPagChanged();
+            m_reagindo = true;
+        }
+        AbrirMoradasEntidade(e->value(QStringLiteral("PK")));
+    } else {
+        // An id that is no entity of this side is not kept.
+        if (!m->value(QStringLiteral("ENTIDADE_ID")).isNull() && editar)
+            m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+        MostrarEntidade(true);
+    }
+    ActualizarTituloMoeda();
+    MasterBinder->refresh();
+}
+
+// The entity's label, address and the window title, from the document as it is.
+void TDocFactForm::MostrarEntidade(bool emFalta) {
+    kv::FibDataSet* m = Tabelas->Master;
+    kv::DataSet* e = Tabelas->Entidades;
+    const QVariant id = m->active() ? m->value(QStringLiteral("ENTIDADE_ID")) : QVariant();
+    if (!id.isNull() && Documento->LocateEntidade(id)) {
+        const QString nome = Txt(e, "NOME");
+        lblEntidadeNome->setText(QLatin1Char(' ') + nome);
+        setWindowTitle(FormTitle + QStringLiteral(" - ") + nome);
+        // Pairs of which nothing is known leave no line.
+        auto par = [](const QString& a, const QString& b) {
+            return a.isEmpty() && b.isEmpty() ? QString() : a + QStringLiteral(" - ") + b;
+        };
+        QStringList linhas{nome, Txt(e, "MORADA"), par(Txt(e, "CODPOSTAL"), Txt(e, "LOCALIDADE")),
+                           par(Txt(e, "DISTRITO"), Txt(e, "PAIS")), QStringLiteral("NIF: ") + Txt(e, "NIF")};
+        linhas.removeAll(QString());
+        meDadosEntidade->setPlainText(linhas.join(QLatin1Char('\n')));
+        meDadosEntidade->moveCursor(QTextCursor::Start);
+        return;
+    }
+    meDadosEntidade->clear();
+    const QString generico = m->active() ? Txt(m, "ENTIDADE_NOME") : QString();
+    if (!generico.isEmpty()) {
+        lblEntidadeNome->setText(generico);
+        meDadosEntidade->setPlainText(QStringList{Txt(m, "ENTIDADE_MORADA"),
+                                                  Txt(m, "ENTIDADE_CODPOSTAL") + QStringLiteral("  -  ") +
+                                                      Txt(m, "ENTIDADE_LOCALIDADE"),
+                                                  QString(), QStringLiteral("NIF: ") + Txt(m, "ENTIDADE_NIF")}
+                                          .join(QLatin1Char('\n')));
+    } else if (emFalta) {
+        lblEntidadeNome->setText(kEntidadeEmFalta);
+    } else {
+        // A document without entity yet.
+        lblEntidadeNome->clear();
+        setWindowTitle(FormTitle);
+        return;
+    }
+    setWindowTitle(FormTitle + QStringLiteral(" - ") + lblEntidadeNome->text());
+}
+
+void TDocFactForm::ClienteGenerico() {
+    if (!ModoClientes || !Documento || Documento->IsWorking() || Documento->IsDocEstadoLocked() ||
+        !LinhasEditaveis() || !Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool())
+        return;
+    kv::FibDataSet* m = Tabelas->Master;
+    QString nome = Txt(m, "ENTIDADE_NOME"), morada = Txt(m, "ENTIDADE_MORADA"), nif = Txt(m, "ENTIDADE_NIF"),
+            codPostal = Txt(m, "ENTIDADE_CODPOSTAL"), localidade = Txt(m, "ENTIDADE_LOCALIDADE");
+    TDocEntidadeForm* f = EnsureDocEntidadeForm();
+    if (!f || !f->Execute(nome, morada, nif, codPostal, localidade)) return;
+    {
+        const TReagindo r(m_reagindo);
+        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+        m->setValue(QStringLiteral("ENTIDADE_PK"), QVariant());
+        m->setValue(QStringLiteral("ENTIDADE_NOME"), nome);
+        m->setValue(QStringLiteral("ENTIDADE_MORADA"), morada);
+        m->setValue(QStringLiteral("ENTIDADE_NIF"), nif);
+        m->setValue(QStringLiteral("ENTIDADE_CODPOSTAL"), codPostal);
+        m->setValue(QStringLiteral("ENTIDADE_LOCALIDADE"), localidade);
+        Documento->SetEntidade(QVariant());
+    }
+    MostrarEntidade();
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::AbrirMoradasEntidade(const QVariant& pk) {
+    kv::LookupList lista;
+    try {
+        ibtEntidadesMoradas->close();
+        ibtEntidadesMoradas->setParam(QStringLiteral("CODIGO"), pk);
+        if (!pk.isNull()) {
+            ibtEntidadesMoradas->open();
+            lista =
+                kv::LookupListOf(*ibtEntidadesMoradas, QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
+            ibtEntidadesMoradas->first();
+        }
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaMoradas), lista);
+    lcbMoradasEntrega->setValue(QVariant());
+    meMoradaEntrega->clear();
+}
+
+void TDocFactForm::MoradaEntregaChanged() {
+    meMoradaEntrega->clear();
+    const QVariant escolhida = lcbMoradasEntrega->value();
+    kv::FibDataSet* a = ibtEntidadesMoradas;
+    if (escolhida.isNull() || !a->active() || a->isEmpty() || !a->locate(QStringLiteral("ID"), escolhida))
+        return;
+    meMoradaEntrega->setPlainText(
+        QStringList{Txt(a, "MORADA"), Txt(a, "CODPOSTAL") + QStringLiteral("  -  ") + Txt(a, "LOCALIDADE"),
+                    Txt(a, "DISTRITO"), Txt(a, "PAIS")}
+            .join(QLatin1Char('\n')));
+}
+
+void TDocFactForm::MostrarMoradaEntrega() {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    meMoradaEntrega->setPlainText(m && m->active() ? m->value(QStringLiteral("MORADA_ENTREGA")).toString()
+                                                   : QString());
+}
+
+void TDocFactForm::LimparMoradaEntrega() {
+    if (!Documento || Documento->IsDocEstadoLocked() || !LinhasEditaveis()) return;
+    Tabelas->Master->setValue(QStringLiteral("MORADA_ENTREGA"), QVariant());
+    lcbMoradasEntrega->setValue(QVariant());
+    MostrarMoradaEntrega();
+}
+
+void TDocFactForm::ObraChanged() {
+    kv::FibDataSet* m = Tabelas->Master;
+    const TReagindo r(m_reagindo);
+    QVariant obra = m->value(QStringLiteral("OBRA_ID"));
+    bool numero = true;
+    if (!obra.isNull()) obra.toString().trimmed().toLongLong(&numero);
+    kv::FibDataSet* o = Tabelas->Obras;
+    const bool existe = !obra.isNull() && numero && o->active() && o->locate(QStringLiteral("ID"), obra);
+    if (!obra.isNull() && !existe) {
+        // An id that is no works is not kept.
+        m->setValue(QStringLiteral("OBRA_ID"), QVariant());
+        obra = QVariant();
+    }
+    Documento->SetObra(obra);
+    lblObraNome->setText(existe ? QLatin1Char(' ') + Txt(o, "NOME") : QStringLiteral(" "));
+    if (!ModoClientes || !existe || !LinhasEditaveis()) return;
+    // The works' customer is the document's.
+    const QVariant cliente = o->value(QStringLiteral("CLIENTE_ID"));
+    if (cliente.isNull() || cliente.toLongLong() == m->value(QStringLiteral("ENTIDADE_ID")).toLongLong())
+        return;
+    m->setValue(QStringLiteral("ENTIDADE_ID"), cliente);
+    m_reagindo = false;
+    EntidadeChanged();
+    m_reagindo = true;
+    CheckCCBloqueada(true);
+}
+
+void TDocFactForm::MoedaChanged() {
+    kv::FibDataSet* m = Tabelas->Master;
+    const TReagindo r(m_reagindo);
+    const QString moeda = Txt(m, "MOEDA_ID");
+    Documento->SetMoeda(moeda);
+    ActualizarTituloMoeda();
+    if (Documento->Moeda() != moeda && LinhasEditaveis())
+        m->setValue(QStringLiteral("MOEDA_ID"), Txt(Tabelas->CfgGeral, "MOEDA_ID"));
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::ActualizarTituloMoeda() {
+    if (!lblTituloTotal) return;
+    const QString moeda = Tabelas && Tabelas->Master->active() ? Txt(Tabelas->Master, "MOEDA_ID") : QString();
+    lblTituloTotal->setText(moeda.isEmpty() ? QStringLiteral("Total na Moeda:")
+                                            : QStringLiteral("Total em %1:").arg(moeda));
+}
+
+void TDocFactForm::AlterarCambio() {
+    TMyDM& dm = DataModule();
+    if (!Documento || !dm.GetUserField(dm.UserID, QStringLiteral("DOC_ALTERA_CAMBIO")).toBool()) return;
+    double cambio = Documento->Cambio();
+    TInputQueryForm* f = EnsureInputQueryForm();
+    if (!f || !f->Execute(QStringLiteral("Cambio do Documento"),
+                          QStringLiteral("Indique um valor para o cambio"), cambio))
+        return;
+    Documento->SetCambio(cambio);
+    RecalcularLinhas(true);
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::CondPagChanged() {
+    if (_UpDateCondPagChangeActive || !LinhasEditaveis() || !Documento || Documento->IsDocEstadoLocked() ||
+        _SaveDocActive || Documento->IsWorking())
+        return;
+    _UpDateCondPagChangeActive = true;
+    const bool antes = m_reagindo;
+    m_reagindo = true;
+    struct Fim {
+        TDocFactForm* f;
+        bool antes;
+        ~Fim() {
+            f->_UpDateCondPagChangeActive = false;
+            f->m_reagindo = antes;
+        }
+    } fim{this, antes};
+    kv::FibDataSet* m = Tabelas->Master;
+    // The condition as chosen: the due date may empty it again.
+    const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
+    ActualizarVencimento();
+    if (!Tabelas->TiposDoc->value(QStringLiteral("IGNORA_DESCONTOS_FINAIS")).toBool()) {
+        QVariant desconto;
+        try {
+            desconto = DescontoFinanceiroDaCondicao(DataModule().WorkDatabase(), cond, ModoClientes);
+        } catch (const std::exception& e) {
+            kv::ReportError(kv::ui::ErrorText(e));
+        }
+        m->setValue(QStringLiteral("DESCONTO_FINANCEIRO"), desconto);
+    }
+    RecalcularLinhas(true);
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::ActualizarVencimento() {
+    if (Documento) Documento->UpdateVencimento();
+}
+
+void TDocFactForm::ArmazemChanged() {
+    const TReagindo r(m_reagindo);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LinhasGridView->setUpdatesEnabled(false);
+    try {
+        Documento->ChangeArmazemLinhas(Tabelas->Master->value(QStringLiteral("ARMAZEM_ID")));
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    LinhasGridView->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TDocFactForm::ActualizarPagamentosPOS() {
+    if (!Tabelas) return;
+    kv::FibDataSet* p = Tabelas->Pagamentos;
+    const bool mostrar =
+        pcMain->currentWidget() == tsCabecalho && pcMain_Header->currentWidget() == tsPagamentos;
+    try {
+        if (mostrar && !p->active())
+            p->open();
+        else if (!mostrar && p->active())
+            p->close();
+    } catch (const std::exception& e) {
+        p->close();
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+}
+
+void TDocFactForm::DataExpedicaoButtonClick(int botao) {
+    if (!LinhasEditaveis()) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (botao == 1) {
+        QDate dia = m->value(QStringLiteral("DATA_HORA_EXPEDICAO")).toDate();
+        if (!dia.isValid()) dia = QDate::currentDate();
+        m->setValue(QStringLiteral("DATA_HORA_EXPEDICAO"), QDateTime(dia.addDays(1), QTime(8, 0)));
+    } else if (botao == 2) {
+        m->setValue(QStringLiteral("DATA_HORA_EXPEDICAO"), QVariant());
+    }
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::MostrarCabecalho() {
+    if (!Tabelas || !Documento) return;
+    MostrarNomes();
+    kv::DataSet* e = Tabelas->Entidades;
+    AbrirMoradasEntidade(!Documento->Entidade().isNull() && e->active() ? e->value(QStringLiteral("PK"))
+                                                                        : QVariant());
+    MostrarMoradaEntrega();
+    ActualizarTituloMoeda();
+    TMyDM& dm = DataModule();
+    MoedaDBLkCambioBtn->setVisible(dm.GetUserField(dm.UserID, QStringLiteral("DOC_ALTERA_CAMBIO")).toBool());
+    btnClienteGenerico->setEnabled(ModoClientes &&
+                                   Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool());
+    ActualizarPagamentosPOS();
+}
+
+void TDocFactForm::ActualizarTotais() {
+    TDocBaseForm::ActualizarTotais();
+    if (MasterBinder) MasterBinder->refresh();
+}
+
+void TDocFactForm::MostrarNomes() {
+    MostrarEntidade();
+    kv::FibDataSet* m = Tabelas->Master;
+    kv::FibDataSet* o = Tabelas->Obras;
+    const QVariant obra =
+        m->active() && (!m->isEmpty() || m->isEditing()) ? m->value(QStringLiteral("OBRA_ID")) : QVariant();
+    lblObraNome->setText(!obra.isNull() && o->active() && o->locate(QStringLiteral("ID"), obra)
+                             ? QLatin1Char(' ') + Txt(o, "NOME")
+                             : QStringLiteral(" "));
+}

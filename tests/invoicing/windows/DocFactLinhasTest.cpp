@@ -1,0 +1,407 @@
+// The invoicing editor's line grid offscreen: the code and price keys, the typed
+// separators, the discount button, the three pop-ups, the row colours, the grid
+// reference's new line and the line commands on a read-only document.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "invoicing/windows/DescontosExtraForm.h"
+#include "invoicing/windows/DocFactForm.h"
+#include "invoicing/windows/InvoicingWindows.h"
+#include "masterdata/pickers/windows/TableSearch_Artigos.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/Lookups.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kv;
+
+namespace {
+
+const int kAnoLinhas = QDate::currentDate().year();
+
+// FT and FE (which wants an entity) for customers, VFT for suppliers; articles AB1, AB2
+// and Z1 (alternative code AB-77); A1 in two warehouses; 55 customer lines of A1 for
+// customer 1 and 3 supplier lines of A1 for supplier 1.
+QString DadosLinhas() {
+    QString s = QStringLiteral(
+        "DELETE FROM TAB_IVAS;\n"
+        "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+        "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
+        "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO, TIPO_STK, "
+        "ARMAZEM_ID) VALUES ('FT', 'Factura', 0, 0, 1, 1, -1, 1);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO, TIPO_STK, "
+        "ARMAZEM_ID, OBRIGA_ENTIDADE, DECIMAIS_QTD) VALUES ('FE', 'Factura a cliente', 0, 0, 1, 1, -1, 1, 1, "
+        "0);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO) "
+        "VALUES ('VFT', 'Compra', 0, 1, 1, 1);\n"
+        "INSERT INTO CLIENTES (ID, NOME) VALUES (1, 'Cliente');\n"
+        "INSERT INTO FORNECEDORES (ID, NOME) VALUES (1, 'Fornecedor');\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('A1', 'Areia', 1);\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('A1', 10);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, MOVIMENTA_STOCK) VALUES ('AB1', 'Abraçadeira', 1, "
+        "1);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('AB2', 'Abraçadeira larga', 1);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, CODIGO_ALTERNATIVO) VALUES ('Z1', 'Zinco', 1, "
+        "'AB-77');\n"
+        "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+        "STOCK) VALUES (1, 'A1', 'A1', 0, 0, 0, 0, 12);\n"
+        "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+        "STOCK) VALUES (2, 'A1', 'A1', 1, 0, 0, 0, 5);\n"
+        "INSERT INTO STOCK_ARMAZENS (ID, ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+        "STOCK) VALUES (3, 'A1', 'A1', 2, 0, 0, 0, 7);\n");
+    s += QStringLiteral(
+             "INSERT INTO DOCUMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, DESTINO) "
+             "VALUES (201, 'FT', 'A', %1, 1, CURRENT_DATE, 1, 1, 0);\n"
+             "INSERT INTO DOCUMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, DESTINO) "
+             "VALUES (202, 'VFT', 'A', %1, 1, CURRENT_DATE, 1, 1, 1);\n")
+             .arg(kAnoLinhas);
+    const QDate inicio(kAnoLinhas, 1, 1);
+    for (int n = 1; n <= 55; ++n)
+        s += QStringLiteral(
+                 "INSERT INTO DOCUMENTOS_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, "
+                 "ENTIDADE_ID, CODIGO, QTD) VALUES (%1, 'FT', 'A', %2, 1, %3, '%4', 0, 1, 'A1', %3);\n")
+                 .arg(1000 + n)
+                 .arg(kAnoLinhas)
+                 .arg(n)
+                 .arg(inicio.addDays(n).toString(Qt::ISODate));
+    for (int n = 1; n <= 3; ++n)
+        s += QStringLiteral(
+                 "INSERT INTO DOCUMENTOS_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, "
+                 "ENTIDADE_ID, CODIGO, QTD) VALUES (%1, 'VFT', 'A', %2, 1, %3, '%4', 1, 1, 'A1', 900);\n")
+                 .arg(2000 + n)
+                 .arg(kAnoLinhas)
+                 .arg(n)
+                 .arg(inicio.addDays(300).toString(Qt::ISODate));
+    return s;
+}
+
+struct DocFactLinhasTest : CompanyUserFixture {
+    std::unique_ptr<TMainForm> main;
+    TDocFactCliForm* f = nullptr;
+    MemTable* l = nullptr;
+
+    void SetUp() override {
+        static const bool registered = (RegisterInvoicing(), true);
+        Q_UNUSED(registered);
+        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(DadosLinhas()));
+        logIn(kUserId, QStringLiteral("RUI"), false);
+        menuId = 30410;
+        grant(kAllRights);
+        texts.clear();
+        RegisterDocumentos();
+        dm->SetSerie(QStringLiteral("A"));
+        main = std::make_unique<TMainForm>(*dm);
+        main->confirmClose = false;
+        abrir(QStringLiteral("FT"));
+    }
+    void TearDown() override {
+        main.reset();
+        CompanyUserFixture::TearDown();
+    }
+    void abrir(const QString& tipo) {
+        const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("DocumentosCli"));
+        ASSERT_TRUE(c && main->RunCommand(*c, tipo));
+        f = EnsureDocFactCliForm();
+        ASSERT_TRUE(f);
+        f->SetTipoDoc(tipo, QStringLiteral("A"));
+        l = f->Tabelas->MemLinhas;
+    }
+    // A line of A1 being edited, its current cell on the field.
+    void linhaA1(const char* campo = "Codigo") {
+        ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false));
+        f->LinhasGridView->focusField(QString::fromLatin1(campo));
+    }
+    // Values written as the engine writes them (no reaction).
+    void escrever(std::initializer_list<std::pair<const char*, QVariant>> valores) {
+        f->Documento->BeginWorking();
+        if (!l->isEditing()) l->edit();
+        for (const auto& [c, v] : valores) l->setValue(QString::fromLatin1(c), v);
+        f->Documento->EndWorking();
+    }
+    static bool tecla(TDocFactForm* form, const char* campo, Qt::Key k, const QString& texto = {}) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, texto);
+        const QString c = QString::fromLatin1(campo);
+        return form->LinhasGridDBTV1EditKeyDown(c, &e) || form->LinhasGridDBTV1EditKeyPress(c, &e);
+    }
+    // The code cell's editor with the text typed in it.
+    QLineEdit* editarCodigo(const QString& texto) {
+        QTableView* v = f->LinhasGridView->view();
+        v->edit(v->currentIndex());
+        auto* e = qobject_cast<QLineEdit*>(f->LinhasGridView->currentEditor());
+        if (e) e->setText(texto);
+        return e;
+    }
+};
+
+TEST_F(DocFactLinhasTest, F4AndF5InTheCodeCellPickOnThePrefixAndAMissingEntityClearsTheCell) {
+    struct Caso {
+        Qt::Key tecla;
+        const char* prefixo;
+        const char* prefixoAlternativo;
+        const char* artigo;
+    } casos[] = {{Qt::Key_F4, "AB", "", "AB1"}, {Qt::Key_F5, "", "AB", "Z1"}};
+    for (const Caso& c : casos) {
+        ASSERT_TRUE(l->isEmpty() || (l->append(), true));
+        if (!l->isEditing()) l->append();
+        f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+        QLineEdit* e = editarCodigo(QStringLiteral("ab"));
+        ASSERT_TRUE(e);
+        QString visto, vistoAlternativo;
+        kvtest::onModal<TArtigosSearchForm>([&](TArtigosSearchForm* w) {
+            visto = w->SearchCodigo;
+            vistoAlternativo = w->SearchCodigo2;
+            w->AcceptSelection();
+        });
+        QTest::keyClick(e, c.tecla);
+        EXPECT_EQ(visto, QString::fromLatin1(c.prefixo));
+        EXPECT_EQ(vistoAlternativo, QString::fromLatin1(c.prefixoAlternativo));
+        EXPECT_EQ(l->value("REF_ARTIGO").toString(), QString::fromLatin1(c.artigo));
+        EXPECT_FALSE(l->value("Descricao").toString().isEmpty());
+        l->post();
+    }
+
+    // A type that wants an entity, none given: the typed code goes, with the message.
+    abrir(QStringLiteral("FE"));
+    if (!l->isEditing()) l->append();
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    texts.clear();
+    QLineEdit* e = editarCodigo(QStringLiteral("AB"));
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_F4);
+    EXPECT_EQ(texts, QStringList{"- Deve escolher uma entidade primeiro!"});
+    EXPECT_TRUE(l->value("Codigo").toString().isEmpty());
+    EXPECT_TRUE(l->value("REF_ARTIGO").toString().isEmpty());
+}
+
+// The way most lines are made: a code typed into the cell, Enter, and the line is the
+// article's; Enter went on to the next cell.
+TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
+    if (!l->isEditing()) l->append();
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    QLineEdit* e = editarCodigo(QStringLiteral("A1"));
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Areia"));
+    EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), 10.0);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Descricao"));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(DocFactLinhasTest, ThePriceKeysFollowTheUnitFactorAndSeparatorsFollowTheQuantityKind) {
+    linhaA1("Preco");
+    // A box of 2 units; a line not yet calculated may still have no factor.
+    struct Caso {
+        double factor;
+        double depoisF3, depoisF4;
+    } casos[] = {{2, 20, 10}, {0, 10, 10}};
+    for (const Caso& c : casos) {
+        escrever({{"Un", c.factor != 0 ? "CX" : ""},
+                  {"Uni1", "CX"},
+                  {"Uni1Factor", c.factor},
+                  {"QtdFactor", c.factor},
+                  {"Preco", 10.0}});
+        EXPECT_TRUE(tecla(f, "Preco", Qt::Key_F3));
+        EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), c.depoisF3) << c.factor;
+        // The line recalculates with its price.
+        EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), c.depoisF3) << c.factor;
+        EXPECT_TRUE(tecla(f, "Preco", Qt::Key_F4));
+        EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), c.depoisF4) << c.factor;
+    }
+
+    struct Separador {
+        int tipoQtd;
+        const char* campo;
+        bool engolido;
+    } separadores[] = {{0, "Qtd", true}, {1, "Qtd", false}, {1, "Preco", false}, {1, "Descricao", false}};
+    for (const Separador& s : separadores) {
+        escrever({{"tipo_qtd", s.tipoQtd}});
+        EXPECT_EQ(tecla(f, s.campo, Qt::Key_Comma, QStringLiteral(",")), s.engolido) << s.campo << s.tipoQtd;
+    }
+    // A type without quantity decimals takes none whatever the article.
+    l->post();
+    abrir(QStringLiteral("FE"));
+    if (!l->isEditing()) l->append();
+    escrever({{"tipo_qtd", 1}});
+    EXPECT_TRUE(tecla(f, "Qtd", Qt::Key_Period, QStringLiteral(".")));
+}
+
+TEST_F(DocFactLinhasTest, TheDiscountButtonChainsFromTheCellsValueAndRecalculatesTheLine) {
+    linhaA1("Desconto_1");
+    l->setValue("Desconto_1", 10.0);
+    kvtest::onModal<TDescontosExtraForm>([](TDescontosExtraForm* w) {
+        ASSERT_EQ(w->DescListBox->count(), 1);
+        EXPECT_TRUE(w->DescListBox->item(0)->text().contains(QStringLiteral("10")));
+        w->AdicionarDesconto(5);
+        w->btnOk->click();
+    });
+    emit f->LinhasGridView->columnButtonClicked(QStringLiteral("DESCONTO_1"), 0);
+    EXPECT_NEAR(l->value("Desconto_1").toDouble(), 14.5, 1e-9);
+    EXPECT_NEAR(l->value("Total").toDouble(), 8.55, 1e-9);
+}
+
+TEST_F(DocFactLinhasTest, ThePopupsListTheArticlesStockAndTheEntitysOwnLastLines) {
+    linhaA1();
+    l->post();
+    // The stock of each warehouse, not the company's total.
+    ASSERT_TRUE(f->bsiStocksArtigoPopup());
+    ASSERT_TRUE(f->ibtStocksArtigo->active());
+    EXPECT_EQ(f->ibtStocksArtigo->recordCount(), 2);
+    EXPECT_EQ(f->ibtStocksArtigo->value("ARMAZEM").toString(), QStringLiteral("Sede"));
+    f->bsiStocksArtigoCloseUp();
+    EXPECT_FALSE(f->ibtStocksArtigo->active());
+
+    struct Caso {
+        QVariant entidade;
+        int linhas;
+        double primeiraQtd;
+    } casos[] = {{1, 50, 55}, {QVariant(), 50, 900}};
+    for (const Caso& c : casos) {
+        f->Tabelas->Master->setValue("ENTIDADE_ID", c.entidade);
+        ASSERT_TRUE(f->bsiUltimosMovimentosPopup());
+        FibDataSet* u = f->ibtUltimosMovimentos;
+        ASSERT_TRUE(u->active());
+        u->fetchAll();
+        EXPECT_EQ(u->recordCount(), c.linhas);
+        u->first();
+        EXPECT_DOUBLE_EQ(u->value("QTD").toDouble(), c.primeiraQtd);
+        if (!c.entidade.isNull()) {
+            // Customer 1 only: supplier 1's lines never show.
+            for (u->first(); !u->eof(); u->next()) EXPECT_EQ(u->value("DESTINO").toInt(), 0);
+        }
+        f->bsiUltimosMovimentosCloseUp();
+        EXPECT_FALSE(u->active());
+    }
+
+    // The prices need the right to see sale prices.
+    for (bool direito : {false, true}) {
+        exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET STK_PRECO_VENDA = %1 WHERE USER_ID = %2;")
+                                     .arg(direito ? 1 : 0)
+                                     .arg(kUserId));
+        EXPECT_EQ(f->bsiPVPArtigoPopup(), direito);
+    }
+}
+
+TEST_F(DocFactLinhasTest, RowsShortOfStockOrBelowCostStandOutUnlessTheUserMay) {
+    linhaA1();
+    struct Caso {
+        bool msn, vac;
+        double qtdStk, custo;
+        const char* estilo;
+    } casos[] = {
+        {false, false, 5, 0, "cxStyleLowStock"},
+        {true, false, 5, 0, ""},
+        {false, false, 50, 9, "cxStyleAbaixoCusto"},
+        {false, true, 50, 9, ""},
+        {false, false, 5, 9, "cxStyleAbaixoCusto"}, // below cost wins
+        {true, true, 5, 9, ""},
+    };
+    for (const Caso& c : casos) {
+        f->_User_MSN = c.msn;
+        f->_User_VAC = c.vac;
+        escrever({{"MovStk", true},
+                  {"tipo_stk", -1},
+                  {"Qtd", 10.0},
+                  {"QtdTotal", 10.0},
+                  {"QtdStk", c.qtdStk},
+                  {"VIncidencia", 80.0},
+                  {"Custo_Un", c.custo}});
+        const int linha = l->currentDisplayRow();
+        EXPECT_EQ(f->EstiloDaLinha(linha), QString::fromLatin1(c.estilo))
+            << c.msn << c.vac << c.qtdStk << c.custo;
+    }
+    // The grid paints it.
+    f->_User_MSN = f->_User_VAC = false;
+    const QModelIndex i = f->LinhasGridView->styleModel()->index(l->currentDisplayRow(), 0);
+    EXPECT_EQ(i.data(Qt::BackgroundRole).value<QColor>(),
+              GridStyles::instance().get("cxStyleAbaixoCusto").background);
+}
+
+TEST_F(DocFactLinhasTest, AReferenceLineMovesOnToANewLineAndAReadOnlyDocumentTakesNoLineCommands) {
+    linhaA1();
+    escrever({{"IS_REFERENCIA", true}});
+    l->setValue("Qtd", 3.0);
+    const int antes = l->recordCount();
+    ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+    f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_EQ(l->recordCount(), antes + 1);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+    l->cancel();
+
+    // A line marked read-only takes no typing, the others do.
+    escrever({{"ReadOnly", true}});
+    l->post();
+    f->LinhasGridDBTV1FocusedRecordChanged();
+    EXPECT_FALSE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+    escrever({{"ReadOnly", false}});
+    l->post();
+    f->LinhasGridDBTV1FocusedRecordChanged();
+    EXPECT_TRUE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+
+    // "Ver Grelhas desta linha" waits for the line being edited.
+    l->edit();
+    texts.clear();
+    f->VerGrelhaButton->trigger();
+    EXPECT_TRUE(texts.isEmpty());
+    l->cancel();
+
+    // A closed document: the line commands do nothing.
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoLinhas));
+    ASSERT_FALSE(f->LinhasEditaveis());
+    const int linhas = l->recordCount();
+    for (QAction* a : {f->DataSetInsert1, f->DataSetEdit1, f->DataSetDelete1}) {
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        a->trigger();
+        EXPECT_EQ(l->state(), DataSetState::Browse);
+    }
+    EXPECT_EQ(l->recordCount(), linhas);
+    EXPECT_FALSE(f->LinhasGridView->view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+}
+
+TEST_F(DocFactLinhasTest, Screenshots) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    main->resize(1366, 768);
+    main->show();
+    abrir(QStringLiteral("FT"));
+    linhaA1();
+    l->post();
+    l->append();
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("AB1"), false));
+    l->setValue("Qtd", 4.0);
+    l->post();
+    EXPECT_EQ(f->EstiloDaLinha(l->currentDisplayRow()), QStringLiteral("cxStyleLowStock"));
+    l->first();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-documento.png")));
+    ASSERT_TRUE(f->bsiStocksArtigoPopup());
+    f->StocksArtigoMenu->popup(f->mapToGlobal(QPoint(600, 200)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f->StocksArtigoMenu->grab().save(out + QStringLiteral("/linhas-stocks.png")));
+    f->StocksArtigoMenu->hide();
+    f->Ribbon()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-barra.png")));
+}
+
+} // namespace
