@@ -5,6 +5,7 @@
 #include "invoicing/windows/InvoicingWindows.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "output/windows/OutputWindows.h"
+#include "stock/windows/StockWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     RegisterAnalyses();
     RegisterMasterData();
     RegisterInvoicing();
+    RegisterStock();
     RegisterOutput();
     return RunKelvamar(argc, argv);
 }
