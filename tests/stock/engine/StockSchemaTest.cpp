@@ -231,11 +231,12 @@ TEST_F(StockSchema, KeysBarCodesLookupsAndCascades) {
     EXPECT_EQ(rows(db, QStringLiteral("SELECT EXPEDIDO_POR, CHAR_LENGTH(GUID) FROM DOC_STOCKS_ESTADOS")),
               QStringList{QStringLiteral("RUI|38")});
 
-    // An update stamps LASTCHANGE.
-    run(db, QStringLiteral("UPDATE PRODUCOES SET LASTCHANGE = NULL"));
-    run(db, QStringLiteral("UPDATE PRODUCOES SET ID = ID WHERE NUMERO = 1"));
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM PRODUCOES WHERE LASTCHANGE IS NOT NULL")),
-              QStringLiteral("1"));
+    // An update stamps LASTCHANGE, whatever the statement set.
+    const QStringList carimbo = run(db, QStringLiteral("UPDATE PRODUCOES SET ID = ID, LASTCHANGE = NULL "
+                                                       "WHERE NUMERO = 1 RETURNING LASTCHANGE, CURRENT_TIMESTAMP"))
+                                    .split(QLatin1Char('|'));
+    ASSERT_EQ(carimbo.size(), 2);
+    EXPECT_EQ(carimbo[0], carimbo[1]);
 
     // An inventory's key leaves the branch out: the same key in branch 2 is refused.
     EXPECT_TRUE(run(db, QStringLiteral("INSERT INTO DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL) VALUES "
