@@ -160,7 +160,8 @@ QString TSAFT::TipoDocSemClasse(const QString& tipo) {
 }
 
 QString TSAFT::PaisInvalido(const QString& cliente, const QString& pais) {
-    return QStringLiteral("O país do cliente %1 (\"%2\") não é um código ISO de 2 letras.").arg(cliente, pais);
+    return QStringLiteral("O país do cliente %1 (\"%2\") não é um código ISO de 2 letras.")
+        .arg(cliente, pais);
 }
 
 QString TSAFT::ClientesComMesmoCodigo(const QString& um, const QString& outro, const QString& codigo) {
@@ -193,7 +194,8 @@ QString TSAFT::PrecoUnitario(double quantidade, double valor, double desconto) {
     const double exacto = (a + s) / quantidade;
     int casas = 2;
     double preco = RoundToDecimals(casas, exacto);
-    while (casas < 8 && Centimos(quantidade * preco - s) != Centimos(a)) preco = RoundToDecimals(++casas, exacto);
+    while (casas < 8 && Centimos(quantidade * preco - s) != Centimos(a))
+        preco = RoundToDecimals(++casas, exacto);
     QString texto = QString::number(preco, 'f', casas);
     while (casas-- > 2 && texto.endsWith(QLatin1Char('0'))) texto.chop(1);
     return texto;
@@ -524,8 +526,9 @@ void TSAFT::Impl::facturas(db::Transaction& tr, const QDate& de, const QDate& at
     // What the writer would have put there, with its indentation: it stands between the
     // count it wrote and the invoices.
     const QByteArray indent(6, ' ');
-    const QByteArray totais = "\n" + indent + "<TotalDebit>" + DeCentimos(debito).toLatin1() + "</TotalDebit>\n" +
-                              indent + "<TotalCredit>" + DeCentimos(credito).toLatin1() + "</TotalCredit>";
+    const QByteArray totais = "\n" + indent + "<TotalDebit>" + DeCentimos(debito).toLatin1() +
+                              "</TotalDebit>\n" + indent + "<TotalCredit>" + DeCentimos(credito).toLatin1() +
+                              "</TotalCredit>";
     if (ficheiro->write(totais) != totais.size()) throw Parar{ficheiro->errorString()};
     if (!spool.seek(0)) throw Parar{spool.errorString()};
     QByteArray bloco;
@@ -636,7 +639,8 @@ qint64 TSAFT::Impl::portes(db::Transaction& tr, db::Query& doc, bool credito, co
         }
     }
     if (tipoIva.isNull() || tipoIva.toInt() < 0 || tipoIva.toInt() > 4 || regiao.isEmpty())
-        throw Parar{QStringLiteral("Os portes do documento %1 não têm uma taxa de IVA válida!").arg(documento)};
+        throw Parar{
+            QStringLiteral("Os portes do documento %1 não têm uma taxa de IVA válida!").arg(documento)};
     TDocTotais t;
     CalcPortes(t, valor, TDocIvaTaxa{taxa, incluido});
     portesLiquido = t.TPortesLiquido;

@@ -25,8 +25,7 @@ struct PrimeiroErro {
 };
 
 // The handler's error type is const in later libxml2 versions: the template takes either.
-template <typename E>
-void Guardar(void* ctx, E* e) {
+template <typename E> void Guardar(void* ctx, E* e) {
     auto* p = static_cast<PrimeiroErro*>(ctx);
     if (p->houve || !e) return;
     p->houve = true;

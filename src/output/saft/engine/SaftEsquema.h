@@ -24,7 +24,6 @@ struct TSaftValidacao {
 // The file at `path` against the schema. Stops at the first fault; past `limite` it is
 // reported as not checked (invalid). Nothing is fetched from the network and no entity is
 // expanded.
-TSaftValidacao ValidarSaft(const QString& path,
-                           std::chrono::milliseconds limite = std::chrono::minutes(10));
+TSaftValidacao ValidarSaft(const QString& path, std::chrono::milliseconds limite = std::chrono::minutes(10));
 
 } // namespace kv

@@ -385,9 +385,8 @@ TEST(SaftFormas, UnitPricesKeysAndCountriesTakeTheFileForms) {
     const struct {
         double qtd, valor, desconto;
         const char* preco;
-    } precos[] = {{25, 97.87, 0, "3.9148"}, {3, 10, 0, "3.333"}, {2, 10, 0, "5.00"},
-                  {4, 9, 1, "2.50"},       {0, 5, 0, "0.00"},    {7, 100, 0, "14.286"},
-                  {1.5, 3.1, 0.2, "2.20"}};
+    } precos[] = {{25, 97.87, 0, "3.9148"}, {3, 10, 0, "3.333"},   {2, 10, 0, "5.00"},     {4, 9, 1, "2.50"},
+                  {0, 5, 0, "0.00"},        {7, 100, 0, "14.286"}, {1.5, 3.1, 0.2, "2.20"}};
     for (const auto& p : precos) {
         const QString preco = TSAFT::PrecoUnitario(p.qtd, p.valor, p.desconto);
         EXPECT_EQ(preco, QLatin1String(p.preco)) << p.qtd << " x " << p.valor;
@@ -403,8 +402,9 @@ TEST(SaftFormas, UnitPricesKeysAndCountriesTakeTheFileForms) {
     // The countries the program knows are those the schema's Country pattern lists.
     const QString esquema = FromCp1252(EsquemaSaft());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("<xs:element name=\"Country\">\\s*<xs:simpleType>\\s*<xs:restriction "
-                                          "base=\"xs:string\">\\s*<xs:pattern value=\"([^\"]*)\""))
+        QRegularExpression(
+            QStringLiteral("<xs:element name=\"Country\">\\s*<xs:simpleType>\\s*<xs:restriction "
+                           "base=\"xs:string\">\\s*<xs:pattern value=\"([^\"]*)\""))
             .match(esquema);
     ASSERT_TRUE(m.hasMatch());
     QStringList doEsquema = m.captured(1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
@@ -436,13 +436,14 @@ TEST_F(PaisesEmpresa, ANewCompanyHasTheIsoCountriesAndTheUpgradeGivesThemToOneWi
     EXPECT_EQ(paises(), TSAFT::PaisesIso());
     EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT DESIGNACAO FROM TAB_PAISES WHERE ID = 'PT'")),
               QStringLiteral("Portugal"));
-    const QString upgrade =
-        QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-02_A.sql")));
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-02_A.sql")));
     ASSERT_FALSE(upgrade.isEmpty());
     exec(QStringLiteral("DELETE FROM TAB_PAISES;"));
     exec(upgrade);
     EXPECT_EQ(paises(), TSAFT::PaisesIso());
-    exec(QStringLiteral("DELETE FROM TAB_PAISES; INSERT INTO TAB_PAISES (ID, DESIGNACAO) VALUES ('PT', 'Nosso');"));
+    exec(QStringLiteral(
+        "DELETE FROM TAB_PAISES; INSERT INTO TAB_PAISES (ID, DESIGNACAO) VALUES ('PT', 'Nosso');"));
     exec(upgrade);
     EXPECT_EQ(paises(), QStringList{QStringLiteral("PT")});
 }
@@ -455,7 +456,8 @@ struct Factura {
 
 QVector<Factura> Facturas(const QString& ficheiro) {
     QVector<Factura> out;
-    QXmlStreamReader r(FromCp1252(kvtest::readFile(ficheiro)).remove(QStringLiteral("encoding=\"windows-1252\"")));
+    QXmlStreamReader r(
+        FromCp1252(kvtest::readFile(ficheiro)).remove(QStringLiteral("encoding=\"windows-1252\"")));
     QStringList caminho;
     while (!r.atEnd()) {
         r.readNext();
@@ -471,7 +473,8 @@ QVector<Factura> Facturas(const QString& ficheiro) {
             if (i < 0) continue;
             const qsizetype l = caminho.indexOf(QLatin1String("Line"));
             if (l >= 0)
-                out.last().linhas.last().insert(caminho.mid(l + 1).join(QLatin1Char('/')), r.text().toString());
+                out.last().linhas.last().insert(caminho.mid(l + 1).join(QLatin1Char('/')),
+                                                r.text().toString());
             else
                 out.last().campos.insert(caminho.mid(i + 1).join(QLatin1Char('/')), r.text().toString());
         }
@@ -482,12 +485,13 @@ QVector<Factura> Facturas(const QString& ficheiro) {
 
 // A document of the month: type, number, state, customer (an ID or NULL), its totals and
 // carriage; its lines are added with Linha.
-QString Documento(const char* tipo, int numero, int estado, const QString& cliente, double liquido, double iva,
-                  double portes = 0) {
-    return QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
-                          "VALOR_DELTA, ENTIDADE_ID, T_LIQUIDO_BASE, T_IVA_BASE, TOTAL_BASE, TOTAL, MOEDA_ID, "
-                          "PORTES, PORTES_BASE, IVA_PORTES_ID) VALUES ('%1', 'A', 2026, %2, '2026-03-2%2', %3, "
-                          "0, 1, %4, %5, %6, %7, %7, 'EUR', %8, %8, (SELECT ID FROM TAB_IVAS WHERE TIPO = 2));\n")
+QString Documento(const char* tipo, int numero, int estado, const QString& cliente, double liquido,
+                  double iva, double portes = 0) {
+    return QStringLiteral(
+               "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+               "VALOR_DELTA, ENTIDADE_ID, T_LIQUIDO_BASE, T_IVA_BASE, TOTAL_BASE, TOTAL, MOEDA_ID, "
+               "PORTES, PORTES_BASE, IVA_PORTES_ID) VALUES ('%1', 'A', 2026, %2, '2026-03-2%2', %3, "
+               "0, 1, %4, %5, %6, %7, %7, 'EUR', %8, %8, (SELECT ID FROM TAB_IVAS WHERE TIPO = 2));\n")
         .arg(QLatin1String(tipo))
         .arg(numero)
         .arg(estado)
@@ -536,24 +540,26 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
         " WHERE D.DESTINO = 0 AND D.DATA BETWEEN '2026-03-01' AND '2026-03-31'");
     auto soma = [&](int sinal) {
         const double linhas =
-            kvtest::scalar(db(), QStringLiteral("SELECT SUM(ROUND(L.INCIDENCIA_BASE, 2))") + mesmos.section(
-                                     QStringLiteral(" WHERE"), 0, 0) +
-                                     QStringLiteral(" INNER JOIN DOCUMENTOS_LINHAS L ON (L.TIPO_DOC = D.TIPO_DOC "
-                                                    "AND L.SERIE = D.SERIE AND L.ANO = D.ANO AND L.NUMERO = "
-                                                    "D.NUMERO AND (L.QTD <> 0 OR L.PRECO <> 0)) WHERE") +
-                                     mesmos.section(QStringLiteral(" WHERE"), 1) +
+            kvtest::scalar(db(),
+                           QStringLiteral("SELECT SUM(ROUND(L.INCIDENCIA_BASE, 2))") +
+                               mesmos.section(QStringLiteral(" WHERE"), 0, 0) +
+                               QStringLiteral(" INNER JOIN DOCUMENTOS_LINHAS L ON (L.TIPO_DOC = D.TIPO_DOC "
+                                              "AND L.SERIE = D.SERIE AND L.ANO = D.ANO AND L.NUMERO = "
+                                              "D.NUMERO AND (L.QTD <> 0 OR L.PRECO <> 0)) WHERE") +
+                               mesmos.section(QStringLiteral(" WHERE"), 1) +
+                               QStringLiteral(" AND D.ESTADO = 1 AND T.SINAL = %1").arg(sinal))
+                .toDouble();
+        const double portes =
+            kvtest::scalar(db(), QStringLiteral("SELECT COALESCE(SUM(ROUND(D.PORTES_BASE, 2)), 0)") + mesmos +
                                      QStringLiteral(" AND D.ESTADO = 1 AND T.SINAL = %1").arg(sinal))
                 .toDouble();
-        const double portes = kvtest::scalar(db(), QStringLiteral("SELECT COALESCE(SUM(ROUND(D.PORTES_BASE, 2)), 0)") +
-                                                       mesmos + QStringLiteral(" AND D.ESTADO = 1 AND T.SINAL = %1")
-                                                                    .arg(sinal))
-                                  .toDouble();
         return QString::number(linhas + portes, 'f', 2);
     };
     const QMultiMap<QString, QString> v = ler();
     const QString s = QStringLiteral("SourceDocuments/SalesInvoices/");
     EXPECT_EQ(v.value(s + QStringLiteral("NumberOfEntries")),
-              kvtest::scalar(db(), QStringLiteral("SELECT COUNT(*)") + mesmos + QStringLiteral(" AND D.ESTADO <> 0"))
+              kvtest::scalar(db(), QStringLiteral("SELECT COUNT(*)") + mesmos +
+                                       QStringLiteral(" AND D.ESTADO <> 0"))
                   .toString());
     EXPECT_EQ(v.value(s + QStringLiteral("TotalCredit")), soma(1));
     EXPECT_EQ(v.value(s + QStringLiteral("TotalDebit")), soma(-1));
@@ -571,8 +577,9 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
         for (int i = 0; i < f.linhas.size(); ++i) {
             const auto& l = f.linhas[i];
             EXPECT_EQ(l.value(QStringLiteral("LineNumber")), QString::number(i + 1));
-            const QString valor = l.contains(QStringLiteral("CreditAmount")) ? l.value(QStringLiteral("CreditAmount"))
-                                                                              : l.value(QStringLiteral("DebitAmount"));
+            const QString valor = l.contains(QStringLiteral("CreditAmount"))
+                                      ? l.value(QStringLiteral("CreditAmount"))
+                                      : l.value(QStringLiteral("DebitAmount"));
             EXPECT_EQ(TSAFT::Valor(l.value(QStringLiteral("Quantity")).toDouble() *
                                        l.value(QStringLiteral("UnitPrice")).toDouble() -
                                    l.value(QStringLiteral("SettlementAmount")).toDouble()),
@@ -602,12 +609,20 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
 
     // One-off customers each under their document's key; the final consumer is its record.
     for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ(porNumero.value(QStringLiteral("FS A/%1").arg(n)).campos.value(QStringLiteral("CustomerID")),
-                  QStringLiteral("FS A/%1-2026").arg(n));
-    EXPECT_EQ(porNumero.value(QStringLiteral("FS A/4")).campos.value(QStringLiteral("CustomerID")),
-              kvtest::scalar(db(), QStringLiteral("SELECT PK FROM CLIENTES WHERE NIF = '999999990'")).toString());
+        EXPECT_EQ(
+            porNumero.value(QStringLiteral("FS A/%1").arg(n)).campos.value(QStringLiteral("CustomerID")),
+            QStringLiteral("FS A/%1-2026").arg(n));
+    EXPECT_EQ(
+        porNumero.value(QStringLiteral("FS A/4")).campos.value(QStringLiteral("CustomerID")),
+        kvtest::scalar(db(), QStringLiteral("SELECT PK FROM CLIENTES WHERE NIF = '999999990'")).toString());
     EXPECT_EQ(porNumero.value(QStringLiteral("FT A/2")).campos.value(QStringLiteral("InvoiceStatus")),
               QStringLiteral("A"));
+
+    // Carriage without a rate the file can name stops it, naming the document.
+    exec(QStringLiteral("UPDATE DOCUMENTOS SET IVA_PORTES_ID = NULL WHERE TIPO_DOC = 'FT' AND NUMERO = 3;"));
+    texts.clear();
+    EXPECT_EQ(saft.CreateFile(ficheiro, QDate(2026, 3, 1), QDate(2026, 3, 31)),
+              QString::fromUtf8("Os portes do documento FT A/3 não têm uma taxa de IVA válida!"));
 }
 
 // Values the schema constrains, checked before anything is written: each refused with a
@@ -633,16 +648,19 @@ TEST_F(SaftFicheiro, ValuesTheSchemaWouldRefuseStopTheFileNamingTheRecord) {
         {"clientes iguais sem o espaço",
          "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (1001, 'C1001', 'Um');"
          "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (1002, ' C1001', 'Outro');",
-         TSAFT::ClientesComMesmoCodigo(QStringLiteral("C1001"), QStringLiteral(" C1001"), QStringLiteral("C1001"))},
+         TSAFT::ClientesComMesmoCodigo(QStringLiteral("C1001"), QStringLiteral(" C1001"),
+                                       QStringLiteral("C1001"))},
         {"artigos iguais sem o carácter de controlo",
          "INSERT INTO ARTIGOS (CODIGO, NOME, CLASSE_SAFT) VALUES ('A1', 'Um', 'P');"
          "INSERT INTO ARTIGOS (CODIGO, NOME, CLASSE_SAFT) VALUES ('A1' || ASCII_CHAR(1), 'Outro', 'P');",
-         TSAFT::ArtigosComMesmoCodigo(QStringLiteral("A1"), QStringLiteral("A1[U+0001]"), QStringLiteral("A1"))},
+         TSAFT::ArtigosComMesmoCodigo(QStringLiteral("A1"), QStringLiteral("A1[U+0001]"),
+                                      QStringLiteral("A1"))},
     };
     kvtest::writeFile(ficheiro, "antigo");
     for (const auto& c : casos) {
-        exec(QStringLiteral("DELETE FROM CLIENTES WHERE ID > 1000; DELETE FROM ARTIGOS WHERE CODIGO STARTING WITH "
-                            "'A1'; DELETE FROM TAB_PAISES WHERE ID IN ('PRT', 'ZZ', 'P<');") +
+        exec(QStringLiteral(
+                 "DELETE FROM CLIENTES WHERE ID > 1000; DELETE FROM ARTIGOS WHERE CODIGO STARTING WITH "
+                 "'A1'; DELETE FROM TAB_PAISES WHERE ID IN ('PRT', 'ZZ', 'P<');") +
              QString::fromUtf8(c.sql));
         texts.clear();
         TSAFT saft(*dm);
@@ -661,10 +679,13 @@ TEST_F(SaftFicheiro, AFileThatFailsTheSchemaIsNeverWritten) {
         std::function<QByteArray(QByteArray)> estragar;
         const char* erro;
     } casos[] = {
-        {"código de IVA", [](QByteArray b) { return b.replace("<TaxCode>NOR</TaxCode>", "<TaxCode>XYZ</TaxCode>"); },
+        {"código de IVA",
+         [](QByteArray b) { return b.replace("<TaxCode>NOR</TaxCode>", "<TaxCode>XYZ</TaxCode>"); },
          "TaxCode"},
         {"cliente repetido",
-         [](QByteArray b) { return b.replace("<CustomerID>FS A/2-2026</CustomerID>", "<CustomerID>FS A/1-2026</CustomerID>"); },
+         [](QByteArray b) {
+             return b.replace("<CustomerID>FS A/2-2026</CustomerID>", "<CustomerID>FS A/1-2026</CustomerID>");
+         },
          "CustomerID"},
         {"cortado a meio", [](QByteArray b) { return b.left(b.size() / 2); }, ""},
     };
@@ -677,8 +698,9 @@ TEST_F(SaftFicheiro, AFileThatFailsTheSchemaIsNeverWritten) {
         TSAFT saft(*dm);
         const QString problema = saft.CreateFile(ficheiro, QDate(2026, 3, 1), QDate(2026, 3, 31));
         TSAFT::SetAntesDeValidar(antes);
-        EXPECT_TRUE(problema.startsWith(QString::fromUtf8("O ficheiro SAF-T não foi gerado: o ficheiro escrito não "
-                                                          "cumpre o esquema oficial (linha ")))
+        EXPECT_TRUE(
+            problema.startsWith(QString::fromUtf8("O ficheiro SAF-T não foi gerado: o ficheiro escrito não "
+                                                  "cumpre o esquema oficial (linha ")))
             << c.nome << ": " << problema.toStdString();
         EXPECT_TRUE(problema.contains(QLatin1String(c.erro))) << c.nome << ": " << problema.toStdString();
         EXPECT_EQ(texts, QStringList{problema}) << c.nome;
