@@ -1,6 +1,9 @@
 #include "output/saft/engine/SaftEsquema.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVector>
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -44,7 +47,7 @@ const Esquema& EsquemaCompilado() {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
-        const QByteArray texto = EsquemaSaft();
+        const QByteArray texto = EsquemaValidador();
         PrimeiroErro erro;
         std::unique_ptr<xmlSchemaParserCtxt, void (*)(xmlSchemaParserCtxtPtr)> ctx(
             xmlSchemaNewMemParserCtxt(texto.constData(), int(texto.size())), xmlSchemaFreeParserCtxt);
@@ -62,6 +65,19 @@ const Esquema& EsquemaCompilado() {
 }
 
 } // namespace
+
+QByteArray EsquemaValidador() {
+    // libxml2 keeps every invoice's number and every line's product until the file ends to
+    // check these three: they are checked by ValidarSaft as it reads, in memory that does
+    // not grow with the lines.
+    QString texto = QString::fromLatin1(EsquemaSaft());
+    static const QRegularExpression porFactura(
+        QStringLiteral("\\s*<xs:(unique|keyref) name=\"(InvoiceNoConstraint|InvoiceCustomerIDConstraint|"
+                       "InvoiceProductCodeConstraint)\".*?</xs:\\1>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    texto.remove(porFactura);
+    return texto.toLatin1();
+}
 
 QByteArray EsquemaSaft() {
     InitSaftSchemaResource();
@@ -93,6 +109,23 @@ TSaftValidacao ValidarSaft(const QString& path, std::chrono::milliseconds limite
         v.erro = QStringLiteral("o esquema não pôde ser aplicado");
         return v;
     }
+    // The keys of the master files, and the invoices' numbers: what the three constraints
+    // left to this reading compare.
+    QSet<QByteArray> clientes, produtos, facturas;
+    QByteArray factura;
+    QVector<QByteArray> caminho;
+    auto termina = [&caminho](std::initializer_list<const char*> fim) {
+        if (caminho.size() < qsizetype(fim.size())) return false;
+        qsizetype i = caminho.size() - qsizetype(fim.size());
+        for (const char* nome : fim)
+            if (caminho[i++] != nome) return false;
+        return true;
+    };
+    auto falta = [&](const QString& texto) {
+        erro.houve = true;
+        erro.linha = xmlTextReaderGetParserLineNumber(r.get());
+        erro.texto = texto;
+    };
     int lido = 0;
     int n = 0;
     while ((lido = xmlTextReaderRead(r.get())) == 1 && !erro.houve) {
@@ -100,6 +133,30 @@ TSaftValidacao ValidarSaft(const QString& path, std::chrono::milliseconds limite
             v.erro = QStringLiteral("a verificação passou o tempo limite");
             return v;
         }
+        const int tipo = xmlTextReaderNodeType(r.get());
+        if (tipo == XML_READER_TYPE_ELEMENT) {
+            caminho.resize(xmlTextReaderDepth(r.get()));
+            caminho.append(QByteArray(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r.get()))));
+            continue;
+        }
+        if (tipo != XML_READER_TYPE_TEXT) continue;
+        caminho.resize(xmlTextReaderDepth(r.get()));
+        const QByteArray valor(reinterpret_cast<const char*>(xmlTextReaderConstValue(r.get())));
+        if (termina({"MasterFiles", "Customer", "CustomerID"}))
+            clientes.insert(valor);
+        else if (termina({"MasterFiles", "Product", "ProductCode"}))
+            produtos.insert(valor);
+        else if (termina({"SalesInvoices", "Invoice", "InvoiceNo"})) {
+            factura = valor;
+            if (facturas.contains(valor))
+                falta(QStringLiteral("o número de documento %1 repete-se").arg(QString::fromUtf8(valor)));
+            facturas.insert(valor);
+        } else if (termina({"SalesInvoices", "Invoice", "CustomerID"}) && !clientes.contains(valor))
+            falta(QStringLiteral("o cliente %1 do documento %2 não está nos clientes do ficheiro")
+                      .arg(QString::fromUtf8(valor), QString::fromUtf8(factura)));
+        else if (termina({"Invoice", "Line", "ProductCode"}) && !produtos.contains(valor))
+            falta(QStringLiteral("o artigo %1 do documento %2 não está nos artigos do ficheiro")
+                      .arg(QString::fromUtf8(valor), QString::fromUtf8(factura)));
     }
     if (erro.houve) {
         v.linha = erro.linha;

@@ -13,6 +13,10 @@ namespace kv {
 // The schema as the validator reads it: the published text with its one pattern that XML
 // Schema's regular expressions refuse (InvoiceNo's "\/") written as "/".
 QByteArray EsquemaSaft();
+// What libxml2 checks: that schema without the three constraints kept per invoice and per
+// line (unique InvoiceNo, the invoices' CustomerID and the lines' ProductCode), which make
+// its memory grow with the file; ValidarSaft checks those as it reads.
+QByteArray EsquemaValidador();
 
 struct TSaftValidacao {
     bool valido = false;
@@ -21,9 +25,10 @@ struct TSaftValidacao {
     QString erro;
 };
 
-// The file at `path` against the schema. Stops at the first fault; past `limite` it is
-// reported as not checked (invalid). Nothing is fetched from the network and no entity is
-// expanded.
+// The file at `path` against the schema: libxml2 on EsquemaValidador(), and the three
+// constraints it leaves out here, in memory that grows with the master files and the
+// invoices' numbers only. Stops at the first fault; past `limite` it is reported as not
+// checked (invalid). Nothing is fetched from the network and no entity is expanded.
 TSaftValidacao ValidarSaft(const QString& path, std::chrono::milliseconds limite = std::chrono::minutes(10));
 
 } // namespace kv

@@ -417,6 +417,13 @@ TEST(SaftFormas, UnitPricesKeysAndCountriesTakeTheFileForms) {
     QFile publicado(QStringLiteral(KV_SAFT_XSD));
     ASSERT_TRUE(publicado.open(QIODevice::ReadOnly));
     EXPECT_EQ(publicado.readAll().replace("\\/", "/"), EsquemaSaft());
+    // What libxml2 reads leaves out only the three constraints kept per invoice and line.
+    for (const char* c :
+         {"InvoiceNoConstraint", "InvoiceCustomerIDConstraint", "InvoiceProductCodeConstraint"})
+        EXPECT_FALSE(EsquemaValidador().contains(c)) << c;
+    for (const char* c : {"\"CustomerIDConstraint\"", "\"ProductCodeConstraint\"", "SupplierIDConstraint"})
+        EXPECT_TRUE(EsquemaValidador().contains(c)) << c;
+    EXPECT_EQ(EsquemaValidador().count("<xs:"), EsquemaSaft().count("<xs:") - 9);
 }
 
 // A new company has the ISO countries; an existing one with none gets them by its upgrade,
@@ -688,6 +695,24 @@ TEST_F(SaftFicheiro, AFileThatFailsTheSchemaIsNeverWritten) {
          },
          "CustomerID"},
         {"cortado a meio", [](QByteArray b) { return b.left(b.size() / 2); }, ""},
+        // The three constraints the program checks itself as it reads.
+        {"número repetido",
+         [](QByteArray b) {
+             return b.replace("<InvoiceNo>FS A/2</InvoiceNo>", "<InvoiceNo>FS A/1</InvoiceNo>");
+         },
+         "o número de documento FS A/1 repete-se"},
+        {"cliente que não existe",
+         [](QByteArray b) {
+             const QByteArray c = "<CustomerID>FS A/3-2026</CustomerID>";
+             return b.replace(b.lastIndexOf(c), c.size(), "<CustomerID>NINGUEM</CustomerID>");
+         },
+         "o cliente NINGUEM do documento FS A/3 não está nos clientes do ficheiro"},
+        {"artigo que não existe",
+         [](QByteArray b) {
+             const QByteArray c = "<ProductCode>T1</ProductCode>";
+             return b.replace(b.lastIndexOf(c), c.size(), "<ProductCode>T9</ProductCode>");
+         },
+         "o artigo T9 do documento FS A/3 não está nos artigos do ficheiro"},
     };
     kvtest::writeFile(ficheiro, "antigo");
     for (const auto& c : casos) {
@@ -702,7 +727,7 @@ TEST_F(SaftFicheiro, AFileThatFailsTheSchemaIsNeverWritten) {
             problema.startsWith(QString::fromUtf8("O ficheiro SAF-T não foi gerado: o ficheiro escrito não "
                                                   "cumpre o esquema oficial (linha ")))
             << c.nome << ": " << problema.toStdString();
-        EXPECT_TRUE(problema.contains(QLatin1String(c.erro))) << c.nome << ": " << problema.toStdString();
+        EXPECT_TRUE(problema.contains(QString::fromUtf8(c.erro))) << c.nome << ": " << problema.toStdString();
         EXPECT_EQ(texts, QStringList{problema}) << c.nome;
         EXPECT_EQ(kvtest::readFile(ficheiro), QByteArray("antigo")) << c.nome;
         EXPECT_EQ(naPasta(), QStringList{QStringLiteral("2026-03.xml")}) << c.nome;
