@@ -530,6 +530,9 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
                QStringLiteral("'FT', 'A', 4, 2026")) +
          Documento("FS", 4, 0, consumidor, 12.5, 2.88) +
          Linha(QStringLiteral("'FS'"), 4, 2, QStringLiteral("'T2'"), 1, 12.5, 12.5, 2) +
+         // A walk-in customer with no name typed either.
+         Documento("FS", 5, 0, QStringLiteral("NULL"), 1, 0.23) +
+         Linha(QStringLiteral("'FS'"), 5, 1, QStringLiteral("'T2'"), 1, 1, 1, 2) +
          QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1 WHERE ESTADO = 0;\n"
                         "UPDATE DOCUMENTOS SET ESTADO = 2 WHERE TIPO_DOC = 'FT' AND NUMERO = 2;\n"
                         // The invoice the credit note was made from.
@@ -571,12 +574,12 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
     EXPECT_EQ(v.value(s + QStringLiteral("TotalCredit")), soma(1));
     EXPECT_EQ(v.value(s + QStringLiteral("TotalDebit")), soma(-1));
     // As figured by hand: 3 x 10 (FS), 107.87, 20 + 5 of carriage, 100 (credited, still
-    // counted), 12.50; the credit note's 40.
-    EXPECT_EQ(v.value(s + QStringLiteral("TotalCredit")), QStringLiteral("275.37"));
+    // counted), 12.50, 1; the credit note's 40.
+    EXPECT_EQ(v.value(s + QStringLiteral("TotalCredit")), QStringLiteral("276.37"));
     EXPECT_EQ(v.value(s + QStringLiteral("TotalDebit")), QStringLiteral("40.00"));
 
     const QVector<Factura> facturas = Facturas(ficheiro);
-    ASSERT_EQ(facturas.size(), 9);
+    ASSERT_EQ(facturas.size(), 10);
     QMap<QString, Factura> porNumero;
     for (const Factura& f : facturas) {
         porNumero.insert(f.campos.value(QStringLiteral("InvoiceNo")), f);
@@ -619,6 +622,11 @@ TEST_F(SaftFicheiro, AMonthOfDocumentsAddsUpToTheCentAndIsValid) {
         EXPECT_EQ(
             porNumero.value(QStringLiteral("FS A/%1").arg(n)).campos.value(QStringLiteral("CustomerID")),
             QStringLiteral("FS A/%1-2026").arg(n));
+    EXPECT_EQ(porNumero.value(QStringLiteral("FS A/5")).campos.value(QStringLiteral("CustomerID")),
+              QStringLiteral("FS A/5-2026"));
+    ASSERT_FALSE(clientes.isEmpty());
+    EXPECT_EQ(clientes.last().value(QStringLiteral("CustomerID")), QStringLiteral("FS A/5-2026"));
+    EXPECT_EQ(clientes.last().value(QStringLiteral("CompanyName")), QStringLiteral("Desconhecido"));
     EXPECT_EQ(
         porNumero.value(QStringLiteral("FS A/4")).campos.value(QStringLiteral("CustomerID")),
         kvtest::scalar(db(), QStringLiteral("SELECT PK FROM CLIENTES WHERE NIF = '999999990'")).toString());
