@@ -148,17 +148,17 @@ TEST_F(BudgetSchema, VersionsInTheKeyLookupsAndNumbering) {
 
     // Only version B of number 9 stored and the counter at 9: the number is taken.
     run(db, QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO) VALUES "
-                           "('OR', 'B', 2026, 9, 'B')"));
+                           "('OR', 'A', 2026, 9, 'B')"));
     run(db, QStringLiteral("UPDATE OR INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) VALUES "
-                           "('OR', 'B', 2026, 9) MATCHING (CODIGO, SERIE, ANO)"));
-    EXPECT_EQ(run(db, QStringLiteral("EXECUTE PROCEDURE NUMERAR_DOCUMENTO 'OR', 'B', 2026")), QStringLiteral("10|1"));
+                           "('OR', 'A', 2026, 9) MATCHING (CODIGO, SERIE, ANO)"));
+    EXPECT_EQ(run(db, QStringLiteral("EXECUTE PROCEDURE NUMERAR_DOCUMENTO 'OR', 'A', 2026")), QStringLiteral("10|1"));
 
     // A measurement report is found by its key; vouchers still have no lookup.
     run(db, QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO) VALUES ('AMC', 'A', 2026, 3)"));
     EXPECT_EQ(run(db, QStringLiteral("EXECUTE PROCEDURE LOCATE_DOC 'AMC', 3, 2026, 'A'")),
               scalar(db, QStringLiteral("SELECT ID FROM MEDICOES")));
     EXPECT_TRUE(run(db, QStringLiteral("EXECUTE PROCEDURE LOCATE_DOC 'VL', 1, 2026, 'A'"))
-                    .contains(QStringLiteral("E_DOC_SEM_PESQUISA")));
+                    .contains(QString::fromUtf8("Não é possível procurar documentos desta categoria.")));
 }
 
 TEST_F(BudgetSchema, AVersionsRowsFollowItAndUpdatesAreStamped) {
