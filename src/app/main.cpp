@@ -1,4 +1,5 @@
 #include "analyses/windows/AnalysesWindows.h"
+#include "budgets/windows/BudgetsWindows.h"
 #include "core/forms/windows/CoreWindows.h"
 #include "core/session/windows/StartUp.h"
 #include "documents/engine/DocPendentes.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     RegisterMasterData();
     RegisterInvoicing();
     RegisterStock();
+    RegisterBudgets();
     RegisterOutput();
     return RunKelvamar(argc, argv);
 }

@@ -62,21 +62,11 @@ QString SqlLinhasOrigem(TTipoDocumento origem) {
     case tdGuiasRemessa:
         return DocumentsSql("DocClass.SelectDocumentosLinhas");
     case tdOrcamentos:
-        return QStringLiteral(
-            "SELECT DL.*, O.DESCONTO_FINAL, OC.PER_PENDENTE, OC.PER_SATISFEITA, OC.QTD_PENDENTE, "
-            "OC.QTD_SATISFEITA, OC.VALOR_PENDENTE, OC.VALOR_SATISFEITO FROM ORCAMENTOS_LINHAS DL "
-            "LEFT JOIN ORCAMENTOS_CONTROLO OC ON (OC.NUMERO=DL.NUMERO AND OC.ANO=DL.ANO AND "
-            "OC.TIPO_DOC=DL.TIPO_DOC AND OC.SERIE=DL.SERIE AND OC.VERSAO=:VERSAO AND OC.LINHA=DL.LINHA) "
-            "LEFT JOIN ORCAMENTOS O ON (O.NUMERO=DL.NUMERO AND O.ANO=DL.ANO AND O.TIPO_DOC=DL.TIPO_DOC AND "
-            "O.SERIE=DL.SERIE AND O.VERSAO=:VERSAO) WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND "
-            "DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.VERSAO=:VERSAO ORDER BY DL.CAPITULO, DL.LINHA");
+        return DocumentsSql("DocClass.SelectOrcamentosLinhas");
     case tdEncomendas:
         return DocumentsSql("DocClass.SelectEncomendasLinhas");
     case tdMedicoes:
-        return QStringLiteral(
-            "SELECT D.*, DL.* FROM MEDICOES_LINHAS DL LEFT JOIN MEDICOES D ON (D.NUMERO=DL.NUMERO AND "
-            "D.ANO=DL.ANO AND D.TIPO_DOC=DL.TIPO_DOC AND D.SERIE=DL.SERIE) WHERE DL.TIPO_DOC=:TIPO_DOC AND "
-            "DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND DL.SERIE=:SERIE ORDER BY DL.LINHA");
+        return DocumentsSql("DocClass.SelectMedicoesLinhas");
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 // The company schema of orders, stock documents, productions and inventories: a new
 // company and an upgraded one hold the same objects; keys, bar codes, cascades, the key
 // lookups, the two row writers, the fast lists' views and the postings still missing.
+#include "SchemaProbe.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
 
@@ -16,41 +17,15 @@ using kvtest::SystemFixture;
 
 namespace {
 
-QStringList rows(Database& db, const QString& sql, const QVariantMap& params = {}) {
-    Transaction tr(db, TransactionOptions::reading());
-    Query q(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
-    q.execute();
-    QStringList out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.columnCount(); ++i) row << q.value(i).toString().trimmed();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
+using kvtest::rows;
 
 QString scalar(Database& db, const QString& sql, const QVariantMap& params = {}) {
     const QStringList r = rows(db, sql, params);
     return r.isEmpty() ? QString() : r.first();
 }
 
-// One statement in its own committed transaction; its output row, or the server's text
-// when it fails (rolled back).
 QString run(Database& db, const QString& sql, const QVariantMap& params = {}) {
-    try {
-        Transaction tr(db, TransactionOptions::writing());
-        Query q(tr, sql);
-        for (auto it = params.begin(); it != params.end(); ++it) q.setParam(it.key(), it.value());
-        q.execute();
-        QStringList out;
-        if (q.columnCount() > 0 && (q.hasRow() || q.next()))
-            for (int i = 0; i < q.columnCount(); ++i) out << q.value(i).toString().trimmed();
-        tr.commit();
-        return out.join(QLatin1Char('|'));
-    } catch (const DbError& e) {
-        return QStringLiteral("ERRO: ") + e.message();
-    }
+    return kvtest::runSql(db, sql, params);
 }
 
 void exec(Database& db, const char* script) { SystemFixture::exec(db, QString::fromUtf8(script)); }
@@ -67,39 +42,14 @@ const char* const kTables[] = {
     "V_FASTLISTENCS_CLI",  "V_FASTLISTENCS_FOR",     "V_FASTLISTDOC_STOCKS",  "V_FASTLISTPRODUCOES",
     "V_FASTLISTINVENTARIOS", "V_LISTAGEM_ARTIGOS",   "V_DOCUMENTOS_POR_LANCAR"};
 
-// The subsystem's objects as the system tables describe them: each table and view with
-// its columns in order, the generators, triggers, procedures with their parameters, and
-// the indexes and constraints of its tables.
 QStringList objects(Database& db) {
-    QStringList names;
-    for (const char* t : kTables) names << QStringLiteral("'%1'").arg(QLatin1String(t));
-    const QString in = names.join(QLatin1Char(','));
-    QStringList out;
-    out << rows(db, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) || ':' || "
-                                   "IIF(RDB$FIELD_SOURCE STARTING WITH 'RDB$', '*', TRIM(RDB$FIELD_SOURCE)) "
-                                   "FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME IN (%1) "
-                                   "ORDER BY RDB$RELATION_NAME, RDB$FIELD_POSITION")
-                        .arg(in));
-    out << rows(db, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) || ' ' || TRIM(RDB$RELATION_NAME) || ' ' || "
-                                   "COALESCE(RDB$UNIQUE_FLAG, 0) || ' ' || COALESCE(RDB$INDEX_TYPE, 0) "
-                                   "FROM RDB$INDICES WHERE RDB$RELATION_NAME IN (%1) AND RDB$INDEX_NAME NOT "
-                                   "STARTING WITH 'RDB$' ORDER BY 1")
-                        .arg(in));
-    out << rows(db, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME IN "
-                                   "(%1) AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")
-                        .arg(in));
-    QStringList gens;
-    for (const char* t : kTables) gens << QStringLiteral("'GEN_%1_ID'").arg(QLatin1String(t));
-    out << rows(db, QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME "
-                                   "IN (%1) ORDER BY 1")
-                        .arg(gens.join(QLatin1Char(','))));
-    out << rows(db, QStringLiteral(
-                        "SELECT TRIM(RDB$PROCEDURE_NAME) || '.' || TRIM(RDB$PARAMETER_NAME) || ' ' || "
-                        "RDB$PARAMETER_TYPE FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME IN "
-                        "('LOCATE_DOC', 'LOCATE_DOC_ENCOMENDA', 'LOCATE_DOC_STOCKS', 'LOCATE_DOC_PRODUCAO', "
-                        "'LOCATE_DOC_INVENTARIO', 'ENCOMENDAS_MOVIMENTOS_I', 'STOCK_MOVIMENTOS_INSERT') "
-                        "ORDER BY RDB$PROCEDURE_NAME, RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
-    return out;
+    QStringList relations;
+    for (const char* t : kTables) relations << QString::fromLatin1(t);
+    return kvtest::schemaObjects(db, relations,
+                                 {QStringLiteral("LOCATE_DOC"), QStringLiteral("LOCATE_DOC_ENCOMENDA"),
+                                  QStringLiteral("LOCATE_DOC_STOCKS"), QStringLiteral("LOCATE_DOC_PRODUCAO"),
+                                  QStringLiteral("LOCATE_DOC_INVENTARIO"), QStringLiteral("ENCOMENDAS_MOVIMENTOS_I"),
+                                  QStringLiteral("STOCK_MOVIMENTOS_INSERT")});
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock
