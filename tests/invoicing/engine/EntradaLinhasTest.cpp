@@ -416,10 +416,11 @@ TEST_F(EntradaLinhasTest, AFileOfMoreThanTenThousandLinesIsRefusedWhole) {
     ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
     QByteArray muitas;
     for (int i = 0; i < TEntradaLinhas::kLinhasMaximo + 1; ++i) muitas += "A1,1\n";
+    const int antes = t->MemLinhas->recordCount();
     TImportacaoLinhas r = e->ImportarLinhas(muitas);
     EXPECT_EQ(r.erro, QStringLiteral("O ficheiro tem demasiadas linhas (máximo 10000)."));
     EXPECT_EQ(r.importadas, 0);
-    EXPECT_EQ(t->MemLinhas->recordCount(), 1); // the empty line a new document starts with
+    EXPECT_EQ(t->MemLinhas->recordCount(), antes);
     // Blank lines are not lines of the document.
     r = e->ImportarLinhas(QByteArray(TEntradaLinhas::kLinhasMaximo + 5, '\n') + "A1,1\n");
     EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
