@@ -212,8 +212,6 @@ TEST_F(DocFactGravarTest, ImportedLinesAreSignedWithTheirAmounts) {
         TDocFactForm* f = factura();
         f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
         f->SetTipoDoc(QStringLiteral("FT"), QStringLiteral("A"));
-        f->Tabelas->Users->close();
-        f->Tabelas->Users->open();
         f->NovoDocumento();
         texts.clear();
         f->ImportarLinhasDe(ficheiro);
@@ -238,6 +236,7 @@ TEST_F(DocFactGravarTest, ImportedLinesAreSignedWithTheirAmounts) {
                                   "SERIE = 'A' AND ANO = %1 AND NUMERO = %2 ORDER BY LINHA")
                        .arg(kAno)
                        .arg(ros + 1));
+        q->open();
         for (q->first(); !q->eof(); q->next())
             linhas << q->value("CODIGO").toString().trimmed() + QLatin1Char(' ') +
                           QString::number(q->value("TOTAL").toDouble());
