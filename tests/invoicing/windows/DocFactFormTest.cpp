@@ -256,6 +256,19 @@ TEST_F(DocFactFormTest, TheRightsOfTheUserAndTheTypeLockTheLinesColumnsAndTheWar
         ASSERT_TRUE(armazem);
         EXPECT_EQ(armazem->isEnabled(), c.armazemDoc);
     }
+    // The last case on screen: the header's warehouse locked, the line's too.
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        f->pcMain->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/direitos-cabecalho.png")));
+        f->pcMain->setCurrentIndex(1);
+        ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/direitos-linhas.png")));
+    }
 }
 
 TEST_F(DocFactFormTest, AnOpenDocumentIsEditedByOneSessionAndSeenInUseByAnother) {
