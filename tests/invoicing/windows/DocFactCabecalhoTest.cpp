@@ -227,9 +227,10 @@ TEST_F(DocFactCabecalhoTest, ThePaymentConditionSetsTheDueDateAndTheFinancialDis
 TEST_F(DocFactCabecalhoTest, ADollarInvoiceMovedBackTakesTheRateAndTheDueDateOfItsNewDate) {
     exec(QStringLiteral(
         "INSERT INTO CLIENTES (ID, NOME, MOEDA_ID, COND_PAG_ID) VALUES (5, 'Cliente dólar', 'USD', 31);"));
-    m->setValue("ENTIDADE_ID", 5);
     ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false)) << shown();
     f->Tabelas->MemLinhas->post();
+    m->setValue("ENTIDADE_ID", 5);
+    EXPECT_EQ(v("ENTIDADE_ID").toInt(), 5) << shown();
     EXPECT_EQ(v("MOEDA_ID").toString(), QStringLiteral("USD"));
     EXPECT_DOUBLE_EQ(v("CAMBIO").toDouble(), 1.5);
     const double total = v("TOTAL").toDouble();
