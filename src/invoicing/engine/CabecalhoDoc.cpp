@@ -2,8 +2,8 @@
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
-#include "invoicing/engine/CamposLinha.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/CamposLinha.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -53,8 +53,9 @@ TCambioDaData AplicarDataAoCabecalho(TDocumento& doc, TMyDM& dm) {
     if (moeda.isEmpty()) moeda = doc.Moeda();
     // The company's own currency is at 1 whatever the rate tables hold.
     const QString base = dm.cfgMOEDA_ID.isEmpty() ? QStringLiteral("EUR") : dm.cfgMOEDA_ID;
-    const std::optional<double> cambio =
-        moeda.compare(base, Qt::CaseInsensitive) == 0 ? std::optional<double>(1.0) : dm.GetCambio(moeda, data);
+    const std::optional<double> cambio = moeda.compare(base, Qt::CaseInsensitive) == 0
+                                             ? std::optional<double>(1.0)
+                                             : dm.GetCambio(moeda, data);
     if (!cambio) {
         // Never taken as 1: the rate stays as it was until one is typed.
         kv::ReportWarning(QStringLiteral("Não existe câmbio da moeda %1 na data do documento.").arg(moeda));

@@ -34,7 +34,8 @@ bool OrigemLivre(db::Transaction& tr, const TFacturarOrigem& o, const TDocItem& 
         q.setParam(QStringLiteral("ANO"), o.ano);
         q.setParam(QStringLiteral("NUMERO"), o.numero);
     };
-    db::Query estado(tr, InvoicingSql(bloquear ? "FacturarDocs.BloquearOrigem" : "FacturarDocs.EstadoOrigem"));
+    db::Query estado(tr,
+                     InvoicingSql(bloquear ? "FacturarDocs.BloquearOrigem" : "FacturarDocs.EstadoOrigem"));
     chave(estado);
     estado.execute();
     if (!estado.next() || estado.value(0).toInt() != 1 || estado.value(1).toInt() != 0) return false;
@@ -159,9 +160,9 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
     const int limite = opcoes.maxDocs > 0 ? opcoes.maxDocs : 999999;
 
     Grupo grupo;
-    QStringList chaves;               // the sources in the current document
-    QVector<TFacturarOrigem> fontes;  // the same, as read
-    QStringList tomadas;              // those the storing unit found taken
+    QStringList chaves;              // the sources in the current document
+    QVector<TFacturarOrigem> fontes; // the same, as read
+    QStringList tomadas;             // those the storing unit found taken
     bool aberto = false;
 
     // The messages of the engine go into the summary, not on screen.

@@ -22,17 +22,17 @@ namespace {
 
 const QDate kData(2026, 6, 1);
 
-// VAT 1 normal, 2 exempt, 3 reduced, 4 normal included in the price; a customer, a supplier and a no-discount type,
-// and a budget type pricing at column 3; article A1 with a price per column, a box of
-// 12 and a service class, A2 inactive, A3 a product with a VAT code the document
-// does not have, A4 priced with its VAT included; a dollar customer, a customer with
-// discounts, a pound customer, a VAT-exempt customer.
+// VAT 1 normal, 2 exempt, 3 reduced, 4 normal included in the price; a customer, a supplier and a no-discount
+// type, and a budget type pricing at column 3; article A1 with a price per column, a box of 12 and a service
+// class, A2 inactive, A3 a product with a VAT code the document does not have, A4 priced with its VAT
+// included; a dollar customer, a customer with discounts, a pound customer, a VAT-exempt customer.
 const char* kPrecosCompany =
     "DELETE FROM TAB_IVAS;\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (2, 'Isento', 0, 0, 0);\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (3, 'Reduzida', 6, 0, 0);\n"
-    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (4, 'Normal incluído', 23, 1, 0);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (4, 'Normal incluído', 23, 1, "
+    "0);\n"
     "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR', IVA_VENDA_ID = 1, IVA_COMPRA_ID = 3, IVA_ISENTO_ID = 2 "
     "WHERE FILIAL = '';\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('FT', 'Factura', 0, 0);\n"

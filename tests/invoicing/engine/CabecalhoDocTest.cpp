@@ -63,15 +63,17 @@ struct CabecalhoDataTest : kvtest::CompanyFixture {
     TDocTables* t = nullptr;
 
     void SetUp() override {
-        exec(sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', "
-                                           "'DOLAR', 0);\n"
-                                           "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
-                                           "CURRENT_DATE - 30, 2.0);\n"
-                                           "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', "
-                                           "CURRENT_DATE - 5, 1.5);\n"));
+        exec(sys.general(),
+             QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', "
+                            "'DOLAR', 0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
+                            "CURRENT_DATE - 30, 2.0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', "
+                            "CURRENT_DATE - 5, 1.5);\n"));
         ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral(
             "DELETE FROM TAB_IVAS;\n"
-            "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+            "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, "
+            "0);\n"
             "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR', IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
             "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
             "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, '30 dias', 30);\n"

@@ -147,11 +147,12 @@ TEST_F(FacturarDocsTest, ConsecutiveSourcesSharingTheirValuesMakeOneDocument) {
         EXPECT_EQ(feitos, c.origens) << r.Resumo().toStdString();
         EXPECT_TRUE(r.falhas.isEmpty()) << r.Resumo().toStdString();
         // No document is stored without lines.
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS D WHERE D.TIPO_DOC = 'FT' AND NOT "
-                                       "EXISTS (SELECT 1 FROM DOCUMENTOS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC "
-                                       "AND L.SERIE = D.SERIE AND L.ANO = D.ANO AND L.NUMERO = D.NUMERO)"))
-                      .toInt(),
-                  0);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS D WHERE D.TIPO_DOC = 'FT' AND NOT "
+                                 "EXISTS (SELECT 1 FROM DOCUMENTOS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC "
+                                 "AND L.SERIE = D.SERIE AND L.ANO = D.ANO AND L.NUMERO = D.NUMERO)"))
+                .toInt(),
+            0);
     }
 }
 
@@ -174,8 +175,8 @@ TEST_F(FacturarDocsTest, AStaleListRunTwiceInvoicesEachNoteOnceAndListsTheOnesTa
         EXPECT_TRUE(segunda.criados.isEmpty()) << segunda.Resumo().toStdString();
         EXPECT_TRUE(segunda.falhas.isEmpty()) << segunda.Resumo().toStdString();
         EXPECT_EQ(segunda.jaFacturados, QStringList({"GR A/1", "GR A/2", "GR A/3"}));
-        EXPECT_TRUE(
-            segunda.Resumo().endsWith(QStringLiteral("Documentos já facturados entretanto: GR A/1, GR A/2, GR A/3")))
+        EXPECT_TRUE(segunda.Resumo().endsWith(
+            QStringLiteral("Documentos já facturados entretanto: GR A/1, GR A/2, GR A/3")))
             << segunda.Resumo().toStdString();
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 2);
         EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT' AND "
@@ -192,12 +193,13 @@ TEST_F(FacturarDocsTest, ANoteTakenWhileItsInvoiceIsBeingMadeIsFoundWhenTheInvoi
     const TFacturarResultado r =
         f.Facturar(f.Origens(5, QStringLiteral("FT")), opcoes(), [this](int feito, int) {
             if (feito == 1)
-                exec(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
-                                    "DESTINO, ENTIDADE_ID) VALUES ('FT', 'B', %1, 1, CURRENT_DATE, 0, 0, 11);\n"
-                                    "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
-                                    "DESCRICAO, QTD, PRECO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, "
-                                    "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('FT', 'B', %1, 1, 1, "
-                                    "'A1', 'Areia', 1, 10, 5, 'GR', 'A', %1, 1, 1);\n")
+                exec(QStringLiteral(
+                         "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
+                         "DESTINO, ENTIDADE_ID) VALUES ('FT', 'B', %1, 1, CURRENT_DATE, 0, 0, 11);\n"
+                         "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                         "DESCRICAO, QTD, PRECO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, "
+                         "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('FT', 'B', %1, 1, 1, "
+                         "'A1', 'Areia', 1, 10, 5, 'GR', 'A', %1, 1, 1);\n")
                          .arg(kAnoFact));
             return true;
         });
@@ -230,8 +232,9 @@ TEST_F(FacturarDocsTest, NotesAreInvoicedWithTheClosingEvenWhenTheProgramEndsBef
     TFacturarDocs f(*dm);
     const TFacturarResultado r = f.Facturar(f.Origens(5, QStringLiteral("FT")), opcoes());
     ASSERT_EQ(r.criados.size(), 1) << r.Resumo().toStdString();
-    const QString chave = QStringLiteral(" FROM DOCUMENTOS WHERE TIPO_DOC = 'FT' AND SERIE = 'A' AND NUMERO = %1")
-                              .arg(r.criados[0].numero);
+    const QString chave =
+        QStringLiteral(" FROM DOCUMENTOS WHERE TIPO_DOC = 'FT' AND SERIE = 'A' AND NUMERO = %1")
+            .arg(r.criados[0].numero);
     EXPECT_EQ(valor(QStringLiteral("SELECT ESTADO") + chave).toInt(), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK") + chave).toInt(), 1);
     exec(cabeca + corpo + QStringLiteral("^\nSET TERM ; ^\n"));
@@ -240,10 +243,11 @@ TEST_F(FacturarDocsTest, NotesAreInvoicedWithTheClosingEvenWhenTheProgramEndsBef
     RegisterDocumentos();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
     EXPECT_EQ(valor(QStringLiteral("SELECT REF_ORIGENS_OK") + chave).toInt(), 1);
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'GR' AND FACTURADO = 1 AND "
-                                   "FACTURADO_VEZES = 1"))
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'GR' AND FACTURADO = 1 AND "
+                             "FACTURADO_VEZES = 1"))
+            .toInt(),
+        2);
     EXPECT_TRUE(f.Origens(5, QStringLiteral("FT")).isEmpty());
 }
 

@@ -90,12 +90,13 @@ struct DocFactCabecalhoTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
-        exec(sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', "
-                                           "'DOLAR', 0);\n"
-                                           "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
-                                           "CURRENT_DATE - 30, 2.0);\n"
-                                           "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', "
-                                           "CURRENT_DATE - 5, 1.5);\n"));
+        exec(sys.general(),
+             QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', "
+                            "'DOLAR', 0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
+                            "CURRENT_DATE - 30, 2.0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', "
+                            "CURRENT_DATE - 5, 1.5);\n"));
         ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(DadosCabecalho()));
         logIn(kUserId, QStringLiteral("RUI"), false);
         menuId = 30410;
