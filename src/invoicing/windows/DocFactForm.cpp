@@ -531,6 +531,7 @@ bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
         }))
         return false;
     if (!ValidarDocumento(AFechar, true)) return false;
+    if (AFechar && !Documento->CheckEmissorCertificado()) return false;
     const bool novo = m->state() == kv::DataSetState::Insert;
     const bool manual = novo && NumeracaoManual();
     if (novo) {
@@ -654,6 +655,8 @@ bool TDocFactForm::PrepararSaida(bool AProcessar, bool& AFechouAgora) {
     if (!Documento || !Tabelas) return false;
     pcMain->setFocus();
     kv::FibDataSet* m = Tabelas->Master;
+    // A certified document goes out only with its issuer named (a closing checks it too).
+    if (!m->isEmpty() && !Documento->CheckEmissorCertificado()) return false;
     if (m->isEditing()) {
         if (!GravarDocumento(true, AProcessar)) return false;
         AFechouAgora = true;

@@ -544,6 +544,36 @@ TEST_F(DocFactGravarTest, PrintingClosesThenPostsAndPdfAndEmailPostBeforeTheFile
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
 }
 
+TEST_F(DocFactGravarTest, NoCertifiedInvoiceIsClosedPrintedOrSentWithoutTheCompanysNameAndNif) {
+    TDocFactForm* f = factura();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    f->FecharDocumento();
+    f->IrParaUltimoDocumento();
+    ASSERT_EQ(estado(f), QStringLiteral("FECHADO")) << shown();
+    exec(QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NIF = NULL;"));
+    const QString recusa = QString::fromUtf8(
+        "Preencha o nome e o NIF da empresa (Configurações Gerais) antes de emitir documentos certificados.");
+    // The closed one is neither printed, nor written to PDF, nor sent.
+    pedidos.clear();
+    texts.clear();
+    f->ImprimirDocumento();
+    f->ImprimirPDFDocumento();
+    f->EmailDocumento();
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(emails.isEmpty());
+    EXPECT_EQ(texts, QStringList({recusa, recusa, recusa}));
+    // A new one is not closed (F8, or F9 that closes first): nothing stored.
+    const int documentos = contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS"));
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A2")}));
+    texts.clear();
+    f->FecharDocumento();
+    QTest::keyClick(f, Qt::Key_F9);
+    EXPECT_EQ(texts, QStringList({recusa, recusa}));
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), documentos);
+}
+
 TEST_F(DocFactGravarTest, ThePreviewShowsWhatIsStoredAndAnOpenDocumentWithoutOutput) {
     TDocFactForm* f = factura();
     // A new document: nothing.
