@@ -832,6 +832,9 @@ void TDocFactForm::closeEvent(QCloseEvent* e) {
     if (!isHidden()) return;
     Desbloquear();
     GuardarDefinicoes(_LastUser);
+    // No type until the next opening sets one: that opening starts afresh, never on the
+    // document and lines left behind.
+    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 void TDocFactForm::showEvent(QShowEvent* e) {

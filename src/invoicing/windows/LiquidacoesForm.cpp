@@ -1618,7 +1618,10 @@ void TLiquidacoesForm::FecharJanela() {
 void TLiquidacoesForm::closeEvent(QCloseEvent* e) {
     // The kit's closing rule asks and drops the edit.
     TDocBaseForm::closeEvent(e);
-    if (isHidden()) guardarDefinicoes(_LastUser);
+    if (!isHidden()) return;
+    guardarDefinicoes(_LastUser);
+    // No type until the next opening sets one: that opening starts afresh.
+    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 // ---------------------------------------------------------------- the two windows

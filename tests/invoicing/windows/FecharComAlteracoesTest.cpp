@@ -42,13 +42,13 @@ using namespace kv;
 
 namespace {
 
-const int kAno = QDate::currentDate().year();
-const QString kPergunta = QStringLiteral("Quer sair e perder as alterações?");
-const QString kEncerrar = QStringLiteral("Quer encerrar a aplicação?");
+const int kAnoFecho = QDate::currentDate().year();
+const QString kPerguntaSair = QStringLiteral("Quer sair e perder as alterações?");
+const QString kPerguntaEncerrar = QStringLiteral("Quer encerrar a aplicação?");
 
 // An invoice type and an article; a receipt type, a bank account and a customer with two
 // open items; a works.
-const char* const kDados =
+const char* const kDadosFecho =
     "DELETE FROM TAB_IVAS;\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
     "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
@@ -69,16 +69,16 @@ const char* const kDados =
     "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, TIPOVALOR, MOEDA, "
     "CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE - 10, 'FT', 'A', '2', 11, 0, 'EUR', 1, 80, 80);\n";
 
-enum class Saida { Sair, Separador, CtrlF4, Programa };
-const char* nome(Saida s) {
+enum class SaidaJanela { Sair, Separador, CtrlF4, Programa };
+const char* nomeSaida(SaidaJanela s) {
     switch (s) {
-    case Saida::Sair:
+    case SaidaJanela::Sair:
         return "Sair";
-    case Saida::Separador:
+    case SaidaJanela::Separador:
         return "×";
-    case Saida::CtrlF4:
+    case SaidaJanela::CtrlF4:
         return "Ctrl+F4";
-    case Saida::Programa:
+    case SaidaJanela::Programa:
         return "encerrar";
     }
     return "";
@@ -86,7 +86,7 @@ const char* nome(Saida s) {
 
 // A hosted window of the table: how it opens (again), what the user changes, whether
 // that is still there, whether it shows the stored data, and how it is saved.
-struct Janela {
+struct JanelaComAlteracoes {
     const char* nome;
     std::function<TContentForm*()> abrir;
     std::function<void(TContentForm*)> alterar;
@@ -110,7 +110,7 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         QFile::setPermissions(home.file(QStringLiteral("chave.xml")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
-            QString::fromUtf8(kDados), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
+            QString::fromUtf8(kDadosFecho), QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
         logIn(kUserId, QStringLiteral("RUI"), false);
         for (int menu : {30410, 60400, 10200, 10400, 10500, 90210, 90101}) grant(kUserId, menu, kAllRights);
         RegisterDocumentos();
@@ -144,15 +144,15 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         return -1;
     }
     // Leaves the window that way; true when the program's quit went ahead.
-    bool sair(TContentForm* w, Saida s) {
+    bool sair(TContentForm* w, SaidaJanela s) {
         switch (s) {
-        case Saida::Sair:
+        case SaidaJanela::Sair:
             if (auto* d = qobject_cast<TDocBaseForm*>(w))
                 d->SairLargeButton->trigger();
             else
                 static_cast<TContentBaseForm*>(w)->actSair->trigger();
             return false;
-        case Saida::Separador: {
+        case SaidaJanela::Separador: {
             const int i = separador(w);
             EXPECT_GE(i, 0);
             QWidget* x = main->tabs()->tabBar()->tabButton(i, QTabBar::RightSide);
@@ -160,11 +160,11 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
             if (auto* b = qobject_cast<QAbstractButton*>(x)) b->click();
             return false;
         }
-        case Saida::CtrlF4:
+        case SaidaJanela::CtrlF4:
             main->tabs()->setCurrentIndex(separador(w));
             main->CloseCurrentTab();
             return false;
-        case Saida::Programa:
+        case SaidaJanela::Programa:
             main->confirmClose = true;
             const bool fechou = main->close();
             main->confirmClose = false;
@@ -195,8 +195,7 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         f->NovoDocumento();
     }
     double qtdGuardada() {
-        return workValue(QStringLiteral("SELECT MAX(L.QTD) FROM DOCUMENTOS_LINHAS L JOIN DOCUMENTOS D ON "
-                                        "D.ID = L.DOCUMENTO_ID WHERE D.TIPO_DOC = 'FT'"))
+        return workValue(QStringLiteral("SELECT MAX(QTD) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT'"))
             .toDouble();
     }
     static QLineEdit* caixa(TContentForm* w, const char* campo) {
@@ -212,11 +211,11 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         QTest::keyClicks(e, texto);
     }
     // A record window from its command (a tab of the main window), on the record.
-    Janela registo(const char* nome, const char* comando, const char* janela, QVariant chave, const char* tabela,
+    JanelaComAlteracoes registo(const char* nome, const char* comando, const char* janela, QVariant chave, const char* tabela,
                    const char* where, const QString& original) {
         const QString sql =
             QStringLiteral("SELECT NOME FROM %1 WHERE %2").arg(QLatin1String(tabela), QLatin1String(where));
-        return Janela{
+        return JanelaComAlteracoes{
             nome,
             [this, comando, janela, chave]() -> TContentForm* {
                 EXPECT_TRUE(correr(comando));
@@ -257,12 +256,15 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         f->LinhasGridView->setEditingText(qtd);
     }
 
-    QList<Janela> janelas() {
-        QList<Janela> j;
-        j << Janela{"editor de facturação",
+    QList<JanelaComAlteracoes> janelas() {
+        QList<JanelaComAlteracoes> j;
+        j << JanelaComAlteracoes{"editor de facturação",
                     [this]() -> TContentForm* {
+                        // Its command opens a new document, never what was left behind.
                         TDocFactCliForm* f = facturas();
-                        EXPECT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAno));
+                        EXPECT_TRUE(f->EmInsercao());
+                        EXPECT_FALSE(f->TemLinhasPorGravar());
+                        EXPECT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
                         return f;
                     },
                     [](TContentForm* w) { escreverQuantidade(static_cast<TDocFactForm*>(w), QStringLiteral("5")); },
@@ -281,7 +283,7 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
                         QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F7);
                     },
                     [this] { return qtdGuardada() == 2; }};
-        j << Janela{"editor de liquidações",
+        j << JanelaComAlteracoes{"editor de liquidações",
                     [this]() -> TContentForm* { return recibos(); },
                     [](TContentForm* w) {
                         auto* f = static_cast<TLiquidacoesForm*>(w);
@@ -328,9 +330,10 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
 // data; Yes drops them, and the window opened again is clean and saves.
 TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAfterYes) {
     ASSERT_NO_FATAL_FAILURE(facturaGuardada());
-    for (const Janela& j : janelas()) {
-        for (Saida s : {Saida::Sair, Saida::Separador, Saida::CtrlF4, Saida::Programa}) {
-            SCOPED_TRACE(std::string(j.nome) + " / " + nome(s));
+    int casos = 0;
+    for (const JanelaComAlteracoes& j : janelas()) {
+        for (SaidaJanela s : {SaidaJanela::Sair, SaidaJanela::Separador, SaidaJanela::CtrlF4, SaidaJanela::Programa}) {
+            SCOPED_TRACE(std::string(j.nome) + " / " + nomeSaida(s));
             TContentForm* w = j.abrir();
             ASSERT_TRUE(w);
             ASSERT_TRUE(j.limpo(w)) << ditas();
@@ -339,18 +342,18 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
 
             // No: the window stays with what was typed (and the program runs on).
             perguntas.clear();
-            respostas = {{kPergunta, AnswerNo}};
+            respostas = {{kPerguntaSair, AnswerNo}};
             EXPECT_FALSE(sair(w, s));
-            EXPECT_EQ(perguntas, QStringList{kPergunta});
+            EXPECT_EQ(perguntas, QStringList{kPerguntaSair}) << ditas();
             EXPECT_FALSE(w->isHidden());
             EXPECT_TRUE(j.alterado(w));
 
             // Yes to the window and No to the program: still all there.
-            if (s == Saida::Programa) {
+            if (s == SaidaJanela::Programa) {
                 perguntas.clear();
-                respostas = {{kEncerrar, AnswerNo}};
+                respostas = {{kPerguntaEncerrar, AnswerNo}};
                 EXPECT_FALSE(sair(w, s));
-                EXPECT_EQ(perguntas, (QStringList{kPergunta, kEncerrar}));
+                EXPECT_EQ(perguntas, (QStringList{kPerguntaSair, kPerguntaEncerrar})) << ditas();
                 EXPECT_FALSE(w->isHidden());
                 EXPECT_TRUE(j.alterado(w));
             }
@@ -359,8 +362,8 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
             perguntas.clear();
             respostas.clear();
             const bool fechou = sair(w, s);
-            EXPECT_EQ(fechou, s == Saida::Programa);
-            EXPECT_EQ(perguntas.value(0), kPergunta);
+            EXPECT_EQ(fechou, s == SaidaJanela::Programa);
+            EXPECT_EQ(perguntas.value(0), kPerguntaSair) << ditas();
             EXPECT_TRUE(w->isHidden());
             if (auto* d = qobject_cast<TDocBaseForm*>(w)) {
                 EXPECT_FALSE(d->LinhasGridView->currentEditor());
@@ -370,8 +373,9 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
             perguntas.clear();
             w = j.abrir();
             EXPECT_TRUE(j.limpo(w)) << ditas();
-            EXPECT_TRUE(sair(w, Saida::Sair) == false && w->isHidden()) << ditas();
+            EXPECT_TRUE(sair(w, SaidaJanela::Sair) == false && w->isHidden()) << ditas();
             EXPECT_TRUE(perguntas.isEmpty()) << ditas();
+            ++casos;
         }
         // And it still saves.
         SCOPED_TRACE(j.nome);
@@ -381,6 +385,7 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
         EXPECT_TRUE(j.guardado()) << ditas();
         w->close();
     }
+    EXPECT_EQ(casos, 5 * 4);
 }
 
 // The settings are a modal window: "Sair", its × and Esc.
@@ -403,7 +408,7 @@ TEST_F(FecharComAlteracoesTest, TheCompanySettingsAskOnSairTheirCloseAndEsc) {
             QLineEdit* e = w->lineEdit(QStringLiteral("EMPRESA_LOCALIDADE"));
             e->setFocus();
             QTest::keyClicks(e, QStringLiteral("Braga"));
-            respostas = {{kPergunta, AnswerNo}};
+            respostas = {{kPerguntaSair, AnswerNo}};
             perguntas.clear();
             fechar(w);
             vistos << perguntas;
@@ -414,8 +419,9 @@ TEST_F(FecharComAlteracoesTest, TheCompanySettingsAskOnSairTheirCloseAndEsc) {
             if (w->isVisible()) w->reject();
         });
         ASSERT_TRUE(f.Execute());
-        EXPECT_EQ(vistos, QStringList{kPergunta});
-        EXPECT_EQ(perguntas, QStringList{kPergunta});
+        // No, then Yes.
+        EXPECT_EQ(vistos, QStringList{kPerguntaSair}) << vistos.join(" | ").toStdString();
+        EXPECT_EQ(perguntas, (QStringList{kPerguntaSair, kPerguntaSair})) << ditas();
         EXPECT_EQ(workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString(),
                   original);
     }
@@ -449,10 +455,10 @@ TEST_F(FecharComAlteracoesTest, NothingTypedNothingAskedAndEscInAModalRecordWind
     // A modal record window: Esc is its way out.
     kvtest::onModal<TContentBaseForm>([this](TContentBaseForm* w) {
         escrever(w, "NOME", QStringLiteral("Outra"));
-        respostas = {{kPergunta, AnswerNo}};
+        respostas = {{kPerguntaSair, AnswerNo}};
         perguntas.clear();
         QTest::keyClick(w, Qt::Key_Escape);
-        EXPECT_EQ(perguntas, QStringList{kPergunta});
+        EXPECT_EQ(perguntas, QStringList{kPerguntaSair}) << ditas();
         EXPECT_TRUE(w->isVisible());
         respostas.clear();
         QTest::keyClick(w, Qt::Key_Escape);
@@ -467,14 +473,14 @@ TEST_F(FecharComAlteracoesTest, NothingTypedNothingAskedAndEscInAModalRecordWind
 TEST_F(FecharComAlteracoesTest, F7SaysWhyAndVoidingAsksAndRefusesTheEditorsOwnDocumentAtOnce) {
     ASSERT_NO_FATAL_FAILURE(facturaGuardada());
     TDocFactCliForm* f = facturas();
-    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAno));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
     ASSERT_TRUE(f->DocumentoBloqueado());
 
     TReOpenDocsForm anular(*dm);
     anular.ibtDocsList->open();
     ASSERT_TRUE(anular.ibtDocsList->locate(QStringLiteral("CODIGO"), QStringLiteral("FT")));
     anular.NumDocSpinEdit->setValue(1);
-    anular.AnoDocSpinEdit->setValue(kAno);
+    anular.AnoDocSpinEdit->setValue(kAnoFecho);
     anular.bcSeries->clear();
     anular.bcSeries->addItems(dm->LoadSeries());
     anular.bcSeries->setCurrentIndex(anular.bcSeries->findText(QStringLiteral("A - "), Qt::MatchStartsWith));
@@ -510,7 +516,7 @@ TEST_F(FecharComAlteracoesTest, F7SaysWhyAndVoidingAsksAndRefusesTheEditorsOwnDo
 
     // The voided document shown: F7 and F8 say why they do nothing.
     f = facturas();
-    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAno));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
     for (Qt::Key k : {Qt::Key_F7, Qt::Key_F8}) {
         perguntas.clear();
         QTest::keyClick(f->LinhasGridView->view(), k);
@@ -543,7 +549,7 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
     ASSERT_EQ(workValue(QStringLiteral("SELECT ESTADO FROM LIQUIDACOES_CLI")).toInt(), 1) << ditas();
 
     perguntas.clear();
-    ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAno));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAnoFecho));
     EXPECT_TRUE(perguntas.isEmpty()) << ditas();
     EXPECT_EQ(t->recordCount(), 2);
     t->first();
@@ -565,7 +571,7 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {
-        ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAno));
+        ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAnoFecho));
         QCoreApplication::processEvents();
         EXPECT_TRUE(main->grab().save(out + QStringLiteral("/recibo-guardado.png")));
     }
@@ -577,16 +583,16 @@ TEST_F(FecharComAlteracoesTest, Screenshots) {
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     ASSERT_NO_FATAL_FAILURE(facturaGuardada());
     TDocFactCliForm* f = facturas();
-    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAno));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
     escreverQuantidade(f, QStringLiteral("5"));
-    respostas = {{kPergunta, AnswerNo}};
+    respostas = {{kPerguntaSair, AnswerNo}};
     f->SairLargeButton->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/fechar-nao-manteve.png")));
     respostas.clear();
     f->SairLargeButton->trigger();
     f = facturas();
-    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAno));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/fechar-reaberto-limpo.png")));
 }
