@@ -132,6 +132,13 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         CompanyUserFixture::TearDown();
     }
     std::string ditas() const { return perguntas.join(QStringLiteral(" | ")).toStdString(); }
+    // The main window at 1366×768 whatever the offscreen screen is, for a picture.
+    void emTamanhoReal() {
+        main->setWindowState(Qt::WindowNoState);
+        main->setMinimumSize(1366, 768);
+        main->resize(1366, 768);
+        QCoreApplication::processEvents();
+    }
 
     bool correr(const char* comando, const QString& argumento = {}) {
         const TCommand* c = CommandRegistry::instance().commandByKey(QString::fromLatin1(comando));
@@ -161,8 +168,11 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
             return false;
         }
         case SaidaJanela::CtrlF4:
+            // The keys, as typed in the window of the tab shown.
             main->tabs()->setCurrentIndex(separador(w));
-            main->CloseCurrentTab();
+            main->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(main.get(), 2000));
+            QTest::keyClick(w, Qt::Key_F4, Qt::ControlModifier);
             return false;
         case SaidaJanela::Programa:
             main->confirmClose = true;
@@ -571,7 +581,9 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {
+        emTamanhoReal();
         ASSERT_TRUE(f->ShowDoc(QStringLiteral("RC"), QStringLiteral("A"), 1, kAnoFecho));
+        f->pcMain->setCurrentWidget(f->tsFinanceira);
         QCoreApplication::processEvents();
         EXPECT_TRUE(main->grab().save(out + QStringLiteral("/recibo-guardado.png")));
     }
@@ -581,6 +593,7 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
 TEST_F(FecharComAlteracoesTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    emTamanhoReal();
     ASSERT_NO_FATAL_FAILURE(facturaGuardada());
     TDocFactCliForm* f = facturas();
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
