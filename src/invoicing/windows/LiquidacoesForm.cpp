@@ -745,8 +745,14 @@ void TLiquidacoesForm::EnableDoc(int AEstado) {
     // A stored settlement's methods are not changed: its bar offers no command on them.
     MetodosActions->updateStates();
     using K = kv::ui::TDataSetActions;
-    for (K::Kind k : {K::Insert, K::Post, K::Edit, K::Cancel, K::Delete})
+    QList<QAction*> comandos;
+    for (K::Kind k : {K::Insert, K::Post, K::Edit, K::Cancel, K::Delete}) {
         MetodosActions->action(k)->setVisible(!guardado);
+        comandos << MetodosActions->action(k);
+    }
+    // A tool button does not follow its action's visibility.
+    for (QToolButton* b : MetodosGrid->parentWidget()->findChildren<QToolButton*>())
+        if (comandos.contains(b->defaultAction())) b->setVisible(!guardado);
     deData->setEnabled(!guardado);
     EntidadeField->setEnabled(!guardado);
     for (QWidget* w : {static_cast<QWidget*>(MoedaDBLkCombo), static_cast<QWidget*>(ContaBancariaDBLkCombo),

@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <chrono>
 
 using namespace kv;
@@ -569,15 +570,17 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
     EXPECT_EQ(t->value("DOC_NUMERO").toString(), QStringLiteral("CH2"));
     using K = ui::TDataSetActions;
     for (K::Kind k : {K::Insert, K::Edit, K::Delete, K::Post, K::Cancel}) {
-        EXPECT_FALSE(f->MetodosActions->action(k)->isVisible()) << int(k);
         EXPECT_FALSE(f->MetodosActions->action(k)->isEnabled()) << int(k);
+        for (QToolButton* b : f->findChildren<QToolButton*>())
+            if (b->defaultAction() == f->MetodosActions->action(k)) EXPECT_TRUE(b->isHidden()) << int(k);
     }
     // Nothing to lose: it closes without a question; a new receipt offers them again.
     f->SairLargeButton->trigger();
     EXPECT_TRUE(f->isHidden());
     EXPECT_TRUE(perguntas.isEmpty()) << ditas();
     f = recibos();
-    EXPECT_TRUE(f->MetodosActions->action(K::Insert)->isVisible());
+    for (QToolButton* b : f->findChildren<QToolButton*>())
+        if (b->defaultAction() == f->MetodosActions->action(K::Insert)) EXPECT_FALSE(b->isHidden());
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {
