@@ -1214,7 +1214,8 @@ bool TDocBaseForm::PodeGravar() {
         razao = QStringLiteral("O documento está em uso noutra janela ou por outro utilizador: só pode ser "
                                "consultado.");
     else
-        razao = QStringLiteral("Não há documento em edição: crie um novo documento ou abra um documento aberto.");
+        razao = QStringLiteral("Não há documento em edição: crie um novo documento ou abra um documento "
+                               "aberto.");
     kv::ReportWarning(razao);
     return false;
 }

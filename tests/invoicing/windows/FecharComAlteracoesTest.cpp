@@ -107,7 +107,8 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registado = (RegisterInvoicing(), RegisterMasterData(), true);
         Q_UNUSED(registado);
-        QFile::copy(QStringLiteral(KV_ENGINE_FIXTURES "/chave-teste.xml"), home.file(QStringLiteral("chave.xml")));
+        QFile::copy(QStringLiteral(KV_ENGINE_FIXTURES "/chave-teste.xml"),
+                    home.file(QStringLiteral("chave.xml")));
         QFile::setPermissions(home.file(QStringLiteral("chave.xml")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
@@ -201,7 +202,8 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         f->Tabelas->Master->setValue("ENTIDADE_ID", 11);
         f->Documento->SetEntidade(11);
         f->GuardarDocumento();
-        ASSERT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 1)
+        ASSERT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(),
+                  1)
             << ditas();
         f->NovoDocumento();
     }
@@ -222,8 +224,8 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
         QTest::keyClicks(e, texto);
     }
     // A record window from its command (a tab of the main window), on the record.
-    JanelaComAlteracoes registo(const char* nome, const char* comando, const char* janela, QVariant chave, const char* tabela,
-                   const char* where, const QString& original) {
+    JanelaComAlteracoes registo(const char* nome, const char* comando, const char* janela, QVariant chave,
+                                const char* tabela, const char* where, const QString& original) {
         const QString sql =
             QStringLiteral("SELECT NOME FROM %1 WHERE %2").arg(QLatin1String(tabela), QLatin1String(where));
         return JanelaComAlteracoes{
@@ -269,70 +271,76 @@ struct FecharComAlteracoesTest : CompanyUserFixture {
 
     QList<JanelaComAlteracoes> janelas() {
         QList<JanelaComAlteracoes> j;
-        j << JanelaComAlteracoes{"editor de facturação",
-                    [this]() -> TContentForm* {
-                        // Its command opens a new document, never what was left behind.
-                        TDocFactCliForm* f = facturas();
-                        EXPECT_TRUE(f->EmInsercao());
-                        EXPECT_FALSE(f->TemLinhasPorGravar());
-                        EXPECT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
-                        return f;
-                    },
-                    [](TContentForm* w) { escreverQuantidade(static_cast<TDocFactForm*>(w), QStringLiteral("5")); },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TDocFactForm*>(w);
-                        return f->LinhasGridView->currentEditor() && f->LinhasGridView->editingText().startsWith("5");
-                    },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TDocFactForm*>(w);
-                        return !f->LinhasGridView->currentEditor() && f->EmEdicao() && qtdDaLinha(f) == 1 &&
-                               f->lblTotalDoc->text() == QStringLiteral("12,30");
-                    },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TDocFactForm*>(w);
-                        escreverQuantidade(f, QStringLiteral("2"));
-                        QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F7);
-                    },
-                    [this] { return qtdGuardada() == 2; }};
-        j << JanelaComAlteracoes{"editor de liquidações",
-                    [this]() -> TContentForm* { return recibos(); },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TLiquidacoesForm*>(w);
-                        f->Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-                        f->EntidadeChanged();
-                        f->SeleccionarTodas();
-                    },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TLiquidacoesForm*>(w);
-                        return f->EmInsercao() && f->Tabelas->Master->value("ENTIDADE_ID").toInt() == 11 &&
-                               f->Tabelas->Master->value("TOTAL").toDouble() == 180;
-                    },
-                    [](TContentForm* w) {
-                        auto* f = static_cast<TLiquidacoesForm*>(w);
-                        return f->EmInsercao() && f->Tabelas->Master->value("TOTAL").toDouble() == 0 &&
-                               !f->Documento->IsModified();
-                    },
-                    [this](TContentForm* w) {
-                        auto* f = static_cast<TLiquidacoesForm*>(w);
-                        f->Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-                        f->EntidadeChanged();
-                        f->SeleccionarTodas();
-                        f->Tabelas->Master->setValue(
-                            QStringLiteral("CB_PK"), workValue(QStringLiteral("SELECT PK FROM TAB_CONTAS WHERE ID = 1")));
-                        MemTable* t = f->kbmMemMetodos;
-                        ASSERT_TRUE(f->MetodosActions->run(ui::TDataSetActions::Insert));
-                        t->setValue(QStringLiteral("DOC_TIPO_PAGAMENTO"), 1);
-                        t->setValue(QStringLiteral("DOC_NUMERO"), QStringLiteral("CH1"));
-                        t->setValue(QStringLiteral("DOC_VALOR"), 180.0);
-                        ASSERT_TRUE(f->MetodosActions->run(ui::TDataSetActions::Post));
-                        QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F7);
-                    },
-                    [this] { return workValue(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt() == 1; }};
+        j << JanelaComAlteracoes{
+            "editor de facturação",
+            [this]() -> TContentForm* {
+                // Its command opens a new document, never what was left behind.
+                TDocFactCliForm* f = facturas();
+                EXPECT_TRUE(f->EmInsercao());
+                EXPECT_FALSE(f->TemLinhasPorGravar());
+                EXPECT_TRUE(f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), 1, kAnoFecho));
+                return f;
+            },
+            [](TContentForm* w) { escreverQuantidade(static_cast<TDocFactForm*>(w), QStringLiteral("5")); },
+            [](TContentForm* w) {
+                auto* f = static_cast<TDocFactForm*>(w);
+                return f->LinhasGridView->currentEditor() && f->LinhasGridView->editingText().startsWith("5");
+            },
+            [](TContentForm* w) {
+                auto* f = static_cast<TDocFactForm*>(w);
+                return !f->LinhasGridView->currentEditor() && f->EmEdicao() && qtdDaLinha(f) == 1 &&
+                       f->lblTotalDoc->text() == QStringLiteral("12,30");
+            },
+            [](TContentForm* w) {
+                auto* f = static_cast<TDocFactForm*>(w);
+                escreverQuantidade(f, QStringLiteral("2"));
+                QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F7);
+            },
+            [this] { return qtdGuardada() == 2; }};
+        j << JanelaComAlteracoes{
+            "editor de liquidações",
+            [this]() -> TContentForm* { return recibos(); },
+            [](TContentForm* w) {
+                auto* f = static_cast<TLiquidacoesForm*>(w);
+                f->Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+                f->EntidadeChanged();
+                f->SeleccionarTodas();
+            },
+            [](TContentForm* w) {
+                auto* f = static_cast<TLiquidacoesForm*>(w);
+                return f->EmInsercao() && f->Tabelas->Master->value("ENTIDADE_ID").toInt() == 11 &&
+                       f->Tabelas->Master->value("TOTAL").toDouble() == 180;
+            },
+            [](TContentForm* w) {
+                auto* f = static_cast<TLiquidacoesForm*>(w);
+                return f->EmInsercao() && f->Tabelas->Master->value("TOTAL").toDouble() == 0 &&
+                       !f->Documento->IsModified();
+            },
+            [this](TContentForm* w) {
+                auto* f = static_cast<TLiquidacoesForm*>(w);
+                f->Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+                f->EntidadeChanged();
+                f->SeleccionarTodas();
+                f->Tabelas->Master->setValue(
+                    QStringLiteral("CB_PK"),
+                    workValue(QStringLiteral("SELECT PK FROM TAB_CONTAS WHERE ID = 1")));
+                MemTable* t = f->kbmMemMetodos;
+                ASSERT_TRUE(f->MetodosActions->run(ui::TDataSetActions::Insert));
+                t->setValue(QStringLiteral("DOC_TIPO_PAGAMENTO"), 1);
+                t->setValue(QStringLiteral("DOC_NUMERO"), QStringLiteral("CH1"));
+                t->setValue(QStringLiteral("DOC_VALOR"), 180.0);
+                ASSERT_TRUE(f->MetodosActions->run(ui::TDataSetActions::Post));
+                QTest::keyClick(f->LinhasGridView->view(), Qt::Key_F7);
+            },
+            [this] {
+                return workValue(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt() == 1;
+            }};
         j << registo("cliente", "FichaClientes", "CreateFichaClientesForm", 11, "CLIENTES", "ID = 11",
                      QStringLiteral("Ana"));
         j << registo("artigo", "FichaArtigos", "CreateFichaArtigosForm", QStringLiteral("A1"), "ARTIGOS",
                      "CODIGO = 'A1'", QStringLiteral("Areia"));
-        j << registo("obra", "FichaObras", "CreateFichaObrasForm", 7, "OBRAS", "ID = 7", QStringLiteral("Escola"));
+        j << registo("obra", "FichaObras", "CreateFichaObrasForm", 7, "OBRAS", "ID = 7",
+                     QStringLiteral("Escola"));
         return j;
     }
 };
@@ -343,7 +351,8 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
     ASSERT_NO_FATAL_FAILURE(facturaGuardada());
     int casos = 0;
     for (const JanelaComAlteracoes& j : janelas()) {
-        for (SaidaJanela s : {SaidaJanela::Sair, SaidaJanela::Separador, SaidaJanela::CtrlF4, SaidaJanela::Programa}) {
+        for (SaidaJanela s :
+             {SaidaJanela::Sair, SaidaJanela::Separador, SaidaJanela::CtrlF4, SaidaJanela::Programa}) {
             SCOPED_TRACE(std::string(j.nome) + " / " + nomeSaida(s));
             TContentForm* w = j.abrir();
             ASSERT_TRUE(w);
@@ -402,7 +411,8 @@ TEST_F(FecharComAlteracoesTest, EveryWindowAsksOnEveryWayOutAndComesBackCleanAft
 // The settings are a modal window: "Sair", its × and Esc.
 TEST_F(FecharComAlteracoesTest, TheCompanySettingsAskOnSairTheirCloseAndEsc) {
     TDefGeralForm f(*dm);
-    const QString original = workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString();
+    const QString original =
+        workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString();
     for (int saida = 0; saida < 3; ++saida) {
         SCOPED_TRACE(saida);
         QStringList vistos;
@@ -433,7 +443,8 @@ TEST_F(FecharComAlteracoesTest, TheCompanySettingsAskOnSairTheirCloseAndEsc) {
         // No, then Yes.
         EXPECT_EQ(vistos, QStringList{kPerguntaSair}) << vistos.join(" | ").toStdString();
         EXPECT_EQ(perguntas, (QStringList{kPerguntaSair, kPerguntaSair})) << ditas();
-        EXPECT_EQ(workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString(),
+        EXPECT_EQ(workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''"))
+                      .toString(),
                   original);
     }
     // Opened again it is clean, and saves.
@@ -450,8 +461,9 @@ TEST_F(FecharComAlteracoesTest, TheCompanySettingsAskOnSairTheirCloseAndEsc) {
         EXPECT_TRUE(perguntas.isEmpty()) << ditas();
     });
     ASSERT_TRUE(f.Execute());
-    EXPECT_EQ(workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString(),
-              QStringLiteral("Faro"));
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT EMPRESA_LOCALIDADE FROM TAB_GERAL WHERE FILIAL = ''")).toString(),
+        QStringLiteral("Faro"));
 }
 
 // A window with nothing typed closes without a word; a point-of-sale device window asks
@@ -476,7 +488,8 @@ TEST_F(FecharComAlteracoesTest, NothingTypedNothingAskedAndEscInAModalRecordWind
         if (w->isVisible()) w->reject();
     });
     EXPECT_TRUE(OpenRecord(QStringLiteral("OBRAS"), 7, true));
-    EXPECT_EQ(workValue(QStringLiteral("SELECT NOME FROM OBRAS WHERE ID = 7")).toString(), QStringLiteral("Escola"));
+    EXPECT_EQ(workValue(QStringLiteral("SELECT NOME FROM OBRAS WHERE ID = 7")).toString(),
+              QStringLiteral("Escola"));
 }
 
 // F7 and F8 on a document they cannot act on say why; voiding asks first and refuses at
@@ -531,8 +544,8 @@ TEST_F(FecharComAlteracoesTest, F7SaysWhyAndVoidingAsksAndRefusesTheEditorsOwnDo
     for (Qt::Key k : {Qt::Key_F7, Qt::Key_F8}) {
         perguntas.clear();
         QTest::keyClick(f->LinhasGridView->view(), k);
-        EXPECT_EQ(perguntas,
-                  QStringList{QStringLiteral("O documento está anulado: não pode ser guardado nem fechado.")});
+        EXPECT_EQ(perguntas, QStringList{QStringLiteral(
+                                 "O documento está anulado: não pode ser guardado nem fechado.")});
     }
 }
 
@@ -565,7 +578,8 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
     EXPECT_EQ(t->recordCount(), 2);
     t->first();
     EXPECT_EQ(t->value("DOC_NUMERO").toString(), QStringLiteral("CH1"));
-    EXPECT_EQ(t->value("ORDEM").toInt(), workValue(QStringLiteral("SELECT MIN(ORDEM) FROM LIQUIDACOES_CLI_METODOS")).toInt());
+    EXPECT_EQ(t->value("ORDEM").toInt(),
+              workValue(QStringLiteral("SELECT MIN(ORDEM) FROM LIQUIDACOES_CLI_METODOS")).toInt());
     t->last();
     EXPECT_EQ(t->value("DOC_NUMERO").toString(), QStringLiteral("CH2"));
     using K = ui::TDataSetActions;

@@ -208,7 +208,8 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
 
     // No such document.
     EXPECT_EQ(accao(QStringLiteral("FT"), 99, TAccaoReabertura::Anular), TResultadoReabertura::NaoExiste);
-    EXPECT_EQ(texts, QStringList({"Quer mesmo anular o documento FT A/99?", "O documento que indicou não existe!"}));
+    EXPECT_EQ(texts,
+              QStringList({"Quer mesmo anular o documento FT A/99?", "O documento que indicou não existe!"}));
 
     // The procedure fails after the stock was taken back: all of it goes back.
     kvtest::SystemFixture::exec(dm->WorkDatabase(), QStringLiteral("INSERT INTO FALHA_ANULAR VALUES (1);"));

@@ -16,9 +16,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPointer>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
