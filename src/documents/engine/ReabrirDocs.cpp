@@ -60,8 +60,41 @@ void RegistarReabertura(int categoria, TCategoriaReabertura c) {
     Categorias().insert(categoria, std::move(c));
 }
 
-TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao) {
+namespace {
+QString chaveRetida(const TDocReabertura& d) {
+    return d.tipo.trimmed().toUpper() + QLatin1Char('\x1f') +
+           (d.serie.trimmed().isEmpty() ? QStringLiteral("-") : d.serie.trimmed().toUpper()) +
+           QLatin1Char('\x1f') + QString::number(d.numero) + QLatin1Char('\x1f') + QString::number(d.ano);
+}
+QHash<const void*, QString>& Retidos() {
+    static QHash<const void*, QString> r;
+    return r;
+}
+} // namespace
+
+void RetidoNoEditor(const void* editor, const TDocReabertura& doc) {
+    Retidos().insert(editor, chaveRetida(doc));
+}
+
+void LargadoNoEditor(const void* editor) {
+    Retidos().remove(editor);
+}
+
+bool EstaNoEditor(const TDocReabertura& doc) {
+    const QString k = chaveRetida(doc);
+    for (auto it = Retidos().cbegin(); it != Retidos().cend(); ++it)
+        if (it.value() == k) return true;
+    return false;
+}
+
+TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao,
+                                            bool confirmar) {
     const bool anular = accao == TAccaoReabertura::Anular;
+    // The editor's lock would keep the action waiting and then blame another user.
+    if (EstaNoEditor(doc)) {
+        ReportWarning(QStringLiteral("O documento está aberto no editor. Feche-o primeiro."));
+        return TResultadoReabertura::Recusado;
+    }
     int categoria = -1, destino = 0;
     const bool lido = dm.Guard([&] {
         db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());
@@ -93,6 +126,13 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
     }
     if (!cat.procedimento) return TResultadoReabertura::Ignorado;
     const QString procedimento = cat.procedimento(destino);
+    if (anular && confirmar) {
+        const QString nome = doc.tipo.trimmed() + QLatin1Char(' ') +
+                             (doc.serie.isEmpty() ? QStringLiteral("-") : doc.serie) + QLatin1Char('/') +
+                             QString::number(doc.numero);
+        if (!AskConfirmNo(QStringLiteral("Quer mesmo anular o documento %1?").arg(nome)))
+            return TResultadoReabertura::Ignorado;
+    }
 
     std::optional<Parar> fim;
     QString avisoAssinatura;

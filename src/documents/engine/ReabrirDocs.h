@@ -47,5 +47,16 @@ enum class TResultadoReabertura {
     Ignorado,  // a category that does nothing and says nothing
 };
 
-// Runs the action and shows its outcome; nothing changes unless it is Feito.
-TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao);
+// Runs the action and shows its outcome; nothing changes unless it is Feito. A document
+// one of this program's editors holds is refused at once ("O documento está aberto no
+// editor. Feche-o primeiro."): the action would only wait for the editor's lock. With
+// `confirmar`, voiding asks first ("Quer mesmo anular o documento FT A/3?", default No);
+// No changes nothing and says nothing more (Ignorado).
+TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc, TAccaoReabertura accao,
+                                            bool confirmar = false);
+
+// The documents this program's editors hold open (their row locked until let go), by
+// the editor that holds each.
+void RetidoNoEditor(const void* editor, const TDocReabertura& doc);
+void LargadoNoEditor(const void* editor);
+bool EstaNoEditor(const TDocReabertura& doc);

@@ -417,10 +417,12 @@ void TBankMovsForm::Exportar(int kind) {
 }
 
 void TBankMovsForm::closeEvent(QCloseEvent* e) {
+    // A movement being typed is not dropped without the kit's question.
+    TContentForm::closeEvent(e);
+    if (!isHidden()) return;
     guardarLayout();
     if (m_dados->Movimentos().isEditing()) m_dados->Movimentos().cancel();
     m_dados->Movimentos().close();
-    TContentForm::closeEvent(e);
 }
 
 void RegisterBankMovs() {

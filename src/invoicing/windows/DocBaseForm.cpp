@@ -1166,8 +1166,64 @@ void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDocBaseForm::closeEvent(QCloseEvent* e) {
-    if (fArtigosSearchForm) fArtigosSearchForm->close();
     TContentForm::closeEvent(e);
+    if (isHidden() && fArtigosSearchForm) fArtigosSearchForm->close();
+}
+
+// ---------------------------------------------------------------- closing with unsaved work
+
+bool TDocBaseForm::CloseRefused() {
+    return _SkipDocActive || _SaveDocActive;
+}
+
+bool TDocBaseForm::HasUnsavedChanges() {
+    if (!Tabelas || !Documento || !Tabelas->Master->active() || !Tabelas->Master->isEditing()) return false;
+    // The engine's own writes while it loads or fills do not count: what the user did.
+    if (Documento->IsModified() || MasterBinder->pending()) return true;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (l->active() && l->isEditing() && l->modified()) return true;
+    // A cell being typed into.
+    return LinhasGridView->currentEditor() && !LinhasGridView->editingText().trimmed().isEmpty();
+}
+
+void TDocBaseForm::DiscardChanges() {
+    // Nothing of the dropped edit may stay for the next showing: the cell editor, the
+    // line and the header in edit, and the lines of a stored document (read again when
+    // it is shown again).
+    LinhasGridView->cancelEditor();
+    if (Tabelas && Documento) {
+        const bool guardado = Tabelas->Master->active() && Tabelas->Master->state() == kv::DataSetState::Edit;
+        try {
+            if (Tabelas->MemLinhas->active() && Tabelas->MemLinhas->isEditing()) Tabelas->MemLinhas->cancel();
+            if (Tabelas->Master->isEditing()) Tabelas->Master->cancel();
+            if (guardado) Documento->LimparTblMemDocLinhas();
+        } catch (const std::exception&) {
+            // Read again at the next opening.
+        }
+        Documento->SetIsModified(false);
+    }
+    TContentForm::DiscardChanges();
+}
+
+bool TDocBaseForm::PodeGravar() {
+    if (!Documento || !Tabelas || !Tabelas->Master->active()) return false;
+    if (Tabelas->Master->isEditing()) return true;
+    const QString estado = lblEstado->text();
+    QString razao;
+    if (estado == QStringLiteral("FECHADO"))
+        razao = QStringLiteral("O documento está fechado: não pode ser guardado nem fechado de novo.");
+    else if (estado == QStringLiteral("ANULADO"))
+        razao = QStringLiteral("O documento está anulado: não pode ser guardado nem fechado.");
+    else if (estado == QStringLiteral("BLOQUEADO"))
+        razao = QStringLiteral("O documento está bloqueado: não pode ser guardado nem fechado.");
+    else if (estado == QStringLiteral("!!EM USO!!"))
+        razao = QStringLiteral("O documento está em uso noutra janela ou por outro utilizador: só pode ser "
+                               "consultado.");
+    else
+        razao = QStringLiteral("Não há documento em edição: crie um novo documento ou abra um documento "
+                               "aberto.");
+    kv::ReportWarning(razao);
+    return false;
 }
 
 // ---------------------------------------------------------------- registration

@@ -236,6 +236,15 @@ public:
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
 
+    // The closing rule of the window kit: a save or a load under way refuses; the
+    // header or a line changed by the user (or a cell being typed into) asks.
+    bool CloseRefused() override;
+    bool HasUnsavedChanges() override;
+    void DiscardChanges() override;
+    // F7, F8 and their buttons: true when the document shown is in edit; otherwise the
+    // user is told why nothing can be saved (closed, voided, in use, none).
+    bool PodeGravar();
+
 protected:
     // Makes the document object (DocumentoClass) and its tables for the editor's
     // category and side, opens them and binds them; FilesOpened after. False, with the

@@ -1,5 +1,7 @@
 #include "invoicing/windows/DocFactForm.h"
 
+#include "documents/engine/ReabrirDocs.h"
+
 #include "core/common/engine/MasterDetail.h"
 #include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
@@ -10,6 +12,7 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/DireitosDoc.h"
 #include "invoicing/engine/RegrasLinhas.h"
@@ -275,6 +278,12 @@ bool TDocFactForm::Bloquear() {
         return false;
     }
     m_bloqueio = std::move(tr);
+    TDocReabertura chave;
+    chave.tipo = m->value(QStringLiteral("TIPO_DOC")).toString();
+    chave.serie = m->value(QStringLiteral("SERIE")).toString();
+    chave.numero = m->value(QStringLiteral("NUMERO")).toInt();
+    chave.ano = m->value(QStringLiteral("ANO")).toInt();
+    RetidoNoEditor(this, chave);
     return true;
 }
 
@@ -286,6 +295,7 @@ void TDocFactForm::RetomarBloqueio() {
 }
 
 void TDocFactForm::Desbloquear() {
+    LargadoNoEditor(this);
     if (!m_bloqueio) return;
     try {
         if (m_bloqueio->isActive()) m_bloqueio->rollback();
@@ -623,12 +633,12 @@ void TDocFactForm::DoAfterSave(bool AFechar) {
 }
 
 void TDocFactForm::GuardarDocumento() {
-    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(false, false)) DoAfterSave(false);
 }
 
 void TDocFactForm::FecharDocumento() {
-    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(true, true)) DoAfterSave(true);
 }
 
@@ -821,19 +831,14 @@ void TDocFactForm::FecharJanela() {
 }
 
 void TDocFactForm::closeEvent(QCloseEvent* e) {
-    if (_SkipDocActive || _SaveDocActive) {
-        e->ignore();
-        return;
-    }
-    if (Tabelas && Tabelas->Master->isEditing() && Documento->IsModified() &&
-        !kv::AskConfirm(QStringLiteral("Quer sair e perder as alterações?"))) {
-        e->ignore();
-        return;
-    }
-    if (Tabelas && Tabelas->Master->isEditing()) Tabelas->Master->cancel();
+    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
+    TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
     Desbloquear();
     GuardarDefinicoes(_LastUser);
-    TDocBaseForm::closeEvent(e);
+    // No type until the next opening sets one: that opening starts afresh, never on the
+    // document and lines left behind.
+    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 void TDocFactForm::showEvent(QShowEvent* e) {

@@ -742,6 +742,17 @@ void TLiquidacoesForm::EnableDoc(int AEstado) {
     LinhasGridView->setColumnVisible(QStringLiteral("DATA_VENCIMENTO"), !guardado);
     kbmMemMetodos->setReadOnly(guardado);
     MetodosGrid->setReadOnly(guardado);
+    // A stored settlement's methods are not changed: its bar offers no command on them.
+    MetodosActions->updateStates();
+    using K = kv::ui::TDataSetActions;
+    QList<QAction*> comandos;
+    for (K::Kind k : {K::Insert, K::Post, K::Edit, K::Cancel, K::Delete}) {
+        MetodosActions->action(k)->setVisible(!guardado);
+        comandos << MetodosActions->action(k);
+    }
+    // A tool button does not follow its action's visibility.
+    for (QToolButton* b : MetodosGrid->parentWidget()->findChildren<QToolButton*>())
+        if (comandos.contains(b->defaultAction())) b->setVisible(!guardado);
     deData->setEnabled(!guardado);
     EntidadeField->setEnabled(!guardado);
     for (QWidget* w : {static_cast<QWidget*>(MoedaDBLkCombo), static_cast<QWidget*>(ContaBancariaDBLkCombo),
@@ -1016,11 +1027,10 @@ void TLiquidacoesForm::LoadMetodos(int ANumero, const QString& ATipo, int AAno, 
             for (int i = 0; i < d->fieldCount(); ++i) {
                 QString nome = d->field(i).name().toUpper();
                 if (nome == QLatin1String("MOEDA_ID")) nome = QStringLiteral("MOEDA");
-                if (kv::Field* f = kbmMemMetodos->findField(nome); f && nome != QLatin1String("ORDEM"))
-                    kbmMemMetodos->setValue(nome, d->value(i));
+                // The stored order too, while the row is still being added.
+                if (kbmMemMetodos->findField(nome)) kbmMemMetodos->setValue(nome, d->value(i));
             }
             kbmMemMetodos->post();
-            kbmMemMetodos->setValue(QStringLiteral("ORDEM"), d->value(QStringLiteral("ORDEM")));
         }
     } catch (const std::exception& e) {
         kbmMemMetodos->cancel();
@@ -1400,12 +1410,12 @@ void TLiquidacoesForm::DoAfterSave(bool AFechar) {
 }
 
 void TLiquidacoesForm::GuardarDocumento() {
-    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (InternalSaveDocumento(false)) InicializarNovoDocumento(true);
 }
 
 void TLiquidacoesForm::FecharDocumento() {
-    if (_SaveDocActive || !Documento || !Tabelas->Master->isEditing()) return;
+    if (_SaveDocActive || !PodeGravar()) return;
     if (InternalSaveDocumento(true)) DoAfterSave(true);
 }
 
@@ -1612,18 +1622,12 @@ void TLiquidacoesForm::FecharJanela() {
 }
 
 void TLiquidacoesForm::closeEvent(QCloseEvent* e) {
-    if (_SaveDocActive) {
-        e->ignore();
-        return;
-    }
-    if (Tabelas && Tabelas->Master->isEditing() && Documento->IsModified() &&
-        !kv::AskConfirm(QString::fromUtf8("Quer sair e perder as alterações?"))) {
-        e->ignore();
-        return;
-    }
-    if (Tabelas && Tabelas->Master->isEditing()) Tabelas->Master->cancel();
-    guardarDefinicoes(_LastUser);
+    // The kit's closing rule asks and drops the edit.
     TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
+    guardarDefinicoes(_LastUser);
+    // No type until the next opening sets one: that opening starts afresh.
+    if (Documento) Documento->SetTipoDoc(QString());
 }
 
 // ---------------------------------------------------------------- the two windows

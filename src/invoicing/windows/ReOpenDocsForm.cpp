@@ -121,7 +121,7 @@ TResultadoReabertura TReOpenDocsForm::Accao(TAccaoReabertura accao) {
     const QString serie = bcSeries->currentText().section(QStringLiteral(" - "), 0, 0).trimmed();
     doc.serie = serie.isEmpty() ? QStringLiteral("-") : serie;
     if (cbVersao->isEnabled()) doc.versao = cbVersao->currentText();
-    return ReabrirAnularDocumento(DataModule(), doc, accao);
+    return ReabrirAnularDocumento(DataModule(), doc, accao, true);
 }
 
 TReOpenDocsForm* EnsureReOpenDocsForm() {

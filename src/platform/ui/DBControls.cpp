@@ -199,6 +199,13 @@ bool TDataBinder::flush() {
     return ok;
 }
 
+bool TDataBinder::pending() const {
+    if (!m_ds || !m_ds->isEditing()) return false;
+    for (const auto& l : m_links)
+        if (l->dirty && l->widget) return true;
+    return false;
+}
+
 QWidget* TDataBinder::editorOf(const QString& field) const {
     for (const auto& l : m_links)
         if (l->field.compare(field, Qt::CaseInsensitive) == 0) return l->widget;

@@ -75,6 +75,8 @@ public:
     void refresh();
     // Writes what the editors hold and the fields do not yet; false when a value was refused.
     bool flush();
+    // An editor holds text the user typed that its field does not have yet.
+    bool pending() const;
     // The editor bound to a field (the first one), or null.
     QWidget* editorOf(const QString& field) const;
     // A bound editor the window keeps disabled (a right the user lacks, a value that

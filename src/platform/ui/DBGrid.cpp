@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -1067,11 +1068,14 @@ void TDBGrid::setEditingText(const QString& text) {
 }
 
 void TDBGrid::commitEditor() {
-    if (QWidget* e = currentEditor()) {
-        QMetaObject::invokeMethod(m_view, "commitData", Q_ARG(QWidget*, e));
-        QMetaObject::invokeMethod(m_view, "closeEditor", Q_ARG(QWidget*, e),
+    const QPointer<QWidget> e = currentEditor();
+    if (!e) return;
+    QMetaObject::invokeMethod(m_view, "commitData", Q_ARG(QWidget*, e.data()));
+    // Writing the value may have closed the editor already (the row shown again): an
+    // editor no longer the view's is not closed twice.
+    if (e && currentEditor() == e.data())
+        QMetaObject::invokeMethod(m_view, "closeEditor", Q_ARG(QWidget*, e.data()),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
 }
 
 void TDBGrid::cancelEditor() {

@@ -54,6 +54,9 @@ void InstallMessageBoxes() {
         case MessageKind::Confirm:
             return showBox(kind, title, text, QMessageBox::Question,
                            {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No);
+        case MessageKind::ConfirmNo:
+            return showBox(kind, title, text, QMessageBox::Question,
+                           {{QMessageBox::No, "Não"}, {QMessageBox::Yes, "Sim"}}, QMessageBox::No);
         case MessageKind::ConfirmCancel:
             return showBox(
                 kind, title, text, QMessageBox::Question,

@@ -152,8 +152,10 @@ TEST_F(ReOpenDocsTest, ACustomerInvoiceIsVoidedOnceAndNeverReopened) {
     EXPECT_EQ(texts, QStringList{"Não é possível REABRIR este documento. Só é possível ANULAR!"});
     EXPECT_EQ(estado(QStringLiteral("FT"), n), antes);
 
+    // Voiding asks first.
     EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Feito);
-    EXPECT_EQ(texts, QStringList{"Documento Reaberto/Anulado com sucesso!"});
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Quer mesmo anular o documento FT A/%1?").arg(n),
+                                  "Documento Reaberto/Anulado com sucesso!"}));
     EXPECT_DOUBLE_EQ(stock(), 0.0);
     EXPECT_EQ(contas(), 0);
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")).toInt(), 0);
@@ -161,7 +163,7 @@ TEST_F(ReOpenDocsTest, ACustomerInvoiceIsVoidedOnceAndNeverReopened) {
     EXPECT_EQ(estado(QStringLiteral("FT"), n).section('|', 1, 1), antes.section('|', 1, 1)); // signature kept
 
     EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
-    EXPECT_EQ(texts, QStringList{"O documento não foi Reaberto/Anulado!{2}"});
+    EXPECT_EQ(texts.mid(1), QStringList{"O documento não foi Reaberto/Anulado!{2}"});
     EXPECT_DOUBLE_EQ(stock(), 0.0);
 }
 
@@ -206,12 +208,20 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
 
     // No such document.
     EXPECT_EQ(accao(QStringLiteral("FT"), 99, TAccaoReabertura::Anular), TResultadoReabertura::NaoExiste);
-    EXPECT_EQ(texts, QStringList{"O documento que indicou não existe!"});
+    EXPECT_EQ(texts,
+              QStringList({"Quer mesmo anular o documento FT A/99?", "O documento que indicou não existe!"}));
 
     // The procedure fails after the stock was taken back: all of it goes back.
     kvtest::SystemFixture::exec(dm->WorkDatabase(), QStringLiteral("INSERT INTO FALHA_ANULAR VALUES (1);"));
     answer = kv::AnswerOk;
-    EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
+    {
+        // "Sim" to voiding, "OK" to the rest.
+        kv::ScopedMessageSink sim([this](kv::MessageKind k, const QString&, const QString& t) {
+            texts << t;
+            return k == kv::MessageKind::ConfirmNo ? int(kv::AnswerYes) : answer;
+        });
+        EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
+    }
     EXPECT_DOUBLE_EQ(stock(), -2.0);
     EXPECT_EQ(contas(), 1);
     EXPECT_EQ(estado(QStringLiteral("FT"), n), antes);

@@ -637,6 +637,19 @@ void TDefGeralForm::GuardarClick() {
     updateStates();
 }
 
+bool TDefGeralForm::HasUnsavedChanges() {
+    if (!m_settings->IsEditing()) return false;
+    for (const TContador& c : m_settings->Counters())
+        if (c.changed) return true;
+    return TContentForm::HasUnsavedChanges();
+}
+
+void TDefGeralForm::DiscardChanges() {
+    TContentForm::DiscardChanges();
+    if (m_settings->IsEditing()) m_dm.Guard([this] { m_settings->Cancel(); });
+    updateStates();
+}
+
 void TDefGeralForm::CancelarClick() {
     m_dm.Guard([this] { m_settings->Cancel(); });
     m_binder->refresh();

@@ -97,6 +97,10 @@ public:
     void GuardarClick();
     void CancelarClick();
 
+    // Closing asks while the settings or the counters are changed and not saved.
+    bool HasUnsavedChanges() override;
+    void DiscardChanges() override;
+
 private:
     void build();
     QWidget* pageDiversos();

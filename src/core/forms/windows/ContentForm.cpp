@@ -15,8 +15,10 @@
 #include "platform/ui/RibbonBar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -309,9 +311,96 @@ void TContentForm::RestoreGridLayouts() {
     }
 }
 
+// ---- closing with unsaved work
+
+namespace {
+// The data sets of the window's grids and binders (each once).
+QList<kv::DataSet*> editedDataSets(const QObject* form) {
+    QList<kv::DataSet*> all;
+    for (kv::ui::TDataBinder* b : form->findChildren<kv::ui::TDataBinder*>())
+        if (b->dataSet() && !all.contains(b->dataSet())) all << b->dataSet();
+    for (kv::ui::TDBGrid* g : form->findChildren<kv::ui::TDBGrid*>())
+        if (g->dataSet() && !all.contains(g->dataSet())) all << g->dataSet();
+    return all;
+}
+} // namespace
+
+bool TContentForm::HasUnsavedChanges() {
+    for (kv::ui::TDataBinder* b : findChildren<kv::ui::TDataBinder*>())
+        if (b->pending()) return true;
+    for (kv::ui::TDBGrid* g : findChildren<kv::ui::TDBGrid*>()) {
+        kv::DataSet* ds = g->dataSet();
+        if (g->currentEditor() && ds && ds->active() && ds->isEditing()) return true;
+    }
+    for (kv::DataSet* ds : editedDataSets(this))
+        if (ds->active() && ds->isEditing() && ds->modified()) return true;
+    return false;
+}
+
+QString TContentForm::DiscardQuestion() const {
+    return QStringLiteral("Quer sair e perder as alterações?");
+}
+
+void TContentForm::DiscardChanges() {
+    for (kv::ui::TDBGrid* g : findChildren<kv::ui::TDBGrid*>()) g->cancelEditor();
+    for (kv::DataSet* ds : editedDataSets(this)) {
+        try {
+            if (ds->active() && ds->isEditing()) ds->cancel();
+        } catch (const std::exception&) {
+            // A row that cannot be put back is closed with its window's data.
+        }
+    }
+}
+
+bool TContentForm::CanClose() {
+    if (CloseRefused()) return false;
+    if (m_closeAnswered) return true;
+    if (HasUnsavedChanges() && !kv::ConfirmBox(DiscardQuestion())) return false;
+    m_closeAnswered = true;
+    return true;
+}
+
 void TContentForm::done(int result) {
+    // A save leaves nothing to lose; every other way out passes the rule.
+    if (result != QDialog::Accepted) {
+        if (!isHidden() && !CanClose()) return;
+        DiscardChanges();
+    }
+    m_closeAnswered = false;
     SaveGridLayouts();
     QDialog::done(result);
+}
+
+void TContentForm::closeEvent(QCloseEvent* e) {
+    if (isHidden()) {
+        e->accept();
+        return;
+    }
+    const QPointer<TContentForm> self(this);
+    reject();
+    if (self && !isHidden())
+        e->ignore();
+    else
+        e->accept();
+}
+
+bool AskWindowsToClose(const QList<QWidget*>& windows) {
+    QList<QWidget*> asked;
+    for (QWidget* w : windows) {
+        auto* form = qobject_cast<TContentForm*>(w);
+        if (!form || form->isHidden()) continue;
+        if (!form->CanClose()) {
+            ForgetCloseAnswers(asked);
+            return false;
+        }
+        asked << w;
+    }
+    return true;
+}
+
+void ForgetCloseAnswers(const QList<QWidget*>& windows) {
+    for (QWidget* w : windows)
+        if (auto* form = qobject_cast<TContentForm*>(w)) form->ForgetCloseAnswer();
 }
 
 void TContentForm::showEvent(QShowEvent* e) {

@@ -84,6 +84,28 @@ public:
     void SaveGridLayouts();
     void RestoreGridLayouts();
 
+    // ---- closing with unsaved work: one rule for every window that edits. Every way
+    // out that is not a save (its "Sair", the tab's ×, Ctrl+F4, Esc where it closes, a
+    // change of user or company, the program's quit) passes CanClose; No keeps the
+    // window and what was typed, Yes drops it and the window opens clean next time.
+    //
+    // What a close would lose now. The base: a data set under a binder or a grid of the
+    // window that is being changed (a value typed, a cell editor open on a row in edit).
+    virtual bool HasUnsavedChanges();
+    // The question asked first ("Quer sair e perder as alterações?" unless the window
+    // has its own).
+    virtual QString DiscardQuestion() const;
+    // Work under way that must end first (a save): the close is refused, silently.
+    virtual bool CloseRefused() { return false; }
+    // The window lets its work go: cell editors closed without writing, rows and records
+    // in edit cancelled. Run on every close that is not a save.
+    virtual void DiscardChanges();
+    // Whether the window may close now (the question, when something would be lost). A
+    // Yes holds until the window closes or ForgetCloseAnswer: the program's quit asks
+    // every window before its own question and closes them after it.
+    bool CanClose();
+    void ForgetCloseAnswer() { m_closeAnswered = false; }
+
 public slots:
     void done(int result) override;
 
@@ -111,6 +133,9 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A close goes through done() even for a window hosted on a tab not shown (Qt's
+    // dialog would hide it without asking).
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     friend class TRecordWindowSetup; // wires the record windows' data set and actions
@@ -124,4 +149,11 @@ private:
     int m_modalDepth = 0;
     bool m_handlingState = false;
     int m_layoutUser = -2; // the user whose grid layouts are in place
+    bool m_closeAnswered = false;
 };
+
+// Asks every open window that edits whether it may close (the hosted ones and those of
+// their own), in turn; false at the first No, after which none keeps an earlier Yes.
+bool AskWindowsToClose(const QList<QWidget*>& windows);
+// The Yes answers of those windows forgotten (the program's quit was called off).
+void ForgetCloseAnswers(const QList<QWidget*>& windows);

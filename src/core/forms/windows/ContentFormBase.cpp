@@ -589,8 +589,8 @@ bool TContentBaseForm::ExecuteModal(const QVariant& id) {
 }
 
 void TContentBaseForm::done(int result) {
-    if (isVisible() && !CanClose()) return;
     TContentForm::done(result);
+    if (!isHidden()) return; // kept open by the closing rule
     try {
         CloseData();
     } catch (const std::exception& e) {

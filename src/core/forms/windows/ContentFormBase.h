@@ -114,8 +114,6 @@ public:
     virtual bool Execute(const QVariant& id);
     // True when the window was shown (and has been closed again).
     virtual bool ExecuteModal(const QVariant& id);
-    // Whether the window may close now (a window asks about what would be lost).
-    virtual bool CanClose() { return true; }
 
     // What the search boxes do with the typed text.
     void SearchCodeText(const QString& typed);

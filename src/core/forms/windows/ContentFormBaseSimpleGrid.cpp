@@ -73,9 +73,15 @@ void TContentFormBaseSimpleGridForm::done(int result) {
             ReportActionError(e);
         }
         if (!saved) return;
-    } else if (kmtPrincipal->active() && (kmtPrincipal->isEditing() || !kmtPrincipal->isEmpty())) {
-        if (!kv::AskConfirm(QStringLiteral("Quer sair sem guardar os dados?"))) return;
-        if (kmtPrincipal->isEditing()) kmtPrincipal->cancel();
     }
     TContentForm::done(result);
+}
+
+// The rows typed are written only on "Guardar Dados e Sair": any of them would be lost.
+bool TContentFormBaseSimpleGridForm::HasUnsavedChanges() {
+    return kmtPrincipal->active() && (kmtPrincipal->isEditing() || !kmtPrincipal->isEmpty());
+}
+
+QString TContentFormBaseSimpleGridForm::DiscardQuestion() const {
+    return QStringLiteral("Quer sair sem guardar os dados?");
 }

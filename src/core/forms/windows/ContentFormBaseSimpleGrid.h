@@ -31,6 +31,8 @@ public:
 
     // Opens the table, shows the window modally; true when it closed with the rows saved.
     bool Execute();
+    bool HasUnsavedChanges() override;
+    QString DiscardQuestion() const override;
 
 public slots:
     void done(int result) override;

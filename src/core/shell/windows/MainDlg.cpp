@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSet>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
@@ -147,6 +148,10 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     menuBar()->hide();
 
     registerOpeners();
+    // Ctrl+F4 closes the window of the tab shown, as its × does.
+    auto* fecharSeparador = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+    fecharSeparador->setContext(Qt::WindowShortcut);
+    connect(fecharSeparador, &QShortcut::activated, this, &TMainForm::CloseCurrentTab);
     InstallHelpKey(this);
     CommandRegistry::instance().setAccessCheck([](int rightId, TRightKind kind) {
         return kind == TRightKind::Print ? UserAcessos().Imprime(rightId) : UserAcessos().Acede(rightId);
@@ -781,13 +786,25 @@ void TMainForm::SetVistaModerna() {
     m_ribbon->show();
 }
 
+QList<QWidget*> TMainForm::OpenWindows() const {
+    QList<QWidget*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w)) open << w;
+    for (QWidget* w : m_hoster->Windows())
+        if (!w->isHidden() && !open.contains(w)) open << w;
+    return open;
+}
+
 bool TMainForm::CloseAllWindows() {
     bool all = true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w)) all = w->close() && all;
-    for (QWidget* w : m_hoster->Windows())
+    for (QWidget* w : OpenWindows())
         if (!w->isHidden()) all = w->close() && all;
     return all;
+}
+
+void TMainForm::CloseCurrentTab() {
+    QWidget* page = m_tabs->currentWidget();
+    if (page && page != m_tabs->homePage()) emit m_tabs->closeRequested(page);
 }
 
 void TMainForm::MudarUtilizador() {
@@ -847,9 +864,21 @@ void TMainForm::SetBoundsTo(QWidget* form, const QRect& workArea) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-    if (!m_terminating && confirmClose && !kv::ConfirmBox(QStringLiteral("Quer encerrar a aplicação?"))) {
-        e->ignore();
-        return;
+    if (!m_terminating) {
+        // Each window with unsaved work asks first; the program's question comes last,
+        // and only then do the windows close (without asking again).
+        const QList<QWidget*> open = OpenWindows();
+        if (!AskWindowsToClose(open)) {
+            e->ignore();
+            return;
+        }
+        if (confirmClose && !kv::ConfirmBox(QStringLiteral("Quer encerrar a aplicação?"))) {
+            ForgetCloseAnswers(open);
+            e->ignore();
+            return;
+        }
+        for (QWidget* w : open)
+            if (!w->isHidden()) w->close();
     }
     QMainWindow::closeEvent(e);
 }

@@ -65,6 +65,10 @@ public:
     // Closes every window but this one; hosted windows only hide their tabs.
     // False when a window refused to close (it keeps unsaved work).
     bool CloseAllWindows();
+    // The windows open now: those of their own and the hosted ones whose tab shows.
+    QList<QWidget*> OpenWindows() const;
+    // Ctrl+F4: the window of the tab shown closes, as its × makes it.
+    void CloseCurrentTab();
 
     // --- work area -------------------------------------------------------------------
     QPoint GetClientPos() const;

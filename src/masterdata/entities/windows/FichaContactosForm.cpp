@@ -415,13 +415,13 @@ bool TFichaContactosForm::EditContacto(const QString& pk) {
     return false;
 }
 
-bool TFichaContactosForm::CanClose() {
-    if (!ibtPrincipal->active() || !ibtPrincipal->isEditing()) return true;
-    if (!kv::ConfirmBox(
-            T("Está a inserir ou alterar um contacto.\nQuer mesmo fechar e perder as alterações?")))
-        return false;
-    ibtPrincipal->cancel();
-    return true;
+// The contact is kept in edit while shown: being in edit is what a close would lose.
+bool TFichaContactosForm::HasUnsavedChanges() {
+    return (ibtPrincipal->active() && ibtPrincipal->isEditing()) || TContentBaseForm::HasUnsavedChanges();
+}
+
+QString TFichaContactosForm::DiscardQuestion() const {
+    return T("Está a inserir ou alterar um contacto.\nQuer mesmo fechar e perder as alterações?");
 }
 
 void TFichaContactosForm::ShowContactoInfo() {

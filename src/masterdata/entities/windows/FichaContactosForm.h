@@ -38,7 +38,8 @@ public:
     bool OpenData() override;
     // By the text key (PK) or the number (ID); the letter strip goes back to "123".
     bool LocateRecord(const QVariant& keyField, const QVariant& value) override;
-    bool CanClose() override;
+    bool HasUnsavedChanges() override;
+    QString DiscardQuestion() const override;
 
     // "Pesquisar": the contact picker (an edit is cancelled first, if the user agrees).
     void Pesquisar();
