@@ -1,7 +1,7 @@
 #include "invoicing/windows/DocFactForm.h"
 
 #include "core/common/engine/MasterDetail.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"

@@ -1,5 +1,6 @@
 // The banks' and accounts' record windows and the bank movements register, opened from
 // their commands: their rules, buttons, defaults and what the register shows and does.
+#include "ChartClicks.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "TestSupport.h"
@@ -55,6 +56,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -449,6 +451,41 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
     EXPECT_EQ(outra.Chart->kind(), 3);
     outra.Ribbon()->setCurrentIndex(1);
     shot(&outra, QStringLiteral("grafico-vistas.png"));
+}
+
+// A click on a column, a stacked column, a line's point or a slice, as the user makes
+// it, drills into that account (the chart drawn again after the click) and "Voltar"
+// comes back; the program lives on.
+TEST_F(BancosWindowsTest, ClicksOnTheChartDrillInEveryKindAndVoltarReturns) {
+    main->resize(1366, 768);
+    ASSERT_TRUE(correr("AnaliseGraficaBankMovs")) << shown();
+    auto* w = qobject_cast<TAnaliseGraficaBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnaliseGraficaBankMovsForm")));
+    ASSERT_TRUE(w);
+    ui::TCategoryChart& c = *w->Chart;
+    QToolButton* voltar = nullptr;
+    for (auto* b : w->Ribbon()->findChildren<QToolButton*>())
+        if (b->property("boundAction").value<QObject*>() == w->actVoltar) voltar = b;
+    for (int tag : {1, 8, 4, 3}) {
+        SCOPED_TRACE(tag);
+        w->Tipos[tag - 1]->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(c.categories().size(), 2);
+        QTest::mouseClick(c.viewport(), Qt::LeftButton, {}, kvtest::PontoDaCategoria(c, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(w->Agregacao().Nivel(), 1);
+        EXPECT_EQ(w->lblCaminho->text(), QString::fromUtf8("Conta à ordem"));
+        EXPECT_EQ(c.categories(), QStringList{QString()});
+        if (tag == 8) shot(w, QStringLiteral("grafico-nivel-1.png"));
+        if (voltar)
+            QTest::mouseClick(voltar, Qt::LeftButton);
+        else
+            w->actVoltar->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Agregacao().Nivel(), 0);
+        EXPECT_EQ(c.categories().size(), 2);
+    }
+    EXPECT_TRUE(voltar);
 }
 
 TEST_F(BancosWindowsTest, AChartsAlternativesBringTheirOwnSelectAndView) {

@@ -40,8 +40,6 @@ public:
     bool LocateRecord(const QVariant& keyField, const QVariant& value) override;
     bool CanClose() override;
 
-    // "Pesquisar": the contact picker (an edit is cancelled first, if the user agrees).
-    void Pesquisar();
     // "Ligado ao Contacto:" and "Ligado ao Vendedor:": "…" asks the picker, "X" clears;
     // only while the row is edited.
     void PesquisarContacto();

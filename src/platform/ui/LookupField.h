@@ -20,7 +20,7 @@ class TLookupField : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString listName;  // the look-up registry's list shown
+        QString listName; // the look-up registry's list shown
         // An editor of the caller's in place of the list's combo (a tree pop-up, say);
         // it shows and writes the field itself.
         QWidget* editor = nullptr;
