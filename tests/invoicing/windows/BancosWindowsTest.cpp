@@ -457,6 +457,8 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
 // it, drills into that account (the chart drawn again after the click) and "Voltar"
 // comes back; the program lives on.
 TEST_F(BancosWindowsTest, ClicksOnTheChartDrillInEveryKindAndVoltarReturns) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
     main->resize(1366, 768);
     ASSERT_TRUE(correr("AnaliseGraficaBankMovs")) << shown();
     auto* w = qobject_cast<TAnaliseGraficaBaseForm*>(
@@ -761,6 +763,28 @@ QString CelulaPivot(const TPivotModel& m, const QString& linha, int coluna) {
 }
 
 } // namespace
+
+// At 1366×768 a pivot with a long filter keeps the filter's "X" on the screen: the
+// caption gives way, and the field buttons scroll in their own row.
+TEST_F(BancosWindowsTest, APivotsFilterCloseButtonStaysOnA1366PixelScreen) {
+    grant(kUserId, 71103, kAllRights);
+    main->resize(1366, 768);
+    ASSERT_TRUE(correr("AnalisePivotBankMovs")) << shown();
+    auto* w = qobject_cast<TAnalisePivotBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnalisePivotBankMovsForm")));
+    ASSERT_TRUE(w);
+    QStringList partes;
+    for (int i = 0; i < 40; ++i) partes << QStringLiteral("DESCRICAO diferente de 'Movimento %1'").arg(i);
+    w->Filtro->Set(QStringLiteral("M.CONTA_PK = :CONTA"), {{QStringLiteral("CONTA"), QStringLiteral("1")}},
+                   partes.join(QStringLiteral(" e ")));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->Filtro->btnFechar->isVisible());
+    const QRect x(w->Filtro->btnFechar->mapTo(main.get(), QPoint(0, 0)), w->Filtro->btnFechar->size());
+    EXPECT_LE(x.right(), 1366);
+    EXPECT_LE(x.bottom(), 768);
+    EXPECT_LE(w->width(), 1366);
+    shot(main.get(), QStringLiteral("pivot-filtro-1366.png"));
+}
 
 TEST_F(BancosWindowsTest, ThePivotSumsByAccountAndYearAndPivotsAgainWithoutReading) {
     exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "

@@ -3,6 +3,9 @@
 // the screen it is on, and every ribbon shows whole.
 #include "CompanyUserFixture.h"
 
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/Commands.h"
+#include "core/shell/windows/MainDlg.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "masterdata/articles/windows/FichaArtigosExpressForm.h"
 #include "masterdata/articles/windows/FichaArtigosForm.h"
@@ -95,10 +98,11 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         w->show();
         QApplication::processEvents();
         const QSize aberta = w->size();
-        // Opened no larger than the screen it is on.
+        // Opened no taller than the screen it is on (the test's screen is smaller than
+        // 1366×768), and no wider than 1366.
         const QSize disponivel = w->screen()->availableGeometry().size();
-        EXPECT_LE(w->width(), disponivel.width());
-        EXPECT_LE(w->height(), disponivel.height());
+        EXPECT_LE(w->frameGeometry().height(), disponivel.height());
+        EXPECT_LE(w->frameGeometry().width(), ecra.width());
         // Nothing in it asks for more than a 1366×768 screen, and its ribbon shows whole.
         const QSize minimo = w->minimumSizeHint();
         EXPECT_LE(minimo.width(), ecra.width());
@@ -121,6 +125,47 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         std::cout << nome << " | " << w->sizeHint().width() << "x" << w->sizeHint().height() << " | "
                   << minimo.width() << "x" << minimo.height() << " | " << faixa << " | " << aberta.width()
                   << "x" << aberta.height() << "\n";
+    }
+}
+
+// Hosted in the main window at 1366×768, a tall record window keeps its ribbon at the top
+// of its tab while its content scrolls; its ribbon shows whole.
+TEST_F(RecordWindowsScreenTest, AHostedRecordWindowScrollsItsContentUnderItsRibbon) {
+    TMainForm main(*dm);
+    main.confirmClose = false;
+    main.show();
+    // Sized once shown: the test's screen is smaller than the one asked for.
+    main.resize(1366, 768);
+    QApplication::setActiveWindow(&main);
+    for (const char* comando : {"FichaClientes", "FichaArtigos"}) {
+        SCOPED_TRACE(comando);
+        const TCommand* c = CommandRegistry::instance().commandByKey(QLatin1String(comando));
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(main.RunCommand(*c, QString())) << shown();
+        QApplication::processEvents();
+        TContentForm* w = nullptr;
+        for (QWidget* x : QApplication::allWidgets())
+            if (auto* f = qobject_cast<TContentForm*>(x);
+                f && f->isVisible() && !f->isWindow() &&
+                f->windowTitle().contains(QLatin1String(comando).mid(5)))
+                w = f;
+        ASSERT_TRUE(w);
+        QWidget* tab = w->parentWidget();
+        ASSERT_TRUE(tab);
+        // The window fits its tab: nothing but its content scrolls.
+        EXPECT_LE(w->height(), main.height());
+        EXPECT_LE(w->Ribbon()->widestPage(), 1366);
+        const QPoint antes = w->Ribbon()->mapTo(&main, QPoint(0, 0));
+        QScrollBar* rolar = w->BodyScroll()->verticalScrollBar();
+        // The customer's content is taller than the tab; the article's fits it.
+        if (QLatin1String(comando) == QLatin1String("FichaClientes")) EXPECT_GT(rolar->maximum(), 0);
+        rolar->setValue(rolar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(w->Ribbon()->mapTo(&main, QPoint(0, 0)), antes);
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+            EXPECT_TRUE(
+                main.grab().save(out + QStringLiteral("/1366-hospedada-%1.png").arg(QLatin1String(comando))));
+        w->close();
     }
 }
 

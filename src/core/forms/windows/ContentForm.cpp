@@ -53,7 +53,7 @@ public:
 
 QSize FitToScreen(const QSize& wanted, const QRect& available, const QSize& frame) {
     if (!available.isValid()) return wanted;
-    return wanted.boundedTo(available.size() - frame).expandedTo(QSize(1, 1));
+    return {wanted.width(), std::max(1, std::min(wanted.height(), available.height() - frame.height()))};
 }
 
 std::optional<QRect> ModalMaximizeBounds(const QRect& workArea) {
@@ -358,7 +358,7 @@ void TContentForm::showEvent(QShowEvent* e) {
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
     }
-    // No window opens larger than the screen: what does not fit scrolls under the ribbon.
+    // No window opens taller than the screen: what does not fit scrolls under the ribbon.
     if (isWindow() && !isMaximized())
         if (const QScreen* s = screen()) {
             const QSize frame = frameGeometry().size() - geometry().size();

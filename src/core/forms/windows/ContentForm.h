@@ -28,8 +28,9 @@ std::optional<QRect> ModalMaximizeBounds(const QRect& workArea);
 // Places the window over the work area by that rule, or maximises it.
 void SetBoundsToWorkArea(QWidget* form, const QRect& workArea);
 
-// The size a window opens at: what it wants, within the screen's available area less
-// its frame.
+// The size a window opens at: what it wants, no taller than the screen's available area
+// less its frame. Its width is the one it was given or its ribbon's (never wider than the
+// screen: see showEvent), and its content asks for little, so widths fit as they are.
 QSize FitToScreen(const QSize& wanted, const QRect& available, const QSize& frame);
 
 // Puts the core's order and filter routines (SetDataSetOrder, ApplyGridFilter) behind

@@ -516,6 +516,7 @@ TEST_F(FichaClientesTest, EachSatellitePageHasItsOwnBarActingOnlyOnItsGrid) {
     }
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {
+        form->pcID->setCurrentIndex(0);
         form->pcGeral->setCurrentIndex(form->pcGeral->indexOf(form->MoradasGrid->parentWidget()));
         QCoreApplication::processEvents();
         EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-1366-moradas.png")));
