@@ -1,7 +1,7 @@
 #include "invoicing/windows/CfgDocForm.h"
 
 #include "core/common/engine/Reports.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"

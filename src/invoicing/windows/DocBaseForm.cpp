@@ -3,7 +3,7 @@
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/Reports.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"

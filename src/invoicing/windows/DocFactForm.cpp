@@ -3,7 +3,7 @@
 #include "documents/engine/ReabrirDocs.h"
 
 #include "core/common/engine/MasterDetail.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/DocPrintService.h"

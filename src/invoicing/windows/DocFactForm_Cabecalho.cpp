@@ -8,7 +8,7 @@
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"

@@ -3,7 +3,7 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/Numbers.h"
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WidgetUtils.h"

@@ -96,12 +96,21 @@ void TCategoryChart::setLegendFrame(bool on) {
     configurar();
 }
 
+void TCategoryChart::clicado(int index) {
+    // Said once the click is over: whoever hears it may draw the chart again, deleting
+    // the item the click is still being delivered to.
+    QMetaObject::invokeMethod(
+        this, [this, index] { emit categoryClicked(index); }, Qt::QueuedConnection);
+}
+
 void TCategoryChart::rebuild() {
     // A new chart each time: axes taken off a shown chart leave their labels behind.
+    // The old chart goes later: a rebuild may run inside the click of one of its items,
+    // which Qt goes on handling after the click's signal.
     QChart* antigo = chart();
     auto* c = new QChart;
     setChart(c);
-    delete antigo;
+    antigo->deleteLater();
     configurar();
     if (m_categorias.isEmpty() || m_series.isEmpty()) return;
     double low = 0, high = 0;
@@ -145,7 +154,7 @@ void TCategoryChart::rebuild() {
         for (const Serie& s : std::as_const(m_series)) {
             auto* conjunto = new QBarSet(s.nome);
             for (int i = 0; i < m_categorias.size(); ++i) *conjunto << s.valores.value(i);
-            connect(conjunto, &QBarSet::clicked, this, &TCategoryChart::categoryClicked);
+            connect(conjunto, &QBarSet::clicked, this, &TCategoryChart::clicado);
             barras->append(conjunto);
         }
         c->addSeries(barras);
@@ -159,7 +168,7 @@ void TCategoryChart::rebuild() {
         for (int i = 0; i < m_categorias.size(); ++i) {
             QPieSlice* fatia =
                 tarte->append(m_categorias[i], std::max(0.0, m_series.front().valores.value(i)));
-            connect(fatia, &QPieSlice::clicked, this, [this, i] { emit categoryClicked(i); });
+            connect(fatia, &QPieSlice::clicked, this, [this, i] { clicado(i); });
         }
         c->addSeries(tarte);
         break;
@@ -188,7 +197,7 @@ void TCategoryChart::rebuild() {
             }
             connect(linha, &QLineSeries::clicked, this, [this](const QPointF& p) {
                 const int i = qRound(p.x());
-                if (i >= 0 && i < m_categorias.size()) emit categoryClicked(i);
+                if (i >= 0 && i < m_categorias.size()) clicado(i);
             });
             c->addSeries(serie);
             auto* categorias = new QBarCategoryAxis;

@@ -2,7 +2,7 @@
 
 // Figures by category as one of eight chart kinds, on Qt Charts: columns, bars, pie,
 // lines, areas, stacked areas, stacked bars, stacked columns. A click on a category
-// (a bar, a slice, a point) is reported by its index.
+// (a bar, a slice, a point) is reported by its index once the click's events are over.
 
 #include <QChartView>
 #include <QFont>
@@ -54,6 +54,7 @@ signals:
 
 private:
     void rebuild();
+    void clicado(int index);
     // The chart's title, legend and letters from the settings kept here.
     void configurar();
     int m_kind = Colunas;

@@ -307,6 +307,25 @@ QWidget* TRecordLayout::add(QWidget* editor, const QString& caption, int span) {
     return editor;
 }
 
+TLookupField* TRecordLayout::lookupField(const QString& field, const QString& caption,
+                                         TLookupField::Options options, int span) {
+    auto* f = new TLookupField(m_binder, field, std::move(options));
+    f->setObjectName(QStringLiteral("lf") + field);
+    add(f, captionFor(field, caption), span);
+    return f;
+}
+
+TLookupField* TRecordLayout::dateWithClear(const QString& field, const QString& caption) {
+    auto* data = new QDateEdit;
+    data->setObjectName(QStringLiteral("de") + field);
+    data->setCalendarPopup(true);
+    data->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    m_binder.bind(data, field);
+    TLookupField::Options o;
+    o.editor = data;
+    return lookupField(field, caption, std::move(o));
+}
+
 QLineEdit* TRecordLayout::textWithButton(const QString& field, const QString& caption,
                                          const QString& buttonText, const QString& buttonName,
                                          std::function<void()> run) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/DataSet.h"
+#include "platform/ui/LookupField.h"
 
 #include <QComboBox>
 #include <QObject>
@@ -129,6 +130,12 @@ public:
     // the caption belongs to the pair (captionOf the editor's parent).
     QLineEdit* textWithButton(const QString& field, const QString& caption, const QString& buttonText,
                               const QString& buttonName, std::function<void()> run);
+    // A look-up row (the list's combo or the options' editor, with "…", "X", "#" and
+    // "Abrir Ficha" as the options ask), named "lf" + field.
+    TLookupField* lookupField(const QString& field, const QString& caption, TLookupField::Options options,
+                              int span = 1);
+    // A date with its own "X" that empties it while the row is edited or inserted.
+    TLookupField* dateWithClear(const QString& field, const QString& caption);
     // Takes a whole row.
     QPlainTextEdit* memo(const QString& field, const QString& caption);
     // Any widget in the next place, with its caption.

@@ -1,5 +1,6 @@
 // The banks' and accounts' record windows and the bank movements register, opened from
 // their commands: their rules, buttons, defaults and what the register shows and does.
+#include "ChartClicks.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "TestSupport.h"
@@ -55,6 +56,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -451,6 +453,43 @@ TEST_F(BancosWindowsTest, TheMovementsChartDrillsAndFilters) {
     shot(&outra, QStringLiteral("grafico-vistas.png"));
 }
 
+// A click on a column, a stacked column, a line's point or a slice, as the user makes
+// it, drills into that account (the chart drawn again after the click) and "Voltar"
+// comes back; the program lives on.
+TEST_F(BancosWindowsTest, ClicksOnTheChartDrillInEveryKindAndVoltarReturns) {
+    exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "
+                        "CURRENT_DATE, 'Juros', 4);"));
+    main->resize(1366, 768);
+    ASSERT_TRUE(correr("AnaliseGraficaBankMovs")) << shown();
+    auto* w = qobject_cast<TAnaliseGraficaBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnaliseGraficaBankMovsForm")));
+    ASSERT_TRUE(w);
+    ui::TCategoryChart& c = *w->Chart;
+    QToolButton* voltar = nullptr;
+    for (auto* b : w->Ribbon()->findChildren<QToolButton*>())
+        if (b->property("boundAction").value<QObject*>() == w->actVoltar) voltar = b;
+    for (int tag : {1, 8, 4, 3}) {
+        SCOPED_TRACE(tag);
+        w->Tipos[tag - 1]->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(c.categories().size(), 2);
+        QTest::mouseClick(c.viewport(), Qt::LeftButton, {}, kvtest::PontoDaCategoria(c, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(w->Agregacao().Nivel(), 1);
+        EXPECT_EQ(w->lblCaminho->text(), QString::fromUtf8("Conta à ordem"));
+        EXPECT_EQ(c.categories(), QStringList{QString()});
+        if (tag == 8) shot(w, QStringLiteral("grafico-nivel-1.png"));
+        if (voltar)
+            QTest::mouseClick(voltar, Qt::LeftButton);
+        else
+            w->actVoltar->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(w->Agregacao().Nivel(), 0);
+        EXPECT_EQ(c.categories().size(), 2);
+    }
+    EXPECT_TRUE(voltar);
+}
+
 TEST_F(BancosWindowsTest, AChartsAlternativesBringTheirOwnSelectAndView) {
     TAnaliseMembro m;
     m.chave = QStringLiteral("TesteGraficos");
@@ -724,6 +763,28 @@ QString CelulaPivot(const TPivotModel& m, const QString& linha, int coluna) {
 }
 
 } // namespace
+
+// At 1366×768 a pivot with a long filter keeps the filter's "X" on the screen: the
+// caption gives way, and the field buttons scroll in their own row.
+TEST_F(BancosWindowsTest, APivotsFilterCloseButtonStaysOnA1366PixelScreen) {
+    grant(kUserId, 71103, kAllRights);
+    main->resize(1366, 768);
+    ASSERT_TRUE(correr("AnalisePivotBankMovs")) << shown();
+    auto* w = qobject_cast<TAnalisePivotBaseForm*>(
+        RegisteredWindow(QStringLiteral("EnsureAnalisePivotBankMovsForm")));
+    ASSERT_TRUE(w);
+    QStringList partes;
+    for (int i = 0; i < 40; ++i) partes << QStringLiteral("DESCRICAO diferente de 'Movimento %1'").arg(i);
+    w->Filtro->Set(QStringLiteral("M.CONTA_PK = :CONTA"), {{QStringLiteral("CONTA"), QStringLiteral("1")}},
+                   partes.join(QStringLiteral(" e ")));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->Filtro->btnFechar->isVisible());
+    const QRect x(w->Filtro->btnFechar->mapTo(main.get(), QPoint(0, 0)), w->Filtro->btnFechar->size());
+    EXPECT_LE(x.right(), 1366);
+    EXPECT_LE(x.bottom(), 768);
+    EXPECT_LE(w->width(), 1366);
+    shot(main.get(), QStringLiteral("pivot-filtro-1366.png"));
+}
 
 TEST_F(BancosWindowsTest, ThePivotSumsByAccountAndYearAndPivotsAgainWithoutReading) {
     exec(QStringLiteral("INSERT INTO BANCOS_MOVIMENTOS (CONTA_PK, DATA_DOC, DESCRICAO, DEBITO) VALUES ('2', "

@@ -27,12 +27,23 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kv;
 using namespace kv::pivot;
+
+// The row of the pivot's field buttons: as tall as the buttons and the scroll bar under
+// them, and as narrow as the window makes it.
+class TFaixaCampos : public QScrollArea {
+public:
+    explicit TFaixaCampos(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
 
 namespace {
 
@@ -70,7 +81,11 @@ TAnalisePivotBaseForm::TAnalisePivotBaseForm(TMyDM& dm, const TAnaliseMembro& me
     BarraCampos->setObjectName(QStringLiteral("BarraCampos"));
     new QHBoxLayout(BarraCampos);
     BarraCampos->layout()->setContentsMargins(2, 2, 2, 2);
-    BodyLayout()->addWidget(BarraCampos);
+    // Many fields scroll sideways in their row instead of widening the window.
+    auto* campos = new TFaixaCampos;
+    campos->setObjectName(QStringLiteral("FaixaCampos"));
+    campos->setWidget(BarraCampos);
+    BodyLayout()->addWidget(campos);
     m_modelo = new TPivotModel(m_motor, this);
     Grelha = new QTableView;
     Grelha->setObjectName(QStringLiteral("Grelha"));
@@ -246,6 +261,23 @@ void TAnalisePivotBaseForm::mostrar() {
     refazerBarraCampos();
 }
 
+TFaixaCampos::TFaixaCampos(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TFaixaCampos::sizeHint() const {
+    const QSize s = widget() ? widget()->sizeHint() : QSize(0, 0);
+    return {s.width(), minimumSizeHint().height()};
+}
+
+QSize TFaixaCampos::minimumSizeHint() const {
+    const int h = widget() ? widget()->sizeHint().height() : 0;
+    return {0, h + horizontalScrollBar()->sizeHint().height()};
+}
+
 void TAnalisePivotBaseForm::refazerBarraCampos() {
     QLayout* l = BarraCampos->layout();
     while (QLayoutItem* item = l->takeAt(0)) {
@@ -297,6 +329,7 @@ void TAnalisePivotBaseForm::refazerBarraCampos() {
     if (m_elementos.value(2))
         for (int i : m_motor.CamposEm(TArea::Linha)) botao(i);
     static_cast<QHBoxLayout*>(l)->addStretch(1);
+    if (auto* faixa = findChild<QScrollArea*>(QStringLiteral("FaixaCampos"))) faixa->updateGeometry();
 }
 
 bool TAnalisePivotBaseForm::MoverCampo(const QString& nome, TArea area, int ordem) {

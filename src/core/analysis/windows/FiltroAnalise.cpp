@@ -55,6 +55,9 @@ TFiltroAnalise::TFiltroAnalise(TContentForm& janela, FibDataSet& dataSet, int ca
     btnFechar->setObjectName(QStringLiteral("btnFecharFiltro"));
     btnFechar->setText(QStringLiteral("X"));
     btnFechar->setToolTip(QStringLiteral("Limpar Filtro Actual"));
+    // A long filter's caption gives way (it is whole in the tip), so the bar never pushes
+    // its "X" past the window's edge.
+    cbFiltro->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     linha->addWidget(cbFiltro, 1);
     linha->addWidget(btnFechar);
     Barra->hide();
@@ -113,6 +116,7 @@ void TFiltroAnalise::Set(const QString& texto, const QVariantMap& parametros, co
     // The box shows the caption ticked; setting it is no user's switch.
     cbFiltro->setEnabled(false);
     cbFiltro->setText(caption);
+    cbFiltro->setToolTip(caption);
     cbFiltro->setChecked(!caption.isEmpty());
     cbFiltro->setEnabled(true);
     Barra->setVisible(!caption.isEmpty());

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -33,7 +34,29 @@ TContentForm::WorkAreaProvider& provider() {
 
 const QString kPageCaption = QStringLiteral("Início");
 
+// The body under the ribbon: as large as what it holds asks, so a window opens at its
+// content's size, but it can be made smaller, and then the content scrolls under the
+// ribbon, which stays in place.
+class TBodyScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int f = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(f, f) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        // Room for a line of content beside its scroll bars.
+        const int h = fontMetrics().height();
+        return {12 * h, 4 * h};
+    }
+};
+
 } // namespace
+
+QSize FitToScreen(const QSize& wanted, const QRect& available, const QSize& frame) {
+    if (!available.isValid()) return wanted;
+    return {wanted.width(), std::max(1, std::min(wanted.height(), available.height() - frame.height()))};
+}
 
 std::optional<QRect> ModalMaximizeBounds(const QRect& workArea) {
     if (workArea.width() > 800 || workArea.height() > 600) return workArea;
@@ -96,11 +119,18 @@ TContentForm::TContentForm(TMyDM& dm, QWidget* parent) : QDialog(parent), m_data
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
-    m_body = new QWidget(this);
+    m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("Body"));
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(4, 4, 4, 4);
-    m_outer->addWidget(m_body, 1);
+    m_bodyScroll = new TBodyScrollArea(this);
+    m_bodyScroll->setObjectName(QStringLiteral("BodyScroll"));
+    m_bodyScroll->setFrameShape(QFrame::NoFrame);
+    m_bodyScroll->setWidgetResizable(true);
+    m_bodyScroll->setBackgroundRole(QPalette::Window);
+    m_bodyScroll->viewport()->setBackgroundRole(QPalette::Window);
+    m_bodyScroll->setWidget(m_body);
+    m_outer->addWidget(m_bodyScroll, 1);
 }
 
 TContentForm::~TContentForm() = default;
@@ -417,6 +447,13 @@ void TContentForm::showEvent(QShowEvent* e) {
         if (const QScreen* s = screen()) need = std::min(need, s->availableGeometry().width());
         if (width() < need) resize(need, height());
     }
+    // No window opens taller than the screen: what does not fit scrolls under the ribbon.
+    if (isWindow() && !isMaximized())
+        if (const QScreen* s = screen()) {
+            const QSize frame = frameGeometry().size() - geometry().size();
+            const QSize fit = FitToScreen(size(), s->availableGeometry(), frame);
+            if (fit != size()) resize(fit);
+        }
     // A window of its own that nobody placed opens centred on the window it came from
     // (else on the screen), inside the screen.
     if (isWindow() && !parentWidget() && !testAttribute(Qt::WA_Moved) && !isMaximized()) {

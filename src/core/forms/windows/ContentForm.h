@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QVBoxLayout;
 class TMyDM;
 
@@ -26,6 +27,11 @@ class TDBGrid;
 std::optional<QRect> ModalMaximizeBounds(const QRect& workArea);
 // Places the window over the work area by that rule, or maximises it.
 void SetBoundsToWorkArea(QWidget* form, const QRect& workArea);
+
+// The size a window opens at: what it wants, no taller than the screen's available area
+// less its frame. Its width is the one it was given or its ribbon's (never wider than the
+// screen: see showEvent), and its content asks for little, so widths fit as they are.
+QSize FitToScreen(const QSize& wanted, const QRect& available, const QSize& frame);
 
 // Puts the core's order and filter routines (SetDataSetOrder, ApplyGridFilter) behind
 // every grid; done by the first content window, and by anyone needing it sooner.
@@ -54,8 +60,10 @@ public:
     kv::ui::TGridViewOptions* AddVistasPage(kv::ui::TDBGrid* grid);
     // A ribbon colour scheme chosen: the user's, for every window from then on.
     void RememberColorScheme(int scheme);
-    // The area below the ribbon where subclasses put their content.
+    // The area below the ribbon where subclasses put their content; it scrolls under the
+    // ribbon when the window is smaller than it.
     QWidget* Body() const { return m_body; }
+    QScrollArea* BodyScroll() const { return m_bodyScroll; }
     QVBoxLayout* BodyLayout() const { return m_bodyLayout; }
 
     QRect SavedBounds;
@@ -144,6 +152,7 @@ private:
 
     TMyDM& m_dataModule;
     QWidget* m_body;
+    QScrollArea* m_bodyScroll;
     QVBoxLayout* m_bodyLayout;
     QVBoxLayout* m_outer;
     int m_modalDepth = 0;

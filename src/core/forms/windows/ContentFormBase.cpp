@@ -11,6 +11,8 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
@@ -26,14 +28,18 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QUrl>
 
 using kv::DataSet;
@@ -319,26 +325,39 @@ kv::ui::TDBGrid* TContentBaseForm::addGridPage(const QString& name, const QStrin
     return grid;
 }
 
-namespace {
-// A satellite's bar: insert, save, cancel and delete on its data set.
-void SatelliteBar(TContentBaseForm& form, const QString& satellite, const QString& caption,
-                  kv::FibDataSet& ds, bool changeOnly = false) {
-    auto* actions = new kv::ui::TDataSetActions(&form, kv::ui::TDataSetActions::Captions::Detail);
+QToolBar* TContentBaseForm::AddPageBar(QBoxLayout* into, const QString& caption, const QString& name) {
+    auto* bar = new QToolBar(caption);
+    bar->setObjectName(QStringLiteral("bar") + name);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setFloatable(false);
+    bar->setMovable(false);
+    into->addWidget(bar);
+    return bar;
+}
+
+// A satellite's bar on its page: insert, save, change, cancel and delete on its data set,
+// so that it acts on the grid shown with it and on no other.
+void TContentBaseForm::satelliteBar(QBoxLayout* into, const QString& satellite, const QString& caption,
+                                    kv::FibDataSet& ds, bool changeOnly) {
+    auto* actions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
     actions->setObjectName(QStringLiteral("al") + satellite);
     actions->setDataSet(&ds);
     actions->onError = [](const std::exception& e) { kv::ReportError(kv::ui::ErrorText(e)); };
-    kv::ui::TRibbonGroup* bar = form.AddBar(caption);
+    QToolBar* bar = AddPageBar(into, caption, satellite);
     using A = kv::ui::TDataSetActions;
-    for (A::Kind k : {A::Insert, A::Post, A::Cancel, A::Delete})
-        if (!changeOnly || k == A::Post || k == A::Cancel) bar->addSmallButton(actions->action(k));
+    for (A::Kind k : {A::Insert, A::Post, A::Edit, A::Cancel, A::Delete})
+        if (!changeOnly || k == A::Post || k == A::Cancel) bar->addAction(actions->action(k));
 }
-} // namespace
 
 kv::ui::TDBGrid* TContentBaseForm::AddSatellitePage(const QString& satellite, const QString& caption,
                                                     const kv::ui::TGridView& view, QTabWidget* tabs) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);
     kv::ui::TDBGrid* grid = addGridPage(satellite, caption, ds, view, false, tabs);
-    SatelliteBar(*this, satellite, caption, ds);
+    auto* layout = static_cast<QBoxLayout*>(grid->parentWidget()->layout());
+    satelliteBar(layout, satellite, caption, ds);
+    // The bar over the grid.
+    layout->insertWidget(0, layout->takeAt(layout->count() - 1)->widget());
     return grid;
 }
 
@@ -346,9 +365,9 @@ kv::ui::TDBGrid* TContentBaseForm::AddSatelliteGrid(const QString& satellite, co
                                                     const kv::ui::TGridView& view, QBoxLayout* into,
                                                     bool changeOnly) {
     kv::FibDataSet& ds = m_record->Satelite(satellite);
+    satelliteBar(into, satellite, barCaption, ds, changeOnly);
     kv::ui::TDBGrid* grid = newGrid(satellite, ds, view, false);
     into->addWidget(grid);
-    SatelliteBar(*this, satellite, barCaption, ds, changeOnly);
     return grid;
 }
 
@@ -446,22 +465,91 @@ bool TContentBaseForm::IsPageShown(QWidget* page) const {
 }
 
 void TContentBaseForm::WhenPageShown(QWidget* page, std::function<void()> shown) {
-    // The path is read when a tab changes: pages may be placed after this is asked.
-    auto check = [this, page, shown] {
+    watchPage(page, [this, page, shown] {
         if (IsPageShown(page)) shown();
-    };
+    });
+}
+
+void TContentBaseForm::watchPage(QWidget* page, std::function<void()> changed) {
+    // The path is read when a tab changes: pages may be placed after this is asked.
     auto watched = std::make_shared<QSet<QTabWidget*>>();
     auto watch = std::make_shared<std::function<void()>>();
-    *watch = [this, page, check, watched] {
+    *watch = [this, page, changed, watched] {
         for (const auto& [tabs, child] : TabPath(page, this))
             if (!watched->contains(tabs)) {
                 watched->insert(tabs);
-                connect(tabs, &QTabWidget::currentChanged, this, [check] { check(); });
+                connect(tabs, &QTabWidget::currentChanged, this, [changed] { changed(); });
             }
     };
     (*watch)();
     // Until the page has its place, the main pages' changes look for it again.
     connect(pcMain, &QTabWidget::currentChanged, this, [watch] { (*watch)(); });
+}
+
+void TContentBaseForm::ShowBarWithPage(QWidget* bar, QWidget* page) {
+    QPointer<QWidget> b(bar);
+    auto follow = [this, b, page] {
+        if (b) b->setVisible(IsPageShown(page));
+    };
+    watchPage(page, follow);
+    follow();
+}
+
+namespace {
+QString UserFieldTitle(const QString& table, const QString& field) {
+    const kv::FieldInfo* info = kv::FieldCatalogue::instance().find(table, field);
+    const QString nome = info && !info->caption.trimmed().isEmpty()
+                             ? info->caption.trimmed()
+                             : field.left(1) + field.mid(1, 3).toLower() + field.mid(4);
+    return QLatin1Char(' ') + nome + QLatin1Char(' ');
+}
+} // namespace
+
+QWidget* TContentBaseForm::AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsCamposUtilizador"));
+    auto* grid = new QGridLayout(page);
+    kv::ui::TDataBinder& b = *Binder();
+    const QString table = ibtPrincipal->updateTableName();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString& campo = fields[i];
+        auto* caixa = new QGroupBox(UserFieldTitle(table, campo));
+        caixa->setObjectName(QStringLiteral("gb") + campo);
+        auto* cl = new QVBoxLayout(caixa);
+        if (campo.endsWith(QLatin1Char('D'))) {
+            auto* d = new QDateEdit;
+            d->setCalendarPopup(true);
+            d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+            cl->addWidget(b.bind(d, campo));
+        } else {
+            auto* t = new QLineEdit;
+            if (campo.endsWith(QLatin1Char('N'))) t->setAlignment(Qt::AlignRight);
+            cl->addWidget(b.bind(t, campo));
+        }
+        if (down > 0)
+            grid->addWidget(caixa, i % down, i / down);
+        else
+            grid->addWidget(caixa, i / 3, i % 3);
+        m_userFields << caixa;
+    }
+    grid->setRowStretch(down > 0 ? down : int(fields.size() + 2) / 3, 1);
+    tabs->addTab(page, QStringLiteral("Campos do Utilizador"));
+    return page;
+}
+
+QGroupBox* TContentBaseForm::UserFieldBox(const QString& field) const {
+    for (QGroupBox* g : m_userFields)
+        if (g->objectName().compare(QStringLiteral("gb") + field, Qt::CaseInsensitive) == 0) return g;
+    return nullptr;
+}
+
+void TContentBaseForm::SetUserFieldCaption(const QString& field, const QString& caption) {
+    const QString table = ibtPrincipal->updateTableName();
+    kv::FieldCatalogue& catalogo = kv::FieldCatalogue::instance();
+    kv::FieldInfo info = catalogo.find(table, field) ? *catalogo.find(table, field) : kv::FieldInfo{};
+    info.caption = caption.trimmed();
+    catalogo.set(table, field, info);
+    if (QGroupBox* g = UserFieldBox(field)) g->setTitle(UserFieldTitle(table, field));
 }
 
 QWidget* TContentBaseForm::AddUnavailablePage(const QString& caption, const QString& text, QTabWidget* tabs) {
@@ -521,6 +609,34 @@ void TContentBaseForm::SearchByCode(const QString& text) {
 
 void TContentBaseForm::SearchByID(const QVariant& id) {
     if (!LocateRecord(QStringLiteral("ID"), id)) kv::WarningBox(QStringLiteral("Registo não encontrado!"));
+}
+
+QAction* TContentBaseForm::AddSearchCommand(const QString& table, const QString& keyField,
+                                            std::function<QVariant()> pick) {
+    m_searchTable = table;
+    m_searchKey = keyField;
+    m_searchPick = std::move(pick);
+    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
+    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
+    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
+    barPesquisa->addLargeButton(pesquisar);
+    return pesquisar;
+}
+
+void TContentBaseForm::Pesquisar() {
+    if (!m_searchPick) return;
+    runAction([this] {
+        if (ibtPrincipal->active() && ibtPrincipal->isEditing()) {
+            Binder()->flush();
+            if (!kv::AskConfirm(QString::fromUtf8("A tabela de %1 está em modo edição, quer cancelar?")
+                                    .arg(m_searchTable)))
+                return;
+            ibtPrincipal->cancel();
+        }
+        const QVariant key = m_searchPick();
+        if (!key.isValid() || key.isNull() || key.toString().isEmpty()) return;
+        LocateRecord(m_searchKey, key);
+    });
 }
 
 void TContentBaseForm::SearchCodeText(const QString& typed) {

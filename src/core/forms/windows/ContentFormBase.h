@@ -15,9 +15,11 @@
 class QAbstractItemView;
 class QBoxLayout;
 class QAction;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QTabWidget;
+class QToolBar;
 class TPictureField;
 
 namespace kv {
@@ -115,6 +117,13 @@ public:
     // True when the window was shown (and has been closed again).
     virtual bool ExecuteModal(const QVariant& id);
 
+    // "Pesquisar" (object "actPesquisar", a large button of the "Pesquisa" bar): a row
+    // being edited is cancelled first if the user agrees ("A tabela de <table> está em modo
+    // edição, quer cancelar?"); then `pick` asks the window's picker for a key (invalid or
+    // empty: nothing chosen) and the row with that value in `keyField` is shown.
+    QAction* AddSearchCommand(const QString& table, const QString& keyField, std::function<QVariant()> pick);
+    void Pesquisar();
+
     // What the search boxes do with the typed text.
     void SearchCodeText(const QString& typed);
     void SearchIDText(const QString& typed);
@@ -127,11 +136,12 @@ public:
     // and the moves go by key when it reads one row at a time.
     void UseRecord(kv::TRegistoDados& record);
     kv::TRegistoDados* Record() const { return m_record; }
-    // A page of one of the record's satellites: its grid through the view, and a bar of
-    // its own (insert, save, cancel, delete). The page goes into `tabs` (pcMain when none).
+    // A page of one of the record's satellites: its grid through the view, and a small bar
+    // of its own over it (insert, save, change, cancel, delete), which acts on that grid
+    // only and shows only with its page. The page goes into `tabs` (pcMain when none).
     kv::ui::TDBGrid* AddSatellitePage(const QString& satellite, const QString& caption,
                                       const kv::ui::TGridView& view, QTabWidget* tabs = nullptr);
-    // The same grid and bar in a place of the caller's (a second level under a grid).
+    // The same bar and grid in a place of the caller's (a second level under a grid).
     // A satellite whose rows are only changed in place (`changeOnly`) has save and cancel.
     kv::ui::TDBGrid* AddSatelliteGrid(const QString& satellite, const QString& barCaption,
                                       const kv::ui::TGridView& view, QBoxLayout* into,
@@ -155,6 +165,20 @@ public:
     // Runs `shown` whenever the page becomes the one shown by every tab set above it.
     void WhenPageShown(QWidget* page, std::function<void()> shown);
     bool IsPageShown(QWidget* page) const;
+    // A small bar of a page's own commands, put into the page's layout (object name
+    // "bar" + name): it shows only with its page, so its commands act on what is shown.
+    QToolBar* AddPageBar(QBoxLayout* into, const QString& caption, const QString& name);
+    // A ribbon bar whose commands act on one page: it shows only while that page does.
+    void ShowBarWithPage(QWidget* bar, QWidget* page);
+    // "Campos do Utilizador": a framed box per column ("gb" + column), titled by the field
+    // catalogue's caption of the column in the record's table (" User1C " without one),
+    // holding a date for a column ending in D, a number for N, a text otherwise. The boxes
+    // fill `down` to a column (0: three to a row). The page goes into `tabs`.
+    QWidget* AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down = 0);
+    QGroupBox* UserFieldBox(const QString& field) const;
+    // A caption the company gives a user column: into the catalogue (and so the box's
+    // title and the messages that name the column); empty gives the column's own name back.
+    void SetUserFieldCaption(const QString& field, const QString& caption);
     // A page that says what this version of the program does not do yet.
     QWidget* AddUnavailablePage(const QString& caption, const QString& text, QTabWidget* tabs = nullptr);
 
@@ -191,6 +215,10 @@ protected:
 
 private:
     void buildBars();
+    // Runs `changed` whenever a tab set above the page changes its page.
+    void watchPage(QWidget* page, std::function<void()> changed);
+    void satelliteBar(QBoxLayout* into, const QString& satellite, const QString& caption, kv::FibDataSet& ds,
+                      bool changeOnly = false);
     void runAction(const std::function<void()>& f);
 
     // A page of pcMain holding a grid that shows the data set through the view from its
@@ -203,6 +231,10 @@ private:
     void reportOpeningFailure(const std::exception& e);
 
     std::unique_ptr<TRecordWindowSetup> m_setup;
+    QList<QGroupBox*> m_userFields;
+    QString m_searchTable;
+    QString m_searchKey;
+    std::function<QVariant()> m_searchPick;
     kv::TRegistoDados* m_record = nullptr;
     QVector<QPair<QPointer<QWidget>, QString>> m_lazyPages;
     QList<QAction*> m_fileActions;

@@ -93,28 +93,30 @@ namespace {
 
 // The price row's columns the article windows show.
 const QStringList& priceColumns() {
-    static const QStringList cols{QStringLiteral("PRECO_CUSTO"),       QStringLiteral("PRECO_COMPRA"),
-                                  QStringLiteral("DESCONTO1"),         QStringLiteral("DESCONTO2"),
-                                  QStringLiteral("DESCONTO3"),         QStringLiteral("PRECO_COMPRA_LIQUIDO"),
-                                  QStringLiteral("DATA_PRECO_CUSTO"),  QStringLiteral("DATA_PRECO_COMPRA"),
-                                  QStringLiteral("PRECO_VENDA1"),      QStringLiteral("PRECO_VENDA2"),
-                                  QStringLiteral("PRECO_VENDA3"),      QStringLiteral("PRECO_VENDA4"),
-                                  QStringLiteral("PRECO_VENDA5"),      QStringLiteral("MARGEM_LUCRO1"),
-                                  QStringLiteral("MARGEM_LUCRO2"),     QStringLiteral("MARGEM_LUCRO3"),
-                                  QStringLiteral("MARGEM_LUCRO4"),     QStringLiteral("MARGEM_LUCRO5"),
-                                  QStringLiteral("DESCONTO_MAXIMO"),   QStringLiteral("PC_ULTIMO"),
-                                  QStringLiteral("DATA_PC_ULTIMO"),    QStringLiteral("PC_MAIS_ALTO"),
-                                  QStringLiteral("DATA_PC_MAIS_ALTO"), QStringLiteral("PC_MAIS_BAIXO"),
-                                  QStringLiteral("DATA_PC_MAIS_BAIXO")};
+    static const QStringList cols{
+        QStringLiteral("PRECO_CUSTO"),        QStringLiteral("PRECO_COMPRA"),
+        QStringLiteral("DESCONTO1"),          QStringLiteral("DESCONTO2"),
+        QStringLiteral("DESCONTO3"),          QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+        QStringLiteral("DATA_PRECO_CUSTO"),   QStringLiteral("DATA_PRECO_COMPRA"),
+        QStringLiteral("PRECO_VENDA1"),       QStringLiteral("PRECO_VENDA2"),
+        QStringLiteral("PRECO_VENDA3"),       QStringLiteral("PRECO_VENDA4"),
+        QStringLiteral("PRECO_VENDA5"),       QStringLiteral("MARGEM_LUCRO1"),
+        QStringLiteral("MARGEM_LUCRO2"),      QStringLiteral("MARGEM_LUCRO3"),
+        QStringLiteral("MARGEM_LUCRO4"),      QStringLiteral("MARGEM_LUCRO5"),
+        QStringLiteral("DESCONTO_MAXIMO"),    QStringLiteral("PC_ULTIMO"),
+        QStringLiteral("DATA_PC_ULTIMO"),     QStringLiteral("PC_MAIS_ALTO"),
+        QStringLiteral("DATA_PC_MAIS_ALTO"),  QStringLiteral("PC_MAIS_BAIXO"),
+        QStringLiteral("DATA_PC_MAIS_BAIXO"), QStringLiteral("PRECO_CUSTO_MEDIO")};
     return cols;
 }
 
-// Those the windows write: the last, highest and lowest purchase prices (and the average
-// cost, not shown) belong to the stock postings.
+// Those the windows write: the last, highest and lowest purchase prices and the average
+// cost belong to the stock postings.
 QStringList writtenPriceColumns() {
     QStringList cols = priceColumns();
     cols.removeIf([](const QString& c) {
-        return c.startsWith(QLatin1String("PC_")) || c.startsWith(QLatin1String("DATA_PC_"));
+        return c.startsWith(QLatin1String("PC_")) || c.startsWith(QLatin1String("DATA_PC_")) ||
+               c == QLatin1String("PRECO_CUSTO_MEDIO");
     });
     return cols;
 }

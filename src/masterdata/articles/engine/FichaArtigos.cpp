@@ -342,13 +342,14 @@ void TFichaArtigos::seguirArtigo() {
 QStringList TFichaArtigos::PrecosOcultos(const TVistaPrecos& vista) {
     QStringList ocultos;
     if (!vista.custo)
-        ocultos << QStringList{QStringLiteral("PRECO_CUSTO"),   QStringLiteral("PRECO_COMPRA"),
-                               QStringLiteral("DESCONTO1"),     QStringLiteral("DESCONTO2"),
-                               QStringLiteral("DESCONTO3"),     QStringLiteral("PRECO_COMPRA_LIQUIDO"),
-                               QStringLiteral("MARGEM_LUCRO1"), QStringLiteral("MARGEM_LUCRO2"),
-                               QStringLiteral("MARGEM_LUCRO3"), QStringLiteral("MARGEM_LUCRO4"),
-                               QStringLiteral("MARGEM_LUCRO5"), QStringLiteral("PC_ULTIMO"),
-                               QStringLiteral("PC_MAIS_ALTO"),  QStringLiteral("PC_MAIS_BAIXO")};
+        ocultos << QStringList{QStringLiteral("PRECO_CUSTO"),      QStringLiteral("PRECO_COMPRA"),
+                               QStringLiteral("DESCONTO1"),        QStringLiteral("DESCONTO2"),
+                               QStringLiteral("DESCONTO3"),        QStringLiteral("PRECO_COMPRA_LIQUIDO"),
+                               QStringLiteral("MARGEM_LUCRO1"),    QStringLiteral("MARGEM_LUCRO2"),
+                               QStringLiteral("MARGEM_LUCRO3"),    QStringLiteral("MARGEM_LUCRO4"),
+                               QStringLiteral("MARGEM_LUCRO5"),    QStringLiteral("PC_ULTIMO"),
+                               QStringLiteral("PC_MAIS_ALTO"),     QStringLiteral("PC_MAIS_BAIXO"),
+                               QStringLiteral("PRECO_CUSTO_MEDIO")};
     if (!vista.venda)
         ocultos << QStringList{QStringLiteral("PRECO_VENDA1"), QStringLiteral("PRECO_VENDA2"),
                                QStringLiteral("PRECO_VENDA3"), QStringLiteral("PRECO_VENDA4"),

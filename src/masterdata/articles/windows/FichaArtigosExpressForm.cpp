@@ -6,7 +6,6 @@
 #include "core/common/engine/FieldFormats.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/GridUtils.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -20,6 +19,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 

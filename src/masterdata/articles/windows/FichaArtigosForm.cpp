@@ -3,7 +3,6 @@
 #include "core/common/engine/Urls.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/PictureField.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -50,6 +50,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -67,8 +68,6 @@ QLineEdit* TextoComBotao(kv::ui::TRecordLayout& l, const QString& field, const Q
 
 using TAbrirTabela = void (*)(kv::DataSet*);
 using TMov = kv::TRegistoDados::TMovimento;
-
-const QString kArtigosEmEdicao = QStringLiteral("A tabela de ARTIGOS está em modo edição, quer cancelar?");
 
 QString Utf8(const char* s) {
     return QString::fromUtf8(s);
@@ -319,10 +318,15 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
 
     // ---- bars: "Pesquisar", the context menu with the article tables
     edtPesquisaID->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("ARTIGOS"), QStringLiteral("CODIGO"), [this] {
+        TArtigosSearchForm& picker = EnsureArtigosSearchForm(DataModule());
+        QVariant id;
+        qint64 linha = -1;
+        const QVariant armazem = m_dados->ListaComStock() ? QVariant(0) : QVariant();
+        return picker.Execute(QString(), id, linha, false, armazem) && linha >= 0
+                   ? QVariant(picker.SelectedCodigo)
+                   : QVariant();
+    });
     buildTabelasMenu();
     // The photo bar acts on the main photo on "Geral", else on the quick button's picture.
     UsePictures([this]() -> TPictureField* {
@@ -366,9 +370,7 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
         o.listName = QLatin1String(lista);
         o.clear = limpar;
         if (abrir) o.openTable = [abrir] { abrir(nullptr); };
-        auto* f = new TLookupField(b, QLatin1String(field), o);
-        f->setObjectName(QStringLiteral("lf") + QLatin1String(field));
-        g.add(f, Utf8(caption));
+        auto* f = g.lookupField(QLatin1String(field), Utf8(caption), o);
         m_campos << f;
         return f;
     };
@@ -382,9 +384,7 @@ void TFichaArtigosForm::buildGeral(QWidget* page) {
             abrir(rows);
             carregarFamilias(true);
         };
-        auto* f = new TLookupField(b, QLatin1String(field), o);
-        f->setObjectName(QStringLiteral("lf") + QLatin1String(field));
-        g.add(f, Utf8(caption));
+        auto* f = g.lookupField(QLatin1String(field), Utf8(caption), o);
         m_campos << f;
     };
 
@@ -659,25 +659,6 @@ void TFichaArtigosForm::SetOrdem(int ordem) {
     }
 }
 
-void TFichaArtigosForm::Pesquisar() {
-    try {
-        if (ibtPrincipal->active() && ibtPrincipal->isEditing()) {
-            Binder()->flush();
-            if (!kv::ConfirmBox(kArtigosEmEdicao)) return;
-            ibtPrincipal->cancel();
-        }
-        TArtigosSearchForm& picker = EnsureArtigosSearchForm(DataModule());
-        QVariant id;
-        qint64 linha = -1;
-        const QVariant armazem = m_dados->ListaComStock() ? QVariant(0) : QVariant();
-        if (picker.Execute(QString(), id, linha, false, armazem) && linha >= 0)
-            LocateRecord(QStringLiteral("CODIGO"), picker.SelectedCodigo);
-    } catch (const kv::Abort&) {
-    } catch (const std::exception& e) {
-        ReportActionError(e);
-    }
-}
-
 bool TFichaArtigosForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == lblNome) SetOrdem(1);
@@ -727,6 +708,9 @@ void TFichaArtigosForm::buildPrecos(QWidget* page) {
                                   std::pair{"PC_MAIS_ALTO", "Preço de custo mais alto:"},
                                   std::pair{"PC_MAIS_BAIXO", "Preço de custo mais baixo:"}})
         c.number(QLatin1String(campo), Utf8(caption))->setReadOnly(true);
+    QLineEdit* medio = c.number(QStringLiteral("PRECO_CUSTO_MEDIO"), Utf8("Preço de custo médio:"));
+    medio->setReadOnly(true);
+    medio->setToolTip(Utf8("Preço Médio de Custo"));
     c.finish();
     auto* cv = new QVBoxLayout(custos);
     cv->addWidget(cw);
@@ -823,10 +807,7 @@ void TFichaArtigosForm::buildLogistica(QWidget* page) {
     TLookupField::Options o;
     o.listName = QStringLiteral("ART_FORMULAS");
     o.openTable = [] { AbrirTabelaFormulas(); };
-    auto* formula = new TLookupField(b, QStringLiteral("FORMULA_ID"), o);
-    formula->setObjectName(QStringLiteral("lfFORMULA_ID"));
-    m_campos << formula;
-    g.add(formula, Utf8("Fórmula:"));
+    m_campos << g.lookupField(QStringLiteral("FORMULA_ID"), Utf8("Fórmula:"), o);
     for (const char* q : {"QTD_A", "QTD_B"})
         g.number(QLatin1String(q), QStringLiteral("Quantidade %1:").arg(QLatin1Char(q[4])));
     g.number(QStringLiteral("QTD_C"), QStringLiteral("Quantidade C:"));
@@ -1316,6 +1297,8 @@ void TFichaArtigosForm::buildGrelhas() {
     tsGrelhas->setObjectName(QStringLiteral("tsGrelhas"));
     pcMainID->addTab(tsGrelhas, QStringLiteral("Cores e Tamanhos"));
     auto* raiz = new QVBoxLayout(tsGrelhas);
+    // The page's own bar: its commands act on the grid shown here.
+    QToolBar* bar = AddPageBar(raiz, QStringLiteral("Grelhas"), QStringLiteral("Grelhas"));
     auto* armazem = new QHBoxLayout;
     armazem->addWidget(new QLabel(Utf8("Selecção de Armazém:")));
     lcbArmazemGrelhas = new kv::ui::TLookupComboBox(QStringLiteral("ART_ARMAZENS"));
@@ -1379,7 +1362,6 @@ void TFichaArtigosForm::buildGrelhas() {
             if (!ds.controlsDisabled() && IsPageShown(tsGrelhas)) CarregarGrelha();
         });
 
-    kv::ui::TRibbonGroup* bar = AddBar(QStringLiteral("Grelhas"));
     auto accao = [this, bar](QAction*& a, const char* nome, const char* texto, std::function<void()> run) {
         a = new QAction(Utf8(texto), this);
         a->setObjectName(QLatin1String(nome));
@@ -1391,7 +1373,7 @@ void TFichaArtigosForm::buildGrelhas() {
                 ReportActionError(e);
             }
         });
-        bar->addSmallButton(a);
+        bar->addAction(a);
     };
     accao(actAdicionarCor, "actAdicionarCor", "Adicionar Cor", [this] { AdicionarMedida(tmCor); });
     accao(actAdicionarTamanho, "actAdicionarTamanho", "Adicionar Tamanho",

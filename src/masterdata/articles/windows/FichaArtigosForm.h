@@ -61,9 +61,6 @@ public:
     void IrUltimo();
     // What a double-click on "Código" (0) or "Nome" (1) does.
     void SetOrdem(int ordem);
-    // "Pesquisar": the article picker (a row being edited is cancelled first, if the user
-    // agrees), then the chosen article.
-    void Pesquisar();
 
     // Copies the article but for its number and bar codes (with the create right and the
     // user's Yes); the code has to change before the copy is saved.

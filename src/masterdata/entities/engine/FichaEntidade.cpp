@@ -4,6 +4,7 @@
 #include "documents/engine/DocUtils.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -28,6 +29,9 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
     : TRegistoDados(dm, dm.WorkDatabase(), perfil.menu, parent), m_perfil(std::move(perfil)) {
     const QString tabela = m_perfil.tabela;
     const QString gerador = QStringLiteral("GEN_") + tabela + QStringLiteral("_ID");
+    // The usual discount and the withholding are percentages to the hundredth.
+    FieldCatalogue::instance().set(tabela, {{"DESCONTO", {.displayFormat = QStringLiteral("#0.00")}},
+                                            {"RETENCAO", {.displayFormat = QStringLiteral("#0.00")}}});
     m_ds = newDataSet(QStringLiteral("ibtPrincipal"));
     m_ds->setSelectSql(Sql("Principal"));
     m_ds->setUpdateTableName(tabela);

@@ -4,6 +4,7 @@
 #include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -11,6 +12,9 @@ namespace kv {
 
 TFichaEquipamentos::TFichaEquipamentos(TMyDM& dm, QObject* parent)
     : TRegistoDados(dm, dm.WorkDatabase(), kMenu, parent) {
+    for (const char* preco : {"PRECO_UN1", "PRECO_UN2", "PRECO_UN3"})
+        FieldCatalogue::instance().set(QStringLiteral("EQUIPAMENTOS"), QLatin1String(preco),
+                                       {.displayFormat = QStringLiteral("#,##0.00")});
     m_ds = newDataSet(QStringLiteral("ibtPrincipal"));
     m_ds->setSelectSql(MasterdataSql("FichaEquipamentos.Principal"));
     m_ds->setUpdateTableName(QStringLiteral("EQUIPAMENTOS"));

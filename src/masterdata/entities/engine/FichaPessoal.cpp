@@ -3,6 +3,7 @@
 #include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/FieldCatalogue.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -19,6 +20,8 @@ QString AnoMes(int ano, int mes) {
 
 TFichaPessoal::TFichaPessoal(TMyDM& dm, QObject* parent)
     : TRegistoDados(dm, dm.WorkDatabase(), kMenu, parent) {
+    FieldCatalogue::instance().set(QStringLiteral("PESSOAL"),
+                                   {{"SALARIO", {.displayFormat = QStringLiteral("#,##0.00")}}});
     m_ds = newDataSet(QStringLiteral("ibtPrincipal"));
     m_ds->setSelectSql(MasterdataSql("FichaPessoal.Principal"));
     m_ds->setUpdateTableName(QStringLiteral("PESSOAL"));

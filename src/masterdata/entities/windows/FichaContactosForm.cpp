@@ -2,7 +2,6 @@
 
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -68,9 +68,7 @@ TFichaContactosForm::TFichaContactosForm(TMyDM& dm, QWidget* parent) : TContentB
         o.listName = T(lista);
         o.clear = limpar;
         if (abrir) o.openTable = [abrir] { abrir(nullptr); };
-        auto* f = new TLookupField(b, T(field), o);
-        f->setObjectName(QStringLiteral("lf") + T(field));
-        l.add(f, T(caption));
+        auto* f = l.lookupField(T(field), T(caption), o);
         m_campos << f;
         return f;
     };
@@ -293,10 +291,8 @@ TFichaContactosForm::TFichaContactosForm(TMyDM& dm, QWidget* parent) : TContentB
 
     // ---- bars: "Pesquisar", the imports, the external folder
     edtPesquisaCodigo->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("CONTACTOS"), QStringLiteral("PK"),
+                     [this] { return QVariant(EscolherContacto()); });
     QAction* vcard = mnuContexto->addAction(QStringLiteral("Importar de Ficheiro vCard"));
     connect(vcard, &QAction::triggered, this, [this] {
         const QString file = kv::OpenVCardFileDlg(this);
@@ -482,15 +478,6 @@ void TFichaContactosForm::LimparVendedor() {
     if (!ibtPrincipal->active() || !ibtPrincipal->isEditing()) return;
     ibtPrincipal->setValue(QStringLiteral("VENDEDOR_ID"), QVariant());
     lblVendedor->clear();
-}
-
-void TFichaContactosForm::Pesquisar() {
-    if (ibtPrincipal->isEditing()) {
-        if (!kv::AskConfirm(T("A tabela de CONTACTOS está em modo edição, quer cancelar?"))) return;
-        ibtPrincipal->cancel();
-    }
-    const QString pk = EscolherContacto();
-    if (!pk.isEmpty()) LocateRecord(QStringLiteral("PK"), pk);
 }
 
 void TFichaContactosForm::ImportarVCard(const QString& file) {

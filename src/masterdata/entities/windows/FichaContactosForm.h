@@ -41,8 +41,6 @@ public:
     bool HasUnsavedChanges() override;
     QString DiscardQuestion() const override;
 
-    // "Pesquisar": the contact picker (an edit is cancelled first, if the user agrees).
-    void Pesquisar();
     // "Ligado ao Contacto:" and "Ligado ao Vendedor:": "…" asks the picker, "X" clears;
     // only while the row is edited.
     void PesquisarContacto();

@@ -3,7 +3,6 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -149,9 +149,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         o.listName = L(lista);
         o.clear = limpar;
         if (abrir) o.openTable = [abrir] { abrir(nullptr); };
-        auto* f = new TLookupField(b, L(field), o);
-        f->setObjectName(QStringLiteral("lf") + L(field));
-        l.add(f, caption);
+        auto* f = l.lookupField(L(field), caption, o);
         m_campos << f;
         return f;
     };
@@ -458,33 +456,10 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     b.bind(obs, QStringLiteral("OBS"));
     pcGeral->addTab(obs, QString::fromUtf8("Observações"));
 
-    auto* user = new QWidget;
-    pcGeral->addTab(user, QStringLiteral("Campos do Utilizador"));
-    auto* ul = new QGridLayout(user);
-    const char* const userFields[] = {"USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D",
-                                      "USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"};
-    for (int i = 0; i < 12; ++i) {
-        const QString f = L(userFields[i]);
-        auto* g = new QGroupBox(QStringLiteral(" User%1 ").arg(f.mid(4)));
-        g->setObjectName(QStringLiteral("gb") + f);
-        auto* gl2 = new QVBoxLayout(g);
-        QWidget* editor = nullptr;
-        if (f.endsWith(QLatin1Char('D'))) {
-            auto* de = new QDateEdit;
-            de->setCalendarPopup(true);
-            de->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-            b.bind(de, f);
-            editor = de;
-        } else {
-            auto* le = new QLineEdit;
-            b.bind(le, f);
-            editor = le;
-        }
-        gl2->addWidget(editor);
-        ul->addWidget(g, i % 6, i / 6);
-        m_grupos << g;
-    }
-    ul->setRowStretch(6, 1);
+    AddUserFieldsPage(pcGeral,
+                      {L("USER1N"), L("USER2N"), L("USER3N"), L("USER1D"), L("USER2D"), L("USER3D"),
+                       L("USER1C"), L("USER2C"), L("USER3C"), L("USER4C"), L("USER5C"), L("USER6C")},
+                      6);
 
     if (m_cliente) {
         // "Cartão Cliente": the cards, and under the current one the names printed on it.
@@ -747,10 +722,11 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
 
     // ---- bars: "Pesquisar", the external folder
     edtPesquisaCodigo->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(m_dados->Perfil().tabela, QStringLiteral("ID"), [this] {
+        QVariant id;
+        // The supplier's picker offers the record window, the customer's does not.
+        return EscolherEntidade(id, !m_cliente) ? id : QVariant();
+    });
     QAction* vcard = mnuContexto->addAction(QStringLiteral("Importar de Ficheiro vCard"));
     vcard->setObjectName(QStringLiteral("actImportarVCard"));
     connect(vcard, &QAction::triggered, this, [this] {
@@ -799,9 +775,7 @@ TLookupField* TFichaEntidadeForm::Campo(const QString& field) const {
 }
 
 QGroupBox* TFichaEntidadeForm::GrupoUtilizador(const QString& field) const {
-    for (QGroupBox* g : m_grupos)
-        if (g->objectName().compare(QStringLiteral("gb") + field, Qt::CaseInsensitive) == 0) return g;
-    return nullptr;
+    return UserFieldBox(field);
 }
 
 bool TFichaEntidadeForm::OpenData() {
@@ -837,15 +811,16 @@ void TFichaEntidadeForm::SetupView() {
 }
 
 void TFichaEntidadeForm::ShowUserFieldCaptions() {
-    for (QGroupBox* g : m_grupos) {
-        const QString field = g->objectName().mid(2);
-        const QString nome =
-            DataModule()
-                .GetTabGeralField((m_cliente ? QStringLiteral("C_") : QStringLiteral("F_")) + field)
-                .toString()
-                .trimmed();
-        if (!nome.isEmpty()) g->setTitle(QStringLiteral(" %1 ").arg(nome));
-    }
+    for (const char* n : {"N", "D"})
+        for (int i = 1; i <= 3; ++i) mostrarCampoUtilizador(QStringLiteral("USER%1%2").arg(i).arg(L(n)));
+    for (int i = 1; i <= 6; ++i) mostrarCampoUtilizador(QStringLiteral("USER%1C").arg(i));
+}
+
+void TFichaEntidadeForm::mostrarCampoUtilizador(const QString& field) {
+    SetUserFieldCaption(
+        field, DataModule()
+                   .GetTabGeralField((m_cliente ? QStringLiteral("C_") : QStringLiteral("F_")) + field)
+                   .toString());
 }
 
 bool TFichaEntidadeForm::ExecutePK(const QString& pk) {
@@ -891,19 +866,6 @@ void TFichaEntidadeForm::LimparLigadoA() {
     if (!Editando(*ibtPrincipal)) return;
     ibtPrincipal->setValue(QStringLiteral("LIGADOA_ID"), QVariant());
     lblLigadoA->clear();
-}
-
-void TFichaEntidadeForm::Pesquisar() {
-    kv::FibDataSet* p = ibtPrincipal;
-    if (p->isEditing()) {
-        if (!kv::AskConfirm(QString::fromUtf8("A tabela de %1 está em modo edição, quer cancelar?")
-                                .arg(m_dados->Perfil().tabela)))
-            return;
-        p->cancel();
-    }
-    QVariant id;
-    // The supplier's picker offers the record window, the customer's does not.
-    if (EscolherEntidade(id, !m_cliente)) LocateRecord(QStringLiteral("ID"), id);
 }
 
 void TFichaEntidadeForm::SearchByID(const QVariant& id) {

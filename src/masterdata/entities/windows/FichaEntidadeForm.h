@@ -41,9 +41,6 @@ public:
     // A supplier's number that is not there says so by name.
     void SearchByID(const QVariant& id) override;
 
-    // "Pesquisar": the customer picker (a row being edited is cancelled first, if the
-    // user agrees); the chosen customer is shown.
-    void Pesquisar();
     // "Ligado a:": "…" asks the picker, "X" clears it (only while the row is edited).
     void PesquisarLigadoA();
     void LimparLigadoA();
@@ -93,12 +90,12 @@ private:
     bool EscolherEntidade(QVariant& id, bool comFicha);
     void ActualizarDias();
     void ShowUserFieldCaptions();
+    void mostrarCampoUtilizador(const QString& field);
     void MostrarResumo();
 
     kv::TFichaEntidade* m_dados;
     bool m_cliente;
     QList<TLookupField*> m_campos;
-    QList<QGroupBox*> m_grupos;
     TLookupField* m_ligadoA = nullptr;
     QWidget* m_paginaResumo = nullptr;
 };

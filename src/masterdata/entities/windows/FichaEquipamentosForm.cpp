@@ -3,7 +3,6 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/PictureField.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -61,9 +61,7 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
         o.listName = E(lista);
         o.clear = limpar;
         o.openTable = std::move(abrir);
-        auto* f = new TLookupField(b, E(field), o);
-        f->setObjectName(QStringLiteral("lf") + E(field));
-        l.add(f, E(caption));
+        auto* f = l.lookupField(E(field), E(caption), o);
         m_campos << f;
         return f;
     };
@@ -119,18 +117,7 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
     campo(d, "TIPO_ID", "Tipo de Equipamento:", "ENT_EQ_TIPOS", true, tabela(&AbrirTabelaTiposEquipamentos));
     campo(d, "SEGURO_ID", "Seguro:", "ENT_EQ_SEGUROS", true, [this] { AbrirSeguro(); });
     d.date(QStringLiteral("DATA_AQUISICAO"), E("Data de Aquisição:"));
-    {
-        auto* data = new QDateEdit;
-        data->setCalendarPopup(true);
-        data->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-        b.bind(data, QStringLiteral("DATA_CESSACAO"));
-        TLookupField::Options o;
-        o.editor = data;
-        auto* f = new TLookupField(b, QStringLiteral("DATA_CESSACAO"), o);
-        f->setObjectName(QStringLiteral("lfDATA_CESSACAO"));
-        d.add(f, E("Data de Cessação:"));
-        m_campos << f;
-    }
+    m_campos << d.dateWithClear(QStringLiteral("DATA_CESSACAO"), E("Data de Cessação:"));
     d.finish();
     cima->addWidget(diversos, 1);
 
@@ -178,13 +165,11 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
         b.bind(memo, E(campoMemo));
         notas->addTab(memo, E(pagina));
     }
-    auto* user = new QWidget;
-    notas->addTab(user, QStringLiteral("Campos do Utilizador"));
-    kv::ui::TRecordLayout u(user, b, 3);
-    for (int n = 1; n <= 6; ++n) u.text(QStringLiteral("USER%1C").arg(n), QStringLiteral("User%1C").arg(n));
-    for (int n = 1; n <= 3; ++n) u.number(QStringLiteral("USER%1N").arg(n), QStringLiteral("User%1N").arg(n));
-    for (int n = 1; n <= 3; ++n) u.date(QStringLiteral("USER%1D").arg(n), QStringLiteral("User%1D").arg(n));
-    u.finish();
+    QStringList campos;
+    for (int n = 1; n <= 6; ++n) campos << QStringLiteral("USER%1C").arg(n);
+    for (int n = 1; n <= 3; ++n) campos << QStringLiteral("USER%1N").arg(n);
+    for (int n = 1; n <= 3; ++n) campos << QStringLiteral("USER%1D").arg(n);
+    AddUserFieldsPage(notas, campos);
     auto* foto = new TPictureField(*ibtPrincipal, QStringLiteral("FOTO"), {});
     foto->setObjectName(QStringLiteral("FotoField"));
     notas->addTab(foto, QStringLiteral("Fotografia"));
@@ -296,10 +281,12 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
 
     // ---- bars
     edtPesquisaCodigo->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("EQUIPAMENTOS"), QStringLiteral("ID"), [this] {
+        QVariant id;
+        qint64 linha = -1;
+        return EnsureEquipamentosSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0 ? id
+                                                                                                 : QVariant();
+    });
     AddImportarDadosExternos();
     mnuContexto->addMenu(mnuPastaExterna);
     resize(1060, 700);
@@ -334,17 +321,6 @@ void TFichaEquipamentosForm::MostrarRentabilidade() {
         const double v = info.active() && !info.isEmpty() ? info.value(campoValor).toDouble() : 0.0;
         rotulo->setText(pt.toString(v, 'f', 2) + (percentagem ? QStringLiteral(" %") : QString()));
     }
-}
-
-void TFichaEquipamentosForm::Pesquisar() {
-    if (ibtPrincipal->isEditing()) {
-        if (!kv::AskConfirm(E("A tabela de EQUIPAMENTOS está em modo edição, quer cancelar?"))) return;
-        ibtPrincipal->cancel();
-    }
-    QVariant id;
-    qint64 linha = -1;
-    if (EnsureEquipamentosSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0)
-        LocateRecord(QStringLiteral("ID"), id);
 }
 
 void TFichaEquipamentosForm::NumeroSerie() {

@@ -26,7 +26,6 @@ public:
     bool Execute() { return Execute(QVariant()); }
     bool OpenData() override;
 
-    void Pesquisar();
     // The serial-number button.
     void NumeroSerie();
     // "Artigo Associado:": the article picker, only while editing.

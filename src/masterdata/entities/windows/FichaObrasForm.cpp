@@ -222,10 +222,11 @@ TFichaObrasForm::TFichaObrasForm(TMyDM& dm, QWidget* parent)
     edtPesquisaCodigo->hide();
     AddImportarDadosExternos();
     mnuContexto->addMenu(mnuPastaExterna);
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("OBRAS"), QStringLiteral("ID"), [this] {
+        QVariant id;
+        qint64 linha = -1;
+        return EnsureObrasSearchForm(DataModule()).Execute(id, linha, false) && linha >= 0 ? id : QVariant();
+    });
 
     // The summary follows the works; the customer's name its number.
     m_dados->Info().afterOpen.add([this](kv::DataSet&) { MostrarResumo(); });
@@ -415,6 +416,7 @@ void TFichaObrasForm::buildListas() {
     actPreVisualizar->setObjectName(QStringLiteral("actPreVisualizar"));
     connect(actPreVisualizar, &QAction::triggered, this, [this] { PreVisualizarRecursos(); });
     recursos->addLargeButton(actPreVisualizar);
+    ShowBarWithPage(recursos, pcRecursos);
 
     pcOrcamentos = new QTabWidget;
     pcOrcamentos->setObjectName(QStringLiteral("pcOrcamentos"));
@@ -490,6 +492,7 @@ void TFichaObrasForm::buildListas() {
     actImprimirGrafico->setObjectName(QStringLiteral("actImprimirGrafico"));
     connect(actImprimirGrafico, &QAction::triggered, this, [this] { ImprimirGrafico(); });
     graficos->addLargeButton(actImprimirGrafico);
+    ShowBarWithPage(graficos, Grafico);
 }
 
 // --- data ------------------------------------------------------------------------------------
@@ -590,17 +593,6 @@ void TFichaObrasForm::MostrarGrafico() {
 }
 
 // --- commands --------------------------------------------------------------------------------
-
-void TFichaObrasForm::Pesquisar() {
-    if (ibtPrincipal->isEditing()) {
-        if (!kv::ConfirmBox(O("A tabela de OBRAS está em modo edição, quer cancelar?"))) return;
-        ibtPrincipal->cancel();
-    }
-    QVariant id;
-    qint64 linha = -1;
-    if (EnsureObrasSearchForm(DataModule()).Execute(id, linha, false) && linha >= 0)
-        LocateRecord(QStringLiteral("ID"), id);
-}
 
 void TFichaObrasForm::EscolherCliente() {
     if (!ibtPrincipal->isEditing()) return;

@@ -34,9 +34,6 @@ public:
     bool ExecuteModal(const QVariant& id) override;
     bool OpenData() override;
 
-    // "Pesquisar": the works picker (a row being edited is cancelled first, if the user
-    // agrees), then the chosen works.
-    void Pesquisar();
     // The customer's "…": the customer picker while the works is edited.
     void EscolherCliente();
     // The summary boxes, percentages, colours and differentials from the summary row.

@@ -1,7 +1,6 @@
 #include "masterdata/entities/windows/FichaPessoalForm.h"
 
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/PictureField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -63,9 +63,7 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
         TLookupField::Options o;
         o.listName = P(lista);
         o.clear = limpar;
-        auto* f = new TLookupField(b, P(field), o);
-        f->setObjectName(QStringLiteral("lf") + P(field));
-        l.add(f, P(caption));
+        auto* f = l.lookupField(P(field), P(caption), o);
         m_campos << f;
         return f;
     };
@@ -155,19 +153,7 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
     campo(d, "ESTADO_CIVIL_ID", "Estado Civil:", "ENT_ESTADO_CIVIL", false);
     d.lookup(QStringLiteral("SEXO_ID"), QStringLiteral("Sexo:"), QStringLiteral("EditRepository_Sexo"));
     campo(d, "MOTIVO_CESSACAO_ID", "Motivo de Cessação:", "ENT_MOTIVOS_CESSACAO", true);
-    {
-        // A date with its own "X".
-        auto* data = new QDateEdit;
-        data->setCalendarPopup(true);
-        data->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-        b.bind(data, QStringLiteral("DATA_CESSACAO"));
-        TLookupField::Options o;
-        o.editor = data;
-        auto* f = new TLookupField(b, QStringLiteral("DATA_CESSACAO"), o);
-        f->setObjectName(QStringLiteral("lfDATA_CESSACAO"));
-        d.add(f, P("Data de Cessação:"));
-        m_campos << f;
-    }
+    m_campos << d.dateWithClear(QStringLiteral("DATA_CESSACAO"), P("Data de Cessação:"));
     campo(d, "TIPO_CONTRATO_ID", "Tipo de Contrato:", "ENT_TIPOS_CONTRATO", false);
     d.date(QStringLiteral("DATA_ADMISSAO"), P("Data de Admissão:"));
     campo(d, "PROFISSAO_ID", "Profissão:", "ENT_PROFISSOES", false);
@@ -264,6 +250,7 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
         personalizar->setMenu(mnuPersonalizar);
         bar->addSmallButton(personalizar);
         connect(mnuPersonalizar, &QMenu::aboutToShow, this, [this] { PreencherPersonalizar(); });
+        ShowBarWithPage(bar, pcInfo);
     } else {
         AddUnavailablePage(
             P("Informação Financeira"),
@@ -306,10 +293,11 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
 
     // ---- bars
     edtPesquisaCodigo->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("PESSOAL"), QStringLiteral("ID"), [this] {
+        QVariant id;
+        qint64 linha = -1;
+        return EnsurePessoalSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0 ? id : QVariant();
+    });
     AddImportarDadosExternos();
     mnuContexto->addMenu(mnuPastaExterna);
 
@@ -361,17 +349,6 @@ void TFichaPessoalForm::LimparPatrono() {
     if (!ibtPrincipal->active() || !ibtPrincipal->isEditing()) return;
     ibtPrincipal->setValue(QStringLiteral("PATRONO_ID"), QVariant());
     MostrarPatrono();
-}
-
-void TFichaPessoalForm::Pesquisar() {
-    if (ibtPrincipal->isEditing()) {
-        if (!kv::AskConfirm(P("A tabela de PESSOAL está em modo edição, quer cancelar?"))) return;
-        ibtPrincipal->cancel();
-    }
-    QVariant id;
-    qint64 linha = -1;
-    if (EnsurePessoalSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0)
-        LocateRecord(QStringLiteral("ID"), id);
 }
 
 void TFichaPessoalForm::MostrarGrafico() {

@@ -27,8 +27,6 @@ public:
     bool Execute() { return Execute(QVariant()); }
     bool OpenData() override;
 
-    // "Pesquisar": the staff picker (an edit is cancelled first, if the user agrees).
-    void Pesquisar();
     // "Entidade Patronal": "…" the supplier picker, "X" clears; only while editing.
     void PesquisarPatrono();
     void LimparPatrono();

@@ -3,7 +3,6 @@
 #include "core/common/engine/Environment.h"
 #include "core/common/engine/Reports.h"
 #include "core/common/engine/TableLookups.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/MasterdataSql.h"
@@ -15,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -154,9 +154,7 @@ TFichaPosForm::TFichaPosForm(TMyDM& dm, Tipo tipo, QWidget* parent) : TContentBa
         if (m_dados->TemContas()) {
             TLookupField::Options o;
             o.listName = QStringLiteral("POS_CONTAS");
-            auto* f = new TLookupField(b, QStringLiteral("CONTA_PK"), o);
-            m_campos << f;
-            c.add(f, U("Conta Bancária:"));
+            m_campos << c.lookupField(QStringLiteral("CONTA_PK"), U("Conta Bancária:"), o);
         }
         auto* estado = c.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"),
                                 QStringLiteral("POS_ESTADO_CAIXA"));
@@ -266,9 +264,7 @@ void TFichaPosForm::Terminal(kv::ui::TDataBinder& b, QWidget* page) {
         TLookupField::Options o;
         o.listName = U(lista);
         o.clear = limpar;
-        auto* f = new TLookupField(b, U(field), o);
-        f->setObjectName(QStringLiteral("lf") + U(field));
-        l.add(f, U(caption));
+        auto* f = l.lookupField(U(field), U(caption), o);
         m_campos << f;
         return f;
     };

@@ -128,35 +128,17 @@ TFichaSegurosForm::TFichaSegurosForm(TMyDM& dm, QWidget* parent) : TContentBaseF
     obs->setObjectName(QStringLiteral("meOBS"));
     b.bind(obs, QStringLiteral("OBS"));
     mais->addTab(obs, QString::fromUtf8("Observações"));
-    auto* utilizador = new QWidget;
-    auto* ul = new QGridLayout(utilizador);
-    const char* const campos[] = {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C",
-                                  "USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D"};
-    for (int n = 0; n < 12; ++n) {
-        const QString campo = QString::fromLatin1(campos[n]);
-        // Framed by the column's name, as " User1C ".
-        auto* caixa = new QGroupBox(QLatin1Char(' ') + campo.left(1) + campo.mid(1, 3).toLower() +
-                                    campo.mid(4) + QLatin1Char(' '));
-        auto* cl = new QVBoxLayout(caixa);
-        if (campo.endsWith(QLatin1Char('D'))) {
-            auto* d = new QDateEdit;
-            d->setCalendarPopup(true);
-            d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-            cl->addWidget(b.bind(d, campo));
-        } else {
-            auto* t = new QLineEdit;
-            if (campo.endsWith(QLatin1Char('N'))) t->setAlignment(Qt::AlignRight);
-            cl->addWidget(b.bind(t, campo));
-        }
-        ul->addWidget(caixa, n / 3, n % 3);
-    }
-    mais->addTab(utilizador, QStringLiteral("Campos do Utilizador"));
+    QStringList campos;
+    for (int n = 1; n <= 6; ++n) campos << QStringLiteral("USER%1C").arg(n);
+    for (int n = 1; n <= 3; ++n) campos << QStringLiteral("USER%1N").arg(n);
+    for (int n = 1; n <= 3; ++n) campos << QStringLiteral("USER%1D").arg(n);
+    AddUserFieldsPage(mais, campos);
     gl->addWidget(mais, 1);
 
-    auto* folha = new QLabel(QString::fromUtf8(
-        "A folha de cálculo do seguro ainda não está disponível nesta versão do programa."));
-    folha->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    pcMain->addTab(folha, QString::fromUtf8("Folha de Cálculo"));
+    AddUnavailablePage(
+        QString::fromUtf8("Folha de Cálculo"),
+        QString::fromUtf8("A folha de cálculo do seguro ainda não está disponível nesta versão do programa."))
+        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV());
     AnexosGrid =
@@ -169,10 +151,11 @@ TFichaSegurosForm::TFichaSegurosForm(TMyDM& dm, QWidget* parent) : TContentBaseF
 
     edtPesquisaCodigo->hide();
     mnuContexto->setEnabled(false);
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("SEGUROS"), QStringLiteral("ID"), [this] {
+        QVariant id;
+        qint64 linha = -1;
+        return EnsureSegurosSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0 ? id : QVariant();
+    });
     // The insurer's name follows the row.
     connect(ibtPrincipal, &kv::DataSet::currentRowChanged, this, [this] { MostrarSeguradora(); });
     connect(ibtPrincipal, &kv::DataSet::dataSetReset, this, [this] { MostrarSeguradora(); });
@@ -202,18 +185,6 @@ bool TFichaSegurosForm::ExecuteModal(const QVariant& id) {
 
 void TFichaSegurosForm::SearchByID(const QVariant& id) {
     if (!LocateRecord(QStringLiteral("ID"), id)) kv::WarningBox(QStringLiteral("Seguro não encontrado!"));
-}
-
-void TFichaSegurosForm::Pesquisar() {
-    if (ibtPrincipal->isEditing()) {
-        if (!kv::AskConfirm(QString::fromUtf8("A tabela de SEGUROS está em modo edição, quer cancelar?")))
-            return;
-        ibtPrincipal->cancel();
-    }
-    QVariant id;
-    qint64 linha = -1;
-    if (EnsureSegurosSearchForm(DataModule()).Execute(id, linha, true) && linha >= 0)
-        LocateRecord(QStringLiteral("ID"), id);
 }
 
 void TFichaSegurosForm::EscolherObjecto() {

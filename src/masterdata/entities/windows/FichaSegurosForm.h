@@ -27,9 +27,6 @@ public:
     bool ExecuteModal(const QVariant& id) override;
     void SearchByID(const QVariant& id) override;
     bool OpenData() override;
-    // "Pesquisar": the policy picker (a row being edited is cancelled first, if the user
-    // agrees); the chosen policy is shown.
-    void Pesquisar();
     // "…" of the insured object: the picker of the row's type (none for "Outro").
     void EscolherObjecto();
     // "…" of the insurer: the supplier picker.

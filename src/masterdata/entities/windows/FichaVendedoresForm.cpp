@@ -3,7 +3,6 @@
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/PictureField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -98,9 +98,7 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
     auto campo = [&](kv::ui::TRecordLayout& l, const char* field, const char* caption, const QString& lista) {
         TLookupField::Options o;
         o.listName = lista;
-        auto* f = new TLookupField(b, QString::fromLatin1(field), o);
-        f->setObjectName(QStringLiteral("lf") + QString::fromLatin1(field));
-        l.add(f, QString::fromUtf8(caption));
+        auto* f = l.lookupField(QString::fromLatin1(field), QString::fromUtf8(caption), o);
         m_campos << f;
         return f;
     };
@@ -153,19 +151,7 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
         for (const TListaVendedor& x : kListas)
             if (qstrcmp(x.campo, c) == 0) campo(d, x.campo, x.caption, QString::fromLatin1(x.lista));
     d.date(QStringLiteral("DATA_ADMISSAO"), QString::fromUtf8("Data de Admissão:"));
-    {
-        // A date with its own "X".
-        auto* data = new QDateEdit;
-        data->setCalendarPopup(true);
-        data->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-        b.bind(data, QStringLiteral("DATA_CESSACAO"));
-        TLookupField::Options o;
-        o.editor = data;
-        auto* f = new TLookupField(b, QStringLiteral("DATA_CESSACAO"), o);
-        f->setObjectName(QStringLiteral("lfDATA_CESSACAO"));
-        d.add(f, QString::fromUtf8("Data de Cessação:"));
-        m_campos << f;
-    }
+    m_campos << d.dateWithClear(QStringLiteral("DATA_CESSACAO"), QString::fromUtf8("Data de Cessação:"));
     campo(d, "MOTIVO_CESSACAO_ID", "Motivo de Cessação:", listaDe("MOTIVO_CESSACAO_ID"));
     campo(d, "VENDEDOR_ID", "Vendedor:", listaDe("VENDEDOR_ID"));
     campo(d, "USER_ID", "Utilizador:", QString::fromLatin1(kListaUtilizadores));
@@ -190,10 +176,11 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
 
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV());
-    auto* folha = new QLabel(QString::fromUtf8(
-        "A folha de cálculo do vendedor ainda não está disponível nesta versão do programa."));
-    folha->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    pcMain->addTab(folha, QString::fromUtf8("Folha de Cálculo"));
+    AddUnavailablePage(
+        QString::fromUtf8("Folha de Cálculo"),
+        QString::fromUtf8(
+            "A folha de cálculo do vendedor ainda não está disponível nesta versão do programa."))
+        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
     AnexosGrid =
         AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"), GridViewRepositoryAnexosBTV());
     TodosGrid = AddListPage(
@@ -203,10 +190,12 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
 
     // The bars: "Pesquisar", the spreadsheet import and the external folder.
     edtPesquisaCodigo->hide();
-    auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    pesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    AddSearchCommand(QStringLiteral("VENDEDORES"), QStringLiteral("ID"), [this] {
+        QVariant id;
+        qint64 linha = -1;
+        return EnsureVendedoresSearchForm(DataModule()).Execute(id, linha, false) && linha >= 0 ? id
+                                                                                                : QVariant();
+    });
     AddImportarDadosExternos();
     QAction* excel = mnuContexto->addAction(QStringLiteral("Importar de ficheiro Excel"));
     excel->setObjectName(QStringLiteral("actImportarExcel"));
@@ -242,19 +231,6 @@ bool TFichaVendedoresForm::OpenData() {
     }
     kv::LookupRegistry::instance().set(QString::fromLatin1(kListaUtilizadores), utilizadores);
     return true;
-}
-
-void TFichaVendedoresForm::Pesquisar() {
-    kv::FibDataSet* p = ibtPrincipal;
-    if (p->isEditing()) {
-        if (!kv::AskConfirm(QString::fromUtf8("A tabela de VENDEDORES está em modo edição, quer cancelar?")))
-            return;
-        p->cancel();
-    }
-    QVariant id;
-    qint64 linha = -1;
-    if (EnsureVendedoresSearchForm(DataModule()).Execute(id, linha, false) && linha >= 0)
-        LocateRecord(QStringLiteral("ID"), id);
 }
 
 void TFichaVendedoresForm::ImportarExcel() {

@@ -22,9 +22,6 @@ public:
     // From its command: the first seller.
     bool Execute() { return Execute(QVariant()); }
     bool OpenData() override;
-    // "Pesquisar": the seller picker (a row being edited is cancelled first, if the user
-    // agrees); the chosen seller is shown.
-    void Pesquisar();
     // "Importar de ficheiro Excel": sellers written from a spreadsheet (create right).
     void ImportarExcel();
 

@@ -1,7 +1,7 @@
 // The look-up field row: "X" clears only a row being edited, "…" writes the picker's
 // answer, "#" runs the table's window and the combo follows the list it changed, and
 // "Abrir Ficha" opens the record of the value.
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBControls.h"

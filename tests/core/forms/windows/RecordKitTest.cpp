@@ -5,7 +5,6 @@
 #include "core/common/engine/RegistoDados.h"
 #include "core/forms/windows/ContentFormBase.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/PictureField.h"
 #include "core/shell/engine/DocEditors.h"
 #include "platform/data/FibDataSet.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 
 #include <QLayout>
 #include <QTabWidget>

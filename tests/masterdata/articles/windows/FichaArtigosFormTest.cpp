@@ -5,7 +5,6 @@
 #include "ModalWindows.h"
 
 #include "core/common/engine/TableLookups.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/OpenUrl.h"
 #include "core/forms/windows/PictureField.h"
@@ -34,6 +33,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 
 #include <QAction>
 #include <QApplication>

@@ -21,6 +21,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,7 +34,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 using namespace kv;
@@ -466,6 +469,58 @@ TEST_F(FichaClientesTest, SpreadsheetRowsTakeTheNewCustomerDefaultsAndNeedTheCre
                             "'|' || MOEDA_ID FROM CLIENTES WHERE NOME = 'Importado'"))
                   .toString(),
               QStringLiteral("PT||31|31|EUR"));
+}
+
+// Each satellite page carries its own small bar, shown with the page only and acting on
+// its grid only; the ribbon keeps the window's own commands and fits a 1366-pixel screen.
+TEST_F(FichaClientesTest, EachSatellitePageHasItsOwnBarActingOnlyOnItsGrid) {
+    form->resize(1366, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(form->Ribbon()->widestPage(), 1366);
+    EXPECT_LE(form->Ribbon()->width(), 1366);
+    struct Pagina {
+        const char* satelite;
+        ui::TDBGrid* grid;
+    };
+    const Pagina paginas[] = {{"Contactos", form->ContactosGrid}, {"Moradas", form->MoradasGrid},
+                              {"Cartoes", form->CartoesGrid},     {"Descontos", form->DescontosGrid},
+                              {"Notas", form->NotasGrid},         {"Anexos", form->AnexosGrid}};
+    for (const Pagina& p : paginas) {
+        SCOPED_TRACE(p.satelite);
+        EXPECT_FALSE(form->Ribbon()->pages().front()->group(QString::fromUtf8(p.satelite)));
+        // Its page up, through every tab set above it.
+        for (QWidget* w = p.grid; w && w != form.get(); w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget()
+                                                                         : nullptr);
+                tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        for (const Pagina& outra : paginas) {
+            auto* bar = form->findChild<QToolBar*>(QStringLiteral("bar") + QLatin1String(outra.satelite));
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(bar->isVisible(), &outra == &p) << outra.satelite;
+        }
+        if (QLatin1String(p.satelite) == QLatin1String("Anexos")) continue;
+        auto* bar = form->findChild<QToolBar*>(QStringLiteral("bar") + QLatin1String(p.satelite));
+        QAction* inserir = bar->actions().value(0);
+        ASSERT_TRUE(inserir);
+        QTest::mouseClick(bar->widgetForAction(inserir), Qt::LeftButton);
+        FibDataSet& ds = form->Dados().Satelite(QLatin1String(p.satelite));
+        EXPECT_EQ(ds.state(), DataSetState::Insert) << shown();
+        for (const Pagina& outra : paginas)
+            if (&outra != &p)
+                EXPECT_NE(form->Dados().Satelite(QLatin1String(outra.satelite)).state(), DataSetState::Insert)
+                    << outra.satelite;
+        ds.cancel();
+    }
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        form->pcID->setCurrentIndex(0);
+        form->pcGeral->setCurrentIndex(form->pcGeral->indexOf(form->MoradasGrid->parentWidget()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-1366-moradas.png")));
+    }
 }
 
 TEST_F(FichaClientesTest, Screenshots) {

@@ -6,7 +6,6 @@
 #include "ModalWindows.h"
 
 #include "core/common/engine/Ean.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 
 #include <QApplication>
 #include <QTabWidget>

@@ -5,7 +5,6 @@
 
 #include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/ImportFromExcelForm.h"
-#include "core/forms/windows/LookupField.h"
 #include "core/forms/windows/SpreadsheetModel.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -16,6 +15,7 @@
 #include "masterdata/windows/MasterDataWindows.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 
 #include <QApplication>
 #include <QTabWidget>

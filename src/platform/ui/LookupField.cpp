@@ -1,4 +1,4 @@
-#include "core/forms/windows/LookupField.h"
+#include "platform/ui/LookupField.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
