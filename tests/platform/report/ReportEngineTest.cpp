@@ -7,6 +7,8 @@
 #include "platform/report/ReportPdf.h"
 #include "platform/ui/ReportPreview.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace kv::report;
 using kvtest::DocumentFixture;
@@ -484,6 +487,54 @@ TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
     EXPECT_FALSE(OpenReport(dir.file(QStringLiteral("nao_existe.xml")), {}));
     ASSERT_EQ(messages.errors.size(), 1);
     EXPECT_TRUE(messages.errors[0].contains(QStringLiteral("nao_existe.xml")));
+}
+
+// Files named as templates that are none: a device never ends, a FIFO waits for a
+// writer and a huge file would be read whole. Each is refused at once, by name.
+TEST(ReportEngine, TemplateThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    kvtest::TempDir dir;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.file(QStringLiteral("zero.xml"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("fila.xml"))).constData(), 0600), 0);
+    {
+        QFile big(dir.file(QStringLiteral("grande.xml")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("<report>");
+        ASSERT_TRUE(big.resize(20 << 20));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.xml")));
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"zero.xml", "não é um ficheiro comum"},
+        {"fila.xml", "não é um ficheiro comum"},
+        {"pasta.xml", "não é um ficheiro comum"},
+        {"grande.xml", "demasiado grande (mais de 16 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Messages messages;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(OpenReport(dir.file(QString::fromUtf8(c.file)), {}));
+        EXPECT_LT(clock.elapsed(), 2000);
+        ASSERT_EQ(messages.errors.size(), 1);
+        EXPECT_TRUE(
+            messages.errors[0].startsWith(QStringLiteral("Modelo \"%1\"").arg(QString::fromUtf8(c.file))))
+            << messages.errors[0].toStdString();
+        EXPECT_TRUE(messages.errors[0].contains(QString::fromUtf8(c.expected)))
+            << messages.errors[0].toStdString();
+    }
+    // At the bound it is still read.
+    const QString atBound = writeTemplate(dir, QStringLiteral("limite.xml"), QStringLiteral("<report/>"));
+    {
+        QFile f(atBound);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(int(kMaxTemplateBytes - f.size()), ' '));
+    }
+    Messages messages;
+    EXPECT_TRUE(OpenReport(atBound, {})) << messages.errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ReportEngine, FailedExportLeavesNoFileBehind) {
