@@ -881,10 +881,41 @@ struct Report::Impl : public ExprContext {
             cur = saved;
             y += l.height;
         };
+        // Places the band's part from `from` down, cut between lines where it would pass
+        // `bottom` when a part of some height fits; answers where the part ends.
+        const auto placePart = [&](const BandLayout& l, double from, double bottom) {
+            double to = l.height;
+            if (y + l.height - from > bottom + 0.01 && bottom - y >= kMinSplit) {
+                to = breakAt(l, from, from + (bottom - y));
+                if (to <= from + 0.01) to = from + (bottom - y);
+            }
+            if (painter) {
+                painter->save();
+                if (to < l.height || from > 0)
+                    painter->setClipRect(QRectF(0, y, mm(page.width()), to - from), Qt::IntersectClip);
+                paintBand(*painter, l, left, y, from,
+                          to < l.height ? to : std::numeric_limits<double>::infinity());
+                painter->restore();
+            }
+            y += to - from;
+            return to;
+        };
+        // A title taller than the page goes on over the next pages like any band, above
+        // the page header that still prints under it.
+        bool titleGoesOn = false;
         if (s.phase == RunState::Title && title) {
             nextBand(s);
-            place(*title);
+            RunState* saved = cur;
+            cur = &s;
+            const BandLayout l = layout(s, *title);
+            const double to = placePart(l, 0, footerTop - (pageHeader ? mm(pageHeader->height) : 0));
+            cur = saved;
             ++placed;
+            if (to < l.height) {
+                s.splitBand = title;
+                s.splitOffset = to;
+                titleGoesOn = true;
+            }
         }
         if (pageHeader) {
             const BandType keep = s.ctxBand;
@@ -892,7 +923,7 @@ struct Report::Impl : public ExprContext {
             place(*pageHeader);
             s.ctxBand = keep;
         }
-        for (;;) {
+        while (!titleGoesOn) {
             RunState before = s;
             const ReportBand* b = s.splitBand;
             const double from = s.splitOffset;
@@ -914,21 +945,8 @@ struct Report::Impl : public ExprContext {
             }
             // Taller than the room left on a page of its own: this page takes what fits,
             // cut between lines, and the rest goes on on the next.
-            double to = l.height;
-            if (y + rest > footerTop + 0.01 && footerTop - y >= kMinSplit) {
-                to = breakAt(l, from, from + (footerTop - y));
-                if (to <= from + 0.01) to = from + (footerTop - y);
-            }
-            if (painter) {
-                painter->save();
-                if (to < l.height || from > 0)
-                    painter->setClipRect(QRectF(0, y, mm(page.width()), to - from), Qt::IntersectClip);
-                paintBand(*painter, l, left, y, from,
-                          to < l.height ? to : std::numeric_limits<double>::infinity());
-                painter->restore();
-            }
+            const double to = placePart(l, from, footerTop);
             cur = saved;
-            y += to - from;
             ++placed;
             if (to < l.height) {
                 s.splitBand = b;

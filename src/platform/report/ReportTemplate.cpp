@@ -5,6 +5,10 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kv::report {
 
 ReportError::ReportError(const QString& message)
@@ -372,13 +376,42 @@ ReportTemplate ParseReportTemplate(const QByteArray& xml, const QString& name) {
     return TemplateReader(xml, name).read();
 }
 
+QByteArray ReadReportTemplateFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    // Opened without waiting, so a FIFO named as a template is refused rather than waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw ReportError(
+            QStringLiteral("Modelo \"%1\": o ficheiro não existe ou não pode ser lido").arg(name));
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ReportError(
+            QStringLiteral("Modelo \"%1\": o ficheiro não existe ou não pode ser lido").arg(name));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw ReportError(
+            QStringLiteral("Modelo \"%1\": não é um ficheiro comum (é uma pasta, um dispositivo ou uma fila)")
+                .arg(name));
+    const auto tooLarge = [&] {
+        return ReportError(QStringLiteral("Modelo \"%1\": o ficheiro é demasiado grande (mais de %2 MB)")
+                               .arg(name)
+                               .arg(kMaxTemplateBytes >> 20));
+    };
+    if (st.st_size > kMaxTemplateBytes) throw tooLarge();
+    // Read no further than the bound even if the file grows meanwhile.
+    QByteArray data = f.read(kMaxTemplateBytes + 1);
+    if (data.size() > kMaxTemplateBytes) throw tooLarge();
+    if (f.error() != QFileDevice::NoError)
+        throw ReportError(
+            QStringLiteral("Modelo \"%1\": o ficheiro não pode ser lido (%2)").arg(name, f.errorString()));
+    return data;
+}
+
 ReportTemplate LoadReportTemplate(const QString& path) {
     const QFileInfo info(path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReportError(
-            QStringLiteral("Modelo \"%1\": o ficheiro não existe ou não pode ser lido").arg(info.fileName()));
-    ReportTemplate t = ParseReportTemplate(f.readAll(), info.fileName());
+    ReportTemplate t = ParseReportTemplate(ReadReportTemplateFile(path), info.fileName());
     t.folder = info.absolutePath();
     return t;
 }

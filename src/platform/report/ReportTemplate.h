@@ -114,6 +114,11 @@ struct ReportTemplate {
 
 // Reads a template from its XML text; `name` is what messages call it.
 ReportTemplate ParseReportTemplate(const QByteArray& xml, const QString& name);
+// A template is a page or two of text; a file far larger is none.
+inline constexpr qint64 kMaxTemplateBytes = qint64(16) << 20;
+// The bytes of a template file: a regular file of at most kMaxTemplateBytes, read
+// without waiting on devices or FIFOs; throws ReportError ("Modelo ...") otherwise.
+QByteArray ReadReportTemplateFile(const QString& path);
 // Reads a template file; throws ReportError when it is missing or does not parse.
 ReportTemplate LoadReportTemplate(const QString& path);
 

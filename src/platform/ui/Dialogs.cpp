@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 #include <thread>
@@ -87,6 +88,42 @@ void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<v
     worker.join();
     box.reset();
     QApplication::restoreOverrideCursor();
+}
+
+bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(WaitProgress&)>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitProgress progress;
+    QProgressDialog box(text, QStringLiteral("Cancelar"), 0, 0, parent);
+    box.setWindowTitle(QStringLiteral("Aguarde"));
+    // Application-modal: the box's button is the one thing that takes a click.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setMinimumDuration(0);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    QObject::connect(&box, &QProgressDialog::canceled, [&] {
+        progress.Cancel();
+        box.setLabelText(QStringLiteral("A cancelar…"));
+    });
+    QTimer follow;
+    QObject::connect(&follow, &QTimer::timeout, [&] {
+        const long long total = progress.Total(), done = progress.Done();
+        if (total <= 0) return;
+        // In thousandths: a byte count overflows the bar's int.
+        box.setRange(0, 1000);
+        box.setValue(int(qBound(0LL, done * 1000 / total, 1000LL)));
+    });
+    follow.start(100);
+    box.show();
+    QEventLoop waiting;
+    std::thread worker([&] {
+        work(progress);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec();
+    worker.join();
+    follow.stop();
+    QApplication::restoreOverrideCursor();
+    return !progress.Cancelled();
 }
 
 } // namespace kv

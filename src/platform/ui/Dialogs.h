@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 class QDialog;
@@ -32,5 +33,30 @@ void RememberSaveFolder(const QString& kind, const QString& file);
 // cursor and, when `text` is given, a modal box with that text and a busy bar: a slow
 // server never freezes the screen. `work` must not touch widgets nor report messages.
 void RunWhileWaiting(QWidget* parent, const QString& text, const std::function<void()>& work);
+
+// What a work run by RunWithProgress tells the window and learns from it; both sides
+// may use it from their own thread.
+class WaitProgress {
+public:
+    // Bytes or steps done of `total` (0 while the total is unknown).
+    void Report(long long done, long long total) {
+        m_done = done;
+        m_total = total;
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+    long long Done() const { return m_done; }
+    long long Total() const { return m_total; }
+    void Cancel() { m_cancelled = true; }
+
+private:
+    std::atomic<long long> m_done{0}, m_total{0};
+    std::atomic<bool> m_cancelled{false};
+};
+
+// As RunWhileWaiting, with a bar that follows what `work` reports and a "Cancelar"
+// button that sets its Cancelled(); the work decides how soon it stops. Nothing but the
+// box takes clicks meanwhile. True unless the user cancelled.
+bool RunWithProgress(QWidget* parent, const QString& text, const std::function<void(WaitProgress&)>& work);
 
 } // namespace kv

@@ -7,6 +7,8 @@
 #include "platform/report/ReportPdf.h"
 #include "platform/ui/ReportPreview.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace kv::report;
 using kvtest::DocumentFixture;
@@ -311,6 +314,77 @@ TEST(ReportEngine, CanGrowTextTallerThanAPageGoesOnOverThePages) {
               pages.last().indexOf(QStringLiteral("Abaixo")));
 }
 
+// The same over the pages for a text in a title, a summary or a group band: a title of
+// 30,000 words prints them all, in order, the page header on every page.
+TEST(ReportEngine, CanGrowTextInEveryKindOfBandGoesOnOverThePages) {
+    struct Case {
+        const char* band;
+        int words;
+    };
+    const Case cases[] = {
+        {"reportTitle", 30000}, {"summary", 3000}, {"groupHeader", 3000}, {"groupFooter", 3000}};
+    kvtest::TempDir dir;
+    kv::MemTable t;
+    t.addField(QStringLiteral("G"), kv::FieldType::Integer);
+    t.open();
+    t.append();
+    t.setValue(QStringLiteral("G"), 1);
+    t.post();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        QStringList words;
+        for (int i = 1; i <= c.words; ++i) words << QStringLiteral("p%1").arg(i);
+        const QString band = QString::fromUtf8(c.band);
+        const QString grown =
+            QStringLiteral("<band type=\"%1\" height=\"12\"%2>\n"
+                           "  <field x=\"0\" y=\"0\" w=\"120\" h=\"5\" canGrow=\"true\" expr=\"Texto\"/>\n"
+                           "  <text x=\"0\" y=\"6\" w=\"60\" h=\"5\">Abaixo</text>\n</band>\n")
+                .arg(band,
+                     band == QLatin1String("groupHeader") ? QStringLiteral(" condition=\"T.G\"") : QString());
+        const QString header =
+            QStringLiteral("<band type=\"groupHeader\" condition=\"T.G\" height=\"5\"/>\n");
+        QString xml = QStringLiteral("<report>\n<variable name=\"Texto\"/>\n"
+                                     "<band type=\"pageHeader\" height=\"10\"><text x=\"0\" y=\"0\" w=\"60\" "
+                                     "h=\"5\">Cabecalho</text></band>\n");
+        if (band == QLatin1String("reportTitle") || band == QLatin1String("groupHeader")) xml += grown;
+        if (band == QLatin1String("groupFooter")) xml += header;
+        xml += QStringLiteral(
+            "<band type=\"masterData\" dataset=\"T\" height=\"6\"><text x=\"0\" y=\"0\" w=\"60\" "
+            "h=\"5\">Linha</text></band>\n");
+        if (band == QLatin1String("summary") || band == QLatin1String("groupFooter")) xml += grown;
+        xml += QStringLiteral("<band type=\"pageFooter\" height=\"10\"><text x=\"0\" y=\"0\" w=\"60\" "
+                              "h=\"5\">Rodape</text></band>\n</report>\n");
+        const QString file = writeTemplate(dir, QStringLiteral("bandas.xml"), xml);
+        Messages messages;
+        auto report = OpenReport(file, {{QStringLiteral("T"), &t}},
+                                 {{QStringLiteral("Texto"), words.join(QLatin1Char(' '))}});
+        ASSERT_TRUE(report) << messages.errors.join(QLatin1Char('|')).toStdString();
+        ASSERT_GT(report->pageCount(), 2);
+        const QString pdf = dir.file(QStringLiteral("bandas.pdf"));
+        ASSERT_TRUE(ExportToPdf(*report, pdf));
+        const QString text = kvtest::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), report->pageCount());
+        int next = 1;
+        for (int p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p + 1);
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Cabecalho")));
+            EXPECT_TRUE(pages[p].contains(QStringLiteral("Rodape")));
+            for (const QString& w :
+                 pages[p].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                if (w.startsWith(QLatin1Char('p')) && w.mid(1).toInt() > 0) {
+                    ASSERT_EQ(w, QStringLiteral("p%1").arg(next));
+                    ++next;
+                }
+        }
+        EXPECT_EQ(next, c.words + 1);
+        EXPECT_EQ(text.count(QStringLiteral("Abaixo")), 1);
+        EXPECT_GT(pages.last().indexOf(QStringLiteral("Abaixo")),
+                  pages.last().indexOf(QStringLiteral("p%1").arg(c.words)));
+        EXPECT_EQ(text.count(QStringLiteral("Linha")), 1);
+    }
+}
+
 // The set-up chosen for a printer ("Configurar") is the one its prints use: the A4
 // page goes on the A5 landscape paper set up, scaled to fit; without a set-up, on paper
 // of its own size.
@@ -484,6 +558,54 @@ TEST(ReportEngine, BrokenTemplateOrMissingNameGivesItsMessageAndNoOutput) {
     EXPECT_FALSE(OpenReport(dir.file(QStringLiteral("nao_existe.xml")), {}));
     ASSERT_EQ(messages.errors.size(), 1);
     EXPECT_TRUE(messages.errors[0].contains(QStringLiteral("nao_existe.xml")));
+}
+
+// Files named as templates that are none: a device never ends, a FIFO waits for a
+// writer and a huge file would be read whole. Each is refused at once, by name.
+TEST(ReportEngine, TemplateThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    kvtest::TempDir dir;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.file(QStringLiteral("zero.xml"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("fila.xml"))).constData(), 0600), 0);
+    {
+        QFile big(dir.file(QStringLiteral("grande.xml")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("<report>");
+        ASSERT_TRUE(big.resize(20 << 20));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.xml")));
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"zero.xml", "não é um ficheiro comum"},
+        {"fila.xml", "não é um ficheiro comum"},
+        {"pasta.xml", "não é um ficheiro comum"},
+        {"grande.xml", "demasiado grande (mais de 16 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Messages messages;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(OpenReport(dir.file(QString::fromUtf8(c.file)), {}));
+        EXPECT_LT(clock.elapsed(), 2000);
+        ASSERT_EQ(messages.errors.size(), 1);
+        EXPECT_TRUE(
+            messages.errors[0].startsWith(QStringLiteral("Modelo \"%1\"").arg(QString::fromUtf8(c.file))))
+            << messages.errors[0].toStdString();
+        EXPECT_TRUE(messages.errors[0].contains(QString::fromUtf8(c.expected)))
+            << messages.errors[0].toStdString();
+    }
+    // At the bound it is still read.
+    const QString atBound = writeTemplate(dir, QStringLiteral("limite.xml"), QStringLiteral("<report/>"));
+    {
+        QFile f(atBound);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(int(kMaxTemplateBytes - f.size()), ' '));
+    }
+    Messages messages;
+    EXPECT_TRUE(OpenReport(atBound, {})) << messages.errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ReportEngine, FailedExportLeavesNoFileBehind) {

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <curl/curl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace kv {
@@ -227,6 +228,9 @@ QString Describe(CURLcode rc, CURL* handle, const QString& host, int port, bool 
     case CURLE_OPERATION_TIMEDOUT:
         text = QStringLiteral("O servidor %1 não respondeu a tempo.").arg(host);
         break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        text = QStringLiteral("O envio da mensagem foi cancelado.");
+        break;
     case CURLE_LOGIN_DENIED:
         text = QStringLiteral("O servidor recusou o utilizador ou a palavra chave.");
         break;
@@ -255,8 +259,21 @@ QString Describe(CURLcode rc, CURL* handle, const QString& host, int port, bool 
     default:
         text = QStringLiteral("O servidor %1 recusou o pedido.").arg(host);
     }
-    if (reply > 0) text += QStringLiteral(" (resposta do servidor: %1)").arg(reply);
+    // The last answer says nothing of a silence or a cancel: it answered an earlier command.
+    if (reply > 0 && rc != CURLE_OPERATION_TIMEDOUT && rc != CURLE_ABORTED_BY_CALLBACK)
+        text += QStringLiteral(" (resposta do servidor: %1)").arg(reply);
     return text;
+}
+
+struct SendProgressData {
+    const std::function<bool(qint64, qint64)>* report = nullptr;
+    qint64 estimate = 0; // the message's size as sent, for when the library does not know it
+};
+
+int SendProgressCall(void* data, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    const auto& p = *static_cast<SendProgressData*>(data);
+    const qint64 total = ultotal > 0 ? qint64(ultotal) : p.estimate;
+    return (*p.report)(std::min(qint64(ulnow), total), total) ? 0 : 1;
 }
 
 struct SList {
@@ -357,7 +374,11 @@ bool Prepare(CURL* c, const TbvCustomMailTransporter& t, bool smtp, const QStrin
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!t.CAFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(t.CAFile).constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(t.ConnectTimeout > 0 ? t.ConnectTimeout : 30));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(t.Timeout > 0 ? t.Timeout : 300));
+    // A time-out of silence, not of the whole exchange: under one byte a second for that long.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(t.Timeout > 0 ? t.Timeout : 300));
+    // And the wait for an answer to a command, the message's end among them.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(t.Timeout > 0 ? t.Timeout : 300));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     return true;
@@ -534,8 +555,25 @@ bool TbvCurlMailTransporter::SendMessage(bool popFirst, TbvMailMessage& message)
         curl_easy_setopt(d->smtp, CURLOPT_MAIL_RCPT, rcpt.list);
         curl_easy_setopt(d->smtp, CURLOPT_HTTPHEADER, headers.list);
         curl_easy_setopt(d->smtp, CURLOPT_MIMEPOST, mime);
+        SendProgressData progress{&SendProgress, 0};
+        if (SendProgress) {
+            // Base64 takes 4 bytes for 3 and a line end for every 76.
+            progress.estimate = 2048 + bytes.size() * 3 / 2;
+            for (const QString& path : message.FileList)
+                progress.estimate += (QFileInfo(path).size() + 2) / 3 * 4 * 78 / 76;
+            curl_easy_setopt(d->smtp, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(d->smtp, CURLOPT_XFERINFOFUNCTION, &SendProgressCall);
+            curl_easy_setopt(d->smtp, CURLOPT_XFERINFODATA, &progress);
+        }
         const CURLcode rc = curl_easy_perform(d->smtp);
         sent = rc == CURLE_OK;
+        // A server that stopped answering, or a send cancelled, is not asked to QUIT:
+        // its answer would be waited for as long again.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_ABORTED_BY_CALLBACK) &&
+            curl_easy_getinfo(d->smtp, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+            socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
         if (!sent)
             LastErrorText =
                 kSmtpError + Describe(rc, d->smtp, SMTPServerName, SMTPServerPort(), answer.tooLarge);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -57,7 +58,12 @@ public:
     // company's own, or a test's). Empty: the system's.
     QString CAFile;
     int ConnectTimeout = 30; // seconds to reach the server
-    int Timeout = 300;       // seconds for a whole exchange
+    // The longest silence allowed, in seconds: the time no byte moves either way. A slow
+    // but live server may take as long as a large message needs.
+    int Timeout = 300;
+    // Called while a message is sent, from the sending thread, with the bytes sent and
+    // the total (0 while unknown); answering false cancels the send.
+    std::function<bool(qint64 sent, qint64 total)> SendProgress;
     // Where fetched attachments are saved; empty: a folder of the user's own under the
     // temporary folder.
     QString AttachmentFolder;

@@ -159,8 +159,15 @@ bool TEmailHTMLEditorForm::Enviar() {
     }
     bool enviado = false;
     const bool popPrimeiro = m_account->popBeforeSmtp;
-    kv::RunWhileWaiting(this, M("A enviar a mensagem…"),
-                        [&] { enviado = transporter->SendMessage(popPrimeiro, transporter->MailMessage()); });
+    const bool terminado = kv::RunWithProgress(this, M("A enviar a mensagem…"), [&](kv::WaitProgress& p) {
+        transporter->SendProgress = [&p](qint64 enviados, qint64 total) {
+            p.Report(enviados, total);
+            return !p.Cancelled();
+        };
+        enviado = transporter->SendMessage(popPrimeiro, transporter->MailMessage());
+    });
+    // Cancelled by the user: nothing to tell him, the message stays to be sent again.
+    if (!enviado && !terminado) return false;
     if (!enviado) {
         kv::ErrorBox(transporter->LastErrorText.isEmpty() ? M("A mensagem não foi enviada.")
                                                           : transporter->LastErrorText);

@@ -23,9 +23,14 @@ QVector<TTipoReport> TiposReports(TMyDM& dm) {
 }
 
 QStringList ModelosDaPasta(const QString& pastaRelatorios) {
-    return QDir(pastaRelatorios)
-        .entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden | QDir::System,
-                   QDir::Name | QDir::IgnoreCase);
+    // Regular files only (a link is followed): a device or a FIFO named *.xml is no template.
+    QStringList out;
+    const QFileInfoList entries = QDir(pastaRelatorios)
+                                      .entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden,
+                                                     QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& e : entries)
+        if (e.isFile()) out << e.fileName();
+    return out;
 }
 
 QString GuardarModelo(const QString& pastaRelatorios, const QString& nome, const QByteArray& texto) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -130,17 +131,16 @@ bool TReportEditorForm::Execute(const QString& nome) {
     QByteArray texto = kv::ModeloNovo();
     if (!nome.isEmpty()) {
         const QString caminho = ReportTemplateFile(DataModule().ReportsDir, nome);
-        QFile f(caminho);
-        if (caminho.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        if (caminho.isEmpty() || !QFileInfo::exists(caminho)) {
             kv::ReportError(E("O formulário %1 não existe na pasta dos relatórios.").arg(nome));
             return false;
         }
-        // A template is a page of text: a file far larger is none.
-        if (f.size() > (qint64(8) << 20)) {
-            kv::ReportError(E("O ficheiro %1 é demasiado grande para um formulário.").arg(nome));
+        try {
+            texto = kv::report::ReadReportTemplateFile(caminho);
+        } catch (const kv::report::ReportError& e) {
+            kv::ReportError(e.message());
             return false;
         }
-        texto = f.readAll();
     }
     Texto->setPlainText(QString::fromUtf8(texto));
     return ShowModal() == QDialog::Accepted;

@@ -34,14 +34,17 @@ QString MailTestServer::Start() {
     m_ssl = ports.value(QStringLiteral("ssl")).toInt();
     m_starttls = ports.value(QStringLiteral("starttls")).toInt();
     m_pop3 = ports.value(QStringLiteral("pop3")).toInt();
-    return m_plain && m_ssl && m_starttls && m_pop3 ? QString()
-                                                    : QStringLiteral("no ports from the mail servers");
+    m_slow = ports.value(QStringLiteral("slow")).toInt();
+    m_silent = ports.value(QStringLiteral("silent")).toInt();
+    return m_plain && m_ssl && m_starttls && m_pop3 && m_slow && m_silent
+               ? QString()
+               : QStringLiteral("no ports from the mail servers");
 }
 
 void MailTestServer::Configure(TbvCustomMailTransporter& t, Smtp kind) const {
     t.SMTPServerName = QStringLiteral("localhost");
     t.SetSMTPServerPort(Port(kind));
-    t.SMTPSSL = kind == Plain ? 0 : kind == Ssl ? 1 : 2;
+    t.SMTPSSL = kind == Ssl ? 1 : kind == StartTls ? 2 : 0;
     t.SMTPUserName = QStringLiteral("joao");
     t.SMTPPassword = QStringLiteral("segredo");
     t.POP3ServerName = QStringLiteral("localhost");

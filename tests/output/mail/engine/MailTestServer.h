@@ -18,14 +18,29 @@ namespace kv::test {
 
 class MailTestServer {
 public:
-    enum Smtp { Plain, Ssl, StartTls };
+    // Slow: reads 3 MB a second; Silent: never answers a message's end.
+    enum Smtp { Plain, Ssl, StartTls, Slow, Silent };
 
     MailTestServer();
     ~MailTestServer();
     // Empty when the servers run, else why not.
     QString Start();
 
-    int Port(Smtp kind) const { return kind == Plain ? m_plain : kind == Ssl ? m_ssl : m_starttls; }
+    int Port(Smtp kind) const {
+        switch (kind) {
+        case Plain:
+            return m_plain;
+        case Ssl:
+            return m_ssl;
+        case StartTls:
+            return m_starttls;
+        case Slow:
+            return m_slow;
+        case Silent:
+            return m_silent;
+        }
+        return 0;
+    }
     int Pop3Port() const { return m_pop3; }
     // The certificate the servers present, to be trusted by the transporter.
     static QString CertificateFile();
@@ -41,7 +56,7 @@ public:
 private:
     QTemporaryDir m_out;
     QProcess m_process;
-    int m_plain = 0, m_ssl = 0, m_starttls = 0, m_pop3 = 0;
+    int m_plain = 0, m_ssl = 0, m_starttls = 0, m_pop3 = 0, m_slow = 0, m_silent = 0;
 };
 
 } // namespace kv::test

@@ -3,6 +3,7 @@
 #include "output/mail/engine/MailTransporter.h"
 #include "output/mail/engine/MimeMessage.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -163,6 +164,74 @@ TEST_F(MailTransporterTest, FailuresAnswerFalseWithTheirReasonAndSendNothing) {
         EXPECT_TRUE(t->LastErrorText.startsWith(c.starts)) << t->LastErrorText.toStdString();
     }
     EXPECT_EQ(server->MessageCount(), before);
+}
+
+// The time-out is the longest silence: a server reading slowly takes a message that
+// needs several times the time-out to pass, one that stops answering fails at it, and
+// a send reports how far it went and stops when told to.
+TEST_F(MailTransporterTest, TheTimeOutIsASilenceNotTheWholeSend) {
+    // About 12 MB as base64: 4 s at the slow server's rate, against a time-out of 3 s
+    // that is longer than what the sockets' buffers (up to 4 MB here) hold at that rate.
+    QByteArray data(9 << 20, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i) data[i] = char((i * 131) >> 3);
+    const QString file = Write(QStringLiteral("grande.bin"), data);
+    const auto make = [&](MailTestServer::Smtp kind) {
+        auto t = CreateMailTransporter();
+        server->Configure(*t, kind);
+        t->Timeout = 3;
+        t->MailMessage().From = QStringLiteral("joao@exemplo.pt");
+        t->MailMessage().ToList = {QStringLiteral("ana@exemplo.pt")};
+        t->MailMessage().TextBody = QStringLiteral("Segue o ficheiro.");
+        t->MailMessage().FileList = {file};
+        return t;
+    };
+    const int before = server->MessageCount();
+    {
+        auto t = make(MailTestServer::Slow);
+        qint64 last = -1, total = 0;
+        bool forward = true;
+        t->SendProgress = [&](qint64 sent, qint64 all) {
+            forward = forward && sent >= last;
+            last = sent;
+            total = all;
+            return true;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(t->SendMessage(false, t->MailMessage())) << t->LastErrorText.toStdString();
+        EXPECT_GT(clock.elapsed(), 3500); // longer than the time-out, yet no byte stood still that long
+        EXPECT_TRUE(forward);
+        EXPECT_GT(total, data.size() * 4 / 3);
+        EXPECT_GT(last, total * 9 / 10);
+        EXPECT_LE(last, total);
+        ASSERT_EQ(server->MessageCount(), before + 1);
+        TMimeMessage m;
+        QString error;
+        ASSERT_TRUE(ParseMimeMessage(server->Message(before + 1), m, error)) << error.toStdString();
+        ASSERT_EQ(m.attachments.size(), 1u);
+        EXPECT_TRUE(m.attachments[0].data == data);
+    }
+    {
+        auto t = make(MailTestServer::Silent);
+        t->MailMessage().FileList.clear();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(t->SendMessage(false, t->MailMessage()));
+        EXPECT_GE(clock.elapsed(), 2900);
+        EXPECT_LT(clock.elapsed(), 6000);
+        EXPECT_EQ(t->LastErrorText,
+                  QStringLiteral("Erro: [SMTP] O servidor localhost não respondeu a tempo."));
+    }
+    {
+        auto t = make(MailTestServer::Slow);
+        t->SendProgress = [](qint64 sent, qint64) { return sent < 500000; };
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(t->SendMessage(false, t->MailMessage()));
+        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_EQ(t->LastErrorText, QStringLiteral("Erro: [SMTP] O envio da mensagem foi cancelado."));
+    }
+    EXPECT_EQ(server->MessageCount(), before + 1);
 }
 
 TEST_F(MailTransporterTest, SettingsRules) {

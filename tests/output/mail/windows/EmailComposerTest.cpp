@@ -23,10 +23,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 
 using namespace kv;
 using kv::test::MailTestServer;
@@ -68,7 +70,8 @@ struct EmailComposerTest : CompanyUserFixture {
     }
 
     // The user's account on the loopback server without encryption.
-    void account(const QString& password = QStringLiteral("segredo")) {
+    void account(const QString& password = QStringLiteral("segredo"),
+                 MailTestServer::Smtp kind = MailTestServer::Plain) {
         TUsersAdmin admin(*dm);
         TUserRecord r = admin.Read(kUserId);
         admin.Edit(r);
@@ -76,7 +79,7 @@ struct EmailComposerTest : CompanyUserFixture {
         r.setValue(QStringLiteral("MAIL_ADDRESS"), QStringLiteral("rui@obras.pt"));
         r.setValue(QStringLiteral("MAIL_SMTP_SERVER"), QStringLiteral("localhost"));
         r.setValue(QStringLiteral("MAIL_SMTP_USERNAME"), QStringLiteral("joao"));
-        r.setValue(QStringLiteral("MAIL_SMTP_PORT"), server->Port(MailTestServer::Plain));
+        r.setValue(QStringLiteral("MAIL_SMTP_PORT"), server->Port(kind));
         r.setValue(QStringLiteral("MAIL_SMTP_SSL"), 0);
         r.setMailPassword(MailServer::Smtp, password);
         admin.Post(r);
@@ -305,6 +308,46 @@ TEST_F(EmailComposerTest, TheAccountDialogProposesPortsCopiesAndKeepsPasswordsHi
             << column;
     }
     EXPECT_FALSE(CreateUserEmailSettingsForm(*dm)->Execute(999)); // no such user: not shown
+}
+
+// A send to a slow server shows how far it went and stops at "Cancelar": nothing
+// arrives, nothing is said, and the message stays in the window to be sent again.
+TEST_F(EmailComposerTest, ASendShowsItsProgressAndCanBeCancelled) {
+    account(QStringLiteral("segredo"), MailTestServer::Slow);
+    const QString grande = home.file(QStringLiteral("grande.bin"));
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(6 << 20, 'x'));
+    }
+    const int before = server->MessageCount();
+    int visto = 0;
+    QString legenda;
+    std::function<void(QProgressDialog*)> cancelarQuandoAndar = [&](QProgressDialog* p) {
+        if (p->value() > 0) {
+            visto = p->value();
+            legenda = p->labelText();
+            screenshot(p, QStringLiteral("email-sending"));
+            p->findChild<QPushButton*>()->click();
+            return;
+        }
+        QTimer::singleShot(50, p, [&, p] { cancelarQuandoAndar(p); });
+    };
+    kvtest::onModal<TDocEmailComposeForm>([&](TDocEmailComposeForm* f) {
+        f->Editor->setHtml(QStringLiteral("<p>Segue o ficheiro.</p>"));
+        kvtest::onModal<QProgressDialog>(cancelarQuandoAndar);
+        EXPECT_FALSE(f->Enviar());
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->lbAnexos->count(), 1);
+        f->reject();
+    });
+    EXPECT_FALSE(CreateDocEmailComposeForm(*dm)->Execute(QStringLiteral("a@x.pt"), QString(), QString(),
+                                                         QStringLiteral("Grande"), QString(), grande));
+    EXPECT_GT(visto, 0);
+    EXPECT_LT(visto, 1000);
+    EXPECT_EQ(legenda, QStringLiteral("A enviar a mensagem…"));
+    EXPECT_EQ(server->MessageCount(), before);
 }
 
 TEST_F(EmailComposerTest, AFailedSendShowsTheServersAnswerAndKeepsTheMessage) {

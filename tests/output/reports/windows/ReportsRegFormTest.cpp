@@ -8,6 +8,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
+#include "output/reports/engine/ReportsReg.h"
 #include "output/reports/windows/ReportEditorForm.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/windows/OutputWindows.h"
@@ -15,12 +16,14 @@
 #include "platform/ui/ReportPreview.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -83,6 +86,44 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
     kvtest::onModal<TReportsDirForm>([](TReportsDirForm* p) { p->btnAceitar->click(); });
     EXPECT_TRUE(picker->Execute(dm->ReportsDir, lista));
     EXPECT_EQ(lista, QStringList{QStringLiteral("x")});
+}
+
+// Devices, FIFOs and links to them in the folder are not offered; a file too large for a
+// template is offered but refused when opened, as are the others if named.
+TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest) {
+    const QDir pasta(dm->ReportsDir);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), pasta.filePath(QStringLiteral("zero.xml"))));
+    ASSERT_TRUE(
+        QFile::link(pasta.filePath(QStringLiteral("a.xml")), pasta.filePath(QStringLiteral("ligado.xml"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pasta.filePath(QStringLiteral("fila.xml"))).constData(), 0600), 0);
+    {
+        QFile big(pasta.filePath(QStringLiteral("grande.xml")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(20 << 20));
+    }
+    EXPECT_EQ(ModelosDaPasta(dm->ReportsDir),
+              QStringList({"a.xml", "b.xml", "c.xml", "Factura.xml", "grande.xml", "GuiaRemessa.xml",
+                           "ligado.xml", "Pagamento.xml", "Recibo.xml"}));
+
+    TReportEditorForm* editor = EnsureReportEditorForm(*dm);
+    for (const char* nome : {"zero.xml", "fila.xml", "grande.xml"}) {
+        SCOPED_TRACE(nome);
+        texts.clear();
+        bool aberto = false;
+        kvtest::onModal<TReportEditorForm>([&](TReportEditorForm* e) {
+            aberto = true;
+            e->reject();
+        });
+        QElapsedTimer relogio;
+        relogio.start();
+        EXPECT_FALSE(editor->Execute(QString::fromUtf8(nome)));
+        EXPECT_LT(relogio.elapsed(), 2000);
+        EXPECT_FALSE(aberto);
+        kvtest::cancelModalWaits();
+        ASSERT_EQ(texts.size(), 1) << shown();
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Modelo \"%1\": ").arg(QString::fromUtf8(nome))))
+            << shown();
+    }
 }
 
 TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
