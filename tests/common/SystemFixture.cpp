@@ -110,12 +110,15 @@ SystemFixture::SystemFixture() : m_folder(m_dir.path()) {
     copyFromInstallation(kv::kGeneralDatabaseName, generalFile());
     copyFromInstallation(kv::kSystemDatabaseName, systemFile());
     copyFromInstallation(companyName() + QStringLiteral(".fdb"), companyFile());
-    m_general = std::make_unique<kv::db::Database>();
-    m_general->attach(localParams(generalFile()));
-    m_system = std::make_unique<kv::db::Database>();
-    m_system->attach(localParams(systemFile()));
-    m_company = std::make_unique<kv::db::Database>();
-    m_company->attach(localParams(companyFile()));
+}
+
+kv::db::Database& SystemFixture::attached(std::unique_ptr<kv::db::Database>& db, const QString& file) {
+    if (!db) {
+        auto fresh = std::make_unique<kv::db::Database>();
+        fresh->attach(localParams(file));
+        db = std::move(fresh);
+    }
+    return *db;
 }
 
 SystemFixture::~SystemFixture() = default;
