@@ -1,8 +1,10 @@
 #include "SystemFixture.h"
+#include "SharedInstallation.h"
 
 #include "core/common/engine/SchemaNames.h"
 
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 #include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
@@ -190,6 +192,25 @@ QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int&
             out << name + QStringLiteral(": ") + errors.join(QStringLiteral(" | "));
     }
     return out;
+}
+
+namespace {
+// Ends the shared installation after the last test, before the program lets the
+// database client go.
+struct SharedInstallationEnd : ::testing::Environment {
+    std::unique_ptr<SystemFixture> installation;
+    void TearDown() override { installation.reset(); }
+};
+} // namespace
+
+SystemFixture& sharedInstallation() {
+    static SharedInstallationEnd* end = [] {
+        auto* e = new SharedInstallationEnd;
+        ::testing::AddGlobalTestEnvironment(e); // owned by GoogleTest
+        return e;
+    }();
+    if (!end->installation) end->installation = std::make_unique<SystemFixture>();
+    return *end->installation;
 }
 
 } // namespace kvtest
