@@ -5,12 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-# ccache: paths relative to the checkout, precompiled headers allowed, and the build
-# folder left out of the key (the debug information names paths relative to the
-# checkout, see CMakeLists.txt), so another clone of the project reuses the same cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# ccache (when present) is set up by CMakeLists.txt with each compilation: paths relative
+# to the checkout, precompiled headers allowed, the build folder left out of the key, so
+# another clone of the project reuses the same cache.
 GEN=()
 if command -v ninja >/dev/null 2>&1; then GEN=(-G Ninja); fi
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then

@@ -1,8 +1,10 @@
 #include "SystemFixture.h"
+#include "SharedInstallation.h"
 
 #include "core/common/engine/SchemaNames.h"
 
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 #include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
@@ -116,12 +118,15 @@ SystemFixture::SystemFixture() : m_folder(m_dir.path()) {
     copyFromInstallation(kv::kGeneralDatabaseName, generalFile());
     copyFromInstallation(kv::kSystemDatabaseName, systemFile());
     copyFromInstallation(companyName() + QStringLiteral(".fdb"), companyFile());
-    m_general = std::make_unique<kv::db::Database>();
-    m_general->attach(localParams(generalFile()));
-    m_system = std::make_unique<kv::db::Database>();
-    m_system->attach(localParams(systemFile()));
-    m_company = std::make_unique<kv::db::Database>();
-    m_company->attach(localParams(companyFile()));
+}
+
+kv::db::Database& SystemFixture::attached(std::unique_ptr<kv::db::Database>& db, const QString& file) {
+    if (!db) {
+        auto fresh = std::make_unique<kv::db::Database>();
+        fresh->attach(localParams(file));
+        db = std::move(fresh);
+    }
+    return *db;
 }
 
 SystemFixture::~SystemFixture() = default;
@@ -193,6 +198,25 @@ QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int&
             out << name + QStringLiteral(": ") + errors.join(QStringLiteral(" | "));
     }
     return out;
+}
+
+namespace {
+// Ends the shared installation after the last test, before the program lets the
+// database client go.
+struct SharedInstallationEnd : ::testing::Environment {
+    std::unique_ptr<SystemFixture> installation;
+    void TearDown() override { installation.reset(); }
+};
+} // namespace
+
+SystemFixture& sharedInstallation() {
+    static SharedInstallationEnd* end = [] {
+        auto* e = new SharedInstallationEnd;
+        ::testing::AddGlobalTestEnvironment(e); // owned by GoogleTest
+        return e;
+    }();
+    if (!end->installation) end->installation = std::make_unique<SystemFixture>();
+    return *end->installation;
 }
 
 } // namespace kvtest

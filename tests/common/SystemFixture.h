@@ -8,8 +8,9 @@ namespace kvtest {
 
 // A whole installation for one test: a temporary database folder holding
 // kv_geral.fdb, kelvamar.fdb and the database of the first company ("Empresa"),
-// made by the program's first run from db/ once per test program and copied per
-// test, with the three databases attached.
+// made by the program's first run from db/ once per build and copied per test. Each
+// of the three databases is attached when the test first asks for it: most tests
+// reach them through a data module of their own.
 class SystemFixture {
 public:
     SystemFixture();
@@ -20,13 +21,15 @@ public:
     QString systemFile() const;
     QString companyFile() const;
     static QString companyName() { return kv::kFirstCompanyName; }
-    kv::db::Database& general() { return *m_general; }
-    kv::db::Database& system() { return *m_system; }
-    kv::db::Database& company() { return *m_company; }
+    kv::db::Database& general() { return attached(m_general, generalFile()); }
+    kv::db::Database& system() { return attached(m_system, systemFile()); }
+    kv::db::Database& company() { return attached(m_company, companyFile()); }
     // Runs a script in one of the three databases, committing at the end.
     static void exec(kv::db::Database& db, const QString& script);
 
 private:
+    static kv::db::Database& attached(std::unique_ptr<kv::db::Database>& db, const QString& file);
+
     TempDir m_dir;
     QString m_folder;
     std::unique_ptr<kv::db::Database> m_general;

@@ -1,11 +1,18 @@
 #include "TestSupport.h"
+#include "LockWaits.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace kvtest {
@@ -46,9 +53,41 @@ QString writeFile(const QString& path, const QByteArray& content) {
 }
 
 namespace {
-QTemporaryDir& templateDir() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvtemplates-XXXXXX"));
-    return dir;
+QString sha1(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+// The templates of this test program's build. ctest starts a process per test, so they
+// stay on disk between those processes, named by the program and its build: the first
+// process that needs one builds it aside, the others meanwhile wait for it.
+QString templateFile(const QString& key, const std::function<void(const QString&)>& build) {
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    const QString program = sha1(self.absoluteFilePath());
+    const QString thisBuild =
+        sha1(QStringLiteral("%1 %2 %3")
+                 .arg(self.lastModified().toMSecsSinceEpoch())
+                 .arg(self.size())
+                 .arg(key));
+    const QString cache = QDir::tempPath() + QStringLiteral("/kvtest-templates");
+    const QString ready = cache + QLatin1Char('/') + program + QLatin1Char('-') + thisBuild + QStringLiteral(".fdb");
+    if (QFileInfo::exists(ready)) return ready;
+    QDir().mkpath(cache);
+    QLockFile lock(cache + QLatin1Char('/') + program + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0); // stale only when its process is gone
+    if (!lock.lock()) throw std::runtime_error("cannot lock the test templates");
+    if (QFileInfo::exists(ready)) return ready;
+    // This program's templates of older builds go, once no run of them can be going on.
+    for (const QFileInfo& old : QDir(cache).entryInfoList({program + QStringLiteral("-*.fdb")}, QDir::Files))
+        if (old.lastModified() < self.lastModified() &&
+            old.lastModified().secsTo(QDateTime::currentDateTime()) > 600)
+            QFile::remove(old.absoluteFilePath());
+    const QString building = ready + QStringLiteral(".tmp");
+    QFile::remove(building);
+    build(building);
+    prepareTemplate(building);
+    if (!QFile::rename(building, ready)) throw std::runtime_error("cannot keep a template database");
+    return ready;
 }
 } // namespace
 
@@ -73,9 +112,7 @@ QString templateCopy(const QString& key, const QString& targetFile,
     static QHash<QString, QString> built;
     QString tpl = built.value(key);
     if (tpl.isEmpty()) {
-        tpl = templateDir().filePath(key + QStringLiteral(".fdb"));
-        build(tpl);
-        prepareTemplate(tpl);
+        tpl = templateFile(key, build);
         built.insert(key, tpl);
     }
     QFile::remove(targetFile);
@@ -107,6 +144,22 @@ QVariant scalar(kv::db::Database& db, const QString& sql, const QVariantMap& par
     for (auto it = params.cbegin(); it != params.cend(); ++it) q.setParam(it.key(), it.value());
     q.execute();
     return q.next() ? q.value(0) : QVariant();
+}
+
+bool waitForStatementElsewhere(kv::db::Database& observer, const QString& fragment, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        // Each transaction reads the monitoring tables afresh.
+        if (count(observer,
+                  QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                 "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                 "POSITION(CAST(:F AS VARCHAR(200)) IN MON$SQL_TEXT) > 0"),
+                  {{QStringLiteral("F"), fragment}}) > 0)
+            return true;
+        QThread::msleep(5);
+    } while (timer.elapsed() < timeoutMs);
+    return false;
 }
 
 } // namespace kvtest

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "LockWaits.h"
 #include "platform/db/FbClient.h"
 
 #include <dlfcn.h>
@@ -124,7 +125,7 @@ TEST(DbLayer, UpdateConflictNoWaitAndLockTimeout) {
     Transaction waiting(s.db(), TransactionOptions::writing(30));
     Query upd3(waiting, QStringLiteral("UPDATE PAIS SET NOME = 'C' WHERE ID = 1"));
     std::thread holder([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(kvtest::waitForStatementElsewhere(other, QStringLiteral("NOME = 'C'")));
         first->rollback();
     });
     EXPECT_NO_THROW(upd3.execute());

@@ -3,6 +3,7 @@
 // movement rows and points row, a date moved to another year, a failure that takes
 // everything back, the current-account block and the columns the postings own.
 #include "CompanyFixture.h"
+#include "LockWaits.h"
 #include "DocLinhasAlteradas.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
@@ -622,7 +623,7 @@ TEST_F(DocGravarTest, ClosingAStoredCertifiedDocumentWaitsForTheSeriesBeforeItsR
     ASSERT_TRUE(editar());
     bool closed = false;
     std::thread closer([&] { closed = doc->SaveDocumento(true, false, false, true); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(kvtest::waitForStatementElsewhere(other, QStringLiteral("BLOQUEAR_SERIE")));
     Query q(holder, QStringLiteral("UPDATE DOCUMENTOS SET OBS = 'outro posto' WHERE TIPO_DOC = 'FT' AND "
                                    "SERIE = 'A' AND ANO = 2024 AND NUMERO = 1"));
     EXPECT_NO_THROW(q.execute()) << "the closing took the document's row before the series";

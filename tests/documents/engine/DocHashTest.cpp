@@ -3,6 +3,7 @@
 // from the settings, closing under the series lock, and the chain check.
 
 #include "CompanyFixture.h"
+#include "LockWaits.h"
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
@@ -536,7 +537,7 @@ TEST_F(DocHashDb, ClosingTheNextDocumentWaitsForTheOneBeingClosed) {
         }
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(kvtest::waitForStatementElsewhere(sys.company(), QStringLiteral("BLOQUEAR_SERIE")));
     EXPECT_FALSE(done) << "the second closing did not wait for the series lock";
     first.commit();
     other.join();

@@ -1,5 +1,6 @@
 // Chained discounts, and the invoicing statements on a new installation.
 #include "SystemFixture.h"
+#include "SharedInstallation.h"
 
 #include "invoicing/engine/DescontosExtra.h"
 #include "invoicing/InvoicingSql.h"
@@ -20,7 +21,7 @@ TEST(DescontosExtra, ChainedOneAfterAnother) {
 }
 
 TEST(NamedStatements, TheInvoicingOnesPrepareOnANewInstallation) {
-    kvtest::SystemFixture f;
+    kvtest::SystemFixture& f = kvtest::sharedInstallation(); // only read
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, InvoicingStatements(), prepared), QStringList());
     EXPECT_GT(prepared, 3);

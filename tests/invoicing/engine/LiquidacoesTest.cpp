@@ -4,6 +4,7 @@
 // settlement object over the editor's data sets. After every step each customer's rows
 // add up: what is owed (Σ TOTAL) is what is open (Σ SALDO, Σ SALDO_PROVISORIO).
 #include "invoicing/engine/Liquidacoes.h"
+#include "LockWaits.h"
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 #include "core/common/engine/FibDataSets.h"
@@ -327,7 +328,7 @@ TEST_F(LiquidacoesTest, AnItemSettledMeanwhileRefusesTheSecondAndACurrencyItemCl
             segundo = proc(*outra, QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"), 2,
                            {{QStringLiteral("ADATA"), QDate::currentDate()}});
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(kvtest::waitForStatementElsewhere(db(), QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI")));
         primeiro.commit();
         t.join();
     }

@@ -1,6 +1,7 @@
 // The upgrade engine: which scripts run, in which order, what a failure leaves,
 // and two programs upgrading one database.
 #include "SystemFixture.h"
+#include "LockWaits.h"
 
 #include <QThread>
 #include <future>
@@ -343,7 +344,7 @@ TEST(DBUpgrade, ProgramWaitingForTheLockReadsTheVersionAgain) {
     bool ok = false;
     std::thread second([&] { ok = waiting.Execute(t.db(), scripts); });
     aboutToLock.get_future().wait();
-    QThread::msleep(300); // let it reach the lock
+    EXPECT_TRUE(kvtest::waitForStatementElsewhere(other, QStringLiteral("UPDATE SISTEMA")));
 
     // The first program applies both scripts and stamps the version.
     {

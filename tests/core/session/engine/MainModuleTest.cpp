@@ -303,6 +303,12 @@ TEST_F(DataModuleFixture, ACompanyThatFailsWhilePreparedLeavesThePreviousAsItWas
 TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettingsFile) {
     start();
     const QString settings = home.file(QStringLiteral("Kelvamar.ini"));
+    // Dated an hour back: a rewrite at the shutdown would date it now.
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
     const QDateTime before = QFileInfo(settings).lastModified();
     const QString tmp = dm->TempDir + QStringLiteral("x.pdf");
     QFile f(tmp);
@@ -313,7 +319,6 @@ TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettin
     const QString opened = dm->Anexos().tempFolder().writeFile(QStringLiteral("orçamento.pdf"), "%PDF");
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_TRUE(opened.startsWith(dm->TempDir));
-    QThread::msleep(20);
     dm->Shutdown();
     EXPECT_FALSE(QFile::exists(tmp));
     EXPECT_FALSE(QFile::exists(opened));

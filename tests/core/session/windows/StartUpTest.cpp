@@ -28,6 +28,8 @@ namespace {
 
 struct StartUpFixture : ::testing::Test {
     kvtest::TempDir home;
+    // The installation a first run makes, copied, for the tests that start after it.
+    std::unique_ptr<kvtest::SystemFixture> installed;
     QStringList texts;
     ScopedMessageSink sink{[this](MessageKind, const QString&, const QString& text) {
         texts << text;
@@ -42,6 +44,11 @@ struct StartUpFixture : ::testing::Test {
         return q.next() ? q.value(0).toInt() : -1;
     }
     QString chave(TMyDM& dm, int id) { return dm.GetUserField(id, QStringLiteral("CHAVE")).toString(); }
+    // The home folder's settings name a copy of the installation, as after a first run.
+    void afterFirstRun() {
+        installed = std::make_unique<kvtest::SystemFixture>();
+        kvtest::writeSettings(home, *installed);
+    }
 };
 
 // The texts of every progress window that shows while it lives.
@@ -131,6 +138,7 @@ TEST_F(StartUpFixture, FirstRunChoosesAPasswordAndReachesTheMainWindow) {
 }
 
 TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
+    afterFirstRun();
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
     const int admin = userId(dm, QStringLiteral("ADMINISTRADOR"));
@@ -185,6 +193,7 @@ TEST_F(StartUpFixture, LoginChecksPasswordsAndRemembersTheUser) {
 }
 
 TEST_F(StartUpFixture, RepeatedWrongPasswordsMakeTheNextAttemptWait) {
+    afterFirstRun();
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));
     const int admin = userId(dm, QStringLiteral("ADMINISTRADOR"));
@@ -203,6 +212,7 @@ TEST_F(StartUpFixture, RepeatedWrongPasswordsMakeTheNextAttemptWait) {
 }
 
 TEST_F(StartUpFixture, CompanyFromTheCommandLine) {
+    afterFirstRun();
     {
         TMyDM dm;
         ASSERT_TRUE(dm.InitializeDataModule({}, home.path()));

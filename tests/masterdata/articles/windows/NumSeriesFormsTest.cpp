@@ -78,13 +78,14 @@ TEST_F(NumSeriesForms, PickerTakesTypedNumbersAndClosesWhenTheLineHasThem) {
     EXPECT_EQ(kvtest::rowsOfLine(*series, 1), (QList<QPair<QString, double>>{{"SN1", 100}, {"SN2", 200}}));
 
     // Complete, and no window asked for: false at once, nothing shown.
+    // A window shown would run the timer in its own loop; otherwise it runs after.
     shown = false;
-    QTimer::singleShot(300, &form, [&] {
+    QTimer::singleShot(0, &form, [&] {
         shown = form.isVisible();
         if (shown) form.actCancelar->trigger();
     });
     EXPECT_FALSE(form.Execute(linhas.get(), series.get(), false, false));
-    QTest::qWait(400);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(shown);
     EXPECT_FALSE(series->filtered());
 }

@@ -2,6 +2,7 @@
 // reference tables, the grid procedures, the lot list and the ageing views; and the
 // upgrade that brings an older company database to the same schema.
 #include "SystemFixture.h"
+#include "SharedInstallation.h"
 
 #include "core/session/engine/DBUpgrade.h"
 
@@ -193,7 +194,7 @@ QStringList catalogue(Database& db) {
 } // namespace
 
 TEST(CompanySchema, NewCompanyHoldsEveryTableViewProcedureAndGeneratorOfTheMasterData) {
-    SystemFixture f;
+    SystemFixture& f = kvtest::sharedInstallation(); // only read
     EXPECT_EQ(missingObjects(f.company()), QStringList());
 }
 

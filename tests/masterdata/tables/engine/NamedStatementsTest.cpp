@@ -1,4 +1,5 @@
 #include "SystemFixture.h"
+#include "SharedInstallation.h"
 #include "core/CoreSql.h"
 #include "documents/DocumentsSql.h"
 #include "masterdata/MasterdataSql.h"
@@ -10,7 +11,7 @@
 // system one): a renamed column fails here, not in front of the user. A statement whose
 // tables its user names (@@NAME%default@) prepares with its defaults.
 TEST(NamedStatements, EveryOnePreparesOnANewInstallation) {
-    kvtest::SystemFixture f;
+    kvtest::SystemFixture& f = kvtest::sharedInstallation(); // only read
     int prepared = 0;
     for (const kv::NamedSql* set : {&CoreStatements(), &DocumentsStatements(), &MasterdataStatements()})
         EXPECT_EQ(kvtest::UnpreparedStatements(f, *set, prepared), QStringList());

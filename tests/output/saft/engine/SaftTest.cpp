@@ -2,6 +2,7 @@
 // for a company with customers, one-off customers, articles and its VAT rates (checked
 // against the tax authority's schema), and what stops the file without touching the path.
 #include "CompanyFixture.h"
+#include "SharedInstallation.h"
 #include "TestSupport.h"
 
 #include "SystemFixture.h"
@@ -22,7 +23,7 @@ using namespace kv;
 namespace {
 
 TEST(NamedStatements, TheOutputOnesPrepareOnANewInstallation) {
-    kvtest::SystemFixture f;
+    kvtest::SystemFixture& f = kvtest::sharedInstallation(); // only read
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, OutputStatements(), prepared), QStringList());
     EXPECT_GT(prepared, 5);
