@@ -40,6 +40,7 @@ int DeliverMessage(MessageKind kind, const QString& title, const QString& text) 
     qWarning().noquote() << title + QStringLiteral(": ") + text;
     switch (kind) {
     case MessageKind::Confirm:
+    case MessageKind::ConfirmDefaultNo:
         return AnswerNo;
     case MessageKind::ErrorRetry:
     case MessageKind::ConfirmCancel:
@@ -63,6 +64,10 @@ void ReportInfo(const QString& text) {
 
 bool AskConfirm(const QString& text) {
     return DeliverMessage(MessageKind::Confirm, QString::fromUtf8("Confirmação"), text) == AnswerYes;
+}
+
+bool AskConfirmDefaultNo(const QString& text) {
+    return DeliverMessage(MessageKind::ConfirmDefaultNo, QString::fromUtf8("Confirmação"), text) == AnswerYes;
 }
 
 int AskConfirmCancel(const QString& text) {

@@ -6,7 +6,8 @@
 
 namespace kv {
 
-enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation, ConfirmCancel };
+// ConfirmDefaultNo: a question whose box stands on "Não" (Enter keeps what is safe).
+enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation, ConfirmCancel, ConfirmDefaultNo };
 
 // The answers a sink gives: the message-box buttons' values (QMessageBox::StandardButton),
 // fixed here so that code without widgets can read them.
@@ -54,6 +55,8 @@ void ReportWarning(const QString& text);
 void ReportInfo(const QString& text);
 // True on "Sim".
 bool AskConfirm(const QString& text);
+// The same question with "Não" as the box's default button.
+bool AskConfirmDefaultNo(const QString& text);
 // "Sim", "Não" or "Cancelar" (AnswerYes, AnswerNo, AnswerCancel): a question whose step
 // can still be called off.
 int AskConfirmCancel(const QString& text);

@@ -206,6 +206,119 @@ TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
+// A line from the keyboard alone, as a new user types it: in the last row a code, Enter
+// (or Tab) to the quantity, the quantity, Enter: the line is posted, the totals follow
+// and the next row waits at its code. Down on the last posted row opens a new one.
+TEST_F(DocFactLinhasTest, LinesAreTypedFromTheKeyboardWithTheTotalsAfterEachLine) {
+    main->resize(1366, 768);
+    main->show();
+    QTableView* v = f->LinhasGridView->view();
+    auto esperar = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    // The editor of the current cell, opened as a key would open it, with the text typed.
+    auto escrever = [&](const QString& texto) -> QWidget* {
+        if (!f->LinhasGridView->currentEditor()) v->edit(v->currentIndex());
+        QWidget* e = f->LinhasGridView->currentEditor();
+        if (e) f->LinhasGridView->setEditingText(texto);
+        return e;
+    };
+    // The starter row of the new document, at its code.
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    const struct {
+        const char* codigo;
+        Qt::Key paraQtd;
+        const char* qtd;
+        int linhas;
+        const char* total; // the document's, after the line
+    } casos[] = {{"A1", Qt::Key_Return, "3", 1, "36,90"}, {"a1", Qt::Key_Tab, "2", 2, "61,50"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+        QWidget* e = escrever(QString::fromLatin1(c.codigo));
+        ASSERT_TRUE(e);
+        QTest::keyClick(e, c.paraQtd);
+        esperar();
+        EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+        ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
+        e = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(e) << "the quantity waits in its editor";
+        f->LinhasGridView->setEditingText(QString::fromLatin1(c.qtd));
+        QTest::keyClick(e, Qt::Key_Return);
+        esperar();
+        // Posted with its total, the document's totals with it, and the next row open.
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+        EXPECT_EQ(l->recordCount(), c.linhas);
+        EXPECT_EQ(f->lblTotal->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->lblTotalDoc->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+        EXPECT_EQ(v->currentIndex().row(), c.linhas);
+    }
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    // Esc leaves the new row; Down on the last posted row opens one again.
+    l->cancel();
+    esperar();
+    ASSERT_EQ(l->recordCount(), 2);
+    ASSERT_EQ(l->state(), DataSetState::Browse);
+    f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+    ASSERT_EQ(v->currentIndex().row(), 1);
+    QTest::keyClick(v, Qt::Key_Down);
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+    // On a new row not yet typed in, Down opens nothing more.
+    QTest::keyClick(v, Qt::Key_Down);
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    l->cancel();
+    EXPECT_EQ(l->recordCount(), 2);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        l->append();
+        f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+        esperar();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-teclado.png")));
+    }
+}
+
+// What is typed in the new document's first row stays when the type or the entity is
+// chosen after it.
+TEST_F(DocFactLinhasTest, TheStarterRowKeepsWhatWasTypedWhenTheHeaderChanges) {
+    main->resize(1366, 768);
+    main->show();
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    QLineEdit* e = editarCodigo(QStringLiteral("A1"));
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    f->LinhasGridView->setEditingText(QStringLiteral("4"));
+    // The user goes to the header: the cell's editor is left.
+    f->LinhasGridView->commitEditor();
+
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 1);
+    f->EntidadeChanged();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 4.0);
+
+    f->SetTipoDoc(QStringLiteral("FE"), QStringLiteral("A"));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("FE"));
+    ASSERT_GE(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 4.0);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(DocFactLinhasTest, ThePriceKeysFollowTheUnitFactorAndSeparatorsFollowTheQuantityKind) {
     linhaA1("Preco");
     // A box of 2 units; a line not yet calculated may still have no factor.
