@@ -152,8 +152,8 @@ TEST(MessageBoxes, AQuestionThatDefaultsToNoStandsOnNao) {
     } cases[] = {{AskConfirm, "Sim"}, {AskConfirmDefaultNo, "Não"}};
     for (const auto& c : cases) {
         bool answer = true;
-        const SeenBox seen = showAndClick([&] { answer = c.ask(QStringLiteral("Guardar?")); },
-                                          QString::fromUtf8("Não"));
+        const SeenBox seen =
+            showAndClick([&] { answer = c.ask(QStringLiteral("Guardar?")); }, QString::fromUtf8("Não"));
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.title, QString::fromUtf8("Confirmação"));
         EXPECT_EQ(seen.standing, QString::fromUtf8(c.standing));

@@ -337,8 +337,9 @@ bool TDocFactForm::EntradaPorTeclado(const QString& campo, QKeyEvent* e) {
 
     if ((enter || k == Qt::Key_Tab) && e_("Codigo")) {
         // An empty code is a line of text: on to its description, as any cell.
-        if (!LinhasGridView->currentEditor() || LinhasGridView->editingText().trimmed().isEmpty()) return false;
-        LinhasGridView->commitEditor(); // the code is resolved here
+        if (!LinhasGridView->currentEditor() || LinhasGridView->editingText().trimmed().isEmpty())
+            return false;
+        if (!EscreverCelula(campo)) return true; // the code is resolved here
         if (!l->isEditing() || Txt(l, "REF_ARTIGO").isEmpty()) return true;
         // A grid article takes its quantities in the grid dialog: no quantity to type.
         if (l->value(QStringLiteral("TEM_GRELHAS")).toBool()) return true;
@@ -355,20 +356,47 @@ bool TDocFactForm::EntradaPorTeclado(const QString& campo, QKeyEvent* e) {
     }
     if (!ultima) return false;
     if (enter && e_("Qtd")) {
-        LinhasGridView->commitEditor();
-        GravarLinhaEAbrirNova();
+        if (EscreverCelula(campo)) GravarLinhaEAbrirNova();
         return true;
     }
     if (k == Qt::Key_Down) {
         // A new line not yet typed in is the new line already.
         if (l->state() == kv::DataSetState::Insert && !l->modified() && !LinhasGridView->currentEditor())
             return false;
-        LinhasGridView->commitEditor();
+        if (!EscreverCelula(campo)) return true;
         if (l->state() == kv::DataSetState::Insert && !l->modified()) return true;
         GravarLinhaEAbrirNova();
         return true;
     }
     return false;
+}
+
+bool TDocFactForm::EscreverCelula(const QString& campo) {
+    if (!LinhasGridView->currentEditor()) return true;
+    // The editor goes first and the value after: the view keeps its current cell while the
+    // line is filled and recalculated (a view that gets its focus back after a reset would
+    // move to its first row, and the line with it).
+    const QString texto = LinhasGridView->editingText();
+    LinhasGridView->cancelEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    try {
+        if (!l->isEditing()) l->edit();
+        const kv::Field* f = l->findField(campo);
+        QVariant valor = texto;
+        if (f && kv::isFloatType(f->type())) {
+            bool ok = false;
+            double d = QLocale().toDouble(texto.trimmed(), &ok);
+            if (!ok) d = QLocale::c().toDouble(texto.trimmed(), &ok);
+            valor = texto.trimmed().isEmpty() ? QVariant() : ok ? QVariant(d) : QVariant(texto);
+        }
+        l->setValue(campo, valor);
+    } catch (const kv::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+        return false;
+    }
+    return true;
 }
 
 void TDocFactForm::GravarLinhaEAbrirNova() {

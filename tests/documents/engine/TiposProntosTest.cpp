@@ -136,7 +136,8 @@ TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
         // Signed with the key the program made: said once, in the program.
         EXPECT_EQ(texts, QStringList{QString::fromUtf8(kAvisoChaveLocal)});
         EXPECT_EQ(titles, QStringList{QString::fromUtf8("Informação")});
-        EXPECT_TRUE(dm->Settings()->ReadBool(QStringLiteral("Certificacao"), QStringLiteral("Aviso_Chave_Local")));
+        EXPECT_TRUE(
+            dm->Settings()->ReadBool(QStringLiteral("Certificacao"), QStringLiteral("Aviso_Chave_Local")));
         texts.clear();
         AvisarChaveLocalUmaVez(*dm->Settings());
         EXPECT_TRUE(texts.isEmpty()) << shown();

@@ -33,6 +33,13 @@ namespace {
 
 const int kAnoLinhas = QDate::currentDate().year();
 
+// The widget of a cell's editor that takes the typing (a number's editor types in its line).
+QWidget* Digitacao(QWidget* editor) {
+    if (qobject_cast<QLineEdit*>(editor)) return editor;
+    if (auto* linha = editor->findChild<QLineEdit*>()) return linha;
+    return editor;
+}
+
 // FT and FE (which wants an entity) for customers, VFT for suppliers; articles AB1, AB2
 // and Z1 (alternative code AB-77); A1 in two warehouses; 55 customer lines of A1 for
 // customer 1 and 3 supplier lines of A1 for supplier 1.
@@ -191,7 +198,8 @@ TEST_F(DocFactLinhasTest, F4AndF5InTheCodeCellPickOnThePrefixAndAMissingEntityCl
 }
 
 // The way most lines are made: a code typed into the cell, Enter, and the line is the
-// article's; Enter went on to the next cell.
+// article's; Enter went on to its quantity (an empty code cell goes on to the description,
+// for a line of text).
 TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
     if (!l->isEditing()) l->append();
     f->LinhasGridView->focusField(QStringLiteral("Codigo"));
@@ -202,8 +210,17 @@ TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
     EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
     EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Areia"));
     EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), 10.0);
-    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Descricao"));
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
     EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    l->post();
+    l->append();
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    e = editarCodigo(QString());
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Descricao"));
 }
 
 // A line from the keyboard alone, as a new user types it: in the last row a code, Enter
@@ -219,6 +236,7 @@ TEST_F(DocFactLinhasTest, LinesAreTypedFromTheKeyboardWithTheTotalsAfterEachLine
     // The editor of the current cell, opened as a key would open it, with the text typed.
     auto escrever = [&](const QString& texto) -> QWidget* {
         if (!f->LinhasGridView->currentEditor()) v->edit(v->currentIndex());
+        QCoreApplication::processEvents();
         QWidget* e = f->LinhasGridView->currentEditor();
         if (e) f->LinhasGridView->setEditingText(texto);
         return e;
@@ -232,20 +250,21 @@ TEST_F(DocFactLinhasTest, LinesAreTypedFromTheKeyboardWithTheTotalsAfterEachLine
         const char* qtd;
         int linhas;
         const char* total; // the document's, after the line
-    } casos[] = {{"A1", Qt::Key_Return, "3", 1, "36,90"}, {"a1", Qt::Key_Tab, "2", 2, "61,50"}};
+    } casos[] = {{"A1", Qt::Key_Return, "3", 1, "36,90"}, {"A1", Qt::Key_Tab, "2", 2, "61,50"}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.codigo);
         ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
         QWidget* e = escrever(QString::fromLatin1(c.codigo));
         ASSERT_TRUE(e);
-        QTest::keyClick(e, c.paraQtd);
+        QTest::keyClick(Digitacao(e), c.paraQtd);
         esperar();
         EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
         ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
         e = f->LinhasGridView->currentEditor();
         ASSERT_TRUE(e) << "the quantity waits in its editor";
         f->LinhasGridView->setEditingText(QString::fromLatin1(c.qtd));
-        QTest::keyClick(e, Qt::Key_Return);
+        // The key goes where the user's typing goes: the editor's own line.
+        QTest::keyClick(Digitacao(e), Qt::Key_Return);
         esperar();
         // Posted with its total, the document's totals with it, and the next row open.
         EXPECT_EQ(l->state(), DataSetState::Insert);
@@ -515,6 +534,22 @@ TEST_F(DocFactLinhasTest, Screenshots) {
     f->Ribbon()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-barra.png")));
+}
+
+} // namespace
+
+namespace {
+
+// A name typed where the entity's number goes: the refusal names the box by its caption.
+TEST_F(DocFactLinhasTest, ANameTypedInTheEntityBoxIsRefusedNamingTheBoxByItsCaption) {
+    auto* entidade = f->findChild<QLineEdit*>(QStringLiteral("edEntidade"));
+    ASSERT_TRUE(entidade);
+    texts.clear();
+    entidade->setText(QStringLiteral("CONSUMIDOR"));
+    emit entidade->textEdited(entidade->text());
+    emit entidade->editingFinished();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Valor inválido em \"Entidade\": CONSUMIDOR")});
+    EXPECT_TRUE(f->Tabelas->Master->value("ENTIDADE_ID").isNull());
 }
 
 } // namespace

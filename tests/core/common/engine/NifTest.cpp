@@ -16,24 +16,24 @@ TEST_F(NifTest, APortugueseNumberIsNineDigitsAnAllowedStartAndItsCheckDigit) {
         const char* nif;
         bool pergunta; // asked before it is stored
     } casos[] = {
-        {"PT", "505956985", false},    // a company
-        {"", "999999990", false},      // the final consumer's; no country is Portugal
-        {"PT", "123456789", false},    // a person
-        {"PT", "453456782", false},    // a non-resident person (45…)
+        {"PT", "505956985", false},     // a company
+        {"", "999999990", false},       // the final consumer's; no country is Portugal
+        {"PT", "123456789", false},     // a person
+        {"PT", "453456782", false},     // a non-resident person (45…)
         {"pt", " 505 956 985 ", false}, // blanks as typed
-        {"PT", "PT505956985", false},  // with the country in front
+        {"PT", "PT505956985", false},   // with the country in front
         {"Portugal", "505956985", false},
-        {"PT", "505956984", true},     // wrong check digit
+        {"PT", "505956984", true}, // wrong check digit
         {"", "505956984", true},
-        {"PT", "50595698", true},      // eight digits
-        {"PT", "5059569850", true},    // ten
-        {"PT", "50595698A", true},     // letters
+        {"PT", "50595698", true},   // eight digits
+        {"PT", "5059569850", true}, // ten
+        {"PT", "50595698A", true},  // letters
         {"PT", "ABCDEFGHI", true},
-        {"PT", "405956983", true},     // right check digit, but 40… is given to nobody
+        {"PT", "405956983", true}, // right check digit, but 40… is given to nobody
         {"PT", "000000000", true},
-        {"ES", "505956984", false},    // another country's is not checked here
+        {"ES", "505956984", false}, // another country's is not checked here
         {"ES", "B12345678", false},
-        {"PT", "", false},             // no number: the window asks about that itself
+        {"PT", "", false}, // no number: the window asks about that itself
         {"PT", "   ", false},
     };
     for (const auto& c : casos) {

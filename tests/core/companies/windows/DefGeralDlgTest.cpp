@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -456,7 +457,8 @@ TEST_F(DefGeralTest, APortugueseNifThatFailsItsCheckIsAskedAboutBeforeItIsSaved)
         EXPECT_EQ(texts(), c.perguntado ? QStringList{pergunta} : QStringList{});
         if (c.perguntado) EXPECT_EQ(boxes[0].kind, MessageKind::ConfirmDefaultNo);
         EXPECT_EQ(form.Settings().IsEditing(), !c.guardado);
-        EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NIF")).toString() == QString::fromLatin1(c.nif), c.guardado);
+        EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NIF")).toString() == QString::fromLatin1(c.nif),
+                  c.guardado);
     }
     // A number stored after the question is not asked about at every later save.
     form.alterarButton()->click();
@@ -471,4 +473,18 @@ TEST_F(DefGeralTest, APortugueseNifThatFailsItsCheckIsAskedAboutBeforeItIsSaved)
     form.guardarButton()->click();
     EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
     EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NOME")).toString(), QStringLiteral("Obras do Norte"));
+}
+
+TEST_F(DefGeralTest, ScreenshotOfTheCompanysData) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    form.resize(1366, 768);
+    form.show();
+    for (QTabWidget* t : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabText(i) == QStringLiteral("Dados da Empresa")) t->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(out + QStringLiteral("/definicoes-dados-empresa.png")));
 }

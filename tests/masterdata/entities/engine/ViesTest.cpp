@@ -179,11 +179,13 @@ TEST(Vies, AServiceThatCannotBeReachedSaysWhyInPortuguese) {
         {QStringLiteral("https://vies.servico.invalid/vies"),
          QString::fromUtf8("Não foi possível contactar o serviço de validação: sem ligação à Internet.")},
         {QStringLiteral("http://127.0.0.1:%1/vies").arg(porta),
-         QString::fromUtf8("Não foi possível contactar o serviço de validação: o serviço não aceitou a ligação.")},
+         QString::fromUtf8(
+             "Não foi possível contactar o serviço de validação: o serviço não aceitou a ligação.")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.endereco.toStdString());
-        const ViesResposta r = VerificarNIF({c.endereco, 5}, QStringLiteral("PT"), QStringLiteral("505956985"));
+        const ViesResposta r =
+            VerificarNIF({c.endereco, 5}, QStringLiteral("PT"), QStringLiteral("505956985"));
         EXPECT_EQ(r.estado, ViesResposta::Erro);
         EXPECT_EQ(InstrucaoVies(r), QStringLiteral("NIF não verificado"));
         EXPECT_EQ(ConteudoVies(r), c.conteudo);

@@ -141,8 +141,8 @@ TEST_F(FichaClientesTest, APortugueseNIFThatFailsItsCheckIsAskedAboutBeforeTheCu
     } casos[] = {
         {"PT", "505956984", kv::AnswerNo, true, false},
         {"", "505956984", kv::AnswerYes, true, true},
-        {"ES", "505956984", kv::AnswerNo, false, true},
-        {"PT", "999999990", kv::AnswerNo, false, true},
+        {"ES", "B12345678", kv::AnswerNo, false, true},
+        {"PT", "505956985", kv::AnswerNo, false, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.pais) + " " + c.nif);

@@ -156,7 +156,8 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
     EXPECT_FALSE(semCertificado.contains(QStringLiteral("Processado por programa certificado")));
     EXPECT_TRUE(semCertificado.contains(hash));
     // The four characters end the mention: no dash left hanging after them.
-    EXPECT_FALSE(semCertificado.simplified().contains(hash + QStringLiteral(" -"))) << semCertificado.toStdString();
+    EXPECT_FALSE(semCertificado.simplified().contains(hash + QStringLiteral(" -")))
+        << semCertificado.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -98,8 +98,9 @@ TEST_F(SaftFormTest, ItProposesTheYearSoFarRefusesBadPathsAndReportsOnlyWhatTheW
         texts.clear();
         EXPECT_FALSE(f->Exportar());
         // The field missing is named by its caption.
-        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Os dados da empresa nas DEFINIÇÕES GERAIS não estão "
-                                                       "totalmente preenchidos: falta o campo \"Contribuinte\"!")})
+        EXPECT_EQ(texts,
+                  QStringList{QString::fromUtf8("Os dados da empresa nas DEFINIÇÕES GERAIS não estão "
+                                                "totalmente preenchidos: falta o campo \"Contribuinte\"!")})
             << shown();
         EXPECT_TRUE(QFile::exists(ficheiro));
         f->btnCancelar->click();
