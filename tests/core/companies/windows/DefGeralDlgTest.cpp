@@ -455,7 +455,9 @@ TEST_F(DefGeralTest, APortugueseNifThatFailsItsCheckIsAskedAboutBeforeItIsSaved)
         answer = c.resposta;
         form.guardarButton()->click();
         EXPECT_EQ(texts(), c.perguntado ? QStringList{pergunta} : QStringList{});
-        if (c.perguntado) EXPECT_EQ(boxes[0].kind, MessageKind::ConfirmDefaultNo);
+        if (c.perguntado) {
+            EXPECT_EQ(boxes[0].kind, MessageKind::ConfirmDefaultNo);
+        }
         EXPECT_EQ(form.Settings().IsEditing(), !c.guardado);
         EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NIF")).toString() == QString::fromLatin1(c.nif),
                   c.guardado);

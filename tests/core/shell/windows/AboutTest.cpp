@@ -74,7 +74,11 @@ TEST(About, SaysWhenDocumentsAreSignedWithTheKeyTheProgramMade) {
     });
     TMyDM dm;
     ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
+    // The settings as a first run leaves them.
+    dm.Settings()->WriteString(QStringLiteral("Certificacao"), QStringLiteral("Ficheiro_Chave"),
+                               QString::fromLatin1(kChaveLocalFicheiro));
     ASSERT_TRUE(ChaveLocalEmUso(*dm.Settings()));
+    ASSERT_EQ(CurrentDataModule(), &dm);
     TAboutForm about;
     EXPECT_TRUE(about.chaveLocalLabel()->isVisibleTo(&about));
     EXPECT_EQ(about.chaveLocalLabel()->text(), QString::fromUtf8(kAvisoChaveLocal));

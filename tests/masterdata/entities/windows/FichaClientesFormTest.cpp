@@ -154,7 +154,9 @@ TEST_F(FichaClientesTest, APortugueseNIFThatFailsItsCheckIsAskedAboutBeforeTheCu
         answer = c.resposta;
         EXPECT_EQ(form->alPrincipal->run(A::Post), c.guardado);
         EXPECT_EQ(texts, c.perguntado ? QStringList{pergunta} : QStringList{});
-        if (c.perguntado) EXPECT_EQ(kinds.value(0), kv::MessageKind::ConfirmDefaultNo);
+        if (c.perguntado) {
+            EXPECT_EQ(kinds.value(0), kv::MessageKind::ConfirmDefaultNo);
+        }
         EXPECT_EQ(p().state(), c.guardado ? DataSetState::Browse : DataSetState::Insert);
         if (!c.guardado) form->alPrincipal->run(A::Cancel);
     }
