@@ -99,6 +99,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
 void TAboutForm::ActualizarAvisoChave() {
     TMyDM* dm = CurrentDataModule();
     m_chaveLocal->setVisible(dm && dm->Settings() && ChaveLocalEmUso(*dm->Settings()));
+    // The box grows or shrinks with the notice's lines (a window does not ask its wrapped
+    // labels for their height by itself).
+    if (QLayout* l = layout()) {
+        const QMargins m = l->contentsMargins();
+        m_chaveLocal->setMinimumHeight(m_chaveLocal->heightForWidth(width() - m.left() - m.right()));
+        l->activate();
+    }
+    adjustSize();
 }
 
 int TAboutForm::Execute() {
