@@ -7,7 +7,16 @@
 namespace kv {
 
 // ConfirmDefaultNo: a question whose box stands on "Não" (Enter keeps what is safe).
-enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation, ConfirmCancel, ConfirmDefaultNo };
+enum class MessageKind {
+    Confirm,
+    Warning,
+    Info,
+    Error,
+    ErrorRetry,
+    Validation,
+    ConfirmCancel,
+    ConfirmDefaultNo
+};
 
 // The answers a sink gives: the message-box buttons' values (QMessageBox::StandardButton),
 // fixed here so that code without widgets can read them.

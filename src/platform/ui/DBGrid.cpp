@@ -20,10 +20,10 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleOption>

@@ -19,8 +19,8 @@ QString Algarismos(const QString& nif) {
 // What the first digits say the number is: a person (1, 2, 3, 45), a company (5), a
 // public body (6), the special cases of 7, an individual trader (8), and 90, 91, 98, 99.
 bool InicioValido(const QString& n) {
-    static const char* const inicios[] = {"1",  "2",  "3",  "45", "5",  "6",  "70", "71", "72", "74",
-                                          "75", "77", "78", "79", "8",  "90", "91", "98", "99"};
+    static const char* const inicios[] = {"1",  "2",  "3",  "45", "5", "6",  "70", "71", "72", "74",
+                                          "75", "77", "78", "79", "8", "90", "91", "98", "99"};
     for (const char* i : inicios)
         if (n.startsWith(QLatin1String(i))) return true;
     return false;

@@ -71,12 +71,15 @@ bool PrepararChaveLocal(kv::TMyIniFile& settings, const QString& systemDir, QStr
 }
 
 bool ChaveLocalEmUso(const kv::TMyIniFile& settings) {
-    const QString nome = QDir::fromNativeSeparators(settings.ReadString(kSeccao, QStringLiteral("Ficheiro_Chave")).trimmed());
-    return nome == QLatin1String(kChaveLocalFicheiro) || nome.endsWith(QLatin1Char('/') + QLatin1String(kChaveLocalFicheiro));
+    const QString nome =
+        QDir::fromNativeSeparators(settings.ReadString(kSeccao, QStringLiteral("Ficheiro_Chave")).trimmed());
+    return nome == QLatin1String(kChaveLocalFicheiro) ||
+           nome.endsWith(QLatin1Char('/') + QLatin1String(kChaveLocalFicheiro));
 }
 
 void AvisarChaveLocalUmaVez(kv::TMyIniFile& settings) {
-    if (!ChaveLocalEmUso(settings) || settings.ReadBool(kSeccao, QStringLiteral("Aviso_Chave_Local"), false)) return;
+    if (!ChaveLocalEmUso(settings) || settings.ReadBool(kSeccao, QStringLiteral("Aviso_Chave_Local"), false))
+        return;
     settings.WriteBool(kSeccao, QStringLiteral("Aviso_Chave_Local"), true);
     settings.UpdateFile();
     kv::ReportInfo(QString::fromUtf8(kAvisoChaveLocal));

@@ -1,10 +1,10 @@
+#include "SystemFixture.h"
 #include "core/common/engine/Environment.h"
 #include "core/forms/windows/OpenUrl.h"
-#include "core/session/engine/CoreVersion.h"
-#include "core/shell/windows/AboutDlg.h"
-#include "SystemFixture.h"
 #include "core/session/engine/ChaveLocal.h"
+#include "core/session/engine/CoreVersion.h"
 #include "core/session/engine/MainModule.h"
+#include "core/shell/windows/AboutDlg.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/MessageBoxes.h"
 
