@@ -160,7 +160,15 @@ void writeSettings(const TempDir& home, const SystemFixture& sys, const QString&
     QFile ini(home.file(QStringLiteral("Kelvamar.ini")));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write Kelvamar.ini");
-    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extraLines).toUtf8());
+    // An installation told already that its own signing key certifies nothing: the
+    // notice is the concern of its own tests.
+    QString extra = extraLines;
+    const QString certificacao = QStringLiteral("[Certificacao]\n");
+    if (extra.contains(certificacao))
+        extra.replace(certificacao, certificacao + QStringLiteral("Aviso_Chave_Local=1\n"));
+    else
+        extra += QStringLiteral("\n") + certificacao + QStringLiteral("Aviso_Chave_Local=1\n");
+    ini.write(QStringLiteral("[Kelvamar]\nServer_Path=%1\n%2").arg(sys.folder(), extra).toUtf8());
 }
 
 QStringList UnpreparedStatements(SystemFixture& f, const kv::NamedSql& set, int& prepared) {

@@ -18,6 +18,7 @@ struct SeenBox {
     QString title;
     QString text;
     QStringList buttons;
+    QString standing; // the default button's caption
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
 };
@@ -37,6 +38,7 @@ SeenBox showAndClick(const std::function<void()>& show, const QString& click) {
         seen.text = box->text();
         seen.icon = box->icon();
         seen.format = box->textFormat();
+        if (box->defaultButton()) seen.standing = box->defaultButton()->text();
         QAbstractButton* target = nullptr;
         for (QAbstractButton* b : box->buttons()) {
             seen.buttons << b->text();
@@ -139,6 +141,28 @@ TEST(MessageBoxes, RealBoxesCarryTheirTitlesAndButtons) {
         EXPECT_EQ(seen.icon, c.icon);
         EXPECT_EQ(answer, c.expected);
     }
+}
+
+// A question whose safe answer is No stands on "Não": Enter keeps what is safe.
+TEST(MessageBoxes, AQuestionThatDefaultsToNoStandsOnNao) {
+    InstallMessageBoxes();
+    const struct {
+        std::function<bool(const QString&)> ask;
+        const char* standing;
+    } cases[] = {{AskConfirm, "Sim"}, {AskConfirmDefaultNo, "Não"}};
+    for (const auto& c : cases) {
+        bool answer = true;
+        const SeenBox seen =
+            showAndClick([&] { answer = c.ask(QStringLiteral("Guardar?")); }, QString::fromUtf8("Não"));
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.title, QString::fromUtf8("Confirmação"));
+        EXPECT_EQ(seen.standing, QString::fromUtf8(c.standing));
+        EXPECT_FALSE(answer);
+    }
+    // Without a presenter the answer is the safe one.
+    MessageSink before = setMessagePresenter({});
+    EXPECT_FALSE(AskConfirmDefaultNo(QStringLiteral("Guardar?")));
+    setMessagePresenter(std::move(before));
 }
 
 TEST(MessageBoxes, ClosingAConfirmationWithoutAnswerIsNo) {

@@ -3,6 +3,7 @@
 #include "documents/engine/DocPostings.h"
 
 #include "core/rights/engine/Acessos.h"
+#include "core/session/engine/ChaveLocal.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
@@ -74,6 +75,8 @@ TResultadoLancamentos TDocPostings::Fechar(bool ARecalcularCompleto, bool ACheck
     // A certified document whose predecessors are still open is stored open: nothing
     // is posted then.
     if (!Fechado()) return r;
+    // Signed with the key the program made: the user learns, once, that it certifies nothing.
+    if (m_doc.IsDocCertificado() && m_dm.Settings()) AvisarChaveLocalUmaVez(*m_dm.Settings());
     if (!AProcessar) {
         r.Fechado = true;
         return r;

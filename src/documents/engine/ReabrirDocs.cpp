@@ -130,7 +130,7 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
         const QString nome = doc.tipo.trimmed() + QLatin1Char(' ') +
                              (doc.serie.isEmpty() ? QStringLiteral("-") : doc.serie) + QLatin1Char('/') +
                              QString::number(doc.numero);
-        if (!AskConfirmNo(QStringLiteral("Quer mesmo anular o documento %1?").arg(nome)))
+        if (!AskConfirmDefaultNo(QStringLiteral("Quer mesmo anular o documento %1?").arg(nome)))
             return TResultadoReabertura::Ignorado;
     }
 

@@ -336,11 +336,16 @@ void TDocBaseForm::buildBody() {
     lblObraNome->setObjectName(QStringLiteral("lblObraNome"));
 
     auto* entidades = new QHBoxLayout;
-    entidades->addWidget(new QLabel(QStringLiteral("Entidade:")));
+    // A refused value (a name typed where the number goes) is said by these captions.
+    auto* lblEntidade = new QLabel(QStringLiteral("Entidade:"));
+    entidadeEdit->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject*>(lblEntidade)));
+    auto* lblObra = new QLabel(QStringLiteral("Obra:"));
+    obraEdit->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject*>(lblObra)));
+    entidades->addWidget(lblEntidade);
     entidades->addWidget(EntidadeField);
     entidades->addWidget(lblEntidadeNome, 2);
     entidades->addSpacing(12);
-    entidades->addWidget(new QLabel(QStringLiteral("Obra:")));
+    entidades->addWidget(lblObra);
     entidades->addWidget(ObraField);
     entidades->addWidget(lblObraNome, 2);
     g->addLayout(entidades, 1, 0, 1, c);

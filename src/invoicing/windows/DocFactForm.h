@@ -139,6 +139,14 @@ public:
     bool LinhaPrecoKeyDown(QKeyEvent* e);
     bool LinhaCodigoKeyDown(QKeyEvent* e);
     bool LinhasGridDBTV1EditKeyPress(const QString& campo, QKeyEvent* e);
+    // Lines typed from the keyboard: Enter or Tab on a code goes to the quantity, Enter on
+    // the last line's quantity posts it and opens the next, Down on the last line opens
+    // a new one. True when taken.
+    bool EntradaPorTeclado(const QString& campo, QKeyEvent* e);
+    // The line is posted (its totals with it) and a new one opened at its code.
+    void GravarLinhaEAbrirNova();
+    // What the open cell editor holds goes into the line's field; false when refused.
+    bool EscreverCelula(const QString& campo);
     // A button of a cell: the code's search (0) and new article (1), the description's
     // and observation's text boxes, clearing the observation, the lot, the discounts.
     void LinhasGridDBTV1ButtonClick(const QString& campo, int botao);

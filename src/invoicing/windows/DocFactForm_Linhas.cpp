@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QTableView>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -311,6 +312,7 @@ void TDocFactForm::ActualizarMargemPercent() {
 // ---------------------------------------------------------------- keys
 
 bool TDocFactForm::LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e) {
+    if (EntradaPorTeclado(campo, e)) return true;
     if (campo.compare(QLatin1String("Preco"), Qt::CaseInsensitive) == 0) return LinhaPrecoKeyDown(e);
     if (campo.compare(QLatin1String("Codigo"), Qt::CaseInsensitive) == 0) return LinhaCodigoKeyDown(e);
     if ((campo.compare(QLatin1String("Desconto_1"), Qt::CaseInsensitive) == 0 ||
@@ -320,6 +322,110 @@ bool TDocFactForm::LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e
         return true;
     }
     return false;
+}
+
+bool TDocFactForm::EntradaPorTeclado(const QString& campo, QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
+    const int k = e->key();
+    const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
+    if (!enter && k != Qt::Key_Tab && k != Qt::Key_Down) return false;
+    if (!Tabelas || !LinhasEditaveis() || _ProdutoChangedActive || _SearchProdutosActive) return false;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    QTableView* v = LinhasGridView->view();
+    const bool ultima = v->currentIndex().isValid() && v->currentIndex().row() == v->model()->rowCount() - 1;
+    auto e_ = [&](const char* c) { return campo.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; };
+
+    if ((enter || k == Qt::Key_Tab) && e_("Codigo")) {
+        // An empty code is a line of text: on to its description, as any cell.
+        if (!LinhasGridView->currentEditor() || LinhasGridView->editingText().trimmed().isEmpty())
+            return false;
+        if (!EscreverCelula(campo)) return true; // the code is resolved here
+        if (!l->isEditing() || Txt(l, "REF_ARTIGO").isEmpty()) return true;
+        // A grid article takes its quantities in the grid dialog: no quantity to type.
+        if (l->value(QStringLiteral("TEM_GRELHAS")).toBool()) return true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!LinhasGridView) return;
+                LinhasGridView->focusField(QStringLiteral("Qtd"));
+                QTableView* vista = LinhasGridView->view();
+                if (vista->currentIndex().isValid()) vista->edit(vista->currentIndex());
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    if (!ultima) return false;
+    if (enter && e_("Qtd")) {
+        if (EscreverCelula(campo)) GravarLinhaEAbrirNova();
+        return true;
+    }
+    if (k == Qt::Key_Down) {
+        // A new line not yet typed in is the new line already.
+        if (l->state() == kv::DataSetState::Insert && !l->modified() && !LinhasGridView->currentEditor())
+            return false;
+        if (!EscreverCelula(campo)) return true;
+        if (l->state() == kv::DataSetState::Insert && !l->modified()) return true;
+        GravarLinhaEAbrirNova();
+        return true;
+    }
+    return false;
+}
+
+bool TDocFactForm::EscreverCelula(const QString& campo) {
+    if (!LinhasGridView->currentEditor()) return true;
+    // The editor goes first and the value after: the view keeps its current cell while the
+    // line is filled and recalculated (a view that gets its focus back after a reset would
+    // move to its first row, and the line with it).
+    const QString texto = LinhasGridView->editingText();
+    LinhasGridView->cancelEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    try {
+        if (!l->isEditing()) l->edit();
+        const kv::Field* f = l->findField(campo);
+        QVariant valor = texto;
+        if (f && kv::isFloatType(f->type())) {
+            bool ok = false;
+            double d = QLocale().toDouble(texto.trimmed(), &ok);
+            if (!ok) d = QLocale::c().toDouble(texto.trimmed(), &ok);
+            valor = texto.trimmed().isEmpty() ? QVariant() : ok ? QVariant(d) : QVariant(texto);
+        }
+        l->setValue(campo, valor);
+    } catch (const kv::Abort&) {
+        return false;
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+        return false;
+    }
+    return true;
+}
+
+void TDocFactForm::GravarLinhaEAbrirNova() {
+    kv::MemTable* l = Tabelas->MemLinhas;
+    try {
+        if (l->isEditing()) l->post();
+    } catch (const kv::Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+        return;
+    }
+    // Queued: the grid is still closing the cell's editor.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!Tabelas || !LinhasEditaveis()) return;
+            kv::MemTable* t = Tabelas->MemLinhas;
+            try {
+                if (t->state() != kv::DataSetState::Insert) t->append();
+            } catch (const kv::Abort&) {
+                return;
+            } catch (const std::exception& e) {
+                kv::ReportError(kv::ui::ErrorText(e));
+                return;
+            }
+            LinhasGridView->focusField(QStringLiteral("Codigo"));
+        },
+        Qt::QueuedConnection);
 }
 
 bool TDocFactForm::LinhaPrecoKeyDown(QKeyEvent* e) {

@@ -40,7 +40,7 @@ int DeliverMessage(MessageKind kind, const QString& title, const QString& text) 
     qWarning().noquote() << title + QStringLiteral(": ") + text;
     switch (kind) {
     case MessageKind::Confirm:
-    case MessageKind::ConfirmNo:
+    case MessageKind::ConfirmDefaultNo:
         return AnswerNo;
     case MessageKind::ErrorRetry:
     case MessageKind::ConfirmCancel:
@@ -66,8 +66,8 @@ bool AskConfirm(const QString& text) {
     return DeliverMessage(MessageKind::Confirm, QString::fromUtf8("Confirmação"), text) == AnswerYes;
 }
 
-bool AskConfirmNo(const QString& text) {
-    return DeliverMessage(MessageKind::ConfirmNo, QString::fromUtf8("Confirmação"), text) == AnswerYes;
+bool AskConfirmDefaultNo(const QString& text) {
+    return DeliverMessage(MessageKind::ConfirmDefaultNo, QString::fromUtf8("Confirmação"), text) == AnswerYes;
 }
 
 int AskConfirmCancel(const QString& text) {

@@ -6,8 +6,17 @@
 
 namespace kv {
 
-// ConfirmNo: a question whose box starts on "Não" (an action that cannot be undone).
-enum class MessageKind { Confirm, Warning, Info, Error, ErrorRetry, Validation, ConfirmCancel, ConfirmNo };
+// ConfirmDefaultNo: a question whose box stands on "Não" (Enter keeps what is safe).
+enum class MessageKind {
+    Confirm,
+    Warning,
+    Info,
+    Error,
+    ErrorRetry,
+    Validation,
+    ConfirmCancel,
+    ConfirmDefaultNo
+};
 
 // The answers a sink gives: the message-box buttons' values (QMessageBox::StandardButton),
 // fixed here so that code without widgets can read them.
@@ -55,8 +64,8 @@ void ReportWarning(const QString& text);
 void ReportInfo(const QString& text);
 // True on "Sim".
 bool AskConfirm(const QString& text);
-// The same, with "Não" as the box's default button.
-bool AskConfirmNo(const QString& text);
+// The same question with "Não" as the box's default button.
+bool AskConfirmDefaultNo(const QString& text);
 // "Sim", "Não" or "Cancelar" (AnswerYes, AnswerNo, AnswerCancel): a question whose step
 // can still be called off.
 int AskConfirmCancel(const QString& text);

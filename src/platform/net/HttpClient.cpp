@@ -8,6 +8,38 @@
 
 namespace kv::net {
 
+QString ContactFailureReason(int curlCode) {
+    switch (CURLcode(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        // The name of the service is what fails first without a network.
+        return QString::fromUtf8("sem ligação à Internet");
+    case CURLE_COULDNT_CONNECT:
+        return QString::fromUtf8("o serviço não aceitou a ligação");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QString::fromUtf8("o serviço não respondeu a tempo");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QString::fromUtf8("o certificado do serviço não é de confiança");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return QString::fromUtf8("a ligação segura ao serviço falhou");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QString::fromUtf8("a ligação foi interrompida");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QString::fromUtf8("o endereço do serviço não é válido");
+    default:
+        break;
+    }
+    return QString::fromUtf8("erro de comunicação n.º %1").arg(curlCode);
+}
+
 HttpResponse HttpSend(const HttpRequest& request) {
     HttpResponse out;
     const QUrl url(request.url);
@@ -54,10 +86,12 @@ HttpResponse HttpSend(const HttpRequest& request) {
         return out;
     }
     if (rc != CURLE_OK) {
-        out.error = rc == CURLE_OPERATION_TIMEDOUT
-                        ? QStringLiteral("O serviço não respondeu a tempo.")
-                        : QStringLiteral("Não foi possível contactar o serviço: %1")
-                              .arg(QString::fromUtf8(curl_easy_strerror(rc)));
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            out.error = QStringLiteral("O serviço não respondeu a tempo.");
+        } else {
+            out.reason = ContactFailureReason(rc);
+            out.error = QString::fromUtf8("Não foi possível contactar o serviço: %1.").arg(out.reason);
+        }
         return out;
     }
     long status = 0;

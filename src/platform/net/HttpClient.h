@@ -24,7 +24,13 @@ struct HttpResponse {
     int status = 0;  // the HTTP status
     QByteArray body;
     QString error; // why there was no answer, in Portuguese
+    // When the service could not be reached at all, why, in a few Portuguese words to
+    // follow "Não foi possível contactar …: " ("sem ligação à Internet"); empty otherwise.
+    QString reason;
 };
+
+// The reason above for one of libcurl's codes: never libcurl's own (English) text.
+QString ContactFailureReason(int curlCode);
 
 HttpResponse HttpSend(const HttpRequest& request);
 

@@ -1117,6 +1117,18 @@ QString TDBGrid::firstEditableField() const {
 void TDBGrid::watchEditor(QWidget* editor) {
     editor->installEventFilter(this);
     for (QWidget* w : editor->findChildren<QWidget*>()) w->installEventFilter(this);
+    // The view puts its delegate's filter on the editor after this one, and the delegate
+    // takes Tab for itself: the grid's filter goes in front again, so that the window's
+    // editKeyDown sees every key first.
+    const QPointer<QWidget> e(editor);
+    QMetaObject::invokeMethod(
+        this,
+        [this, e] {
+            if (!e) return;
+            e->removeEventFilter(this);
+            e->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
 }
 
 // Enter in an editor writes the cell and, editing rows, moves on once the editor is gone.

@@ -25,7 +25,8 @@ struct BoxButton {
 // Without a widget application (a command-line run) there is nothing to show on:
 // the text goes to the log and the box answers with its safe button.
 int showBox(MessageKind kind, const QString& title, const QString& text, QMessageBox::Icon icon,
-            std::initializer_list<BoxButton> buttons, QMessageBox::StandardButton escape) {
+            std::initializer_list<BoxButton> buttons, QMessageBox::StandardButton escape,
+            QMessageBox::StandardButton standing = QMessageBox::NoButton) {
     if (const MessageSink& sink = currentMessageSink()) return sink(kind, title, text);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qWarning().noquote() << title + QStringLiteral(": ") + text;
@@ -35,7 +36,7 @@ int showBox(MessageKind kind, const QString& title, const QString& text, QMessag
     box.setTextFormat(Qt::PlainText); // caller's text, never markup
     box.setWindowModality(Qt::ApplicationModal);
     for (const BoxButton& b : buttons) box.addButton(b.button)->setText(QString::fromUtf8(b.caption));
-    box.setDefaultButton(buttons.begin()->button);
+    box.setDefaultButton(standing != QMessageBox::NoButton ? standing : buttons.begin()->button);
     box.setEscapeButton(escape);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -54,9 +55,10 @@ void InstallMessageBoxes() {
         case MessageKind::Confirm:
             return showBox(kind, title, text, QMessageBox::Question,
                            {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No);
-        case MessageKind::ConfirmNo:
+        case MessageKind::ConfirmDefaultNo:
             return showBox(kind, title, text, QMessageBox::Question,
-                           {{QMessageBox::No, "Não"}, {QMessageBox::Yes, "Sim"}}, QMessageBox::No);
+                           {{QMessageBox::Yes, "Sim"}, {QMessageBox::No, "Não"}}, QMessageBox::No,
+                           QMessageBox::No);
         case MessageKind::ConfirmCancel:
             return showBox(
                 kind, title, text, QMessageBox::Question,

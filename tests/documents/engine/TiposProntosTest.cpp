@@ -136,9 +136,19 @@ TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
         texts.clear();
         kvtest::SystemFixture::exec(
             dm->WorkDatabase(),
-            QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras SA', EMPRESA_NIF = '501234567';"));
+            QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras SA', EMPRESA_NIF = '505956985';"));
+        texts.clear();
+        titles.clear();
         const TResultadoLancamentos r = TDocPostings(doc, *dm).Fechar();
         EXPECT_TRUE(r.Completo()) << shown();
+        // Signed with the key the program made: said once, in the program.
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(kAvisoChaveLocal)});
+        EXPECT_EQ(titles, QStringList{QString::fromUtf8("Informação")});
+        EXPECT_TRUE(
+            dm->Settings()->ReadBool(QStringLiteral("Certificacao"), QStringLiteral("Aviso_Chave_Local")));
+        texts.clear();
+        AvisarChaveLocalUmaVez(*dm->Settings());
+        EXPECT_TRUE(texts.isEmpty()) << shown();
         EXPECT_EQ(t->Master->value("NUMERO").toInt(), 1);
         EXPECT_EQ(t->Master->value("ANO").toInt(), QDate::currentDate().year());
         EXPECT_EQ(t->Master->value("SERIE").toString(), QStringLiteral("A"));
@@ -173,6 +183,11 @@ TEST_F(PrimeiraExecucao, TheKeyIsMadeOnceAndAKeyOfTheSettingsIsKept) {
     EXPECT_EQ(dm->Settings()->ReadInteger(QStringLiteral("Certificacao"), QStringLiteral("Versao_Chave"), 0),
               3);
     EXPECT_FALSE(QFileInfo::exists(outra.file(QString::fromLatin1(kChaveLocalFicheiro))));
+    // Its documents are signed with its own key: nothing to say of them.
+    EXPECT_FALSE(ChaveLocalEmUso(*dm->Settings()));
+    texts.clear();
+    AvisarChaveLocalUmaVez(*dm->Settings());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 // The upgrade gives the set to a company without types and leaves one with types as it is.

@@ -33,6 +33,13 @@ namespace {
 
 const int kAnoLinhas = QDate::currentDate().year();
 
+// The widget of a cell's editor that takes the typing (a number's editor types in its line).
+QWidget* Digitacao(QWidget* editor) {
+    if (qobject_cast<QLineEdit*>(editor)) return editor;
+    if (auto* linha = editor->findChild<QLineEdit*>()) return linha;
+    return editor;
+}
+
 // FT and FE (which wants an entity) for customers, VFT for suppliers; articles AB1, AB2
 // and Z1 (alternative code AB-77); A1 in two warehouses; 55 customer lines of A1 for
 // customer 1 and 3 supplier lines of A1 for supplier 1.
@@ -191,7 +198,8 @@ TEST_F(DocFactLinhasTest, F4AndF5InTheCodeCellPickOnThePrefixAndAMissingEntityCl
 }
 
 // The way most lines are made: a code typed into the cell, Enter, and the line is the
-// article's; Enter went on to the next cell.
+// article's; Enter went on to its quantity (an empty code cell goes on to the description,
+// for a line of text).
 TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
     if (!l->isEditing()) l->append();
     f->LinhasGridView->focusField(QStringLiteral("Codigo"));
@@ -202,7 +210,131 @@ TEST_F(DocFactLinhasTest, ACodeTypedInTheCellFillsTheLine) {
     EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
     EXPECT_EQ(l->value("Descricao").toString(), QStringLiteral("Areia"));
     EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), 10.0);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    l->post();
+    l->append();
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    e = editarCodigo(QString());
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Descricao"));
+}
+
+// A line from the keyboard alone, as a new user types it: in the last row a code, Enter
+// (or Tab) to the quantity, the quantity, Enter: the line is posted, the totals follow
+// and the next row waits at its code. Down on the last posted row opens a new one.
+TEST_F(DocFactLinhasTest, LinesAreTypedFromTheKeyboardWithTheTotalsAfterEachLine) {
+    main->resize(1366, 768);
+    main->show();
+    QTableView* v = f->LinhasGridView->view();
+    auto esperar = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    // The editor of the current cell, opened as a key would open it, with the text typed.
+    auto escrever = [&](const QString& texto) -> QWidget* {
+        if (!f->LinhasGridView->currentEditor()) v->edit(v->currentIndex());
+        QCoreApplication::processEvents();
+        QWidget* e = f->LinhasGridView->currentEditor();
+        if (e) f->LinhasGridView->setEditingText(texto);
+        return e;
+    };
+    // The starter row of the new document, at its code.
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    const struct {
+        const char* codigo;
+        Qt::Key paraQtd;
+        const char* qtd;
+        int linhas;
+        const char* total; // the document's, after the line
+    } casos[] = {{"A1", Qt::Key_Return, "3", 1, "36,90"}, {"A1", Qt::Key_Tab, "2", 2, "61,50"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+        QWidget* e = escrever(QString::fromLatin1(c.codigo));
+        ASSERT_TRUE(e);
+        QTest::keyClick(Digitacao(e), c.paraQtd);
+        esperar();
+        EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+        ASSERT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Qtd"));
+        e = f->LinhasGridView->currentEditor();
+        ASSERT_TRUE(e) << "the quantity waits in its editor";
+        f->LinhasGridView->setEditingText(QString::fromLatin1(c.qtd));
+        // The key goes where the user's typing goes: the editor's own line.
+        QTest::keyClick(Digitacao(e), Qt::Key_Return);
+        esperar();
+        // Posted with its total, the document's totals with it, and the next row open.
+        EXPECT_EQ(l->state(), DataSetState::Insert);
+        EXPECT_EQ(l->recordCount(), c.linhas);
+        EXPECT_EQ(f->lblTotal->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->lblTotalDoc->text(), QString::fromLatin1(c.total));
+        EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+        EXPECT_EQ(v->currentIndex().row(), c.linhas);
+    }
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    // Esc leaves the new row; Down on the last posted row opens one again.
+    l->cancel();
+    esperar();
+    ASSERT_EQ(l->recordCount(), 2);
+    ASSERT_EQ(l->state(), DataSetState::Browse);
+    f->LinhasGridView->focusField(QStringLiteral("Descricao"));
+    ASSERT_EQ(v->currentIndex().row(), 1);
+    QTest::keyClick(v, Qt::Key_Down);
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    EXPECT_EQ(f->LinhasGridView->focusedField(), QStringLiteral("Codigo"));
+    // On a new row not yet typed in, Down opens nothing more.
+    QTest::keyClick(v, Qt::Key_Down);
+    esperar();
+    EXPECT_EQ(l->state(), DataSetState::Insert);
+    l->cancel();
+    EXPECT_EQ(l->recordCount(), 2);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        l->append();
+        f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+        esperar();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-teclado.png")));
+    }
+}
+
+// What is typed in the new document's first row stays when the type or the entity is
+// chosen after it.
+TEST_F(DocFactLinhasTest, TheStarterRowKeepsWhatWasTypedWhenTheHeaderChanges) {
+    main->resize(1366, 768);
+    main->show();
+    ASSERT_EQ(l->state(), DataSetState::Insert);
+    f->LinhasGridView->focusField(QStringLiteral("Codigo"));
+    QLineEdit* e = editarCodigo(QStringLiteral("A1"));
+    ASSERT_TRUE(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    f->LinhasGridView->setEditingText(QStringLiteral("4"));
+    // The user goes to the header: the cell's editor is left.
+    f->LinhasGridView->commitEditor();
+
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 1);
+    f->EntidadeChanged();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 4.0);
+
+    f->SetTipoDoc(QStringLiteral("FE"), QStringLiteral("A"));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("FE"));
+    ASSERT_GE(l->recordCount(), 1);
+    l->first();
+    EXPECT_EQ(l->value("REF_ARTIGO").toString(), QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 4.0);
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
@@ -402,6 +534,22 @@ TEST_F(DocFactLinhasTest, Screenshots) {
     f->Ribbon()->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/linhas-barra.png")));
+}
+
+} // namespace
+
+namespace {
+
+// A name typed where the entity's number goes: the refusal names the box by its caption.
+TEST_F(DocFactLinhasTest, ANameTypedInTheEntityBoxIsRefusedNamingTheBoxByItsCaption) {
+    auto* entidade = f->findChild<QLineEdit*>(QStringLiteral("edEntidade"));
+    ASSERT_TRUE(entidade);
+    texts.clear();
+    entidade->setText(QStringLiteral("CONSUMIDOR"));
+    emit entidade->textEdited(entidade->text());
+    emit entidade->editingFinished();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Valor inválido em \"Entidade\": CONSUMIDOR")});
+    EXPECT_TRUE(f->Tabelas->Master->value("ENTIDADE_ID").isNull());
 }
 
 } // namespace

@@ -531,7 +531,7 @@ TEST_F(FecharComAlteracoesTest, F7SaysWhyAndVoidingAsksAndRefusesTheEditorsOwnDo
         EXPECT_EQ(anular.Accao(TAccaoReabertura::Anular), TResultadoReabertura::Ignorado);
     }
     EXPECT_EQ(perguntas, QStringList{pergunta});
-    EXPECT_EQ(tipos, QList<MessageKind>{MessageKind::ConfirmNo});
+    EXPECT_EQ(tipos, QList<MessageKind>{MessageKind::ConfirmDefaultNo});
     EXPECT_EQ(workValue(QStringLiteral("SELECT ESTADO FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 0);
     perguntas.clear();
     EXPECT_EQ(anular.Accao(TAccaoReabertura::Anular), TResultadoReabertura::Feito) << ditas();

@@ -218,7 +218,7 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
         // "Sim" to voiding, "OK" to the rest.
         kv::ScopedMessageSink sim([this](kv::MessageKind k, const QString&, const QString& t) {
             texts << t;
-            return k == kv::MessageKind::ConfirmNo ? int(kv::AnswerYes) : answer;
+            return k == kv::MessageKind::ConfirmDefaultNo ? int(kv::AnswerYes) : answer;
         });
         EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
     }

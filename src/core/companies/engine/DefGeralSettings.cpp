@@ -2,6 +2,7 @@
 
 #include "core/CoreSql.h"
 #include "core/common/engine/FibDataSets.h"
+#include "core/common/engine/Nif.h"
 #include "core/common/engine/Numbers.h"
 #include "core/common/engine/SchemaNames.h"
 #include "core/session/engine/MainModule.h"
@@ -190,6 +191,14 @@ bool TDefGeralSettings::Save() {
     if (!lines.isEmpty()) {
         ReportValidation(kSettingsTitle, lines);
         return false;
+    }
+    {
+        // The company's number goes on every document and into the tax file.
+        const QString nif = m_tabGeral->value(QStringLiteral("EMPRESA_NIF")).toString();
+        const QString pais = m_tabGeral->value(QStringLiteral("EMPRESA_PAIS")).toString();
+        const bool mudou = m_tabGeral->oldValue(QStringLiteral("EMPRESA_NIF")).toString() != nif ||
+                           m_tabGeral->oldValue(QStringLiteral("EMPRESA_PAIS")).toString() != pais;
+        if (mudou && !ConfirmarNif(pais, nif)) return false;
     }
     {
         // Keys already given would be given again.

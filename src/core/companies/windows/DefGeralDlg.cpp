@@ -290,7 +290,7 @@ QWidget* TDefGeralForm::pageDiversos() {
     e.text(QStringLiteral("EMPRESA_NOME"), QStringLiteral("Nome:"));
     e.memo(QStringLiteral("EMPRESA_MORADA"), QStringLiteral("Morada:"));
     e.text(QStringLiteral("EMPRESA_CODIGO_POSTAL"), QStringLiteral("Código Postal:"));
-    e.text(QStringLiteral("EMPRESA_LOCALIDADE"), QString());
+    e.text(QStringLiteral("EMPRESA_LOCALIDADE"), QStringLiteral("Localidade:"));
     e.text(QStringLiteral("EMPRESA_DISTRITO"), QStringLiteral("Distrito:"));
     e.text(QStringLiteral("EMPRESA_PAIS"), QStringLiteral("País:"));
     e.text(QStringLiteral("EMPRESA_EMAIL"), QStringLiteral("E-Mail:"));

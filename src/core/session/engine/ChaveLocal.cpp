@@ -1,5 +1,6 @@
 #include "core/session/engine/ChaveLocal.h"
 
+#include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
 
 #include <QDebug>
@@ -67,4 +68,19 @@ bool PrepararChaveLocal(kv::TMyIniFile& settings, const QString& systemDir, QStr
                                 "criada localmente não são documentos certificados.")
                                 .arg(file);
     return true;
+}
+
+bool ChaveLocalEmUso(const kv::TMyIniFile& settings) {
+    const QString nome =
+        QDir::fromNativeSeparators(settings.ReadString(kSeccao, QStringLiteral("Ficheiro_Chave")).trimmed());
+    return nome == QLatin1String(kChaveLocalFicheiro) ||
+           nome.endsWith(QLatin1Char('/') + QLatin1String(kChaveLocalFicheiro));
+}
+
+void AvisarChaveLocalUmaVez(kv::TMyIniFile& settings) {
+    if (!ChaveLocalEmUso(settings) || settings.ReadBool(kSeccao, QStringLiteral("Aviso_Chave_Local"), false))
+        return;
+    settings.WriteBool(kSeccao, QStringLiteral("Aviso_Chave_Local"), true);
+    settings.UpdateFile();
+    kv::ReportInfo(QString::fromUtf8(kAvisoChaveLocal));
 }

@@ -18,3 +18,16 @@ inline constexpr const char* kChaveLocalFicheiro = "chave-assinatura.pem";
 // settings with version 1, and a log line saying such documents are not certified.
 // True when the settings name a key afterwards; `erro` says why not.
 bool PrepararChaveLocal(kv::TMyIniFile& settings, const QString& systemDir, QString& erro);
+
+// What the program says of a key it made itself (the about box, the first certified
+// document).
+inline constexpr const char* kAvisoChaveLocal =
+    "A chave de assinatura desta instalação foi criada pelo próprio programa: os documentos "
+    "assinados com ela não são documentos certificados. Uma instalação certificada indica a sua "
+    "chave nas definições ([Certificacao] Ficheiro_Chave).";
+
+// Whether the settings name the key the program made (the file of the system folder).
+bool ChaveLocalEmUso(const kv::TMyIniFile& settings);
+// The notice, once per installation: at the first certified document signed with the
+// key the program made. Marked as told in the settings ([Certificacao] Aviso_Chave_Local).
+void AvisarChaveLocalUmaVez(kv::TMyIniFile& settings);

@@ -4,7 +4,9 @@
 
 #include "core/common/engine/Environment.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/session/engine/ChaveLocal.h"
 #include "core/session/engine/MainModule.h"
+#include "platform/data/MyIniFile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,6 +62,13 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     connect(m_web, &QLabel::linkActivated, this, [this] { clickWeb(); });
     connect(m_logo, &QLabel::linkActivated, this, [this] { clickLogo(); });
 
+    m_chaveLocal = new QLabel(QString::fromUtf8(kAvisoChaveLocal));
+    m_chaveLocal->setObjectName(QStringLiteral("lblChaveLocal"));
+    m_chaveLocal->setWordWrap(true);
+    m_chaveLocal->setAlignment(Qt::AlignCenter);
+    m_chaveLocal->setFrameShape(QFrame::StyledPanel);
+    m_chaveLocal->setMargin(4);
+
     m_ok = new QPushButton(QStringLiteral("Ok"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -80,12 +89,28 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_web);
     layout->addSpacing(8);
     layout->addWidget(m_logo);
+    layout->addWidget(m_chaveLocal);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setFixedWidth(360);
+    ActualizarAvisoChave();
+}
+
+void TAboutForm::ActualizarAvisoChave() {
+    TMyDM* dm = CurrentDataModule();
+    m_chaveLocal->setVisible(dm && dm->Settings() && ChaveLocalEmUso(*dm->Settings()));
+    // The box grows or shrinks with the notice's lines (a window does not ask its wrapped
+    // labels for their height by itself).
+    if (QLayout* l = layout()) {
+        const QMargins m = l->contentsMargins();
+        m_chaveLocal->setMinimumHeight(m_chaveLocal->heightForWidth(width() - m.left() - m.right()));
+        l->activate();
+    }
+    adjustSize();
 }
 
 int TAboutForm::Execute() {
+    ActualizarAvisoChave();
     return exec();
 }
 

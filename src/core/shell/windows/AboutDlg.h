@@ -26,6 +26,10 @@ public:
     QLabel* mailLabel() const { return m_mail; }
     QLabel* webLabel() const { return m_web; }
     QLabel* logoLabel() const { return m_logo; }
+    // Shown when documents are signed with the key the program made itself.
+    QLabel* chaveLocalLabel() const { return m_chaveLocal; }
+    // The notice follows the settings as they are now.
+    void ActualizarAvisoChave();
     QPushButton* okButton() const { return m_ok; }
 
     // What the clickable labels do.
@@ -39,6 +43,7 @@ private:
     QLabel* m_mail;
     QLabel* m_web;
     QLabel* m_logo;
+    QLabel* m_chaveLocal;
     QPushButton* m_ok;
 };
 

@@ -1,5 +1,6 @@
 #include "masterdata/entities/engine/FichaEntidade.h"
 
+#include "core/common/engine/Nif.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocUtils.h"
 #include "masterdata/MasterdataSql.h"
@@ -50,9 +51,17 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
         const QString nif = ds.value(QStringLiteral("NIF")).toString();
         if (nif.trimmed().isEmpty()) {
             if (m_perfil.perguntaSemNIF && !AskConfirm(kSemNIF)) throw Abort();
-        } else if (novo) {
-            const QString outro = FindByNIF(nif);
-            if (!outro.isEmpty() && !AskConfirm(m_perfil.nifRepetido.arg(outro))) throw Abort();
+        } else {
+            // A Portuguese number that cannot be right would go to invoices and the tax file;
+            // asked when it is typed (or its country changes), not at every later save.
+            const QString pais = ds.value(QStringLiteral("PAIS")).toString();
+            const bool mudou = novo || ds.oldValue(QStringLiteral("NIF")).toString() != nif ||
+                               ds.oldValue(QStringLiteral("PAIS")).toString() != pais;
+            if (mudou && !ConfirmarNif(pais, nif)) throw Abort();
+            if (novo) {
+                const QString outro = FindByNIF(nif);
+                if (!outro.isEmpty() && !AskConfirm(m_perfil.nifRepetido.arg(outro))) throw Abort();
+            }
         }
         if (m_perfil.biRepetido.isEmpty() || !novo) return;
         const QString bi = ds.value(QStringLiteral("BI")).toString();

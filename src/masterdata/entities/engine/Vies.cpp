@@ -138,7 +138,10 @@ ViesResposta VerificarNIF(const ViesConfig& config, const QString& pais, const Q
     const net::HttpResponse resposta = net::HttpSend(pedido);
     if (!resposta.ok) {
         ViesResposta r;
-        r.erro = resposta.error;
+        r.semContacto = !resposta.reason.isEmpty();
+        r.erro = r.semContacto ? QString::fromUtf8("Não foi possível contactar o serviço de validação: %1.")
+                                     .arg(resposta.reason)
+                               : resposta.error;
         return r;
     }
     // A SOAP fault comes with status 500 and is read like any answer.
@@ -170,7 +173,7 @@ QString ConteudoVies(const ViesResposta& r) {
     case ViesResposta::Erro:
         break;
     }
-    return QStringLiteral("Erro: ") + r.erro;
+    return r.semContacto ? r.erro : QStringLiteral("Erro: ") + r.erro;
 }
 
 } // namespace kv

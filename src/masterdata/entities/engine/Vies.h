@@ -21,6 +21,7 @@ struct ViesResposta {
     QString nome;
     QString morada;
     QString erro; // the fault's code or the failure, for "Erro: "
+    bool semContacto = false; // the service could not be reached: `erro` is the whole sentence
 };
 
 struct ViesConfig {

@@ -155,6 +155,12 @@ QString TSAFT::IvaSemTipo(const QString& designacao, const QVariant& id) {
         .arg(designacao, id.toString());
 }
 
+QString TSAFT::EmpresaSemCampo(const QString& campo) {
+    return QStringLiteral("Os dados da empresa nas DEFINIÇÕES GERAIS não estão totalmente preenchidos: falta "
+                          "o campo \"%1\"!")
+        .arg(campo);
+}
+
 QString TSAFT::TipoDocSemClasse(const QString& tipo) {
     return QStringLiteral("O tipo de documento (%1) não tem o campo CLASSE SAF-T preenchido!").arg(tipo);
 }
@@ -258,7 +264,8 @@ void TSAFT::Impl::cabecalho(const QDate& de, const QDate& ate) {
     if (!q.next()) throw Parar{kEmpresaIncompleta};
     const QString nome = Texto(q.value(QStringLiteral("EMPRESA_NOME")), 60);
     const QString nifBruto = Campo(q, "EMPRESA_NIF");
-    if (nome.isEmpty() || nifBruto.isEmpty()) throw Parar{kEmpresaIncompleta};
+    if (nome.isEmpty()) throw Parar{EmpresaSemCampo(QStringLiteral("Nome"))};
+    if (nifBruto.isEmpty()) throw Parar{EmpresaSemCampo(QStringLiteral("Contribuinte"))};
     QString nif;
     for (const QChar c : nifBruto)
         if (c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||

@@ -30,7 +30,9 @@ public:
     QString CreateFile(const QString& fileName, const QDate& from, const QDate& to);
 
     static inline const QString kEmpresaIncompleta =
-        QStringLiteral("Os dados da empresa nas DEFINIÇÕES GERAIS nao estão totalmente preenchidos!");
+        QStringLiteral("Os dados da empresa nas DEFINIÇÕES GERAIS não estão totalmente preenchidos!");
+    // The same, naming the field by its caption in the settings ("Nome", "Contribuinte").
+    static QString EmpresaSemCampo(const QString& campo);
     static QString ProdutoSemClasse(const QString& codigo);
     static QString IvaSemRegiao(const QString& designacao, const QVariant& id);
     static QString IvaSemTipo(const QString& designacao, const QVariant& id);

@@ -154,7 +154,7 @@ bool TSaftForm::Exportar() {
     }
     // The writer has told what stopped it; an older file at the path is no success.
     if (!problema.isEmpty()) return false;
-    kv::WarningBox(S("O ficheiro SAF-T foi gerado com sucesso!"));
+    kv::InfoBox(S("O ficheiro SAF-T foi gerado com sucesso!"));
     // The user addresses and sends the file from the composer.
     if (ckbSendMail->isChecked())
         if (TDocEmailComposeForm* composer = CreateDocEmailComposeForm(DataModule()))

@@ -8,9 +8,11 @@
 #include "platform/ui/MessageBoxes.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -416,4 +418,75 @@ TEST_F(DefGeralTest, ExecuteOpensEverythingAndClosesItAfterwards) {
     EXPECT_TRUE(form.rubricasTree()->topLevelItem(0)->font(0).bold());
     EXPECT_FALSE(form.Settings().IsEditing());
     EXPECT_FALSE(form.alterarButton()->isEnabled());
+}
+
+// The company's number goes on every document: a Portuguese one that cannot be right is
+// asked about, "Não" (the box's default) keeps it in the window unsaved; a foreign
+// one is not checked. The locality is captioned as such.
+TEST_F(DefGeralTest, APortugueseNifThatFailsItsCheckIsAskedAboutBeforeItIsSaved) {
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    QLineEdit* localidade = form.lineEdit(QStringLiteral("EMPRESA_LOCALIDADE"));
+    ASSERT_TRUE(localidade);
+    const auto* legenda = qobject_cast<QLabel*>(localidade->property("captionLabel").value<QObject*>());
+    ASSERT_TRUE(legenda);
+    EXPECT_EQ(legenda->text(), QStringLiteral("Localidade:"));
+
+    const QString pergunta =
+        QString::fromUtf8("O NIF 505956984 não é um NIF português válido. Quer guardar mesmo assim?");
+    const struct {
+        const char* pais;
+        const char* nif;
+        QMessageBox::StandardButton resposta;
+        bool perguntado, guardado;
+    } casos[] = {
+        {"", "505956984", QMessageBox::No, true, false},
+        {"PT", "505956984", QMessageBox::Yes, true, true},
+        {"ES", "505956983", QMessageBox::No, false, true},
+        {"PT", "505956985", QMessageBox::No, false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.pais) + " " + c.nif);
+        if (!form.Settings().IsEditing()) form.alterarButton()->click();
+        ASSERT_TRUE(form.Settings().IsEditing());
+        type(form.lineEdit(QStringLiteral("EMPRESA_PAIS")), QString::fromLatin1(c.pais));
+        type(form.lineEdit(QStringLiteral("EMPRESA_NIF")), QString::fromLatin1(c.nif));
+        boxes.clear();
+        answer = c.resposta;
+        form.guardarButton()->click();
+        EXPECT_EQ(texts(), c.perguntado ? QStringList{pergunta} : QStringList{});
+        if (c.perguntado) {
+            EXPECT_EQ(boxes[0].kind, MessageKind::ConfirmDefaultNo);
+        }
+        EXPECT_EQ(form.Settings().IsEditing(), !c.guardado);
+        EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NIF")).toString() == QString::fromLatin1(c.nif),
+                  c.guardado);
+    }
+    // A number stored after the question is not asked about at every later save.
+    form.alterarButton()->click();
+    type(form.lineEdit(QStringLiteral("EMPRESA_PAIS")), QString());
+    type(form.lineEdit(QStringLiteral("EMPRESA_NIF")), QStringLiteral("505956984"));
+    answer = QMessageBox::Yes;
+    form.guardarButton()->click();
+    form.alterarButton()->click();
+    type(form.lineEdit(QStringLiteral("EMPRESA_NOME")), QStringLiteral("Obras do Norte"));
+    boxes.clear();
+    answer = QMessageBox::No;
+    form.guardarButton()->click();
+    EXPECT_TRUE(boxes.isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(tabGeral(QStringLiteral("EMPRESA_NOME")).toString(), QStringLiteral("Obras do Norte"));
+}
+
+TEST_F(DefGeralTest, ScreenshotOfTheCompanysData) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    TDefGeralForm form(*dm);
+    ASSERT_TRUE(form.OpenData());
+    form.resize(1366, 768);
+    form.show();
+    for (QTabWidget* t : form.findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i)
+            if (t->tabText(i) == QStringLiteral("Dados da Empresa")) t->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(out + QStringLiteral("/definicoes-dados-empresa.png")));
 }

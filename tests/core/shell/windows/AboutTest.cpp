@@ -1,7 +1,11 @@
+#include "SystemFixture.h"
 #include "core/common/engine/Environment.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/session/engine/ChaveLocal.h"
 #include "core/session/engine/CoreVersion.h"
+#include "core/session/engine/MainModule.h"
 #include "core/shell/windows/AboutDlg.h"
+#include "platform/data/MyIniFile.h"
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -55,4 +59,39 @@ TEST(About, ShowsTheBuildsVersionAndOpensTheContactPoints) {
     });
     EXPECT_EQ(EnsureAboutForm()->Execute(), int(QDialog::Accepted));
     EXPECT_EQ(EnsureAboutForm(), EnsureAboutForm());
+}
+
+// The key the first run made signs documents that are not certified: the about box says
+// so while the settings name it.
+TEST(About, SaysWhenDocumentsAreSignedWithTheKeyTheProgramMade) {
+    kvtest::SystemFixture sys;
+    kvtest::TempDir home;
+    kvtest::writeSettings(home, sys);
+    QStringList texts;
+    ScopedMessageSink sink([&](MessageKind, const QString&, const QString& text) {
+        texts << text;
+        return int(QMessageBox::Ok);
+    });
+    TMyDM dm;
+    ASSERT_TRUE(dm.InitializeDataModule({}, home.path())) << texts.join(" | ").toStdString();
+    // The settings as a first run leaves them.
+    dm.Settings()->WriteString(QStringLiteral("Certificacao"), QStringLiteral("Ficheiro_Chave"),
+                               QString::fromLatin1(kChaveLocalFicheiro));
+    ASSERT_TRUE(ChaveLocalEmUso(*dm.Settings()));
+    ASSERT_EQ(CurrentDataModule(), &dm);
+    TAboutForm about;
+    EXPECT_TRUE(about.chaveLocalLabel()->isVisibleTo(&about));
+    EXPECT_EQ(about.chaveLocalLabel()->text(), QString::fromUtf8(kAvisoChaveLocal));
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        about.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(about.grab().save(out + QStringLiteral("/acerca-chave-local.png")));
+        about.hide();
+    }
+    // A key of the installation's own: nothing to say.
+    dm.Settings()->WriteString(QStringLiteral("Certificacao"), QStringLiteral("Ficheiro_Chave"),
+                               QStringLiteral("a-minha.pem"));
+    about.ActualizarAvisoChave();
+    EXPECT_FALSE(about.chaveLocalLabel()->isVisibleTo(&about));
 }

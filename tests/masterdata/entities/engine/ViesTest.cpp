@@ -1,6 +1,7 @@
 // The VAT-number check against a local stand-in for the European service: what is sent,
 // and what each kind of answer (or none) shows.
 #include "masterdata/entities/engine/Vies.h"
+#include "platform/net/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -155,4 +156,40 @@ TEST(Vies, EachAnswerShowsWhatItSaysAndAFailureNeverLooksLikeASuccess) {
     EXPECT_TRUE(enviado.contains("checkVat")) << enviado.toStdString();
     EXPECT_TRUE(enviado.contains(">PT</")) << enviado.toStdString();
     EXPECT_TRUE(enviado.contains(">123456789</")) << enviado.toStdString();
+}
+
+// A service that cannot be reached says why in Portuguese, as a sentence of its own
+// (never libcurl's English text, never "Erro: " before it).
+TEST(Vies, AServiceThatCannotBeReachedSaysWhyInPortuguese) {
+    // A port nobody listens on: bound, then closed.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    const int porta = ntohs(a.sin_port);
+    ::close(fd);
+    const struct {
+        QString endereco;
+        QString conteudo;
+    } casos[] = {
+        // The reserved top-level name never resolves, as no name does without a network.
+        {QStringLiteral("https://vies.servico.invalid/vies"),
+         QString::fromUtf8("Não foi possível contactar o serviço de validação: sem ligação à Internet.")},
+        {QStringLiteral("http://127.0.0.1:%1/vies").arg(porta),
+         QString::fromUtf8(
+             "Não foi possível contactar o serviço de validação: o serviço não aceitou a ligação.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.endereco.toStdString());
+        const ViesResposta r =
+            VerificarNIF({c.endereco, 5}, QStringLiteral("PT"), QStringLiteral("505956985"));
+        EXPECT_EQ(r.estado, ViesResposta::Erro);
+        EXPECT_EQ(InstrucaoVies(r), QStringLiteral("NIF não verificado"));
+        EXPECT_EQ(ConteudoVies(r), c.conteudo);
+    }
+    // Every code has a Portuguese reason, the unknown ones by number.
+    EXPECT_EQ(net::ContactFailureReason(9999), QString::fromUtf8("erro de comunicação n.º 9999"));
 }

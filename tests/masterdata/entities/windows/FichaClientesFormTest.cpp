@@ -56,7 +56,7 @@ struct FichaClientesTest : CompanyUserFixture {
                 "INSERT INTO TAB_FORMAS_PAGAMENTO (ID, DESIGNACAO) VALUES (31, 'Transferência');"
                 "UPDATE TAB_GERAL SET COND_PAG_ID = 31, FORMA_PAG_ID = 31, MOEDA_ID = 'EUR', "
                 "C_USER1C = 'Zona' WHERE FILIAL = '';"
-                "INSERT INTO CLIENTES (ID, NOME, NIF, BI) VALUES (1, 'Ana', '501234567', 'BI-1');"
+                "INSERT INTO CLIENTES (ID, NOME, NIF, BI) VALUES (1, 'Ana', '501234560', 'BI-1');"
                 "INSERT INTO CLIENTES (ID, NOME, NIF) VALUES (2, 'Rui', '502000000');"
                 "ALTER SEQUENCE GEN_CLIENTES_ID RESTART WITH 10;"),
             TFichaClientes::kMenu, kAllRights));
@@ -105,7 +105,7 @@ TEST_F(FichaClientesTest, ASecondCustomerWithTheSameNIFOrBIIsAskedAboutNamingThe
         const char* valor;
         QString pergunta;
     };
-    for (const Caso& c : {Caso{"NIF", "501234567", TFichaClientes::kNIFRepetido.arg(QStringLiteral("1"))},
+    for (const Caso& c : {Caso{"NIF", "501234560", TFichaClientes::kNIFRepetido.arg(QStringLiteral("1"))},
                           Caso{"BI", "BI-1", TFichaClientes::kBIRepetido.arg(QStringLiteral("1"))}}) {
         SCOPED_TRACE(c.campo);
         texts.clear();
@@ -122,12 +122,62 @@ TEST_F(FichaClientesTest, ASecondCustomerWithTheSameNIFOrBIIsAskedAboutNamingThe
     }
     // A change of a customer that shares its number asks nothing.
     texts.clear();
-    exec(QStringLiteral("UPDATE CLIENTES SET NIF = '501234567' WHERE ID = 2;"));
+    exec(QStringLiteral("UPDATE CLIENTES SET NIF = '501234560' WHERE ID = 2;"));
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 2));
     ASSERT_TRUE(form->alPrincipal->run(A::Edit));
     p().setValue("NOME", QStringLiteral("Rui Mudado"));
     ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A Portuguese number that fails its check is asked about ("Não", the default, keeps the
+// row in the window); another country's is not checked; a stored one is not asked about
+// again at a change of something else.
+TEST_F(FichaClientesTest, APortugueseNIFThatFailsItsCheckIsAskedAboutBeforeTheCustomerIsStored) {
+    const QString pergunta =
+        QString::fromUtf8("O NIF 505956984 não é um NIF português válido. Quer guardar mesmo assim?");
+    const struct {
+        const char* pais;
+        const char* nif;
+        int resposta;
+        bool perguntado, guardado;
+    } casos[] = {
+        {"PT", "505956984", kv::AnswerNo, true, false},
+        {"", "505956984", kv::AnswerYes, true, true},
+        {"ES", "B12345678", kv::AnswerNo, false, true},
+        {"PT", "505956985", kv::AnswerNo, false, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.pais) + " " + c.nif);
+        ASSERT_TRUE(form->alPrincipal->run(A::Insert));
+        p().setValue("NOME", QStringLiteral("Nova"));
+        p().setValue("PAIS", QString::fromLatin1(c.pais));
+        p().setValue("NIF", QString::fromLatin1(c.nif));
+        texts.clear();
+        answer = c.resposta;
+        EXPECT_EQ(form->alPrincipal->run(A::Post), c.guardado);
+        EXPECT_EQ(texts, c.perguntado ? QStringList{pergunta} : QStringList{});
+        if (c.perguntado) {
+            EXPECT_EQ(kinds.value(0), kv::MessageKind::ConfirmDefaultNo);
+        }
+        EXPECT_EQ(p().state(), c.guardado ? DataSetState::Browse : DataSetState::Insert);
+        if (!c.guardado) form->alPrincipal->run(A::Cancel);
+    }
+    // The customer stored with the bad number after "Sim": a change of its name asks nothing,
+    // a change of its number asks again.
+    const QVariant id = workValue(QStringLiteral("SELECT ID FROM CLIENTES WHERE NIF = '505956984'"));
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), id));
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("NOME", QStringLiteral("Nova Mudada"));
+    texts.clear();
+    answer = kv::AnswerNo;
+    ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    ASSERT_TRUE(form->alPrincipal->run(A::Edit));
+    p().setValue("NIF", QStringLiteral("505956983"));
+    EXPECT_FALSE(form->alPrincipal->run(A::Post));
+    EXPECT_EQ(texts.size(), 1);
+    form->alPrincipal->run(A::Cancel);
 }
 
 TEST_F(FichaClientesTest, OnlyAUserWithTheRightBlocksInvoicingWhateverPathTheChangeTakes) {

@@ -38,7 +38,7 @@ struct FichaFornecedoresTest : CompanyUserFixture {
                 "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, 'A 60 dias', 60);"
                 "UPDATE TAB_GERAL SET COND_PAG_ID = 31, MOEDA_ID = 'EUR', F_USER1C = 'Zona' WHERE FILIAL = "
                 "'';"
-                "INSERT INTO FORNECEDORES (ID, NOME, NIF) VALUES (1, 'Cimentos', '501111111');"
+                "INSERT INTO FORNECEDORES (ID, NOME, NIF) VALUES (1, 'Cimentos', '501111115');"
                 "INSERT INTO FORNECEDORES (ID, NOME) VALUES (2, 'Ferragens');"
                 "INSERT INTO PESSOAL (ID, NOME, PATRONO_ID, TELEFONE1) VALUES (1, 'Artur', 1, '910000001');"
                 "INSERT INTO PESSOAL (ID, NOME, PATRONO_ID) VALUES (2, 'Bruno', 1);"
@@ -86,7 +86,7 @@ TEST_F(FichaFornecedoresTest, ANewSupplierWithoutNIFIsStoredWithoutAQuestionAndA
         QStringLiteral("PT||31|EUR"));
     ASSERT_TRUE(form->alPrincipal->run(A::Insert));
     p().setValue("NOME", QStringLiteral("Outro"));
-    p().setValue("NIF", QStringLiteral("501111111"));
+    p().setValue("NIF", QStringLiteral("501111115"));
     answer = kv::AnswerNo;
     EXPECT_FALSE(form->alPrincipal->run(A::Post));
     EXPECT_EQ(texts, QStringList{TFichaFornecedores::kNIFRepetido.arg(QStringLiteral("1"))});

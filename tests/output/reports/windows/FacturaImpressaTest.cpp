@@ -7,6 +7,7 @@
 #include "ModalWindows.h"
 #include "TestSupport.h"
 
+#include "core/session/engine/ChaveLocal.h"
 #include "core/session/engine/DBSetup.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
@@ -101,7 +102,15 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
             l->setValue("Preco", li.preco);
             l->post();
         }
+        // A line of text alone, no article: it prints its text and nothing else.
+        l->append();
+        l->setValue("Descricao", QString::fromUtf8("Conforme o orçamento n.º 12"));
+        l->setValue("Iva", normal);
+        l->post();
         ASSERT_TRUE(TDocPostings(doc, *dm).Fechar().Completo()) << shown();
+        // The key is the one the first run made: said once, at this first certified document.
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(kAvisoChaveLocal)});
+        texts.clear();
     }
     const int ano = QDate::currentDate().year();
     const TDocKey ft{QStringLiteral("FT"), QStringLiteral("A"), 1, ano, {}};
@@ -117,7 +126,15 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
                                 QStringLiteral("1234/AT"));
     const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true);
     EXPECT_EQ(pdf, QDir(dm->PDFDir).absoluteFilePath(QStringLiteral("FT_N1_A%1_SA.pdf").arg(ano)));
-    const QString texto = PdfText(pdf).simplified();
+    const QString linhas = PdfText(pdf);
+    const QString texto = linhas.simplified();
+    bool textoLivre = false;
+    for (const QString& linha : linhas.split(QLatin1Char('\n'))) {
+        if (!linha.contains(QString::fromUtf8("Conforme o orçamento n.º 12"))) continue;
+        textoLivre = true;
+        EXPECT_EQ(linha.trimmed(), QString::fromUtf8("Conforme o orçamento n.º 12"));
+    }
+    EXPECT_TRUE(textoLivre) << linhas.toStdString();
     for (const QString& esperado :
          {QStringLiteral("Obras do Norte, Lda"), QStringLiteral("NIF: 501234567"),
           QString::fromUtf8("Construções Sá"), QStringLiteral("NIF: 123456789"), QStringLiteral("FACTURA"),
@@ -138,6 +155,9 @@ TEST_F(PrimeiraFactura, AnInvoiceClosedAfterTheFirstRunPrintsWithEverythingOnIt)
     const QString semCertificado = PdfText(TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true));
     EXPECT_FALSE(semCertificado.contains(QStringLiteral("Processado por programa certificado")));
     EXPECT_TRUE(semCertificado.contains(hash));
+    // The four characters end the mention: no dash left hanging after them.
+    EXPECT_FALSE(semCertificado.simplified().contains(hash + QStringLiteral(" -")))
+        << semCertificado.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -238,9 +238,11 @@ TEST_F(SaftFicheiro, WhatStopsTheFileLeavesThePathAsItWas) {
         QString mensagem;
     } casos[] = {
         {"sem nome", "UPDATE TAB_GERAL SET EMPRESA_NOME = NULL",
-         "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras SA'", TSAFT::kEmpresaIncompleta},
+         "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras SA'",
+         QStringLiteral("Os dados da empresa nas DEFINIÇÕES GERAIS não estão totalmente preenchidos: falta o "
+                        "campo \"Nome\"!")},
         {"sem NIF", "UPDATE TAB_GERAL SET EMPRESA_NIF = ''", "UPDATE TAB_GERAL SET EMPRESA_NIF = '501234567'",
-         TSAFT::kEmpresaIncompleta},
+         TSAFT::EmpresaSemCampo(QStringLiteral("Contribuinte"))},
         {"NIF curto", "UPDATE TAB_GERAL SET EMPRESA_NIF = '5012'",
          "UPDATE TAB_GERAL SET EMPRESA_NIF = '501234567'",
          QStringLiteral("O NIF da empresa nas DEFINIÇÕES GERAIS não tem nove algarismos!")},

@@ -71,6 +71,8 @@ TEST_F(SaftFormTest, ItProposesTheYearSoFarRefusesBadPathsAndReportsOnlyWhatTheW
         // mail box checked it goes to the composer, for the user to address.
         f->beFilePath->setText(ficheiro);
         texts.clear();
+        titles.clear();
+        kinds.clear();
         EXPECT_TRUE(f->Exportar());
         f->ckbSendMail->setChecked(true);
         bool composto = false;
@@ -87,13 +89,20 @@ TEST_F(SaftFormTest, ItProposesTheYearSoFarRefusesBadPathsAndReportsOnlyWhatTheW
         f->ckbSendMail->setChecked(false);
         EXPECT_EQ(texts, (QStringList{QStringLiteral("O ficheiro SAF-T foi gerado com sucesso!"),
                                       QStringLiteral("O ficheiro SAF-T foi gerado com sucesso!")}));
+        // Good news, not a warning.
+        EXPECT_EQ(titles, (QStringList{QString::fromUtf8("Informação"), QString::fromUtf8("Informação")}));
+        EXPECT_EQ(kinds.value(0), MessageKind::Info);
 
         // Stopped by the writer: its message only, even with a file at the path.
         exec(QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NIF = NULL;"));
         f->ckbSendMail->setChecked(true);
         texts.clear();
         EXPECT_FALSE(f->Exportar());
-        EXPECT_EQ(texts.size(), 1) << shown();
+        // The field missing is named by its caption.
+        EXPECT_EQ(texts,
+                  QStringList{QString::fromUtf8("Os dados da empresa nas DEFINIÇÕES GERAIS não estão "
+                                                "totalmente preenchidos: falta o campo \"Contribuinte\"!")})
+            << shown();
         EXPECT_TRUE(QFile::exists(ficheiro));
         f->btnCancelar->click();
     });
