@@ -1356,7 +1356,7 @@ bool TLiquidacoesForm::InternalSaveDocumento(bool AFechar) {
     UltimasFalhas.clear();
     bool gravado = false;
     for (;;) {
-        gravado = Liquidacao()->GravarLiquidacao(m_calc->Linhas, metodos(), SaveAno);
+        gravado = Liquidacao()->GravarLiquidacao(m_calc->Linhas, metodos(), SaveAno, AFechar);
         // A typed number taken by another user since it was checked: another is asked.
         if (gravado || !manual || !Documento->NumeroEmUso || m->state() != kv::DataSetState::Insert ||
             !pedirNumeroManual())

@@ -310,9 +310,8 @@ TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing
     shot(w, QStringLiteral("analise-bancos.png"));
 }
 
+// The shipped template is the one a new company offers.
 TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
-    exec(dm->MainDatabase(),
-         QStringLiteral("INSERT INTO REPORTS (ID, TIPO, FICHEIRO) VALUES (9101, 60670, 'cheques.xml');"));
     QStringList corridos;
     bool imprime = true;
     const ListReportRunner antes = SetListReportRunner([&](const QString& f, DataSet* lista,
@@ -348,7 +347,7 @@ TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
     ASSERT_TRUE(correr("BankCheques")) << shown();
     SetListReportRunner(antes);
     EXPECT_EQ(corridos,
-              QStringList({"cheques.xml ver 1", "cheques.xml imprimir 1", "cheques.xml imprimir 1"}));
+              QStringList({"Cheque.xml ver 1", "Cheque.xml imprimir 1", "Cheque.xml imprimir 1"}));
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 3 AND "
                                        "DOCUMENTO = '501' AND DEBITO = 75.5"))
                   .toInt(),
