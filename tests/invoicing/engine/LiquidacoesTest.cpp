@@ -1165,12 +1165,16 @@ TEST(LiquidacoesServidor, ProcessoDosRecibos) {
         mensagens << texto;
         return int(AnswerOk);
     }};
-    TMyDM dm; // the closings read nothing of it
-    const Sessao r = Liquidar(dm, base, std::max(1, qEnvironmentVariableIntValue("KV_NUMERACAO_DOCS")), 6);
+    base.detach();
+    // A new receipt reads the company's currency through the data module.
+    TMyDM dm;
+    dm.WorkDatabase().attach(p);
+    const Sessao r =
+        Liquidar(dm, dm.WorkDatabase(), std::max(1, qEnvironmentVariableIntValue("KV_NUMERACAO_DOCS")), 6);
     EXPECT_TRUE(r.outras.isEmpty()) << r.outras.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(r.semItens, 0);
     std::printf("numbering-server: %d receipts closed, %d refused (settled meanwhile)\n", r.fechados, r.recusados);
-    base.detach();
+    dm.WorkDatabase().detach();
 }
 
 TEST_F(LiquidacoesTest, AEuroReceiptIntoADollarAccountTakesTheRateOfItsDateOrIsRefusedBeforeNumbering) {

@@ -306,9 +306,15 @@ TEST_F(ModelosImpressos, TheShippedChequeTemplatePrintsABatch) {
     EXPECT_EQ(r.pageCount(), 1);
     const QString pdf = home.file(QStringLiteral("cheques.pdf"));
     ASSERT_TRUE(report::ExportToPdf(r, pdf));
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                           pdf, out + QStringLiteral("/cheques")});
     const QString texto = PdfText(pdf).simplified();
     for (const QString& esperado :
-         {QString::fromUtf8("Cheque n.º 998"), QStringLiteral("SERRALHARIA DO NORTE"), QStringLiteral("1.250,50"),
+         {QString::fromUtf8("Cheque n.º 998"), QString::fromUtf8("Pague por este cheque"),
+          QStringLiteral("SERRALHARIA DO NORTE"), QStringLiteral("1250,50"),
           QString::fromUtf8("MIL DUZENTOS E CINQUENTA EUROS E CINQUENTA CÊNTIMOS"),
           QString::fromUtf8("Cheque n.º 999"), QString::fromUtf8("BETÕES LDA"), QStringLiteral("75,00"),
           QStringLiteral("16-12-2026"), QStringLiteral("Factura 12")})
