@@ -153,6 +153,7 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TFacturacaoBaseForm(d
         col.field = QString::fromLatin1(f);
         col.caption = QString::fromUtf8(c);
         if (col.field == QLatin1String("NOME_ENTIDADE")) col.width = 220;
+        if (col.field.endsWith(QLatin1String("_ORIGEM"))) col.width = 140;
         vo.add(col);
     }
     kv::SetFieldDecimals(&Origens->fieldByName(QStringLiteral("TOTAL")), 2);

@@ -196,12 +196,20 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
     EXPECT_EQ(f->lblConta->text(), QString::fromUtf8("1  |  Conta à ordem  [ 0001-123 ]"));
     EXPECT_TRUE(f->windowTitle().endsWith(QString::fromUtf8(": Conta à ordem")));
     EXPECT_EQ(f->lblSaldoFinal->text(), QStringLiteral("1450,00"));
-    // Tomorrow's cheque is out of today's balance, drawn as read only and not changed.
+    // Tomorrow's cheque is out of today's balance and drawn as read only, but it is ticked
+    // (or changed) as any other.
     EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
     EXPECT_EQ(f->Grid->styleModel()->cellStyle(2, QStringLiteral("DESCRICAO")),
               QStringLiteral("cxStyleReadOnly"));
-    EXPECT_FALSE(f->Accoes->run(ui::TDataSetActions::Edit));
-    f->resize(1200, 600);
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Edit));
+    m.setValue(QStringLiteral("VISTO"), 1);
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT VISTO FROM BANCOS_MOVIMENTOS WHERE DATA_DOC > CURRENT_DATE")).toInt(),
+              1);
+    EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
+    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
+    f->resize(1366, 768);
     shot(f, QStringLiteral("registo-movimentos.png"));
 
     // Typed at the end of the register; its balance follows.

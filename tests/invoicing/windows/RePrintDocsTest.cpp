@@ -189,6 +189,7 @@ TEST_F(RePrintDocsTest, ReceiptsAreListedAndPrintedWithTheirOwnTemplates) {
         EXPECT_EQ(pedidos[0].key.TipoDoc + pedidos[0].key.Serie, QStringLiteral("REA"));
         EXPECT_EQ(pedidos[0].key.Numero * 10000 + pedidos[0].key.Ano, 4 * 10000 + 2026);
         EXPECT_EQ(pedidos[0].pastaPdf, home.file(QStringLiteral("pdfs")));
+        f->resize(1366, 768);
         screenshot(f, QStringLiteral("reprint-recibos"));
         f->reject();
     });
