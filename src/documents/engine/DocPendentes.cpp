@@ -100,8 +100,7 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, con
             ExecProcDoDocumento(tr,
                                 destino == 0 ? QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS")
                                              : QStringLiteral("SAVE_PAGAMENTO_EM_BANCOS"),
-                                d,
-                                {{QStringLiteral("CAMBIO_CONTA"), CambioDaConta(tr, destino, d, cambio)}});
+                                d, {{QStringLiteral("CAMBIO_CONTA"), CambioDaConta(tr, destino, d, cambio)}});
             return;
         }
         ExecProcDoDocumento(tr,
@@ -113,7 +112,8 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, con
 
 } // namespace
 
-bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao, const QString& moedaBase) {
+bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao,
+                          const QString& moedaBase) {
     const QString conta = moedaConta.trimmed().toUpper();
     return conta != moedaLiquidacao.trimmed().toUpper() && conta != moedaBase.trimmed().toUpper();
 }
@@ -152,7 +152,8 @@ QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QStri
 
 void LancarPendentesDaEmpresa(TMyDM& dm) {
     const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(
-        dm.WorkDatabase(), dm.UserName, [&dm](const QString& moeda, const QDate& data) { return dm.GetCambio(moeda, data); });
+        dm.WorkDatabase(), dm.UserName,
+        [&dm](const QString& moeda, const QDate& data) { return dm.GetCambio(moeda, data); });
     QStringList falhas;
     for (const TLancamentoPendente& p : feitos) {
         const QString quem = QStringLiteral("Lançamento em %1 do documento %2")

@@ -33,7 +33,8 @@ using TCambioEm = std::function<std::optional<double>(const QString& moeda, cons
 // A settlement's bank posting needs the rate of the account's currency when the account
 // is in neither the settlement's currency nor the base one (the rates live in the
 // general database, out of the company procedure's reach).
-bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao, const QString& moedaBase);
+bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao,
+                          const QString& moedaBase);
 // What stops such a posting without a rate: "Não existe câmbio da moeda USD para a data 2026-12-16."
 QString SemCambioDaMoeda(const QString& moeda, const QDate& data);
 

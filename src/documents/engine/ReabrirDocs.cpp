@@ -26,8 +26,8 @@ const QString kEstadoNaoPermite = QStringLiteral("O estado do documento não o p
 QString Falha(const QString& modelo, const QString& porque) {
     QString texto = modelo;
     return texto.replace(QLatin1String("{1}"), QString())
-               .replace(QLatin1String("{2}"), QString())
-               .append(porque.isEmpty() ? QString() : QLatin1Char('\n') + porque);
+        .replace(QLatin1String("{2}"), QString())
+        .append(porque.isEmpty() ? QString() : QLatin1Char('\n') + porque);
 }
 
 // Thrown inside the unit of work: it is rolled back and the outcome shown.
@@ -35,7 +35,6 @@ struct Parar {
     TResultadoReabertura resultado;
     QString mensagem;
 };
-
 
 // The stock the document moved, taken back in the action's transaction.
 bool RetirarStock(TMyDM& dm, db::Transaction& tr, const TDocReabertura& d, TAccaoReabertura) {
@@ -98,7 +97,8 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
     }
     const auto it = Categorias().constFind(categoria);
     if (it == Categorias().constEnd()) {
-        ReportInfo(Falha(kFalhaPasso, QStringLiteral("Este tipo de documento não pode ser reaberto nem anulado.")));
+        ReportInfo(
+            Falha(kFalhaPasso, QStringLiteral("Este tipo de documento não pode ser reaberto nem anulado.")));
         return TResultadoReabertura::Recusado;
     }
     const TCategoriaReabertura& cat = it.value();
@@ -138,7 +138,8 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
             sp.execute();
             const int r = sp.output(QStringLiteral("RESULTADO")).toInt();
             if (r == -1) throw Parar{TResultadoReabertura::NaoExiste, kNaoExiste};
-            if (r != 1) throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaProcedimento, kEstadoNaoPermite)};
+            if (r != 1)
+                throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaProcedimento, kEstadoNaoPermite)};
         });
     } catch (const Parar& p) {
         fim = p;

@@ -135,7 +135,8 @@ void TLiquidacoes::gravarDetalhes(db::Transaction& tr, const QVector<TLinhaLiqui
 }
 
 bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
-                                    const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior, bool AFechar) {
+                                    const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior,
+                                    bool AFechar) {
     FibDataSet* m = TblDocMaster();
     SQLError = false;
     SQLErrorText.clear();
@@ -186,7 +187,8 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
         try {
             lancarNa(tr, m->value(QStringLiteral("DATA")));
         } catch (const db::DbError& e) {
-            if (e.exceptionName().compare(QLatin1String("E_CC_JA_LIQUIDADO"), Qt::CaseInsensitive) != 0) throw;
+            if (e.exceptionName().compare(QLatin1String("E_CC_JA_LIQUIDADO"), Qt::CaseInsensitive) != 0)
+                throw;
             qInfo().noquote() << e.message();
             throw db::DbError(db::ErrorKind::Other, QString::fromUtf8(kLiquidadoEntretanto));
         }
@@ -265,7 +267,8 @@ std::optional<QVariant> TLiquidacoes::CambioDaConta() {
         SQLErrorText = db::userMessage(e);
         return std::nullopt;
     }
-    if (!ContaPrecisaDeCambio(moedaConta, m->value(QStringLiteral("MOEDA_ID")).toString(), base)) return nenhum;
+    if (!ContaPrecisaDeCambio(moedaConta, m->value(QStringLiteral("MOEDA_ID")).toString(), base))
+        return nenhum;
     const QDate data = m->value(QStringLiteral("DATA")).toDate();
     const std::optional<double> taxa = DataModule().GetCambio(moedaConta, data);
     if (!taxa || *taxa <= 0) {

@@ -126,8 +126,7 @@ TBankMovsForm::TBankMovsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
         kv::FibDataSet& m = m_dados->Movimentos();
         if (row < 0 || row >= m.displayRowCount()) return {};
         const int data = m.fieldByName(QStringLiteral("DATA_DOC")).index();
-        if (kv::TBankMovs::Futuro(m.rowValue(row, data).toDate()))
-            return QStringLiteral("cxStyleReadOnly");
+        if (kv::TBankMovs::Futuro(m.rowValue(row, data).toDate())) return QStringLiteral("cxStyleReadOnly");
         if (field == QLatin1String("SALDO") &&
             m.rowValue(row, m.fieldByName(QStringLiteral("SALDO")).index()).toDouble() < 0)
             return QStringLiteral("cxStyleSaldoNegativo");

@@ -303,7 +303,8 @@ void TFactDocsForm::CarregarDocumentosOrigem() {
         Origens->setValue(QStringLiteral("ENTIDADE_ID"), o.entidade);
         Origens->setValue(QStringLiteral("NOME_ENTIDADE"), o.nomeEntidade);
         Origens->setValue(QStringLiteral("NUMERO_ORIGEM"), o.numeroOrigem);
-        Origens->setValue(QStringLiteral("DATA_ORIGEM"), o.dataOrigem.isValid() ? QVariant(o.dataOrigem) : QVariant());
+        Origens->setValue(QStringLiteral("DATA_ORIGEM"),
+                          o.dataOrigem.isValid() ? QVariant(o.dataOrigem) : QVariant());
         Origens->setValue(QStringLiteral("OBRA_ID"), o.obra);
         Origens->setValue(QStringLiteral("REFERENCIA"), o.referencia);
         Origens->post();

@@ -224,7 +224,8 @@ TEST_F(BancosTest, TheRegisterShowsAnAccountMovesCopiesAndSaysTodaysBalance) {
                                    "WHERE DATA_DOC > CURRENT_DATE")),
               QVariant(QStringLiteral("450/1")));
     EXPECT_DOUBLE_EQ(r.Conta().saldo, 1410);
-    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET CREDITO = 500, VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
+    exec(QStringLiteral(
+        "UPDATE BANCOS_MOVIMENTOS SET CREDITO = 500, VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
 
     // Conference mode: ticked first, by the bank's date.
     exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 1 WHERE CREDITO = 500;"));

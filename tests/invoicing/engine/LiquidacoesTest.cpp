@@ -976,7 +976,8 @@ std::optional<TLinhaLiquidacao> ItemEmAberto(db::Database& base, int entidade) {
 }
 
 // A new receipt of customer `entidade` typed in an editor's objects, settling `itens` whole.
-void NovoRecibo(Liquidacao& l, int entidade, const QVector<TLinhaLiquidacao>& itens, const QString& conta = {}) {
+void NovoRecibo(Liquidacao& l, int entidade, const QVector<TLinhaLiquidacao>& itens,
+                const QString& conta = {}) {
     l.master->append();
     l.doc.InitTblDocMaster();
     l.master->setValue(QStringLiteral("ENTIDADE_ID"), entidade);
@@ -1035,11 +1036,12 @@ void ConfereRecibos(db::Database& base, int fechados) {
                   .toInt(),
               0);
     // What the receipts say they settled is what the items were settled by.
-    EXPECT_EQ(v("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI C WHERE C.REF_TIPO IS NULL AND ABS(C.TOTAL_LIQUIDADO - "
-                "COALESCE((SELECT SUM(D.LIQUIDADO_BASE) FROM LIQUIDACOES_CLI_DETALHE D WHERE D.CC_ID = C.ID), 0)) "
-                "> 0.005")
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        v("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI C WHERE C.REF_TIPO IS NULL AND ABS(C.TOTAL_LIQUIDADO - "
+          "COALESCE((SELECT SUM(D.LIQUIDADO_BASE) FROM LIQUIDACOES_CLI_DETALHE D WHERE D.CC_ID = C.ID), 0)) "
+          "> 0.005")
+            .toInt(),
+        0);
     // Owed is open, customer by customer.
     EXPECT_EQ(v("SELECT COUNT(*) FROM (SELECT ENTIDADE_ID FROM CONTAS_CORRENTES_CLI GROUP BY ENTIDADE_ID "
                 "HAVING ABS(SUM(TOTAL) - SUM(SALDO)) > 0.000001)")
@@ -1055,9 +1057,10 @@ QString SeisClientes(int itens) {
     for (int e = 1; e <= 6; ++e) {
         s += QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (%1, 'Cliente %1');\n").arg(e);
         for (int i = 0; i < itens; ++i)
-            s += QStringLiteral("INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, "
-                                "TIPOVALOR, MOEDA, CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE, 'FT', 'A', "
-                                "'%1-%2', %1, 0, 'EUR', 1, 10.5, 10.5);\n")
+            s += QStringLiteral(
+                     "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, "
+                     "TIPOVALOR, MOEDA, CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE, 'FT', 'A', "
+                     "'%1-%2', %1, 0, 'EUR', 1, 10.5, 10.5);\n")
                      .arg(e)
                      .arg(i);
     }
@@ -1078,7 +1081,8 @@ TEST_F(LiquidacoesTest, TwoUsersClosingTheSameItemNumberAndPostOneAndRefuseTheOt
         NovoRecibo(segundo, 1, {*b});
         segundo.master->setValue(QStringLiteral("OBS"), QStringLiteral("escrito pelo segundo"));
 
-        ASSERT_TRUE(primeiro.doc.GravarLiquidacao({*a}, {}, 0, true)) << primeiro.doc.SQLErrorText.toStdString();
+        ASSERT_TRUE(primeiro.doc.GravarLiquidacao({*a}, {}, 0, true))
+            << primeiro.doc.SQLErrorText.toStdString();
         EXPECT_EQ(primeiro.master->value(QStringLiteral("NUMERO")).toInt(), 1);
         EXPECT_EQ(primeiro.master->value(QStringLiteral("CC_OK")).toInt(), 1);
         EXPECT_NEAR(saldo(fatura), 0, 1e-9);
@@ -1086,11 +1090,13 @@ TEST_F(LiquidacoesTest, TwoUsersClosingTheSameItemNumberAndPostOneAndRefuseTheOt
         texts.clear();
         EXPECT_FALSE(segundo.doc.GravarLiquidacao({*b}, {}, 0, true));
         EXPECT_EQ(segundo.doc.SQLErrorText, QString::fromUtf8(kLiquidadoEntretanto));
-        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Um dos documentos a liquidar foi liquidado entretanto por "
-                                                       "outro utilizador. Actualize os documentos pendentes.")});
+        EXPECT_EQ(texts,
+                  QStringList{QString::fromUtf8("Um dos documentos a liquidar foi liquidado entretanto por "
+                                                "outro utilizador. Actualize os documentos pendentes.")});
         // The editor keeps the receipt as typed, to be brought up to date.
         EXPECT_EQ(segundo.master->state(), DataSetState::Insert);
-        EXPECT_EQ(segundo.master->value(QStringLiteral("OBS")).toString(), QStringLiteral("escrito pelo segundo"));
+        EXPECT_EQ(segundo.master->value(QStringLiteral("OBS")).toString(),
+                  QStringLiteral("escrito pelo segundo"));
         EXPECT_DOUBLE_EQ(segundo.master->value(QStringLiteral("TOTAL")).toDouble(), 489);
         segundo.master->cancel();
     }
@@ -1154,7 +1160,8 @@ TEST(LiquidacoesServidor, ProcessoDosRecibos) {
     db::Database base;
     base.attach(p);
     if (qEnvironmentVariableIntValue("KV_NUMERACAO_VERIFICAR") > 0) {
-        ConfereRecibos(base, kvtest::scalar(base, QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt());
+        ConfereRecibos(base,
+                       kvtest::scalar(base, QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt());
         std::printf("numbering-server: %d receipts closed and posted\n",
                     kvtest::scalar(base, QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt());
         base.detach();
@@ -1173,13 +1180,15 @@ TEST(LiquidacoesServidor, ProcessoDosRecibos) {
         Liquidar(dm, dm.WorkDatabase(), std::max(1, qEnvironmentVariableIntValue("KV_NUMERACAO_DOCS")), 6);
     EXPECT_TRUE(r.outras.isEmpty()) << r.outras.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(r.semItens, 0);
-    std::printf("numbering-server: %d receipts closed, %d refused (settled meanwhile)\n", r.fechados, r.recusados);
+    std::printf("numbering-server: %d receipts closed, %d refused (settled meanwhile)\n", r.fechados,
+                r.recusados);
     dm.WorkDatabase().detach();
 }
 
 TEST_F(LiquidacoesTest, AEuroReceiptIntoADollarAccountTakesTheRateOfItsDateOrIsRefusedBeforeNumbering) {
-    exec(dm->MainDatabase(), QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('USD', "
-                                            "'Dólar') MATCHING (MOEDA_ID);"));
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('USD', "
+                        "'Dólar') MATCHING (MOEDA_ID);"));
     const qint64 fatura = item(1, "1", 100);
     Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
     const std::optional<TLinhaLiquidacao> i = ItemEmAberto(db(), 1);
@@ -1194,17 +1203,19 @@ TEST_F(LiquidacoesTest, AEuroReceiptIntoADollarAccountTakesTheRateOfItsDateOrIsR
     EXPECT_EQ(texts, QStringList{semCambio});
     EXPECT_EQ(l.master->state(), DataSetState::Insert);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")), QVariant(0));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC'")), QVariant(0));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC'")),
+              QVariant(0));
 
     // At 1.25: the movement in dollars, its base amount the receipt's.
     exec(dm->MainDatabase(),
          QStringLiteral("INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('USD', CURRENT_DATE, 1.25);"));
     ASSERT_TRUE(l.doc.GravarLiquidacao({*i}, {}, 0, true)) << l.doc.SQLErrorText.toStdString();
     EXPECT_TRUE(l.doc.LancarAoFechar().isEmpty());
-    EXPECT_EQ(valor(QStringLiteral("SELECT MOEDA || ' ' || CAST(CAMBIO AS NUMERIC(9,2)) || ' ' || "
-                                   "CAST(CREDITO AS NUMERIC(9,2)) || ' ' || CAST(CREDITO_BASE AS NUMERIC(9,2)) "
-                                   "FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12")),
-              QVariant(QStringLiteral("USD 1.25 125.00 100.00")));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT MOEDA || ' ' || CAST(CAMBIO AS NUMERIC(9,2)) || ' ' || "
+                             "CAST(CREDITO AS NUMERIC(9,2)) || ' ' || CAST(CREDITO_BASE AS NUMERIC(9,2)) "
+                             "FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12")),
+        QVariant(QStringLiteral("USD 1.25 125.00 100.00")));
     EXPECT_NEAR(saldo(fatura), 0, 1e-9);
 
     // Left for the opening: posted at the rate the program gives, refused in words without one.
@@ -1260,7 +1271,8 @@ TEST_F(LiquidacoesTest, EveryPostingFailureIsToldInOneSentence) {
              const QStringList falhas = l.doc.LancarAoFechar();
              return falhas.join(QLatin1Char('\n'));
          },
-         "Conta Corrente: Um dos documentos a liquidar já não tem saldo suficiente (foi liquidado entretanto)."},
+         "Conta Corrente: Um dos documentos a liquidar já não tem saldo suficiente (foi liquidado "
+         "entretanto)."},
         {"na abertura",
          [&] {
              QStringList erros;
@@ -1269,7 +1281,8 @@ TEST_F(LiquidacoesTest, EveryPostingFailureIsToldInOneSentence) {
              erros.sort();
              return erros.join(QLatin1Char('\n'));
          },
-         "A conta bancária indicada não existe.\nUm dos documentos a liquidar já não tem saldo suficiente (foi "
+         "A conta bancária indicada não existe.\nUm dos documentos a liquidar já não tem saldo suficiente "
+         "(foi "
          "liquidado entretanto)."},
     };
     for (const Caso& k : casos) {

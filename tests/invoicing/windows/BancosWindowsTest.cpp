@@ -205,7 +205,8 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
     m.setValue(QStringLiteral("VISTO"), 1);
     ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
     QCoreApplication::processEvents();
-    EXPECT_EQ(workValue(QStringLiteral("SELECT VISTO FROM BANCOS_MOVIMENTOS WHERE DATA_DOC > CURRENT_DATE")).toInt(),
+    EXPECT_EQ(workValue(QStringLiteral("SELECT VISTO FROM BANCOS_MOVIMENTOS WHERE DATA_DOC > CURRENT_DATE"))
+                  .toInt(),
               1);
     EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
     exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
@@ -354,8 +355,7 @@ TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
     });
     ASSERT_TRUE(correr("BankCheques")) << shown();
     SetListReportRunner(antes);
-    EXPECT_EQ(corridos,
-              QStringList({"Cheque.xml ver 1", "Cheque.xml imprimir 1", "Cheque.xml imprimir 1"}));
+    EXPECT_EQ(corridos, QStringList({"Cheque.xml ver 1", "Cheque.xml imprimir 1", "Cheque.xml imprimir 1"}));
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 3 AND "
                                        "DOCUMENTO = '501' AND DEBITO = 75.5"))
                   .toInt(),

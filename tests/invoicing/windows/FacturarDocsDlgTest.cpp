@@ -136,13 +136,14 @@ TEST_F(FacturarDocsDlgTest, OpensWithTheUsersOptionsRunsAndPrintsWhatItMade) {
 
 // A supplier's documents show his own number and date; a customer's list has no use for them.
 TEST_F(FacturarDocsDlgTest, SupplierSourcesShowTheirOwnNumberAndDate) {
-    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_AGR = 1 WHERE CODIGO = 'VFA';\n"
-                        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('VGR', "
-                        "'GUIA DE FORNECEDOR', 5, 1);\n"
-                        "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Areias do Rio');\n"
-                        "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
-                        "TOTAL_BASE, NUMERO_ORIGEM, DATA_ORIGEM) VALUES ('VGR', 'A', %1, 1, CURRENT_DATE, 1, 1, "
-                        "21, 40, 'G-77', '2026-11-30');\n")
+    exec(QStringLiteral(
+             "UPDATE TAB_TIPODOC SET DOC_AGR = 1 WHERE CODIGO = 'VFA';\n"
+             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('VGR', "
+             "'GUIA DE FORNECEDOR', 5, 1);\n"
+             "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Areias do Rio');\n"
+             "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+             "TOTAL_BASE, NUMERO_ORIGEM, DATA_ORIGEM) VALUES ('VGR', 'A', %1, 1, CURRENT_DATE, 1, 1, "
+             "21, 40, 'G-77', '2026-11-30');\n")
              .arg(kAnoFd));
     // The checks apart, so a failed assertion still closes the window.
     const auto conferir = [&](TFactDocsForm* w) {

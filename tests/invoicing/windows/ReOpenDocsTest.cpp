@@ -161,7 +161,8 @@ TEST_F(ReOpenDocsTest, ACustomerInvoiceIsVoidedOnceAndNeverReopened) {
     EXPECT_EQ(estado(QStringLiteral("FT"), n).section('|', 1, 1), antes.section('|', 1, 1)); // signature kept
 
     EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
-    EXPECT_EQ(texts, QStringList{"O documento não foi Reaberto/Anulado!\nO estado do documento não o permite."});
+    EXPECT_EQ(texts,
+              QStringList{"O documento não foi Reaberto/Anulado!\nO estado do documento não o permite."});
     EXPECT_DOUBLE_EQ(stock(), 0.0);
 }
 
@@ -216,8 +217,9 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
     EXPECT_EQ(contas(), 1);
     EXPECT_EQ(estado(QStringLiteral("FT"), n), antes);
     // Told in the exception's own words, without the server's.
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O documento não foi Reaberto/Anulado!\nExistem linhas sem "
-                                                   "armazém: o documento não pode movimentar stock.")});
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("O documento não foi Reaberto/Anulado!\nExistem linhas sem "
+                                            "armazém: o documento não pode movimentar stock.")});
 
     // An inventory says why; a voucher says nothing.
     EXPECT_EQ(accao(QStringLiteral("INV"), 1, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);

@@ -47,9 +47,11 @@ struct RePrintDocsTest : CompanyUserFixture {
                 "TOTAL_BASE) VALUES ('FT', 'A', 2026, 3, '2026-03-03', 0, 0, 5, 300);\n"
                 "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
                 "TOTAL_BASE) VALUES ('FT', '-', 2025, 9, '2025-12-30', 1, 0, 5, 50);\n"
-                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, TOTAL, "
+                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, "
+                "TOTAL, "
                 "TOTAL_BASE) VALUES ('RE', 'A', 2026, 4, '2026-03-09', 1, 5, 120, 120);\n"
-                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, TOTAL, "
+                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, "
+                "TOTAL, "
                 "TOTAL_BASE) VALUES ('RE', 'A', 2026, 5, '2026-03-10', 0, 5, 80, 80);\n"),
             TRePrintDocsForm::kMenu, kAllRights));
         // The report module, as it answers: FT 2 of 2026 is not found.

@@ -264,8 +264,9 @@ TEST_F(ModelosImpressos, AReceiptReprintedToPdf) {
     const QStringList pdfs = QDir(pedido.pastaPdf).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     ASSERT_EQ(pdfs.size(), 1);
     const QString texto = PdfText(QDir(pedido.pastaPdf).filePath(pdfs[0])).simplified();
-    for (const QString& esperado : {QStringLiteral("RECIBO"), QStringLiteral("RE A/2"), QStringLiteral("ORIGINAL"),
-                                    QString::fromUtf8("Construções Sá"), QStringLiteral("120,00")})
+    for (const QString& esperado :
+         {QStringLiteral("RECIBO"), QStringLiteral("RE A/2"), QStringLiteral("ORIGINAL"),
+          QString::fromUtf8("Construções Sá"), QStringLiteral("120,00")})
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
 }
 
@@ -301,7 +302,8 @@ TEST_F(ModelosImpressos, TheShippedChequeTemplatePrintsABatch) {
     report::Report r(report::ParseReportTemplate(ModeloPadrao(cheque->ficheiro), cheque->ficheiro));
     r.setDataSet(QStringLiteral("DBCheques"), &lote);
     const QVariantHash variaveis = TReportDM::Of(*dm).Variaveis(1);
-    for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it) r.setVariable(it.key(), it.value());
+    for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
+        r.setVariable(it.key(), it.value());
     ASSERT_NO_THROW(r.prepare());
     EXPECT_EQ(r.pageCount(), 1);
     const QString pdf = home.file(QStringLiteral("cheques.pdf"));
@@ -309,8 +311,8 @@ TEST_F(ModelosImpressos, TheShippedChequeTemplatePrintsABatch) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty())
         QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                           pdf, out + QStringLiteral("/cheques")});
+                          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, out + QStringLiteral("/cheques")});
     const QString texto = PdfText(pdf).simplified();
     for (const QString& esperado :
          {QString::fromUtf8("Cheque n.º 998"), QString::fromUtf8("Pague por este cheque"),
