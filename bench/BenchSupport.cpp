@@ -32,7 +32,8 @@ BenchDatabase::BenchDatabase(const QString& fileName, Schema schema, Writes writ
     if (schema == Schema::Company) {
         kv::createDatabaseFromScript(p, kv::companySchemaScript(QStringLiteral(KV_DB_SOURCE_DIR)));
         // Without the document types and final consumer of a new company: each bench
-        // makes the rows it measures, with the keys it expects.
+        // makes the rows it measures, with the keys it expects. The issuer is named, as
+        // certified documents need.
         kv::db::Database company;
         company.attach(p);
         {
@@ -40,6 +41,8 @@ BenchDatabase::BenchDatabase(const QString& fileName, Schema schema, Writes writ
             kv::db::ScriptRunner(tr).run(QStringLiteral(
                 "DELETE FROM TAB_TIPODOC_SERIES; DELETE FROM TAB_TIPODOC; DELETE FROM CLIENTES;\n"
                 "UPDATE TAB_GERAL SET SERIE_ID = NULL; DELETE FROM TAB_SERIES; DELETE FROM TAB_ARMAZENS;\n"
+                "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Empresa', EMPRESA_NIF = '599999993' WHERE FILIAL = "
+                "'';\n"
                 "SET GENERATOR GEN_CLIENTES_ID TO 0; SET GENERATOR GEN_TAB_TIPODOC_ID TO 0;\n"
                 "SET GENERATOR GEN_TAB_TIPODOC_SERIES_ID TO 0; SET GENERATOR GEN_TAB_SERIES_ID TO 0;\n"));
             tr.commit();

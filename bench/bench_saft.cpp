@@ -1,11 +1,14 @@
 // The tax audit file of a period of 50,000 invoices of five lines each, against writing
 // the same XML from the same values already in memory; and the memory the file takes for
 // 10,000 and for 50,000 invoices once the database's cache is warm (written as it is read,
-// it should not grow with them).
+// it should not grow with them). The export checks what it wrote against the schema: that
+// check alone, on the same file, against the writing (the export less the check), and
+// the memory it takes for the small and the large file.
 
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "output/saft/engine/Saft.h"
+#include "output/saft/engine/SaftEsquema.h"
 #include "platform/data/Cp1252.h"
 #include "platform/db/Db.h"
 
@@ -27,8 +30,8 @@ constexpr int kLinhas = 5;
 // The first 10,000 invoices fall in January, the rest later in the year.
 const QDate kInicio(2026, 1, 1), kFimPequeno(2026, 1, 31), kFim(2026, 12, 31);
 
-double g_ficheiro = 0, g_bruto = 0;
-long g_picoPequeno = 0, g_picoGrande = 0;
+double g_ficheiro = 0, g_bruto = 0, g_validar = 0;
+long g_picoPequeno = 0, g_picoGrande = 0, g_picoValidarPequeno = 0, g_picoValidarGrande = 0;
 
 struct Bench {
     std::unique_ptr<TMyDM> dm = std::make_unique<TMyDM>();
@@ -86,6 +89,26 @@ void BM_FicheiroSaft(benchmark::State& state) {
     g_ficheiro = kvbench::meanSeconds(state, [&] { exportar(b, kFim); });
 }
 BENCHMARK(BM_FicheiroSaft)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void validar(const QString& caminho) {
+    if (!ValidarSaft(caminho).valido) std::abort();
+}
+
+void BM_ValidarFicheiro(benchmark::State& state) {
+    Bench& b = bench();
+    const QString pequeno = b.pasta.filePath(QStringLiteral("pequeno.xml"));
+    const QString grande = b.pasta.filePath(QStringLiteral("saft.xml"));
+    {
+        TSAFT saft(*b.dm);
+        if (!saft.CreateFile(pequeno, kInicio, kFimPequeno).isEmpty()) std::abort();
+    }
+    exportar(b, kFim);
+    validar(grande);
+    g_picoValidarPequeno = kvbench::extraPeakKb([&] { validar(pequeno); });
+    g_picoValidarGrande = kvbench::extraPeakKb([&] { validar(grande); });
+    g_validar = kvbench::meanSeconds(state, [&] { validar(grande); });
+}
+BENCHMARK(BM_ValidarFicheiro)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same invoices and lines, already read: only the XML and the code page remain.
 void BM_MesmoXmlEmMemoria(benchmark::State& state) {
@@ -170,6 +193,11 @@ int main(int argc, char** argv) {
             "peak memory added: %ld kB for 10,000 invoices, %ld kB for %d\n",
             kFacturas, kLinhas, g_ficheiro * 1e3, g_bruto * 1e3, g_ficheiro / g_bruto, g_picoPequeno,
             g_picoGrande, kFacturas);
+    if (g_validar > 0 && g_ficheiro > g_validar)
+        std::printf("Schema check of that file: %.0f ms, %.2f times the writing (%.0f ms without the check); "
+                    "peak memory added: %ld kB for 10,000 invoices, %ld kB for %d\n",
+                    g_validar * 1e3, g_validar / (g_ficheiro - g_validar), (g_ficheiro - g_validar) * 1e3,
+                    g_picoValidarPequeno, g_picoValidarGrande, kFacturas);
     benchmark::Shutdown();
     return 0;
 }

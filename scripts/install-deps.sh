@@ -10,6 +10,7 @@ PKGS=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev libcurl4-openssl-dev libarchive-dev libfreexl-dev libxlsxwriter-dev libmuparser-dev
   libgmime-3.0-dev
+  libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   python3 python3-aiosmtpd
   xvfb xauth x11-utils imagemagick p7zip-full

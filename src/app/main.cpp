@@ -1,10 +1,12 @@
 #include "analyses/windows/AnalysesWindows.h"
+#include "budgets/windows/BudgetsWindows.h"
 #include "core/forms/windows/CoreWindows.h"
 #include "core/session/windows/StartUp.h"
 #include "documents/engine/DocPendentes.h"
 #include "invoicing/windows/InvoicingWindows.h"
 #include "masterdata/windows/MasterDataWindows.h"
 #include "output/windows/OutputWindows.h"
+#include "stock/windows/StockWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     RegisterAnalyses();
     RegisterMasterData();
     RegisterInvoicing();
+    RegisterStock();
+    RegisterBudgets();
     RegisterOutput();
     return RunKelvamar(argc, argv);
 }

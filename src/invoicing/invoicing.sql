@@ -142,7 +142,6 @@ SELECT T.CODIGO, T.CODIGO || ' - ' || COALESCE(T.DESIGNACAO, '') AS TEXTO FROM T
  ORDER BY T.CODIGO
 
 -- name: CfgDoc.SinalOrcamentos
--- needs: ORCAMENTOS.VALOR_DELTA
 UPDATE ORCAMENTOS SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalLiquidacoesCli
@@ -154,19 +153,15 @@ UPDATE LIQUIDACOES_CLI SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 UPDATE LIQUIDACOES_FOR SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalEncomendas
--- needs: ENCOMENDAS.VALOR_DELTA
 UPDATE ENCOMENDAS SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalDocStocks
--- needs: DOC_STOCKS.VALOR_DELTA
 UPDATE DOC_STOCKS SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalMedicoes
--- needs: MEDICOES.VALOR_DELTA
 UPDATE MEDICOES SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalProducoes
--- needs: PRODUCOES.VALOR_DELTA
 UPDATE PRODUCOES SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalValesCheques
@@ -174,7 +169,6 @@ UPDATE PRODUCOES SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 UPDATE POS_VALES_CHEQUES SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalInventario
--- needs: DOC_INVENTARIO.VALOR_DELTA
 UPDATE DOC_INVENTARIO SET VALOR_DELTA = :S WHERE TIPO_DOC = :T
 
 -- name: CfgDoc.SinalDocumentos
@@ -255,6 +249,26 @@ SELECT D.ID, D.NUMERO, D.DATA, D.TIPO_DOC, D.SERIE, D.ENTIDADE_ID, D.OBRA_ID, D.
                     WHERE L.REF_DOC_TIPO_DOC = D.TIPO_DOC AND L.REF_DOC_SERIE = D.SERIE AND L.REF_DOC_ANO = D.ANO
                       AND L.REF_DOC_NUMERO = D.NUMERO AND I.ESTADO IN (0, 1))
  ORDER BY D.ENTIDADE_ID, D.SERIE, D.OBRA_ID, D.REFERENCIA, D.NUMERO
+
+-- name: FacturarDocs.EstadoOrigem
+-- A source as it stands now: its state and invoiced flag.
+SELECT D.ESTADO, D.FACTURADO FROM DOCUMENTOS D
+ WHERE D.TIPO_DOC = :TIPO_DOC AND D.SERIE = :SERIE AND D.ANO = :ANO AND D.NUMERO = :NUMERO
+
+-- name: FacturarDocs.BloquearOrigem
+-- The same, locked by the unit that stores the document taking it: a second run waits
+-- here and then finds it taken.
+SELECT D.ESTADO, D.FACTURADO FROM DOCUMENTOS D
+ WHERE D.TIPO_DOC = :TIPO_DOC AND D.SERIE = :SERIE AND D.ANO = :ANO AND D.NUMERO = :NUMERO
+  WITH LOCK
+
+-- name: FacturarDocs.OrigemTomada
+-- The open or closed documents, other than the one being stored, with lines of the source.
+SELECT COUNT(*) FROM DOCUMENTOS_LINHAS L
+  JOIN DOCUMENTOS I ON (I.TIPO_DOC = L.TIPO_DOC AND I.SERIE = L.SERIE AND I.ANO = L.ANO AND I.NUMERO = L.NUMERO)
+ WHERE L.REF_DOC_TIPO_DOC = :TIPO_DOC AND L.REF_DOC_SERIE = :SERIE AND L.REF_DOC_ANO = :ANO
+   AND L.REF_DOC_NUMERO = :NUMERO AND I.ESTADO IN (0, 1)
+   AND NOT (I.TIPO_DOC = :D_TIPO_DOC AND I.SERIE = :D_SERIE AND I.ANO = :D_ANO AND I.NUMERO = :D_NUMERO)
 
 -- name: FacturarDocs.TiposDestino
 -- The sales and purchase types that accept grouping the user may use.

@@ -18,6 +18,22 @@
 namespace kvtest {
 
 namespace {
+// The tests' company starts without the document types, series, warehouse and final consumer a
+// new company gets: each test makes the ones it needs, with the keys it expects. It names its
+// issuer, as a company that signs documents must (a test of the refusal empties it).
+const QString kStripReadySet = QStringLiteral("DELETE FROM TAB_TIPODOC_SERIES;\n"
+                                              "DELETE FROM TAB_TIPODOC;\n"
+                                              "DELETE FROM CLIENTES;\n"
+                                              "UPDATE TAB_GERAL SET SERIE_ID = NULL;\n"
+                                              "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Empresa', "
+                                              "EMPRESA_NIF = '599999993' WHERE FILIAL = '';\n"
+                                              "DELETE FROM TAB_SERIES;\n"
+                                              "DELETE FROM TAB_ARMAZENS;\n"
+                                              "SET GENERATOR GEN_CLIENTES_ID TO 0;\n"
+                                              "SET GENERATOR GEN_TAB_TIPODOC_ID TO 0;\n"
+                                              "SET GENERATOR GEN_TAB_TIPODOC_SERIES_ID TO 0;\n"
+                                              "SET GENERATOR GEN_TAB_SERIES_ID TO 0;\n");
+
 // What the installation template is made of: the SQL of db/ and the libraries that
 // hold the set-up code, so every test program of one build shares it.
 QString installationKey() {
@@ -33,6 +49,7 @@ QString installationKey() {
         hash.addData(root.relativeFilePath(f).toUtf8());
         hash.addData(file.readAll());
     }
+    hash.addData(kStripReadySet.toUtf8());
     for (const char* library : {KV_SETUP_LIBRARIES}) {
         const QFileInfo code(QString::fromLocal8Bit(library));
         hash.addData(code.absoluteFilePath().toUtf8());
@@ -42,21 +59,10 @@ QString installationKey() {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-// The tests' company starts without the document types, series, warehouse and final consumer a
-// new company gets: each test makes the ones it needs, with the keys it expects.
 void stripReadySet(const QString& companyFile) {
     kv::db::Database company;
     company.attach(localParams(companyFile));
-    SystemFixture::exec(company, QStringLiteral("DELETE FROM TAB_TIPODOC_SERIES;\n"
-                                                "DELETE FROM TAB_TIPODOC;\n"
-                                                "DELETE FROM CLIENTES;\n"
-                                                "UPDATE TAB_GERAL SET SERIE_ID = NULL;\n"
-                                                "DELETE FROM TAB_SERIES;\n"
-                                                "DELETE FROM TAB_ARMAZENS;\n"
-                                                "SET GENERATOR GEN_CLIENTES_ID TO 0;\n"
-                                                "SET GENERATOR GEN_TAB_TIPODOC_ID TO 0;\n"
-                                                "SET GENERATOR GEN_TAB_TIPODOC_SERIES_ID TO 0;\n"
-                                                "SET GENERATOR GEN_TAB_SERIES_ID TO 0;\n"));
+    SystemFixture::exec(company, kStripReadySet);
     company.detach();
 }
 

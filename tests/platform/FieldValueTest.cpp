@@ -5,6 +5,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -114,4 +115,68 @@ TEST(FieldValue, FiltersRefuseNumbersTheColumnCannotHold) {
     FilterCriteria in;
     in.root.addItem("QTD", FilterOperator::InList, QVariantList{4, 4294967297LL});
     EXPECT_THROW(filterCriteriaToSql(in, ds), FilterCriteriaError);
+}
+
+// Hostile numbers into a float field, from text (a file, a grid cell) and from numbers
+// (a formula's result): what is no number, or too large for money and quantities, is
+// refused naming the field by its caption and the field keeps what it had; the rest is
+// stored as the plain number it is.
+TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString invalido = QStringLiteral("O valor de \"Qtd.\" não é um número válido.");
+    const QString limites = QStringLiteral(
+        "O valor de \"Qtd.\" está fora dos limites (de -1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    struct Case {
+        QVariant in;
+        QString refused; // the message; empty when stored
+        double stored;
+    } cases[] = {
+        {QStringLiteral("nan"), invalido, 0},
+        {QStringLiteral("NaN"), invalido, 0},
+        {QStringLiteral("inf"), invalido, 0},
+        {QStringLiteral("-inf"), invalido, 0},
+        {QStringLiteral("1e20"), limites, 0},
+        {QStringLiteral("1e308"), limites, 0},
+        {QStringLiteral("1e400"), limites, 0},
+        {QStringLiteral("99999999999999999999"), limites, 0},
+        {QStringLiteral("-1000000000000001"), limites, 0},
+        {QStringLiteral("0x10"), QStringLiteral("Valor inválido em \"Qtd.\": 0x10"), 0},
+        {QStringLiteral("-0"), {}, 0},
+        {QStringLiteral("1 000,5"), {}, 1000.5},
+        {QString::fromUtf8("1\u00A0000,5"), {}, 1000.5},
+        {QStringLiteral("12,5"), {}, 12.5},
+        {QStringLiteral("1000000000000000"), {}, 1e15},
+        {nan, invalido, 0},
+        {inf, invalido, 0},
+        {-inf, invalido, 0},
+        {1e20, limites, 0},
+        {-0.0, {}, 0},
+        {-1e15, {}, -1e15},
+    };
+    MemTable t;
+    t.addField("QTD", FieldType::Float).setDisplayLabel(QStringLiteral("Qtd."));
+    t.open();
+    t.append();
+    for (const Case& c : cases) {
+        const std::string what = c.in.toString().toStdString();
+        t.setValue("QTD", 7.0);
+        try {
+            t.setValue("QTD", c.in);
+            EXPECT_TRUE(c.refused.isEmpty()) << what << " was taken";
+            const double v = t.value("QTD").toDouble();
+            EXPECT_EQ(v, c.stored) << what;
+            EXPECT_FALSE(std::signbit(v)) << what << " kept its sign";
+        } catch (const DataSetError& e) {
+            EXPECT_EQ(e.message(), c.refused) << what;
+            EXPECT_EQ(t.value("QTD").toDouble(), 7.0) << what;
+        }
+        bool ok = true;
+        const QVariant v = toFieldValue(c.in, FieldType::Currency, &ok);
+        EXPECT_EQ(ok, c.refused.isEmpty()) << what;
+        if (!ok) EXPECT_FALSE(v.isValid()) << what;
+    }
+    EXPECT_EQ(floatValueError(2.5, QStringLiteral("Preço")), QString());
+    EXPECT_EQ(floatValueError(nan, QStringLiteral("Preço")),
+              QStringLiteral("O valor de \"Preço\" não é um número válido."));
 }

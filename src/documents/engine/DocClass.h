@@ -476,6 +476,10 @@ public:
     // ---- signature of certified documents (DocClass_Hash.cpp)
     // A customer document of categories 0, 3 or 5 of the current type.
     bool IsDocCertificado();
+    // A certified document names its issuer: while the company's name or tax number is
+    // empty, closing, printing or sending one is refused (false, and the user is told).
+    // True for any other document.
+    bool CheckEmissorCertificado();
     // The master's signed text, ending with GetPrevHashText.
     QString GetHashText();
     // The signature of the document before the master's in its type, series and year.

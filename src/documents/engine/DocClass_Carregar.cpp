@@ -224,12 +224,7 @@ QString TDocumento::SqlGrelhasOrigem(TTipoDocumento AOrigem) {
     case tdGuiasRemessa:
         return DocumentsSql("DocClass_Carregar.SelectDocumentosGrelhas");
     case tdEncomendas:
-        return QStringLiteral(
-            "SELECT DL.*, EC.QTD_PENDENTE FROM ENCOMENDAS_GRELHAS DL LEFT JOIN ENCOMENDAS_CONTROLO EC ON "
-            "(EC.NUMERO=DL.NUMERO AND EC.ANO=DL.ANO AND EC.TIPO_DOC=DL.TIPO_DOC AND EC.SERIE=DL.SERIE AND "
-            "EC.LINHA=DL.LINHA AND EC.CODIGO=DL.REFERENCIA AND EC.IS_REFERENCIA=1 AND EC.QTD_PENDENTE<>0) "
-            "WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND DL.SERIE=:SERIE AND "
-            "DL.LINHA=:LINHA ORDER BY DL.LINHA, DL.ORDEM");
+        return DocumentsSql("DocClass_Carregar.SelectEncomendasGrelhas");
     default:
         return {};
     }

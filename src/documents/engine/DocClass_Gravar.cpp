@@ -37,6 +37,22 @@ struct GravacaoInterrompida : std::exception {
 const QString kColunasDosLancamentos =
     QStringLiteral("CC_OK;FACTURADO;FACTURADO_VEZES;REF_ORIGENS_OK;PONTOS_OK;PONTOS_TOTAL");
 
+// The documents a closed one was made from (its lines' origins) count it as their
+// invoice within its closing: a program ended before the postings that follow leaves
+// neither the origins offered again nor the closed document unaccounted. The stock
+// posting's own call then finds it done; reversing the stock takes it back.
+void MarcarOrigens(Transaction& tr, const FibDataSet* m, const TDocItem& key) {
+    const QString tabela = m ? m->updateTableName() : QString();
+    if (!tabela.isEmpty() && tabela.compare(QStringLiteral("DOCUMENTOS"), Qt::CaseInsensitive) != 0) return;
+    StoredProc sp(tr, QStringLiteral("UPDATE_DOCUMENTO_FACTURADO2"));
+    sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+    sp.setParam(QStringLiteral("NUMERO"), key.Numero);
+    sp.setParam(QStringLiteral("ANO"), key.Ano);
+    sp.setParam(QStringLiteral("SERIE"), key.Serie);
+    sp.setParam(QStringLiteral("DELTA"), 1);
+    sp.execute();
+}
+
 QVariant Bool01(const QVariant& v) {
     return v.toBool() ? 1 : 0;
 }
@@ -896,6 +912,7 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
     if (m->state() == DataSetState::Edit && ValueOf(m, QStringLiteral("ESTADO")).toInt() != 0 &&
         !ValueOf(m, QStringLiteral("HASH_TEXT")).toString().isEmpty())
         return GravarDocAssinado();
+    if (AFechar && !CheckEmissorCertificado()) return false;
     fGravando = true;
     struct FimGravacao {
         TDocumento* d;
@@ -1035,6 +1052,7 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
                 }
                 // What the caller records with the document, in its unit.
                 if (GravacaoExtra) GravacaoExtra(t);
+                if (fFechadoNaGravacao) MarcarOrigens(t, m, ChaveDocMaster());
                 fGravarTr = nullptr;
             },
             NumeracaoRetry);

@@ -629,6 +629,19 @@ bool TDocumento::IsDocCertificado() {
     return !categoria.isNull() && IsCertificado(TipoEntidade(), categoria.toInt());
 }
 
+bool TDocumento::CheckEmissorCertificado() {
+    if (!IsDocCertificado()) return true;
+    bool indicado = false;
+    try {
+        indicado = !m_dm.GetTabGeralField(QStringLiteral("EMPRESA_NOME")).toString().trimmed().isEmpty() &&
+                   !m_dm.GetTabGeralField(QStringLiteral("EMPRESA_NIF")).toString().trimmed().isEmpty();
+    } catch (const std::exception& e) {
+        NoteError(e);
+    }
+    if (!indicado) ReportError(QString::fromUtf8(kEmissorEmFalta));
+    return indicado;
+}
+
 TDocItem TDocumento::ChaveDocMaster() const {
     DataSet* m = fTblDocMaster;
     if (!m || !m->active()) return {};

@@ -22,6 +22,11 @@ class Transaction;
 } // namespace db
 } // namespace kv
 
+// A certified document is refused while the issuer's name or tax number is missing.
+inline constexpr const char* kEmissorEmFalta =
+    "Preencha o nome e o NIF da empresa (Configurações Gerais) antes "
+    "de emitir documentos certificados.";
+
 // Why the last SignString of this thread gave no signature; emptied by every call.
 extern thread_local QString HashErrorText;
 

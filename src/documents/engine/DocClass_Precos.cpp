@@ -402,9 +402,11 @@ bool TDocumento::UpDateLinha(int APos) {
             Set(l, "IVA", iva);
         }
         if (IsEntidadeIsentaIva()) {
+            // The VAT a price includes is the article's own: taken out at its rate before
+            // the exempt code (0 %) replaces it, or it would stay in the net price.
+            Set(l, "PRECO", PrecoSemIva(iva.toInt(), vista, Num(l, "PRECO")));
             iva = CfgGeralValue(QStringLiteral("IVA_ISENTO_ID"));
             Set(l, "IVA", iva);
-            Set(l, "PRECO", PrecoSemIva(iva.toInt(), vista, Num(l, "PRECO")));
         }
     }
 

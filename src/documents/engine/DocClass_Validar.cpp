@@ -595,16 +595,7 @@ int TDocumento::IsArtigoInDoc(TTipoDocumento AOrigem, int ANumero, int AAno, con
         break;
     case tdEncomendas:
         // Only order lines still pending.
-        sql = QStringLiteral(
-            "SELECT DL.*, EC.QTD_PENDENTE, E.REFERENCIA, E.DESCONTO_FINAL FROM ENCOMENDAS_LINHAS DL INNER "
-            "JOIN "
-            "ENCOMENDAS_CONTROLO EC ON (EC.NUMERO=DL.NUMERO AND EC.ANO=DL.ANO AND EC.TIPO_DOC=DL.TIPO_DOC "
-            "AND "
-            "EC.SERIE=DL.SERIE AND EC.LINHA=DL.LINHA AND EC.IS_REFERENCIA=DL.IS_REFERENCIA AND "
-            "EC.QTD_PENDENTE<>0) LEFT JOIN ENCOMENDAS E ON (E.NUMERO=DL.NUMERO AND E.ANO=DL.ANO AND "
-            "E.TIPO_DOC=DL.TIPO_DOC AND E.SERIE=DL.SERIE) WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO "
-            "AND "
-            "DL.ANO=:ANO AND DL.SERIE=:SERIE AND DL.REF_ARTIGO=:REF_ARTIGO AND DL.CODIGO=:CODIGO");
+        sql = DocumentsSql("DocClass_Validar.SelectArtigoNasEncomendas");
         break;
     default:
         // Budget lines need the budget's version, which is not given here: none is found.

@@ -271,6 +271,27 @@ void DefineMemDocLinhas(MemTable& t) {
                "USER2N",
                "USER3N"},
               FieldType::Float);
+    // What a refused value names: the captions the line grid shows.
+    for (const auto& [campo, caption] : {std::pair{"Armazem", "Armazém"},
+                                         {"Iva", "IVA"},
+                                         {"Qtd", "Qtd."},
+                                         {"Qtd_A", "Medida A"},
+                                         {"Qtd_B", "Medida B"},
+                                         {"Qtd_C", "Medida C"},
+                                         {"Qtd_ABC", "Medida Total"},
+                                         {"QtdFactor", "Factor Qtd."},
+                                         {"Preco", "Preço"},
+                                         {"Desconto_1", "Desc. % 1"},
+                                         {"Desconto_2", "Desc. % 2"},
+                                         {"Desconto_3", "Desc. € 3"},
+                                         {"Total", "Total"},
+                                         {"Custo_Un", "Custo Un."},
+                                         {"PESO_UN", "Peso Un."},
+                                         {"VOLUME_UN", "Volume Un."},
+                                         {"EcoValor", "EcoValor Un."},
+                                         {"EcoREEE", "EcoREEE Un."},
+                                         {"DireitosAutor", "DireitosAutor Un."}})
+        t.fieldByName(QString::fromLatin1(campo)).setDisplayLabel(QString::fromUtf8(caption));
     t.addIndex(QStringLiteral("LINHA"), QStringLiteral("Linha"));
 }
 

@@ -1,8 +1,12 @@
 #include "invoicing/engine/CabecalhoDoc.h"
 
-#include "invoicing/engine/CamposLinha.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocClass.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/CamposLinha.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
@@ -35,4 +39,31 @@ QVariant DescontoFinanceiroDaCondicao(kv::db::Database& db, const QVariant& cond
         desconto = q.value(clientes ? QStringLiteral("DESCONTO_VENDA") : QStringLiteral("DESCONTO_COMPRA"));
     tr.commit();
     return desconto;
+}
+
+TCambioDaData AplicarDataAoCabecalho(TDocumento& doc, TMyDM& dm) {
+    kv::FibDataSet* m = doc.TblDocMaster();
+    if (!m || !m->active() || !m->isEditing()) return TCambioDaData::Igual;
+    doc.UpdateVencimento();
+    QDate data = m->value(QStringLiteral("DATA")).toDate();
+    if (doc.TipoEntidade() != teCliente && m->findField(QStringLiteral("DATA_ORIGEM")) &&
+        !m->value(QStringLiteral("DATA_ORIGEM")).isNull())
+        data = m->value(QStringLiteral("DATA_ORIGEM")).toDate();
+    QString moeda = Txt(m, "MOEDA_ID");
+    if (moeda.isEmpty()) moeda = doc.Moeda();
+    // The company's own currency is at 1 whatever the rate tables hold.
+    const QString base = dm.cfgMOEDA_ID.isEmpty() ? QStringLiteral("EUR") : dm.cfgMOEDA_ID;
+    const std::optional<double> cambio = moeda.compare(base, Qt::CaseInsensitive) == 0
+                                             ? std::optional<double>(1.0)
+                                             : dm.GetCambio(moeda, data);
+    if (!cambio) {
+        // Never taken as 1: the rate stays as it was until one is typed.
+        kv::ReportWarning(QStringLiteral("Não existe câmbio da moeda %1 na data do documento.").arg(moeda));
+        return TCambioDaData::EmFalta;
+    }
+    const double novo = *cambio == 0 ? 1.0 : *cambio;
+    if (novo == doc.Cambio()) return TCambioDaData::Igual;
+    doc.SetCambio(novo);
+    doc.CalcularDocLinhas(true);
+    return TCambioDaData::Alterado;
 }

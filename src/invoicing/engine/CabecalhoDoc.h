@@ -3,8 +3,12 @@
 // What the invoicing header takes from its entity and payment condition beyond the
 // document engine's own defaults.
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
+
+class TDocumento;
+class TMyDM;
 
 namespace kv {
 class DataSet;
@@ -22,3 +26,11 @@ QString AplicarEntidadeAoCabecalho(kv::DataSet& master, const kv::DataSet& entid
 // The financial discount a payment condition gives the documents of a side (customers'
 // sales discount, suppliers' purchase discount); Null for no condition or none set.
 QVariant DescontoFinanceiroDaCondicao(kv::db::Database& db, const QVariant& condicao, bool clientes);
+
+// What the document's date brings once it changes (DATA, or DATA_ORIGEM of a supplier's
+// document, the date that document counts from): the due date from that date and the
+// payment condition, and, in a currency other than the company's, the rate of that date
+// with the lines recalculated at it. A date without a rate keeps the rate it had and
+// says so: the user with the right to change rates types it (`AlterarCambio`).
+enum class TCambioDaData { Igual, Alterado, EmFalta };
+TCambioDaData AplicarDataAoCabecalho(TDocumento& doc, TMyDM& dm);

@@ -4,16 +4,17 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocUtils.h"
-#include "invoicing/engine/CamposLinha.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/CamposLinha.h"
+#include "invoicing/engine/DireitosDoc.h"
 #include "platform/data/Cp1252.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
-#include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 using kv::DataSet;
 using kv::MemTable;
@@ -431,10 +432,6 @@ QStringList TEntradaLinhas::CamposDaLinha(const QString& linha) {
     return campos;
 }
 
-bool TEntradaLinhas::PodeAlterarPreco() const {
-    return Flag(m_doc.TblUsers(), "DOC_PAP");
-}
-
 TImportacaoLinhas TEntradaLinhas::ImportarLinhas(const QByteArray& conteudo) {
     TImportacaoLinhas r;
     if (conteudo.size() > kTamanhoMaximo) {
@@ -444,61 +441,70 @@ TImportacaoLinhas TEntradaLinhas::ImportarLinhas(const QByteArray& conteudo) {
     DataSet* m = m_doc.TblDocMaster();
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!m || !m->isEditing() || !l) return r;
-    const QChar sistema = QLocale().decimalPoint().at(0);
-    const QChar outro = sistema == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
-    const bool preco = PodeAlterarPreco();
-    const bool armazem = m_doc.User_PSMA();
     const QStringList linhas =
         kv::DecodeTextFile(conteudo).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    m_doc.BeginWorking();
-    if (ActualizacaoVista) ActualizacaoVista(true);
-    l->disableControls();
-    struct Fim {
-        TEntradaLinhas* e;
-        MemTable* l;
-        ~Fim() {
-            e->m_doc.EndWorking();
-            l->enableControls();
-            if (e->ActualizacaoVista) e->ActualizacaoVista(false);
-        }
-    } fim{this, l};
-    auto numero = [&](const QString& campo) {
-        QString t = campo.trimmed();
-        t.replace(outro, sistema);
-        bool ok = false;
-        const double v = QLocale().toDouble(t, &ok);
-        if (!ok) throw std::invalid_argument("número inválido");
-        return v;
-    };
-    for (int i = 0; i < linhas.size(); ++i) {
-        const QStringList campos = CamposDaLinha(linhas[i]);
-        if (campos.isEmpty() || campos[0].trimmed().isEmpty()) {
-            if (!linhas[i].trimmed().isEmpty()) r.recusadas << i + 1;
-            continue;
-        }
-        try {
-            if (l->isEditing()) l->cancel();
-            l->append();
-            m_doc.InitTblMemDocLinhas();
-            // An unknown or inactive article is not a line the user meant.
-            if (!ProdutoChanged(campos[0].trimmed(), false) || Txt(l, "CODIGO").isEmpty())
-                throw std::invalid_argument("código desconhecido");
-            if (campos.size() > 1 && !campos[1].trimmed().isEmpty()) Set(l, "QTD", numero(campos[1]));
-            if (campos.size() > 2 && !campos[2].trimmed().isEmpty()) {
-                const double p = numero(campos[2]);
-                if (preco) Set(l, "PRECO", p);
+    const auto comTexto =
+        std::count_if(linhas.begin(), linhas.end(), [](const QString& t) { return !t.trimmed().isEmpty(); });
+    if (comTexto > kLinhasMaximo) {
+        r.erro = QStringLiteral("O ficheiro tem demasiadas linhas (máximo %1).").arg(kLinhasMaximo);
+        return r;
+    }
+    // The same rights as typing: a price or a warehouse the user may not change is left
+    // as the article and the document give it.
+    const TDireitosDoc direitos = DireitosDoc(m_doc.TblTipoDoc(), m_doc.TblUsers());
+    {
+        m_doc.BeginWorking();
+        if (ActualizacaoVista) ActualizacaoVista(true);
+        l->disableControls();
+        struct Fim {
+            TEntradaLinhas* e;
+            MemTable* l;
+            ~Fim() {
+                e->m_doc.EndWorking();
+                l->enableControls();
+                if (e->ActualizacaoVista) e->ActualizacaoVista(false);
             }
-            if (campos.size() > 3 && !campos[3].trimmed().isEmpty()) {
-                const double a = numero(campos[3]);
-                if (armazem) Set(l, "ARMAZEM", int(a));
+        } fim{this, l};
+        // Numbers go in as text, so the field reads them as any typed number ("." or ","
+        // as the decimal mark) and refuses what it cannot hold, naming itself.
+        auto numero = [&](const char* campo, const QString& texto) { Set(l, campo, texto.trimmed()); };
+        for (int i = 0; i < linhas.size(); ++i) {
+            const QStringList campos = CamposDaLinha(linhas[i]);
+            if (campos.isEmpty() || campos[0].trimmed().isEmpty()) {
+                if (!linhas[i].trimmed().isEmpty()) {
+                    r.recusadas << i + 1;
+                    r.mensagens << QStringLiteral("Linha %1: sem código de artigo.").arg(i + 1);
+                }
+                continue;
             }
-            l->post();
-            ++r.importadas;
-        } catch (const std::exception&) {
-            if (l->isEditing()) l->cancel();
-            r.recusadas << i + 1;
+            try {
+                if (l->isEditing()) l->cancel();
+                l->append();
+                m_doc.InitTblMemDocLinhas();
+                // An unknown or inactive article is not a line the user meant.
+                if (!ProdutoChanged(campos[0].trimmed(), false) || Txt(l, "CODIGO").isEmpty())
+                    throw kv::DataSetError(QStringLiteral("O artigo \"%1\" não existe ou está inactivo.")
+                                               .arg(campos[0].trimmed()));
+                if (campos.size() > 1 && !campos[1].trimmed().isEmpty()) numero("QTD", campos[1]);
+                if (campos.size() > 2 && !campos[2].trimmed().isEmpty() && direitos.Precos)
+                    numero("PRECO", campos[2]);
+                if (campos.size() > 3 && !campos[3].trimmed().isEmpty() && direitos.ArmazemLinhas)
+                    numero("ARMAZEM", campos[3]);
+                l->post();
+                ++r.importadas;
+            } catch (const kv::DataSetError& e) {
+                if (l->isEditing()) l->cancel();
+                r.recusadas << i + 1;
+                r.mensagens << QStringLiteral("Linha %1: %2").arg(i + 1).arg(e.message());
+            } catch (const std::exception&) {
+                if (l->isEditing()) l->cancel();
+                r.recusadas << i + 1;
+                r.mensagens << QStringLiteral("Linha %1: não foi possível importar.").arg(i + 1);
+            }
         }
     }
+    // Every line is calculated once the import is over: while it ran, the engine's own
+    // work kept each line's sums from being made.
     m_doc.CalcularDocLinhas(true);
     return r;
 }

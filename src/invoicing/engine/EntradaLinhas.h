@@ -42,7 +42,8 @@ struct TPrecosArtigo {
 struct TImportacaoLinhas {
     int importadas = 0;
     QList<int> recusadas;
-    QString erro; // the file itself was refused (too large, say)
+    QStringList mensagens; // why, one per refused line ("Linha 3: …")
+    QString erro;          // the file itself was refused (too large, say)
 };
 
 class TEntradaLinhas {
@@ -110,8 +111,9 @@ public:
     // ---- lines from a text file
     // One line per document line: code, quantity, price, warehouse, separated by commas
     // (or blanks), quoted with '"'; "." or "," as the decimal separator. The price goes in
-    // only when the user may change prices, the warehouse only when lines may change
-    // warehouse. Lines that could not be taken are listed.
+    // only when the user may change prices on this type, the warehouse only when lines may
+    // change warehouse. Lines that could not be taken are listed with the reason; the
+    // lines taken are calculated, and so are the document's totals.
     TImportacaoLinhas ImportarLinhas(const QByteArray& conteudo);
     // The quantity formula of the article the article table stands on, over the current
     // line's measures; true when the dialog gave a result (the line's measures took it).
@@ -119,8 +121,9 @@ public:
     TGuardasLinha& Guardas() { return m_guardas; }
     // The fields of one file line.
     static QStringList CamposDaLinha(const QString& linha);
-    // The largest file the import reads.
+    // The largest file the import reads, and the most lines it takes from one.
     static constexpr qint64 kTamanhoMaximo = 16 * 1024 * 1024;
+    static constexpr int kLinhasMaximo = 10000;
 
     static constexpr const char* kNaoEncontrado = "PRODUTO NÃO ENCONTRADO!";
     static constexpr const char* kNaoExistente = "PRODUTO NÃO EXISTENTE!";
@@ -135,5 +138,4 @@ protected:
 private:
     void LimparLinha(const QString& codigo);
     void LinhaAssociada(const QString& associado);
-    bool PodeAlterarPreco() const;
 };

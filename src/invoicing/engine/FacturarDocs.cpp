@@ -5,6 +5,7 @@
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/ValidarDocumento.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -12,6 +13,7 @@
 
 #include <QObject>
 #include <memory>
+#include <stdexcept>
 
 using namespace kv;
 
@@ -19,6 +21,33 @@ namespace {
 
 QString Chave(const TFacturarOrigem& o) {
     return QStringLiteral("%1 %2/%3").arg(o.tipo, o.serie).arg(o.numero);
+}
+
+const QString kJaFacturados = QStringLiteral("Documentos já facturados entretanto: ");
+
+// Whether a source may still be invoiced: closed, not invoiced, and no open or closed
+// document other than `doc` takes its lines. `bloquear` locks its row for the unit.
+bool OrigemLivre(db::Transaction& tr, const TFacturarOrigem& o, const TDocItem& doc, bool bloquear) {
+    const auto chave = [&o](db::Query& q) {
+        q.setParam(QStringLiteral("TIPO_DOC"), o.tipo);
+        q.setParam(QStringLiteral("SERIE"), o.serie);
+        q.setParam(QStringLiteral("ANO"), o.ano);
+        q.setParam(QStringLiteral("NUMERO"), o.numero);
+    };
+    db::Query estado(tr,
+                     InvoicingSql(bloquear ? "FacturarDocs.BloquearOrigem" : "FacturarDocs.EstadoOrigem"));
+    chave(estado);
+    estado.execute();
+    if (!estado.next() || estado.value(0).toInt() != 1 || estado.value(1).toInt() != 0) return false;
+    estado.close();
+    db::Query tomada(tr, InvoicingSql("FacturarDocs.OrigemTomada"));
+    chave(tomada);
+    tomada.setParam(QStringLiteral("D_TIPO_DOC"), doc.Tipo);
+    tomada.setParam(QStringLiteral("D_SERIE"), doc.Serie);
+    tomada.setParam(QStringLiteral("D_ANO"), doc.Ano);
+    tomada.setParam(QStringLiteral("D_NUMERO"), doc.Numero);
+    tomada.execute();
+    return tomada.next() && tomada.value(0).toInt() == 0;
 }
 
 // The values that keep consecutive rows in one document.
@@ -62,6 +91,7 @@ QString TFacturarResultado::Resumo() const {
                                    : QStringLiteral("%1 documentos criados.").arg(criados.size()));
     for (const TFacturarFalha& f : falhas)
         linhas << QStringLiteral("%1 (%2): %3").arg(f.nome, f.origens.join(QStringLiteral(", ")), f.motivo);
+    if (!jaFacturados.isEmpty()) linhas << kJaFacturados + jaFacturados.join(QStringLiteral(", "));
     return linhas.join(QLatin1Char('\n'));
 }
 
@@ -132,7 +162,9 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
     const int limite = opcoes.maxDocs > 0 ? opcoes.maxDocs : 999999;
 
     Grupo grupo;
-    QStringList chaves; // the sources in the current document
+    QStringList chaves;              // the sources in the current document
+    QVector<TFacturarOrigem> fontes; // the same, as read
+    QStringList tomadas;             // those the storing unit found taken
     bool aberto = false;
 
     // The messages of the engine go into the summary, not on screen.
@@ -164,11 +196,13 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
         m->setValue(QStringLiteral("ANO"), data.year());
         m->setValue(QStringLiteral("PORTES"), 0.0);
         chaves.clear();
+        fontes.clear();
         aberto = true;
     };
     auto novo = [&]() {
         aberto = false;
         chaves.clear();
+        fontes.clear();
         mensagem.clear();
         try {
             comecar();
@@ -178,10 +212,31 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
             aberto = false;
         }
     };
+    // In the unit that stores the document, after its lines: each source locked and
+    // checked again, so two runs over one stale list invoice it once.
+    doc.GravacaoExtra = [&](db::Transaction& tr) {
+        tomadas.clear();
+        const TDocItem chave = doc.ChaveDocMaster();
+        for (const TFacturarOrigem& o : fontes)
+            if (!OrigemLivre(tr, o, chave, true)) tomadas << Chave(o);
+        if (!tomadas.isEmpty())
+            throw std::runtime_error((kJaFacturados + tomadas.join(QStringLiteral(", "))).toStdString());
+    };
+    struct SemExtra {
+        TDocumento& d;
+        ~SemExtra() { d.GravacaoExtra = nullptr; }
+    } semExtra{doc};
+
     auto guardar = [&]() {
         if (!aberto || !m->isEditing()) return;
         aberto = false;
         mensagem.clear();
+        tomadas.clear();
+        // A document no source joined is never stored.
+        if (chaves.isEmpty() || !t->MemLinhas->active() || t->MemLinhas->isEmpty()) {
+            m->cancel();
+            return;
+        }
         try {
             // The lines as the save would compute them (the closing save takes them as they are).
             doc.CalcularDocLinhas(false);
@@ -195,6 +250,14 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
                     return;
                 }
             }
+            // The checks every stored document passes.
+            const QStringList irregularidades =
+                ValidarDocumento(doc, {opcoes.fechar, lado == 0, QDate::currentDate()});
+            if (!irregularidades.isEmpty()) {
+                falha(irregularidades.join(QLatin1Char(' ')));
+                m->cancel();
+                return;
+            }
             bool gravado = false;
             if (opcoes.fechar) {
                 const TResultadoLancamentos l = TDocPostings(doc, m_dm).Fechar(false, true, true);
@@ -205,6 +268,7 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
                 if (gravado && m->updateTransaction().isActive()) m->updateTransaction().commit();
             }
             if (!gravado) {
+                r.jaFacturados << tomadas;
                 falha(mensagem.isEmpty() ? QStringLiteral("O documento não foi gravado.") : mensagem);
                 if (m->isEditing()) m->cancel();
                 return;
@@ -234,10 +298,22 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
     for (int i = 0; i < origens.size(); ++i) {
         if (progresso && !progresso(i, origens.size())) break;
         const TFacturarOrigem& o = origens[i];
-        if (aberto && chaves.size() >= limite) {
-            guardar();
-            novo();
+        // Read again: the list may be older than another run or user's invoice.
+        bool livre = false;
+        try {
+            db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
+            livre = OrigemLivre(tr, o, TDocItem(), false);
+            tr.commit();
+        } catch (const std::exception& e) {
+            r.falhas.push_back({o.nomeEntidade, {Chave(o)}, QString::fromUtf8(e.what())});
+            continue;
         }
+        if (!livre) {
+            r.jaFacturados << Chave(o);
+            continue;
+        }
+        // A full document is stored; the next one opens when a source joins it.
+        if (aberto && chaves.size() >= limite) guardar();
         if (!aberto || !grupo.Junta(o, opcoes)) {
             guardar();
             grupo = Grupo::De(o, opcoes);
@@ -271,6 +347,7 @@ TFacturarResultado TFacturarDocs::Facturar(const QVector<TFacturarOrigem>& orige
         }
         doc.SetLoadLinhasCheckFields(false);
         chaves << Chave(o);
+        fontes << o;
     }
     guardar();
     return r;

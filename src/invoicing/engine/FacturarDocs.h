@@ -62,7 +62,10 @@ struct TFacturarFalha {
 struct TFacturarResultado {
     QVector<TFacturarCriado> criados;
     QVector<TFacturarFalha> falhas;
-    // "2 documentos criados." and each group left out with its reason.
+    // Sources another run or user invoiced since the list was read ("GR A/1"), left out.
+    QStringList jaFacturados;
+    // "2 documentos criados.", each group left out with its reason, and the sources
+    // invoiced meanwhile ("Documentos já facturados entretanto: GR A/1, GR A/2").
     QString Resumo() const;
 };
 
@@ -77,7 +80,11 @@ public:
     // document already takes; by entity, series, works, reference and number.
     QVector<TFacturarOrigem> Origens(int categoria, const QString& tipoDestino) const;
     // The run over the rows in their order; `progresso` gets each row's position (a
-    // false answer stops before that row).
+    // false answer stops before that row). A document is opened only when a source
+    // joins it and is stored only with lines, after the checks of ValidarDocumento. A
+    // source is read again before its lines are copied, and locked and checked once
+    // more in the unit that stores them: one closed, invoiced or taken by a live
+    // document since the list was read is left out and listed.
     TFacturarResultado Facturar(const QVector<TFacturarOrigem>& origens, const TFacturarOpcoes& opcoes,
                                 const std::function<bool(int feitos, int total)>& progresso = {});
 

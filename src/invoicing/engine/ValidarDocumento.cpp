@@ -6,6 +6,7 @@
 #include "platform/data/FibDataSet.h"
 
 #include <QLocale>
+#include <cmath>
 
 using kv::docfields::ValueOf;
 
@@ -19,6 +20,28 @@ bool Flag(kv::DataSet* ds, const char* coluna) {
     return ds && ds->active() && !ds->isEmpty() && Valor(ds, coluna).toBool();
 }
 
+// The largest amount the database's rounding (NUMERIC(18,8)) takes, which every posting
+// of the document goes through.
+constexpr double kMaximoArredondavel = 92233720368.0;
+
+// A total that is not a number, or one the postings could not round, would be signed
+// and then never posted.
+void ValidarTotais(kv::DataSet* m, QStringList& falhas) {
+    for (const char* coluna : {"TOTAL", "TOTAL_BASE"}) {
+        if (!kv::docfields::Has(m, QString::fromLatin1(coluna))) continue;
+        const double total = Valor(m, coluna).toDouble();
+        if (!std::isfinite(total)) {
+            falhas << QString::fromUtf8("- O total do documento não é um número válido!");
+            return;
+        }
+        if (std::fabs(total) > kMaximoArredondavel) {
+            falhas << QString::fromUtf8("- O total do documento excede o valor máximo permitido (%1)!")
+                          .arg(QLocale().toString(kMaximoArredondavel, 'f', 2));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 QStringList ValidarDocumento(TDocumento& doc, const TValidarDocumento& o) {
@@ -28,6 +51,7 @@ QStringList ValidarDocumento(TDocumento& doc, const TValidarDocumento& o) {
     if (!m || !m->isEditing())
         falhas << QString::fromUtf8("- Não pode gravar um documento que não está em modo de edição!");
     if (!m || !m->active()) return falhas;
+    ValidarTotais(m, falhas);
 
     const bool autoCC = Flag(tipo, "AUTO_CC");
     const int tipoCC = Valor(tipo, "TIPO_CC").toInt();

@@ -2,6 +2,7 @@
 
 #include "core/forms/windows/EnsureForm.h"
 #include "invoicing/engine/DescontosExtra.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/Messages.h"
 
 #include <QBoxLayout>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 
 TDescontosExtraForm::TDescontosExtraForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
@@ -71,18 +71,24 @@ bool TDescontosExtraForm::eventFilter(QObject* watched, QEvent* event) {
 void TDescontosExtraForm::entrada() {
     const QString texto = DescCalcEdit->text().trimmed();
     if (texto.isEmpty()) return;
+    // Read as a float field reads text: "nan" or "inf" is no discount.
     bool ok = false;
-    const double d = QLocale().toDouble(texto, &ok);
+    kv::FloatFault falha = kv::FloatFault::None;
+    const QVariant d = kv::toFieldValue(texto, kv::FieldType::Float, &ok, &falha);
+    if (falha != kv::FloatFault::None) {
+        kv::ReportWarning(kv::floatFaultMessage(falha, QStringLiteral("Desconto")));
+        return;
+    }
     if (!ok) {
         kv::ReportWarning(QStringLiteral("\"%1\" não é um número válido.").arg(texto));
         return;
     }
-    AdicionarDesconto(d);
+    AdicionarDesconto(d.toDouble());
     DescCalcEdit->clear();
 }
 
 void TDescontosExtraForm::AdicionarDesconto(double d) {
-    if (d <= 0) return;
+    if (!(d > 0)) return; // NaN as well
     // More than the whole price cannot be taken off.
     if (d > 100) {
         kv::ReportWarning(QStringLiteral("Um desconto não pode passar de 100%."));

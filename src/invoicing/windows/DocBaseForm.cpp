@@ -12,6 +12,8 @@
 #include "core/shell/engine/DocEditors.h"
 #include "core/shell/engine/TiposDocumento.h"
 #include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "documents/windows/FastListDocsBaseForm.h"
 #include "invoicing/engine/DocBase.h"
 #include "invoicing/windows/EditQtdsForm.h"
 #include "invoicing/windows/GrelhasEditForm.h"
@@ -19,8 +21,6 @@
 #include "invoicing/windows/LotesInForm.h"
 #include "invoicing/windows/LotesOutForm.h"
 #include "invoicing/windows/SearchCodigosForm.h"
-#include "documents/windows/DocGridViews.h"
-#include "documents/windows/FastListDocsBaseForm.h"
 #include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -978,9 +978,15 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
     if (r.recusadas.isEmpty()) return;
     QStringList linhas;
     for (int n : r.recusadas) linhas << QString::number(n);
-    kv::ReportWarning(QStringLiteral("%1 linha(s) do ficheiro não foram importadas (linhas %2).")
-                          .arg(r.recusadas.size())
-                          .arg(linhas.join(QStringLiteral(", "))));
+    // The reasons of the first refused lines; the numbers tell the rest.
+    constexpr int kMotivos = 20;
+    QStringList motivos = r.mensagens.mid(0, kMotivos);
+    if (r.mensagens.size() > kMotivos) motivos << QStringLiteral("…");
+    kv::ReportWarning(
+        QStringLiteral("%1 linha(s) do ficheiro não foram importadas (linhas %2).")
+            .arg(r.recusadas.size())
+            .arg(linhas.join(QStringLiteral(", "))) +
+        (motivos.isEmpty() ? QString() : QStringLiteral("\n\n") + motivos.join(QLatin1Char('\n'))));
 }
 
 // ---------------------------------------------------------------- what the families supply

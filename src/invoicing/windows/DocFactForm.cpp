@@ -10,11 +10,12 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
+#include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/DireitosDoc.h"
 #include "invoicing/engine/RegrasLinhas.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
 #include "invoicing/windows/NumericEditForm.h"
-#include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -204,22 +205,23 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         auto user = [&](const char* c) {
             return u && u->active() && u->value(QString::fromLatin1(c)).toBool();
         };
+        const TDireitosDoc direitos = DireitosDoc(t, u);
         _Doc_ROS = tipo("DOC_ROS");
-        _User_PAI = user("DOC_PAI");
+        _User_PAI = direitos.Iva;
         _Doc_StkNeg = tipo("STK_MOV_NEG");
         _Doc_AUTO_CC = tipo("AUTO_CC");
         _Doc_TIPO_CC = t->value(QStringLiteral("TIPO_CC")).toInt();
         _User_VAC = user("DOC_VAC") || tipo("IGNORA_CHECK_PRECO_VENDA");
-        _User_PAP = user("DOC_PAP") && !tipo("DOC_NPAP");
+        _User_PAP = direitos.Precos;
         const int delta = Documento->Doc_StkDelta();
         _User_MSN = (user("STK_MSN") && tipo("STK_MOV_NEG")) || delta == 1 || delta == 0;
         if (Regras) {
             Regras->User_MSN = _User_MSN;
             Regras->User_VAC = _User_VAC;
         }
-        _Doc_PFD = user("DOC_PFD") && !tipo("DOC_NPFD");
-        _Doc_PSA = tipo("DOC_PSA") && user("DOC_PAA");
-        _Doc_PSMA = _Doc_PSA && tipo("DOC_PSMA");
+        _Doc_PFD = direitos.Descontos;
+        _Doc_PSA = direitos.ArmazemDoc;
+        _Doc_PSMA = direitos.ArmazemLinhas;
         // A new document keeps the works of the one before and has no entity.
         const QVariant obra = Documento->Obra();
         if (!Documento->NovoDocumento(ALimparLinhas)) {
@@ -230,12 +232,11 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         Documento->SetObra(obra);
         m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
         m->setValue(QStringLiteral("OBRA_ID"), obra);
-        if (LinhasGridView) {
-            LinhasGridView->setColumnReadOnly(QStringLiteral("Iva"), !_User_PAI);
-            LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP);
-            for (const char* c : {"Desconto_1", "Desconto_2"})
-                LinhasGridView->setColumnReadOnly(QString::fromLatin1(c), !_Doc_PFD);
-        }
+        if (LinhasGridView)
+            for (const auto& [coluna, soLeitura] : direitos.ColunasLinhas())
+                LinhasGridView->setColumnReadOnly(coluna, soLeitura);
+        if (QWidget* armazem = MasterBinder->editorOf(QStringLiteral("ARMAZEM_ID")))
+            MasterBinder->setLocked(armazem, !_Doc_PSA);
         EnableDoc(-1);
         Documento->SetIsModified(false);
     } catch (const std::exception&) {
@@ -530,6 +531,7 @@ bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
         }))
         return false;
     if (!ValidarDocumento(AFechar, true)) return false;
+    if (AFechar && !Documento->CheckEmissorCertificado()) return false;
     const bool novo = m->state() == kv::DataSetState::Insert;
     const bool manual = novo && NumeracaoManual();
     if (novo) {
@@ -653,6 +655,8 @@ bool TDocFactForm::PrepararSaida(bool AProcessar, bool& AFechouAgora) {
     if (!Documento || !Tabelas) return false;
     pcMain->setFocus();
     kv::FibDataSet* m = Tabelas->Master;
+    // A certified document goes out only with its issuer named (a closing checks it too).
+    if (!m->isEmpty() && !Documento->CheckEmissorCertificado()) return false;
     if (m->isEditing()) {
         if (!GravarDocumento(true, AProcessar)) return false;
         AFechouAgora = true;

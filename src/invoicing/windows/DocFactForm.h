@@ -188,6 +188,8 @@ public:
     void ActualizarTituloMoeda();
     // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
     void AlterarCambio();
+    // The date (or a supplier document's own date) changed: its rate and due date.
+    void DataDoDocumentoChanged();
     void CondPagChanged();
     void ActualizarVencimento();
     // A header warehouse moves every line to it.

@@ -521,6 +521,8 @@ void TDocFactForm::CampoDoCabecalho(const QString& campo) {
         MoedaChanged();
     } else if (campo == QLatin1String("COND_PAG_ID")) {
         CondPagChanged();
+    } else if (campo == QLatin1String("DATA") || (campo == QLatin1String("DATA_ORIGEM") && !ModoClientes)) {
+        DataDoDocumentoChanged();
     } else if (campo == QLatin1String("ARMAZEM_ID")) {
         ArmazemChanged();
     } else if (RecalculaTotais(campo) || RecalculaLinhas(campo)) {
@@ -733,6 +735,21 @@ void TDocFactForm::AlterarCambio() {
         return;
     Documento->SetCambio(cambio);
     RecalcularLinhas(true);
+    MasterBinder->refresh();
+}
+
+void TDocFactForm::DataDoDocumentoChanged() {
+    TCambioDaData cambio = TCambioDaData::Igual;
+    {
+        const TReagindo r(m_reagindo);
+        if (!DataModule().Guard([&] { cambio = AplicarDataAoCabecalho(*Documento, DataModule()); })) return;
+    }
+    // No rate on that date: the user who may change rates types it.
+    if (cambio == TCambioDaData::EmFalta) AlterarCambio();
+    if (cambio == TCambioDaData::Alterado) {
+        ActualizarMargemPercent();
+        ActualizarTotais();
+    }
     MasterBinder->refresh();
 }
 

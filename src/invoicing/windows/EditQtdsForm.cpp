@@ -3,6 +3,7 @@
 #include "core/common/engine/Numbers.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "masterdata/tables/engine/Formulas.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/data/Messages.h"
 
 #include <QBoxLayout>
@@ -22,15 +23,26 @@ QString Quantidade(double v) {
     return QLocale().toString(v, 'f', 4);
 }
 
-// The edit's value; none when it is empty.
-std::optional<double> ValorDe(const QLineEdit* e) {
+// A quantity typed that a line could not hold; the message names its box.
+struct QuantidadeInvalida : std::invalid_argument {
+    QString mensagem;
+    explicit QuantidadeInvalida(const QString& m) : std::invalid_argument("invalid quantity"), mensagem(m) {}
+};
+
+// The edit's value, read as a float field reads text; none when it is empty.
+std::optional<double> ValorDe(const QLineEdit* e, const QString& caption) {
     const QString t = e->text().trimmed();
     if (t.isEmpty()) return std::nullopt;
     bool ok = false;
-    const double v = QLocale().toDouble(t, &ok);
-    if (!ok) throw std::invalid_argument("not a number");
-    return v;
+    kv::FloatFault falha = kv::FloatFault::None;
+    const QVariant v = kv::toFieldValue(t, kv::FieldType::Float, &ok, &falha);
+    if (falha != kv::FloatFault::None) throw QuantidadeInvalida(kv::floatFaultMessage(falha, caption));
+    if (!ok) throw QuantidadeInvalida(QStringLiteral("Valor inválido em \"%1\": %2").arg(caption, t));
+    return v.toDouble();
 }
+
+const QString kCaptionA = QStringLiteral("Quantidade A"), kCaptionB = QStringLiteral("Quantidade B"),
+              kCaptionC = QStringLiteral("Quantidade C");
 
 } // namespace
 
@@ -50,9 +62,9 @@ TEditQtdsForm::TEditQtdsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
         campos->addRow(caption, e);
         return e;
     };
-    QtdEditA = edit("QtdEditA", QStringLiteral("Quantidade A:"));
-    QtdEditB = edit("QtdEditB", QStringLiteral("Quantidade B:"));
-    QtdEditC = edit("QtdEditC", QStringLiteral("Quantidade C:"));
+    QtdEditA = edit("QtdEditA", kCaptionA + QLatin1Char(':'));
+    QtdEditB = edit("QtdEditB", kCaptionB + QLatin1Char(':'));
+    QtdEditC = edit("QtdEditC", kCaptionC + QLatin1Char(':'));
     BodyLayout()->addLayout(campos);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
@@ -85,12 +97,14 @@ bool TEditQtdsForm::UpDateFormula() {
         return v ? std::optional<double>(kv::RoundToDecimals(6, *v)) : std::nullopt;
     };
     const TAvaliacaoFormula r =
-        AvaliarFormula(formula, seis(ValorDe(QtdEditA)), seis(ValorDe(QtdEditB)), seis(ValorDe(QtdEditC)));
+        AvaliarFormula(formula, seis(ValorDe(QtdEditA, kCaptionA)), seis(ValorDe(QtdEditB, kCaptionB)),
+                       seis(ValorDe(QtdEditC, kCaptionC)));
     if (!r.ok) {
-        kv::ReportWarning(QStringLiteral("Erro na posição: %1").arg(r.posicao));
+        kv::ReportWarning(r.valorInvalido ? r.erro : QStringLiteral("Erro na posição: %1").arg(r.posicao));
         return false;
     }
     resultado = kv::RoundToDecimals(6, r.valor);
+    if (resultado == 0) resultado = 0; // no "-0" into the line
     return true;
 }
 
@@ -98,6 +112,8 @@ void TEditQtdsForm::ok() {
     // A formula that does not evaluate keeps the dialog open, so the user can put it right.
     try {
         if (UpDateFormula()) accept();
+    } catch (const QuantidadeInvalida& e) {
+        kv::ReportWarning(e.mensagem);
     } catch (const std::exception&) {
         kv::ReportWarning(QStringLiteral("Indique quantidades válidas."));
     }
@@ -115,8 +131,9 @@ bool TEditQtdsForm::Execute(const QString& f, double& r, double& q1, double& q2,
         QtdEditA->setFocus();
         QtdEditA->selectAll();
         if (ShowModal() != QDialog::Accepted) return false;
-        const double a = ValorDe(QtdEditA).value_or(0), b = ValorDe(QtdEditB).value_or(0),
-                     c = ValorDe(QtdEditC).value_or(0);
+        const double a = ValorDe(QtdEditA, kCaptionA).value_or(0),
+                     b = ValorDe(QtdEditB, kCaptionB).value_or(0),
+                     c = ValorDe(QtdEditC, kCaptionC).value_or(0);
         r = resultado;
         q1 = kv::RoundToDecimals(4, a);
         q2 = kv::RoundToDecimals(4, b);

@@ -363,7 +363,7 @@ void TFactDocsForm::Facturar(bool todos) {
     ActualizarBarras();
     UltimoResumo = r.Resumo();
     // What did not become a document is said, with why.
-    if (!r.falhas.isEmpty()) kv::ReportWarning(UltimoResumo);
+    if (!r.falhas.isEmpty() || !r.jaFacturados.isEmpty()) kv::ReportWarning(UltimoResumo);
 }
 
 void TFactDocsForm::ConsultarDocumento() {

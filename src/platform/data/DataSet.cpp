@@ -507,8 +507,10 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
     if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
     if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
     bool ok = true;
+    FloatFault fault = FloatFault::None;
     const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
-    const QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok);
+    const QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
+    if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
     if (!ok)
         throw DataSetError(
             QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));

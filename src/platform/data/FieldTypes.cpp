@@ -131,11 +131,15 @@ bool fitsInt64(double d) {
     return std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
 }
 
-// Numbers as typed here ("50.000,00", "12,5", "1.000.000") and as programs write them
-// ("12.5"): with both marks the last one is the decimal mark and the other groups the
-// thousands; a lone comma is the decimal mark, and so is a lone point.
+// Numbers as typed here ("50.000,00", "12,5", "1.000.000", "1 000,5") and as programs
+// write them ("12.5"): with both marks the last one is the decimal mark and the other
+// groups the thousands; a lone comma is the decimal mark, and so is a lone point. Blanks
+// group thousands only between groups of three digits (this locale writes them so).
 double parseDouble(const QString& s, bool* ok) {
+    static const QRegularExpression grupos(
+        QStringLiteral("^[+-]?[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+(?:[.,][0-9]*)?$"));
     QString t = s;
+    if (grupos.match(t).hasMatch()) t.remove(QRegularExpression(QStringLiteral("[ \\x{00A0}\\x{202F}]")));
     const qsizetype comma = t.lastIndexOf(QLatin1Char(',')), point = t.lastIndexOf(QLatin1Char('.'));
     if (comma >= 0 && point >= 0)
         t.remove(comma > point ? QLatin1Char('.') : QLatin1Char(','));
@@ -147,7 +151,32 @@ double parseDouble(const QString& s, bool* ok) {
 
 } // namespace
 
-QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok) {
+FloatFault floatFault(double d) {
+    if (!std::isfinite(d)) return FloatFault::NotFinite;
+    if (std::fabs(d) > kMaxFloatMagnitude) return FloatFault::TooLarge;
+    return FloatFault::None;
+}
+
+QString floatFaultMessage(FloatFault fault, const QString& caption) {
+    switch (fault) {
+    case FloatFault::NotFinite:
+        return QStringLiteral("O valor de \"%1\" não é um número válido.").arg(caption);
+    case FloatFault::TooLarge:
+        return QStringLiteral("O valor de \"%1\" está fora dos limites (de -1 000 000 000 000 000 a "
+                              "1 000 000 000 000 000).")
+            .arg(caption);
+    case FloatFault::None:
+        break;
+    }
+    return {};
+}
+
+QString floatValueError(double d, const QString& caption) {
+    return floatFaultMessage(floatFault(d), caption);
+}
+
+QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* fault) {
+    if (fault) *fault = FloatFault::None;
     bool good = true;
     QVariant out;
     const bool null = !v.isValid() || v.isNull();
@@ -190,7 +219,18 @@ QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok) {
         else
             out = static_cast<int>(x);
     } else if (isFloatType(type)) {
-        const double d = text ? parseDouble(s, &good) : v.toDouble(&good);
+        double d = text ? parseDouble(s, &good) : v.toDouble(&good);
+        // "1e400" is a number, only too large for a double.
+        if (!good && text && std::isinf(d) && fault) *fault = FloatFault::TooLarge;
+        if (good) {
+            const FloatFault f = floatFault(d);
+            if (f != FloatFault::None) {
+                good = false;
+                if (fault) *fault = f;
+            }
+        }
+        // -0 would show as "-0,00" and compare apart in text.
+        if (d == 0) d = 0;
         out = d;
     } else if (type == FieldType::Boolean) {
         if (text) {

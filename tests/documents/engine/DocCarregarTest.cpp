@@ -54,29 +54,7 @@ QString companyScript() {
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
         "VALUES ('AM', 'Auto de Medição', 8, 0, 0);\n"
         "INSERT INTO ARTIGOS (CODIGO, NOME, ECO_VALOR, IVA_VENDA_ID) VALUES ('A1', 'Cimento', 5, 1);\n"
-        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A2', 'Areia');\n"
-        // Origins of the later subsystems, in the part the copy reads (the order headers
-        // and their pending quantities are the posting tables').
-        "CREATE TABLE ENCOMENDAS_LINHAS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, "
-        "NUMERO INTEGER, LINHA INTEGER, DATA DATE, CODIGO VARCHAR(40), DESCRICAO VARCHAR(255), "
-        "QTD DOUBLE PRECISION, PRECO DOUBLE PRECISION, IS_REFERENCIA SMALLINT, TEM_GRELHAS "
-        "SMALLINT);\n"
-        "CREATE TABLE ENCOMENDAS_GRELHAS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, "
-        "NUMERO INTEGER, LINHA INTEGER, ORDEM INTEGER, CODIGO VARCHAR(40), REFERENCIA VARCHAR(40), "
-        "HOR VARCHAR(20), VER VARCHAR(20), QTD DOUBLE PRECISION);\n"
-        "CREATE TABLE ORCAMENTOS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, "
-        "VERSAO CHAR(1), DESCONTO_FINAL DOUBLE PRECISION);\n"
-        "CREATE TABLE ORCAMENTOS_LINHAS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, "
-        "NUMERO INTEGER, VERSAO CHAR(1), CAPITULO INTEGER, LINHA INTEGER, DATA DATE, "
-        "CODIGO VARCHAR(40), DESCRICAO VARCHAR(255), QTD DOUBLE PRECISION);\n"
-        "CREATE TABLE ORCAMENTOS_CONTROLO (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, "
-        "NUMERO INTEGER, VERSAO CHAR(1), LINHA INTEGER, PER_PENDENTE DOUBLE PRECISION, "
-        "PER_SATISFEITA DOUBLE PRECISION, QTD_PENDENTE DOUBLE PRECISION, QTD_SATISFEITA DOUBLE "
-        "PRECISION, VALOR_PENDENTE DOUBLE PRECISION, VALOR_SATISFEITO DOUBLE PRECISION);\n"
-        "CREATE TABLE MEDICOES (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, "
-        "DATA DATE, TOTAL_BASE DOUBLE PRECISION);\n"
-        "CREATE TABLE MEDICOES_LINHAS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, "
-        "NUMERO INTEGER, LINHA INTEGER, DESCRICAO VARCHAR(255), QTD DOUBLE PRECISION);\n");
+        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A2', 'Areia');\n");
 }
 
 struct DocCarregarTest : kvtest::CompanyFixture {
@@ -412,10 +390,13 @@ TEST_F(DocCarregarTest, OrderLineCopiesItsPendingQuantityAndGridRows) {
     exec(QStringLiteral(
              "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, REFERENCIA, DESCONTO_FINAL, "
              "DESCONTO_FINANCEIRO) VALUES ('ENC', 'A', %1, 12, '%1-01-15', 'OBRA 9', 5, 2);"
-             "INSERT INTO ENCOMENDAS_LINHAS VALUES ('ENC', 'A', %1, 12, 1, '%1-01-15', 'A1', 'Cimento', 10, "
-             "4, 0, 1);"
-             "INSERT INTO ENCOMENDAS_GRELHAS VALUES ('ENC', 'A', %1, 12, 1, 0, 'A1', 'A1-M', 'M', '', 6);"
-             "INSERT INTO ENCOMENDAS_GRELHAS VALUES ('ENC', 'A', %1, 12, 1, 1, 'A1', 'A1-L', 'L', '', 4);"
+             "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, CODIGO, DESCRICAO, "
+             "QTD, PRECO, IS_REFERENCIA, TEM_GRELHAS) VALUES ('ENC', 'A', %1, 12, 1, '%1-01-15', 'A1', "
+             "'Cimento', 10, 4, 0, 1);"
+             "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, REFERENCIA, "
+             "HOR, VER, QTD) VALUES ('ENC', 'A', %1, 12, 1, 0, 'A1', 'A1-M', 'M', '', 6);"
+             "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, REFERENCIA, "
+             "HOR, VER, QTD) VALUES ('ENC', 'A', %1, 12, 1, 1, 'A1', 'A1-L', 'L', '', 4);"
              "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
              "QTD_PENDENTE) VALUES ('ENC', 'A', %1, 12, 1, 0, 'A1', 4);"
              "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, "
@@ -453,11 +434,14 @@ TEST_F(DocCarregarTest, OrderLineCopiesItsPendingQuantityAndGridRows) {
 
 TEST_F(DocCarregarTest, BudgetCopyNamesItsVersion) {
     exec(QStringLiteral(
-             "INSERT INTO ORCAMENTOS VALUES ('ORC', '-', %1, 3, 'B', 0);"
-             "INSERT INTO ORCAMENTOS_LINHAS VALUES ('ORC', '-', %1, 3, 'A', 1, 1, '%1-02-01', 'A2', "
-             "'velha', 1);"
-             "INSERT INTO ORCAMENTOS_LINHAS VALUES ('ORC', '-', %1, 3, 'B', 1, 1, '%1-02-01', 'A2', "
-             "'Areia', 7);")
+             "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DESCONTO_FINAL) "
+             "VALUES ('ORC', '-', %1, 3, 'A', 0);"
+             "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DESCONTO_FINAL) "
+             "VALUES ('ORC', '-', %1, 3, 'B', 0);"
+             "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, CAPITULO, LINHA, DATA, "
+             "CODIGO, DESCRICAO, QTD) VALUES ('ORC', '-', %1, 3, 'A', '1', 1, '%1-02-01', 'A2', 'velha', 1);"
+             "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, CAPITULO, LINHA, DATA, "
+             "CODIGO, DESCRICAO, QTD) VALUES ('ORC', '-', %1, 3, 'B', '1', 1, '%1-02-01', 'A2', 'Areia', 7);")
              .arg(kCarregarAno));
     novo(QStringLiteral("FT"));
 
@@ -472,9 +456,12 @@ TEST_F(DocCarregarTest, BudgetCopyNamesItsVersion) {
 }
 
 TEST_F(DocCarregarTest, MeasurementReportCopiesAsOneLine) {
-    exec(QStringLiteral("INSERT INTO MEDICOES VALUES ('AM', '-', %1, 4, '%1-04-30', 150);"
-                        "INSERT INTO MEDICOES_LINHAS VALUES ('AM', '-', %1, 4, 1, 'Betão', 3);"
-                        "INSERT INTO MEDICOES_LINHAS VALUES ('AM', '-', %1, 4, 2, 'Cofragem', 2);")
+    exec(QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, TOTAL_BASE) "
+                        "VALUES ('AM', '-', %1, 4, '%1-04-30', 150);"
+                        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, QTD_TOTAL) "
+                        "VALUES ('AM', '-', %1, 4, 1, 'Betão', 3);"
+                        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DESCRICAO, QTD_TOTAL) "
+                        "VALUES ('AM', '-', %1, 4, 2, 'Cofragem', 2);")
              .arg(kCarregarAno));
     novo(QStringLiteral("FT"));
     doc->SetCambio(2);

@@ -77,12 +77,6 @@ void exec(Database& db, const QString& script) {
     kvtest::SystemFixture::exec(db, script);
 }
 
-bool tableExists(Database& db, const QString& table) {
-    return kvtest::scalar(db, QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T"),
-                          {{QStringLiteral("T"), table}})
-        .isValid();
-}
-
 struct DocClassTest : kvtest::CompanyFixture {
     std::unique_ptr<TDocumento> doc;
     // The editor's data sets.
@@ -662,38 +656,6 @@ TEST_F(DocClassTest, AVatExemptCustomerTakesTheExemptCodeAndNoVat) {
 
 namespace {
 
-// Origin tables of the kinds whose subsystems come later, made when the company has
-// none yet: just the columns the line copy reads.
-void makeOriginTables(Database& db) {
-    const std::pair<const char*, const char*> tables[] = {
-        {"ORCAMENTOS",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, VERSAO VARCHAR(1), "
-         "DESCONTO_FINAL DOUBLE PRECISION"},
-        {"ORCAMENTOS_LINHAS",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, VERSAO VARCHAR(1), "
-         "CAPITULO INTEGER, LINHA INTEGER, DESCRICAO VARCHAR(60)"},
-        {"ORCAMENTOS_CONTROLO",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, "
-         "VERSAO VARCHAR(1), LINHA INTEGER, PER_PENDENTE DOUBLE PRECISION, PER_SATISFEITA "
-         "DOUBLE PRECISION, QTD_PENDENTE DOUBLE PRECISION, QTD_SATISFEITA DOUBLE PRECISION, "
-         "VALOR_PENDENTE DOUBLE PRECISION, VALOR_SATISFEITO DOUBLE PRECISION"},
-        {"ENCOMENDAS",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, REFERENCIA VARCHAR(30), "
-         "DESCONTO_FINAL DOUBLE PRECISION, DESCONTO_FINANCEIRO DOUBLE PRECISION"},
-        {"ENCOMENDAS_LINHAS",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, LINHA INTEGER, "
-         "IS_REFERENCIA SMALLINT, DESCRICAO VARCHAR(60)"},
-        {"MEDICOES", "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, OBS VARCHAR(60)"},
-        {"MEDICOES_LINHAS",
-         "TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER, NUMERO INTEGER, LINHA INTEGER, "
-         "DESCRICAO VARCHAR(60)"},
-    };
-    for (const auto& [name, columns] : tables)
-        if (!tableExists(db, QString::fromLatin1(name)))
-            exec(db,
-                 QStringLiteral("CREATE TABLE %1 (%2);\n").arg(QLatin1String(name), QLatin1String(columns)));
-}
-
 QStringList descricoes(Database& db, const QString& sql, const QVariantMap& params) {
     Transaction tr(db, TransactionOptions::reading());
     Query q(tr, sql);
@@ -711,7 +673,6 @@ QStringList descricoes(Database& db, const QString& sql, const QVariantMap& para
 TEST(DocClassOrigins, OriginLineSqlReadsTheOriginTablesWithBoundKeys) {
     kvtest::SystemFixture sys;
     Database& db = sys.company();
-    makeOriginTables(db);
     // Each origin: the wanted document (key GR'/A/2026/7, lines out of order) and a
     // neighbour that differs only in its number.
     exec(
@@ -744,6 +705,7 @@ TEST(DocClassOrigins, OriginLineSqlReadsTheOriginTablesWithBoundKeys) {
             "INSERT INTO ORCAMENTOS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, QTD_PENDENTE) "
             "VALUES ('GR''', 'A', 2026, 7, 'B', 1, 4);\n"
             "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) VALUES ('GR''', 'A', 2026, 7);\n"
+            "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) VALUES ('GR''', 'A', 2026, 8);\n"
             "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, DESCRICAO) "
             "VALUES ('GR''', 'A', 2026, 7, 1, 0, 'e1');\n"
             "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, DESCRICAO) "

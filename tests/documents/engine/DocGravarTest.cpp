@@ -423,6 +423,35 @@ TEST_F(DocGravarTest, ABlockedEntityIsRefusedClosingUnlessTheTypeOrTheUserIgnore
     }
 }
 
+TEST_F(DocGravarTest, ACertifiedDocumentClosesOnlyWithTheIssuersNameAndTaxNumber) {
+    const struct {
+        const char* nome;
+        const char* nif;
+        bool fecha;
+    } casos[] = {{"", "599999993", false}, {"Obras SA", "  ", false}, {"Obras SA", "599999993", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + "/" + c.nif);
+        texts.clear();
+        exec(QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NOME = '%1', EMPRESA_NIF = '%2';")
+                 .arg(QString::fromLatin1(c.nome), QString::fromLatin1(c.nif)));
+        doc->TblMemDocGrelhas()->emptyTable();
+        doc->TblMemDocNumSeries()->emptyTable();
+        if (master->isEditing()) master->cancel();
+        novo("FT", "A", QDate(2024, 6, 1));
+        EXPECT_EQ(doc->SaveDocumento(true, false, false, true), c.fecha) << shown();
+        const QVariantMap k = key("FT", "A", 2024);
+        if (c.fecha) {
+            EXPECT_TRUE(texts.isEmpty()) << shown();
+            EXPECT_EQ(rows("DOCUMENTOS", k, " AND ESTADO=1"), 1);
+        } else {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_EQ(texts[0], QString::fromUtf8(kEmissorEmFalta));
+            EXPECT_EQ(rows("DOCUMENTOS", k), 0);
+            EXPECT_EQ(master->state(), DataSetState::Insert);
+        }
+    }
+}
+
 TEST_F(DocGravarTest, ColumnsThePostingsOwnSurviveALaterSaveOfTheHeader) {
     novo("FT", "F", QDate(2024, 7, 1));
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();

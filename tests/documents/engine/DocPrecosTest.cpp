@@ -22,15 +22,17 @@ namespace {
 
 const QDate kData(2026, 6, 1);
 
-// VAT 1 normal, 2 exempt, 3 reduced; a customer, a supplier and a no-discount type,
-// and a budget type pricing at column 3; article A1 with a price per column, a box of
-// 12 and a service class, A2 inactive, A3 a product with a VAT code the document
-// does not have; a dollar customer, a customer with discounts, a pound customer.
+// VAT 1 normal, 2 exempt, 3 reduced, 4 normal included in the price; a customer, a supplier and a no-discount
+// type, and a budget type pricing at column 3; article A1 with a price per column, a box of 12 and a service
+// class, A2 inactive, A3 a product with a VAT code the document does not have, A4 priced with its VAT
+// included; a dollar customer, a customer with discounts, a pound customer, a VAT-exempt customer.
 const char* kPrecosCompany =
     "DELETE FROM TAB_IVAS;\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (2, 'Isento', 0, 0, 0);\n"
     "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (3, 'Reduzida', 6, 0, 0);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (4, 'Normal incluído', 23, 1, "
+    "0);\n"
     "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR', IVA_VENDA_ID = 1, IVA_COMPRA_ID = 3, IVA_ISENTO_ID = 2 "
     "WHERE FILIAL = '';\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('FT', 'Factura', 0, 0);\n"
@@ -57,6 +59,9 @@ const char* kPrecosCompany =
     "INSERT INTO CLIENTES (ID, PK, NOME, MOEDA_ID) VALUES (3, 'C3', 'Cliente libra', 'GBP');\n"
     "INSERT INTO CLIENTES_DESCONTOS (ID, GUID, CLIENTE_PK, ARTIGO_ID, DESCONTO_1) "
     "VALUES (1, '{00000000-0000-0000-0000-000000000001}', 'C2', 'A1', 10);\n"
+    "INSERT INTO CLIENTES (ID, PK, NOME, ISENTO_IVA) VALUES (4, 'C4', 'Cliente isento', 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID, IVA_VENDA_ID) VALUES ('A4', 'Telha', 'UN', 4);\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('A4', 123);\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Moradia');\n";
 
 // The dollar has a rate before and after the document's date; the pound has none.
@@ -489,6 +494,28 @@ TEST_F(DocPrecosTest, UpDateLinhaFillsTheLineFromTheArticle) {
     linhaDe("A1");
     ASSERT_TRUE(doc->UpDateLinha());
     EXPECT_NEAR(linhas->value("Preco").toDouble(), 11.0, 1e-9);
+}
+
+TEST_F(DocPrecosTest, AnExemptCustomerPaysTheArticlesPriceWithoutItsIncludedVat) {
+    // 123.00 with 23 % included: 100.00 net to the exempt customer, 123.00 to another,
+    // whose line keeps the article's code (the calculation takes the VAT out).
+    const struct {
+        int cliente;
+        double preco;
+        int iva;
+    } casos[] = {{4, 100.0, 2}, {2, 123.0, 4}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cliente);
+        novo("FT");
+        master->setValue("ENTIDADE_ID", c.cliente);
+        doc->SetEntidade(c.cliente);
+        linhaDe("A4");
+        ASSERT_TRUE(doc->UpDateLinha());
+        EXPECT_NEAR(linhas->value("Preco").toDouble(), c.preco, 1e-9);
+        EXPECT_EQ(linhas->value("Iva").toInt(), c.iva);
+        linhas->cancel();
+        master->cancel();
+    }
 }
 
 TEST_F(DocPrecosTest, DollarCustomerSetsTheCurrencyTheRateAndRecomputes) {

@@ -298,7 +298,7 @@ TEST(DocSchema, NumberingSkipsUsedNumbersAndNeverGuessesOnAFailedLookup) {
     // A type whose documents this database cannot look up, and an unknown type,
     // raise; the counter is left as it was.
     SystemFixture::exec(db, QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
-                                           "VALUES ('EC', 'Encomenda', 4, 0);"));
+                                           "VALUES ('EC', 'Vale', 10, 0);"));
     EXPECT_THROW(numerar(db, "EC", "-", 2025), DbError);
     EXPECT_THROW(numerar(db, "XX", "-", 2025), DbError);
     EXPECT_EQ(

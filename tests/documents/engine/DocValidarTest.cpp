@@ -35,6 +35,8 @@ QString validarScript() {
                "STK_MOV_NEG) VALUES ('GT', 'Guia', 3, 0, -1, 1, 1, 1);\n"
                "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
                "VALUES ('EN', 'Encomenda', 4, 0, 0);\n"
+               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+               "VALUES ('VL', 'Vale', 10, 0, 0);\n"
                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA) VALUES ('FT', 'A', %1, 5, "
                "CURRENT_DATE);\n"
                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO) "
@@ -532,8 +534,8 @@ TEST_F(DocValidarTest, ExistingNumberAndAFailedLookupIsNoAnswer) {
     EXPECT_FALSE(doc->CheckDocumentoExiste(6));
     EXPECT_FALSE(master->updateTransaction().isActive()); // a lookup leaves none open
 
-    // The order category's lookup is not in this database: an error, not "free".
-    doc->SetTipoDoc("EN");
+    // The vouchers' lookup is not in this database: an error, not "free".
+    doc->SetTipoDoc("VL");
     EXPECT_THROW(doc->CheckDocumentoExiste(6), db::DbError);
     EXPECT_TRUE(doc->SQLError);
     EXPECT_FALSE(master->updateTransaction().isActive());

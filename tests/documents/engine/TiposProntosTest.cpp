@@ -129,6 +129,14 @@ TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
         l->setValue("Qtd", 3.0);
         l->setValue("Preco", 2.5);
         l->post();
+        // A fresh installation names no issuer: nothing is signed until the company's name
+        // and NIF are filled in.
+        EXPECT_FALSE(TDocPostings(doc, *dm).Fechar().Gravado);
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(kEmissorEmFalta)});
+        texts.clear();
+        kvtest::SystemFixture::exec(
+            dm->WorkDatabase(),
+            QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras SA', EMPRESA_NIF = '501234567';"));
         const TResultadoLancamentos r = TDocPostings(doc, *dm).Fechar();
         EXPECT_TRUE(r.Completo()) << shown();
         EXPECT_EQ(t->Master->value("NUMERO").toInt(), 1);

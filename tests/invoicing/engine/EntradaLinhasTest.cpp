@@ -3,13 +3,19 @@
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 
+#include "core/common/engine/Numbers.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
+#include "invoicing/engine/DireitosDoc.h"
 #include "invoicing/engine/EntradaLinhas.h"
+#include "invoicing/engine/ValidarDocumento.h"
 #include "platform/data/Cp1252.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
+#include <QDate>
+#include <QLocale>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -309,6 +315,207 @@ TEST_F(EntradaLinhasTest, ImportedLinesTakeWhatTheUserMayChangeAndBadOnesAreList
     EXPECT_EQ(r.importadas, 1);
     l->last();
     EXPECT_DOUBLE_EQ(l->value("PRECO").toDouble(), 10);
+}
+
+// Hostile numbers in a file: each is refused with the field's message, or stored as the
+// plain number it is; the lines taken and the document's totals stay finite and within
+// what the postings can round.
+TEST_F(EntradaLinhasTest, HostileNumbersInAFileAreRefusedOrStoredSound) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
+    const QString qtdInvalida = QStringLiteral("O valor de \"Qtd.\" não é um número válido.");
+    const QString qtdLimites = QStringLiteral(
+        "O valor de \"Qtd.\" está fora dos limites (de -1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    const QString precoInvalido = QStringLiteral("O valor de \"Preço\" não é um número válido.");
+    const QString precoLimites = QStringLiteral(
+        "O valor de \"Preço\" está fora dos limites (de -1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    struct Caso {
+        const char* linha;
+        QString recusa;    // the reason; empty: taken
+        double qtd, preco; // what the line holds when taken
+    } casos[] = {
+        {"A1,nan", qtdInvalida, 0, 0},
+        {"A1,inf", qtdInvalida, 0, 0},
+        {"A1,-inf", qtdInvalida, 0, 0},
+        {"A1,1e20", qtdLimites, 0, 0},
+        {"A1,1e308", qtdLimites, 0, 0},
+        {"A1,99999999999999999999", qtdLimites, 0, 0},
+        {"A1,0x10", QStringLiteral("Valor inválido em \"Qtd.\": 0x10"), 0, 0},
+        {"A1,1,nan", precoInvalido, 0, 0},
+        {"A1,1,-inf", precoInvalido, 0, 0},
+        {"A1,1,1e20", precoLimites, 0, 0},
+        {"A1,1,2,1e20", QStringLiteral("Valor inválido em \"Armazém\": 1e20"), 0, 0},
+        {"A1,-0", {}, 0, 10},
+        {"A1,\"1 000,5\"", {}, 1000.5, 10},
+        {"A1,2,-0", {}, 2, 0},
+        {"A1,2,12.5", {}, 2, 12.5},
+    };
+    QByteArray ficheiro;
+    for (const Caso& c : casos) ficheiro += QByteArray(c.linha) + '\n';
+    const TImportacaoLinhas r = e->ImportarLinhas(ficheiro);
+    QList<int> recusadas;
+    QStringList mensagens;
+    for (int i = 0; i < int(std::size(casos)); ++i)
+        if (!casos[i].recusa.isEmpty()) {
+            recusadas << i + 1;
+            mensagens << QStringLiteral("Linha %1: %2").arg(i + 1).arg(casos[i].recusa);
+        }
+    EXPECT_EQ(r.recusadas, recusadas);
+    EXPECT_EQ(r.mensagens, mensagens);
+    MemTable* l = t->MemLinhas;
+    ASSERT_EQ(l->recordCount(), int(std::size(casos)) - recusadas.size());
+    l->first();
+    double soma = 0;
+    for (const Caso& c : casos) {
+        if (!c.recusa.isEmpty()) continue;
+        EXPECT_EQ(l->value("QTD").toDouble(), c.qtd) << c.linha;
+        EXPECT_FALSE(std::signbit(l->value("QTD").toDouble())) << c.linha;
+        EXPECT_EQ(l->value("PRECO").toDouble(), c.preco) << c.linha;
+        EXPECT_FALSE(std::signbit(l->value("PRECO").toDouble())) << c.linha;
+        EXPECT_DOUBLE_EQ(l->value("TOTAL").toDouble(), c.qtd * c.preco) << c.linha;
+        soma += c.qtd * c.preco;
+        l->next();
+    }
+    const double total = t->Master->value("TOTAL").toDouble();
+    EXPECT_TRUE(std::isfinite(total));
+    EXPECT_DOUBLE_EQ(total, kv::RoundToDecimals(2, soma * 1.23));
+    EXPECT_FALSE(std::signbit(t->Master->value("T_ILIQUIDO").toDouble()));
+}
+
+// The import calculates what it brings: the lines' totals and the document's, whether the
+// type calculates at every line or only when saving; a line typed afterwards adds to them.
+TEST_F(EntradaLinhasTest, ImportedLinesAreCalculatedWithOrWithoutCalculationOnlyAtSaving) {
+    for (const int ros : {0, 1}) {
+        SCOPED_TRACE(ros);
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_ROS = %1 WHERE CODIGO = 'FT';").arg(ros));
+        ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
+        const TImportacaoLinhas r = e->ImportarLinhas("A1,2,10.50\nQ,3,7.25\n");
+        EXPECT_EQ(r.importadas, 2);
+        EXPECT_TRUE(r.recusadas.isEmpty());
+        MemTable* l = t->MemLinhas;
+        QList<double> totais;
+        for (l->first(); !l->eof(); l->next()) totais << l->value("TOTAL").toDouble();
+        EXPECT_EQ(totais, QList<double>({21.0, 21.75}));
+        EXPECT_DOUBLE_EQ(t->Master->value("TOTAL").toDouble(), 52.58); // 42.75 + 23 %
+
+        // One line typed after it, and the sums the editor's save makes.
+        ASSERT_TRUE(linha(QStringLiteral("Y")));
+        l->setValue("QTD", 1);
+        l->setValue("PRECO", 5);
+        l->post();
+        doc->CalcularDocLinhas(ros != 0);
+        totais.clear();
+        for (l->first(); !l->eof(); l->next()) totais << l->value("TOTAL").toDouble();
+        EXPECT_EQ(totais, QList<double>({21.0, 21.75, 5.0}));
+        EXPECT_DOUBLE_EQ(t->Master->value("T_ILIQUIDO").toDouble(), 47.75);
+        EXPECT_DOUBLE_EQ(t->Master->value("TOTAL").toDouble(), 58.73);
+        fechar();
+    }
+}
+
+TEST_F(EntradaLinhasTest, AFileOfMoreThanTenThousandLinesIsRefusedWhole) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
+    QByteArray muitas;
+    for (int i = 0; i < TEntradaLinhas::kLinhasMaximo + 1; ++i) muitas += "A1,1\n";
+    const int antes = t->MemLinhas->recordCount();
+    TImportacaoLinhas r = e->ImportarLinhas(muitas);
+    EXPECT_EQ(r.erro, QStringLiteral("O ficheiro tem demasiadas linhas (máximo 10000)."));
+    EXPECT_EQ(r.importadas, 0);
+    EXPECT_EQ(t->MemLinhas->recordCount(), antes);
+    // Blank lines are not lines of the document.
+    r = e->ImportarLinhas(QByteArray(TEntradaLinhas::kLinhasMaximo + 5, '\n') + "A1,1\n");
+    EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+    EXPECT_EQ(r.importadas, 1);
+}
+
+// A type that forbids changing prices keeps the article's price from a file, whatever the
+// user's right; one that does not let lines change warehouse keeps the document's.
+TEST_F(EntradaLinhasTest, TheImportTakesOnlyWhatTheTypeAndTheUserAllow) {
+    struct Caso {
+        const char* tipo; // the type's flags
+        const char* utilizador;
+        double preco;
+        int armazem;
+    } casos[] = {
+        {"DOC_NPAP = 0, DOC_PSA = 1, DOC_PSMA = 1", "DOC_PAP = 1, DOC_PAA = 1", 99, 2},
+        {"DOC_NPAP = 1, DOC_PSA = 1, DOC_PSMA = 1", "DOC_PAP = 1, DOC_PAA = 1", 10, 2},
+        {"DOC_NPAP = 0, DOC_PSA = 1, DOC_PSMA = 0", "DOC_PAP = 1, DOC_PAA = 1", 99, 1},
+        {"DOC_NPAP = 0, DOC_PSA = 1, DOC_PSMA = 1", "DOC_PAP = 0, DOC_PAA = 0", 10, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " / " + c.utilizador);
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET %1 WHERE CODIGO = 'FT';")
+                 .arg(QString::fromLatin1(c.tipo)));
+        exec(
+            dm->MainDatabase(),
+            QStringLiteral("UPDATE USERS SET %1 WHERE USER_ID = 50;").arg(QString::fromLatin1(c.utilizador)));
+        ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
+        const TImportacaoLinhas r = e->ImportarLinhas("A1,9,99,2\n");
+        EXPECT_EQ(r.importadas, 1);
+        MemTable* l = t->MemLinhas;
+        l->last();
+        EXPECT_DOUBLE_EQ(l->value("PRECO").toDouble(), c.preco);
+        EXPECT_EQ(l->value("ARMAZEM").toInt(), c.armazem);
+        EXPECT_DOUBLE_EQ(l->value("TOTAL").toDouble(), 9 * c.preco);
+        fechar();
+    }
+}
+
+// The rights the editor applies, from the user's and the type's flags.
+TEST(DireitosDoc, TheUsersRightsAsTheTypeNarrowsThem) {
+    struct Caso {
+        QStringList utilizador, tipo; // flags set
+        bool precos, iva, descontos, armazemDoc, armazemLinhas;
+    } casos[] = {
+        {{}, {}, false, false, false, false, false},
+        {{"DOC_PAP", "DOC_PAI", "DOC_PFD", "DOC_PAA"}, {"DOC_PSA", "DOC_PSMA"}, true, true, true, true, true},
+        {{"DOC_PAP"}, {"DOC_NPAP"}, false, false, false, false, false},
+        {{"DOC_PFD"}, {"DOC_NPFD"}, false, false, false, false, false},
+        {{"DOC_PFD"}, {}, false, false, true, false, false},
+        {{"DOC_PAA"}, {"DOC_PSA"}, false, false, false, true, false},
+        {{"DOC_PAA"}, {"DOC_PSMA"}, false, false, false, false, false},
+        {{}, {"DOC_PSA", "DOC_PSMA"}, false, false, false, false, false},
+    };
+    auto linha = [](const QStringList& campos, const QStringList& ligados) {
+        auto* t = new MemTable;
+        for (const QString& c : campos) t->addField(c, FieldType::SmallInt);
+        t->open();
+        t->append();
+        for (const QString& c : campos) t->setValue(c, ligados.contains(c) ? 1 : 0);
+        t->post();
+        return std::unique_ptr<MemTable>(t);
+    };
+    for (const Caso& c : casos) {
+        const std::string what = (c.utilizador.join(',') + " / " + c.tipo.join(',')).toStdString();
+        const auto u = linha({"DOC_PAP", "DOC_PAI", "DOC_PFD", "DOC_PAA"}, c.utilizador);
+        const auto t = linha({"DOC_NPAP", "DOC_NPFD", "DOC_PSA", "DOC_PSMA"}, c.tipo);
+        const TDireitosDoc d = DireitosDoc(t.get(), u.get());
+        EXPECT_EQ(d.Precos, c.precos) << what;
+        EXPECT_EQ(d.Iva, c.iva) << what;
+        EXPECT_EQ(d.Descontos, c.descontos) << what;
+        EXPECT_EQ(d.ArmazemDoc, c.armazemDoc) << what;
+        EXPECT_EQ(d.ArmazemLinhas, c.armazemLinhas) << what;
+        const QList<QPair<QString, bool>> colunas = {
+            {"Preco", !c.precos},         {"Iva", !c.iva},
+            {"Desconto_1", !c.descontos}, {"Desconto_2", !c.descontos},
+            {"Desconto_3", !c.descontos}, {"Armazem", !c.armazemLinhas}};
+        EXPECT_EQ(d.ColunasLinhas(), colunas) << what;
+    }
+    // No user or no type: nothing may change.
+    const TDireitosDoc nada = DireitosDoc(nullptr, nullptr);
+    EXPECT_FALSE(nada.Precos || nada.Iva || nada.Descontos || nada.ArmazemDoc || nada.ArmazemLinhas);
+}
+
+// A total the postings could not round is refused before the document is numbered.
+TEST_F(EntradaLinhasTest, ATotalBeyondWhatThePostingsRoundIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("FT")));
+    const QString excede = QString::fromUtf8("- O total do documento excede o valor máximo permitido (%1)!")
+                               .arg(QLocale().toString(92233720368.0, 'f', 2));
+    for (const auto& [total, recusado] :
+         {std::pair{1.23e11, true}, {-1e11, true}, {9.2e10, false}, {10.0, false}}) {
+        t->Master->setValue("TOTAL", total);
+        const QStringList falhas = ValidarDocumento(*doc, {false, true, QDate::currentDate()});
+        EXPECT_EQ(falhas.contains(excede), recusado) << total << ": " << falhas.join('|').toStdString();
+    }
 }
 
 TEST(EntradaLinhasFicheiro, FieldsAndEncodings) {

@@ -4,6 +4,8 @@
 #include "MessageLog.h"
 #include "TestSupport.h"
 
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocPendentes.h"
 #include "invoicing/engine/FacturarDocs.h"
 
 #include <QFile>
@@ -37,6 +39,8 @@ struct FacturarDocsTest : kvtest::CompanyFixture {
                 "1);\n"
                 "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Onze');\n"
                 "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (12, 'C12', 'Doze');\n"
+                "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (13, 'C13', 'Treze');\n"
+                "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (14, 'C14', 'Catorze');\n"
                 "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Areia');\n")
                 .arg(kAnoFact),
             QStringLiteral("[Certificacao]\nFicheiro_Chave=chave.xml\n")));
@@ -99,6 +103,19 @@ TEST_F(FacturarDocsTest, ConsecutiveSourcesSharingTheirValuesMakeOneDocument) {
          false,
          false,
          {2, 2, 1}},
+        {"limit 2 over four customers",
+         {{1, 11, "A", "", 0, 0},
+          {2, 11, "A", "", 0, 0},
+          {3, 12, "A", "", 0, 0},
+          {4, 12, "A", "", 0, 0},
+          {5, 13, "A", "", 0, 0},
+          {6, 13, "A", "", 0, 0},
+          {7, 14, "A", "", 0, 0},
+          {8, 14, "A", "", 0, 0}},
+         2,
+         false,
+         false,
+         {2, 2, 2, 2}},
         {"no limit",
          {{1, 11, "A", "", 0, 0}, {2, 11, "A", "", 0, 0}, {3, 11, "A", "", 0, 0}},
          0,
@@ -129,7 +146,109 @@ TEST_F(FacturarDocsTest, ConsecutiveSourcesSharingTheirValuesMakeOneDocument) {
         for (const TFacturarCriado& d : r.criados) feitos << d.origens;
         EXPECT_EQ(feitos, c.origens) << r.Resumo().toStdString();
         EXPECT_TRUE(r.falhas.isEmpty()) << r.Resumo().toStdString();
+        // No document is stored without lines.
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS D WHERE D.TIPO_DOC = 'FT' AND NOT "
+                                 "EXISTS (SELECT 1 FROM DOCUMENTOS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC "
+                                 "AND L.SERIE = D.SERIE AND L.ANO = D.ANO AND L.NUMERO = D.NUMERO)"))
+                .toInt(),
+            0);
     }
+}
+
+TEST_F(FacturarDocsTest, AStaleListRunTwiceInvoicesEachNoteOnceAndListsTheOnesTakenMeanwhile) {
+    // Open invoices take their notes; closed ones mark them as well.
+    for (bool fechar : {false, true}) {
+        SCOPED_TRACE(fechar ? "closed" : "open");
+        exec(QStringLiteral("DELETE FROM DOCUMENTOS_LINHAS; DELETE FROM DOCUMENTOS;"));
+        guias({{1, 11, "A", "", 0, 0}, {2, 11, "A", "", 0, 0}, {3, 12, "A", "", 0, 0}});
+        TFacturarDocs f(*dm);
+        TFacturarOpcoes o = opcoes();
+        o.fechar = fechar;
+        // Both runs read the list before either ran.
+        const QVector<TFacturarOrigem> lista = f.Origens(5, QStringLiteral("FT"));
+        ASSERT_EQ(lista.size(), 3);
+        const TFacturarResultado primeira = f.Facturar(lista, o);
+        EXPECT_EQ(primeira.criados.size(), 2) << primeira.Resumo().toStdString();
+        EXPECT_TRUE(primeira.jaFacturados.isEmpty());
+        const TFacturarResultado segunda = f.Facturar(lista, o);
+        EXPECT_TRUE(segunda.criados.isEmpty()) << segunda.Resumo().toStdString();
+        EXPECT_TRUE(segunda.falhas.isEmpty()) << segunda.Resumo().toStdString();
+        EXPECT_EQ(segunda.jaFacturados, QStringList({"GR A/1", "GR A/2", "GR A/3"}));
+        EXPECT_TRUE(segunda.Resumo().endsWith(
+            QStringLiteral("Documentos já facturados entretanto: GR A/1, GR A/2, GR A/3")))
+            << segunda.Resumo().toStdString();
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt(), 2);
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT' AND "
+                                       "REF_DOC_TIPO_DOC = 'GR' AND REF_DOC_LINHA = 1"))
+                      .toInt(),
+                  3);
+    }
+}
+
+TEST_F(FacturarDocsTest, ANoteTakenWhileItsInvoiceIsBeingMadeIsFoundWhenTheInvoiceIsStored) {
+    guias({{1, 11, "A", "", 0, 0}, {2, 11, "A", "", 0, 0}});
+    TFacturarDocs f(*dm);
+    // Once the first note's lines are copied, another user's open invoice takes that note.
+    const TFacturarResultado r =
+        f.Facturar(f.Origens(5, QStringLiteral("FT")), opcoes(), [this](int feito, int) {
+            if (feito == 1)
+                exec(QStringLiteral(
+                         "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
+                         "DESTINO, ENTIDADE_ID) VALUES ('FT', 'B', %1, 1, CURRENT_DATE, 0, 0, 11);\n"
+                         "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                         "DESCRICAO, QTD, PRECO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, "
+                         "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('FT', 'B', %1, 1, 1, "
+                         "'A1', 'Areia', 1, 10, 5, 'GR', 'A', %1, 1, 1);\n")
+                         .arg(kAnoFact));
+            return true;
+        });
+    EXPECT_TRUE(r.criados.isEmpty()) << r.Resumo().toStdString();
+    EXPECT_EQ(r.jaFacturados, QStringList({"GR A/1"}));
+    ASSERT_EQ(r.falhas.size(), 1);
+    EXPECT_EQ(r.falhas[0].motivo, QStringLiteral("Documentos já facturados entretanto: GR A/1"));
+    // Nothing of the refused invoice stays; the other note is offered again.
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'FT' AND SERIE = 'A'"))
+                  .toInt(),
+              0);
+    const QVector<TFacturarOrigem> resto = f.Origens(5, QStringLiteral("FT"));
+    ASSERT_EQ(resto.size(), 1);
+    EXPECT_EQ(resto[0].numero, 2);
+}
+
+TEST_F(FacturarDocsTest, NotesAreInvoicedWithTheClosingEvenWhenTheProgramEndsBeforeTheStockPosting) {
+    guias({{1, 11, "A", "", 0, 0}, {2, 11, "A", "", 0, 0}});
+    // The cut: the stock posting never runs, as when the program ends after the
+    // current account's.
+    const QString corpo =
+        valor(QStringLiteral("SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
+                             "'PROCESSAR_STOCKS'"))
+            .toString();
+    ASSERT_FALSE(corpo.isEmpty());
+    const QString cabeca = QStringLiteral(
+        "SET TERM ^ ;\nALTER PROCEDURE PROCESSAR_STOCKS (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, "
+        "SERIE VARCHAR(3), DELTA SMALLINT, OPERADOR VARCHAR(30)) RETURNS (RESULTADO SMALLINT) AS ");
+    exec(cabeca + QStringLiteral("BEGIN EXCEPTION E_DOC_NAO_FECHADO; END^\nSET TERM ; ^\n"));
+    TFacturarDocs f(*dm);
+    const TFacturarResultado r = f.Facturar(f.Origens(5, QStringLiteral("FT")), opcoes());
+    ASSERT_EQ(r.criados.size(), 1) << r.Resumo().toStdString();
+    const QString chave =
+        QStringLiteral(" FROM DOCUMENTOS WHERE TIPO_DOC = 'FT' AND SERIE = 'A' AND NUMERO = %1")
+            .arg(r.criados[0].numero);
+    EXPECT_EQ(valor(QStringLiteral("SELECT ESTADO") + chave).toInt(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT CC_OK") + chave).toInt(), 1);
+    exec(cabeca + corpo + QStringLiteral("^\nSET TERM ; ^\n"));
+
+    // The next opening of the company finds the notes invoiced and the invoice counted.
+    RegisterDocumentos();
+    ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
+    EXPECT_EQ(valor(QStringLiteral("SELECT REF_ORIGENS_OK") + chave).toInt(), 1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS WHERE TIPO_DOC = 'GR' AND FACTURADO = 1 AND "
+                             "FACTURADO_VEZES = 1"))
+            .toInt(),
+        2);
+    EXPECT_TRUE(f.Origens(5, QStringLiteral("FT")).isEmpty());
 }
 
 TEST_F(FacturarDocsTest, ClosingPostsLinksTheLinesAndTakesTheSourcesOutOfTheList) {

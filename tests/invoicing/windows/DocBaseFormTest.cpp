@@ -405,7 +405,8 @@ TEST_F(DocBaseFormTest, ACodeTypedInALineFillsItAndThePricePanelShowsTheArticle)
     kvtest::writeFile(ficheiro, "A1,2\nNADA,1\nA1\n");
     texts.clear();
     f->ImportarLinhasDe(ficheiro);
-    EXPECT_EQ(texts, QStringList{"1 linha(s) do ficheiro não foram importadas (linhas 2)."});
+    EXPECT_EQ(texts, QStringList{"1 linha(s) do ficheiro não foram importadas (linhas 2).\n\n"
+                                 "Linha 2: O artigo \"NADA\" não existe ou está inactivo."});
     EXPECT_EQ(f->Tabelas->MemLinhas->recordCount(), 2); // the line being typed gave way
 }
 

@@ -32,6 +32,7 @@ const int kAnoCab = QDate::currentDate().year();
 // FT (due dates from the condition, one-off customers), FS (neither), FI (keeps the
 // typed financial discount); customers 1 (withholding 15, seller, condition, discount 5,
 // two delivery addresses), 2 (inactive) and 3 (no withholding); works 7 of customer 3.
+// Dollars at 2.0 from 30 days ago, at 1.5 from 5 days ago.
 QString DadosCabecalho() {
     return QStringLiteral(
                "DELETE FROM TAB_IVAS;\n"
@@ -89,6 +90,13 @@ struct DocFactCabecalhoTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
+        exec(sys.general(),
+             QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', "
+                            "'DOLAR', 0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
+                            "CURRENT_DATE - 30, 2.0);\n"
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (2, 'USD', "
+                            "CURRENT_DATE - 5, 1.5);\n"));
         ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(DadosCabecalho()));
         logIn(kUserId, QStringLiteral("RUI"), false);
         menuId = 30410;
@@ -215,6 +223,24 @@ TEST_F(DocFactCabecalhoTest, ThePaymentConditionSetsTheDueDateAndTheFinancialDis
         EXPECT_EQ(v("DATA_VENCIMENTO").toDate(), v("DATA").toDate().addDays(c.dias));
         EXPECT_DOUBLE_EQ(v("DESCONTO_FINANCEIRO").toDouble(), c.desconto);
     }
+}
+
+TEST_F(DocFactCabecalhoTest, ADollarInvoiceMovedBackTakesTheRateAndTheDueDateOfItsNewDate) {
+    exec(QStringLiteral(
+        "INSERT INTO CLIENTES (ID, NOME, MOEDA_ID, COND_PAG_ID) VALUES (5, 'Cliente dólar', 'USD', 31);"));
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false)) << shown();
+    f->Tabelas->MemLinhas->post();
+    m->setValue("ENTIDADE_ID", 5);
+    EXPECT_EQ(v("ENTIDADE_ID").toInt(), 5) << shown();
+    EXPECT_EQ(v("MOEDA_ID").toString(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(v("CAMBIO").toDouble(), 1.5);
+    const double total = v("TOTAL").toDouble();
+    ASSERT_GT(total, 0);
+    const QDate data = QDate::currentDate().addDays(-10);
+    m->setValue("DATA", data);
+    EXPECT_DOUBLE_EQ(v("CAMBIO").toDouble(), 2.0) << shown();
+    EXPECT_NEAR(v("TOTAL_BASE").toDouble(), v("TOTAL").toDouble() / 2.0, 0.005);
+    EXPECT_EQ(v("DATA_VENCIMENTO").toDate(), data.addDays(30));
 }
 
 TEST_F(DocFactCabecalhoTest, CarriageAddsToTheTotalAndTheHeaderWarehouseMovesEveryLine) {

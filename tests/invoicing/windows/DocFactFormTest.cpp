@@ -17,6 +17,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridViewLayout.h"
 #include "platform/ui/PageControl.h"
@@ -211,6 +212,63 @@ TEST_F(DocFactFormTest, ANewDocumentKeepsTheWorksAndHasNoEntity) {
     EXPECT_TRUE(f->Tabelas->Master->value("ENTIDADE_ID").isNull());
     EXPECT_EQ(estado(f), QStringLiteral("NOVO"));
     EXPECT_FALSE(f->DocumentoBloqueado());
+}
+
+// The rights the editor computes lock what they govern: the lines' price, VAT, three
+// discounts and warehouse, and the document's warehouse box.
+TEST_F(DocFactFormTest, TheRightsOfTheUserAndTheTypeLockTheLinesColumnsAndTheWarehouse) {
+    TDocFactCliForm* f = clientes();
+    ASSERT_TRUE(f);
+    struct Caso {
+        const char* utilizador;
+        const char* tipo;
+        bool preco, iva, descontos, armazemDoc, armazemLinhas;
+    } casos[] = {
+        {"DOC_PAP = 1, DOC_PAI = 1, DOC_PFD = 1, DOC_PAA = 1",
+         "DOC_NPAP = 0, DOC_NPFD = 0, DOC_PSA = 1, DOC_PSMA = 1", true, true, true, true, true},
+        {"DOC_PAP = 0, DOC_PAI = 0, DOC_PFD = 0, DOC_PAA = 0",
+         "DOC_NPAP = 0, DOC_NPFD = 0, DOC_PSA = 1, DOC_PSMA = 1", false, false, false, false, false},
+        {"DOC_PAP = 1, DOC_PAI = 1, DOC_PFD = 1, DOC_PAA = 1",
+         "DOC_NPAP = 1, DOC_NPFD = 1, DOC_PSA = 1, DOC_PSMA = 0", false, true, false, true, false},
+        {"DOC_PAP = 1, DOC_PAI = 0, DOC_PFD = 1, DOC_PAA = 1",
+         "DOC_NPAP = 0, DOC_NPFD = 0, DOC_PSA = 0, DOC_PSMA = 1", true, false, true, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.utilizador) + " / " + c.tipo);
+        exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET %1 WHERE USER_ID = %2;")
+                                     .arg(QString::fromLatin1(c.utilizador))
+                                     .arg(kUserId));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET %1 WHERE CODIGO = 'FT';")
+                 .arg(QString::fromLatin1(c.tipo)));
+        f->Tabelas->Users->close();
+        f->Tabelas->Users->open();
+        // The type read again, a new document.
+        f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
+        f->SetTipoDoc(QStringLiteral("FT"), QStringLiteral("A"));
+        f->NovoDocumento();
+        const QSet<QString>& soLeitura = f->LinhasGridView->styleModel()->readOnlyColumns;
+        EXPECT_EQ(soLeitura.contains(QStringLiteral("PRECO")), !c.preco);
+        EXPECT_EQ(soLeitura.contains(QStringLiteral("IVA")), !c.iva);
+        for (const char* d : {"DESCONTO_1", "DESCONTO_2", "DESCONTO_3"})
+            EXPECT_EQ(soLeitura.contains(QString::fromLatin1(d)), !c.descontos) << d;
+        EXPECT_EQ(soLeitura.contains(QStringLiteral("ARMAZEM")), !c.armazemLinhas);
+        QWidget* armazem = f->MasterBinder->editorOf(QStringLiteral("ARMAZEM_ID"));
+        ASSERT_TRUE(armazem);
+        EXPECT_EQ(armazem->isEnabled(), c.armazemDoc);
+    }
+    // The last case on screen: the header's warehouse locked, the line's too.
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        main->resize(1366, 768);
+        main->show();
+        f->pcMain->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/direitos-cabecalho.png")));
+        f->pcMain->setCurrentIndex(1);
+        ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A1"), false));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/direitos-linhas.png")));
+    }
 }
 
 TEST_F(DocFactFormTest, AnOpenDocumentIsEditedByOneSessionAndSeenInUseByAnother) {

@@ -5,6 +5,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/common/engine/Numbers.h"
 #include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/engine/EmailComposer.h"
@@ -196,6 +197,74 @@ TEST_F(DocFactGravarTest, F8ClosesNumbersSignsAndPostsThenANewDocumentOrTheClose
     EXPECT_TRUE(f->LinhasGridView->readOnly());
     // The notes and attachments of a stored document.
     EXPECT_TRUE(f->pcMain->isTabVisible(f->pcMain->indexOf(f->tsAnotacoes)));
+}
+
+// Lines imported from a file and one typed after them, closed with F8: each line is
+// stored with its amount and the signed total is theirs, whether the type calculates at
+// every line or only when saving.
+TEST_F(DocFactGravarTest, ImportedLinesAreSignedWithTheirAmounts) {
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET DOC_PAP = 1 WHERE USER_ID = %1;").arg(kUserId));
+    const QString ficheiro = home.file(QStringLiteral("linhas.txt"));
+    kvtest::writeFile(ficheiro, "A1,2,10.50\nA2,3,7.25\n");
+    for (const int ros : {0, 1}) {
+        SCOPED_TRACE(ros);
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_ROS = %1 WHERE CODIGO = 'FT';").arg(ros));
+        TDocFactForm* f = factura();
+        f->SetTipoDoc(QStringLiteral("FS"), QStringLiteral("A"));
+        f->SetTipoDoc(QStringLiteral("FT"), QStringLiteral("A"));
+        f->NovoDocumento();
+        texts.clear();
+        f->ImportarLinhasDe(ficheiro);
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A3")}));
+        f->FecharDocumento();
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        const QString ft =
+            QStringLiteral("FROM DOCUMENTOS WHERE TIPO_DOC = 'FT' AND SERIE = 'A' AND ANO = %1 AND "
+                           "NUMERO = %2")
+                .arg(kAno)
+                .arg(ros + 1);
+        EXPECT_EQ(contar(QStringLiteral("SELECT ESTADO ") + ft), 1);
+        EXPECT_DOUBLE_EQ(workValue(QStringLiteral("SELECT T_ILIQUIDO ") + ft).toDouble(), 72.75);
+        const double iva = workValue(QStringLiteral("SELECT T_IVA ") + ft).toDouble();
+        EXPECT_GT(iva, 0);
+        EXPECT_DOUBLE_EQ(workValue(QStringLiteral("SELECT TOTAL ") + ft).toDouble(),
+                         kv::RoundToDecimals(2, 72.75 + iva));
+        QStringList linhas;
+        FibDataSet* q =
+            select(QStringLiteral("SELECT CODIGO, TOTAL FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC = 'FT' AND "
+                                  "SERIE = 'A' AND ANO = %1 AND NUMERO = %2 ORDER BY LINHA")
+                       .arg(kAno)
+                       .arg(ros + 1));
+        q->open();
+        for (q->first(); !q->eof(); q->next())
+            linhas << q->value("CODIGO").toString().trimmed() + QLatin1Char(' ') +
+                          QString::number(q->value("TOTAL").toDouble());
+        EXPECT_EQ(linhas, QStringList({"A1 21", "A2 21.75", "A3 30"}));
+    }
+}
+
+// A quantity that makes the total more than the postings can round is refused at F8,
+// before the document is numbered or signed.
+TEST_F(DocFactGravarTest, ATotalThePostingsCouldNotRoundIsNeitherNumberedNorSigned) {
+    TDocFactForm* f = factura();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    MemTable* l = f->Tabelas->MemLinhas;
+    l->edit();
+    l->setValue("Qtd", 1e10); // 1e11 at 10.00
+    l->post();
+    texts.clear();
+    kinds.clear();
+    f->FecharDocumento();
+    EXPECT_TRUE(
+        validacao().contains(QString::fromUtf8("- O total do documento excede o valor máximo permitido")))
+        << shown();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), 0);
+    EXPECT_EQ(linhasCC(), 0);
+    // A quantity no field takes is refused where it is typed.
+    l->edit();
+    EXPECT_THROW(l->setValue("Qtd", QStringLiteral("99999999999999999999")), DataSetError);
+    l->cancel();
 }
 
 TEST_F(DocFactGravarTest, ASupplierPurchaseIsStoredOpenWithoutItsNumbersButClosedOnlyWithThem) {
@@ -473,6 +542,36 @@ TEST_F(DocFactGravarTest, PrintingClosesThenPostsAndPdfAndEmailPostBeforeTheFile
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), documentos);
     EXPECT_EQ(linhasCC(), 4);
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
+}
+
+TEST_F(DocFactGravarTest, NoCertifiedInvoiceIsClosedPrintedOrSentWithoutTheCompanysNameAndNif) {
+    TDocFactForm* f = factura();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A1")}));
+    f->FecharDocumento();
+    f->IrParaUltimoDocumento();
+    ASSERT_EQ(estado(f), QStringLiteral("FECHADO")) << shown();
+    exec(QStringLiteral("UPDATE TAB_GERAL SET EMPRESA_NIF = NULL;"));
+    const QString recusa = QString::fromUtf8(
+        "Preencha o nome e o NIF da empresa (Configurações Gerais) antes de emitir documentos certificados.");
+    // The closed one is neither printed, nor written to PDF, nor sent.
+    pedidos.clear();
+    texts.clear();
+    f->ImprimirDocumento();
+    f->ImprimirPDFDocumento();
+    f->EmailDocumento();
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(emails.isEmpty());
+    EXPECT_EQ(texts, QStringList({recusa, recusa, recusa}));
+    // A new one is not closed (F8, or F9 that closes first): nothing stored.
+    const int documentos = contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS"));
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {QStringLiteral("A2")}));
+    texts.clear();
+    f->FecharDocumento();
+    QTest::keyClick(f, Qt::Key_F9);
+    EXPECT_EQ(texts, QStringList({recusa, recusa}));
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTOS")), documentos);
 }
 
 TEST_F(DocFactGravarTest, ThePreviewShowsWhatIsStoredAndAnOpenDocumentWithoutOutput) {

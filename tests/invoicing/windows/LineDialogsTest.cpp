@@ -6,13 +6,13 @@
 
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocKind.h"
+#include "documents/windows/GrelhasBandedView.h"
 #include "invoicing/windows/DescontosExtraForm.h"
 #include "invoicing/windows/DocEquivalenciasForm.h"
 #include "invoicing/windows/EditQtdsForm.h"
 #include "invoicing/windows/GrelhasEditForm.h"
 #include "invoicing/windows/NumericEditForm.h"
 #include "invoicing/windows/SearchCodigosForm.h"
-#include "documents/windows/GrelhasBandedView.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
@@ -125,6 +125,74 @@ TEST_F(LineDialogsTest, TheFormulaEvaluatesOverTheQuantitiesAndAFaultKeepsTheDia
     double nan = std::nan("");
     EXPECT_FALSE(f.Execute(QStringLiteral("A"), r, nan, b, c));
     EXPECT_DOUBLE_EQ(r, -1);
+}
+
+// Hostile numbers typed as a quantity, and formulas whose value no line could hold: the
+// dialog names the box (or the result) and stays open; what it takes is a plain number.
+TEST_F(LineDialogsTest, TheFormulaDialogRefusesWhatALineCouldNotHold) {
+    TEditQtdsForm f(*dm);
+    const QString invalidoA = QStringLiteral("O valor de \"Quantidade A\" não é um número válido.");
+    const QString limitesA = QStringLiteral("O valor de \"Quantidade A\" está fora dos limites (de "
+                                            "-1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    const QString resultado = QStringLiteral("O valor de \"Medida Total\" não é um número válido.");
+    struct Caso {
+        const char* formula;
+        QString a;      // typed into "Quantidade A"
+        QString recusa; // empty: taken
+        double r, qa;   // what comes back when taken
+    } casos[] = {
+        {"A*B", QStringLiteral("nan"), invalidoA, 0, 0},
+        {"A*B", QStringLiteral("inf"), invalidoA, 0, 0},
+        {"A*B", QStringLiteral("-inf"), invalidoA, 0, 0},
+        {"A*B", QStringLiteral("1e20"), limitesA, 0, 0},
+        {"A*B", QStringLiteral("1e308"), limitesA, 0, 0},
+        {"A*B", QStringLiteral("0x10"), QStringLiteral("Valor inválido em \"Quantidade A\": 0x10"), 0, 0},
+        {"A*B", QStringLiteral("-0"), {}, 0, 0},
+        {"A*B", QStringLiteral("1 000,5"), {}, 2001, 1000.5},
+        {"A*B/C", QStringLiteral("2"), resultado, 0, 0},
+        {"sqrt(A-B)", QStringLiteral("1"), resultado, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.formula + std::string(" A=") + c.a.toStdString());
+        double r = 5, a = 1, b = 2, cc = 0;
+        bool aberto = false;
+        kvtest::onModal<TEditQtdsForm>([&](TEditQtdsForm* w) {
+            w->QtdEditA->setText(c.a);
+            w->btnOk->click();
+            aberto = w->isVisible();
+            if (aberto) w->btnCancel->click();
+        });
+        texts.clear();
+        const bool ok = f.Execute(QString::fromLatin1(c.formula), r, a, b, cc);
+        EXPECT_EQ(ok, c.recusa.isEmpty());
+        EXPECT_EQ(aberto, !c.recusa.isEmpty());
+        EXPECT_EQ(texts, c.recusa.isEmpty() ? QStringList() : QStringList{c.recusa});
+        EXPECT_TRUE(std::isfinite(r) && std::isfinite(a));
+        if (ok) {
+            EXPECT_EQ(r, c.r);
+            EXPECT_EQ(a, c.qa);
+            EXPECT_FALSE(std::signbit(r) || std::signbit(a));
+        }
+    }
+}
+
+// Discounts that are no number are refused naming the box.
+TEST_F(LineDialogsTest, ADiscountThatIsNoNumberIsRefused) {
+    TDescontosExtraForm f(*dm);
+    for (const char* d : {"nan", "-inf", "1e20", "0x10"}) {
+        double desc = 0;
+        texts.clear();
+        kvtest::onModal<TDescontosExtraForm>([&](TDescontosExtraForm* w) {
+            w->DescCalcEdit->setText(QString::fromLatin1(d));
+            QTest::keyClick(w->DescCalcEdit, Qt::Key_Return);
+            EXPECT_EQ(w->DescListBox->count(), 0) << d;
+            w->btnOk->click();
+        });
+        ASSERT_TRUE(f.Execute(desc));
+        EXPECT_EQ(desc, 0) << d;
+        EXPECT_EQ(texts.size(), 1) << d;
+    }
+    EXPECT_EQ(texts, QStringList{QStringLiteral("\"0x10\" não é um número válido.")});
 }
 
 TEST_F(LineDialogsTest, TheGridOfALineIsBuiltOnceEditedAndGivenBackWhole) {

@@ -1,5 +1,7 @@
 #include "masterdata/tables/engine/Formulas.h"
 
+#include "platform/data/FieldTypes.h"
+
 #include <muParser.h>
 
 TAvaliacaoFormula AvaliarFormula(const QString& formula, std::optional<double> a, std::optional<double> b,
@@ -13,7 +15,15 @@ TAvaliacaoFormula AvaliarFormula(const QString& formula, std::optional<double> a
         for (const auto& [nome, valor] : quantidades)
             if (valor) parser.DefineConst(nome, *valor);
         parser.SetExpr(texto.toStdString());
-        r.valor = parser.Eval();
+        const double valor = parser.Eval();
+        const QString erro = kv::floatValueError(valor, QString::fromUtf8(kCaptionResultadoFormula));
+        if (!erro.isEmpty()) {
+            r.ok = false;
+            r.valorInvalido = true;
+            r.erro = erro;
+            return r;
+        }
+        r.valor = valor;
     } catch (const mu::Parser::exception_type& e) {
         r.ok = false;
         r.valor = 0;

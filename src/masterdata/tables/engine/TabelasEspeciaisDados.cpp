@@ -112,7 +112,8 @@ QString TTabelaFormulas::ErroFormula(const QString& formula) {
     const QString text = formula.trimmed();
     if (text.isEmpty()) return QStringLiteral("Indique a fórmula.");
     const TAvaliacaoFormula r = AvaliarFormula(text, 1.0, 1.0, 1.0);
-    if (r.ok) return {};
+    // Only the text is checked here: "A/(B-C)" is sound, though not over 1, 1, 1.
+    if (r.ok || r.valorInvalido) return {};
     return QStringLiteral("A fórmula \"%1\" não é válida (posição %2). Use as variáveis A, B e C, números, "
                           "operadores e funções.")
         .arg(text)

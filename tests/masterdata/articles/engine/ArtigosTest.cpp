@@ -158,8 +158,9 @@ TEST_F(ArtigosTest, AFailingPriceRowLeavesNeitherRow) {
     ds->append();
     ds->setValue("CODIGO", "P1");
     ds->setValue("NOME", "Parafuso");
-    // Beyond what the discount column holds: the price row's statement fails.
-    ds->setValue("DESCONTO1", 1e20);
+    // Beyond what the discount column (NUMERIC(18,4)) holds, though a float field takes
+    // it: the price row's statement fails.
+    ds->setValue("DESCONTO1", 1e15);
     EXPECT_ANY_THROW(ds->post());
     EXPECT_EQ(value("SELECT COUNT(*) FROM ARTIGOS").toInt(), 0);
     EXPECT_EQ(value("SELECT COUNT(*) FROM ARTIGOS_PRECOS").toInt(), 0);
@@ -174,7 +175,7 @@ TEST_F(ArtigosTest, AFailingPriceRowLeavesNeitherRow) {
     // The same for a change: the article keeps its saved name.
     ds->edit();
     ds->setValue("NOME", "Outro");
-    ds->setValue("DESCONTO1", 1e20);
+    ds->setValue("DESCONTO1", 1e15);
     EXPECT_ANY_THROW(ds->post());
     EXPECT_EQ(value("SELECT NOME FROM ARTIGOS WHERE CODIGO = 'P1'").toString(), "Parafuso");
     EXPECT_EQ(value("SELECT DESCONTO1 FROM ARTIGOS_PRECOS WHERE CODIGO = 'P1'").toDouble(), 5.0);

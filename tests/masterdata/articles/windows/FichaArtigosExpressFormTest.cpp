@@ -147,7 +147,7 @@ TEST_F(FichaArtigos, AFailingPriceRowIsReportedAndLeavesNeitherRow) {
         DataSet& ds = *f->ibtPrincipal;
         ds.setValue("CODIGO", "NOVO");
         ds.setValue("NOME", "Novo");
-        ds.setValue("DESCONTO1", 1e20);
+        ds.setValue("DESCONTO1", 1e15);
         save(f);
         EXPECT_FALSE(texts.isEmpty());
         EXPECT_EQ(ds.state(), DataSetState::Insert);

@@ -2,6 +2,7 @@
 #include "masterdata/tables/engine/StoredColors.h"
 #include "masterdata/tables/engine/TabelasEspeciaisDados.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 // Colours written by earlier programs keep their meaning: red is the low byte.
@@ -59,6 +60,30 @@ TEST(Formulas, EvaluatedOverTheQuantitiesGiven) {
             EXPECT_EQ(r.posicao, c.posicao) << c.formula;
         }
     }
+}
+
+// A sound formula whose value no line could hold (a division by zero, the root of a
+// negative number, a product out of bounds) is a failure with its message, never a
+// result; the table still takes the formula, which is sound for other quantities.
+TEST(Formulas, AValueNoLineCanHoldIsRefused) {
+    const QString invalido = QStringLiteral("O valor de \"Medida Total\" não é um número válido.");
+    const QString limites = QStringLiteral("O valor de \"Medida Total\" está fora dos limites (de "
+                                           "-1 000 000 000 000 000 a 1 000 000 000 000 000).");
+    struct Case {
+        const char* formula;
+        double a, b, c;
+        const QString erro;
+    } cases[] = {{"A*B/C", 2, 3, 0, invalido},  {"sqrt(A-B)", 1, 4, 0, invalido},
+                 {"-A/C", 1, 0, 0, invalido},   {"A*B", 1e10, 1e10, 0, limites},
+                 {"A*B/C", 2, 3, 4, QString()}, {"-A*0", 1, 0, 0, QString()}};
+    for (const Case& c : cases) {
+        const TAvaliacaoFormula r = AvaliarFormula(QString::fromLatin1(c.formula), c.a, c.b, c.c);
+        EXPECT_EQ(r.ok, c.erro.isEmpty()) << c.formula;
+        EXPECT_EQ(r.valorInvalido, !c.erro.isEmpty()) << c.formula;
+        EXPECT_EQ(r.erro, c.erro) << c.formula;
+        EXPECT_TRUE(std::isfinite(r.valor)) << c.formula;
+    }
+    EXPECT_EQ(TTabelaFormulas::ErroFormula(QStringLiteral("A/(B-C)")), QString());
 }
 
 TEST(Marcas, WebOpensOnlyWebAddresses) {

@@ -29,6 +29,7 @@ struct TabelasFixture : CompanyUserFixture {
     void SetUp() override {
         openCompany(
             QStringLiteral(
+                "DELETE FROM TAB_PAISES;"
                 "CREATE TABLE TAB_TESTE_SEM_PK (ID INTEGER, TEXTO VARCHAR(200));"
                 "CREATE VIEW VIEW_TESTE AS SELECT ID FROM TAB_CARGOS;"
                 "COMMIT;"

@@ -7,6 +7,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
+#include "output/saft/engine/Saft.h"
 #include "output/saft/windows/SaftForm.h"
 #include "output/windows/OutputWindows.h"
 #include "platform/ui/DBGrid.h"
@@ -99,6 +100,35 @@ TEST_F(SaftFormTest, ItProposesTheYearSoFarRefusesBadPathsAndReportsOnlyWhatTheW
     EXPECT_FALSE(form->Execute());
     // FT, FR, FS, NC and ND: the customers' sales documents.
     EXPECT_EQ(tipos, 5);
+}
+
+// A file that fails the schema once written is reported with the validator's fault, never
+// as written, and goes to no composer; the path keeps what it had.
+TEST_F(SaftFormTest, AFileThatFailsTheSchemaIsReportedAndNotWritten) {
+    const QString ficheiro = home.file(QStringLiteral("saft.xml"));
+    kvtest::writeFile(ficheiro, "antigo");
+    const TSAFT::AntesDeValidar antes = TSAFT::SetAntesDeValidar([](const QString& escrito) {
+        kvtest::writeFile(
+            escrito, kvtest::readFile(escrito).replace("<TaxCode>NOR</TaxCode>", "<TaxCode>X</TaxCode>"));
+    });
+    form->beFilePath->setText(ficheiro);
+    form->ckbSendMail->setChecked(true);
+    bool composto = false;
+    kvtest::onModal<TDocEmailComposeForm>([&](TDocEmailComposeForm* c) {
+        composto = true;
+        c->reject();
+    });
+    texts.clear();
+    EXPECT_FALSE(form->Exportar());
+    TSAFT::SetAntesDeValidar(antes);
+    kvtest::cancelModalWaits();
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_TRUE(
+        texts[0].startsWith(QString::fromUtf8("O ficheiro SAF-T não foi gerado: o ficheiro escrito não "
+                                              "cumpre o esquema oficial (linha ")))
+        << texts[0].toStdString();
+    EXPECT_FALSE(composto);
+    EXPECT_EQ(kvtest::readFile(ficheiro), QByteArray("antigo"));
 }
 
 TEST_F(SaftFormTest, TheCommandOpensIt) {

@@ -1,0 +1,1812 @@
+-- Orders, stock-movement documents (to and from works, between warehouses),
+-- productions and inventories: their headers, lines, VAT rows, size/colour cells, serial
+-- numbers, lots, labour times, delivery states, notes and attachments; the lookups of a
+-- key, categories 4, 6, 7, 9 and 11 in LOCATE_DOC, the writers of order movements and of
+-- a production's stock rows, the fast lists' views, the article listing and their
+-- missing postings in V_DOCUMENTOS_POR_LANCAR.
+--
+-- Every detail follows its master's key (TIPO_DOC, SERIE, ANO, NUMERO) on update and
+-- delete; the branch (FILIAL) is an ordinary column, never part of a key. Every master
+-- gets a bar code on insert: the kind's digit (4 orders, 6 stock documents, 9
+-- productions, 1 inventories) followed by its ID, digits only, so that scanners and the
+-- report bar-code object read it, and unique in its table.
+
+-- The order header, completed (the postings made its first columns).
+ALTER TABLE ENCOMENDAS
+    ADD HORA TIME,
+    ADD OBRA_ID D_ID,
+    ADD DATA_ENTREGA DATE,
+    ADD DATA_VENCIMENTO DATE,
+    ADD MES SMALLINT,
+    ADD SEMANA SMALLINT,
+    ADD LINHAS INTEGER,
+    ADD RUBRICA_ID D_RUBRICA,
+    ADD MOEDA_ID D_MOEDA,
+    ADD CAMBIO D_VALOR DEFAULT 1,
+    ADD ARMAZEM_ID INTEGER,
+    ADD COND_PAG_ID INTEGER,
+    ADD FORMA_PAG_ID INTEGER,
+    ADD T_CUSTO D_VALOR,
+    ADD T_CUSTO_BASE D_VALOR,
+    ADD T_DESCONTO D_VALOR,
+    ADD T_DESCONTO_BASE D_VALOR,
+    ADD T_DESCONTO_FINAL D_VALOR,
+    ADD T_DESCONTO_FINAL_BASE D_VALOR,
+    ADD T_ILIQUIDO D_VALOR,
+    ADD T_ILIQUIDO_BASE D_VALOR,
+    ADD T_LIQUIDO D_VALOR,
+    ADD T_LIQUIDO_BASE D_VALOR,
+    ADD T_IVA D_VALOR,
+    ADD T_IVA_BASE D_VALOR,
+    ADD T_IRS D_VALOR,
+    ADD T_IRS_BASE D_VALOR,
+    ADD TOTAL D_VALOR,
+    ADD TOTAL_BASE D_VALOR,
+    ADD T_LUCRO D_VALOR,
+    ADD T_LUCRO_BASE D_VALOR,
+    ADD T_ECO_VALOR D_VALOR,
+    ADD T_ECO_VALOR_BASE D_VALOR,
+    ADD T_ECO_REEE D_VALOR,
+    ADD T_ECO_REEE_BASE D_VALOR,
+    ADD T_DIREITOS_AUTOR D_VALOR,
+    ADD T_DIREITOS_AUTOR_BASE D_VALOR,
+    ADD PRECO_VENDA SMALLINT,
+    ADD DESCONTO_COMERCIAL D_VALOR,
+    ADD IRS_TAXA D_VALOR,
+    ADD IRS_DEDUZIR D_BOOL NOT NULL,
+    ADD LOCAL_CARGA VARCHAR(100),
+    ADD LOCAL_DESCARGA VARCHAR(100),
+    ADD EXPEDICAO VARCHAR(100),
+    ADD CC_OK D_BOOL NOT NULL,
+    ADD TIPOVALOR SMALLINT,
+    ADD VALOR_DELTA SMALLINT,
+    ADD USER1C VARCHAR(100),
+    ADD USER2C VARCHAR(100),
+    ADD USER3C VARCHAR(100),
+    ADD USER4C VARCHAR(100),
+    ADD USER5C VARCHAR(100),
+    ADD USER6C VARCHAR(100),
+    ADD USER1D DATE,
+    ADD USER2D DATE,
+    ADD USER3D DATE,
+    ADD USER1N D_VALOR,
+    ADD USER2N D_VALOR,
+    ADD USER3N D_VALOR,
+    ADD VENDEDOR_ID INTEGER,
+    ADD DATA_REGISTO TIMESTAMP,
+    ADD OBS1 D_MEMO,
+    ADD OBS2 D_MEMO,
+    ADD FOLHA_CALCULO D_BINARIO,
+    ADD TIPO_STK SMALLINT,
+    ADD BARCODE VARCHAR(30),
+    ADD MORADA_ENTREGA D_MEMO,
+    ADD NUMERO_VOLUMES INTEGER,
+    ADD T_VOLUME D_QTD,
+    ADD T_PESO D_QTD,
+    ADD PORTES D_VALOR,
+    ADD PORTES_BASE D_VALOR,
+    ADD IVA_PORTES_ID INTEGER,
+    ADD VIATURA_EXPEDICAO VARCHAR(30),
+    ADD DATA_HORA_EXPEDICAO TIMESTAMP,
+    ADD DATA_FECHO TIMESTAMP;
+
+COMMIT;
+
+CREATE TABLE ENCOMENDAS_LINHAS (
+    ID                      D_ID NOT NULL,
+    TIPO_DOC                D_TIPO_DOC NOT NULL,
+    SERIE                   D_SERIE,
+    ANO                     INTEGER NOT NULL,
+    NUMERO                  INTEGER NOT NULL,
+    LINHA                   INTEGER NOT NULL,
+    MES                     SMALLINT,
+    SEMANA                  SMALLINT,
+    DATA                    DATE,
+    DESTINO                 SMALLINT,
+    ENTIDADE_ID             D_ID,
+    OBRA_ID                 D_ID,
+    MOEDA_ID                D_MOEDA,
+    CAMBIO                  D_VALOR,
+    TIPO_STK                SMALLINT,
+    VENDEDOR_ID             INTEGER,
+    OPERADOR                D_OPERADOR,
+    ARMAZEM_ID              INTEGER,
+    CODIGO                  D_CODIGO,
+    TIPO_CODIGO             SMALLINT,
+    REF_ARTIGO              D_CODIGO,
+    DESCRICAO               VARCHAR(255),
+    OBS                     D_MEMO,
+    QTD                     D_QTD,
+    UNIDADE                 VARCHAR(5),
+    QTD_FACTOR              D_QTD,
+    QTD_A                   D_QTD,
+    QTD_B                   D_QTD,
+    QTD_C                   D_QTD,
+    QTD_ABC                 D_QTD,
+    QTD_TOTAL               D_QTD,
+    DATA_ENTREGA            DATE,
+    LOTE                    D_CODIGO,
+    PRECO                   D_VALOR,
+    PRECO_BASE              D_VALOR,
+    DESCONTO_1              D_VALOR,
+    DESCONTO_2              D_VALOR,
+    DESCONTO_3              D_VALOR,
+    IVA_ID                  INTEGER,
+    IVA_TAXA                D_VALOR,
+    IVA_OBS                 VARCHAR(1024),
+    TOTAL                   D_VALOR,
+    TOTAL_BASE              D_VALOR,
+    IRS_DEDUZIR             D_BOOL NOT NULL,
+    PARENT_LINHA            INTEGER,
+    TEM_LINHAS              D_BOOL NOT NULL,
+    READ_ONLY               D_BOOL NOT NULL,
+    ILIQUIDO                D_VALOR,
+    ILIQUIDO_BASE           D_VALOR,
+    VALOR_DESCO             D_VALOR,
+    VALOR_DESCO_BASE        D_VALOR,
+    VALOR_DESCO_FINAL       D_VALOR,
+    VALOR_DESCO_FINAL_BASE  D_VALOR,
+    VALOR_IVA               D_VALOR,
+    VALOR_IVA_BASE          D_VALOR,
+    INCIDENCIA              D_VALOR,
+    INCIDENCIA_BASE         D_VALOR,
+    LUCRO_VALOR             D_VALOR,
+    LUCRO_VALOR_BASE        D_VALOR,
+    CUSTO_UN                D_VALOR,
+    CUSTO_UN_BASE           D_VALOR,
+    CUSTO_TOTAL             D_VALOR,
+    CUSTO_TOTAL_BASE        D_VALOR,
+    LUCRO_PERCENT           D_VALOR,
+    ECO_VALOR               D_VALOR,
+    ECO_VALOR_BASE          D_VALOR,
+    T_ECO_VALOR             D_VALOR,
+    T_ECO_VALOR_BASE        D_VALOR,
+    ECO_REEE                D_VALOR,
+    ECO_REEE_BASE           D_VALOR,
+    T_ECO_REEE              D_VALOR,
+    T_ECO_REEE_BASE         D_VALOR,
+    DIREITOS_AUTOR          D_VALOR,
+    DIREITOS_AUTOR_BASE     D_VALOR,
+    T_DIREITOS_AUTOR        D_VALOR,
+    T_DIREITOS_AUTOR_BASE   D_VALOR,
+    IS_REFERENCIA           D_BOOL NOT NULL,
+    REF_DOCUMENTO           SMALLINT,
+    REF_DOC_TIPO_DOC        D_TIPO_DOC,
+    REF_DOC_SERIE           VARCHAR(3),
+    REF_DOC_ANO             INTEGER,
+    REF_DOC_NUMERO          INTEGER,
+    REF_DOC_LINHA           INTEGER,
+    TEM_SERIES              D_BOOL NOT NULL,
+    TEM_GRELHAS             D_BOOL NOT NULL,
+    TEM_LOTES               D_BOOL NOT NULL,
+    HOR                     VARCHAR(20),
+    VER                     VARCHAR(20),
+    USER1C                  VARCHAR(100),
+    USER2C                  VARCHAR(100),
+    USER3C                  VARCHAR(100),
+    USER4C                  VARCHAR(100),
+    USER5C                  VARCHAR(100),
+    USER6C                  VARCHAR(100),
+    USER1D                  DATE,
+    USER2D                  DATE,
+    USER3D                  DATE,
+    USER1N                  D_VALOR,
+    USER2N                  D_VALOR,
+    USER3N                  D_VALOR,
+    PESO_UN                 D_QTD,
+    PESO_TOTAL              D_QTD,
+    VOLUME_UN               D_QTD,
+    VOLUME_TOTAL            D_QTD,
+    LASTCHANGE              TIMESTAMP,
+    CONSTRAINT PK_ENCOMENDAS_LINHAS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_ENCOMENDAS_LINHAS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO, LINHA),
+    CONSTRAINT FK_ENCOMENDAS_LINHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE ENCOMENDAS_IVAS (
+    ID               D_ID NOT NULL,
+    TIPO_DOC         D_TIPO_DOC NOT NULL,
+    SERIE            D_SERIE,
+    ANO              INTEGER NOT NULL,
+    NUMERO           INTEGER NOT NULL,
+    MES              SMALLINT,
+    SEMANA           SMALLINT,
+    DATA             DATE,
+    DESTINO          SMALLINT,
+    ENTIDADE_ID      D_ID,
+    OBRA_ID          D_ID,
+    IVA_ID           INTEGER,
+    DESIGNACAO       VARCHAR(30),
+    IVA_OBS          VARCHAR(1024),
+    TAXA             D_VALOR,
+    INCLUIDO         D_BOOL NOT NULL,
+    VALOR            D_VALOR,
+    VALOR_BASE       D_VALOR,
+    INCIDENCIA       D_VALOR,
+    INCIDENCIA_BASE  D_VALOR,
+    LASTCHANGE       TIMESTAMP,
+    CONSTRAINT PK_ENCOMENDAS_IVAS PRIMARY KEY (ID),
+    CONSTRAINT FK_ENCOMENDAS_IVAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE ENCOMENDAS_GRELHAS (
+    ID                D_ID NOT NULL,
+    TIPO_DOC          D_TIPO_DOC NOT NULL,
+    SERIE             D_SERIE,
+    ANO               INTEGER NOT NULL,
+    NUMERO            INTEGER NOT NULL,
+    LINHA             INTEGER NOT NULL,
+    ORDEM             INTEGER,
+    MES               SMALLINT,
+    SEMANA            SMALLINT,
+    DATA              DATE,
+    DESTINO           SMALLINT,
+    ENTIDADE_ID       D_ID,
+    OBRA_ID           D_ID,
+    MOEDA_ID          D_MOEDA,
+    CAMBIO            D_VALOR,
+    CODIGO            D_CODIGO,
+    REFERENCIA        D_CODIGO,
+    HOR               VARCHAR(20),
+    VER               VARCHAR(20),
+    QTD               D_QTD,
+    UNIDADE           VARCHAR(5),
+    QTD_FACTOR        D_QTD,
+    QTD_TOTAL         D_QTD,
+    ARMAZEM_ID        INTEGER,
+    VENDEDOR_ID       INTEGER,
+    TIPO_STK          SMALLINT,
+    PRECO             D_VALOR,
+    PRECO_BASE        D_VALOR,
+    TOTAL             D_VALOR,
+    TOTAL_BASE        D_VALOR,
+    INCIDENCIA        D_VALOR,
+    INCIDENCIA_BASE   D_VALOR,
+    CUSTO_UN          D_VALOR,
+    CUSTO_UN_BASE     D_VALOR,
+    CUSTO_TOTAL       D_VALOR,
+    CUSTO_TOTAL_BASE  D_VALOR,
+    LUCRO_VALOR       D_VALOR,
+    LUCRO_VALOR_BASE  D_VALOR,
+    LUCRO_PERCENT     D_VALOR,
+    LASTCHANGE        TIMESTAMP,
+    CONSTRAINT PK_ENCOMENDAS_GRELHAS PRIMARY KEY (ID),
+    CONSTRAINT FK_ENCOMENDAS_GRELHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS (
+    ID              D_ID NOT NULL,
+    TIPO_DOC        D_TIPO_DOC NOT NULL,
+    SERIE           D_SERIE,
+    ANO             INTEGER NOT NULL,
+    NUMERO          INTEGER NOT NULL,
+    FILIAL          VARCHAR(3),
+    MES             SMALLINT,
+    SEMANA          SMALLINT,
+    DATA            DATE DEFAULT CURRENT_DATE NOT NULL,
+    HORA            TIME,
+    ENTIDADE_ID     D_ID,
+    DESTINO         SMALLINT,
+    CLI_ID          D_ID,
+    FOR_ID          D_ID,
+    OBRA_ID         D_ID,
+    ARMAZEM_ID      INTEGER,
+    LINHAS          INTEGER,
+    REFERENCIA      VARCHAR(30),
+    ESTADO          SMALLINT DEFAULT 0 NOT NULL,
+    RUBRICA_ID      D_RUBRICA,
+    MOEDA_ID        D_MOEDA,
+    CAMBIO          D_VALOR DEFAULT 1,
+    TOTAL           D_VALOR,
+    TOTAL_BASE      D_VALOR,
+    TIPOVALOR       SMALLINT,
+    VALOR_DELTA     SMALLINT,
+    TIPO_STK        SMALLINT,
+    USER1C          VARCHAR(100),
+    USER2C          VARCHAR(100),
+    USER3C          VARCHAR(100),
+    USER4C          VARCHAR(100),
+    USER5C          VARCHAR(100),
+    USER6C          VARCHAR(100),
+    USER1D          DATE,
+    USER2D          DATE,
+    USER3D          DATE,
+    USER1N          D_VALOR,
+    USER2N          D_VALOR,
+    USER3N          D_VALOR,
+    LOCAL_CARGA     VARCHAR(100),
+    LOCAL_DESCARGA  VARCHAR(100),
+    EXPEDICAO       VARCHAR(100),
+    DATA_REGISTO    TIMESTAMP,
+    DATA_FECHO      TIMESTAMP,
+    OBS1            D_MEMO,
+    OBS2            D_MEMO,
+    FOLHA_CALCULO   D_BINARIO,
+    BARCODE         VARCHAR(30),
+    OPERADOR        D_OPERADOR,
+    LASTCHANGE      TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_STOCKS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO)
+);
+
+CREATE TABLE DOC_STOCKS_LINHAS (
+    ID                  D_ID NOT NULL,
+    TIPO_DOC            D_TIPO_DOC NOT NULL,
+    SERIE               D_SERIE,
+    ANO                 INTEGER NOT NULL,
+    NUMERO              INTEGER NOT NULL,
+    LINHA               INTEGER NOT NULL,
+    MES                 SMALLINT,
+    SEMANA              SMALLINT,
+    DATA                DATE,
+    DESTINO             SMALLINT,
+    ENTIDADE_ID         D_ID,
+    OBRA_ID             D_ID,
+    MOEDA_ID            D_MOEDA,
+    CAMBIO              D_VALOR,
+    TIPO_STK            SMALLINT,
+    VENDEDOR_ID         INTEGER,
+    OPERADOR            D_OPERADOR,
+    ARMAZEM_ID          INTEGER,
+    CODIGO              D_CODIGO,
+    TIPO_CODIGO         SMALLINT,
+    REF_ARTIGO          D_CODIGO,
+    DESCRICAO           VARCHAR(255),
+    OBS                 D_MEMO,
+    QTD                 D_QTD,
+    UNIDADE             VARCHAR(5),
+    QTD_FACTOR          D_QTD,
+    QTD_A               D_QTD,
+    QTD_B               D_QTD,
+    QTD_C               D_QTD,
+    QTD_ABC             D_QTD,
+    QTD_TOTAL           D_QTD,
+    ARMAZEM_ORIGEM_ID   INTEGER,
+    ARMAZEM_DESTINO_ID  INTEGER,
+    LOTE                D_CODIGO,
+    PRECO               D_VALOR,
+    PRECO_BASE          D_VALOR,
+    TOTAL               D_VALOR,
+    TOTAL_BASE          D_VALOR,
+    PARENT_LINHA        INTEGER,
+    TEM_LINHAS          D_BOOL NOT NULL,
+    READ_ONLY           D_BOOL NOT NULL,
+    IS_REFERENCIA       D_BOOL NOT NULL,
+    REF_DOCUMENTO       SMALLINT,
+    REF_DOC_TIPO_DOC    D_TIPO_DOC,
+    REF_DOC_SERIE       VARCHAR(3),
+    REF_DOC_ANO         INTEGER,
+    REF_DOC_NUMERO      INTEGER,
+    REF_DOC_LINHA       INTEGER,
+    TEM_LOTES           D_BOOL NOT NULL,
+    TEM_SERIES          D_BOOL NOT NULL,
+    TEM_GRELHAS         D_BOOL NOT NULL,
+    HOR                 VARCHAR(20),
+    VER                 VARCHAR(20),
+    USER1C              VARCHAR(100),
+    USER2C              VARCHAR(100),
+    USER3C              VARCHAR(100),
+    USER4C              VARCHAR(100),
+    USER5C              VARCHAR(100),
+    USER6C              VARCHAR(100),
+    USER1D              DATE,
+    USER2D              DATE,
+    USER3D              DATE,
+    USER1N              D_VALOR,
+    USER2N              D_VALOR,
+    USER3N              D_VALOR,
+    LASTCHANGE          TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_LINHAS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_STOCKS_LINHAS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO, LINHA),
+    CONSTRAINT FK_DOC_STOCKS_LINHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_GRELHAS (
+    ID                D_ID NOT NULL,
+    TIPO_DOC          D_TIPO_DOC NOT NULL,
+    SERIE             D_SERIE,
+    ANO               INTEGER NOT NULL,
+    NUMERO            INTEGER NOT NULL,
+    LINHA             INTEGER NOT NULL,
+    ORDEM             INTEGER,
+    MES               SMALLINT,
+    SEMANA            SMALLINT,
+    DATA              DATE,
+    DESTINO           SMALLINT,
+    ENTIDADE_ID       D_ID,
+    OBRA_ID           D_ID,
+    MOEDA_ID          D_MOEDA,
+    CAMBIO            D_VALOR,
+    CODIGO            D_CODIGO,
+    REFERENCIA        D_CODIGO,
+    HOR               VARCHAR(20),
+    VER               VARCHAR(20),
+    QTD               D_QTD,
+    UNIDADE           VARCHAR(5),
+    QTD_FACTOR        D_QTD,
+    QTD_TOTAL         D_QTD,
+    ARMAZEM_ID        INTEGER,
+    VENDEDOR_ID       INTEGER,
+    TIPO_STK          SMALLINT,
+    PRECO             D_VALOR,
+    PRECO_BASE        D_VALOR,
+    TOTAL             D_VALOR,
+    TOTAL_BASE        D_VALOR,
+    INCIDENCIA        D_VALOR,
+    INCIDENCIA_BASE   D_VALOR,
+    CUSTO_UN          D_VALOR,
+    CUSTO_UN_BASE     D_VALOR,
+    CUSTO_TOTAL       D_VALOR,
+    CUSTO_TOTAL_BASE  D_VALOR,
+    LUCRO_VALOR       D_VALOR,
+    LUCRO_VALOR_BASE  D_VALOR,
+    LUCRO_PERCENT     D_VALOR,
+    LASTCHANGE        TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_GRELHAS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_STOCKS_GRELHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_NUMSERIES (
+    ID               D_ID NOT NULL,
+    TIPO_DOC         D_TIPO_DOC NOT NULL,
+    SERIE            D_SERIE,
+    ANO              INTEGER NOT NULL,
+    NUMERO           INTEGER NOT NULL,
+    LINHA            INTEGER NOT NULL,
+    MES              SMALLINT,
+    SEMANA           SMALLINT,
+    DATA             DATE,
+    DESTINO          SMALLINT,
+    ENTIDADE_ID      D_ID,
+    OBRA_ID          D_ID,
+    CODIGO           D_CODIGO,
+    NUMSERIE         D_CODIGO NOT NULL,
+    NUMSERIE_ORIGEM  D_CODIGO,
+    VALOR            D_VALOR,
+    ARMAZEM_ID       INTEGER,
+    TIPO_STK         SMALLINT,
+    LASTCHANGE       TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_NUMSERIES PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_STOCKS_NUMSERIES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_LOTES (
+    ID             D_ID NOT NULL,
+    TIPO_DOC       D_TIPO_DOC NOT NULL,
+    SERIE          D_SERIE,
+    ANO            INTEGER NOT NULL,
+    NUMERO         INTEGER NOT NULL,
+    LINHA          INTEGER NOT NULL,
+    MES            SMALLINT,
+    SEMANA         SMALLINT,
+    DATA           DATE,
+    DESTINO        SMALLINT,
+    ENTIDADE_ID    D_ID,
+    OBRA_ID        D_ID,
+    CODIGO         D_CODIGO,
+    LOTE           D_CODIGO,
+    LOTE_ORIGEM    D_CODIGO,
+    DATA_FABRICO   DATE,
+    DATA_VALIDADE  DATE,
+    QTD            D_QTD,
+    VALOR          D_VALOR,
+    ARMAZEM_ID     INTEGER,
+    TIPO_STK       SMALLINT,
+    LASTCHANGE     TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_LOTES PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_STOCKS_LOTES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_ESTADOS (
+    ID              D_ID NOT NULL,
+    GUID            D_GUID,
+    TIPO_DOC        D_TIPO_DOC NOT NULL,
+    SERIE           D_SERIE,
+    ANO             INTEGER NOT NULL,
+    NUMERO          INTEGER NOT NULL,
+    EXPEDIDO        D_BOOL NOT NULL,
+    EXPEDIDO_EM     TIMESTAMP,
+    EXPEDIDO_POR    D_OPERADOR,
+    EXPEDIDO_OBS    VARCHAR(500),
+    RECEBIDO        D_BOOL NOT NULL,
+    RECEBIDO_EM     TIMESTAMP,
+    RECEBIDO_POR    D_OPERADOR,
+    RECEBIDO_OBS    VARCHAR(500),
+    VERIFICADO      D_BOOL NOT NULL,
+    VERIFICADO_EM   TIMESTAMP,
+    VERIFICADO_POR  D_OPERADOR,
+    VERIFICADO_OBS  VARCHAR(500),
+    CONFIRMADO      D_BOOL NOT NULL,
+    CONFIRMADO_EM   TIMESTAMP,
+    CONFIRMADO_POR  D_OPERADOR,
+    CONFIRMADO_OBS  VARCHAR(500),
+    LASTCHANGE      TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_ESTADOS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_STOCKS_ESTADOS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO),
+    CONSTRAINT FK_DOC_STOCKS_ESTADOS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE PRODUCOES (
+    ID                      D_ID NOT NULL,
+    TIPO_DOC                D_TIPO_DOC NOT NULL,
+    SERIE                   D_SERIE,
+    ANO                     INTEGER NOT NULL,
+    NUMERO                  INTEGER NOT NULL,
+    FILIAL                  VARCHAR(3),
+    MES                     SMALLINT,
+    SEMANA                  SMALLINT,
+    DATA                    DATE DEFAULT CURRENT_DATE NOT NULL,
+    HORA                    TIME,
+    CLIENTE_PK              D_PK,
+    DATA_ABERTURA           TIMESTAMP,
+    DATA_FECHO              TIMESTAMP,
+    DURACAO                 D_VALOR,
+    TECNICO_PK              D_PK,
+    REF_ARTIGO              D_CODIGO,
+    IS_REFERENCIA           D_BOOL NOT NULL,
+    HOR                     VARCHAR(20),
+    VER                     VARCHAR(20),
+    CODIGO                  D_CODIGO,
+    QTD                     D_QTD,
+    UNIDADE                 VARCHAR(5),
+    QTD_FACTOR              D_QTD,
+    QTD_A                   D_QTD,
+    QTD_B                   D_QTD,
+    QTD_C                   D_QTD,
+    QTD_ABC                 D_QTD,
+    QTD_TOTAL               D_QTD,
+    ARMAZEM_ID              INTEGER,
+    CUSTO_ARTIGOS           D_VALOR,
+    CUSTO_ARTIGOS_BASE      D_VALOR,
+    CUSTO_MAO_OBRA          D_VALOR,
+    CUSTO_MAO_OBRA_BASE     D_VALOR,
+    TOTAL                   D_VALOR,
+    TOTAL_BASE              D_VALOR,
+    TOTAL_UN                D_VALOR,
+    TOTAL_UN_BASE           D_VALOR,
+    CUSTO_ARTIGOS_UN        D_VALOR,
+    CUSTO_ARTIGOS_UN_BASE   D_VALOR,
+    CUSTO_MAO_OBRA_UN       D_VALOR,
+    CUSTO_MAO_OBRA_UN_BASE  D_VALOR,
+    MOEDA_ID                D_MOEDA,
+    CAMBIO                  D_VALOR DEFAULT 1,
+    ESTADO                  SMALLINT DEFAULT 0 NOT NULL,
+    TIPO_STK                SMALLINT,
+    LINHAS                  INTEGER,
+    TAREFAS                 INTEGER,
+    TEM_SERIES              D_BOOL NOT NULL,
+    TEM_GRELHAS             D_BOOL NOT NULL,
+    TEM_LOTES               D_BOOL NOT NULL,
+    OPERADOR                D_OPERADOR,
+    FOLHA_CALCULO           D_BINARIO,
+    OBS1                    D_MEMO,
+    OBS2                    D_MEMO,
+    TIPOVALOR               SMALLINT,
+    DATA_REGISTO            TIMESTAMP,
+    VALOR_DELTA             SMALLINT,
+    REFERENCIA              VARCHAR(30),
+    USER1C                  VARCHAR(100),
+    USER2C                  VARCHAR(100),
+    USER3C                  VARCHAR(100),
+    USER4C                  VARCHAR(100),
+    USER5C                  VARCHAR(100),
+    USER6C                  VARCHAR(100),
+    USER1D                  DATE,
+    USER2D                  DATE,
+    USER3D                  DATE,
+    USER1N                  D_VALOR,
+    USER2N                  D_VALOR,
+    USER3N                  D_VALOR,
+    T_ECO_VALOR             D_VALOR,
+    T_ECO_VALOR_BASE        D_VALOR,
+    T_ECO_REEE              D_VALOR,
+    T_ECO_REEE_BASE         D_VALOR,
+    T_DIREITOS_AUTOR        D_VALOR,
+    T_DIREITOS_AUTOR_BASE   D_VALOR,
+    PRECO_VENDA             SMALLINT,
+    BARCODE                 VARCHAR(30),
+    LASTCHANGE              TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES PRIMARY KEY (ID),
+    CONSTRAINT UNQ_PRODUCOES UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO)
+);
+
+CREATE TABLE PRODUCOES_LINHAS (
+    ID                     D_ID NOT NULL,
+    TIPO_DOC               D_TIPO_DOC NOT NULL,
+    SERIE                  D_SERIE,
+    ANO                    INTEGER NOT NULL,
+    NUMERO                 INTEGER NOT NULL,
+    LINHA                  INTEGER NOT NULL,
+    MES                    SMALLINT,
+    SEMANA                 SMALLINT,
+    DESTINO                SMALLINT,
+    DATA                   DATE,
+    ARMAZEM_ID             INTEGER,
+    CODIGO                 D_CODIGO,
+    DESCRICAO              VARCHAR(255),
+    QTD                    D_QTD,
+    UNIDADE                VARCHAR(5),
+    QTD_FACTOR             D_QTD,
+    QTD_A                  D_QTD,
+    QTD_B                  D_QTD,
+    QTD_C                  D_QTD,
+    QTD_ABC                D_QTD,
+    QTD_TOTAL              D_QTD,
+    CUSTO_UN               D_VALOR,
+    CUSTO_UN_BASE          D_VALOR,
+    CUSTO_TOTAL            D_VALOR,
+    CUSTO_TOTAL_BASE       D_VALOR,
+    MOEDA_ID               D_MOEDA,
+    CAMBIO                 D_VALOR,
+    PARENT_LINHA           INTEGER,
+    TEM_LINHAS             D_BOOL NOT NULL,
+    READ_ONLY              D_BOOL NOT NULL,
+    TEM_SERIES             D_BOOL NOT NULL,
+    TEM_GRELHAS            D_BOOL NOT NULL,
+    TEM_LOTES              D_BOOL NOT NULL,
+    IS_REFERENCIA          D_BOOL NOT NULL,
+    TIPO_STK               SMALLINT,
+    REF_ARTIGO             D_CODIGO,
+    TIPO_CODIGO            SMALLINT,
+    OBS                    D_MEMO,
+    USER1C                 VARCHAR(100),
+    USER2C                 VARCHAR(100),
+    USER3C                 VARCHAR(100),
+    USER4C                 VARCHAR(100),
+    USER5C                 VARCHAR(100),
+    USER6C                 VARCHAR(100),
+    USER1D                 DATE,
+    USER2D                 DATE,
+    USER3D                 DATE,
+    USER1N                 D_VALOR,
+    USER2N                 D_VALOR,
+    USER3N                 D_VALOR,
+    OPERADOR               D_OPERADOR,
+    ECO_VALOR              D_VALOR,
+    ECO_VALOR_BASE         D_VALOR,
+    T_ECO_VALOR            D_VALOR,
+    T_ECO_VALOR_BASE       D_VALOR,
+    ECO_REEE               D_VALOR,
+    ECO_REEE_BASE          D_VALOR,
+    T_ECO_REEE             D_VALOR,
+    T_ECO_REEE_BASE        D_VALOR,
+    DIREITOS_AUTOR         D_VALOR,
+    DIREITOS_AUTOR_BASE    D_VALOR,
+    T_DIREITOS_AUTOR       D_VALOR,
+    T_DIREITOS_AUTOR_BASE  D_VALOR,
+    LASTCHANGE             TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_LINHAS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_PRODUCOES_LINHAS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO, LINHA),
+    CONSTRAINT FK_PRODUCOES_LINHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE PRODUCOES_TEMPOS (
+    ID           D_ID NOT NULL,
+    TIPO_DOC     D_TIPO_DOC NOT NULL,
+    SERIE        D_SERIE,
+    ANO          INTEGER NOT NULL,
+    NUMERO       INTEGER NOT NULL,
+    LINHA        INTEGER NOT NULL,
+    MES          SMALLINT,
+    SEMANA       SMALLINT,
+    DATA         DATE,
+    TECNICO_PK   D_PK,
+    TAREFA_PK    D_PK,
+    DATA_TAREFA  DATE,
+    INICIO       TIMESTAMP,
+    FIM          TIMESTAMP,
+    DURACAO      D_VALOR,
+    VALOR_HORA   D_VALOR,
+    VALOR_TOTAL  D_VALOR,
+    LASTCHANGE   TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_TEMPOS PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_TEMPOS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE PRODUCOES_GRELHAS (
+    ID                D_ID NOT NULL,
+    TIPO_DOC          D_TIPO_DOC NOT NULL,
+    SERIE             D_SERIE,
+    ANO               INTEGER NOT NULL,
+    NUMERO            INTEGER NOT NULL,
+    LINHA             INTEGER NOT NULL,
+    ORDEM             INTEGER,
+    MES               SMALLINT,
+    SEMANA            SMALLINT,
+    DATA              DATE,
+    CODIGO            D_CODIGO,
+    ARMAZEM_ID        INTEGER,
+    HOR               VARCHAR(20),
+    VER               VARCHAR(20),
+    REFERENCIA        D_CODIGO,
+    QTD               D_QTD,
+    UNIDADE           VARCHAR(5),
+    QTD_FACTOR        D_QTD,
+    QTD_TOTAL         D_QTD,
+    PRECO             D_VALOR,
+    PRECO_BASE        D_VALOR,
+    TOTAL             D_VALOR,
+    TOTAL_BASE        D_VALOR,
+    INCIDENCIA        D_VALOR,
+    INCIDENCIA_BASE   D_VALOR,
+    CUSTO_UN          D_VALOR,
+    CUSTO_UN_BASE     D_VALOR,
+    CUSTO_TOTAL       D_VALOR,
+    CUSTO_TOTAL_BASE  D_VALOR,
+    LUCRO_VALOR       D_VALOR,
+    LUCRO_VALOR_BASE  D_VALOR,
+    LUCRO_PERCENT     D_VALOR,
+    TIPO_STK          SMALLINT,
+    MOEDA_ID          D_MOEDA,
+    CAMBIO            D_VALOR,
+    VENDEDOR_PK       D_PK,
+    LASTCHANGE        TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_GRELHAS PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_GRELHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE PRODUCOES_NUMSERIES (
+    ID               D_ID NOT NULL,
+    TIPO_DOC         D_TIPO_DOC NOT NULL,
+    SERIE            D_SERIE,
+    ANO              INTEGER NOT NULL,
+    NUMERO           INTEGER NOT NULL,
+    LINHA            INTEGER NOT NULL,
+    MES              SMALLINT,
+    SEMANA           SMALLINT,
+    DATA             DATE,
+    CODIGO           D_CODIGO,
+    ARMAZEM_ID       INTEGER,
+    NUMSERIE         D_CODIGO NOT NULL,
+    NUMSERIE_ORIGEM  D_CODIGO,
+    VALOR            D_VALOR,
+    TIPO_STK         SMALLINT,
+    LASTCHANGE       TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_NUMSERIES PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_NUMSERIES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE PRODUCOES_LOTES (
+    ID             D_ID NOT NULL,
+    TIPO_DOC       D_TIPO_DOC NOT NULL,
+    SERIE          D_SERIE,
+    ANO            INTEGER NOT NULL,
+    NUMERO         INTEGER NOT NULL,
+    LINHA          INTEGER NOT NULL,
+    MES            SMALLINT,
+    SEMANA         SMALLINT,
+    DATA           DATE,
+    CODIGO         D_CODIGO,
+    LOTE           D_CODIGO,
+    LOTE_ORIGEM    D_CODIGO,
+    DATA_FABRICO   DATE,
+    DATA_VALIDADE  DATE,
+    QTD            D_QTD,
+    VALOR          D_VALOR,
+    ARMAZEM_ID     INTEGER,
+    TIPO_STK       SMALLINT,
+    LASTCHANGE     TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_LOTES PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_LOTES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO (
+    ID             D_ID NOT NULL,
+    TIPO_DOC       D_TIPO_DOC NOT NULL,
+    SERIE          D_SERIE,
+    ANO            INTEGER NOT NULL,
+    NUMERO         INTEGER NOT NULL,
+    FILIAL         VARCHAR(3),
+    MES            SMALLINT,
+    SEMANA         SMALLINT,
+    DATA           DATE DEFAULT CURRENT_DATE NOT NULL,
+    HORA           TIME,
+    ARMAZEM_ID     INTEGER,
+    LINHAS         INTEGER,
+    REFERENCIA     VARCHAR(30),
+    ESTADO         SMALLINT DEFAULT 0 NOT NULL,
+    MOEDA_ID       D_MOEDA,
+    CAMBIO         D_VALOR DEFAULT 1,
+    TOTAL          D_VALOR,
+    TOTAL_BASE     D_VALOR,
+    TIPO_STK       SMALLINT,
+    VALOR_DELTA    SMALLINT,
+    USER1C         VARCHAR(100),
+    USER2C         VARCHAR(100),
+    USER3C         VARCHAR(100),
+    USER4C         VARCHAR(100),
+    USER5C         VARCHAR(100),
+    USER6C         VARCHAR(100),
+    USER1D         DATE,
+    USER2D         DATE,
+    USER3D         DATE,
+    USER1N         D_VALOR,
+    USER2N         D_VALOR,
+    USER3N         D_VALOR,
+    DATA_REGISTO   TIMESTAMP,
+    DATA_FECHO     TIMESTAMP,
+    OBS1           D_MEMO,
+    OBS2           D_MEMO,
+    FOLHA_CALCULO  D_BINARIO,
+    BARCODE        VARCHAR(30),
+    OPERADOR       D_OPERADOR,
+    LASTCHANGE     TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_INVENTARIO UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO)
+);
+
+CREATE TABLE DOC_INVENTARIO_LINHAS (
+    ID             D_ID NOT NULL,
+    TIPO_DOC       D_TIPO_DOC NOT NULL,
+    SERIE          D_SERIE,
+    ANO            INTEGER NOT NULL,
+    NUMERO         INTEGER NOT NULL,
+    FILIAL         VARCHAR(3),
+    LINHA          INTEGER NOT NULL,
+    MES            SMALLINT,
+    SEMANA         SMALLINT,
+    DATA           DATE,
+    ARMAZEM_ID     INTEGER,
+    CODIGO         D_CODIGO,
+    LOTE           D_CODIGO,
+    DESCRICAO      VARCHAR(255),
+    QTD            D_QTD,
+    UNIDADE        VARCHAR(5),
+    QTD_FACTOR     D_QTD,
+    QTD_A          D_QTD,
+    QTD_B          D_QTD,
+    QTD_C          D_QTD,
+    QTD_ABC        D_QTD,
+    QTD_TOTAL      D_QTD,
+    QTD_STOCK      D_QTD,
+    QTD_APURADA    D_QTD,
+    PRECO          D_VALOR,
+    PRECO_BASE     D_VALOR,
+    TOTAL          D_VALOR,
+    TOTAL_BASE     D_VALOR,
+    MOEDA_ID       D_MOEDA,
+    CAMBIO         D_VALOR,
+    PARENT_LINHA   INTEGER,
+    TEM_LINHAS     D_BOOL NOT NULL,
+    READ_ONLY      D_BOOL NOT NULL,
+    IS_REFERENCIA  D_BOOL NOT NULL,
+    REF_ARTIGO     D_CODIGO,
+    TEM_LOTES      D_BOOL NOT NULL,
+    TEM_SERIES     D_BOOL NOT NULL,
+    TEM_GRELHAS    D_BOOL NOT NULL,
+    TIPO_STK       SMALLINT,
+    OBS            D_MEMO,
+    USER1C         VARCHAR(100),
+    USER2C         VARCHAR(100),
+    USER3C         VARCHAR(100),
+    USER4C         VARCHAR(100),
+    USER5C         VARCHAR(100),
+    USER6C         VARCHAR(100),
+    USER1D         DATE,
+    USER2D         DATE,
+    USER3D         DATE,
+    USER1N         D_VALOR,
+    USER2N         D_VALOR,
+    USER3N         D_VALOR,
+    OPERADOR       D_OPERADOR,
+    LASTCHANGE     TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_LINHAS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_INVENTARIO_LINHAS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO, LINHA),
+    CONSTRAINT FK_DOC_INVENTARIO_LINHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_GRELHAS (
+    ID           D_ID NOT NULL,
+    TIPO_DOC     D_TIPO_DOC NOT NULL,
+    SERIE        D_SERIE,
+    ANO          INTEGER NOT NULL,
+    NUMERO       INTEGER NOT NULL,
+    FILIAL       VARCHAR(3),
+    LINHA        INTEGER NOT NULL,
+    ORDEM        INTEGER,
+    MES          SMALLINT,
+    SEMANA       SMALLINT,
+    DATA         DATE,
+    CODIGO       D_CODIGO,
+    ARMAZEM_ID   INTEGER,
+    HOR          VARCHAR(20),
+    VER          VARCHAR(20),
+    REFERENCIA   D_CODIGO,
+    QTD          D_QTD,
+    UNIDADE      VARCHAR(5),
+    QTD_FACTOR   D_QTD,
+    QTD_TOTAL    D_QTD,
+    QTD_STOCK    D_QTD,
+    QTD_APURADA  D_QTD,
+    PRECO        D_VALOR,
+    PRECO_BASE   D_VALOR,
+    TOTAL        D_VALOR,
+    TOTAL_BASE   D_VALOR,
+    MOEDA_ID     D_MOEDA,
+    CAMBIO       D_VALOR,
+    LASTCHANGE   TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_GRELHAS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_INVENTARIO_GRELHAS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_NUMSERIES (
+    ID               D_ID NOT NULL,
+    TIPO_DOC         D_TIPO_DOC NOT NULL,
+    SERIE            D_SERIE,
+    ANO              INTEGER NOT NULL,
+    NUMERO           INTEGER NOT NULL,
+    FILIAL           VARCHAR(3),
+    LINHA            INTEGER NOT NULL,
+    MES              SMALLINT,
+    SEMANA           SMALLINT,
+    DATA             DATE,
+    CODIGO           D_CODIGO,
+    ARMAZEM_ID       INTEGER,
+    NUMSERIE         D_CODIGO NOT NULL,
+    NUMSERIE_ORIGEM  D_CODIGO,
+    VALOR            D_VALOR,
+    TIPO_STK         SMALLINT,
+    LASTCHANGE       TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_NUMSERIES PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_INVENTARIO_NUMSERIES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_LOTES (
+    ID             D_ID NOT NULL,
+    TIPO_DOC       D_TIPO_DOC NOT NULL,
+    SERIE          D_SERIE,
+    ANO            INTEGER NOT NULL,
+    NUMERO         INTEGER NOT NULL,
+    FILIAL         VARCHAR(3),
+    LINHA          INTEGER NOT NULL,
+    MES            SMALLINT,
+    SEMANA         SMALLINT,
+    DATA           DATE,
+    CODIGO         D_CODIGO,
+    LOTE           D_CODIGO,
+    LOTE_ORIGEM    D_CODIGO,
+    DATA_FABRICO   DATE,
+    DATA_VALIDADE  DATE,
+    QTD            D_QTD,
+    VALOR          D_VALOR,
+    ARMAZEM_ID     INTEGER,
+    TIPO_STK       SMALLINT,
+    LASTCHANGE     TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_LOTES PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_INVENTARIO_LOTES FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_ESTADOS (
+    ID              D_ID NOT NULL,
+    GUID            D_GUID,
+    TIPO_DOC        D_TIPO_DOC NOT NULL,
+    SERIE           D_SERIE,
+    ANO             INTEGER NOT NULL,
+    NUMERO          INTEGER NOT NULL,
+    EXPEDIDO        D_BOOL NOT NULL,
+    EXPEDIDO_EM     TIMESTAMP,
+    EXPEDIDO_POR    D_OPERADOR,
+    EXPEDIDO_OBS    VARCHAR(500),
+    RECEBIDO        D_BOOL NOT NULL,
+    RECEBIDO_EM     TIMESTAMP,
+    RECEBIDO_POR    D_OPERADOR,
+    RECEBIDO_OBS    VARCHAR(500),
+    VERIFICADO      D_BOOL NOT NULL,
+    VERIFICADO_EM   TIMESTAMP,
+    VERIFICADO_POR  D_OPERADOR,
+    VERIFICADO_OBS  VARCHAR(500),
+    CONFIRMADO      D_BOOL NOT NULL,
+    CONFIRMADO_EM   TIMESTAMP,
+    CONFIRMADO_POR  D_OPERADOR,
+    CONFIRMADO_OBS  VARCHAR(500),
+    LASTCHANGE      TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_ESTADOS PRIMARY KEY (ID),
+    CONSTRAINT UNQ_DOC_INVENTARIO_ESTADOS UNIQUE (TIPO_DOC, SERIE, ANO, NUMERO),
+    CONSTRAINT FK_DOC_INVENTARIO_ESTADOS FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE
+);
+
+COMMIT;
+
+CREATE TABLE ENCOMENDAS_NOTAS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    OBS          D_MEMO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_ENCOMENDAS_NOTAS PRIMARY KEY (ID),
+    CONSTRAINT FK_ENCOMENDAS_NOTAS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE ENCOMENDAS_ANEXOS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    FICHEIRO     D_MEMO,
+    DADOS        D_BINARIO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_ENCOMENDAS_ANEXOS PRIMARY KEY (ID),
+    CONSTRAINT FK_ENCOMENDAS_ANEXOS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_NOTAS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    OBS          D_MEMO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_NOTAS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_STOCKS_NOTAS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE DOC_STOCKS_ANEXOS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    FICHEIRO     D_MEMO,
+    DADOS        D_BINARIO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_DOC_STOCKS_ANEXOS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_STOCKS_ANEXOS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE PRODUCOES_NOTAS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    OBS          D_MEMO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_NOTAS PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_NOTAS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE PRODUCOES_ANEXOS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    FICHEIRO     D_MEMO,
+    DADOS        D_BINARIO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_PRODUCOES_ANEXOS PRIMARY KEY (ID),
+    CONSTRAINT FK_PRODUCOES_ANEXOS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_NOTAS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    OBS          D_MEMO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_NOTAS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_INVENTARIO_NOTAS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+CREATE TABLE DOC_INVENTARIO_ANEXOS (
+    ID           D_ID NOT NULL,
+    DOC_NUMERO   INTEGER NOT NULL,
+    DOC_TIPO_DOC D_TIPO_DOC NOT NULL,
+    DOC_SERIE    VARCHAR(3) DEFAULT '-' NOT NULL,
+    DOC_ANO      INTEGER NOT NULL,
+    DATA         DATE,
+    HORA         TIME,
+    TIPO_ID      INTEGER,
+    DESCRICAO    VARCHAR(100),
+    FICHEIRO     D_MEMO,
+    DADOS        D_BINARIO,
+    LASTCHANGE   TIMESTAMP,
+    CRIADO_POR   VARCHAR(20),
+    CRIADO_EM    TIMESTAMP,
+    ALTERADO_POR VARCHAR(20),
+    ALTERADO_EM  TIMESTAMP,
+    CONSTRAINT PK_DOC_INVENTARIO_ANEXOS PRIMARY KEY (ID),
+    CONSTRAINT FK_DOC_INVENTARIO_ANEXOS FOREIGN KEY (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO)
+        REFERENCES DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO) ON DELETE CASCADE ON UPDATE CASCADE
+);
+
+COMMIT;
+
+-- Control rows follow their order (annulled order movements stay history, so the
+-- movements have no such key).
+ALTER TABLE ENCOMENDAS_CONTROLO ADD CONSTRAINT FK_ENCOMENDAS_CONTROLO FOREIGN KEY (TIPO_DOC, SERIE, ANO, NUMERO)
+    REFERENCES ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO) ON UPDATE CASCADE ON DELETE CASCADE;
+
+CREATE DESCENDING INDEX IDX_ENCOMENDAS_DATA_DESC ON ENCOMENDAS (DATA, NUMERO);
+CREATE UNIQUE INDEX IDX_ENCOMENDAS_BARCODE ON ENCOMENDAS (BARCODE);
+CREATE DESCENDING INDEX IDX_DOC_STOCKS_DATA_DESC ON DOC_STOCKS (DATA, NUMERO);
+CREATE UNIQUE INDEX IDX_DOC_STOCKS_BARCODE ON DOC_STOCKS (BARCODE);
+CREATE DESCENDING INDEX IDX_PRODUCOES_DATA_DESC ON PRODUCOES (DATA, NUMERO);
+CREATE UNIQUE INDEX IDX_PRODUCOES_BARCODE ON PRODUCOES (BARCODE);
+CREATE DESCENDING INDEX IDX_DOC_INVENTARIO_DATA_DESC ON DOC_INVENTARIO (DATA, NUMERO);
+CREATE UNIQUE INDEX IDX_DOC_INVENTARIO_BARCODE ON DOC_INVENTARIO (BARCODE);
+CREATE INDEX IDX_ENCOMENDAS_ENTIDADE ON ENCOMENDAS (DESTINO, ENTIDADE_ID);
+CREATE INDEX IDX_ENCOMENDAS_OBRA ON ENCOMENDAS (OBRA_ID);
+CREATE INDEX IDX_DOC_STOCKS_OBRA ON DOC_STOCKS (OBRA_ID);
+CREATE INDEX IDX_ENC_LINHAS_ARTIGO ON ENCOMENDAS_LINHAS (REF_ARTIGO);
+CREATE INDEX IDX_DOC_STK_LINHAS_ARTIGO ON DOC_STOCKS_LINHAS (REF_ARTIGO);
+CREATE INDEX IDX_PROD_LINHAS_ARTIGO ON PRODUCOES_LINHAS (REF_ARTIGO);
+CREATE INDEX IDX_DOC_INV_LINHAS_ARTIGO ON DOC_INVENTARIO_LINHAS (REF_ARTIGO);
+CREATE INDEX IDX_DOC_STOCKS_LINHAS_REF_DOC ON DOC_STOCKS_LINHAS (REF_DOC_TIPO_DOC, REF_DOC_SERIE, REF_DOC_ANO,
+                                                              REF_DOC_NUMERO);
+CREATE INDEX IDX_PRODUCOES_ARTIGO ON PRODUCOES (REF_ARTIGO);
+
+CREATE SEQUENCE GEN_ENCOMENDAS_LINHAS_ID;
+CREATE SEQUENCE GEN_ENCOMENDAS_IVAS_ID;
+CREATE SEQUENCE GEN_ENCOMENDAS_GRELHAS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_LINHAS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_GRELHAS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_NUMSERIES_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_LOTES_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_ESTADOS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_ID;
+CREATE SEQUENCE GEN_PRODUCOES_LINHAS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_TEMPOS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_GRELHAS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_NUMSERIES_ID;
+CREATE SEQUENCE GEN_PRODUCOES_LOTES_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_LINHAS_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_GRELHAS_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_NUMSERIES_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_LOTES_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_ESTADOS_ID;
+CREATE SEQUENCE GEN_ENCOMENDAS_NOTAS_ID;
+CREATE SEQUENCE GEN_ENCOMENDAS_ANEXOS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_NOTAS_ID;
+CREATE SEQUENCE GEN_DOC_STOCKS_ANEXOS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_NOTAS_ID;
+CREATE SEQUENCE GEN_PRODUCOES_ANEXOS_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_NOTAS_ID;
+CREATE SEQUENCE GEN_DOC_INVENTARIO_ANEXOS_ID;
+
+COMMIT;
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER ENCOMENDAS_BIU FOR ENCOMENDAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_ID;
+    IF (INSERTING AND NEW.BARCODE IS NULL) THEN NEW.BARCODE = '4' || NEW.ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER ENCOMENDAS_LINHAS_BIU FOR ENCOMENDAS_LINHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_LINHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER ENCOMENDAS_IVAS_BIU FOR ENCOMENDAS_IVAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_IVAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER ENCOMENDAS_GRELHAS_BIU FOR ENCOMENDAS_GRELHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_GRELHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_BIU FOR DOC_STOCKS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_ID;
+    IF (INSERTING AND NEW.BARCODE IS NULL) THEN NEW.BARCODE = '6' || NEW.ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_LINHAS_BIU FOR DOC_STOCKS_LINHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_LINHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_GRELHAS_BIU FOR DOC_STOCKS_GRELHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_GRELHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_NUMSERIES_BIU FOR DOC_STOCKS_NUMSERIES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_NUMSERIES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_LOTES_BIU FOR DOC_STOCKS_LOTES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_LOTES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_ESTADOS_BIU FOR DOC_STOCKS_ESTADOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_ESTADOS_ID;
+    IF (INSERTING AND NEW.GUID IS NULL) THEN NEW.GUID = '{' || UUID_TO_CHAR(GEN_UUID()) || '}';
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_BIU FOR PRODUCOES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_ID;
+    IF (INSERTING AND NEW.BARCODE IS NULL) THEN NEW.BARCODE = '9' || NEW.ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_LINHAS_BIU FOR PRODUCOES_LINHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_LINHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_TEMPOS_BIU FOR PRODUCOES_TEMPOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_TEMPOS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_GRELHAS_BIU FOR PRODUCOES_GRELHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_GRELHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_NUMSERIES_BIU FOR PRODUCOES_NUMSERIES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_NUMSERIES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_LOTES_BIU FOR PRODUCOES_LOTES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_LOTES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_BIU FOR DOC_INVENTARIO ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_ID;
+    IF (INSERTING AND NEW.BARCODE IS NULL) THEN NEW.BARCODE = '1' || NEW.ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_LINHAS_BIU FOR DOC_INVENTARIO_LINHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_LINHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_GRELHAS_BIU FOR DOC_INVENTARIO_GRELHAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_GRELHAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_NUMSERIES_BIU FOR DOC_INVENTARIO_NUMSERIES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_NUMSERIES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_LOTES_BIU FOR DOC_INVENTARIO_LOTES ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_LOTES_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_ESTADOS_BIU FOR DOC_INVENTARIO_ESTADOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_ESTADOS_ID;
+    IF (INSERTING AND NEW.GUID IS NULL) THEN NEW.GUID = '{' || UUID_TO_CHAR(GEN_UUID()) || '}';
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER ENCOMENDAS_NOTAS_BIU FOR ENCOMENDAS_NOTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_NOTAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER ENCOMENDAS_ANEXOS_BIU FOR ENCOMENDAS_ANEXOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_ENCOMENDAS_ANEXOS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_NOTAS_BIU FOR DOC_STOCKS_NOTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_NOTAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_STOCKS_ANEXOS_BIU FOR DOC_STOCKS_ANEXOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_STOCKS_ANEXOS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_NOTAS_BIU FOR PRODUCOES_NOTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_NOTAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER PRODUCOES_ANEXOS_BIU FOR PRODUCOES_ANEXOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_PRODUCOES_ANEXOS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_NOTAS_BIU FOR DOC_INVENTARIO_NOTAS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_NOTAS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+CREATE TRIGGER DOC_INVENTARIO_ANEXOS_BIU FOR DOC_INVENTARIO_ANEXOS ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
+BEGIN
+    IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = NEXT VALUE FOR GEN_DOC_INVENTARIO_ANEXOS_ID;
+    NEW.LASTCHANGE = CURRENT_TIMESTAMP;
+END^
+
+SET TERM ; ^
+
+COMMIT;
+
+SET TERM ^ ;
+
+-- The row of a document with that key, Null when there is none.
+CREATE PROCEDURE LOCATE_DOC_ENCOMENDA (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    ID = NULL;
+    SELECT ID FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ID;
+END^
+
+CREATE PROCEDURE LOCATE_DOC_STOCKS (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    ID = NULL;
+    SELECT ID FROM DOC_STOCKS
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ID;
+END^
+
+CREATE PROCEDURE LOCATE_DOC_PRODUCAO (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    ID = NULL;
+    SELECT ID FROM PRODUCOES
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ID;
+END^
+
+-- Inventories are found without their branch, like every other document.
+CREATE PROCEDURE LOCATE_DOC_INVENTARIO (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ID BIGINT)
+AS
+BEGIN
+    ID = NULL;
+    SELECT ID FROM DOC_INVENTARIO
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ID;
+END^
+
+-- The row of a document of a type's category, through the lookup of its master
+-- table; a category whose master this database does not hold raises, so that a
+-- failed lookup is never taken for a free number.
+CREATE OR ALTER PROCEDURE LOCATE_DOC (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ID BIGINT)
+AS
+DECLARE VARIABLE CATEGORIA SMALLINT;
+DECLARE VARIABLE DESTINO SMALLINT;
+BEGIN
+    SELECT TIPO_DOC, COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :TIPO INTO :CATEGORIA, :DESTINO;
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_TIPODOC_NAO_EXISTE;
+    CATEGORIA = COALESCE(CATEGORIA, 0);
+    IF (CATEGORIA IN (0, 3, 5)) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_DOCUMENTO :TIPO, :NUMERO, :ANO, :SERIE RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA = 2 AND DESTINO = 0) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_RECEBIMENTO :TIPO, :ANO, :SERIE, :NUMERO RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA = 2) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_PAGAMENTO :TIPO, :ANO, :SERIE, :NUMERO RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA = 4) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_ENCOMENDA :TIPO, :NUMERO, :ANO, :SERIE RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA IN (6, 7)) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_STOCKS :TIPO, :NUMERO, :ANO, :SERIE RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA = 9) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_PRODUCAO :TIPO, :NUMERO, :ANO, :SERIE RETURNING_VALUES :ID;
+    ELSE IF (CATEGORIA = 11) THEN
+        EXECUTE PROCEDURE LOCATE_DOC_INVENTARIO :TIPO, :NUMERO, :ANO, :SERIE RETURNING_VALUES :ID;
+    ELSE
+        EXCEPTION E_DOC_SEM_PESQUISA;
+END^
+
+-- One order movement of a closed order, written by the order's closing save once per
+-- line item (article row, and the cell or reference row). The order must be closed and
+-- not yet applied (a second closing save first needs its movements taken back), and
+-- the row must name a warehouse. DESTINO is stored as given (0 customer, 1 supplier,
+-- 2 works order); LINHA is the order line the row counts for. The row starts not
+-- counted in the ordered quantities (QTD_APLICADA 0): applying it is the order
+-- processor's.
+CREATE PROCEDURE ENCOMENDAS_MOVIMENTOS_I (ANO INTEGER, MES SMALLINT, SEMANA SMALLINT, NUMERO INTEGER,
+                                          TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ENTIDADE_ID BIGINT, DATA DATE,
+                                          DESTINO SMALLINT, VENDEDOR_ID INTEGER, ARMAZEM_ID INTEGER,
+                                          ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), HOR VARCHAR(20),
+                                          VER VARCHAR(20), QTD DOUBLE PRECISION, UN_ID VARCHAR(5),
+                                          DESCONTO_1 DOUBLE PRECISION, DESCONTO_2 DOUBLE PRECISION,
+                                          DESCONTO_3 DOUBLE PRECISION, PRECO_LIQUIDO DOUBLE PRECISION,
+                                          PRECO DOUBLE PRECISION, STK_OK SMALLINT, IS_REFERENCIA SMALLINT,
+                                          QTD_ABC DOUBLE PRECISION, QTD_A DOUBLE PRECISION,
+                                          QTD_B DOUBLE PRECISION, QTD_C DOUBLE PRECISION,
+                                          QTD_TOTAL DOUBLE PRECISION, QTD_FACTOR DOUBLE PRECISION,
+                                          ANULADO INTEGER, OPERADOR VARCHAR(30), LINHA INTEGER = NULL)
+RETURNS (ID BIGINT)
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+BEGIN
+    SELECT ESTADO FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      WITH LOCK
+      INTO :ESTADO;
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_DOC_NAO_EXISTE;
+    IF (ESTADO <> 1) THEN EXCEPTION E_DOC_NAO_FECHADO;
+    IF (EXISTS (SELECT 1 FROM ENCOMENDAS_MOVIMENTOS M
+                 WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO
+                   AND M.ANULADO = 0 AND M.STK_OK = 1)) THEN
+        EXCEPTION E_DOC_JA_LANCADO;
+    IF (COALESCE(ARMAZEM_ID, 0) <= 0) THEN EXCEPTION E_SEM_ARMAZEM;
+    INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, MES, SEMANA, DATA, ENTIDADE_ID, DESTINO,
+                                       VENDEDOR_ID, LINHA, ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA,
+                                       QTD, UN_ID, QTD_A, QTD_B, QTD_C, QTD_ABC, QTD_FACTOR, QTD_TOTAL, PRECO,
+                                       PRECO_LIQUIDO, DESCONTO_1, DESCONTO_2, DESCONTO_3, STK_OK, QTD_APLICADA,
+                                       ANULADO, OPERADOR)
+    VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :MES, :SEMANA, :DATA, :ENTIDADE_ID, :DESTINO, :VENDEDOR_ID, :LINHA,
+            :ARMAZEM_ID, :ARTIGO_ID, :CODIGO, COALESCE(:HOR, ''), COALESCE(:VER, ''), COALESCE(:IS_REFERENCIA, 0),
+            :QTD, :UN_ID, :QTD_A, :QTD_B, :QTD_C, :QTD_ABC, :QTD_FACTOR, :QTD_TOTAL, :PRECO, :PRECO_LIQUIDO,
+            :DESCONTO_1, :DESCONTO_2, :DESCONTO_3, COALESCE(:STK_OK, 0), 0, COALESCE(:ANULADO, 0), :OPERADOR)
+    RETURNING ID INTO :ID;
+END^
+
+-- One stock row of a closed production (product in, components out, their cells and
+-- serial numbers), written by the production's closing save once per row; applying it
+-- is the stock processor's. The production must be closed and not yet applied, and
+-- the row must name a warehouse. Values the writer could not fill arrive Null and are
+-- stored Null (prices then count as 0).
+CREATE PROCEDURE STOCK_MOVIMENTOS_INSERT (ANO INTEGER, MES SMALLINT, SEMANA SMALLINT, NUMERO INTEGER,
+                                          TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), DATA DATE, ARMAZEM_ID INTEGER,
+                                          ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), HOR VARCHAR(20),
+                                          VER VARCHAR(20), CODIGO_EXTRA VARCHAR(40), QTD DOUBLE PRECISION,
+                                          UN_ID VARCHAR(5), PRECO DOUBLE PRECISION, DESCONTO_1 DOUBLE PRECISION,
+                                          DESCONTO_2 DOUBLE PRECISION, DESCONTO_3 DOUBLE PRECISION,
+                                          PRECO_LIQUIDO DOUBLE PRECISION, STK_OK SMALLINT, STK_DELTA SMALLINT,
+                                          IS_REFERENCIA SMALLINT, IS_NUMSERIE SMALLINT, IS_LOTE SMALLINT,
+                                          QTD_ABC DOUBLE PRECISION, QTD_A DOUBLE PRECISION,
+                                          QTD_B DOUBLE PRECISION, QTD_C DOUBLE PRECISION,
+                                          QTD_TOTAL DOUBLE PRECISION, QTD_FACTOR DOUBLE PRECISION,
+                                          ANULADO INTEGER, OPERADOR VARCHAR(30))
+RETURNS (ID BIGINT)
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE FILIAL VARCHAR(3);
+BEGIN
+    SELECT ESTADO, FILIAL FROM PRODUCOES
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      WITH LOCK
+      INTO :ESTADO, :FILIAL;
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_DOC_NAO_EXISTE;
+    IF (ESTADO <> 1) THEN EXCEPTION E_DOC_NAO_FECHADO;
+    IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                 WHERE S.TIPO_DOC = :TIPO_DOC AND S.SERIE = :SERIE AND S.ANO = :ANO AND S.NUMERO = :NUMERO
+                   AND S.ANULADO = 0 AND S.STK_OK = 1)) THEN
+        EXCEPTION E_DOC_JA_LANCADO;
+    IF (COALESCE(ARMAZEM_ID, 0) <= 0) THEN EXCEPTION E_SEM_ARMAZEM;
+    INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, ARMAZEM_ID, ARTIGO_ID,
+                                  CODIGO, HOR, VER, CODIGO_EXTRA, QTD, UN_ID, PRECO, DESCONTO_1, DESCONTO_2,
+                                  DESCONTO_3, PRECO_LIQUIDO, STK_OK, STK_DELTA, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE,
+                                  QTD_ABC, QTD_A, QTD_B, QTD_C, QTD_TOTAL, QTD_FACTOR, ANULADO, OPERADOR)
+    VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, :MES, :SEMANA, :DATA, :ARMAZEM_ID, :ARTIGO_ID, :CODIGO,
+            COALESCE(:HOR, ''), COALESCE(:VER, ''), :CODIGO_EXTRA, :QTD, :UN_ID, :PRECO, :DESCONTO_1, :DESCONTO_2,
+            :DESCONTO_3, :PRECO_LIQUIDO, COALESCE(:STK_OK, 0), :STK_DELTA, COALESCE(:IS_REFERENCIA, 0),
+            COALESCE(:IS_NUMSERIE, 0), COALESCE(:IS_LOTE, 0), :QTD_ABC, :QTD_A, :QTD_B, :QTD_C,
+            COALESCE(:QTD_TOTAL, 0), :QTD_FACTOR, COALESCE(:ANULADO, 0), :OPERADOR)
+    RETURNING ID INTO :ID;
+END^
+
+SET TERM ; ^
+
+COMMIT;
+
+-- The fast lists' views: the columns of the documents' lists (Null where a kind has
+-- none) and each kind's own. Names are read per row, so a list ordered by date and
+-- number walks the descending index and reads only the rows it shows.
+CREATE OR ALTER VIEW V_FASTLISTENCS_CLI (ID, FILIAL, TIPO_DOC, CLASSE_DOC, NOME_DOCUMENTO, SERIE, NOME_SERIE, ANO,
+                                         NUMERO, VERSAO, DATA, MES, ESTADO, NUMERO_ORIGEM, DATA_ORIGEM,
+                                         ENTIDADE_ID, NOME_ENTIDADE, NIF, OBRA_ID, NOME_OBRA, OBS1, BARCODE,
+                                         T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL,
+                                         CC_OK, FACTURADO, SITUACAO, QTD_TOTAL, QTD_SATISFEITA, QTD_PENDENTE,
+                                         PER_SATISFEITA, PER_PENDENTE) AS
+SELECT E.ID, E.FILIAL, E.TIPO_DOC, 4,
+       (SELECT T.DESIGNACAO FROM TAB_TIPODOC T WHERE T.CODIGO = E.TIPO_DOC),
+       E.SERIE, (SELECT FIRST 1 S.DESIGNACAO FROM TAB_SERIES S WHERE S.SERIE_ID = E.SERIE), E.ANO, E.NUMERO,
+       CAST(NULL AS VARCHAR(10)), E.DATA, EXTRACT(MONTH FROM E.DATA), E.ESTADO, CAST(NULL AS VARCHAR(30)),
+       CAST(NULL AS DATE), E.ENTIDADE_ID, (SELECT C.NOME FROM CLIENTES C WHERE C.ID = E.ENTIDADE_ID),
+       (SELECT C.NIF FROM CLIENTES C WHERE C.ID = E.ENTIDADE_ID),
+       E.OBRA_ID, (SELECT O.NOME FROM OBRAS O WHERE O.ID = E.OBRA_ID), E.OBS1, E.BARCODE,
+       E.T_ILIQUIDO, E.T_DESCONTO, E.T_DESCONTO_FINAL, E.T_LIQUIDO, E.T_IVA, E.TOTAL, E.CC_OK,
+       CAST(0 AS SMALLINT), E.SITUACAO, E.QTD_TOTAL, E.QTD_SATISFEITA, E.QTD_PENDENTE, E.PER_SATISFEITA,
+       E.PER_PENDENTE
+  FROM ENCOMENDAS E
+ WHERE E.DESTINO = 0;
+
+CREATE OR ALTER VIEW V_FASTLISTENCS_FOR (ID, FILIAL, TIPO_DOC, CLASSE_DOC, NOME_DOCUMENTO, SERIE, NOME_SERIE, ANO,
+                                         NUMERO, VERSAO, DATA, MES, ESTADO, NUMERO_ORIGEM, DATA_ORIGEM,
+                                         ENTIDADE_ID, NOME_ENTIDADE, NIF, OBRA_ID, NOME_OBRA, OBS1, BARCODE,
+                                         T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL,
+                                         CC_OK, FACTURADO, SITUACAO, QTD_TOTAL, QTD_SATISFEITA, QTD_PENDENTE,
+                                         PER_SATISFEITA, PER_PENDENTE) AS
+SELECT E.ID, E.FILIAL, E.TIPO_DOC, 4,
+       (SELECT T.DESIGNACAO FROM TAB_TIPODOC T WHERE T.CODIGO = E.TIPO_DOC),
+       E.SERIE, (SELECT FIRST 1 S.DESIGNACAO FROM TAB_SERIES S WHERE S.SERIE_ID = E.SERIE), E.ANO, E.NUMERO,
+       CAST(NULL AS VARCHAR(10)), E.DATA, EXTRACT(MONTH FROM E.DATA), E.ESTADO, CAST(NULL AS VARCHAR(30)),
+       CAST(NULL AS DATE), E.ENTIDADE_ID, (SELECT F.NOME FROM FORNECEDORES F WHERE F.ID = E.ENTIDADE_ID),
+       (SELECT F.NIF FROM FORNECEDORES F WHERE F.ID = E.ENTIDADE_ID),
+       E.OBRA_ID, (SELECT O.NOME FROM OBRAS O WHERE O.ID = E.OBRA_ID), E.OBS1, E.BARCODE,
+       E.T_ILIQUIDO, E.T_DESCONTO, E.T_DESCONTO_FINAL, E.T_LIQUIDO, E.T_IVA, E.TOTAL, E.CC_OK,
+       CAST(0 AS SMALLINT), E.SITUACAO, E.QTD_TOTAL, E.QTD_SATISFEITA, E.QTD_PENDENTE, E.PER_SATISFEITA,
+       E.PER_PENDENTE
+  FROM ENCOMENDAS E
+ WHERE E.DESTINO <> 0;
+
+-- Stock documents of both categories (one view): the entity by the side, the origin
+-- warehouse and the delivery states.
+CREATE OR ALTER VIEW V_FASTLISTDOC_STOCKS (ID, FILIAL, TIPO_DOC, CLASSE_DOC, NOME_DOCUMENTO, SERIE, NOME_SERIE, ANO,
+                                           NUMERO, VERSAO, DATA, MES, ESTADO, NUMERO_ORIGEM, DATA_ORIGEM,
+                                           ENTIDADE_ID, NOME_ENTIDADE, NIF, OBRA_ID, NOME_OBRA, OBS1, BARCODE,
+                                           T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL,
+                                           CC_OK, FACTURADO, ARMAZEM_ID, NOME_ARMAZEM, TIPO_STK,
+                                           EXPEDIDO, EXPEDIDO_POR, EXPEDIDO_EM, RECEBIDO, RECEBIDO_POR, RECEBIDO_EM,
+                                           VERIFICADO, VERIFICADO_POR, VERIFICADO_EM, CONFIRMADO, CONFIRMADO_POR,
+                                           CONFIRMADO_EM) AS
+SELECT D.ID, D.FILIAL, D.TIPO_DOC, (SELECT T.TIPO_DOC FROM TAB_TIPODOC T WHERE T.CODIGO = D.TIPO_DOC),
+       (SELECT T.DESIGNACAO FROM TAB_TIPODOC T WHERE T.CODIGO = D.TIPO_DOC),
+       D.SERIE, (SELECT FIRST 1 S.DESIGNACAO FROM TAB_SERIES S WHERE S.SERIE_ID = D.SERIE), D.ANO, D.NUMERO,
+       CAST(NULL AS VARCHAR(10)), D.DATA, EXTRACT(MONTH FROM D.DATA), D.ESTADO, CAST(NULL AS VARCHAR(30)),
+       CAST(NULL AS DATE), D.ENTIDADE_ID,
+       IIF(COALESCE(D.DESTINO, 0) = 0, (SELECT C.NOME FROM CLIENTES C WHERE C.ID = D.ENTIDADE_ID),
+           (SELECT F.NOME FROM FORNECEDORES F WHERE F.ID = D.ENTIDADE_ID)),
+       IIF(COALESCE(D.DESTINO, 0) = 0, (SELECT C.NIF FROM CLIENTES C WHERE C.ID = D.ENTIDADE_ID),
+           (SELECT F.NIF FROM FORNECEDORES F WHERE F.ID = D.ENTIDADE_ID)),
+       D.OBRA_ID, (SELECT O.NOME FROM OBRAS O WHERE O.ID = D.OBRA_ID), D.OBS1, D.BARCODE,
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION),
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), D.TOTAL, CAST(0 AS SMALLINT),
+       CAST(0 AS SMALLINT), D.ARMAZEM_ID, (SELECT A.NOME FROM TAB_ARMAZENS A WHERE A.ID = D.ARMAZEM_ID), D.TIPO_STK,
+       COALESCE(E.EXPEDIDO, 0), E.EXPEDIDO_POR, E.EXPEDIDO_EM, COALESCE(E.RECEBIDO, 0), E.RECEBIDO_POR, E.RECEBIDO_EM,
+       COALESCE(E.VERIFICADO, 0), E.VERIFICADO_POR, E.VERIFICADO_EM, COALESCE(E.CONFIRMADO, 0), E.CONFIRMADO_POR,
+       E.CONFIRMADO_EM
+  FROM DOC_STOCKS D
+  LEFT JOIN DOC_STOCKS_ESTADOS E
+    ON E.TIPO_DOC = D.TIPO_DOC AND E.SERIE = D.SERIE AND E.ANO = D.ANO AND E.NUMERO = D.NUMERO;
+
+-- Productions: the client and the technician by their text keys, the product's name.
+CREATE OR ALTER VIEW V_FASTLISTPRODUCOES (ID, FILIAL, TIPO_DOC, CLASSE_DOC, NOME_DOCUMENTO, SERIE, NOME_SERIE, ANO,
+                                          NUMERO, VERSAO, DATA, MES, ESTADO, NUMERO_ORIGEM, DATA_ORIGEM,
+                                          ENTIDADE_ID, NOME_ENTIDADE, NIF, OBRA_ID, NOME_OBRA, OBS1, BARCODE,
+                                          T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL,
+                                          CC_OK, FACTURADO, REFERENCIA, REF_ARTIGO, NOME_ARTIGO, CUSTO_ARTIGOS,
+                                          CUSTO_MAO_OBRA, CLIENTE_PK, TECNICO_PK, NOME_TECNICO) AS
+SELECT P.ID, P.FILIAL, P.TIPO_DOC, 9,
+       (SELECT T.DESIGNACAO FROM TAB_TIPODOC T WHERE T.CODIGO = P.TIPO_DOC),
+       P.SERIE, (SELECT FIRST 1 S.DESIGNACAO FROM TAB_SERIES S WHERE S.SERIE_ID = P.SERIE), P.ANO, P.NUMERO,
+       CAST(NULL AS VARCHAR(10)), P.DATA, EXTRACT(MONTH FROM P.DATA), P.ESTADO, CAST(NULL AS VARCHAR(30)),
+       CAST(NULL AS DATE), (SELECT C.ID FROM CLIENTES C WHERE C.PK = P.CLIENTE_PK),
+       (SELECT C.NOME FROM CLIENTES C WHERE C.PK = P.CLIENTE_PK),
+       (SELECT C.NIF FROM CLIENTES C WHERE C.PK = P.CLIENTE_PK),
+       CAST(NULL AS BIGINT), CAST(NULL AS VARCHAR(100)), P.OBS1, P.BARCODE,
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION),
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), P.TOTAL, CAST(0 AS SMALLINT),
+       CAST(0 AS SMALLINT), P.REFERENCIA, P.REF_ARTIGO, (SELECT A.NOME FROM ARTIGOS A WHERE A.CODIGO = P.REF_ARTIGO),
+       P.CUSTO_ARTIGOS, P.CUSTO_MAO_OBRA, P.CLIENTE_PK, P.TECNICO_PK,
+       (SELECT FIRST 1 T.NOME FROM PESSOAL T WHERE T.PK = P.TECNICO_PK)
+  FROM PRODUCOES P;
+
+CREATE OR ALTER VIEW V_FASTLISTINVENTARIOS (ID, FILIAL, TIPO_DOC, CLASSE_DOC, NOME_DOCUMENTO, SERIE, NOME_SERIE,
+                                            ANO, NUMERO, VERSAO, DATA, MES, ESTADO, NUMERO_ORIGEM, DATA_ORIGEM,
+                                            ENTIDADE_ID, NOME_ENTIDADE, NIF, OBRA_ID, NOME_OBRA, OBS1, BARCODE,
+                                            T_ILIQUIDO, T_DESCONTO, T_DESCONTO_FINAL, T_LIQUIDO, T_IVA, TOTAL,
+                                            CC_OK, FACTURADO, ARMAZEM_ID, NOME_ARMAZEM) AS
+SELECT I.ID, I.FILIAL, I.TIPO_DOC, 11,
+       (SELECT T.DESIGNACAO FROM TAB_TIPODOC T WHERE T.CODIGO = I.TIPO_DOC),
+       I.SERIE, (SELECT FIRST 1 S.DESIGNACAO FROM TAB_SERIES S WHERE S.SERIE_ID = I.SERIE), I.ANO, I.NUMERO,
+       CAST(NULL AS VARCHAR(10)), I.DATA, EXTRACT(MONTH FROM I.DATA), I.ESTADO, CAST(NULL AS VARCHAR(30)),
+       CAST(NULL AS DATE), CAST(NULL AS BIGINT), CAST(NULL AS VARCHAR(100)), CAST(NULL AS VARCHAR(20)),
+       CAST(NULL AS BIGINT), CAST(NULL AS VARCHAR(100)), I.OBS1, I.BARCODE,
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION),
+       CAST(NULL AS DOUBLE PRECISION), CAST(NULL AS DOUBLE PRECISION), I.TOTAL, CAST(0 AS SMALLINT),
+       CAST(0 AS SMALLINT), I.ARMAZEM_ID, (SELECT A.NOME FROM TAB_ARMAZENS A WHERE A.ID = I.ARMAZEM_ID)
+  FROM DOC_INVENTARIO I;
+
+-- Articles as the inventory and order loads filter them: the classification, the stock
+-- limits, whether the article is inactive or has a size/colour grid, and its prices.
+CREATE OR ALTER VIEW V_LISTAGEM_ARTIGOS (CODIGO, NOME, CATEGORIA_ID, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK,
+                                         UNIDADE_ID, TIPO_ARTIGO, STOCK_MINIMO, STOCK_MAXIMO, INACTIVO, TEM_GRELHAS,
+                                         PRECO_CUSTO, PRECO_CUSTO_MEDIO, PRECO_COMPRA, PRECO_VENDA1, PRECO_VENDA2,
+                                         PRECO_VENDA3, PRECO_VENDA4, PRECO_VENDA5) AS
+SELECT A.CODIGO, A.NOME, A.CATEGORIA_ID, A.FAMILIA_ID, A.SUB_FAMILIA_ID, A.MARCA_PK, A.UNIDADE_ID,
+       A.TIPO_ARTIGO, A.STOCK_MINIMO, A.STOCK_MAXIMO, COALESCE(A.INACTIVO, 0), COALESCE(A.TEM_GRELHAS, 0),
+       P.PRECO_CUSTO, P.PRECO_CUSTO_MEDIO, P.PRECO_COMPRA, P.PRECO_VENDA1, P.PRECO_VENDA2, P.PRECO_VENDA3,
+       P.PRECO_VENDA4, P.PRECO_VENDA5
+  FROM ARTIGOS A
+  LEFT JOIN ARTIGOS_PRECOS P ON P.CODIGO = A.CODIGO;
+
+COMMIT;
+
+-- One row per closed document with a posting still missing, by kind: 'STOCK' live
+-- stock rows not applied (sales and purchases, other documents and delivery notes,
+-- stock documents, productions, inventories); 'CC' a current-account type with an
+-- entity not posted; 'OBRA' a works type with a works and no works rows; 'ENCOMENDA' a
+-- closed order with live order movements not applied; 'LIQ_CC' a saved settlement of a
+-- type that posts itself not posted in the current account; 'LIQ_BANCO' one with a bank
+-- account not posted in it.
+CREATE OR ALTER VIEW V_DOCUMENTOS_POR_LANCAR (TIPO_DOC, SERIE, ANO, NUMERO, LANCAMENTO) AS
+SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('STOCK' AS VARCHAR(10))
+  FROM DOCUMENTOS D
+ WHERE D.ESTADO = 1
+   AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                WHERE S.TIPO_DOC = D.TIPO_DOC AND S.SERIE = D.SERIE AND S.ANO = D.ANO
+                  AND S.NUMERO = D.NUMERO AND S.ANULADO = 0 AND S.STK_OK = 0)
+UNION ALL
+SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('STOCK' AS VARCHAR(10))
+  FROM DOC_STOCKS D
+ WHERE D.ESTADO = 1
+   AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                WHERE S.TIPO_DOC = D.TIPO_DOC AND S.SERIE = D.SERIE AND S.ANO = D.ANO
+                  AND S.NUMERO = D.NUMERO AND S.ANULADO = 0 AND S.STK_OK = 0)
+UNION ALL
+SELECT P.TIPO_DOC, P.SERIE, P.ANO, P.NUMERO, CAST('STOCK' AS VARCHAR(10))
+  FROM PRODUCOES P
+ WHERE P.ESTADO = 1
+   AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                WHERE S.TIPO_DOC = P.TIPO_DOC AND S.SERIE = P.SERIE AND S.ANO = P.ANO
+                  AND S.NUMERO = P.NUMERO AND S.ANULADO = 0 AND S.STK_OK = 0)
+UNION ALL
+SELECT I.TIPO_DOC, I.SERIE, I.ANO, I.NUMERO, CAST('STOCK' AS VARCHAR(10))
+  FROM DOC_INVENTARIO I
+ WHERE I.ESTADO = 1
+   AND EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                WHERE S.TIPO_DOC = I.TIPO_DOC AND S.SERIE = I.SERIE AND S.ANO = I.ANO
+                  AND S.NUMERO = I.NUMERO AND S.ANULADO = 0 AND S.STK_OK = 0)
+UNION ALL
+SELECT E.TIPO_DOC, E.SERIE, E.ANO, E.NUMERO, CAST('ENCOMENDA' AS VARCHAR(10))
+  FROM ENCOMENDAS E
+ WHERE E.ESTADO = 1
+   AND EXISTS (SELECT 1 FROM ENCOMENDAS_MOVIMENTOS M
+                WHERE M.TIPO_DOC = E.TIPO_DOC AND M.SERIE = E.SERIE AND M.ANO = E.ANO
+                  AND M.NUMERO = E.NUMERO AND M.ANULADO = 0 AND M.STK_OK = 0)
+UNION ALL
+SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('CC' AS VARCHAR(10))
+  FROM DOCUMENTOS D JOIN TAB_TIPODOC T ON T.CODIGO = D.TIPO_DOC
+ WHERE D.ESTADO = 1 AND T.AUTO_CC = 1 AND COALESCE(T.TIPO_CC, 0) IN (0, 1)
+   AND D.ENTIDADE_ID IS NOT NULL AND D.CC_OK = 0
+UNION ALL
+SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('OBRA' AS VARCHAR(10))
+  FROM DOCUMENTOS D JOIN TAB_TIPODOC T ON T.CODIGO = D.TIPO_DOC
+ WHERE D.ESTADO = 1 AND T.DOC_LANCA_OBRAS = 1 AND D.OBRA_ID IS NOT NULL
+   AND NOT EXISTS (SELECT 1 FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 10 AND M.REF2ID = D.ID)
+UNION ALL
+SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CAST('LIQ_CC' AS VARCHAR(10))
+  FROM LIQUIDACOES_CLI L JOIN TAB_TIPODOC T ON T.CODIGO = L.TIPO_DOC
+ WHERE L.ESTADO = 1 AND T.AUTO_CC = 1 AND COALESCE(T.TIPO_CC, 0) IN (0, 1) AND L.CC_OK = 0
+UNION ALL
+SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CAST('LIQ_CC' AS VARCHAR(10))
+  FROM LIQUIDACOES_FOR L JOIN TAB_TIPODOC T ON T.CODIGO = L.TIPO_DOC
+ WHERE L.ESTADO = 1 AND T.AUTO_CC = 1 AND COALESCE(T.TIPO_CC, 0) IN (0, 1) AND L.CC_OK = 0
+UNION ALL
+SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CAST('LIQ_BANCO' AS VARCHAR(10))
+  FROM LIQUIDACOES_CLI L
+ WHERE L.ESTADO = 1 AND COALESCE(TRIM(L.CB_PK), '') <> '' AND L.CB_OK = 0
+UNION ALL
+SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CAST('LIQ_BANCO' AS VARCHAR(10))
+  FROM LIQUIDACOES_FOR L
+ WHERE L.ESTADO = 1 AND COALESCE(TRIM(L.CB_PK), '') <> '' AND L.CB_OK = 0;
+
+COMMIT;
