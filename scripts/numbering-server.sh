@@ -4,7 +4,13 @@
 # (100 by default) in one series of one company database, and a last process checks
 # that the series holds N x M distinct numbers from 1 with no gap.
 #
-#   bash scripts/numbering-server.sh [processes] [documents]
+#   bash scripts/numbering-server.sh [processes] [documents] [documentos|recibos]
+#
+# "recibos": each process closes M receipts of the same six customers' oldest open
+# items, as the settlement editor does (a receipt whose item another process settled
+# meanwhile is refused with nothing numbered); the last process checks that every
+# numbered receipt is in the current account, numbered without a gap, and that no item
+# is settled beyond its amount.
 #
 # Needs the build (scripts/build.sh) and the Firebird server program, from the Debian
 # package firebird3.0-server (not installed by install-deps.sh: its package starts a
@@ -18,7 +24,12 @@ BUILD=${KV_BUILD_DIR:-$ROOT/build}
 SERVER=${KV_FIREBIRD_SERVER:-/usr/sbin/firebird}
 PROCS=${1:-4}
 DOCS=${2:-100}
-TEST_BIN=$BUILD/tests/documents/test_engine
+KIND=${3:-documentos}
+case "$KIND" in
+  documentos) TEST_BIN=$BUILD/tests/documents/test_engine; FILTER='DocNumeracaoServidor.*' ;;
+  recibos) TEST_BIN=$BUILD/tests/invoicing/test_invoicing; FILTER='LiquidacoesServidor.*' ;;
+  *) echo "numbering-server: unknown kind $KIND (documentos or recibos)" >&2; exit 2 ;;
+esac
 FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 
 if [ ! -x "$SERVER" ]; then
@@ -78,7 +89,7 @@ FIREBIRD=$FBROOT FIREBIRD_LOCK=$WORK/lock isql-fb -q -user SYSDBA -i "$WORK/secu
 
 # The company database, made from db/ by the test program (embedded, before the server).
 DBFILE=$WORK/data/numeracao.fdb
-FIREBIRD_LOCK=$WORK/lock KV_NUMERACAO_PREPARAR=$DBFILE "$TEST_BIN" --gtest_filter=DocNumeracaoServidor.* \
+FIREBIRD_LOCK=$WORK/lock KV_NUMERACAO_PREPARAR=$DBFILE "$TEST_BIN" --gtest_filter="$FILTER" \
   > "$WORK/prepare.log" 2>&1 || { cat "$WORK/prepare.log" >&2; exit 1; }
 
 FIREBIRD=$FBROOT FIREBIRD_LOCK=$WORK/lock "$SERVER" -p "$PORT" > "$WORK/server.log" 2>&1 &
@@ -93,7 +104,7 @@ export KV_NUMERACAO_DOCS=$DOCS
 start=$(date +%s.%N)
 pids=()
 for i in $(seq 1 "$PROCS"); do
-  "$TEST_BIN" --gtest_filter=DocNumeracaoServidor.* > "$WORK/worker$i.log" 2>&1 &
+  "$TEST_BIN" --gtest_filter="$FILTER" > "$WORK/worker$i.log" 2>&1 &
   pids+=($!)
 done
 failed=0
@@ -105,12 +116,17 @@ for i in "${!pids[@]}"; do
   fi
 done
 end=$(date +%s.%N)
-grep -h "conflicts retried" "$WORK"/worker*.log || true
+grep -h "conflicts retried\|receipts closed" "$WORK"/worker*.log || true
 [ "$failed" = 0 ] || exit 1
 
 TOTAL=$((PROCS * DOCS))
-if ! KV_NUMERACAO_VERIFICAR=$TOTAL "$TEST_BIN" --gtest_filter=DocNumeracaoServidor.* > "$WORK/check.log" 2>&1; then
+if ! KV_NUMERACAO_VERIFICAR=$TOTAL "$TEST_BIN" --gtest_filter="$FILTER" > "$WORK/check.log" 2>&1; then
   cat "$WORK/check.log" >&2
   exit 1
 fi
-python3 -c "print('numbering-server: %d processes x %d documents: %d distinct numbers, no gap, %.2f s' % ($PROCS, $DOCS, $TOTAL, $end - $start))"
+if [ "$KIND" = recibos ]; then
+  grep -h "receipts closed and posted" "$WORK/check.log" || true
+  python3 -c "print('numbering-server: %d processes x %d receipts: every number posted, no gap, no item over-settled, %.2f s' % ($PROCS, $DOCS, $end - $start))"
+else
+  python3 -c "print('numbering-server: %d processes x %d documents: %d distinct numbers, no gap, %.2f s' % ($PROCS, $DOCS, $TOTAL, $end - $start))"
+fi

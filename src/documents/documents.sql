@@ -129,6 +129,15 @@ SELECT DL.*, D.REFERENCIA, D.DESCONTO_FINAL
 -- name: DocPendentes.SelectDestinoTipoDoc
 SELECT COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :C
 
+-- name: DocPendentes.ContaDaLiquidacao
+-- A settlement's bank account currency, its own currency and date, and the base currency
+-- (as the bank posting reads them), for the side's header table (TN).
+SELECT COALESCE(C.MOEDA_ID, 'EUR'), L.MOEDA_ID, L.DATA,
+       COALESCE((SELECT FIRST 1 NULLIF(TRIM(G.MOEDA_ID), '') FROM TAB_GERAL G ORDER BY G.FILIAL), 'EUR')
+  FROM @@TN%LIQUIDACOES_CLI@ L
+  JOIN TAB_CONTAS C ON (C.PK = L.CB_PK)
+ WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+
 -- name: DocPendentes.SelectVDocumentosPorLancar
 SELECT FIRST (:N) TIPO_DOC, SERIE, ANO, NUMERO, LANCAMENTO
   FROM V_DOCUMENTOS_POR_LANCAR

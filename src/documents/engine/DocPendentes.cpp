@@ -6,6 +6,7 @@
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FieldCatalogue.h"
 #include "platform/data/Messages.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
 #include <QDebug>
@@ -45,7 +46,27 @@ void ExecProcDoDocumento(Transaction& tr, const QString& proc, const TDocItem& d
         throw DbError(ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
 }
 
-void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
+// The account currency's rate a settlement's bank posting needs; null when it needs none.
+QVariant CambioDaConta(Transaction& tr, int destino, const TDocItem& d, const TCambioEm& cambio) {
+    Query q(tr, kv::expandMacros(DocumentsSql("DocPendentes.ContaDaLiquidacao"),
+                                 {{QStringLiteral("TN"), destino == 0 ? QStringLiteral("LIQUIDACOES_CLI")
+                                                                      : QStringLiteral("LIQUIDACOES_FOR")}}));
+    q.setParam(QStringLiteral("TIPO_DOC"), d.Tipo);
+    q.setParam(QStringLiteral("SERIE"), d.Serie);
+    q.setParam(QStringLiteral("ANO"), d.Ano);
+    q.setParam(QStringLiteral("NUMERO"), d.Numero);
+    q.execute();
+    if (!q.next()) return QVariant(QMetaType(QMetaType::Double));
+    const QString conta = q.value(0).toString().trimmed();
+    const QDate data = q.value(2).toDate();
+    if (!ContaPrecisaDeCambio(conta, q.value(1).toString().trimmed(), q.value(3).toString().trimmed()))
+        return QVariant(QMetaType(QMetaType::Double));
+    const std::optional<double> taxa = cambio ? cambio(conta, data) : std::nullopt;
+    if (!taxa || *taxa <= 0) throw DbError(ErrorKind::Other, SemCambioDaMoeda(conta, data));
+    return *taxa;
+}
+
+void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, const TCambioEm& cambio) {
     const TDocItem& d = p.Doc;
     if (p.Lancamento == QLatin1String("STOCK")) {
         TStockMovs movs(db);
@@ -66,8 +87,8 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
         if (destino != 0 && destino != 1)
             throw DbError(ErrorKind::Other,
                           QStringLiteral("O tipo do documento não lança em conta corrente."));
-        // A settlement: on its own date; into the bank at the rate the database knows
-        // (an account in a third currency needs the user's posting).
+        // A settlement: on its own date; into the bank at the account currency's rate of
+        // that date when the account is in a third currency.
         if (p.Lancamento == QLatin1String("LIQ_CC")) {
             ExecProcDoDocumento(tr,
                                 destino == 0 ? QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI")
@@ -79,8 +100,7 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
             ExecProcDoDocumento(tr,
                                 destino == 0 ? QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS")
                                              : QStringLiteral("SAVE_PAGAMENTO_EM_BANCOS"),
-                                d,
-                                {{QStringLiteral("CAMBIO_CONTA"), QVariant(QMetaType(QMetaType::Double))}});
+                                d, {{QStringLiteral("CAMBIO_CONTA"), CambioDaConta(tr, destino, d, cambio)}});
             return;
         }
         ExecProcDoDocumento(tr,
@@ -92,7 +112,19 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p) {
 
 } // namespace
 
-QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QString& user) {
+bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao,
+                          const QString& moedaBase) {
+    const QString conta = moedaConta.trimmed().toUpper();
+    return conta != moedaLiquidacao.trimmed().toUpper() && conta != moedaBase.trimmed().toUpper();
+}
+
+QString SemCambioDaMoeda(const QString& moeda, const QDate& data) {
+    return QStringLiteral("Não existe câmbio da moeda %1 para a data %2.")
+        .arg(moeda.trimmed(), data.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QString& user,
+                                                       const TCambioEm& cambio) {
     QVector<TLancamentoPendente> pendentes;
     {
         Transaction tr(db, TransactionOptions::reading());
@@ -107,7 +139,7 @@ QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QStri
     }
     for (TLancamentoPendente& p : pendentes) {
         try {
-            Lancar(db, user, p);
+            Lancar(db, user, p, cambio);
         } catch (const DbError& e) {
             qWarning().noquote() << e.message();
             p.Erro = userMessage(e);
@@ -119,7 +151,9 @@ QVector<TLancamentoPendente> LancarDocumentosPendentes(Database& db, const QStri
 }
 
 void LancarPendentesDaEmpresa(TMyDM& dm) {
-    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm.WorkDatabase(), dm.UserName);
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(
+        dm.WorkDatabase(), dm.UserName,
+        [&dm](const QString& moeda, const QDate& data) { return dm.GetCambio(moeda, data); });
     QStringList falhas;
     for (const TLancamentoPendente& p : feitos) {
         const QString quem = QStringLiteral("Lançamento em %1 do documento %2")

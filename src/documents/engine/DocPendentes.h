@@ -8,8 +8,12 @@
 
 #include "documents/engine/DocUtils.h"
 
+#include <QDate>
 #include <QString>
 #include <QVector>
+
+#include <functional>
+#include <optional>
 
 class TMyDM;
 
@@ -23,9 +27,22 @@ struct TLancamentoPendente {
     QString Erro;       // empty when it was posted
 };
 
-// Runs every posting the view lists on db, each in a unit of work of its own, as user.
-// Answers all of them, in the view's order, each with the failure that stopped it.
-QVector<TLancamentoPendente> LancarDocumentosPendentes(kv::db::Database& db, const QString& user);
+// The rate of a currency on a date (the data module's GetCambio); none when no rate is known.
+using TCambioEm = std::function<std::optional<double>(const QString& moeda, const QDate& data)>;
+
+// A settlement's bank posting needs the rate of the account's currency when the account
+// is in neither the settlement's currency nor the base one (the rates live in the
+// general database, out of the company procedure's reach).
+bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao,
+                          const QString& moedaBase);
+// What stops such a posting without a rate: "Não existe câmbio da moeda USD para a data 2026-12-16."
+QString SemCambioDaMoeda(const QString& moeda, const QDate& data);
+
+// Runs every posting the view lists on db, each in a unit of work of its own, as user;
+// a settlement's bank posting into an account in a third currency takes its rate from
+// `cambio`. Answers all of them, in the view's order, each with the failure that stopped it.
+QVector<TLancamentoPendente> LancarDocumentosPendentes(kv::db::Database& db, const QString& user,
+                                                       const TCambioEm& cambio = {});
 
 // The company-opening step: posts what is pending on dm's company, logs each posting,
 // and tells the user of those that still fail.

@@ -7,6 +7,7 @@
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
+#include <QDebug>
 #include <QHash>
 #include <optional>
 
@@ -18,6 +19,16 @@ const QString kFeito = QStringLiteral("Documento Reaberto/Anulado com sucesso!")
 const QString kFalhaPasso = QStringLiteral("O documento não foi Reaberto/Anulado!{1}");
 const QString kFalhaProcedimento = QStringLiteral("O documento não foi Reaberto/Anulado!{2}");
 const QString kNaoExiste = QStringLiteral("O documento que indicou não existe!");
+const QString kEstadoNaoPermite = QStringLiteral("O estado do documento não o permite.");
+
+// The failure's text with its reason in place of the placeholder; none when a warning
+// before it already said why.
+QString Falha(const QString& modelo, const QString& porque) {
+    QString texto = modelo;
+    return texto.replace(QLatin1String("{1}"), QString())
+        .replace(QLatin1String("{2}"), QString())
+        .append(porque.isEmpty() ? QString() : QLatin1Char('\n') + porque);
+}
 
 // Thrown inside the unit of work: it is rolled back and the outcome shown.
 struct Parar {
@@ -31,6 +42,10 @@ bool RetirarStock(TMyDM& dm, db::Transaction& tr, const TDocReabertura& d, TAcca
     if (movs.Processar(dm.UserName, d.numero, d.ano, d.tipo, d.serie, -1)) return true;
     // Another user's lock: the whole unit runs again.
     if (movs.LastError() && db::isRetryable(*movs.LastError())) throw *movs.LastError();
+    if (movs.LastError()) {
+        qWarning().noquote() << movs.LastError()->message();
+        throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaPasso, db::userMessage(*movs.LastError()))};
+    }
     return false;
 }
 
@@ -115,13 +130,14 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
     }
     const auto it = Categorias().constFind(categoria);
     if (it == Categorias().constEnd()) {
-        ReportInfo(kFalhaPasso);
+        ReportInfo(
+            Falha(kFalhaPasso, QStringLiteral("Este tipo de documento não pode ser reaberto nem anulado.")));
         return TResultadoReabertura::Recusado;
     }
     const TCategoriaReabertura& cat = it.value();
     if (!cat.recusa.isEmpty()) {
         ReportWarning(cat.recusa);
-        ReportInfo(kFalhaPasso);
+        ReportInfo(Falha(kFalhaPasso, {}));
         return TResultadoReabertura::Recusado;
     }
     if (!cat.procedimento) return TResultadoReabertura::Ignorado;
@@ -140,7 +156,7 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
         db::runWithRetry(dm.WorkDatabase(), [&](db::Transaction& tr) {
             avisoAssinatura.clear();
             if (cat.passo && !cat.passo(dm, tr, doc, accao))
-                throw Parar{TResultadoReabertura::Recusado, kFalhaPasso};
+                throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaPasso, {})};
             // A certified document voided while still open is signed first: its number
             // keeps its place in the chain.
             if (anular && (categoria == 0 || categoria == 3 || categoria == 5) && destino == 0) {
@@ -149,7 +165,7 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
                                          *ChaveAssinaturaDasDefinicoes(dm));
                 if (!f.IsFechado()) {
                     avisoAssinatura = f.Mensagem;
-                    throw Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+                    throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaProcedimento, {})};
                 }
             }
             db::StoredProc sp(tr, procedimento);
@@ -162,13 +178,15 @@ TResultadoReabertura ReabrirAnularDocumento(TMyDM& dm, const TDocReabertura& doc
             sp.execute();
             const int r = sp.output(QStringLiteral("RESULTADO")).toInt();
             if (r == -1) throw Parar{TResultadoReabertura::NaoExiste, kNaoExiste};
-            if (r != 1) throw Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+            if (r != 1)
+                throw Parar{TResultadoReabertura::Recusado, Falha(kFalhaProcedimento, kEstadoNaoPermite)};
         });
     } catch (const Parar& p) {
         fim = p;
     } catch (const db::DbError& e) {
-        dm.RecordFIBError(e);
-        fim = Parar{TResultadoReabertura::Recusado, kFalhaProcedimento};
+        // The user reads the one sentence; the server's whole text is for the log.
+        qWarning().noquote() << e.message();
+        fim = Parar{TResultadoReabertura::Recusado, Falha(kFalhaProcedimento, db::userMessage(e))};
     }
     if (!avisoAssinatura.isEmpty()) ReportWarning(avisoAssinatura);
     if (fim) {

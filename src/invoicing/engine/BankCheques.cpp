@@ -23,6 +23,9 @@ TBankCheques::TBankCheques(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(d
     m_cheques->addField(QStringLiteral("VALOR"), FieldType::Float)
         .setDisplayFormat(QStringLiteral("#,##0.00"));
     m_cheques->addField(QStringLiteral("OBS"), FieldType::String, 250);
+    // The cheque's number as a number: the batch runs in number order, not in the text's
+    // (998 before 1000).
+    m_cheques->addField(QStringLiteral("NUMERO"), FieldType::LargeInt);
     m_cheques->onNewRecord.add([this](DataSet& ds) {
         ds.setValue(QStringLiteral("DATA"), QDate::currentDate());
         ds.setValue(QStringLiteral("DOCUMENTO"), QString::number(m_documento));
@@ -36,11 +39,10 @@ TBankCheques::TBankCheques(TMyDM& dm, QObject* parent) : QObject(parent), m_dm(d
         ds.setValue(QStringLiteral("DESCRICAO"), ds.value(QStringLiteral("DESCRICAO")).toString().toUpper());
         // The next cheque proposes the following number (a number that is not a whole
         // one is not continued from).
-        if (ds.state() == DataSetState::Insert) {
-            bool ok = false;
-            const qint64 n = ds.value(QStringLiteral("DOCUMENTO")).toString().trimmed().toLongLong(&ok);
-            if (ok) m_documento = n + 1;
-        }
+        bool ok = false;
+        const qint64 n = ds.value(QStringLiteral("DOCUMENTO")).toString().trimmed().toLongLong(&ok);
+        ds.setValue(QStringLiteral("NUMERO"), ok ? QVariant(n) : QVariant());
+        if (ok && ds.state() == DataSetState::Insert) m_documento = n + 1;
         const QString payee = ds.value(QStringLiteral("DESCRICAO")).toString().trimmed();
         if (!payee.isEmpty() && !m_payees.contains(payee) && m_payees.size() < kMaxPayees) {
             m_payees << payee;
@@ -55,7 +57,7 @@ void TBankCheques::Abrir() {
     m_documento = 0;
     m_cheques->close();
     m_cheques->open();
-    m_cheques->addIndex(QStringLiteral("Numero"), QStringLiteral("DOCUMENTO"));
+    m_cheques->addIndex(QStringLiteral("Numero"), QStringLiteral("NUMERO;DOCUMENTO"));
     m_cheques->setIndexName(QStringLiteral("Numero"));
     m_cheques->append();
 }

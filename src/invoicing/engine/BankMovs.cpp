@@ -50,9 +50,8 @@ TBankMovs::TBankMovs(TMyDM& dm, QObject* parent)
         // New rows go at the end of the register.
         ds.last();
     });
-    m_movs->beforeEdit.add([this](DataSet& ds) {
-        // A movement dated after today is only looked at.
-        if (SoLeitura(ds.value(QStringLiteral("DATA_DOC")).toDate())) throw Abort();
+    m_movs->beforeEdit.add([this](DataSet&) {
+        // A movement dated after today is drawn apart but changed and ticked like any other.
         if (!m_rights->Altera(kMenu)) throw Abort();
     });
     m_movs->beforeDelete.add([this](DataSet&) {
@@ -250,7 +249,7 @@ void TBankMovs::RecalcularMovimentos() {
     emit contaActualizada();
 }
 
-bool TBankMovs::SoLeitura(const QDate& dataDoc, const QDate& hoje) {
+bool TBankMovs::Futuro(const QDate& dataDoc, const QDate& hoje) {
     return dataDoc.isValid() && dataDoc > hoje;
 }
 

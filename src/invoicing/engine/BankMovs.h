@@ -72,8 +72,9 @@ public:
     // The movements read again, on the row of that id (else the last).
     void Reler(qint64 id = 0);
 
-    // The movement's rows dated after today are not changed in the register.
-    static bool SoLeitura(const QDate& dataDoc, const QDate& hoje = QDate::currentDate());
+    // A movement dated after today: drawn in the read-only style (it is not in today's
+    // balance), though it may be changed and ticked as any other.
+    static bool Futuro(const QDate& dataDoc, const QDate& hoje = QDate::currentDate());
 
 signals:
     // The account's totals (or the account shown) changed: the header follows.

@@ -202,12 +202,12 @@ void TCalculoLiquidacao::CalcularTotais() {
     c.iliquidoBase = R6Liquidacao(iliquidoBase);
     c.imposto = rt(imposto);
     c.impostoBase = R6Liquidacao(impostoBase);
-    const double desconto = c.desconto / 100 * c.iliquido;
-    c.totalDesconto = rt(desconto);
-    c.totalDescontoBase = R6Liquidacao(desconto / d);
-    const double total = c.iliquido - desconto;
-    c.total = rt(total);
-    c.totalBase = R6Liquidacao(total / d);
+    // The total is what is settled less the discount as shown, so the money and the
+    // discount add up to the items to the cent.
+    c.totalDesconto = rt(c.desconto / 100 * c.iliquido);
+    c.totalDescontoBase = R6Liquidacao(c.totalDesconto / d);
+    c.total = rt(c.iliquido - c.totalDesconto);
+    c.totalBase = R6Liquidacao(c.total / d);
 }
 
 double TCalculoLiquidacao::ValorProposto(const QVector<double>& metodos) const {

@@ -136,6 +136,8 @@ QVector<TFacturarOrigem> TFacturarDocs::Origens(int categoria, const QString& ti
         o.portes = v("PORTES").toDouble();
         o.referencia = v("REFERENCIA").toString();
         o.nomeEntidade = v("NOME_ENTIDADE").toString();
+        o.numeroOrigem = v("NUMERO_ORIGEM").toString();
+        o.dataOrigem = v("DATA_ORIGEM").toDate();
         out.push_back(o);
     }
     tr.commit();

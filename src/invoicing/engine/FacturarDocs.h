@@ -26,6 +26,9 @@ struct TFacturarOrigem {
     double total = 0, portes = 0;
     double descFinal = 0, descFinanceiro = 0, descComercial = 0, descPontos = 0, irsTaxa = 0, retencao = 0;
     bool irsDeduzir = false;
+    // The supplier's own number and date of the document.
+    QString numeroOrigem;
+    QDate dataOrigem;
 };
 
 struct TFacturarOpcoes {

@@ -10,6 +10,7 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDate>
+#include <QDebug>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -184,7 +185,9 @@ bool TLiquidacoes::executar(const std::function<void(db::Transaction&)>& f) {
             db::runWithRetry(tr, f);
         return true;
     } catch (const db::DbError& e) {
-        SQLErrorText = e.message();
+        // The user reads one sentence; the server's whole text is for the log.
+        qWarning().noquote() << e.message();
+        SQLErrorText = db::userMessage(e);
     } catch (const std::exception& e) {
         SQLErrorText = QString::fromUtf8(e.what());
     }
@@ -198,6 +201,13 @@ bool TLiquidacoes::podeLancar() const {
     const QVariant tipo = TipoDocValue(QStringLiteral("TIPO_CC"));
     const unsigned tipoCC = tipo.isNull() ? 0u : static_cast<unsigned>(tipo.toInt());
     return tipoCC < 3 && (fTipoEntidade == teCliente || fTipoEntidade == teFornecedor);
+}
+
+bool TLiquidacoes::lancaAoFecharEmCC() const {
+    const QVariant tipoCC = TipoDocValue(QStringLiteral("TIPO_CC"));
+    return !tipoCC.isNull() && static_cast<unsigned>(tipoCC.toInt()) < 2 &&
+           TipoDocValue(QStringLiteral("AUTO_CC")).toBool() &&
+           (fTipoEntidade == teCliente || fTipoEntidade == teFornecedor);
 }
 
 void TLiquidacoes::lancarNa(db::Transaction& tr, const QVariant& AData) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // The tables and generators of one side of the settlements.
 enum class TTabelaLiquidacao { Cabecalho, Detalhe, Metodos, Notas, Anexos };
 QString TabelaLiquidacao(TTabelaLiquidacao tabela, TTipoEntidade lado);
@@ -95,23 +97,34 @@ public:
 
     // Stores the settlement the master holds (new or edited) with its selected lines and
     // its methods in one unit of work: a new one numbered on its counter (a typed number
-    // of a manual type when free), the header, the items, the methods, ESTADO 1, one
-    // commit. An edited one loses the items and methods it had (by the year it had,
-    // AAnoAnterior) first. Any failure takes everything back, says why and answers false;
-    // a new master stays as typed.
+    // of a manual type when free), the header, the items, the methods, ESTADO 1 and, when
+    // closing (AFechar) a type that posts itself (TIPO_CC 0 or 1 with AUTO_CC), its
+    // posting into the current account at its date; one commit. An edited one loses the
+    // items and methods it had (by the year it had, AAnoAnterior) first. Refused before
+    // anything is numbered when its bank account is in a third currency without a rate
+    // for its date. Any failure takes everything back, says why and answers false; a new
+    // master stays as typed. An item another user settled meanwhile is told as
+    // kLiquidadoEntretanto.
     bool GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
-                          const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior);
+                          const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior, bool AFechar = false);
     // Lines written by the last save.
     int LinhasGravadas = 0;
-    // The saved settlement into its bank account (CB_PK) and into the works of its items,
-    // each in a unit of work of its own; false with SQLErrorText after a failure.
+    // The saved settlement into its bank account (CB_PK), at the rate of the account's
+    // currency on the settlement's date when the account is in a third currency, and into
+    // the works of its items, each in a unit of work of its own; false with SQLErrorText
+    // (the readable sentence; the server's text goes to the log) after a failure.
     bool LancarEmBancos();
     bool LancarEmObras();
-    // What a closing posts, in this order: the bank account (with CB_PK), the current
-    // account at the settlement's date (a type with TIPO_CC 0 or 1 and AUTO_CC) and the
-    // works (DOC_LANCA_OBRAS), each on its own; the header read again after. Answers what
-    // failed, "Conta Bancária: …", "Conta Corrente: …", "Obras: …"; empty when all went.
+    // What a closing posts after its save, in this order: the bank account (with CB_PK),
+    // the current account at the settlement's date when the save did not (a type with
+    // TIPO_CC 0 or 1 and AUTO_CC) and the works (DOC_LANCA_OBRAS), each on its own; the
+    // header read again after. Answers what failed, "Conta Bancária: …", "Conta Corrente:
+    // …", "Obras: …"; empty when all went.
     QStringList LancarAoFechar();
+    // The rate of the bank account's currency the bank posting needs, for the master's
+    // account and date: null when the account is in the settlement's or the base currency
+    // (or there is none); nullopt, with SQLErrorText, when it needs one and none is known.
+    std::optional<QVariant> CambioDaConta();
 
 private:
     void gravarDetalhes(kv::db::Transaction& tr, const QVector<TLinhaLiquidacao>& linhas,
@@ -123,4 +136,9 @@ private:
     void lancarNa(kv::db::Transaction& tr, const QVariant& AData);
     void semProvisorio(kv::db::Transaction& tr);
     bool podeLancar() const;
+    // The type posts a closing into the current account by itself.
+    bool lancaAoFecharEmCC() const;
 };
+
+// The refusal of a closing whose item another user settled since it was listed.
+extern const char* const kLiquidadoEntretanto;

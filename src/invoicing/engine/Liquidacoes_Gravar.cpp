@@ -4,6 +4,7 @@
 
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocPendentes.h"
 #include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -13,11 +14,16 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QTime>
 
 #include <cmath>
 
 using namespace kv;
+
+const char* const kLiquidadoEntretanto =
+    "Um dos documentos a liquidar foi liquidado entretanto por outro utilizador. Actualize os documentos "
+    "pendentes.";
 
 const char* const kMetodosDiferentesDoTotal =
     "- Os valores indicados nos métodos de pagamento não podem ser diferentes do total do documento!";
@@ -129,12 +135,19 @@ void TLiquidacoes::gravarDetalhes(db::Transaction& tr, const QVector<TLinhaLiqui
 }
 
 bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
-                                    const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior) {
+                                    const QVector<TMetodoLiquidacao>& AMetodos, int AAnoAnterior,
+                                    bool AFechar) {
     FibDataSet* m = TblDocMaster();
     SQLError = false;
     SQLErrorText.clear();
     if (!m || !m->isEditing()) return false;
+    // A bank posting that could never run is refused before a number is used.
+    if (!CambioDaConta()) {
+        ReportError(SQLErrorText);
+        return false;
+    }
     const bool novo = m->state() == DataSetState::Insert;
+    const bool lancarCC = AFechar && lancaAoFecharEmCC();
     const QDate data = m->value(QStringLiteral("DATA")).toDate();
     const auto set = [m](const char* c, const QVariant& v) { m->setValue(QString::fromLatin1(c), v); };
     set("HORA", QTime::currentTime());
@@ -169,6 +182,16 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
             throw db::DbError(db::ErrorKind::Other,
                               QString::fromUtf8(kErroLinhas) + QLatin1Char('\n') + db::userMessage(e));
         }
+        if (!lancarCC) return;
+        // Numbered, stored and posted together: a refusal of the posting leaves no number used.
+        try {
+            lancarNa(tr, m->value(QStringLiteral("DATA")));
+        } catch (const db::DbError& e) {
+            if (e.exceptionName().compare(QLatin1String("E_CC_JA_LIQUIDADO"), Qt::CaseInsensitive) != 0)
+                throw;
+            qInfo().noquote() << e.message();
+            throw db::DbError(db::ErrorKind::Other, QString::fromUtf8(kLiquidadoEntretanto));
+        }
     };
     bool ok = false;
     if (novo) {
@@ -198,7 +221,10 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
         } catch (const std::exception& e) {
             SQLError = true;
             SQLErrorText = QString::fromUtf8(e.what());
-            if (const auto* d = dynamic_cast<const db::DbError*>(&e)) SQLErrorText = d->message();
+            if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
+                qWarning().noquote() << d->message();
+                SQLErrorText = db::userMessage(*d);
+            }
             ReportError(SQLErrorText);
         }
         m->setUpdateTransaction(proprio);
@@ -218,10 +244,47 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
     return true;
 }
 
+std::optional<QVariant> TLiquidacoes::CambioDaConta() {
+    const QVariant nenhum(QMetaType(QMetaType::Double));
+    FibDataSet* m = TblDocMaster();
+    const QString pk = m ? m->value(QStringLiteral("CB_PK")).toString().trimmed() : QString();
+    if (pk.isEmpty()) return nenhum;
+    QString moedaConta, base;
+    try {
+        db::Transaction tr(m->database(), db::TransactionOptions::reading());
+        db::Query q(tr, InvoicingSql("Liquidacoes.MoedaDaConta"));
+        q.setParam(QStringLiteral("PK"), pk);
+        q.execute();
+        // An account that does not exist is the posting's to refuse.
+        if (!q.next()) return nenhum;
+        moedaConta = q.value(0).toString().trimmed();
+        base = q.value(1).toString().trimmed();
+        q.close();
+        tr.commit();
+    } catch (const db::DbError& e) {
+        qWarning().noquote() << e.message();
+        SQLError = true;
+        SQLErrorText = db::userMessage(e);
+        return std::nullopt;
+    }
+    if (!ContaPrecisaDeCambio(moedaConta, m->value(QStringLiteral("MOEDA_ID")).toString(), base))
+        return nenhum;
+    const QDate data = m->value(QStringLiteral("DATA")).toDate();
+    const std::optional<double> taxa = DataModule().GetCambio(moedaConta, data);
+    if (!taxa || *taxa <= 0) {
+        SQLError = true;
+        SQLErrorText = SemCambioDaMoeda(moedaConta, data);
+        return std::nullopt;
+    }
+    return QVariant(*taxa);
+}
+
 bool TLiquidacoes::LancarEmBancos() {
     SQLError = false;
     SQLErrorText.clear();
     if (!IsDocFechado() || ValueOf(TblDocMaster(), QStringLiteral("CB_PK")).isNull()) return false;
+    const std::optional<QVariant> cambioConta = CambioDaConta();
+    if (!cambioConta) return false;
     return executar([&](db::Transaction& tr) {
         db::StoredProc sp(tr, Lado() == teFornecedor ? QStringLiteral("SAVE_PAGAMENTO_EM_BANCOS")
                                                      : QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"));
@@ -230,6 +293,7 @@ bool TLiquidacoes::LancarEmBancos() {
         sp.setParam(QStringLiteral("SERIE"), d.Serie);
         sp.setParam(QStringLiteral("ANO"), d.Ano);
         sp.setParam(QStringLiteral("NUMERO"), d.Numero);
+        sp.setParam(QStringLiteral("CAMBIO_CONTA"), *cambioConta);
         sp.execute();
     });
 }
@@ -255,9 +319,8 @@ QStringList TLiquidacoes::LancarAoFechar() {
     if (!m) return falhas;
     if (!m->value(QStringLiteral("CB_PK")).isNull() && !LancarEmBancos())
         falhas << QString::fromUtf8("Conta Bancária: ") + SQLErrorText;
-    const QVariant tipoCC = TipoDocValue(QStringLiteral("TIPO_CC"));
-    if (!tipoCC.isNull() && static_cast<unsigned>(tipoCC.toInt()) < 2 &&
-        TipoDocValue(QStringLiteral("AUTO_CC")).toBool() &&
+    // Posted by the save itself, as a rule.
+    if (lancaAoFecharEmCC() && !m->value(QStringLiteral("CC_OK")).toBool() &&
         !LancarEmContaCorrente(m->value(QStringLiteral("DATA"))))
         falhas << QString::fromUtf8("Conta Corrente: ") + SQLErrorText;
     if (TipoDocValue(QStringLiteral("DOC_LANCA_OBRAS")).toBool() && !LancarEmObras())

@@ -18,9 +18,11 @@ QString ReimpressaoLista(int categoria, int destino) {
     case 3:
     case 5:
         return InvoicingSql(destino == 0 ? "RePrintDocs.DocumentosCli" : "RePrintDocs.DocumentosFor");
+    case 2:
+        return InvoicingSql(destino == 0 ? "RePrintDocs.LiquidacoesCli" : "RePrintDocs.LiquidacoesFor");
     default:
-        // Budgets, settlements, orders, stock, productions and inventories come with their
-        // tables; measurement reports have no list.
+        // Budgets, orders, stock, productions and inventories come with their tables;
+        // measurement reports have no list.
         return {};
     }
 }

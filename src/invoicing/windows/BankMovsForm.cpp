@@ -121,13 +121,12 @@ TBankMovsForm::TBankMovsForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, pare
     Grid->setColumnTreeLookup(
         QStringLiteral("RUBRICA_ID"), QStringLiteral("BK_RUBRICAS"),
         [](const QString& codigo) { return codigo.size() > 3 ? codigo.left(codigo.size() - 3) : QString(); });
-    // Rows after today are only looked at; negative balances in the data module's style.
+    // Rows after today in the read-only style; negative balances in the data module's style.
     Grid->styleModel()->cellStyle = [this](int row, const QString& field) -> QString {
         kv::FibDataSet& m = m_dados->Movimentos();
         if (row < 0 || row >= m.displayRowCount()) return {};
         const int data = m.fieldByName(QStringLiteral("DATA_DOC")).index();
-        if (kv::TBankMovs::SoLeitura(m.rowValue(row, data).toDate()))
-            return QStringLiteral("cxStyleReadOnly");
+        if (kv::TBankMovs::Futuro(m.rowValue(row, data).toDate())) return QStringLiteral("cxStyleReadOnly");
         if (field == QLatin1String("SALDO") &&
             m.rowValue(row, m.fieldByName(QStringLiteral("SALDO")).index()).toDouble() < 0)
             return QStringLiteral("cxStyleSaldoNegativo");

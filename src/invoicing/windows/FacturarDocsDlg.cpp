@@ -123,6 +123,8 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TFacturacaoBaseForm(d
                                                   {"TOTAL", kv::FieldType::Float},
                                                   {"ENTIDADE_ID", kv::FieldType::Integer},
                                                   {"NOME_ENTIDADE", kv::FieldType::String},
+                                                  {"NUMERO_ORIGEM", kv::FieldType::String},
+                                                  {"DATA_ORIGEM", kv::FieldType::Date},
                                                   {"OBRA_ID", kv::FieldType::Integer},
                                                   {"REFERENCIA", kv::FieldType::String}})
         Origens->addField(QString::fromLatin1(n), t, t == kv::FieldType::String ? 100 : 0);
@@ -143,12 +145,15 @@ TFactDocsForm::TFactDocsForm(TMyDM& dm, QWidget* parent) : TFacturacaoBaseForm(d
                                                                      {"TOTAL", "TOTAL"},
                                                                      {"ENTIDADE_ID", "ENTIDADE"},
                                                                      {"NOME_ENTIDADE", "NOME DA ENTIDADE"},
+                                                                     {"NUMERO_ORIGEM", "NUMERO de ORIGEM"},
+                                                                     {"DATA_ORIGEM", "DATA de ORIGEM"},
                                                                      {"OBRA_ID", "OBRA"},
                                                                      {"REFERENCIA", "REFERÊNCIA"}}) {
         kv::ui::TGridViewColumn col;
         col.field = QString::fromLatin1(f);
         col.caption = QString::fromUtf8(c);
         if (col.field == QLatin1String("NOME_ENTIDADE")) col.width = 220;
+        if (col.field.endsWith(QLatin1String("_ORIGEM"))) col.width = 140;
         vo.add(col);
     }
     kv::SetFieldDecimals(&Origens->fieldByName(QStringLiteral("TOTAL")), 2);
@@ -275,12 +280,14 @@ void TFactDocsForm::CarregarDocumentosOrigem() {
     if (tipo.isEmpty() || DocOrigemListCombo->currentIndex() < 0) return;
     const bool fornecedores = tipo.value(QStringLiteral("DESTINO")).toInt() != 0;
     DocListGrid->setColumnVisible(QStringLiteral("OBRA_ID"), true);
+    // The supplier's own number and date say which of his documents it is.
+    for (const char* c : {"NUMERO_ORIGEM", "DATA_ORIGEM"})
+        DocListGrid->setColumnVisible(QString::fromLatin1(c), fornecedores);
     TMyDM& dm = DataModule();
     dm.Guard([&] {
         m_origens = TFacturarDocs(dm).Origens(DocOrigemListCombo->currentData().toInt(),
                                               tipo.value(QStringLiteral("CODIGO")).toString());
     });
-    Q_UNUSED(fornecedores);
     kv::ControlsDisabled parado(*Origens);
     for (int i = 0; i < m_origens.size(); ++i) {
         const TFacturarOrigem& o = m_origens[i];
@@ -295,6 +302,9 @@ void TFactDocsForm::CarregarDocumentosOrigem() {
         Origens->setValue(QStringLiteral("TOTAL"), o.total);
         Origens->setValue(QStringLiteral("ENTIDADE_ID"), o.entidade);
         Origens->setValue(QStringLiteral("NOME_ENTIDADE"), o.nomeEntidade);
+        Origens->setValue(QStringLiteral("NUMERO_ORIGEM"), o.numeroOrigem);
+        Origens->setValue(QStringLiteral("DATA_ORIGEM"),
+                          o.dataOrigem.isValid() ? QVariant(o.dataOrigem) : QVariant());
         Origens->setValue(QStringLiteral("OBRA_ID"), o.obra);
         Origens->setValue(QStringLiteral("REFERENCIA"), o.referencia);
         Origens->post();

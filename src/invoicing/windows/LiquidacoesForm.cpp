@@ -14,13 +14,13 @@
 #include "core/shell/engine/DocEditors.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/CalculoLiquidacao.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
 #include "invoicing/windows/Liquidacoes2CCForm.h"
 #include "invoicing/windows/NumericEditForm.h"
-#include "documents/windows/DocGridViews.h"
-#include "invoicing/InvoicingSql.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "platform/data/FibDataSet.h"
@@ -1366,7 +1366,7 @@ bool TLiquidacoesForm::InternalSaveDocumento(bool AFechar) {
     UltimasFalhas.clear();
     bool gravado = false;
     for (;;) {
-        gravado = Liquidacao()->GravarLiquidacao(m_calc->Linhas, metodos(), SaveAno);
+        gravado = Liquidacao()->GravarLiquidacao(m_calc->Linhas, metodos(), SaveAno, AFechar);
         // A typed number taken by another user since it was checked: another is asked.
         if (gravado || !manual || !Documento->NumeroEmUso || m->state() != kv::DataSetState::Insert ||
             !pedirNumeroManual())

@@ -211,8 +211,21 @@ TEST_F(BancosTest, TheRegisterShowsAnAccountMovesCopiesAndSaysTodaysBalance) {
     ASSERT_TRUE(r.SaldoHoje(hoje).has_value());
     EXPECT_DOUBLE_EQ(*r.SaldoHoje(hoje), 960);
     EXPECT_DOUBLE_EQ(r.Conta().saldo, 1460);
-    EXPECT_TRUE(TBankMovs::SoLeitura(hoje.addDays(1), hoje));
-    EXPECT_FALSE(TBankMovs::SoLeitura(hoje, hoje));
+    EXPECT_TRUE(TBankMovs::Futuro(hoje.addDays(1), hoje));
+    EXPECT_FALSE(TBankMovs::Futuro(hoje, hoje));
+    // Tomorrow's movement is drawn apart but changed and ticked as any other.
+    ASSERT_TRUE(m.locate(QStringLiteral("CREDITO"), 500));
+    m.edit();
+    m.setValue(QStringLiteral("CREDITO"), 450);
+    m.setValue(QStringLiteral("VISTO"), 1);
+    m.post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(valor(QStringLiteral("SELECT CAST(CREDITO AS INTEGER) || '/' || VISTO FROM BANCOS_MOVIMENTOS "
+                                   "WHERE DATA_DOC > CURRENT_DATE")),
+              QVariant(QStringLiteral("450/1")));
+    EXPECT_DOUBLE_EQ(r.Conta().saldo, 1410);
+    exec(QStringLiteral(
+        "UPDATE BANCOS_MOVIMENTOS SET CREDITO = 500, VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
 
     // Conference mode: ticked first, by the bank's date.
     exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 1 WHERE CREDITO = 500;"));
@@ -336,6 +349,33 @@ TEST_F(BancosTest, ChequesNumberOnAndPostAllOrNone) {
     TBankCheques outro(*dm);
     outro.LerPayees();
     EXPECT_EQ(outro.Payees(), QStringList{QString::fromUtf8("BETÕES LDA")});
+}
+
+// A batch typed from 998 runs in number order, not in the order of the numbers' text
+// (1000 and 1001 before 998): listed, printed and posted so.
+TEST_F(BancosTest, AChequeBatchFrom998RunsInNumberOrder) {
+    TBankCheques c(*dm);
+    c.Abrir();
+    MemTable& t = c.Cheques();
+    t.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("998"));
+    t.setValue(QStringLiteral("VALOR"), 10);
+    t.post();
+    for (int valor : {20, 30, 40}) {
+        t.append();
+        t.setValue(QStringLiteral("VALOR"), valor);
+        t.post();
+    }
+    QStringList ordem;
+    for (t.first(); !t.eof(); t.next()) ordem << t.value(QStringLiteral("DOCUMENTO")).toString();
+    EXPECT_EQ(ordem, QStringList({"998", "999", "1000", "1001"}));
+    QString erro;
+    ASSERT_TRUE(c.Lancar(QStringLiteral("1"), QVariant(), &erro)) << erro.toStdString();
+    const QList<QVariantList> m =
+        BkRows(db(), QStringLiteral("SELECT DOCUMENTO, DEBITO FROM BANCOS_MOVIMENTOS ORDER BY ID"));
+    ASSERT_EQ(m.size(), 4);
+    EXPECT_EQ(m[0], (QVariantList{QStringLiteral("998"), 10.0}));
+    EXPECT_EQ(m[3], (QVariantList{QStringLiteral("1001"), 40.0}));
+    EXPECT_EQ(t.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("1002"));
 }
 
 } // namespace

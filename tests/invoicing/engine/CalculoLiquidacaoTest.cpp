@@ -163,4 +163,30 @@ TEST(CalculoLiquidacao, DiscountTaxAdvanceAndTheProposedMethod) {
     EXPECT_FALSE(c.Cabecalho.provisorioPermitido);
 }
 
+// The discount is rounded as shown and the total is what is left of the items: the
+// money and the discount add up to what is settled, to the cent, in both currencies.
+TEST(CalculoLiquidacao, TheRoundedDiscountAndTheTotalAddUpToTheItems) {
+    struct Caso {
+        double valor, percent;
+        double desconto, total;
+    };
+    const Caso casos[] = {{489.00, 2.5, 12.23, 476.77},
+                          {1000.05, 10, 100.01, 900.04},
+                          {12.30, 5, 0.62, 11.68},
+                          {1000, 10, 100, 900}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.valor);
+        TCalculoLiquidacao c = Calculo({{"1", k.valor, k.valor}});
+        c.Alternar(0);
+        c.SetDescontoPercent(k.percent);
+        const TCabecalhoLiquidacao& h = c.Cabecalho;
+        EXPECT_DOUBLE_EQ(h.totalDesconto, k.desconto);
+        EXPECT_DOUBLE_EQ(h.total, k.total);
+        EXPECT_DOUBLE_EQ(h.totalDescontoBase, k.desconto);
+        EXPECT_DOUBLE_EQ(h.totalBase, k.total);
+        EXPECT_NEAR(h.total + h.totalDesconto, h.iliquido, 1e-9);
+        EXPECT_NEAR(h.totalBase + h.totalDescontoBase, h.iliquidoBase, 1e-9);
+    }
+}
+
 } // namespace

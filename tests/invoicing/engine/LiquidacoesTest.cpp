@@ -18,10 +18,13 @@
 #include "platform/db/UnitOfWork.h"
 
 #include <QDate>
+#include <QFile>
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace kv;
@@ -943,6 +946,354 @@ TEST_F(LiquidacoesTest, TwoSessionsSavingFiftyReceiptsEachInOneSeriesGetAHundred
     EXPECT_EQ(valor(QStringLiteral("SELECT MIN(NUMERO) || '-' || MAX(NUMERO)") + onde),
               QVariant(QStringLiteral("1-%1").arg(2 * kRecibos)));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI_METODOS")), QVariant(2 * kRecibos));
+}
+
+} // namespace
+
+namespace {
+
+// The oldest open item of a customer (a document's, not a settlement's), as an editor
+// listing it now would see it; none when it has none left.
+std::optional<TLinhaLiquidacao> ItemEmAberto(db::Database& base, int entidade) {
+    db::Transaction tr(base, db::TransactionOptions::reading());
+    db::Query q(tr, QStringLiteral("SELECT FIRST 1 ID, DOCUMENTO, SALDO_PROVISORIO FROM CONTAS_CORRENTES_CLI "
+                                   "WHERE ENTIDADE_ID = :E AND REF_TIPO IS NULL AND SALDO_PROVISORIO > 0.005 "
+                                   "ORDER BY ID"));
+    q.setParam(QStringLiteral("E"), entidade);
+    q.execute();
+    if (!q.next()) return std::nullopt;
+    TLinhaLiquidacao l;
+    l.check = true;
+    l.ccId = q.value(0).toLongLong();
+    l.numero = q.value(1).toString();
+    l.tipo = QStringLiteral("FT");
+    l.serie = QStringLiteral("A");
+    l.total = l.totalMoeda = l.saldo = l.saldoMoeda = q.value(2).toDouble();
+    l.liquidado = l.liquidadoMoeda = l.saldo;
+    l.refAno = QDate::currentDate().year();
+    q.close();
+    tr.commit();
+    return l;
+}
+
+// A new receipt of customer `entidade` typed in an editor's objects, settling `itens` whole.
+void NovoRecibo(Liquidacao& l, int entidade, const QVector<TLinhaLiquidacao>& itens,
+                const QString& conta = {}) {
+    l.master->append();
+    l.doc.InitTblDocMaster();
+    l.master->setValue(QStringLiteral("ENTIDADE_ID"), entidade);
+    double total = 0;
+    for (const TLinhaLiquidacao& i : itens) total += i.liquidado;
+    for (const char* c : {"ILIQUIDO", "ILIQUIDO_BASE", "TOTAL", "TOTAL_BASE"})
+        l.master->setValue(QString::fromLatin1(c), total);
+    if (!conta.isEmpty()) l.master->setValue(QStringLiteral("CB_PK"), conta);
+}
+
+// What became of one user's closings.
+struct Sessao {
+    int fechados = 0, recusados = 0, semItens = 0;
+    QStringList outras; // failures other than an item settled meanwhile
+};
+
+// One user closing `recibos` receipts, each of the oldest open item of customer
+// 1 + n % clientes, read just before; every user presses on the same customers.
+Sessao Liquidar(TMyDM& dm, db::Database& base, int recibos, int clientes) {
+    Sessao s;
+    Liquidacao l(dm, QStringLiteral("RC"), teCliente, &base);
+    for (int n = 0; n < recibos; ++n) {
+        const std::optional<TLinhaLiquidacao> item = ItemEmAberto(base, 1 + n % clientes);
+        if (!item) {
+            ++s.semItens;
+            continue;
+        }
+        NovoRecibo(l, 1 + n % clientes, {*item});
+        if (l.doc.GravarLiquidacao({*item}, {}, 0, true)) {
+            ++s.fechados;
+        } else if (l.doc.SQLErrorText == QString::fromUtf8(kLiquidadoEntretanto) &&
+                   l.master->state() == DataSetState::Insert) {
+            ++s.recusados;
+            l.master->cancel();
+        } else {
+            s.outras << l.doc.SQLErrorText;
+            if (l.master->isEditing()) l.master->cancel();
+        }
+    }
+    return s;
+}
+
+// After any number of users: every numbered receipt is in the ledger, numbered from 1
+// without a gap, and no item is settled beyond its amount.
+void ConfereRecibos(db::Database& base, int fechados) {
+    const auto v = [&base](const char* sql) { return kvtest::scalar(base, QString::fromUtf8(sql)); };
+    EXPECT_EQ(v("SELECT COUNT(*) FROM LIQUIDACOES_CLI").toInt(), fechados);
+    EXPECT_EQ(v("SELECT COUNT(DISTINCT NUMERO) FROM LIQUIDACOES_CLI").toInt(), fechados);
+    EXPECT_EQ(v("SELECT COALESCE(MAX(NUMERO), 0) FROM LIQUIDACOES_CLI").toInt(), fechados);
+    EXPECT_EQ(v("SELECT COALESCE(MAX(NUMERADOR), 1) FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC'").toInt(),
+              fechados + 1);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM LIQUIDACOES_CLI WHERE COALESCE(CC_OK, 0) <> 1").toInt(), 0);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12").toInt(), fechados);
+    EXPECT_EQ(v("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO IS NULL AND "
+                "(TOTAL_LIQUIDADO > TOTAL + 0.005 OR SALDO < -0.005)")
+                  .toInt(),
+              0);
+    // What the receipts say they settled is what the items were settled by.
+    EXPECT_EQ(
+        v("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI C WHERE C.REF_TIPO IS NULL AND ABS(C.TOTAL_LIQUIDADO - "
+          "COALESCE((SELECT SUM(D.LIQUIDADO_BASE) FROM LIQUIDACOES_CLI_DETALHE D WHERE D.CC_ID = C.ID), 0)) "
+          "> 0.005")
+            .toInt(),
+        0);
+    // Owed is open, customer by customer.
+    EXPECT_EQ(v("SELECT COUNT(*) FROM (SELECT ENTIDADE_ID FROM CONTAS_CORRENTES_CLI GROUP BY ENTIDADE_ID "
+                "HAVING ABS(SUM(TOTAL) - SUM(SALDO)) > 0.000001)")
+                  .toInt(),
+              0);
+}
+
+// Six customers with `itens` open invoices of 10.50 each.
+QString SeisClientes(int itens) {
+    QString s = QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC, AUTO_CC, TIPOVALOR) "
+        "VALUES (90, 'RC', 'Recibo', 2, 0, 1, 1, 3);\n");
+    for (int e = 1; e <= 6; ++e) {
+        s += QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (%1, 'Cliente %1');\n").arg(e);
+        for (int i = 0; i < itens; ++i)
+            s += QStringLiteral(
+                     "INSERT INTO CONTAS_CORRENTES_CLI (DATA, TIPO_DOC, SERIE, DOCUMENTO, ENTIDADE_ID, "
+                     "TIPOVALOR, MOEDA, CAMBIO, TOTAL, TOTAL_MOEDA) VALUES (CURRENT_DATE, 'FT', 'A', "
+                     "'%1-%2', %1, 0, 'EUR', 1, 10.5, 10.5);\n")
+                     .arg(e)
+                     .arg(i);
+    }
+    return s;
+}
+
+TEST_F(LiquidacoesTest, TwoUsersClosingTheSameItemNumberAndPostOneAndRefuseTheOtherWithNothingNumbered) {
+    const qint64 fatura = item(1, "1", 489);
+    db::Database outra;
+    outra.attach(kvtest::localParams(sys.companyFile()));
+    {
+        Liquidacao primeiro(*dm, QStringLiteral("RC"), teCliente);
+        Liquidacao segundo(*dm, QStringLiteral("RC"), teCliente, &outra);
+        // Both list the invoice open and select it whole.
+        const std::optional<TLinhaLiquidacao> a = ItemEmAberto(db(), 1), b = ItemEmAberto(outra, 1);
+        ASSERT_TRUE(a && b);
+        NovoRecibo(primeiro, 1, {*a});
+        NovoRecibo(segundo, 1, {*b});
+        segundo.master->setValue(QStringLiteral("OBS"), QStringLiteral("escrito pelo segundo"));
+
+        ASSERT_TRUE(primeiro.doc.GravarLiquidacao({*a}, {}, 0, true))
+            << primeiro.doc.SQLErrorText.toStdString();
+        EXPECT_EQ(primeiro.master->value(QStringLiteral("NUMERO")).toInt(), 1);
+        EXPECT_EQ(primeiro.master->value(QStringLiteral("CC_OK")).toInt(), 1);
+        EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+
+        texts.clear();
+        EXPECT_FALSE(segundo.doc.GravarLiquidacao({*b}, {}, 0, true));
+        EXPECT_EQ(segundo.doc.SQLErrorText, QString::fromUtf8(kLiquidadoEntretanto));
+        EXPECT_EQ(texts,
+                  QStringList{QString::fromUtf8("Um dos documentos a liquidar foi liquidado entretanto por "
+                                                "outro utilizador. Actualize os documentos pendentes.")});
+        // The editor keeps the receipt as typed, to be brought up to date.
+        EXPECT_EQ(segundo.master->state(), DataSetState::Insert);
+        EXPECT_EQ(segundo.master->value(QStringLiteral("OBS")).toString(),
+                  QStringLiteral("escrito pelo segundo"));
+        EXPECT_DOUBLE_EQ(segundo.master->value(QStringLiteral("TOTAL")).toDouble(), 489);
+        segundo.master->cancel();
+    }
+    outra.detach();
+    ConfereRecibos(db(), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI_DETALHE")), QVariant(1));
+    confere();
+}
+
+TEST_F(LiquidacoesTest, FourUsersClosingFiftyReceiptsEachOnSixCustomersPostEveryNumberAndNeverOverSettle) {
+    constexpr int kSessoes = 4, kRecibos = 50;
+    exec(QStringLiteral("DELETE FROM TAB_TIPODOC WHERE CODIGO = 'RC';\n"
+                        "DELETE FROM CLIENTES;\n") +
+         SeisClientes(40));
+    QMutex guarda;
+    Sessao total;
+    std::vector<std::unique_ptr<QThread>> sessoes;
+    for (int s = 0; s < kSessoes; ++s)
+        sessoes.emplace_back(QThread::create([&] {
+            db::Database base;
+            base.attach(kvtest::localParams(sys.companyFile()));
+            const Sessao r = Liquidar(*dm, base, kRecibos, 6);
+            base.detach();
+            const QMutexLocker lock(&guarda);
+            total.fechados += r.fechados;
+            total.recusados += r.recusados;
+            total.semItens += r.semItens;
+            total.outras << r.outras;
+        }));
+    for (auto& t : sessoes) t->start();
+    for (auto& t : sessoes) t->wait();
+    EXPECT_TRUE(total.outras.isEmpty()) << total.outras.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(total.semItens, 0);
+    EXPECT_EQ(total.fechados + total.recusados, kSessoes * kRecibos);
+    ConfereRecibos(db(), total.fechados);
+    RecordProperty("recusados", total.recusados);
+}
+
+// One process of `scripts/numbering-server.sh 4 50 recibos`, which runs several at once
+// against a Firebird server; skipped without the script's variables (those of
+// DocNumeracaoServidor): KV_NUMERACAO_PREPARAR makes the company there, KV_NUMERACAO_BD
+// with its user and password closes KV_NUMERACAO_DOCS receipts, or, with
+// KV_NUMERACAO_VERIFICAR, checks the ledger after all of them.
+TEST(LiquidacoesServidor, ProcessoDosRecibos) {
+    const QString preparar = qEnvironmentVariable("KV_NUMERACAO_PREPARAR");
+    const QString alvo = qEnvironmentVariable("KV_NUMERACAO_BD");
+    if (preparar.isEmpty() && alvo.isEmpty()) GTEST_SKIP() << "run by scripts/numbering-server.sh";
+    if (!preparar.isEmpty()) {
+        kvtest::SystemFixture sys;
+        kvtest::SystemFixture::exec(sys.company(), SeisClientes(60));
+        const QString origem = sys.companyFile();
+        sys.company().detach();
+        QFile::remove(preparar);
+        ASSERT_TRUE(QFile::copy(origem, preparar));
+        return;
+    }
+    db::ConnectParams p;
+    p.database = alvo;
+    p.user = qEnvironmentVariable("KV_NUMERACAO_USER");
+    p.password = qEnvironmentVariable("KV_NUMERACAO_PASSWORD");
+    db::Database base;
+    base.attach(p);
+    if (qEnvironmentVariableIntValue("KV_NUMERACAO_VERIFICAR") > 0) {
+        ConfereRecibos(base,
+                       kvtest::scalar(base, QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt());
+        std::printf("numbering-server: %d receipts closed and posted\n",
+                    kvtest::scalar(base, QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")).toInt());
+        base.detach();
+        return;
+    }
+    QStringList mensagens;
+    ScopedMessageSink sink{[&](MessageKind, const QString&, const QString& texto) {
+        mensagens << texto;
+        return int(AnswerOk);
+    }};
+    base.detach();
+    // A new receipt reads the company's currency through the data module.
+    TMyDM dm;
+    dm.WorkDatabase().attach(p);
+    const Sessao r =
+        Liquidar(dm, dm.WorkDatabase(), std::max(1, qEnvironmentVariableIntValue("KV_NUMERACAO_DOCS")), 6);
+    EXPECT_TRUE(r.outras.isEmpty()) << r.outras.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(r.semItens, 0);
+    std::printf("numbering-server: %d receipts closed, %d refused (settled meanwhile)\n", r.fechados,
+                r.recusados);
+    dm.WorkDatabase().detach();
+}
+
+TEST_F(LiquidacoesTest, AEuroReceiptIntoADollarAccountTakesTheRateOfItsDateOrIsRefusedBeforeNumbering) {
+    exec(dm->MainDatabase(),
+         QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('USD', "
+                        "'Dólar') MATCHING (MOEDA_ID);"));
+    const qint64 fatura = item(1, "1", 100);
+    Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+    const std::optional<TLinhaLiquidacao> i = ItemEmAberto(db(), 1);
+    ASSERT_TRUE(i);
+
+    // No rate of the day: refused before anything is numbered, the receipt kept as typed.
+    NovoRecibo(l, 1, {*i}, QStringLiteral("2"));
+    texts.clear();
+    EXPECT_FALSE(l.doc.GravarLiquidacao({*i}, {}, 0, true));
+    const QString semCambio = QStringLiteral("Não existe câmbio da moeda USD para a data %1.")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(texts, QStringList{semCambio});
+    EXPECT_EQ(l.master->state(), DataSetState::Insert);
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI")), QVariant(0));
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC'")),
+              QVariant(0));
+
+    // At 1.25: the movement in dollars, its base amount the receipt's.
+    exec(dm->MainDatabase(),
+         QStringLiteral("INSERT INTO CAMBIOS (MOEDA_ID, DATA, CAMBIO) VALUES ('USD', CURRENT_DATE, 1.25);"));
+    ASSERT_TRUE(l.doc.GravarLiquidacao({*i}, {}, 0, true)) << l.doc.SQLErrorText.toStdString();
+    EXPECT_TRUE(l.doc.LancarAoFechar().isEmpty());
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT MOEDA || ' ' || CAST(CAMBIO AS NUMERIC(9,2)) || ' ' || "
+                             "CAST(CREDITO AS NUMERIC(9,2)) || ' ' || CAST(CREDITO_BASE AS NUMERIC(9,2)) "
+                             "FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12")),
+        QVariant(QStringLiteral("USD 1.25 125.00 100.00")));
+    EXPECT_NEAR(saldo(fatura), 0, 1e-9);
+
+    // Left for the opening: posted at the rate the program gives, refused in words without one.
+    const qint64 outra = item(1, "2", 40);
+    recibo(7, 1, 40, 0, 40, {{outra, 40}}, {}, false, QStringLiteral("2"));
+    QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(db(), QStringLiteral("RUI"));
+    ASSERT_EQ(feitos.size(), 2);
+    for (const TLancamentoPendente& p : feitos)
+        EXPECT_EQ(p.Erro, p.Lancamento == QLatin1String("LIQ_BANCO") ? semCambio : QString());
+    feitos = LancarDocumentosPendentes(db(), QStringLiteral("RUI"), [](const QString& moeda, const QDate&) {
+        return moeda == QLatin1String("USD") ? std::optional<double>(1.25) : std::nullopt;
+    });
+    ASSERT_EQ(feitos.size(), 1);
+    EXPECT_TRUE(feitos[0].Erro.isEmpty()) << feitos[0].Erro.toStdString();
+    EXPECT_DOUBLE_EQ(valor(QStringLiteral("SELECT SUM(CREDITO) FROM BANCOS_MOVIMENTOS")).toDouble(), 175);
+    confere();
+}
+
+// What goes wrong in a posting reaches the user as the one readable sentence of the
+// failure, never as the server's text with its exception number and place.
+TEST_F(LiquidacoesTest, EveryPostingFailureIsToldInOneSentence) {
+    const qint64 fatura = item(1, "1", 300);
+    struct Caso {
+        const char* nome;
+        std::function<QString()> falhar;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"conta inexistente",
+         [&] {
+             recibo(1, 1, 0, 0, 50, {}, {}, false, QStringLiteral("99"));
+             Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+             l.em(1);
+             EXPECT_FALSE(l.doc.LancarEmBancos());
+             return l.doc.SQLErrorText;
+         },
+         "A conta bancária indicada não existe."},
+        {"item liquidado entretanto",
+         [&] {
+             recibo(2, 1, 300, 0, 300, {{fatura, 300}});
+             recibo(3, 1, 300, 0, 300, {{fatura, 300}});
+             EXPECT_EQ(lancar(2), QVariant(1));
+             Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+             l.em(3);
+             EXPECT_FALSE(l.doc.LancarEmContaCorrente(QDate::currentDate()));
+             return l.doc.SQLErrorText;
+         },
+         "Um dos documentos a liquidar já não tem saldo suficiente (foi liquidado entretanto)."},
+        {"ao fechar",
+         [&] {
+             Liquidacao l(*dm, QStringLiteral("RC"), teCliente);
+             l.em(3);
+             const QStringList falhas = l.doc.LancarAoFechar();
+             return falhas.join(QLatin1Char('\n'));
+         },
+         "Conta Corrente: Um dos documentos a liquidar já não tem saldo suficiente (foi liquidado "
+         "entretanto)."},
+        {"na abertura",
+         [&] {
+             QStringList erros;
+             for (const TLancamentoPendente& p : LancarDocumentosPendentes(db(), QStringLiteral("RUI")))
+                 if (!p.Erro.isEmpty()) erros << p.Erro;
+             erros.sort();
+             return erros.join(QLatin1Char('\n'));
+         },
+         "A conta bancária indicada não existe.\nUm dos documentos a liquidar já não tem saldo suficiente "
+         "(foi "
+         "liquidado entretanto)."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString texto = k.falhar();
+        EXPECT_EQ(texto, QString::fromUtf8(k.esperado));
+        EXPECT_FALSE(texto.contains(QLatin1String("exception"), Qt::CaseInsensitive));
+        EXPECT_FALSE(texto.contains(QLatin1String("At procedure")));
+    }
+    confere();
 }
 
 } // namespace

@@ -198,12 +198,21 @@ TEST_F(BancosWindowsTest, TheRegisterShowsAnAccountAndItsBalances) {
     EXPECT_EQ(f->lblConta->text(), QString::fromUtf8("1  |  Conta à ordem  [ 0001-123 ]"));
     EXPECT_TRUE(f->windowTitle().endsWith(QString::fromUtf8(": Conta à ordem")));
     EXPECT_EQ(f->lblSaldoFinal->text(), QStringLiteral("1450,00"));
-    // Tomorrow's cheque is out of today's balance, drawn as read only and not changed.
+    // Tomorrow's cheque is out of today's balance and drawn as read only, but it is ticked
+    // (or changed) as any other.
     EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
     EXPECT_EQ(f->Grid->styleModel()->cellStyle(2, QStringLiteral("DESCRICAO")),
               QStringLiteral("cxStyleReadOnly"));
-    EXPECT_FALSE(f->Accoes->run(ui::TDataSetActions::Edit));
-    f->resize(1200, 600);
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Edit));
+    m.setValue(QStringLiteral("VISTO"), 1);
+    ASSERT_TRUE(f->Accoes->run(ui::TDataSetActions::Post)) << shown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT VISTO FROM BANCOS_MOVIMENTOS WHERE DATA_DOC > CURRENT_DATE"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(f->lblSaldoHoje->text(), QStringLiteral("1150,00"));
+    exec(QStringLiteral("UPDATE BANCOS_MOVIMENTOS SET VISTO = 0 WHERE DATA_DOC > CURRENT_DATE;"));
+    f->resize(1366, 768);
     shot(f, QStringLiteral("registo-movimentos.png"));
 
     // Typed at the end of the register; its balance follows.
@@ -312,9 +321,8 @@ TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing
     shot(w, QStringLiteral("analise-bancos.png"));
 }
 
+// The shipped template is the one a new company offers.
 TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
-    exec(dm->MainDatabase(),
-         QStringLiteral("INSERT INTO REPORTS (ID, TIPO, FICHEIRO) VALUES (9101, 60670, 'cheques.xml');"));
     QStringList corridos;
     bool imprime = true;
     const ListReportRunner antes = SetListReportRunner([&](const QString& f, DataSet* lista,
@@ -349,8 +357,7 @@ TEST_F(BancosWindowsTest, ChequesPrintThenPostAndAPreviewPostsNothing) {
     });
     ASSERT_TRUE(correr("BankCheques")) << shown();
     SetListReportRunner(antes);
-    EXPECT_EQ(corridos,
-              QStringList({"cheques.xml ver 1", "cheques.xml imprimir 1", "cheques.xml imprimir 1"}));
+    EXPECT_EQ(corridos, QStringList({"Cheque.xml ver 1", "Cheque.xml imprimir 1", "Cheque.xml imprimir 1"}));
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 3 AND "
                                        "DOCUMENTO = '501' AND DEBITO = 75.5"))
                   .toInt(),

@@ -134,4 +134,54 @@ TEST_F(FacturarDocsDlgTest, OpensWithTheUsersOptionsRunsAndPrintsWhatItMade) {
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
 }
 
+// A supplier's documents show his own number and date; a customer's list has no use for them.
+TEST_F(FacturarDocsDlgTest, SupplierSourcesShowTheirOwnNumberAndDate) {
+    exec(QStringLiteral(
+             "UPDATE TAB_TIPODOC SET DOC_AGR = 1 WHERE CODIGO = 'VFA';\n"
+             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('VGR', "
+             "'GUIA DE FORNECEDOR', 5, 1);\n"
+             "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Areias do Rio');\n"
+             "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+             "TOTAL_BASE, NUMERO_ORIGEM, DATA_ORIGEM) VALUES ('VGR', 'A', %1, 1, CURRENT_DATE, 1, 1, "
+             "21, 40, 'G-77', '2026-11-30');\n")
+             .arg(kAnoFd));
+    // The checks apart, so a failed assertion still closes the window.
+    const auto conferir = [&](TFactDocsForm* w) {
+        const auto destino = [w](const char* codigo) {
+            for (int i = 0; i < w->DocDestinoListCombo->count(); ++i)
+                if (w->DocDestinoListCombo->itemData(i).toMap().value("CODIGO").toString() ==
+                    QLatin1String(codigo))
+                    w->DocDestinoListCombo->setCurrentIndex(i);
+        };
+        w->DocOrigemListCombo->setCurrentIndex(w->DocOrigemListCombo->findData(5));
+        destino("VFA");
+        QAbstractItemModel* m = w->DocListGrid->view()->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        QStringList cabecalhos;
+        for (int c = 0; c < m->columnCount(); ++c) cabecalhos << m->headerData(c, Qt::Horizontal).toString();
+        const int numero = int(cabecalhos.indexOf(QStringLiteral("NUMERO de ORIGEM")));
+        const int data = int(cabecalhos.indexOf(QStringLiteral("DATA de ORIGEM")));
+        ASSERT_GE(numero, 0);
+        ASSERT_GE(data, 0);
+        EXPECT_EQ(m->index(0, numero).data().toString(), QStringLiteral("G-77"));
+        EXPECT_EQ(m->index(0, data).data().toDate(), QDate(2026, 11, 30));
+        EXPECT_TRUE(w->DocListGrid->isColumnVisible(QStringLiteral("NUMERO_ORIGEM")));
+        EXPECT_TRUE(w->DocListGrid->isColumnVisible(QStringLiteral("DATA_ORIGEM")));
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) {
+            w->resize(1366, 768);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w->grab().save(out + QStringLiteral("/facturacao-origem-fornecedor.png")));
+        }
+        destino("FT");
+        EXPECT_FALSE(w->DocListGrid->isColumnVisible(QStringLiteral("NUMERO_ORIGEM")));
+        EXPECT_FALSE(w->DocListGrid->isColumnVisible(QStringLiteral("DATA_ORIGEM")));
+    };
+    kvtest::onModal<TFactDocsForm>([&](TFactDocsForm* w) {
+        conferir(w);
+        w->SairButton->trigger();
+    });
+    ASSERT_TRUE(correr()) << shown();
+}
+
 } // namespace

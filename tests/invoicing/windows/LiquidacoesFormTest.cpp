@@ -345,6 +345,38 @@ TEST_F(LiquidacoesFormTest, SavingChecksTheEntityTheTotalAndTheMethodsAndAFailur
     EXPECT_EQ(f->Calculo().Linhas.size(), 2);
 }
 
+// Another user settled one of the items while the receipt was being typed: closing takes
+// it all back, no number used, and the editor keeps the receipt for the list to be read again.
+TEST_F(LiquidacoesFormTest, AnItemSettledMeanwhileRefusesTheClosingWithNothingNumberedAndTheReceiptStays) {
+    TLiquidacoesForm* f = recebimentos();
+    entidade(f, 11);
+    f->SeleccionarTodas();
+    metodo(f, 180);
+    exec(QStringLiteral(
+             "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ESTADO) "
+             "VALUES ('RC', 'B', %1, 1, CURRENT_DATE, 11, 1);\n"
+             "INSERT INTO LIQUIDACOES_CLI_DETALHE (TIPO_DOC, SERIE, ANO, NUMERO, ORDEM, CC_ID, LIQUIDADO, "
+             "LIQUIDADO_BASE) SELECT 'RC', 'B', %1, 1, 0, ID, SALDO, SALDO FROM CONTAS_CORRENTES_CLI "
+             "WHERE ENTIDADE_ID = 11 AND DOCUMENTO = '2';\n"
+             "EXECUTE PROCEDURE SAVE_RECEBIMENTO_EM_CC_CLI 'RC', 1, %1, 'B', CURRENT_DATE;\n")
+             .arg(kAnoLiquidacoes));
+    texts.clear();
+    f->FecharDocumento();
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("Um dos documentos a liquidar foi liquidado entretanto por "
+                                            "outro utilizador. Actualize os documentos pendentes.")});
+    EXPECT_TRUE(f->EmInsercao());
+    EXPECT_EQ(f->Calculo().Linhas.size(), 2);
+    EXPECT_EQ(f->kbmMemMetodos->recordCount(), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM LIQUIDACOES_CLI WHERE SERIE = 'A'")), 0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'RC' AND SERIE = 'A' "
+                              "AND NUMERADOR > 1")),
+        0);
+    f->resize(1366, 768);
+    shot(f, QStringLiteral("recebimento-liquidado-entretanto.png"));
+}
+
 TEST_F(LiquidacoesFormTest, AManualNumberInUseIsAskedAgainAndANoteNeedsASavedReceipt) {
     TLiquidacoesForm* f = recebimentos(QStringLiteral("RM"));
     ASSERT_EQ(f->Documento->TipoDoc(), QStringLiteral("RM"));

@@ -163,7 +163,8 @@ TEST_F(ReOpenDocsTest, ACustomerInvoiceIsVoidedOnceAndNeverReopened) {
     EXPECT_EQ(estado(QStringLiteral("FT"), n).section('|', 1, 1), antes.section('|', 1, 1)); // signature kept
 
     EXPECT_EQ(accao(QStringLiteral("FT"), n, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
-    EXPECT_EQ(texts.mid(1), QStringList{"O documento não foi Reaberto/Anulado!{2}"});
+    EXPECT_EQ(texts.mid(1),
+              QStringList{"O documento não foi Reaberto/Anulado!\nO estado do documento não o permite."});
     EXPECT_DOUBLE_EQ(stock(), 0.0);
 }
 
@@ -225,11 +226,15 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
     EXPECT_DOUBLE_EQ(stock(), -2.0);
     EXPECT_EQ(contas(), 1);
     EXPECT_EQ(estado(QStringLiteral("FT"), n), antes);
+    // Told in the exception's own words, without the server's.
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("O documento não foi Reaberto/Anulado!\nExistem linhas sem "
+                                            "armazém: o documento não pode movimentar stock.")});
 
     // An inventory says why; a voucher says nothing.
     EXPECT_EQ(accao(QStringLiteral("INV"), 1, TAccaoReabertura::Anular), TResultadoReabertura::Recusado);
     EXPECT_EQ(texts, QStringList({"Não é possível ABRIR/ANULAR documentos de inventário!",
-                                  "O documento não foi Reaberto/Anulado!{1}"}));
+                                  "O documento não foi Reaberto/Anulado!"}));
     EXPECT_EQ(accao(QStringLiteral("VAL"), 1, TAccaoReabertura::Anular), TResultadoReabertura::Ignorado);
     EXPECT_TRUE(texts.isEmpty());
 }

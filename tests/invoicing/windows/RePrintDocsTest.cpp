@@ -46,7 +46,13 @@ struct RePrintDocsTest : CompanyUserFixture {
                 "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
                 "TOTAL_BASE) VALUES ('FT', 'A', 2026, 3, '2026-03-03', 0, 0, 5, 300);\n"
                 "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
-                "TOTAL_BASE) VALUES ('FT', '-', 2025, 9, '2025-12-30', 1, 0, 5, 50);\n"),
+                "TOTAL_BASE) VALUES ('FT', '-', 2025, 9, '2025-12-30', 1, 0, 5, 50);\n"
+                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, "
+                "TOTAL, "
+                "TOTAL_BASE) VALUES ('RE', 'A', 2026, 4, '2026-03-09', 1, 5, 120, 120);\n"
+                "INSERT INTO LIQUIDACOES_CLI (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ENTIDADE_ID, "
+                "TOTAL, "
+                "TOTAL_BASE) VALUES ('RE', 'A', 2026, 5, '2026-03-10', 0, 5, 80, 80);\n"),
             TRePrintDocsForm::kMenu, kAllRights));
         // The report module, as it answers: FT 2 of 2026 is not found.
         antes = DocPrintService::Install({{},
@@ -57,7 +63,7 @@ struct RePrintDocsTest : CompanyUserFixture {
                                               return r.key.Numero == 2 ? TReprintResult::NotFound
                                                                        : TReprintResult::Ok;
                                           },
-                                          [](int tipo) { return tipo == 11; }});
+                                          [](int tipo) { return tipo == 11 || tipo == 12; }});
         form = std::make_unique<TRePrintDocsForm>(*dm);
     }
     void TearDown() override {
@@ -97,7 +103,7 @@ TEST(RePrintCopies, CaptionsOfTheTickedCopies) {
 TEST_F(RePrintDocsTest, ATypeListsItsClosedDocumentsWithItsPrinterAndTemplates) {
     kvtest::onModal<TRePrintDocsForm>([&](TRePrintDocsForm* f) {
         // Only types whose documents can be listed and printed here.
-        EXPECT_EQ(tipos(), QStringList({"FR", "FS", "FT", "GR", "GT", "NC", "ND", "VFA"}));
+        EXPECT_EQ(tipos(), QStringList({"FR", "FS", "FT", "GR", "GT", "NC", "ND", "PG", "RE", "VFA"}));
         f->cbImpressora->clear();
         f->cbImpressora->addItems({QStringLiteral("Impressora 1"), QStringLiteral("IMPRESSORA 2")});
         f->EscolherTipo(QStringLiteral("FT"));
@@ -165,6 +171,28 @@ TEST_F(RePrintDocsTest, EveryRowOrTheSelectedOnesInTheCopiesTicked) {
         ASSERT_EQ(pedidos.size(), 3);
         EXPECT_EQ(pedidos[0].pastaPdf, home.file(QStringLiteral("pdfs")));
         EXPECT_EQ(pedidos[0].copias, QStringList{QStringLiteral("ORIGINAL")});
+        f->reject();
+    });
+    form->Execute();
+}
+
+TEST_F(RePrintDocsTest, ReceiptsAreListedAndPrintedWithTheirOwnTemplates) {
+    kvtest::onModal<TRePrintDocsForm>([&](TRePrintDocsForm* f) {
+        f->EscolherTipo(QStringLiteral("RE"));
+        EXPECT_EQ(numeros(), QStringList{"4"}); // the open one is never listed
+        EXPECT_EQ(f->qQuery->value(QStringLiteral("NOME_ENTIDADE")).toString(), QStringLiteral("Obras Lda"));
+        EXPECT_EQ(f->cbFormulario->currentText(), QStringLiteral("Recibo.xml"));
+        f->cbPrintToPDF->setChecked(true);
+        f->bePDFFolder->setText(home.file(QStringLiteral("pdfs")));
+        EXPECT_EQ(f->Imprimir(true), 1);
+        ASSERT_EQ(pedidos.size(), 1);
+        EXPECT_EQ(pedidos[0].tipoRelatorio, 12);
+        EXPECT_EQ(pedidos[0].formulario, QStringLiteral("Recibo.xml"));
+        EXPECT_EQ(pedidos[0].key.TipoDoc + pedidos[0].key.Serie, QStringLiteral("REA"));
+        EXPECT_EQ(pedidos[0].key.Numero * 10000 + pedidos[0].key.Ano, 4 * 10000 + 2026);
+        EXPECT_EQ(pedidos[0].pastaPdf, home.file(QStringLiteral("pdfs")));
+        f->resize(1366, 768);
+        screenshot(f, QStringLiteral("reprint-recibos"));
         f->reject();
     });
     form->Execute();

@@ -1,7 +1,8 @@
 #pragma once
 
-// The document templates the program ships: one for the commercial documents (invoices,
-// receipts, credit and debit notes, supplier invoices) and one for the delivery notes.
+// The templates the program ships: one for the commercial documents (invoices, credit and
+// debit notes, supplier invoices), one for the delivery notes, the receipts', the
+// payments' and the cheques'.
 // They live in the program and are copied into the company's reports folder when
 // missing there; a copy there (edited or not) is never replaced.
 

@@ -368,10 +368,12 @@ TEST(DBSetup, CreationNeverTouchesAnExistingFileAndRefusesBrokenScripts) {
 TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     kvtest::SystemFixture f;
     SqlCopy sql;
+    // A day after the later of the two databases' versions: new to both.
     DBVersion base;
-    {
-        Transaction tr(f.company(), TransactionOptions::reading());
-        base = TDBUpgrade::ReadVersion(tr).version;
+    for (Database* d : {&f.company(), &f.general()}) {
+        Transaction tr(*d, TransactionOptions::reading());
+        const DBVersion v = TDBUpgrade::ReadVersion(tr).version;
+        if (base < v) base = v;
     }
     const QString name = base.date.addDays(1).toString(Qt::ISODate) + QStringLiteral("_A.sql");
     sql.write(QStringLiteral("updates/company/") + name,

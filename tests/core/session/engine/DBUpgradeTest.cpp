@@ -366,10 +366,12 @@ TEST(DBUpgrade, ProgramWaitingForTheLockReadsTheVersionAgain) {
 
 TEST(DBUpgrade, ExecuteWorkAndGeralTakeTheirScriptsFromTheSystemDatabase) {
     kvtest::SystemFixture f;
+    // After the later of the two databases' versions: new to both.
     DBVersion base;
-    {
-        Transaction tr(f.company(), TransactionOptions::reading());
-        base = TDBUpgrade::ReadVersion(tr).version;
+    for (Database* d : {&f.company(), &f.general()}) {
+        Transaction tr(*d, TransactionOptions::reading());
+        const DBVersion v = TDBUpgrade::ReadVersion(tr).version;
+        if (base < v) base = v;
     }
     const QDate next = base.date.addDays(1);
     // An old script at a date no real script has, and two new ones.

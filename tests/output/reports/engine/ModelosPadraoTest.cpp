@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 4); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 5); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -59,6 +59,9 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 12);
     EXPECT_EQ(registados, QStringList({QStringLiteral("Recibo.xml"), QStringLiteral("Pagamento.xml")}));
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});
 }
 
 } // namespace

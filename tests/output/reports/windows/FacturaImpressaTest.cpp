@@ -14,11 +14,13 @@
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
 #include "output/reports/engine/ModelosPadrao.h"
+#include "output/reports/engine/ReportDataSets.h"
 #include "output/reports/windows/ReportDM.h"
 #include "output/windows/OutputWindows.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPdf.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/ui/ReportPreview.h"
 
@@ -236,6 +238,7 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
     TReportDM& modulo = TReportDM::Of(*dm);
     for (const TModeloPadrao& m : ModelosPadrao()) {
         SCOPED_TRACE(m.ficheiro.toStdString());
+        if (!ReportFamily(m.tipoRelatorio)) continue; // not a document's: printed over a list
         ASSERT_TRUE(modulo.DataSets().Open(m.tipoRelatorio, chaveDo(m.ficheiro)));
         report::Report r(report::ParseReportTemplate(ModeloPadrao(m.ficheiro), m.ficheiro));
         const auto named = modulo.DataSets().Named();
@@ -268,6 +271,77 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
         EXPECT_TRUE(pagamento.contains(esperado)) << esperado.toStdString() << "\n"
                                                   << pagamento.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+// A receipt reprinted in a batch, to a PDF of its own in the folder given.
+TEST_F(ModelosImpressos, AReceiptReprintedToPdf) {
+    TDocReprint pedido;
+    pedido.key = re;
+    pedido.tipoRelatorio = 12;
+    pedido.copias = {QStringLiteral("ORIGINAL")};
+    pedido.pastaPdf = home.file(QStringLiteral("reimpressos"));
+    ASSERT_EQ(TReportDM::Of(*dm).Reimprimir(pedido), TReprintResult::Ok) << shown();
+    const QStringList pdfs = QDir(pedido.pastaPdf).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString texto = PdfText(QDir(pedido.pastaPdf).filePath(pdfs[0])).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("RECIBO"), QStringLiteral("RE A/2"), QStringLiteral("ORIGINAL"),
+          QString::fromUtf8("Construções Sá"), QStringLiteral("120,00")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+}
+
+// The shipped cheque template over a batch as the cheques window holds it: one cheque a
+// band, in the batch's order, with its payee, amount in figures and words and date.
+TEST_F(ModelosImpressos, TheShippedChequeTemplatePrintsABatch) {
+    const TModeloPadrao* cheque = nullptr;
+    for (const TModeloPadrao& m : ModelosPadrao())
+        if (m.ficheiro == QLatin1String("Cheque.xml")) cheque = &m;
+    ASSERT_NE(cheque, nullptr);
+    EXPECT_EQ(cheque->tipoRelatorio, 60670);
+    MemTable lote;
+    lote.addField(QStringLiteral("DATA"), FieldType::Date);
+    lote.addField(QStringLiteral("DOCUMENTO"), FieldType::String, 20);
+    lote.addField(QStringLiteral("DESCRICAO"), FieldType::String, 100);
+    lote.addField(QStringLiteral("VALOR"), FieldType::Float);
+    lote.addField(QStringLiteral("OBS"), FieldType::String, 250);
+    lote.open();
+    const struct {
+        const char* numero;
+        const char* nome;
+        double valor;
+    } cheques[] = {{"998", "SERRALHARIA DO NORTE", 1250.5}, {"999", "BETÕES LDA", 75}};
+    for (const auto& c : cheques) {
+        lote.append();
+        lote.setValue(QStringLiteral("DATA"), QDate(2026, 12, 16));
+        lote.setValue(QStringLiteral("DOCUMENTO"), QString::fromLatin1(c.numero));
+        lote.setValue(QStringLiteral("DESCRICAO"), QString::fromUtf8(c.nome));
+        lote.setValue(QStringLiteral("VALOR"), c.valor);
+        lote.setValue(QStringLiteral("OBS"), QStringLiteral("Factura 12"));
+        lote.post();
+    }
+    report::Report r(report::ParseReportTemplate(ModeloPadrao(cheque->ficheiro), cheque->ficheiro));
+    r.setDataSet(QStringLiteral("DBCheques"), &lote);
+    const QVariantHash variaveis = TReportDM::Of(*dm).Variaveis(1);
+    for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
+        r.setVariable(it.key(), it.value());
+    ASSERT_NO_THROW(r.prepare());
+    EXPECT_EQ(r.pageCount(), 1);
+    const QString pdf = home.file(QStringLiteral("cheques.pdf"));
+    ASSERT_TRUE(report::ExportToPdf(r, pdf));
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                           QStringLiteral("-singlefile"), pdf, out + QStringLiteral("/cheques")});
+    const QString texto = PdfText(pdf).simplified();
+    for (const QString& esperado :
+         {QString::fromUtf8("Cheque n.º 998"), QString::fromUtf8("Pague por este cheque"),
+          QStringLiteral("SERRALHARIA DO NORTE"), QStringLiteral("1250,50"),
+          QString::fromUtf8("MIL DUZENTOS E CINQUENTA EUROS E CINQUENTA CÊNTIMOS"),
+          QString::fromUtf8("Cheque n.º 999"), QString::fromUtf8("BETÕES LDA"), QStringLiteral("75,00"),
+          QStringLiteral("16-12-2026"), QStringLiteral("Factura 12")})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+    EXPECT_LT(texto.indexOf(QStringLiteral("998")), texto.indexOf(QStringLiteral("999")));
 }
 
 TEST_F(ModelosImpressos, TheInvoicesFirstPageMatchesItsGoldenPicture) {

@@ -1,0 +1,7 @@
+-- The cheque template the program ships, registered where it is not yet.
+
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO)
+SELECT 60670, 'Cheque.xml', 'Cheques' FROM RDB$DATABASE
+ WHERE NOT EXISTS (SELECT 1 FROM REPORTS WHERE TIPO = 60670 AND UPPER(FICHEIRO) = 'CHEQUE.XML' AND USER_ID IS NULL);
+
+COMMIT;
