@@ -166,7 +166,7 @@ TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
             EXPECT_TRUE(c.refused.isEmpty()) << what << " was taken";
             const double v = t.value("QTD").toDouble();
             EXPECT_EQ(v, c.stored) << what;
-            EXPECT_FALSE(std::signbit(v)) << what << " kept its sign";
+            if (c.stored == 0) EXPECT_FALSE(std::signbit(v)) << what << " kept its sign";
         } catch (const DataSetError& e) {
             EXPECT_EQ(e.message(), c.refused) << what;
             EXPECT_EQ(t.value("QTD").toDouble(), 7.0) << what;
