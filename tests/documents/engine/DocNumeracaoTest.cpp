@@ -48,7 +48,7 @@ QString numeracaoCompany() {
         "VALUES ('VFM', 'Factura de fornecedor manual', 0, 1, 1);\n"
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_CC) "
         "VALUES ('VFT', 'Factura de fornecedor', 0, 1, 1);\n"
-        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ENC', 'Encomenda', 4, 0);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('VAL', 'Vale', 10, 0);\n"
         "INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) VALUES ('FT', 'B', 2025, 5);\n"
         "INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) VALUES ('VFM', 'A', 2025, 4);\n"
         "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA) VALUES ('FT', 'B', 2025, 5, "
@@ -226,7 +226,7 @@ TEST_F(DocNumeracaoTest, AFailureRollsBackMasterLinesAndCounterAndKeepsWhatWasTy
     };
     // A line the database refuses after the master was written; a type whose documents
     // cannot be looked up, so that no number can be known to be free.
-    for (const Case c : {Case{"FT", "line", true}, Case{"ENC", "lookup", false}}) {
+    for (const Case c : {Case{"FT", "line", true}, Case{"VAL", "lookup", false}}) {
         SCOPED_TRACE(c.why);
         texts.clear();
         tipo(c.tipo, "B");

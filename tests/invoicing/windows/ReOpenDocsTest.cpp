@@ -226,8 +226,8 @@ TEST_F(ReOpenDocsTest, RefusalsChangeNothing) {
     EXPECT_DOUBLE_EQ(stock(), -2.0);
     EXPECT_EQ(contas(), 1);
     EXPECT_EQ(estado(QStringLiteral("FT"), n), antes);
-    // Told in the exception's own words, without the server's.
-    EXPECT_EQ(texts,
+    // Told in the exception's own words, without the server's (after the void's question).
+    EXPECT_EQ(texts.mid(1),
               QStringList{QString::fromUtf8("O documento não foi Reaberto/Anulado!\nExistem linhas sem "
                                             "armazém: o documento não pode movimentar stock.")});
 
