@@ -10,6 +10,8 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
+#include <QHash>
+#include <QMutex>
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
@@ -112,10 +114,45 @@ void AddFields(MemTable& t, std::initializer_list<const char*> names, FieldType 
 
 } // namespace
 
+namespace {
+// Registered kinds by (category, side); kept for the program's life, so the pointers
+// handed out stay valid after a re-registration.
+QHash<QPair<int, int>, const TDocKind*>& Registados() {
+    static QHash<QPair<int, int>, const TDocKind*> r;
+    return r;
+}
+QMutex& RegistoMutex() {
+    static QMutex m;
+    return m;
+}
+constexpr int kQualquerLado = -1;
+void RegistarLado(const TDocKind* k, int lado) {
+    for (TTipoDocumento c : k->Categorias) {
+        if (c == tdLiquidacoes || Comerciais().Categorias.contains(c))
+            throw std::invalid_argument("a document category the kit already covers");
+        Registados().insert(qMakePair(int(c), int(lado)), k);
+    }
+}
+} // namespace
+
+void TDocKind::Registar(const TDocKind& kind) {
+    QMutexLocker l(&RegistoMutex());
+    RegistarLado(new TDocKind(kind), kQualquerLado);
+}
+
+void TDocKind::Registar(const TDocKind& kind, TTipoEntidade lado) {
+    QMutexLocker l(&RegistoMutex());
+    RegistarLado(new TDocKind(kind), int(lado));
+}
+
 const TDocKind* TDocKind::Of(TTipoDocumento categoria, TTipoEntidade lado) {
     if (categoria == tdLiquidacoes) return &Liquidacoes(lado);
     const TDocKind& c = Comerciais();
-    return c.Categorias.contains(categoria) ? &c : nullptr;
+    if (c.Categorias.contains(categoria)) return &c;
+    QMutexLocker l(&RegistoMutex());
+    const auto& r = Registados();
+    if (const auto* k = r.value(qMakePair(int(categoria), int(lado)), nullptr)) return k;
+    return r.value(qMakePair(int(categoria), kQualquerLado), nullptr);
 }
 
 int TDocKind::TipoRelatorioDaCategoria(int categoria) {

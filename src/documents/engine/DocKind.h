@@ -49,6 +49,13 @@ struct TDocKind {
     // The kind of a category (of its side, for the settlements, whose tables are the
     // side's); null for a category no kind covers yet.
     static const TDocKind* Of(TTipoDocumento categoria, TTipoEntidade lado = teCliente);
+    // Kinds of the later subsystems (orders, stock documents, budgets …), which the
+    // document kit cannot name: registered once at start-up, for each of the kind's
+    // categories and every side, or for one side (which then wins over the every-side
+    // one). A later registration of the same category and side replaces the earlier one;
+    // the kit's own kinds cannot be replaced.
+    static void Registar(const TDocKind& kind);
+    static void Registar(const TDocKind& kind, TTipoEntidade lado);
     // The report kind of a category's print-outs (TAB_TIPODOC.TIPO_DOC); 0 for none.
     static int TipoRelatorioDaCategoria(int categoria);
     // The entity table of a side: customers or suppliers.

@@ -365,3 +365,28 @@ TEST_F(DocKitTest, LoadingALongDocumentRunsNoHandler) {
 }
 
 } // namespace
+
+// A later subsystem's kind is found by category; a one-side kind wins over the every-side
+// one; the kit's own categories cannot be taken over.
+TEST(DocKindRegistry, LaterKindsAreFoundByCategoryAndSide) {
+    const TTipoDocumento cat = TTipoDocumento(12);
+    EXPECT_EQ(TDocKind::Of(cat), nullptr);
+    TDocKind ambos;
+    ambos.Categorias = {cat};
+    ambos.Master = QStringLiteral("TESTE_AMBOS");
+    TDocKind fornecedor = ambos;
+    fornecedor.Master = QStringLiteral("TESTE_FORNECEDOR");
+    TDocKind::Registar(ambos);
+    TDocKind::Registar(fornecedor, teFornecedor);
+    struct Caso { TTipoEntidade lado; const char* master; };
+    for (const Caso& c : {Caso{teCliente, "TESTE_AMBOS"}, Caso{teObras, "TESTE_AMBOS"},
+                          Caso{teFornecedor, "TESTE_FORNECEDOR"}}) {
+        const TDocKind* k = TDocKind::Of(cat, c.lado);
+        ASSERT_NE(k, nullptr) << c.master;
+        EXPECT_EQ(k->Master, QLatin1String(c.master));
+    }
+    TDocKind invasor;
+    invasor.Categorias = {tdVendasCompras};
+    EXPECT_THROW(TDocKind::Registar(invasor), std::invalid_argument);
+    EXPECT_NE(TDocKind::Of(tdVendasCompras)->Master, QStringLiteral(""));
+}
