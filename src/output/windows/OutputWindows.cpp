@@ -2,6 +2,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
+#include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
 #include "output/reports/windows/ReportDM.h"
@@ -12,6 +13,7 @@ void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
+    RegisterInternet();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);
