@@ -2,6 +2,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
+#include "output/agenda/windows/AgendaForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
 #include "output/reports/windows/ReportDM.h"
@@ -9,6 +10,7 @@
 #include "output/saft/windows/SaftForm.h"
 
 void RegisterOutput() {
+    RegisterAgenda();
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
