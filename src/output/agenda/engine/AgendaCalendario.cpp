@@ -21,7 +21,9 @@ QDate DomingoDePascoa(int ano) {
 QVector<TFeriado> FeriadosNacionais(int ano) {
     QVector<TFeriado> out;
     const QDate pascoa = DomingoDePascoa(ano);
-    auto fixo = [&](int mes, int dia, const char* nome) { out.append({QDate(ano, mes, dia), QString::fromUtf8(nome)}); };
+    auto fixo = [&](int mes, int dia, const char* nome) {
+        out.append({QDate(ano, mes, dia), QString::fromUtf8(nome)});
+    };
     fixo(1, 1, "Ano Novo");
     out.append({pascoa.addDays(-2), QStringLiteral("Sexta-feira Santa")});
     out.append({pascoa, QStringLiteral("Páscoa")});
@@ -53,7 +55,7 @@ QVector<TFaixa> DistribuirFaixas(const QVector<TIntervalo>& itens) {
         return fimDe(a) > fimDe(b);
     });
     QVector<qint64> fimDaFaixa; // per lane, where its last item ends
-    QVector<int> grupo;          // items of the current group of overlapping items
+    QVector<int> grupo;         // items of the current group of overlapping items
     qint64 fimDoGrupo = 0;
     auto fecharGrupo = [&] {
         for (int i : grupo) out[i].faixas = static_cast<int>(fimDaFaixa.size());
@@ -64,8 +66,10 @@ QVector<TFaixa> DistribuirFaixas(const QVector<TIntervalo>& itens) {
         if (!grupo.isEmpty() && itens[i].inicio >= fimDoGrupo) fecharGrupo();
         int faixa = 0;
         while (faixa < fimDaFaixa.size() && fimDaFaixa[faixa] > itens[i].inicio) ++faixa;
-        if (faixa == fimDaFaixa.size()) fimDaFaixa.append(fimDe(i));
-        else fimDaFaixa[faixa] = fimDe(i);
+        if (faixa == fimDaFaixa.size())
+            fimDaFaixa.append(fimDe(i));
+        else
+            fimDaFaixa[faixa] = fimDe(i);
         out[i].faixa = faixa;
         fimDoGrupo = grupo.isEmpty() ? fimDe(i) : std::max(fimDoGrupo, fimDe(i));
         grupo.append(i);
@@ -97,7 +101,8 @@ QVector<TPedacoDia> PedacosPorDia(const QDateTime& inicio, const QDateTime& fim,
     return out;
 }
 
-QVector<TOcorrencia> LembretesDevidos(const QVector<TOcorrencia>& ocorrencias, int userId, const QDateTime& agora) {
+QVector<TOcorrencia> LembretesDevidos(const QVector<TOcorrencia>& ocorrencias, int userId,
+                                      const QDateTime& agora) {
     QVector<TOcorrencia> out;
     for (const TOcorrencia& o : ocorrencias) {
         const TEvento& e = o.evento;

@@ -42,6 +42,7 @@ QVector<TPedacoDia> PedacosPorDia(const QDateTime& inicio, const QDateTime& fim,
 // The occurrences whose reminder is due for the user at agora: the user is one of the
 // event's users, the alert time (LEMBRETE_DATA, else the start less LEMBRETE_MINUTOS) has
 // come and the event has not ended.
-QVector<TOcorrencia> LembretesDevidos(const QVector<TOcorrencia>& ocorrencias, int userId, const QDateTime& agora);
+QVector<TOcorrencia> LembretesDevidos(const QVector<TOcorrencia>& ocorrencias, int userId,
+                                      const QDateTime& agora);
 
 } // namespace kv::agenda

@@ -182,7 +182,9 @@ int TAgendaDados::Guardar(db::Transaction& tr, TEvento& evento) {
     if (!evento.fim.isValid() || evento.fim < evento.inicio) evento.fim = evento.inicio;
     QVariant fimRecorrencia;
     if (evento.tipo == TipoEvento::Padrao) {
-        const QString motivo = ValidarRegra(LerRegra(evento.recorrenciaInfo).rrule);
+        // A pattern without a rule is its one occurrence.
+        const QString rrule = LerRegra(evento.recorrenciaInfo).rrule;
+        const QString motivo = rrule.isEmpty() ? QString() : ValidarRegra(rrule);
         if (!motivo.isEmpty()) throw std::invalid_argument(motivo.toStdString());
         const std::optional<QDateTime> fim = FimDaRecorrencia(evento, m_zona);
         if (fim) fimRecorrencia = *fim;

@@ -38,8 +38,8 @@ struct TEvento {
     int userId = 0;          // the owner; 0: the current user when saved
     QString local;
     QString mensagem;
-    QDateTime lembreteData;   // when set, the next alert (UTC)
-    int lembreteMinutos = -1; // -1: no reminder
+    QDateTime lembreteData;    // when set, the next alert (UTC)
+    int lembreteMinutos = -1;  // -1: no reminder
     QString lembreteResources; // read, never written back
     int estado = 0;
     int cor = -1; // -1: none

@@ -7,8 +7,8 @@
 
 namespace kv::agenda {
 
-void PreencherTabelaEventos(MemTable& t, const QVector<TEventoLido>& eventos, const QVector<TRecurso>& recursos,
-                            const QTimeZone& zona) {
+void PreencherTabelaEventos(MemTable& t, const QVector<TEventoLido>& eventos,
+                            const QVector<TRecurso>& recursos, const QTimeZone& zona) {
     if (t.fieldCount() == 0) {
         const struct {
             const char* nome;
@@ -26,7 +26,8 @@ void PreencherTabelaEventos(MemTable& t, const QVector<TEventoLido>& eventos, co
             {"MENSAGEM", FieldType::Memo, 0, "Mensagem"},
         };
         for (const auto& c : campos)
-            t.addField(QString::fromLatin1(c.nome), c.tipo, c.tamanho).setDisplayLabel(QString::fromUtf8(c.titulo));
+            t.addField(QString::fromLatin1(c.nome), c.tipo, c.tamanho)
+                .setDisplayLabel(QString::fromUtf8(c.titulo));
         t.fieldByName(QStringLiteral("INICIO")).setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
         t.fieldByName(QStringLiteral("FIM")).setDisplayFormat(QStringLiteral("dd-MM-yyyy HH:mm"));
     }

@@ -13,7 +13,8 @@ namespace kv::agenda {
 
 // Makes t's fields (when it has none) and fills it. An event without a title is named
 // "Event n", n counting the untitled ones from 1.
-void PreencherTabelaEventos(MemTable& t, const QVector<TEventoLido>& eventos, const QVector<TRecurso>& recursos,
+void PreencherTabelaEventos(MemTable& t, const QVector<TEventoLido>& eventos,
+                            const QVector<TRecurso>& recursos,
                             const QTimeZone& zona = QTimeZone::systemTimeZone());
 
 } // namespace kv::agenda

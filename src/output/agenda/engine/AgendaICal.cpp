@@ -35,19 +35,23 @@ QString Verificar(const QByteArray& t) {
         const QByteArrayView l(t.constData() + pos, fim - pos);
         pos = fim + 1;
         // A line that starts with a blank continues the one before.
-        if (!l.isEmpty() && (l[0] == ' ' || l[0] == '\t')) linha += l.size() - 1;
-        else linha = l.size();
+        if (!l.isEmpty() && (l[0] == ' ' || l[0] == '\t'))
+            linha += l.size() - 1;
+        else
+            linha = l.size();
         if (linha > kMaxLinhaICal) return QStringLiteral("Uma linha do ficheiro iCalendar tem mais de 1 MB.");
         if (l.size() >= 6 && qstrnicmp(l.data(), "BEGIN:", 6) == 0) {
             ++abertos;
             if (++componentes > kMaxComponentesICal)
-                return QStringLiteral("O ficheiro iCalendar tem mais de %1 componentes.").arg(kMaxComponentesICal);
+                return QStringLiteral("O ficheiro iCalendar tem mais de %1 componentes.")
+                    .arg(kMaxComponentesICal);
         } else if (l.size() >= 4 && qstrnicmp(l.data(), "END:", 4) == 0) {
             --abertos;
         }
     }
     if (componentes == 0) return QStringLiteral("O ficheiro não é um calendário iCalendar.");
-    if (abertos != 0) return QStringLiteral("O ficheiro iCalendar está incompleto: há componentes por fechar.");
+    if (abertos != 0)
+        return QStringLiteral("O ficheiro iCalendar está incompleto: há componentes por fechar.");
     return {};
 }
 
@@ -100,8 +104,8 @@ Componente Analisar(const QByteArray& texto, QString* erro) {
 }
 
 QDateTime Campos(const icaltimetype& t, const QTimeZone& zona) {
-    return QDateTime(QDate(t.year, t.month, t.day), t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second),
-                     zona);
+    return QDateTime(QDate(t.year, t.month, t.day),
+                     t.is_date ? QTime(0, 0) : QTime(t.hour, t.minute, t.second), zona);
 }
 
 QDateTime ParaUtc(const icaltimetype& t, const QTimeZone& zona) {
@@ -236,8 +240,10 @@ icalcomponent* NovoVevento(const TEvento& e, const QTimeZone& zona, icaltimezone
     if (!e.titulo.isEmpty()) icalcomponent_set_summary(v, e.titulo.toUtf8().constData());
     if (!e.local.isEmpty()) icalcomponent_set_location(v, e.local.toUtf8().constData());
     if (!e.mensagem.isEmpty()) icalcomponent_set_description(v, e.mensagem.toUtf8().constData());
-    if (e.estado == 0) JuntarPropriedade(v, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    else if (e.estado == 1) icalcomponent_set_status(v, ICAL_STATUS_TENTATIVE);
+    if (e.estado == 0)
+        JuntarPropriedade(v, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    else if (e.estado == 1)
+        icalcomponent_set_status(v, ICAL_STATUS_TENTATIVE);
     if (e.lembreteMinutos >= 0) {
         icalcomponent* a = icalcomponent_new(ICAL_VALARM_COMPONENT);
         JuntarPropriedade(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
@@ -245,8 +251,8 @@ icalcomponent* NovoVevento(const TEvento& e, const QTimeZone& zona, icaltimezone
         trig.time = icaltime_null_time();
         trig.duration = icaldurationtype_from_int(-60 * e.lembreteMinutos);
         JuntarPropriedade(a, icalproperty_new_trigger(trig));
-        JuntarPropriedade(a, icalproperty_new_description(e.titulo.isEmpty() ? "Lembrete"
-                                                                             : e.titulo.toUtf8().constData()));
+        JuntarPropriedade(
+            a, icalproperty_new_description(e.titulo.isEmpty() ? "Lembrete" : e.titulo.toUtf8().constData()));
         icalcomponent_add_component(v, a);
     }
     return v;
@@ -272,7 +278,8 @@ TCalendarioLido LerICalendar(const QByteArray& texto, const QTimeZone& zona) {
         }
         TEvento e = LerVevento(v, zona);
         if (e.syncId.size() > 255) {
-            out.erro = QStringLiteral("O ficheiro iCalendar tem um evento com um UID de mais de 255 caracteres.");
+            out.erro =
+                QStringLiteral("O ficheiro iCalendar tem um evento com um UID de mais de 255 caracteres.");
             out.eventos.clear();
             return out;
         }
@@ -296,7 +303,8 @@ TCalendarioLido LerICalendar(const QByteArray& texto, const QTimeZone& zona) {
         const int n = NumeroDaOcorrencia(pai.evento, rid, zona);
         if (n < 0) continue;
         TEvento f = LerVevento(v, zona);
-        f.tipo = icalcomponent_get_status(v) == ICAL_STATUS_CANCELLED ? TipoEvento::Excepcao : TipoEvento::Ocorrencia;
+        f.tipo = icalcomponent_get_status(v) == ICAL_STATUS_CANCELLED ? TipoEvento::Excepcao
+                                                                      : TipoEvento::Ocorrencia;
         f.recorrenciaIndex = n;
         f.recorrenciaInfo.clear();
         f.syncId.clear();
@@ -321,8 +329,8 @@ TCalendarioLido LerFicheiroICalendar(const QString& caminho, const QTimeZone& zo
     return LerICalendar(texto, zona);
 }
 
-QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZone& zona, const QByteArray& existente,
-                             QString* erro) {
+QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZone& zona,
+                             const QByteArray& existente, QString* erro) {
     PrepararLibical();
     Componente raiz;
     if (!existente.trimmed().isEmpty()) {
@@ -357,14 +365,16 @@ QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZon
         if (tz) {
             const char* tzid = icaltimezone_get_tzid(tz);
             bool tem = false;
-            for (icalcomponent* c = icalcomponent_get_first_component(raiz.get(), ICAL_VTIMEZONE_COMPONENT); c;
-                 c = icalcomponent_get_next_component(raiz.get(), ICAL_VTIMEZONE_COMPONENT)) {
+            for (icalcomponent* c = icalcomponent_get_first_component(raiz.get(), ICAL_VTIMEZONE_COMPONENT);
+                 c; c = icalcomponent_get_next_component(raiz.get(), ICAL_VTIMEZONE_COMPONENT)) {
                 icalproperty* p = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
                 if (p && tzid && qstrcmp(icalproperty_get_tzid(p), tzid) == 0) tem = true;
             }
             icalcomponent* def = icaltimezone_get_component(tz);
-            if (!tem && def) icalcomponent_add_component(raiz.get(), icalcomponent_new_clone(def));
-            else if (!def) tz = nullptr;
+            if (!tem && def)
+                icalcomponent_add_component(raiz.get(), icalcomponent_new_clone(def));
+            else if (!def)
+                tz = nullptr;
         }
     }
 
@@ -377,7 +387,8 @@ QByteArray EscreverICalendar(const QVector<TEventoLido>& eventos, const QTimeZon
         TRegra regra = LerRegra(e.recorrenciaInfo);
         if (!regra.rrule.isEmpty()) {
             const QByteArray r = regra.rrule.toLatin1();
-            icalcomponent_add_property(v, icalproperty_new_rrule(icalrecurrencetype_from_string(r.constData())));
+            icalcomponent_add_property(v,
+                                       icalproperty_new_rrule(icalrecurrencetype_from_string(r.constData())));
         }
         for (const TEvento& f : l.filhos) {
             const QDateTime original = InicioDaOcorrencia(e, f.recorrenciaIndex, zona);

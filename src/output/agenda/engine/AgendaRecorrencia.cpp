@@ -49,8 +49,7 @@ struct Iterador {
 
 // Walks the rule from the pattern's first start, calling f(number, local wall time) until
 // f answers false; false when the rule cannot be read.
-template <typename F>
-bool Percorrer(const TEvento& padrao, const QTimeZone& zona, QString* erro, F&& f) {
+template <typename F> bool Percorrer(const TEvento& padrao, const QTimeZone& zona, QString* erro, F&& f) {
     PrepararLibical();
     const TRegra regra = LerRegra(padrao.recorrenciaInfo);
     const QDateTime primeiro = padrao.inicio.toTimeZone(zona);
@@ -153,8 +152,10 @@ TExpansao InicioOcorrencias(const TEvento& padrao, const QDateTime& de, const QD
         }
         return true;
     });
-    if (!ok) out.erro = erro;
-    else if (erro == QLatin1String("truncada")) out.truncada = true;
+    if (!ok)
+        out.erro = erro;
+    else if (erro == QLatin1String("truncada"))
+        out.truncada = true;
     return out;
 }
 

@@ -17,13 +17,13 @@ inline constexpr int kMaxOcorrencias = 10000;
 // One event as shown: a simple event, or one occurrence of a pattern (its changed row when
 // it was changed).
 struct TOcorrencia {
-    TEvento evento;  // times are the occurrence's (UTC)
+    TEvento evento;   // times are the occurrence's (UTC)
     int padraoId = 0; // 0: a simple event
     int indice = -1;  // the occurrence's number in its pattern, from 0
 };
 
 struct TRegra {
-    QString rrule;               // "FREQ=WEEKLY;COUNT=3", without "RRULE:"
+    QString rrule;              // "FREQ=WEEKLY;COUNT=3", without "RRULE:"
     QList<QDateTime> excluidas; // EXDATE, local wall times (plain)
 };
 TRegra LerRegra(const QString& info);

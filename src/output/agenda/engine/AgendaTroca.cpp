@@ -45,8 +45,7 @@ void GuardarComFilhos(TAgendaDados& dados, db::Transaction& tr, TEvento& e, cons
     }
 }
 
-template <typename F>
-TResultadoTroca Correr(TMyDM& dm, F&& unidade) {
+template <typename F> TResultadoTroca Correr(TMyDM& dm, F&& unidade) {
     TResultadoTroca r;
     try {
         db::runWithRetry(dm.MainDatabase(), [&](db::Transaction& tr) {
@@ -113,7 +112,8 @@ TResultadoTroca ParaFicheiro(TMyDM& dm, const QString& caminho, const QTimeZone&
         if (!erro.isEmpty()) throw Recusa{erro};
         QSaveFile f(caminho);
         if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
-            throw Recusa{QStringLiteral("Não foi possível escrever o ficheiro \"%1\": %2").arg(caminho, f.errorString())};
+            throw Recusa{QStringLiteral("Não foi possível escrever o ficheiro \"%1\": %2")
+                             .arg(caminho, f.errorString())};
         r.escritos = static_cast<int>(proprios.size());
     });
 }

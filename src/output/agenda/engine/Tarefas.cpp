@@ -63,8 +63,9 @@ static void PrepararEscrita(FibDataSet& ds, int userId) {
 void PrepararListaTarefas(FibDataSet& ds, int userId) {
     ds.setSelectSql(OutputSql("Tarefas.Lista"));
     ds.setOrderClause(QStringLiteral("T.DATA_CONCLUSAO, T.TAREFA_ID"));
-    ds.setCondition(kVisiveis, QStringLiteral("(T.PRIVADO = 0 OR T.PRIVADO IS NULL OR T.USER_ID = :VIS_USER "
-                                              "OR T.ATRIBUIDO_A = :VIS_USER)"),
+    ds.setCondition(kVisiveis,
+                    QStringLiteral("(T.PRIVADO = 0 OR T.PRIVADO IS NULL OR T.USER_ID = :VIS_USER "
+                                   "OR T.ATRIBUIDO_A = :VIS_USER)"),
                     true, {{QStringLiteral("VIS_USER"), userId}});
     ds.setCondition(kVista, QString(), false);
     ds.applyConditions();
@@ -76,7 +77,8 @@ void UtilizadorDasTarefas(FibDataSet& ds, int userId) {
     ds.setConditionText(kVisiveis, ds.condition(kVisiveis)->text, {{QStringLiteral("VIS_USER"), userId}});
     AntesDeGuardar(ds, userId);
     // A view that names the user follows it.
-    if (const FibDataSet::Condition* c = ds.condition(kVista); c && c->params.contains(QStringLiteral("VISTA_USER"))) {
+    if (const FibDataSet::Condition* c = ds.condition(kVista);
+        c && c->params.contains(QStringLiteral("VISTA_USER"))) {
         QVariantMap p = c->params;
         p[QStringLiteral("VISTA_USER")] = userId;
         ds.setConditionText(kVista, c->text, p);

@@ -18,7 +18,15 @@ namespace kv::agenda {
 QStringList EstadosTarefa();
 QStringList PrioridadesTarefa();
 
-enum class VistaTarefas { Todas, AtribuidasAMim, AtribuidasAAlguem, NaoAtribuidas, Atrasadas, Prioritarias, Concluidas };
+enum class VistaTarefas {
+    Todas,
+    AtribuidasAMim,
+    AtribuidasAAlguem,
+    NaoAtribuidas,
+    Atrasadas,
+    Prioritarias,
+    Concluidas
+};
 // How a view reads in the filter bar: "Eu", "Alguém", …; empty for Todas.
 QString LegendaVista(VistaTarefas vista);
 

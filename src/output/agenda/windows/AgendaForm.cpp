@@ -166,7 +166,8 @@ void TAgendaForm::BuildAgendaPage(QWidget* page) {
     Eventos->setRootIsDecorated(false);
     Eventos->setAlternatingRowColors(true);
     Eventos->setHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Início"), QStringLiteral("Fim"),
-                              QStringLiteral("Assunto"), QStringLiteral("Utilizadores"), QStringLiteral("Local")});
+                              QStringLiteral("Assunto"), QStringLiteral("Utilizadores"),
+                              QStringLiteral("Local")});
     Eventos->header()->setSectionResizeMode(3, QHeaderView::Stretch);
     Eventos->setColumnWidth(0, 150);
     split->addWidget(lado);
@@ -181,26 +182,42 @@ void TAgendaForm::BuildAgendaPage(QWidget* page) {
 void TAgendaForm::BuildTarefasGrids() {
     ibtTarefas->prepareFields();
     kv::ui::TGridView completa{.others = kv::ui::TGridView::Others::Hidden, .filterRow = true};
-    completa.add({.field = QStringLiteral("CONCLUIDO"), .caption = QStringLiteral("Concluída"), .width = 70,
+    completa.add({.field = QStringLiteral("CONCLUIDO"),
+                  .caption = QStringLiteral("Concluída"),
+                  .width = 70,
                   .checkBox = true});
-    completa.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data de Registo"), .width = 110});
-    completa.add({.field = QStringLiteral("ASSUNTO"), .caption = QStringLiteral("Assunto"), .width = 320});
-    completa.add({.field = QStringLiteral("DATA_INICIO"), .caption = QStringLiteral("Data de Início"), .width = 100});
     completa.add(
-        {.field = QStringLiteral("DATA_CONCLUSAO"), .caption = QStringLiteral("Data para Conclusão"), .width = 140});
-    completa.add({.field = QStringLiteral("PRIORIDADE"), .caption = QStringLiteral("Prioridade"),
-                  .lookup = kListaPrioridades, .width = 80});
-    completa.add({.field = QStringLiteral("ESTADO"), .caption = QStringLiteral("Estado"), .lookup = kListaEstados,
+        {.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data de Registo"), .width = 110});
+    completa.add({.field = QStringLiteral("ASSUNTO"), .caption = QStringLiteral("Assunto"), .width = 320});
+    completa.add(
+        {.field = QStringLiteral("DATA_INICIO"), .caption = QStringLiteral("Data de Início"), .width = 100});
+    completa.add({.field = QStringLiteral("DATA_CONCLUSAO"),
+                  .caption = QStringLiteral("Data para Conclusão"),
+                  .width = 140});
+    completa.add({.field = QStringLiteral("PRIORIDADE"),
+                  .caption = QStringLiteral("Prioridade"),
+                  .lookup = kListaPrioridades,
+                  .width = 80});
+    completa.add({.field = QStringLiteral("ESTADO"),
+                  .caption = QStringLiteral("Estado"),
+                  .lookup = kListaEstados,
                   .width = 150});
     completa.add({.field = QStringLiteral("PER_COMPLETO"), .caption = QStringLiteral("%"), .width = 50});
-    completa.add({.field = QStringLiteral("PRIVADO"), .caption = QStringLiteral("Privada"), .width = 60,
+    completa.add({.field = QStringLiteral("PRIVADO"),
+                  .caption = QStringLiteral("Privada"),
+                  .width = 60,
                   .checkBox = true});
+    completa.add({.field = QStringLiteral("NOME_ATRIBUIDO_A"),
+                  .caption = QStringLiteral("Atribuída a"),
+                  .width = 140});
     completa.add(
-        {.field = QStringLiteral("NOME_ATRIBUIDO_A"), .caption = QStringLiteral("Atribuída a"), .width = 140});
-    completa.add({.field = QStringLiteral("ATRIBUIDO_EM"), .caption = QStringLiteral("Atribuída em"), .width = 130});
+        {.field = QStringLiteral("ATRIBUIDO_EM"), .caption = QStringLiteral("Atribuída em"), .width = 130});
     kv::ui::AssignView(*TarefasGrid, completa, ibtTarefas);
     kv::ui::TGridView painel{.others = kv::ui::TGridView::Others::Hidden};
-    painel.add({.field = QStringLiteral("CONCLUIDO"), .caption = QStringLiteral(" "), .width = 24, .checkBox = true});
+    painel.add({.field = QStringLiteral("CONCLUIDO"),
+                .caption = QStringLiteral(" "),
+                .width = 24,
+                .checkBox = true});
     painel.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 80});
     painel.add({.field = QStringLiteral("ASSUNTO"), .caption = QStringLiteral("Assunto"), .width = 180});
     kv::ui::AssignView(*PainelTarefas, painel, ibtTarefas);
@@ -256,9 +273,9 @@ void TAgendaForm::BuildRibbon() {
     irPara->addLargeButton(accao(QStringLiteral("Ir para hoje"), [this] { IrPara(QDate::currentDate()); }));
     irPara->addLargeButton(accao(QStringLiteral("Ir para data..."), [this] {
         bool ok = false;
-        const QString t = QInputDialog::getText(this, QStringLiteral("Ir para data..."), QStringLiteral("Data:"),
-                                                QLineEdit::Normal,
-                                                AnchorDate.toString(QStringLiteral("dd-MM-yyyy")), &ok);
+        const QString t =
+            QInputDialog::getText(this, QStringLiteral("Ir para data..."), QStringLiteral("Data:"),
+                                  QLineEdit::Normal, AnchorDate.toString(QStringLiteral("dd-MM-yyyy")), &ok);
         const QDate d = QDate::fromString(t.trimmed(), QStringLiteral("dd-MM-yyyy"));
         if (ok && d.isValid()) IrPara(d);
     }));
@@ -401,7 +418,8 @@ QDate TAgendaForm::FimDaVista() const {
 
 void TAgendaForm::MostrarVista(Vista vista) {
     // Outside the week view the first selected day is where the next one starts.
-    if (m_vista != Vista::Semana && Navegador->selectedDate().isValid()) AnchorDate = Navegador->selectedDate();
+    if (m_vista != Vista::Semana && Navegador->selectedDate().isValid())
+        AnchorDate = Navegador->selectedDate();
     m_vista = vista;
     for (int i = 0; i < VistaBtns.size(); ++i) VistaBtns[i]->setChecked(i == static_cast<int>(vista));
     LerEventos();
@@ -430,8 +448,9 @@ void TAgendaForm::LerEventos() {
     for (int ano = de.year(); ano <= ate.addDays(-1).year(); ++ano)
         for (const kv::agenda::TFeriado& f : kv::agenda::FeriadosNacionais(ano)) {
             if (f.data < de || f.data >= ate) continue;
-            auto* item = new QTreeWidgetItem(Eventos, {QLocale().toString(f.data, QStringLiteral("ddd dd-MM-yyyy")), QString(),
-                                                       QString(), f.nome, QString(), QString()});
+            auto* item =
+                new QTreeWidgetItem(Eventos, {QLocale().toString(f.data, QStringLiteral("ddd dd-MM-yyyy")),
+                                              QString(), QString(), f.nome, QString(), QString()});
             QFont negrito = item->font(3);
             negrito.setBold(true);
             item->setFont(3, negrito);
@@ -444,7 +463,8 @@ void TAgendaForm::LerEventos() {
             // A user whose agenda is not shown is still named.
             if (!nomes.contains(id))
                 DataModule().Guard([&] {
-                    nomes.insert(id, DataModule().GetUserField(id, QStringLiteral("NOME")).toString().trimmed());
+                    nomes.insert(id,
+                                 DataModule().GetUserField(id, QStringLiteral("NOME")).toString().trimmed());
                 });
             users << nomes.value(id);
         }
@@ -466,8 +486,8 @@ void TAgendaForm::LerEventos() {
 
 void TAgendaForm::TrocarICalendar(int comando) {
     if (comando < 0 || comando > 3) return;
-    const QString caminho = escolherFicheiro(kTrocas[comando].escreve,
-                                             QStringLiteral("Ficheiros iCalendar (*.ics);;Todos os ficheiros (*)"));
+    const QString caminho = escolherFicheiro(
+        kTrocas[comando].escreve, QStringLiteral("Ficheiros iCalendar (*.ics);;Todos os ficheiros (*)"));
     if (caminho.isEmpty()) return;
     // The display is locked while the exchange runs.
     Eventos->setEnabled(false);
@@ -507,17 +527,19 @@ void TAgendaForm::ExportarEventos(int kind) {
     kv::ui::TDBGrid grelha;
     kv::ui::TGridView v{.others = kv::ui::TGridView::Others::ShownInPlace};
     kv::ui::AssignView(grelha, v, &tabela);
-    kv::ui::GridExportService::Export({.grid = &grelha,
-                                       .kind = kind,
-                                       .title = QStringLiteral("Agenda"),
-                                       .parent = this,
-                                       .chooseFile = [this](int k) { return escolherFicheiro(true, FiltroDoFormato(k)); }});
+    kv::ui::GridExportService::Export(
+        {.grid = &grelha,
+         .kind = kind,
+         .title = QStringLiteral("Agenda"),
+         .parent = this,
+         .chooseFile = [this](int k) { return escolherFicheiro(true, FiltroDoFormato(k)); }});
 }
 
 // --- "Tarefas" -------------------------------------------------------------------------------
 
 bool TAgendaForm::TarefaFocada() const {
-    return ibtTarefas->active() && !ibtTarefas->isEmpty() && !ibtTarefas->value(QStringLiteral("TAREFA_ID")).isNull();
+    return ibtTarefas->active() && !ibtTarefas->isEmpty() &&
+           !ibtTarefas->value(QStringLiteral("TAREFA_ID")).isNull();
 }
 
 void TAgendaForm::Nova() {
@@ -549,17 +571,19 @@ void TAgendaForm::AceitarTarefaClick() {
 }
 
 void TAgendaForm::AplicarVista(kv::agenda::VistaTarefas vista) {
-    DataModule().Guard([&] { kv::agenda::AplicarVistaTarefas(*ibtTarefas, vista, DataModule().UserID, hoje()); });
+    DataModule().Guard(
+        [&] { kv::agenda::AplicarVistaTarefas(*ibtTarefas, vista, DataModule().UserID, hoje()); });
     TarefasGrid->setToolTip(kv::agenda::LegendaVista(vista));
 }
 
 void TAgendaForm::ExportarTarefas(int kind) {
     if (!UserAcessos().Exporta(kMenuId)) return;
-    kv::ui::GridExportService::Export({.grid = TarefasGrid,
-                                       .kind = kind,
-                                       .title = QStringLiteral("Tarefas"),
-                                       .parent = this,
-                                       .chooseFile = [this](int k) { return escolherFicheiro(true, FiltroDoFormato(k)); }});
+    kv::ui::GridExportService::Export(
+        {.grid = TarefasGrid,
+         .kind = kind,
+         .title = QStringLiteral("Tarefas"),
+         .parent = this,
+         .chooseFile = [this](int k) { return escolherFicheiro(true, FiltroDoFormato(k)); }});
 }
 
 void TAgendaForm::PreVisualizar() {
@@ -576,24 +600,26 @@ void TAgendaForm::PreVisualizar() {
 
 void RegisterAgenda() {
     RegisterWindow<TAgendaForm>(TAgendaForm::kOpener, TWindowLifetime::PerRun, true);
-    RegisterCompanyWindowHook(TAgendaForm::kOpener, {
-        // Hosted at a company's opening for a user with the right, checked silently.
-        .companyOpened =
-            [](TMyDM&) {
-                if (!UserAcessos().Acede(TAgendaForm::kMenuId, true)) return;
-                if (auto* f = qobject_cast<TAgendaForm*>(EnsureRegisteredWindow(TAgendaForm::kOpener)))
-                    f->Execute();
-            },
-        .userChanged =
-            [](TMyDM&) {
-                if (auto* f = qobject_cast<TAgendaForm*>(RegisteredWindow(TAgendaForm::kOpener))) {
-                    if (!UserAcessos().Acede(TAgendaForm::kMenuId, true)) {
-                        f->CloseFiles();
-                        f->close();
-                        return;
+    RegisterCompanyWindowHook(
+        TAgendaForm::kOpener,
+        {
+            // Hosted at a company's opening for a user with the right, checked silently.
+            .companyOpened =
+                [](TMyDM&) {
+                    if (!UserAcessos().Acede(TAgendaForm::kMenuId, true)) return;
+                    if (auto* f = qobject_cast<TAgendaForm*>(EnsureRegisteredWindow(TAgendaForm::kOpener)))
+                        f->Execute();
+                },
+            .userChanged =
+                [](TMyDM&) {
+                    if (auto* f = qobject_cast<TAgendaForm*>(RegisteredWindow(TAgendaForm::kOpener))) {
+                        if (!UserAcessos().Acede(TAgendaForm::kMenuId, true)) {
+                            f->CloseFiles();
+                            f->close();
+                            return;
+                        }
+                        f->ChangeUser();
                     }
-                    f->ChangeUser();
-                }
-            },
-    });
+                },
+        });
 }

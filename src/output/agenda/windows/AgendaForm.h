@@ -79,7 +79,7 @@ public:
     kv::ui::TRibbonBar* ribbon() { return Ribbon(); }
     QStackedWidget* Paginas = nullptr;
     kv::FibDataSet* ibtTarefas = nullptr;
-    kv::ui::TDBGrid* TarefasGrid = nullptr;  // the "Tarefas" page
+    kv::ui::TDBGrid* TarefasGrid = nullptr;   // the "Tarefas" page
     kv::ui::TDBGrid* PainelTarefas = nullptr; // the side list on the "Agenda" page
     QCalendarWidget* Navegador = nullptr;
     QTreeWidget* Eventos = nullptr;

@@ -38,9 +38,9 @@ TEST(AgendaFeriados, NationalHolidaysOfAYear) {
         bool feriado;
     };
     const Caso casos[] = {
-        {2024, QDate(2024, 3, 29), true},  // Good Friday
-        {2024, QDate(2024, 3, 31), true},  // Easter
-        {2024, QDate(2024, 5, 30), true},  // Corpus Christi
+        {2024, QDate(2024, 3, 29), true}, // Good Friday
+        {2024, QDate(2024, 3, 31), true}, // Easter
+        {2024, QDate(2024, 5, 30), true}, // Corpus Christi
         {2024, QDate(2024, 12, 8), true},  {2024, QDate(2024, 10, 5), true},
         {2024, QDate(2024, 2, 13), false}, // Carnival is no national holiday
         {2025, QDate(2025, 4, 18), true},  {2025, QDate(2025, 6, 19), true},
@@ -89,10 +89,12 @@ TEST(AgendaRecorrencia, RulesEndsAndExclusions) {
         const auto fim = FimDaRecorrencia(p, kLisboa);
         ASSERT_EQ(fim.has_value(), c.temFim) << c.regra;
         EXPECT_EQ(fim->toTimeZone(kLisboa).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                  c.esperadas.isEmpty() ? QString() : QStringLiteral("%1:30").arg(c.esperadas.last().left(13)))
+                  c.esperadas.isEmpty() ? QString()
+                                        : QStringLiteral("%1:30").arg(c.esperadas.last().left(13)))
             << c.regra;
     }
-    EXPECT_FALSE(FimDaRecorrencia(Padrao(Lisboa(2024, 3, 18, 10), 30, QStringLiteral("RRULE:FREQ=DAILY")), kLisboa));
+    EXPECT_FALSE(
+        FimDaRecorrencia(Padrao(Lisboa(2024, 3, 18, 10), 30, QStringLiteral("RRULE:FREQ=DAILY")), kLisboa));
     EXPECT_FALSE(ValidarRegra(QStringLiteral("FREQ=NUNCA")).isEmpty());
 }
 
@@ -134,11 +136,11 @@ TEST(AgendaLayout, OverlappingItemsTakeLanes) {
         QVector<int> contagens;
     };
     const Caso casos[] = {
-        {{{0, 60}, {60, 120}}, {0, 0}, {1, 1}},                     // touching: one lane
-        {{{0, 60}, {30, 90}, {45, 50}}, {0, 1, 2}, {3, 3, 3}},      // three at once
-        {{{0, 60}, {30, 90}, {70, 100}}, {0, 1, 0}, {2, 2, 2}},     // a lane freed is reused
-        {{{0, 60}, {100, 110}, {0, 60}}, {0, 0, 1}, {2, 1, 2}},     // separate groups
-        {{{10, 10}, {10, 10}}, {0, 1}, {2, 2}},                     // instants at once
+        {{{0, 60}, {60, 120}}, {0, 0}, {1, 1}},                 // touching: one lane
+        {{{0, 60}, {30, 90}, {45, 50}}, {0, 1, 2}, {3, 3, 3}},  // three at once
+        {{{0, 60}, {30, 90}, {70, 100}}, {0, 1, 0}, {2, 2, 2}}, // a lane freed is reused
+        {{{0, 60}, {100, 110}, {0, 60}}, {0, 0, 1}, {2, 1, 2}}, // separate groups
+        {{{10, 10}, {10, 10}}, {0, 1}, {2, 2}},                 // instants at once
     };
     for (const Caso& c : casos) {
         const QVector<TFaixa> r = DistribuirFaixas(c.itens);

@@ -116,8 +116,9 @@ TEST_F(AgendaFixture, TimesAreStoredInUtcAndAnEmptyOwnerIsTheCurrentUser) {
     };
     EXPECT_EQ(inicio(antes), QTime(10, 0));
     EXPECT_EQ(inicio(depois), QTime(9, 0));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT USER_ID FROM USER_AGENDA WHERE EVENT_ID = :I"), {{"I", antes}}).toInt(),
-              ana);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT USER_ID FROM USER_AGENDA WHERE EVENT_ID = :I"), {{"I", antes}}).toInt(),
+        ana);
     // Shown to its owner: the one user of an event that names none.
     EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(USER_ID) FROM USER_AGENDA_USERS WHERE EVENT_ID = :I"),
                      {{"I", antes}})
@@ -134,9 +135,10 @@ TEST_F(AgendaFixture, PatternsAreReadByTheirEndAndExpandedWithTheirOccurrences) 
     p.fim = HoraLisboa(2024, 3, 18, 11).toUTC();
     p.recorrenciaInfo = QStringLiteral("RRULE:FREQ=WEEKLY;COUNT=4");
     const int id = dados.Guardar(p);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT RECURRENCIA_FIM FROM USER_AGENDA WHERE EVENT_ID = :I"), {{"I", id}})
-                  .toDateTime(),
-              HoraUtc(2024, 4, 8, 10));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT RECURRENCIA_FIM FROM USER_AGENDA WHERE EVENT_ID = :I"), {{"I", id}})
+            .toDateTime(),
+        HoraUtc(2024, 4, 8, 10));
     TEvento mudada = p;
     mudada.id = 0;
     mudada.tipo = TipoEvento::Ocorrencia;
@@ -181,8 +183,8 @@ TEST_F(AgendaFixture, RemindersAlertOnlyForEventsSharedWithTheUser) {
     comLembrete(QStringLiteral("Só do Bruno"), {bruno});
     exec(QStringLiteral("UPDATE USERS SET AGENDA_PUBLICA = 1 WHERE USER_ID = :B"), {{"B", bruno}});
     TAgendaDados dados(*dm);
-    const auto ocorrencias = Expandir(dados.LerIntervalo(HoraUtc(2024, 5, 6, 0), HoraUtc(2024, 5, 7, 0)), HoraUtc(2024, 5, 6, 0),
-                                      HoraUtc(2024, 5, 7, 0), kTzLisboa);
+    const auto ocorrencias = Expandir(dados.LerIntervalo(HoraUtc(2024, 5, 6, 0), HoraUtc(2024, 5, 7, 0)),
+                                      HoraUtc(2024, 5, 6, 0), HoraUtc(2024, 5, 7, 0), kTzLisboa);
     ASSERT_EQ(ocorrencias.size(), 2); // both shown: Bruno's agenda is public
     const auto devidos = LembretesDevidos(ocorrencias, ana, HoraLisboa(2024, 5, 6, 9, 50).toUTC());
     ASSERT_EQ(devidos.size(), 1);
@@ -207,9 +209,10 @@ TEST_F(AgendaFixture, ExportWritesOnlyTheUsersOwnEvents) {
 }
 
 TEST_F(AgendaFixture, ImportTwiceAddsNothingTheSecondTime) {
-    const QString caminho = ics(QStringLiteral("dois.ics"),
-                                Calendario(Vevento("uid-1", "Primeiro", "20240506T090000Z", "20240506T100000Z") +
-                                           Vevento("uid-2", "Segundo", "20240507T090000Z", "20240507T100000Z")));
+    const QString caminho =
+        ics(QStringLiteral("dois.ics"),
+            Calendario(Vevento("uid-1", "Primeiro", "20240506T090000Z", "20240506T100000Z") +
+                       Vevento("uid-2", "Segundo", "20240507T090000Z", "20240507T100000Z")));
     TResultadoTroca r = ImportarDeFicheiro(*dm, caminho, kTzLisboa);
     ASSERT_TRUE(r.ok()) << r.erro.toStdString();
     EXPECT_EQ(r.adicionados, 2);
@@ -225,23 +228,27 @@ TEST_F(AgendaFixture, ImportTwiceAddsNothingTheSecondTime) {
 TEST_F(AgendaFixture, SyncAgendaFromFileUpdatesPairedAndKeepsTheRest) {
     guardar(QStringLiteral("Só na agenda"), HoraLisboa(2024, 5, 8, 10), 60, {ana});
     const QString caminho =
-        ics(QStringLiteral("s.ics"), Calendario(Vevento("uid-1", "Antigo", "20240506T090000Z", "20240506T100000Z")));
+        ics(QStringLiteral("s.ics"),
+            Calendario(Vevento("uid-1", "Antigo", "20240506T090000Z", "20240506T100000Z")));
     ASSERT_TRUE(SincronizarAgendaComFicheiro(*dm, caminho, kTzLisboa).ok());
-    ics(QStringLiteral("s.ics"), Calendario(Vevento("uid-1", "Novo", "20240506T130000Z", "20240506T140000Z")));
+    ics(QStringLiteral("s.ics"),
+        Calendario(Vevento("uid-1", "Novo", "20240506T130000Z", "20240506T140000Z")));
     const TResultadoTroca r = SincronizarAgendaComFicheiro(*dm, caminho, kTzLisboa);
     EXPECT_EQ(r.actualizados, 1);
     EXPECT_EQ(r.adicionados, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT TITULO FROM USER_AGENDA WHERE SYNC_ID = 'uid-1'")).toString(),
               QStringLiteral("Novo"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT INICIO FROM USER_AGENDA WHERE SYNC_ID = 'uid-1'")).toDateTime().time(),
-              QTime(13, 0));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT INICIO FROM USER_AGENDA WHERE SYNC_ID = 'uid-1'")).toDateTime().time(),
+        QTime(13, 0));
     EXPECT_EQ(eventos(), 2);
 }
 
 TEST_F(AgendaFixture, SyncFileFromAgendaKeepsTheFilesOtherEntries) {
     guardar(QStringLiteral("Da Ana"), HoraLisboa(2024, 5, 8, 10), 60, {ana});
-    const QString caminho = ics(QStringLiteral("f.ics"), Calendario(Vevento("outro", "De fora", "20240506T090000Z",
-                                                                            "20240506T100000Z")));
+    const QString caminho =
+        ics(QStringLiteral("f.ics"),
+            Calendario(Vevento("outro", "De fora", "20240506T090000Z", "20240506T100000Z")));
     ASSERT_TRUE(SincronizarFicheiroComAgenda(*dm, caminho, kTzLisboa).ok());
     // A second run replaces its own entry rather than adding one.
     guardar(QStringLiteral("Outra da Ana"), HoraLisboa(2024, 5, 9, 10), 60, {ana});
@@ -266,7 +273,8 @@ TEST_F(AgendaFixture, AnEventInNewYorkTimeIsStoredInUtc) {
         "END:VEVENT\r\n";
     const QString caminho = ics(QStringLiteral("ny.ics"), Calendario(nova));
     ASSERT_TRUE(ImportarDeFicheiro(*dm, caminho).ok());
-    const QDateTime guardado = scalar(QStringLiteral("SELECT INICIO FROM USER_AGENDA WHERE SYNC_ID = 'ny-1'")).toDateTime();
+    const QDateTime guardado =
+        scalar(QStringLiteral("SELECT INICIO FROM USER_AGENDA WHERE SYNC_ID = 'ny-1'")).toDateTime();
     EXPECT_EQ(guardado, HoraUtc(2024, 1, 15, 14));
     EXPECT_EQ(guardado.toTimeZone(kTzLisboa).time(), QTime(14, 0));
     EXPECT_EQ(guardado.toTimeZone(QTimeZone("Atlantic/Azores")).time(), QTime(13, 0));
@@ -289,7 +297,8 @@ TEST_F(AgendaFixture, RefusedFilesWriteNothing) {
         {"17 MB", grande, "16 MB"},
         {"long line", linhaLonga, "1 MB"},
         {"too many", muitos, "componentes"},
-        {"cut short", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240506T090000Z\r\n", "incompleto"},
+        {"cut short", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20240506T090000Z\r\n",
+         "incompleto"},
         {"bad value", Calendario(Vevento("m", "Mau", "ontem", "20240506T100000Z")), "erros"},
         {"no start", Calendario("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Sem\r\nEND:VEVENT\r\n"), "DTSTART"},
         {"not a calendar", "olá\r\n", "não é um calendário"},
@@ -298,9 +307,11 @@ TEST_F(AgendaFixture, RefusedFilesWriteNothing) {
     guardar(QStringLiteral("Da Ana"), HoraLisboa(2024, 5, 8, 10), 60, {ana});
     for (const Caso& c : casos) {
         const QString caminho = ics(QStringLiteral("mau.ics"), c.texto);
-        for (auto comando : {ImportarDeFicheiro, SincronizarAgendaComFicheiro, SincronizarFicheiroComAgenda}) {
+        for (auto comando :
+             {ImportarDeFicheiro, SincronizarAgendaComFicheiro, SincronizarFicheiroComAgenda}) {
             const TResultadoTroca r = comando(*dm, caminho, kTzLisboa);
-            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.motivo))) << c.nome << ": " << r.erro.toStdString();
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8(c.motivo)))
+                << c.nome << ": " << r.erro.toStdString();
         }
         EXPECT_EQ(eventos(), 1) << c.nome;
         EXPECT_EQ(ler(caminho), c.texto) << c.nome;
@@ -342,7 +353,8 @@ TEST_F(AgendaFixture, PatternsGoThroughAFileAndBack) {
     ASSERT_EQ(lido.eventos.size(), 1);
     EXPECT_EQ(lido.eventos[0].evento.lembreteMinutos, 10);
     QStringList locais;
-    for (const TOcorrencia& o : Expandir(lido.eventos, HoraUtc(2024, 3, 1, 0), HoraUtc(2024, 5, 1, 0), kTzLisboa))
+    for (const TOcorrencia& o :
+         Expandir(lido.eventos, HoraUtc(2024, 3, 1, 0), HoraUtc(2024, 5, 1, 0), kTzLisboa))
         locais << o.evento.inicio.toTimeZone(kTzLisboa).toString(QStringLiteral("MM-dd HH:mm"));
     EXPECT_EQ(locais, QStringList({"03-18 10:00", "04-01 16:00", "04-08 10:00"}));
 }

@@ -1,10 +1,10 @@
+#include "output/agenda/windows/AgendaForm.h"
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "output/agenda/engine/AgendaEventos.h"
-#include "output/agenda/windows/AgendaForm.h"
 #include "output/agenda/windows/TarefasEventForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -17,10 +17,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTest>
 #include <QTabBar>
+#include <QTest>
 
 using kv::agenda::VistaTarefas;
 
@@ -35,10 +36,11 @@ struct AgendaFormFixture : CompanyUserFixture {
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(openCompany(QString(), TAgendaForm::kMenuId, kAllRights));
-        geral(QStringLiteral("UPDATE OR INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) "
-                             "VALUES (51, 'BRUNO', 1) MATCHING (USER_ID);"
-                             "UPDATE USERS SET GRUPO = (SELECT USER_ID FROM USERS WHERE NOME = 'ADMINISTRADORES') "
-                             "WHERE USER_ID IN (50, 51);"));
+        geral(QStringLiteral(
+            "UPDATE OR INSERT INTO USERS (USER_ID, NOME, ACEDE_BACKOFFICE) "
+            "VALUES (51, 'BRUNO', 1) MATCHING (USER_ID);"
+            "UPDATE USERS SET GRUPO = (SELECT USER_ID FROM USERS WHERE NOME = 'ADMINISTRADORES') "
+            "WHERE USER_ID IN (50, 51);"));
     }
     void geral(const QString& script) { exec(dm->MainDatabase(), script); }
     QVariant valor(const QString& sql) { return kvtest::scalar(dm->MainDatabase(), sql); }
@@ -46,8 +48,9 @@ struct AgendaFormFixture : CompanyUserFixture {
     // from `hoje`, done mark and priority.
     void tarefa(const QString& assunto, int dono, int privado, int atribuida, int dias = 5, int concluida = 0,
                 int prioridade = 1) {
-        geral(QStringLiteral("INSERT INTO USER_TAREFAS (USER_ID, ASSUNTO, PRIVADO, ATRIBUIDO_A, DATA_CONCLUSAO, "
-                             "CONCLUIDO, PRIORIDADE) VALUES (%1, '%2', %3, %4, '%5', %6, %7);")
+        geral(QStringLiteral(
+                  "INSERT INTO USER_TAREFAS (USER_ID, ASSUNTO, PRIVADO, ATRIBUIDO_A, DATA_CONCLUSAO, "
+                  "CONCLUIDO, PRIORIDADE) VALUES (%1, '%2', %3, %4, '%5', %6, %7);")
                   .arg(dono)
                   .arg(assunto)
                   .arg(privado)
@@ -139,8 +142,9 @@ TEST_F(AgendaFormFixture, AcceptingAndCompletingNeedAlteraAndActOnTheFocusedTask
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
     f->AceitarTarefaClick();
     EXPECT_EQ(valor(QStringLiteral("SELECT ATRIBUIDO_A FROM USER_TAREFAS")).toInt(), kUserId);
-    EXPECT_GE(valor(QStringLiteral("SELECT ATRIBUIDO_EM FROM USER_TAREFAS")).toDateTime().toString(Qt::ISODate),
-              antes.toString(Qt::ISODate));
+    EXPECT_GE(
+        valor(QStringLiteral("SELECT ATRIBUIDO_EM FROM USER_TAREFAS")).toDateTime().toString(Qt::ISODate),
+        antes.toString(Qt::ISODate));
     f->MarcarConcluidaClick();
     EXPECT_EQ(valor(QStringLiteral("SELECT CONCLUIDO FROM USER_TAREFAS")).toInt(), 1);
     // Struck out in both grids.
@@ -186,14 +190,17 @@ TEST_F(AgendaFormFixture, TheEditorSavesOnOkAndDropsEverythingOnCancel) {
         e->OKBtn->click();
     });
     ASSERT_TRUE(ed->ExecNew(*f->ibtTarefas)) << shown();
-    EXPECT_EQ(valor(QStringLiteral("SELECT USER_ID FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toInt(), kUserId);
+    EXPECT_EQ(valor(QStringLiteral("SELECT USER_ID FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toInt(),
+              kUserId);
     EXPECT_EQ(valor(QStringLiteral("SELECT DATA FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toDate(),
               QDate::currentDate());
-    EXPECT_EQ(valor(QStringLiteral("SELECT PER_COMPLETO FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toInt(), 100);
+    EXPECT_EQ(valor(QStringLiteral("SELECT PER_COMPLETO FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toInt(),
+              100);
 
     // Editing another task right after: the edited one is shown and saved.
     tarefa(QStringLiteral("Outra"), kUserId, 0, 0);
-    const int outra = valor(QStringLiteral("SELECT TAREFA_ID FROM USER_TAREFAS WHERE ASSUNTO = 'Outra'")).toInt();
+    const int outra =
+        valor(QStringLiteral("SELECT TAREFA_ID FROM USER_TAREFAS WHERE ASSUNTO = 'Outra'")).toInt();
     QString mostrado;
     kvtest::onModal<TTarefasEventForm>([&](TTarefasEventForm* e) {
         mostrado = e->edAssunto->text();
@@ -203,7 +210,8 @@ TEST_F(AgendaFormFixture, TheEditorSavesOnOkAndDropsEverythingOnCancel) {
     });
     EXPECT_TRUE(ed->ExecEdit(outra, *f->ibtTarefas));
     EXPECT_EQ(mostrado, QStringLiteral("Outra"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM USER_TAREFAS WHERE ASSUNTO = 'Outra mudada'")).toInt(), 1);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM USER_TAREFAS WHERE ASSUNTO = 'Outra mudada'")).toInt(), 1);
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM USER_TAREFAS WHERE ASSUNTO = 'Nova'")).toInt(), 1);
 
     // "Tarefa concluída." ticked, then "Cancelar": the task stays open.
@@ -213,8 +221,11 @@ TEST_F(AgendaFormFixture, TheEditorSavesOnOkAndDropsEverythingOnCancel) {
         e->CancelarBtn->click();
     });
     EXPECT_FALSE(ed->ExecEdit(outra, *f->ibtTarefas));
-    EXPECT_EQ(valor(QStringLiteral("SELECT CONCLUIDO FROM USER_TAREFAS WHERE TAREFA_ID = %1").arg(outra)).toInt(), 0);
-    EXPECT_EQ(valor(QStringLiteral("SELECT PRIVADO FROM USER_TAREFAS WHERE TAREFA_ID = %1").arg(outra)).toInt(), 0);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT CONCLUIDO FROM USER_TAREFAS WHERE TAREFA_ID = %1").arg(outra)).toInt(),
+        0);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT PRIVADO FROM USER_TAREFAS WHERE TAREFA_ID = %1").arg(outra)).toInt(), 0);
 
     EXPECT_FALSE(ed->ExecEdit(999999, *f->ibtTarefas));
 }
@@ -298,8 +309,12 @@ TEST_F(AgendaFormFixture, TheICalendarCommandsRunFromTheWindow) {
 }
 
 TEST_F(AgendaFormFixture, ACompanyOpeningHostsTheAgendaOnlyForAUserWithTheRight) {
-    static const bool registada = (RegisterAgenda(), true);
-    Q_UNUSED(registada);
+    RegisterAgenda();
+    // The next tests of the program meet no agenda of this one.
+    const auto largar = qScopeGuard([] {
+        UnregisterCompanyWindowHook(TAgendaForm::kOpener);
+        UnregisterWindow(TAgendaForm::kOpener);
+    });
     const kv::TCommand* comando = kv::CommandRegistry::instance().commandByKey(QStringLiteral("Agenda"));
     ASSERT_TRUE(comando);
     auto agendaVisivel = [](TMainForm& main) {
@@ -319,6 +334,11 @@ TEST_F(AgendaFormFixture, ACompanyOpeningHostsTheAgendaOnlyForAUserWithTheRight)
         ASSERT_TRUE(f);
         EXPECT_EQ(f->fUserID, kUserId);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Agenda & Tarefas"));
+        // A change of user the window outlives reaches it.
+        logIn(kBruno, QStringLiteral("BRUNO"), true);
+        NotifyCompanyWindowsUserChanged(*dm);
+        EXPECT_EQ(f->fUserID, kBruno);
+        logIn(kUserId, QStringLiteral("RUI"), false);
     }
     grant(QStringLiteral("CRIA = 1"));
     texts.clear();
@@ -337,7 +357,8 @@ TEST_F(AgendaFormFixture, ScreenshotOfTheTasksPage) {
     tarefa(QStringLiteral("Enviar auto de medição"), kBruno, 0, 0, -2, 1);
     tarefa(QStringLiteral("Marcar vistoria"), kUserId, 1, 0, 10);
     kv::agenda::TAgendaDados dados(*dm);
-    for (const auto& [titulo, dia, hora] : {std::tuple{"Reunião de obra", 0, 10}, std::tuple{"Visita ao estaleiro", 2, 15}}) {
+    for (const auto& [titulo, dia, hora] :
+         {std::tuple{"Reunião de obra", 0, 10}, std::tuple{"Visita ao estaleiro", 2, 15}}) {
         kv::agenda::TEvento e;
         e.titulo = QString::fromUtf8(titulo);
         e.local = QStringLiteral("Obra 12");
@@ -354,8 +375,8 @@ TEST_F(AgendaFormFixture, ScreenshotOfTheTasksPage) {
     f->ribbon()->tabBar()->setCurrentIndex(1);
     f->show();
     QApplication::processEvents();
-    const QString destino = qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::tempPath()) +
-                            QStringLiteral("/agenda-tarefas.png");
+    const QString destino =
+        qEnvironmentVariable("KV_SCREENSHOT_DIR", QDir::tempPath()) + QStringLiteral("/agenda-tarefas.png");
     EXPECT_TRUE(f->grab().save(destino)) << destino.toStdString();
     f->ribbon()->tabBar()->setCurrentIndex(0);
     QApplication::processEvents();
