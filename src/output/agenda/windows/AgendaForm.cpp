@@ -20,6 +20,7 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/PageControl.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
@@ -607,8 +608,13 @@ void RegisterAgenda() {
             .companyOpened =
                 [](TMyDM&) {
                     if (!UserAcessos().Acede(TAgendaForm::kMenuId, true)) return;
+                    // Its tab is there; the page in front stays in front.
+                    TFormHosterHelper* hoster = TFormHosterHelper::current();
+                    QPointer<QWidget> frente =
+                        hoster && hoster->PageControl() ? hoster->PageControl()->currentWidget() : nullptr;
                     if (auto* f = qobject_cast<TAgendaForm*>(EnsureRegisteredWindow(TAgendaForm::kOpener)))
                         f->Execute();
+                    if (frente && hoster->PageControl()) hoster->PageControl()->setCurrentWidget(frente);
                 },
             .userChanged =
                 [](TMyDM&) {

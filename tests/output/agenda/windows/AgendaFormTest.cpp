@@ -330,6 +330,8 @@ TEST_F(AgendaFormFixture, ACompanyOpeningHostsTheAgendaOnlyForAUserWithTheRight)
         TMainForm main(*dm);
         main.confirmClose = false;
         EXPECT_TRUE(agendaVisivel(main)) << shown();
+        // The home page stays in front.
+        EXPECT_EQ(main.tabs()->currentWidget(), main.tabs()->homePage());
         auto* f = qobject_cast<TAgendaForm*>(RegisteredWindow(TAgendaForm::kOpener));
         ASSERT_TRUE(f);
         EXPECT_EQ(f->fUserID, kUserId);
