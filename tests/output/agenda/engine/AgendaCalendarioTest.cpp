@@ -154,7 +154,7 @@ TEST(AgendaLayout, OverlappingItemsTakeLanes) {
     }
 }
 
-TEST(AgendaLayout, PiecesPerLocalDay) {
+TEST(AgendaLayout, AnEventIsCutAtLocalMidnights) {
     const auto p = PedacosPorDia(Lisboa(2024, 3, 30, 22).toUTC(), Lisboa(2024, 4, 1, 0).toUTC(), kLisboa);
     ASSERT_EQ(p.size(), 2);
     EXPECT_EQ(p[0].dia, QDate(2024, 3, 30));
