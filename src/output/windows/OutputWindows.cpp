@@ -2,6 +2,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
+#include "output/agenda/windows/AgendaForm.h"
 #include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
@@ -10,6 +11,7 @@
 #include "output/saft/windows/SaftForm.h"
 
 void RegisterOutput() {
+    RegisterAgenda();
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
