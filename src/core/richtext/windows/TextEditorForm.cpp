@@ -1,0 +1,983 @@
+#include "core/richtext/windows/TextEditorForm.h"
+
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/richtext/windows/RichEdit.h"
+#include "core/richtext/windows/TextFind.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/report/RichText.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/RibbonBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextList>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRtfFilter = QStringLiteral("Ficheiros RichText (*.RTF)|*.RTF");
+const QString kTxtFilter = QStringLiteral("Ficheiros Texto (*.TXT)|*.TXT");
+const QString kRecentSection = QStringLiteral("EditorTexto");
+constexpr int kMaxRecent = 10;
+constexpr qint64 kMaxPictureFile = qint64(16) << 20;
+constexpr int kMaxPictureSide = 10000;
+
+// "Caption (*.EXT)|*.EXT" as the file choosers take it, both cases of the extension.
+QString qtFilter(const QString& filter) {
+    const QString caption = filter.section(QLatin1Char('|'), 0, 0);
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1);
+    return caption.left(caption.indexOf(QLatin1Char('('))) + QLatin1Char('(') + pattern + QLatin1Char(' ') +
+           pattern.toLower() + QLatin1Char(')');
+}
+
+QString stripAmpersand(QString s) {
+    return s.remove(QLatin1Char('&'));
+}
+
+struct SymbolGroup {
+    const char* caption;
+    std::vector<char32_t> codes;
+};
+
+std::vector<SymbolGroup> symbolGroups() {
+    std::vector<char32_t> greek;
+    for (char32_t c = 945; c <= 954; ++c) greek.push_back(c);
+    return {{"Matemáticos", {177, 8800, 8804, 8805, 247, 215, 8734, 8721}},
+            {"Alfabeto Grego", greek},
+            {"Simbolos", {169, 174, 8482}},
+            {"Monetários", {8364, 36, 163, 165, 8355}}};
+}
+
+// The character centred in Times New Roman 16 on a light square, scaled to the screen.
+QIcon symbolGlyph(char32_t code, double scale) {
+    const int side = qRound(32 * scale);
+    QPixmap pm(side, side);
+    pm.fill(QColor(250, 250, 250));
+    QPainter p(&pm);
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPixelSize(qRound(16 * 96.0 / 72.0 * scale));
+    p.setFont(f);
+    p.setPen(QColor(76, 83, 92));
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUcs4(&code, 1));
+    return QIcon(pm);
+}
+
+QIcon colorGlyph(const QColor& color) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
+    p.fillRect(QRect(1, 12, 14, 4), color.isValid() ? color : QColor(Qt::black));
+    return QIcon(pm);
+}
+
+} // namespace
+
+TTextEditorForm::TTextEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+    setObjectName(QStringLiteral("TextEditorForm"));
+    setWindowTitle(QStringLiteral("Editor de Texto"));
+    HelpContext = kMenuId;
+
+    Editor = new TRichEdit;
+    Editor->setObjectName(QStringLiteral("Editor"));
+    Ruler = new TRuler(Editor);
+    auto* frame = new QWidget;
+    m_editorFrame = new QVBoxLayout(frame);
+    m_editorFrame->setContentsMargins(0, 0, 0, 0);
+    m_editorFrame->addWidget(Editor);
+    buildCommands();
+    buildRibbon();
+    buildStatusBar();
+    fillSymbols();
+    BodyLayout()->addWidget(Ruler);
+    BodyLayout()->addWidget(frame, 1);
+    BodyLayout()->addWidget(m_status);
+    WireEditor(Editor);
+    SetCurrentEditor(Editor);
+
+    const QString startFolder = QCoreApplication::applicationDirPath();
+    ChooseOpenFile = [this, startFolder](const QString& filter, const QString& name) {
+        return QFileDialog::getOpenFileName(this, QString(), name.isEmpty() ? startFolder : name, qtFilter(filter));
+    };
+    ChooseSaveFile = [this, startFolder](const QString& filter, const QString& name) {
+        return QFileDialog::getSaveFileName(this, QString(), startFolder + QLatin1Char('/') + name, qtFilter(filter));
+    };
+    ChoosePicture = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Inserir Imagem"), QString(),
+                                            QStringLiteral("Imagens (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    };
+
+    const QString inFolder = QDir::current().absoluteFilePath(kDefaultName);
+    if (!QFileInfo::exists(inFolder) || !OpenDocument(inFolder)) SetDocumentFileName(kDefaultName);
+    SetEditorModified(false);
+    resize(1100, 700);
+}
+
+TTextEditorForm::~TTextEditorForm() = default;
+
+// ---------------------------------------------------------------- building
+
+void TTextEditorForm::buildCommands() {
+    const auto make = [this](const QString& text, const QString& glyph, const QColor& colour, auto slot,
+                             bool checkable = false) {
+        auto* a = new QAction(text, this);
+        if (!glyph.isEmpty()) a->setIcon(kv::ui::ImageList::glyphIcon(glyph, colour));
+        a->setCheckable(checkable);
+        a->setToolTip(stripAmpersand(text));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    const QColor file(70, 110, 170), edit(90, 130, 90), font(120, 90, 150), para(160, 110, 60);
+    actNovo = make(QStringLiteral("&Novo"), QStringLiteral("N"), file, [this] { novo(); });
+    actAbrir = make(QStringLiteral("&Abrir"), QStringLiteral("A"), file, [this] { OpenDocument(QString()); });
+    actGuardar = make(QStringLiteral("&Guardar"), QStringLiteral("G"), file, [this] { SaveDocument(false, false); });
+    actGuardarRtf = make(QStringLiteral("Formato &RichText"), QStringLiteral("R"), file, [this] { SaveDocument(true, false); });
+    actGuardarTexto = make(QStringLiteral("&Texto"), QStringLiteral("T"), file, [this] { SaveDocument(true, true); });
+    actImprimir = make(QStringLiteral("&Imprimir"), QStringLiteral("P"), file, [this] { print(); });
+    actSair = make(QStringLiteral("Sai&r"), QStringLiteral("X"), file, [this] { reject(); });
+    actDesfazer = make(QStringLiteral("&Desfazer"), QStringLiteral("↶"), edit, [this] { Editor->undo(); });
+    actCortar = make(QStringLiteral("Cor&tar"), QStringLiteral("✂"), edit, [this] {
+        if (!Editor->TouchesProtected(Editor->textCursor(), TRichEdit::Edit::Delete)) Editor->cut();
+    });
+    actCopiar = make(QStringLiteral("&Copiar"), QStringLiteral("C"), edit, [this] { Editor->copy(); });
+    actColar = make(QStringLiteral("Co&lar"), QStringLiteral("V"), edit, [this] {
+        if (!Editor->TouchesProtected(Editor->textCursor())) Editor->paste();
+    });
+    actLimpar = make(QStringLiteral("&Limpar"), QStringLiteral("⌫"), edit, [this] {
+        QTextCursor c = Editor->textCursor();
+        if (!Editor->isReadOnly() && !Editor->TouchesProtected(c, TRichEdit::Edit::Delete)) c.removeSelectedText();
+    });
+    actSelTudo = make(QStringLiteral("Seleccion&ar Tudo"), QStringLiteral("*"), edit, [this] { Editor->selectAll(); });
+    actLocalizar = make(QStringLiteral("Localizar"), QStringLiteral("?"), edit, [this] { openFind(false); });
+    actSubstituir = make(QStringLiteral("&Substituir"), QStringLiteral("↔"), edit, [this] { openFind(true); });
+    actTipoLetra = make(QStringLiteral("Tipo de Letra"), QStringLiteral("F"), font, [this] { chooseFont(); });
+    actParagrafo = make(QStringLiteral("Parágrafo"), QStringLiteral("¶"), para, [this] { EditParagraph(); });
+    actNegrito = make(QStringLiteral("Negrito"), QStringLiteral("B"), font, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        setCharFormat(f);
+    }, true);
+    actItalico = make(QStringLiteral("Italico"), QStringLiteral("I"), font, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        setCharFormat(f);
+    }, true);
+    actSublinhado = make(QStringLiteral("Sublinhado"), QStringLiteral("U"), font, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        setCharFormat(f);
+    }, true);
+    actRasurado = make(QStringLiteral("Rasurado"), QStringLiteral("S"), font, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontStrikeOut(on);
+        setCharFormat(f);
+    }, true);
+    const auto grow = [this](int delta) {
+        const double size = Editor->textCursor().charFormat().fontPointSize();
+        QTextCharFormat f;
+        f.setFontPointSize(std::clamp((size > 0 ? size : Editor->document()->defaultFont().pointSizeF()) + delta, 1.0, 1638.0));
+        setCharFormat(f);
+    };
+    actAumentar = make(QStringLiteral("Aumentar Tamanho da Letra"), QStringLiteral("A+"), font, [grow] { grow(1); });
+    actDiminuir = make(QStringLiteral("Diminuir Tamanho da Letra"), QStringLiteral("A-"), font, [grow] { grow(-1); });
+    actSuperior = make(QStringLiteral("Superior à Linha"), QStringLiteral("x²"), font, [this](bool on) {
+        if (on) actInferior->setChecked(false);
+        setVertical();
+    }, true);
+    actInferior = make(QStringLiteral("Inferior à Linha"), QStringLiteral("x₂"), font, [this](bool on) {
+        if (on) actSuperior->setChecked(false);
+        setVertical();
+    }, true);
+    actMarcas = make(QStringLiteral("&Marcas"), QStringLiteral("•"), para, [this] { toggleBullets(); }, true);
+    actEsquerda = make(QStringLiteral("Alinhar à &Esquerda"), QStringLiteral("≡"), para, [this] { setAlignment(actEsquerda); }, true);
+    actCentro = make(QStringLiteral("Alinhar ao Centr&o"), QStringLiteral("≡"), para, [this] { setAlignment(actCentro); }, true);
+    actDireita = make(QStringLiteral("Alinhar à &Direita"), QStringLiteral("≡"), para, [this] { setAlignment(actDireita); }, true);
+    actProtegido = make(QStringLiteral("Protegido"), QStringLiteral("P"), edit, [this] { toggleProtected(); }, true);
+    actCorLetra = make(QStringLiteral("Cor da Letra"), QString(), font, [this] { pickColor(FontColor); });
+    actCorLetra->setIcon(colorGlyph(FontColor));
+    actInserirImagem = make(QStringLiteral("Inserir Imagem"), QStringLiteral("▣"), edit, [this] { insertPictureCommand(); });
+    actOptions = make(QStringLiteral("Opt&ions"), QString(), file, [this] { showOptions(); });
+    actAzul = make(QStringLiteral("&Azul"), QString(), para, [this] { SetColorScheme(QStringLiteral("Blue")); }, true);
+    actPreto = make(QStringLiteral("&Preto"), QString(), para, [this] { SetColorScheme(QStringLiteral("Black")); }, true);
+    actCinza = make(QStringLiteral("&Cinza"), QString(), para, [this] { SetColorScheme(QStringLiteral("Silver")); }, true);
+    actRibbonForm = make(QStringLiteral("Ribbon &Form"), QString(), para, [this](bool on) {
+        actAppButton->setEnabled(on);
+    }, true);
+    actAppButton = make(QStringLiteral("&Application Button"), QString(), para, [this](bool on) {
+        Ribbon()->applicationButton()->setVisible(on);
+    }, true);
+    actQatVisivel = make(QStringLiteral("&Visível"), QString(), para, [this] { placeQuickAccess(); }, true);
+    actQatAcima = make(QStringLiteral("Acima da Ribbon"), QString(), para, [this] {
+        actQatAbaixo->setChecked(!actQatAcima->isChecked());
+        placeQuickAccess();
+    }, true);
+    actQatAbaixo = make(QStringLiteral("Abaixo da Ribbon"), QString(), para, [this] {
+        actQatAcima->setChecked(!actQatAbaixo->isChecked());
+        placeQuickAccess();
+    }, true);
+    actRibbonForm->setChecked(true);
+    actQatAcima->setChecked(true);
+    actNovo->setShortcut(QKeySequence::New);
+    actAbrir->setShortcut(QKeySequence::Open);
+    actGuardar->setShortcut(QKeySequence::Save);
+    actLocalizar->setShortcut(QKeySequence::Find);
+    actSubstituir->setShortcut(QKeySequence::Replace);
+    addActions({actNovo, actAbrir, actGuardar, actLocalizar, actSubstituir});
+}
+
+void TTextEditorForm::buildRibbon() {
+    kv::ui::TRibbonBar* ribbon = Ribbon();
+    auto* appMenu = new QMenu(this);
+    appMenu->addAction(actNovo);
+    appMenu->addAction(actAbrir);
+    appMenu->addAction(actGuardar);
+    QMenu* saveAs = appMenu->addMenu(QStringLiteral("Guardar &Como"));
+    saveAs->addAction(actGuardarRtf);
+    saveAs->addAction(actGuardarTexto);
+    appMenu->addAction(actImprimir);
+    RecentMenu = appMenu->addMenu(QStringLiteral("Documentos Recentes"));
+    appMenu->addSeparator();
+    appMenu->addAction(actOptions);
+    appMenu->addAction(actSair);
+    ribbon->setApplicationMenu(QStringLiteral("Ficheiro"), appMenu);
+    ribbon->applicationButton()->setVisible(false);
+
+    kv::ui::TRibbonPage* inicio = ribbon->page(QStringLiteral("Início"));
+    if (!inicio) inicio = ribbon->addPage(QStringLiteral("Início"));
+    kv::ui::TRibbonGroup* ficheiro = inicio->addGroup(QStringLiteral("Ficheiro"));
+    ficheiro->addLargeButton(actNovo);
+    ficheiro->addLargeButton(actAbrir, RecentMenu);
+    ficheiro->addLargeButton(actGuardar, saveAs);
+    ficheiro->addSmallButton(actImprimir);
+    ficheiro->addSmallButton(actOptions);
+    ficheiro->addSmallButton(actSair);
+
+    kv::ui::TRibbonGroup* transf = inicio->addGroup(QStringLiteral("Área de Transferência"));
+    transf->addLargeButton(actColar);
+    transf->addSmallButton(actCortar);
+    transf->addSmallButton(actCopiar);
+    transf->addSmallButton(actLimpar);
+
+    kv::ui::TRibbonGroup* letra = inicio->addGroup(QStringLiteral("Tipo de Letra"));
+    FontName = new QFontComboBox;
+    FontName->setObjectName(QStringLiteral("FontName"));
+    FontName->setMaximumWidth(170);
+    FontSize = new QComboBox;
+    FontSize->setObjectName(QStringLiteral("FontSize"));
+    FontSize->setEditable(true);
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) FontSize->addItem(QString::number(s));
+    FontSize->setMaximumWidth(60);
+    FontSize->setInsertPolicy(QComboBox::NoInsert);
+    auto* boxes = new QWidget;
+    auto* bl = new QVBoxLayout(boxes);
+    bl->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(FontName);
+    row->addWidget(FontSize);
+    bl->addLayout(row);
+    auto* styles = new QToolBar;
+    styles->setIconSize(QSize(16, 16));
+    for (QAction* a : {actNegrito, actItalico, actSublinhado, actRasurado, actSuperior, actInferior, actAumentar,
+                       actDiminuir})
+        styles->addAction(a);
+    m_colorButton = new QToolButton;
+    m_colorButton->setDefaultAction(actCorLetra);
+    m_colorButton->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* colors = new QMenu(m_colorButton);
+    const auto addColor = [&](const QString& name, const QColor& c) {
+        QAction* a = colors->addAction(colorGlyph(c), name);
+        connect(a, &QAction::triggered, this, [this, c] { pickColor(c); });
+    };
+    addColor(QStringLiteral("Automática"), QColor());
+    colors->addSeparator();
+    addColor(QStringLiteral("Vermelho Escuro"), QColor(192, 0, 0));
+    addColor(QStringLiteral("Vermelho"), QColor(255, 0, 0));
+    addColor(QStringLiteral("Laranja"), QColor(255, 192, 0));
+    addColor(QStringLiteral("Amarelo"), QColor(255, 255, 0));
+    addColor(QStringLiteral("Verde Claro"), QColor(146, 208, 80));
+    addColor(QStringLiteral("Verde"), QColor(0, 176, 80));
+    addColor(QStringLiteral("Azul Claro"), QColor(0, 176, 240));
+    addColor(QStringLiteral("Azul"), QColor(0, 112, 192));
+    addColor(QStringLiteral("Azul Escuro"), QColor(0, 32, 96));
+    addColor(QStringLiteral("Roxo"), QColor(112, 48, 160));
+    colors->addSeparator();
+    connect(colors->addAction(QStringLiteral("Mais Cores...")), &QAction::triggered, this, [this] {
+        const QColor c = QColorDialog::getColor(FontColor, this, QStringLiteral("Cor da Letra"));
+        if (c.isValid()) pickColor(c);
+    });
+    m_colorButton->setMenu(colors);
+    styles->addWidget(m_colorButton);
+    bl->addWidget(styles);
+    letra->addWidget(boxes);
+    letra->setCaptionButton(actTipoLetra);
+    connect(FontName, &QFontComboBox::currentFontChanged, this, [this] { setSelectionFont(); });
+    connect(FontSize, &QComboBox::textActivated, this, [this](const QString& t) { setSelectionSize(t); });
+
+    kv::ui::TRibbonGroup* paragrafo = inicio->addGroup(QStringLiteral("Parágrafo"));
+    paragrafo->addSmallButton(actMarcas);
+    paragrafo->addSmallButton(actEsquerda);
+    paragrafo->addSmallButton(actCentro);
+    paragrafo->addSmallButton(actDireita);
+    paragrafo->setCaptionButton(actParagrafo);
+
+    kv::ui::TRibbonGroup* edicao = inicio->addGroup(QStringLiteral("Edição"));
+    edicao->addSmallButton(actDesfazer);
+    edicao->addSmallButton(actLocalizar);
+    edicao->addSmallButton(actSubstituir);
+    edicao->addSmallButton(actSelTudo);
+    edicao->addSmallButton(actProtegido);
+
+    kv::ui::TRibbonGroup* inserir = inicio->addGroup(QStringLiteral("Inserir"));
+    inserir->addLargeButton(actInserirImagem);
+    SymbolMenu = new QMenu(this);
+    inserir->addMenuButton(QStringLiteral("Simbolos"), kv::ui::ImageList::glyphIcon(QStringLiteral("Ω"), QColor(120, 90, 150), 32),
+                           SymbolMenu, true);
+
+    kv::ui::TRibbonPage* aspecto = ribbon->addPage(QStringLiteral("Aspecto"));
+    kv::ui::TRibbonGroup* esquemas = aspecto->addGroup(QStringLiteral("Esquema de Cores"));
+    esquemas->addSmallButton(actAzul);
+    esquemas->addSmallButton(actPreto);
+    esquemas->addSmallButton(actCinza);
+    kv::ui::TRibbonGroup* janela = aspecto->addGroup(QStringLiteral("Ribbon"));
+    janela->addSmallButton(actRibbonForm);
+    janela->addSmallButton(actAppButton);
+    kv::ui::TRibbonGroup* qat = aspecto->addGroup(QStringLiteral("Barra de Acesso Rápido"));
+    qat->addSmallButton(actQatVisivel);
+    qat->addSmallButton(actQatAcima);
+    qat->addSmallButton(actQatAbaixo);
+    m_quickAccess = new QToolBar;
+    m_quickAccess->setObjectName(QStringLiteral("QuickAccess"));
+    m_quickAccess->setIconSize(QSize(16, 16));
+    m_quickAccess->addActions({actNovo, actAbrir, actGuardar});
+    m_quickAccess->hide();
+    placeQuickAccess();
+    actAzul->setChecked(ribbon->colorScheme() == kv::ui::TRibbonBar::SchemeBlue);
+    actPreto->setChecked(ribbon->colorScheme() == kv::ui::TRibbonBar::SchemeBlack);
+    actCinza->setChecked(ribbon->colorScheme() == kv::ui::TRibbonBar::SchemeSilver);
+    fillRecentMenu();
+    for (QToolButton* b : findChildren<QToolButton*>()) b->installEventFilter(this);
+}
+
+void TTextEditorForm::buildStatusBar() {
+    m_status = new QStatusBar;
+    m_status->setSizeGripEnabled(false);
+    LinePanel = new QLabel;
+    ColumnPanel = new QLabel;
+    ModifiedPanel = new QLabel;
+    ModifiedPanel->setObjectName(QStringLiteral("ModifiedPanel"));
+    ModifiedPanel->setMinimumWidth(90);
+    Bloqueado = new QToolButton;
+    Bloqueado->setObjectName(QStringLiteral("Bloqueado"));
+    Bloqueado->setText(QStringLiteral("   Bloqueado   "));
+    Bloqueado->setCheckable(true);
+    Bloqueado->setAutoRaise(true);
+    connect(Bloqueado, &QToolButton::toggled, this, &TTextEditorForm::toggleLocked);
+    m_status->addWidget(LinePanel);
+    m_status->addWidget(ColumnPanel);
+    m_status->addWidget(ModifiedPanel);
+    m_status->addPermanentWidget(Bloqueado);
+    toggleLocked(false);
+}
+
+void TTextEditorForm::fillSymbols() {
+    const double scale = logicalDpiX() / 96.0;
+    for (const SymbolGroup& g : symbolGroups()) {
+        SymbolMenu->addSection(QString::fromUtf8(g.caption));
+        for (char32_t code : g.codes) {
+            QAction* a = SymbolMenu->addAction(symbolGlyph(code, scale),
+                                               QStringLiteral("Times New Roman #") + QString::number(code));
+            a->setStatusTip(QStringLiteral("Times New Roman"));
+            a->setData(uint(code));
+            connect(a, &QAction::triggered, this, [this, code] { InsertSymbol(code); });
+        }
+    }
+}
+
+void TTextEditorForm::WireEditor(TRichEdit* editor) {
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { contextMenu(p); });
+    connect(editor, &QTextEdit::cursorPositionChanged, this, [this, editor] {
+        if (editor == Editor) RefreshSelection();
+    });
+    connect(editor, &QTextEdit::selectionChanged, this, [this, editor] {
+        if (editor == Editor) RefreshSelection();
+    });
+    connect(editor, &QTextEdit::currentCharFormatChanged, this, [this, editor] {
+        if (editor == Editor) RefreshSelection();
+    });
+    connect(editor->document(), &QTextDocument::modificationChanged, this, [this, editor] {
+        if (editor == Editor) RefreshModified();
+    });
+    connect(editor, &QTextEdit::undoAvailable, this, [this, editor] {
+        if (editor == Editor) RefreshModified();
+    });
+    connect(editor, &QTextEdit::textChanged, this, [this, editor] {
+        if (editor == Editor) RefreshModified();
+    });
+}
+
+void TTextEditorForm::SetCurrentEditor(TRichEdit* editor) {
+    Editor = editor;
+    Ruler->SetEditor(editor);
+    editor->setReadOnly(Bloqueado->isChecked());
+    RefreshSelection();
+    RefreshModified();
+}
+
+// ---------------------------------------------------------------- refreshes
+
+void TTextEditorForm::RefreshSelection() {
+    if (!Editor) return;
+    const QSignalBlocker nameBlock(FontName), sizeBlock(FontSize);
+    m_updating = true;
+    const QTextCursor c = Editor->textCursor();
+    LinePanel->setText(QString::asprintf(" Linha: %3d ", c.blockNumber() + 1));
+    ColumnPanel->setText(QString::asprintf(" Coluna: %3d ", c.position() - c.block().position() + 1));
+    const bool selected = c.hasSelection();
+    actCopiar->setEnabled(selected);
+    actCortar->setEnabled(selected && !Editor->isReadOnly());
+    actLimpar->setEnabled(selected && !Editor->isReadOnly());
+    actColar->setEnabled(Editor->canPaste());
+    const QTextCharFormat f = c.charFormat();
+    const QFont font = f.font().resolve(Editor->document()->defaultFont());
+    FontName->setCurrentFont(font);
+    const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
+                                                                   : Editor->document()->defaultFont().pointSizeF();
+    FontSize->setEditText(QString::number(qRound(size)));
+    actNegrito->setChecked(f.fontWeight() > QFont::Medium);
+    actItalico->setChecked(f.fontItalic());
+    actSublinhado->setChecked(f.fontUnderline());
+    actRasurado->setChecked(f.fontStrikeOut());
+    actSuperior->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    actInferior->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    actMarcas->setChecked(c.currentList() != nullptr);
+    const Qt::Alignment a = c.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    actDireita->setChecked(a & Qt::AlignRight);
+    actCentro->setChecked(a & Qt::AlignHCenter);
+    actEsquerda->setChecked(!(a & (Qt::AlignRight | Qt::AlignHCenter)));
+    actProtegido->setChecked(f.property(kv::report::kRtfProtectedProperty).toBool());
+    m_updating = false;
+}
+
+void TTextEditorForm::RefreshModified() {
+    if (!Editor) return;
+    const bool modified = Editor->document()->isModified();
+    ModifiedPanel->setText(modified ? QStringLiteral("Modificado") : QString());
+    ModifiedPanel->setToolTip(ModifiedPanel->text());
+    actGuardar->setEnabled(modified);
+    actDesfazer->setEnabled(Editor->document()->isUndoAvailable());
+}
+
+void TTextEditorForm::changeEvent(QEvent* e) {
+    TContentForm::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) activateEvent();
+}
+
+void TTextEditorForm::activateEvent() {
+    RefreshSelection();
+    RefreshModified();
+}
+
+bool TTextEditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !m_tips.ShowScreenTips) return true;
+    return TContentForm::eventFilter(watched, event);
+}
+
+void TTextEditorForm::SetEditorModified(bool modified) {
+    Editor->document()->setModified(modified);
+    RefreshModified();
+}
+
+// ---------------------------------------------------------------- documents
+
+void TTextEditorForm::SetDocumentFileName(const QString& fileName) {
+    const qsizetype cut = std::max({fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char(':')),
+                                    fileName.lastIndexOf(QLatin1Char('/'))});
+    m_documentName = fileName.mid(cut + 1);
+    m_fileName = fileName;
+    setWindowTitle(m_documentName.isEmpty() ? QStringLiteral("Editor de Texto")
+                                            : m_documentName + QStringLiteral(" - Editor de Texto"));
+    if (QFileInfo(fileName).isFile()) addRecent(fileName);
+}
+
+bool TTextEditorForm::OpenDocument(const QString& fileName) {
+    if (Editor->document()->isModified()) {
+        const int answer = AskSaveChanges();
+        if (answer == kv::AnswerCancel) return false;
+        if (answer == kv::AnswerYes && !SaveDocument(false, false)) return false;
+    }
+    QString name = fileName;
+    if (name.isEmpty()) name = ChooseOpenFile ? ChooseOpenFile(kRtfFilter, QString()) : QString();
+    if (name.isEmpty()) return false;
+    QFile file(name);
+    const kv::report::RtfLimits limits;
+    if (file.size() > limits.maxInputBytes) {
+        kv::ReportError(QStringLiteral("O texto RTF não pode ser lido: tem mais de %1 MB.").arg(limits.maxInputBytes >> 20));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        kv::ReportError(QStringLiteral("Não foi possível abrir o ficheiro \"%1\": %2").arg(name, file.errorString()));
+        return false;
+    }
+    // A refused text leaves the document as it was.
+    const kv::report::RtfStatus st = kv::report::ReadRichOrPlainText(file.readAll(), *Editor->document(), limits);
+    if (!st.ok) {
+        kv::ReportError(st.message());
+        return false;
+    }
+    Editor->SetPlainText(false);
+    SetDocumentFileName(name);
+    SetEditorModified(false);
+    return true;
+}
+
+bool TTextEditorForm::writeFile(const QString& fileName, const QByteArray& bytes) {
+    // Through a file beside it renamed over it: a failed save leaves the old file whole.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        kv::ReportError(QStringLiteral("Não foi possível guardar o ficheiro \"%1\": %2").arg(fileName, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TTextEditorForm::SaveDocument(bool saveAs, bool plainText) {
+    const QString filter = plainText ? kTxtFilter : kRtfFilter;
+    QString target = m_fileName;
+    const bool ask = saveAs || m_fileName.isEmpty() || m_documentName == kDefaultName;
+    if (ask) {
+        target = ChooseSaveFile ? ChooseSaveFile(filter, QFileInfo(m_documentName).completeBaseName()) : QString();
+        if (target.isEmpty()) return false;
+        const QString ext = plainText ? QStringLiteral(".txt") : QStringLiteral(".rtf");
+        if (QFileInfo(target).suffix().isEmpty()) target += ext;
+    }
+    Editor->SetPlainText(plainText);
+    const QByteArray bytes = plainText ? Editor->toPlainText().toUtf8() : kv::report::WriteRtf(*Editor->document());
+    if (!writeFile(target, bytes)) return false;
+    if (plainText) return true;
+    SetEditorModified(false);
+    if (ask) SetDocumentFileName(target);
+    return true;
+}
+
+int TTextEditorForm::AskSaveChanges() {
+    return kv::AskConfirmCancel(QStringLiteral("Quer guardar as alterações que fez a \"%1\"?").arg(m_documentName));
+}
+
+bool TTextEditorForm::Execute() {
+    if (parentWidget()) {
+        show();
+        raise();
+        return true;
+    }
+    return ShowModal() == QDialog::Accepted;
+}
+
+bool TTextEditorForm::HasUnsavedChanges() {
+    return Editor->document()->isModified();
+}
+
+bool TTextEditorForm::AskBeforeClose() {
+    const int answer = AskSaveChanges();
+    if (answer == kv::AnswerCancel) return false;
+    if (answer == kv::AnswerYes) return SaveDocument(false, false);
+    return true;
+}
+
+void TTextEditorForm::novo() {
+    if (Editor->document()->isModified()) {
+        const int answer = AskSaveChanges();
+        if (answer == kv::AnswerCancel) return;
+        if (answer == kv::AnswerYes && !SaveDocument(false, false)) return;
+    }
+    Editor->clear();
+    Editor->SetPlainText(false);
+    SetEditorModified(false);
+    SetDocumentFileName(kDefaultName);
+}
+
+void TTextEditorForm::print() {
+    QPrinter printer;
+    printer.setDocName(m_fileName);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Editor->print(&printer);
+}
+
+// ---------------------------------------------------------------- recent documents
+
+QStringList TTextEditorForm::RecentDocuments() const {
+    QStringList out;
+    const QString file = DataModule().GetUserIniFile();
+    if (file.isEmpty()) return out;
+    kv::TMyIniFile ini(file);
+    for (int i = 1; i <= kMaxRecent; ++i) {
+        const QString v = ini.ReadString(kRecentSection, QStringLiteral("Recente%1").arg(i));
+        if (!v.isEmpty()) out << v;
+    }
+    return out;
+}
+
+void TTextEditorForm::addRecent(const QString& fileName) {
+    const QString file = DataModule().GetUserIniFile();
+    if (file.isEmpty()) return;
+    QStringList list = RecentDocuments();
+    list.removeAll(fileName);
+    list.prepend(fileName);
+    kv::TMyIniFile ini(file);
+    ini.EraseSection(kRecentSection);
+    for (int i = 0; i < std::min<int>(kMaxRecent, int(list.size())); ++i)
+        ini.WriteString(kRecentSection, QStringLiteral("Recente%1").arg(i + 1), list[i]);
+    ini.UpdateFile();
+    fillRecentMenu();
+}
+
+void TTextEditorForm::fillRecentMenu() {
+    if (!RecentMenu) return;
+    RecentMenu->clear();
+    for (const QString& name : RecentDocuments())
+        connect(RecentMenu->addAction(name), &QAction::triggered, this, [this, name] { OpenDocument(name); });
+    RecentMenu->setEnabled(!RecentMenu->isEmpty());
+}
+
+// ---------------------------------------------------------------- formats
+
+void TTextEditorForm::setCharFormat(const QTextCharFormat& format) {
+    if (m_updating) return;
+    Editor->mergeCurrentCharFormat(format);
+}
+
+void TTextEditorForm::setSelectionFont() {
+    if (m_updating) return;
+    QTextCharFormat f;
+    f.setFontFamilies({FontName->currentFont().family()});
+    setCharFormat(f);
+}
+
+void TTextEditorForm::setSelectionSize(const QString& text) {
+    if (m_updating) return;
+    bool ok = false;
+    const int size = text.trimmed().toInt(&ok);
+    if (!ok || size < 1 || size > 1638) {
+        kv::ReportError(QStringLiteral("\"%1\" não é um valor inteiro válido.").arg(text));
+        RefreshSelection();
+        return;
+    }
+    QTextCharFormat f;
+    f.setFontPointSize(size);
+    setCharFormat(f);
+}
+
+void TTextEditorForm::setVertical() {
+    if (m_updating) return;
+    QTextCharFormat f;
+    f.setVerticalAlignment(actSuperior->isChecked()   ? QTextCharFormat::AlignSuperScript
+                           : actInferior->isChecked() ? QTextCharFormat::AlignSubScript
+                                                      : QTextCharFormat::AlignNormal);
+    setCharFormat(f);
+}
+
+void TTextEditorForm::setAlignment(QAction* button) {
+    Qt::Alignment a = Qt::AlignLeft;
+    if (button->isChecked()) a = button == actCentro ? Qt::AlignHCenter : button == actDireita ? Qt::AlignRight : Qt::AlignLeft;
+    Editor->setAlignment(a);
+    RefreshSelection();
+}
+
+void TTextEditorForm::toggleBullets() {
+    QTextCursor c = Editor->textCursor();
+    c.beginEditBlock();
+    if (actMarcas->isChecked()) {
+        if (!c.currentList()) {
+            QTextListFormat lf;
+            lf.setStyle(QTextListFormat::ListDisc);
+            lf.setIndent(1);
+            c.createList(lf);
+        }
+    } else if (QTextList* list = c.currentList()) {
+        list->remove(c.block());
+        QTextBlockFormat bf = c.blockFormat();
+        bf.setObjectIndex(-1);
+        bf.setIndent(0);
+        c.setBlockFormat(bf);
+    }
+    c.endEditBlock();
+    RefreshSelection();
+}
+
+void TTextEditorForm::toggleProtected() {
+    QTextCharFormat f;
+    f.setProperty(kv::report::kRtfProtectedProperty, actProtegido->isChecked());
+    Editor->mergeCurrentCharFormat(f);
+}
+
+void TTextEditorForm::chooseFont() {
+    bool ok = false;
+    const QTextCharFormat cf = Editor->textCursor().charFormat();
+    const QFont chosen = QFontDialog::getFont(&ok, cf.font().resolve(Editor->document()->defaultFont()), this,
+                                              QStringLiteral("Tipo de Letra"));
+    if (!ok) return;
+    QTextCharFormat f;
+    f.setFont(chosen);
+    Editor->mergeCurrentCharFormat(f);
+}
+
+void TTextEditorForm::pickColor(const QColor& color) {
+    FontColor = color;
+    actCorLetra->setIcon(colorGlyph(color));
+    QTextCharFormat f;
+    if (color.isValid()) {
+        f.setForeground(color);
+        Editor->mergeCurrentCharFormat(f);
+    } else {
+        // Automatic: the text's own colour goes.
+        QTextCursor c = Editor->textCursor();
+        QTextCharFormat current = c.charFormat();
+        current.clearForeground();
+        if (c.hasSelection()) c.setCharFormat(current);
+        Editor->setCurrentCharFormat(current);
+    }
+}
+
+void TTextEditorForm::EditParagraph(const std::function<void(TParaFormatDlg&)>& prepare) {
+    TParaFormatDlg dlg(this);
+    QTextCursor c = Editor->textCursor();
+    dlg.Load(c.blockFormat());
+    if (prepare) prepare(dlg);
+    if (dlg.exec() != QDialog::Accepted) return;
+    c.setBlockFormat(dlg.Apply(c.blockFormat()));
+    Editor->setTextCursor(c);
+    Ruler->Refresh();
+    RefreshSelection();
+}
+
+// ---------------------------------------------------------------- inserting
+
+void TTextEditorForm::InsertSymbol(char32_t code) {
+    QTextCursor c = Editor->textCursor();
+    if (Editor->isReadOnly() || Editor->TouchesProtected(c)) return;
+    QTextCharFormat f = c.charFormat();
+    f.setFontFamilies({QStringLiteral("Times New Roman")});
+    c.insertText(QString::fromUcs4(&code, 1), f);
+    Editor->setTextCursor(c);
+}
+
+bool TTextEditorForm::InsertPicture(const QString& fileName) {
+    QTextCursor c = Editor->textCursor();
+    if (Editor->isReadOnly() || Editor->TouchesProtected(c)) return false;
+    QImageReader reader(fileName);
+    const QSize size = reader.size();
+    if (QFileInfo(fileName).size() > kMaxPictureFile || size.width() > kMaxPictureSide ||
+        size.height() > kMaxPictureSide) {
+        kv::ReportError(QStringLiteral("A imagem \"%1\" é demasiado grande (até %2 × %2 pixels e 16 MB).")
+                            .arg(fileName)
+                            .arg(kMaxPictureSide));
+        return false;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        kv::ReportError(QStringLiteral("A imagem \"%1\" não pode ser lida: %2").arg(fileName, reader.errorString()));
+        return false;
+    }
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    const QString name = QStringLiteral("imagem-") + QString::fromLatin1(h.result().toHex());
+    Editor->document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(image.width());
+    f.setHeight(image.height());
+    c.insertImage(f);
+    Editor->setTextCursor(c);
+    return true;
+}
+
+void TTextEditorForm::insertPictureCommand() {
+    const QString file = ChoosePicture ? ChoosePicture() : QString();
+    if (!file.isEmpty()) InsertPicture(file);
+}
+
+// ---------------------------------------------------------------- find and replace
+
+TFindReplaceDlg* TTextEditorForm::FindDialog() {
+    if (!m_find) {
+        m_find = new TFindReplaceDlg(false, this);
+        connect(m_find, &TFindReplaceDlg::findNext, this, [this] { FindNext(m_find); });
+    }
+    return m_find;
+}
+
+TFindReplaceDlg* TTextEditorForm::ReplaceDialog() {
+    if (!m_replace) {
+        m_replace = new TFindReplaceDlg(true, this);
+        connect(m_replace, &TFindReplaceDlg::findNext, this, [this] { FindNext(m_replace); });
+        connect(m_replace, &TFindReplaceDlg::replaceOne, this, [this] { ReplaceOne(m_replace); });
+        connect(m_replace, &TFindReplaceDlg::replaceAll, this, [this] { ReplaceAll(m_replace); });
+    }
+    return m_replace;
+}
+
+void TTextEditorForm::openFind(bool replace) {
+    QTextCursor c = Editor->textCursor();
+    c.clearSelection();
+    Editor->setTextCursor(c);
+    TFindReplaceDlg* d = replace ? ReplaceDialog() : FindDialog();
+    d->show();
+    d->raise();
+    d->activateWindow();
+}
+
+bool TTextEditorForm::FindNext(TFindReplaceDlg* dialog) {
+    const TTextFindOptions options{dialog->MatchCase->isChecked(), dialog->WholeWord->isChecked()};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QTextCursor hit = FindText(Editor->document(), Editor->textCursor(), dialog->FindText->text(), options, true);
+    QApplication::restoreOverrideCursor();
+    if (hit.isNull()) {
+        kv::ReportInfo(QStringLiteral("The search text is not found."));
+        return false;
+    }
+    Editor->setTextCursor(hit);
+    Editor->setFocus();
+    moveDialogOffCaret(dialog);
+    return true;
+}
+
+void TTextEditorForm::ReplaceOne(TFindReplaceDlg* dialog) {
+    const TTextFindOptions options{dialog->MatchCase->isChecked(), dialog->WholeWord->isChecked()};
+    QTextCursor c = Editor->textCursor();
+    if (!Editor->isReadOnly() && SelectionMatches(c, dialog->FindText->text(), options) && !Editor->TouchesProtected(c)) {
+        c.insertText(dialog->ReplaceText->text());
+        Editor->setTextCursor(c);
+    }
+    FindNext(dialog);
+}
+
+void TTextEditorForm::ReplaceAll(TFindReplaceDlg* dialog) {
+    if (Editor->isReadOnly()) return;
+    const TTextFindOptions options{dialog->MatchCase->isChecked(), dialog->WholeWord->isChecked()};
+    const int caret = Editor->textCursor().position();
+    QTextCursor c = Editor->textCursor();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int count = ReplaceAllFrom(c, dialog->FindText->text(), dialog->ReplaceText->text(), options,
+                                     [this](const QTextCursor& at) { return Editor->TouchesProtected(at); });
+    QApplication::restoreOverrideCursor();
+    QTextCursor back(Editor->document());
+    back.setPosition(std::min(caret, Editor->document()->characterCount() - 1));
+    Editor->setTextCursor(back);
+    if (count > 0)
+        kv::ReportInfo(QStringLiteral("Replaced %1 occurances.").arg(count));
+    else
+        kv::ReportInfo(QStringLiteral("The search text is not found."));
+}
+
+void TTextEditorForm::moveDialogOffCaret(QWidget* dialog) {
+    if (!dialog || !dialog->isVisible()) return;
+    const QRect caret(Editor->viewport()->mapToGlobal(Editor->cursorRect().topLeft()), Editor->cursorRect().size());
+    if (!dialog->frameGeometry().intersects(caret)) return;
+    const QScreen* screen = dialog->screen();
+    const int half = screen ? screen->availableGeometry().center().y() : 384;
+    if (caret.top() < half)
+        dialog->move(dialog->x(), caret.bottom() + 40);
+    else
+        dialog->move(dialog->x(), caret.top() + dialog->geometry().top() - dialog->frameGeometry().bottom() - 20);
+}
+
+// ---------------------------------------------------------------- look
+
+void TTextEditorForm::toggleLocked(bool locked) {
+    if (Editor) Editor->setReadOnly(locked);
+    Bloqueado->setToolTip(locked ? QStringLiteral("Protecção da Edição: Só Leitura. Clique para editing.")
+                                 : QStringLiteral("Protecção da Edição: Leitura e Escrita. Clique para bloquear edição."));
+    Bloqueado->setStyleSheet(locked ? QStringLiteral("color: maroon;") : QStringLiteral("color: grey;"));
+    RefreshSelection();
+}
+
+void TTextEditorForm::SetColorScheme(const QString& schemeName) {
+    const int scheme = schemeName == QLatin1String("Black")    ? kv::ui::TRibbonBar::SchemeBlack
+                       : schemeName == QLatin1String("Silver") ? kv::ui::TRibbonBar::SchemeSilver
+                                                               : kv::ui::TRibbonBar::SchemeBlue;
+    Ribbon()->setColorScheme(scheme);
+    RememberColorScheme(scheme);
+    actAzul->setChecked(scheme == kv::ui::TRibbonBar::SchemeBlue);
+    actPreto->setChecked(scheme == kv::ui::TRibbonBar::SchemeBlack);
+    actCinza->setChecked(scheme == kv::ui::TRibbonBar::SchemeSilver);
+    m_status->update();
+}
+
+QString TTextEditorForm::ColorSchemeName() const {
+    switch (const_cast<TTextEditorForm*>(this)->Ribbon()->colorScheme()) {
+    case kv::ui::TRibbonBar::SchemeBlack: return QStringLiteral("Black");
+    case kv::ui::TRibbonBar::SchemeSilver: return QStringLiteral("Silver");
+    default: return QStringLiteral("Blue");
+    }
+}
+
+void TTextEditorForm::SetScreenTips(const TScreenTipOptions& tips) {
+    m_tips = tips;
+    for (QAction* a : findChildren<QAction*>()) {
+        QString tip = stripAmpersand(a->text());
+        if (m_tips.ShowDescripitons && !a->statusTip().isEmpty()) tip += QLatin1Char('\n') + a->statusTip();
+        a->setToolTip(tip);
+    }
+}
+
+void TTextEditorForm::showOptions() {
+    auto& options = KeptWindow<TEditorTextoOptionsForm>(this);
+    QString scheme = ColorSchemeName();
+    TScreenTipOptions tips = m_tips;
+    if (!options.GetOptions(scheme, tips)) return;
+    SetColorScheme(scheme);
+    SetScreenTips(tips);
+}
+
+void TTextEditorForm::placeQuickAccess() {
+    const bool shown = actQatVisivel->isChecked();
+    actQatAcima->setEnabled(shown);
+    actQatAbaixo->setEnabled(shown);
+    m_quickAccess->setParent(nullptr);
+    if (actQatAbaixo->isChecked()) {
+        BodyLayout()->insertWidget(0, m_quickAccess);
+    } else if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
+        outer->insertWidget(0, m_quickAccess);
+    }
+    m_quickAccess->setVisible(shown);
+}
+
+void TTextEditorForm::contextMenu(const QPoint& pos) {
+    QMenu menu(this);
+    menu.addActions({actCortar, actCopiar, actColar, actTipoLetra, actMarcas});
+    menu.exec(Editor->viewport()->mapToGlobal(pos));
+}
+
+void RegisterTextEditor() {
+    RegisterWindow<TTextEditorForm>(QStringLiteral("TTextEditorForm"), TWindowLifetime::PerRun, true);
+}
