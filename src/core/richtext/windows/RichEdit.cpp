@@ -143,7 +143,8 @@ void TRuler::paintEvent(QPaintEvent*) {
     if (!m_editor) return;
     const double pxPerCm = 96.0 / 2.54 * logicalDpiX() / 96.0;
     const double unit = logicalDpiX() / 96.0; // document pixels to screen pixels
-    const int origin = m_editor->viewport()->mapTo(this, QPoint(0, 0)).x() +
+    // The ruler is the editor's sibling: positions meet through the screen.
+    const int origin = mapFromGlobal(m_editor->viewport()->mapToGlobal(QPoint(0, 0))).x() +
                        int(m_editor->document()->documentMargin() * unit) - m_editor->horizontalScrollBar()->value();
     const int width = m_editor->viewport()->width();
     const QRect band(origin, 4, std::max(0, width - int(2 * m_editor->document()->documentMargin() * unit)), height() - 8);

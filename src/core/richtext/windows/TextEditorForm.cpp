@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -274,11 +275,10 @@ void TTextEditorForm::buildRibbon() {
     kv::ui::TRibbonPage* inicio = ribbon->page(QStringLiteral("Início"));
     if (!inicio) inicio = ribbon->addPage(QStringLiteral("Início"));
     kv::ui::TRibbonGroup* ficheiro = inicio->addGroup(QStringLiteral("Ficheiro"));
-    ficheiro->addLargeButton(actNovo);
-    ficheiro->addLargeButton(actAbrir, RecentMenu);
-    ficheiro->addLargeButton(actGuardar, saveAs);
+    ficheiro->addSmallButton(actNovo);
+    ficheiro->addSmallButton(actAbrir, RecentMenu);
+    ficheiro->addSmallButton(actGuardar, saveAs);
     ficheiro->addSmallButton(actImprimir);
-    ficheiro->addSmallButton(actOptions);
     ficheiro->addSmallButton(actSair);
 
     kv::ui::TRibbonGroup* transf = inicio->addGroup(QStringLiteral("Área de Transferência"));
@@ -290,7 +290,7 @@ void TTextEditorForm::buildRibbon() {
     kv::ui::TRibbonGroup* letra = inicio->addGroup(QStringLiteral("Tipo de Letra"));
     FontName = new QFontComboBox;
     FontName->setObjectName(QStringLiteral("FontName"));
-    FontName->setMaximumWidth(170);
+    FontName->setMaximumWidth(150);
     FontSize = new QComboBox;
     FontSize->setObjectName(QStringLiteral("FontSize"));
     FontSize->setEditable(true);
@@ -304,11 +304,16 @@ void TTextEditorForm::buildRibbon() {
     row->addWidget(FontName);
     row->addWidget(FontSize);
     bl->addLayout(row);
-    auto* styles = new QToolBar;
-    styles->setIconSize(QSize(16, 16));
+    auto* styles = new QHBoxLayout;
+    styles->setSpacing(1);
     for (QAction* a : {actNegrito, actItalico, actSublinhado, actRasurado, actSuperior, actInferior, actAumentar,
-                       actDiminuir})
-        styles->addAction(a);
+                       actDiminuir, actProtegido}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        styles->addWidget(b);
+    }
     m_colorButton = new QToolButton;
     m_colorButton->setDefaultAction(actCorLetra);
     m_colorButton->setPopupMode(QToolButton::MenuButtonPopup);
@@ -335,8 +340,10 @@ void TTextEditorForm::buildRibbon() {
         if (c.isValid()) pickColor(c);
     });
     m_colorButton->setMenu(colors);
+    m_colorButton->setAutoRaise(true);
     styles->addWidget(m_colorButton);
-    bl->addWidget(styles);
+    styles->addStretch();
+    bl->addLayout(styles);
     letra->addWidget(boxes);
     letra->setCaptionButton(actTipoLetra);
     connect(FontName, &QFontComboBox::currentFontChanged, this, [this] { setSelectionFont(); });
@@ -354,13 +361,12 @@ void TTextEditorForm::buildRibbon() {
     edicao->addSmallButton(actLocalizar);
     edicao->addSmallButton(actSubstituir);
     edicao->addSmallButton(actSelTudo);
-    edicao->addSmallButton(actProtegido);
 
     kv::ui::TRibbonGroup* inserir = inicio->addGroup(QStringLiteral("Inserir"));
-    inserir->addLargeButton(actInserirImagem);
+    inserir->addSmallButton(actInserirImagem);
     SymbolMenu = new QMenu(this);
-    inserir->addMenuButton(QStringLiteral("Simbolos"), kv::ui::ImageList::glyphIcon(QStringLiteral("Ω"), QColor(120, 90, 150), 32),
-                           SymbolMenu, true);
+    inserir->addMenuButton(QStringLiteral("Simbolos"), kv::ui::ImageList::glyphIcon(QStringLiteral("Ω"), QColor(120, 90, 150)),
+                           SymbolMenu, false);
 
     kv::ui::TRibbonPage* aspecto = ribbon->addPage(QStringLiteral("Aspecto"));
     kv::ui::TRibbonGroup* esquemas = aspecto->addGroup(QStringLiteral("Esquema de Cores"));
@@ -374,6 +380,7 @@ void TTextEditorForm::buildRibbon() {
     qat->addSmallButton(actQatVisivel);
     qat->addSmallButton(actQatAcima);
     qat->addSmallButton(actQatAbaixo);
+    aspecto->addGroup(QStringLiteral("Opções"))->addLargeButton(actOptions);
     m_quickAccess = new QToolBar;
     m_quickAccess->setObjectName(QStringLiteral("QuickAccess"));
     m_quickAccess->setIconSize(QSize(16, 16));
