@@ -7,11 +7,13 @@
 #include "output/reports/windows/ReportDM.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
+#include "output/texteditor/windows/CabecalhosRodapesTextForm.h"
 
 void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
+    RegisterCabecalhosRodapes();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

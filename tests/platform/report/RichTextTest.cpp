@@ -1,6 +1,12 @@
 #include "platform/report/RichText.h"
 
+#include "TestSupport.h"
+#include "platform/data/MemTable.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPdf.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -353,6 +359,44 @@ TEST(RichText, SizeAndCharacterLimitsAreKept) {
     EXPECT_FALSE(ReadRtf("{\\rtf1 0123456789abc}", doc, small).ok);
     EXPECT_FALSE(ReadRichOrPlainText(QByteArray(20, 'x'), doc, small).ok);
     EXPECT_TRUE(ReadRtf("{\\rtf1 0123}", doc, small).ok);
+}
+
+// A template's rich text from a field: RTF or plain text, and an empty one giving its room
+// to what lies below it.
+TEST(RichText, ATemplatePrintsARichTextField) {
+    kv::MemTable notas;
+    notas.addField(QStringLiteral("SIMPLES"), kv::FieldType::String, 100);
+    notas.addField(QStringLiteral("RICO"), kv::FieldType::Blob);
+    notas.addField(QStringLiteral("VAZIO"), kv::FieldType::Blob);
+    notas.open();
+    notas.append();
+    notas.setValue(QStringLiteral("SIMPLES"), QStringLiteral("Texto simples do campo"));
+    notas.setValue(QStringLiteral("RICO"), QByteArray("{\\rtf1\\ansi\\pard\\qc{\\b Cabe\\'e7alho rico}\\par}"));
+    notas.post();
+    kvtest::TempDir dir;
+    const QString xml = dir.file(QStringLiteral("notas.xml"));
+    QFile f(xml);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<report><band type=\"summary\" height=\"40\">"
+            "<richtext name=\"Vazio\" x=\"0\" y=\"0\" w=\"180\" h=\"0\" canGrow=\"true\" canShrink=\"true\" expr=\"DBNotas.VAZIO\"/>"
+            "<richtext name=\"Rico\" x=\"0\" y=\"0\" w=\"180\" h=\"8\" canGrow=\"true\" expr=\"DBNotas.RICO\"/>"
+            "<richtext name=\"Simples\" x=\"0\" y=\"10\" w=\"180\" h=\"8\" expr=\"DBNotas.SIMPLES\"/>"
+            "</band></report>");
+    f.close();
+    auto report = OpenReport(xml, {{QStringLiteral("DBNotas"), &notas}});
+    ASSERT_TRUE(report);
+    const QString pdf = dir.file(QStringLiteral("notas.pdf"));
+    ASSERT_TRUE(ExportToPdf(*report, pdf));
+    const QString text = kvtest::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Cabeçalho rico"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Texto simples do campo"))) << text.toStdString();
+    // The empty text took no room: the rich one starts at the band's top, less than a line
+    // below the page's top margin (10 mm, 28.3 points).
+    const QString bbox = kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const qsizetype at = bbox.indexOf(QStringLiteral(">Cabeçalho<"));
+    ASSERT_GE(at, 0) << bbox.toStdString();
+    const qsizetype yMin = bbox.lastIndexOf(QStringLiteral("yMin=\""), at);
+    EXPECT_LT(bbox.mid(yMin + 6, 10).section(QLatin1Char('"'), 0, 0).toDouble(), 36.0);
 }
 
 } // namespace
