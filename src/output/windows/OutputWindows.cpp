@@ -2,6 +2,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
+#include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
 #include "output/reports/windows/ReportDM.h"
@@ -13,6 +14,7 @@ void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
+    RegisterInternet();
     RegisterCabecalhosRodapes();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =

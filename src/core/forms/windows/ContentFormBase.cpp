@@ -505,7 +505,8 @@ QString UserFieldTitle(const QString& table, const QString& field) {
 }
 } // namespace
 
-QWidget* TContentBaseForm::AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down) {
+QWidget* TContentBaseForm::AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down,
+                                             const QHash<QString, QString>& lists) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsCamposUtilizador"));
     auto* grid = new QGridLayout(page);
@@ -521,6 +522,10 @@ QWidget* TContentBaseForm::AddUserFieldsPage(QTabWidget* tabs, const QStringList
             d->setCalendarPopup(true);
             d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
             cl->addWidget(b.bind(d, campo));
+        } else if (campo.endsWith(QLatin1Char('T'))) {
+            const kv::FieldInfo* info = kv::FieldCatalogue::instance().find(table, campo);
+            auto* c = new kv::ui::TLookupComboBox(lists.value(campo.toUpper(), info ? info->lookup : QString()));
+            cl->addWidget(b.bind(c, campo));
         } else {
             auto* t = new QLineEdit;
             if (campo.endsWith(QLatin1Char('N'))) t->setAlignment(Qt::AlignRight);
@@ -612,14 +617,14 @@ void TContentBaseForm::SearchByID(const QVariant& id) {
 }
 
 QAction* TContentBaseForm::AddSearchCommand(const QString& table, const QString& keyField,
-                                            std::function<QVariant()> pick) {
+                                            std::function<QVariant()> pick, kv::ui::TRibbonGroup* bar) {
     m_searchTable = table;
     m_searchKey = keyField;
     m_searchPick = std::move(pick);
     auto* pesquisar = new QAction(QStringLiteral("Pesquisar"), this);
     pesquisar->setObjectName(QStringLiteral("actPesquisar"));
     connect(pesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    barPesquisa->addLargeButton(pesquisar);
+    (bar ? bar : barPesquisa)->addLargeButton(pesquisar);
     return pesquisar;
 }
 

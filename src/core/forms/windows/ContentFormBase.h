@@ -120,8 +120,10 @@ public:
     // "Pesquisar" (object "actPesquisar", a large button of the "Pesquisa" bar): a row
     // being edited is cancelled first if the user agrees ("A tabela de <table> está em modo
     // edição, quer cancelar?"); then `pick` asks the window's picker for a key (invalid or
-    // empty: nothing chosen) and the row with that value in `keyField` is shown.
-    QAction* AddSearchCommand(const QString& table, const QString& keyField, std::function<QVariant()> pick);
+    // empty: nothing chosen) and the row with that value in `keyField` is shown. The button
+    // goes into `bar` (the "Pesquisa" bar when none).
+    QAction* AddSearchCommand(const QString& table, const QString& keyField, std::function<QVariant()> pick,
+                              kv::ui::TRibbonGroup* bar = nullptr);
     void Pesquisar();
 
     // What the search boxes do with the typed text.
@@ -173,8 +175,10 @@ public:
     // "Campos do Utilizador": a framed box per column ("gb" + column), titled by the field
     // catalogue's caption of the column in the record's table (" User1C " without one),
     // holding a date for a column ending in D, a number for N, a text otherwise. The boxes
-    // fill `down` to a column (0: three to a row). The page goes into `tabs`.
-    QWidget* AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down = 0);
+    // fill `down` to a column (0: three to a row). A column ending in T is a choice from
+    // its named list (`lists`, else the catalogue's). The page goes into `tabs`.
+    QWidget* AddUserFieldsPage(QTabWidget* tabs, const QStringList& fields, int down = 0,
+                               const QHash<QString, QString>& lists = {});
     QGroupBox* UserFieldBox(const QString& field) const;
     // A caption the company gives a user column: into the catalogue (and so the box's
     // title and the messages that name the column); empty gives the column's own name back.

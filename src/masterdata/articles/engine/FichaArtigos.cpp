@@ -65,6 +65,7 @@ TFichaArtigos::TFichaArtigos(TMyDM& dm, QObject* parent)
          {std::tuple{"Stocks", "ibtStock_Armazens", "FichaArtigos.Stocks"},
           std::tuple{"Movimentos", "ibtStock_Movimentos", "FichaArtigos.Movimentos"},
           std::tuple{"Controlo", "ibtArtigosControlo", "FichaArtigos.Controlo"},
+          std::tuple{"Encomendas", "ibqAnaliseEncStk", "FichaArtigos.Encomendas"},
           std::tuple{"Facturacao", "ibqAnaliseFactStk", "FichaArtigos.Facturacao"},
           std::tuple{"NumSeries", "ibqAnaliseNumSeries", "FichaArtigos.NumSeries"},
           std::tuple{"Lotes", "ibqAnaliseLotes", "FichaArtigos.Lotes"}}) {
@@ -366,7 +367,7 @@ void TFichaArtigos::lerVistaPrecos() {
     if (!m_dm.UserAcessoTotal) vista = {pode("STK_PRECO_CUSTO"), pode("STK_PRECO_VENDA"), pode("DOC_LUCRO")};
     // The history pages read what he may see only.
     auto macro = [](bool pode) { return pode ? QStringLiteral("1") : QStringLiteral("0"); };
-    for (FibDataSet* ds : {&Stocks(), &Movimentos(), &Facturacao()}) {
+    for (FibDataSet* ds : {&Stocks(), &Movimentos(), &Encomendas(), &Facturacao()}) {
         ds->setMacro(QStringLiteral("CUSTO"), macro(vista.custo));
         ds->setMacro(QStringLiteral("VENDA"), macro(vista.venda));
         ds->setMacro(QStringLiteral("VALORES"), macro(vista.custo && vista.venda));

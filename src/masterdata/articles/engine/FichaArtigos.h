@@ -128,6 +128,7 @@ public:
     FibDataSet& Stocks() const { return Satelite(QStringLiteral("Stocks")); }
     FibDataSet& Movimentos() const { return Satelite(QStringLiteral("Movimentos")); }
     FibDataSet& Controlo() const { return Satelite(QStringLiteral("Controlo")); }
+    FibDataSet& Encomendas() const { return Satelite(QStringLiteral("Encomendas")); }
     FibDataSet& Facturacao() const { return Satelite(QStringLiteral("Facturacao")); }
     FibDataSet& NumSeries() const { return Satelite(QStringLiteral("NumSeries")); }
     FibDataSet& Lotes() const { return Satelite(QStringLiteral("Lotes")); }

@@ -154,10 +154,9 @@ TFichaArtigosExpressForm::TFichaArtigosExpressForm(TMyDM& dm, QWidget* parent)
     actProximo =
         navAction(QStringLiteral("Próximo"), "actProximo", TNavegacao::Proximo, Qt::CTRL | Qt::Key_Right);
     actUltimo = navAction(QStringLiteral("Último"), "actUltimo", TNavegacao::Ultimo, Qt::CTRL | Qt::Key_Down);
-    actPesquisar = new QAction(QStringLiteral("Pesquisar"), this);
-    actPesquisar->setObjectName(QStringLiteral("actPesquisar"));
-    connect(actPesquisar, &QAction::triggered, this, [this] { Pesquisar(); });
-    nav->addLargeButton(actPesquisar);
+    actPesquisar = AddSearchCommand(
+        QStringLiteral("ARTIGOS"), QStringLiteral("CODIGO"),
+        [this]() -> QVariant { return picker() ? QVariant(picker()(DataModule())) : QVariant(); }, nav);
 
     buildPage();
     resize(720, 560);
@@ -386,7 +385,6 @@ void TFichaArtigosExpressForm::ExecuteNovo() {
 }
 
 void TFichaArtigosExpressForm::LoadArtigo(const QString& codigo) {
-    useCodeCondition();
     LocateRecord(QStringLiteral("CODIGO"), codigo);
 }
 
@@ -515,19 +513,10 @@ void TFichaArtigosExpressForm::SetNavigationOrder(int order) {
     }
 }
 
-void TFichaArtigosExpressForm::Pesquisar() {
-    if (!picker()) return;
-    try {
-        if (ibtPrincipal->active() && ibtPrincipal->isEditing()) {
-            if (!kv::ConfirmBox(kEmEdicao)) return;
-            ibtPrincipal->cancel();
-        }
-        const QString code = picker()(DataModule());
-        if (!code.isEmpty()) LoadArtigo(code);
-    } catch (const kv::Abort&) {
-    } catch (const std::exception& e) {
-        ReportActionError(e);
-    }
+// The card reads one article at a time: a code is read by its own condition.
+bool TFichaArtigosExpressForm::LocateRecord(const QVariant& keyField, const QVariant& value) {
+    if (keyField.toString().compare(QLatin1String("CODIGO"), Qt::CaseInsensitive) == 0) useCodeCondition();
+    return TContentBaseForm::LocateRecord(keyField, value);
 }
 
 void TFichaArtigosExpressForm::GerarCodigoBarras() {

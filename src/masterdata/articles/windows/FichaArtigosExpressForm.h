@@ -40,8 +40,8 @@ public:
     // 0 by code, 1 by name; what double-clicking the "Código" and "Nome" captions sets.
     int NavigationOrder() const { return m_order; }
     void SetNavigationOrder(int order);
-    // The article picker, then the chosen article.
-    void Pesquisar();
+    // A code is read by itself (the card holds one article at a time).
+    bool LocateRecord(const QVariant& keyField, const QVariant& value) override;
     // The code field's button: the next article bar code into an empty code.
     void GerarCodigoBarras();
     // Loads the article with this code (none: the card stays empty).

@@ -146,10 +146,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
         l->addWidget(memo);
         pcMainIDGeral->addTab(page, Utf8(caption));
     }
-    auto* utilizador = new QWidget;
-    utilizador->setObjectName(QStringLiteral("tsCamposUtilizador"));
-    pcMainIDGeral->addTab(utilizador, QStringLiteral("Campos do Utilizador"));
-    buildUtilizador(utilizador);
+    buildUtilizador();
     buildGaleria();
     auto* pos = new QWidget;
     pos->setObjectName(QStringLiteral("tsPOS"));
@@ -261,10 +258,22 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
         AddAnalysisPage(QStringLiteral("Stocks"), QStringLiteral("Stocks"), VistaStocksArmazens(), pcMainID);
     MovimentosGrid = AddAnalysisPage(QStringLiteral("Movimentos"), QStringLiteral("Movimentos de Stock"),
                                      VistaMovimentosStock(), pcMainID);
-    AddUnavailablePage(QStringLiteral("Encomendas"),
-                       Utf8("As encomendas do artigo ainda não estão disponíveis nesta versão do programa."),
-                       pcMainID)
-        ->setObjectName(QStringLiteral("lblEncomendas"));
+    {
+        kv::ui::TGridView encomendas;
+        for (auto [f, c] : {std::pair{"DATA", "Data"}, std::pair{"NOME_DO_DOCUMENTO", "Documento"},
+                            std::pair{"SERIE", "Série"}, std::pair{"NUMERO", "Número"},
+                            std::pair{"NOME_DA_ENTIDADE", "Entidade"}, std::pair{"QTD", "Qtd."},
+                            std::pair{"UNIDADE", "Unidade"}, std::pair{"QTD_SATISFEITA", "Satisfeita"},
+                            std::pair{"QTD_PENDENTE", "Pendente"}, std::pair{"PER_SATISFEITA", "% Satisfeita"},
+                            std::pair{"PRECO", "Preço"}, std::pair{"DESCONTO_1", "Desc. 1"},
+                            std::pair{"TOTAL", "Total"}, std::pair{"DATA_ENTREGA", "Entrega"},
+                            std::pair{"NOME_ARMAZEM", "Armazém"}, std::pair{"NOME_DA_OBRA", "Obra"}})
+            encomendas.add({.field = QLatin1String(f), .caption = Utf8(c)});
+        for (const char* q : {"QTD", "QTD_SATISFEITA", "QTD_PENDENTE", "TOTAL"})
+            encomendas.column(QLatin1String(q))->summary = kv::ui::GridSummary::Sum;
+        EncomendasGrid =
+            AddAnalysisPage(QStringLiteral("Encomendas"), QStringLiteral("Encomendas"), encomendas, pcMainID);
+    }
     {
         kv::ui::TGridView factura;
         for (auto [f, c] : {std::pair{"DATA", "Data"}, std::pair{"NOME_DO_DOCUMENTO", "Documento"},
@@ -834,35 +843,31 @@ void TFichaArtigosForm::buildLogistica(QWidget* page) {
     g.finish();
 }
 
-void TFichaArtigosForm::buildUtilizador(QWidget* page) {
-    kv::ui::TDataBinder& b = *Binder();
-    auto* l = new QVBoxLayout(page);
-    auto* w = new QWidget;
-    l->addWidget(w);
-    l->addStretch(1);
-    kv::ui::TRecordLayout g(w, b, 3);
-    auto guardar = [&](const QString& campo, QWidget* editor) {
-        m_utilizador.insert(campo, g.captionOf(editor));
-    };
-    for (int n = 1; n <= 6; ++n) {
-        const QString campo = QStringLiteral("USER%1C").arg(n);
-        guardar(campo, g.text(campo, QStringLiteral("User%1C").arg(n)));
+void TFichaArtigosForm::buildUtilizador() {
+    QStringList campos;
+    QHash<QString, QString> listas;
+    for (const char* sufixo : {"C", "N", "D", "T"}) {
+        const int quantos = *sufixo == 'C' ? 6 : 3;
+        for (int n = 1; n <= quantos; ++n) {
+            const QString campo = QStringLiteral("USER%1").arg(n) + QLatin1String(sufixo);
+            campos << campo;
+            if (*sufixo == 'T') listas.insert(campo, QStringLiteral("ART_USER%1").arg(n));
+        }
     }
-    for (int n = 1; n <= 3; ++n) {
-        const QString campo = QStringLiteral("USER%1N").arg(n);
-        guardar(campo, g.number(campo, QStringLiteral("User%1N").arg(n)));
-    }
-    for (int n = 1; n <= 3; ++n) {
-        const QString campo = QStringLiteral("USER%1D").arg(n);
-        guardar(campo, g.date(campo, QStringLiteral("User%1D").arg(n)));
-    }
-    for (int n = 1; n <= 3; ++n) {
-        const QString campo = QStringLiteral("USER%1T").arg(n);
-        guardar(campo,
-                g.lookup(campo, QStringLiteral("User%1T").arg(n), QStringLiteral("ART_USER%1").arg(n)));
-    }
-    g.number(QStringLiteral("USER_CLASSE"), QStringLiteral("Classe:"));
-    g.finish();
+    m_camposUtilizador = campos;
+    QWidget* page = AddUserFieldsPage(pcMainIDGeral, campos, 0, listas);
+    // The article's class sits under the user fields, as a number of its own.
+    auto* classe = new QGroupBox(QStringLiteral(" Classe "));
+    classe->setObjectName(QStringLiteral("gbUSER_CLASSE"));
+    auto* cl = new QVBoxLayout(classe);
+    auto* numero = new QLineEdit;
+    numero->setAlignment(Qt::AlignRight);
+    cl->addWidget(Binder()->bind(numero, QStringLiteral("USER_CLASSE")));
+    auto* grid = static_cast<QGridLayout*>(page->layout());
+    const int linha = int(campos.size() + 2) / 3;
+    grid->setRowStretch(linha, 0);
+    grid->addWidget(classe, linha, 0);
+    grid->setRowStretch(linha + 1, 1);
 }
 
 void TFichaArtigosForm::buildPOS(QWidget* page) {
@@ -897,8 +902,9 @@ void TFichaArtigosForm::buildPOS(QWidget* page) {
     g.finish();
 }
 
-QLabel* TFichaArtigosForm::CaptionUtilizador(const QString& field) const {
-    return m_utilizador.value(field.toUpper());
+QString TFichaArtigosForm::CaptionUtilizador(const QString& field) const {
+    const QGroupBox* g = UserFieldBox(field);
+    return g ? g->title().trimmed() : QString();
 }
 
 // --- prices ------------------------------------------------------------------------------------
@@ -935,13 +941,13 @@ void TFichaArtigosForm::AplicarPermissoesPrecos() {
     findChild<QWidget*>(QStringLiteral("gbVisualizacao"))->setVisible(v.venda);
     ocultarColunasPrecos();
     // The captions of the user fields follow the company's settings.
-    for (auto it = m_utilizador.cbegin(); it != m_utilizador.cend(); ++it) {
+    for (const QString& campo : m_camposUtilizador) {
         const QString nome =
             m_dados->TabGeral().active() && !m_dados->TabGeral().isEmpty() &&
-                    m_dados->TabGeral().findField(QStringLiteral("A_") + it.key())
-                ? m_dados->TabGeral().value(QStringLiteral("A_") + it.key()).toString().trimmed()
+                    m_dados->TabGeral().findField(QStringLiteral("A_") + campo)
+                ? m_dados->TabGeral().value(QStringLiteral("A_") + campo).toString().trimmed()
                 : QString();
-        if (!nome.isEmpty()) it.value()->setText(nome);
+        SetUserFieldCaption(campo, nome);
     }
 }
 

@@ -100,7 +100,7 @@ public:
     QAction* actImportarExcel = nullptr;
     QAction* actSincronizar = nullptr;
     // The captions of the user fields, by column ("USER2C" …).
-    QLabel* CaptionUtilizador(const QString& field) const;
+    QString CaptionUtilizador(const QString& field) const;
     kv::ui::TDBGrid* CodigosGrid = nullptr;
     kv::ui::TDBGrid* SugeridosGrid = nullptr;
     kv::ui::TDBGrid* FamiliasGrid[2] = {};
@@ -112,6 +112,7 @@ public:
     void RemoverFamilia(int arvore);
     kv::ui::TDBGrid* ControloGrid = nullptr;
     kv::ui::TDBGrid* FacturacaoGrid = nullptr;
+    kv::ui::TDBGrid* EncomendasGrid = nullptr;
     kv::ui::TDBGrid* NumSeriesGrid = nullptr;
     kv::ui::TDBGrid* LotesGrid = nullptr;
     // A double-click on a serial number or a lot: its card, on this article.
@@ -170,7 +171,7 @@ private:
     void buildGeral(QWidget* page);
     void buildPrecos(QWidget* page);
     void buildLogistica(QWidget* page);
-    void buildUtilizador(QWidget* page);
+    void buildUtilizador();
     void buildPOS(QWidget* page);
     void buildFamilias();
     void buildGaleria();
@@ -195,7 +196,7 @@ private:
     QList<TLookupField*> m_campos;
     TTreePopupField* m_familia1 = nullptr;
     TTreePopupField* m_familia2 = nullptr;
-    QMap<QString, QLabel*> m_utilizador;
+    QStringList m_camposUtilizador;
     QList<QAction*> m_accoesFamilias;
     QSet<QString> m_colunasOcultas; // "grid.COLUMN" hidden for the user's options
     QString m_lastGrelhasCodigo;    // the article and warehouse the grid was last read for

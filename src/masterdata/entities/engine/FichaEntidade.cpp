@@ -144,7 +144,8 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
 
     const TMasterDetailLink::Key porEntidade{QStringLiteral("ID"), QStringLiteral("ENTIDADE_ID")};
     for (auto [nome, sql] : {std::pair{"Receitas", "Receitas"}, std::pair{"VendasDocumento", "FactDoc"},
-                             std::pair{"VendasArtigo", "FactStk"}})
+                             std::pair{"VendasArtigo", "FactStk"}, std::pair{"Orcamentos", "Orcamentos"},
+                             std::pair{"EncomendasDocumento", "EncDoc"}, std::pair{"EncomendasArtigo", "EncStk"}})
         addSatellite(QString::fromLatin1(nome), QStringLiteral("ibq") + QString::fromLatin1(nome),
                      {porEntidade}, true)
             ->setSelectSql(Sql(sql));

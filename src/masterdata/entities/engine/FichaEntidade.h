@@ -62,6 +62,9 @@ public:
     FibDataSet& ContaCorrente() const { return Satelite(QStringLiteral("ContaCorrente")); }
     FibDataSet& VendasDocumento() const { return Satelite(QStringLiteral("VendasDocumento")); }
     FibDataSet& VendasArtigo() const { return Satelite(QStringLiteral("VendasArtigo")); }
+    FibDataSet& Orcamentos() const { return Satelite(QStringLiteral("Orcamentos")); }
+    FibDataSet& EncomendasDocumento() const { return Satelite(QStringLiteral("EncomendasDocumento")); }
+    FibDataSet& EncomendasArtigo() const { return Satelite(QStringLiteral("EncomendasArtigo")); }
     FibDataSet& Pessoal() const { return Satelite(QStringLiteral("Pessoal")); }
     // The spreadsheet import's target, opened without a row (it only inserts); its rows
     // take a new entity's defaults and the invoicing-block rule.

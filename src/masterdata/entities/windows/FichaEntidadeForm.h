@@ -66,7 +66,11 @@ public:
     // The ageing table shown on "Conta Corrente" (rows "A VENCER", "VENCIDOS", "TOTAL").
     QTableWidget* tblResumo = nullptr;
     QTabWidget* pcFacturacao = nullptr;
+    QTabWidget* pcEncomendas = nullptr;
     kv::ui::TDBGrid *ReceitasGrid, *ContaCorrenteGrid, *VendasDocGrid, *VendasArtigoGrid;
+    kv::ui::TDBGrid* OrcamentosGrid = nullptr;
+    kv::ui::TDBGrid* EncomendasDocGrid = nullptr;
+    kv::ui::TDBGrid* EncomendasArtigoGrid = nullptr;
     // A supplier's staff: the list and the cards.
     kv::ui::TDBGrid* PessoalGrid = nullptr;
     QListView* PessoalCartoes = nullptr;

@@ -637,8 +637,8 @@ TEST_F(FichaArtigosRegras, UserCaptionsUnitsAndWebAddresses) {
     exec(dm->WorkDatabase(), "UPDATE TAB_GERAL SET A_USER2C = 'Cor do tubo' WHERE FILIAL = '';"
                              "UPDATE ARTIGOS SET UNIDADE_ID = 'UN' WHERE CODIGO = 'A1';");
     ASSERT_TRUE(form->ExecuteCodigo("A1"));
-    EXPECT_EQ(form->CaptionUtilizador("USER2C")->text(), "Cor do tubo");
-    EXPECT_EQ(form->CaptionUtilizador("USER3C")->text(), "User3C");
+    EXPECT_EQ(form->CaptionUtilizador("USER2C"), "Cor do tubo");
+    EXPECT_EQ(form->CaptionUtilizador("USER3C"), "User3C");
 
     ASSERT_TRUE(form->alPrincipal->run(A::Edit));
     p().setValue("UNIDADE1", QStringLiteral("UN"));
@@ -816,7 +816,6 @@ TEST_F(FichaArtigosListas, HistoryPagesOpenTheirCardsAndFollowTheUsersOptions) {
     emit form->LotesGrid->view()->doubleClicked(form->LotesGrid->view()->model()->index(0, 0));
     EXPECT_EQ(lote, "L-7");
 
-    EXPECT_NE(pagina("Encomendas"), nullptr);
     exec(dm->MainDatabase(),
          QStringLiteral(
              "UPDATE USERS SET DOC_LUCRO = 0, STK_PRECO_CUSTO = 1, STK_PRECO_VENDA = 1 WHERE USER_ID = %1;")
@@ -827,6 +826,47 @@ TEST_F(FichaArtigosListas, HistoryPagesOpenTheirCardsAndFollowTheUsersOptions) {
     EXPECT_FALSE(form->FacturacaoGrid->isColumnVisible("LUCRO_VALOR"));
     EXPECT_TRUE(form->FacturacaoGrid->isColumnVisible("TOTAL"));
     screenshot(form.get(), QStringLiteral("ficha-artigos-facturacao"));
+}
+
+// "Encomendas": every order line of the article, the closed order's with what was satisfied,
+// an open order's without its header columns; another article's lines stay out.
+TEST_F(FichaArtigosListas, TheOrdersPageShowsTheArticlesOrderLinesWithTheirControl) {
+    exec(dm->WorkDatabase(),
+         "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) VALUES "
+         "('ENC', 'A', 2026, 1, '2026-02-01', 1, 0);"
+         "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) VALUES "
+         "('ENC', 'A', 2026, 2, '2026-02-02', 0, 0);"
+         "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, CODIGO, QTD, QTD_TOTAL) "
+         "VALUES ('ENC', 'A', 2026, 1, 1, '2026-02-01', 'A1', 5, 5);"
+         "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, CODIGO, QTD, QTD_TOTAL) "
+         "VALUES ('ENC', 'A', 2026, 1, 2, '2026-02-01', 'A2', 7, 7);"
+         "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, CODIGO, QTD, QTD_TOTAL) "
+         "VALUES ('ENC', 'A', 2026, 2, 1, '2026-02-02', 'A1', 4, 4);"
+         "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, ARTIGO_ID, CODIGO, "
+         "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE) VALUES "
+         "('ENC', 'A', 2026, 1, 1, 0, 'A1', 'A1', 5, 3, 2, 60, 40);");
+    ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    form->pcMainID->setCurrentWidget(pagina("Encomendas"));
+    FibDataSet& e = form->Dados().Encomendas();
+    ASSERT_TRUE(e.active());
+    ASSERT_EQ(rowsOf(form->EncomendasGrid->view()), 2);
+    struct Linha { int numero; double qtd; QVariant satisfeita, pendente, fechado; };
+    const Linha esperadas[] = {{1, 5, 3.0, 2.0, 1}, {2, 4, QVariant(), QVariant(), QVariant()}};
+    e.first();
+    for (const Linha& l : esperadas) {
+        EXPECT_EQ(e.value("NUMERO").toInt(), l.numero);
+        EXPECT_DOUBLE_EQ(e.value("QTD").toDouble(), l.qtd);
+        EXPECT_EQ(e.value("QTD_SATISFEITA").isNull(), l.satisfeita.isNull()) << l.numero;
+        if (!l.satisfeita.isNull()) {
+            EXPECT_DOUBLE_EQ(e.value("QTD_SATISFEITA").toDouble(), l.satisfeita.toDouble());
+            EXPECT_DOUBLE_EQ(e.value("QTD_PENDENTE").toDouble(), l.pendente.toDouble());
+            EXPECT_EQ(e.value("FECHADO").toInt(), l.fechado.toInt());
+        } else {
+            EXPECT_TRUE(e.value("FECHADO").isNull());
+        }
+        e.next();
+    }
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 // ---- pictures, HTML text and the spreadsheet --------------------------------------------------

@@ -459,6 +459,66 @@ TEST_F(FichaClientesTest, SalesAreReadByTheLevelShownCountCreditsNegativeAndOpen
     TDocEditorRegistry::instance().Unregister(0, TDocEditorRegistry::EitherSide);
 }
 
+// "Orçamentos" holds the customer's closed budgets (each version a row; a supplier's budget
+// and an open one stay out); "Encomendas" its orders by document and by line, read by the
+// level shown, with what was satisfied.
+TEST_F(FichaClientesTest, BudgetsAndOrdersPagesReadTheCustomersOwnByTheLevelShown) {
+    exec(QStringLiteral(
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, FECHADO, TITULO, "
+        "TOTAL) VALUES ('ORC', 'A', 2026, 1, 'A', '2026-03-01', 0, 1, 1, 'Moradia', 1000);"
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, FECHADO, TITULO, "
+        "TOTAL) VALUES ('ORC', 'A', 2026, 1, 'B', '2026-03-05', 0, 1, 1, 'Moradia', 900);"
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, FECHADO, TOTAL) "
+        "VALUES ('ORC', 'A', 2026, 2, 'A', '2026-03-06', 0, 1, 0, 50);"
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, FECHADO, TOTAL) "
+        "VALUES ('ORF', 'A', 2026, 1, 'A', '2026-03-07', 1, 1, 1, 70);"
+        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, TOTAL, "
+        "QTD_TOTAL, QTD_SATISFEITA, QTD_PENDENTE) VALUES ('ENC', 'A', 2026, 4, '2026-04-01', 1, 0, 1, 120, 5, 3, 2);"
+        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, TOTAL) "
+        "VALUES ('ENF', 'A', 2026, 4, '2026-04-02', 1, 1, 1, 80);"
+        "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, ENTIDADE_ID, CODIGO, "
+        "QTD, QTD_TOTAL, TOTAL) VALUES ('ENC', 'A', 2026, 4, 1, '2026-04-01', 0, 1, 'A1', 5, 5, 120);"
+        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, ARTIGO_ID, CODIGO, "
+        "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE) VALUES ('ENC', 'A', 2026, 4, 1, 0, 'A1', 'A1', 5, 3, 2);"));
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 1));
+    form->pcID->setCurrentWidget(form->OrcamentosGrid->parentWidget());
+    FibDataSet& orc = form->Dados().Orcamentos();
+    ASSERT_TRUE(orc.active());
+    orc.fetchAll();
+    ASSERT_EQ(orc.recordCount(), 2);
+    EXPECT_EQ(orc.rowValue(0, orc.fieldByName("VERSAO").index()).toString(), "A");
+    EXPECT_EQ(orc.rowValue(1, orc.fieldByName("VERSAO").index()).toString(), "B");
+
+    form->pcEncomendas->setCurrentIndex(1);
+    EXPECT_FALSE(form->Dados().EncomendasArtigo().active());
+    form->pcID->setCurrentWidget(form->pcEncomendas);
+    FibDataSet& linhas = form->Dados().EncomendasArtigo();
+    ASSERT_TRUE(linhas.active());
+    EXPECT_FALSE(form->Dados().EncomendasDocumento().active());
+    linhas.fetchAll();
+    ASSERT_EQ(linhas.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(linhas.value("QTD_SATISFEITA").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(linhas.value("QTD_PENDENTE").toDouble(), 2);
+    form->pcEncomendas->setCurrentIndex(0);
+    FibDataSet& docs = form->Dados().EncomendasDocumento();
+    ASSERT_TRUE(docs.active());
+    docs.fetchAll();
+    ASSERT_EQ(docs.recordCount(), 1);
+    EXPECT_EQ(docs.value("TIPO_DOC").toString(), "ENC");
+    EXPECT_DOUBLE_EQ(docs.value("TOTAL").toDouble(), 120);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        form->resize(1366, 700);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-encomendas.png")));
+        form->pcID->setCurrentWidget(form->OrcamentosGrid->parentWidget());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(out + QStringLiteral("/ficha-clientes-orcamentos.png")));
+    }
+}
+
 TEST_F(FichaClientesTest, AVCardExportedAndImportedAgainUpdatesThatCustomer) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ana.vcf"));
