@@ -97,7 +97,8 @@ double layRichText(QTextDocument& doc, const ReportObject& o, const QString& htm
     f.setUnderline(o.font.underline);
     doc.setDefaultFont(f);
     doc.setDocumentMargin(kTextPad / scale);
-    const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    const QByteArray bytes =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
     // A text the reader refuses prints nothing rather than stopping the report.
     if (!bytes.isEmpty() && !ReadRichOrPlainText(bytes, doc).ok) doc.clear();
     doc.setTextWidth(width / scale);
@@ -738,7 +739,8 @@ struct Report::Impl : public ExprContext {
         if (o.type == ObjectType::RichText) {
             if (item.text.isEmpty() && item.value.isNull()) return lines;
             QTextDocument doc;
-            const double scale = layRichText(doc, o, item.text, item.value, p.font, t.folder, item.rect.width());
+            const double scale =
+                layRichText(doc, o, item.text, item.value, p.font, t.folder, item.rect.width());
             for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
                 const double top = item.rect.top() + doc.documentLayout()->blockBoundingRect(b).top() * scale;
                 const QTextLayout* tl = b.layout();

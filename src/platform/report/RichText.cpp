@@ -93,22 +93,38 @@ struct Refusal {
 
 int codePageOfCharset(int charset) {
     switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0; // the document's
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return 0; // the document's
     }
 }
 
@@ -124,28 +140,85 @@ QString decodeCodePage(const QByteArray& bytes, int codePage) {
 
 QChar special(const QByteArray& word) {
     static const QHash<QByteArray, char16_t> table = {
-        {"emdash", 0x2014},   {"endash", 0x2013},  {"bullet", 0x2022},   {"lquote", 0x2018},
-        {"rquote", 0x2019},   {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"enspace", 0x2002},
-        {"emspace", 0x2003},  {"qmspace", 0x2005}, {"zwj", 0x200D},      {"zwnj", 0x200C},
-        {"ltrmark", 0x200E},  {"rtlmark", 0x200F}, {"zwbo", 0x200B},     {"zwnbo", 0xFEFF}};
+        {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
+        {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"enspace", 0x2002},
+        {"emspace", 0x2003}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C},
+        {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF}};
     const auto it = table.find(word);
     return it == table.end() ? QChar() : QChar(*it);
 }
 
 bool isSkippedDestination(const QByteArray& w) {
-    static const QSet<QByteArray> names = {
-        "stylesheet", "info",       "listtable",  "listoverridetable", "header",   "headerl",
-        "headerr",    "headerf",    "footer",     "footerl",           "footerr",  "footerf",
-        "object",     "pntext",     "listtext",   "fldinst",           "filetbl",  "revtbl",
-        "rsidtbl",    "generator",  "xmlnstbl",   "themedata",         "colorschememapping",
-        "latentstyles", "datastore", "footnote",  "annotation",        "pgdsctbl", "nonshppict",
-        "txe",        "xe",         "tc",         "bkmkstart",         "bkmkend",  "userprops",
-        "docvar",     "template",   "shpinst",    "mmathPr",           "pnseclvl", "atnid",
-        "atnauthor",  "comment",    "doccomm",    "author",            "operator", "title",
-        "subject",    "keywords",   "company",    "buptim",            "creatim",  "printim",
-        "revtim",     "falt",       "panose",     "fname",             "listpicture", "wgrffmtfilter",
-        "ftnsep",     "ftnsepc",    "ftncn",      "aftnsep",           "aftnsepc", "aftncn",
-        "private",    "formfield",  "datafield",  "picprop",           "blipuid"};
+    static const QSet<QByteArray> names = {"stylesheet",
+                                           "info",
+                                           "listtable",
+                                           "listoverridetable",
+                                           "header",
+                                           "headerl",
+                                           "headerr",
+                                           "headerf",
+                                           "footer",
+                                           "footerl",
+                                           "footerr",
+                                           "footerf",
+                                           "object",
+                                           "pntext",
+                                           "listtext",
+                                           "fldinst",
+                                           "filetbl",
+                                           "revtbl",
+                                           "rsidtbl",
+                                           "generator",
+                                           "xmlnstbl",
+                                           "themedata",
+                                           "colorschememapping",
+                                           "latentstyles",
+                                           "datastore",
+                                           "footnote",
+                                           "annotation",
+                                           "pgdsctbl",
+                                           "nonshppict",
+                                           "txe",
+                                           "xe",
+                                           "tc",
+                                           "bkmkstart",
+                                           "bkmkend",
+                                           "userprops",
+                                           "docvar",
+                                           "template",
+                                           "shpinst",
+                                           "mmathPr",
+                                           "pnseclvl",
+                                           "atnid",
+                                           "atnauthor",
+                                           "comment",
+                                           "doccomm",
+                                           "author",
+                                           "operator",
+                                           "title",
+                                           "subject",
+                                           "keywords",
+                                           "company",
+                                           "buptim",
+                                           "creatim",
+                                           "printim",
+                                           "revtim",
+                                           "falt",
+                                           "panose",
+                                           "fname",
+                                           "listpicture",
+                                           "wgrffmtfilter",
+                                           "ftnsep",
+                                           "ftnsepc",
+                                           "ftncn",
+                                           "aftnsep",
+                                           "aftnsepc",
+                                           "aftncn",
+                                           "private",
+                                           "formfield",
+                                           "datafield",
+                                           "picprop",
+                                           "blipuid"};
     return names.contains(w);
 }
 
@@ -256,7 +329,9 @@ void Reader::flushBytes() {
     const QByteArray bytes = std::exchange(m_bytes, {});
     if (m_stack.empty()) return;
     switch (top().dest) {
-    case Dest::Text: appendText(decodeCodePage(bytes, currentCodePage())); break;
+    case Dest::Text:
+        appendText(decodeCodePage(bytes, currentCodePage()));
+        break;
     case Dest::FontTable: {
         const QString s = kv::FromCp1252(bytes);
         for (QChar c : s) {
@@ -270,7 +345,8 @@ void Reader::flushBytes() {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -304,7 +380,9 @@ void Reader::textByte(char c) {
     }
     switch (top().dest) {
     case Dest::Text:
-    case Dest::FontTable: m_bytes.append(c); break;
+    case Dest::FontTable:
+        m_bytes.append(c);
+        break;
     case Dest::ColorTable:
         if (c == ';') {
             colors.push_back(m_colorSet ? QColor(m_red, m_green, m_blue) : QColor());
@@ -314,22 +392,27 @@ void Reader::textByte(char c) {
         break;
     case Dest::Pict: {
         int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
         if (v < 0 || m_pictures.empty()) break;
         Picture& p = m_pictures.back();
         if (p.nibble < 0) {
             p.nibble = v;
         } else {
             if (p.data.size() >= m_limits.maxPictureBytes)
-                refuse(QStringLiteral("tem uma imagem com mais de %1 MB").arg(m_limits.maxPictureBytes >> 20));
+                refuse(
+                    QStringLiteral("tem uma imagem com mais de %1 MB").arg(m_limits.maxPictureBytes >> 20));
             p.data.append(char(p.nibble * 16 + v));
             p.nibble = -1;
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -374,14 +457,39 @@ void Reader::controlSymbol(char c) {
     switch (c) {
     case '\\':
     case '{':
-    case '}': textByte(c); return;
-    case '*': m_starNext = true; return;
-    case '~': flushBytes(); if (m_ucSkip > 0) { --m_ucSkip; return; } appendText(QString(QChar(0x00A0))); return;
-    case '_': flushBytes(); if (m_ucSkip > 0) { --m_ucSkip; return; } appendText(QString(QChar(0x2011))); return;
+    case '}':
+        textByte(c);
+        return;
+    case '*':
+        m_starNext = true;
+        return;
+    case '~':
+        flushBytes();
+        if (m_ucSkip > 0) {
+            --m_ucSkip;
+            return;
+        }
+        appendText(QString(QChar(0x00A0)));
+        return;
+    case '_':
+        flushBytes();
+        if (m_ucSkip > 0) {
+            --m_ucSkip;
+            return;
+        }
+        appendText(QString(QChar(0x2011)));
+        return;
     case '\n':
-    case '\r': flushBytes(); if (top().dest == Dest::Text) endParagraph(); return;
-    case '\t': flushBytes(); appendText(QStringLiteral("\t")); return;
-    default: return; // \- (optional hyphen), \| \: and the like show nothing
+    case '\r':
+        flushBytes();
+        if (top().dest == Dest::Text) endParagraph();
+        return;
+    case '\t':
+        flushBytes();
+        appendText(QStringLiteral("\t"));
+        return;
+    default:
+        return; // \- (optional hyphen), \| \: and the like show nothing
     }
 }
 
@@ -416,33 +524,55 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, qint64 param) {
         return;
     }
     if (g.dest == Dest::ColorTable) {
-        if (w == "red") m_red = std::clamp(p, 0, 255), m_colorSet = true;
-        else if (w == "green") m_green = std::clamp(p, 0, 255), m_colorSet = true;
-        else if (w == "blue") m_blue = std::clamp(p, 0, 255), m_colorSet = true;
-        else if (star) g.dest = Dest::Skip;
+        if (w == "red")
+            m_red = std::clamp(p, 0, 255), m_colorSet = true;
+        else if (w == "green")
+            m_green = std::clamp(p, 0, 255), m_colorSet = true;
+        else if (w == "blue")
+            m_blue = std::clamp(p, 0, 255), m_colorSet = true;
+        else if (star)
+            g.dest = Dest::Skip;
         return;
     }
     if (g.dest == Dest::Pict) {
         if (m_pictures.empty()) return;
         Picture& pic = m_pictures.back();
-        if (w == "pngblip") pic.kind = Picture::Png;
-        else if (w == "jpegblip") pic.kind = Picture::Jpeg;
+        if (w == "pngblip")
+            pic.kind = Picture::Png;
+        else if (w == "jpegblip")
+            pic.kind = Picture::Jpeg;
         else if (w == "emfblip" || w == "wmetafile" || w == "dibitmap" || w == "wbitmap" || w == "macpict" ||
                  w == "pmmetafile")
             pic.kind = Picture::Other;
-        else if (w == "picw") pic.picw = p;
-        else if (w == "pich") pic.pich = p;
-        else if (w == "picwgoal") pic.goalw = std::clamp(p, 0, kMaxTwips);
-        else if (w == "pichgoal") pic.goalh = std::clamp(p, 0, kMaxTwips);
-        else if (w == "picscalex") pic.scalex = p;
-        else if (w == "picscaley") pic.scaley = p;
-        else if (star || isSkippedDestination(w)) g.dest = Dest::Skip;
+        else if (w == "picw")
+            pic.picw = p;
+        else if (w == "pich")
+            pic.pich = p;
+        else if (w == "picwgoal")
+            pic.goalw = std::clamp(p, 0, kMaxTwips);
+        else if (w == "pichgoal")
+            pic.goalh = std::clamp(p, 0, kMaxTwips);
+        else if (w == "picscalex")
+            pic.scalex = p;
+        else if (w == "picscaley")
+            pic.scaley = p;
+        else if (star || isSkippedDestination(w))
+            g.dest = Dest::Skip;
         return;
     }
 
     // Destinations.
-    if (w == "fonttbl") { flushBytes(); g.dest = Dest::FontTable; return; }
-    if (w == "colortbl") { flushBytes(); g.dest = Dest::ColorTable; colors.clear(); return; }
+    if (w == "fonttbl") {
+        flushBytes();
+        g.dest = Dest::FontTable;
+        return;
+    }
+    if (w == "colortbl") {
+        flushBytes();
+        g.dest = Dest::ColorTable;
+        colors.clear();
+        return;
+    }
     if (w == "pict") {
         flushBytes();
         g.dest = Dest::Pict;
@@ -450,12 +580,23 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, qint64 param) {
         m_pictDepth.push_back(int(m_stack.size()));
         return;
     }
-    if (w == "pn") { flushBytes(); g.dest = Dest::Pn; return; }
+    if (w == "pn") {
+        flushBytes();
+        g.dest = Dest::Pn;
+        return;
+    }
     if (w == "field" || w == "fldrslt" || w == "shppict" || w == "upr" || w == "ud") return;
-    if (isSkippedDestination(w)) { flushBytes(); g.dest = Dest::Skip; return; }
+    if (isSkippedDestination(w)) {
+        flushBytes();
+        g.dest = Dest::Skip;
+        return;
+    }
 
     // Text and breaks.
-    if (w == "par" || w == "sect") { endParagraph(); return; }
+    if (w == "par" || w == "sect") {
+        endParagraph();
+        return;
+    }
     if (w == "page") {
         flushBytes();
         if (m_para.runs.empty()) {
@@ -466,8 +607,16 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, qint64 param) {
         }
         return;
     }
-    if (w == "line") { flushBytes(); appendText(QString(QChar::LineSeparator)); return; }
-    if (w == "tab" || w == "cell" || w == "nestcell") { flushBytes(); appendText(QStringLiteral("\t")); return; }
+    if (w == "line") {
+        flushBytes();
+        appendText(QString(QChar::LineSeparator));
+        return;
+    }
+    if (w == "tab" || w == "cell" || w == "nestcell") {
+        flushBytes();
+        appendText(QStringLiteral("\t"));
+        return;
+    }
     if (w == "row" || w == "nestrow") {
         flushBytes();
         // A row is a paragraph of its cells, separated by tabs.
@@ -483,16 +632,24 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, qint64 param) {
         int v = p;
         if (v < 0) v += 65536;
         if (v >= 0 && v <= 0xFFFF) {
-            if (m_ucSkip > 0) --m_ucSkip;
-            else appendText(QString(QChar(char16_t(v))));
+            if (m_ucSkip > 0)
+                --m_ucSkip;
+            else
+                appendText(QString(QChar(char16_t(v))));
         }
         m_ucSkip = g.uc;
         return;
     }
-    if (w == "uc") { g.uc = std::clamp(p, 0, 10); return; }
+    if (w == "uc") {
+        g.uc = std::clamp(p, 0, 10);
+        return;
+    }
     if (const QChar s = special(w); !s.isNull()) {
         flushBytes();
-        if (m_ucSkip > 0) { --m_ucSkip; return; }
+        if (m_ucSkip > 0) {
+            --m_ucSkip;
+            return;
+        }
         appendText(QString(s));
         return;
     }
@@ -501,50 +658,146 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, qint64 param) {
     flushBytes();
     if (m_ucSkip > 0) --m_ucSkip; // a control word stands for one character of the fallback
     // Document.
-    if (w == "ansicpg") { m_codePage = std::clamp(p, 0, 65535); return; }
-    if (w == "ansi") { m_codePage = 1252; return; }
-    if (w == "mac") { m_codePage = 10000; return; }
-    if (w == "pc") { m_codePage = 437; return; }
-    if (w == "pca") { m_codePage = 850; return; }
-    if (w == "deff") { deff = std::max(0, p); return; }
+    if (w == "ansicpg") {
+        m_codePage = std::clamp(p, 0, 65535);
+        return;
+    }
+    if (w == "ansi") {
+        m_codePage = 1252;
+        return;
+    }
+    if (w == "mac") {
+        m_codePage = 10000;
+        return;
+    }
+    if (w == "pc") {
+        m_codePage = 437;
+        return;
+    }
+    if (w == "pca") {
+        m_codePage = 850;
+        return;
+    }
+    if (w == "deff") {
+        deff = std::max(0, p);
+        return;
+    }
 
     // Characters.
     CharState& ch = g.ch;
     const bool on = !hasParam || param != 0;
-    if (w == "plain") { ch = CharState{}; return; }
-    if (w == "f") { ch.font = std::max(0, p); return; }
-    if (w == "fs") { ch.fs = std::clamp(hasParam ? p : 24, 2, 3276); return; }
-    if (w == "b") { ch.bold = on; return; }
-    if (w == "i") { ch.italic = on; return; }
+    if (w == "plain") {
+        ch = CharState{};
+        return;
+    }
+    if (w == "f") {
+        ch.font = std::max(0, p);
+        return;
+    }
+    if (w == "fs") {
+        ch.fs = std::clamp(hasParam ? p : 24, 2, 3276);
+        return;
+    }
+    if (w == "b") {
+        ch.bold = on;
+        return;
+    }
+    if (w == "i") {
+        ch.italic = on;
+        return;
+    }
     if (w == "ul" || w == "uld" || w == "uldash" || w == "uldashd" || w == "uldashdd" || w == "uldb" ||
         w == "ulhwave" || w == "ulldash" || w == "ulth" || w == "ulw" || w == "ulwave") {
         ch.underline = on;
         return;
     }
-    if (w == "ulnone") { ch.underline = false; return; }
-    if (w == "strike" || w == "striked") { ch.strike = on; return; }
-    if (w == "super") { ch.vert = on ? 1 : 0; return; }
-    if (w == "sub") { ch.vert = on ? 2 : 0; return; }
-    if (w == "nosupersub") { ch.vert = 0; return; }
-    if (w == "cf") { ch.cf = std::max(0, p); return; }
-    if (w == "highlight" || w == "cb" || w == "chcbpat") { ch.bg = std::max(0, p); return; }
-    if (w == "protect") { ch.prot = on; return; }
+    if (w == "ulnone") {
+        ch.underline = false;
+        return;
+    }
+    if (w == "strike" || w == "striked") {
+        ch.strike = on;
+        return;
+    }
+    if (w == "super") {
+        ch.vert = on ? 1 : 0;
+        return;
+    }
+    if (w == "sub") {
+        ch.vert = on ? 2 : 0;
+        return;
+    }
+    if (w == "nosupersub") {
+        ch.vert = 0;
+        return;
+    }
+    if (w == "cf") {
+        ch.cf = std::max(0, p);
+        return;
+    }
+    if (w == "highlight" || w == "cb" || w == "chcbpat") {
+        ch.bg = std::max(0, p);
+        return;
+    }
+    if (w == "protect") {
+        ch.prot = on;
+        return;
+    }
 
     // Paragraphs.
     ParaState& para = g.para;
-    if (w == "pard") { para = ParaState{}; return; }
-    if (w == "ql") { para.align = 0; return; }
-    if (w == "qr") { para.align = 1; return; }
-    if (w == "qc") { para.align = 2; return; }
-    if (w == "qj") { para.align = 3; return; }
-    if (w == "li" || w == "lin") { para.li = twips(p); return; }
-    if (w == "ri" || w == "rin") { para.ri = twips(p); return; }
-    if (w == "fi") { para.fi = twips(p); return; }
-    if (w == "sb") { para.sb = std::clamp(p, 0, kMaxTwips); return; }
-    if (w == "sa") { para.sa = std::clamp(p, 0, kMaxTwips); return; }
-    if (w == "sl") { para.sl = twips(p); return; }
-    if (w == "slmult") { para.slmult = on; return; }
-    if (w == "ls") { para.bullet = true; return; }
+    if (w == "pard") {
+        para = ParaState{};
+        return;
+    }
+    if (w == "ql") {
+        para.align = 0;
+        return;
+    }
+    if (w == "qr") {
+        para.align = 1;
+        return;
+    }
+    if (w == "qc") {
+        para.align = 2;
+        return;
+    }
+    if (w == "qj") {
+        para.align = 3;
+        return;
+    }
+    if (w == "li" || w == "lin") {
+        para.li = twips(p);
+        return;
+    }
+    if (w == "ri" || w == "rin") {
+        para.ri = twips(p);
+        return;
+    }
+    if (w == "fi") {
+        para.fi = twips(p);
+        return;
+    }
+    if (w == "sb") {
+        para.sb = std::clamp(p, 0, kMaxTwips);
+        return;
+    }
+    if (w == "sa") {
+        para.sa = std::clamp(p, 0, kMaxTwips);
+        return;
+    }
+    if (w == "sl") {
+        para.sl = twips(p);
+        return;
+    }
+    if (w == "slmult") {
+        para.slmult = on;
+        return;
+    }
+    if (w == "ls") {
+        para.bullet = true;
+        return;
+    }
 
     // Anything else under "\*" is a destination we do not know: skipped whole.
     if (star) g.dest = Dest::Skip;
@@ -598,9 +851,12 @@ void Reader::run() {
                 while (digits < 2 && m_pos < n) {
                     const char h = m_in[m_pos];
                     int x = -1;
-                    if (h >= '0' && h <= '9') x = h - '0';
-                    else if (h >= 'a' && h <= 'f') x = h - 'a' + 10;
-                    else if (h >= 'A' && h <= 'F') x = h - 'A' + 10;
+                    if (h >= '0' && h <= '9')
+                        x = h - '0';
+                    else if (h >= 'a' && h <= 'f')
+                        x = h - 'a' + 10;
+                    else if (h >= 'A' && h <= 'F')
+                        x = h - 'A' + 10;
                     if (x < 0) break;
                     v = v * 16 + x;
                     ++digits;
@@ -614,10 +870,12 @@ void Reader::run() {
             continue;
         }
         const qsizetype start = m_pos;
-        while (m_pos < n && ((m_in[m_pos] >= 'a' && m_in[m_pos] <= 'z') || (m_in[m_pos] >= 'A' && m_in[m_pos] <= 'Z'))) {
+        while (m_pos < n &&
+               ((m_in[m_pos] >= 'a' && m_in[m_pos] <= 'z') || (m_in[m_pos] >= 'A' && m_in[m_pos] <= 'Z'))) {
             ++m_pos;
             if (m_pos - start > m_limits.maxWordLetters)
-                refuse(QStringLiteral("tem uma palavra de controlo com mais de %1 letras").arg(m_limits.maxWordLetters));
+                refuse(QStringLiteral("tem uma palavra de controlo com mais de %1 letras")
+                           .arg(m_limits.maxWordLetters));
         }
         const QByteArray word = m_in.mid(start, m_pos - start);
         bool hasParam = false, negative = false;
@@ -638,10 +896,12 @@ void Reader::run() {
         if (m_pos < n && m_in[m_pos] == ' ') ++m_pos;
         if (word == "bin") {
             flushBytes();
-            if (param < 0 || param > n - m_pos) refuse(QStringLiteral("tem dados binários (\\bin) além do fim do texto"));
+            if (param < 0 || param > n - m_pos)
+                refuse(QStringLiteral("tem dados binários (\\bin) além do fim do texto"));
             if (top().dest == Dest::Pict && !m_pictures.empty()) {
                 if (param > m_limits.maxPictureBytes)
-                    refuse(QStringLiteral("tem uma imagem com mais de %1 MB").arg(m_limits.maxPictureBytes >> 20));
+                    refuse(QStringLiteral("tem uma imagem com mais de %1 MB")
+                               .arg(m_limits.maxPictureBytes >> 20));
                 m_pictures.back().data.append(m_in.mid(m_pos, param));
             }
             m_pos += param;
@@ -800,7 +1060,8 @@ QByteArray Writer::charProps(const QTextCharFormat& f) {
     const QFont font = resolved(f);
     QString family = font.families().isEmpty() ? font.family() : font.families().first();
     if (family.isEmpty()) family = QStringLiteral("Tahoma");
-    double pt = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : m_doc.defaultFont().pointSizeF();
+    double pt =
+        f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : m_doc.defaultFont().pointSizeF();
     if (pt <= 0) pt = 9;
     QByteArray out = "\\plain\\f" + QByteArray::number(fontIndex(family)) + "\\fs" +
                      QByteArray::number(std::clamp(qRound(pt * 2), 2, 3276));
@@ -808,8 +1069,10 @@ QByteArray Writer::charProps(const QTextCharFormat& f) {
     if (f.fontItalic()) out += "\\i";
     if (f.fontUnderline()) out += "\\ul";
     if (f.fontStrikeOut()) out += "\\strike";
-    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) out += "\\super";
-    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) out += "\\sub";
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         out += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
@@ -824,11 +1087,17 @@ QByteArray Writer::paraProps(const QTextBlock& block) {
     QByteArray out = "\\pard";
     if (block.textList()) out += "{\\*\\pn\\pnlvlblt{\\pntxtb\\'95}}";
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-    if (a & Qt::AlignRight) out += "\\qr";
-    else if (a & Qt::AlignHCenter) out += "\\qc";
-    else if (a & Qt::AlignJustify) out += "\\qj";
-    else out += "\\ql";
-    const auto tw = [](double px) { return QByteArray::number(std::clamp(qRound(px * kTwipsPerPixel), -kMaxTwips, kMaxTwips)); };
+    if (a & Qt::AlignRight)
+        out += "\\qr";
+    else if (a & Qt::AlignHCenter)
+        out += "\\qc";
+    else if (a & Qt::AlignJustify)
+        out += "\\qj";
+    else
+        out += "\\ql";
+    const auto tw = [](double px) {
+        return QByteArray::number(std::clamp(qRound(px * kTwipsPerPixel), -kMaxTwips, kMaxTwips));
+    };
     if (f.leftMargin() != 0) out += "\\li" + tw(f.leftMargin());
     if (f.rightMargin() != 0) out += "\\ri" + tw(f.rightMargin());
     if (f.textIndent() != 0) out += "\\fi" + tw(f.textIndent());
@@ -840,14 +1109,17 @@ QByteArray Writer::paraProps(const QTextBlock& block) {
                "\\slmult1";
         break;
     case QTextBlockFormat::FixedHeight:
-        out += "\\sl-" + QByteArray::number(std::clamp(qRound(f.lineHeight() * kTwipsPerPixel), 1, kMaxTwips)) +
+        out += "\\sl-" +
+               QByteArray::number(std::clamp(qRound(f.lineHeight() * kTwipsPerPixel), 1, kMaxTwips)) +
                "\\slmult0";
         break;
     case QTextBlockFormat::MinimumHeight:
-        out += "\\sl" + QByteArray::number(std::clamp(qRound(f.lineHeight() * kTwipsPerPixel), 1, kMaxTwips)) +
+        out += "\\sl" +
+               QByteArray::number(std::clamp(qRound(f.lineHeight() * kTwipsPerPixel), 1, kMaxTwips)) +
                "\\slmult0";
         break;
-    default: break;
+    default:
+        break;
     }
     out += ' ';
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\page ";
@@ -892,8 +1164,9 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
     const double w = f.width() > 0 ? f.width() : image.width();
     const double h = f.height() > 0 ? f.height() : image.height();
     out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich" +
-           QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(qRound(w * kTwipsPerPixel)) +
-           "\\pichgoal" + QByteArray::number(qRound(h * kTwipsPerPixel)) + "\n";
+           QByteArray::number(image.height()) + "\\picwgoal" +
+           QByteArray::number(qRound(w * kTwipsPerPixel)) + "\\pichgoal" +
+           QByteArray::number(qRound(h * kTwipsPerPixel)) + "\n";
     const QByteArray hex = png.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128) out += hex.mid(i, 128) + '\n';
     out += '}';
@@ -945,7 +1218,8 @@ QString RtfStatus::message() const {
 bool IsRtf(const QByteArray& bytes) {
     qsizetype i = 0;
     if (bytes.startsWith("\xEF\xBB\xBF")) i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
     return bytes.mid(i, 5) == "{\\rtf";
 }
 

@@ -36,10 +36,10 @@ struct Look {
 };
 
 std::ostream& operator<<(std::ostream& os, const Look& l) {
-    return os << l.text.toStdString() << " [" << l.family.toStdString() << " " << l.size << (l.bold ? " b" : "")
-              << (l.italic ? " i" : "") << (l.underline ? " u" : "") << (l.strike ? " s" : "")
-              << (l.prot ? " prot" : "") << " v" << l.vert << " " << l.color.name().toStdString() << " "
-              << l.imageW << "x" << l.imageH << "]";
+    return os << l.text.toStdString() << " [" << l.family.toStdString() << " " << l.size
+              << (l.bold ? " b" : "") << (l.italic ? " i" : "") << (l.underline ? " u" : "")
+              << (l.strike ? " s" : "") << (l.prot ? " prot" : "") << " v" << l.vert << " "
+              << l.color.name().toStdString() << " " << l.imageW << "x" << l.imageH << "]";
 }
 
 struct ParaLook {
@@ -72,7 +72,8 @@ std::vector<ParaLook> looks(const QTextDocument& doc) {
             Look l;
             l.text = f.text();
             l.family = font.families().isEmpty() ? font.family() : font.families().first();
-            l.size = cf.hasProperty(QTextFormat::FontPointSize) ? cf.fontPointSize() : doc.defaultFont().pointSizeF();
+            l.size = cf.hasProperty(QTextFormat::FontPointSize) ? cf.fontPointSize()
+                                                                : doc.defaultFont().pointSizeF();
             l.bold = cf.fontWeight() > QFont::Medium;
             l.italic = cf.fontItalic();
             l.underline = cf.fontUnderline();
@@ -81,9 +82,10 @@ std::vector<ParaLook> looks(const QTextDocument& doc) {
             l.vert = cf.verticalAlignment();
             if (cf.hasProperty(QTextFormat::ForegroundBrush)) l.color = cf.foreground().color();
             if (cf.isImageFormat()) {
-                const QImage img = doc.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name())).value<QImage>();
-                l.image = QString::number(img.width()) + QLatin1Char('x') + QString::number(img.height()) + QLatin1Char(' ') +
-                          QString::number(img.pixelColor(1, 1).rgb(), 16);
+                const QImage img = doc.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()))
+                                       .value<QImage>();
+                l.image = QString::number(img.width()) + QLatin1Char('x') + QString::number(img.height()) +
+                          QLatin1Char(' ') + QString::number(img.pixelColor(1, 1).rgb(), 16);
                 l.imageW = cf.toImageFormat().width();
                 l.imageH = cf.toImageFormat().height();
             }
@@ -122,7 +124,8 @@ QImage testPicture() {
 // The document every round trip starts from: what the editor's commands can make.
 void buildSample(QTextDocument& doc) {
     QTextCursor c(&doc);
-    const auto fmt = [](const QString& family, double size, const std::function<void(QTextCharFormat&)>& more = {}) {
+    const auto fmt = [](const QString& family, double size,
+                        const std::function<void(QTextCharFormat&)>& more = {}) {
         QTextCharFormat f;
         f.setFontFamilies({family});
         f.setFontPointSize(size);
@@ -131,13 +134,22 @@ void buildSample(QTextDocument& doc) {
     };
     c.insertText(QStringLiteral("Normal "), fmt(QStringLiteral("Arial"), 9));
     c.insertText(QStringLiteral("grande"), fmt(QStringLiteral("Times New Roman"), 14));
-    c.insertText(QStringLiteral(" vermelho"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setForeground(QColor(255, 0, 0)); }));
-    c.insertText(QStringLiteral(" negrito"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontWeight(QFont::Bold); }));
-    c.insertText(QStringLiteral(" itálico"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontItalic(true); }));
-    c.insertText(QStringLiteral(" sublinhado"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontUnderline(true); }));
-    c.insertText(QStringLiteral(" rasurado"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontStrikeOut(true); }));
-    c.insertText(QStringLiteral("2"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
-    c.insertText(QStringLiteral("i"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+    c.insertText(QStringLiteral(" vermelho"),
+                 fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setForeground(QColor(255, 0, 0)); }));
+    c.insertText(QStringLiteral(" negrito"),
+                 fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontWeight(QFont::Bold); }));
+    c.insertText(QStringLiteral(" itálico"),
+                 fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontItalic(true); }));
+    c.insertText(QStringLiteral(" sublinhado"),
+                 fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontUnderline(true); }));
+    c.insertText(QStringLiteral(" rasurado"),
+                 fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setFontStrikeOut(true); }));
+    c.insertText(QStringLiteral("2"), fmt(QStringLiteral("Arial"), 9, [](auto& f) {
+                     f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                 }));
+    c.insertText(QStringLiteral("i"), fmt(QStringLiteral("Arial"), 9, [](auto& f) {
+                     f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+                 }));
     c.insertText(QStringLiteral(" € ‰ ☃ {x} \\ fim"), fmt(QStringLiteral("Arial"), 9));
 
     QTextBlockFormat centred;
@@ -159,7 +171,9 @@ void buildSample(QTextDocument& doc) {
     indented.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
     c.insertBlock(indented);
     c.insertText(QStringLiteral("Recuado, espaçado, palavra "), fmt(QStringLiteral("Arial"), 9));
-    c.insertText(QStringLiteral("protegida"), fmt(QStringLiteral("Arial"), 9, [](auto& f) { f.setProperty(kRtfProtectedProperty, true); }));
+    c.insertText(QStringLiteral("protegida"), fmt(QStringLiteral("Arial"), 9, [](auto& f) {
+                     f.setProperty(kRtfProtectedProperty, true);
+                 }));
 
     QTextBlockFormat plain;
     plain.setAlignment(Qt::AlignLeft);
@@ -252,7 +266,8 @@ TEST(RichText, ReadsWhatOtherWordProcessorsWrite) {
          "Olá  azul",
          [](const QTextDocument& d) {
              EXPECT_EQ(formatAt(d, QStringLiteral("azul")).foreground().color(), QColor(0, 0, 255));
-             EXPECT_EQ(formatAt(d, QStringLiteral("Olá")).fontFamilies().toStringList(), QStringList{QStringLiteral("Arial")});
+             EXPECT_EQ(formatAt(d, QStringLiteral("Olá")).fontFamilies().toStringList(),
+                       QStringList{QStringLiteral("Arial")});
              EXPECT_DOUBLE_EQ(formatAt(d, QStringLiteral("Olá")).fontPointSize(), 10.0);
          }},
         {"code page and unicode",
@@ -273,7 +288,8 @@ TEST(RichText, ReadsWhatOtherWordProcessorsWrite) {
          "um\ndois\ntres\nnada",
          [](const QTextDocument& d) {
              std::vector<bool> bullets;
-             for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) bullets.push_back(b.textList() != nullptr);
+             for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                 bullets.push_back(b.textList() != nullptr);
              EXPECT_EQ(bullets, (std::vector<bool>{true, true, true, false}));
              EXPECT_NEAR(d.begin().blockFormat().leftMargin(), 48.0, 0.01);
              EXPECT_NEAR(d.begin().blockFormat().textIndent(), -24.0, 0.01);
@@ -301,7 +317,8 @@ TEST(RichText, ReadsWhatOtherWordProcessorsWrite) {
         QTextDocument doc;
         const RtfStatus st = ReadRtf(QByteArray(c.rtf), doc);
         ASSERT_TRUE(st.ok) << st.message().toStdString();
-        EXPECT_EQ(doc.toRawText(), QString::fromUtf8(c.text).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
+        EXPECT_EQ(doc.toRawText(),
+                  QString::fromUtf8(c.text).replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
         if (c.check) c.check(doc);
     }
 }
@@ -371,17 +388,20 @@ TEST(RichText, ATemplatePrintsARichTextField) {
     notas.open();
     notas.append();
     notas.setValue(QStringLiteral("SIMPLES"), QStringLiteral("Texto simples do campo"));
-    notas.setValue(QStringLiteral("RICO"), QByteArray("{\\rtf1\\ansi\\pard\\qc{\\b Cabe\\'e7alho rico}\\par}"));
+    notas.setValue(QStringLiteral("RICO"),
+                   QByteArray("{\\rtf1\\ansi\\pard\\qc{\\b Cabe\\'e7alho rico}\\par}"));
     notas.post();
     kvtest::TempDir dir;
     const QString xml = dir.file(QStringLiteral("notas.xml"));
     QFile f(xml);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<report><band type=\"summary\" height=\"40\">"
-            "<richtext name=\"Vazio\" x=\"0\" y=\"0\" w=\"180\" h=\"0\" canGrow=\"true\" canShrink=\"true\" expr=\"DBNotas.VAZIO\"/>"
-            "<richtext name=\"Rico\" x=\"0\" y=\"0\" w=\"180\" h=\"8\" canGrow=\"true\" expr=\"DBNotas.RICO\"/>"
-            "<richtext name=\"Simples\" x=\"0\" y=\"10\" w=\"180\" h=\"8\" expr=\"DBNotas.SIMPLES\"/>"
-            "</band></report>");
+    f.write(
+        "<report><band type=\"summary\" height=\"40\">"
+        "<richtext name=\"Vazio\" x=\"0\" y=\"0\" w=\"180\" h=\"0\" canGrow=\"true\" canShrink=\"true\" "
+        "expr=\"DBNotas.VAZIO\"/>"
+        "<richtext name=\"Rico\" x=\"0\" y=\"0\" w=\"180\" h=\"8\" canGrow=\"true\" expr=\"DBNotas.RICO\"/>"
+        "<richtext name=\"Simples\" x=\"0\" y=\"10\" w=\"180\" h=\"8\" expr=\"DBNotas.SIMPLES\"/>"
+        "</band></report>");
     f.close();
     auto report = OpenReport(xml, {{QStringLiteral("DBNotas"), &notas}});
     ASSERT_TRUE(report);
@@ -392,7 +412,8 @@ TEST(RichText, ATemplatePrintsARichTextField) {
     EXPECT_TRUE(text.contains(QStringLiteral("Texto simples do campo"))) << text.toStdString();
     // The empty text took no room: the rich one starts at the band's top, less than a line
     // below the page's top margin (10 mm, 28.3 points).
-    const QString bbox = kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString bbox =
+        kvtest::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const qsizetype at = bbox.indexOf(QStringLiteral(">Cabeçalho<"));
     ASSERT_GE(at, 0) << bbox.toStdString();
     const qsizetype yMin = bbox.lastIndexOf(QStringLiteral("yMin=\""), at);

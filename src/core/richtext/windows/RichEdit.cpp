@@ -21,17 +21,20 @@ bool isProtected(QTextDocument* doc, int position) {
 
 // Keys that change the text.
 bool isEditingKey(QKeyEvent* e) {
-    if (e == QKeySequence::Paste || e == QKeySequence::Cut || e == QKeySequence::Undo || e == QKeySequence::Redo ||
-        e == QKeySequence::DeleteEndOfWord || e == QKeySequence::DeleteStartOfWord ||
-        e == QKeySequence::DeleteEndOfLine || e == QKeySequence::DeleteCompleteLine)
+    if (e == QKeySequence::Paste || e == QKeySequence::Cut || e == QKeySequence::Undo ||
+        e == QKeySequence::Redo || e == QKeySequence::DeleteEndOfWord ||
+        e == QKeySequence::DeleteStartOfWord || e == QKeySequence::DeleteEndOfLine ||
+        e == QKeySequence::DeleteCompleteLine)
         return true;
     switch (e->key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Tab: return true;
-    default: break;
+    case Qt::Key_Tab:
+        return true;
+    default:
+        break;
     }
     return !e->text().isEmpty() && e->text().at(0).isPrint();
 }
@@ -55,9 +58,12 @@ bool TRichEdit::TouchesProtected(const QTextCursor& cursor, Edit edit) const {
     }
     const int pos = cursor.position();
     switch (edit) {
-    case Edit::Backspace: return isProtected(doc, pos - 1);
-    case Edit::Delete: return isProtected(doc, pos);
-    case Edit::Insert: return isProtected(doc, pos - 1) && isProtected(doc, pos);
+    case Edit::Backspace:
+        return isProtected(doc, pos - 1);
+    case Edit::Delete:
+        return isProtected(doc, pos);
+    case Edit::Insert:
+        return isProtected(doc, pos - 1) && isProtected(doc, pos);
     }
     return false;
 }
@@ -71,8 +77,10 @@ bool TRichEdit::refuse(const QTextCursor& cursor, Edit edit) {
 void TRichEdit::keyPressEvent(QKeyEvent* e) {
     if (!isReadOnly() && isEditingKey(e)) {
         Edit edit = Edit::Insert;
-        if (e->key() == Qt::Key_Backspace || e == QKeySequence::DeleteStartOfWord) edit = Edit::Backspace;
-        else if (e->key() == Qt::Key_Delete || e == QKeySequence::DeleteEndOfWord) edit = Edit::Delete;
+        if (e->key() == Qt::Key_Backspace || e == QKeySequence::DeleteStartOfWord)
+            edit = Edit::Backspace;
+        else if (e->key() == Qt::Key_Delete || e == QKeySequence::DeleteEndOfWord)
+            edit = Edit::Delete;
         // Undo and redo may bring back or take away protected text as a whole: allowed.
         if (e != QKeySequence::Undo && e != QKeySequence::Redo && refuse(textCursor(), edit)) {
             e->accept();
@@ -119,7 +127,8 @@ void TRuler::SetEditor(QTextEdit* editor) {
     m_editor = editor;
     if (m_editor) {
         connect(m_editor, &QTextEdit::cursorPositionChanged, this, &TRuler::Refresh);
-        connect(m_editor->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(m_editor->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                qOverload<>(&QWidget::update));
     }
     Refresh();
 }
@@ -145,9 +154,11 @@ void TRuler::paintEvent(QPaintEvent*) {
     const double unit = logicalDpiX() / 96.0; // document pixels to screen pixels
     // The ruler is the editor's sibling: positions meet through the screen.
     const int origin = mapFromGlobal(m_editor->viewport()->mapToGlobal(QPoint(0, 0))).x() +
-                       int(m_editor->document()->documentMargin() * unit) - m_editor->horizontalScrollBar()->value();
+                       int(m_editor->document()->documentMargin() * unit) -
+                       m_editor->horizontalScrollBar()->value();
     const int width = m_editor->viewport()->width();
-    const QRect band(origin, 4, std::max(0, width - int(2 * m_editor->document()->documentMargin() * unit)), height() - 8);
+    const QRect band(origin, 4, std::max(0, width - int(2 * m_editor->document()->documentMargin() * unit)),
+                     height() - 8);
     p.fillRect(band, Qt::white);
     p.setPen(QColor(120, 120, 120));
     QFont small = font();
@@ -156,7 +167,9 @@ void TRuler::paintEvent(QPaintEvent*) {
     for (int mm = 0; origin + mm * pxPerCm / 10 < origin + band.width(); ++mm) {
         const int x = origin + int(mm * pxPerCm / 10);
         if (mm % 10 == 0) {
-            if (mm > 0) p.drawText(QRect(x - 10, band.top(), 20, band.height()), Qt::AlignCenter, QString::number(mm / 10));
+            if (mm > 0)
+                p.drawText(QRect(x - 10, band.top(), 20, band.height()), Qt::AlignCenter,
+                           QString::number(mm / 10));
         } else {
             const int h = mm % 5 == 0 ? 4 : 2;
             p.drawLine(x, band.center().y() - h / 2, x, band.center().y() + h / 2);

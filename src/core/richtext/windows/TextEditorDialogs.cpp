@@ -87,7 +87,9 @@ QTextBlockFormat TParaFormatDlg::Apply(QTextBlockFormat f) const {
     f.setLeftMargin(LeftIndent->value() * kPixelsPerPoint);
     f.setRightMargin(RightIndent->value() * kPixelsPerPoint);
     f.setTextIndent(FirstIndent->value() * kPixelsPerPoint);
-    f.setAlignment(AlignRight->isChecked() ? Qt::AlignRight : AlignCenter->isChecked() ? Qt::AlignHCenter : Qt::AlignLeft);
+    f.setAlignment(AlignRight->isChecked()    ? Qt::AlignRight
+                   : AlignCenter->isChecked() ? Qt::AlignHCenter
+                                              : Qt::AlignLeft);
     f.setTopMargin(SpaceBefore->value() * kPixelsPerPoint);
     f.setBottomMargin(SpaceAfter->value() * kPixelsPerPoint);
     if (LineSpacing->value() > 0)
@@ -145,8 +147,10 @@ TFindReplaceDlg::TFindReplaceDlg(bool replace, QWidget* parent) : QDialog(parent
     WholeWord = new QCheckBox(QStringLiteral("Só palavras inteiras"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Localizar:"), FindText);
-    if (replace) form->addRow(QStringLiteral("Substituir por:"), ReplaceText);
-    else ReplaceText->hide();
+    if (replace)
+        form->addRow(QStringLiteral("Substituir por:"), ReplaceText);
+    else
+        ReplaceText->hide();
     form->addRow(WholeWord);
     form->addRow(MatchCase);
     auto* buttons = new QVBoxLayout;

@@ -7,12 +7,12 @@
 #include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/report/RichText.h"
+#include "platform/ui/ColorGallery.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/RibbonBar.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -87,20 +87,6 @@ QIcon symbolGlyph(char32_t code, double scale) {
     return QIcon(pm);
 }
 
-QIcon colorGlyph(const QColor& color) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f = QApplication::font();
-    f.setBold(true);
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, 16, 12), Qt::AlignCenter, QStringLiteral("A"));
-    p.fillRect(QRect(1, 12, 14, 4), color.isValid() ? color : QColor(Qt::black));
-    return QIcon(pm);
-}
-
 } // namespace
 
 TTextEditorForm::TTextEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
@@ -127,10 +113,12 @@ TTextEditorForm::TTextEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, 
 
     const QString startFolder = QCoreApplication::applicationDirPath();
     ChooseOpenFile = [this, startFolder](const QString& filter, const QString& name) {
-        return QFileDialog::getOpenFileName(this, QString(), name.isEmpty() ? startFolder : name, qtFilter(filter));
+        return QFileDialog::getOpenFileName(this, QString(), name.isEmpty() ? startFolder : name,
+                                            qtFilter(filter));
     };
     ChooseSaveFile = [this, startFolder](const QString& filter, const QString& name) {
-        return QFileDialog::getSaveFileName(this, QString(), startFolder + QLatin1Char('/') + name, qtFilter(filter));
+        return QFileDialog::getSaveFileName(this, QString(), startFolder + QLatin1Char('/') + name,
+                                            qtFilter(filter));
     };
     ChoosePicture = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Inserir Imagem"), QString(),
@@ -160,9 +148,12 @@ void TTextEditorForm::buildCommands() {
     const QColor file(70, 110, 170), edit(90, 130, 90), font(120, 90, 150), para(160, 110, 60);
     actNovo = make(QStringLiteral("&Novo"), QStringLiteral("N"), file, [this] { novo(); });
     actAbrir = make(QStringLiteral("&Abrir"), QStringLiteral("A"), file, [this] { OpenDocument(QString()); });
-    actGuardar = make(QStringLiteral("&Guardar"), QStringLiteral("G"), file, [this] { SaveDocument(false, false); });
-    actGuardarRtf = make(QStringLiteral("Formato &RichText"), QStringLiteral("R"), file, [this] { SaveDocument(true, false); });
-    actGuardarTexto = make(QStringLiteral("&Texto"), QStringLiteral("T"), file, [this] { SaveDocument(true, true); });
+    actGuardar =
+        make(QStringLiteral("&Guardar"), QStringLiteral("G"), file, [this] { SaveDocument(false, false); });
+    actGuardarRtf = make(QStringLiteral("Formato &RichText"), QStringLiteral("R"), file,
+                         [this] { SaveDocument(true, false); });
+    actGuardarTexto =
+        make(QStringLiteral("&Texto"), QStringLiteral("T"), file, [this] { SaveDocument(true, true); });
     actImprimir = make(QStringLiteral("&Imprimir"), QStringLiteral("P"), file, [this] { print(); });
     actSair = make(QStringLiteral("Sai&r"), QStringLiteral("X"), file, [this] { reject(); });
     actDesfazer = make(QStringLiteral("&Desfazer"), QStringLiteral("↶"), edit, [this] { Editor->undo(); });
@@ -175,76 +166,120 @@ void TTextEditorForm::buildCommands() {
     });
     actLimpar = make(QStringLiteral("&Limpar"), QStringLiteral("⌫"), edit, [this] {
         QTextCursor c = Editor->textCursor();
-        if (!Editor->isReadOnly() && !Editor->TouchesProtected(c, TRichEdit::Edit::Delete)) c.removeSelectedText();
+        if (!Editor->isReadOnly() && !Editor->TouchesProtected(c, TRichEdit::Edit::Delete))
+            c.removeSelectedText();
     });
-    actSelTudo = make(QStringLiteral("Seleccion&ar Tudo"), QStringLiteral("*"), edit, [this] { Editor->selectAll(); });
+    actSelTudo =
+        make(QStringLiteral("Seleccion&ar Tudo"), QStringLiteral("*"), edit, [this] { Editor->selectAll(); });
     actLocalizar = make(QStringLiteral("Localizar"), QStringLiteral("?"), edit, [this] { openFind(false); });
-    actSubstituir = make(QStringLiteral("&Substituir"), QStringLiteral("↔"), edit, [this] { openFind(true); });
+    actSubstituir =
+        make(QStringLiteral("&Substituir"), QStringLiteral("↔"), edit, [this] { openFind(true); });
     actTipoLetra = make(QStringLiteral("Tipo de Letra"), QStringLiteral("F"), font, [this] { chooseFont(); });
     actParagrafo = make(QStringLiteral("Parágrafo"), QStringLiteral("¶"), para, [this] { EditParagraph(); });
-    actNegrito = make(QStringLiteral("Negrito"), QStringLiteral("B"), font, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        setCharFormat(f);
-    }, true);
-    actItalico = make(QStringLiteral("Italico"), QStringLiteral("I"), font, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontItalic(on);
-        setCharFormat(f);
-    }, true);
-    actSublinhado = make(QStringLiteral("Sublinhado"), QStringLiteral("U"), font, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontUnderline(on);
-        setCharFormat(f);
-    }, true);
-    actRasurado = make(QStringLiteral("Rasurado"), QStringLiteral("S"), font, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontStrikeOut(on);
-        setCharFormat(f);
-    }, true);
+    actNegrito = make(
+        QStringLiteral("Negrito"), QStringLiteral("B"), font,
+        [this](bool on) {
+            QTextCharFormat f;
+            f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+            setCharFormat(f);
+        },
+        true);
+    actItalico = make(
+        QStringLiteral("Italico"), QStringLiteral("I"), font,
+        [this](bool on) {
+            QTextCharFormat f;
+            f.setFontItalic(on);
+            setCharFormat(f);
+        },
+        true);
+    actSublinhado = make(
+        QStringLiteral("Sublinhado"), QStringLiteral("U"), font,
+        [this](bool on) {
+            QTextCharFormat f;
+            f.setFontUnderline(on);
+            setCharFormat(f);
+        },
+        true);
+    actRasurado = make(
+        QStringLiteral("Rasurado"), QStringLiteral("S"), font,
+        [this](bool on) {
+            QTextCharFormat f;
+            f.setFontStrikeOut(on);
+            setCharFormat(f);
+        },
+        true);
     const auto grow = [this](int delta) {
         const double size = Editor->textCursor().charFormat().fontPointSize();
         QTextCharFormat f;
-        f.setFontPointSize(std::clamp((size > 0 ? size : Editor->document()->defaultFont().pointSizeF()) + delta, 1.0, 1638.0));
+        f.setFontPointSize(std::clamp(
+            (size > 0 ? size : Editor->document()->defaultFont().pointSizeF()) + delta, 1.0, 1638.0));
         setCharFormat(f);
     };
-    actAumentar = make(QStringLiteral("Aumentar Tamanho da Letra"), QStringLiteral("A+"), font, [grow] { grow(1); });
-    actDiminuir = make(QStringLiteral("Diminuir Tamanho da Letra"), QStringLiteral("A-"), font, [grow] { grow(-1); });
-    actSuperior = make(QStringLiteral("Superior à Linha"), QStringLiteral("x²"), font, [this](bool on) {
-        if (on) actInferior->setChecked(false);
-        setVertical();
-    }, true);
-    actInferior = make(QStringLiteral("Inferior à Linha"), QStringLiteral("x₂"), font, [this](bool on) {
-        if (on) actSuperior->setChecked(false);
-        setVertical();
-    }, true);
-    actMarcas = make(QStringLiteral("&Marcas"), QStringLiteral("•"), para, [this] { toggleBullets(); }, true);
-    actEsquerda = make(QStringLiteral("Alinhar à &Esquerda"), QStringLiteral("≡"), para, [this] { setAlignment(actEsquerda); }, true);
-    actCentro = make(QStringLiteral("Alinhar ao Centr&o"), QStringLiteral("≡"), para, [this] { setAlignment(actCentro); }, true);
-    actDireita = make(QStringLiteral("Alinhar à &Direita"), QStringLiteral("≡"), para, [this] { setAlignment(actDireita); }, true);
-    actProtegido = make(QStringLiteral("Protegido"), QStringLiteral("P"), edit, [this] { toggleProtected(); }, true);
-    actCorLetra = make(QStringLiteral("Cor da Letra"), QString(), font, [this] { pickColor(FontColor); });
-    actCorLetra->setIcon(colorGlyph(FontColor));
-    actInserirImagem = make(QStringLiteral("Inserir Imagem"), QStringLiteral("▣"), edit, [this] { insertPictureCommand(); });
+    actAumentar =
+        make(QStringLiteral("Aumentar Tamanho da Letra"), QStringLiteral("A+"), font, [grow] { grow(1); });
+    actDiminuir =
+        make(QStringLiteral("Diminuir Tamanho da Letra"), QStringLiteral("A-"), font, [grow] { grow(-1); });
+    actSuperior = make(
+        QStringLiteral("Superior à Linha"), QStringLiteral("x²"), font,
+        [this](bool on) {
+            if (on) actInferior->setChecked(false);
+            setVertical();
+        },
+        true);
+    actInferior = make(
+        QStringLiteral("Inferior à Linha"), QStringLiteral("x₂"), font,
+        [this](bool on) {
+            if (on) actSuperior->setChecked(false);
+            setVertical();
+        },
+        true);
+    actMarcas = make(
+        QStringLiteral("&Marcas"), QStringLiteral("•"), para, [this] { toggleBullets(); }, true);
+    actEsquerda = make(
+        QStringLiteral("Alinhar à &Esquerda"), QStringLiteral("≡"), para,
+        [this] { setAlignment(actEsquerda); }, true);
+    actCentro = make(
+        QStringLiteral("Alinhar ao Centr&o"), QStringLiteral("≡"), para, [this] { setAlignment(actCentro); },
+        true);
+    actDireita = make(
+        QStringLiteral("Alinhar à &Direita"), QStringLiteral("≡"), para, [this] { setAlignment(actDireita); },
+        true);
+    actProtegido = make(
+        QStringLiteral("Protegido"), QStringLiteral("P"), edit, [this] { toggleProtected(); }, true);
+    actCorLetra =
+        make(QStringLiteral("Cor da Letra"), QString(), font, [this] { pickColor(ColorPicker->Color()); });
+    actInserirImagem =
+        make(QStringLiteral("Inserir Imagem"), QStringLiteral("▣"), edit, [this] { insertPictureCommand(); });
     actOptions = make(QStringLiteral("Opt&ions"), QString(), file, [this] { showOptions(); });
-    actAzul = make(QStringLiteral("&Azul"), QString(), para, [this] { SetColorScheme(QStringLiteral("Blue")); }, true);
-    actPreto = make(QStringLiteral("&Preto"), QString(), para, [this] { SetColorScheme(QStringLiteral("Black")); }, true);
-    actCinza = make(QStringLiteral("&Cinza"), QString(), para, [this] { SetColorScheme(QStringLiteral("Silver")); }, true);
-    actRibbonForm = make(QStringLiteral("Ribbon &Form"), QString(), para, [this](bool on) {
-        actAppButton->setEnabled(on);
-    }, true);
-    actAppButton = make(QStringLiteral("&Application Button"), QString(), para, [this](bool on) {
-        Ribbon()->applicationButton()->setVisible(on);
-    }, true);
-    actQatVisivel = make(QStringLiteral("&Visível"), QString(), para, [this] { placeQuickAccess(); }, true);
-    actQatAcima = make(QStringLiteral("Acima da Ribbon"), QString(), para, [this] {
-        actQatAbaixo->setChecked(!actQatAcima->isChecked());
-        placeQuickAccess();
-    }, true);
-    actQatAbaixo = make(QStringLiteral("Abaixo da Ribbon"), QString(), para, [this] {
-        actQatAcima->setChecked(!actQatAbaixo->isChecked());
-        placeQuickAccess();
-    }, true);
+    actAzul = make(
+        QStringLiteral("&Azul"), QString(), para, [this] { SetColorScheme(QStringLiteral("Blue")); }, true);
+    actPreto = make(
+        QStringLiteral("&Preto"), QString(), para, [this] { SetColorScheme(QStringLiteral("Black")); }, true);
+    actCinza = make(
+        QStringLiteral("&Cinza"), QString(), para, [this] { SetColorScheme(QStringLiteral("Silver")); },
+        true);
+    actRibbonForm = make(
+        QStringLiteral("Ribbon &Form"), QString(), para, [this](bool on) { actAppButton->setEnabled(on); },
+        true);
+    actAppButton = make(
+        QStringLiteral("&Application Button"), QString(), para,
+        [this](bool on) { Ribbon()->applicationButton()->setVisible(on); }, true);
+    actQatVisivel = make(
+        QStringLiteral("&Visível"), QString(), para, [this] { placeQuickAccess(); }, true);
+    actQatAcima = make(
+        QStringLiteral("Acima da Ribbon"), QString(), para,
+        [this] {
+            actQatAbaixo->setChecked(!actQatAcima->isChecked());
+            placeQuickAccess();
+        },
+        true);
+    actQatAbaixo = make(
+        QStringLiteral("Abaixo da Ribbon"), QString(), para,
+        [this] {
+            actQatAcima->setChecked(!actQatAbaixo->isChecked());
+            placeQuickAccess();
+        },
+        true);
     actRibbonForm->setChecked(true);
     actQatAcima->setChecked(true);
     actNovo->setShortcut(QKeySequence::New);
@@ -294,7 +329,8 @@ void TTextEditorForm::buildRibbon() {
     FontSize = new QComboBox;
     FontSize->setObjectName(QStringLiteral("FontSize"));
     FontSize->setEditable(true);
-    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) FontSize->addItem(QString::number(s));
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        FontSize->addItem(QString::number(s));
     FontSize->setMaximumWidth(60);
     FontSize->setInsertPolicy(QComboBox::NoInsert);
     auto* boxes = new QWidget;
@@ -306,42 +342,38 @@ void TTextEditorForm::buildRibbon() {
     bl->addLayout(row);
     auto* styles = new QHBoxLayout;
     styles->setSpacing(1);
-    for (QAction* a : {actNegrito, actItalico, actSublinhado, actRasurado, actSuperior, actInferior, actAumentar,
-                       actDiminuir, actProtegido}) {
+    for (QAction* a : {actNegrito, actItalico, actSublinhado, actRasurado, actSuperior, actInferior,
+                       actAumentar, actDiminuir, actProtegido}) {
         auto* b = new QToolButton;
         b->setDefaultAction(a);
         b->setAutoRaise(true);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         styles->addWidget(b);
     }
+    // "Cor da Letra" applies the gallery's colour; the gallery (its arrow) chooses it.
     m_colorButton = new QToolButton;
     m_colorButton->setDefaultAction(actCorLetra);
-    m_colorButton->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* colors = new QMenu(m_colorButton);
-    const auto addColor = [&](const QString& name, const QColor& c) {
-        QAction* a = colors->addAction(colorGlyph(c), name);
-        connect(a, &QAction::triggered, this, [this, c] { pickColor(c); });
-    };
-    addColor(QStringLiteral("Automática"), QColor());
-    colors->addSeparator();
-    addColor(QStringLiteral("Vermelho Escuro"), QColor(192, 0, 0));
-    addColor(QStringLiteral("Vermelho"), QColor(255, 0, 0));
-    addColor(QStringLiteral("Laranja"), QColor(255, 192, 0));
-    addColor(QStringLiteral("Amarelo"), QColor(255, 255, 0));
-    addColor(QStringLiteral("Verde Claro"), QColor(146, 208, 80));
-    addColor(QStringLiteral("Verde"), QColor(0, 176, 80));
-    addColor(QStringLiteral("Azul Claro"), QColor(0, 176, 240));
-    addColor(QStringLiteral("Azul"), QColor(0, 112, 192));
-    addColor(QStringLiteral("Azul Escuro"), QColor(0, 32, 96));
-    addColor(QStringLiteral("Roxo"), QColor(112, 48, 160));
-    colors->addSeparator();
-    connect(colors->addAction(QStringLiteral("Mais Cores...")), &QAction::triggered, this, [this] {
-        const QColor c = QColorDialog::getColor(FontColor, this, QStringLiteral("Cor da Letra"));
-        if (c.isValid()) pickColor(c);
-    });
-    m_colorButton->setMenu(colors);
     m_colorButton->setAutoRaise(true);
     styles->addWidget(m_colorButton);
+    auto* galeria = new QToolButton;
+    galeria->setObjectName(QStringLiteral("rgiFontColor"));
+    galeria->setToolTip(QStringLiteral("Cor da Letra"));
+    galeria->setAutoRaise(true);
+    galeria->setPopupMode(QToolButton::InstantPopup);
+    styles->addWidget(galeria);
+    ColorTheme = new kv::ui::TColorMapItem(kv::ui::TColorCaptions::Portugues);
+    ColorTheme->setObjectName(QStringLiteral("rgiColorTheme"));
+    ColorTheme->setToolTip(QStringLiteral("Tema de Cores"));
+    ColorTheme->setAutoRaise(true);
+    styles->addWidget(ColorTheme);
+    ColorPicker =
+        new kv::ui::TColorPickerController(kv::ui::TColorCaptions::Portugues, galeria, ColorTheme, this);
+    actCorLetra->setIcon(galeria->icon());
+    connect(ColorPicker, &kv::ui::TColorPickerController::ColorChanged, this,
+            [this, galeria](const QColor& c) {
+                actCorLetra->setIcon(galeria->icon());
+                pickColor(c);
+            });
     styles->addStretch();
     bl->addLayout(styles);
     letra->addWidget(boxes);
@@ -365,7 +397,8 @@ void TTextEditorForm::buildRibbon() {
     kv::ui::TRibbonGroup* inserir = inicio->addGroup(QStringLiteral("Inserir"));
     inserir->addSmallButton(actInserirImagem);
     SymbolMenu = new QMenu(this);
-    inserir->addMenuButton(QStringLiteral("Simbolos"), kv::ui::ImageList::glyphIcon(QStringLiteral("Ω"), QColor(120, 90, 150)),
+    inserir->addMenuButton(QStringLiteral("Simbolos"),
+                           kv::ui::ImageList::glyphIcon(QStringLiteral("Ω"), QColor(120, 90, 150)),
                            SymbolMenu, false);
 
     kv::ui::TRibbonPage* aspecto = ribbon->addPage(QStringLiteral("Aspecto"));
@@ -477,8 +510,9 @@ void TTextEditorForm::RefreshSelection() {
     const QTextCharFormat f = c.charFormat();
     const QFont font = f.font().resolve(Editor->document()->defaultFont());
     FontName->setCurrentFont(font);
-    const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize()
-                                                                   : Editor->document()->defaultFont().pointSizeF();
+    const double size = f.hasProperty(QTextFormat::FontPointSize)
+                            ? f.fontPointSize()
+                            : Editor->document()->defaultFont().pointSizeF();
     FontSize->setEditText(QString::number(qRound(size)));
     actNegrito->setChecked(f.fontWeight() > QFont::Medium);
     actItalico->setChecked(f.fontItalic());
@@ -527,8 +561,9 @@ void TTextEditorForm::SetEditorModified(bool modified) {
 // ---------------------------------------------------------------- documents
 
 void TTextEditorForm::SetDocumentFileName(const QString& fileName) {
-    const qsizetype cut = std::max({fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char(':')),
-                                    fileName.lastIndexOf(QLatin1Char('/'))});
+    const qsizetype cut =
+        std::max({fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char(':')),
+                  fileName.lastIndexOf(QLatin1Char('/'))});
     m_documentName = fileName.mid(cut + 1);
     m_fileName = fileName;
     setWindowTitle(m_documentName.isEmpty() ? QStringLiteral("Editor de Texto")
@@ -548,15 +583,18 @@ bool TTextEditorForm::OpenDocument(const QString& fileName) {
     QFile file(name);
     const kv::report::RtfLimits limits;
     if (file.size() > limits.maxInputBytes) {
-        kv::ReportError(QStringLiteral("O texto RTF não pode ser lido: tem mais de %1 MB.").arg(limits.maxInputBytes >> 20));
+        kv::ReportError(QStringLiteral("O texto RTF não pode ser lido: tem mais de %1 MB.")
+                            .arg(limits.maxInputBytes >> 20));
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        kv::ReportError(QStringLiteral("Não foi possível abrir o ficheiro \"%1\": %2").arg(name, file.errorString()));
+        kv::ReportError(
+            QStringLiteral("Não foi possível abrir o ficheiro \"%1\": %2").arg(name, file.errorString()));
         return false;
     }
     // A refused text leaves the document as it was.
-    const kv::report::RtfStatus st = kv::report::ReadRichOrPlainText(file.readAll(), *Editor->document(), limits);
+    const kv::report::RtfStatus st =
+        kv::report::ReadRichOrPlainText(file.readAll(), *Editor->document(), limits);
     if (!st.ok) {
         kv::ReportError(st.message());
         return false;
@@ -571,7 +609,8 @@ bool TTextEditorForm::writeFile(const QString& fileName, const QByteArray& bytes
     // Through a file beside it renamed over it: a failed save leaves the old file whole.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        kv::ReportError(QStringLiteral("Não foi possível guardar o ficheiro \"%1\": %2").arg(fileName, file.errorString()));
+        kv::ReportError(QStringLiteral("Não foi possível guardar o ficheiro \"%1\": %2")
+                            .arg(fileName, file.errorString()));
         return false;
     }
     return true;
@@ -582,13 +621,15 @@ bool TTextEditorForm::SaveDocument(bool saveAs, bool plainText) {
     QString target = m_fileName;
     const bool ask = saveAs || m_fileName.isEmpty() || m_documentName == kDefaultName;
     if (ask) {
-        target = ChooseSaveFile ? ChooseSaveFile(filter, QFileInfo(m_documentName).completeBaseName()) : QString();
+        target =
+            ChooseSaveFile ? ChooseSaveFile(filter, QFileInfo(m_documentName).completeBaseName()) : QString();
         if (target.isEmpty()) return false;
         const QString ext = plainText ? QStringLiteral(".txt") : QStringLiteral(".rtf");
         if (QFileInfo(target).suffix().isEmpty()) target += ext;
     }
     Editor->SetPlainText(plainText);
-    const QByteArray bytes = plainText ? Editor->toPlainText().toUtf8() : kv::report::WriteRtf(*Editor->document());
+    const QByteArray bytes =
+        plainText ? Editor->toPlainText().toUtf8() : kv::report::WriteRtf(*Editor->document());
     if (!writeFile(target, bytes)) return false;
     if (plainText) return true;
     SetEditorModified(false);
@@ -597,7 +638,8 @@ bool TTextEditorForm::SaveDocument(bool saveAs, bool plainText) {
 }
 
 int TTextEditorForm::AskSaveChanges() {
-    return kv::AskConfirmCancel(QStringLiteral("Quer guardar as alterações que fez a \"%1\"?").arg(m_documentName));
+    return kv::AskConfirmCancel(
+        QStringLiteral("Quer guardar as alterações que fez a \"%1\"?").arg(m_documentName));
 }
 
 bool TTextEditorForm::Execute() {
@@ -715,7 +757,8 @@ void TTextEditorForm::setVertical() {
 
 void TTextEditorForm::setAlignment(QAction* button) {
     Qt::Alignment a = Qt::AlignLeft;
-    if (button->isChecked()) a = button == actCentro ? Qt::AlignHCenter : button == actDireita ? Qt::AlignRight : Qt::AlignLeft;
+    if (button->isChecked())
+        a = button == actCentro ? Qt::AlignHCenter : button == actDireita ? Qt::AlignRight : Qt::AlignLeft;
     Editor->setAlignment(a);
     RefreshSelection();
 }
@@ -760,7 +803,6 @@ void TTextEditorForm::chooseFont() {
 
 void TTextEditorForm::pickColor(const QColor& color) {
     FontColor = color;
-    actCorLetra->setIcon(colorGlyph(color));
     QTextCharFormat f;
     if (color.isValid()) {
         f.setForeground(color);
@@ -812,7 +854,8 @@ bool TTextEditorForm::InsertPicture(const QString& fileName) {
     }
     const QImage image = reader.read();
     if (image.isNull()) {
-        kv::ReportError(QStringLiteral("A imagem \"%1\" não pode ser lida: %2").arg(fileName, reader.errorString()));
+        kv::ReportError(
+            QStringLiteral("A imagem \"%1\" não pode ser lida: %2").arg(fileName, reader.errorString()));
         return false;
     }
     QCryptographicHash h(QCryptographicHash::Sha1);
@@ -866,7 +909,8 @@ void TTextEditorForm::openFind(bool replace) {
 bool TTextEditorForm::FindNext(TFindReplaceDlg* dialog) {
     const TTextFindOptions options{dialog->MatchCase->isChecked(), dialog->WholeWord->isChecked()};
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QTextCursor hit = FindText(Editor->document(), Editor->textCursor(), dialog->FindText->text(), options, true);
+    const QTextCursor hit =
+        FindText(Editor->document(), Editor->textCursor(), dialog->FindText->text(), options, true);
     QApplication::restoreOverrideCursor();
     if (hit.isNull()) {
         kv::ReportInfo(QStringLiteral("The search text is not found."));
@@ -881,7 +925,8 @@ bool TTextEditorForm::FindNext(TFindReplaceDlg* dialog) {
 void TTextEditorForm::ReplaceOne(TFindReplaceDlg* dialog) {
     const TTextFindOptions options{dialog->MatchCase->isChecked(), dialog->WholeWord->isChecked()};
     QTextCursor c = Editor->textCursor();
-    if (!Editor->isReadOnly() && SelectionMatches(c, dialog->FindText->text(), options) && !Editor->TouchesProtected(c)) {
+    if (!Editor->isReadOnly() && SelectionMatches(c, dialog->FindText->text(), options) &&
+        !Editor->TouchesProtected(c)) {
         c.insertText(dialog->ReplaceText->text());
         Editor->setTextCursor(c);
     }
@@ -908,22 +953,25 @@ void TTextEditorForm::ReplaceAll(TFindReplaceDlg* dialog) {
 
 void TTextEditorForm::moveDialogOffCaret(QWidget* dialog) {
     if (!dialog || !dialog->isVisible()) return;
-    const QRect caret(Editor->viewport()->mapToGlobal(Editor->cursorRect().topLeft()), Editor->cursorRect().size());
+    const QRect caret(Editor->viewport()->mapToGlobal(Editor->cursorRect().topLeft()),
+                      Editor->cursorRect().size());
     if (!dialog->frameGeometry().intersects(caret)) return;
     const QScreen* screen = dialog->screen();
     const int half = screen ? screen->availableGeometry().center().y() : 384;
     if (caret.top() < half)
         dialog->move(dialog->x(), caret.bottom() + 40);
     else
-        dialog->move(dialog->x(), caret.top() + dialog->geometry().top() - dialog->frameGeometry().bottom() - 20);
+        dialog->move(dialog->x(),
+                     caret.top() + dialog->geometry().top() - dialog->frameGeometry().bottom() - 20);
 }
 
 // ---------------------------------------------------------------- look
 
 void TTextEditorForm::toggleLocked(bool locked) {
     if (Editor) Editor->setReadOnly(locked);
-    Bloqueado->setToolTip(locked ? QStringLiteral("Protecção da Edição: Só Leitura. Clique para editing.")
-                                 : QStringLiteral("Protecção da Edição: Leitura e Escrita. Clique para bloquear edição."));
+    Bloqueado->setToolTip(
+        locked ? QStringLiteral("Protecção da Edição: Só Leitura. Clique para editing.")
+               : QStringLiteral("Protecção da Edição: Leitura e Escrita. Clique para bloquear edição."));
     Bloqueado->setStyleSheet(locked ? QStringLiteral("color: maroon;") : QStringLiteral("color: grey;"));
     RefreshSelection();
 }
@@ -942,9 +990,12 @@ void TTextEditorForm::SetColorScheme(const QString& schemeName) {
 
 QString TTextEditorForm::ColorSchemeName() const {
     switch (const_cast<TTextEditorForm*>(this)->Ribbon()->colorScheme()) {
-    case kv::ui::TRibbonBar::SchemeBlack: return QStringLiteral("Black");
-    case kv::ui::TRibbonBar::SchemeSilver: return QStringLiteral("Silver");
-    default: return QStringLiteral("Blue");
+    case kv::ui::TRibbonBar::SchemeBlack:
+        return QStringLiteral("Black");
+    case kv::ui::TRibbonBar::SchemeSilver:
+        return QStringLiteral("Silver");
+    default:
+        return QStringLiteral("Blue");
     }
 }
 

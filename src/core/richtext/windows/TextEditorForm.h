@@ -19,6 +19,10 @@ class QToolButton;
 class QVBoxLayout;
 class TRichEdit;
 class TRuler;
+namespace kv::ui {
+class TColorPickerController;
+class TColorMapItem;
+} // namespace kv::ui
 
 // The word-processing window of rich text (RTF) and plain text: the free text editor of
 // the tools menu, hosted as a tab, and the base of the editors that keep their texts
@@ -61,11 +65,14 @@ public:
         *actQatAbaixo;
     QFontComboBox* FontName;
     QComboBox* FontSize;
-    QMenu* SymbolMenu;  // "Simbolos": one action per character, its code in data()
-    QMenu* RecentMenu;  // the recent documents
+    QMenu* SymbolMenu; // "Simbolos": one action per character, its code in data()
+    QMenu* RecentMenu; // the recent documents
     QToolButton* Bloqueado;
     QLabel *LinePanel, *ColumnPanel, *ModifiedPanel;
     QColor FontColor;
+    // The text colour: its gallery and the gallery of colour maps ("Tema de Cores").
+    kv::ui::TColorPickerController* ColorPicker = nullptr;
+    kv::ui::TColorMapItem* ColorTheme = nullptr;
 
     // The dialogs: a find and a replace dialog kept with the window, made on first use.
     TFindReplaceDlg* FindDialog();

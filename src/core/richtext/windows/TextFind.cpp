@@ -28,7 +28,8 @@ QTextCursor FindText(QTextDocument* doc, const QTextCursor& from, const QString&
 
 bool SelectionMatches(const QTextCursor& cursor, const QString& text, const TTextFindOptions& options) {
     if (!cursor.hasSelection() || text.isEmpty()) return false;
-    return cursor.selectedText().compare(text, options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    return cursor.selectedText().compare(text, options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) ==
+           0;
 }
 
 int ReplaceAllFrom(QTextCursor& cursor, const QString& text, const QString& replacement,

@@ -25,5 +25,4 @@ bool SelectionMatches(const QTextCursor& cursor, const QString& text, const TTex
 // except those `keep` holds on to (protected text); the cursor ends where the last search
 // left it. Answers how many were replaced.
 int ReplaceAllFrom(QTextCursor& cursor, const QString& text, const QString& replacement,
-                   const TTextFindOptions& options,
-                   const std::function<bool(const QTextCursor&)>& keep = {});
+                   const TTextFindOptions& options, const std::function<bool(const QTextCursor&)>& keep = {});

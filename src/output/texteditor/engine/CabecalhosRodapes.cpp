@@ -33,8 +33,9 @@ void TCabecalhosRodapes::Gravar(TMyDM& dm, const QList<QByteArray>& textos) {
         linhas = q.rowsAffected();
     });
     if (linhas == 0)
-        throw std::runtime_error(
-            QStringLiteral("As definições da empresa não têm a linha da filial \"%1\".").arg(dm.Filial()).toStdString());
+        throw std::runtime_error(QStringLiteral("As definições da empresa não têm a linha da filial \"%1\".")
+                                     .arg(dm.Filial())
+                                     .toStdString());
 }
 
 } // namespace kv

@@ -21,12 +21,10 @@ struct Pagina {
     QColor cor;
 };
 
-const Pagina kPaginas[] = {{"tsHeader1", "Cabeçalho 1", QColor(193, 208, 165)},
-                           {"tsFooter1", "Rodapé 1", QColor(193, 208, 165)},
-                           {"tsHeader2", "Cabeçalho 2", QColor(255, 239, 192)},
-                           {"tsFooter2", "Rodapé 2", QColor(255, 239, 192)},
-                           {"tsHeader3", "Cabeçalho 3", QColor(213, 206, 219)},
-                           {"tsFooter3", "Rodapé 3", QColor(213, 206, 219)}};
+const Pagina kPaginas[] = {
+    {"tsHeader1", "Cabeçalho 1", QColor(193, 208, 165)}, {"tsFooter1", "Rodapé 1", QColor(193, 208, 165)},
+    {"tsHeader2", "Cabeçalho 2", QColor(255, 239, 192)}, {"tsFooter2", "Rodapé 2", QColor(255, 239, 192)},
+    {"tsHeader3", "Cabeçalho 3", QColor(213, 206, 219)}, {"tsFooter3", "Rodapé 3", QColor(213, 206, 219)}};
 
 } // namespace
 
@@ -77,7 +75,8 @@ void TColouredTabBar::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- window
 
-TCabecalhosRodapesTextForm::TCabecalhosRodapesTextForm(TMyDM& dm, QWidget* parent) : TTextEditorForm(dm, parent) {
+TCabecalhosRodapesTextForm::TCabecalhosRodapesTextForm(TMyDM& dm, QWidget* parent)
+    : TTextEditorForm(dm, parent) {
     setObjectName(QStringLiteral("CabecalhosRodapesTextForm"));
     HelpContext = kMenuId;
     // Six controls in place of the one the editor made.
@@ -133,7 +132,8 @@ bool TCabecalhosRodapesTextForm::SaveDocument(bool, bool) {
         kv::TCabecalhosRodapes::Gravar(DataModule(), textos);
     } catch (const std::exception& e) {
         // Nothing was written: the texts and their marks stay for another try.
-        kv::ReportError(QStringLiteral("Os cabeçalhos e rodapés não foram guardados:\n%1").arg(QString::fromUtf8(e.what())));
+        kv::ReportError(QStringLiteral("Os cabeçalhos e rodapés não foram guardados:\n%1")
+                            .arg(QString::fromUtf8(e.what())));
         return false;
     }
     for (TRichEdit* e : Editores) e->document()->setModified(false);
@@ -156,7 +156,8 @@ bool TCabecalhosRodapesTextForm::LoadTexts() {
     try {
         valores = kv::TCabecalhosRodapes::Ler(DataModule());
     } catch (const std::exception& e) {
-        kv::ReportError(QStringLiteral("Os cabeçalhos e rodapés não puderam ser lidos:\n%1").arg(QString::fromUtf8(e.what())));
+        kv::ReportError(QStringLiteral("Os cabeçalhos e rodapés não puderam ser lidos:\n%1")
+                            .arg(QString::fromUtf8(e.what())));
         return false;
     }
     for (int i = 0; i < Editores.size(); ++i) {
@@ -164,7 +165,8 @@ bool TCabecalhosRodapesTextForm::LoadTexts() {
         e->clear();
         e->SetPlainText(false);
         const QVariant v = valores.value(i);
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        const QByteArray bytes =
+            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (!bytes.isEmpty()) {
             const kv::report::RtfStatus st = kv::report::ReadRichOrPlainText(bytes, *e->document());
             if (!st.ok) kv::ReportError(pcEditores->tabText(i) + QStringLiteral(": ") + st.message());

@@ -9,6 +9,7 @@
 #include "core/shell/engine/Commands.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/report/RichText.h"
+#include "platform/ui/ColorGallery.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,10 +40,11 @@ struct TextEditorFixture : CompanyUserFixture {
     QString saveAnswer;
 
     void SetUp() override {
-        openCompany(QStringLiteral("CREATE TABLE NOTAS_RTF (ID INTEGER NOT NULL PRIMARY KEY, TEXTO BLOB SUB_TYPE 0);"
-                                   "COMMIT;"
-                                   "INSERT INTO NOTAS_RTF VALUES (1, NULL);"),
-                    TTextEditorForm::kMenuId, QStringLiteral("ACEDE = 1"));
+        openCompany(
+            QStringLiteral("CREATE TABLE NOTAS_RTF (ID INTEGER NOT NULL PRIMARY KEY, TEXTO BLOB SUB_TYPE 0);"
+                           "COMMIT;"
+                           "INSERT INTO NOTAS_RTF VALUES (1, NULL);"),
+            TTextEditorForm::kMenuId, QStringLiteral("ACEDE = 1"));
         RegisterTextEditor();
         form = std::make_unique<TTextEditorForm>(*dm);
         form->ChooseSaveFile = [this](const QString&, const QString& name) {
@@ -87,16 +89,19 @@ TEST_F(TextEditorFixture, FieldRoutinesWriteOnlyWhatWasChangedAndReadWhatTheyCan
         {"load of RTF", rtf, true, false, false, true, QStringLiteral("Olá"), rtf},
         {"load of plain text", "linha", true, false, false, true, QStringLiteral("linha"), "linha"},
         {"load on a closed data set", rtf, false, false, false, false, QString(), rtf},
-        {"load of refused RTF", "{\\rtf1 {\\b nunca fechado", true, false, false, false, QString(), "{\\rtf1 {\\b"},
-        {"save with the modified flag clear", "outro", true, false, true, false, QStringLiteral("texto"), "outro"},
+        {"load of refused RTF", "{\\rtf1 {\\b nunca fechado", true, false, false, false, QString(),
+         "{\\rtf1 {\\b"},
+        {"save with the modified flag clear", "outro", true, false, true, false, QStringLiteral("texto"),
+         "outro"},
         {"save while browsing", "outro", true, true, true, true, QStringLiteral("texto"), "{\\rtf1"},
         {"save on a closed data set", "outro", false, true, true, false, QStringLiteral("texto"), "outro"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec(c.blob.isNull() ? QStringLiteral("UPDATE NOTAS_RTF SET TEXTO = NULL WHERE ID = 1;")
-                             : QStringLiteral("UPDATE NOTAS_RTF SET TEXTO = '%1' WHERE ID = 1;")
-                                   .arg(QString::fromLatin1(c.blob).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        exec(c.blob.isNull()
+                 ? QStringLiteral("UPDATE NOTAS_RTF SET TEXTO = NULL WHERE ID = 1;")
+                 : QStringLiteral("UPDATE NOTAS_RTF SET TEXTO = '%1' WHERE ID = 1;")
+                       .arg(QString::fromLatin1(c.blob).replace(QLatin1Char('\''), QStringLiteral("''"))));
         FibDataSet* ds = updatable(QStringLiteral("SELECT ID, TEXTO FROM NOTAS_RTF WHERE ID = 1"),
                                    QStringLiteral("NOTAS_RTF"));
         if (c.open) ds->open();
@@ -104,8 +109,9 @@ TEST_F(TextEditorFixture, FieldRoutinesWriteOnlyWhatWasChangedAndReadWhatTheyCan
         editor.setPlainText(QStringLiteral("texto"));
         editor.document()->setModified(c.modified);
         texts.clear();
-        const bool result = c.save ? SaveRichEditToField(&editor, &ds->fieldByName(QStringLiteral("TEXTO")))
-                                   : LoadRichEditFromField(&editor, &ds->fieldByName(QStringLiteral("TEXTO")));
+        const bool result = c.save
+                                ? SaveRichEditToField(&editor, &ds->fieldByName(QStringLiteral("TEXTO")))
+                                : LoadRichEditFromField(&editor, &ds->fieldByName(QStringLiteral("TEXTO")));
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(editor.toPlainText(), c.editorText);
         if (c.save) {
@@ -264,7 +270,8 @@ TEST_F(TextEditorFixture, SymbolsAndPicturesGoStraightInAndProtectedTextHolds) {
     const QString png = files.file(QStringLiteral("p.png"));
     ASSERT_TRUE(img.save(png));
     ASSERT_TRUE(form->InsertPicture(png));
-    EXPECT_EQ(form->Editor->toPlainText(), QStringLiteral("Preço: €") + QChar(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(form->Editor->toPlainText(),
+              QStringLiteral("Preço: €") + QChar(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("da área de transferência"));
 
     // A protected word refuses typing and deleting inside it.
@@ -287,7 +294,8 @@ TEST_F(TextEditorFixture, SymbolsAndPicturesGoStraightInAndProtectedTextHolds) {
     // Locked: read-only, with its hint in maroon.
     form->Bloqueado->click();
     EXPECT_TRUE(form->Editor->isReadOnly());
-    EXPECT_EQ(form->Bloqueado->toolTip(), QStringLiteral("Protecção da Edição: Só Leitura. Clique para editing."));
+    EXPECT_EQ(form->Bloqueado->toolTip(),
+              QStringLiteral("Protecção da Edição: Só Leitura. Clique para editing."));
     EXPECT_TRUE(form->Bloqueado->styleSheet().contains(QStringLiteral("maroon")));
     type(QStringLiteral("?"));
     EXPECT_EQ(form->Editor->toPlainText(), QStringLiteral("um segredo aqui!"));
@@ -322,7 +330,8 @@ TEST_F(TextEditorFixture, ParagraphDialogWritesBackAndTheStatusBarFollowsTheCare
     EXPECT_EQ(f.lineHeightType(), int(QTextBlockFormat::MinimumHeight));
     EXPECT_TRUE(form->actCentro->isChecked());
     EXPECT_DOUBLE_EQ(form->Ruler->LeftIndent(), 48.0);
-    EXPECT_EQ(form->Editor->document()->firstBlock().blockFormat().leftMargin(), 0.0) << "only the caret's paragraph";
+    EXPECT_EQ(form->Editor->document()->firstBlock().blockFormat().leftMargin(), 0.0)
+        << "only the caret's paragraph";
 }
 
 TEST_F(TextEditorFixture, SizeBoxRefusesWhatIsNotAWholeNumber) {
@@ -336,16 +345,33 @@ TEST_F(TextEditorFixture, SizeBoxRefusesWhatIsNotAWholeNumber) {
     EXPECT_DOUBLE_EQ(form->Editor->textCursor().charFormat().fontPointSize(), 14.0);
 }
 
+TEST_F(TextEditorFixture, TheColourGalleryColoursTheSelectionAndNoColourTakesItAway) {
+    form->Editor->setPlainText(QStringLiteral("cor"));
+    form->Editor->selectAll();
+    const QList<QToolButton*> standard = form->ColorPicker->Entries(ui::TColorPickerController::Standard);
+    ASSERT_FALSE(standard.isEmpty());
+    standard.first()->click();
+    const QColor chosen = form->ColorPicker->Color();
+    ASSERT_TRUE(chosen.isValid());
+    QTextCursor c(form->Editor->document());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().foreground().color(), chosen);
+    form->ColorPicker->ChooseNoColor();
+    c.setPosition(2);
+    EXPECT_FALSE(c.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
 TEST_F(TextEditorFixture, Screenshot) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
     QTextDocument sample;
-    ASSERT_TRUE(report::ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
-                                "\\pard\\qc\\f0\\fs32\\b Or\\'e7amento de obra\\b0\\par"
-                                "\\pard\\fs20 Texto com {\\cf1 cor}, {\\i it\\'e1lico} e {\\ul sublinhado}.\\par"
-                                "{\\*\\pn\\pnlvlblt}\\li360 Primeiro ponto\\par Segundo ponto\\par}",
-                                *form->Editor->document())
-                    .ok);
+    ASSERT_TRUE(
+        report::ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                        "\\pard\\qc\\f0\\fs32\\b Or\\'e7amento de obra\\b0\\par"
+                        "\\pard\\fs20 Texto com {\\cf1 cor}, {\\i it\\'e1lico} e {\\ul sublinhado}.\\par"
+                        "{\\*\\pn\\pnlvlblt}\\li360 Primeiro ponto\\par Segundo ponto\\par}",
+                        *form->Editor->document())
+            .ok);
     form->resize(1366, 768);
     form->show();
     QCoreApplication::processEvents();

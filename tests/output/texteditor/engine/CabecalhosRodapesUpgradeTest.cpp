@@ -19,20 +19,25 @@ const QString kSqlDir = QStringLiteral(KV_TEST_DB_DIR);
 TEST(CabecalhosRodapesUpgrade, TheSixTextsOfAnOlderCompanyAreKept) {
     kvtest::TempDir dir;
     const QString file = dir.file(QStringLiteral("antiga.fdb"));
-    createDatabaseFromScript(kvtest::localParams(file),
-                             readSqlFolder(kSqlDir + QStringLiteral("/../tests/masterdata/fixtures/company-2026-12-14_B")));
+    createDatabaseFromScript(
+        kvtest::localParams(file),
+        readSqlFolder(kSqlDir + QStringLiteral("/../tests/masterdata/fixtures/company-2026-12-14_B")));
     db::Database old;
     old.attach(kvtest::localParams(file));
     const QStringList colunas = {QStringLiteral("DOC_CABECALHO1"), QStringLiteral("DOC_RODAPE1"),
                                  QStringLiteral("DOC_CABECALHO2"), QStringLiteral("DOC_RODAPE2"),
                                  QStringLiteral("DOC_CABECALHO3"), QStringLiteral("DOC_RODAPE3")};
-    const QStringList textos = {QStringLiteral("Construções Sá, Lda - Braga"), QStringLiteral("Rodapé um"),
-                                QStringLiteral("{\\rtf1 Cabeçalho dois\\par}"), QString(), QStringLiteral("C3"),
+    const QStringList textos = {QStringLiteral("Construções Sá, Lda - Braga"),
+                                QStringLiteral("Rodapé um"),
+                                QStringLiteral("{\\rtf1 Cabeçalho dois\\par}"),
+                                QString(),
+                                QStringLiteral("C3"),
                                 QStringLiteral("R3")};
     QString sets;
     for (int i = 0; i < colunas.size(); ++i)
-        sets += (i ? QStringLiteral(", ") : QString()) + colunas[i] + QStringLiteral(" = ") +
-                (textos[i].isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + textos[i] + QLatin1Char('\''));
+        sets +=
+            (i ? QStringLiteral(", ") : QString()) + colunas[i] + QStringLiteral(" = ") +
+            (textos[i].isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + textos[i] + QLatin1Char('\''));
     kvtest::SystemFixture::exec(old, QStringLiteral("UPDATE TAB_GERAL SET %1;").arg(sets));
 
     TDBUpgrade up;

@@ -37,22 +37,25 @@ struct CabecalhosFixture : CompanyUserFixture {
         Q_UNUSED(registado);
         QString linhas;
         for (int i = 1; i <= 70; ++i)
-            linhas += QStringLiteral("INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
-                                     "DESCRICAO, QTD, PRECO, IVA_TAXA, ILIQUIDO) VALUES ('FT', 'A', 2026, 7, %1, "
-                                     "'A1', 'Linha %1', 1, 1, 23, 1);\n")
-                          .arg(i);
+            linhas +=
+                QStringLiteral("INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                               "DESCRICAO, QTD, PRECO, IVA_TAXA, ILIQUIDO) VALUES ('FT', 'A', 2026, 7, %1, "
+                               "'A1', 'Linha %1', 1, 1, 23, 1);\n")
+                    .arg(i);
         ASSERT_NO_FATAL_FAILURE(openCompany(
-            QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                           "INSERT INTO CLIENTES (ID, PK, NOME, NIF) VALUES (5, 'C5', 'Cliente', '123456789');\n"
-                           "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
-                           "ENTIDADE_ID, T_ILIQUIDO, T_IVA, TOTAL) VALUES ('FT', 'A', 2026, 7, '2026-03-02', 1, 0, "
-                           "5, 70, 16.1, 86.1);\n") +
+            QStringLiteral(
+                "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                "INSERT INTO CLIENTES (ID, PK, NOME, NIF) VALUES (5, 'C5', 'Cliente', '123456789');\n"
+                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                "ENTIDADE_ID, T_ILIQUIDO, T_IVA, TOTAL) VALUES ('FT', 'A', 2026, 7, '2026-03-02', 1, 0, "
+                "5, 70, 16.1, 86.1);\n") +
                 linhas,
             TCabecalhosRodapesTextForm::kMenuId, QStringLiteral("ACEDE = 1")));
         TCabecalhosRodapes::Gravar(*dm, {kRtfUm, QStringLiteral("Rodapé antigo em texto").toUtf8(),
                                          QByteArray(), QByteArray(), QByteArray(), QByteArray()});
-        exec(QStringLiteral("UPDATE TAB_GERAL SET DOC_CABECALHO2 = NULL, DOC_RODAPE2 = NULL, DOC_CABECALHO3 = NULL, "
-                            "DOC_RODAPE3 = NULL WHERE FILIAL = '';"));
+        exec(QStringLiteral(
+            "UPDATE TAB_GERAL SET DOC_CABECALHO2 = NULL, DOC_RODAPE2 = NULL, DOC_CABECALHO3 = NULL, "
+            "DOC_RODAPE3 = NULL WHERE FILIAL = '';"));
         form = std::make_unique<TCabecalhosRodapesTextForm>(*dm);
     }
     void TearDown() override {
@@ -61,7 +64,8 @@ struct CabecalhosFixture : CompanyUserFixture {
         CompanyUserFixture::TearDown();
     }
     QVariant coluna(int i) {
-        return workValue(QStringLiteral("SELECT %1 FROM TAB_GERAL WHERE FILIAL = ''").arg(TCabecalhosRodapes::Colunas()[i]));
+        return workValue(QStringLiteral("SELECT %1 FROM TAB_GERAL WHERE FILIAL = ''")
+                             .arg(TCabecalhosRodapes::Colunas()[i]));
     }
     // What a column holds, as the editor would show it.
     QString textoDe(int i) {
@@ -71,9 +75,7 @@ struct CabecalhosFixture : CompanyUserFixture {
         EXPECT_TRUE(report::ReadRichOrPlainText(v.toByteArray(), d).ok);
         return d.toPlainText();
     }
-    void mostrar(int tab) {
-        form->pcEditores->setCurrentIndex(tab);
-    }
+    void mostrar(int tab) { form->pcEditores->setCurrentIndex(tab); }
     void escrever(const QString& texto) {
         form->Editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(form->Editor, texto);
@@ -91,8 +93,12 @@ TEST_F(CabecalhosFixture, TheCommandLoadsTheSixTextsIntoTheirTabs) {
     kvtest::onModal<TCabecalhosRodapesTextForm>([&](TCabecalhosRodapesTextForm* w) {
         mostrado = true;
         ASSERT_EQ(w->Editores.size(), 6);
-        const QStringList esperados = {QStringLiteral("Cabeçalho um"), QStringLiteral("Rodapé antigo em texto"),
-                                       QString(), QString(), QString(), QString()};
+        const QStringList esperados = {QStringLiteral("Cabeçalho um"),
+                                       QStringLiteral("Rodapé antigo em texto"),
+                                       QString(),
+                                       QString(),
+                                       QString(),
+                                       QString()};
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(w->Editores[i]->toPlainText(), esperados[i]) << i;
             EXPECT_FALSE(w->Editores[i]->document()->isModified()) << i;
@@ -219,7 +225,8 @@ TEST_F(CabecalhosFixture, ASaveThatFailsLeavesEveryColumnAndEveryMark) {
     for (int i = 0; i < 6; ++i) antes << coluna(i);
     EXPECT_FALSE(form->SaveDocument(false, false));
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Os cabeçalhos e rodapés não foram guardados:"))) << shown();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Os cabeçalhos e rodapés não foram guardados:")))
+        << shown();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(coluna(i), antes[i]) << i;
     EXPECT_TRUE(form->Editores[0]->document()->isModified());
     EXPECT_TRUE(form->Editores[3]->document()->isModified());
@@ -241,21 +248,24 @@ TEST_F(CabecalhosFixture, AnInvoicePrintsTheFirstHeaderAndFooterOnEveryPage) {
     const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(ft, QString(), -1, 11, true);
     ASSERT_FALSE(pdf.isEmpty()) << shown();
     const QString info = kvtest::runTool(QStringLiteral("pdfinfo"), {pdf});
-    const int paginas = info.section(QStringLiteral("Pages:"), 1).simplified().section(QLatin1Char(' '), 0, 0).toInt();
+    const int paginas =
+        info.section(QStringLiteral("Pages:"), 1).simplified().section(QLatin1Char(' '), 0, 0).toInt();
     ASSERT_GE(paginas, 2) << info.toStdString();
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty())
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
-                                                       QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                       QStringLiteral("2"), QStringLiteral("-singlefile"), pdf,
-                                                       out + QStringLiteral("/factura-cabecalho")});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                           QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                           QStringLiteral("2"), QStringLiteral("-singlefile"), pdf,
+                           out + QStringLiteral("/factura-cabecalho")});
     for (int p = 1; p <= paginas; ++p) {
         const QString texto = kvtest::runTool(QStringLiteral("pdftotext"),
                                               {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
                                                QString::number(p), pdf, QStringLiteral("-")});
         EXPECT_TRUE(texto.contains(QStringLiteral("Obras do Norte - cabecalho"))) << p;
         EXPECT_TRUE(texto.contains(QStringLiteral("Rodape centrado da empresa"))) << p;
-        EXPECT_LT(texto.indexOf(QStringLiteral("Obras do Norte - cabecalho")), texto.indexOf(QStringLiteral("FACTURA")))
+        EXPECT_LT(texto.indexOf(QStringLiteral("Obras do Norte - cabecalho")),
+                  texto.indexOf(QStringLiteral("FACTURA")))
             << "the header above the document's heading, page " << p;
     }
 }
