@@ -362,6 +362,7 @@ void Reader::appendText(const QString& text) {
 
 void Reader::endParagraph() {
     flushBytes();
+    m_ucSkip = 0; // a fallback never runs into the next paragraph
     m_para.para = m_stack.empty() ? ParaState{} : top().para;
     m_para.mark = m_stack.empty() ? CharState{} : top().ch;
     if (m_pageNext) {
