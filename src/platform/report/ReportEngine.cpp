@@ -90,6 +90,14 @@ double layRichText(QTextDocument& doc, const ReportObject& o, const QString& htm
         return 1.0;
     }
     constexpr double scale = PageSource::kUnitsPerInch / 96.0;
+    // Laid out at 96 dots per inch whatever the screen: the scale above holds on every machine.
+    static QImage device = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    doc.documentLayout()->setPaintDevice(&device);
     QFont f(o.font.family);
     f.setPointSizeF(o.font.size);
     f.setBold(o.font.bold);

@@ -98,10 +98,6 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent* e) {
     QTextEdit::inputMethodEvent(e);
 }
 
-bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
-    return QTextEdit::canInsertFromMimeData(source);
-}
-
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
     if (refuse(textCursor(), Edit::Insert)) return;
     QTextEdit::insertFromMimeData(source);
