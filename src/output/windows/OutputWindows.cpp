@@ -9,6 +9,7 @@
 #include "output/reports/windows/ReportDM.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
+#include "output/texteditor/windows/CabecalhosRodapesTextForm.h"
 
 void RegisterOutput() {
     RegisterAgenda();
@@ -16,6 +17,7 @@ void RegisterOutput() {
     RegisterReportDM();
     RegisterReportsReg();
     RegisterInternet();
+    RegisterCabecalhosRodapes();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);
