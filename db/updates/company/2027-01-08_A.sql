@@ -23,16 +23,22 @@ BEGIN
     W = 0;
     WHILE (N < 2) DO
     BEGIN
-        EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ARTIGO_ID, :CODIGO, :W, 0, :IS_REFERENCIA, 0
-            RETURNING_VALUES :X;
         UPDATE STOCK_ARMAZENS
            SET QTD_ENC_CLI = ARREDONDAR(COALESCE(QTD_ENC_CLI, 0) + IIF(:DESTINO = 0, :D, 0), 6),
                QTD_ENC_FOR = ARREDONDAR(COALESCE(QTD_ENC_FOR, 0) + IIF(:DESTINO = 1, :D, 0), 6),
                QTD_ENC_OBRA = ARREDONDAR(COALESCE(QTD_ENC_OBRA, 0) + IIF(:DESTINO = 2, :D, 0), 6),
                OPERADOR = COALESCE(:OPERADOR, OPERADOR)
-         WHERE ID = :X;
-        N = N + 1;
-        W = ARMAZEM_ID;
+         WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
+           AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
+        -- A missing row is created, then moved on the next turn.
+        IF (ROW_COUNT = 0) THEN
+            EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ARTIGO_ID, :CODIGO, :W, 0, :IS_REFERENCIA, 0
+                RETURNING_VALUES :X;
+        ELSE
+        BEGIN
+            N = N + 1;
+            W = ARMAZEM_ID;
+        END
     END
 END^
 

@@ -1,10 +1,12 @@
 #include "stock/engine/StockEngine.h"
 
 #include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/DocPendentes.h"
 #include "documents/engine/ReabrirDocs.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
+#include "stock/engine/Encomenda.h"
 #include "stock/engine/EncomendasMovs.h"
 
 #include <QDebug>
@@ -36,6 +38,7 @@ void LancarEncomendado(db::Database& db, const QString& user, const TDocItem& d)
 } // namespace
 
 void RegisterStockEngine() {
+    TDocKind::Registar(EncomendasKind());
     TCategoriaReabertura encomendas;
     encomendas.passo = RetirarEncomendado;
     encomendas.procedimento = [](int) { return QStringLiteral("ANULAR_ENCOMENDA"); };
