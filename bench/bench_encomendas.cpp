@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kArticles = 500;
 constexpr int kLines = 10;
-const int kOrders = qEnvironmentVariableIsSet("KV_BENCH_ORDERS") ? qEnvironmentVariableIntValue("KV_BENCH_ORDERS")
-                                                                 : 2000;
+const int kOrders =
+    qEnvironmentVariableIsSet("KV_BENCH_ORDERS") ? qEnvironmentVariableIntValue("KV_BENCH_ORDERS") : 2000;
 const QString kUser = QStringLiteral("BENCH");
 
 struct Bench {
@@ -30,7 +30,8 @@ struct Bench {
     db::Database& db = empresa.db();
 
     Bench() {
-        run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('ECL', 4, 0, 0)"));
+        run(QStringLiteral(
+            "INSERT INTO TAB_TIPODOC (CODIGO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('ECL', 4, 0, 0)"));
         run(QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
                 "INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (:I + 1, 'A' || LPAD(:I, 4, '0'), 'Artigo'); "
@@ -53,11 +54,15 @@ struct Bench {
                 "VALUES ('ECL', '-', 2025, :D, DATE '2025-01-01', 1, 0); L = 1; "
                 "WHILE (L <= %2) DO BEGIN K = K + 1; A = 'A' || LPAD(MOD(:K * 7919, %3), 4, '0'); "
                 "W = 1 + MOD(:K, 3); Q = 1 + MOD(:K, 9); "
-                "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, ARTIGO_ID, "
-                "CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE) VALUES ('ECL', '-', "
+                "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
+                "ARTIGO_ID, "
+                "CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE) VALUES ('ECL', "
+                "'-', "
                 "2025, :D, :L, 0, :A, :A, :W, 0, :Q, 0, :Q); "
-                "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, LINHA, ARMAZEM_ID, "
-                "ARTIGO_ID, CODIGO, IS_REFERENCIA, QTD, QTD_TOTAL, STK_OK, QTD_APLICADA, ANULADO) VALUES ('ECL', "
+                "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, LINHA, "
+                "ARMAZEM_ID, "
+                "ARTIGO_ID, CODIGO, IS_REFERENCIA, QTD, QTD_TOTAL, STK_OK, QTD_APLICADA, ANULADO) VALUES "
+                "('ECL', "
                 "'-', 2025, :D, DATE '2025-01-01', 0, :L, :W, :A, :A, 0, :Q, :Q, 0, 0, 0); "
                 "L = L + 1; END D = D + 1; END END")
                 .arg(kOrders)
@@ -90,7 +95,8 @@ struct Bench {
         q.execute();
         QHash<QString, double> out;
         while (q.next())
-            out.insert(q.value(0).toString() + QLatin1Char('@') + q.value(1).toString(), q.value(2).toDouble());
+            out.insert(q.value(0).toString() + QLatin1Char('@') + q.value(1).toString(),
+                       q.value(2).toDouble());
         return out;
     }
 };
@@ -137,11 +143,12 @@ void BM_ReplayOrdersSetBased(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         db::Transaction tr(b.db, db::TransactionOptions::writing());
         tr.start();
-        db::Query(tr, QStringLiteral(
-                          "UPDATE STOCK_ARMAZENS S SET QTD_ENC_CLI = COALESCE((SELECT SUM(M.QTD_TOTAL) FROM "
-                          "ENCOMENDAS_MOVIMENTOS M WHERE M.ARTIGO_ID = S.ARTIGO_ID AND M.CODIGO = S.CODIGO AND "
-                          "(S.ARMAZEM_ID = 0 OR M.ARMAZEM_ID = S.ARMAZEM_ID) AND M.ANULADO = 0 AND M.DESTINO = 0), "
-                          "0) WHERE S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 0"))
+        db::Query(
+            tr, QStringLiteral(
+                    "UPDATE STOCK_ARMAZENS S SET QTD_ENC_CLI = COALESCE((SELECT SUM(M.QTD_TOTAL) FROM "
+                    "ENCOMENDAS_MOVIMENTOS M WHERE M.ARTIGO_ID = S.ARTIGO_ID AND M.CODIGO = S.CODIGO AND "
+                    "(S.ARMAZEM_ID = 0 OR M.ARMAZEM_ID = S.ARMAZEM_ID) AND M.ANULADO = 0 AND M.DESTINO = 0), "
+                    "0) WHERE S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 0"))
             .execute();
         tr.commit();
         g_setSeconds = kvbench::secondsSince(t0);
@@ -167,8 +174,8 @@ int main(int argc, char** argv) {
     if (g_replaySeconds > 0 && g_setSeconds > 0)
         std::printf("%d order movements replayed in one transaction: PROCESSAR_ENCOMENDA %.0f ms, set-based "
                     "UPDATE %.0f ms, ratio %.1f (goal <= 3), same quantities: %s\n",
-                    kOrders * kLines, g_replaySeconds * 1e3, g_setSeconds * 1e3, g_replaySeconds / g_setSeconds,
-                    g_same ? "yes" : "no");
+                    kOrders * kLines, g_replaySeconds * 1e3, g_setSeconds * 1e3,
+                    g_replaySeconds / g_setSeconds, g_same ? "yes" : "no");
     benchmark::Shutdown();
     g_bench.reset();
     db::shutdownClient();

@@ -26,7 +26,9 @@ QHash<QString, TLancamentoPendenteRegistado>& LancamentosRegistados() {
 }
 
 QString NomeDoLancamento(const QString& lancamento) {
-    if (const auto it = LancamentosRegistados().constFind(lancamento); it != LancamentosRegistados().constEnd()) return it->nome;
+    if (const auto it = LancamentosRegistados().constFind(lancamento);
+        it != LancamentosRegistados().constEnd())
+        return it->nome;
     if (lancamento == QLatin1String("STOCK")) return QStringLiteral("stocks");
     if (lancamento == QLatin1String("CC")) return QStringLiteral("conta corrente");
     if (lancamento == QLatin1String("OBRA")) return QStringLiteral("obras");
@@ -75,7 +77,8 @@ QVariant CambioDaConta(Transaction& tr, int destino, const TDocItem& d, const TC
 
 void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, const TCambioEm& cambio) {
     const TDocItem& d = p.Doc;
-    if (const auto it = LancamentosRegistados().constFind(p.Lancamento); it != LancamentosRegistados().constEnd()) {
+    if (const auto it = LancamentosRegistados().constFind(p.Lancamento);
+        it != LancamentosRegistados().constEnd()) {
         it->lancar(db, user, d);
         return;
     }

@@ -7,12 +7,12 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
-#include "documents/engine/DocKind.h"
-#include "platform/data/SelectSql.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
 using namespace kv;
@@ -149,7 +149,8 @@ TResultadoLancamentos TDocPostings::LancarStocks() {
     const bool lido = m_dm.Guard([&] {
         db::Transaction tr(m_doc.TblDocMaster()->database(), db::TransactionOptions::reading());
         // The kind's movement rows: stock movements, or an order's movements.
-        const QString movimentos = m_doc.Kind() ? m_doc.Kind()->Movimentos : QStringLiteral("STOCK_MOVIMENTOS");
+        const QString movimentos =
+            m_doc.Kind() ? m_doc.Kind()->Movimentos : QStringLiteral("STOCK_MOVIMENTOS");
         db::Query q(tr, expandMacros(DocumentsSql("DocPostings.MovimentosDeStock"),
                                      {{QStringLiteral("MOVIMENTOS"), movimentos}}));
         q.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);

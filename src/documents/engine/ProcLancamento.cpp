@@ -12,8 +12,8 @@ TProcLancamento::TProcLancamento(Database&, Transaction& transaction) : m_tr(tra
 
 TProcLancamento::~TProcLancamento() = default;
 
-bool TProcLancamento::Executar(std::unique_ptr<StoredProc>& proc, const QString& name, const QVariantMap& inputs,
-                               bool successAbove0) {
+bool TProcLancamento::Executar(std::unique_ptr<StoredProc>& proc, const QString& name,
+                               const QVariantMap& inputs, bool successAbove0) {
     m_lastError.reset();
     int result = 0;
     const auto call = [&](Transaction& tr) {

@@ -16,28 +16,29 @@ QString serieOf(const QString& serie) {
 
 TStockMovs::TStockMovs(Database& database) : TProcLancamento(database) {}
 
-TStockMovs::TStockMovs(Database& database, Transaction& transaction) : TProcLancamento(database, transaction) {}
+TStockMovs::TStockMovs(Database& database, Transaction& transaction)
+    : TProcLancamento(database, transaction) {}
 
 TStockMovs::~TStockMovs() = default;
 
 bool TStockMovs::Processar(const QString& userName, int nDoc, int aDoc, const QString& tDoc,
                            const QString& sDoc, int delta) {
     return Executar(m_processar, QStringLiteral("PROCESSAR_STOCKS"),
-               {{QStringLiteral("TIPO_DOC"), tDoc},
-                {QStringLiteral("NUMERO"), nDoc},
-                {QStringLiteral("ANO"), aDoc},
-                {QStringLiteral("SERIE"), serieOf(sDoc)},
-                {QStringLiteral("DELTA"), delta},
-                {QStringLiteral("OPERADOR"), userName}},
-               false);
+                    {{QStringLiteral("TIPO_DOC"), tDoc},
+                     {QStringLiteral("NUMERO"), nDoc},
+                     {QStringLiteral("ANO"), aDoc},
+                     {QStringLiteral("SERIE"), serieOf(sDoc)},
+                     {QStringLiteral("DELTA"), delta},
+                     {QStringLiteral("OPERADOR"), userName}},
+                    false);
 }
 
 bool TStockMovs::ProcessaPontos(int nDoc, int aDoc, const QString& tDoc, const QString& sDoc, int delta) {
     return Executar(m_pontos, QStringLiteral("PROCESSA_DOCUMENTOS_PONTOS"),
-               {{QStringLiteral("TIPO_DOC"), tDoc},
-                {QStringLiteral("SERIE"), serieOf(sDoc)},
-                {QStringLiteral("ANO"), aDoc},
-                {QStringLiteral("NUMERO"), nDoc},
-                {QStringLiteral("DELTA"), delta}},
-               true);
+                    {{QStringLiteral("TIPO_DOC"), tDoc},
+                     {QStringLiteral("SERIE"), serieOf(sDoc)},
+                     {QStringLiteral("ANO"), aDoc},
+                     {QStringLiteral("NUMERO"), nDoc},
+                     {QStringLiteral("DELTA"), delta}},
+                    true);
 }

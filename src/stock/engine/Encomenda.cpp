@@ -18,7 +18,8 @@ using namespace kv::docfields;
 
 namespace {
 
-const QString kSemArmazem = QStringLiteral("Existem linhas sem armazém: o documento não pode movimentar stock.");
+const QString kSemArmazem =
+    QStringLiteral("Existem linhas sem armazém: o documento não pode movimentar stock.");
 
 int AcessoEncomendas(TTipoDocumento, TTipoEntidade lado) {
     return lado == teFornecedor ? 30330 : 30320;
@@ -85,9 +86,9 @@ TEncomenda::~TEncomenda() = default;
 
 namespace {
 // What the order procedures keep on the header: the save never writes them back.
-const char* const kColunasDaEncomenda[] = {"SITUACAO",       "QTD_TOTAL",         "QTD_SATISFEITA",
-                                           "QTD_PENDENTE",   "PER_SATISFEITA",    "PER_PENDENTE",
-                                           "SATISFEITO_MANUAL", "SATISFEITO_MANUAL_POR"};
+const char* const kColunasDaEncomenda[] = {
+    "SITUACAO",       "QTD_TOTAL",    "QTD_SATISFEITA",    "QTD_PENDENTE",
+    "PER_SATISFEITA", "PER_PENDENTE", "SATISFEITO_MANUAL", "SATISFEITO_MANUAL_POR"};
 } // namespace
 
 void TEncomenda::InitTblDocMaster() {
@@ -121,10 +122,9 @@ void TEncomenda::SetLoadLinhasFields() {
     DataSet* st = fTblDocLinhas;
     MemTable* l = fTblMemDocLinhas;
     if (!st || !l) return;
-    for (const auto& [de, para] : {std::pair{"QTD_SATISFEITA", "Qtd_Satisfeita"},
-                                   std::pair{"QTD_PENDENTE", "Qtd_Pendente"},
-                                   std::pair{"PER_SATISFEITA", "Per_Satisfeita"},
-                                   std::pair{"PER_PENDENTE", "Per_Pendente"}})
+    for (const auto& [de, para] :
+         {std::pair{"QTD_SATISFEITA", "Qtd_Satisfeita"}, std::pair{"QTD_PENDENTE", "Qtd_Pendente"},
+          std::pair{"PER_SATISFEITA", "Per_Satisfeita"}, std::pair{"PER_PENDENTE", "Per_Pendente"}})
         if (Has(st, QString::fromLatin1(de)))
             SetIf(l, QString::fromLatin1(para), st->value(QString::fromLatin1(de)).toDouble());
 }
@@ -418,7 +418,8 @@ bool TEncomenda::SaveLinhasToControlo() {
 
 bool TEncomenda::SaveOtherTables() {
     // One unit: inside the closing save its own; alone ("Lançar em Stocks") one of its own.
-    const QString erro = QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!");
+    const QString erro =
+        QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!");
     if (!IsGravando()) {
         const bool ok = Escrever(
             [this](db::Transaction& tr) {
@@ -498,7 +499,8 @@ bool TEncomenda::UpdateToSync() {
             for (const char* t : {"ENCOMENDAS", "ENCOMENDAS_LINHAS", "ENCOMENDAS_IVAS", "ENCOMENDAS_GRELHAS",
                                   "ENCOMENDAS_MOVIMENTOS"}) {
                 const bool movimentos = qstrcmp(t, "ENCOMENDAS_MOVIMENTOS") == 0;
-                db::Query q(tr, QStringLiteral("UPDATE ") + QLatin1String(t) + QStringLiteral(" SET ID=ID WHERE ") +
+                db::Query q(tr, QStringLiteral("UPDATE ") + QLatin1String(t) +
+                                    QStringLiteral(" SET ID=ID WHERE ") +
                                     (movimentos ? QStringLiteral("(ANULADO=0) AND ") : QString()) + k.sql);
                 for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
                 q.execute();

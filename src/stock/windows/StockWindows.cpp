@@ -3,4 +3,6 @@
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
-void RegisterStock() { RegisterStockEngine(); }
+void RegisterStock() {
+    RegisterStockEngine();
+}

@@ -43,8 +43,8 @@ const char* const kEmpresa =
 // One memory line as the editor leaves it after its calculation.
 struct Linha {
     int linha;
-    QString artigo;     // REF_ARTIGO; empty: a text line
-    QString codigo{};   // empty: the article
+    QString artigo;   // REF_ARTIGO; empty: a text line
+    QString codigo{}; // empty: the article
     double qtd = 0;
     double qtdTotal = -1; // below 0: qtd
     double incidencia = 0, desco = 0, descoFinal = 0;
@@ -153,8 +153,9 @@ struct EncomendaTest : kvtest::CompanyFixture {
             .toString();
     }
     double encomendado(int armazem) {
-        return value(QStringLiteral("SELECT COALESCE(SUM(QTD_ENC_CLI), 0) FROM STOCK_ARMAZENS WHERE CODIGO = 'A' "
-                                    "AND ARMAZEM_ID = :W"),
+        return value(QStringLiteral(
+                         "SELECT COALESCE(SUM(QTD_ENC_CLI), 0) FROM STOCK_ARMAZENS WHERE CODIGO = 'A' "
+                         "AND ARMAZEM_ID = :W"),
                      {{"W", armazem}})
             .toDouble();
     }
@@ -165,7 +166,13 @@ struct EncomendaTest : kvtest::CompanyFixture {
 // QtdTotal 0.
 const std::vector<Linha> kLinhas = {
     {.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 11.25, .desco = 1.25},
-    {.linha = 2, .artigo = "G", .codigo = "R", .qtd = 2, .incidencia = 10, .referencia = true, .hor = "AZUL",
+    {.linha = 2,
+     .artigo = "G",
+     .codigo = "R",
+     .qtd = 2,
+     .incidencia = 10,
+     .referencia = true,
+     .hor = "AZUL",
      .ver = "M"},
     {.linha = 3, .artigo = "", .qtd = 0},
     {.linha = 4, .artigo = "A", .qtd = 0},
@@ -176,10 +183,11 @@ const std::vector<Linha> kLinhas = {
 const std::vector<Celula> kCelulas = {
     {6, "GAZS", "AZUL", "S", 1}, {6, "GAZM", "AZUL", "M", 2}, {6, "GVDS", "VERDE", "S", 0}};
 
-const QString kMovimentos = QStringLiteral(
-    "SELECT LINHA, IS_REFERENCIA, ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, QTD_TOTAL, QTD_FACTOR, PRECO_LIQUIDO, "
-    "PRECO, COALESCE(UN_ID, '-') FROM ENCOMENDAS_MOVIMENTOS WHERE NUMERO = :N AND ANULADO = 0 ORDER BY LINHA, "
-    "IS_REFERENCIA, CODIGO");
+const QString kMovimentos = QStringLiteral("SELECT LINHA, IS_REFERENCIA, ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, "
+                                           "VER, QTD_TOTAL, QTD_FACTOR, PRECO_LIQUIDO, "
+                                           "PRECO, COALESCE(UN_ID, '-') FROM ENCOMENDAS_MOVIMENTOS WHERE "
+                                           "NUMERO = :N AND ANULADO = 0 ORDER BY LINHA, "
+                                           "IS_REFERENCIA, CODIGO");
 
 } // namespace
 
@@ -224,20 +232,22 @@ TEST_F(EncomendaTest, ControlRowsAreRebuiltNotDoubledByASecondClosing) {
     const QString controlo = QStringLiteral(
         "SELECT LINHA, IS_REFERENCIA, HOR, VER, CODIGO, ARMAZEM_ID, QTD_ENCOMENDADA FROM ENCOMENDAS_CONTROLO "
         "WHERE NUMERO = :N ORDER BY LINHA, IS_REFERENCIA, HOR, VER");
-    const QStringList esperado{"1|0|||A|1|5",         "2|0|||G|1|2",         "2|1|AZUL|M|R|1|2", "5|0|||A|2|1",
-                               "6|0|||G|1|3",         "6|1|AZUL|M|GAZM|1|2", "6|1|AZUL|S|GAZS|1|1"};
+    const QStringList esperado{"1|0|||A|1|5", "2|0|||G|1|2",         "2|1|AZUL|M|R|1|2",   "5|0|||A|2|1",
+                               "6|0|||G|1|3", "6|1|AZUL|M|GAZM|1|2", "6|1|AZUL|S|GAZS|1|1"};
     EXPECT_EQ(rows(controlo, {{"N", numero()}}), esperado);
     // Reopened and closed again: the same rows once, and a new set of movements.
-    ASSERT_EQ(kvtest::runSql(db(), QStringLiteral("EXECUTE PROCEDURE ANULAR_ENCOMENDA 'ECL', :N, :Y, 'A', 0"), chave()),
+    ASSERT_EQ(kvtest::runSql(db(), QStringLiteral("EXECUTE PROCEDURE ANULAR_ENCOMENDA 'ECL', :N, :Y, 'A', 0"),
+                             chave()),
               QStringLiteral("1"));
     t->Master->refreshRecord();
     t->Master->edit();
     ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << shown();
     EXPECT_EQ(rows(controlo, {{"N", numero()}}), esperado);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE NUMERO = :N AND ANULADO = 0"),
-                    {{"N", numero()}})
-                  .toInt(),
-              8);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE NUMERO = :N AND ANULADO = 0"),
+              {{"N", numero()}})
+            .toInt(),
+        8);
 }
 
 TEST_F(EncomendaTest, AFailingMovementWriterStoresNothingOfTheClosing) {
@@ -253,11 +263,12 @@ TEST_F(EncomendaTest, AFailingMovementWriterStoresNothingOfTheClosing) {
     nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10}});
     EXPECT_FALSE(doc->SaveDocumento(true, false, false, true));
     EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("_MOVIMENTOS")));
-    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM ENCOMENDAS) + (SELECT COUNT(*) FROM "
-                                   "ENCOMENDAS_LINHAS) + (SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS) + (SELECT "
-                                   "COUNT(*) FROM ENCOMENDAS_CONTROLO) FROM RDB$DATABASE"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT (SELECT COUNT(*) FROM ENCOMENDAS) + (SELECT COUNT(*) FROM "
+                             "ENCOMENDAS_LINHAS) + (SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS) + (SELECT "
+                             "COUNT(*) FROM ENCOMENDAS_CONTROLO) FROM RDB$DATABASE"))
+            .toInt(),
+        0);
     // An open one stays open.
     t->Master->cancel();
     nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10}});
@@ -272,8 +283,9 @@ TEST_F(EncomendaTest, AFailingMovementWriterStoresNothingOfTheClosing) {
     texts.clear();
     nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10, .armazem = QVariant()}}, {}, 1, QVariant());
     EXPECT_FALSE(doc->SaveDocumento(true, false, false, true));
-    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(
-        QStringLiteral("Existem linhas sem armazém: o documento não pode movimentar stock.")))
+    EXPECT_TRUE(
+        texts.join(QLatin1Char(' '))
+            .contains(QStringLiteral("Existem linhas sem armazém: o documento não pode movimentar stock.")))
         << shown();
 }
 
@@ -296,12 +308,14 @@ TEST_F(EncomendaTest, PostedOnClosingPostedAgainAfterAReversalWithTheRight) {
     // Written and applied once more.
     EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Feitos, QList<TLancamento>{TLancamento::Stocks});
     EXPECT_EQ(encomendado(0), 5);
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE ANULADO = 0")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE ANULADO = 0")).toInt(),
+              1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_CONTROLO")).toInt(), 1);
 }
 
 TEST_F(EncomendaTest, MarkedSatisfiedOnlyWhenStoredClosedAndConfirmedByTheDatabase) {
-    nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10}, {.linha = 2, .artigo = "A", .qtd = 3, .incidencia = 6}});
+    nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10},
+          {.linha = 2, .artigo = "A", .qtd = 3, .incidencia = 6}});
     // Being typed: refused.
     EXPECT_FALSE(doc->MarcarComoSatisfeita());
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
@@ -347,11 +361,12 @@ TEST_F(EncomendaTest, StampsDueDateAndControlValuesOfLoadedLines) {
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
 
     // A delivery of 3 copied from the line.
-    exec(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                        "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
-                        "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', %1, 1, "
-                        "CURRENT_DATE, 1, 'A', 'A', 3, -1, 0, 0, 4, 'ECL', 'A', %1, %2, 1);\n"
-                        "EXECUTE PROCEDURE PROCESSAR_STOCKS 'GR', 1, %1, 'A', 1, 'RUI';\n")
+    exec(QStringLiteral(
+             "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+             "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+             "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', %1, 1, "
+             "CURRENT_DATE, 1, 'A', 'A', 3, -1, 0, 0, 4, 'ECL', 'A', %1, %2, 1);\n"
+             "EXECUTE PROCEDURE PROCESSAR_STOCKS 'GR', 1, %1, 'A', 1, 'RUI';\n")
              .arg(kAno)
              .arg(numero()));
     doc->LoadLinhas();
@@ -366,8 +381,9 @@ TEST_F(EncomendaTest, StampsDueDateAndControlValuesOfLoadedLines) {
     EXPECT_EQ(l->fieldByName(QStringLiteral("Qtd_Pendente")).displayFormat(), doc->Doc_QDisplayFormat());
 
     // The stamps reach the live movements only.
-    exec(QStringLiteral("INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ARMAZEM_ID, ARTIGO_ID, "
-                        "CODIGO, IS_REFERENCIA, STK_OK, ANULADO) VALUES ('ECL', 'A', %1, %2, 1, 'A', 'A', 0, 0, 1);\n")
+    exec(QStringLiteral(
+             "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, ARMAZEM_ID, ARTIGO_ID, "
+             "CODIGO, IS_REFERENCIA, STK_OK, ANULADO) VALUES ('ECL', 'A', %1, %2, 1, 'A', 'A', 0, 0, 1);\n")
              .arg(kAno)
              .arg(numero()));
     const QString carimbos =
@@ -382,16 +398,18 @@ TEST_F(EncomendaTest, StampsDueDateAndControlValuesOfLoadedLines) {
     EXPECT_EQ(depois[1], antes[1]); // voided
 
     // Grid rows: a null line removes them all, a line only its own.
-    exec(QStringLiteral("INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
-                        "('ECL', 'A', %1, %2, 1, 'X1');\n"
-                        "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
-                        "('ECL', 'A', %1, %2, 2, 'X2');\n"
-                        "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
-                        "('ECL', 'A', %1, %2, 2, 'X3');\n")
+    exec(QStringLiteral(
+             "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
+             "('ECL', 'A', %1, %2, 1, 'X1');\n"
+             "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
+             "('ECL', 'A', %1, %2, 2, 'X2');\n"
+             "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REFERENCIA) VALUES "
+             "('ECL', 'A', %1, %2, 2, 'X3');\n")
              .arg(kAno)
              .arg(numero()));
-    const QString grelhas = QStringLiteral("SELECT LIST(REFERENCIA) FROM (SELECT REFERENCIA FROM ENCOMENDAS_GRELHAS "
-                                           "ORDER BY REFERENCIA)");
+    const QString grelhas =
+        QStringLiteral("SELECT LIST(REFERENCIA) FROM (SELECT REFERENCIA FROM ENCOMENDAS_GRELHAS "
+                       "ORDER BY REFERENCIA)");
     ASSERT_TRUE(doc->EliminarDocGrelhas(2));
     t->Master->updateTransaction().commit();
     EXPECT_EQ(value(grelhas).toString(), QStringLiteral("X1"));

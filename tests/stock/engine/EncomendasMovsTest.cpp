@@ -69,7 +69,9 @@ struct Encomendas {
         q.execute();
         tr.commit();
     }
-    QVariant value(const QString& sql, const QVariantMap& params = {}) { return kvtest::scalar(db, sql, params); }
+    QVariant value(const QString& sql, const QVariantMap& params = {}) {
+        return kvtest::scalar(db, sql, params);
+    }
     QStringList rows(const QString& sql, const QVariantMap& params = {}) {
         QStringList out;
         Transaction tr(db, TransactionOptions::reading());
@@ -97,9 +99,10 @@ struct Encomendas {
     void linha(int numero, int linha, const QString& artigo, double qtd, int armazem = 1,
                const QString& referencia = {}, const QString& hor = {}, const QString& ver = {}) {
         const bool ref = !referencia.isEmpty();
-        exec(QStringLiteral("INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
-                            "REF_ARTIGO, IS_REFERENCIA, HOR, VER, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', "
-                            "2026, :N, :L, :C, :A, :R, :H, :V, :Q, :Q, :W)"),
+        exec(QStringLiteral(
+                 "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                 "REF_ARTIGO, IS_REFERENCIA, HOR, VER, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', "
+                 "2026, :N, :L, :C, :A, :R, :H, :V, :Q, :Q, :W)"),
              {{"N", numero},
               {"L", linha},
               {"C", ref ? referencia : artigo},
@@ -110,9 +113,10 @@ struct Encomendas {
               {"Q", qtd},
               {"W", armazem}});
         if (ref)
-            exec(QStringLiteral("INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, "
-                                "REFERENCIA, HOR, VER, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, "
-                                ":L, -1, :A, :C, :H, :V, :Q, :Q, :W)"),
+            exec(QStringLiteral(
+                     "INSERT INTO ENCOMENDAS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, "
+                     "REFERENCIA, HOR, VER, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, "
+                     ":L, -1, :A, :C, :H, :V, :Q, :Q, :W)"),
                  {{"N", numero},
                   {"L", linha},
                   {"A", artigo},
@@ -124,12 +128,13 @@ struct Encomendas {
     }
     qint64 mov(const Mov& m) {
         Transaction tr(db, TransactionOptions::writing());
-        Query q(tr, QStringLiteral(
-                        "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, LINHA, "
-                        "ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, QTD, QTD_TOTAL, STK_OK, "
-                        "QTD_APLICADA, ANULADO) VALUES (:T, 'A', 2026, :N, '2026-03-01', COALESCE(:D, (SELECT "
-                        "DESTINO FROM TAB_TIPODOC WHERE CODIGO = :T)), :L, :W, :A, :C, :H, :V, :R, :Q, :Q, 0, 0, "
-                        "0) RETURNING ID"));
+        Query q(tr,
+                QStringLiteral(
+                    "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, LINHA, "
+                    "ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, QTD, QTD_TOTAL, STK_OK, "
+                    "QTD_APLICADA, ANULADO) VALUES (:T, 'A', 2026, :N, '2026-03-01', COALESCE(:D, (SELECT "
+                    "DESTINO FROM TAB_TIPODOC WHERE CODIGO = :T)), :L, :W, :A, :C, :H, :V, :R, :Q, :Q, 0, 0, "
+                    "0) RETURNING ID"));
         q.setParam(QStringLiteral("T"), m.tipo);
         q.setParam(QStringLiteral("N"), m.numero);
         q.setParam(QStringLiteral("D"), m.destino < 0 ? QVariant() : QVariant(m.destino));
@@ -173,21 +178,22 @@ struct Encomendas {
     QString encomendado(const QString& coluna = QStringLiteral("QTD_ENC_CLI")) {
         QStringList out;
         for (const auto& [artigo, codigo, w] :
-             {std::tuple{"A", "A", 1}, std::tuple{"A", "A", 2}, std::tuple{"A", "A", 0}, std::tuple{"G", "G", 1},
-              std::tuple{"G", "G", 0}, std::tuple{"G", "R", 1}, std::tuple{"G", "R", 0}})
-            out << num(value(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM STOCK_ARMAZENS WHERE ARTIGO_ID = :A "
-                                            "AND CODIGO = :C AND ARMAZEM_ID = :W")
-                                 .arg(coluna),
-                             {{"A", QString::fromLatin1(artigo)},
-                              {"C", QString::fromLatin1(codigo)},
-                              {"W", w}})
-                           .toDouble());
+             {std::tuple{"A", "A", 1}, std::tuple{"A", "A", 2}, std::tuple{"A", "A", 0},
+              std::tuple{"G", "G", 1}, std::tuple{"G", "G", 0}, std::tuple{"G", "R", 1},
+              std::tuple{"G", "R", 0}})
+            out << num(
+                value(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM STOCK_ARMAZENS WHERE ARTIGO_ID = :A "
+                                     "AND CODIGO = :C AND ARMAZEM_ID = :W")
+                          .arg(coluna),
+                      {{"A", QString::fromLatin1(artigo)}, {"C", QString::fromLatin1(codigo)}, {"W", w}})
+                    .toDouble());
         return out.join(QLatin1Char(' '));
     }
     // Each movement of the order as STK_OK/ANULADO/QTD_APLICADA, in the order written.
     QString movimentos(const QString& tipo, int numero) {
-        return rows(QStringLiteral("SELECT STK_OK || '/' || ANULADO || '/' || CAST(QTD_APLICADA AS INTEGER) FROM "
-                                   "ENCOMENDAS_MOVIMENTOS WHERE TIPO_DOC = :T AND NUMERO = :N ORDER BY ID"),
+        return rows(QStringLiteral(
+                        "SELECT STK_OK || '/' || ANULADO || '/' || CAST(QTD_APLICADA AS INTEGER) FROM "
+                        "ENCOMENDAS_MOVIMENTOS WHERE TIPO_DOC = :T AND NUMERO = :N ORDER BY ID"),
                     {{"T", tipo}, {"N", numero}})
             .join(QLatin1Char(' '));
     }
@@ -260,13 +266,15 @@ TEST_F(EncomendasMovsTest, AppliedOnceReversedExactlyAndVoidedByGeneration) {
     }
     // The stock itself never moves, and the applying user is on the rows.
     EXPECT_EQ(encomendado(QStringLiteral("STOCK")), QStringLiteral("10 4 14 0 0 0 0"));
-    EXPECT_EQ(value(QStringLiteral("SELECT OPERADOR FROM STOCK_ARMAZENS WHERE CODIGO = 'R' AND ARMAZEM_ID = 0"))
-                  .toString(),
-              kUser);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT OPERADOR FROM STOCK_ARMAZENS WHERE CODIGO = 'R' AND ARMAZEM_ID = 0"))
+            .toString(),
+        kUser);
 }
 
 TEST_F(EncomendasMovsTest, RowsWithoutEffectGoAndEachSideMovesItsOwnQuantity) {
-    const QString semDestino = QStringLiteral("A encomenda tem um destino desconhecido: não pode ser lançada.");
+    const QString semDestino =
+        QStringLiteral("A encomenda tem um destino desconhecido: não pode ser lançada.");
     struct Caso {
         const char* what;
         QString tipo;
@@ -286,8 +294,22 @@ TEST_F(EncomendasMovsTest, RowsWithoutEffectGoAndEachSideMovesItsOwnQuantity) {
          "3 0 3 0 0 0 0",
          1},
         {"a supplier order", "EFO", 1, {{.tipo = "EFO", .qtd = 4}}, {}, "QTD_ENC_FOR", "4 0 4 0 0 0 0", 1},
-        {"a works order", "ECL", 1, {{.armazem = 2, .qtd = 6, .destino = 2}}, {}, "QTD_ENC_OBRA", "0 6 6 0 0 0 0", 1},
-        {"a line in lower case", "ECL", 1, {{.artigo = "a", .qtd = 7}}, {}, "QTD_ENC_CLI", "7 0 7 0 0 0 0", 1},
+        {"a works order",
+         "ECL",
+         1,
+         {{.armazem = 2, .qtd = 6, .destino = 2}},
+         {},
+         "QTD_ENC_OBRA",
+         "0 6 6 0 0 0 0",
+         1},
+        {"a line in lower case",
+         "ECL",
+         1,
+         {{.artigo = "a", .qtd = 7}},
+         {},
+         "QTD_ENC_CLI",
+         "7 0 7 0 0 0 0",
+         1},
         {"an unknown destination applies nothing",
          "ECL",
          1,
@@ -321,7 +343,8 @@ TEST_F(EncomendasMovsTest, RowsWithoutEffectGoAndEachSideMovesItsOwnQuantity) {
         else
             EXPECT_TRUE(r.contains(c.erro)) << r.toStdString();
         EXPECT_EQ(encomendado(c.coluna), c.encomendado);
-        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE NUMERO = :N AND ANULADO = 0"),
+        EXPECT_EQ(value(QStringLiteral(
+                            "SELECT COUNT(*) FROM ENCOMENDAS_MOVIMENTOS WHERE NUMERO = :N AND ANULADO = 0"),
                         {{"N", numero}})
                       .toInt(),
                   c.vivas);
@@ -329,7 +352,8 @@ TEST_F(EncomendasMovsTest, RowsWithoutEffectGoAndEachSideMovesItsOwnQuantity) {
         EXPECT_EQ(processar(c.tipo, numero, -1), QString());
         EXPECT_EQ(encomendado(c.coluna), QStringLiteral("0 0 0 0 0 0 0"));
     }
-    EXPECT_EQ(processar(QStringLiteral("XX"), 11, 1), QStringLiteral("O tipo de documento indicado não existe."));
+    EXPECT_EQ(processar(QStringLiteral("XX"), 11, 1),
+              QStringLiteral("O tipo de documento indicado não existe."));
 }
 
 // An order of 100 of A and the deliveries copied from its line: the incremental updates
@@ -342,10 +366,11 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
     ASSERT_EQ(processar(QStringLiteral("ECL"), 1, 1), QString());
 
     auto entrega = [this](int numero, double qtd) {
-        exec(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                            "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
-                            "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', 2026, :N, "
-                            "'2026-03-05', 1, 'A', 'A', :Q, -1, 0, 0, 4, 'ECL', 'A', 2026, 1, 1)"),
+        exec(QStringLiteral(
+                 "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                 "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                 "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', 2026, :N, "
+                 "'2026-03-05', 1, 'A', 'A', :Q, -1, 0, 0, 4, 'ECL', 'A', 2026, 1, 1)"),
              {{"N", numero}, {"Q", qtd}});
     };
     auto postar = [this](int numero, int delta) {
@@ -355,10 +380,11 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
     };
     // Satisfied/pending of the line, QTD_ENC_CLI of A in warehouses 1 and 0, situation.
     auto estado = [this] {
-        return rows(QStringLiteral("SELECT C.QTD_SATISFEITA, C.QTD_PENDENTE, (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
-                                   "WHERE CODIGO = 'A' AND ARMAZEM_ID = 1), (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
-                                   "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO FROM ENCOMENDAS_CONTROLO C "
-                                   "JOIN ENCOMENDAS E ON E.NUMERO = C.NUMERO AND E.TIPO_DOC = C.TIPO_DOC"))
+        return rows(QStringLiteral(
+                        "SELECT C.QTD_SATISFEITA, C.QTD_PENDENTE, (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
+                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 1), (SELECT QTD_ENC_CLI FROM STOCK_ARMAZENS "
+                        "WHERE CODIGO = 'A' AND ARMAZEM_ID = 0), E.SITUACAO FROM ENCOMENDAS_CONTROLO C "
+                        "JOIN ENCOMENDAS E ON E.NUMERO = C.NUMERO AND E.TIPO_DOC = C.TIPO_DOC"))
             .join(QLatin1Char(' '));
     };
     struct Passo {
@@ -367,8 +393,18 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         QString estado;
     } passos[] = {
         {"closed and applied", [] {}, "0|100|100|100|0"},
-        {"60 delivered", [&] { entrega(1, 60); postar(1, 1); }, "60|40|40|40|1"},
-        {"80 more", [&] { entrega(2, 80); postar(2, 1); }, "140|0|0|0|2"},
+        {"60 delivered",
+         [&] {
+             entrega(1, 60);
+             postar(1, 1);
+         },
+         "60|40|40|40|1"},
+        {"80 more",
+         [&] {
+             entrega(2, 80);
+             postar(2, 1);
+         },
+         "140|0|0|0|2"},
         {"control rebuilt", [&] { controlo(1); }, "140|0|0|0|2"},
         {"second delivery reversed", [&] { postar(2, -1); }, "60|40|40|40|1"},
         {"control rebuilt again", [&] { controlo(1); }, "60|40|40|40|1"},
@@ -389,7 +425,8 @@ TEST_F(EncomendasMovsTest, DeliveriesLeaveOnlyThePendingQuantityOrdered) {
         sp.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
         sp.execute();
         QStringList r;
-        for (const char* o : {"ESTADO", "SITUACAO", "QTD_TOTAL", "QTD_SATISFEITA", "QTD_PENDENTE", "RESULTADO"})
+        for (const char* o :
+             {"ESTADO", "SITUACAO", "QTD_TOTAL", "QTD_SATISFEITA", "QTD_PENDENTE", "RESULTADO"})
             r << num(sp.output(QString::fromLatin1(o)).toDouble());
         return r.join(QLatin1Char('|'));
     };
@@ -407,16 +444,17 @@ TEST_F(EncomendasMovsTest, MarkedSatisfiedByHandTheOrderStopsCountingAsOrdered) 
     mov({.numero = 31, .linha = 2, .armazem = 2, .qtd = 3});
     ASSERT_EQ(processar(QStringLiteral("ECL"), 31, 1), QString());
 
-    const QString todo = QStringLiteral(
-        "EXECUTE PROCEDURE SET_ENCOMENDA_SATISFEITA :N, 2026, 'A', 'ECL', 'RUI'");
-    const QString linha = QStringLiteral(
-        "EXECUTE PROCEDURE SET_ENCOMENDA_LINHA_SATISFEITA :N, 2026, 'A', 'ECL', 'ANA', :L");
+    const QString todo =
+        QStringLiteral("EXECUTE PROCEDURE SET_ENCOMENDA_SATISFEITA :N, 2026, 'A', 'ECL', 'RUI'");
+    const QString linha =
+        QStringLiteral("EXECUTE PROCEDURE SET_ENCOMENDA_LINHA_SATISFEITA :N, 2026, 'A', 'ECL', 'ANA', :L");
     // QTD_ENC_CLI of A in warehouses 2, 1 and 0, situation, who marked it.
     auto estado = [this] {
-        return rows(QStringLiteral("SELECT (SELECT LIST(CAST(QTD_ENC_CLI AS INTEGER), ' ') FROM (SELECT QTD_ENC_CLI "
-                                   "FROM STOCK_ARMAZENS WHERE CODIGO = 'A' ORDER BY ARMAZEM_ID DESC)), SITUACAO, "
-                                   "SATISFEITO_MANUAL, COALESCE(SATISFEITO_MANUAL_POR, '') FROM ENCOMENDAS "
-                                   "WHERE NUMERO = 31"))
+        return rows(QStringLiteral(
+                        "SELECT (SELECT LIST(CAST(QTD_ENC_CLI AS INTEGER), ' ') FROM (SELECT QTD_ENC_CLI "
+                        "FROM STOCK_ARMAZENS WHERE CODIGO = 'A' ORDER BY ARMAZEM_ID DESC)), SITUACAO, "
+                        "SATISFEITO_MANUAL, COALESCE(SATISFEITO_MANUAL_POR, '') FROM ENCOMENDAS "
+                        "WHERE NUMERO = 31"))
             .join(QLatin1Char(' '));
     };
     struct Caso {
@@ -480,7 +518,8 @@ TEST_F(EncomendasMovsTest, AnOrderIsAppliedWholeOrNotAtAll) {
         // In the caller's transaction the call leaves nothing and the caller's own work stays.
         Transaction tr(db, TransactionOptions::writing());
         tr.start();
-        Query(tr, QStringLiteral("UPDATE TAB_TIPODOC SET DESIGNACAO = 'do chamador' WHERE CODIGO = 'ECL'")).execute();
+        Query(tr, QStringLiteral("UPDATE TAB_TIPODOC SET DESIGNACAO = 'do chamador' WHERE CODIGO = 'ECL'"))
+            .execute();
         TEncomendasMovs movs(db, tr);
         EXPECT_FALSE(movs.Processar(kUser, 1, 2026, QStringLiteral("ECL"), QStringLiteral("A"), 1));
         ASSERT_TRUE(movs.LastError().has_value());
@@ -560,8 +599,9 @@ TEST_F(AberturaEncomendasTest, OpeningTheCompanyAppliesAnOrderLeftUnapplied) {
         EXPECT_EQ(texts, QStringList()) << shown();
         const QStringList feitos = g_registo.filter(QStringLiteral("quantidades encomendadas"));
         if (vez == 0)
-            EXPECT_EQ(feitos, QStringList{"Lançamento em quantidades encomendadas do documento ECL A/1 de 2026, que "
-                                          "ficara por fazer: feito."});
+            EXPECT_EQ(feitos,
+                      QStringList{"Lançamento em quantidades encomendadas do documento ECL A/1 de 2026, que "
+                                  "ficara por fazer: feito."});
         else
             EXPECT_EQ(feitos, QStringList());
     }

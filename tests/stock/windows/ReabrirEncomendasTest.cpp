@@ -19,14 +19,13 @@ namespace {
 const int kAno = QDate::currentDate().year();
 
 // A customer order type and a delivery note; article A; series A.
-const char* const kEmpresa =
-    "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
-    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
-    "VALUES ('ECL', 'Encomenda de cliente', 4, 0, 0);\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
-    "VALUES ('GR', 'Guia de remessa', 5, 0, -1);\n"
-    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A', 'Cimento');\n";
+const char* const kEmpresa = "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
+                             "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
+                             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+                             "VALUES ('ECL', 'Encomenda de cliente', 4, 0, 0);\n"
+                             "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+                             "VALUES ('GR', 'Guia de remessa', 5, 0, -1);\n"
+                             "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A', 'Cimento');\n";
 
 struct ReabrirEncomendasTest : CompanyUserFixture {
     std::unique_ptr<TReOpenDocsForm> form;
@@ -56,35 +55,41 @@ struct ReabrirEncomendasTest : CompanyUserFixture {
         sql(QStringLiteral("INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) "
                            "VALUES ('ECL', 'A', :Y, :N, CURRENT_DATE, 1, 0)"),
             p);
-        sql(QStringLiteral("INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, "
-                           "QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', :Y, :N, 1, 'A', 'A', 10, 10, 1)"),
+        sql(QStringLiteral(
+                "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, REF_ARTIGO, "
+                "QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', :Y, :N, 1, 'A', 'A', 10, 10, 1)"),
             p);
         sql(QStringLiteral("EXECUTE PROCEDURE SAVE_ENCOMENDA_EM_CONTROLO :Y, :N, 'ECL', 'A'"), p);
-        sql(QStringLiteral("EXECUTE PROCEDURE ENCOMENDAS_MOVIMENTOS_I (:Y, 1, 1, :N, 'ECL', 'A', NULL, CURRENT_DATE, "
-                           "0, NULL, 1, 'A', 'A', '', '', 10, 'UN', 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 10, 1, 0, "
-                           "'RUI', 1)"),
+        sql(QStringLiteral(
+                "EXECUTE PROCEDURE ENCOMENDAS_MOVIMENTOS_I (:Y, 1, 1, :N, 'ECL', 'A', NULL, CURRENT_DATE, "
+                "0, NULL, 1, 'A', 'A', '', '', 10, 'UN', 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 10, 1, 0, "
+                "'RUI', 1)"),
             p);
-        ASSERT_TRUE(TEncomendasMovs(dm->WorkDatabase()).Processar(QStringLiteral("RUI"), numero, kAno,
-                                                                   QStringLiteral("ECL"), QStringLiteral("A"), 1));
+        ASSERT_TRUE(TEncomendasMovs(dm->WorkDatabase())
+                        .Processar(QStringLiteral("RUI"), numero, kAno, QStringLiteral("ECL"),
+                                   QStringLiteral("A"), 1));
         if (!entregue) return;
-        sql(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                           "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
-                           "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', :Y, :N, "
-                           "CURRENT_DATE, 1, 'A', 'A', 4, -1, 0, 0, 4, 'ECL', 'A', :Y, :N, 1)"),
+        sql(QStringLiteral(
+                "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', :Y, :N, "
+                "CURRENT_DATE, 1, 'A', 'A', 4, -1, 0, 0, 4, 'ECL', 'A', :Y, :N, 1)"),
             p);
         ASSERT_TRUE(TStockMovs(dm->WorkDatabase())
-                        .Processar(QStringLiteral("RUI"), numero, kAno, QStringLiteral("GR"), QStringLiteral("A"), 1));
+                        .Processar(QStringLiteral("RUI"), numero, kAno, QStringLiteral("GR"),
+                                   QStringLiteral("A"), 1));
     }
 
     // ESTADO, QTD_ENC_CLI of A in warehouse 1 and in all, control rows of the order.
     QString estado(int numero) {
-        return workValue(QStringLiteral("SELECT E.ESTADO || '|' || (SELECT CAST(QTD_ENC_CLI AS INTEGER) FROM "
-                                        "STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1) || '|' || (SELECT "
-                                        "CAST(QTD_ENC_CLI AS INTEGER) FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND "
-                                        "ARMAZEM_ID = 0) || '|' || (SELECT COUNT(*) FROM ENCOMENDAS_CONTROLO C "
-                                        "WHERE C.NUMERO = E.NUMERO AND C.TIPO_DOC = E.TIPO_DOC) FROM ENCOMENDAS E "
-                                        "WHERE E.TIPO_DOC = 'ECL' AND E.NUMERO = :N"),
-                         {{"N", numero}})
+        return workValue(
+                   QStringLiteral("SELECT E.ESTADO || '|' || (SELECT CAST(QTD_ENC_CLI AS INTEGER) FROM "
+                                  "STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1) || '|' || (SELECT "
+                                  "CAST(QTD_ENC_CLI AS INTEGER) FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND "
+                                  "ARMAZEM_ID = 0) || '|' || (SELECT COUNT(*) FROM ENCOMENDAS_CONTROLO C "
+                                  "WHERE C.NUMERO = E.NUMERO AND C.TIPO_DOC = E.TIPO_DOC) FROM ENCOMENDAS E "
+                                  "WHERE E.TIPO_DOC = 'ECL' AND E.NUMERO = :N"),
+                   {{"N", numero}})
             .toString();
     }
 
@@ -96,7 +101,8 @@ struct ReabrirEncomendasTest : CompanyUserFixture {
         form->AnoDocSpinEdit->setValue(kAno);
         form->bcSeries->clear();
         form->bcSeries->addItems(dm->LoadSeries());
-        form->bcSeries->setCurrentIndex(form->bcSeries->findText(QStringLiteral("A - "), Qt::MatchStartsWith));
+        form->bcSeries->setCurrentIndex(
+            form->bcSeries->findText(QStringLiteral("A - "), Qt::MatchStartsWith));
         texts.clear();
         return form->Accao(a);
     }
@@ -106,7 +112,8 @@ struct ReabrirEncomendasTest : CompanyUserFixture {
 
 TEST_F(ReabrirEncomendasTest, ReopeningAndVoidingTakeTheOrderedQuantitiesBack) {
     const QString feito = QStringLiteral("Documento Reaberto/Anulado com sucesso!");
-    const QString recusado = QStringLiteral("O documento não foi Reaberto/Anulado!\nO estado do documento não o permite.");
+    const QString recusado =
+        QStringLiteral("O documento não foi Reaberto/Anulado!\nO estado do documento não o permite.");
     struct Passo {
         TAccaoReabertura accao;
         TResultadoReabertura resultado;
