@@ -44,7 +44,6 @@ struct Empresa {
     Empresa() {
         RegisterStockEngine();
         instalacao.run(QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente')"));
-        instalacao.run(QStringLiteral("INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede')"));
         instalacao.run(
             QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
                            "VALUES ('ECL', 'Encomenda', 4, 0, 0)"));

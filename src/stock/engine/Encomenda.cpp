@@ -199,6 +199,8 @@ bool TEncomenda::Escrever(const std::function<void(db::Transaction&)>& AEscrita,
             // Alone ("Lançar em Stocks"): a unit of work of its own, committed.
             FibDataSet* m = fTblDocMaster;
             db::runWithRetry(m ? m->database() : DataModule().WorkDatabase(), [&](db::Transaction& tr) {
+                // Each attempt prepares its writer anew.
+                m_movimentos.reset();
                 AEscrita(tr);
                 m_movimentos.reset();
             });
@@ -410,7 +412,7 @@ bool TEncomenda::SaveLinhasToControlo() {
     }
     return Escrever(
         [this](db::Transaction& tr) {
-            // The control procedure rebuilds the rows it finds deleted.
+            // Alone: the procedure deletes the rows it rebuilds, in the same unit.
             EscreverControlo(tr);
         },
         QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._CONTROLO\"!"));
@@ -431,6 +433,8 @@ bool TEncomenda::SaveOtherTables() {
         m_movimentos.reset();
         return ok;
     }
+    // A save run again after another user's lock prepares its writer anew.
+    m_movimentos.reset();
     const bool ok = SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveLinhasToControlo();
     m_movimentos.reset();
     return ok;
