@@ -54,6 +54,7 @@ const TDocKind& Comerciais() {
         d.Notas = QStringLiteral("DOCUMENTOS_NOTAS");
         d.Anexos = QStringLiteral("DOCUMENTOS_ANEXOS");
         d.Pagamentos = QStringLiteral("DOCUMENTOS_PAGAMENTOS");
+        d.SincronizarTambem = {QStringLiteral("DOCUMENTOS_PONTOS")};
         d.ProcLocalizar = QStringLiteral("LOCATE_DOC_DOCUMENTO");
         d.ProcLancarCCCli = QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI");
         d.ProcLancarCCFor = QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR");

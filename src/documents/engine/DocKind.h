@@ -48,6 +48,8 @@ struct TDocKind {
     // The movement rows a closing writes and the stock posting applies ("Lançar em
     // Stocks" counts them).
     QString Movimentos = QStringLiteral("STOCK_MOVIMENTOS");
+    // Tables of the document beyond its details that "Marcar para Sincronização" stamps too.
+    QStringList SincronizarTambem;
     // Fields of the memory line table and of the memory VAT summary.
     void (*DefinirLinhas)(kv::MemTable&) = nullptr;
     void (*DefinirIvas)(kv::MemTable&) = nullptr;

@@ -491,31 +491,6 @@ bool TEncomenda::ReverterStock() {
     return false;
 }
 
-bool TEncomenda::UpdateToSync() {
-    FibDataSet* m = fTblDocMaster;
-    // Nothing while the engine works, nor for a header not stored yet.
-    if (IsWorking() || !m || !m->active() || m->isEmpty() || m->state() == DataSetState::Insert) return false;
-    const TDocItem key = ChaveDocMaster();
-    const SqlCondition k = DocKeyFilter(key.Numero, key.Tipo, key.Ano, key.Serie);
-    try {
-        // A short unit of its own: the header's edit and its transaction stay as they are.
-        db::runWithRetry(m->database(), [&](db::Transaction& tr) {
-            for (const char* t : {"ENCOMENDAS", "ENCOMENDAS_LINHAS", "ENCOMENDAS_IVAS", "ENCOMENDAS_GRELHAS",
-                                  "ENCOMENDAS_MOVIMENTOS"}) {
-                const bool movimentos = qstrcmp(t, "ENCOMENDAS_MOVIMENTOS") == 0;
-                db::Query q(tr, QStringLiteral("UPDATE ") + QLatin1String(t) +
-                                    QStringLiteral(" SET ID=ID WHERE ") +
-                                    (movimentos ? QStringLiteral("(ANULADO=0) AND ") : QString()) + k.sql);
-                for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
-                q.execute();
-            }
-        });
-    } catch (const std::exception& e) {
-        NoteError(e);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- marking satisfied
 
 bool TEncomenda::Marcar(const QString& AProc, const QVariantMap& AInputs, const QString& AErro) {

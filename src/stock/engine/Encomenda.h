@@ -48,7 +48,6 @@ public:
     bool LancarEmContaCorrente() override;
     bool LancarEmMovimentosDeObra() override;
     bool UpDateStock() override;
-    bool UpdateToSync() override;
     bool ReverterStock() override;
 
 private:

@@ -344,7 +344,8 @@ TEST_F(EncomendaTest, MarkedSatisfiedOnlyWhenStoredClosedAndConfirmedByTheDataba
 
 TEST_F(EncomendaTest, StampsDueDateAndControlValuesOfLoadedLines) {
     nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10}});
-    // While the engine works, nothing.
+    // A header not stored yet, or while the engine works: nothing.
+    EXPECT_FALSE(doc->UpdateToSync());
     doc->BeginWorking();
     EXPECT_FALSE(doc->UpdateToSync());
     doc->EndWorking();
