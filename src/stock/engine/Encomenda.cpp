@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
+#include "stock/StockSql.h"
 #include "stock/engine/EncomendasMovs.h"
 
 #include <stdexcept>
@@ -56,16 +57,8 @@ const TDocKind& EncomendasKind() {
         d.Notas = QStringLiteral("ENCOMENDAS_NOTAS");
         d.Anexos = QStringLiteral("ENCOMENDAS_ANEXOS");
         d.NotasPorId = false;
-        // Each line with what its control holds: an article line meets its article-level
-        // row, a reference line its cell.
-        d.SelectLinhas = QStringLiteral(
-            "SELECT DL.*, EC.QTD_SATISFEITA, EC.QTD_PENDENTE, EC.PER_SATISFEITA, EC.PER_PENDENTE "
-            "FROM ENCOMENDAS_LINHAS DL LEFT JOIN ENCOMENDAS_CONTROLO EC ON (EC.NUMERO=DL.NUMERO AND "
-            "EC.ANO=DL.ANO AND EC.TIPO_DOC=DL.TIPO_DOC AND EC.SERIE=DL.SERIE AND EC.LINHA=DL.LINHA AND "
-            "EC.IS_REFERENCIA=DL.IS_REFERENCIA AND EC.HOR=IIF(DL.IS_REFERENCIA=1, COALESCE(DL.HOR, ''), '') "
-            "AND EC.VER=IIF(DL.IS_REFERENCIA=1, COALESCE(DL.VER, ''), '')) "
-            "WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND DL.SERIE=:SERIE "
-            "ORDER BY DL.LINHA");
+        // Each line with what its control holds.
+        d.SelectLinhas = StockSql("Encomenda.Linhas");
         d.Movimentos = QStringLiteral("ENCOMENDAS_MOVIMENTOS");
         d.ProcLocalizar = QStringLiteral("LOCATE_DOC_ENCOMENDA");
         d.ProcAnular = QStringLiteral("ANULAR_ENCOMENDA");
