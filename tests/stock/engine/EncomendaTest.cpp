@@ -292,9 +292,11 @@ TEST_F(EncomendaTest, AFailingMovementWriterStoresNothingOfTheClosing) {
 TEST_F(EncomendaTest, PostedOnClosingPostedAgainAfterAReversalWithTheRight) {
     logIn(50, QStringLiteral("RUI"), false);
     nova({{.linha = 1, .artigo = "A", .qtd = 5, .incidencia = 10}});
-    const TResultadoLancamentos fecho = TDocPostings(*doc, *dm).Fechar();
-    ASSERT_TRUE(fecho.Completo()) << shown();
+    // Closed without its posting (a program ended in between): "Lançar em Stocks" applies it.
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar(false, true, false).Fechado) << shown();
     EXPECT_EQ(estado(), QStringLiteral("1"));
+    EXPECT_EQ(encomendado(0), 0);
+    EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Feitos, QList<TLancamento>{TLancamento::Stocks});
     EXPECT_EQ(encomendado(1), 5);
     EXPECT_EQ(encomendado(0), 5);
 
