@@ -19,6 +19,7 @@
 
 class TMyDM;
 class TDocTables;
+struct TDocKind;
 
 namespace kv {
 namespace db {
@@ -363,10 +364,15 @@ public:
     virtual bool LancarEmMovimentosDeObra();
     virtual bool UpDateStock();
     virtual bool UpdateToSync();
+    // Takes back what UpDateStock applied (the movement rows are voided, so "Lançar em
+    // Stocks" posts the document again); reports its own failure.
+    virtual bool ReverterStock();
 
     // ---- binding to a kind's tables (DocKind.cpp)
     // Every table of the kit into its place, the side included.
     void Bind(TDocTables& tables);
+    // The kind of the tables bound; null before Bind.
+    const TDocKind* Kind() const { return fKind; }
     // The memory line's own reactions: quantity, measures, price, discounts and VAT
     // recalculate the line (and its points); the unit takes its factor, then the price
     // of the article's column, then recalculates; a posted or deleted line updates the
@@ -558,6 +564,7 @@ protected:
     QVariant fEntidade;
     QVariant fObra;
     TTipoEntidade fTipoEntidade = teCliente;
+    const TDocKind* fKind = nullptr;
     int fDoc_StkDelta = 0;
     QVariant fDoc_CCDelta;
     std::unique_ptr<TCondicoesPagamento> fCondicoesPagamento;
@@ -708,13 +715,14 @@ protected:
     // The master's update transaction, the company's until a master is bound.
     kv::db::Transaction& MasterUpdateTransaction();
 
-private:
     // A detail step failed: inside a save the message waits to be shown once after the
     // rollback; alone it is shown now. A conflict with another user inside a save goes
     // on to the save's unit of work, which runs again.
     void FalhaGravar(const QString& AMensagem, const std::exception* AErro);
     // Deletes the document's stored rows of one detail table, of line ALinha when not null.
     void EliminarDetalhe(const QString& ATabela, const QVariant& ALinha);
+
+private:
     // Rewrites one stored detail table from its memory table: delete, then one stored row
     // per memory row the map accepts (AIncluir false skips the row).
     bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,

@@ -7,6 +7,7 @@
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocClass_Numeracao.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/Grelhas.h"
 
 #include "core/common/engine/Numbers.h"
@@ -1089,29 +1090,44 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
 // ---------------------------------------------------------------- synchronisation
 
 bool TDocumento::UpdateToSync() {
-    if (IsWorking()) return false;
+    FibDataSet* m = fTblDocMaster;
+    // Nothing while the engine works, nor for a header not stored yet.
+    if (IsWorking() || (m && m->state() == DataSetState::Insert)) return false;
     const TDocItem key = ChaveDocMaster();
     const SqlCondition k = DocKeyFilter(key.Numero, key.Tipo, key.Ano, key.Serie);
-    Transaction& tr = MasterUpdateTransaction();
-    try {
-        tr.ensureStarted();
-        Query& q = UpdateQuery();
-        for (const char* t : {"DOCUMENTOS", "DOCUMENTOS_LINHAS", "DOCUMENTOS_IVAS", "DOCUMENTOS_GRELHAS",
-                              "DOCUMENTOS_NUMSERIES", "DOCUMENTOS_LOTES", "DOCUMENTOS_PAGAMENTOS",
-                              "DOCUMENTOS_PONTOS", "STOCK_MOVIMENTOS"}) {
-            const bool stock = qstrcmp(t, "STOCK_MOVIMENTOS") == 0;
-            q.setSql(QStringLiteral("UPDATE ") + QLatin1String(t) + QStringLiteral(" SET ID=ID WHERE ") +
-                     (stock ? QStringLiteral("(ANULADO=0) AND ") : QString()) + k.sql);
-            for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
-            q.execute();
-        }
-    } catch (const std::exception& e) {
-        // Whatever was stamped stays stamped: the next synchronisation takes the rest.
-        NoteError(e);
+    // The kind's tables (names of the program's own), its live movement rows last.
+    QStringList tabelas;
+    QString movimentos = QStringLiteral("STOCK_MOVIMENTOS");
+    if (fKind) {
+        for (const QString& t : {fKind->Master, fKind->Linhas, fKind->Ivas, fKind->Grelhas, fKind->NumSeries,
+                                 fKind->Lotes, fKind->Pagamentos})
+            if (!t.isEmpty()) tabelas << t;
+        tabelas << fKind->SincronizarTambem;
+        movimentos = fKind->Movimentos;
+    } else {
+        tabelas = QStringList{QStringLiteral("DOCUMENTOS"),
+                              QStringLiteral("DOCUMENTOS_LINHAS"),
+                              QStringLiteral("DOCUMENTOS_IVAS"),
+                              QStringLiteral("DOCUMENTOS_GRELHAS"),
+                              QStringLiteral("DOCUMENTOS_NUMSERIES"),
+                              QStringLiteral("DOCUMENTOS_LOTES"),
+                              QStringLiteral("DOCUMENTOS_PAGAMENTOS"),
+                              QStringLiteral("DOCUMENTOS_PONTOS")};
     }
     try {
-        if (tr.isActive()) tr.commit();
+        // A short unit of its own: the header's edit and its transaction stay as they are.
+        runWithRetry(m ? m->database() : m_dm.WorkDatabase(), [&](Transaction& tr) {
+            const auto carimbar = [&](const QString& t, const QString& filtro) {
+                Query q(tr,
+                        QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ID=ID WHERE ") + filtro + k.sql);
+                for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
+                q.execute();
+            };
+            for (const QString& t : tabelas) carimbar(t, {});
+            if (!movimentos.isEmpty()) carimbar(movimentos, QStringLiteral("(ANULADO=0) AND "));
+        });
     } catch (const std::exception& e) {
+        // Nothing was stamped: the next synchronisation takes it all.
         NoteError(e);
     }
     return true;

@@ -136,6 +136,16 @@ bool TDocumento::UpDateStock() {
     return false;
 }
 
+bool TDocumento::ReverterStock() {
+    const TDocItem key = ChaveDocMaster();
+    db::Transaction& tr = MasterUpdateTransaction();
+    TStockMovs movs(tr.database());
+    if (movs.Processar(m_dm.UserName, key.Numero, key.Ano, key.Tipo, key.Serie, -1)) return true;
+    ReportError(QStringLiteral("Ocorreu um erro ao remover o documento do movimento de stock.") +
+                (movs.LastError() ? QLatin1Char('\n') + movs.LastError()->message() : QString()));
+    return false;
+}
+
 // ---------------------------------------------------------------- reopening and voiding
 
 int TDocumento::AnularDocumento(bool AAnular) {

@@ -54,6 +54,7 @@ const TDocKind& Comerciais() {
         d.Notas = QStringLiteral("DOCUMENTOS_NOTAS");
         d.Anexos = QStringLiteral("DOCUMENTOS_ANEXOS");
         d.Pagamentos = QStringLiteral("DOCUMENTOS_PAGAMENTOS");
+        d.SincronizarTambem = {QStringLiteral("DOCUMENTOS_PONTOS")};
         d.ProcLocalizar = QStringLiteral("LOCATE_DOC_DOCUMENTO");
         d.ProcLancarCCCli = QStringLiteral("SAVE_DOCUMENTO_EM_CC_CLI");
         d.ProcLancarCCFor = QStringLiteral("SAVE_DOCUMENTO_EM_CC_FOR");
@@ -376,6 +377,8 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     Master->setKeyGenerator(QStringLiteral("ID"), kind.Gerador);
 
     Linhas = detalhe(kind.Linhas, kind.OrdemLinhas);
+    // A kind that reads more with its lines (the order's control) gives its own select.
+    if (!kind.SelectLinhas.isEmpty()) Linhas->setSelectSql(kind.SelectLinhas);
     Ivas = detalhe(kind.Ivas, QStringLiteral("D.ID"));
     Grelhas = detalhe(kind.Grelhas, QStringLiteral("D.ORDEM"));
     NumSeries = detalhe(kind.NumSeries, QStringLiteral("D.ID"));
@@ -518,6 +521,7 @@ TDocTables* MakeDocTables(TMyDM& dm, TTipoDocumento categoria, TTipoEntidade lad
 
 void TDocumento::Bind(TDocTables& t) {
     fTipoEntidade = t.Lado;
+    fKind = &t.Kind;
     SetTblUsers(t.Users);
     SetTblTipoDoc(t.TiposDoc);
     SetTblTipoDoc_Series(t.TipoDocSeries);

@@ -42,6 +42,14 @@ struct TDocKind {
     // Access key of the editor of a category and side (the stock reversal checks its
     // change right).
     int (*AcessoEditor)(TTipoDocumento, TTipoEntidade) = nullptr;
+    // The select of the stored lines when the kind reads more with them (the orders'
+    // control values), with the kit's four key parameters; empty: the kit's.
+    QString SelectLinhas;
+    // The movement rows a closing writes and the stock posting applies ("Lançar em
+    // Stocks" counts them).
+    QString Movimentos = QStringLiteral("STOCK_MOVIMENTOS");
+    // Tables of the document beyond its details that "Marcar para Sincronização" stamps too.
+    QStringList SincronizarTambem;
     // Fields of the memory line table and of the memory VAT summary.
     void (*DefinirLinhas)(kv::MemTable&) = nullptr;
     void (*DefinirIvas)(kv::MemTable&) = nullptr;

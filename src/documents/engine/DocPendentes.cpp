@@ -10,6 +10,7 @@
 #include "platform/db/Db.h"
 
 #include <QDebug>
+#include <QHash>
 
 using namespace kv::db;
 
@@ -19,7 +20,15 @@ namespace {
 // the rest is posted at the next opening.
 constexpr int kMaxPendentes = 500;
 
+QHash<QString, TLancamentoPendenteRegistado>& LancamentosRegistados() {
+    static QHash<QString, TLancamentoPendenteRegistado> r;
+    return r;
+}
+
 QString NomeDoLancamento(const QString& lancamento) {
+    if (const auto it = LancamentosRegistados().constFind(lancamento);
+        it != LancamentosRegistados().constEnd())
+        return it->nome;
     if (lancamento == QLatin1String("STOCK")) return QStringLiteral("stocks");
     if (lancamento == QLatin1String("CC")) return QStringLiteral("conta corrente");
     if (lancamento == QLatin1String("OBRA")) return QStringLiteral("obras");
@@ -68,12 +77,22 @@ QVariant CambioDaConta(Transaction& tr, int destino, const TDocItem& d, const TC
 
 void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, const TCambioEm& cambio) {
     const TDocItem& d = p.Doc;
+    if (const auto it = LancamentosRegistados().constFind(p.Lancamento);
+        it != LancamentosRegistados().constEnd()) {
+        it->lancar(db, user, d);
+        return;
+    }
     if (p.Lancamento == QLatin1String("STOCK")) {
         TStockMovs movs(db);
         if (movs.Processar(user, d.Numero, d.Ano, d.Tipo, d.Serie, 1)) return;
         if (movs.LastError()) throw *movs.LastError();
         throw DbError(ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
     }
+    // A kind whose subsystem registered nothing: its posting is not this engine's to guess.
+    if (!QStringList{QStringLiteral("OBRA"), QStringLiteral("CC"), QStringLiteral("LIQ_CC"),
+                     QStringLiteral("LIQ_BANCO")}
+             .contains(p.Lancamento))
+        throw DbError(ErrorKind::Other, QStringLiteral("Este lançamento não é conhecido pelo programa."));
     runWithRetry(db, [&](Transaction& tr) {
         if (p.Lancamento == QLatin1String("OBRA")) {
             ExecProcDoDocumento(tr, QStringLiteral("SAVE_DOCUMENTO_EM_OBRA"), d);
@@ -111,6 +130,10 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, con
 }
 
 } // namespace
+
+void RegistarLancamentoPendente(const QString& lancamento, TLancamentoPendenteRegistado l) {
+    LancamentosRegistados().insert(lancamento, std::move(l));
+}
 
 bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquidacao,
                           const QString& moedaBase) {

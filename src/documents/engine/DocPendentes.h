@@ -38,6 +38,16 @@ bool ContaPrecisaDeCambio(const QString& moedaConta, const QString& moedaLiquida
 // What stops such a posting without a rate: "Não existe câmbio da moeda USD para a data 2026-12-16."
 QString SemCambioDaMoeda(const QString& moeda, const QDate& data);
 
+// A posting the view names for a kind of a later subsystem (as "ENCOMENDA", the ordered
+// quantities of an order): how it is run, in a unit of work of its own, throwing the data
+// layer's error when it fails, and how the opening's log names it. Registered once at
+// start-up; a later registration of the same name replaces the earlier one.
+struct TLancamentoPendenteRegistado {
+    QString nome;
+    std::function<void(kv::db::Database& db, const QString& user, const TDocItem& doc)> lancar;
+};
+void RegistarLancamentoPendente(const QString& lancamento, TLancamentoPendenteRegistado l);
+
 // Runs every posting the view lists on db, each in a unit of work of its own, as user;
 // a settlement's bank posting into an account in a third currency takes its rate from
 // `cambio`. Answers all of them, in the view's order, each with the failure that stopped it.

@@ -8,9 +8,11 @@
 #include "documents/DocumentsSql.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
 
 using namespace kv;
@@ -146,7 +148,11 @@ TResultadoLancamentos TDocPostings::LancarStocks() {
     int vivas = 0, aplicadas = 0;
     const bool lido = m_dm.Guard([&] {
         db::Transaction tr(m_doc.TblDocMaster()->database(), db::TransactionOptions::reading());
-        db::Query q(tr, DocumentsSql("DocPostings.MovimentosDeStock"));
+        // The kind's movement rows: stock movements, or an order's movements.
+        const QString movimentos =
+            m_doc.Kind() ? m_doc.Kind()->Movimentos : QStringLiteral("STOCK_MOVIMENTOS");
+        db::Query q(tr, expandMacros(DocumentsSql("DocPostings.MovimentosDeStock"),
+                                     {{QStringLiteral("MOVIMENTOS"), movimentos}}));
         q.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
         q.setParam(QStringLiteral("SERIE"), key.Serie);
         q.setParam(QStringLiteral("ANO"), key.Ano);
@@ -192,15 +198,7 @@ TResultadoLancamentos TDocPostings::ReverterStocks(int AAcessoEditor) {
         return r;
     }
     CommitMaster(m_doc);
-    const TDocItem key = m_doc.ChaveDocMaster();
-    TStockMovs movs(m_doc.TblDocMaster()->database());
-    if (movs.Processar(m_dm.UserName, key.Numero, key.Ano, key.Tipo, key.Serie, -1)) {
-        r.Feitos << TLancamento::Stocks;
-    } else {
-        r.EmFalta << TLancamento::Stocks;
-        ReportError(QStringLiteral("Ocorreu um erro ao remover o documento do movimento de stock.") +
-                    (movs.LastError() ? QLatin1Char('\n') + movs.LastError()->message() : QString()));
-    }
+    (m_doc.ReverterStock() ? r.Feitos : r.EmFalta) << TLancamento::Stocks;
     Reler();
     return r;
 }

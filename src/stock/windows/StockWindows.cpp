@@ -1,5 +1,8 @@
 #include "stock/windows/StockWindows.h"
+#include "stock/engine/StockEngine.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
-void RegisterStock() {}
+void RegisterStock() {
+    RegisterStockEngine();
+}

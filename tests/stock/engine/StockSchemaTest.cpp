@@ -49,7 +49,12 @@ QStringList objects(Database& db) {
                                  {QStringLiteral("LOCATE_DOC"), QStringLiteral("LOCATE_DOC_ENCOMENDA"),
                                   QStringLiteral("LOCATE_DOC_STOCKS"), QStringLiteral("LOCATE_DOC_PRODUCAO"),
                                   QStringLiteral("LOCATE_DOC_INVENTARIO"), QStringLiteral("ENCOMENDAS_MOVIMENTOS_I"),
-                                  QStringLiteral("STOCK_MOVIMENTOS_INSERT")});
+                                  QStringLiteral("STOCK_MOVIMENTOS_INSERT"), QStringLiteral("STOCK_ARMAZENS_QTD_ENC"),
+                                  QStringLiteral("PROCESSAR_ENCOMENDA"), QStringLiteral("SAVE_ENCOMENDA_EM_CONTROLO"),
+                                  QStringLiteral("ENCOMENDA_MARCAR_SATISFEITA"),
+                                  QStringLiteral("SET_ENCOMENDA_SATISFEITA"),
+                                  QStringLiteral("SET_ENCOMENDA_LINHA_SATISFEITA"),
+                                  QStringLiteral("GET_ESTADO_ENCOMENDA"), QStringLiteral("ANULAR_ENCOMENDA")});
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock
@@ -285,5 +290,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 5);
+    EXPECT_EQ(prepared, 6);
 }

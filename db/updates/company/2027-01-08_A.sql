@@ -1,0 +1,482 @@
+-- Orders' ordered quantities, control and manual satisfaction: applying and reversing
+-- an order's movements (PROCESSAR_ENCOMENDA), rebuilding its control rows at closing
+-- (SAVE_ENCOMENDA_EM_CONTROLO), marking it or one line satisfied by hand, its state for
+-- the reopen window and reopening or voiding it (ANULAR_ENCOMENDA).
+
+SET TERM ^ ;
+
+-- Adds D to the ordered quantity of one side (DESTINO 0 QTD_ENC_CLI, 1 QTD_ENC_FOR,
+-- 2 QTD_ENC_OBRA) of an item, on its warehouse-0 row first (every poster locks an
+-- item's rows in that order) and then on its warehouse row, both created empty when
+-- missing.
+CREATE PROCEDURE STOCK_ARMAZENS_QTD_ENC (ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), ARMAZEM_ID INTEGER,
+                                         IS_REFERENCIA SMALLINT, DESTINO SMALLINT, D DOUBLE PRECISION,
+                                         OPERADOR VARCHAR(30))
+AS
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE N SMALLINT = 0;
+DECLARE VARIABLE X BIGINT;
+BEGIN
+    IF (DESTINO IS NULL OR DESTINO NOT IN (0, 1, 2)) THEN EXCEPTION E_DESTINO_INVALIDO;
+    IF (COALESCE(ARMAZEM_ID, 0) <= 0) THEN EXCEPTION E_SEM_ARMAZEM;
+    IS_REFERENCIA = COALESCE(IS_REFERENCIA, 0);
+    W = 0;
+    WHILE (N < 2) DO
+    BEGIN
+        -- Only the side's column is rounded and written.
+        IF (DESTINO = 0) THEN
+            UPDATE STOCK_ARMAZENS
+               SET QTD_ENC_CLI = ARREDONDAR(COALESCE(QTD_ENC_CLI, 0) + :D, 6), OPERADOR = COALESCE(:OPERADOR, OPERADOR)
+             WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
+               AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
+        ELSE IF (DESTINO = 1) THEN
+            UPDATE STOCK_ARMAZENS
+               SET QTD_ENC_FOR = ARREDONDAR(COALESCE(QTD_ENC_FOR, 0) + :D, 6), OPERADOR = COALESCE(:OPERADOR, OPERADOR)
+             WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
+               AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
+        ELSE
+            UPDATE STOCK_ARMAZENS
+               SET QTD_ENC_OBRA = ARREDONDAR(COALESCE(QTD_ENC_OBRA, 0) + :D, 6),
+                   OPERADOR = COALESCE(:OPERADOR, OPERADOR)
+             WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :W AND IS_NUMSERIE = 0
+               AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = 0;
+        -- A missing row is created, then moved on the next turn.
+        IF (ROW_COUNT = 0) THEN
+            EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ARTIGO_ID, :CODIGO, :W, 0, :IS_REFERENCIA, 0
+                RETURNING_VALUES :X;
+        ELSE
+        BEGIN
+            N = N + 1;
+            W = ARMAZEM_ID;
+        END
+    END
+END^
+
+-- Applies (DELTA 1) or reverses (-1) the live movements of an order on the ordered
+-- quantities, all of them or none: any failure raises and undoes the whole call. Rows
+-- come in the order every poster locks stock items (article, kind, item, warehouse, ID).
+-- Rows not applied whose quantity is 0 or whose article is unknown (by CODIGO, then
+-- CODIGO_ALTERNATIVO, upper-cased) or does not move stock are deleted; a row already in
+-- the requested state is left. Applying counts what its control row still has pending
+-- (nothing when marked satisfied by hand, the whole quantity when it has no control
+-- row) and keeps it in QTD_APLICADA; reversing takes back exactly that. Reversing voids
+-- every live row, applied or not, with ANULADO = 1 + the order's highest. Only a closed
+-- order is applied (E_DOC_NAO_EXISTE, E_DOC_NAO_FECHADO); a DESTINO other than 0, 1, 2
+-- raises E_DESTINO_INVALIDO. RESULTADO 1 done (every live row is in the requested
+-- state), -1 unknown type (nothing changed).
+CREATE PROCEDURE PROCESSAR_ENCOMENDA (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                      DELTA SMALLINT, OPERADOR VARCHAR(30))
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE CONTEXTO VARCHAR(255);
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE G INTEGER = 0;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE ART VARCHAR(40);
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE IS_REF SMALLINT;
+DECLARE VARIABLE HOR VARCHAR(20);
+DECLARE VARIABLE VER VARCHAR(20);
+DECLARE VARIABLE LINHA INTEGER;
+DECLARE VARIABLE DESTINO SMALLINT;
+DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE APLICADA DOUBLE PRECISION;
+DECLARE VARIABLE OK SMALLINT;
+DECLARE VARIABLE ARTIGO_VISTO VARCHAR(40);
+DECLARE VARIABLE ARTIGO VARCHAR(40);
+DECLARE VARIABLE MOVIMENTA SMALLINT;
+DECLARE VARIABLE SATISFEITA DOUBLE PRECISION;
+DECLARE VARIABLE MANUAL SMALLINT;
+DECLARE VARIABLE Q DOUBLE PRECISION;
+BEGIN
+    CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
+    IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
+    IF (NOT EXISTS (SELECT 1 FROM TAB_TIPODOC WHERE CODIGO = :TIPO_DOC)) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    IF (DELTA = 1) THEN
+    BEGIN
+        SELECT ESTADO FROM ENCOMENDAS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+          INTO :ESTADO;
+        IF (ROW_COUNT = 0) THEN EXCEPTION E_DOC_NAO_EXISTE;
+        IF (ESTADO <> 1) THEN EXCEPTION E_DOC_NAO_FECHADO;
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
+    IF (DELTA = -1) THEN
+        SELECT COALESCE(MAX(ANULADO), 0) + 1 FROM ENCOMENDAS_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+          INTO :G;
+
+    FOR SELECT ID, UPPER(ARTIGO_ID), UPPER(CODIGO), ARMAZEM_ID, COALESCE(IS_REFERENCIA, 0), COALESCE(HOR, ''),
+               COALESCE(VER, ''), LINHA, DESTINO, COALESCE(QTD_TOTAL, 0), COALESCE(QTD_APLICADA, 0),
+               COALESCE(STK_OK, 0)
+          FROM ENCOMENDAS_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0
+         ORDER BY UPPER(ARTIGO_ID), COALESCE(IS_REFERENCIA, 0), UPPER(CODIGO), ARMAZEM_ID, ID
+          INTO :M_ID, :ART, :COD, :W, :IS_REF, :HOR, :VER, :LINHA, :DESTINO, :QTD, :APLICADA, :OK
+    DO
+    BEGIN
+        -- The rows come sorted by article: one lookup per article.
+        IF (ART IS DISTINCT FROM ARTIGO_VISTO) THEN
+        BEGIN
+            ARTIGO_VISTO = ART;
+            ARTIGO = NULL;
+            MOVIMENTA = 0;
+            SELECT A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1) FROM ARTIGOS A WHERE A.CODIGO = :ART
+              INTO :ARTIGO, :MOVIMENTA;
+            IF (ARTIGO IS NULL AND ART <> '') THEN
+                SELECT FIRST 1 A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1) FROM ARTIGOS A
+                 WHERE A.CODIGO_ALTERNATIVO = :ART
+                 ORDER BY A.ID
+                  INTO :ARTIGO, :MOVIMENTA;
+        END
+
+        -- An applied row is reversed even when its article has gone or stopped moving
+        -- stock since: deleting it would leave its quantity ordered for good.
+        IF ((OK = 0 AND (QTD = 0 OR ARTIGO IS NULL OR MOVIMENTA = 0)) OR (QTD = 0 AND APLICADA = 0)) THEN
+            DELETE FROM ENCOMENDAS_MOVIMENTOS WHERE ID = :M_ID;
+        ELSE IF ((DELTA = 1 AND OK = 0) OR (DELTA = -1 AND OK = 1)) THEN
+        BEGIN
+            IF (DELTA = 1) THEN
+            BEGIN
+                IF (IS_REF = 0) THEN
+                BEGIN
+                    HOR = '';
+                    VER = '';
+                END
+                SATISFEITA = NULL;
+                MANUAL = 0;
+                SELECT COALESCE(QTD_SATISFEITA, 0), SATISFEITO_MANUAL FROM ENCOMENDAS_CONTROLO
+                 WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+                   AND LINHA = :LINHA AND IS_REFERENCIA = :IS_REF AND HOR = :HOR AND VER = :VER
+                  INTO :SATISFEITA, :MANUAL;
+                IF (SATISFEITA IS NULL) THEN
+                    Q = QTD;
+                ELSE IF (MANUAL = 1) THEN
+                    Q = 0;
+                ELSE
+                    Q = MAXVALUE(0, ARREDONDAR(QTD - SATISFEITA, 6));
+                EXECUTE PROCEDURE STOCK_ARMAZENS_QTD_ENC :ART, :COD, :W, :IS_REF, :DESTINO, :Q, :OPERADOR;
+            END
+            ELSE
+            BEGIN
+                Q = 0;
+                IF (APLICADA <> 0) THEN
+                    EXECUTE PROCEDURE STOCK_ARMAZENS_QTD_ENC :ART, :COD, :W, :IS_REF, :DESTINO, -:APLICADA,
+                                                             :OPERADOR;
+            END
+            UPDATE ENCOMENDAS_MOVIMENTOS
+               SET STK_OK = IIF(:DELTA = 1, 1, 0), QTD_APLICADA = :Q, ANULADO = IIF(:DELTA = 1, 0, :G),
+                   OPERADOR = :OPERADOR
+             WHERE ID = :M_ID;
+        END
+        ELSE IF (DELTA = -1) THEN
+            UPDATE ENCOMENDAS_MOVIMENTOS SET ANULADO = :G, OPERADOR = :OPERADOR WHERE ID = :M_ID;
+    END
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+    RESULTADO = 1;
+    -- The call is undone; the caller's transaction may go on, so it leaves the posting context.
+    WHEN ANY DO
+    BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+        EXCEPTION;
+    END
+END^
+
+-- Rebuilds the control rows of an order from its stored lines: one at article level per
+-- line with an article, a quantity and a warehouse (the line's, else the header's), and
+-- one per size/colour cell (its grid rows, reference lines among them) carrying the
+-- reference in CODIGO. What is satisfied comes from the applied live stock rows copied
+-- from the line (article rows to the line, reference rows to their cell), so an order
+-- closed again after a reopen keeps what was delivered; the manual mark is the
+-- header's. Then the header's totals and situation. RESULTADO 1, -1 no such order.
+CREATE PROCEDURE SAVE_ENCOMENDA_EM_CONTROLO (ANO INTEGER, NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3))
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE MANUAL SMALLINT;
+DECLARE VARIABLE DESTINO SMALLINT;
+DECLARE VARIABLE ARMAZEM INTEGER;
+DECLARE VARIABLE LINHA INTEGER;
+DECLARE VARIABLE ART VARCHAR(40);
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE IS_REF SMALLINT;
+DECLARE VARIABLE HOR VARCHAR(20);
+DECLARE VARIABLE VER VARCHAR(20);
+DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    SELECT COALESCE(SATISFEITO_MANUAL, 0), DESTINO, ARMAZEM_ID FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :MANUAL, :DESTINO, :ARMAZEM;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    DELETE FROM ENCOMENDAS_CONTROLO
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+
+    FOR SELECT LINHA, REF_ARTIGO, CODIGO, COALESCE(IS_REFERENCIA, 0), COALESCE(HOR, ''), COALESCE(VER, ''),
+               QTD_TOTAL, IIF(COALESCE(ARMAZEM_ID, 0) > 0, ARMAZEM_ID, :ARMAZEM)
+          FROM ENCOMENDAS_LINHAS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+           AND COALESCE(TRIM(REF_ARTIGO), '') <> '' AND COALESCE(QTD_TOTAL, 0) <> 0
+         ORDER BY LINHA
+          INTO :LINHA, :ART, :COD, :IS_REF, :HOR, :VER, :QTD, :W
+    DO
+    BEGIN
+        IF (COALESCE(W, 0) > 0) THEN
+        BEGIN
+            INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER, ARTIGO_ID,
+                                             CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_SATISFEITA,
+                                             SATISFEITO_MANUAL)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 0, '', '', :ART, :ART, :W, :DESTINO, :QTD, 0, :MANUAL);
+            IF (IS_REF = 1) THEN
+                UPDATE OR INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR,
+                                                           VER, ARTIGO_ID, CODIGO, ARMAZEM_ID, DESTINO,
+                                                           QTD_ENCOMENDADA, QTD_SATISFEITA, SATISFEITO_MANUAL)
+                VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 1, :HOR, :VER, :ART, :COD, :W, :DESTINO, :QTD, 0,
+                        :MANUAL)
+                MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER);
+        END
+    END
+
+    -- The cells of grid lines (a reference line's own cell row is the same cell).
+    FOR SELECT G.LINHA, COALESCE(G.CODIGO, L.REF_ARTIGO), G.REFERENCIA, COALESCE(G.HOR, ''), COALESCE(G.VER, ''),
+               G.QTD_TOTAL,
+               IIF(COALESCE(G.ARMAZEM_ID, 0) > 0, G.ARMAZEM_ID, IIF(COALESCE(L.ARMAZEM_ID, 0) > 0, L.ARMAZEM_ID,
+                                                                     :ARMAZEM))
+          FROM ENCOMENDAS_GRELHAS G
+          LEFT JOIN ENCOMENDAS_LINHAS L
+            ON L.TIPO_DOC = G.TIPO_DOC AND L.SERIE = G.SERIE AND L.ANO = G.ANO AND L.NUMERO = G.NUMERO
+           AND L.LINHA = G.LINHA
+         WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
+           AND COALESCE(TRIM(G.REFERENCIA), '') <> '' AND COALESCE(G.QTD_TOTAL, 0) <> 0
+         ORDER BY G.LINHA, G.ID
+          INTO :LINHA, :ART, :COD, :HOR, :VER, :QTD, :W
+    DO
+        IF (COALESCE(W, 0) > 0) THEN
+            UPDATE OR INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER,
+                                                       ARTIGO_ID, CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA,
+                                                       QTD_SATISFEITA, SATISFEITO_MANUAL)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 1, :HOR, :VER, :ART, :COD, :W, :DESTINO, :QTD, 0,
+                    :MANUAL)
+            MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER);
+
+    UPDATE ENCOMENDAS_CONTROLO C
+       SET QTD_SATISFEITA = (SELECT ARREDONDAR(COALESCE(SUM(ABS(S.QTD_TOTAL)), 0), 6) FROM STOCK_MOVIMENTOS S
+                              WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = C.SERIE
+                                AND S.REF_DOC_ANO = C.ANO AND S.REF_DOC_NUMERO = C.NUMERO
+                                AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO = 0
+                                AND S.STK_OK = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
+                                AND COALESCE(S.IS_REFERENCIA, 0) = C.IS_REFERENCIA
+                                AND (C.IS_REFERENCIA = 0
+                                     OR (COALESCE(S.HOR, '') = C.HOR AND COALESCE(S.VER, '') = C.VER)))
+     WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO;
+    UPDATE ENCOMENDAS_CONTROLO
+       SET QTD_PENDENTE = IIF(SATISFEITO_MANUAL = 1, 0,
+                              MAXVALUE(0, ARREDONDAR(COALESCE(QTD_ENCOMENDADA, 0) - QTD_SATISFEITA, 6))),
+           PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0),
+           PER_PENDENTE = 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                    MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0)
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    EXECUTE PROCEDURE UPDATE_ENCOMENDA_SITUACAO :TIPO_DOC, :NUMERO, :ANO, :SERIE RETURNING_VALUES :R;
+    RESULTADO = 1;
+END^
+
+-- Marks satisfied by hand a closed order (LINHA null) or one of its lines: the control
+-- rows marked stop expecting goods, so the pending quantities of their applied
+-- movements leave QTD_ENC_<side> (QTD_APLICADA 0); the header keeps who marked it and
+-- its situation is recomputed. RESULTADO 1 done, 2 already marked, 0 the order is not
+-- closed, -1 no such order (or line).
+CREATE PROCEDURE ENCOMENDA_MARCAR_SATISFEITA (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), TIPO_DOC VARCHAR(5),
+                                              USERNAME VARCHAR(30), LINHA INTEGER)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE MANUAL SMALLINT;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE ART VARCHAR(40);
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE IS_REF SMALLINT;
+DECLARE VARIABLE DESTINO SMALLINT;
+DECLARE VARIABLE APLICADA DOUBLE PRECISION;
+DECLARE VARIABLE CONTEXTO VARCHAR(255);
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    SELECT ESTADO, COALESCE(SATISFEITO_MANUAL, 0) FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      WITH LOCK
+      INTO :ESTADO, :MANUAL;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    IF (ESTADO <> 1) THEN
+    BEGIN
+        RESULTADO = 0;
+        EXIT;
+    END
+    IF (LINHA IS NOT NULL) THEN
+    BEGIN
+        IF (NOT EXISTS (SELECT 1 FROM ENCOMENDAS_CONTROLO
+                         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+                           AND LINHA = :LINHA)) THEN
+        BEGIN
+            RESULTADO = -1;
+            EXIT;
+        END
+        IF (MANUAL = 1 OR NOT EXISTS (SELECT 1 FROM ENCOMENDAS_CONTROLO
+                                       WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO
+                                         AND NUMERO = :NUMERO AND LINHA = :LINHA AND SATISFEITO_MANUAL = 0)) THEN
+        BEGIN
+            RESULTADO = 2;
+            EXIT;
+        END
+    END
+    ELSE IF (MANUAL = 1) THEN
+    BEGIN
+        RESULTADO = 2;
+        EXIT;
+    END
+    CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', '1');
+    FOR SELECT ID, UPPER(ARTIGO_ID), UPPER(CODIGO), ARMAZEM_ID, COALESCE(IS_REFERENCIA, 0), DESTINO,
+               COALESCE(QTD_APLICADA, 0)
+          FROM ENCOMENDAS_MOVIMENTOS
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0
+           AND STK_OK = 1 AND COALESCE(QTD_APLICADA, 0) <> 0 AND (:LINHA IS NULL OR LINHA = :LINHA)
+         ORDER BY UPPER(ARTIGO_ID), COALESCE(IS_REFERENCIA, 0), UPPER(CODIGO), ARMAZEM_ID, ID
+          INTO :M_ID, :ART, :COD, :W, :IS_REF, :DESTINO, :APLICADA
+    DO
+    BEGIN
+        EXECUTE PROCEDURE STOCK_ARMAZENS_QTD_ENC :ART, :COD, :W, :IS_REF, :DESTINO, -:APLICADA, :USERNAME;
+        UPDATE ENCOMENDAS_MOVIMENTOS SET QTD_APLICADA = 0 WHERE ID = :M_ID;
+    END
+    UPDATE ENCOMENDAS_CONTROLO SET SATISFEITO_MANUAL = 1, QTD_PENDENTE = 0
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+       AND (:LINHA IS NULL OR LINHA = :LINHA);
+    UPDATE ENCOMENDAS SET SATISFEITO_MANUAL = IIF(:LINHA IS NULL, 1, SATISFEITO_MANUAL),
+                          SATISFEITO_MANUAL_POR = :USERNAME
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    EXECUTE PROCEDURE UPDATE_ENCOMENDA_SITUACAO :TIPO_DOC, :NUMERO, :ANO, :SERIE RETURNING_VALUES :R;
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+    RESULTADO = 1;
+    WHEN ANY DO
+    BEGIN
+        RDB$SET_CONTEXT('USER_TRANSACTION', 'POSTING', CONTEXTO);
+        EXCEPTION;
+    END
+END^
+
+-- The order marked satisfied by hand as a whole (ENCOMENDA_MARCAR_SATISFEITA).
+CREATE PROCEDURE SET_ENCOMENDA_SATISFEITA (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), TIPO_DOC VARCHAR(5),
+                                           USERNAME VARCHAR(30))
+RETURNS (RESULTADO SMALLINT)
+AS
+BEGIN
+    EXECUTE PROCEDURE ENCOMENDA_MARCAR_SATISFEITA :NUMERO, :ANO, :SERIE, :TIPO_DOC, :USERNAME, NULL
+        RETURNING_VALUES :RESULTADO;
+END^
+
+-- One line of the order marked satisfied by hand (ENCOMENDA_MARCAR_SATISFEITA).
+CREATE PROCEDURE SET_ENCOMENDA_LINHA_SATISFEITA (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
+                                                 TIPO_DOC VARCHAR(5), USERNAME VARCHAR(30), LINHA INTEGER)
+RETURNS (RESULTADO SMALLINT)
+AS
+BEGIN
+    IF (LINHA IS NULL) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    EXECUTE PROCEDURE ENCOMENDA_MARCAR_SATISFEITA :NUMERO, :ANO, :SERIE, :TIPO_DOC, :USERNAME, :LINHA
+        RETURNING_VALUES :RESULTADO;
+END^
+
+-- The state of an order for the reopen window: ESTADO, SITUACAO and, over its
+-- article-level control rows, what was ordered, satisfied by deliveries (a mark by hand
+-- counts nothing) and pending. RESULTADO 1 found, -1 not.
+CREATE PROCEDURE GET_ESTADO_ENCOMENDA (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3))
+RETURNS (ESTADO SMALLINT, SITUACAO SMALLINT, QTD_TOTAL DOUBLE PRECISION, QTD_SATISFEITA DOUBLE PRECISION,
+         QTD_PENDENTE DOUBLE PRECISION, RESULTADO SMALLINT)
+AS
+BEGIN
+    SELECT ESTADO, SITUACAO FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      INTO :ESTADO, :SITUACAO;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    SELECT COALESCE(SUM(COALESCE(QTD_ENCOMENDADA, 0)), 0), COALESCE(SUM(COALESCE(QTD_SATISFEITA, 0)), 0),
+           COALESCE(SUM(COALESCE(QTD_PENDENTE, 0)), 0)
+      FROM ENCOMENDAS_CONTROLO
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND IS_REFERENCIA = 0
+      INTO :QTD_TOTAL, :QTD_SATISFEITA, :QTD_PENDENTE;
+    RESULTADO = 1;
+END^
+
+-- Reopens (ANULAR 0) or voids (1) an order. Reopening takes a closed order only, and
+-- not while deliveries satisfy any of its lines: its ordered quantities are taken back,
+-- its control rows deleted (the next closing rebuilds them) and its manual mark and
+-- situation cleared. Voiding takes an open or closed order: its ordered quantities are
+-- taken back as well, so a voided order stops counting as ordered, and its control rows
+-- stay as history. RESULTADO 1 done, 0 refused (nothing changed), -1 no such order.
+CREATE PROCEDURE ANULAR_ENCOMENDA (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), ANULAR SMALLINT)
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE OPERADOR VARCHAR(30);
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    SELECT ESTADO FROM ENCOMENDAS
+     WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      WITH LOCK
+      INTO :ESTADO;
+    IF (ROW_COUNT = 0) THEN
+    BEGIN
+        RESULTADO = -1;
+        EXIT;
+    END
+    ANULAR = COALESCE(ANULAR, 0);
+    IF ((ANULAR = 0 AND ESTADO <> 1) OR (ANULAR = 1 AND ESTADO NOT IN (0, 1))) THEN
+    BEGIN
+        RESULTADO = 0;
+        EXIT;
+    END
+    IF (ANULAR = 0 AND EXISTS (SELECT 1 FROM ENCOMENDAS_CONTROLO
+                                WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+                                  AND COALESCE(QTD_SATISFEITA, 0) <> 0)) THEN
+    BEGIN
+        RESULTADO = 0;
+        EXIT;
+    END
+    OPERADOR = COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'APP_USER'), CURRENT_USER);
+    EXECUTE PROCEDURE PROCESSAR_ENCOMENDA :TIPO, :NUMERO, :ANO, :SERIE, -1, :OPERADOR RETURNING_VALUES :R;
+    IF (ANULAR = 0) THEN
+    BEGIN
+        DELETE FROM ENCOMENDAS_CONTROLO
+         WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+        UPDATE ENCOMENDAS SET ESTADO = 0, DATA_FECHO = NULL, SITUACAO = 0, SATISFEITO_MANUAL = 0,
+                              SATISFEITO_MANUAL_POR = NULL
+         WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    END
+    ELSE
+        UPDATE ENCOMENDAS SET ESTADO = 2
+         WHERE TIPO_DOC = :TIPO AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    RESULTADO = 1;
+END^
+
+SET TERM ; ^
+
+COMMIT;

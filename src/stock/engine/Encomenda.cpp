@@ -1,0 +1,528 @@
+#include "stock/engine/Encomenda.h"
+
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocUtils.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+#include "stock/StockSql.h"
+#include "stock/engine/EncomendasMovs.h"
+
+#include <stdexcept>
+
+using namespace kv;
+using namespace kv::docfields;
+
+namespace {
+
+const QString kSemArmazem =
+    QStringLiteral("Existem linhas sem armazém: o documento não pode movimentar stock.");
+
+int AcessoEncomendas(TTipoDocumento, TTipoEntidade lado) {
+    return lado == teFornecedor ? 30330 : 30320;
+}
+
+// A line or a cell without a warehouse of its own nor the header's: the closing stops.
+struct SemArmazem : std::runtime_error {
+    SemArmazem() : std::runtime_error("sem armazém") {}
+};
+
+double Num(DataSet* ds, const char* campo) {
+    return ValueOf(ds, QString::fromLatin1(campo)).toDouble();
+}
+
+} // namespace
+
+void DefineMemEncomendaLinhas(MemTable& t) {
+    DefineMemDocLinhas(t);
+    for (const char* f : {"Qtd_Satisfeita", "Qtd_Pendente", "Per_Satisfeita", "Per_Pendente"})
+        t.addField(QString::fromLatin1(f), FieldType::Float);
+}
+
+const TDocKind& EncomendasKind() {
+    static const TDocKind k = [] {
+        TDocKind d;
+        d.Categorias = {tdEncomendas};
+        d.Master = QStringLiteral("ENCOMENDAS");
+        d.Gerador = QStringLiteral("GEN_ENCOMENDAS_ID");
+        d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                   QStringLiteral("NUMERO")};
+        d.Linhas = QStringLiteral("ENCOMENDAS_LINHAS");
+        d.Ivas = QStringLiteral("ENCOMENDAS_IVAS");
+        d.Grelhas = QStringLiteral("ENCOMENDAS_GRELHAS");
+        d.Notas = QStringLiteral("ENCOMENDAS_NOTAS");
+        d.Anexos = QStringLiteral("ENCOMENDAS_ANEXOS");
+        d.NotasPorId = false;
+        // Each line with what its control holds.
+        d.SelectLinhas = StockSql("Encomenda.Linhas");
+        d.Movimentos = QStringLiteral("ENCOMENDAS_MOVIMENTOS");
+        d.ProcLocalizar = QStringLiteral("LOCATE_DOC_ENCOMENDA");
+        d.ProcAnular = QStringLiteral("ANULAR_ENCOMENDA");
+        d.TipoRelatorio = 14;
+        d.ListaRapidaCli = QStringLiteral("V_FASTLISTENCS_CLI");
+        d.ListaRapidaFor = QStringLiteral("V_FASTLISTENCS_FOR");
+        d.DefinirLinhas = DefineMemEncomendaLinhas;
+        d.DefinirIvas = DefineMemDocIvas;
+        d.AcessoEditor = AcessoEncomendas;
+        return d;
+    }();
+    return k;
+}
+
+TEncomenda::~TEncomenda() = default;
+
+// ---------------------------------------------------------------- the header
+
+namespace {
+// What the order procedures keep on the header: the save never writes them back.
+const char* const kColunasDaEncomenda[] = {
+    "SITUACAO",       "QTD_TOTAL",    "QTD_SATISFEITA",    "QTD_PENDENTE",
+    "PER_SATISFEITA", "PER_PENDENTE", "SATISFEITO_MANUAL", "SATISFEITO_MANUAL_POR"};
+} // namespace
+
+void TEncomenda::InitTblDocMaster() {
+    TDocumento::InitTblDocMaster();
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return;
+    for (const char* f : {"SITUACAO", "SATISFEITO_MANUAL", "CC_OK", "IRS_DEDUZIR"})
+        if (Has(m, QString::fromLatin1(f)) && ValueOf(m, QString::fromLatin1(f)).isNull())
+            SetIf(m, QString::fromLatin1(f), 0);
+}
+
+bool TEncomenda::SetSaveDocMasterFields(bool AFechar) {
+    if (!TDocumento::SetSaveDocMasterFields(AFechar)) return false;
+    if (FibDataSet* m = fTblDocMaster) {
+        QStringList nunca = m->neverWrittenFields();
+        for (const char* c : kColunasDaEncomenda)
+            if (!nunca.contains(QLatin1String(c), Qt::CaseInsensitive)) nunca << QString::fromLatin1(c);
+        m->setNeverWrittenFields(nunca.join(QLatin1Char(';')));
+        // A new header still passes the required columns' check.
+        for (const char* f : {"SITUACAO", "SATISFEITO_MANUAL", "CC_OK", "IRS_DEDUZIR"})
+            if (Has(m, QString::fromLatin1(f)) && ValueOf(m, QString::fromLatin1(f)).isNull())
+                SetIf(m, QString::fromLatin1(f), 0);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- loading
+
+void TEncomenda::SetLoadLinhasFields() {
+    TDocumento::SetLoadLinhasFields();
+    DataSet* st = fTblDocLinhas;
+    MemTable* l = fTblMemDocLinhas;
+    if (!st || !l) return;
+    for (const auto& [de, para] :
+         {std::pair{"QTD_SATISFEITA", "Qtd_Satisfeita"}, std::pair{"QTD_PENDENTE", "Qtd_Pendente"},
+          std::pair{"PER_SATISFEITA", "Per_Satisfeita"}, std::pair{"PER_PENDENTE", "Per_Pendente"}})
+        if (Has(st, QString::fromLatin1(de)))
+            SetIf(l, QString::fromLatin1(para), st->value(QString::fromLatin1(de)).toDouble());
+}
+
+void TEncomenda::SetDocFieldFormats() {
+    TDocumento::SetDocFieldFormats();
+    for (const char* f : {"Qtd_Satisfeita", "Qtd_Pendente"})
+        SetFieldFormat(FieldOf(fTblMemDocLinhas, QString::fromLatin1(f)), Doc_QDecimais());
+}
+
+bool TEncomenda::CheckTIPO_STK() {
+    return true;
+}
+
+// ---------------------------------------------------------------- stored rows
+
+bool TEncomenda::EliminarDocLinhas() {
+    try {
+        EliminarDetalhe(QStringLiteral("ENCOMENDAS_LINHAS"), {});
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar linhas anteriores!"), &e);
+        return false;
+    }
+}
+
+bool TEncomenda::EliminarDocIvas() {
+    try {
+        EliminarDetalhe(QStringLiteral("ENCOMENDAS_IVAS"), {});
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar ivas anteriores!"), &e);
+        return false;
+    }
+}
+
+bool TEncomenda::EliminarDocGrelhas(const QVariant& ALinha) {
+    try {
+        EliminarDetalhe(QStringLiteral("ENCOMENDAS_GRELHAS"), ALinha);
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar grelhas anteriores!"), &e);
+        return false;
+    }
+}
+
+bool TEncomenda::EliminarDocControlo() {
+    try {
+        EliminarDetalhe(QStringLiteral("ENCOMENDAS_CONTROLO"), {});
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar linhas de controlo anteriores!"), &e);
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- movement and control rows
+
+db::StoredProc& TEncomenda::ProcMovimentos(db::Transaction& tr) {
+    if (!m_movimentos || m_movimentosTr != &tr) {
+        m_movimentos = std::make_unique<db::StoredProc>(tr, QStringLiteral("ENCOMENDAS_MOVIMENTOS_I"));
+        m_movimentosTr = &tr;
+    }
+    return *m_movimentos;
+}
+
+bool TEncomenda::Escrever(const std::function<void(db::Transaction&)>& AEscrita, const QString& AErro) {
+    try {
+        if (IsGravando()) {
+            AEscrita(GravarTransaction());
+        } else {
+            // Alone ("Lançar em Stocks"): a unit of work of its own, committed.
+            FibDataSet* m = fTblDocMaster;
+            db::runWithRetry(m ? m->database() : DataModule().WorkDatabase(), [&](db::Transaction& tr) {
+                // Each attempt prepares its writer anew.
+                m_movimentos.reset();
+                AEscrita(tr);
+                m_movimentos.reset();
+            });
+        }
+    } catch (const SemArmazem&) {
+        m_movimentos.reset();
+        FalhaGravar(kSemArmazem, nullptr);
+        return false;
+    } catch (const std::exception& e) {
+        m_movimentos.reset();
+        FalhaGravar(AErro, &e);
+        return false;
+    }
+    return true;
+}
+
+void TEncomenda::EscreverLinhas(db::Transaction& tr) {
+    MemTable* l = fTblMemDocLinhas;
+    DataSet* m = fTblDocMaster;
+    if (!l || !m) return;
+    const TDocItem key = ChaveDocMaster();
+    const QDate data = ValueOf(m, QStringLiteral("DATA")).toDate();
+    const double cambio = Cambio();
+    const QVariant armazemDoc = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
+    // Its own cursor over the lines: the editor's stays.
+    MemTable view;
+    view.attachTo(l);
+    view.open();
+    for (view.first(); !view.eof(); view.next()) {
+        const QString artigo = ValueOf(&view, QStringLiteral("REF_ARTIGO")).toString().trimmed();
+        if (Num(&view, "Qtd") == 0 || artigo.isEmpty()) continue;
+        QVariant armazem = ValueOf(&view, QStringLiteral("Armazem"));
+        if (armazem.isNull() || armazem.toInt() <= 0) armazem = armazemDoc;
+        if (armazem.isNull() || armazem.toInt() <= 0) throw SemArmazem();
+        const double qtdTotal = Num(&view, "QtdTotal");
+        const double liquido =
+            qtdTotal != 0 ? RoundToDecimals(6, Num(&view, "VIncidencia") / cambio / qtdTotal) : 0.0;
+        const double preco = liquido + ((Num(&view, "VDescoFinal") + Num(&view, "VDesco")) / cambio) /
+                                           (qtdTotal != 0 ? qtdTotal : 1.0);
+        const bool referencia = ValueOf(&view, QStringLiteral("IS_REFERENCIA")).toBool();
+        for (bool linhaDeReferencia : {false, true}) {
+            if (linhaDeReferencia && !referencia) break;
+            db::StoredProc& sp = ProcMovimentos(tr);
+            sp.setParam(QStringLiteral("ANO"), key.Ano);
+            sp.setParam(QStringLiteral("MES"), data.month());
+            sp.setParam(QStringLiteral("SEMANA"), data.weekNumber());
+            sp.setParam(QStringLiteral("NUMERO"), key.Numero);
+            sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+            sp.setParam(QStringLiteral("SERIE"), key.Serie);
+            sp.setParam(QStringLiteral("ENTIDADE_ID"), ValueOf(m, QStringLiteral("ENTIDADE_ID")));
+            sp.setParam(QStringLiteral("DATA"), data);
+            sp.setParam(QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO")));
+            sp.setParam(QStringLiteral("VENDEDOR_ID"), ValueOf(m, QStringLiteral("VENDEDOR_ID")));
+            sp.setParam(QStringLiteral("ARMAZEM_ID"), armazem);
+            sp.setParam(QStringLiteral("ARTIGO_ID"), artigo);
+            sp.setParam(QStringLiteral("CODIGO"),
+                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("Codigo")) : QVariant(artigo));
+            sp.setParam(QStringLiteral("HOR"),
+                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("HOR")) : QVariant(QString()));
+            sp.setParam(QStringLiteral("VER"),
+                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("VER")) : QVariant(QString()));
+            sp.setParam(QStringLiteral("QTD"), ValueOf(&view, QStringLiteral("Qtd")));
+            sp.setParam(QStringLiteral("UN_ID"), ValueOf(&view, QStringLiteral("Un")));
+            sp.setParam(QStringLiteral("DESCONTO_1"), ValueOf(&view, QStringLiteral("Desconto_1")));
+            sp.setParam(QStringLiteral("DESCONTO_2"), ValueOf(&view, QStringLiteral("Desconto_2")));
+            sp.setParam(QStringLiteral("DESCONTO_3"), ValueOf(&view, QStringLiteral("Desconto_3")));
+            sp.setParam(QStringLiteral("PRECO_LIQUIDO"), liquido);
+            sp.setParam(QStringLiteral("PRECO"), preco);
+            sp.setParam(QStringLiteral("STK_OK"), 0);
+            sp.setParam(QStringLiteral("IS_REFERENCIA"), linhaDeReferencia ? 1 : 0);
+            sp.setParam(QStringLiteral("QTD_ABC"), ValueOf(&view, QStringLiteral("Qtd_ABC")));
+            sp.setParam(QStringLiteral("QTD_A"), ValueOf(&view, QStringLiteral("Qtd_A")));
+            sp.setParam(QStringLiteral("QTD_B"), ValueOf(&view, QStringLiteral("Qtd_B")));
+            sp.setParam(QStringLiteral("QTD_C"), ValueOf(&view, QStringLiteral("Qtd_C")));
+            sp.setParam(QStringLiteral("QTD_TOTAL"), qtdTotal);
+            sp.setParam(QStringLiteral("QTD_FACTOR"), ValueOf(&view, QStringLiteral("QtdFactor")));
+            sp.setParam(QStringLiteral("ANULADO"), 0);
+            sp.setParam(QStringLiteral("OPERADOR"), DataModule().UserName);
+            sp.setParam(QStringLiteral("LINHA"), ValueOf(&view, QStringLiteral("Linha")));
+            sp.execute();
+        }
+    }
+}
+
+void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
+    MemTable* g = fTblMemDocGrelhas;
+    MemTable* l = fTblMemDocLinhas;
+    DataSet* m = fTblDocMaster;
+    if (!IsOpen(g) || !m) return;
+    const TDocItem key = ChaveDocMaster();
+    const QDate data = ValueOf(m, QStringLiteral("DATA")).toDate();
+    const double cambio = Cambio();
+    const QVariant armazemDoc = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
+    MemTable linhas;
+    if (l) {
+        linhas.attachTo(l);
+        linhas.open();
+    }
+    MemTable view;
+    view.attachTo(g);
+    view.open();
+    for (view.first(); !view.eof(); view.next()) {
+        const QString artigo = ValueOf(&view, QStringLiteral("CODIGO")).toString().trimmed();
+        if (Num(&view, "QTD") == 0 || artigo.isEmpty()) continue;
+        // The line the cell belongs to gives its prices, seller and warehouse.
+        bool comLinha = false;
+        if (l)
+            for (linhas.first(); !linhas.eof(); linhas.next())
+                if (ValueOf(&linhas, QStringLiteral("Linha")) == ValueOf(&view, QStringLiteral("LINHA"))) {
+                    comLinha = true;
+                    break;
+                }
+        QVariant armazem = ValueOf(&view, QStringLiteral("ARMAZEM_ID"));
+        QVariant vendedor = ValueOf(&view, QStringLiteral("VENDEDOR_ID"));
+        const QVariant nulo(QMetaType(QMetaType::Double));
+        QVariant liquido = nulo, preco = nulo, d1 = nulo, d2 = nulo, d3 = nulo, un;
+        if (comLinha) {
+            // In the base currency, as the line's own rows.
+            const double qtdTotal = Num(&linhas, "QtdTotal");
+            const double pl =
+                qtdTotal != 0 ? RoundToDecimals(6, Num(&linhas, "VIncidencia") / cambio / qtdTotal) : 0.0;
+            liquido = pl;
+            preco = pl + ((Num(&linhas, "VDescoFinal") + Num(&linhas, "VDesco")) / cambio) /
+                             (qtdTotal != 0 ? qtdTotal : 1.0);
+            d1 = ValueOf(&linhas, QStringLiteral("Desconto_1"));
+            d2 = ValueOf(&linhas, QStringLiteral("Desconto_2"));
+            d3 = ValueOf(&linhas, QStringLiteral("Desconto_3"));
+            un = ValueOf(&linhas, QStringLiteral("Un"));
+            vendedor = ValueOf(&linhas, QStringLiteral("Vendedor"));
+            const QVariant w = ValueOf(&linhas, QStringLiteral("Armazem"));
+            if (!w.isNull() && w.toInt() > 0) armazem = w;
+        }
+        if (armazem.isNull() || armazem.toInt() <= 0) armazem = armazemDoc;
+        if (armazem.isNull() || armazem.toInt() <= 0) throw SemArmazem();
+        db::StoredProc& sp = ProcMovimentos(tr);
+        sp.setParam(QStringLiteral("ANO"), key.Ano);
+        sp.setParam(QStringLiteral("MES"), data.month());
+        sp.setParam(QStringLiteral("SEMANA"), data.weekNumber());
+        sp.setParam(QStringLiteral("NUMERO"), key.Numero);
+        sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+        sp.setParam(QStringLiteral("SERIE"), key.Serie);
+        sp.setParam(QStringLiteral("ENTIDADE_ID"), ValueOf(m, QStringLiteral("ENTIDADE_ID")));
+        sp.setParam(QStringLiteral("DATA"), data);
+        sp.setParam(QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO")));
+        sp.setParam(QStringLiteral("VENDEDOR_ID"), vendedor);
+        sp.setParam(QStringLiteral("ARMAZEM_ID"), armazem);
+        sp.setParam(QStringLiteral("ARTIGO_ID"), artigo);
+        sp.setParam(QStringLiteral("CODIGO"), ValueOf(&view, QStringLiteral("REFERENCIA")));
+        sp.setParam(QStringLiteral("HOR"), ValueOf(&view, QStringLiteral("HOR")));
+        sp.setParam(QStringLiteral("VER"), ValueOf(&view, QStringLiteral("VER")));
+        sp.setParam(QStringLiteral("QTD"), ValueOf(&view, QStringLiteral("QTD")));
+        sp.setParam(QStringLiteral("UN_ID"), un.isNull() ? QVariant(QMetaType(QMetaType::QString)) : un);
+        sp.setParam(QStringLiteral("DESCONTO_1"), d1);
+        sp.setParam(QStringLiteral("DESCONTO_2"), d2);
+        sp.setParam(QStringLiteral("DESCONTO_3"), d3);
+        sp.setParam(QStringLiteral("PRECO_LIQUIDO"), liquido);
+        sp.setParam(QStringLiteral("PRECO"), preco);
+        sp.setParam(QStringLiteral("STK_OK"), 0);
+        sp.setParam(QStringLiteral("IS_REFERENCIA"), 1);
+        sp.setParam(QStringLiteral("QTD_ABC"), 0);
+        sp.setParam(QStringLiteral("QTD_A"), 0);
+        sp.setParam(QStringLiteral("QTD_B"), 0);
+        sp.setParam(QStringLiteral("QTD_C"), 0);
+        sp.setParam(QStringLiteral("QTD_TOTAL"), Num(&view, "QTD"));
+        sp.setParam(QStringLiteral("QTD_FACTOR"), 1);
+        sp.setParam(QStringLiteral("ANULADO"), 0);
+        sp.setParam(QStringLiteral("OPERADOR"), DataModule().UserName);
+        sp.setParam(QStringLiteral("LINHA"), ValueOf(&view, QStringLiteral("LINHA")));
+        sp.execute();
+    }
+}
+
+void TEncomenda::EscreverControlo(db::Transaction& tr) {
+    const TDocItem key = ChaveDocMaster();
+    db::StoredProc sp(tr, QStringLiteral("SAVE_ENCOMENDA_EM_CONTROLO"));
+    sp.setParam(QStringLiteral("ANO"), key.Ano);
+    sp.setParam(QStringLiteral("NUMERO"), key.Numero);
+    sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+    sp.setParam(QStringLiteral("SERIE"), key.Serie);
+    sp.execute();
+    if (sp.output(QStringLiteral("RESULTADO")).toInt() <= 0)
+        throw db::DbError(db::ErrorKind::Other, QStringLiteral("O documento que indicou não existe!"));
+}
+
+bool TEncomenda::SaveLinhasToStkMovs() {
+    if (!fTblMemDocLinhas) return true;
+    const bool ok = Escrever([this](db::Transaction& tr) { EscreverLinhas(tr); },
+                             QStringLiteral("Ocorreu um erro ao gravar linhas do documento em "
+                                            "\"..._MOVIMENTOS\"!"));
+    if (!IsGravando()) m_movimentos.reset();
+    return ok;
+}
+
+bool TEncomenda::SaveGrelhasToStkMovs() {
+    if (!IsOpen(fTblMemDocGrelhas)) return true;
+    const bool ok = Escrever([this](db::Transaction& tr) { EscreverGrelhas(tr); },
+                             QStringLiteral("Ocorreu um erro ao gravar grelhas do documento em "
+                                            "\"..._MOVIMENTOS\"!"));
+    if (!IsGravando()) m_movimentos.reset();
+    return ok;
+}
+
+bool TEncomenda::SaveLinhasToControlo() {
+    if (!fTblMemDocLinhas) return true;
+    if (IsGravando()) {
+        if (!EliminarDocControlo()) return false;
+        return Escrever([this](db::Transaction& tr) { EscreverControlo(tr); },
+                        QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._CONTROLO\"!"));
+    }
+    return Escrever(
+        [this](db::Transaction& tr) {
+            // Alone: the procedure deletes the rows it rebuilds, in the same unit.
+            EscreverControlo(tr);
+        },
+        QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._CONTROLO\"!"));
+}
+
+bool TEncomenda::SaveOtherTables() {
+    // One unit: inside the closing save its own; alone ("Lançar em Stocks") one of its own.
+    const QString erro =
+        QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!");
+    if (!IsGravando()) {
+        const bool ok = Escrever(
+            [this](db::Transaction& tr) {
+                EscreverLinhas(tr);
+                EscreverGrelhas(tr);
+                EscreverControlo(tr);
+            },
+            erro);
+        m_movimentos.reset();
+        return ok;
+    }
+    // A save run again after another user's lock prepares its writer anew.
+    m_movimentos.reset();
+    const bool ok = SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveLinhasToControlo();
+    m_movimentos.reset();
+    return ok;
+}
+
+// ---------------------------------------------------------------- due date, postings, stamps
+
+void TEncomenda::UpdateVencimento() {
+    DataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return;
+    const QDate d = m->value(QStringLiteral("DATA")).toDate();
+    if (!d.isValid()) return;
+    m->setValue(QStringLiteral("DATA_VENCIMENTO"), d);
+    const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
+    if (TipoDocValue(QStringLiteral("DOC_ADV")).toBool()) {
+        if (!cond.isNull())
+            m->setValue(QStringLiteral("DATA_VENCIMENTO"),
+                        CondicoesPagamento().GetDataVencimento(d.startOfDay(), cond.toInt()).date());
+        return;
+    }
+    m->setValue(QStringLiteral("COND_PAG_ID"), QVariant());
+}
+
+bool TEncomenda::LancarEmContaCorrente() {
+    return true;
+}
+
+bool TEncomenda::LancarEmMovimentosDeObra() {
+    return true;
+}
+
+bool TEncomenda::UpDateStock() {
+    const TDocItem doc = ChaveDocMaster();
+    db::Transaction& tr = MasterUpdateTransaction();
+    // Applied whole or not at all: a failure leaves nothing to undo.
+    std::unique_ptr<TEncomendasMovs> movs = tr.isActive()
+                                                ? std::make_unique<TEncomendasMovs>(tr.database(), tr)
+                                                : std::make_unique<TEncomendasMovs>(tr.database());
+    SQLError = false;
+    SQLErrorText.clear();
+    if (movs->Processar(DataModule().UserName, doc.Numero, doc.Ano, doc.Tipo, doc.Serie, 1)) return true;
+    SQLError = true;
+    SQLErrorText = movs->LastError() ? db::userMessage(*movs->LastError()) : QString();
+    ReportError(MensagemErroLancamento(QStringLiteral("stocks")) + QLatin1Char('\n') + SQLErrorText);
+    return false;
+}
+
+bool TEncomenda::ReverterStock() {
+    const TDocItem doc = ChaveDocMaster();
+    TEncomendasMovs movs(MasterUpdateTransaction().database());
+    if (movs.Processar(DataModule().UserName, doc.Numero, doc.Ano, doc.Tipo, doc.Serie, -1)) return true;
+    ReportError(QStringLiteral("Ocorreu um erro ao remover o documento do movimento de stock.") +
+                (movs.LastError() ? QLatin1Char('\n') + db::userMessage(*movs.LastError()) : QString()));
+    return false;
+}
+
+// ---------------------------------------------------------------- marking satisfied
+
+bool TEncomenda::Marcar(const QString& AProc, const QVariantMap& AInputs, const QString& AErro) {
+    FibDataSet* m = fTblDocMaster;
+    if (!m || !m->active() || m->isEmpty() || m->isEditing() || !IsDocFechado()) return false;
+    const TDocItem key = ChaveDocMaster();
+    QVariantMap inputs = AInputs;
+    inputs.insert(QStringLiteral("NUMERO"), key.Numero);
+    inputs.insert(QStringLiteral("ANO"), key.Ano);
+    inputs.insert(QStringLiteral("SERIE"), key.Serie);
+    inputs.insert(QStringLiteral("TIPO_DOC"), key.Tipo);
+    inputs.insert(QStringLiteral("USERNAME"), DataModule().UserName);
+    // In the header's update transaction, finished here: kept for 1 or 2, undone otherwise.
+    db::Transaction& tr = MasterUpdateTransaction();
+    int resultado = 0;
+    bool ok = false;
+    try {
+        tr.ensureStarted();
+        ok = ExecDocProc(AProc, inputs, resultado);
+        if (ok && resultado > 0)
+            tr.commit();
+        else if (tr.isActive())
+            tr.rollback();
+    } catch (const std::exception& e) {
+        NoteError(e);
+        ok = false;
+        if (tr.isActive()) tr.rollback();
+    }
+    if (!ok) ReportError(AErro + (SQLErrorText.isEmpty() ? QString() : QLatin1Char('\n') + SQLErrorText));
+    DataModule().Guard([m] { m->refreshRecord(); });
+    return ok && resultado > 0;
+}
+
+bool TEncomenda::MarcarComoSatisfeita() {
+    return Marcar(QStringLiteral("SET_ENCOMENDA_SATISFEITA"), {},
+                  QStringLiteral("Erro ao marcar a encomenda como satisfeita."));
+}
+
+bool TEncomenda::MarcarLinhaComoSatisfeita(int ALinha) {
+    return Marcar(QStringLiteral("SET_ENCOMENDA_LINHA_SATISFEITA"), {{QStringLiteral("LINHA"), ALinha}},
+                  QStringLiteral("Erro ao marcar a linha da encomenda como satisfeita."));
+}

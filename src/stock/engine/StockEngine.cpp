@@ -1,0 +1,48 @@
+#include "stock/engine/StockEngine.h"
+
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "documents/engine/ReabrirDocs.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+#include "stock/engine/Encomenda.h"
+#include "stock/engine/EncomendasMovs.h"
+
+#include <QDebug>
+
+using namespace kv;
+
+namespace {
+
+// The ordered quantities of the order, taken back in the action's transaction.
+bool RetirarEncomendado(TMyDM& dm, db::Transaction& tr, const TDocReabertura& d, TAccaoReabertura) {
+    TEncomendasMovs movs(tr.database(), tr);
+    if (movs.Processar(dm.UserName, d.numero, d.ano, d.tipo, d.serie, -1)) return true;
+    // Another user's lock: the whole unit runs again.
+    if (movs.LastError() && db::isRetryable(*movs.LastError())) throw *movs.LastError();
+    if (movs.LastError()) {
+        qWarning().noquote() << movs.LastError()->message();
+        ReportWarning(db::userMessage(*movs.LastError()));
+    }
+    return false;
+}
+
+void LancarEncomendado(db::Database& db, const QString& user, const TDocItem& d) {
+    TEncomendasMovs movs(db);
+    if (movs.Processar(user, d.Numero, d.Ano, d.Tipo, d.Serie, 1)) return;
+    if (movs.LastError()) throw *movs.LastError();
+    throw db::DbError(db::ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
+}
+
+} // namespace
+
+void RegisterStockEngine() {
+    TDocKind::Registar(EncomendasKind());
+    TCategoriaReabertura encomendas;
+    encomendas.passo = RetirarEncomendado;
+    encomendas.procedimento = [](int) { return QStringLiteral("ANULAR_ENCOMENDA"); };
+    RegistarReabertura(4, encomendas);
+    RegistarLancamentoPendente(QStringLiteral("ENCOMENDA"),
+                               {QStringLiteral("quantidades encomendadas"), LancarEncomendado});
+}
