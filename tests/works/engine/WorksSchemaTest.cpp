@@ -3,6 +3,7 @@
 // database; the postings of hours, usage and typed costs, each repeat-safe; the
 // equipment's profitability; the works' figures end to end; closed months; two
 // connections posting one row.
+#include "../QStringPrinter.h"
 #include "SchemaProbe.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"
@@ -12,11 +13,6 @@
 #include "works/WorksSql.h"
 
 #include <gtest/gtest.h>
-
-// Failures show the texts, not their bytes.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace kv;
 using namespace kv::db;
@@ -606,7 +602,7 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 2);
+    EXPECT_EQ(prepared, 10);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {
