@@ -119,7 +119,60 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
             ReportError(erro);
             throw Abort();
         }
+        // A post that does not come through Guardar (the grid leaving the row) still
+        // writes the row and its supplier entry in one transaction.
+        if (!m_movs->assignedUpdateTransaction()) {
+            m_implicito =
+                std::make_unique<db::Transaction>(m_dm.WorkDatabase(), db::TransactionOptions::noWait());
+            m_implicito->start();
+            m_movs->postInto(m_implicito.get());
+        }
     });
+    m_movs->afterPost.add([this](DataSet&) {
+        if (!m_implicito) return;
+        std::unique_ptr<db::Transaction> tr = std::move(m_implicito);
+        int resultado = 2;
+        try {
+            resultado = PostarContaFornecedor(*tr);
+            tr->commit();
+        } catch (const std::exception& e) {
+            const QString texto = TextoErro(e);
+            if (tr->isActive()) tr->rollback();
+            m_movs->postInto(nullptr);
+            ReportError(texto);
+            throw Abort();
+        }
+        m_movs->postInto(nullptr);
+        Lembrar(resultado);
+    });
+    m_movs->onPostError.add([this](DataSet&, const std::exception&) {
+        if (!m_implicito) return;
+        if (m_implicito->isActive()) m_implicito->rollback();
+        m_implicito.reset();
+        m_movs->postInto(nullptr);
+    });
+}
+
+QString TMovimentosObras::TextoErro(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) return db::userMessage(*d);
+    return QString::fromUtf8(e.what());
+}
+
+int TMovimentosObras::PostarContaFornecedor(db::Transaction& tr) {
+    const FibDataSet& m = *m_movs;
+    if (m.value(QStringLiteral("TIPOMOV")).isNull() || m.value(QStringLiteral("TIPOMOV")).toInt() != 0 ||
+        !m.value(QStringLiteral("REF2TIPO")).isNull())
+        return 2;
+    return m_dm.ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(m.value(QStringLiteral("ID")).toLongLong(), tr);
+}
+
+void TMovimentosObras::Lembrar(int resultado) {
+    const FibDataSet& m = *m_movs;
+    LastTipoValor = m.value(QStringLiteral("TIPOVALOR")).toInt();
+    LastEntidade = m.value(QStringLiteral("ENTIDADE_ID"));
+    LastTipoDoc = m.value(QStringLiteral("TIPO_DOC")).toString();
+    LastObra = m.value(QStringLiteral("OBRA_ID"));
+    if (resultado == 0) ReportWarning(S(kContaLiquidada));
 }
 
 TMovimentosObras::~TMovimentosObras() = default;
@@ -345,9 +398,7 @@ bool TMovimentosObras::Guardar() {
     try {
         tr.start();
         m.post();
-        if (m.value(QStringLiteral("TIPOMOV")).toInt() == 0 && m.value(QStringLiteral("REF2TIPO")).isNull() &&
-            !m.value(QStringLiteral("TIPOMOV")).isNull())
-            resultado = m_dm.ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(m.value(QStringLiteral("ID")).toLongLong(), tr);
+        resultado = PostarContaFornecedor(tr);
         tr.commit();
     } catch (const Abort&) {
         // Refused before anything was written: the row is still in edit.
@@ -355,9 +406,7 @@ bool TMovimentosObras::Guardar() {
         m.postInto(nullptr);
         return false;
     } catch (const std::exception& e) {
-        const QString texto = dynamic_cast<const db::DbError*>(&e)
-                                  ? db::userMessage(*static_cast<const db::DbError*>(&e))
-                                  : QString::fromUtf8(e.what());
+        const QString texto = TextoErro(e);
         // The rollback takes the row back out of the data set: it goes into edit again
         // with what was typed.
         if (tr.isActive()) tr.rollback();
@@ -381,11 +430,7 @@ bool TMovimentosObras::Guardar() {
         return false;
     }
     m.postInto(nullptr);
-    LastTipoValor = m.value(QStringLiteral("TIPOVALOR")).toInt();
-    LastEntidade = m.value(QStringLiteral("ENTIDADE_ID"));
-    LastTipoDoc = m.value(QStringLiteral("TIPO_DOC")).toString();
-    LastObra = m.value(QStringLiteral("OBRA_ID"));
-    if (resultado == 0) ReportWarning(S(kContaLiquidada));
+    Lembrar(resultado);
     return true;
 }
 

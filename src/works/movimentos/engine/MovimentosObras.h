@@ -24,6 +24,9 @@ namespace kv {
 
 class DataSet;
 class FibDataSet;
+namespace db {
+class Transaction;
+}
 
 // What a kind of value is: its access code and caption, the movements it lists (by
 // TIPOMOV or by TIPOVALOR equal to n), the TIPOMOV of its new rows and the value type it
@@ -114,6 +117,12 @@ signals:
 private:
     void AbrirMovimentos();
     void Recusar(const QString& texto);
+    static QString TextoErro(const std::exception& e);
+    // The supplier entry of the row just written, in the same transaction: the
+    // procedure's answer, 2 for a row that is not a typed cost.
+    int PostarContaFornecedor(db::Transaction& tr);
+    // What the next new row starts with; a settled entry left as it was is told.
+    void Lembrar(int resultado);
 
     TMyDM& m_dm;
     TRegMovTipoDlg m_tipo;
@@ -123,6 +132,7 @@ private:
     QString m_moeda = QStringLiteral("EUR");
     double m_cambio = 1;
     bool m_recalculando = false;
+    std::unique_ptr<db::Transaction> m_implicito;
 };
 
 } // namespace kv

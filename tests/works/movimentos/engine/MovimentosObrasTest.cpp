@@ -308,6 +308,11 @@ TEST_F(MovimentosObrasTest, ATypedCostAndItsSupplierEntryAreOneUnitOfWork) {
     m.setValue(QStringLiteral("VALOR"), 200);
     ASSERT_TRUE(r.Guardar()) << shown();
     EXPECT_EQ(valor(entrada, {{"ID", id}}).toString(), QStringLiteral("1|-223"));
+    // Posted as the grid does on leaving the row: the entry follows all the same.
+    m.edit();
+    m.setValue(QStringLiteral("VALOR"), 300);
+    m.post();
+    EXPECT_EQ(valor(entrada, {{"ID", id}}).toString(), QStringLiteral("1|-323"));
 
     // A revenue posts nothing.
     TMovimentosObras receitas(*dm, TRegMovTipoDlg::rmtdReceitas);
