@@ -3,7 +3,7 @@
 // database; the postings of hours, usage and typed costs, each repeat-safe; the
 // equipment's profitability; the works' figures end to end; closed months; two
 // connections posting one row.
-#include "../QStringPrinter.h"
+#include "QStringPrinter.h"
 #include "SchemaProbe.h"
 #include "SystemFixture.h"
 #include "TestSupport.h"

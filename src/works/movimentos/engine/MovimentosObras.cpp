@@ -3,6 +3,7 @@
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
@@ -57,6 +58,16 @@ QVariant primeiroValor(db::Database& database, const QString& sql, const QVarian
 
 const TTipoRegisto& TipoRegisto(TRegMovTipoDlg tipo) {
     return kTipos[static_cast<int>(tipo)];
+}
+
+QString ListaTiposValor(TRegMovTipoDlg tipo) {
+    static const char* const kTextos[] = {"Débito",      "Crédito",     "Facturado", "Recebido",
+                                          "Orçamentado", "Orçamentado", "Medições",  "Medições"};
+    const QString nome = QStringLiteral("OBRAS_TIPOVALOR_%1").arg(static_cast<int>(tipo));
+    LookupList lista;
+    for (int v : TipoRegisto(tipo).tiposValor) lista.add(v, QString::fromUtf8(kTextos[v]));
+    LookupRegistry::instance().set(nome, lista);
+    return nome;
 }
 
 TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* parent)

@@ -45,6 +45,9 @@ struct TTipoRegisto {
     bool detalhes;
 };
 const TTipoRegisto& TipoRegisto(TRegMovTipoDlg tipo);
+// The value types a kind offers with their captions, as a list of the lookup registry;
+// its name.
+QString ListaTiposValor(TRegMovTipoDlg tipo);
 
 class TMovimentosObras : public QObject {
     Q_OBJECT
@@ -110,12 +113,14 @@ public:
     // Deletes the current movement after the rights, the works' state and the question.
     bool Eliminar();
 
+    // The movements of the works the list shows, read again (the last one current).
+    void AbrirMovimentos();
+
 signals:
     // Another works is shown (its movements read again).
     void obraMudou();
 
 private:
-    void AbrirMovimentos();
     void Recusar(const QString& texto);
     static QString TextoErro(const std::exception& e);
     // The supplier entry of the row just written, in the same transaction: the

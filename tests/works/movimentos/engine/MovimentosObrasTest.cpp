@@ -2,7 +2,7 @@
 // new rows, the checks before a save, the supplier's account posted in the same unit of
 // work, closed works, the works box's moves, rights, posted rows and a row another user
 // is saving.
-#include "../../QStringPrinter.h"
+#include "QStringPrinter.h"
 #include "CompanyFixture.h"
 #include "TestSupport.h"
 
