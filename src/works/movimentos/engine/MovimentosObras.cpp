@@ -108,6 +108,8 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
         if (n == QLatin1String("VALOR") || n == QLatin1String("DESCONTO") ||
             n == QLatin1String("IMPOSTO_VALOR") || n == QLatin1String("IMPOSTO_TAXA")) {
             RecalcMovimento(f.dataSet());
+        } else if (n == QLatin1String("TIPO_DOC") && !m_recalculando) {
+            TipoDocEscolhido(f.dataSet());
         } else if (n == QLatin1String("MOEDA_ID") && !m_recalculando && !Lancado(f.dataSet())) {
             double cambio = 1;
             Cotacao(f.dataSet().value(n).toString(), cambio);

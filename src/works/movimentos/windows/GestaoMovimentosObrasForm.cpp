@@ -2,6 +2,8 @@
 
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
@@ -112,6 +114,14 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
                    : QStringLiteral("cxStyleReadOnly");
     };
 
+    // The entity's picker, the discount's and the tax's buttons (the number typed in the
+    // cell is their argument).
+    Grid->setColumnButtons(QStringLiteral("ENTIDADE_ID"), {QStringLiteral("...")}, true);
+    Grid->setColumnButtons(QStringLiteral("DESCONTO"), {QStringLiteral("=%")}, true);
+    Grid->setColumnButtons(QStringLiteral("IMPOSTO_TAXA"), {QStringLiteral("%+"), QStringLiteral("%-")},
+                           true);
+    connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TGestaoMovimentosObrasForm::BotaoColuna);
+
     Accoes = new TDataSetActions(this, TDataSetActions::Captions::Detail);
     Accoes->setDataSet(&m_dados->Movimentos());
     WireRecordActions(Accoes, nullptr);
@@ -168,6 +178,35 @@ bool TGestaoMovimentosObrasForm::Execute() {
         m_dados->CloseFiles();
     }
     return true;
+}
+
+void TGestaoMovimentosObrasForm::BotaoColuna(const QString& field, int button) {
+    kv::FibDataSet& m = m_dados->Movimentos();
+    if (!m.active() || !m_dados->ObraActiva() || kv::TMovimentosObras::Lancado(m)) return;
+    Grid->commitEditor();
+    try {
+        if (field == QLatin1String("ENTIDADE_ID")) {
+            QVariant id;
+            qint64 linha = -1;
+            const bool escolheu = m_dados->Registo().fornecedores
+                                      ? EnsureForSearchForm(DataModule()).Execute(id, linha, true)
+                                      : EnsureCliSearchForm(DataModule()).Execute(id, linha, true);
+            if (!escolheu || id.isNull()) return;
+            if (!m.isEditing()) m.edit();
+            m.setValue(QStringLiteral("ENTIDADE_ID"), id);
+            return;
+        }
+        if (!m.isEditing()) m.edit();
+        const double x = m.value(field).toDouble();
+        if (field == QLatin1String("DESCONTO"))
+            m_dados->RecalcMovimento(m, kv::TBotaoValor::DescontoPercent, x);
+        else if (field == QLatin1String("IMPOSTO_TAXA"))
+            m_dados->RecalcMovimento(
+                m, button == 0 ? kv::TBotaoValor::ImpostoSobreBase : kv::TBotaoValor::ImpostoIncluido, x);
+    } catch (const kv::Abort&) {
+    } catch (const std::exception& e) {
+        ReportActionError(e);
+    }
 }
 
 void TGestaoMovimentosObrasForm::ActualizarEdicao() {

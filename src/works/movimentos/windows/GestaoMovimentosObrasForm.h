@@ -25,6 +25,9 @@ public:
     // Needs the kind's access right and every data set open; false otherwise.
     bool Execute();
     kv::TMovimentosObras& Dados() const { return *m_dados; }
+    // A button of a column: the entity's picker; "=%" on the discount, "%+" and "%-" on
+    // the tax rate, with the number in the cell.
+    void BotaoColuna(const QString& field, int button);
 
     TObraKeyBox* Obra;
     kv::ui::TDBGrid* Grid;

@@ -2,8 +2,8 @@
 // new rows, the checks before a save, the supplier's account posted in the same unit of
 // work, closed works, the works box's moves, rights, posted rows and a row another user
 // is saving.
-#include "QStringPrinter.h"
 #include "CompanyFixture.h"
+#include "QStringPrinter.h"
 #include "TestSupport.h"
 
 #include "platform/data/FibDataSet.h"
@@ -235,6 +235,20 @@ TEST_F(MovimentosObrasTest, EachKindListsItsOwnAndStartsItsNewRows) {
         m.cancel();
     }
 
+    // Choosing a document type copies its works kind.
+    exec(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR, TIPOMOV) "
+                        "VALUES ('NCF', 'Nota de crédito de fornecedor', 0, 1, 1, 0);"));
+    {
+        TMovimentosObras c(*dm, TRegMovTipoDlg::rmtdCustos);
+        ASSERT_TRUE(c.OpenFiles());
+        c.Movimentos().append();
+        c.Movimentos().setValue(QStringLiteral("VALOR"), 40);
+        c.Movimentos().setValue(QStringLiteral("TIPO_DOC"), QStringLiteral("NCF"));
+        EXPECT_EQ(c.Movimentos().value(QStringLiteral("TIPOVALOR")).toInt(), 1);
+        EXPECT_DOUBLE_EQ(c.Movimentos().value(QStringLiteral("TOTAL")).toDouble(), -40);
+        c.Movimentos().cancel();
+    }
+
     // After a save the next row starts with its supplier and type.
     TMovimentosObras r(*dm, TRegMovTipoDlg::rmtdCustos);
     ASSERT_TRUE(r.OpenFiles());
@@ -254,6 +268,10 @@ TEST_F(MovimentosObrasTest, EachKindListsItsOwnAndStartsItsNewRows) {
 }
 
 TEST_F(MovimentosObrasTest, TheChecksBeforeASaveInTheirOrder) {
+    // A type without a works kind: choosing it leaves the value type as it is.
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('DIV', 'Diversos', "
+        "3, 1);"));
     TMovimentosObras r(*dm, TRegMovTipoDlg::rmtdCustos);
     ASSERT_TRUE(r.OpenFiles());
     FibDataSet& m = r.Movimentos();
@@ -267,7 +285,7 @@ TEST_F(MovimentosObrasTest, TheChecksBeforeASaveInTheirOrder) {
         QVariant value;
     } steps[] = {
         {"A campo \"Data\" deve conter um valor!", "DATA", QDate(2024, 12, 30)},
-        {"O campo \"Tipo Doc.\" deve conter um valor!", "TIPO_DOC", QStringLiteral("VFA")},
+        {"O campo \"Tipo Doc.\" deve conter um valor!", "TIPO_DOC", QStringLiteral("DIV")},
         {"O campo \"Tipo Valor\" deve conter um valor!", "TIPOVALOR", 0},
         {"O campo \"Documento\" deve conter um valor!", "DOCUMENTO", QStringLiteral("F1")},
         {"O campo \"Entidade\" deve apontar para uma entidade existente!", "ENTIDADE_ID", QVariant()},

@@ -133,6 +133,30 @@ TEST_F(GestaoMovimentosTest, AClosedWorksTakesNoBookingsAndThePostedRowOnlyItsDe
     EXPECT_EQ(m.recordCount(), 3);
 }
 
+TEST_F(GestaoMovimentosTest, DiscountAndTaxButtonsTakeTheNumberInTheCell) {
+    QWidget host;
+    TGestaoMovsCustosForm w(*dm, &host);
+    ASSERT_TRUE(w.Execute()) << shown();
+    FibDataSet& m = w.Dados().Movimentos();
+    m.append();
+    m.setValue(QStringLiteral("VALOR"), 100);
+    m.setValue(QStringLiteral("DESCONTO"), 10);
+    w.BotaoColuna(QStringLiteral("DESCONTO"), 0);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("DESCONTO")).toDouble(), 10);
+    m.setValue(QStringLiteral("IMPOSTO_TAXA"), 23);
+    w.BotaoColuna(QStringLiteral("IMPOSTO_TAXA"), 0);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("IMPOSTO_VALOR")).toDouble(), 20.7);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("TOTAL")).toDouble(), 110.7);
+    // "%-": the tax is inside the value typed.
+    m.setValue(QStringLiteral("VALOR"), 123);
+    m.setValue(QStringLiteral("DESCONTO"), 0);
+    w.BotaoColuna(QStringLiteral("IMPOSTO_TAXA"), 1);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("IMPOSTO_VALOR")).toDouble(), 23);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("VALOR")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(m.value(QStringLiteral("TOTAL")).toDouble(), 123);
+    m.cancel();
+}
+
 TEST_F(GestaoMovimentosTest, Screenshot) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
