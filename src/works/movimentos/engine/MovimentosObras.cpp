@@ -296,6 +296,23 @@ void TMovimentosObras::ObraUltima() {
     AbrirMovimentos();
 }
 
+QString TMovimentosObras::ListaTiposDoc() const {
+    const TTipoRegisto& t = Registo();
+    const QString nome = QStringLiteral("OBRAS_TIPOSDOC_%1").arg(static_cast<int>(m_tipo));
+    LookupList lista;
+    db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, WorksSql("MovimentosObras.TiposDoc"));
+    q.setParam(QStringLiteral("POR_TIPOMOV"), t.porTipoMov ? 1 : 0);
+    q.setParam(QStringLiteral("N"), t.n);
+    q.execute();
+    while (q.next())
+        lista.add(q.value(0), q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
+    q.close();
+    tr.commit();
+    LookupRegistry::instance().set(nome, lista);
+    return nome;
+}
+
 bool TMovimentosObras::Cotacao(const QString& moeda, double& cambio) const {
     return m_dm.GetCotacao(moeda, cambio);
 }

@@ -95,6 +95,9 @@ public:
     // The checks before a save, in order: the first failing one's message, empty when
     // none fails. Then sets ANO, MES and SEMANA of DATA.
     QString Validar(DataSet& ds);
+    // The kind's document types ("code - designation"), read again into a list of the
+    // lookup registry; its name.
+    QString ListaTiposDoc() const;
     // The rate of a currency from the general database (0 counts 1); false when the
     // currency is unknown.
     bool Cotacao(const QString& moeda, double& cambio) const;

@@ -1,5 +1,6 @@
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -78,7 +79,10 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
                .summary = summary});
     };
     col("DATA", "Data", 90);
-    col("TIPO_DOC", "Tipo Doc.", 70);
+    v.add({.field = QStringLiteral("TIPO_DOC"),
+           .caption = E("Tipo Doc."),
+           .lookup = QStringLiteral("OBRAS_TIPOSDOC_%1").arg(static_cast<int>(tipo)),
+           .width = 150});
     col("DOCUMENTO", "Documento", 100);
     col("DESCRICAO", "Descrição", 240);
     col("ENTIDADE_ID", "Entidade (ID)", 90);
@@ -118,6 +122,8 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
     // cell is their argument).
     Grid->setColumnButtons(QStringLiteral("ENTIDADE_ID"), {QStringLiteral("...")}, true);
     Grid->setColumnButtons(QStringLiteral("DESCONTO"), {QStringLiteral("=%")}, true);
+    Grid->setColumnButtons(QStringLiteral("RUBRICA_ID"), {QStringLiteral("X")}, true);
+    Grid->setColumnButtons(QStringLiteral("OBS"), {QStringLiteral("...")}, false);
     Grid->setColumnButtons(QStringLiteral("IMPOSTO_TAXA"), {QStringLiteral("%+"), QStringLiteral("%-")},
                            true);
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TGestaoMovimentosObrasForm::BotaoColuna);
@@ -169,6 +175,7 @@ bool TGestaoMovimentosObrasForm::Execute() {
     if (!UserAcessos().Acede(m_dados->Registo().menu)) return false;
     // The engine reports a failure to open: the window stays closed.
     if (!m_dados->OpenFiles()) return false;
+    DataModule().Guard([&] { m_dados->ListaTiposDoc(); });
     Obra->Actualizar();
     ActualizarEdicao();
     if (parentWidget()) {
@@ -182,9 +189,21 @@ bool TGestaoMovimentosObrasForm::Execute() {
 
 void TGestaoMovimentosObrasForm::BotaoColuna(const QString& field, int button) {
     kv::FibDataSet& m = m_dados->Movimentos();
-    if (!m.active() || !m_dados->ObraActiva() || kv::TMovimentosObras::Lancado(m)) return;
+    if (!m.active() || m.isEmpty()) return;
     Grid->commitEditor();
+    if (field == QLatin1String("OBS")) {
+        // Read-only unless the row is being typed; a posted row keeps its notes editable.
+        if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&m.fieldByName(field), E("Observações"));
+        return;
+    }
+    if (!m_dados->ObraActiva()) return;
     try {
+        if (field == QLatin1String("RUBRICA_ID")) {
+            if (!m.isEditing()) m.edit();
+            m.setValue(QStringLiteral("RUBRICA_ID"), QVariant());
+            return;
+        }
+        if (kv::TMovimentosObras::Lancado(m)) return;
         if (field == QLatin1String("ENTIDADE_ID")) {
             QVariant id;
             qint64 linha = -1;
