@@ -86,7 +86,8 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
     m_movs->setKeyFields(QStringLiteral("ID"));
     m_movs->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_MOVIMENTOS_ID"));
     // The source of a posted row is its posting's, never this register's.
-    m_movs->setNeverWrittenFields(QStringLiteral("REF2TIPO,REF2ID,REF2ORCAMENTO,REF2ORCAMENTO_ID"));
+    m_movs->setNeverWrittenFields(
+        QStringLiteral("REF2TIPO,REF2ID,REF2ORCAMENTO,REF2ORCAMENTO_ID,NOME_ENTIDADE"));
     m_movs->beforeInsert.add([this](DataSet& ds) {
         if (!ObraActiva()) Recusar(S(kObraFechada));
         if (!m_rights->Cria(Registo().menu)) throw Abort();
@@ -108,6 +109,10 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
         if (n == QLatin1String("VALOR") || n == QLatin1String("DESCONTO") ||
             n == QLatin1String("IMPOSTO_VALOR") || n == QLatin1String("IMPOSTO_TAXA")) {
             RecalcMovimento(f.dataSet());
+        } else if (n == QLatin1String("ENTIDADE_ID")) {
+            const QVariant id = f.dataSet().value(n);
+            f.dataSet().setValue(QStringLiteral("NOME_ENTIDADE"),
+                                 id.isNull() ? QVariant() : NomeEntidade(id));
         } else if (n == QLatin1String("TIPO_DOC") && !m_recalculando) {
             TipoDocEscolhido(f.dataSet());
         } else if (n == QLatin1String("MOEDA_ID") && !m_recalculando && !Lancado(f.dataSet())) {
@@ -240,6 +245,7 @@ void TMovimentosObras::AbrirMovimentos() {
     m_movs->setParam(QStringLiteral("OBRA_ID"), ObraId().isNull() ? QVariant(qint64(-1)) : ObraId());
     m_movs->setParam(QStringLiteral("POR_TIPOMOV"), t.porTipoMov ? 1 : 0);
     m_movs->setParam(QStringLiteral("N"), t.n);
+    m_movs->setParam(QStringLiteral("FORNECEDORES"), t.fornecedores ? 1 : 0);
     if (m_movs->insertSql().isEmpty()) {
         m_movs->prepareFields();
         m_movs->generateModifySql();
@@ -375,6 +381,18 @@ QString TMovimentosObras::Validar(DataSet& ds) {
     ds.setValue(QStringLiteral("MES"), data.month());
     ds.setValue(QStringLiteral("SEMANA"), data.weekNumber());
     return {};
+}
+
+QVariant TMovimentosObras::NomeEntidade(const QVariant& id) const {
+    db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr,
+                WorksSql(Registo().fornecedores ? "MovimentosObras.Fornecedor" : "MovimentosObras.Cliente"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.execute();
+    const QVariant nome = q.next() ? q.value(1) : QVariant();
+    q.close();
+    tr.commit();
+    return nome;
 }
 
 bool TMovimentosObras::EntidadeExiste(const QVariant& id) const {

@@ -106,8 +106,9 @@ public:
     // A row written by a posting (REF2TIPO set): read-only but for these columns.
     static bool Lancado(const DataSet& ds);
     static bool EditavelEmLancado(const QString& campo);
-    // The entity exists among the kind's (suppliers or customers).
+    // The entity exists among the kind's (suppliers or customers); its name (null when none).
     bool EntidadeExiste(const QVariant& id) const;
+    QVariant NomeEntidade(const QVariant& id) const;
 
     // Saves the movement in edit and, for a typed cost, its supplier entry, in one
     // transaction; a refusal or a failure is reported, nothing is stored and the row

@@ -35,8 +35,9 @@ QAction* Accao(QObject* parent, const char* name, const char* text) {
 }
 
 // Columns the register computes: never typed.
-const QStringList kCalculados{QStringLiteral("TOTAL"), QStringLiteral("CAMBIO"), QStringLiteral("ANO"),
-                              QStringLiteral("MES"), QStringLiteral("SEMANA")};
+const QStringList kCalculados{QStringLiteral("TOTAL"),  QStringLiteral("NOME_ENTIDADE"),
+                              QStringLiteral("CAMBIO"), QStringLiteral("ANO"),
+                              QStringLiteral("MES"),    QStringLiteral("SEMANA")};
 
 } // namespace
 
@@ -82,22 +83,27 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
     v.add({.field = QStringLiteral("TIPO_DOC"),
            .caption = E("Tipo Doc."),
            .lookup = QStringLiteral("OBRAS_TIPOSDOC_%1").arg(static_cast<int>(tipo)),
-           .width = 150});
-    col("DOCUMENTO", "Documento", 100);
-    col("DESCRICAO", "Descrição", 240);
+           .width = 130});
+    col("DOCUMENTO", "Documento", 90);
+    col("DESCRICAO", "Descrição", 200);
     col("ENTIDADE_ID", "Entidade (ID)", 90);
+    col("NOME_ENTIDADE", "Entidade (Nome)", 150, true, true);
     col("RUBRICA_ID", "Rúbrica (ID)", 90);
     v.add({.field = QStringLiteral("TIPOVALOR"),
            .caption = E("Tipo Valor"),
            .visible = t.colunaTipoValor,
            .lookup = kv::ListaTiposValor(tipo),
-           .width = 90});
-    col("VALOR", "Valor", 100, true, false, kv::ui::GridSummary::Sum);
-    col("DESCONTO", "Desconto", 90, true, false, kv::ui::GridSummary::Sum);
-    col("IMPOSTO_TAXA", "Imposto %", 70);
-    col("IMPOSTO_VALOR", "Imposto $", 90, true, false, kv::ui::GridSummary::Sum);
-    col("TOTAL", "Total", 100, true, true, kv::ui::GridSummary::Sum);
-    col("MOEDA_ID", "Moeda", 60, false);
+           .width = 80});
+    col("VALOR", "Valor", 90, true, false, kv::ui::GridSummary::Sum);
+    col("DESCONTO", "Desconto", 80, true, false, kv::ui::GridSummary::Sum);
+    col("IMPOSTO_TAXA", "Imposto %", 80);
+    col("IMPOSTO_VALOR", "Imposto $", 80, true, false, kv::ui::GridSummary::Sum);
+    col("TOTAL", "Total", 90, true, true, kv::ui::GridSummary::Sum);
+    v.add({.field = QStringLiteral("MOEDA_ID"),
+           .caption = E("Moeda"),
+           .visible = false,
+           .lookup = QStringLiteral("ENT_MOEDAS"),
+           .width = 80});
     col("CAMBIO", "Câmbio", 70, false, true);
     col("ANO", "Ano", 50, false, true);
     col("MES", "Mês", 40, false, true);

@@ -100,6 +100,7 @@ TEST_F(GestaoMovimentosTest, AClosedWorksTakesNoBookingsAndThePostedRowOnlyItsDe
     FibDataSet& m = w.Dados().Movimentos();
     EXPECT_EQ(m.recordCount(), 3);
     EXPECT_EQ(w.Obra->lblNome->text(), QStringLiteral("Moradia T3 em Braga"));
+    EXPECT_EQ(m.value(QStringLiteral("NOME_ENTIDADE")).toString(), QString::fromUtf8("Betões SA"));
     for (QAction* a : {w.actInserir, w.actAlterar}) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
     // The posted row (the last one): "Valor" read-only, its description saved.
