@@ -7,6 +7,7 @@
 #include "masterdata/windows/MasterDataWindows.h"
 #include "output/windows/OutputWindows.h"
 #include "stock/windows/StockWindows.h"
+#include "works/windows/WorksWindows.h"
 
 int main(int argc, char** argv) {
     // Each subsystem puts its commands, windows and editors in the registries.
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     RegisterInvoicing();
     RegisterStock();
     RegisterBudgets();
+    RegisterWorks();
     RegisterOutput();
     return RunKelvamar(argc, argv);
 }

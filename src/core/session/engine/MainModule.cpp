@@ -692,7 +692,7 @@ QVariant runWorkProcedure(TMyDM& dm, Transaction& tr, const QString& name, const
 bool TMyDM::ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(qint64 id, Transaction& tr) {
     const QVariant r =
         runWorkProcedure(*this, tr, QStringLiteral("SAVE_HORAS_PESSOAL_EM_OBRA"), QStringLiteral("ID"), id);
-    return !r.isNull() && r.toInt() != 0;
+    return !r.isNull() && r.toInt() > 0;
 }
 
 bool TMyDM::ExecSP_SAVE_HORAS_EQUIPAMENTOS_EM_OBRA(const QString& guid, Transaction& tr) {
@@ -701,10 +701,10 @@ bool TMyDM::ExecSP_SAVE_HORAS_EQUIPAMENTOS_EM_OBRA(const QString& guid, Transact
     return !r.isNull() && r.toInt() > 0;
 }
 
-bool TMyDM::ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, Transaction& tr) {
+int TMyDM::ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, Transaction& tr) {
     const QVariant r = runWorkProcedure(*this, tr, QStringLiteral("SAVE_MOVIMENTO_EM_CC_FOR"),
                                         QStringLiteral("MOVIMENTO_ID"), id);
-    return !r.isNull() && r.toInt() > 0;
+    return r.isNull() ? -1 : r.toInt();
 }
 
 // --- errors -------------------------------------------------------------------------------

@@ -118,10 +118,14 @@ public:
     // the current user; their private folder is removed at shut-down.
     kv::AnexosService& Anexos();
 
-    // Procedures run in the caller's transaction for the works windows.
+    // Procedures run in the caller's transaction for the works windows; a database
+    // error reaches the caller. The hours and usage postings answer whether they
+    // succeeded (posted or nothing to post); the supplier's account answers the
+    // procedure's RESULTADO: 1 posted, 2 nothing to post, 0 a settled entry left as it
+    // was, -1 no such movement.
     bool ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(qint64 id, kv::db::Transaction& tr);
     bool ExecSP_SAVE_HORAS_EQUIPAMENTOS_EM_OBRA(const QString& guid, kv::db::Transaction& tr);
-    bool ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, kv::db::Transaction& tr);
+    int ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(qint64 id, kv::db::Transaction& tr);
 
     // --- database errors -------------------------------------------------------------
     // Records a failure and shows it in an "Erro" box when its kind differs from the

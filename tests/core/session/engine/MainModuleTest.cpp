@@ -206,19 +206,25 @@ TEST_F(DataModuleFixture, RepeatedErrorsReachTheCallerButShowOneBox) {
 }
 
 TEST_F(DataModuleFixture, WorkProcedureAnswersFromResultado) {
-    kvtest::SystemFixture::exec(
-        sys.company(),
-        QStringLiteral(
-            "SET TERM ^ ;\n"
-            "CREATE PROCEDURE SAVE_MOVIMENTO_EM_CC_FOR (MOVIMENTO_ID BIGINT) RETURNS (RESULTADO INTEGER) AS\n"
-            "BEGIN RESULTADO = IIF(MOVIMENTO_ID > 0, 1, 0); END^\n"
-            "SET TERM ; ^\n"));
+    // Stand-ins: the account's answer is the movement less 5; the hours posting fails.
+    kvtest::SystemFixture::exec(sys.company(),
+                                QStringLiteral("SET TERM ^ ;\n"
+                                               "CREATE OR ALTER PROCEDURE SAVE_MOVIMENTO_EM_CC_FOR "
+                                               "(MOVIMENTO_ID BIGINT) RETURNS (RESULTADO SMALLINT) "
+                                               "AS\nBEGIN RESULTADO = MOVIMENTO_ID - 5; END^\n"
+                                               "CREATE OR ALTER PROCEDURE SAVE_HORAS_PESSOAL_EM_OBRA (ID "
+                                               "BIGINT) RETURNS (RESULTADO SMALLINT) AS\n"
+                                               "BEGIN EXCEPTION E_MES_FECHADO; END^\n"
+                                               "SET TERM ; ^\n"));
     start();
     ASSERT_TRUE(dm->InitEmpresa(kvtest::SystemFixture::companyName()));
     Transaction tr(dm->WorkDatabase());
-    EXPECT_TRUE(dm->ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(5, tr));
-    EXPECT_FALSE(dm->ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(0, tr));
-    EXPECT_THROW(dm->ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(1, tr), DbError); // not in this schema
+    for (int resultado : {1, 2, 0, -1})
+        EXPECT_EQ(dm->ExecSP_SAVE_MOVIMENTO_EM_CC_FOR(5 + resultado, tr), resultado);
+    EXPECT_FALSE(dm->SQLScriptError);
+    // No such usage row (-1) is no success.
+    EXPECT_FALSE(dm->ExecSP_SAVE_HORAS_EQUIPAMENTOS_EM_OBRA(QStringLiteral("{x}"), tr));
+    EXPECT_THROW(dm->ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(1, tr), DbError);
     EXPECT_TRUE(dm->SQLScriptError);
 }
 
@@ -307,7 +313,8 @@ TEST_F(DataModuleFixture, ShutDownRemovesTemporaryFilesAndKeepsAnUnchangedSettin
     {
         QFile file(settings);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
     const QDateTime before = QFileInfo(settings).lastModified();
     const QString tmp = dm->TempDir + QStringLiteral("x.pdf");

@@ -26,6 +26,7 @@
 #include "platform/ui/LookupField.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -53,26 +54,9 @@ struct FichaPessoalTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registado = (RegisterMasterData(), true);
         Q_UNUSED(registado);
-        // The hours and the monthly records come with later parts of the program: made here.
+        // Hours of the two employees (their months follow) and two monthly records of Artur.
         ASSERT_NO_FATAL_FAILURE(openCompany(
             QStringLiteral(
-                "CREATE TABLE PESSOAL_HORAS (ID INTEGER, PESSOAL_ID BIGINT, OBRA_ID BIGINT, PATRONO_ID "
-                "BIGINT, "
-                "DATA DATE, DIA SMALLINT, MES SMALLINT, ANO SMALLINT, HORAS DOUBLE PRECISION, UNIDADES "
-                "DOUBLE "
-                "PRECISION, UNIDADE_ID VARCHAR(5), FACTOR_QTD DOUBLE PRECISION, FACTOR_VALOR DOUBLE "
-                "PRECISION, "
-                "OBRA_MOV_OK SMALLINT, OBS VARCHAR(100), OPERADOR VARCHAR(30));"
-                "CREATE TABLE PESSOAL_INFO (PESSOAL_ID BIGINT, ANO SMALLINT, MES SMALLINT, SALARIO DOUBLE "
-                "PRECISION, "
-                "VALOR_HORA DOUBLE PRECISION, UNIDADE_ID VARCHAR(5), FACTOR_QTD DOUBLE PRECISION, "
-                "FACTOR_VALOR "
-                "DOUBLE PRECISION, VALES DOUBLE PRECISION, PREMIOS DOUBLE PRECISION, DESCONTOS DOUBLE "
-                "PRECISION, "
-                "DEDUCOES DOUBLE PRECISION, NUMERO_HORAS DOUBLE PRECISION, TOTAL_HORAS DOUBLE PRECISION, "
-                "A_RECEBER "
-                "DOUBLE PRECISION, FECHADO SMALLINT, OBS VARCHAR(100), OPERADOR VARCHAR(30));"
-                "COMMIT;"
                 "INSERT INTO FORNECEDORES (ID, NOME) VALUES (7, 'Subempreiteiro');"
                 "INSERT INTO TAB_UNIDADES_TRABALHO (ID, UN_ID, DESIGNACAO) VALUES (1, 'H', 'Hora');"
                 "INSERT INTO PESSOAL (ID, NOME, PATRONO_ID) VALUES (1, 'Artur', 7);"
@@ -275,6 +259,38 @@ TEST_F(FichaPessoalTest, EachOfTheTwoOpensFromItsCommandAndItsPicker) {
         EXPECT_TRUE(HasRecordWindow(QString::fromLatin1(kind)));
         EXPECT_TRUE(OpenRecord(QString::fromLatin1(kind), 1)) << kind;
     }
+}
+
+TEST_F(FichaEquipamentosTest, ProfitabilityAndUsagePagesReadTheEquipmentsFigures) {
+    exec(QStringLiteral("INSERT INTO EQUIPAMENTOS_CUSTOS (EQUIPAMENTO_ID, DATA, TIPO_CUSTO_ID, TOTAL, OK) "
+                        "VALUES (1, '2026-03-02', 0, 100, 1);"
+                        "INSERT INTO EQUIPAMENTOS_CUSTOS (EQUIPAMENTO_ID, DATA, TIPO_CUSTO_ID, TOTAL, OK) "
+                        "VALUES (1, '2026-03-03', 1, 70, 0);"
+                        "INSERT INTO EQUIPAMENTOS_HORAS (EQUIPAMENTO_ID, DATA, QTD, VALOR_UN) "
+                        "VALUES (1, '2026-03-02', 8, 25);"));
+    ASSERT_TRUE(form->LocateRecord(QStringLiteral("ID"), 1));
+    ASSERT_TRUE(form->Rentabilidade);
+    auto* financeiro = qobject_cast<QTabWidget*>(form->Rentabilidade->parentWidget()->parentWidget());
+    ASSERT_TRUE(financeiro);
+    form->pcID->setCurrentWidget(financeiro);
+    financeiro->setCurrentWidget(form->Rentabilidade);
+    QCoreApplication::processEvents();
+    kv::FibDataSet& info = form->Dados().Info();
+    ASSERT_TRUE(info.active()) << shown();
+    EXPECT_DOUBLE_EQ(info.value("CUSTOS").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(info.value("CONSUMOS_P").toDouble(), 100);
+    auto* custos = form->findChild<QLabel*>(QStringLiteral("lblCUSTOS"));
+    ASSERT_TRUE(custos);
+    EXPECT_TRUE(custos->text().startsWith(QStringLiteral("100"))) << custos->text().toStdString();
+
+    ASSERT_TRUE(form->HorasGrid);
+    form->pcID->setCurrentWidget(form->HorasGrid->parentWidget());
+    kv::FibDataSet& horas = form->Dados().Horas();
+    ASSERT_TRUE(horas.active()) << shown();
+    horas.fetchAll();
+    ASSERT_EQ(horas.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(horas.value("VALOR_TOTAL").toDouble(), 200);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(FichaEquipamentosTest, Screenshots) {

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/forms/windows/ContentForm.h"
+#include "core/session/engine/MainModule.h"
+
+class QAction;
+class TObraKeyBox;
+namespace kv {
+class TMovimentosObras;
+}
+namespace kv::ui {
+class TDBGrid;
+class TDataSetActions;
+} // namespace kv::ui
+
+// The works movements register of one kind of value: the movements of one works at a
+// time, typed in place, with the works box above them. The rules are the engine's
+// (TMovimentosObras); the six kinds are the classes below.
+class TGestaoMovimentosObrasForm : public TContentForm {
+    Q_OBJECT
+public:
+    TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent = nullptr);
+    ~TGestaoMovimentosObrasForm() override;
+
+    // Needs the kind's access right and every data set open; false otherwise.
+    bool Execute();
+    kv::TMovimentosObras& Dados() const { return *m_dados; }
+    // A button of a column: the entity's picker; "=%" on the discount, "%+" and "%-" on
+    // the tax rate, with the number in the cell.
+    void BotaoColuna(const QString& field, int button);
+
+    TObraKeyBox* Obra;
+    kv::ui::TDBGrid* Grid;
+    kv::ui::TDataSetActions* Accoes;
+    QAction *actInserir, *actGuardar, *actAlterar, *actCancelar, *actEliminar, *actSair;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // The works' state and the current row decide what may be typed.
+    void ActualizarEdicao();
+    kv::TMovimentosObras* m_dados;
+};
+
+class TGestaoMovsCustosForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsCustosForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdCustos, parent) {}
+};
+
+class TGestaoMovsReceitasForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsReceitasForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdReceitas, parent) {}
+};
+
+class TGestaoMovsOrcamentosForForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdOrcamentosCusto, parent) {}
+};
+
+class TGestaoMovsOrcamentosCliForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdOrcamentosVenda, parent) {}
+};
+
+class TGestaoMovsMedicoesCliForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsMedicoesCliForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdMedicoesCli, parent) {}
+};
+
+class TGestaoMovsMedicoesForForm : public TGestaoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TGestaoMovsMedicoesForForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TGestaoMovimentosObrasForm(dm, rmtdMedicoesFor, parent) {}
+};
+
+// The six registers under the opener keys of their commands.
+void RegisterGestaoMovimentosObras();

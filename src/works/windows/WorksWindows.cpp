@@ -1,0 +1,9 @@
+#include "works/windows/WorksWindows.h"
+
+#include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
+
+// The works registers, the staff's and the equipment's windows register here as they
+// come.
+void RegisterWorks() {
+    RegisterGestaoMovimentosObras();
+}
