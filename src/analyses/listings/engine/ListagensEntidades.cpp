@@ -429,3 +429,241 @@ QString EstiloSeguro(const QVariant& vencido, const QVariant& alerta) {
     if (!vencido.isNull() && vencido.toInt() == 1) return QStringLiteral("cxStyleRealce");
     return {};
 }
+
+// ---- contacts, annotations and attachments
+
+namespace {
+
+using Specs = std::initializer_list<const char*>;
+
+void Contacto(Colunas& c, bool departamento) {
+    const QString banda = QString::fromUtf8("Identificação do Contacto");
+    if (departamento)
+        Banda(c, banda, {"DEPARTAMENTO_ID=DEPARTAMENTO", "NOME_DEPARTAMENTO=NOME DO DEPARTAMENTO"});
+    else
+        Banda(c, banda, {"PROFISSAO_ID=FUNÇÃO ID", "NOME_PROFISSAO=NOME DA FUNÇÃO"});
+    Banda(c, banda,
+          {"NOME=NOME DO CONTACTO", "EMAIL", "IMS", "NOME_TEL1TIPO=TEL1. TIPO", "TELEFONE1=TELEFONE 1",
+           "NOME_TEL2TIPO=TEL2. TIPO", "TELEFONE2=TELEFONE 2", "NOME_TEL3TIPO=TEL3. TIPO",
+           "TELEFONE3=TELEFONE 3", "NOME_TEL4TIPO=TEL4. TIPO", "TELEFONE4=TELEFONE 4"});
+    if (departamento) Banda(c, banda, {"OBS"});
+}
+
+TAnaliseMembro Contactos(const char* chave, int categoria, const char* titulo, const char* query) {
+    TAnaliseMembro m = Membro(QString::fromLatin1(chave), categoria, titulo, query);
+    m.preview = QStringLiteral("OBS");
+    return m;
+}
+
+QVector<TAnaliseMembro> ListasContactos() {
+    const QString ficha = QString::fromUtf8("Identificação da Ficha");
+    const Specs classificacao = {"INACTIVO=INACTIVO?",
+                                 "TIPO",
+                                 "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                                 "REGIAO_ID=REGIÃO ID",
+                                 "NOME_REGIAO=NOME DA REGIÃO",
+                                 "ACTIVIDADE_ID",
+                                 "NOME_ACTIVIDADE=NOME DA ACTIVIDADE"};
+    TAnaliseMembro cli = Contactos("EnsureHostedAnaliseCliContactosForm", 70102,
+                                   "LISTAGEM DE CONTACTOS DE CLIENTES", "LISTAGEM_CLI_CONTACTOS");
+    cli.accoes = AccaoEntidade;
+    cli.colunaEntidade = QStringLiteral("CLIENTE_ID");
+    Contacto(cli.colunas, true);
+    Banda(cli.colunas, QString::fromUtf8("Identificação do Contacto"),
+          {"BI=BI (NÚMERO)", "BI_DATA=BI (DATA)", "BI_ARQUIVO=BI (ARQUIVO)", "NIF", "MORADA"});
+    Banda(cli.colunas, ficha, {"CLIENTE_PK=ID do CLIENTE", "NOME_CLIENTE=NOME DO CLIENTE"});
+    Banda(cli.colunas, ficha, classificacao);
+    Banda(cli.colunas, ficha, {"VENDEDOR_ID", "NOME_VENDEDOR=NOME DO VENDEDOR", "~CLIENTE_ID"});
+
+    TAnaliseMembro forn = Contactos("EnsureHostedAnaliseForContactosForm", 70152,
+                                    "LISTAGEM DE CONTACTOS DE FORNECEDORES", "LISTAGEM_FOR_CONTACTOS");
+    forn.accoes = AccaoEntidade;
+    forn.destino = 1;
+    forn.colunaEntidade = QStringLiteral("FORNECEDOR_ID");
+    Contacto(forn.colunas, true);
+    Banda(forn.colunas, ficha, {"PARENT_PK=Nº DO FORNECEDOR", "NOME_FORNECEDOR=NOME DO FORNECEDOR"});
+    Banda(forn.colunas, ficha, classificacao);
+    Banda(forn.colunas, ficha, {"~VENDEDOR_ID", "~NOME_VENDEDOR=NOME DO VENDEDOR", "~FORNECEDOR_ID"});
+
+    TAnaliseMembro obras = Contactos("EnsureHostedAnaliseObrasContactosForm", 70312,
+                                     "LISTAGEM DE REPONSÁVEIS DE OBRAS", "LISTAGEM_OBRAS_CONTACTOS");
+    obras.preview.clear();
+    Contacto(obras.colunas, false);
+    Banda(obras.colunas, QString::fromUtf8("Identificação do Contacto"),
+          {"FRACCAO_ID=FRACÇÃO ID", "USER_ID=UTILIZADOR"});
+    obras.colunas.last().lookup = listagens::kUtilizadores;
+    Banda(obras.colunas, ficha,
+          {"OBRA_ID=ID DA OBRA", "NOME_OBRA=NOME DA OBRA", "OBRA_INACTIVA=INACTIVA?",
+           "OBRA_CONCLUIDA=CONCLUÍDA?", "TIPO_OBRA=TIPO DE OBRA", "NOME_TIPO=NOME DO TIPO", "ESTADO",
+           "NOME_ESTADO=NOME DO ESTADO", "NUM_OBRA=Nº DE OBRA"});
+
+    QVector<TAnaliseMembro> out{cli, forn, obras};
+    for (TAnaliseMembro& m : out) Banda(m.colunas, QStringLiteral("Sistema"), {"ID", "LASTCHANGE"});
+    return out;
+}
+
+// A subject's annotations and attachments lists: what differs between them.
+struct Sujeito {
+    const char* sufixo;     // of the opener keys: "Cli" → EnsureHostedAnaliseCliAnotacoesForm
+    const char* query;      // LISTAGEM_<query>_ANOTACOES, LISTAGEM_<query>_ANEXOS
+    const char* titulo;     // LISTAGEM DE ANOTAÇÕES DE <titulo>
+    const char* banda;      // the owner's band
+    int categoriaAnotacoes; // the categories are the commands' (several shared)
+    int categoriaAnexos;
+    const char* tabelaAnexos;
+    Specs donoAnotacoes; // the owner's columns in each list
+    Specs donoAnexos;
+    int accoesAnotacoes = 0;
+    int accoesAnexos = 0;
+    const char* colunaEntidade = "";
+    int destino = 0;
+};
+
+const Specs kDonoCliente = {"NOME_CLIENTE=NOME DO CLIENTE",
+                            "INACTIVO=INACTIVO?",
+                            "TIPO",
+                            "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                            "REGIAO_ID",
+                            "NOME_REGIAO",
+                            "ACTIVIDADE_ID",
+                            "NOME_ACTIVIDADE",
+                            "~CLIENTE_ID"};
+const Specs kDonoFornecedor = {"NOME_FORNECEDOR=NOME DO FORNECEDOR",
+                               "INACTIVO=INACTIVO?",
+                               "TIPO",
+                               "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                               "REGIAO_ID",
+                               "NOME_REGIAO",
+                               "ACTIVIDADE_ID",
+                               "NOME_ACTIVIDADE",
+                               "~FORNECEDOR_ID"};
+const Specs kDonoContacto = {"PARENT_ID=Nº DO CONTACTO",
+                             "NOME_CONTACTO",
+                             "INACTIVO=INACTIVO?",
+                             "REGIAO_ID",
+                             "NOME_REGIAO",
+                             "ACTIVIDADE_ID",
+                             "NOME_ACTIVIDADE",
+                             "USER_ID=UTILIZADOR",
+                             "DEPARTAMENTO_ID",
+                             "NOME_DEPARTAMENTO",
+                             "CARGO_ID",
+                             "NOME_CARGO",
+                             "CATEGORIA_ID",
+                             "NOME_CATEGORIA",
+                             "SITUACAO_ID=SITUAÇÃO",
+                             "NOME_SITUACAO"};
+const Specs kDonoArtigo = {"NOME_ARTIGO",    "INACTIVO=INACTIVO?", "MARCA_PK",       "NOME_MARCA",
+                           "FAMILIA_ID",     "NOME_FAMILIA",       "SUB_FAMILIA_ID", "NOME_SUBFAMILIA",
+                           "CATEGORIA_ID",   "TIPO_ARTIGO",        "TIPO_COMPOSTO",  "CODIGO_BARRAS1",
+                           "CODIGO_BARRAS2", "CODIGO_ALTERNATIVO", "~CODIGO"};
+const Specs kDonoObra = {"NOME_OBRA",
+                         "NUM_OBRA",
+                         "OBRA_INACTIVA=INACTIVA?",
+                         "CONCLUIDA=CONCLUÍDA?",
+                         "TIPO_OBRA",
+                         "NOME_TIPO",
+                         "ESTADO",
+                         "NOME_ESTADO",
+                         "FRACCAO_ID"};
+const Specs kDonoPessoal = {"NOME_PESSOAL=NOME DO PESSOAL", "INACTIVO=INACTIVO?",
+                            "DEPARTAMENTO_ID=DEPARTAMENTO", "NOME_DEPARTAMENTO=NOME DO DEPARTAMENTO",
+                            "CATEGORIA_ID=CATEGORIA",       "NOME_CATEGORIA=NOME DA CATEGORIA",
+                            "PROFISSAO_ID=PROFISSÃO",       "NOME_PROFISSAO=NOME DA PROFISSÃO"};
+const Specs kDonoEquipamento = {"NOME_EQUIPAMENTO", "INACTIVO=INACTIVO?", "EQUIPAMENTO_TIPO_ID=TIPO_ID",
+                                "NOME_TIPO",        "ACTIVIDADE_ID",      "NOME_ACTIVIDADE"};
+const Specs kDonoVendedor = {"NOME_VENDEDOR", "INACTIVO=INACTIVO?", "REGIAO_ID",   "NOME_REGIAO",
+                             "CATEGORIA_ID",  "NOME_CATEGORIA",     "~VENDEDOR_ID"};
+
+void NotasOuAnexos(TAnaliseMembro& m, const Sujeito& s, bool anexos) {
+    Colunas& c = m.colunas;
+    const QString anotacao =
+        anexos ? QString::fromUtf8("Identificação do Anexo") : QString::fromUtf8("Identificação da Anotação");
+    Banda(c, anotacao, {"DATA", "HORA", anexos ? "FICHEIRO" : "OBS", "TIPO_ID=TIPO", "DESCRICAO=DESCRIÇÃO"});
+    c[c.size() - 2].lookup =
+        anexos ? QStringLiteral("EditRepository_Anexos") : QStringLiteral("EditRepository_Anotacoes");
+    const QString dono = QString::fromUtf8(s.banda);
+    const QString sufixo = QString::fromLatin1(s.sufixo);
+    // The owner's key: as its table names it.
+    if (sufixo == QLatin1String("Cli"))
+        Banda(c, dono, {"PARENT_PK=Nº DO CLIENTE"});
+    else if (sufixo == QLatin1String("For"))
+        Banda(c, dono, {"PARENT_PK=Nº DO FORNECEDOR"});
+    else if (sufixo == QLatin1String("Vendedores"))
+        Banda(c, dono, {"PARENT_PK=Nº DO VENDEDOR"});
+    else if (sufixo == QLatin1String("Stk"))
+        Banda(c, dono, {anexos ? "PARENT_PK=CÓDIGO" : "ARTIGO_ID=CÓDIGO"});
+    else if (sufixo == QLatin1String("Obras"))
+        Banda(c, dono, {anexos ? "PARENT_ID=ID DA OBRA" : "OBRA_ID=ID DA OBRA"});
+    else if (sufixo == QLatin1String("Pessoal"))
+        Banda(c, dono, {anexos ? "PARENT_ID=Nº DO PESSOAL" : "PESSOAL_ID=Nº DO PESSOAL"});
+    else if (sufixo == QLatin1String("Equipamentos"))
+        Banda(c, dono, {anexos ? "PARENT_ID=Nº DO EQUIPAMENTO" : "EQUIPAMENTO_ID=Nº DO EQUIPAMENTO"});
+    Banda(c, dono, anexos ? s.donoAnexos : s.donoAnotacoes);
+    if (sufixo == QLatin1String("Obras")) {
+        // The works' notes say who does them and whether they are done.
+        if (anexos)
+            Banda(c, anotacao, {"~USER_ID=UTILIZADOR"});
+        else
+            Banda(c, anotacao, {"EXECUTADO=EXECUTADO?", "USER_ID=UTILIZADOR"});
+        c.last().lookup = listagens::kUtilizadores;
+    }
+    for (TAnaliseColuna& col : c)
+        if (col.campo == QLatin1String("USER_ID")) col.lookup = listagens::kUtilizadores;
+    Banda(c, QStringLiteral("Utilizador"),
+          {"CRIADO_POR=CRIADO POR", "CRIADO_EM=CRIADO EM", "ALTERADO_POR=ALTERADO POR",
+           "ALTERADO_EM=ALTERADO EM"});
+    Banda(c, QStringLiteral("Sistema"), {"ID", "LASTCHANGE"});
+}
+
+QVector<TAnaliseMembro> ListasNotasAnexos() {
+    const Sujeito sujeitos[] = {
+        {"Contactos", "CONTACTOS", "CONTACTOS", "Identificação do Contacto", 70103, 70104, "CONTACTOS_ANEXOS",
+         kDonoContacto, kDonoContacto},
+        {"Cli", "CLI", "CLIENTES", "Identificação do Cliente", 70103, 70104, "CLIENTES_ANEXOS", kDonoCliente,
+         kDonoCliente, AccaoEntidade, AccaoEntidade, "CLIENTE_ID"},
+        {"For", "FOR", "FORNECEDORES", "Identificação do Fornecedor", 70153, 70154, "FORNECEDORES_ANEXOS",
+         kDonoFornecedor, kDonoFornecedor, 0, AccaoEntidade, "FORNECEDOR_ID", 1},
+        {"Stk", "STK", "ARTIGOS", "Identificação do Artigo", 70405, 70406, "ARTIGOS_ANEXOS", kDonoArtigo,
+         kDonoArtigo, AccaoArtigo, AccaoArtigo},
+        {"Obras", "OBRAS", "OBRAS", "Identificação da Obra", 70311, 70313, "OBRAS_ANEXOS", kDonoObra,
+         kDonoObra},
+        {"Pessoal", "PESSOAL", "PESSOAL", "Identificação do Pessoal", 70502, 70503, "PESSOAL_ANEXOS",
+         kDonoPessoal, kDonoPessoal},
+        {"Equipamentos", "EQUIPAMENTOS", "EQUIPAMENTOS", "Identificação do Equipamento", 70552, 70553,
+         "EQUIPAMENTOS_ANEXOS", kDonoEquipamento, kDonoEquipamento},
+        {"Vendedores", "VENDEDORES", "VENDEDORES", "Identificação do Vendedor", 70103, 70104,
+         "VENDEDORES_ANEXOS", kDonoVendedor, kDonoVendedor, 0, AccaoEntidade, "VENDEDOR_ID"},
+    };
+    QVector<TAnaliseMembro> out;
+    for (const Sujeito& s : sujeitos)
+        for (const bool anexos : {false, true}) {
+            const QString tipo = anexos ? QStringLiteral("Anexos") : QStringLiteral("Anotacoes");
+            const QString chave =
+                QStringLiteral("EnsureHostedAnalise%1%2Form").arg(QLatin1String(s.sufixo), tipo);
+            const QByteArray titulo =
+                (anexos ? QByteArray("LISTAGEM DE ANEXOS DE ") : QByteArray("LISTAGEM DE ANOTAÇÕES DE ")) +
+                s.titulo;
+            const QByteArray query = QByteArray("LISTAGEM_") + s.query + (anexos ? "_ANEXOS" : "_ANOTACOES");
+            TAnaliseMembro m = Membro(chave, anexos ? s.categoriaAnexos : s.categoriaAnotacoes,
+                                      titulo.constData(), query.constData());
+            m.preview = anexos ? QStringLiteral("FICHEIRO") : QStringLiteral("OBS");
+            m.accoes = anexos ? s.accoesAnexos : s.accoesAnotacoes;
+            if (m.accoes & AccaoEntidade) m.colunaEntidade = QString::fromLatin1(s.colunaEntidade);
+            m.destino = s.destino;
+            if (anexos) m.tabelaAnexos = QString::fromLatin1(s.tabelaAnexos);
+            NotasOuAnexos(m, s, anexos);
+            out << m;
+        }
+    return out;
+}
+
+} // namespace
+
+QVector<TAnaliseMembro> ListagensFichas() {
+    QVector<TAnaliseMembro> membros = ListasContactos() + ListasNotasAnexos();
+    for (TAnaliseMembro& m : membros)
+        for (TAnaliseColuna& c : m.colunas)
+            if (c.largura == 0) c.largura = Largura(c.campo, c.legenda);
+    return membros;
+}

@@ -39,3 +39,12 @@ QHash<QString, QString> LegendasCamposUtilizador(TMyDM& dm);
 
 // The style of an insurance row: an alert wins over an expiry; "" none.
 QString EstiloSeguro(const QVariant& vencido, const QVariant& alerta);
+
+// The contacts, annotations and attachments lists of every subject.
+namespace listagens {
+inline const QString kObrasContactos = QStringLiteral("EnsureHostedAnaliseObrasContactosForm");
+inline const QString kVendedoresAnexos = QStringLiteral("EnsureHostedAnaliseVendedoresAnexosForm");
+// The look-up of the program's users, by USER_ID, that these lists show names through.
+inline const QString kUtilizadores = QStringLiteral("LISTAGENS_UTILIZADORES");
+} // namespace listagens
+QVector<TAnaliseMembro> ListagensFichas();

@@ -1,10 +1,12 @@
 #include "analyses/listings/windows/ListagensForms.h"
 
+#include "analyses/listings/engine/AnexosListagem.h"
 #include "analyses/listings/engine/CodigosBarrasListagem.h"
 #include "analyses/listings/engine/ListagensEntidades.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
 
@@ -78,12 +80,56 @@ void TListagemArtigosForm::btnGerarCodigoBarras1Click(int tag) {
 
 // ---- sellers
 
-void TListagemVendedoresForm::AbrirFichaEntidade() {
-    if (!MyDataSet || !MyDataSet->active() || MyDataSet->recordCount() == 0) return;
-    const QVariant id = MyDataSet->value(QStringLiteral("ID"));
+namespace {
+void AbrirVendedor(kv::FibDataSet* ds, const QString& coluna) {
+    if (!ds || !ds->active() || ds->recordCount() == 0 || !ds->findField(coluna)) return;
+    const QVariant id = ds->value(coluna);
     if (id.isNull()) return;
     if (!OpenRecord(QStringLiteral("VENDEDORES"), id))
         WarningBox(QString::fromUtf8("Não foi possível abrir a ficha."));
+}
+} // namespace
+
+void TListagemVendedoresForm::AbrirFichaEntidade() {
+    AbrirVendedor(MyDataSet, QStringLiteral("ID"));
+}
+
+// ---- contacts, annotations and attachments
+
+void TListagemFichasForm::InitQuery() {
+    TAnaliseBaseForm::InitQuery();
+    LookupList utilizadores;
+    DataModule().Guard([&] { utilizadores = UtilizadoresDasListagens(DataModule()); });
+    LookupRegistry::instance().set(listagens::kUtilizadores, utilizadores);
+}
+
+TAnaliseAnexosForm::TAnaliseAnexosForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
+    : TListagemFichasForm(dm, membro, parent) {
+    btnAbrirAnexo = new QAction(QStringLiteral("Abrir o Ficheiro Anexado"), this);
+    // First in "Acções" and in the grid's pop-up, and always there.
+    const QList<QAction*> accoes = Accoes->actions();
+    Accoes->insertAction(accoes.isEmpty() ? nullptr : accoes.first(), btnAbrirAnexo);
+    const QList<QAction*> popup = MyGrid->view()->actions();
+    MyGrid->view()->insertAction(popup.isEmpty() ? nullptr : popup.first(), btnAbrirAnexo);
+    connect(btnAbrirAnexo, &QAction::triggered, this, [this] { btnAbrirAnexoClick(); });
+}
+
+void TAnaliseAnexosForm::btnAbrirAnexoClick() {
+    if (!MyDataSet || !MyDataSet->active() || MyDataSet->recordCount() == 0) return;
+    const QVariant id =
+        MyDataSet->findField(QStringLiteral("ID")) ? MyDataSet->value(QStringLiteral("ID")) : QVariant();
+    const QString ficheiro = MyDataSet->findField(QStringLiteral("FICHEIRO"))
+                                 ? MyDataSet->value(QStringLiteral("FICHEIRO")).toString()
+                                 : QString();
+    AbrirAnexoDaListagem(DataModule().Anexos(), DataModule().WorkDatabase(), Membro().tabelaAnexos, id,
+                         ficheiro);
+}
+
+void TAnaliseAnexosForm::AbrirFichaEntidade() {
+    if (Membro().chave == listagens::kVendedoresAnexos)
+        AbrirVendedor(MyDataSet, QStringLiteral("VENDEDOR_ID"));
+    else
+        TAnaliseBaseForm::AbrirFichaEntidade();
 }
 
 // ---- insurance policies
@@ -117,5 +163,17 @@ void RegisterListagensEntidades() {
                 return new TListagemSegurosForm(dm, mm, p);
             };
         RegisterAnalysisMember(m, fabrica);
+    }
+    for (const TAnaliseMembro& m : ListagensFichas()) {
+        if (!m.tabelaAnexos.isEmpty())
+            RegisterAnalysisMember(m,
+                                   [](TMyDM& dm, const TAnaliseMembro& mm, QWidget* p) -> TAnaliseBaseForm* {
+                                       return new TAnaliseAnexosForm(dm, mm, p);
+                                   });
+        else
+            RegisterAnalysisMember(m,
+                                   [](TMyDM& dm, const TAnaliseMembro& mm, QWidget* p) -> TAnaliseBaseForm* {
+                                       return new TListagemFichasForm(dm, mm, p);
+                                   });
     }
 }

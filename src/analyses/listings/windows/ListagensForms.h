@@ -36,6 +36,27 @@ public:
     TListagemSegurosForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent = nullptr);
 };
 
+// A list over records' satellites (contacts, annotations, attachments): the users'
+// look-up its USER_ID columns are shown through is read at every preparation.
+class TListagemFichasForm : public TAnaliseBaseForm {
+    Q_OBJECT
+public:
+    using TAnaliseBaseForm::TAnaliseBaseForm;
+    void InitQuery() override;
+};
+
+// An attachments list: "Abrir o Ficheiro Anexado" opens the focused row's file from the
+// member's own table.
+class TAnaliseAnexosForm : public TListagemFichasForm {
+    Q_OBJECT
+public:
+    TAnaliseAnexosForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent = nullptr);
+    QAction* btnAbrirAnexo;
+    void btnAbrirAnexoClick();
+    // The sellers' attachments open the seller.
+    void AbrirFichaEntidade() override;
+};
+
 // The captions the company gave its user fields, on the grid's columns.
 void AplicarLegendasCamposUtilizador(TMyDM& dm, kv::ui::TDBGrid& grid);
 
