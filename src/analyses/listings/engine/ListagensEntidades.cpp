@@ -523,27 +523,27 @@ const Specs kDonoCliente = {"NOME_CLIENTE=NOME DO CLIENTE",
                             "INACTIVO=INACTIVO?",
                             "TIPO",
                             "NOME_TIPO_ENTIDADE=NOME DO TIPO",
-                            "REGIAO_ID",
-                            "NOME_REGIAO",
+                            "REGIAO_ID=REGIÃO ID",
+                            "NOME_REGIAO=NOME DA REGIÃO",
                             "ACTIVIDADE_ID",
-                            "NOME_ACTIVIDADE",
+                            "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
                             "~CLIENTE_ID"};
 const Specs kDonoFornecedor = {"NOME_FORNECEDOR=NOME DO FORNECEDOR",
                                "INACTIVO=INACTIVO?",
                                "TIPO",
                                "NOME_TIPO_ENTIDADE=NOME DO TIPO",
-                               "REGIAO_ID",
-                               "NOME_REGIAO",
+                               "REGIAO_ID=REGIÃO ID",
+                               "NOME_REGIAO=NOME DA REGIÃO",
                                "ACTIVIDADE_ID",
-                               "NOME_ACTIVIDADE",
+                               "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
                                "~FORNECEDOR_ID"};
 const Specs kDonoContacto = {"PARENT_ID=Nº DO CONTACTO",
                              "NOME_CONTACTO",
                              "INACTIVO=INACTIVO?",
-                             "REGIAO_ID",
-                             "NOME_REGIAO",
+                             "REGIAO_ID=REGIÃO ID",
+                             "NOME_REGIAO=NOME DA REGIÃO",
                              "ACTIVIDADE_ID",
-                             "NOME_ACTIVIDADE",
+                             "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
                              "USER_ID=UTILIZADOR",
                              "DEPARTAMENTO_ID",
                              "NOME_DEPARTAMENTO",
@@ -570,10 +570,12 @@ const Specs kDonoPessoal = {"NOME_PESSOAL=NOME DO PESSOAL", "INACTIVO=INACTIVO?"
                             "DEPARTAMENTO_ID=DEPARTAMENTO", "NOME_DEPARTAMENTO=NOME DO DEPARTAMENTO",
                             "CATEGORIA_ID=CATEGORIA",       "NOME_CATEGORIA=NOME DA CATEGORIA",
                             "PROFISSAO_ID=PROFISSÃO",       "NOME_PROFISSAO=NOME DA PROFISSÃO"};
-const Specs kDonoEquipamento = {"NOME_EQUIPAMENTO", "INACTIVO=INACTIVO?", "EQUIPAMENTO_TIPO_ID=TIPO_ID",
-                                "NOME_TIPO",        "ACTIVIDADE_ID",      "NOME_ACTIVIDADE"};
-const Specs kDonoVendedor = {"NOME_VENDEDOR", "INACTIVO=INACTIVO?", "REGIAO_ID",   "NOME_REGIAO",
-                             "CATEGORIA_ID",  "NOME_CATEGORIA",     "~VENDEDOR_ID"};
+const Specs kDonoEquipamento = {
+    "NOME_EQUIPAMENTO", "INACTIVO=INACTIVO?", "EQUIPAMENTO_TIPO_ID=TIPO_ID",
+    "NOME_TIPO",        "ACTIVIDADE_ID",      "NOME_ACTIVIDADE=NOME DA ACTIVIDADE"};
+const Specs kDonoVendedor = {
+    "NOME_VENDEDOR", "INACTIVO=INACTIVO?", "REGIAO_ID=REGIÃO ID", "NOME_REGIAO=NOME DA REGIÃO",
+    "CATEGORIA_ID",  "NOME_CATEGORIA",     "~VENDEDOR_ID"};
 
 void NotasOuAnexos(TAnaliseMembro& m, const Sujeito& s, bool anexos) {
     Colunas& c = m.colunas;
