@@ -131,6 +131,17 @@ TEST_F(CodigosBarras, EveryArticleWithoutACodeTakesOneCounterValue) {
     EXPECT_EQ(valor(QStringLiteral("SELECT BARCODE_CONTADOR FROM TAB_GERAL WHERE FILIAL = ''")).toInt(), 104);
 }
 
+TEST_F(CodigosBarras, ACancelKeepsWhatWasDone) {
+    const TResultadoCodigosBarras r = GerarCodigosBarras(db(), QString(), 1, {"A1", "A3", "A4", "A6"},
+                                                         [](int feitos) { return feitos < 2; });
+    EXPECT_TRUE(r.cancelado);
+    EXPECT_EQ(r.gerados, 2);
+    EXPECT_EQ(codigo("A1"), ean(100));
+    EXPECT_EQ(codigo("A3"), ean(101));
+    EXPECT_EQ(codigo("A4"), QString());
+    EXPECT_EQ(valor(QStringLiteral("SELECT BARCODE_CONTADOR FROM TAB_GERAL WHERE FILIAL = ''")).toInt(), 102);
+}
+
 TEST_F(CodigosBarras, ACodeInUseOnAReferenceOrAnArticleIsSkipped) {
     // The next value is on a reference's third code, the one after on an article's second.
     exec(QStringLiteral("INSERT INTO ARTIGOS_GRELHAS (ID, CODIGO, HOR, VER, CODIGO_BARRAS3) VALUES "
