@@ -25,9 +25,9 @@ int Largura(const QString& campo, const QString& legenda) {
 
 // A band's columns, each "CAMPO" (its caption the field's name), "CAMPO=LEGENDA", and
 // with a leading '~' available but not shown.
-void Banda(Colunas& out, const QString& banda, std::initializer_list<const char*> specs) {
-    for (const char* spec : specs) {
-        QString s = QString::fromUtf8(spec);
+void Banda(Colunas& out, const QString& banda, std::initializer_list<const char*> defs) {
+    for (const char* def : defs) {
+        QString s = QString::fromUtf8(def);
         const bool oculta = s.startsWith(QLatin1Char('~'));
         if (oculta) s.remove(0, 1);
         const qsizetype igual = s.indexOf(QLatin1Char('='));
@@ -75,9 +75,9 @@ QString EmPalavras(const QString& campo) {
 }
 
 // Every column of the articles list in words, but those the list names otherwise.
-void BandaArtigos(Colunas& out, const QString& banda, std::initializer_list<const char*> specs) {
+void BandaArtigos(Colunas& out, const QString& banda, std::initializer_list<const char*> defs) {
     const qsizetype antes = out.size();
-    Banda(out, banda, specs);
+    Banda(out, banda, defs);
     for (qsizetype i = antes; i < out.size(); ++i)
         if (out[i].legenda == out[i].campo) {
             out[i].legenda = EmPalavras(out[i].campo);
@@ -434,7 +434,7 @@ QString EstiloSeguro(const QVariant& vencido, const QVariant& alerta) {
 
 namespace {
 
-using Specs = std::initializer_list<const char*>;
+using Defs = std::initializer_list<const char*>;
 
 void Contacto(Colunas& c, bool departamento) {
     const QString banda = QString::fromUtf8("Identificação do Contacto");
@@ -457,13 +457,13 @@ TAnaliseMembro Contactos(const char* chave, int categoria, const char* titulo, c
 
 QVector<TAnaliseMembro> ListasContactos() {
     const QString ficha = QString::fromUtf8("Identificação da Ficha");
-    const Specs classificacao = {"INACTIVO=INACTIVO?",
-                                 "TIPO",
-                                 "NOME_TIPO_ENTIDADE=NOME DO TIPO",
-                                 "REGIAO_ID=REGIÃO ID",
-                                 "NOME_REGIAO=NOME DA REGIÃO",
-                                 "ACTIVIDADE_ID",
-                                 "NOME_ACTIVIDADE=NOME DA ACTIVIDADE"};
+    const Defs classificacao = {"INACTIVO=INACTIVO?",
+                                "TIPO",
+                                "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                                "REGIAO_ID=REGIÃO ID",
+                                "NOME_REGIAO=NOME DA REGIÃO",
+                                "ACTIVIDADE_ID",
+                                "NOME_ACTIVIDADE=NOME DA ACTIVIDADE"};
     TAnaliseMembro cli = Contactos("EnsureHostedAnaliseCliContactosForm", 70102,
                                    "LISTAGEM DE CONTACTOS DE CLIENTES", "LISTAGEM_CLI_CONTACTOS");
     cli.accoes = AccaoEntidade;
@@ -511,69 +511,69 @@ struct Sujeito {
     int categoriaAnotacoes; // the categories are the commands' (several shared)
     int categoriaAnexos;
     const char* tabelaAnexos;
-    Specs donoAnotacoes; // the owner's columns in each list
-    Specs donoAnexos;
+    Defs donoAnotacoes; // the owner's columns in each list
+    Defs donoAnexos;
     int accoesAnotacoes = 0;
     int accoesAnexos = 0;
     const char* colunaEntidade = "";
     int destino = 0;
 };
 
-const Specs kDonoCliente = {"NOME_CLIENTE=NOME DO CLIENTE",
+const Defs kDonoCliente = {"NOME_CLIENTE=NOME DO CLIENTE",
+                           "INACTIVO=INACTIVO?",
+                           "TIPO",
+                           "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                           "REGIAO_ID=REGIÃO ID",
+                           "NOME_REGIAO=NOME DA REGIÃO",
+                           "ACTIVIDADE_ID",
+                           "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
+                           "~CLIENTE_ID"};
+const Defs kDonoFornecedor = {"NOME_FORNECEDOR=NOME DO FORNECEDOR",
+                              "INACTIVO=INACTIVO?",
+                              "TIPO",
+                              "NOME_TIPO_ENTIDADE=NOME DO TIPO",
+                              "REGIAO_ID=REGIÃO ID",
+                              "NOME_REGIAO=NOME DA REGIÃO",
+                              "ACTIVIDADE_ID",
+                              "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
+                              "~FORNECEDOR_ID"};
+const Defs kDonoContacto = {"PARENT_ID=Nº DO CONTACTO",
+                            "NOME_CONTACTO",
                             "INACTIVO=INACTIVO?",
-                            "TIPO",
-                            "NOME_TIPO_ENTIDADE=NOME DO TIPO",
                             "REGIAO_ID=REGIÃO ID",
                             "NOME_REGIAO=NOME DA REGIÃO",
                             "ACTIVIDADE_ID",
                             "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
-                            "~CLIENTE_ID"};
-const Specs kDonoFornecedor = {"NOME_FORNECEDOR=NOME DO FORNECEDOR",
-                               "INACTIVO=INACTIVO?",
-                               "TIPO",
-                               "NOME_TIPO_ENTIDADE=NOME DO TIPO",
-                               "REGIAO_ID=REGIÃO ID",
-                               "NOME_REGIAO=NOME DA REGIÃO",
-                               "ACTIVIDADE_ID",
-                               "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
-                               "~FORNECEDOR_ID"};
-const Specs kDonoContacto = {"PARENT_ID=Nº DO CONTACTO",
-                             "NOME_CONTACTO",
-                             "INACTIVO=INACTIVO?",
-                             "REGIAO_ID=REGIÃO ID",
-                             "NOME_REGIAO=NOME DA REGIÃO",
-                             "ACTIVIDADE_ID",
-                             "NOME_ACTIVIDADE=NOME DA ACTIVIDADE",
-                             "USER_ID=UTILIZADOR",
-                             "DEPARTAMENTO_ID",
-                             "NOME_DEPARTAMENTO",
-                             "CARGO_ID",
-                             "NOME_CARGO",
-                             "CATEGORIA_ID",
-                             "NOME_CATEGORIA",
-                             "SITUACAO_ID=SITUAÇÃO",
-                             "NOME_SITUACAO"};
-const Specs kDonoArtigo = {"NOME_ARTIGO",    "INACTIVO=INACTIVO?", "MARCA_PK",       "NOME_MARCA",
-                           "FAMILIA_ID",     "NOME_FAMILIA",       "SUB_FAMILIA_ID", "NOME_SUBFAMILIA",
-                           "CATEGORIA_ID",   "TIPO_ARTIGO",        "TIPO_COMPOSTO",  "CODIGO_BARRAS1",
-                           "CODIGO_BARRAS2", "CODIGO_ALTERNATIVO", "~CODIGO"};
-const Specs kDonoObra = {"NOME_OBRA",
-                         "NUM_OBRA",
-                         "OBRA_INACTIVA=INACTIVA?",
-                         "CONCLUIDA=CONCLUÍDA?",
-                         "TIPO_OBRA",
-                         "NOME_TIPO",
-                         "ESTADO",
-                         "NOME_ESTADO",
-                         "FRACCAO_ID"};
-const Specs kDonoPessoal = {"NOME_PESSOAL=NOME DO PESSOAL", "INACTIVO=INACTIVO?",
-                            "DEPARTAMENTO_ID=DEPARTAMENTO", "NOME_DEPARTAMENTO=NOME DO DEPARTAMENTO",
-                            "CATEGORIA_ID=CATEGORIA",       "NOME_CATEGORIA=NOME DA CATEGORIA",
-                            "PROFISSAO_ID=PROFISSÃO",       "NOME_PROFISSAO=NOME DA PROFISSÃO"};
-const Specs kDonoEquipamento = {
+                            "USER_ID=UTILIZADOR",
+                            "DEPARTAMENTO_ID",
+                            "NOME_DEPARTAMENTO",
+                            "CARGO_ID",
+                            "NOME_CARGO",
+                            "CATEGORIA_ID",
+                            "NOME_CATEGORIA",
+                            "SITUACAO_ID=SITUAÇÃO",
+                            "NOME_SITUACAO"};
+const Defs kDonoArtigo = {"NOME_ARTIGO",    "INACTIVO=INACTIVO?", "MARCA_PK",       "NOME_MARCA",
+                          "FAMILIA_ID",     "NOME_FAMILIA",       "SUB_FAMILIA_ID", "NOME_SUBFAMILIA",
+                          "CATEGORIA_ID",   "TIPO_ARTIGO",        "TIPO_COMPOSTO",  "CODIGO_BARRAS1",
+                          "CODIGO_BARRAS2", "CODIGO_ALTERNATIVO", "~CODIGO"};
+const Defs kDonoObra = {"NOME_OBRA",
+                        "NUM_OBRA",
+                        "OBRA_INACTIVA=INACTIVA?",
+                        "CONCLUIDA=CONCLUÍDA?",
+                        "TIPO_OBRA",
+                        "NOME_TIPO",
+                        "ESTADO",
+                        "NOME_ESTADO",
+                        "FRACCAO_ID"};
+const Defs kDonoPessoal = {"NOME_PESSOAL=NOME DO PESSOAL", "INACTIVO=INACTIVO?",
+                           "DEPARTAMENTO_ID=DEPARTAMENTO", "NOME_DEPARTAMENTO=NOME DO DEPARTAMENTO",
+                           "CATEGORIA_ID=CATEGORIA",       "NOME_CATEGORIA=NOME DA CATEGORIA",
+                           "PROFISSAO_ID=PROFISSÃO",       "NOME_PROFISSAO=NOME DA PROFISSÃO"};
+const Defs kDonoEquipamento = {
     "NOME_EQUIPAMENTO", "INACTIVO=INACTIVO?", "EQUIPAMENTO_TIPO_ID=TIPO_ID",
     "NOME_TIPO",        "ACTIVIDADE_ID",      "NOME_ACTIVIDADE=NOME DA ACTIVIDADE"};
-const Specs kDonoVendedor = {
+const Defs kDonoVendedor = {
     "NOME_VENDEDOR", "INACTIVO=INACTIVO?", "REGIAO_ID=REGIÃO ID", "NOME_REGIAO=NOME DA REGIÃO",
     "CATEGORIA_ID",  "NOME_CATEGORIA",     "~VENDEDOR_ID"};
 
