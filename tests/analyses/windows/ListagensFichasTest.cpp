@@ -213,6 +213,13 @@ TEST_F(ListagensFichasTest, TheWorksContactsShowTheUsersName) {
     ASSERT_TRUE(utilizadores);
     EXPECT_EQ(utilizadores->textOf(w->MyDataSet->value(QStringLiteral("USER_ID"))), QStringLiteral("RUI"));
     EXPECT_EQ(w->MyGrid->columnCaption(QStringLiteral("USER_ID")), QStringLiteral("UTILIZADOR"));
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        QAbstractItemModel* m = w->MyGrid->view()->model();
+        w->MyGrid->view()->scrollTo(m->index(0, w->MyGrid->columnOf(QStringLiteral("NUM_OBRA"))));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/listagem-responsaveis-obras.png")));
+    }
 }
 
 TEST_F(ListagensFichasTest, AnAttachmentOpensOnlyAsASafeFile) {

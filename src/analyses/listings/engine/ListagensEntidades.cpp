@@ -16,7 +16,8 @@ using Colunas = QVector<TAnaliseColuna>;
 
 // Wide enough for the caption; names and texts wider.
 int Largura(const QString& campo, const QString& legenda) {
-    if (campo == QLatin1String("NOME") || campo.startsWith(QLatin1String("NOME_")) ||
+    if (campo == QLatin1String("NOME") ||
+        (campo.startsWith(QLatin1String("NOME_")) && !campo.startsWith(QLatin1String("NOME_TEL"))) ||
         campo == QLatin1String("MORADA") || campo == QLatin1String("OBS") ||
         campo == QLatin1String("DESCRICAO"))
         return 200;
