@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "analyses/listings/engine/AnexosListagem.h"
 #include "analyses/listings/engine/ListagensEntidades.h"
 #include "analyses/listings/windows/ListagensForms.h"
 #include "analyses/windows/AnalysesWindows.h"
@@ -295,6 +296,18 @@ TEST_F(ListagensFichasTest, AnAttachmentOpensOnlyAsASafeFile) {
             ASSERT_EQ(texts.size(), 1);
             EXPECT_TRUE(texts[0].startsWith(c.mensagem)) << texts[0].toStdString();
         }
+    }
+
+    // The table is the member's, checked against the catalogue: any other name opens nothing,
+    // and the stored name is not tried in its place.
+    for (const char* tabela : {"CLIENTES", "CLIENTES_ANEXOS A WHERE 1=1 --", "NAO_EXISTE"}) {
+        SCOPED_TRACE(tabela);
+        entregues.clear();
+        texts.clear();
+        EXPECT_FALSE(
+            AbrirAnexoDaListagem(dm->Anexos(), dm->WorkDatabase(), QString::fromLatin1(tabela), 1, nota));
+        EXPECT_TRUE(entregues.isEmpty());
+        EXPECT_EQ(texts, QStringList{falha + nota});
     }
 
     // No row: nothing happens.
