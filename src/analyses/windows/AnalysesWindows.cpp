@@ -2,7 +2,7 @@
 
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
-#include "analyses/listings/engine/ListagensEntidades.h"
+#include "analyses/listings/windows/ListagensForms.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
 
@@ -12,5 +12,5 @@ void RegisterAnalyses() {
         kv::TcxGridCustomizeForm f(parent);
         f.Execute(grid);
     });
-    for (const TAnaliseMembro& m : ListagensEntidades()) RegisterAnalysisMember(m);
+    RegisterListagensEntidades();
 }

@@ -284,6 +284,34 @@ QVector<QVariant> FibDataSet::serverAggregates(const QVector<AggregateRequest>& 
     return out;
 }
 
+QVector<QVector<QVariant>> FibDataSet::serverRows(const QStringList& fields) {
+    if (fields.isEmpty()) return {};
+    if (fieldCount() == 0) prepareFields();
+    const RecordStore* st = store();
+    if (!st) throw DataSetError(QStringLiteral("Faltam os campos do conjunto de dados."));
+    QStringList columns;
+    for (int i = 1; i <= st->fields.size(); ++i) columns << QStringLiteral("C%1").arg(i);
+    QStringList exprs;
+    for (const QString& f : fields) {
+        const int slot = st->fieldIndex(f);
+        if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(f));
+        exprs << QStringLiteral("K.C%1").arg(slot + 1);
+    }
+    const QString inner = joinSelect(splitSelect(expandedSelect()), appliedConditionTexts(), QString());
+    db::Query q(readTransaction(),
+                QStringLiteral("SELECT %1 FROM (%2) K (%3)")
+                    .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(','))));
+    bindSelectParams(q);
+    q.execute();
+    QVector<QVector<QVariant>> out;
+    while (q.next()) {
+        QVector<QVariant> row(fields.size());
+        for (int i = 0; i < fields.size(); ++i) row[i] = q.value(i);
+        out << row;
+    }
+    return out;
+}
+
 void FibDataSet::bindSelectParams(db::Query& q) const {
     for (const QString& name : q.paramNames()) {
         QVariant v;

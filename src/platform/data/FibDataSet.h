@@ -120,6 +120,9 @@ public:
     QVector<QVariant> serverAggregates(const QVector<AggregateRequest>& requests);
     // The statement serverAggregates() runs.
     QString aggregateSql(const QVector<AggregateRequest>& requests) const;
+    // Some fields of every row of the select with its applied conditions and bound
+    // parameters (not the rows read so far), in no particular order; data fields only.
+    QVector<QVector<QVariant>> serverRows(const QStringList& fields);
 
     // ---- parameters of the select
     void setParam(const QString& name, const QVariant& value);

@@ -89,18 +89,18 @@ struct AnaliseBaseTest : CompanyUserFixture {
 TEST_F(AnaliseBaseTest, TheCustomersListingOpensFromItsCommandByNameOrFromQueries) {
     TAnaliseBaseForm* w = abrirPeloComando();
     ASSERT_TRUE(w) << shown();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Listagem de Clientes"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("LISTAGEM DE CLIENTES"));
     EXPECT_EQ(w->MyCategoria, kCategoriaClientes);
     ASSERT_TRUE(w->MyDataSet->active());
     // Its named select, ordered by name.
     EXPECT_EQ(nomes(*w->MyDataSet), QStringList({"Alvenarias", QString::fromUtf8("Betões SA"), "Obras Lda"}));
     ui::TDBGrid& g = *w->MyGrid;
-    EXPECT_EQ(g.columnCaption(QStringLiteral("ENTIDADE_PK")), QString::fromUtf8("Código"));
-    EXPECT_EQ(g.bands().size(), 2);
+    EXPECT_EQ(g.columnCaption(QStringLiteral("CODPOSTAL")), QString::fromUtf8("CÓD. POSTAL"));
+    EXPECT_EQ(g.bands().size(), 8);
     EXPECT_EQ(g.bandCaption(QStringLiteral("NOME")), QString::fromUtf8("Identificação"));
     EXPECT_EQ(g.footerText(QStringLiteral("CC_PLAFOND")),
               w->MyDataSet->fieldByName(QStringLiteral("CC_PLAFOND")).displayText(1250.40));
-    EXPECT_FALSE(g.isColumnVisible(QStringLiteral("ID")));
+    EXPECT_FALSE(g.isColumnVisible(QStringLiteral("PK")));
     EXPECT_TRUE(w->AbrirEntidadeAct->isVisible());
     EXPECT_FALSE(w->ConsultarDocumentoAct->isVisible());
     EXPECT_EQ(w->Ribbon()->pages().size(), 2);

@@ -74,6 +74,8 @@ struct TAnaliseMembro {
     // A pivot: its fields with their areas, allowed areas, order, summary, grouping and
     // format (a grid or a chart when none).
     QVector<kv::pivot::TCampo> camposPivot;
+    // An attachments list: the table whose stored files its rows open.
+    QString tabelaAnexos;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.

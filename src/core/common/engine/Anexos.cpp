@@ -218,6 +218,10 @@ bool IsExecutableFile(const QString& path) {
     }();
     const QFileInfo info(path);
     if (extensions.contains(info.suffix().toLower())) return true;
+    // Whatever its name, a file marked executable runs when the desktop "opens" it.
+    if (info.isFile() &&
+        (info.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther)))
+        return true;
     QFile f(path);
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray head = f.read(4);

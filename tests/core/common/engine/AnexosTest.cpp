@@ -182,6 +182,10 @@ TEST(Anexos, ProgramsAndLaunchersAreRecognised) {
         ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(kv::IsExecutableFile(path), c.executable) << c.name;
     }
+    // A document marked executable runs when "opened", whatever its name says.
+    const QString marcado = kvtest::writeFile(dir.file(QStringLiteral("relatorio.pdf")), "%PDF-1.4\n");
+    QFile::setPermissions(marcado, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(kv::IsExecutableFile(marcado));
 }
 
 // An attachments table in a scratch database, its row in the window and the service.
