@@ -1,5 +1,6 @@
 #include "analyses/windows/AnalysesWindows.h"
 
+#include "analyses/billing/engine/AnalisesFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/engine/ListagensEntidades.h"
@@ -13,4 +14,5 @@ void RegisterAnalyses() {
         f.Execute(grid);
     });
     for (const TAnaliseMembro& m : ListagensEntidades()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
 }

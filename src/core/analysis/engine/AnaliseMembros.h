@@ -38,6 +38,7 @@ struct TAnaliseColuna {
     bool visivel = true;
     QString lookup;  // a list of the look-up registry the values are shown through
     QString formato; // the display format ("" the field's own)
+    bool escolhivel = true; // false: out of the column chooser, so never shown
 };
 
 // An alternative chart of a chart member ("Gráficos"): its own select, groups, series
@@ -63,6 +64,11 @@ struct TAnaliseMembro {
     int accoes = 0;      // TAccaoLinha flags
     int destino = 0;     // the rows' side when they carry none: 0 customers
     QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key
+    QString colunaArtigo = QStringLiteral("CODIGO");        // the article's code
+    QString colunaObra = QStringLiteral("OBRA_ID");         // the works' id
+    // The select's fields the member does not list are hidden (still in the chooser): a
+    // select that also feeds charts and pivots returns more than the list shows.
+    bool outrasOcultas = false;
     bool hospedada = true;                                  // a tab of the main window; else modal
     // A chart: its data groups in drill order and its series (a grid when none), and the
     // kind it opens with (1 columns … 8 stacked columns).

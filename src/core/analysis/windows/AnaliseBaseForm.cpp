@@ -252,7 +252,7 @@ bool TAnaliseBaseForm::PrepararAnalise() {
     // The member's columns in its order, under its bands; the select's others after them.
     ui::TGridView vista;
     vista.keyField = m_membro.colunaChave;
-    vista.others = ui::TGridView::Others::ShownAfter;
+    vista.others = m_membro.outrasOcultas ? ui::TGridView::Others::Hidden : ui::TGridView::Others::ShownAfter;
     vista.previewColumn = m_membro.preview;
     vista.filterRow = true;
     for (const TAnaliseColuna& c : m_membro.colunas) {
@@ -265,7 +265,8 @@ bool TAnaliseBaseForm::PrepararAnalise() {
                    .readOnly = true,
                    .lookup = c.lookup,
                    .width = c.largura,
-                   .summary = ui::GridSummary(int(c.rodape))});
+                   .summary = ui::GridSummary(int(c.rodape)),
+                   .customizable = c.escolhivel});
     }
     ui::AssignView(*MyGrid, vista);
     MyGrid->clearFilter();
@@ -471,11 +472,11 @@ void TAnaliseBaseForm::AbrirFichaFornecedor(const QString& coluna) {
 }
 
 void TAnaliseBaseForm::AbrirFichaArtigo(const QString& coluna) {
-    abrirFicha(QStringLiteral("ARTIGOS"), coluna.isEmpty() ? QStringLiteral("CODIGO") : coluna);
+    abrirFicha(QStringLiteral("ARTIGOS"), coluna.isEmpty() ? m_membro.colunaArtigo : coluna);
 }
 
 void TAnaliseBaseForm::AbrirFichaObra(const QString& coluna) {
-    abrirFicha(QStringLiteral("OBRAS"), coluna.isEmpty() ? QStringLiteral("OBRA_ID") : coluna);
+    abrirFicha(QStringLiteral("OBRAS"), coluna.isEmpty() ? m_membro.colunaObra : coluna);
 }
 
 void TAnaliseBaseForm::AbrirFichaPessoal(const QString& coluna) {
