@@ -1,6 +1,7 @@
 #include "analyses/windows/AnalysesWindows.h"
 
 #include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/engine/ListagensEntidades.h"
@@ -15,4 +16,5 @@ void RegisterAnalyses() {
     });
     for (const TAnaliseMembro& m : ListagensEntidades()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
 }

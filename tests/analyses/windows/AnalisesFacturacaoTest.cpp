@@ -175,7 +175,7 @@ TEST_F(AnalisesFacturacaoTest, FootersAgreeWithPlainSqlOverTheSameDocuments) {
     EXPECT_EQ(rodape(*artigos, "LUCRO_PERCENT"), dinheiro(*artigos, "LUCRO_PERCENT", 80.0 / 3));
     EXPECT_EQ(rodape(*artigos, "DESCONTO_2"), dinheiro(*artigos, "DESCONTO_2", 20.0 / 3));
 
-    // The delivery-note lists hold the note only, the suppliers' none.
+    // The delivery-note lists hold the note only, the customers' the customer's.
     for (const char* chave : {"EnsureHostedAnaliseGuiasDocCliForm", "EnsureHostedAnaliseGuiasIvasCliForm",
                               "EnsureHostedAnaliseGuiasStkCliForm"}) {
         SCOPED_TRACE(chave);
@@ -186,7 +186,8 @@ TEST_F(AnalisesFacturacaoTest, FootersAgreeWithPlainSqlOverTheSameDocuments) {
     }
     auto guiasFor = lista("EnsureHostedAnaliseGuiasDocForForm");
     ASSERT_TRUE(guiasFor) << shown();
-    EXPECT_EQ(guiasFor->MyDataSet->recordCount(), 0);
+    ASSERT_EQ(guiasFor->MyDataSet->recordCount(), 1);
+    EXPECT_EQ(guiasFor->MyDataSet->value(QStringLiteral("TIPO_DOC")).toString(), QStringLiteral("XGF"));
 }
 
 TEST_F(AnalisesFacturacaoTest, OriginColumnsFollowTheirRulesAndChartFieldsWaitToBeAdded) {
@@ -264,8 +265,10 @@ TEST_F(AnalisesFacturacaoTest, RowActionsReachTheArticleTheSupplierAndTheEditor)
 
     // Without a row nothing opens.
     abertos.clear();
-    auto vazia = lista("EnsureHostedAnaliseGuiasStkForForm");
+    auto vazia = lista("EnsureHostedAnaliseOutrosStkForForm");
     ASSERT_TRUE(vazia) << shown();
+    vazia->MyGrid->setFilterText(QStringLiteral("CODIGO"), QStringLiteral("NADA"));
+    ASSERT_EQ(vazia->MyDataSet->recordCount(), 0);
     vazia->AbrirArtigoAct->trigger();
     vazia->AbrirEntidadeAct->trigger();
     EXPECT_TRUE(abertos.isEmpty());
