@@ -12,7 +12,9 @@
 #include "core/shell/windows/MainDlg.h"
 #include "platform/ui/CategoryChart.h"
 
+#include <QAbstractBarSeries>
 #include <QFile>
+#include <QPieSeries>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -164,6 +166,20 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
     // The member's title stays through the drill.
     EXPECT_EQ(w->Chart->title(), QString::fromUtf8("GRÁFICO DE FACTURAÇÃO"));
     shot(main.get(), QStringLiteral("grafico-vendas-por-documento.png"));
+    // Columns carry their figures; a pie's slices read value and share.
+    auto* colunas = qobject_cast<QAbstractBarSeries*>(w->Chart->chart()->series().value(0));
+    ASSERT_TRUE(colunas);
+    EXPECT_TRUE(colunas->isLabelsVisible());
+    EXPECT_EQ(colunas->labelsPosition(), QAbstractBarSeries::LabelsInsideEnd);
+    w->SeleccionarTipo(3);
+    auto* tarte = qobject_cast<QPieSeries*>(w->Chart->chart()->series().value(0));
+    ASSERT_TRUE(tarte);
+    QStringList fatias;
+    for (QPieSlice* f : tarte->slices()) fatias << f->label().toLower();
+    EXPECT_EQ(fatias, QStringList({QString::fromUtf8("março: 106,00 (63,3 %)"),
+                                   QStringLiteral("abril: 61,50 (36,7 %)")}));
+    shot(main.get(), QStringLiteral("grafico-vendas-circular.png"));
+    w->SeleccionarTipo(1);
 
     w->Voltar();
     w->EscolherGruposESeries({QStringLiteral("NOME_DA_ENTIDADE"), QStringLiteral("ANO")},

@@ -340,6 +340,7 @@ QVector<TCampo> PivotPorIvas() {
 
 TAnaliseMembro GraficoFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes) {
     TAnaliseMembro m = Base(tipo, vista, clientes, "Grafica", 8, kLegendasGraficos);
+    m.rotulosValores = true;
     switch (vista) {
     case TVistaFacturacao::Documento:
         GraficoPorDocumento(m);

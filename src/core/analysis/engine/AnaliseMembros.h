@@ -76,6 +76,7 @@ struct TAnaliseMembro {
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
     QString tituloGrafico; // the chart's title until the user writes one ("" the group's)
+    bool rotulosValores = false; // the figures on the columns, bars and slices
     // The chart's alternatives, the first shown first (none: no "Gráficos").
     QVector<TEscolhaGrafico> escolhas;
     // A pivot: its fields with their areas, allowed areas, order, summary, grouping and

@@ -64,6 +64,7 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     BodyLayout()->addWidget(lblCaminho);
     Chart = new ui::TCategoryChart;
     Chart->setKind(membro.tipoGrafico);
+    Chart->setValueLabels(membro.rotulosValores);
     BodyLayout()->addWidget(Chart, 1);
     connect(Chart, &ui::TCategoryChart::categoryClicked, this, &TAnaliseGraficaBaseForm::EntrarNaCategoria);
     Filtro = new TFiltroAnalise(
