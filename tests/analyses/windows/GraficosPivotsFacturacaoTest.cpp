@@ -7,6 +7,8 @@
 #include "analyses/windows/AnalysesWindows.h"
 #include "core/analysis/windows/AnaliseGraficaBaseForm.h"
 #include "core/analysis/windows/AnalisePivotBaseForm.h"
+#include "core/analysis/windows/FiltroAnalise.h"
+#include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractBarSeries>
 #include <QFile>
+#include <QMenu>
 #include <QPieSeries>
 #include <gtest/gtest.h>
 
@@ -223,6 +226,31 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
     ASSERT_GE(pos, 0);
     ASSERT_TRUE(l.Valor({}, {}, pos));
     EXPECT_NEAR(*l.Valor({}, {}, pos), 45.5, 0.001);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraficosPivotsFacturacaoTest, AFilterSavedInThePurchasesPivotIsKeptUnderItsCategory) {
+    FilterCriteria estrangeira;
+    estrangeira.root.addItem(QStringLiteral("MOEDA_ID"), FilterOperator::Equal, QStringLiteral("USD"));
+    TSavedStore filtros(dm->MainDatabase(), TSavedStore::Filtros, 70864, dm->UserID);
+    ASSERT_TRUE(filtros.save(QStringLiteral("EM DÓLARES"), {}, false, estrangeira.toData(), {}, 1));
+    CompanyFixture::grant(kUserId, 70864, QStringLiteral("ACEDE = 1"));
+    auto* compras = abrir<TAnalisePivotBaseForm>("AnalisePivotFactDocFor");
+    ASSERT_TRUE(compras) << shown();
+    compras->Filtro->CarregarFiltros();
+    QStringList nomes;
+    for (QAction* a : compras->Filtro->FiltrosGuardados->actions()) nomes << a->text();
+    EXPECT_TRUE(nomes.contains(QString::fromUtf8("EM DÓLARES"))) << nomes.join(QLatin1Char('|')).toStdString();
+    // Not a filter of the customers' pivot.
+    CompanyFixture::grant(kUserId, 70814, QStringLiteral("ACEDE = 1"));
+    auto* vendas = abrir<TAnalisePivotBaseForm>("AnalisePivotFactDocCli");
+    ASSERT_TRUE(vendas) << shown();
+    vendas->Filtro->CarregarFiltros();
+    for (QAction* a : vendas->Filtro->FiltrosGuardados->actions())
+        EXPECT_NE(a->text(), QString::fromUtf8("EM DÓLARES"));
 }
 
 } // namespace
