@@ -11,6 +11,7 @@ PKGS=(
   libssl-dev libcurl4-openssl-dev libarchive-dev libfreexl-dev libxlsxwriter-dev libmuparser-dev
   libgmime-3.0-dev
   libxml2-dev
+  libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   python3 python3-aiosmtpd
   xvfb xauth x11-utils imagemagick p7zip-full

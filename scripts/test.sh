@@ -21,12 +21,12 @@ if [ -z "${FIREBIRD_LOCK:-}" ]; then
   export FIREBIRD_LOCK
   trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
 fi
-# Stored timestamps carry no zone: the tests of dates, filters and the data layer run
+# Stored timestamps carry no zone: the tests of dates, filters, the data layer and the agenda run
 # once in the Azores, whose spring gap starts at midnight, then everything in the
 # mainland's zone (its summary ends the output).
 azores=0
 TZ=Atlantic/Azores ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
-  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid|Spreadsheet)' || azores=$?
+  -R '^(TimeZone|FieldValue|FilterCriteria|DbLayer|GeneratedSql|MyDBUtils|FibDataSet|Grid|Spreadsheet|Agenda)' || azores=$?
 whole=0
 # Each test program also runs whole, as one process: what a test leaves behind for the
 # next one shows there.

@@ -151,12 +151,12 @@ CREATE TABLE TAB_GERAL (
     DOC_COPIA4                VARCHAR(30),
     DOC_COPIA5                VARCHAR(30),
     DOC_2A_VIA                VARCHAR(30),
-    DOC_CABECALHO1            VARCHAR(255),
-    DOC_CABECALHO2            VARCHAR(255),
-    DOC_CABECALHO3            VARCHAR(255),
-    DOC_RODAPE1               VARCHAR(255),
-    DOC_RODAPE2               VARCHAR(255),
-    DOC_RODAPE3               VARCHAR(255),
+    DOC_CABECALHO1            D_BINARIO,
+    DOC_CABECALHO2            D_BINARIO,
+    DOC_CABECALHO3            D_BINARIO,
+    DOC_RODAPE1               D_BINARIO,
+    DOC_RODAPE2               D_BINARIO,
+    DOC_RODAPE3               D_BINARIO,
     LASTCHANGE                TIMESTAMP,
     CONSTRAINT PK_TAB_GERAL PRIMARY KEY (FILIAL)
 );

@@ -2,16 +2,22 @@
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
+#include "output/agenda/windows/AgendaForm.h"
+#include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
 #include "output/reports/windows/ReportDM.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
+#include "output/texteditor/windows/CabecalhosRodapesTextForm.h"
 
 void RegisterOutput() {
+    RegisterAgenda();
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
+    RegisterInternet();
+    RegisterCabecalhosRodapes();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

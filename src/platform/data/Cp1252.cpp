@@ -46,7 +46,9 @@ QByteArray ToCp1252(const QString& text, char replacement) {
 
 QString DecodeTextFile(const QByteArray& bytes) {
     if (const auto bom = QStringConverter::encodingForData(bytes)) return QStringDecoder(*bom).decode(bytes);
-    QStringDecoder utf8(QStringConverter::Utf8);
+    // Stateless: a sequence cut short at the end (a Windows-1252 text ending in "é") is
+    // an error, not the start of a character still to come.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? FromCp1252(bytes) : text;
 }

@@ -14,6 +14,8 @@ size_t CurlCollect(char* data, size_t size, size_t count, void* answer) {
     auto* a = static_cast<CurlAnswer*>(answer);
     const qint64 n = qint64(size * count);
     if (a->body.size() + n > a->max) {
+        // What fits is kept (a reader may show a page cut at the bound).
+        a->body.append(data, a->max - a->body.size());
         a->tooLarge = true;
         return 0; // curl stops the transfer
     }

@@ -58,7 +58,28 @@ HttpResponse HttpSend(const HttpRequest& request) {
     const QByteArray address = url.toEncoded();
     curl_easy_setopt(c, CURLOPT_URL, address.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    if (request.maxRedirects > 0) {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, long(request.maxRedirects));
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    } else {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    }
+    struct Progresso {
+        const std::function<bool(qint64, qint64)>* f;
+        bool parado = false;
+    } progresso{&request.progress};
+    if (request.progress) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &progresso);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* p, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) -> int {
+                             auto* pr = static_cast<Progresso*>(p);
+                             if ((*pr->f)(qint64(now), qint64(total))) return 0;
+                             pr->parado = true;
+                             return 1;
+                         });
+    }
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -81,8 +102,36 @@ HttpResponse HttpSend(const HttpRequest& request) {
     if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
     const CURLcode rc = curl_easy_perform(c);
+    const auto fill = [&] {
+        long status = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        out.status = int(status);
+        char* efectivo = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &efectivo) == CURLE_OK && efectivo)
+            out.finalUrl = QString::fromUtf8(efectivo);
+        char* tipo = nullptr;
+        if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo) out.contentType = tipo;
+    };
     if (answer.tooLarge) {
+        if (request.keepPartial) {
+            fill();
+            out.ok = true;
+            out.truncated = true;
+            out.body = std::move(answer.body);
+            return out;
+        }
         out.error = QStringLiteral("A resposta do serviço é demasiado grande.");
+        return out;
+    }
+    if (progresso.parado) {
+        fill();
+        out.stopped = true;
+        out.body = std::move(answer.body);
+        out.error = QStringLiteral("O pedido foi interrompido.");
+        return out;
+    }
+    if (rc == CURLE_TOO_MANY_REDIRECTS) {
+        out.error = QString::fromUtf8("O endereço foi redireccionado mais de %1 vezes.").arg(request.maxRedirects);
         return out;
     }
     if (rc != CURLE_OK) {
@@ -94,10 +143,8 @@ HttpResponse HttpSend(const HttpRequest& request) {
         }
         return out;
     }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    fill();
     out.ok = true;
-    out.status = int(status);
     out.body = std::move(answer.body);
     return out;
 }

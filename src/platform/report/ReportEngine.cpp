@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDate>
@@ -73,6 +74,43 @@ void setRichText(QTextDocument& doc, const QString& html, const QString& folder)
         c.setPosition(position + length, QTextCursor::KeepAnchor);
         c.removeSelectedText();
     }
+}
+
+// Lays a rich-text object's text out over `width` report units and answers the scale from
+// the document's units to the report's. The template's HTML is laid out in report units;
+// a text from a field (`expr`: RTF, or plain text) keeps its own sizes in points and
+// indents in pixels of 96 per inch, and is scaled.
+double layRichText(QTextDocument& doc, const ReportObject& o, const QString& html, const QVariant& value,
+                   const QFont& font, const QString& folder, double width) {
+    if (o.expr.isEmpty()) {
+        doc.setDefaultFont(font);
+        doc.setDocumentMargin(kTextPad);
+        setRichText(doc, html, folder);
+        doc.setTextWidth(width);
+        return 1.0;
+    }
+    constexpr double scale = PageSource::kUnitsPerInch / 96.0;
+    // Laid out at 96 dots per inch whatever the screen: the scale above holds on every machine.
+    static QImage device = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    doc.documentLayout()->setPaintDevice(&device);
+    QFont f(o.font.family);
+    f.setPointSizeF(o.font.size);
+    f.setBold(o.font.bold);
+    f.setItalic(o.font.italic);
+    f.setUnderline(o.font.underline);
+    doc.setDefaultFont(f);
+    doc.setDocumentMargin(kTextPad / scale);
+    const QByteArray bytes =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+    // A text the reader refuses prints nothing rather than stopping the report.
+    if (!bytes.isEmpty() && !ReadRichOrPlainText(bytes, doc).ok) doc.clear();
+    doc.setTextWidth(width / scale);
+    return scale;
 }
 
 struct Acc {
@@ -660,13 +698,14 @@ struct Report::Impl : public ExprContext {
             }
             case ObjectType::RichText: {
                 item.text = textOf(s, o, p);
+                if (!o.expr.isEmpty()) item.value = evalIn(s, o.expr);
                 if (o.canGrow || o.canShrink) {
                     QTextDocument doc;
-                    doc.setDefaultFont(p.font);
-                    doc.setDocumentMargin(kTextPad);
-                    setRichText(doc, item.text, t.folder);
-                    doc.setTextWidth(item.rect.width());
-                    const double need = doc.size().height();
+                    const double scale =
+                        layRichText(doc, o, item.text, item.value, p.font, t.folder, item.rect.width());
+                    // A field's empty text takes no room: what lies below moves up to it.
+                    const bool empty = !o.expr.isEmpty() && doc.isEmpty();
+                    const double need = empty ? 0 : doc.size().height() * scale;
                     double h = item.rect.height();
                     if (o.canGrow) h = std::max(h, need);
                     if (o.canShrink) h = std::min(h, need);
@@ -705,21 +744,21 @@ struct Report::Impl : public ExprContext {
         const ReportObject& o = *item.obj;
         const ObjPrep& p = prep[&o];
         std::vector<std::pair<double, double>> lines;
-        if (item.text.isEmpty()) return lines;
         if (o.type == ObjectType::RichText) {
+            if (item.text.isEmpty() && item.value.isNull()) return lines;
             QTextDocument doc;
-            doc.setDefaultFont(p.font);
-            doc.setDocumentMargin(kTextPad);
-            setRichText(doc, item.text, t.folder);
-            doc.setTextWidth(item.rect.width());
+            const double scale =
+                layRichText(doc, o, item.text, item.value, p.font, t.folder, item.rect.width());
             for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-                const double top = item.rect.top() + doc.documentLayout()->blockBoundingRect(b).top();
+                const double top = item.rect.top() + doc.documentLayout()->blockBoundingRect(b).top() * scale;
                 const QTextLayout* tl = b.layout();
                 for (int i = 0; tl && i < tl->lineCount(); ++i)
-                    lines.emplace_back(top + tl->lineAt(i).rect().top(), top + tl->lineAt(i).rect().bottom());
+                    lines.emplace_back(top + tl->lineAt(i).rect().top() * scale,
+                                       top + tl->lineAt(i).rect().bottom() * scale);
             }
             return lines;
         }
+        if (item.text.isEmpty()) return lines;
         QTextLayout tl;
         const double top = layoutPlain(item, tl);
         for (int i = 0; i < tl.lineCount(); ++i)
@@ -820,13 +859,11 @@ struct Report::Impl : public ExprContext {
             case ObjectType::RichText: {
                 if (o.background.isValid()) painter.fillRect(r, o.background);
                 QTextDocument doc;
-                doc.setDefaultFont(p.font);
-                doc.setDocumentMargin(kTextPad);
-                setRichText(doc, item.text, t.folder);
-                doc.setTextWidth(r.width());
+                const double scale = layRichText(doc, o, item.text, item.value, p.font, t.folder, r.width());
                 painter.save();
                 painter.translate(r.topLeft());
-                doc.drawContents(&painter, QRectF(0, 0, r.width(), r.height()));
+                painter.scale(scale, scale);
+                doc.drawContents(&painter, QRectF(0, 0, r.width() / scale, r.height() / scale));
                 painter.restore();
                 break;
             }

@@ -385,9 +385,13 @@ void TContentForm::DiscardChanges() {
 bool TContentForm::CanClose() {
     if (CloseRefused()) return false;
     if (m_closeAnswered) return true;
-    if (HasUnsavedChanges() && !kv::ConfirmBox(DiscardQuestion())) return false;
+    if (HasUnsavedChanges() && !AskBeforeClose()) return false;
     m_closeAnswered = true;
     return true;
+}
+
+bool TContentForm::AskBeforeClose() {
+    return kv::ConfirmBox(DiscardQuestion());
 }
 
 void TContentForm::done(int result) {

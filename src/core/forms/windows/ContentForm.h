@@ -103,6 +103,9 @@ public:
     // The question asked first ("Quer sair e perder as alterações?" unless the window
     // has its own).
     virtual QString DiscardQuestion() const;
+    // Asked when a close would lose something; true lets the window close. The base asks
+    // DiscardQuestion(); a window that can save first asks its own (save, discard, stay).
+    virtual bool AskBeforeClose();
     // Work under way that must end first (a save): the close is refused, silently.
     virtual bool CloseRefused() { return false; }
     // The window lets its work go: cell editors closed without writing, rows and records

@@ -6,6 +6,7 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/FreeReports.h"
 #include "core/forms/windows/MemoEditForm.h"
+#include "core/richtext/windows/TextEditorForm.h"
 #include "core/shell/engine/Help.h"
 #include "core/sqltools/windows/QueryBuilderDlg.h"
 #include "core/users/windows/UserDlg.h"
@@ -48,4 +49,5 @@ void RegisterCoreWindows() {
     RegisterDefGeralForm();
     kv::RegisterQueryBuilderOpener();
     RegisterFreeReports();
+    RegisterTextEditor();
 }

@@ -163,6 +163,48 @@ QWidget* KeptWindow(const QString& kind, QWidget* parent, const std::function<QW
     return kept.window;
 }
 
+// --- windows hosted when a company opens -----------------------------------------------------
+
+namespace {
+
+QList<QPair<QString, TCompanyWindowHook>>& companyHooks() {
+    static QList<QPair<QString, TCompanyWindowHook>> hooks;
+    return hooks;
+}
+
+void runHooks(TMyDM& dm, std::function<void(TMyDM&)> TCompanyWindowHook::*which) {
+    // A copy: a hook may register or drop hooks while it runs.
+    const auto hooks = companyHooks();
+    for (const auto& [key, hook] : hooks) {
+        const auto& f = hook.*which;
+        if (!f) continue;
+        try {
+            f(dm);
+        } catch (const std::exception& e) {
+            kv::ReportError(QString::fromLocal8Bit(e.what()));
+        }
+    }
+}
+
+} // namespace
+
+void RegisterCompanyWindowHook(const QString& key, TCompanyWindowHook hook) {
+    UnregisterCompanyWindowHook(key);
+    companyHooks().append({key, std::move(hook)});
+}
+
+void UnregisterCompanyWindowHook(const QString& key) {
+    companyHooks().removeIf([&](const auto& h) { return h.first == key; });
+}
+
+void NotifyCompanyWindowsOpened(TMyDM& dm) {
+    runHooks(dm, &TCompanyWindowHook::companyOpened);
+}
+
+void NotifyCompanyWindowsUserChanged(TMyDM& dm) {
+    runHooks(dm, &TCompanyWindowHook::userChanged);
+}
+
 // --- record windows by kind ------------------------------------------------------------------
 
 namespace {

@@ -80,6 +80,20 @@ template <class Form> Form& KeptWindow(QWidget* parent = nullptr) {
                                           parent, [](QWidget* p) -> QWidget* { return new Form(p); }));
 }
 
+// ---- windows a later subsystem hosts when a company opens
+// The main window names none of them: it tells each hook that a company was opened (the
+// user logged in), and that the user changed while the windows stay. A hook checks its
+// rights silently; an exception of its own is reported and does not stop the others.
+struct TCompanyWindowHook {
+    std::function<void(TMyDM& dm)> companyOpened;
+    std::function<void(TMyDM& dm)> userChanged;
+};
+void RegisterCompanyWindowHook(const QString& key, TCompanyWindowHook hook);
+void UnregisterCompanyWindowHook(const QString& key);
+// Called by the main window.
+void NotifyCompanyWindowsOpened(TMyDM& dm);
+void NotifyCompanyWindowsUserChanged(TMyDM& dm);
+
 // ---- record windows by kind ("CLIENTES", "ARTIGOS", …)
 // How a kind's window shows one row; `modal` when asked from a modal window (a picker),
 // so that the record can be used while that window waits. True when it was shown.

@@ -1253,6 +1253,7 @@ constexpr THostedWindow kHostedWindows[] = {
     {"CreateFichaCompostosForm", "TFichaCompostosForm", "Gestão de Artigos Compostos", 105},
     {"CreateArquivoDigitalForm", "TArquivoDigitalForm", "Arquivo Digital", 154},
     {"CreateUserDlgForm", "TUserDlgForm", "Gestão de Utilizadores", 124},
+    {"TMainForm.ShowAgendaDlg", "TAgendaForm", "Agenda", 21},
     {"CreateFichaClientesForm", "TFichaClientesForm", "Ficha de Clientes", 103},
     {"CreateFichaFornecedoresForm", "TFichaFornecedoresForm", "Ficha de Fornecedores", 104},
     {"CreateFichaArtigosForm", "TFichaArtigosForm", "Ficha de Artigos", 105},

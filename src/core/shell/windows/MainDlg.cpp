@@ -7,6 +7,7 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/HelpKey.h"
 #include "core/forms/windows/OpenUrl.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "core/session/engine/ProgramSettings.h"
@@ -126,6 +127,8 @@ TMainForm::TMainForm(TMyDM& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm)
     // their openers make them again over the next company.
     connect(&m_dm, &TMyDM::companyClosing, this, [this] { m_hoster->DestroyWindows(); });
     connect(&m_dm, &TMyDM::settingsChanged, this, [this] { UpDateViews(); });
+    // The company this window starts with is open already.
+    connect(&m_dm, &TMyDM::companyOpened, this, [this] { m_companyOpened = true; });
 
     buildCommands();
     buildRibbon();
@@ -719,6 +722,16 @@ void TMainForm::UpDateViews() {
     m_dateLabel->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     LoadSeries();
     UpdateCommandStates();
+    // The windows later subsystems host with a company: hosted again after an opening,
+    // told of a change of user otherwise.
+    if (m_companyOpened) {
+        m_companyOpened = false;
+        m_hookUser = m_dm.UserID;
+        NotifyCompanyWindowsOpened(m_dm);
+    } else if (m_dm.UserID != m_hookUser) {
+        m_hookUser = m_dm.UserID;
+        NotifyCompanyWindowsUserChanged(m_dm);
+    }
     if (m_dm.UserID == m_lastUser) return;
     if (m_lastUser != -1) saveFavourites(m_lastUser);
     m_lastUser = m_dm.UserID;

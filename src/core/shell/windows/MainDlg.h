@@ -146,6 +146,9 @@ private:
     bool m_classic = false;
     bool m_terminating = false;
     int m_lastUser = -1;
+    // What the windows hosted at a company's opening were last told.
+    bool m_companyOpened = true;
+    int m_hookUser = -1;
     QString m_formTitle;
 
     kv::ui::TRibbonBar* m_ribbon;

@@ -988,8 +988,10 @@ TEST(CommandTable, HostedWindowsAreOpenedByTheirCommands) {
         EXPECT_EQ(FindHostedWindow(routine), &w);
         EXPECT_GE(w.image, 0);
     }
-    EXPECT_EQ(routines.size(), 30);
+    EXPECT_EQ(routines.size(), 31);
     EXPECT_EQ(FindHostedWindow(QStringLiteral("AbrirTabelaMoedas")), nullptr);
+    EXPECT_STREQ(FindHostedWindow(QStringLiteral("TMainForm.ShowAgendaDlg"))->caption, "Agenda");
+    EXPECT_EQ(FindHostedWindow(QStringLiteral("TMainForm.ShowAgendaDlg"))->image, 21);
     EXPECT_STREQ(FindHostedWindow(QStringLiteral("CreateOrcamentosCliForm"))->caption, "Orçamentos/Clientes");
     EXPECT_EQ(table().commandByOpener(QStringLiteral("CreateDocOutrosCliForm")), &cmd("DocOutrosCli"));
 }

@@ -1,13 +1,10 @@
 // The VAT-number check against a local stand-in for the European service: what is sent,
 // and what each kind of answer (or none) shows.
+#include "FakeHttpService.h"
 #include "masterdata/entities/engine/Vies.h"
 #include "platform/net/HttpClient.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,65 +14,10 @@ using namespace kv;
 
 namespace {
 
-// Answers one request on a local port with a canned status and body, after a delay.
-class FakeService {
-public:
-    FakeService(int status, QByteArray body, int delayMs = 0) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 1);
-        socklen_t n = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this, status, body, delayMs] {
-            const int c = ::accept(m_fd, nullptr, nullptr);
-            if (c < 0) return;
-            QByteArray in;
-            char buf[4096];
-            qsizetype expected = -1;
-            while (expected < 0 || in.size() < expected) {
-                const ssize_t got = ::recv(c, buf, sizeof buf, 0);
-                if (got <= 0) break;
-                in.append(buf, got);
-                const qsizetype end = in.indexOf("\r\n\r\n");
-                if (end >= 0 && expected < 0) {
-                    const qsizetype at = in.toLower().indexOf("content-length:");
-                    const qsizetype eol = in.indexOf("\r\n", at);
-                    expected =
-                        end + 4 + (at >= 0 ? in.mid(at + 15, eol - at - 15).trimmed().toLongLong() : 0);
-                }
-            }
-            request = in.mid(in.indexOf("\r\n\r\n") + 4);
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            const QByteArray out = "HTTP/1.1 " + QByteArray::number(status) +
-                                   " X\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            ::send(c, out.constData(), out.size(), MSG_NOSIGNAL);
-            ::close(c);
-        });
-    }
-    ~FakeService() { received(); }
-    // What the service was sent (it has answered by then).
-    QByteArray received() {
-        if (m_thread.joinable()) {
-            ::shutdown(m_fd, SHUT_RDWR);
-            m_thread.join();
-            ::close(m_fd);
-        }
-        return request;
-    }
-    ViesConfig config(int seconds = 5) const {
-        return {QStringLiteral("http://127.0.0.1:%1/vies").arg(m_port), seconds};
-    }
-
-private:
-    QByteArray request;
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
+// The loopback stand-in, answering every request with the same status and body.
+struct FakeService : kvtest::FakeHttpService {
+    using kvtest::FakeHttpService::FakeHttpService;
+    ViesConfig config(int seconds = 5) const { return {url(QStringLiteral("/vies")), seconds}; }
 };
 
 QByteArray Resposta(const char* valid, const char* name = "", const char* address = "") {

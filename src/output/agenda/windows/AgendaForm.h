@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/forms/windows/ContentForm.h"
+#include "output/agenda/engine/Tarefas.h"
+
+#include <QDate>
+#include <functional>
+
+class QAction;
+class QCalendarWidget;
+class QMenu;
+class QStackedWidget;
+class QTreeWidget;
+
+namespace kv {
+class FibDataSet;
+class MemTable;
+namespace ui {
+class TDBGrid;
+}
+} // namespace kv
+
+// "Agenda & Tarefas": the users' shared agenda and the task list, hosted as the tab
+// "Agenda" when a company opens. Two ribbon tabs, each showing its page: "Agenda" (the
+// events of the shown users in the chosen range, with the holidays, the side list of
+// tasks and the exchange with iCalendar files) and "Tarefas" (the full task grid).
+class TAgendaForm : public TContentForm {
+    Q_OBJECT
+public:
+    static constexpr int kMenuId = 80100;
+    // The opener the command "Agenda" names, and the window's registration.
+    static const QString kOpener;
+
+    explicit TAgendaForm(TMyDM& dm, QWidget* parent = nullptr);
+    ~TAgendaForm() override;
+
+    // The user whose data is open (-1: none yet) and the day the range starts from.
+    int fUserID = -1;
+    QDate AnchorDate;
+
+    // Opens the data and shows the window; false when the data could not be opened.
+    bool Execute();
+    // The users, the events of the range and the tasks, for the logged-in user when it
+    // differs from fUserID or nothing is open; true when the tasks are open.
+    bool OpenFiles();
+    void CloseFiles();
+    void ChangeUser();
+
+    // ---- "Agenda"
+    enum class Vista { Dia, SemanaTrabalho, Semana, Mes, Ano };
+    void MostrarVista(Vista vista);
+    void IrPara(const QDate& dia);
+    // The events and holidays of the range, read again.
+    void LerEventos();
+    // The exchange with a file: 0 agenda from file, 1 file from agenda, 2 import, 3 export.
+    void TrocarICalendar(int comando);
+    // Every event to a file of the kind (0 text, 1 HTML, 2 spreadsheet, 3 XML).
+    void ExportarEventos(int kind);
+
+    // ---- "Tarefas"
+    void Nova();
+    void Editar();
+    void Apagar();
+    void MarcarConcluidaClick();
+    void AceitarTarefaClick();
+    void AplicarVista(kv::agenda::VistaTarefas vista);
+    void ExportarTarefas(int kind);
+    // "Pré-visualizar" of the page shown.
+    void PreVisualizar();
+
+    // The file an exchange or export uses (empty: cancelled); replaceable in tests.
+    // guardar: a file to write; filtro: the dialog's filter.
+    std::function<QString(bool guardar, const QString& filtro)> escolherFicheiro;
+    // The print preview of a grid under a title; replaceable in tests.
+    std::function<void(kv::ui::TDBGrid& grid, const QString& titulo)> previsualizarGrelha;
+    // Today, for "Atrasadas"; replaceable in tests.
+    std::function<QDate()> hoje = [] { return QDate::currentDate(); };
+
+    kv::ui::TRibbonBar* ribbon() { return Ribbon(); }
+    QStackedWidget* Paginas = nullptr;
+    kv::FibDataSet* ibtTarefas = nullptr;
+    kv::ui::TDBGrid* TarefasGrid = nullptr;   // the "Tarefas" page
+    kv::ui::TDBGrid* PainelTarefas = nullptr; // the side list on the "Agenda" page
+    QCalendarWidget* Navegador = nullptr;
+    QTreeWidget* Eventos = nullptr;
+    QAction* NovaBtn = nullptr;
+    QAction* EditarBtn = nullptr;
+    QAction* ApagarBtn = nullptr;
+    QAction* ConcluidaBtn = nullptr;
+    QAction* AceitarBtn = nullptr;
+    QAction* PreviewBtn = nullptr;
+    QAction* FecharBtn = nullptr;
+    QList<QAction*> VistaBtns;     // "Dia" … "Ano"
+    QList<QAction*> ExteriorBtns;  // the four exchanges, in TrocarICalendar's order
+    QList<QAction*> TarefasVistas; // "Atribuídas a Mim" … "Concluídas", "Todas"
+
+public slots:
+    void done(int result) override;
+
+private:
+    void BuildAgendaPage(QWidget* page);
+    void BuildTarefasGrids();
+    void BuildRibbon();
+    QMenu* ExportMenu(const std::function<void(int)>& run);
+    // A task is focused in the list.
+    bool TarefaFocada() const;
+    QDate InicioDaVista() const;
+    QDate FimDaVista() const; // exclusive
+
+    Vista m_vista = Vista::Dia;
+    bool m_aberto = false;
+};
+
+// Registers the window under the command "Agenda" and hosts it when a company opens.
+void RegisterAgenda();
