@@ -43,8 +43,9 @@ struct Empresa {
 
     Empresa() {
         const int documentos = Linhas() / 10;
-        instalacao.run(QStringLiteral("INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, SINAL) "
-                                      "VALUES (990, 'BFT', 'Factura', 0, 0, 1)"));
+        instalacao.run(
+            QStringLiteral("INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, SINAL) "
+                           "VALUES (990, 'BFT', 'Factura', 0, 0, 1)"));
         instalacao.run(QStringLiteral(
             "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
             "WHILE (I < 20) DO BEGIN INSERT INTO TAB_FAMILIAS (ID, TEXTO, TEXTO_COMPLETO) VALUES "
@@ -58,12 +59,16 @@ struct Empresa {
             QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE D DATE; BEGIN "
                 "WHILE (I < %1) DO BEGIN D = DATEADD(MOD(:I, 1095) DAY TO DATE '2024-01-01'); "
-                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, MES, DATA, ESTADO, DESTINO, VALOR_DELTA, "
-                "ENTIDADE_ID, MOEDA_ID, CAMBIO, TOTAL, TOTAL_BASE) VALUES ('BFT', 'A', EXTRACT(YEAR FROM :D), "
+                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, MES, DATA, ESTADO, DESTINO, "
+                "VALOR_DELTA, "
+                "ENTIDADE_ID, MOEDA_ID, CAMBIO, TOTAL, TOTAL_BASE) VALUES ('BFT', 'A', EXTRACT(YEAR FROM "
+                ":D), "
                 ":I + 1, EXTRACT(MONTH FROM :D), :D, 1, 0, 1, 1000 + MOD(:I, 5000), 'EUR', 1, 123, 123); "
                 "K = 1; WHILE (K <= 10) DO BEGIN "
-                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, ENTIDADE_ID, "
-                "CODIGO, REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, IVA_TAXA) "
+                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, "
+                "ENTIDADE_ID, "
+                "CODIGO, REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, "
+                "IVA_TAXA) "
                 "VALUES ('BFT', 'A', EXTRACT(YEAR FROM :D), :I + 1, :K, :D, 0, 1000 + MOD(:I, 5000), "
                 "'A' || MOD(:I * 7 + :K, 2000), 'A' || MOD(:I * 7 + :K, 2000), 'Artigo', :K, :K, 1.5, 1.5, "
                 "1.5 * :K, 1.5 * :K, 23); K = K + 1; END "
@@ -96,9 +101,10 @@ Empresa& empresa() {
 
 double g_pagina = 0, g_filtrada = 0, g_raw = 0, g_rawFiltrada = 0, g_pivot = 0, g_groupBy = 0, g_memoria = 0;
 
-const char* kRaw = "SELECT FIRST 100 L.*, D.ENTIDADE_ID AS ENTIDADE, D.ESTADO, D.VALOR_DELTA FROM DOCUMENTOS_LINHAS L "
-                   "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
-                   "D.NUMERO = L.NUMERO) %1 ORDER BY L.DATA, L.NUMERO, L.ID";
+const char* kRaw =
+    "SELECT FIRST 100 L.*, D.ENTIDADE_ID AS ENTIDADE, D.ESTADO, D.VALOR_DELTA FROM DOCUMENTOS_LINHAS L "
+    "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
+    "D.NUMERO = L.NUMERO) %1 ORDER BY L.DATA, L.NUMERO, L.ID";
 
 void BM_ListaPrimeiraPagina(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
@@ -151,7 +157,8 @@ void BM_PivotPorArtigos(benchmark::State& state) {
     const QString select = AnalysesSql("ANALISE_FACTSTK_CLI");
     g_pivot = kvbench::meanSeconds(state, [&] {
         const double antes = Residente();
-        TPivotEngine motor(PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true).camposPivot);
+        TPivotEngine motor(
+            PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true).camposPivot);
         db::Transaction tr(e.dm.WorkDatabase(), db::TransactionOptions::reading());
         db::Query q(tr, select);
         q.execute();

@@ -179,15 +179,16 @@ void TCategoryChart::rebuild() {
         // A pie shows the first series.
         auto* tarte = new QPieSeries;
         double total = 0;
-        for (int i = 0; i < m_categorias.size(); ++i) total += std::max(0.0, m_series.front().valores.value(i));
+        for (int i = 0; i < m_categorias.size(); ++i)
+            total += std::max(0.0, m_series.front().valores.value(i));
         for (int i = 0; i < m_categorias.size(); ++i) {
             const double v = std::max(0.0, m_series.front().valores.value(i));
             QPieSlice* fatia = tarte->append(m_categorias[i], v);
             if (m_rotulos) {
-                fatia->setLabel(QStringLiteral("%1: %2 (%3 %)")
-                                    .arg(m_categorias[i], kv::formatWithMask(v, QStringLiteral("#,##0.00")),
-                                         kv::formatWithMask(total > 0 ? 100.0 * v / total : 0.0,
-                                                            QStringLiteral("0.0"))));
+                fatia->setLabel(
+                    QStringLiteral("%1: %2 (%3 %)")
+                        .arg(m_categorias[i], kv::formatWithMask(v, QStringLiteral("#,##0.00")),
+                             kv::formatWithMask(total > 0 ? 100.0 * v / total : 0.0, QStringLiteral("0.0"))));
                 fatia->setLabelVisible(true);
             }
             connect(fatia, &QPieSlice::clicked, this, [this, i] { clicado(i); });

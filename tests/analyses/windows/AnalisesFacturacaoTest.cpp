@@ -70,9 +70,10 @@ struct AnalisesFacturacaoTest : CompanyUserFixture {
     }
     double somaSql(const char* expressao, const char* tabela, int classe, int destino) {
         const QString sql =
-            QStringLiteral("SELECT SUM(%1) FROM %2 JOIN DOCUMENTOS D ON (D.TIPO_DOC = X.TIPO_DOC AND "
-                           "D.SERIE = X.SERIE AND D.ANO = X.ANO AND D.NUMERO = X.NUMERO) JOIN TAB_TIPODOC T ON "
-                           "(T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = %3 AND T.DESTINO = %4")
+            QStringLiteral(
+                "SELECT SUM(%1) FROM %2 JOIN DOCUMENTOS D ON (D.TIPO_DOC = X.TIPO_DOC AND "
+                "D.SERIE = X.SERIE AND D.ANO = X.ANO AND D.NUMERO = X.NUMERO) JOIN TAB_TIPODOC T ON "
+                "(T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = %3 AND T.DESTINO = %4")
                 .arg(QLatin1String(expressao), QLatin1String(tabela))
                 .arg(classe)
                 .arg(destino);
@@ -96,24 +97,42 @@ TEST_F(AnalisesFacturacaoTest, EveryListOpensFromItsCommandUnderItsRight) {
         bool artigo;
     };
     const Caso casos[] = {
-        {"AnaliseFactDocCli", "EnsureHostedAnaliseFactDocCliForm", 70802, "LISTAGEM DE VENDAS POR DOCUMENTO (CLIENTES)", 0, false},
-        {"AnaliseFactStkCli", "EnsureHostedAnaliseFactStkCliForm", 70803, "LISTAGEM DE VENDAS POR ARTIGOS (CLIENTES)", 0, true},
-        {"AnaliseFactIvasCli", "EnsureHostedAnaliseFactIvasCliForm", 70804, "LISTAGEM DE VENDAS POR IVAS (CLIENTES)", 0, false},
-        {"AnaliseFactDocFor", "EnsureHostedAnaliseFactDocForForm", 70852, "LISTAGEM DE COMPRAS POR DOCUMENTO (FORNECEDORES)", 1, false},
-        {"AnaliseFactStkFor", "EnsureHostedAnaliseFactStkForForm", 70853, "LISTAGEM DE COMPRAS POR ARTIGOS (FORNECEDORES)", 0, true},
-        {"AnaliseFactIvasFor", "EnsureHostedAnaliseFactIvasForForm", 70854, "LISTAGEM DE COMPRAS POR IVAS (FORNECEDORES)", 0, false},
-        {"AnaliseGuiasDocCli", "EnsureHostedAnaliseGuiasDocCliForm", 71202, "LISTAGEM DE GUIAS POR DOCUMENTO (CLIENTES)", 0, false},
-        {"AnaliseGuiasStkCli", "EnsureHostedAnaliseGuiasStkCliForm", 71203, "LISTAGEM DE GUIAS POR ARTIGOS (CLIENTES)", 0, true},
-        {"AnaliseGuiasIvasCli", "EnsureHostedAnaliseGuiasIvasCliForm", 71204, "LISTAGEM DE GUIAS POR IVAS (CLIENTES)", 0, false},
-        {"AnaliseGuiasDocFor", "EnsureHostedAnaliseGuiasDocForForm", 71252, "LISTAGEM DE GUIAS POR DOCUMENTO (FORNECEDORES)", 1, false},
-        {"AnaliseGuiasStkFor", "EnsureHostedAnaliseGuiasStkForForm", 71253, "LISTAGEM DE GUIAS POR ARTIGOS (FORNECEDORES)", 0, true},
-        {"AnaliseGuiasIvasFor", "EnsureHostedAnaliseGuiasIvasForForm", 71254, "LISTAGEM DE GUIAS POR IVAS (FORNECEDORES)", 0, false},
-        {"AnaliseOutrosDocCli", "EnsureHostedAnaliseOutrosDocCliForm", 71302, "LISTAGEM DE DOCUMENTOS DIVERSOS POR DOCUMENTO (CLIENTES)", 0, false},
-        {"AnaliseOutrosStkCli", "EnsureHostedAnaliseOutrosStkCliForm", 71303, "LISTAGEM DE DOCUMENTOS DIVERSOS POR ARTIGOS (CLIENTES)", 0, true},
-        {"AnaliseOutrosIvasCli", "EnsureHostedAnaliseOutrosIvasCliForm", 71304, "LISTAGEM DE DOCUMENTOS DIVERSOS POR IVAS (CLIENTES)", 0, false},
-        {"AnaliseOutrosDocFor", "EnsureHostedAnaliseOutrosDocForForm", 71352, "LISTAGEM DE DOCUMENTOS DIVERSOS POR DOCUMENTO (FORNECEDORES)", 1, false},
-        {"AnaliseOutrosStkFor", "EnsureHostedAnaliseOutrosStkForForm", 71353, "LISTAGEM DE DOCUMENTOS DIVERSOS POR ARTIGOS (FORNECEDORES)", 0, true},
-        {"AnaliseOutrosIvasFor", "EnsureHostedAnaliseOutrosIvasForForm", 71354, "LISTAGEM DE DOCUMENTOS DIVERSOS POR IVAS (FORNECEDORES)", 0, false},
+        {"AnaliseFactDocCli", "EnsureHostedAnaliseFactDocCliForm", 70802,
+         "LISTAGEM DE VENDAS POR DOCUMENTO (CLIENTES)", 0, false},
+        {"AnaliseFactStkCli", "EnsureHostedAnaliseFactStkCliForm", 70803,
+         "LISTAGEM DE VENDAS POR ARTIGOS (CLIENTES)", 0, true},
+        {"AnaliseFactIvasCli", "EnsureHostedAnaliseFactIvasCliForm", 70804,
+         "LISTAGEM DE VENDAS POR IVAS (CLIENTES)", 0, false},
+        {"AnaliseFactDocFor", "EnsureHostedAnaliseFactDocForForm", 70852,
+         "LISTAGEM DE COMPRAS POR DOCUMENTO (FORNECEDORES)", 1, false},
+        {"AnaliseFactStkFor", "EnsureHostedAnaliseFactStkForForm", 70853,
+         "LISTAGEM DE COMPRAS POR ARTIGOS (FORNECEDORES)", 0, true},
+        {"AnaliseFactIvasFor", "EnsureHostedAnaliseFactIvasForForm", 70854,
+         "LISTAGEM DE COMPRAS POR IVAS (FORNECEDORES)", 0, false},
+        {"AnaliseGuiasDocCli", "EnsureHostedAnaliseGuiasDocCliForm", 71202,
+         "LISTAGEM DE GUIAS POR DOCUMENTO (CLIENTES)", 0, false},
+        {"AnaliseGuiasStkCli", "EnsureHostedAnaliseGuiasStkCliForm", 71203,
+         "LISTAGEM DE GUIAS POR ARTIGOS (CLIENTES)", 0, true},
+        {"AnaliseGuiasIvasCli", "EnsureHostedAnaliseGuiasIvasCliForm", 71204,
+         "LISTAGEM DE GUIAS POR IVAS (CLIENTES)", 0, false},
+        {"AnaliseGuiasDocFor", "EnsureHostedAnaliseGuiasDocForForm", 71252,
+         "LISTAGEM DE GUIAS POR DOCUMENTO (FORNECEDORES)", 1, false},
+        {"AnaliseGuiasStkFor", "EnsureHostedAnaliseGuiasStkForForm", 71253,
+         "LISTAGEM DE GUIAS POR ARTIGOS (FORNECEDORES)", 0, true},
+        {"AnaliseGuiasIvasFor", "EnsureHostedAnaliseGuiasIvasForForm", 71254,
+         "LISTAGEM DE GUIAS POR IVAS (FORNECEDORES)", 0, false},
+        {"AnaliseOutrosDocCli", "EnsureHostedAnaliseOutrosDocCliForm", 71302,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR DOCUMENTO (CLIENTES)", 0, false},
+        {"AnaliseOutrosStkCli", "EnsureHostedAnaliseOutrosStkCliForm", 71303,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR ARTIGOS (CLIENTES)", 0, true},
+        {"AnaliseOutrosIvasCli", "EnsureHostedAnaliseOutrosIvasCliForm", 71304,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR IVAS (CLIENTES)", 0, false},
+        {"AnaliseOutrosDocFor", "EnsureHostedAnaliseOutrosDocForForm", 71352,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR DOCUMENTO (FORNECEDORES)", 1, false},
+        {"AnaliseOutrosStkFor", "EnsureHostedAnaliseOutrosStkForForm", 71353,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR ARTIGOS (FORNECEDORES)", 0, true},
+        {"AnaliseOutrosIvasFor", "EnsureHostedAnaliseOutrosIvasForForm", 71354,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR IVAS (FORNECEDORES)", 0, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -128,7 +147,8 @@ TEST_F(AnalisesFacturacaoTest, EveryListOpensFromItsCommandUnderItsRight) {
         EXPECT_EQ(w->MyDestino, c.destino);
         EXPECT_TRUE(w->MyDataSet->active());
         EXPECT_EQ(w->AbrirArtigoAct->isVisible(), c.artigo);
-        for (QAction* a : {w->AbrirEntidadeAct, w->AbrirObraAct, w->ConsultarDocumentoAct, w->PreVisualizarDocumentoAct})
+        for (QAction* a :
+             {w->AbrirEntidadeAct, w->AbrirObraAct, w->ConsultarDocumentoAct, w->PreVisualizarDocumentoAct})
             EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
         // Every row is of the list's kind and side.
         const int classe = c.categoria % 1000 / 100 == 8 ? 0 : c.categoria % 1000 / 100 == 2 ? 5 : 3;

@@ -75,42 +75,72 @@ TEST_F(GraficosPivotsFacturacaoTest, EveryChartAndPivotOpensFromItsCommandUnderI
         const char* query;
     };
     const Caso casos[] = {
-        {"AnaliseGraficaFactDocCli", 70808, "Análise Gráfica de Documentos (Clientes)", "ANALISE_FACTDOC_CLI"},
+        {"AnaliseGraficaFactDocCli", 70808, "Análise Gráfica de Documentos (Clientes)",
+         "ANALISE_FACTDOC_CLI"},
         {"AnaliseGraficaFactStkCli", 70809, "Análise Gráfica de Vendas por Artigo", "ANALISE_FACTSTK_CLI"},
-        {"AnaliseGraficaFactIvasCli", 70810, "Análise Gráfica de Vendas por Ivas (Clientes)", "ANALISE_FACTIVAS_CLI"},
-        {"AnaliseGraficaFactDocFor", 70858, "Análise Gráfica de Documentos (Fornecedores)", "ANALISE_FACTDOC_FOR"},
-        {"AnaliseGraficaFactStkFor", 70859, "Análise Gráfica de Compras por Artigo (Fornecedores)", "ANALISE_FACTSTK_FOR"},
-        {"AnaliseGraficaFactIvasFor", 70860, "Análise Gráfica de Compras por Ivas (Fornecedores)", "ANALISE_FACTIVAS_FOR"},
+        {"AnaliseGraficaFactIvasCli", 70810, "Análise Gráfica de Vendas por Ivas (Clientes)",
+         "ANALISE_FACTIVAS_CLI"},
+        {"AnaliseGraficaFactDocFor", 70858, "Análise Gráfica de Documentos (Fornecedores)",
+         "ANALISE_FACTDOC_FOR"},
+        {"AnaliseGraficaFactStkFor", 70859, "Análise Gráfica de Compras por Artigo (Fornecedores)",
+         "ANALISE_FACTSTK_FOR"},
+        {"AnaliseGraficaFactIvasFor", 70860, "Análise Gráfica de Compras por Ivas (Fornecedores)",
+         "ANALISE_FACTIVAS_FOR"},
         {"AnaliseGraficaGuiasDocCli", 71208, "Análise Gráfica de Guias (Clientes)", "ANALISE_GUIASDOC_CLI"},
-        {"AnaliseGraficaGuiasStkCli", 71209, "Análise Gráfica de Guias por Artigo (Clientes)", "ANALISE_GUIASSTK_CLI"},
-        {"AnaliseGraficaGuiasIvasCli", 71210, "Análise Gráfica de Guias por Ivas (Clientes)", "ANALISE_GUIASIVAS_CLI"},
-        {"AnaliseGraficaGuiasDocFor", 71258, "Análise Gráfica de Guias (Fornecedores)", "ANALISE_GUIASDOC_FOR"},
-        {"AnaliseGraficaGuiasStkFor", 71259, "Análise Gráfica de Guias por Artigo (Fornecedores)", "ANALISE_GUIASSTK_FOR"},
-        {"AnaliseGraficaGuiasIvasFor", 71260, "Análise Gráfica de Guias por Ivas (Fornecedores)", "ANALISE_GUIASIVAS_FOR"},
-        {"AnaliseGraficaOutrosDocCli", 71308, "Análise Gráfica de Documentos Diversos (Clientes)", "ANALISE_OUTROSDOC_CLI"},
-        {"AnaliseGraficaOutrosStkCli", 71309, "Análise Gráfica de Documentos Diversos por Artigo (Clientes)", "ANALISE_OUTROSSTK_CLI"},
-        {"AnaliseGraficaOutrosIvasCli", 71310, "Análise Gráfica de Documentos Diversos por Ivas (Clientes)", "ANALISE_OUTROSIVAS_CLI"},
-        {"AnaliseGraficaOutrosDocFor", 71358, "Análise Gráfica de Documentos Diversos (Fornecedores)", "ANALISE_OUTROSDOC_FOR"},
-        {"AnaliseGraficaOutrosStkFor", 71359, "Análise Gráfica de Documentos Diversos por Artigo (Fornecedores)", "ANALISE_OUTROSSTK_FOR"},
-        {"AnaliseGraficaOutrosIvasFor", 71360, "Análise Gráfica de Documentos Diversos por Ivas (Fornecedores)", "ANALISE_OUTROSIVAS_FOR"},
+        {"AnaliseGraficaGuiasStkCli", 71209, "Análise Gráfica de Guias por Artigo (Clientes)",
+         "ANALISE_GUIASSTK_CLI"},
+        {"AnaliseGraficaGuiasIvasCli", 71210, "Análise Gráfica de Guias por Ivas (Clientes)",
+         "ANALISE_GUIASIVAS_CLI"},
+        {"AnaliseGraficaGuiasDocFor", 71258, "Análise Gráfica de Guias (Fornecedores)",
+         "ANALISE_GUIASDOC_FOR"},
+        {"AnaliseGraficaGuiasStkFor", 71259, "Análise Gráfica de Guias por Artigo (Fornecedores)",
+         "ANALISE_GUIASSTK_FOR"},
+        {"AnaliseGraficaGuiasIvasFor", 71260, "Análise Gráfica de Guias por Ivas (Fornecedores)",
+         "ANALISE_GUIASIVAS_FOR"},
+        {"AnaliseGraficaOutrosDocCli", 71308, "Análise Gráfica de Documentos Diversos (Clientes)",
+         "ANALISE_OUTROSDOC_CLI"},
+        {"AnaliseGraficaOutrosStkCli", 71309, "Análise Gráfica de Documentos Diversos por Artigo (Clientes)",
+         "ANALISE_OUTROSSTK_CLI"},
+        {"AnaliseGraficaOutrosIvasCli", 71310, "Análise Gráfica de Documentos Diversos por Ivas (Clientes)",
+         "ANALISE_OUTROSIVAS_CLI"},
+        {"AnaliseGraficaOutrosDocFor", 71358, "Análise Gráfica de Documentos Diversos (Fornecedores)",
+         "ANALISE_OUTROSDOC_FOR"},
+        {"AnaliseGraficaOutrosStkFor", 71359,
+         "Análise Gráfica de Documentos Diversos por Artigo (Fornecedores)", "ANALISE_OUTROSSTK_FOR"},
+        {"AnaliseGraficaOutrosIvasFor", 71360,
+         "Análise Gráfica de Documentos Diversos por Ivas (Fornecedores)", "ANALISE_OUTROSIVAS_FOR"},
         {"AnalisePivotFactDocCli", 70814, "Análise Dinâmica de Vendas (Clientes)", "ANALISE_FACTDOC_CLI"},
-        {"AnalisePivotFactStkCli", 70815, "Análise Dinâmica de Vendas por Artigos (Clientes)", "ANALISE_FACTSTK_CLI"},
+        {"AnalisePivotFactStkCli", 70815, "Análise Dinâmica de Vendas por Artigos (Clientes)",
+         "ANALISE_FACTSTK_CLI"},
         {"AnalisePivotFactIvasCli", 70816, "Análise Dinâmica de Vendas por Ivas", "ANALISE_FACTIVAS_CLI"},
-        {"AnalisePivotFactDocFor", 70864, "Análise Dinâmica de Compras (Fornecedores)", "ANALISE_FACTDOC_FOR"},
-        {"AnalisePivotFactStkFor", 70865, "Análise Dinâmica de Compras por Artigos (Fornecedores)", "ANALISE_FACTSTK_FOR"},
+        {"AnalisePivotFactDocFor", 70864, "Análise Dinâmica de Compras (Fornecedores)",
+         "ANALISE_FACTDOC_FOR"},
+        {"AnalisePivotFactStkFor", 70865, "Análise Dinâmica de Compras por Artigos (Fornecedores)",
+         "ANALISE_FACTSTK_FOR"},
         {"AnalisePivotFactIvasFor", 70866, "Análise Dinâmica de Compras por Ivas", "ANALISE_FACTIVAS_FOR"},
         {"AnalisePivotGuiasDocCli", 71214, "Análise Dinâmica de Guias (Clientes)", "ANALISE_GUIASDOC_CLI"},
-        {"AnalisePivotGuiasStkCli", 71215, "Análise Dinâmica de Guias por Artigos (Clientes)", "ANALISE_GUIASSTK_CLI"},
-        {"AnalisePivotGuiasIvasCli", 71216, "Análise Dinâmica de Guias por Ivas (Clientes)", "ANALISE_GUIASIVAS_CLI"},
-        {"AnalisePivotGuiasDocFor", 71264, "Análise Dinâmica de Guias (Fornecedores)", "ANALISE_GUIASDOC_FOR"},
-        {"AnalisePivotGuiasStkFor", 71265, "Análise Dinâmica de Guias por Artigos (Fornecedores)", "ANALISE_GUIASSTK_FOR"},
-        {"AnalisePivotGuiasIvasFor", 71266, "Análise Dinâmica de Guias por Ivas (Fornecedores)", "ANALISE_GUIASIVAS_FOR"},
-        {"AnalisePivotOutrosDocCli", 71314, "Análise Dinâmica de Documentos Diversos (Clientes)", "ANALISE_OUTROSDOC_CLI"},
-        {"AnalisePivotOutrosStkCli", 71315, "Análise Dinâmica de Documentos Diversos por Artigos (Clientes)", "ANALISE_OUTROSSTK_CLI"},
-        {"AnalisePivotOutrosIvasCli", 71316, "Análise Dinâmica de Documentos Diversos por Ivas (Clientes)", "ANALISE_OUTROSIVAS_CLI"},
-        {"AnalisePivotOutrosDocFor", 71364, "Análise Dinâmica de Documentos Diversos (Fornecedores)", "ANALISE_OUTROSDOC_FOR"},
-        {"AnalisePivotOutrosStkFor", 71365, "Análise Dinâmica de Documentos Diversos por Artigos (Fornecedores)", "ANALISE_OUTROSSTK_FOR"},
-        {"AnalisePivotOutrosIvasFor", 71366, "Análise Dinâmica de Documentos Diversos por Ivas (Fornecedores)", "ANALISE_OUTROSIVAS_FOR"},
+        {"AnalisePivotGuiasStkCli", 71215, "Análise Dinâmica de Guias por Artigos (Clientes)",
+         "ANALISE_GUIASSTK_CLI"},
+        {"AnalisePivotGuiasIvasCli", 71216, "Análise Dinâmica de Guias por Ivas (Clientes)",
+         "ANALISE_GUIASIVAS_CLI"},
+        {"AnalisePivotGuiasDocFor", 71264, "Análise Dinâmica de Guias (Fornecedores)",
+         "ANALISE_GUIASDOC_FOR"},
+        {"AnalisePivotGuiasStkFor", 71265, "Análise Dinâmica de Guias por Artigos (Fornecedores)",
+         "ANALISE_GUIASSTK_FOR"},
+        {"AnalisePivotGuiasIvasFor", 71266, "Análise Dinâmica de Guias por Ivas (Fornecedores)",
+         "ANALISE_GUIASIVAS_FOR"},
+        {"AnalisePivotOutrosDocCli", 71314, "Análise Dinâmica de Documentos Diversos (Clientes)",
+         "ANALISE_OUTROSDOC_CLI"},
+        {"AnalisePivotOutrosStkCli", 71315, "Análise Dinâmica de Documentos Diversos por Artigos (Clientes)",
+         "ANALISE_OUTROSSTK_CLI"},
+        {"AnalisePivotOutrosIvasCli", 71316, "Análise Dinâmica de Documentos Diversos por Ivas (Clientes)",
+         "ANALISE_OUTROSIVAS_CLI"},
+        {"AnalisePivotOutrosDocFor", 71364, "Análise Dinâmica de Documentos Diversos (Fornecedores)",
+         "ANALISE_OUTROSDOC_FOR"},
+        {"AnalisePivotOutrosStkFor", 71365,
+         "Análise Dinâmica de Documentos Diversos por Artigos (Fornecedores)", "ANALISE_OUTROSSTK_FOR"},
+        {"AnalisePivotOutrosIvasFor", 71366,
+         "Análise Dinâmica de Documentos Diversos por Ivas (Fornecedores)", "ANALISE_OUTROSIVAS_FOR"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -161,9 +191,9 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
     ASSERT_EQ(meses.size(), 2);
     EXPECT_EQ(meses[0].legenda.toLower(), QString::fromUtf8("março"));
     EXPECT_EQ(meses[1].legenda.toLower(), QStringLiteral("abril"));
-    const double marco = sql(QStringLiteral(
-        "SELECT SUM(D.TOTAL_BASE * D.VALOR_DELTA) FROM DOCUMENTOS D JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) "
-        "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.MES = 3"));
+    const double marco = sql(QStringLiteral("SELECT SUM(D.TOTAL_BASE * D.VALOR_DELTA) FROM DOCUMENTOS D JOIN "
+                                            "TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) "
+                                            "WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0 AND D.MES = 3"));
     EXPECT_DOUBLE_EQ(marco, 106.0);
     EXPECT_NEAR(meses[0].valores.value(0), marco, 0.005);
     // The member's title stays through the drill.
@@ -203,7 +233,8 @@ TEST_F(GraficosPivotsFacturacaoTest, PivotsShowRatesMonthsAndAveragesAndAgreeWit
     const int total = int(dados.indexOf(m.Campo(QStringLiteral("TOTAL_BASE"))));
     ASSERT_GE(total, 0);
     const double soma = sql(QStringLiteral(
-        "SELECT SUM((I.INCIDENCIA_BASE + I.VALOR_BASE) * D.VALOR_DELTA) FROM DOCUMENTOS_IVAS I JOIN DOCUMENTOS D "
+        "SELECT SUM((I.INCIDENCIA_BASE + I.VALOR_BASE) * D.VALOR_DELTA) FROM DOCUMENTOS_IVAS I JOIN "
+        "DOCUMENTOS D "
         "ON (D.TIPO_DOC = I.TIPO_DOC AND D.SERIE = I.SERIE AND D.ANO = I.ANO AND D.NUMERO = I.NUMERO) "
         "JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC) WHERE T.TIPO_DOC = 0 AND T.DESTINO = 0"));
     EXPECT_NEAR(soma, 167.5, 0.005);
@@ -243,7 +274,8 @@ TEST_F(GraficosPivotsFacturacaoTest, AFilterSavedInThePurchasesPivotIsKeptUnderI
     compras->Filtro->CarregarFiltros();
     QStringList nomes;
     for (QAction* a : compras->Filtro->FiltrosGuardados->actions()) nomes << a->text();
-    EXPECT_TRUE(nomes.contains(QString::fromUtf8("EM DÓLARES"))) << nomes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(nomes.contains(QString::fromUtf8("EM DÓLARES")))
+        << nomes.join(QLatin1Char('|')).toStdString();
     // Not a filter of the customers' pivot.
     CompanyFixture::grant(kUserId, 70814, QStringLiteral("ACEDE = 1"));
     auto* vendas = abrir<TAnalisePivotBaseForm>("AnalisePivotFactDocCli");

@@ -151,7 +151,8 @@ QVector<TAnaliseColuna> PorDocumento() {
         col("T_RETENCAO_BASE", "RETENÇÃO (BASE)", tax, R::Nenhum, 80, false, "", kDinheiro),
     };
     c << utilizador(usr, false);
-    c << col("DATA_FECHO", "DATA FECHO", sis, R::Nenhum, 120) << col("DATA_REGISTO", "DATA REGISTO", sis, R::Nenhum, 120)
+    c << col("DATA_FECHO", "DATA FECHO", sis, R::Nenhum, 120)
+      << col("DATA_REGISTO", "DATA REGISTO", sis, R::Nenhum, 120)
       << col("LASTCHANGE", "LASTCHANGE", sis, R::Nenhum, 120) << col("ID", "ID", sis, R::Nenhum, 60);
     c << col("ENTIDADE_NOME", "NOME da ENTIDADE GENÉRICA", gen, R::Nenhum, 150, false)
       << col("ENTIDADE_MORADA", "MORADA da ENTIDADE GENÉRICA", gen, R::Nenhum, 150, false)
@@ -173,9 +174,9 @@ QVector<TAnaliseColuna> PorDocumento() {
 }
 
 QVector<TAnaliseColuna> PorIvas() {
-    const QString doc = QStringLiteral("DOCUMENTO"), iva = QStringLiteral("IVA"), val = QStringLiteral("VALORES"),
-                  id = QString::fromUtf8("IDENTIFICAÇÃO"), div = QStringLiteral("DIVERSOS"),
-                  sis = QStringLiteral("SISTEMA");
+    const QString doc = QStringLiteral("DOCUMENTO"), iva = QStringLiteral("IVA"),
+                  val = QStringLiteral("VALORES"), id = QString::fromUtf8("IDENTIFICAÇÃO"),
+                  div = QStringLiteral("DIVERSOS"), sis = QStringLiteral("SISTEMA");
     return {
         col("TIPO_DOC", "TIPO DOC.", doc, R::Contagem, 60),
         col("NOME_DO_DOCUMENTO", "NOME DO DOCUMENTO", doc, R::Nenhum, 150),
@@ -391,10 +392,10 @@ TAnaliseMembro AnaliseFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
                   .arg(QLatin1String(t.chave), QLatin1String(v.chave),
                        clientes ? QLatin1String("Cli") : QLatin1String("For"));
     m.categoria = t.categoria + (clientes ? 0 : 50) + v.categoria;
-    m.titulo = QStringLiteral("LISTAGEM DE %1 POR %2 %3")
-                   .arg(QString::fromLatin1(clientes ? t.palavra : t.palavraFornecedores),
-                        QLatin1String(v.palavra),
-                        clientes ? QStringLiteral("(CLIENTES)") : QStringLiteral("(FORNECEDORES)"));
+    m.titulo =
+        QStringLiteral("LISTAGEM DE %1 POR %2 %3")
+            .arg(QString::fromLatin1(clientes ? t.palavra : t.palavraFornecedores), QLatin1String(v.palavra),
+                 clientes ? QStringLiteral("(CLIENTES)") : QStringLiteral("(FORNECEDORES)"));
     m.query = QStringLiteral("ANALISE_%1%2_%3")
                   .arg(QLatin1String(t.sufixoQuery), QLatin1String(v.sufixoQuery),
                        clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
@@ -431,7 +432,8 @@ TAnaliseMembro AnaliseFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
 QVector<TAnaliseMembro> AnalisesFacturacao() {
     QVector<TAnaliseMembro> out;
     for (TTipoFacturacao t : {TTipoFacturacao::Facturas, TTipoFacturacao::Guias, TTipoFacturacao::Outros})
-        for (TVistaFacturacao v : {TVistaFacturacao::Documento, TVistaFacturacao::Ivas, TVistaFacturacao::Artigos})
+        for (TVistaFacturacao v :
+             {TVistaFacturacao::Documento, TVistaFacturacao::Ivas, TVistaFacturacao::Artigos})
             for (bool clientes : {true, false}) out << AnaliseFacturacao(t, v, clientes);
     return out;
 }

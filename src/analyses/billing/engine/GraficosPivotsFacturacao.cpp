@@ -19,8 +19,10 @@ const char* const kLegendasGraficos[3][3][2] = {
      {"Análise Gráfica de Vendas por Artigo", "Análise Gráfica de Compras por Artigo (Fornecedores)"}},
     {{"Análise Gráfica de Guias (Clientes)", "Análise Gráfica de Guias (Fornecedores)"},
      {"Análise Gráfica de Guias por Ivas (Clientes)", "Análise Gráfica de Guias por Ivas (Fornecedores)"},
-     {"Análise Gráfica de Guias por Artigo (Clientes)", "Análise Gráfica de Guias por Artigo (Fornecedores)"}},
-    {{"Análise Gráfica de Documentos Diversos (Clientes)", "Análise Gráfica de Documentos Diversos (Fornecedores)"},
+     {"Análise Gráfica de Guias por Artigo (Clientes)",
+      "Análise Gráfica de Guias por Artigo (Fornecedores)"}},
+    {{"Análise Gráfica de Documentos Diversos (Clientes)",
+      "Análise Gráfica de Documentos Diversos (Fornecedores)"},
      {"Análise Gráfica de Documentos Diversos por Ivas (Clientes)",
       "Análise Gráfica de Documentos Diversos por Ivas (Fornecedores)"},
      {"Análise Gráfica de Documentos Diversos por Artigo (Clientes)",
@@ -29,18 +31,21 @@ const char* const kLegendasGraficos[3][3][2] = {
 const char* const kLegendasPivots[3][3][2] = {
     {{"Análise Dinâmica de Vendas (Clientes)", "Análise Dinâmica de Compras (Fornecedores)"},
      {"Análise Dinâmica de Vendas por Ivas", "Análise Dinâmica de Compras por Ivas"},
-     {"Análise Dinâmica de Vendas por Artigos (Clientes)", "Análise Dinâmica de Compras por Artigos (Fornecedores)"}},
+     {"Análise Dinâmica de Vendas por Artigos (Clientes)",
+      "Análise Dinâmica de Compras por Artigos (Fornecedores)"}},
     {{"Análise Dinâmica de Guias (Clientes)", "Análise Dinâmica de Guias (Fornecedores)"},
      {"Análise Dinâmica de Guias por Ivas (Clientes)", "Análise Dinâmica de Guias por Ivas (Fornecedores)"},
-     {"Análise Dinâmica de Guias por Artigos (Clientes)", "Análise Dinâmica de Guias por Artigos (Fornecedores)"}},
-    {{"Análise Dinâmica de Documentos Diversos (Clientes)", "Análise Dinâmica de Documentos Diversos (Fornecedores)"},
+     {"Análise Dinâmica de Guias por Artigos (Clientes)",
+      "Análise Dinâmica de Guias por Artigos (Fornecedores)"}},
+    {{"Análise Dinâmica de Documentos Diversos (Clientes)",
+      "Análise Dinâmica de Documentos Diversos (Fornecedores)"},
      {"Análise Dinâmica de Documentos Diversos por Ivas (Clientes)",
       "Análise Dinâmica de Documentos Diversos por Ivas (Fornecedores)"},
      {"Análise Dinâmica de Documentos Diversos por Artigos (Clientes)",
       "Análise Dinâmica de Documentos Diversos por Artigos (Fornecedores)"}}};
 
-TAnaliseMembro Base(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes, const char* genero, int offset,
-                    const char* const legendas[3][3][2]) {
+TAnaliseMembro Base(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes, const char* genero,
+                    int offset, const char* const legendas[3][3][2]) {
     const int t = int(tipo), v = int(vista);
     TAnaliseMembro m;
     m.chave = QStringLiteral("EnsureHostedAnalise%1%2%3%4Form")
@@ -79,8 +84,9 @@ const unsigned kMedida = (1u << unsigned(TArea::Dados)) | (1u << unsigned(TArea:
 struct TCampos {
     QVector<TCampo> campos;
     int ordem[5] = {};
-    void dim(const char* nome, const char* legenda, TArea area, TAgrupamento agrupamento = TAgrupamento::Valor,
-             const char* origem = "", const char* formato = "") {
+    void dim(const char* nome, const char* legenda, TArea area,
+             TAgrupamento agrupamento = TAgrupamento::Valor, const char* origem = "",
+             const char* formato = "") {
         TCampo c;
         c.nome = QString::fromLatin1(nome);
         c.legenda = QString::fromUtf8(legenda);
@@ -374,7 +380,9 @@ TAnaliseMembro PivotFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, boo
 QVector<TAnaliseMembro> GraficosPivotsFacturacao() {
     QVector<TAnaliseMembro> out;
     for (TTipoFacturacao t : {TTipoFacturacao::Facturas, TTipoFacturacao::Guias, TTipoFacturacao::Outros})
-        for (TVistaFacturacao v : {TVistaFacturacao::Documento, TVistaFacturacao::Ivas, TVistaFacturacao::Artigos})
-            for (bool clientes : {true, false}) out << GraficoFacturacao(t, v, clientes) << PivotFacturacao(t, v, clientes);
+        for (TVistaFacturacao v :
+             {TVistaFacturacao::Documento, TVistaFacturacao::Ivas, TVistaFacturacao::Artigos})
+            for (bool clientes : {true, false})
+                out << GraficoFacturacao(t, v, clientes) << PivotFacturacao(t, v, clientes);
     return out;
 }

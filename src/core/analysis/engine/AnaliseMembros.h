@@ -36,8 +36,8 @@ struct TAnaliseColuna {
     TRodape rodape = TRodape::Nenhum;
     int largura = 0;
     bool visivel = true;
-    QString lookup;  // a list of the look-up registry the values are shown through
-    QString formato; // the display format ("" the field's own)
+    QString lookup;         // a list of the look-up registry the values are shown through
+    QString formato;        // the display format ("" the field's own)
     bool escolhivel = true; // false: out of the column chooser, so never shown
 };
 
@@ -69,13 +69,13 @@ struct TAnaliseMembro {
     // The select's fields the member does not list are hidden (still in the chooser): a
     // select that also feeds charts and pivots returns more than the list shows.
     bool outrasOcultas = false;
-    bool hospedada = true;                                  // a tab of the main window; else modal
+    bool hospedada = true; // a tab of the main window; else modal
     // A chart: its data groups in drill order and its series (a grid when none), and the
     // kind it opens with (1 columns … 8 stacked columns).
     QVector<TGrupoGrafico> grupos;
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
-    QString tituloGrafico; // the chart's title until the user writes one ("" the group's)
+    QString tituloGrafico;       // the chart's title until the user writes one ("" the group's)
     bool rotulosValores = false; // the figures on the columns, bars and slices
     // The chart's alternatives, the first shown first (none: no "Gráficos").
     QVector<TEscolhaGrafico> escolhas;

@@ -187,7 +187,7 @@ int TPivotEngine::grupoDe(int campo, const QVariant& v, double& ordem, QString& 
         } else if (Numero(v)) {
             ordem = v.toDouble();
             // A field with a format reads through it ("#0.00 %"), as its grid column does.
-            texto = !f.formato.isEmpty()                ? kv::formatWithMask(ordem, f.formato)
+            texto = !f.formato.isEmpty()              ? kv::formatWithMask(ordem, f.formato)
                     : v.typeId() == QMetaType::Double ? pt.toString(ordem, 'f', 2)
                                                       : v.toString();
         } else {

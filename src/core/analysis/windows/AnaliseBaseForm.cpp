@@ -249,7 +249,8 @@ bool TAnaliseBaseForm::PrepararAnalise() {
         if (isFloatType(f.type()) && f.displayFormat().isEmpty())
             f.setDisplayFormat(QStringLiteral("#,##0.00"));
     }
-    // The member's columns in its order, under its bands; the select's others after them.
+    // The member's columns in its order, under its bands; the select's others after them,
+    // or hidden (still offered) when the member asks.
     ui::TGridView vista;
     vista.keyField = m_membro.colunaChave;
     vista.others = m_membro.outrasOcultas ? ui::TGridView::Others::Hidden : ui::TGridView::Others::ShownAfter;

@@ -409,8 +409,8 @@ void TAnaliseGraficaBaseForm::Actualizar() {
     // The title follows the level unless the user wrote one.
     if (edTitulo->text().isEmpty() || edTitulo->text() == m_tituloNivel) {
         m_tituloNivel = !m_membro.tituloGrafico.isEmpty() ? m_membro.tituloGrafico
-                        : m_agregacao.Grupos().isEmpty()   ? QString()
-                                                           : m_agregacao.GrupoActual().legenda;
+                        : m_agregacao.Grupos().isEmpty()  ? QString()
+                                                          : m_agregacao.GrupoActual().legenda;
         Chart->setTitle(m_tituloNivel);
         edTitulo->setText(m_tituloNivel);
     }
