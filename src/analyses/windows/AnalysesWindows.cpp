@@ -1,5 +1,7 @@
 #include "analyses/windows/AnalysesWindows.h"
 
+#include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
@@ -13,4 +15,6 @@ void RegisterAnalyses() {
         f.Execute(grid);
     });
     RegisterListagensEntidades();
+    for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/CategoryChart.h"
 
+#include "platform/data/DataSet.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -103,6 +105,11 @@ void TCategoryChart::clicado(int index) {
         this, [this, index] { emit categoryClicked(index); }, Qt::QueuedConnection);
 }
 
+void TCategoryChart::setValueLabels(bool on) {
+    m_rotulos = on;
+    rebuild();
+}
+
 void TCategoryChart::rebuild() {
     // A new chart each time: axes taken off a shown chart leave their labels behind.
     // The old chart goes later: a rebuild may run inside the click of one of its items,
@@ -157,6 +164,12 @@ void TCategoryChart::rebuild() {
             connect(conjunto, &QBarSet::clicked, this, &TCategoryChart::clicado);
             barras->append(conjunto);
         }
+        if (m_rotulos) {
+            barras->setLabelsVisible(true);
+            barras->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+            barras->setLabelsFormat(QStringLiteral("@value"));
+            barras->setLabelsPrecision(12);
+        }
         c->addSeries(barras);
         eixos(barras, m_kind == Barras || m_kind == BarrasEmpilhadas,
               m_kind == BarrasEmpilhadas || m_kind == ColunasEmpilhadas);
@@ -165,9 +178,19 @@ void TCategoryChart::rebuild() {
     case Circular: {
         // A pie shows the first series.
         auto* tarte = new QPieSeries;
+        double total = 0;
+        for (int i = 0; i < m_categorias.size(); ++i)
+            total += std::max(0.0, m_series.front().valores.value(i));
         for (int i = 0; i < m_categorias.size(); ++i) {
-            QPieSlice* fatia =
-                tarte->append(m_categorias[i], std::max(0.0, m_series.front().valores.value(i)));
+            const double v = std::max(0.0, m_series.front().valores.value(i));
+            QPieSlice* fatia = tarte->append(m_categorias[i], v);
+            if (m_rotulos) {
+                fatia->setLabel(
+                    QStringLiteral("%1: %2 (%3 %)")
+                        .arg(m_categorias[i], kv::formatWithMask(v, QStringLiteral("#,##0.00")),
+                             kv::formatWithMask(total > 0 ? 100.0 * v / total : 0.0, QStringLiteral("0.0"))));
+                fatia->setLabelVisible(true);
+            }
             connect(fatia, &QPieSlice::clicked, this, [this, i] { clicado(i); });
         }
         c->addSeries(tarte);

@@ -48,6 +48,10 @@ public:
     // The letters of the labels, axes and legend; the title a little larger, in bold.
     void setChartFont(const QFont& font);
     QFont chartFont() const { return m_fonte; }
+    // Figures on the chart: columns and bars with their value inside the end, pie slices
+    // with their value and share.
+    void setValueLabels(bool on);
+    bool valueLabels() const { return m_rotulos; }
 
 signals:
     void categoryClicked(int index);
@@ -60,6 +64,7 @@ private:
     int m_kind = Colunas;
     int m_legenda = 0;
     bool m_moldura = false;
+    bool m_rotulos = false;
     int m_posicaoTitulo = 0;
     QString m_titulo;
     QFont m_fonte;

@@ -109,3 +109,17 @@ QString TAgregacaoGrafico::Caminho() const {
     for (int n = 0; n < m_caminho.size(); ++n) partes << LegendaDoGrupo(m_grupos[n], m_caminho[n]);
     return partes.join(QStringLiteral(" › "));
 }
+
+QVector<TGrupoGrafico> GruposVisiveis(const QVector<TGrupoGrafico>& todos) {
+    QVector<TGrupoGrafico> out;
+    for (const TGrupoGrafico& g : todos)
+        if (!g.oculto) out << g;
+    return out;
+}
+
+QVector<TSerieGrafico> SeriesVisiveis(const QVector<TSerieGrafico>& todos) {
+    QVector<TSerieGrafico> out;
+    for (const TSerieGrafico& s : todos)
+        if (!s.oculta) out << s;
+    return out;
+}

@@ -22,12 +22,14 @@ struct TGrupoGrafico {
     QString campo;
     QString legenda;
     Nomes nomes = Nomes::Valor;
+    bool oculto = false; // offered in "Personalizar Vista", left out until shown
 };
 
 struct TSerieGrafico {
     QString campo;
     QString legenda;
     kv::GridSummary resumo = kv::GridSummary::Sum;
+    bool oculta = false; // offered in "Personalizar Vista", left out until shown
 };
 
 struct TCategoriaGrafico {
@@ -45,6 +47,9 @@ QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor);
 // chose them: names no longer offered are left out, and when none is left all are.
 QVector<TGrupoGrafico> EscolherGrupos(const QVector<TGrupoGrafico>& todos, const QStringList& campos);
 QVector<TSerieGrafico> EscolherSeries(const QVector<TSerieGrafico>& todos, const QStringList& campos);
+// Those not hidden: what a chart opens with.
+QVector<TGrupoGrafico> GruposVisiveis(const QVector<TGrupoGrafico>& todos);
+QVector<TSerieGrafico> SeriesVisiveis(const QVector<TSerieGrafico>& todos);
 
 class TAgregacaoGrafico {
 public:

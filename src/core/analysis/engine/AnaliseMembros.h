@@ -36,8 +36,9 @@ struct TAnaliseColuna {
     TRodape rodape = TRodape::Nenhum;
     int largura = 0;
     bool visivel = true;
-    QString lookup;  // a list of the look-up registry the values are shown through
-    QString formato; // the display format ("" the field's own)
+    QString lookup;         // a list of the look-up registry the values are shown through
+    QString formato;        // the display format ("" the field's own)
+    bool escolhivel = true; // false: out of the column chooser, so never shown
 };
 
 // An alternative chart of a chart member ("Gráficos"): its own select, groups, series
@@ -63,12 +64,19 @@ struct TAnaliseMembro {
     int accoes = 0;      // TAccaoLinha flags
     int destino = 0;     // the rows' side when they carry none: 0 customers
     QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key
-    bool hospedada = true;                                  // a tab of the main window; else modal
+    QString colunaArtigo = QStringLiteral("CODIGO");        // the article's code
+    QString colunaObra = QStringLiteral("OBRA_ID");         // the works' id
+    // The select's fields the member does not list are hidden (still in the chooser): a
+    // select that also feeds charts and pivots returns more than the list shows.
+    bool outrasOcultas = false;
+    bool hospedada = true; // a tab of the main window; else modal
     // A chart: its data groups in drill order and its series (a grid when none), and the
     // kind it opens with (1 columns … 8 stacked columns).
     QVector<TGrupoGrafico> grupos;
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
+    QString tituloGrafico;       // the chart's title until the user writes one ("" the group's)
+    bool rotulosValores = false; // the figures on the columns, bars and slices
     // The chart's alternatives, the first shown first (none: no "Gráficos").
     QVector<TEscolhaGrafico> escolhas;
     // A pivot: its fields with their areas, allowed areas, order, summary, grouping and

@@ -186,7 +186,10 @@ int TPivotEngine::grupoDe(int campo, const QVariant& v, double& ordem, QString& 
             texto = DataDe(v).toString(QStringLiteral("dd-MM-yyyy"));
         } else if (Numero(v)) {
             ordem = v.toDouble();
-            texto = v.typeId() == QMetaType::Double ? pt.toString(ordem, 'f', 2) : v.toString();
+            // A field with a format reads through it ("#0.00 %"), as its grid column does.
+            texto = !f.formato.isEmpty()              ? kv::formatWithMask(ordem, f.formato)
+                    : v.typeId() == QMetaType::Double ? pt.toString(ordem, 'f', 2)
+                                                      : v.toString();
         } else {
             texto = v.toString();
         }

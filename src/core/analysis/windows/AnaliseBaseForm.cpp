@@ -249,10 +249,11 @@ bool TAnaliseBaseForm::PrepararAnalise() {
         if (isFloatType(f.type()) && f.displayFormat().isEmpty())
             f.setDisplayFormat(QStringLiteral("#,##0.00"));
     }
-    // The member's columns in its order, under its bands; the select's others after them.
+    // The member's columns in its order, under its bands; the select's others after them,
+    // or hidden (still offered) when the member asks.
     ui::TGridView vista;
     vista.keyField = m_membro.colunaChave;
-    vista.others = ui::TGridView::Others::ShownAfter;
+    vista.others = m_membro.outrasOcultas ? ui::TGridView::Others::Hidden : ui::TGridView::Others::ShownAfter;
     vista.previewColumn = m_membro.preview;
     vista.filterRow = true;
     for (const TAnaliseColuna& c : m_membro.colunas) {
@@ -265,7 +266,8 @@ bool TAnaliseBaseForm::PrepararAnalise() {
                    .readOnly = true,
                    .lookup = c.lookup,
                    .width = c.largura,
-                   .summary = ui::GridSummary(int(c.rodape))});
+                   .summary = ui::GridSummary(int(c.rodape)),
+                   .customizable = c.escolhivel});
     }
     ui::AssignView(*MyGrid, vista);
     MyGrid->clearFilter();
@@ -471,11 +473,11 @@ void TAnaliseBaseForm::AbrirFichaFornecedor(const QString& coluna) {
 }
 
 void TAnaliseBaseForm::AbrirFichaArtigo(const QString& coluna) {
-    abrirFicha(QStringLiteral("ARTIGOS"), coluna.isEmpty() ? QStringLiteral("CODIGO") : coluna);
+    abrirFicha(QStringLiteral("ARTIGOS"), coluna.isEmpty() ? m_membro.colunaArtigo : coluna);
 }
 
 void TAnaliseBaseForm::AbrirFichaObra(const QString& coluna) {
-    abrirFicha(QStringLiteral("OBRAS"), coluna.isEmpty() ? QStringLiteral("OBRA_ID") : coluna);
+    abrirFicha(QStringLiteral("OBRAS"), coluna.isEmpty() ? m_membro.colunaObra : coluna);
 }
 
 void TAnaliseBaseForm::AbrirFichaPessoal(const QString& coluna) {

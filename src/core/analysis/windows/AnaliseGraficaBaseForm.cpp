@@ -47,7 +47,9 @@ const char* const kTipos[] = {"Colunas", "Barras",           "Circular",        
 
 TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
     : TContentForm(dm, parent), m_membro(membro), m_todosGrupos(membro.grupos), m_todasSeries(membro.series),
-      m_agregacao(membro.grupos, membro.series) {
+      m_agregacao(GruposVisiveis(membro.grupos), SeriesVisiveis(membro.series)) {
+    m_membro.grupos = GruposVisiveis(membro.grupos);
+    m_membro.series = SeriesVisiveis(membro.series);
     setObjectName(QStringLiteral("AnaliseGraficaBase"));
     setWindowTitle(membro.titulo.isEmpty() ? QString::fromUtf8("Análise de Informação") : membro.titulo);
     HelpContext = membro.categoria;
@@ -62,6 +64,7 @@ TAnaliseGraficaBaseForm::TAnaliseGraficaBaseForm(TMyDM& dm, const TAnaliseMembro
     BodyLayout()->addWidget(lblCaminho);
     Chart = new ui::TCategoryChart;
     Chart->setKind(membro.tipoGrafico);
+    Chart->setValueLabels(membro.rotulosValores);
     BodyLayout()->addWidget(Chart, 1);
     connect(Chart, &ui::TCategoryChart::categoryClicked, this, &TAnaliseGraficaBaseForm::EntrarNaCategoria);
     Filtro = new TFiltroAnalise(
@@ -362,11 +365,11 @@ bool TAnaliseGraficaBaseForm::abrirDados() {
 void TAnaliseGraficaBaseForm::aplicarEscolha(int index) {
     const TEscolhaGrafico& e = m_membro.escolhas[index];
     m_membro.query = e.query;
-    m_membro.grupos = e.grupos;
-    m_membro.series = e.series;
+    m_membro.grupos = GruposVisiveis(e.grupos);
+    m_membro.series = SeriesVisiveis(e.series);
     m_todosGrupos = e.grupos;
     m_todasSeries = e.series;
-    m_agregacao = TAgregacaoGrafico(e.grupos, e.series);
+    m_agregacao = TAgregacaoGrafico(m_membro.grupos, m_membro.series);
     m_tituloNivel.clear();
     edTitulo->clear();
     SeleccionarTipo(e.tipoGrafico);
@@ -405,7 +408,9 @@ void TAnaliseGraficaBaseForm::Actualizar() {
     Chart->setData(legendas, series);
     // The title follows the level unless the user wrote one.
     if (edTitulo->text().isEmpty() || edTitulo->text() == m_tituloNivel) {
-        m_tituloNivel = m_agregacao.Grupos().isEmpty() ? QString() : m_agregacao.GrupoActual().legenda;
+        m_tituloNivel = !m_membro.tituloGrafico.isEmpty() ? m_membro.tituloGrafico
+                        : m_agregacao.Grupos().isEmpty()  ? QString()
+                                                          : m_agregacao.GrupoActual().legenda;
         Chart->setTitle(m_tituloNivel);
         edTitulo->setText(m_tituloNivel);
     }

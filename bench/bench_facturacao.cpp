@@ -1,0 +1,204 @@
+// The sales by line over 1,000,000 lines (100,000 invoices of 5,000 customers, 2,000
+// articles in 20 families, three years): the list's first page (100 rows in its order)
+// through the window's data set, plain and with a filter-row condition on the family's
+// name, each against the raw SELECT FIRST 100 of the lines joined to their documents in
+// the same order and condition; and the pivot by line read and pivoted year by month
+// against the database's GROUP BY of the same select, with the memory the pivot took.
+// KV_BENCH_LINHAS sets another number of lines (ten per invoice).
+
+#include "BenchSupport.h"
+#include "analyses/AnalysesSql.h"
+#include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/billing/engine/GraficosPivotsFacturacao.h"
+#include "core/analysis/engine/PivotEngine.h"
+#include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+
+using namespace kv;
+using namespace kv::pivot;
+
+namespace {
+
+constexpr int kPagina = 100;
+const QString kFamilia = QStringLiteral("Familia 7");
+
+int Linhas() {
+    const int n = qEnvironmentVariableIntValue("KV_BENCH_LINHAS");
+    return n > 0 ? n : 1000000;
+}
+
+struct Empresa {
+    kvbench::BenchInstalacao instalacao;
+    TMyDM& dm = instalacao.dm();
+    QWidget casa;
+    std::unique_ptr<TAnaliseBaseForm> lista;
+
+    Empresa() {
+        const int documentos = Linhas() / 10;
+        instalacao.run(
+            QStringLiteral("INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, SINAL) "
+                           "VALUES (990, 'BFT', 'Factura', 0, 0, 1)"));
+        instalacao.run(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+            "WHILE (I < 20) DO BEGIN INSERT INTO TAB_FAMILIAS (ID, TEXTO, TEXTO_COMPLETO) VALUES "
+            "('F' || :I, 'Familia ' || :I, 'Familia ' || :I); I = I + 1; END "
+            "I = 0; WHILE (I < 2000) DO BEGIN INSERT INTO ARTIGOS (ID, CODIGO, NOME, FAMILIA_ID) VALUES "
+            "(:I + 1000, 'A' || :I, 'Artigo ' || :I, 'F' || MOD(:I, 20)); I = I + 1; END "
+            "I = 0; WHILE (I < 5000) DO BEGIN INSERT INTO CLIENTES (ID, PK, NOME, NIF, ANIVERSARIO) VALUES "
+            "(:I + 1000, 'B' || :I, 'Cliente ' || :I, 500000000 + :I, DATEADD(MOD(:I, 15000) DAY TO DATE "
+            "'1950-01-01')); I = I + 1; END END"));
+        instalacao.run(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE D DATE; BEGIN "
+                "WHILE (I < %1) DO BEGIN D = DATEADD(MOD(:I, 1095) DAY TO DATE '2024-01-01'); "
+                "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, MES, DATA, ESTADO, DESTINO, "
+                "VALOR_DELTA, "
+                "ENTIDADE_ID, MOEDA_ID, CAMBIO, TOTAL, TOTAL_BASE) VALUES ('BFT', 'A', EXTRACT(YEAR FROM "
+                ":D), "
+                ":I + 1, EXTRACT(MONTH FROM :D), :D, 1, 0, 1, 1000 + MOD(:I, 5000), 'EUR', 1, 123, 123); "
+                "K = 1; WHILE (K <= 10) DO BEGIN "
+                "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, DATA, DESTINO, "
+                "ENTIDADE_ID, "
+                "CODIGO, REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, "
+                "IVA_TAXA) "
+                "VALUES ('BFT', 'A', EXTRACT(YEAR FROM :D), :I + 1, :K, :D, 0, 1000 + MOD(:I, 5000), "
+                "'A' || MOD(:I * 7 + :K, 2000), 'A' || MOD(:I * 7 + :K, 2000), 'Artigo', :K, :K, 1.5, 1.5, "
+                "1.5 * :K, 1.5 * :K, 23); K = K + 1; END "
+                "I = I + 1; END END")
+                .arg(documentos));
+        instalacao.run(QStringLiteral("SET STATISTICS INDEX IDX_DOCUMENTOS_LINHAS_DATA"));
+        lista = std::make_unique<TAnaliseBaseForm>(
+            dm, AnaliseFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true), &casa);
+    }
+
+    int raw(const QString& sql) {
+        db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, sql);
+        q.execute();
+        int n = 0;
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c) q.value(c);
+            ++n;
+        }
+        tr.commit();
+        return n;
+    }
+};
+
+std::unique_ptr<Empresa> g_empresa;
+Empresa& empresa() {
+    if (!g_empresa) g_empresa = std::make_unique<Empresa>();
+    return *g_empresa;
+}
+
+double g_pagina = 0, g_filtrada = 0, g_raw = 0, g_rawFiltrada = 0, g_pivot = 0, g_groupBy = 0, g_memoria = 0;
+
+const char* kRaw =
+    "SELECT FIRST 100 L.*, D.ENTIDADE_ID AS ENTIDADE, D.ESTADO, D.VALOR_DELTA FROM DOCUMENTOS_LINHAS L "
+    "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
+    "D.NUMERO = L.NUMERO) %1 ORDER BY L.DATA, L.NUMERO, L.ID";
+
+void BM_ListaPrimeiraPagina(benchmark::State& state) {
+    TAnaliseBaseForm& a = *empresa().lista;
+    if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
+    a.MyGrid->clearFilter();
+    g_pagina = kvbench::meanSeconds(state, [&] {
+        a.Actualizar->trigger();
+        a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
+    });
+    if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
+}
+BENCHMARK(BM_ListaPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ListaFiltrada(benchmark::State& state) {
+    TAnaliseBaseForm& a = *empresa().lista;
+    if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
+    a.MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), kFamilia);
+    g_filtrada = kvbench::meanSeconds(state, [&] {
+        a.Actualizar->trigger();
+        a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
+    });
+    if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
+    a.MyGrid->clearFilter();
+}
+BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RawPrimeiraPagina(benchmark::State& state) {
+    Empresa& e = empresa();
+    g_raw = kvbench::meanSeconds(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
+}
+BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RawFiltrada(benchmark::State& state) {
+    Empresa& e = empresa();
+    g_rawFiltrada = kvbench::meanSeconds(state, [&] {
+        e.raw(QString::fromLatin1(kRaw).arg(
+            QStringLiteral("JOIN ARTIGOS AR ON (AR.CODIGO = L.REF_ARTIGO) JOIN TAB_FAMILIAS F ON (F.ID = "
+                           "AR.FAMILIA_ID AND F.TEXTO_COMPLETO = '%1')")
+                .arg(kFamilia)));
+    });
+}
+BENCHMARK(BM_RawFiltrada)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double Residente() {
+    return double(mallinfo2().uordblks + mallinfo2().hblkhd);
+}
+
+void BM_PivotPorArtigos(benchmark::State& state) {
+    Empresa& e = empresa();
+    const QString select = AnalysesSql("ANALISE_FACTSTK_CLI");
+    g_pivot = kvbench::meanSeconds(state, [&] {
+        const double antes = Residente();
+        TPivotEngine motor(
+            PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true).camposPivot);
+        db::Transaction tr(e.dm.WorkDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, select);
+        q.execute();
+        motor.Ler(q);
+        motor.Pivotar();
+        g_memoria = std::max(g_memoria, Residente() - antes);
+        benchmark::DoNotOptimize(motor.ItensColunas().size());
+    });
+}
+BENCHMARK(BM_PivotPorArtigos)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_GroupByNaBase(benchmark::State& state) {
+    Empresa& e = empresa();
+    QString select = AnalysesSql("ANALISE_FACTSTK_CLI");
+    select.truncate(select.lastIndexOf(QLatin1String("ORDER BY")));
+    g_groupBy = kvbench::meanSeconds(state, [&] {
+        const int n = e.raw(QStringLiteral("SELECT EXTRACT(YEAR FROM V.DATA), EXTRACT(MONTH FROM V.DATA), "
+                                           "SUM(V.TOTAL_BASE) FROM (%1) V GROUP BY 1, 2")
+                                .arg(select));
+        benchmark::DoNotOptimize(n);
+    });
+}
+BENCHMARK(BM_GroupByNaBase)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("Sales by line over %d lines: first page %.2fx the raw select of 100 rows, with the family "
+                "condition %.2fx (goal 2); the pivot year by month read and pivoted %.0f ms, %.2fx the "
+                "database's GROUP BY (goal 2), peak memory %.1f MB\n",
+                Linhas(), ratio(g_pagina, g_raw), ratio(g_filtrada, g_rawFiltrada), g_pivot * 1e3,
+                ratio(g_pivot, g_groupBy), g_memoria / 1e6);
+    if (g_empresa) g_empresa->lista.reset();
+    g_empresa.reset();
+    benchmark::Shutdown();
+    return 0;
+}
