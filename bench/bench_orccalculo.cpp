@@ -151,7 +151,10 @@ double g_changeSeconds = 0, g_completeSeconds = 0, g_rawSeconds = 0, g_complete2
 long g_peakKb = 0;
 
 void BM_MudarUmCusto(benchmark::State& state) {
-    Orcamento o(5000);
+    // The first budget of the run: its peak is the tables' own.
+    std::unique_ptr<Orcamento> po;
+    g_peakKb = kvbench::extraPeakKb([&] { po = std::make_unique<Orcamento>(5000); });
+    Orcamento& o = *po;
     int i = 0;
     g_changeSeconds = kvbench::meanSeconds(state, [&] {
         o.mudarCusto(i * 997 % o.custos.recordCount(), 1 + i % 50);
@@ -164,11 +167,9 @@ BENCHMARK(BM_MudarUmCusto)->Unit(benchmark::kMillisecond);
 
 void BM_RecalculoComIndirectos(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    std::unique_ptr<Orcamento> o;
-    const long kb = kvbench::extraPeakKb([&] { o = std::make_unique<Orcamento>(n); });
-    const double s = kvbench::meanSeconds(state, [&] { o->calc->CalcularDocLinhasCI(); });
-    (n == 5000 ? g_completeSeconds : g_complete2Seconds) = s;
-    if (n == 5000) g_peakKb = kb;
+    Orcamento o(n);
+    (n == 5000 ? g_completeSeconds : g_complete2Seconds) =
+        kvbench::meanSeconds(state, [&] { o.calc->CalcularDocLinhasCI(); });
 }
 BENCHMARK(BM_RecalculoComIndirectos)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
     if (g_completeSeconds > 0 && g_complete2Seconds > 0)
         std::printf("10000/40000 against 5000/20000: complete %.2fx, raw %.2fx (goal within 2.2x)\n",
                     g_complete2Seconds / g_completeSeconds, g_raw2Seconds / g_rawSeconds);
-    if (g_peakKb > 0) std::printf("peak memory of the 5000-line tables: %ld kB\n", g_peakKb);
+    std::printf("peak memory of the 5000-line budget (tables and calculation): %ld kB\n", g_peakKb);
     benchmark::Shutdown();
     return 0;
 }

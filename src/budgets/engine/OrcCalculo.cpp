@@ -556,12 +556,13 @@ void TOrcCalculo::recalcularCustosDaLinha(int linha, double qtd, const QString& 
 }
 
 // The current line of Linhas: its categories from the sums, then the line arithmetic.
-void TOrcCalculo::calcularLinhaComCustos(const TCategorias& somas, bool zerarIndirecto) {
+void TOrcCalculo::calcularLinhaComCustos(const TCategorias& somas, bool zerarIndirecto, const TOrcCabecalho& c,
+                                         const TDocIvaLookup& ivas) {
     kv::DataSet& ds = *m_tabs.Doc.Linhas;
     TOrcLinha l = lerLinha(ds);
     if (zerarIndirecto) l.CustoIndirecto = 0;
     OrcAplicarCustos(l, somas, m_cfg.TDecimais);
-    OrcCalcLinha(l, cabecalho(), m_cfg, lookupIvas());
+    OrcCalcLinha(l, c, m_cfg, ivas);
     escreverLinha(ds, l);
 }
 
@@ -649,7 +650,7 @@ bool TOrcCalculo::UpdateCustosDaLinha(int linha) {
     }
     ds->edit();
     try {
-        calcularLinhaComCustos(somas, false);
+        calcularLinhaComCustos(somas, false, cabecalho(), lookupIvas());
         ds->post();
     } catch (...) {
         ds->cancel();
@@ -690,7 +691,7 @@ void TOrcCalculo::DeleteCustosDaLinha(int linha) {
         f.v[i]->setValue(0.0);
         f.vt[i]->setValue(0.0);
     }
-    calcularLinhaComCustos(TCategorias{}, false);
+    calcularLinhaComCustos(TCategorias{}, false, cabecalho(), lookupIvas());
     if (!editava) ds->post();
     if (kv::MemTable* cur = cursorCustos()) {
         const kv::ControlsDisabled quiet(*m_tabs.Custos);
@@ -744,10 +745,12 @@ bool TOrcCalculo::CalcularDocLinhas(bool completo) {
                     somas[ref][static_cast<size_t>(CategoriaCusto(r.TipoCodigo))] += r.Doc.Total;
                 }
             }
+            const TOrcCabecalho c = cabecalho();
+            const TDocIvaLookup ivas = lookupIvas();
             for (ds->first(); !ds->eof(); ds->next()) {
                 ds->edit();
                 try {
-                    calcularLinhaComCustos(somas.value(f.linha->value().toInt()), true);
+                    calcularLinhaComCustos(somas.value(f.linha->value().toInt()), true, c, ivas);
                     ds->post();
                 } catch (const std::exception&) {
                     // A line that cannot be written keeps what it had; the roll-up goes on.
@@ -788,12 +791,16 @@ bool TOrcCalculo::CalcularDocLinhasCI() {
         const std::vector<double> partes =
             OrcRepartirIndirectos(m_cache, indirecto, m_master.T_LIQUIDO, m_cfg.TDecimais);
         const CamposLinha& f = m_campos->de(ds);
+        const TOrcCabecalho c = cabecalho();
+        const TDocIvaLookup ivas = lookupIvas();
         size_t i = 0;
         for (ds.first(); !ds.eof() && i < partes.size(); ds.next(), ++i) {
             ds.edit();
             try {
-                f.indirecto->setValue(partes[i]);
-                CalcularDocLinhaChanges(&ds);
+                TOrcLinha l = f.read();
+                l.CustoIndirecto = partes[i];
+                OrcCalcLinha(l, c, m_cfg, ivas);
+                f.write(l);
                 ds.post();
             } catch (const std::exception&) {
                 ds.cancel();

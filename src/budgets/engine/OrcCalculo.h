@@ -203,7 +203,8 @@ private:
     TOrcCabecalho cabecalho() const;
     TDocIvaLookup lookupIvas() const;
     void recalcularCustosDaLinha(int linha, double qtd, const QString& capitulo, TCategorias& somas);
-    void calcularLinhaComCustos(const TCategorias& somas, bool zerarIndirecto);
+    void calcularLinhaComCustos(const TCategorias& somas, bool zerarIndirecto, const TOrcCabecalho& c,
+                                const TDocIvaLookup& ivas);
     void lerCache();
     void actualizarCache();
     void somarEEscrever(double indirecto);
