@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -153,7 +154,9 @@ long g_peakKb = 0;
 void BM_MudarUmCusto(benchmark::State& state) {
     // The first budget of the run: its peak is the tables' own.
     std::unique_ptr<Orcamento> po;
-    g_peakKb = kvbench::extraPeakKb([&] { po = std::make_unique<Orcamento>(5000); });
+    const long antes = kvbench::statusKb("VmRSS:");
+    po = std::make_unique<Orcamento>(5000);
+    g_peakKb = std::max(g_peakKb, kvbench::statusKb("VmHWM:") - antes); // the first call of the run
     Orcamento& o = *po;
     int i = 0;
     g_changeSeconds = kvbench::meanSeconds(state, [&] {
