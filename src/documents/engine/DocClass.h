@@ -562,6 +562,8 @@ protected:
     QVariant fDoc_CCDelta;
     std::unique_ptr<TCondicoesPagamento> fCondicoesPagamento;
     int fIsWorking = 0;
+    // The kind's key columns after type, series, year and number (a budget's VERSAO).
+    QStringList fChaveExtra;
     bool fLoadLinhasCheckFields = false;
     bool fLoadLinhasIgnoreLinks = false;
     bool fIsModified = false;

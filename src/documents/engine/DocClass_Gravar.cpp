@@ -477,6 +477,17 @@ void TDocumento::FalhaGravar(const QString& AMensagem, const std::exception* AEr
     }
 }
 
+namespace {
+
+// The stored table a bound detail writes (the kind's: budget lines, …), else the
+// commercial documents' one.
+QString TabelaGuardada(DataSet* ds, const QString& comercial) {
+    auto* fib = qobject_cast<FibDataSet*>(ds);
+    return fib && !fib->updateTableName().isEmpty() ? fib->updateTableName() : comercial;
+}
+
+} // namespace
+
 void TDocumento::EliminarDetalhe(const QString& ATabela, const QVariant& ALinha) {
     const TDocItem key = ChaveDocMaster();
     Transaction& tr = GravarTransaction();
@@ -488,12 +499,17 @@ void TDocumento::EliminarDetalhe(const QString& ATabela, const QVariant& ALinha)
     // document of that year and number keeps its rows.
     QString sql = QStringLiteral("DELETE FROM ") + ATabela +
                   QStringLiteral(" WHERE NUMERO=:N AND TIPO_DOC=:T AND SERIE=:S AND ANO=:A");
+    // The kind's other key columns (a budget's version): only this version's rows go.
+    for (int i = 0; i < fChaveExtra.size(); ++i)
+        sql += QStringLiteral(" AND ") + fChaveExtra[i] + QStringLiteral("=:K%1").arg(i);
     if (!ALinha.isNull()) sql += QStringLiteral(" AND (LINHA=:L)");
     Query q(tr, sql);
     q.setParam(QStringLiteral("N"), key.Numero);
     q.setParam(QStringLiteral("T"), key.Tipo);
     q.setParam(QStringLiteral("S"), key.Serie);
     q.setParam(QStringLiteral("A"), key.Ano);
+    for (int i = 0; i < fChaveExtra.size(); ++i)
+        q.setParam(QStringLiteral("K%1").arg(i), ValueOf(fTblDocMaster, fChaveExtra[i]));
     if (!ALinha.isNull()) q.setParam(QStringLiteral("L"), ALinha);
     q.execute();
 }
@@ -549,7 +565,7 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
 
 bool TDocumento::EliminarDocLinhas() {
     try {
-        EliminarDetalhe(QStringLiteral("DOCUMENTOS_LINHAS"), {});
+        EliminarDetalhe(TabelaGuardada(fTblDocLinhas, QStringLiteral("DOCUMENTOS_LINHAS")), {});
         return true;
     } catch (const std::exception& e) {
         FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar linhas anteriores!"), &e);
@@ -559,7 +575,7 @@ bool TDocumento::EliminarDocLinhas() {
 
 bool TDocumento::EliminarDocIvas() {
     try {
-        EliminarDetalhe(QStringLiteral("DOCUMENTOS_IVAS"), {});
+        EliminarDetalhe(TabelaGuardada(fTblDocIvas, QStringLiteral("DOCUMENTOS_IVAS")), {});
         return true;
     } catch (const std::exception& e) {
         FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar ivas anteriores!"), &e);

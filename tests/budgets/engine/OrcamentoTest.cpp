@@ -1,0 +1,216 @@
+// The budget document in the document kit: its kind with the version in the key, the
+// master and its stored details following all five key parameters, deletes of one
+// version, navigation across versions, the existence check and the budget's arithmetic
+// through the document's own operations.
+#include "CompanyFixture.h"
+#include "TestSupport.h"
+
+#include "budgets/engine/OrcKind.h"
+#include "budgets/engine/Orcamento.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocKind.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Budgets OR/A: 3/A of 2025, 7/A and 7/B of 2026 (a line, a VAT row and a cost row each),
+// 8/A of 2026.
+QString empresa() {
+    QString s = QStringLiteral(
+        "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+        "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n");
+    const auto orc = [&](int ano, int numero, const char* versao) {
+        s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                            "ENTIDADE_ID) VALUES ('OR', 'A', %1, %2, '%3', '%1-05-10', 0, 11);\n")
+                 .arg(ano)
+                 .arg(numero)
+                 .arg(QLatin1String(versao));
+    };
+    const auto detalhes = [&](const char* versao) {
+        const QString v = QLatin1String(versao);
+        s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO) "
+                            "VALUES ('OR', 'A', 2026, 7, '%1', 1, '001');\n"
+                            "INSERT INTO ORCAMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, TAXA) "
+                            "VALUES ('OR', 'A', 2026, 7, '%1', 23);\n"
+                            "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA) "
+                            "VALUES ('OR', 'A', 2026, 7, '%1', 1, 1);\n")
+                 .arg(v);
+    };
+    orc(2025, 3, "A");
+    orc(2026, 7, "A");
+    detalhes("A");
+    orc(2026, 7, "B");
+    detalhes("B");
+    orc(2026, 8, "A");
+    return s;
+}
+
+struct OrcamentoTest : kvtest::CompanyFixture {
+    TDocTables* t = nullptr;
+    std::unique_ptr<TOrcamento> doc;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(empresa()));
+        RegistarOrcamentos();
+        t = MakeDocTables(*dm, tdOrcamentos, teCliente);
+        t->Open();
+        doc = std::make_unique<TOrcamento>(*dm);
+        doc->Bind(*t);
+        doc->InstallLineHandlers();
+        doc->SetTipoDoc(QStringLiteral("OR"));
+        doc->SetSerie(QStringLiteral("A"));
+    }
+    void TearDown() override {
+        doc.reset();
+        delete t;
+    }
+
+    void abrir(int ano, int numero, const char* versao) {
+        FibDataSet* m = t->Master;
+        m->cancel();
+        m->close();
+        m->setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("OR"));
+        m->setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        m->setParam(QStringLiteral("NUMERO"), numero);
+        m->setParam(QStringLiteral("ANO"), ano);
+        m->setParam(QStringLiteral("VERSAO"), QString::fromLatin1(versao));
+        m->open();
+        ASSERT_FALSE(m->isEmpty());
+    }
+    int contar(const char* tabela, const char* versao) {
+        return kvtest::rows(db(),
+                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 7 AND VERSAO = :V")
+                                .arg(QLatin1String(tabela)),
+                            {{QStringLiteral("V"), QString::fromLatin1(versao)}})
+            .value(0)
+            .toInt();
+    }
+};
+
+TEST_F(OrcamentoTest, AEspecieTemAVersaoNaChaveEOsCustos) {
+    const TDocKind* k = TDocKind::Of(tdOrcamentos, teCliente);
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(k->TemVersao());
+    EXPECT_EQ(k->Custos, "ORCAMENTOS_CUSTOS");
+    EXPECT_EQ(k->ProcLocalizar, "LOCATE_DOC_ORCAMENTO");
+    EXPECT_EQ(k->TipoRelatorio, 13);
+    EXPECT_EQ(k->ListaRapida(teFornecedor), "V_FASTLISTORCS_FOR");
+    EXPECT_EQ(k->AcessoEditor(tdOrcamentos, teFornecedor), kAcessoOrcamentosFor);
+    ASSERT_NE(t->MemCustosLinhas, nullptr);
+    EXPECT_NE(t->MemCustosLinhas->findField(QStringLiteral("Ref_linha")), nullptr);
+    EXPECT_NE(t->MemLinhas->findField(QStringLiteral("K_Base")), nullptr);
+    EXPECT_EQ(doc->TblDocCustos(), t->Custos);
+    EXPECT_EQ(doc->TblMemCustosDoc(), t->MemCustosDoc);
+}
+
+TEST_F(OrcamentoTest, OMestreEOsDetalhesSeguemAVersao) {
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
+    EXPECT_EQ(doc->DocVersao(), "B");
+    for (FibDataSet* ds : {t->Linhas, t->Ivas, t->Custos}) {
+        EXPECT_EQ(ds->param(QStringLiteral("VERSAO")).toString(), "B") << ds->updateTableName().toStdString();
+        ds->open();
+        EXPECT_EQ(ds->recordCount(), 1) << ds->updateTableName().toStdString();
+        ds->close();
+    }
+    // Deleting the rows of B leaves A's.
+    ASSERT_TRUE(doc->EliminarDocLinhas());
+    ASSERT_TRUE(doc->EliminarDocIvas());
+    t->Master->updateTransaction().commit();
+    EXPECT_EQ(contar("ORCAMENTOS_LINHAS", "B"), 0);
+    EXPECT_EQ(contar("ORCAMENTOS_IVAS", "B"), 0);
+    EXPECT_EQ(contar("ORCAMENTOS_LINHAS", "A"), 1);
+    EXPECT_EQ(contar("ORCAMENTOS_IVAS", "A"), 1);
+}
+
+TEST_F(OrcamentoTest, NavegacaoPelasVersoes) {
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "A"));
+    struct Caso {
+        const char* passo;
+        std::function<int(QString&, int&)> f;
+        const char* versao; // given
+        int ano;            // given
+        int numero;
+        const char* versaoFinal;
+        int anoFinal;
+    };
+    TOrcamento& d = *doc;
+    const Caso casos[] = {
+        {"seguinte de 7/A, versão vazia", [&](QString& v, int& a) { return d.GetNextDocNumber(v, a, 7); }, "", 2026,
+         7, "B", 2026},
+        {"seguinte de 7/A, versão A dada", [&](QString& v, int& a) { return d.GetNextDocNumber(v, a, 7); }, "A",
+         2026, 7, "A", 2026},
+        {"seguinte de 7/B", [&](QString& v, int& a) { return d.GetNextDocNumber(v, a, 7); }, "B", 2026, 8, "B", 2026},
+        {"anterior de 8/A", [&](QString& v, int& a) { return d.GetPrevDocNumber(v, a, 8); }, "", 2026, 7, "B", 2026},
+        {"anterior do mestre, qualquer ano", [&](QString& v, int& a) { return d.GetPrevDocNumber(v, a, {}); }, "",
+         -1, 3, "A", 2025},
+        {"primeiro, qualquer ano", [&](QString& v, int& a) { return d.GetFirstDocNumber(v, a); }, "", -1, 3, "A",
+         2025},
+        {"último, qualquer ano", [&](QString& v, int& a) { return d.GetLastDocNumber(v, a); }, "", -1, 8, "A", 2026},
+        {"primeiro de 2026", [&](QString& v, int& a) { return d.GetFirstDocNumber(v, a); }, "", 2026, 7, "A", 2026},
+        {"nenhum depois de 8", [&](QString& v, int& a) { return d.GetNextDocNumber(v, a, 8); }, "Z", 2026, 0, "Z",
+         2026},
+    };
+    for (const Caso& c : casos) {
+        QString v = QString::fromLatin1(c.versao);
+        int a = c.ano;
+        EXPECT_EQ(c.f(v, a), c.numero) << c.passo;
+        EXPECT_EQ(v, QString::fromLatin1(c.versaoFinal)) << c.passo;
+        EXPECT_EQ(a, c.anoFinal) << c.passo;
+    }
+}
+
+TEST_F(OrcamentoTest, ExistenciaPelaVersao) {
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
+    EXPECT_TRUE(doc->CheckDocumentoExiste(7));
+    EXPECT_FALSE(doc->CheckDocumentoExiste(9));
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 8, "A"));
+    t->Master->edit();
+    t->Master->setValue(QStringLiteral("VERSAO"), QStringLiteral("C"));
+    EXPECT_FALSE(doc->CheckDocumentoExiste(8)) << "8/C is free";
+    t->Master->cancel();
+}
+
+TEST_F(OrcamentoTest, NumeradorInterno) {
+    struct Caso {
+        const char* sql;
+        int esperado;
+    };
+    const Caso casos[] = {{"SELECT CAST(NULL AS INTEGER) AS NUMERADOR FROM RDB$DATABASE", 1},
+                          {"SELECT 0 AS NUMERADOR FROM RDB$DATABASE", 1},
+                          {"SELECT 5 AS NUMERADOR FROM RDB$DATABASE", 6}};
+    for (const Caso& c : casos) {
+        doc->SetTblDoc_Numeradores(select(QString::fromLatin1(c.sql)));
+        EXPECT_EQ(doc->GetNumeradorInterno(), c.esperado) << c.sql;
+        EXPECT_FALSE(doc->TblDoc_Numeradores()->active());
+    }
+}
+
+TEST_F(OrcamentoTest, UmNovoOrcamentoEAVersaoAECalculaComoOrcamento) {
+    doc->FilterDocMaster();
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    EXPECT_EQ(doc->DocVersao(), "A");
+    t->Master->setValue(QStringLiteral("MARGEM_1"), 20);
+    MemTable* l = t->MemLinhas;
+    l->append();
+    EXPECT_EQ(l->value("K_Base").toDouble(), 20);
+    EXPECT_EQ(l->value("PARENT_LINHA").toInt(), -1);
+    l->setValue("Qtd", 4);
+    l->setValue("Custo_Un", 10);
+    l->setValue("Iva", 0);
+    l->post();
+    doc->CalcularDocLinhas(true);
+    l->first();
+    EXPECT_NEAR(l->value("Preco").toDouble(), 12, 0.005);
+    EXPECT_NEAR(t->Master->value("T_CUSTO_DIRECTO").toDouble(), 40, 0.005);
+    EXPECT_NEAR(t->Master->value("T_LIQUIDO").toDouble(), 48, 0.005);
+    EXPECT_NEAR(doc->TotaisDoc().TLucro, 8, 0.005);
+    t->Master->cancel();
+}
+
+} // namespace
