@@ -20,6 +20,59 @@ void setSe(DataSet* ds, const QString& campo, const QVariant& v) {
 
 TOrcamento::TOrcamento(TMyDM& dm, QObject* parent) : TDocumento(dm, parent) {}
 
+const QList<TDocumento::TColunaMem>& TOrcamento::ColunasDaLinha() {
+    static const QList<TColunaMem> k = [] {
+        using C = TColunaMem;
+        QList<C> c = {
+            {QStringLiteral("PREFIXO_CAPITULO"), QStringLiteral("PREFIXO_CAPITULO")},
+            {QStringLiteral("CAPITULO"), QStringLiteral("CAPITULO")},
+            {QStringLiteral("CAPITULO_CLIENTE"), QStringLiteral("CAPITULO_CLIENTE")},
+            {QStringLiteral("PARENT_CAPITULO"), QStringLiteral("PARENT_CAPITULO")},
+            {QStringLiteral("FORCAR_PV"), QStringLiteral("ForcarPV"), C::Booleano},
+            {QStringLiteral("IGNORA_CI"), QStringLiteral("Ignora_CI"), C::Booleano},
+            {QStringLiteral("MARGEM_1"), QStringLiteral("K_Base")},
+            {QStringLiteral("MARGEM_2"), QStringLiteral("K_Extra")},
+            {QStringLiteral("MARGEM_VALOR"), QStringLiteral("Margem_Valor")},
+            {QStringLiteral("MARGEM_PERCENT"), QStringLiteral("Margem_Per")},
+            {QStringLiteral("SUMARIO"), QStringLiteral("Sumario")},
+        };
+        for (const char* custo : {"CUSTO_DIRECTO", "CUSTO_INDIRECTO", "CUSTO_EXTRA"}) {
+            const QString mem = QString::fromLatin1(custo).toLower();
+            c.append({QString::fromLatin1(custo), mem});
+            c.append({QString::fromLatin1(custo) + QStringLiteral("_BASE"), mem, C::Base});
+        }
+        for (const char* p : {"C_", "CT_", "V_", "VT_"})
+            for (const char* sufixo : kSufixosCategoria) {
+                const QString n = QString::fromLatin1(p) + QString::fromLatin1(sufixo);
+                c.append({n, n});
+                c.append({n + QStringLiteral("_BASE"), n, C::Base});
+            }
+        return c;
+    }();
+    return k;
+}
+
+bool TOrcamento::SetSaveLinhasFields() {
+    if (!TDocumento::SetSaveLinhasFields()) return false;
+    GravarColunas(TblDocLinhas(), LinhaEmGravacao(), ColunasDaLinha(), Cambio());
+    return true;
+}
+
+void TOrcamento::SetLoadLinhasFields() {
+    DataSet* st = TblDocLinhas();
+    MemTable* l = TblMemDocLinhas();
+    // The budget's columns first, so that the engine's refresh of an open budget prices
+    // the line with its margins and costs.
+    CarregarColunas(l, st, ColunasDaLinha());
+    TDocumento::SetLoadLinhasFields();
+    if (!st || !l || !l->isEditing()) return;
+    const QVariant custoUn = valor(st, QStringLiteral("CUSTO_UN"));
+    if (valor(l, QStringLiteral("Custo_Un")) == custoUn) return;
+    // The stored unit cost wins over the article's current one.
+    setSe(l, QStringLiteral("Custo_Un"), custoUn);
+    if (DataSet* m = TblDocMaster(); m && m->isEditing()) CalcularDocLinhaChanges(l);
+}
+
 TOrcamento::~TOrcamento() = default;
 
 QString TOrcamento::DocVersao() const {
@@ -124,6 +177,9 @@ void TOrcamento::InitTblDocMaster() {
     FibDataSet* m = TblDocMaster();
     if (!m || !m->isEditing()) return;
     setSe(m, QStringLiteral("FORCAR_PRECO"), false);
+    setSe(m, QStringLiteral("FECHADO"), false);
+    setSe(m, QStringLiteral("ADJUDICADO"), false);
+    setSe(m, QStringLiteral("SITUACAO"), 0);
     setSe(m, QStringLiteral("MARGEM_1"), 0.0);
     setSe(m, QStringLiteral("MARGEM_2"), 0.0);
     // The first version of a new budget.

@@ -41,6 +41,11 @@ public:
     // take the budget's defaults (a new budget is version "A"); the arithmetic is the
     // budget's.
     int CheckBloqueioCC() override { return 0; }
+    // The budget line's own columns (chapters, margins, costs by category, the summary)
+    // saved and loaded with the engine's; the stored unit cost wins over the article's.
+    bool SetSaveLinhasFields() override;
+    void SetLoadLinhasFields() override;
+    static const QList<TColunaMem>& ColunasDaLinha();
     void UpdateVencimento() override {}
     void InitTblMemDocLinhas() override;
     void InitTblDocMaster() override;

@@ -695,6 +695,17 @@ public:
     // What the save writes from a memory line and a memory VAT row: stored column and
     // memory field, each pair once.
     static QList<QPair<QString, QString>> ColunasGravadasDaLinha();
+    // A stored column and the memory field it is written from and read into, for the
+    // columns a later kind adds: Base the amount ÷ the rate, Base6 that rounded to 6
+    // (written only), Booleano 0/1.
+    struct TColunaMem {
+        QString Stored, Mem;
+        enum Conv { Igual, Base, Base6, Booleano } Conversao = Igual;
+    };
+    // The columns found on both sides; a flag missing in memory is written 0.
+    static void GravarColunas(kv::DataSet* AStored, kv::DataSet* AMem, const QList<TColunaMem>& AColunas,
+                              double ACambio);
+    static void CarregarColunas(kv::DataSet* AMem, kv::DataSet* AStored, const QList<TColunaMem>& AColunas);
     static QList<QPair<QString, QString>> ColunasGravadasDoIva();
     // A save is under way: another one asked for meanwhile (from a message box's event
     // loop, say) is refused.
@@ -709,6 +720,8 @@ protected:
     kv::db::Transaction& GravarTransaction();
     // The master's update transaction, the company's until a master is bound.
     kv::db::Transaction& MasterUpdateTransaction();
+    // The kind's key columns after the number (a budget's VERSAO) from the master.
+    void CopiarChaveExtra(kv::DataSet* AStored) const;
 
 private:
     // A detail step failed: inside a save the message waits to be shown once after the

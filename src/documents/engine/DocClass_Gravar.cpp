@@ -302,6 +302,7 @@ bool TDocumento::SetSaveLinhasFields() {
                    {"NUMERO", "TIPO_DOC", "SERIE", "DATA", "DESTINO", "ENTIDADE_ID", "OBRA_ID", "MOEDA_ID",
                     "CAMBIO", "OPERADOR"});
     Copiar(l, s, std::begin(kColunasLinha), std::end(kColunasLinha), Cambio());
+    CopiarChaveExtra(l);
     if (ValueOf(l, QStringLiteral("CODIGO")).toString().isEmpty())
         SetIf(l, QStringLiteral("REF_ARTIGO"), {});
     else
@@ -360,7 +361,39 @@ bool TDocumento::SetSaveIvasFields() {
     CopiarPeriodo(i, m);
     CopiarDoMaster(i, m, {"DATA", "NUMERO", "SERIE", "TIPO_DOC", "ENTIDADE_ID", "DESTINO", "OBRA_ID"});
     Copiar(i, s, std::begin(kColunasIva), std::end(kColunasIva), Cambio());
+    CopiarChaveExtra(i);
     return true;
+}
+
+void TDocumento::CopiarChaveExtra(DataSet* AStored) const {
+    for (const QString& c : fChaveExtra) SetIf(AStored, c, ValueOf(fTblDocMaster, c));
+}
+
+void TDocumento::GravarColunas(DataSet* AStored, DataSet* AMem, const QList<TColunaMem>& AColunas,
+                               double ACambio) {
+    for (const TColunaMem& c : AColunas) {
+        Field* to = AStored ? AStored->findField(c.Stored) : nullptr;
+        if (!to) continue;
+        Field* from = AMem ? AMem->findField(c.Mem) : nullptr;
+        const Conv conv = c.Conversao == TColunaMem::Base    ? Conv::Base
+                          : c.Conversao == TColunaMem::Base6 ? Conv::Base6
+                          : c.Conversao == TColunaMem::Booleano ? Conv::Booleano
+                                                                : Conv::Igual;
+        if (!from) {
+            if (conv == Conv::Booleano) to->setValue(0);
+            continue;
+        }
+        to->setValue(Converter(from->value(), conv, ACambio));
+    }
+}
+
+void TDocumento::CarregarColunas(DataSet* AMem, DataSet* AStored, const QList<TColunaMem>& AColunas) {
+    for (const TColunaMem& c : AColunas) {
+        if (c.Conversao == TColunaMem::Base || c.Conversao == TColunaMem::Base6) continue;
+        Field* from = AStored ? AStored->findField(c.Stored) : nullptr;
+        Field* to = AMem ? AMem->findField(c.Mem) : nullptr;
+        if (from && to) to->setValue(from->value());
+    }
 }
 
 bool TDocumento::SetSaveGrelhasFields() {

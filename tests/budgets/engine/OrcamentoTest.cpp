@@ -214,3 +214,62 @@ TEST_F(OrcamentoTest, UmNovoOrcamentoEAVersaoAECalculaComoOrcamento) {
 }
 
 } // namespace
+
+namespace {
+
+// A new budget of customer 11 at rate 2: 001 heads 001.01, 002 carries a summary.
+TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
+    doc->FilterDocMaster();
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    FibDataSet* m = t->Master;
+    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+    m->setValue(QStringLiteral("CAMBIO"), 2);
+    MemTable* l = t->MemLinhas;
+    const auto linha = [&](const char* capitulo, double qtd, double custoUn, double kBase, const QString& sumario,
+                           bool temLinhas) {
+        l->append();
+        l->setValue("CAPITULO", QString::fromLatin1(capitulo));
+        l->setValue("Tem_Linhas", temLinhas);
+        l->setValue("Qtd", qtd);
+        l->setValue("Custo_Un", custoUn);
+        l->setValue("K_Base", kBase);
+        l->setValue("C_MATERIAIS", 0.0);
+        if (!sumario.isEmpty()) l->setValue("Sumario", sumario);
+        l->post();
+    };
+    linha("001", 0, 0, 0, {}, true);
+    linha("001.01", 4, 7.5, 20, {}, false);
+    linha("002", 1, 0, 0, QStringLiteral("Inclui transporte"), false);
+    doc->CalcularDocLinhas(true);
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
+    const int ano = m->value(QStringLiteral("ANO")).toInt();
+    EXPECT_EQ(m->value(QStringLiteral("VERSAO")).toString(), "A");
+
+    const QStringList guardadas = kvtest::rows(
+        db(),
+        QStringLiteral("SELECT VERSAO || '|' || CAPITULO || '|' || COALESCE(SUMARIO, '') || '|' || MARGEM_1 || '|' || "
+                       "CUSTO_UN || '|' || TOTAL || '|' || TOTAL_BASE || '|' || FORCAR_PV FROM ORCAMENTOS_LINHAS "
+                       "WHERE TIPO_DOC = 'OR' AND NUMERO = :N AND ANO = :A ORDER BY LINHA"),
+        {{QStringLiteral("N"), numero}, {QStringLiteral("A"), ano}});
+    ASSERT_EQ(guardadas.size(), 3) << guardadas.join('\n').toStdString();
+    EXPECT_TRUE(guardadas[1].startsWith(QStringLiteral("A|001.01||20"))) << guardadas[1].toStdString();
+    EXPECT_TRUE(guardadas[1].contains(QStringLiteral("|36")) && guardadas[1].contains(QStringLiteral("|18")))
+        << "TOTAL 36 and TOTAL_BASE 18: " << guardadas[1].toStdString();
+    EXPECT_TRUE(guardadas[2].startsWith(QStringLiteral("A|002|Inclui transporte|"))) << guardadas[2].toStdString();
+
+    // Read back into memory, the stored unit cost as it was.
+    ASSERT_NO_FATAL_FAILURE(abrir(ano, numero, "A"));
+    doc->LoadLinhas();
+    ASSERT_EQ(l->recordCount(), 3);
+    l->first();
+    l->next();
+    EXPECT_EQ(l->value("CAPITULO").toString(), "001.01");
+    EXPECT_DOUBLE_EQ(l->value("K_Base").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(l->value("Custo_Un").toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), 9);
+    l->next();
+    EXPECT_EQ(l->value("Sumario").toString(), "Inclui transporte");
+}
+
+} // namespace
