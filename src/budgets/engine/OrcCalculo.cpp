@@ -451,7 +451,10 @@ TOrcCalculo::~TOrcCalculo() = default;
 kv::MemTable* TOrcCalculo::cursorCustos() {
     kv::MemTable* cur = m_custosPorLinha.get();
     if (!cur || !m_tabs.Custos->active()) return nullptr;
-    if (!cur->active()) {
+    // Closing the table (emptying it for a new budget) lets its views go.
+    if (!cur->active() || cur->attachedTo() != m_tabs.Custos) {
+        if (cur->active()) cur->close();
+        cur->attachTo(m_tabs.Custos);
         cur->open();
         cur->setIndexFieldNames(QString::fromLatin1(kCamposCustosPorLinha));
     }

@@ -1,6 +1,7 @@
 #include "budgets/engine/Orcamento.h"
 
 #include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
 #include "platform/data/MemTable.h"
 
 using namespace kv;
@@ -50,6 +51,131 @@ const QList<TDocumento::TColunaMem>& TOrcamento::ColunasDaLinha() {
         return c;
     }();
     return k;
+}
+
+const QList<TDocumento::TColunaMem>& TOrcamento::ColunasDoCusto() {
+    static const QList<TColunaMem> k = [] {
+        using C = TColunaMem;
+        QList<C> c;
+        for (const char* n : {"CODIGO", "TIPO_CODIGO", "DESCRICAO", "QTD", "PRECO", "DESCONTO_1", "DESCONTO_2",
+                              "DESCONTO_3", "TOTAL", "LINHA", "REF_LINHA", "PARENT_LINHA", "QTD_A", "QTD_B", "QTD_C",
+                              "QTD_ABC", "OBS", "REF_ARTIGO", "CAPITULO"})
+            c.append({QString::fromLatin1(n), QString::fromLatin1(n)});
+        const std::pair<const char*, const char*> renomeadas[] = {
+            {"QTD_LINHA", "Qtd_Linha"},   {"QTD_INICIAL", "QtdInicial"}, {"UNIDADE", "Un"},
+            {"PRECO_BASE", "Preco_Base"}, {"TOTAL_BASE", "Total_Base"},  {"IVA_TAXA", "Taxa_Iva"},
+            {"IVA_ID", "Iva"},            {"QTD_TOTAL", "QtdTotal"},     {"QTD_FACTOR", "QtdFactor"},
+            {"VALOR_IVA", "VIva"},        {"INCIDENCIA", "VIncidencia"}, {"ECO_VALOR", "EcoValor"},
+            {"T_ECO_VALOR", "T_EcoValor"}, {"ECO_REEE", "EcoREEE"},     {"T_ECO_REEE", "T_EcoREEE"},
+            {"DIREITOS_AUTOR", "DireitosAutor"}, {"T_DIREITOS_AUTOR", "T_DireitosAutor"}};
+        for (const auto& [stored, mem] : renomeadas) c.append({QString::fromLatin1(stored), QString::fromLatin1(mem)});
+        for (const char* n : {"TEM_LINHAS", "INDEXAR_QTD"})
+            c.append({QString::fromLatin1(n), QString::fromLatin1(n), C::Booleano});
+        c.append({QStringLiteral("VALOR_IVA_BASE"), QStringLiteral("VIva"), C::Base});
+        c.append({QStringLiteral("INCIDENCIA_BASE"), QStringLiteral("VIncidencia"), C::Base});
+        for (const auto& [stored, mem] : {std::pair{"ECO_VALOR_BASE", "EcoValor"}, {"T_ECO_VALOR_BASE", "T_EcoValor"},
+                                          {"ECO_REEE_BASE", "EcoREEE"}, {"T_ECO_REEE_BASE", "T_EcoREEE"},
+                                          {"DIREITOS_AUTOR_BASE", "DireitosAutor"},
+                                          {"T_DIREITOS_AUTOR_BASE", "T_DireitosAutor"}})
+            c.append({QString::fromLatin1(stored), QString::fromLatin1(mem), C::Base6});
+        return c;
+    }();
+    return k;
+}
+
+bool TOrcamento::EliminarDocCustos() {
+    auto* custos = qobject_cast<FibDataSet*>(TblDocCustos());
+    if (!custos) return true;
+    try {
+        EliminarDetalhe(custos->updateTableName(), {});
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar custos anteriores!"), &e);
+        return false;
+    }
+}
+
+bool TOrcamento::SaveCustos() {
+    DataSet* st = TblDocCustos();
+    MemTable* linhas = TblMemCustosLinhas();
+    MemTable* doc = TblMemCustosDoc();
+    if (!st || !linhas || !doc) return true;
+    DataSet* m = TblDocMaster();
+    const double cambio = Cambio();
+    const auto mapa = [this, st, m, cambio](MemTable* mem) {
+        return [this, st, m, mem, cambio] {
+            for (const char* c : {"ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "SERIE", "DESTINO", "ENTIDADE_ID",
+                                  "OBRA_ID", "MOEDA_ID", "CAMBIO"})
+                setSe(st, QString::fromLatin1(c), valor(m, QString::fromLatin1(c)));
+            CopiarChaveExtra(st);
+            GravarColunas(st, mem, ColunasDoCusto(), cambio);
+            if (valor(mem, QStringLiteral("CODIGO")).toString().isEmpty())
+                setSe(st, QStringLiteral("REF_ARTIGO"), QVariant());
+            return true;
+        };
+    };
+    // Every line's rows, not only those of the line the editor shows.
+    struct Filtros {
+        MemTable* t;
+        bool filtrada;
+        ~Filtros() {
+            if (filtrada) t->setFiltered(true);
+        }
+    } fl{linhas, linhas->filtered()}, fd{doc, doc->filtered()};
+    for (MemTable* t : {linhas, doc}) {
+        if (!t->active()) t->open();
+        t->setFiltered(false);
+    }
+    const QString erro = QStringLiteral("Ocorreu um erro ao gravar custos do documento!");
+    return RescreverDetalhe(st, linhas, [this] { return EliminarDocCustos(); }, mapa(linhas), {}, erro) &&
+           RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
+}
+
+void TOrcamento::LoadCustos() {
+    DataSet* st = TblDocCustos();
+    MemTable* linhas = TblMemCustosLinhas();
+    MemTable* doc = TblMemCustosDoc();
+    if (!st || !linhas || !doc) return;
+    BeginWorking();
+    struct Fim {
+        TOrcamento* d;
+        DataSet* st;
+        ~Fim() {
+            try {
+                st->close();
+            } catch (const std::exception&) {
+                // What was read stays; closing cannot change it.
+            }
+            d->EndWorking();
+        }
+    } fim{this, st};
+    for (MemTable* t : {linhas, doc}) {
+        if (!t->active()) t->open();
+        t->emptyTable();
+    }
+    const QList<TColunaMem>& colunas = ColunasDoCusto();
+    try {
+        st->close();
+        st->open();
+        for (st->first(); !st->eof(); st->next()) {
+            MemTable* t = valor(st, QStringLiteral("REF_LINHA")).toInt() == -1 ? doc : linhas;
+            t->append();
+            CarregarColunas(t, st, colunas);
+            const double ql = valor(st, QStringLiteral("QTD_LINHA")).toDouble();
+            for (const auto& [total, base] :
+                 {std::pair{"T_QTD", "QTD"}, {"T_QTD_A", "QTD_A"}, {"T_QTD_B", "QTD_B"}, {"T_QTD_C", "QTD_C"},
+                  {"T_QTD_ABC", "QTD_ABC"}, {"T_QTD_TOTAL", "QTD_TOTAL"}, {"T_TOTAL", "TOTAL"},
+                  {"T_TOTAL_BASE", "TOTAL_BASE"}, {"T_PRECO", "PRECO"}, {"T_PRECO_BASE", "PRECO_BASE"}})
+                setSe(t, QString::fromLatin1(total), valor(st, QString::fromLatin1(base)).toDouble() * ql);
+            t->post();
+        }
+    } catch (const std::exception&) {
+        linhas->cancel();
+        doc->cancel();
+        // Saving what was read would lose the stored rows that were not.
+        fLoadIncompleto = true;
+        ReportError(QStringLiteral("Ocorreu um erro ao carregar custos do documento!"));
+    }
 }
 
 bool TOrcamento::SetSaveLinhasFields() {

@@ -46,6 +46,14 @@ public:
     bool SetSaveLinhasFields() override;
     void SetLoadLinhasFields() override;
     static const QList<TColunaMem>& ColunasDaLinha();
+    // The cost rows: the lines' and then the indirect ones, written after the version's
+    // old rows go (one unit of work with the rest of the save); loaded into the two memory
+    // tables by REF_LINHA (-1: indirect). A row that cannot be loaded leaves the budget
+    // for consultation only.
+    bool SaveCustos() override;
+    void LoadCustos() override;
+    bool EliminarDocCustos();
+    static const QList<TColunaMem>& ColunasDoCusto();
     void UpdateVencimento() override {}
     void InitTblMemDocLinhas() override;
     void InitTblDocMaster() override;

@@ -723,7 +723,7 @@ protected:
     // The kind's key columns after the number (a budget's VERSAO) from the master.
     void CopiarChaveExtra(kv::DataSet* AStored) const;
 
-private:
+protected:
     // A detail step failed: inside a save the message waits to be shown once after the
     // rollback; alone it is shown now. A conflict with another user inside a save goes
     // on to the save's unit of work, which runs again.
@@ -735,6 +735,8 @@ private:
     bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,
                           const std::function<bool()>& AMapa, const std::function<bool()>& AIncluir,
                           const QString& AMsgGravar);
+
+private:
     // Runs a procedure of the document's key (ANO, NUMERO, TIPO_DOC, SERIE) in tr.
     void ExecProcDocumento(kv::db::Transaction& tr, const QString& AProc);
     // Closes the stored master in tr: signs certified documents under the series lock.

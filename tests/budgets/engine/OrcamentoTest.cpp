@@ -83,6 +83,23 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         m->open();
         ASSERT_FALSE(m->isEmpty());
     }
+    // Two cost rows of line `ref` (C1 materials, C2 labour not indexed) and one indirect row.
+    void custos(int ref) {
+        const auto custo = [](MemTable* c, int r, const char* codigo, int tipo, bool indexar, double qtd,
+                              double preco) {
+            c->append();
+            c->setValue("Ref_linha", r);
+            c->setValue("Codigo", QString::fromLatin1(codigo));
+            c->setValue("TIPO_CODIGO", tipo);
+            c->setValue("Indexar_Qtd", indexar);
+            c->setValue("Qtd", qtd);
+            c->setValue("Preco", preco);
+            c->post();
+        };
+        custo(t->MemCustosLinhas, ref, "C1", 0, true, 1, 5);
+        custo(t->MemCustosLinhas, ref, "C2", 1, false, 2, 3);
+        custo(t->MemCustosDoc, -1, "IND", 4, false, 1, 40);
+    }
     int contar(const char* tabela, const char* versao) {
         return kvtest::rows(db(),
                             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 7 AND VERSAO = :V")
@@ -236,10 +253,12 @@ TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
         l->setValue("C_MATERIAIS", 0.0);
         if (!sumario.isEmpty()) l->setValue("Sumario", sumario);
         l->post();
+        return l->value("Linha").toInt();
     };
     linha("001", 0, 0, 0, {}, true);
-    linha("001.01", 4, 7.5, 20, {}, false);
+    const int l0101 = linha("001.01", 4, 7.5, 20, {}, false);
     linha("002", 1, 0, 0, QStringLiteral("Inclui transporte"), false);
+    custos(l0101);
     doc->CalcularDocLinhas(true);
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
     const int numero = m->value(QStringLiteral("NUMERO")).toInt();
@@ -254,8 +273,9 @@ TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
         {{QStringLiteral("N"), numero}, {QStringLiteral("A"), ano}});
     ASSERT_EQ(guardadas.size(), 3) << guardadas.join('\n').toStdString();
     EXPECT_TRUE(guardadas[1].startsWith(QStringLiteral("A|001.01||20"))) << guardadas[1].toStdString();
-    EXPECT_TRUE(guardadas[1].contains(QStringLiteral("|36")) && guardadas[1].contains(QStringLiteral("|18")))
-        << "TOTAL 36 and TOTAL_BASE 18: " << guardadas[1].toStdString();
+    // Unit cost 7.50 + 5.00 + 1.50 from the cost rows, 20 % on it: 16.80 × 4 at rate 2.
+    EXPECT_TRUE(guardadas[1].contains(QStringLiteral("|67.2")) && guardadas[1].contains(QStringLiteral("|33.6")))
+        << "TOTAL 67.20 and TOTAL_BASE 33.60: " << guardadas[1].toStdString();
     EXPECT_TRUE(guardadas[2].startsWith(QStringLiteral("A|002|Inclui transporte|"))) << guardadas[2].toStdString();
 
     // Read back into memory, the stored unit cost as it was.
@@ -267,9 +287,54 @@ TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
     EXPECT_EQ(l->value("CAPITULO").toString(), "001.01");
     EXPECT_DOUBLE_EQ(l->value("K_Base").toDouble(), 20);
     EXPECT_DOUBLE_EQ(l->value("Custo_Un").toDouble(), 7.5);
-    EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), 9);
+    EXPECT_NEAR(l->value("Preco").toDouble(), 16.8, 0.005);
     l->next();
     EXPECT_EQ(l->value("Sumario").toString(), "Inclui transporte");
+
+    // The cost rows: the line's in the line table, the indirect one in the document's.
+    EXPECT_EQ(kvtest::rows(db(),
+                           QStringLiteral("SELECT REF_LINHA || '|' || VERSAO || '|' || CODIGO FROM ORCAMENTOS_CUSTOS "
+                                          "WHERE TIPO_DOC = 'OR' AND NUMERO = :N AND ANO = :A ORDER BY REF_LINHA, LINHA"),
+                           {{QStringLiteral("N"), numero}, {QStringLiteral("A"), ano}}),
+              QStringList({"-1|A|IND", QStringLiteral("%1|A|C1").arg(l0101), QStringLiteral("%1|A|C2").arg(l0101)}));
+    // C2 is not indexed: 2 × 3.00 over the line's 4 units.
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT CAST(QTD_LINHA AS INTEGER) || '|' || CAST(TOTAL AS NUMERIC(9,2)) "
+                                                "FROM ORCAMENTOS_CUSTOS WHERE CODIGO = 'C2'")),
+              QStringList({"4|1.50"}));
+    doc->LoadCustos();
+    EXPECT_FALSE(doc->IsLoadIncompleto());
+    ASSERT_EQ(t->MemCustosLinhas->recordCount(), 2);
+    ASSERT_EQ(t->MemCustosDoc->recordCount(), 1);
+    t->MemCustosLinhas->first();
+    EXPECT_EQ(t->MemCustosLinhas->value("Ref_linha").toInt(), l0101);
+    EXPECT_DOUBLE_EQ(t->MemCustosLinhas->value("T_TOTAL").toDouble(),
+                     t->MemCustosLinhas->value("Total").toDouble() * 4);
+    EXPECT_EQ(t->MemCustosDoc->value("Codigo").toString(), "IND");
+}
+
+TEST_F(OrcamentoTest, UmCustoRecusadoNaoDeixaNada) {
+    exec(QStringLiteral("SET TERM ^ ;\n"
+                        "CREATE TRIGGER RECUSA_CUSTO FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
+                        "BEGIN\n"
+                        "  IF (NEW.CODIGO = 'IND') THEN EXCEPTION E_SEM_ARMAZEM;\n"
+                        "END^\n"
+                        "SET TERM ; ^\n"));
+    const int antes = kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS")).value(0).toInt();
+    doc->FilterDocMaster();
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    t->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+    MemTable* l = t->MemLinhas;
+    l->append();
+    l->setValue("CAPITULO", QStringLiteral("001"));
+    l->setValue("Qtd", 1);
+    l->post();
+    custos(l->value("Linha").toInt());
+    texts.clear();
+    EXPECT_FALSE(doc->SaveDocumento(false, true, true, true));
+    EXPECT_EQ(texts.filter(QStringLiteral("Ocorreu um erro ao gravar custos do documento!")).size(), 1) << shown();
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS")).value(0).toInt(), antes);
+    EXPECT_EQ(t->Master->state(), DataSetState::Insert);
+    EXPECT_EQ(t->Master->value(QStringLiteral("ENTIDADE_ID")).toInt(), 11);
 }
 
 } // namespace
