@@ -310,6 +310,20 @@ TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
     EXPECT_DOUBLE_EQ(t->MemCustosLinhas->value("T_TOTAL").toDouble(),
                      t->MemCustosLinhas->value("Total").toDouble() * 4);
     EXPECT_EQ(t->MemCustosDoc->value("Codigo").toString(), "IND");
+
+    // A stored cost row that cannot be loaded: said, and the budget is not saved over.
+    t->MemCustosLinhas->beforePost.add([](DataSet& d) {
+        if (d.value(QStringLiteral("Codigo")).toString() == QStringLiteral("C2")) throw std::runtime_error("C2");
+    });
+    texts.clear();
+    doc->LoadCustos();
+    EXPECT_TRUE(doc->IsLoadIncompleto());
+    EXPECT_EQ(texts.filter(QStringLiteral("Ocorreu um erro ao carregar custos do documento!")).size(), 1) << shown();
+    m->edit();
+    EXPECT_FALSE(doc->SaveDocumento(false, true, true, true));
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS_CUSTOS WHERE NUMERO = :N AND ANO = :A"),
+                           {{QStringLiteral("N"), numero}, {QStringLiteral("A"), ano}}),
+              QStringList({"3"}));
 }
 
 TEST_F(OrcamentoTest, UmCustoRecusadoNaoDeixaNada) {
