@@ -178,6 +178,12 @@ void TOrcamento::LoadCustos() {
     }
 }
 
+bool TOrcamento::UpdateToSync() {
+    return SincronizarTabelas({QStringLiteral("ORCAMENTOS"), QStringLiteral("ORCAMENTOS_LINHAS"),
+                               QStringLiteral("ORCAMENTOS_IVAS"), QStringLiteral("ORCAMENTOS_CUSTOS"),
+                               QStringLiteral("ORCAMENTOS_EVOLUCAO"), QStringLiteral("STOCK_MOVIMENTOS")});
+}
+
 bool TOrcamento::SetSaveLinhasFields() {
     if (!TDocumento::SetSaveLinhasFields()) return false;
     GravarColunas(TblDocLinhas(), LinhaEmGravacao(), ColunasDaLinha(), Cambio());

@@ -55,6 +55,8 @@ public:
     bool EliminarDocCustos();
     static const QList<TColunaMem>& ColunasDoCusto();
     void UpdateVencimento() override {}
+    // Every version of the number is touched, so that the triggers stamp them again.
+    bool UpdateToSync() override;
     void InitTblMemDocLinhas() override;
     void InitTblDocMaster() override;
     double GetCustoUn(kv::MemTable* ADataSet) override;

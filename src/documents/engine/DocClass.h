@@ -722,6 +722,10 @@ protected:
     kv::db::Transaction& MasterUpdateTransaction();
     // The kind's key columns after the number (a budget's VERSAO) from the master.
     void CopiarChaveExtra(kv::DataSet* AStored) const;
+    // UpdateToSync over the kind's tables (program names): every row of the document's
+    // type, series, year and number touched, stock rows only when not void; the values
+    // bound. False while working.
+    bool SincronizarTabelas(const QStringList& ATabelas);
 
 protected:
     // A detail step failed: inside a save the message waits to be shown once after the

@@ -1138,6 +1138,14 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
 // ---------------------------------------------------------------- synchronisation
 
 bool TDocumento::UpdateToSync() {
+    return SincronizarTabelas({QStringLiteral("DOCUMENTOS"), QStringLiteral("DOCUMENTOS_LINHAS"),
+                               QStringLiteral("DOCUMENTOS_IVAS"), QStringLiteral("DOCUMENTOS_GRELHAS"),
+                               QStringLiteral("DOCUMENTOS_NUMSERIES"), QStringLiteral("DOCUMENTOS_LOTES"),
+                               QStringLiteral("DOCUMENTOS_PAGAMENTOS"), QStringLiteral("DOCUMENTOS_PONTOS"),
+                               QStringLiteral("STOCK_MOVIMENTOS")});
+}
+
+bool TDocumento::SincronizarTabelas(const QStringList& ATabelas) {
     if (IsWorking()) return false;
     const TDocItem key = ChaveDocMaster();
     const SqlCondition k = DocKeyFilter(key.Numero, key.Tipo, key.Ano, key.Serie);
@@ -1145,11 +1153,9 @@ bool TDocumento::UpdateToSync() {
     try {
         tr.ensureStarted();
         Query& q = UpdateQuery();
-        for (const char* t : {"DOCUMENTOS", "DOCUMENTOS_LINHAS", "DOCUMENTOS_IVAS", "DOCUMENTOS_GRELHAS",
-                              "DOCUMENTOS_NUMSERIES", "DOCUMENTOS_LOTES", "DOCUMENTOS_PAGAMENTOS",
-                              "DOCUMENTOS_PONTOS", "STOCK_MOVIMENTOS"}) {
-            const bool stock = qstrcmp(t, "STOCK_MOVIMENTOS") == 0;
-            q.setSql(QStringLiteral("UPDATE ") + QLatin1String(t) + QStringLiteral(" SET ID=ID WHERE ") +
+        for (const QString& t : ATabelas) {
+            const bool stock = t == QStringLiteral("STOCK_MOVIMENTOS");
+            q.setSql(QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ID=ID WHERE ") +
                      (stock ? QStringLiteral("(ANULADO=0) AND ") : QString()) + k.sql);
             for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
             q.execute();

@@ -182,6 +182,19 @@ TEST_F(OrcamentoTest, NavegacaoPelasVersoes) {
     }
 }
 
+TEST_F(OrcamentoTest, SincronizarTocaTodasAsVersoes) {
+    exec(QStringLiteral("UPDATE ORCAMENTOS_LINHAS SET LASTCHANGE = '2020-01-01 00:00:00';\n"
+                        "UPDATE ORCAMENTOS_CUSTOS SET LASTCHANGE = '2020-01-01 00:00:00';\n"));
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "A"));
+    EXPECT_TRUE(doc->UpdateToSync());
+    for (const char* tabela : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"})
+        EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT VERSAO FROM %1 WHERE NUMERO = 7 AND "
+                                                    "LASTCHANGE > '2021-01-01' ORDER BY VERSAO")
+                                         .arg(QLatin1String(tabela))),
+                  QStringList({"A", "B"}))
+            << tabela;
+}
+
 TEST_F(OrcamentoTest, ExistenciaPelaVersao) {
     ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
     EXPECT_TRUE(doc->CheckDocumentoExiste(7));
