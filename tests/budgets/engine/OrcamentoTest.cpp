@@ -100,6 +100,18 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         custo(t->MemCustosLinhas, ref, "C2", 1, false, 2, 3);
         custo(t->MemCustosDoc, -1, "IND", 4, false, 1, 40);
     }
+    // The LASTCHANGE of 7's line and cost rows: version A's, then ";", then B's.
+    QString carimbos() {
+        QStringList out;
+        for (const char* versao : {"A", "B"})
+            out << kvtest::rows(db(),
+                                QStringLiteral("SELECT 'L' || LASTCHANGE FROM ORCAMENTOS_LINHAS WHERE NUMERO = 7 AND "
+                                               "VERSAO = :V UNION ALL SELECT 'C' || LASTCHANGE FROM "
+                                               "ORCAMENTOS_CUSTOS WHERE NUMERO = 7 AND VERSAO = :V"),
+                                {{QStringLiteral("V"), QString::fromLatin1(versao)}})
+                       .join(QLatin1Char(' '));
+        return out.join(QLatin1Char(';'));
+    }
     int contar(const char* tabela, const char* versao) {
         return kvtest::rows(db(),
                             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 7 AND VERSAO = :V")
@@ -145,6 +157,21 @@ TEST_F(OrcamentoTest, OMestreEOsDetalhesSeguemAVersao) {
     EXPECT_EQ(contar("ORCAMENTOS_IVAS", "A"), 1);
 }
 
+TEST_F(OrcamentoTest, GravarBReescreveSoAsLinhasDeB) {
+    const QString antes = carimbos();
+    ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
+    doc->LoadLinhas();
+    doc->LoadCustos();
+    ASSERT_FALSE(doc->IsLoadIncompleto());
+    t->Master->edit();
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    const QString depois = carimbos();
+    EXPECT_EQ(depois.section(QLatin1Char(';'), 0, 0), antes.section(QLatin1Char(';'), 0, 0)) << "A's rows untouched";
+    EXPECT_NE(depois.section(QLatin1Char(';'), 1, 1), antes.section(QLatin1Char(';'), 1, 1)) << "B's rewritten";
+    for (const char* tabela : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"})
+        for (const char* versao : {"A", "B"}) EXPECT_EQ(contar(tabela, versao), 1) << tabela << versao;
+}
+
 TEST_F(OrcamentoTest, NavegacaoPelasVersoes) {
     ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "A"));
     struct Caso {
@@ -183,16 +210,12 @@ TEST_F(OrcamentoTest, NavegacaoPelasVersoes) {
 }
 
 TEST_F(OrcamentoTest, SincronizarTocaTodasAsVersoes) {
-    exec(QStringLiteral("UPDATE ORCAMENTOS_LINHAS SET LASTCHANGE = '2020-01-01 00:00:00';\n"
-                        "UPDATE ORCAMENTOS_CUSTOS SET LASTCHANGE = '2020-01-01 00:00:00';\n"));
+    const QString antes = carimbos();
     ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "A"));
     EXPECT_TRUE(doc->UpdateToSync());
-    for (const char* tabela : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"})
-        EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT VERSAO FROM %1 WHERE NUMERO = 7 AND "
-                                                    "LASTCHANGE > '2021-01-01' ORDER BY VERSAO")
-                                         .arg(QLatin1String(tabela))),
-                  QStringList({"A", "B"}))
-            << tabela;
+    const QString depois = carimbos();
+    EXPECT_NE(depois.section(QLatin1Char(';'), 0, 0), antes.section(QLatin1Char(';'), 0, 0)) << "A stamped again";
+    EXPECT_NE(depois.section(QLatin1Char(';'), 1, 1), antes.section(QLatin1Char(';'), 1, 1)) << "B stamped again";
 }
 
 TEST_F(OrcamentoTest, ExistenciaPelaVersao) {
