@@ -2,6 +2,8 @@
 
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+
+#include <QDate>
 #include "platform/data/MemTable.h"
 
 using namespace kv;
@@ -176,6 +178,20 @@ void TOrcamento::LoadCustos() {
         fLoadIncompleto = true;
         ReportError(QStringLiteral("Ocorreu um erro ao carregar custos do documento!"));
     }
+}
+
+bool TOrcamento::SetSaveDocMasterFields(bool AFechar) {
+    TDocumento::SetSaveDocMasterFields(AFechar);
+    FibDataSet* m = TblDocMaster();
+    if (!m) return true;
+    setSe(m, QStringLiteral("VALOR_DELTA"), 1);
+    const QDate origem = valor(m, QStringLiteral("DATA_ORIGEM")).toDate();
+    if (origem.isValid()) {
+        setSe(m, QStringLiteral("ANO"), origem.year());
+        setSe(m, QStringLiteral("MES"), origem.month());
+        setSe(m, QStringLiteral("SEMANA"), origem.weekNumber());
+    }
+    return true;
 }
 
 bool TOrcamento::UpdateToSync() {

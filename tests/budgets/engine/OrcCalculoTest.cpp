@@ -20,12 +20,12 @@ constexpr int kIva23 = 1, kIva23Incluido = 2;
 constexpr int kMat = 0, kMao = 1, kOutros = 4;
 
 // What a line and a cost row are typed with.
-struct LinhaSpec {
+struct LinhaDada {
     double qtd = 0, kBase = 0, kExtra = 0, custoUn = 0, custoExtra = 0;
     bool forcarPV = false;
     double preco = 0;
 };
-struct CustoSpec {
+struct CustoDado {
     int refLinha = 0;
     std::optional<int> tipo;
     bool indexar = false;
@@ -34,9 +34,9 @@ struct CustoSpec {
 
 // L1 with three cost rows (materials indexed, labour not indexed, a Null category),
 // L2 priced at cost with an extra cost, L3 with a forced price.
-const std::vector<LinhaSpec> kTresLinhas = {
+const std::vector<LinhaDada> kTresLinhas = {
     {4, 20, 0, 0, 0, false, 0}, {5, 0, 0, 2, 1, false, 0}, {2, 20, 0, 10, 0, true, 50}};
-const std::vector<CustoSpec> kCustosL1 = {
+const std::vector<CustoDado> kCustosL1 = {
     {1, kMat, true, 2, 5}, {1, kMao, false, 10, 5}, {1, std::nullopt, true, 1, 2.5}};
 
 const char* const kMasterCampos[] = {
@@ -100,7 +100,7 @@ struct Orcamento {
             });
     }
 
-    int addLinha(const LinhaSpec& s) {
+    int addLinha(const LinhaDada& s) {
         linhas.append();
         linhas.setValue("Qtd", s.qtd);
         linhas.setValue("K_Base", s.kBase);
@@ -113,7 +113,7 @@ struct Orcamento {
         linhas.post();
         return linhas.value("Linha").toInt();
     }
-    void addCusto(MemTable& t, const CustoSpec& s) {
+    void addCusto(MemTable& t, const CustoDado& s) {
         t.append();
         t.setValue("Ref_linha", s.refLinha);
         if (s.tipo) t.setValue("TIPO_CODIGO", *s.tipo);
@@ -126,8 +126,8 @@ struct Orcamento {
     }
     void addIndirecto(double valor) { addCusto(custosDoc, {-1, kOutros, false, 1, valor}); }
     void tresLinhas() {
-        for (const LinhaSpec& s : kTresLinhas) addLinha(s);
-        for (const CustoSpec& s : kCustosL1) addCusto(custos, s);
+        for (const LinhaDada& s : kTresLinhas) addLinha(s);
+        for (const CustoDado& s : kCustosL1) addCusto(custos, s);
     }
 
     double m(const char* campo) { return master.value(campo).toDouble(); }
@@ -205,12 +205,12 @@ TEST(OrcCalculo, TresLinhasComCustosEIndirectos) {
 
 TEST(OrcCalculo, SemValorLiquidoOIndirectoVaiPeloCustoDirecto) {
     Orcamento o;
-    for (LinhaSpec s : kTresLinhas) {
+    for (LinhaDada s : kTresLinhas) {
         s.forcarPV = true;
         s.preco = 0;
         o.addLinha(s);
     }
-    for (const CustoSpec& s : kCustosL1) o.addCusto(o.custos, s);
+    for (const CustoDado& s : kCustosL1) o.addCusto(o.custos, s);
     o.addIndirecto(27);
     ASSERT_TRUE(o.calc->CalcularDocLinhasCI());
     EXPECT_CENT(o.m("T_LIQUIDO"), 0);
@@ -424,7 +424,7 @@ TEST(OrcCalculo, PassoDoEditorIgualAoRecalculoCompleto) {
     const auto entre = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
     const auto centimos = [&](int a, int b) { return entre(a, b) / 100.0; };
     for (int i = 0; i < 300; ++i) {
-        LinhaSpec s{centimos(0, 2000), double(entre(0, 40)), double(entre(-5, 15)), centimos(0, 900),
+        LinhaDada s{centimos(0, 2000), double(entre(0, 40)), double(entre(-5, 15)), centimos(0, 900),
                     centimos(0, 300), entre(0, 9) == 0, centimos(0, 9000)};
         const int linha = o.addLinha(s);
         for (int k = entre(0, 5); k > 0; --k) {

@@ -300,6 +300,11 @@ TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
     const int numero = m->value(QStringLiteral("NUMERO")).toInt();
     const int ano = m->value(QStringLiteral("ANO")).toInt();
     EXPECT_EQ(m->value(QStringLiteral("VERSAO")).toString(), "A");
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT VALOR_DELTA || '|' || VERSAO FROM ORCAMENTOS WHERE "
+                                                "TIPO_DOC = 'OR' AND NUMERO = :N AND ANO = :A"),
+                           {{QStringLiteral("N"), m->value(QStringLiteral("NUMERO"))},
+                            {QStringLiteral("A"), m->value(QStringLiteral("ANO"))}}),
+              QStringList({"1|A"}));
 
     const QStringList guardadas = kvtest::rows(
         db(),
