@@ -138,6 +138,41 @@ TEST_F(OrcamentoTest, AEspecieTemAVersaoNaChaveEOsCustos) {
     EXPECT_EQ(doc->TblMemCustosDoc(), t->MemCustosDoc);
 }
 
+TEST_F(OrcamentoTest, CadaCampoQueAGravacaoEscreveCabeNaColuna) {
+    const auto pares = [](const QList<TDocumento::TColunaMem>& c) {
+        QList<QPair<QString, QString>> out;
+        for (const TDocumento::TColunaMem& x : c) out.append({x.Stored, x.Mem});
+        return out;
+    };
+    struct Caso {
+        const char* tabela;
+        FibDataSet* stored;
+        MemTable* mem;
+        QList<QPair<QString, QString>> mapa;
+    };
+    const Caso casos[] = {
+        {"ORCAMENTOS_LINHAS", t->Linhas, t->MemLinhas,
+         TDocumento::ColunasGravadasDaLinha() + pares(TOrcamento::ColunasDaLinha())},
+        {"ORCAMENTOS_IVAS", t->Ivas, t->MemIvas, TDocumento::ColunasGravadasDoIva()},
+        {"ORCAMENTOS_CUSTOS", t->Custos, t->MemCustosLinhas, pares(TOrcamento::ColunasDoCusto())},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tabela);
+        for (const auto& [coluna, campo] : c.mapa) {
+            const Field* s = c.stored->findField(coluna);
+            const Field* m = c.mem->findField(campo);
+            // The budget's own columns are all there; the engine's map leaves out what a
+            // budget line does not store.
+            if (!s) continue;
+            ASSERT_TRUE(m) << campo.toStdString() << " for " << coluna.toStdString();
+            if (m->type() == FieldType::String && s->type() == FieldType::String)
+                EXPECT_LE(m->size(), s->size()) << campo.toStdString() << " -> " << coluna.toStdString();
+        }
+    }
+    for (const auto& [coluna, campo] : pares(TOrcamento::ColunasDaLinha()) + pares(TOrcamento::ColunasDoCusto()))
+        EXPECT_TRUE(t->Linhas->findField(coluna) || t->Custos->findField(coluna)) << coluna.toStdString();
+}
+
 TEST_F(OrcamentoTest, OMestreEOsDetalhesSeguemAVersao) {
     ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
     EXPECT_EQ(doc->DocVersao(), "B");
