@@ -1,5 +1,9 @@
 #include "budgets/windows/BudgetsWindows.h"
 
+#include "budgets/engine/OrcKind.h"
+
 // The editors, lists and pickers of budgets and measurement reports register here as
 // they come.
-void RegisterBudgets() {}
+void RegisterBudgets() {
+    RegistarOrcamentos();
+}

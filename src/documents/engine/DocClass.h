@@ -569,6 +569,8 @@ protected:
     QVariant fDoc_CCDelta;
     std::unique_ptr<TCondicoesPagamento> fCondicoesPagamento;
     int fIsWorking = 0;
+    // The kind's key columns after type, series, year and number (a budget's VERSAO).
+    QStringList fChaveExtra;
     bool fLoadLinhasCheckFields = false;
     bool fLoadLinhasIgnoreLinks = false;
     bool fIsModified = false;
@@ -700,6 +702,17 @@ public:
     // What the save writes from a memory line and a memory VAT row: stored column and
     // memory field, each pair once.
     static QList<QPair<QString, QString>> ColunasGravadasDaLinha();
+    // A stored column and the memory field it is written from and read into, for the
+    // columns a later kind adds: Base the amount ÷ the rate, Base6 that rounded to 6
+    // (written only), Booleano 0/1.
+    struct TColunaMem {
+        QString Stored, Mem;
+        enum Conv { Igual, Base, Base6, Booleano } Conversao = Igual;
+    };
+    // The columns found on both sides; a flag missing in memory is written 0.
+    static void GravarColunas(kv::DataSet* AStored, kv::DataSet* AMem, const QList<TColunaMem>& AColunas,
+                              double ACambio);
+    static void CarregarColunas(kv::DataSet* AMem, kv::DataSet* AStored, const QList<TColunaMem>& AColunas);
     static QList<QPair<QString, QString>> ColunasGravadasDoIva();
     // A save is under way: another one asked for meanwhile (from a message box's event
     // loop, say) is refused.
@@ -714,6 +727,12 @@ protected:
     kv::db::Transaction& GravarTransaction();
     // The master's update transaction, the company's until a master is bound.
     kv::db::Transaction& MasterUpdateTransaction();
+    // The kind's key columns after the number (a budget's VERSAO) from the master.
+    void CopiarChaveExtra(kv::DataSet* AStored) const;
+    // UpdateToSync over the kind's tables (program names): every row of the document's
+    // type, series, year and number touched, stock rows only when not void; the values
+    // bound. False while working.
+    bool SincronizarTabelas(const QStringList& ATabelas);
 
     // A detail step failed: inside a save the message waits to be shown once after the
     // rollback; alone it is shown now. A conflict with another user inside a save goes
@@ -728,6 +747,8 @@ private:
     bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,
                           const std::function<bool()>& AMapa, const std::function<bool()>& AIncluir,
                           const QString& AMsgGravar);
+
+private:
     // Runs a procedure of the document's key (ANO, NUMERO, TIPO_DOC, SERIE) in tr.
     void ExecProcDocumento(kv::db::Transaction& tr, const QString& AProc);
     // Closes the stored master in tr: signs certified documents under the series lock.

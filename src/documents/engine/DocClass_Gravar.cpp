@@ -303,6 +303,7 @@ bool TDocumento::SetSaveLinhasFields() {
                    {"NUMERO", "TIPO_DOC", "SERIE", "DATA", "DESTINO", "ENTIDADE_ID", "OBRA_ID", "MOEDA_ID",
                     "CAMBIO", "OPERADOR"});
     Copiar(l, s, std::begin(kColunasLinha), std::end(kColunasLinha), Cambio());
+    CopiarChaveExtra(l);
     if (ValueOf(l, QStringLiteral("CODIGO")).toString().isEmpty())
         SetIf(l, QStringLiteral("REF_ARTIGO"), {});
     else
@@ -361,7 +362,39 @@ bool TDocumento::SetSaveIvasFields() {
     CopiarPeriodo(i, m);
     CopiarDoMaster(i, m, {"DATA", "NUMERO", "SERIE", "TIPO_DOC", "ENTIDADE_ID", "DESTINO", "OBRA_ID"});
     Copiar(i, s, std::begin(kColunasIva), std::end(kColunasIva), Cambio());
+    CopiarChaveExtra(i);
     return true;
+}
+
+void TDocumento::CopiarChaveExtra(DataSet* AStored) const {
+    for (const QString& c : fChaveExtra) SetIf(AStored, c, ValueOf(fTblDocMaster, c));
+}
+
+void TDocumento::GravarColunas(DataSet* AStored, DataSet* AMem, const QList<TColunaMem>& AColunas,
+                               double ACambio) {
+    for (const TColunaMem& c : AColunas) {
+        Field* to = AStored ? AStored->findField(c.Stored) : nullptr;
+        if (!to) continue;
+        Field* from = AMem ? AMem->findField(c.Mem) : nullptr;
+        const Conv conv = c.Conversao == TColunaMem::Base    ? Conv::Base
+                          : c.Conversao == TColunaMem::Base6 ? Conv::Base6
+                          : c.Conversao == TColunaMem::Booleano ? Conv::Booleano
+                                                                : Conv::Igual;
+        if (!from) {
+            if (conv == Conv::Booleano) to->setValue(0);
+            continue;
+        }
+        to->setValue(Converter(from->value(), conv, ACambio));
+    }
+}
+
+void TDocumento::CarregarColunas(DataSet* AMem, DataSet* AStored, const QList<TColunaMem>& AColunas) {
+    for (const TColunaMem& c : AColunas) {
+        if (c.Conversao == TColunaMem::Base || c.Conversao == TColunaMem::Base6) continue;
+        Field* from = AStored ? AStored->findField(c.Stored) : nullptr;
+        Field* to = AMem ? AMem->findField(c.Mem) : nullptr;
+        if (from && to) to->setValue(from->value());
+    }
 }
 
 bool TDocumento::SetSaveGrelhasFields() {
@@ -478,6 +511,17 @@ void TDocumento::FalhaGravar(const QString& AMensagem, const std::exception* AEr
     }
 }
 
+namespace {
+
+// The stored table a bound detail writes (the kind's: budget lines, …), else the
+// commercial documents' one.
+QString TabelaGuardada(DataSet* ds, const QString& comercial) {
+    auto* fib = qobject_cast<FibDataSet*>(ds);
+    return fib && !fib->updateTableName().isEmpty() ? fib->updateTableName() : comercial;
+}
+
+} // namespace
+
 void TDocumento::EliminarDetalhe(const QString& ATabela, const QVariant& ALinha) {
     const TDocItem key = ChaveDocMaster();
     Transaction& tr = GravarTransaction();
@@ -489,12 +533,17 @@ void TDocumento::EliminarDetalhe(const QString& ATabela, const QVariant& ALinha)
     // document of that year and number keeps its rows.
     QString sql = QStringLiteral("DELETE FROM ") + ATabela +
                   QStringLiteral(" WHERE NUMERO=:N AND TIPO_DOC=:T AND SERIE=:S AND ANO=:A");
+    // The kind's other key columns (a budget's version): only this version's rows go.
+    for (int i = 0; i < fChaveExtra.size(); ++i)
+        sql += QStringLiteral(" AND ") + fChaveExtra[i] + QStringLiteral("=:K%1").arg(i);
     if (!ALinha.isNull()) sql += QStringLiteral(" AND (LINHA=:L)");
     Query q(tr, sql);
     q.setParam(QStringLiteral("N"), key.Numero);
     q.setParam(QStringLiteral("T"), key.Tipo);
     q.setParam(QStringLiteral("S"), key.Serie);
     q.setParam(QStringLiteral("A"), key.Ano);
+    for (int i = 0; i < fChaveExtra.size(); ++i)
+        q.setParam(QStringLiteral("K%1").arg(i), ValueOf(fTblDocMaster, fChaveExtra[i]));
     if (!ALinha.isNull()) q.setParam(QStringLiteral("L"), ALinha);
     q.execute();
 }
@@ -550,7 +599,7 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
 
 bool TDocumento::EliminarDocLinhas() {
     try {
-        EliminarDetalhe(QStringLiteral("DOCUMENTOS_LINHAS"), {});
+        EliminarDetalhe(TabelaGuardada(fTblDocLinhas, QStringLiteral("DOCUMENTOS_LINHAS")), {});
         return true;
     } catch (const std::exception& e) {
         FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar linhas anteriores!"), &e);
@@ -560,7 +609,7 @@ bool TDocumento::EliminarDocLinhas() {
 
 bool TDocumento::EliminarDocIvas() {
     try {
-        EliminarDetalhe(QStringLiteral("DOCUMENTOS_IVAS"), {});
+        EliminarDetalhe(TabelaGuardada(fTblDocIvas, QStringLiteral("DOCUMENTOS_IVAS")), {});
         return true;
     } catch (const std::exception& e) {
         FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar ivas anteriores!"), &e);
@@ -1090,41 +1139,43 @@ bool TDocumento::SaveDocumento(bool AFechar, bool ARecalcularLinhas, bool ARecal
 // ---------------------------------------------------------------- synchronisation
 
 bool TDocumento::UpdateToSync() {
-    FibDataSet* m = fTblDocMaster;
-    // Nothing while the engine works, nor for a header not stored yet.
-    if (IsWorking() || (m && m->state() == DataSetState::Insert)) return false;
-    const TDocItem key = ChaveDocMaster();
-    const SqlCondition k = DocKeyFilter(key.Numero, key.Tipo, key.Ano, key.Serie);
     // The kind's tables (names of the program's own), its live movement rows last.
     QStringList tabelas;
-    QString movimentos = QStringLiteral("STOCK_MOVIMENTOS");
     if (fKind) {
         for (const QString& t : {fKind->Master, fKind->Linhas, fKind->Ivas, fKind->Grelhas, fKind->NumSeries,
                                  fKind->Lotes, fKind->Pagamentos})
             if (!t.isEmpty()) tabelas << t;
         tabelas << fKind->SincronizarTambem;
-        movimentos = fKind->Movimentos;
+        if (!fKind->Movimentos.isEmpty()) tabelas << fKind->Movimentos;
     } else {
-        tabelas = QStringList{QStringLiteral("DOCUMENTOS"),
-                              QStringLiteral("DOCUMENTOS_LINHAS"),
-                              QStringLiteral("DOCUMENTOS_IVAS"),
-                              QStringLiteral("DOCUMENTOS_GRELHAS"),
-                              QStringLiteral("DOCUMENTOS_NUMSERIES"),
-                              QStringLiteral("DOCUMENTOS_LOTES"),
-                              QStringLiteral("DOCUMENTOS_PAGAMENTOS"),
-                              QStringLiteral("DOCUMENTOS_PONTOS")};
+        tabelas = QStringList{QStringLiteral("DOCUMENTOS"),         QStringLiteral("DOCUMENTOS_LINHAS"),
+                              QStringLiteral("DOCUMENTOS_IVAS"),    QStringLiteral("DOCUMENTOS_GRELHAS"),
+                              QStringLiteral("DOCUMENTOS_NUMSERIES"), QStringLiteral("DOCUMENTOS_LOTES"),
+                              QStringLiteral("DOCUMENTOS_PAGAMENTOS"), QStringLiteral("DOCUMENTOS_PONTOS"),
+                              QStringLiteral("STOCK_MOVIMENTOS")};
     }
+    return SincronizarTabelas(tabelas);
+}
+
+bool TDocumento::SincronizarTabelas(const QStringList& ATabelas) {
+    FibDataSet* m = fTblDocMaster;
+    // Nothing while the engine works, nor for a header not stored yet.
+    if (IsWorking() || (m && m->state() == DataSetState::Insert)) return false;
+    const TDocItem key = ChaveDocMaster();
+    const SqlCondition k = DocKeyFilter(key.Numero, key.Tipo, key.Ano, key.Serie);
+    // Movement rows are stamped only while live.
+    const auto movimentos = [this](const QString& t) {
+        return t == QLatin1String("STOCK_MOVIMENTOS") || (fKind && t == fKind->Movimentos);
+    };
     try {
         // A short unit of its own: the header's edit and its transaction stay as they are.
         runWithRetry(m ? m->database() : m_dm.WorkDatabase(), [&](Transaction& tr) {
-            const auto carimbar = [&](const QString& t, const QString& filtro) {
-                Query q(tr,
-                        QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ID=ID WHERE ") + filtro + k.sql);
+            for (const QString& t : ATabelas) {
+                Query q(tr, QStringLiteral("UPDATE ") + t + QStringLiteral(" SET ID=ID WHERE ") +
+                                (movimentos(t) ? QStringLiteral("(ANULADO=0) AND ") : QString()) + k.sql);
                 for (auto it = k.params.begin(); it != k.params.end(); ++it) q.setParam(it.key(), it.value());
                 q.execute();
-            };
-            for (const QString& t : tabelas) carimbar(t, {});
-            if (!movimentos.isEmpty()) carimbar(movimentos, QStringLiteral("(ANULADO=0) AND "));
+            }
         });
     } catch (const std::exception& e) {
         // Nothing was stamped: the next synchronisation takes it all.

@@ -544,6 +544,8 @@ bool TDocumento::CheckDocumentoExiste(int ANumero) {
         sp.setParam(QStringLiteral("NUMERO"), ANumero);
         sp.setParam(QStringLiteral("ANO"), ValorDe(fTblDocMaster, "ANO"));
         sp.setParam(QStringLiteral("SERIE"), ValorDe(fTblDocMaster, "SERIE"));
+        // The kind's other key columns (a budget's VERSAO) are the procedure's too.
+        for (const QString& c : fChaveExtra) sp.setParam(c, ValorDe(fTblDocMaster, c.toLatin1().constData()));
         sp.execute();
         const bool existe = sp.hasRow() && sp.output(QStringLiteral("ID")).toLongLong() > 0;
         // Only a lookup: a transaction it had to start is not left open.

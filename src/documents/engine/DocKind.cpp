@@ -370,7 +370,7 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     : QObject(parent), Kind(kind), Categoria(categoria), Lado(lado), m_dm(dm) {
     db::Database& work = dm.WorkDatabase();
 
-    Master = novo(work, DocumentsSql("DocKind.Master"));
+    Master = novo(work, DocumentsSql(kind.TemVersao() ? "DocKind.MasterVersao" : "DocKind.Master"));
     Master->setMacro(QStringLiteral("MASTER"), kind.Master);
     Master->setUpdateTableName(kind.Master);
     Master->setKeyFields(QStringLiteral("ID"));
@@ -384,6 +384,7 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     NumSeries = detalhe(kind.NumSeries, QStringLiteral("D.ID"));
     Lotes = detalhe(kind.Lotes, QStringLiteral("D.ID"));
     Pagamentos = detalhe(kind.Pagamentos, QStringLiteral("D.PRESTACAO"));
+    if (!kind.Custos.isEmpty()) Custos = detalhe(kind.Custos, QStringLiteral("D.REF_LINHA, D.LINHA"));
     Notas = novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Notas" : "DocKind.NotasPorChave"), kind.Notas);
     Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
     Anexos =
@@ -447,6 +448,24 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     MemIvas = new MemTable(this);
     MemIvas->setObjectName(QStringLiteral("MemIvaLinhas"));
     kind.DefinirIvas(*MemIvas);
+    if (kind.DefinirCustos) {
+        const auto custos = [this, &kind](const char* nome, MemTable*& t, MemTable*& tmp) {
+            t = new MemTable(this);
+            t->setObjectName(QString::fromLatin1(nome));
+            kind.DefinirCustos(*t);
+            tmp = new MemTable(this);
+            tmp->attachTo(t);
+        };
+        custos("MemCustosLinhas", MemCustosLinhas, MemTmpCustosLinhas);
+        custos("MemCustosDoc", MemCustosDoc, MemTmpCustosDoc);
+    }
+}
+
+// The details that follow the master (those the kind has).
+QList<FibDataSet*> TDocTables::detalhes() const {
+    QList<FibDataSet*> out{Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos};
+    if (Custos) out << Custos;
+    return out;
 }
 
 FibDataSet* TDocTables::novo(db::Database& db, const QString& sql, const QString& tabela) {
@@ -461,7 +480,8 @@ FibDataSet* TDocTables::novo(db::Database& db, const QString& sql, const QString
 }
 
 FibDataSet* TDocTables::detalhe(const QString& tabela, const QString& ordem) {
-    FibDataSet* ds = novo(m_dm.WorkDatabase(), DocumentsSql("DocKind.Detalhe"), tabela);
+    FibDataSet* ds = novo(m_dm.WorkDatabase(),
+                          DocumentsSql(Kind.TemVersao() ? "DocKind.DetalheVersao" : "DocKind.Detalhe"), tabela);
     ds->setMacro(QStringLiteral("DETALHE"), tabela);
     ds->setMacro(QStringLiteral("ORDEM"), ordem);
     // The engine fills the key columns itself, as it writes each row.
@@ -472,7 +492,7 @@ FibDataSet* TDocTables::detalhe(const QString& tabela, const QString& ordem) {
 void TDocTables::SeguirMaster() {
     const bool comLinha = Master->active() && !Master->isEmpty() && Master->state() != DataSetState::Insert;
     const auto valor = [&](const QString& campo) { return comLinha ? Master->value(campo) : QVariant(); };
-    for (FibDataSet* ds : {Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos}) {
+    for (FibDataSet* ds : detalhes()) {
         bool igual = true;
         for (const QString& campo : Kind.Chave)
             if (ds->param(campo) != valor(campo)) igual = false;
@@ -489,7 +509,9 @@ void TDocTables::Open() {
     try {
         // The master and its details get their fields and statements now; they open
         // when a document is chosen.
-        for (FibDataSet* ds : {Master, Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos, Notas, Anexos}) {
+        QList<FibDataSet*> guardados = detalhes();
+        guardados << Master << Notas << Anexos;
+        for (FibDataSet* ds : guardados) {
             // A detail the kind does not have (a settlement's VAT, lots, …) stays closed.
             if (ds->updateTableName().isEmpty()) continue;
             ds->prepareFields();
@@ -498,7 +520,10 @@ void TDocTables::Open() {
         for (FibDataSet* ds :
              {TiposDoc, CfgGeral, Users, TabIvas, Entidades, Obras, Pessoal, Moedas, Armazens, Artigos})
             ds->open();
-        for (MemTable* t : {MemIvas, MemLinhas}) t->open();
+        for (MemTable* t : {MemIvas, MemLinhas, MemCustosLinhas, MemCustosDoc})
+            if (t) t->open();
+        for (MemTable* t : {MemTmpCustosLinhas, MemTmpCustosDoc})
+            if (t) t->open();
     } catch (...) {
         Close();
         throw;
@@ -506,8 +531,9 @@ void TDocTables::Open() {
 }
 
 void TDocTables::Close() {
-    for (MemTable* t : {MemTmpLinhas, MemLinhas, MemIvas})
-        if (t->active()) t->close();
+    for (MemTable* t : {MemTmpCustosDoc, MemCustosDoc, MemTmpCustosLinhas, MemCustosLinhas, MemTmpLinhas,
+                        MemLinhas, MemIvas})
+        if (t && t->active()) t->close();
     for (FibDataSet* ds : findChildren<FibDataSet*>(Qt::FindDirectChildrenOnly)) CloseFIBDataSet(*ds);
 }
 
@@ -522,6 +548,12 @@ TDocTables* MakeDocTables(TMyDM& dm, TTipoDocumento categoria, TTipoEntidade lad
 void TDocumento::Bind(TDocTables& t) {
     fTipoEntidade = t.Lado;
     fKind = &t.Kind;
+    fChaveExtra.clear();
+    for (const QString& c : t.Kind.Chave)
+        if (!QStringList{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                         QStringLiteral("NUMERO")}
+                 .contains(c, Qt::CaseInsensitive))
+            fChaveExtra << c;
     SetTblUsers(t.Users);
     SetTblTipoDoc(t.TiposDoc);
     SetTblTipoDoc_Series(t.TipoDocSeries);
@@ -548,6 +580,11 @@ void TDocumento::Bind(TDocTables& t) {
     SetTblMemDocLinhas(t.MemLinhas);
     SetTblMemDocTempLinhas(t.MemTmpLinhas);
     SetTblMemDocIvas(t.MemIvas);
+    if (t.Custos) {
+        SetTblDocCustos(t.Custos);
+        SetTblMemCustosLinhas(t.MemCustosLinhas);
+        SetTblMemCustosDoc(t.MemCustosDoc);
+    }
     // The detail memory tables the document made follow the lines.
     for (MemTable* m : {TblMemDocGrelhas(), TblMemDocNumSeries(), TblMemDocLotes()})
         if (m && !m->active()) m->open();

@@ -53,6 +53,12 @@ struct TDocKind {
     // Fields of the memory line table and of the memory VAT summary.
     void (*DefinirLinhas)(kv::MemTable&) = nullptr;
     void (*DefinirIvas)(kv::MemTable&) = nullptr;
+    // Stored cost rows of the lines and of the document (budgets), and their memory record.
+    QString Custos;
+    void (*DefinirCustos)(kv::MemTable&) = nullptr;
+    // A version (VERSAO) in the key after the number: the master, its details and every
+    // delete stand on the version as well.
+    bool TemVersao() const { return Chave.contains(QStringLiteral("VERSAO")); }
 
     // The kind of a category (of its side, for the settlements, whose tables are the
     // side's); null for a category no kind covers yet.
@@ -98,8 +104,8 @@ void DefineMemDocIvas(kv::MemTable& t);
 void DefineMemLiquidacaoLinhas(kv::MemTable& t);
 
 // The data sets and memory tables of one category and side, owned by this object. The
-// master stands on at most one document: the one of its four key parameters (TIPO_DOC,
-// SERIE, NUMERO, ANO). Nothing is open until Open().
+// master stands on at most one document: the one of its key parameters (TIPO_DOC, SERIE,
+// NUMERO, ANO, and VERSAO for a kind with versions). Nothing is open until Open().
 class TDocTables : public QObject {
     Q_OBJECT
 public:
@@ -125,6 +131,11 @@ public:
         *Moedas, *Armazens, *Artigos, *ArtigosCompostos, *ArtigosGrelhas, *ArtigosNumSeries;
     // The memory lines, a second cursor on them by parent line, and the VAT summary.
     kv::MemTable *MemLinhas, *MemTmpLinhas, *MemIvas;
+    // A kind with cost rows: the stored ones (following the master), the memory rows of
+    // the lines and of the document, each with a second cursor; null otherwise.
+    kv::FibDataSet* Custos = nullptr;
+    kv::MemTable *MemCustosLinhas = nullptr, *MemTmpCustosLinhas = nullptr, *MemCustosDoc = nullptr,
+                 *MemTmpCustosDoc = nullptr;
 
     // Opens what the engine reads and the memory tables, in the editors' order; throws
     // the data layer's error when a table cannot be opened (nothing stays open then).
@@ -136,6 +147,7 @@ private:
     // The stored details take the key of the document the master stands on (none while
     // a new one is typed).
     void SeguirMaster();
+    QList<kv::FibDataSet*> detalhes() const;
     kv::FibDataSet* novo(kv::db::Database& db, const QString& sql, const QString& tabela = {});
     kv::FibDataSet* detalhe(const QString& tabela, const QString& ordem);
     TMyDM& m_dm;

@@ -837,3 +837,24 @@ void DocInitTotais(kv::DataSet* master, int lucroTipo, TDocTotais& t) {
     t.TIRS = num(opt(m, "T_IRS"));
     t.TRetencao = num(opt(m, "T_RETENCAO"));
 }
+
+struct TDocLeitorLinha::Campos {
+    explicit Campos(kv::DataSet& ds) : f(ds) {}
+    LinhaCampos f;
+};
+
+TDocLeitorLinha::TDocLeitorLinha(kv::DataSet& linhas) : m(std::make_unique<Campos>(linhas)) {}
+TDocLeitorLinha::~TDocLeitorLinha() = default;
+
+TDocLinha TDocLeitorLinha::Ler() const {
+    return m->f.read();
+}
+
+void TDocLeitorLinha::Escrever(const TDocLinha& l) const {
+    m->f.writeLinha(l);
+}
+
+void TDocLeitorLinha::EscreverLucro(const TDocLinha& l) const {
+    m->f.lucroValor->setValue(l.LucroValor);
+    m->f.lucroPer->setValue(l.LucroPer);
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -326,3 +327,23 @@ void DocInitTotais(kv::DataSet* master, int lucroTipo, TDocTotais& t);
 inline void DocClearTotais(TDocTotais& t) {
     t.Clear();
 }
+
+// The engine's line of the current row of a memory line table (its computed values as
+// stored), and what CalcLinha computes written back; the fields are looked up once, so a
+// later arithmetic (budgets) can walk a table through the pure functions.
+class TDocLeitorLinha {
+public:
+    explicit TDocLeitorLinha(kv::DataSet& linhas);
+    ~TDocLeitorLinha();
+    TDocLeitorLinha(const TDocLeitorLinha&) = delete;
+    TDocLeitorLinha& operator=(const TDocLeitorLinha&) = delete;
+    TDocLinha Ler() const;
+    // CalcLinha's results and the typed values it rounds (not the profit or points).
+    void Escrever(const TDocLinha& l) const;
+    // The profit of the line.
+    void EscreverLucro(const TDocLinha& l) const;
+
+private:
+    struct Campos;
+    std::unique_ptr<Campos> m;
+};

@@ -1,0 +1,392 @@
+#include "budgets/engine/Orcamento.h"
+
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+
+#include <QDate>
+#include "platform/data/MemTable.h"
+
+using namespace kv;
+
+namespace {
+
+QVariant valor(DataSet* ds, const QString& campo) {
+    Field* f = ds && ds->active() ? ds->findField(campo) : nullptr;
+    return f ? f->value() : QVariant();
+}
+
+void setSe(DataSet* ds, const QString& campo, const QVariant& v) {
+    if (Field* f = ds->findField(campo)) f->setValue(v);
+}
+
+} // namespace
+
+TOrcamento::TOrcamento(TMyDM& dm, QObject* parent) : TDocumento(dm, parent) {}
+
+const QList<TDocumento::TColunaMem>& TOrcamento::ColunasDaLinha() {
+    static const QList<TColunaMem> k = [] {
+        using C = TColunaMem;
+        QList<C> c = {
+            {QStringLiteral("PREFIXO_CAPITULO"), QStringLiteral("PREFIXO_CAPITULO")},
+            {QStringLiteral("CAPITULO"), QStringLiteral("CAPITULO")},
+            {QStringLiteral("CAPITULO_CLIENTE"), QStringLiteral("CAPITULO_CLIENTE")},
+            {QStringLiteral("PARENT_CAPITULO"), QStringLiteral("PARENT_CAPITULO")},
+            {QStringLiteral("FORCAR_PV"), QStringLiteral("ForcarPV"), C::Booleano},
+            {QStringLiteral("IGNORA_CI"), QStringLiteral("Ignora_CI"), C::Booleano},
+            {QStringLiteral("MARGEM_1"), QStringLiteral("K_Base")},
+            {QStringLiteral("MARGEM_2"), QStringLiteral("K_Extra")},
+            {QStringLiteral("MARGEM_VALOR"), QStringLiteral("Margem_Valor")},
+            {QStringLiteral("MARGEM_PERCENT"), QStringLiteral("Margem_Per")},
+            {QStringLiteral("SUMARIO"), QStringLiteral("Sumario")},
+        };
+        for (const char* custo : {"CUSTO_DIRECTO", "CUSTO_INDIRECTO", "CUSTO_EXTRA"}) {
+            const QString mem = QString::fromLatin1(custo).toLower();
+            c.append({QString::fromLatin1(custo), mem});
+            c.append({QString::fromLatin1(custo) + QStringLiteral("_BASE"), mem, C::Base});
+        }
+        for (const char* p : {"C_", "CT_", "V_", "VT_"})
+            for (const char* sufixo : kSufixosCategoria) {
+                const QString n = QString::fromLatin1(p) + QString::fromLatin1(sufixo);
+                c.append({n, n});
+                c.append({n + QStringLiteral("_BASE"), n, C::Base});
+            }
+        return c;
+    }();
+    return k;
+}
+
+const QList<TDocumento::TColunaMem>& TOrcamento::ColunasDoCusto() {
+    static const QList<TColunaMem> k = [] {
+        using C = TColunaMem;
+        QList<C> c;
+        for (const char* n : {"CODIGO", "TIPO_CODIGO", "DESCRICAO", "QTD", "PRECO", "DESCONTO_1", "DESCONTO_2",
+                              "DESCONTO_3", "TOTAL", "LINHA", "REF_LINHA", "PARENT_LINHA", "QTD_A", "QTD_B", "QTD_C",
+                              "QTD_ABC", "OBS", "REF_ARTIGO", "CAPITULO"})
+            c.append({QString::fromLatin1(n), QString::fromLatin1(n)});
+        const std::pair<const char*, const char*> renomeadas[] = {
+            {"QTD_LINHA", "Qtd_Linha"},   {"QTD_INICIAL", "QtdInicial"}, {"UNIDADE", "Un"},
+            {"PRECO_BASE", "Preco_Base"}, {"TOTAL_BASE", "Total_Base"},  {"IVA_TAXA", "Taxa_Iva"},
+            {"IVA_ID", "Iva"},            {"QTD_TOTAL", "QtdTotal"},     {"QTD_FACTOR", "QtdFactor"},
+            {"VALOR_IVA", "VIva"},        {"INCIDENCIA", "VIncidencia"}, {"ECO_VALOR", "EcoValor"},
+            {"T_ECO_VALOR", "T_EcoValor"}, {"ECO_REEE", "EcoREEE"},     {"T_ECO_REEE", "T_EcoREEE"},
+            {"DIREITOS_AUTOR", "DireitosAutor"}, {"T_DIREITOS_AUTOR", "T_DireitosAutor"}};
+        for (const auto& [stored, mem] : renomeadas) c.append({QString::fromLatin1(stored), QString::fromLatin1(mem)});
+        for (const char* n : {"TEM_LINHAS", "INDEXAR_QTD"})
+            c.append({QString::fromLatin1(n), QString::fromLatin1(n), C::Booleano});
+        c.append({QStringLiteral("VALOR_IVA_BASE"), QStringLiteral("VIva"), C::Base});
+        c.append({QStringLiteral("INCIDENCIA_BASE"), QStringLiteral("VIncidencia"), C::Base});
+        for (const auto& [stored, mem] : {std::pair{"ECO_VALOR_BASE", "EcoValor"}, {"T_ECO_VALOR_BASE", "T_EcoValor"},
+                                          {"ECO_REEE_BASE", "EcoREEE"}, {"T_ECO_REEE_BASE", "T_EcoREEE"},
+                                          {"DIREITOS_AUTOR_BASE", "DireitosAutor"},
+                                          {"T_DIREITOS_AUTOR_BASE", "T_DireitosAutor"}})
+            c.append({QString::fromLatin1(stored), QString::fromLatin1(mem), C::Base6});
+        return c;
+    }();
+    return k;
+}
+
+bool TOrcamento::EliminarDocCustos() {
+    auto* custos = qobject_cast<FibDataSet*>(TblDocCustos());
+    if (!custos) return true;
+    try {
+        EliminarDetalhe(custos->updateTableName(), {});
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao eliminar custos anteriores!"), &e);
+        return false;
+    }
+}
+
+bool TOrcamento::SaveCustos() {
+    DataSet* st = TblDocCustos();
+    MemTable* linhas = TblMemCustosLinhas();
+    MemTable* doc = TblMemCustosDoc();
+    if (!st || !linhas || !doc) return true;
+    DataSet* m = TblDocMaster();
+    const double cambio = Cambio();
+    const auto mapa = [this, st, m, cambio](MemTable* mem) {
+        return [this, st, m, mem, cambio] {
+            for (const char* c : {"ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "SERIE", "DESTINO", "ENTIDADE_ID",
+                                  "OBRA_ID", "MOEDA_ID", "CAMBIO"})
+                setSe(st, QString::fromLatin1(c), valor(m, QString::fromLatin1(c)));
+            CopiarChaveExtra(st);
+            GravarColunas(st, mem, ColunasDoCusto(), cambio);
+            if (valor(mem, QStringLiteral("CODIGO")).toString().isEmpty())
+                setSe(st, QStringLiteral("REF_ARTIGO"), QVariant());
+            return true;
+        };
+    };
+    // Every line's rows, not only those of the line the editor shows.
+    struct Filtros {
+        MemTable* t;
+        bool filtrada;
+        ~Filtros() {
+            if (filtrada) t->setFiltered(true);
+        }
+    } fl{linhas, linhas->filtered()}, fd{doc, doc->filtered()};
+    for (MemTable* t : {linhas, doc}) {
+        if (!t->active()) t->open();
+        t->setFiltered(false);
+    }
+    const QString erro = QStringLiteral("Ocorreu um erro ao gravar custos do documento!");
+    return RescreverDetalhe(st, linhas, [this] { return EliminarDocCustos(); }, mapa(linhas), {}, erro) &&
+           RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
+}
+
+void TOrcamento::LoadCustos() {
+    DataSet* st = TblDocCustos();
+    MemTable* linhas = TblMemCustosLinhas();
+    MemTable* doc = TblMemCustosDoc();
+    if (!st || !linhas || !doc) return;
+    BeginWorking();
+    struct Fim {
+        TOrcamento* d;
+        DataSet* st;
+        ~Fim() {
+            try {
+                st->close();
+            } catch (const std::exception&) {
+                // What was read stays; closing cannot change it.
+            }
+            d->EndWorking();
+        }
+    } fim{this, st};
+    for (MemTable* t : {linhas, doc}) {
+        if (!t->active()) t->open();
+        t->emptyTable();
+    }
+    const QList<TColunaMem>& colunas = ColunasDoCusto();
+    try {
+        st->close();
+        st->open();
+        for (st->first(); !st->eof(); st->next()) {
+            MemTable* t = valor(st, QStringLiteral("REF_LINHA")).toInt() == -1 ? doc : linhas;
+            t->append();
+            CarregarColunas(t, st, colunas);
+            const double ql = valor(st, QStringLiteral("QTD_LINHA")).toDouble();
+            for (const auto& [total, base] :
+                 {std::pair{"T_QTD", "QTD"}, {"T_QTD_A", "QTD_A"}, {"T_QTD_B", "QTD_B"}, {"T_QTD_C", "QTD_C"},
+                  {"T_QTD_ABC", "QTD_ABC"}, {"T_QTD_TOTAL", "QTD_TOTAL"}, {"T_TOTAL", "TOTAL"},
+                  {"T_TOTAL_BASE", "TOTAL_BASE"}, {"T_PRECO", "PRECO"}, {"T_PRECO_BASE", "PRECO_BASE"}})
+                setSe(t, QString::fromLatin1(total), valor(st, QString::fromLatin1(base)).toDouble() * ql);
+            t->post();
+        }
+    } catch (const std::exception&) {
+        linhas->cancel();
+        doc->cancel();
+        // Saving what was read would lose the stored rows that were not.
+        fLoadIncompleto = true;
+        ReportError(QStringLiteral("Ocorreu um erro ao carregar custos do documento!"));
+    }
+}
+
+bool TOrcamento::SetSaveDocMasterFields(bool AFechar) {
+    TDocumento::SetSaveDocMasterFields(AFechar);
+    FibDataSet* m = TblDocMaster();
+    if (!m) return true;
+    setSe(m, QStringLiteral("VALOR_DELTA"), 1);
+    const QDate origem = valor(m, QStringLiteral("DATA_ORIGEM")).toDate();
+    if (origem.isValid()) {
+        setSe(m, QStringLiteral("ANO"), origem.year());
+        setSe(m, QStringLiteral("MES"), origem.month());
+        setSe(m, QStringLiteral("SEMANA"), origem.weekNumber());
+    }
+    return true;
+}
+
+bool TOrcamento::UpdateToSync() {
+    return SincronizarTabelas({QStringLiteral("ORCAMENTOS"), QStringLiteral("ORCAMENTOS_LINHAS"),
+                               QStringLiteral("ORCAMENTOS_IVAS"), QStringLiteral("ORCAMENTOS_CUSTOS"),
+                               QStringLiteral("ORCAMENTOS_EVOLUCAO"), QStringLiteral("STOCK_MOVIMENTOS")});
+}
+
+bool TOrcamento::SetSaveLinhasFields() {
+    if (!TDocumento::SetSaveLinhasFields()) return false;
+    GravarColunas(TblDocLinhas(), LinhaEmGravacao(), ColunasDaLinha(), Cambio());
+    return true;
+}
+
+void TOrcamento::SetLoadLinhasFields() {
+    DataSet* st = TblDocLinhas();
+    MemTable* l = TblMemDocLinhas();
+    // The budget's columns first, so that the engine's refresh of an open budget prices
+    // the line with its margins and costs.
+    CarregarColunas(l, st, ColunasDaLinha());
+    TDocumento::SetLoadLinhasFields();
+    if (!st || !l || !l->isEditing()) return;
+    const QVariant custoUn = valor(st, QStringLiteral("CUSTO_UN"));
+    if (valor(l, QStringLiteral("Custo_Un")) == custoUn) return;
+    // The stored unit cost wins over the article's current one.
+    setSe(l, QStringLiteral("Custo_Un"), custoUn);
+    if (DataSet* m = TblDocMaster(); m && m->isEditing()) CalcularDocLinhaChanges(l);
+}
+
+TOrcamento::~TOrcamento() = default;
+
+QString TOrcamento::DocVersao() const {
+    return valor(TblDocMaster(), QStringLiteral("VERSAO")).toString();
+}
+
+int TOrcamento::GetNumeradorInterno() {
+    DataSet* t = m_numeradores;
+    if (!t) return 1;
+    t->close();
+    t->open();
+    const QVariant n = valor(t, QStringLiteral("NUMERADOR"));
+    t->close();
+    return std::max(1, (n.isNull() ? 0 : n.toInt()) + 1);
+}
+
+int TOrcamento::navegar(Passo passo, QString& AVersao, int& AAno, const QVariant& ANumero) {
+    FibDataSet* master = TblDocMaster();
+    if (!master) return 0;
+    // The table is the kind's own (budgets or measurement reports); values are bound.
+    const QString base = QStringLiteral(" FROM ") + master->updateTableName() +
+                         QStringLiteral(" WHERE TIPO_DOC=:T AND SERIE=:S");
+    QVariantMap params{{QStringLiteral("T"), TipoDoc()}, {QStringLiteral("S"), Serie()}};
+    const bool qualquerAno = AAno == -1;
+    const bool semVersao = AVersao.isEmpty();
+    QString sql;
+    switch (passo) {
+    case Passo::Primeiro:
+    case Passo::Ultimo: {
+        const QString ordem = passo == Passo::Primeiro
+                                  ? QStringLiteral(" ORDER BY ANO, NUMERO, VERSAO")
+                                  : QStringLiteral(" ORDER BY ANO DESC, NUMERO DESC, VERSAO DESC");
+        if (qualquerAno) {
+            sql = QStringLiteral("SELECT FIRST 1 NUMERO, ANO, VERSAO") + base + ordem;
+        } else {
+            sql = QStringLiteral("SELECT FIRST 1 NUMERO, ANO, VERSAO") + base + QStringLiteral(" AND ANO=:A") + ordem;
+            params.insert(QStringLiteral("A"), AAno);
+        }
+        break;
+    }
+    case Passo::Seguinte:
+    case Passo::Anterior: {
+        params.insert(QStringLiteral("A"), qualquerAno ? valor(master, QStringLiteral("ANO")) : QVariant(AAno));
+        params.insert(QStringLiteral("N"), ANumero.isNull() ? valor(master, QStringLiteral("NUMERO")) : ANumero);
+        params.insert(QStringLiteral("V"), semVersao ? DocVersao() : AVersao);
+        sql = QStringLiteral("SELECT FIRST 1 NUMERO, ANO, VERSAO") + base +
+              (passo == Passo::Seguinte
+                   ? QStringLiteral(" AND ((ANO=:A AND NUMERO=:N AND VERSAO>:V) OR (ANO=:A AND NUMERO>:N)"
+                                    " OR (ANO>:A)) ORDER BY ANO, NUMERO, VERSAO")
+                   : QStringLiteral(" AND ((ANO=:A AND NUMERO=:N AND VERSAO<:V) OR (ANO=:A AND NUMERO<:N)"
+                                    " OR (ANO<:A)) ORDER BY ANO DESC, NUMERO DESC, VERSAO DESC"));
+        break;
+    }
+    }
+    const QVector<QVariant> row = PrimeiraLinha(sql, params);
+    if (row.size() < 3 || row[0].isNull()) return 0;
+    if (qualquerAno && !row[1].isNull()) AAno = row[1].toInt();
+    if (semVersao) AVersao = row[2].toString();
+    return row[0].toInt();
+}
+
+int TOrcamento::GetFirstDocNumber(QString& AVersao, int& AAno) {
+    return navegar(Passo::Primeiro, AVersao, AAno, {});
+}
+
+int TOrcamento::GetLastDocNumber(QString& AVersao, int& AAno) {
+    return navegar(Passo::Ultimo, AVersao, AAno, {});
+}
+
+int TOrcamento::GetNextDocNumber(QString& AVersao, int& AAno, const QVariant& ANumero) {
+    return navegar(Passo::Seguinte, AVersao, AAno, ANumero);
+}
+
+int TOrcamento::GetPrevDocNumber(QString& AVersao, int& AAno, const QVariant& ANumero) {
+    return navegar(Passo::Anterior, AVersao, AAno, ANumero);
+}
+
+void TOrcamento::InitTblMemDocLinhas() {
+    TDocumento::InitTblMemDocLinhas();
+    MemTable* l = TblMemDocLinhas();
+    if (!l || !l->isEditing() || !l->findField(QStringLiteral("K_Base"))) return;
+    BeginWorking();
+    struct Fim {
+        TOrcamento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{this};
+    setSe(l, QStringLiteral("TEM_LINHAS"), false);
+    setSe(l, QStringLiteral("PARENT_LINHA"), -1);
+    setSe(l, QStringLiteral("ReadOnly"), false);
+    setSe(l, QStringLiteral("ForcarPV"), false);
+    setSe(l, QStringLiteral("K_Base"), valor(TblDocMaster(), QStringLiteral("MARGEM_1")).toDouble());
+    setSe(l, QStringLiteral("K_Extra"), valor(TblDocMaster(), QStringLiteral("MARGEM_2")).toDouble());
+    for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Custo_Total",
+                          "Lucro_Valor", "Lucro_Per"})
+        setSe(l, QString::fromLatin1(c), 0.0);
+    for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
+        for (const char* s : kSufixosCategoria) setSe(l, QString::fromLatin1(p) + QString::fromLatin1(s), 0.0);
+}
+
+void TOrcamento::InitTblDocMaster() {
+    TDocumento::InitTblDocMaster();
+    FibDataSet* m = TblDocMaster();
+    if (!m || !m->isEditing()) return;
+    setSe(m, QStringLiteral("FORCAR_PRECO"), false);
+    setSe(m, QStringLiteral("FECHADO"), false);
+    setSe(m, QStringLiteral("ADJUDICADO"), false);
+    setSe(m, QStringLiteral("SITUACAO"), 0);
+    setSe(m, QStringLiteral("MARGEM_1"), 0.0);
+    setSe(m, QStringLiteral("MARGEM_2"), 0.0);
+    // The first version of a new budget.
+    if (valor(m, QStringLiteral("VERSAO")).toString().trimmed().isEmpty())
+        setSe(m, QStringLiteral("VERSAO"), QStringLiteral("A"));
+}
+
+TOrcCalculo& TOrcamento::calculo() {
+    // Made again when the editor binds other tables; kept otherwise, with the lines it
+    // last computed.
+    if (!m_calculo || m_calcLinhas != TblMemDocLinhas() || m_calcCustos != TblMemCustosLinhas()) {
+        TOrcCalcTabelas tabs;
+        tabs.Doc = CalcTabelas();
+        tabs.Custos = TblMemCustosLinhas();
+        tabs.CustosDoc = TblMemCustosDoc();
+        m_calculo = std::make_unique<TOrcCalculo>(tabs, CalcConfig());
+        m_calcLinhas = TblMemDocLinhas();
+        m_calcCustos = TblMemCustosLinhas();
+    } else {
+        m_calculo->SetConfig(CalcConfig());
+    }
+    return *m_calculo;
+}
+
+double TOrcamento::GetCustoUn(MemTable* ADataSet) {
+    return ADataSet ? calculo().GetCustoUn(*ADataSet) : 0;
+}
+
+void TOrcamento::CalcularDocLinhaChanges(MemTable* ADataSet) {
+    calculo().CalcularDocLinhaChanges(ADataSet);
+}
+
+void TOrcamento::CalcularDocLinhaLucro() {
+    calculo().CalcularDocLinhaLucro();
+}
+
+void TOrcamento::CalcularDocLinhas(bool ACompleto) {
+    TOrcCalculo& c = calculo();
+    if (c.CalcularDocLinhas(ACompleto)) SetTotaisDoc(c.Totais());
+}
+
+void TOrcamento::CalcularDocLinhasCI() {
+    TOrcCalculo& c = calculo();
+    if (c.CalcularDocLinhasCI()) SetTotaisDoc(c.Totais());
+}
+
+bool TOrcamento::UpdateCustosDaLinha(int ALinha) {
+    TOrcCalculo& c = calculo();
+    const bool feito = c.UpdateCustosDaLinha(ALinha);
+    if (feito) SetTotaisDoc(c.Totais());
+    return feito;
+}
+
+void TOrcamento::DeleteCustosDaLinha(int ALinha) {
+    TOrcCalculo& c = calculo();
+    c.DeleteCustosDaLinha(ALinha);
+    SetTotaisDoc(c.Totais());
+}
+
+void TOrcamento::CalcularDocCustosChanges(MemTable* ADataSet) {
+    calculo().CalcularDocCustosChanges(ADataSet);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The budget document: the engine's document with a version in the key, chapter-coded
+// lines with cost rows, and the budget arithmetic of OrcCalculo.h.
+
+#include "budgets/engine/OrcCalculo.h"
+#include "documents/engine/DocClass.h"
+
+#include <QPointer>
+#include <memory>
+
+class TOrcamento : public TDocumento {
+    Q_OBJECT
+public:
+    explicit TOrcamento(TMyDM& dm, QObject* parent = nullptr);
+    ~TOrcamento() override;
+
+    // The master's VERSAO; empty without an open master.
+    QString DocVersao() const;
+    // The counter data set of the measurement reports (NUMERADOR).
+    kv::DataSet* TblDoc_Numeradores() const { return m_numeradores; }
+    void SetTblDoc_Numeradores(kv::DataSet* t) { m_numeradores = t; }
+    // NUMERADOR + 1 read afresh, at least 1 (a Null counts as 0).
+    int GetNumeradorInterno();
+
+    // Navigation across versions of the type and series. AAno -1: any year (first and
+    // last; it receives the year found) or the master's year (next and previous). An empty
+    // AVersao is the master's version as the starting point and receives the version
+    // found; a given one is left as it is. A null ANumero is the master's number. 0 when
+    // there is no such budget.
+    int GetFirstDocNumber(QString& AVersao, int& AAno);
+    int GetLastDocNumber(QString& AVersao, int& AAno);
+    int GetNextDocNumber(QString& AVersao, int& AAno, const QVariant& ANumero);
+    int GetPrevDocNumber(QString& AVersao, int& AAno, const QVariant& ANumero);
+    using TDocumento::GetFirstDocNumber;
+    using TDocumento::GetLastDocNumber;
+    using TDocumento::GetNextDocNumber;
+    using TDocumento::GetPrevDocNumber;
+
+    // Overrides: budgets have no credit block and no due date; new lines and masters
+    // take the budget's defaults (a new budget is version "A"); the arithmetic is the
+    // budget's.
+    int CheckBloqueioCC() override { return 0; }
+    // The budget line's own columns (chapters, margins, costs by category, the summary)
+    // saved and loaded with the engine's; the stored unit cost wins over the article's.
+    bool SetSaveLinhasFields() override;
+    // The engine's stamps with VALOR_DELTA 1; the period from DATA_ORIGEM when there is one
+    // (a later version keeps its first version's period).
+    bool SetSaveDocMasterFields(bool AFechar) override;
+    void SetLoadLinhasFields() override;
+    static const QList<TColunaMem>& ColunasDaLinha();
+    // The cost rows: the lines' and then the indirect ones, written after the version's
+    // old rows go (one unit of work with the rest of the save); loaded into the two memory
+    // tables by REF_LINHA (-1: indirect). A row that cannot be loaded leaves the budget
+    // for consultation only.
+    bool SaveCustos() override;
+    void LoadCustos() override;
+    bool EliminarDocCustos();
+    static const QList<TColunaMem>& ColunasDoCusto();
+    void UpdateVencimento() override {}
+    // Every version of the number is touched, so that the triggers stamp them again.
+    bool UpdateToSync() override;
+    void InitTblMemDocLinhas() override;
+    void InitTblDocMaster() override;
+    double GetCustoUn(kv::MemTable* ADataSet) override;
+    void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
+    void CalcularDocLinhaLucro() override;
+    void CalcularDocLinhas(bool ACompleto) override;
+
+    // The budget's own arithmetic (OrcCalculo.h).
+    void CalcularDocLinhasCI();
+    bool UpdateCustosDaLinha(int ALinha = -1);
+    void DeleteCustosDaLinha(int ALinha);
+    void CalcularDocCustosChanges(kv::MemTable* ADataSet = nullptr);
+
+private:
+    enum class Passo { Primeiro, Ultimo, Seguinte, Anterior };
+    int navegar(Passo passo, QString& AVersao, int& AAno, const QVariant& ANumero);
+    TOrcCalculo& calculo();
+
+    QPointer<kv::DataSet> m_numeradores;
+    std::unique_ptr<TOrcCalculo> m_calculo;
+    kv::DataSet* m_calcLinhas = nullptr;
+    kv::DataSet* m_calcCustos = nullptr;
+};
