@@ -237,6 +237,8 @@ void TAgendaForm::BuildAgendaPage(QWidget* page) {
     rolo->setObjectName(QStringLiteral("AgendaRolo"));
     rolo->setWidgetResizable(true);
     rolo->setWidget(Calendario);
+    // The calendar's header follows the scroll.
+    connect(rolo->verticalScrollBar(), &QScrollBar::valueChanged, Calendario, qOverload<>(&QWidget::update));
     centroLayout->addWidget(rolo, 1);
     split->addWidget(lado);
     split->addWidget(centro);
@@ -560,7 +562,8 @@ void TAgendaForm::LerEventos() {
     // The time grid opens on the working day.
     auto* rolo = findChild<QScrollArea*>(QStringLiteral("AgendaRolo"));
     if (rolo && VistaDeHoras(m_vista))
-        rolo->verticalScrollBar()->setValue(Calendario->PontoDe(0, TAgendaVista::kInicioTrabalho - 30).y());
+        rolo->verticalScrollBar()->setValue(Calendario->PontoDe(0, TAgendaVista::kInicioTrabalho - 30).y() -
+                                            Calendario->TopoGrelha());
 }
 
 void TAgendaForm::MarcarNavegadores() {

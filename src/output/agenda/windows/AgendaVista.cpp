@@ -118,13 +118,15 @@ bool TAgendaVista::Celula(const QPoint& p, int& coluna, int& minuto) const {
     if (!Grelha() || m_grelha.colunas.isEmpty()) return false;
     const QRect area = m_area.isValid() ? m_area : rect();
     const int x = p.x() - area.left() - kMargem, y = p.y() - area.top() - TopoGrelha();
-    if (x < 0 || y < 0) return false;
+    // The header stays over the grid while it scrolls.
+    if (x < 0 || y < 0 || p.y() < area.top() + m_fixo + TopoGrelha()) return false;
     coluna = std::min(int(m_grelha.colunas.size()) - 1, x / LarguraColuna(area));
     minuto = std::min(kPassosDia - 1, y / kAlturaPasso) * kPassoMinutos;
     return true;
 }
 
 int TAgendaVista::CaixaEm(const QPoint& p, bool* borda) const {
+    if (p.y() < rect().top() + m_fixo + TopoGrelha()) return -1;
     for (int i = int(m_grelha.caixas.size()) - 1; i >= 0; --i) {
         const QRect r = RectDaCaixa(m_grelha.caixas[i]);
         if (r.contains(p)) {
@@ -143,6 +145,8 @@ QColor TAgendaVista::CorDoUtilizador(int userId) const {
 // --- painting ----------------------------------------------------------------------------
 
 void TAgendaVista::paintEvent(QPaintEvent*) {
+    // Scrolled, the header is painted at the top of what shows.
+    m_fixo = Grelha() ? std::max(0, visibleRegion().boundingRect().top()) : 0;
     QPainter p(this);
     Pintar(p, rect());
 }
@@ -201,23 +205,56 @@ void TAgendaVista::PintarGrelha(QPainter& p, const QRect& area) {
     const bool porUtilizador = m_dados.grupo == Agrupamento::PorUtilizador;
     const QColor linha(0xD8, 0xD8, 0xD8), fora(0xF2, 0xF2, 0xF2), feriado(0xFC, 0xE4, 0xE4);
     QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    // The grid: outside working hours, weekends and holidays shaded.
     for (int c = 0; c < m_grelha.colunas.size(); ++c) {
         const TColuna& col = m_grelha.colunas[c];
         const int x = esquerda + c * w;
-        const bool fimDeSemana = col.dia.dayOfWeek() >= 6;
         const bool eFeriado = m_dados.feriados.contains(col.dia);
-        // Outside working hours, weekends and holidays shaded.
-        if (eFeriado || fimDeSemana) {
+        if (eFeriado || col.dia.dayOfWeek() >= 6) {
             p.fillRect(QRect(x, topo, w, Px(24 * 60)), eFeriado ? feriado : fora);
         } else {
             p.fillRect(QRect(x, topo, w, Px(kInicioTrabalho)), fora);
             p.fillRect(QRect(x, topo + Px(kFimTrabalho), w, Px(24 * 60 - kFimTrabalho)), fora);
         }
-        // Headers: the user above the dates when grouped by user.
-        int y = area.top();
+        const bool outroUtilizador = c > 0 && m_grelha.colunas[c - 1].userId != col.userId;
+        p.setPen(outroUtilizador ? QColor(0x70, 0x70, 0x70) : linha);
+        p.drawLine(x, topo, x, topo + Px(24 * 60));
+    }
+    for (int passo = 0; passo <= kPassosDia; ++passo) {
+        const int y = topo + passo * kAlturaPasso;
+        const bool hora = passo % 4 == 0;
+        p.setPen(hora ? QColor(0xB0, 0xB0, 0xB0) : linha);
+        p.drawLine(hora ? area.left() : esquerda, y, area.right(), y);
+        if (hora && passo < kPassosDia) {
+            p.setPen(Qt::black);
+            p.drawText(QRect(area.left(), y, kMargem - 4, kAlturaPasso * 2), Qt::AlignRight | Qt::AlignTop,
+                       QStringLiteral("%1:00").arg(passo / 4, 2, 10, QLatin1Char('0')));
+        }
+    }
+    for (int i = 0; i < m_grelha.caixas.size(); ++i) {
+        const TCaixa& c = m_grelha.caixas[i];
+        QRect r = RectDaCaixa(c);
+        if (i == m_arrasto) {
+            // Where the drag would leave it.
+            if (m_borda)
+                r.setBottom(std::max(r.top() + Px(kPassoMinutos), r.bottom() + Px(m_deltaMin)));
+            else
+                r.translate((m_colunaAlvo - c.coluna) * w, Px(m_deltaMin));
+        }
+        PintarEvento(p, r, m_dados.ocorrencias[c.ocorrencia], m_grelha.colunas[c.coluna].userId);
+    }
+
+    // The header and the all-day band, over the grid where the view is scrolled.
+    const int cima = area.top() + (p.device() == this ? m_fixo : 0);
+    p.fillRect(QRect(area.left(), cima, area.width(), TopoGrelha()), QColor(0xF7, 0xF7, 0xFA));
+    for (int c = 0; c < m_grelha.colunas.size(); ++c) {
+        const TColuna& col = m_grelha.colunas[c];
+        const int x = esquerda + c * w;
+        const bool eFeriado = m_dados.feriados.contains(col.dia);
+        int y = cima;
         if (porUtilizador) {
-            const bool primeira = c == 0 || m_grelha.colunas[c - 1].userId != col.userId;
-            if (primeira) {
+            // The user above the dates.
+            if (c == 0 || m_grelha.colunas[c - 1].userId != col.userId) {
                 int n = 1;
                 while (c + n < m_grelha.colunas.size() && m_grelha.colunas[c + n].userId == col.userId) ++n;
                 const QRect r(x, y, n * w, kLinhaTopo);
@@ -232,43 +269,27 @@ void TAgendaVista::PintarGrelha(QPainter& p, const QRect& area) {
         p.fillRect(cab, eFeriado ? feriado : QColor(0xEE, 0xEE, 0xF4));
         p.setPen(Qt::black);
         p.drawRect(cab.adjusted(0, 0, -1, -1));
-        QString titulo = pt.toString(col.dia, w > 140 ? QStringLiteral("dddd, d MMMM") : QStringLiteral("ddd d"));
-        if (eFeriado) titulo += QStringLiteral(" · ") + m_dados.feriados.value(col.dia);
+        // Narrow columns: the day's first three letters and its number.
+        QString titulo = w > 140 ? pt.toString(col.dia, QStringLiteral("dddd, d MMMM"))
+                                 : pt.dayName(col.dia.dayOfWeek(), QLocale::ShortFormat).left(3) +
+                                       QLatin1Char(' ') + QString::number(col.dia.day());
+        if (eFeriado && w > 90) titulo += QStringLiteral(" · ") + m_dados.feriados.value(col.dia);
         p.drawText(cab.adjusted(2, 0, -2, 0), Qt::AlignCenter, titulo);
-        p.setPen(linha);
-        p.drawLine(x, area.top(), x, topo + Px(24 * 60));
-    }
-    // The all-day band and the hours.
-    const int topoBanda = area.top() + (porUtilizador ? 2 : 1) * kLinhaTopo;
-    p.setPen(QColor(0x90, 0x90, 0x90));
-    p.drawLine(area.left(), topo - 1, area.right(), topo - 1);
-    for (int passo = 0; passo <= kPassosDia; ++passo) {
-        const int y = topo + passo * kAlturaPasso;
-        const bool hora = passo % 4 == 0;
-        p.setPen(hora ? QColor(0xB0, 0xB0, 0xB0) : linha);
-        p.drawLine(hora ? area.left() : esquerda, y, area.right(), y);
-        if (hora && passo < kPassosDia) {
-            p.setPen(Qt::black);
-            p.drawText(QRect(area.left(), y, kMargem - 4, kAlturaPasso * 2), Qt::AlignRight | Qt::AlignTop,
-                       QStringLiteral("%1:00").arg(passo / 4, 2, 10, QLatin1Char('0')));
+        if (eFeriado) {
+            // A holiday's band is shaded as its column.
+            p.fillRect(QRect(x + 1, y + kLinhaTopo, w - 1, TopoGrelha() - (y - cima) - kLinhaTopo), feriado);
         }
     }
+    const int topoBanda = cima + (porUtilizador ? 2 : 1) * kLinhaTopo;
+    p.setPen(Qt::black);
+    p.drawText(QRect(area.left(), topoBanda, kMargem - 4, kLinhaBanda), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Dia"));
     for (const TCaixa& b : m_grelha.banda) {
         const QRect r(esquerda + b.coluna * w + 1, topoBanda + 2 + b.faixa * kLinhaBanda, w - 3, kLinhaBanda - 2);
         PintarEvento(p, r, m_dados.ocorrencias[b.ocorrencia], m_grelha.colunas[b.coluna].userId);
     }
-    for (int i = 0; i < m_grelha.caixas.size(); ++i) {
-        const TCaixa& c = m_grelha.caixas[i];
-        QRect r = RectDaCaixa(c);
-        if (i == m_arrasto) {
-            // Where the drag would leave it.
-            if (m_borda)
-                r.setBottom(std::max(r.top() + Px(kPassoMinutos), r.bottom() + Px(m_deltaMin)));
-            else
-                r.translate((m_colunaAlvo - c.coluna) * w, Px(m_deltaMin));
-        }
-        PintarEvento(p, r, m_dados.ocorrencias[c.ocorrencia], m_grelha.colunas[c.coluna].userId);
-    }
+    p.setPen(QColor(0x90, 0x90, 0x90));
+    p.drawLine(area.left(), cima + TopoGrelha() - 1, area.right(), cima + TopoGrelha() - 1);
 }
 
 void TAgendaVista::PintarMes(QPainter& p, const QRect& area) {

@@ -46,6 +46,8 @@ public:
     // Where things are painted, for the preview and the tests.
     QRect RectDaCaixa(const kv::agenda::TCaixa& c) const;
     QPoint PontoDe(int coluna, int minuto) const;
+    // The time grid's header and all-day band: where its first step starts.
+    int TopoGrelha() const;
     // Lines of events a month cell takes at the widget's height.
     int LinhasPorCelula() const;
     void Pintar(QPainter& p, const QRect& area);
@@ -65,7 +67,6 @@ protected:
 private:
     void Dispor();
     bool Grelha() const;
-    int TopoGrelha() const;
     int LarguraColuna(const QRect& area) const;
     // The column and the minute (on the step) under a point; false outside the grid.
     bool Celula(const QPoint& p, int& coluna, int& minuto) const;
@@ -83,6 +84,7 @@ private:
     QVector<kv::agenda::TLinhaPlaneamento> m_planeamento;
     QSet<QDate> m_ocupados;
     QRect m_area; // where the last paint went
+    int m_fixo = 0; // how far the view is scrolled: the header is painted there
     // A drag under way: the box, whether its edge, and where it started.
     int m_arrasto = -1;
     bool m_borda = false;

@@ -5,6 +5,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "output/agenda/engine/AgendaEventos.h"
+#include "output/agenda/windows/AgendaVista.h"
 #include "output/agenda/windows/TarefasEventForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"

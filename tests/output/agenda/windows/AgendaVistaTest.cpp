@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -22,7 +24,7 @@ using Vista = TAgendaForm::Vista;
 
 namespace {
 
-const QString kRecusa = QStringLiteral("Opção não autorizada!");
+const QString kSemDireito = QStringLiteral("Opção não autorizada!");
 
 // Rui (50) is logged in; Bruno, Carla, Dina and Eva have public agendas: five users shown,
 // by name — Bruno and Carla, Dina and Eva, Rui.
@@ -196,7 +198,7 @@ TEST_F(AgendaVistaFixture, DraggingAndResizingStoreTheTimesInUtc) {
     texts.clear();
     f->MoverEvento(indice(*f, QStringLiteral("Do Bruno")), local(27, 18).toUTC(), local(27, 19).toUTC(), kBruno,
                    kBruno);
-    EXPECT_EQ(texts, QStringList({kRecusa}));
+    EXPECT_EQ(texts, QStringList({kSemDireito}));
     EXPECT_EQ(guardado("INICIO", deBruno), local(27, 16).toUTC());
 }
 
@@ -226,7 +228,7 @@ TEST_F(AgendaVistaFixture, ADoubleClickOnAFreeSlotCreatesAnEventOfTheCurrentUser
     grant(QStringLiteral("ACEDE = 1, ALTERA = 1"));
     texts.clear();
     f->EditarEvento(-1, local(27, 16).toUTC(), kUserId);
-    EXPECT_EQ(texts, QStringList({kRecusa}));
+    EXPECT_EQ(texts, QStringList({kSemDireito}));
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM USER_AGENDA")).toInt(), 1);
 }
 
@@ -320,7 +322,7 @@ TEST_F(AgendaVistaFixture, ThePreviewNeedsImprimeAndPrintsAPageAPageOfUsers) {
     grant(QStringLiteral("ACEDE = 1"));
     texts.clear();
     f->PreviewBtn->trigger();
-    EXPECT_EQ(texts, QStringList({kRecusa}));
+    EXPECT_EQ(texts, QStringList({kSemDireito}));
     EXPECT_TRUE(titulos.isEmpty());
     grant(QStringLiteral("ACEDE = 1, IMPRIME = 1"));
     f->PreviewBtn->trigger();
