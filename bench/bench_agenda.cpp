@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
 #include "output/agenda/engine/AgendaVistas.h"
+#include "output/OutputSql.h"
 #include "platform/db/Db.h"
 
 #include <QCoreApplication>
@@ -74,18 +75,39 @@ struct Agenda {
 
     QVector<TOcorrencia> ocorrencias;
     QVector<TCelulaMes> mes;
+    // Where the pass goes: reading, expanding, laying out (seconds, summed over the passes).
+    double tLer = 0, tExpandir = 0, tDispor = 0;
     void vista() {
         TAgendaDados dados(dm, kZona);
-        ocorrencias = Expandir(dados.LerIntervalo(kDe, kAte), kDe, kAte, kZona);
+        auto t0 = std::chrono::steady_clock::now();
+        const QVector<TEventoLido> lidos = dados.LerIntervalo(kDe, kAte);
+        tLer += kvbench::secondsSince(t0);
+        t0 = std::chrono::steady_clock::now();
+        ocorrencias = Expandir(lidos, kDe, kAte, kZona);
+        tExpandir += kvbench::secondsSince(t0);
+        t0 = std::chrono::steady_clock::now();
         mes = DisporMes(ocorrencias, 2024, 3, 6, kZona);
+        tDispor += kvbench::secondsSince(t0);
     }
+    // The same stored rows read raw: the range statement the engine runs (the shown users'
+    // events only), each value read, nothing built.
     int bruto() {
+        db::Transaction tr(dm.MainDatabase(), db::TransactionOptions::reading());
+        db::Query q(tr, OutputSql("Agenda.Intervalo"));
+        q.setParam(QStringLiteral("USER_ID"), dm.UserID);
+        return ler(q);
+    }
+    // For reference: the range alone, without the shown users' condition.
+    int intervalo() {
         db::Transaction tr(dm.MainDatabase(), db::TransactionOptions::reading());
         db::Query q(tr, QStringLiteral("SELECT EVENT_ID, PARENT_ID, TIPO, INICIO, FIM, INICIO_ACTUAL, FIM_ACTUAL, "
                                        "OPCOES, TITULO, RECURRENCIA_INDEX, RECURRENCIA_INFO, RESOURCES, USER_ID, "
                                        "\"LOCAL\", MENSAGEM, LEMBRETE_DATA, LEMBRETE_MINUTOS, LEMBRETE_RESOURCES, "
                                        "ESTADO, COR, SYNC_ID FROM USER_AGENDA WHERE INICIO < :ATE AND "
                                        "(FIM > :DE OR TIPO = 1)"));
+        return ler(q);
+    }
+    static int ler(db::Query& q) {
         q.setParam(QStringLiteral("DE"), kDe);
         q.setParam(QStringLiteral("ATE"), kAte);
         q.execute();
@@ -104,7 +126,7 @@ Agenda& agenda() {
     return *g_agenda;
 }
 
-double g_vista = 0, g_bruto = 0, g_movido = 0;
+double g_vista = 0, g_bruto = 0, g_intervalo = 0, g_movido = 0;
 long g_memoria = 0;
 
 void BM_VistaDoMes(benchmark::State& state) {
@@ -121,6 +143,12 @@ void BM_SelectBruto(benchmark::State& state) {
     state.counters["linhas"] = n;
 }
 BENCHMARK(BM_SelectBruto)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SoIntervalo(benchmark::State& state) {
+    Agenda& a = agenda();
+    g_intervalo = kvbench::meanSeconds(state, [&] { a.intervalo(); });
+}
+BENCHMARK(BM_SoIntervalo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DisporDepoisDeMover(benchmark::State& state) {
     Agenda& a = agenda();
@@ -148,6 +176,14 @@ int main(int argc, char** argv) {
                 "event moves: %.1f%% of the first pass\n",
                 kSimples + kSeries * kPorSerie, kUtilizadores, kSeries * kPorSerie, kSeries,
                 g_bruto > 0 ? g_vista / g_bruto : 0.0, g_memoria, g_vista > 0 ? 100.0 * g_movido / g_vista : 0.0);
+    std::printf("For reference, %.2fx the range's select without the shown users' condition\n",
+                g_intervalo > 0 ? g_vista / g_intervalo : 0.0);
+    if (g_agenda) {
+        const double total = g_agenda->tLer + g_agenda->tExpandir + g_agenda->tDispor;
+        if (total > 0)
+            std::printf("The pass: reading %.0f%%, expanding %.0f%%, laying out %.0f%%\n", 100 * g_agenda->tLer / total,
+                        100 * g_agenda->tExpandir / total, 100 * g_agenda->tDispor / total);
+    }
     g_agenda.reset();
     benchmark::Shutdown();
     return 0;

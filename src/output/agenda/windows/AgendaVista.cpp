@@ -195,7 +195,9 @@ void TAgendaVista::PintarEvento(QPainter& p, const QRect& r, const TOcorrencia& 
     QString texto = e.titulo;
     if (!e.diaInteiro()) texto = e.inicio.toTimeZone(m_dados.zona).toString(QStringLiteral("HH:mm ")) + texto;
     if (!e.local.isEmpty()) texto += QStringLiteral(" (") + e.local + QLatin1Char(')');
-    p.drawText(r.adjusted(6, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texto);
+    // One line boxes keep the title beside the time rather than wrap it out of sight.
+    const int quebra = r.height() >= 2 * p.fontMetrics().height() ? int(Qt::TextWordWrap) : 0;
+    p.drawText(r.adjusted(6, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | quebra, texto);
 }
 
 void TAgendaVista::PintarGrelha(QPainter& p, const QRect& area) {
