@@ -23,7 +23,26 @@ SELECT E.EVENT_ID, E.PARENT_ID, E.TIPO, E.INICIO, E.FIM, E.INICIO_ACTUAL, E.FIM_
                  JOIN USERS U ON U.USER_ID = EU.USER_ID
                 WHERE EU.EVENT_ID = E.EVENT_ID
                   AND U.GRUPO > -1 AND (U.AGENDA_PUBLICA = 1 OR U.USER_ID = :USER_ID))
- ORDER BY E.INICIO, E.EVENT_ID
+-- No ORDER BY: the server's sort of the wide rows cost more than the read; the program sorts.
+
+-- name: Agenda.FilhosDoIntervalo
+-- The changed and deleted occurrences of the patterns Agenda.Intervalo reads, in one go.
+SELECT E.EVENT_ID, E.PARENT_ID, E.TIPO, E.INICIO, E.FIM, E.INICIO_ACTUAL, E.FIM_ACTUAL, E.OPCOES, E.TITULO,
+       E.RECURRENCIA_INDEX, E.RECURRENCIA_INFO, E.RESOURCES, E.USER_ID, E."LOCAL", E.MENSAGEM,
+       E.LEMBRETE_DATA, E.LEMBRETE_MINUTOS, E.LEMBRETE_RESOURCES, E.ESTADO, E.COR, E.SYNC_ID
+  FROM USER_AGENDA E
+ WHERE E.TIPO IN (2, 3)
+   AND E.PARENT_ID IN (SELECT P.EVENT_ID
+                         FROM USER_AGENDA P
+                        WHERE P.TIPO = 1
+                          AND P.INICIO < :ATE
+                          AND (P.RECURRENCIA_FIM IS NULL OR P.RECURRENCIA_FIM > :DE)
+                          AND EXISTS (SELECT 1
+                                        FROM USER_AGENDA_USERS EU
+                                        JOIN USERS U ON U.USER_ID = EU.USER_ID
+                                       WHERE EU.EVENT_ID = P.EVENT_ID
+                                         AND U.GRUPO > -1 AND (U.AGENDA_PUBLICA = 1 OR U.USER_ID = :USER_ID)))
+ ORDER BY E.PARENT_ID, E.RECURRENCIA_INDEX, E.EVENT_ID
 
 -- name: Agenda.Filhos
 -- The changed and deleted occurrences of a pattern.

@@ -7,7 +7,10 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/UnitOfWork.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace kv::agenda {
 
@@ -33,32 +36,44 @@ QVariant TextoOuNulo(const QString& s) {
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-TEvento LerLinha(db::Query& q) {
+// The columns of an event's row, found once per statement rather than by name per value.
+constexpr const char* kColunas[] = {"EVENT_ID", "PARENT_ID", "TIPO", "INICIO", "FIM", "INICIO_ACTUAL", "FIM_ACTUAL", "OPCOES", "TITULO", "RECURRENCIA_INDEX", "RECURRENCIA_INFO", "RESOURCES", "USER_ID", "LOCAL", "MENSAGEM", "LEMBRETE_DATA", "LEMBRETE_MINUTOS", "LEMBRETE_RESOURCES", "ESTADO", "COR", "SYNC_ID"};
+struct TColunas {
+    int i[std::size(kColunas)];
+    explicit TColunas(db::Query& q) {
+        for (size_t k = 0; k < std::size(kColunas); ++k) {
+            i[k] = q.columnIndex(QLatin1String(kColunas[k]));
+            if (i[k] < 0) throw std::logic_error(std::string("agenda: no column ") + kColunas[k]);
+        }
+    }
+};
+
+TEvento LerLinha(db::Query& q, const TColunas& c) {
     TEvento e;
-    e.id = q.value(QStringLiteral("EVENT_ID")).toInt();
-    e.parentId = q.value(QStringLiteral("PARENT_ID")).toInt();
-    e.tipo = static_cast<TipoEvento>(std::clamp(q.value(QStringLiteral("TIPO")).toInt(), 0, 3));
-    e.inicio = Utc(q.value(QStringLiteral("INICIO")));
-    e.fim = Utc(q.value(QStringLiteral("FIM")));
-    e.inicioActual = Utc(q.value(QStringLiteral("INICIO_ACTUAL")));
-    e.fimActual = Utc(q.value(QStringLiteral("FIM_ACTUAL")));
-    e.opcoes = q.value(QStringLiteral("OPCOES")).toInt();
-    e.titulo = q.value(QStringLiteral("TITULO")).toString();
-    const QVariant idx = q.value(QStringLiteral("RECURRENCIA_INDEX"));
+    e.id = q.value(c.i[0]).toInt();
+    e.parentId = q.value(c.i[1]).toInt();
+    e.tipo = static_cast<TipoEvento>(std::clamp(q.value(c.i[2]).toInt(), 0, 3));
+    e.inicio = Utc(q.value(c.i[3]));
+    e.fim = Utc(q.value(c.i[4]));
+    e.inicioActual = Utc(q.value(c.i[5]));
+    e.fimActual = Utc(q.value(c.i[6]));
+    e.opcoes = q.value(c.i[7]).toInt();
+    e.titulo = q.value(c.i[8]).toString();
+    const QVariant idx = q.value(c.i[9]);
     e.recorrenciaIndex = idx.isNull() ? -1 : idx.toInt();
-    e.recorrenciaInfo = q.value(QStringLiteral("RECURRENCIA_INFO")).toString();
-    e.utilizadores = LerRecursos(q.value(QStringLiteral("RESOURCES")).toString());
-    e.userId = q.value(QStringLiteral("USER_ID")).toInt();
-    e.local = q.value(QStringLiteral("LOCAL")).toString();
-    e.mensagem = q.value(QStringLiteral("MENSAGEM")).toString();
-    e.lembreteData = Utc(q.value(QStringLiteral("LEMBRETE_DATA")));
-    const QVariant min = q.value(QStringLiteral("LEMBRETE_MINUTOS"));
+    e.recorrenciaInfo = q.value(c.i[10]).toString();
+    e.utilizadores = LerRecursos(q.value(c.i[11]).toString());
+    e.userId = q.value(c.i[12]).toInt();
+    e.local = q.value(c.i[13]).toString();
+    e.mensagem = q.value(c.i[14]).toString();
+    e.lembreteData = Utc(q.value(c.i[15]));
+    const QVariant min = q.value(c.i[16]);
     e.lembreteMinutos = min.isNull() ? -1 : min.toInt();
-    e.lembreteResources = q.value(QStringLiteral("LEMBRETE_RESOURCES")).toString();
-    e.estado = q.value(QStringLiteral("ESTADO")).toInt();
-    const QVariant cor = q.value(QStringLiteral("COR"));
+    e.lembreteResources = q.value(c.i[17]).toString();
+    e.estado = q.value(c.i[18]).toInt();
+    const QVariant cor = q.value(c.i[19]);
     e.cor = cor.isNull() ? -1 : cor.toInt();
-    e.syncId = q.value(QStringLiteral("SYNC_ID")).toString();
+    e.syncId = q.value(c.i[20]).toString();
     return e;
 }
 
@@ -118,10 +133,32 @@ QVector<TEventoLido> TAgendaDados::LerEm(db::Transaction& tr, const char* nome, 
             q.setParam(QStringLiteral("ATE"), ParaBase(ate));
         }
         q.execute();
+        const TColunas c(q);
         while (q.next()) {
-            out.append({LerLinha(q), {}});
+            out.append({LerLinha(q, c), {}});
             ++m_linhasLidas;
         }
+    }
+    if (qstrcmp(nome, "Agenda.Intervalo") == 0) {
+        std::sort(out.begin(), out.end(), [](const TEventoLido& a, const TEventoLido& b) {
+            return a.evento.inicio != b.evento.inicio ? a.evento.inicio < b.evento.inicio
+                                                      : a.evento.id < b.evento.id;
+        });
+        // The range's patterns' children in one statement rather than one per pattern.
+        QHash<int, QVector<TEvento>> filhos;
+        db::Query q(tr, OutputSql("Agenda.FilhosDoIntervalo"));
+        q.setParam(QStringLiteral("USER_ID"), m_dm.UserID);
+        q.setParam(QStringLiteral("DE"), ParaBase(de));
+        q.setParam(QStringLiteral("ATE"), ParaBase(ate));
+        q.execute();
+        const TColunas c(q);
+        while (q.next()) {
+            TEvento f = LerLinha(q, c);
+            filhos[f.parentId].append(std::move(f));
+        }
+        for (TEventoLido& l : out)
+            if (l.evento.tipo == TipoEvento::Padrao) l.filhos = filhos.value(l.evento.id);
+        return out;
     }
     for (TEventoLido& l : out)
         if (l.evento.tipo == TipoEvento::Padrao) l.filhos = Filhos(tr, l.evento.id);
@@ -154,7 +191,8 @@ QVector<TEvento> TAgendaDados::Filhos(db::Transaction& tr, int parentId) const {
     db::Query q(tr, OutputSql("Agenda.Filhos"));
     q.setParam(QStringLiteral("PARENT_ID"), parentId);
     q.execute();
-    while (q.next()) out.append(LerLinha(q));
+    const TColunas c(q);
+    while (q.next()) out.append(LerLinha(q, c));
     return out;
 }
 
@@ -230,7 +268,7 @@ TEvento TAgendaDados::Evento(db::Transaction& tr, int eventId) const {
     db::Query q(tr, OutputSql("Agenda.Evento"));
     q.setParam(QStringLiteral("EVENT_ID"), eventId);
     q.execute();
-    return q.next() ? LerLinha(q) : TEvento{};
+    return q.next() ? LerLinha(q, TColunas(q)) : TEvento{};
 }
 
 void TAgendaDados::Apagar(db::Transaction& tr, int eventId) {

@@ -73,6 +73,7 @@ public:
     explicit TAgendaDados(TMyDM& dm, const QTimeZone& zona = QTimeZone::systemTimeZone());
 
     int utilizador() const;
+    TMyDM& dm() const { return m_dm; }
 
     // Users with a public agenda and the current user (groups and disabled users left out).
     QVector<TRecurso> Recursos() const;

@@ -9,6 +9,8 @@
 #include "output/agenda/engine/AgendaCalendario.h"
 #include "output/agenda/engine/AgendaExportacao.h"
 #include "output/agenda/engine/AgendaTroca.h"
+#include "output/agenda/windows/AgendaEventoForm.h"
+#include "output/agenda/windows/AgendaVista.h"
 #include "output/agenda/windows/TarefasEventForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -33,11 +35,17 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextCharFormat>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 const QString TAgendaForm::kOpener = QStringLiteral("TMainForm.ShowAgendaDlg");
@@ -112,6 +120,26 @@ TAgendaForm::TAgendaForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) 
             setPalette(p);
         }
     }
+    pedirData = [this] {
+        bool ok = false;
+        const QString t =
+            QInputDialog::getText(this, QStringLiteral("Ir para data..."), QStringLiteral("Data:"),
+                                  QLineEdit::Normal, AnchorDate.toString(QStringLiteral("dd-MM-yyyy")), &ok);
+        return ok ? QDate::fromString(t.trimmed(), QStringLiteral("dd-MM-yyyy")) : QDate();
+    };
+    editarEvento = [this](kv::agenda::TEvento& e, const QVector<kv::agenda::TRecurso>& recursos) {
+        TAgendaEventoForm dlg(this);
+        return dlg.Executar(e, recursos, QTimeZone::systemTimeZone());
+    };
+    previsualizarAgenda = [this](const QString& titulo) {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setDocName(titulo);
+        QPrintPreviewDialog dlg(&impressora, this);
+        dlg.setWindowTitle(titulo);
+        connect(&dlg, &QPrintPreviewDialog::paintRequested, this,
+                [this](QPrinter* p) { ImprimirAgenda(*p); });
+        dlg.exec();
+    };
     escolherFicheiro = [this](bool guardar, const QString& filtro) {
         return guardar ? QFileDialog::getSaveFileName(this, windowTitle(), QString(), filtro)
                        : QFileDialog::getOpenFileName(this, windowTitle(), QString(), filtro);
@@ -142,7 +170,6 @@ TAgendaForm::TAgendaForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) 
     BuildAgendaPage(agenda);
     BuildTarefasGrids();
     BuildRibbon();
-    AnchorDate = QDate::currentDate();
 }
 
 TAgendaForm::~TAgendaForm() = default;
@@ -152,29 +179,71 @@ void TAgendaForm::BuildAgendaPage(QWidget* page) {
     auto* lado = new QWidget;
     auto* ladoLayout = new QVBoxLayout(lado);
     ladoLayout->setContentsMargins(0, 0, 0, 0);
+    // Two months: the first selected day's and the next.
     Navegador = new QCalendarWidget;
     Navegador->setObjectName(QStringLiteral("Navegador"));
-    Navegador->setGridVisible(false);
-    Navegador->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    connect(Navegador, &QCalendarWidget::clicked, this, [this](const QDate& d) { IrPara(d); });
-    ladoLayout->addWidget(Navegador);
+    Navegador2 = new QCalendarWidget;
+    Navegador2->setObjectName(QStringLiteral("Navegador2"));
+    for (QCalendarWidget* n : {Navegador, Navegador2}) {
+        n->setGridVisible(false);
+        n->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        n->setNavigationBarVisible(n == Navegador);
+        n->setMaximumHeight(190);
+        connect(n, &QCalendarWidget::clicked, this, [this](const QDate& d) { IrPara(d); });
+        ladoLayout->addWidget(n);
+    }
+    connect(Navegador, &QCalendarWidget::currentPageChanged, this, [this](int ano, int mes) {
+        const QDate seguinte = QDate(ano, mes, 1).addMonths(1);
+        Navegador2->setCurrentPage(seguinte.year(), seguinte.month());
+        MarcarNavegadores();
+    });
     auto* titulo = new QLabel(QStringLiteral("Tarefas"));
     titulo->setStyleSheet(QStringLiteral("font-weight: bold; padding: 4px 2px;"));
     ladoLayout->addWidget(titulo);
     ladoLayout->addWidget(PainelTarefas, 1);
-    Eventos = new QTreeWidget;
-    Eventos->setObjectName(QStringLiteral("Eventos"));
-    Eventos->setRootIsDecorated(false);
-    Eventos->setAlternatingRowColors(true);
-    Eventos->setHeaderLabels({QStringLiteral("Dia"), QStringLiteral("Início"), QStringLiteral("Fim"),
-                              QStringLiteral("Assunto"), QStringLiteral("Utilizadores"),
-                              QStringLiteral("Local")});
-    Eventos->header()->setSectionResizeMode(3, QHeaderView::Stretch);
-    Eventos->setColumnWidth(0, 150);
+
+    auto* centro = new QWidget;
+    auto* centroLayout = new QVBoxLayout(centro);
+    centroLayout->setContentsMargins(0, 0, 0, 0);
+    centroLayout->setSpacing(2);
+    // The navigator of the users' pages.
+    NavegadorUtilizadores = new QWidget;
+    auto* nav = new QHBoxLayout(NavegadorUtilizadores);
+    nav->setContentsMargins(4, 2, 4, 2);
+    auto* anterior = new QPushButton(QStringLiteral("◀"));
+    auto* seguinte = new QPushButton(QStringLiteral("▶"));
+    anterior->setObjectName(QStringLiteral("PaginaAnterior"));
+    seguinte->setObjectName(QStringLiteral("PaginaSeguinte"));
+    for (QPushButton* b : {anterior, seguinte}) b->setFixedWidth(32);
+    PaginaLbl = new QLabel;
+    nav->addWidget(anterior);
+    nav->addWidget(PaginaLbl);
+    nav->addWidget(seguinte);
+    nav->addStretch();
+    connect(anterior, &QPushButton::clicked, this, [this] { MostrarPagina(m_pagina - 1); });
+    connect(seguinte, &QPushButton::clicked, this, [this] { MostrarPagina(m_pagina + 1); });
+    centroLayout->addWidget(NavegadorUtilizadores);
+    Calendario = new TAgendaVista;
+    Calendario->mover = [this](int o, const QDateTime& a, const QDateTime& b, int de, int para) {
+        MoverEvento(o, a, b, de, para);
+    };
+    Calendario->editar = [this](int o, const QDateTime& inicio, int user) { EditarEvento(o, inicio, user); };
+    Calendario->apagar = [this](int o) { ApagarEvento(o); };
+    Calendario->abrirDia = [this](const QDate& d) {
+        IrPara(d);
+        MostrarVista(Vista::Dia);
+    };
+    auto* rolo = new QScrollArea;
+    rolo->setObjectName(QStringLiteral("AgendaRolo"));
+    rolo->setWidgetResizable(true);
+    rolo->setWidget(Calendario);
+    // The calendar's header follows the scroll.
+    connect(rolo->verticalScrollBar(), &QScrollBar::valueChanged, Calendario, qOverload<>(&QWidget::update));
+    centroLayout->addWidget(rolo, 1);
     split->addWidget(lado);
-    split->addWidget(Eventos);
+    split->addWidget(centro);
     split->setStretchFactor(1, 1);
-    split->setSizes({300, 900});
+    split->setSizes({260, 1100});
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(split);
@@ -261,7 +330,8 @@ void TAgendaForm::BuildRibbon() {
                                                     {"Semana de Trabalho", Vista::SemanaTrabalho},
                                                     {"Semana", Vista::Semana},
                                                     {"Mês", Vista::Mes},
-                                                    {"Ano", Vista::Ano}};
+                                                    {"Ano", Vista::Ano},
+                                                    {"Planeamento", Vista::Planeamento}};
     for (const auto& [legenda, v] : vistas) {
         const Vista qual = v;
         QAction* a = accao(QString::fromUtf8(legenda), [this, qual] { MostrarVista(qual); });
@@ -270,16 +340,28 @@ void TAgendaForm::BuildRibbon() {
         vista->addLargeButton(a);
     }
     VistaBtns.first()->setChecked(true);
+    auto* grupos = new QMenu(this);
+    const std::pair<const char*, kv::agenda::Agrupamento> agrupar[] = {
+        {"por &Utilizador", kv::agenda::Agrupamento::PorUtilizador},
+        {"por &Data", kv::agenda::Agrupamento::PorData},
+        {"não &Agrupar", kv::agenda::Agrupamento::Nenhum}};
+    for (const auto& [legenda, g] : agrupar) {
+        const kv::agenda::Agrupamento qual = g;
+        QAction* a = accao(QString::fromUtf8(legenda), [this, qual] { Agrupar(qual); });
+        a->setCheckable(true);
+        GrupoBtns << a;
+        grupos->addAction(a);
+    }
+    GrupoBtns.first()->setChecked(true);
+    vista->addMenuButton(QStringLiteral("Agrupar por..."), QIcon(), grupos, true);
     TRibbonGroup* irPara = pAgenda->addGroup(QStringLiteral("Ir Para"));
-    irPara->addLargeButton(accao(QStringLiteral("Ir para hoje"), [this] { IrPara(QDate::currentDate()); }));
-    irPara->addLargeButton(accao(QStringLiteral("Ir para data..."), [this] {
-        bool ok = false;
-        const QString t =
-            QInputDialog::getText(this, QStringLiteral("Ir para data..."), QStringLiteral("Data:"),
-                                  QLineEdit::Normal, AnchorDate.toString(QStringLiteral("dd-MM-yyyy")), &ok);
-        const QDate d = QDate::fromString(t.trimmed(), QStringLiteral("dd-MM-yyyy"));
-        if (ok && d.isValid()) IrPara(d);
-    }));
+    HojeBtn = accao(QStringLiteral("Ir para hoje"), [this] { IrPara(hoje()); });
+    IrParaBtn = accao(QStringLiteral("Ir para data..."), [this] {
+        const QDate d = pedirData();
+        if (d.isValid()) IrPara(d);
+    });
+    irPara->addLargeButton(HojeBtn);
+    irPara->addLargeButton(IrParaBtn);
     TRibbonGroup* exterior = pAgenda->addGroup(QStringLiteral("Exterior"));
     auto* trocas = new QMenu(this);
     trocas->addSection(QStringLiteral("Sincronizar"));
@@ -348,13 +430,14 @@ bool TAgendaForm::OpenFiles() {
         kv::agenda::UtilizadorDasTarefas(*ibtTarefas, fUserID);
         if (!ibtTarefas->active()) ibtTarefas->open();
     });
-    if (m_aberto) LerEventos();
+    if (m_aberto && !AnchorDate.isValid()) IrPara(hoje());
+    else if (m_aberto) LerEventos();
     return m_aberto && ibtTarefas->active();
 }
 
 void TAgendaForm::CloseFiles() {
     kv::CloseFIBDataSet(*ibtTarefas);
-    Eventos->clear();
+    Calendario->Definir({});
     m_aberto = false;
 }
 
@@ -385,36 +468,8 @@ void TAgendaForm::done(int result) {
 
 // --- "Agenda" --------------------------------------------------------------------------------
 
-QDate TAgendaForm::InicioDaVista() const {
-    switch (m_vista) {
-    case Vista::SemanaTrabalho:
-    case Vista::Semana:
-        return AnchorDate.addDays(1 - AnchorDate.dayOfWeek());
-    case Vista::Mes:
-        return QDate(AnchorDate.year(), AnchorDate.month(), 1);
-    case Vista::Ano:
-        return QDate(AnchorDate.year(), 1, 1);
-    case Vista::Dia:
-        break;
-    }
-    return AnchorDate;
-}
-
-QDate TAgendaForm::FimDaVista() const {
-    const QDate inicio = InicioDaVista();
-    switch (m_vista) {
-    case Vista::SemanaTrabalho:
-        return inicio.addDays(5);
-    case Vista::Semana:
-        return inicio.addDays(7);
-    case Vista::Mes:
-        return inicio.addMonths(1);
-    case Vista::Ano:
-        return inicio.addYears(1);
-    case Vista::Dia:
-        break;
-    }
-    return inicio.addDays(1);
+kv::agenda::TDias TAgendaForm::DiasDaVista() const {
+    return kv::agenda::DiasDaVista(static_cast<kv::agenda::TipoVista>(m_vista), AnchorDate);
 }
 
 void TAgendaForm::MostrarVista(Vista vista) {
@@ -427,62 +482,229 @@ void TAgendaForm::MostrarVista(Vista vista) {
 }
 
 void TAgendaForm::IrPara(const QDate& dia) {
+    if (!dia.isValid()) return;
     AnchorDate = dia;
     Navegador->setSelectedDate(dia);
+    Navegador->setCurrentPage(dia.year(), dia.month());
     LerEventos();
 }
 
+void TAgendaForm::Agrupar(kv::agenda::Agrupamento grupo) {
+    m_grupo = grupo;
+    for (int i = 0; i < GrupoBtns.size(); ++i) GrupoBtns[i]->setChecked(i == static_cast<int>(grupo));
+    m_pagina = 0;
+    LerEventos();
+}
+
+int TAgendaForm::PaginasUtilizadores() const {
+    return kv::agenda::PaginasDeUtilizadores(int(m_recursos.size()));
+}
+
+void TAgendaForm::MostrarPagina(int pagina) {
+    m_pagina = std::clamp(pagina, 0, PaginasUtilizadores() - 1);
+    LerEventos();
+}
+
+namespace {
+
+bool VistaDeHoras(TAgendaForm::Vista v) {
+    return v == TAgendaForm::Vista::Dia || v == TAgendaForm::Vista::SemanaTrabalho ||
+           v == TAgendaForm::Vista::Semana;
+}
+
+} // namespace
+
 void TAgendaForm::LerEventos() {
-    Eventos->clear();
-    if (!m_aberto) return;
+    if (!m_aberto) {
+        Calendario->Definir({});
+        return;
+    }
+    using namespace kv::agenda;
     const QTimeZone zona = QTimeZone::systemTimeZone();
-    const QDate de = InicioDaVista(), ate = FimDaVista();
+    const TDias dias = DiasDaVista();
+    // The month's grid shows whole weeks.
+    QDate de = dias.de, ate = dias.ate;
+    if (m_vista == Vista::Mes) {
+        de = InicioDoMes(AnchorDate.year(), AnchorDate.month());
+        ate = de.addDays(42);
+    }
     const QDateTime inicio = QDateTime(de, QTime(0, 0), zona).toUTC();
     const QDateTime fim = QDateTime(ate, QTime(0, 0), zona).toUTC();
-    QVector<kv::agenda::TOcorrencia> ocorrencias;
-    QHash<int, QString> nomes;
+    TAgendaVista::TDados d;
+    d.vista = static_cast<TipoVista>(m_vista);
+    d.grupo = m_grupo;
+    d.ancora = AnchorDate;
+    d.zona = zona;
     DataModule().Guard([&] {
-        kv::agenda::TAgendaDados dados(DataModule(), zona);
-        for (const kv::agenda::TRecurso& r : dados.Recursos()) nomes.insert(r.userId, r.nome);
-        ocorrencias = kv::agenda::Expandir(dados.LerIntervalo(inicio, fim), inicio, fim, zona);
+        TAgendaDados dados(DataModule(), zona);
+        m_recursos = dados.Recursos();
+        d.ocorrencias = Expandir(dados.LerIntervalo(inicio, fim), inicio, fim, zona);
     });
-    for (int ano = de.year(); ano <= ate.addDays(-1).year(); ++ano)
-        for (const kv::agenda::TFeriado& f : kv::agenda::FeriadosNacionais(ano)) {
-            if (f.data < de || f.data >= ate) continue;
-            auto* item =
-                new QTreeWidgetItem(Eventos, {QLocale().toString(f.data, QStringLiteral("ddd dd-MM-yyyy")),
-                                              QString(), QString(), f.nome, QString(), QString()});
-            QFont negrito = item->font(3);
-            negrito.setBold(true);
-            item->setFont(3, negrito);
-            item->setData(0, Qt::UserRole, QDateTime(f.data, QTime(0, 0), zona).toUTC());
-        }
-    for (const kv::agenda::TOcorrencia& o : ocorrencias) {
-        const QDateTime a = o.evento.inicio.toTimeZone(zona), b = o.evento.fim.toTimeZone(zona);
-        QStringList users;
-        for (int id : o.evento.utilizadoresEfectivos()) {
-            // A user whose agenda is not shown is still named.
-            if (!nomes.contains(id))
-                DataModule().Guard([&] {
-                    nomes.insert(id,
-                                 DataModule().GetUserField(id, QStringLiteral("NOME")).toString().trimmed());
-                });
-            users << nomes.value(id);
-        }
-        auto* item = new QTreeWidgetItem(
-            Eventos, {QLocale().toString(a.date(), QStringLiteral("ddd dd-MM-yyyy")),
-                      o.evento.diaInteiro() ? QString() : a.toString(QStringLiteral("HH:mm")),
-                      o.evento.diaInteiro() ? QString() : b.toString(QStringLiteral("HH:mm")),
-                      o.evento.titulo, users.join(QStringLiteral(", ")), o.evento.local});
-        item->setData(0, Qt::UserRole, o.evento.inicio);
+    QVector<int> todos;
+    for (const TRecurso& r : m_recursos) {
+        todos << r.userId;
+        d.nomes.insert(r.userId, r.nome);
+        d.cores.insert(r.userId, r.cor);
     }
-    Eventos->sortItems(0, Qt::AscendingOrder);
-    std::vector<QTreeWidgetItem*> itens;
-    while (Eventos->topLevelItemCount() > 0) itens.push_back(Eventos->takeTopLevelItem(0));
-    std::stable_sort(itens.begin(), itens.end(), [](QTreeWidgetItem* x, QTreeWidgetItem* y) {
-        return x->data(0, Qt::UserRole).toDateTime() < y->data(0, Qt::UserRole).toDateTime();
+    const bool porPaginas = VistaDeHoras(m_vista) && m_grupo == Agrupamento::PorUtilizador;
+    m_pagina = std::clamp(m_pagina, 0, PaginasUtilizadores() - 1);
+    d.utilizadores = porPaginas ? UtilizadoresDaPagina(todos, m_pagina) : todos;
+    for (int ano = de.year(); ano <= ate.addDays(-1).year(); ++ano)
+        for (const TFeriado& f : FeriadosNacionais(ano)) d.feriados.insert(f.data, f.nome);
+    Calendario->Definir(std::move(d));
+    // The users' navigator is always there while the view pages its users.
+    NavegadorUtilizadores->setVisible(porPaginas);
+    PaginaLbl->setText(QStringLiteral("Página %1 de %2 — %3 utilizadores")
+                           .arg(m_pagina + 1)
+                           .arg(PaginasUtilizadores())
+                           .arg(m_recursos.size()));
+    MarcarNavegadores();
+    // The time grid opens on the working day.
+    auto* rolo = findChild<QScrollArea*>(QStringLiteral("AgendaRolo"));
+    if (rolo && VistaDeHoras(m_vista))
+        rolo->verticalScrollBar()->setValue(Calendario->PontoDe(0, TAgendaVista::kInicioTrabalho - 30).y() -
+                                            Calendario->TopoGrelha());
+}
+
+void TAgendaForm::MarcarNavegadores() {
+    const kv::agenda::TDias dias = DiasDaVista();
+    QTextCharFormat vista;
+    vista.setBackground(QColor(0xC8, 0xDC, 0xF8));
+    QTextCharFormat feriado;
+    feriado.setForeground(QColor(0xC0, 0x20, 0x20));
+    feriado.setFontWeight(QFont::Bold);
+    for (QCalendarWidget* n : {Navegador, Navegador2}) {
+        n->setDateTextFormat(QDate(), QTextCharFormat());
+        for (const kv::agenda::TFeriado& f : kv::agenda::FeriadosNacionais(n->yearShown())) {
+            QTextCharFormat fmt = feriado;
+            fmt.setToolTip(f.nome);
+            n->setDateTextFormat(f.data, fmt);
+        }
+        if (m_vista == Vista::Ano) continue;
+        for (QDate d = dias.de; d < dias.ate; d = d.addDays(1)) {
+            QTextCharFormat fmt = n->dateTextFormat(d);
+            fmt.setBackground(vista.background());
+            n->setDateTextFormat(d, fmt);
+        }
+    }
+}
+
+bool TAgendaForm::PodeAlterar(const kv::agenda::TEvento& e, bool apagar) {
+    if (e.userId <= 0 || e.userId == DataModule().UserID) return true;
+    return apagar ? UserAcessos().Elimina(kMenuId) : UserAcessos().Altera(kMenuId);
+}
+
+void TAgendaForm::MoverEvento(int ocorrencia, const QDateTime& inicio, const QDateTime& fim, int de, int para) {
+    const auto& ocs = Calendario->dados().ocorrencias;
+    if (ocorrencia < 0 || ocorrencia >= ocs.size()) return;
+    const kv::agenda::TOcorrencia o = ocs[ocorrencia];
+    if (!PodeAlterar(o.evento, false)) return;
+    // Another user's column takes the event only when it is the current user's.
+    if (o.evento.userId != DataModule().UserID) para = de;
+    if (inicio == o.evento.inicio && fim == o.evento.fim && de == para) return;
+    DataModule().Guard([&] {
+        kv::agenda::TAgendaDados dados(DataModule());
+        kv::agenda::TAlteracoesAgenda(dados).Mover(o, inicio, fim, de, para);
     });
-    for (QTreeWidgetItem* i : itens) Eventos->addTopLevelItem(i);
+    LerEventos();
+}
+
+void TAgendaForm::EditarEvento(int ocorrencia, const QDateTime& inicio, int userId) {
+    using namespace kv::agenda;
+    const auto& ocs = Calendario->dados().ocorrencias;
+    TEvento e;
+    bool eraSerie = false;
+    if (ocorrencia < 0) {
+        if (!UserAcessos().Cria(kMenuId)) return;
+        e.inicio = inicio.isValid() ? inicio : QDateTime(AnchorDate, QTime(9, 0)).toUTC();
+        e.fim = e.inicio.addSecs(60 * 30);
+        if (userId > 0) e.utilizadores = {userId};
+    } else {
+        if (ocorrencia >= ocs.size()) return;
+        const TOcorrencia o = ocs[ocorrencia];
+        if (!PodeAlterar(o.evento, false)) return;
+        e = o.evento;
+        // An occurrence as it repeats opens its series.
+        if (o.padraoId > 0 && o.evento.tipo != TipoEvento::Ocorrencia) {
+            eraSerie = true;
+            if (!DataModule().Guard([&] {
+                    TAgendaDados dados(DataModule());
+                    e = TAlteracoesAgenda(dados).Ler(o.padraoId);
+                }) ||
+                e.id == 0)
+                return;
+        }
+    }
+    if (!editarEvento(e, m_recursos)) return;
+    // An event nobody was chosen for is the current user's.
+    if (e.utilizadores.isEmpty()) e.utilizadores = {DataModule().UserID};
+    DataModule().Guard([&] {
+        TAgendaDados dados(DataModule());
+        TAlteracoesAgenda(dados).Gravar(e, eraSerie);
+    });
+    LerEventos();
+}
+
+void TAgendaForm::ApagarEvento(int ocorrencia) {
+    const auto& ocs = Calendario->dados().ocorrencias;
+    if (ocorrencia < 0 || ocorrencia >= ocs.size()) return;
+    const kv::agenda::TOcorrencia o = ocs[ocorrencia];
+    if (!PodeAlterar(o.evento, true)) return;
+    if (!kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) return;
+    bool soEsta = false;
+    if (o.padraoId > 0) {
+        const int r = kv::AskConfirmCancel(
+            QStringLiteral("Este evento repete-se. Eliminar só esta ocorrência?\n(Não: elimina a série inteira.)"));
+        if (r == kv::AnswerCancel) return;
+        soEsta = r == kv::AnswerYes;
+    }
+    DataModule().Guard([&] {
+        kv::agenda::TAgendaDados dados(DataModule());
+        kv::agenda::TAlteracoesAgenda alteracoes(dados);
+        soEsta ? alteracoes.ApagarOcorrencia(o) : alteracoes.ApagarTudo(o);
+    });
+    LerEventos();
+}
+
+int TAgendaForm::ImprimirAgenda(QPagedPaintDevice& destino) {
+    QPainter p(&destino);
+    if (!p.isActive()) return 0;
+    const bool porPaginas = VistaDeHoras(m_vista) && m_grupo == kv::agenda::Agrupamento::PorUtilizador;
+    const int antes = m_pagina;
+    const int paginas = porPaginas ? PaginasUtilizadores() : 1;
+    // Laid out on a page 1100 units wide, whatever the printer's resolution.
+    constexpr double kLargura = 1100;
+    const double escala = destino.width() / kLargura;
+    const int altura = int(destino.height() / escala);
+    QFont letra = p.font();
+    letra.setPixelSize(11);
+    const kv::agenda::TDias dias = DiasDaVista();
+    QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    for (int i = 0; i < paginas; ++i) {
+        if (i > 0) destino.newPage();
+        if (porPaginas && i != m_pagina) {
+            m_pagina = i;
+            LerEventos();
+        }
+        p.save();
+        p.scale(escala, escala);
+        QFont titulo = letra;
+        titulo.setPixelSize(18);
+        titulo.setBold(true);
+        p.setFont(titulo);
+        p.drawText(QRect(0, 0, int(kLargura), 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Agenda"));
+        p.setFont(letra);
+        p.drawText(QRect(0, 0, int(kLargura), 28), Qt::AlignRight | Qt::AlignVCenter,
+                   pt.toString(dias.de, QStringLiteral("d MMM yyyy")) + QStringLiteral(" – ") +
+                       pt.toString(dias.ate.addDays(-1), QStringLiteral("d MMM yyyy")));
+        Calendario->Pintar(p, QRect(0, 34, int(kLargura), altura - 34));
+        p.restore();
+    }
+    if (porPaginas && m_pagina != antes) {
+        m_pagina = antes;
+        LerEventos();
+    }
+    return paginas;
 }
 
 void TAgendaForm::TrocarICalendar(int comando) {
@@ -491,7 +713,7 @@ void TAgendaForm::TrocarICalendar(int comando) {
         kTrocas[comando].escreve, QStringLiteral("Ficheiros iCalendar (*.ics);;Todos os ficheiros (*)"));
     if (caminho.isEmpty()) return;
     // The display is locked while the exchange runs.
-    Eventos->setEnabled(false);
+    Calendario->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     kv::agenda::TResultadoTroca r;
     DataModule().Guard([&] {
@@ -512,7 +734,7 @@ void TAgendaForm::TrocarICalendar(int comando) {
         }
     });
     QApplication::restoreOverrideCursor();
-    Eventos->setEnabled(true);
+    Calendario->setEnabled(true);
     if (!r.ok()) kv::ReportError(r.erro);
     LerEventos();
 }
@@ -593,8 +815,7 @@ void TAgendaForm::PreVisualizar() {
         previsualizarGrelha(*TarefasGrid, QStringLiteral("Tarefas"));
         return;
     }
-    // The agenda's own preview is the calendar views'; here the task list it shows.
-    previsualizarGrelha(*PainelTarefas, QStringLiteral("Agenda"));
+    previsualizarAgenda(QStringLiteral("Agenda"));
 }
 
 // --- registration ----------------------------------------------------------------------------

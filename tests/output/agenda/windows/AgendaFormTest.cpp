@@ -5,6 +5,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "output/agenda/engine/AgendaEventos.h"
+#include "output/agenda/windows/AgendaVista.h"
 #include "output/agenda/windows/TarefasEventForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
@@ -287,13 +288,13 @@ TEST_F(AgendaFormFixture, TheICalendarCommandsRunFromTheWindow) {
     kv::agenda::TAgendaDados dados(*dm);
     kv::agenda::TEvento e;
     e.titulo = QStringLiteral("Da Ana");
-    e.inicio = QDateTime(QDate::currentDate(), QTime(10, 0)).toUTC();
+    e.inicio = QDateTime(hoje, QTime(10, 0)).toUTC();
     e.fim = e.inicio.addSecs(3600);
     e.utilizadores = {kUserId};
     dados.Guardar(e);
     auto f = janela();
     ASSERT_TRUE(f->OpenFiles());
-    EXPECT_EQ(f->Eventos->topLevelItemCount(), 1);
+    EXPECT_EQ(f->Calendario->dados().ocorrencias.size(), 1);
     const QString ficheiro = pasta.file(QStringLiteral("a.ics"));
     f->escolherFicheiro = [&](bool, const QString&) { return ficheiro; };
     f->ExteriorBtns[3]->trigger();
@@ -305,7 +306,7 @@ TEST_F(AgendaFormFixture, TheICalendarCommandsRunFromTheWindow) {
     texts.clear();
     f->ExteriorBtns[0]->trigger();
     EXPECT_EQ(texts.size(), 1);
-    EXPECT_TRUE(f->Eventos->isEnabled());
+    EXPECT_TRUE(f->Calendario->isEnabled());
 }
 
 TEST_F(AgendaFormFixture, ACompanyOpeningHostsTheAgendaOnlyForAUserWithTheRight) {
@@ -364,7 +365,7 @@ TEST_F(AgendaFormFixture, ScreenshotOfTheTasksPage) {
         kv::agenda::TEvento e;
         e.titulo = QString::fromUtf8(titulo);
         e.local = QStringLiteral("Obra 12");
-        e.inicio = QDateTime(QDate::currentDate().addDays(dia), QTime(hora, 0)).toUTC();
+        e.inicio = QDateTime(hoje.addDays(dia), QTime(hora, 0)).toUTC();
         e.fim = e.inicio.addSecs(5400);
         e.utilizadores = {kUserId, kBruno};
         dados.Guardar(e);
