@@ -16,6 +16,8 @@
 #include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
+#include <utility>
 #include <cmath>
 #include <freexl.h>
 #include <functional>
@@ -377,6 +379,36 @@ QChar detectSeparator(const QString& text) {
 
 // ---- Sheet ----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<quint64> g_sheetIds{0};
+
+bool keepsEntry(const SheetCellData& d) {
+    return !isEmptyValue(d.value) || !d.formula.isEmpty() || d.style != 0;
+}
+
+void checkCellPlace(int row, int column) {
+    if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
+        fail(QStringLiteral("O livro de cálculo está danificado (a célula %1%2 está fora dos limites de uma "
+                            "folha).")
+                 .arg(column < 26 * 26 * 26 ? ColumnLetters(column) : QStringLiteral("?"))
+                 .arg(qint64(row) + 1));
+}
+} // namespace
+
+Sheet::Sheet() : m_id(++g_sheetIds) {}
+Sheet::Sheet(const Sheet& other)
+    : name(other.name), merges(other.merges), columnWidths(other.columnWidths), rowHeights(other.rowHeights),
+      hiddenRows(other.hiddenRows), hiddenColumns(other.hiddenColumns), printArea(other.printArea),
+      page(other.page), view(other.view), m_rows(other.m_rows), m_cells(other.m_cells), m_id(++g_sheetIds) {}
+
+Sheet& Sheet::operator=(const Sheet& other) {
+    if (this != &other) {
+        Sheet copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 int Sheet::columnCount() const {
     int n = 0;
     for (const auto& [row, cells] : m_rows) n = std::max(n, cells.rbegin()->first + 1);
@@ -385,40 +417,125 @@ int Sheet::columnCount() const {
 
 void Sheet::forEachCell(const std::function<void(int, int, SheetCell&)>& visit) {
     for (auto& [row, cells] : m_rows)
-        for (auto& [column, value] : cells) visit(row, column, value);
+        for (auto& [column, data] : cells)
+            if (!isEmptyValue(data.value)) visit(row, column, data.value);
+}
+
+void Sheet::forEachEntry(const std::function<void(int, int, const SheetCellData&)>& visit) const {
+    for (const auto& [row, cells] : m_rows)
+        for (const auto& [column, data] : cells) visit(row, column, data);
+}
+
+void Sheet::forEachInRange(const CellRange& range,
+                           const std::function<void(int, int, const SheetCellData&)>& visit) const {
+    if (!range.isValid()) return;
+    for (auto r = m_rows.lower_bound(range.top); r != m_rows.end() && r->first <= range.bottom; ++r)
+        for (auto c = r->second.lower_bound(range.left); c != r->second.end() && c->first <= range.right; ++c)
+            visit(r->first, c->first, c->second);
+}
+
+const SheetCellData* Sheet::find(int row, int column) const {
+    const auto r = m_rows.find(row);
+    if (r == m_rows.end()) return nullptr;
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? nullptr : &c->second;
+}
+
+SheetCellData* Sheet::find(int row, int column) {
+    return const_cast<SheetCellData*>(std::as_const(*this).find(row, column));
 }
 
 SheetCell Sheet::cell(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->value : SheetCell();
+}
+
+QString Sheet::formula(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->formula : QString();
+}
+
+quint32 Sheet::style(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->style : 0;
+}
+
+SheetCellData& Sheet::entry(int row, int column) {
+    if (row < 0 || column < 0) checkCellPlace(kSheetMaxRows, 0);
+    checkCellPlace(row, column);
+    auto& cells = m_rows[row];
+    const auto [it, added] = cells.try_emplace(column);
+    if (added) {
+        ++m_layout;
+        if (++m_cells > kSheetMaxCells) {
+            cells.erase(it);
+            if (cells.empty()) m_rows.erase(row);
+            --m_cells;
+            fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
+                     .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+        }
+    }
+    return it->second;
+}
+
+void Sheet::erase(int row, int column) {
     const auto r = m_rows.find(row);
-    if (r == m_rows.end()) return {};
-    const auto c = r->second.find(column);
-    return c == r->second.end() ? SheetCell() : c->second;
+    if (r != m_rows.end() && r->second.erase(column) > 0) {
+        --m_cells;
+        ++m_layout;
+        if (r->second.empty()) m_rows.erase(r);
+    }
 }
 
 void Sheet::setCell(int row, int column, const SheetCell& value) {
     if (row < 0 || column < 0) return;
     if (isEmptyValue(value)) {
-        const auto r = m_rows.find(row);
-        if (r != m_rows.end() && r->second.erase(column) > 0) {
-            --m_cells;
-            if (r->second.empty()) m_rows.erase(r);
-        }
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->value = SheetCell();
+        if (!keepsEntry(*d)) erase(row, column);
         return;
     }
-    if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
-        fail(QStringLiteral("O livro de cálculo está danificado (a célula %1%2 está fora dos limites de uma "
-                            "folha).")
-                 .arg(column < 26 * 26 * 26 ? ColumnLetters(column) : QStringLiteral("?"))
-                 .arg(qint64(row) + 1));
-    auto& cells = m_rows[row];
-    const auto [it, added] = cells.insert_or_assign(column, value);
-    if (added && ++m_cells > kSheetMaxCells) {
-        cells.erase(it);
-        if (cells.empty()) m_rows.erase(row);
-        --m_cells;
-        fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
-                 .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+    entry(row, column).value = value;
+}
+
+void Sheet::setFormula(int row, int column, const QString& text) {
+    if (row < 0 || column < 0) return;
+    if (text.isEmpty()) {
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->formula.clear();
+        if (!keepsEntry(*d)) erase(row, column);
+        return;
     }
+    entry(row, column).formula = text;
+}
+
+void Sheet::setStyle(int row, int column, quint32 style) {
+    if (row < 0 || column < 0) return;
+    if (style == 0) {
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->style = 0;
+        if (!keepsEntry(*d)) erase(row, column);
+        return;
+    }
+    entry(row, column).style = style;
+}
+
+void Sheet::remapCells(const std::function<bool(int&, int&)>& move) {
+    std::map<int, std::map<int, SheetCellData>> moved;
+    qsizetype kept = 0;
+    for (auto& [row, cells] : m_rows)
+        for (auto& [column, data] : cells) {
+            int r = row, c = column;
+            if (!move(r, c) || r < 0 || c < 0 || r >= kSheetMaxRows || c >= kSheetMaxColumns) continue;
+            moved[r][c] = std::move(data);
+            ++kept;
+        }
+    m_rows = std::move(moved);
+    m_cells = kept;
+    ++m_layout;
 }
 
 QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
@@ -440,6 +557,7 @@ QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
     default:
+        if (IsErrorCell(v)) return CellErrorText(v.value<CellError>());
         return v.toString();
     }
 }
@@ -843,6 +961,64 @@ void Workbook::WriteCsv(const Sheet& sheet, const QString& fileName) {
 QString Workbook::FileFilter() {
     return QStringLiteral("Folhas de cálculo (*.xls *.xlsx *.csv);;Microsoft Excel 97 ou posterior (*.xls);;"
                           "Livro do Excel (*.xlsx);;Texto separado por vírgulas (*.csv)");
+}
+
+// ---- errors and styles ----------------------------------------------------------------------
+
+QString CellErrorText(CellError error) {
+    switch (error) {
+    case CellError::Div0:
+        return QStringLiteral("#DIV/0!");
+    case CellError::Value:
+        return QStringLiteral("#VALUE!");
+    case CellError::Ref:
+        return QStringLiteral("#REF!");
+    case CellError::Name:
+        return QStringLiteral("#NAME?");
+    case CellError::NA:
+        return QStringLiteral("#N/A");
+    case CellError::Num:
+        return QStringLiteral("#NUM!");
+    }
+    return QStringLiteral("#VALUE!");
+}
+
+CellError CellErrorFromText(QStringView text) {
+    for (int e = int(CellError::Div0); e <= int(CellError::Num); ++e)
+        if (text.compare(CellErrorText(CellError(e)), Qt::CaseInsensitive) == 0) return CellError(e);
+    return CellError(0);
+}
+
+size_t qHash(const CellStyle& s, size_t seed) {
+    return qHashMulti(seed, s.fontName, s.fontSize, s.color, s.bold, s.italic, s.underline, s.strikeOut,
+                      int(s.align), int(s.left), int(s.top), s.fill, s.numberFormat, s.hidden);
+}
+
+const CellStyle& Workbook::style(quint32 index) const {
+    static const CellStyle plain;
+    return index < quint32(styles.size()) ? styles[index] : plain;
+}
+
+quint32 Workbook::addStyle(const CellStyle& style) {
+    if (m_styleIndex.size() != styles.size()) {
+        m_styleIndex.clear();
+        for (qsizetype i = 0; i < styles.size(); ++i) m_styleIndex.insert(styles[i], quint32(i));
+    }
+    if (const auto it = m_styleIndex.constFind(style); it != m_styleIndex.cend()) return *it;
+    if (styles.size() >= kMaxStyles)
+        fail(QStringLiteral("O livro de cálculo tem demasiados estilos (mais de %1).").arg(kMaxStyles));
+    styles.append(style);
+    m_styleIndex.insert(style, quint32(styles.size() - 1));
+    return quint32(styles.size() - 1);
+}
+
+std::array<quint32, 56> Workbook::DefaultPalette() {
+    return {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+            0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+            0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+            0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+            0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+            0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 }
 
 QString ColumnLetters(int column) {
