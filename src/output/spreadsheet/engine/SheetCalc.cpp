@@ -145,6 +145,7 @@ void SheetCalc::removeFormula(quint32 cellIndex) {
             --m_areas[i.index].uses;
         }
     }
+    if (formula.isVolatile) m_volatile.remove(quint32(f));
     formula = Formula();
     m_freeFormulas.push_back(quint32(f));
     m_cells[cellIndex].formula = -1;
@@ -174,6 +175,7 @@ void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaIn
         } else if (i.op == FormulaOp::Call && i.fn != kUnknownFunction && m_functions.at(i.fn).isVolatile)
             formula.isVolatile = true;
     }
+    if (formula.isVolatile) m_volatile.insert(f);
     m_cells[node].formula = qint32(f);
 }
 
@@ -223,6 +225,7 @@ void SheetCalc::rebuild() {
     m_freeEdge = kNone;
     m_formulas.clear();
     m_freeFormulas.clear();
+    m_volatile.clear();
     m_texts.clear();
     m_layoutSeen.assign(m_book.sheets.size(), ~quint64(0));
     m_pendingCells.clear();
@@ -365,8 +368,7 @@ void SheetCalc::calculate(bool all) {
             const auto it = m_cellIndex.constFind(key);
             dependentsOf(it == m_cellIndex.cend() ? kNone : m_cells[*it].firstDependent, addressOf(key), roots);
         }
-        for (quint32 f = 0; f < m_formulas.size(); ++f)
-            if (m_formulas[f].isVolatile) roots.push_back(f);
+        for (const quint32 f : m_volatile) roots.push_back(f);
     }
     m_pendingAll = false;
     m_pendingCells.clear();

@@ -117,6 +117,7 @@ private:
     quint32 m_freeEdge = kNone;
     std::vector<Formula> m_formulas;
     std::vector<quint32> m_freeFormulas;
+    QSet<quint32> m_volatile; // TODAY, NOW
     QStringList m_texts;
     std::vector<quint64> m_layoutSeen;
     // Cells changed while calculation waits (manual mode).
