@@ -264,7 +264,7 @@ void SheetCalc::setInput(int sheet, int row, int column, const QString& text, Re
         entry.formula = stored;
         const quint32 node = cellNode({sheet, row, column});
         m_cells[node].data = &entry;
-        forgetCyclesOf(nameOf(node));
+        forgetCyclesOf(node);
         addFormula(sheet, row, column, std::move(program));
         m_pendingFormulas.push_back(quint32(m_cells[node].formula));
         if (automatic()) calculate(false);
@@ -283,7 +283,7 @@ void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value)
     const auto it = m_cellIndex.constFind(key);
     const quint32 node = it == m_cellIndex.cend() ? kNone : *it;
     if (node != kNone && m_cells[node].formula >= 0) {
-        forgetCyclesOf(nameOf(node));
+        forgetCyclesOf(node);
         removeFormula(node);
     }
     const bool empty = !value.isValid() || value.isNull() ||
@@ -357,7 +357,8 @@ void SheetCalc::dependentsOf(quint32 firstDependent, const CellAddress& a, std::
 void SheetCalc::calculate(bool all) {
     if (!automatic() && !all) return;
     for (int s = 0; s < m_book.sheets.size(); ++s) syncLayout(s);
-    std::vector<quint32> roots;
+    std::vector<quint32>& roots = m_roots;
+    roots.clear();
     if (all || m_pendingAll) {
         for (quint32 f = 0; f < m_formulas.size(); ++f)
             if (m_formulas[f].cell != kNone) roots.push_back(f);
@@ -387,12 +388,16 @@ void SheetCalc::calculate(bool all) {
         m_generation = 1;
     }
     const quint32 gen = m_generation;
-    struct Frame {
-        quint32 formula;
-        std::size_t begin, next, end;
-    };
-    std::vector<Frame> frames;
-    std::vector<quint32> successors, path, order;
+    // The working lists are kept between calculations, so a large one does not grow
+    // its memory afresh every time.
+    auto& frames = m_frames;
+    auto& successors = m_successors;
+    auto& path = m_path;
+    auto& order = m_order;
+    frames.clear();
+    successors.clear();
+    path.clear();
+    order.clear();
     std::vector<std::pair<std::size_t, std::size_t>> cycles; // spans of `order`
     std::vector<quint32> selfLoops;
     quint32 counter = 0;
@@ -443,7 +448,10 @@ void SheetCalc::calculate(bool all) {
     for (const auto& [from, to] : cycles)
         for (std::size_t k = from; k < to; ++k) m_index[order[k]] = kNone;
     for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], m_index[order[k]] == kNone);
-    for (const auto& [from, to] : cycles) reportCycle(std::vector<quint32>(order.begin() + from, order.begin() + to));
+    // Told last, with the lists copied: the handler may change the workbook again.
+    std::vector<std::vector<quint32>> found;
+    for (const auto& [from, to] : cycles) found.emplace_back(order.begin() + from, order.begin() + to);
+    for (const auto& members : found) reportCycle(members);
 }
 
 void SheetCalc::reportCycle(const std::vector<quint32>& members) {
@@ -456,7 +464,9 @@ void SheetCalc::reportCycle(const std::vector<quint32>& members) {
     if (m_onCycle) m_onCycle(names);
 }
 
-void SheetCalc::forgetCyclesOf(const QString& cellName) {
+void SheetCalc::forgetCyclesOf(quint32 cellIndex) {
+    if (m_reportedCycles.isEmpty()) return;
+    const QString cellName = nameOf(cellIndex);
     for (auto it = m_reportedCycles.begin(); it != m_reportedCycles.end();) {
         if (it->split(u'|').contains(cellName)) it = m_reportedCycles.erase(it);
         else ++it;
@@ -465,7 +475,8 @@ void SheetCalc::forgetCyclesOf(const QString& cellName) {
 
 QString SheetCalc::nameOf(quint32 cellIndex) const {
     const CellAddress a = addressOf(m_cells[cellIndex].key);
-    return m_book.sheets.value(a.sheet).name + u'!' + CellName(a.row, a.column);
+    const QString sheet = a.sheet < m_book.sheets.size() ? m_book.sheets.at(a.sheet).name : QString();
+    return sheet + u'!' + CellName(a.row, a.column);
 }
 
 // ---- evaluation -----------------------------------------------------------------------------
@@ -534,6 +545,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
             CalcValue v;
             v.kind = CalcValue::Area;
             v.area = m_areas[i.index].address;
+            v.areaNode = i.index;
             st.push_back(std::move(v));
             break;
         }
@@ -655,10 +667,28 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
     out->value = r.kind == CalcValue::Area ? ErrorCell(CellError::Value) : SheetCellOf(r);
 }
 
-void SheetCalc::forEachInArea(const AreaAddress& area,
+void SheetCalc::forEachInArea(const CalcValue& value,
                               const std::function<void(int, int, const CalcValue&)>& visit) const {
+    const AreaAddress& area = value.area;
     if (area.sheet < 0 || area.sheet >= m_book.sheets.size()) return;
-    m_book.sheets[area.sheet].forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
+    const Sheet& sheet = m_book.sheets.at(area.sheet);
+    if (value.areaNode < m_areas.size()) {
+        AreaNode& node = m_areas[value.areaNode];
+        if (node.cellsStamp != sheet.layoutStamp() || node.cellsStamp == 0) {
+            node.cells.clear();
+            sheet.forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
+                node.cells.push_back({row, column, &d});
+            });
+            node.cells.shrink_to_fit();
+            node.cellsStamp = sheet.layoutStamp();
+        }
+        for (const AreaCell& c : node.cells) {
+            if (c.data->value.isNull()) continue;
+            visit(c.row, c.column, CalcValueOf(c.data->value));
+        }
+        return;
+    }
+    sheet.forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
         if (d.value.isNull() || !d.value.isValid()) return;
         visit(row, column, CalcValueOf(d.value));
     });

@@ -89,10 +89,18 @@ private:
         quint32 firstDependent = kNone;
         qint32 formula = -1;
     };
+    struct AreaCell {
+        int row, column;
+        const SheetCellData* data;
+    };
     struct AreaNode {
         AreaAddress address;
         quint32 firstDependent = kNone;
         quint32 uses = 0;
+        // Where the range's cells are, by row then column, while the sheet's layout
+        // stays as it was (a stamp of 0 is none).
+        std::vector<AreaCell> cells;
+        quint64 cellsStamp = 0;
     };
     struct Edge {
         quint32 formula;
@@ -110,7 +118,7 @@ private:
     const FunctionRegistry& m_functions;
     std::vector<CellNode> m_cells;
     QHash<quint64, quint32> m_cellIndex;
-    std::vector<AreaNode> m_areas;
+    mutable std::vector<AreaNode> m_areas;
     QHash<QByteArray, quint32> m_areaIndex;
     std::vector<std::vector<quint32>> m_areasBySheet;
     std::vector<Edge> m_edges;
@@ -132,6 +140,12 @@ private:
     std::vector<char> m_onStack;
     quint32 m_generation = 0;
     std::vector<CalcValue> m_stack;
+    struct Frame {
+        quint32 formula;
+        std::size_t begin, next, end;
+    };
+    std::vector<Frame> m_frames;
+    std::vector<quint32> m_roots, m_successors, m_path, m_order;
 
     static quint64 keyOf(int sheet, int row, int column) {
         return (quint64(quint32(sheet)) << 40) | (quint64(quint32(row)) << 14) | quint64(quint32(column));
@@ -155,7 +169,7 @@ private:
     void dependentsOf(quint32 firstDependent, const CellAddress& address, std::vector<quint32>& out) const;
     void evaluate(quint32 formula, bool inCycle);
     void reportCycle(const std::vector<quint32>& members);
-    void forgetCyclesOf(const QString& cellName);
+    void forgetCyclesOf(quint32 cellIndex);
     QString nameOf(quint32 cellIndex) const;
     // Moves cells and every reference by the mapping of one structural change.
     void restructure(int sheet, const std::function<std::optional<CellAddress>(const CellAddress&)>& moveCell,
@@ -165,7 +179,7 @@ private:
     void shiftColumns(int sheet, int column, int count, int top, int bottom);
 
     // CalcContext
-    void forEachInArea(const AreaAddress& area,
+    void forEachInArea(const CalcValue& area,
                        const std::function<void(int row, int column, const CalcValue&)>& visit) const override;
     CalcValue cellValue(int sheet, int row, int column) const override;
 };

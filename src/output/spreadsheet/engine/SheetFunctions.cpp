@@ -144,7 +144,20 @@ using Args = std::span<const CalcValue>;
 // Numbers of the arguments as the aggregates take them: a range's (or a reference's)
 // numbers only, a direct argument converted; the first error stops.
 struct Numbers {
-    std::vector<double> values;
+    // Kept as running figures: a range of a million cells needs no list of them.
+    struct Values {
+        std::size_t count = 0;
+        double sum = 0, product = 1;
+        double min = std::numeric_limits<double>::infinity(), max = -std::numeric_limits<double>::infinity();
+        void push_back(double v) {
+            ++count;
+            sum += v;
+            product *= v;
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+        bool empty() const { return count == 0; }
+    } values;
     std::optional<CellError> error;
     int nonEmpty = 0; // for COUNTA
 };
@@ -154,7 +167,7 @@ Numbers collect(const CalcContext& ctx, Args args, bool countAll = false) {
     for (const CalcValue& a : args) {
         if (n.error && !countAll) break;
         if (a.kind == CalcValue::Area) {
-            ctx.forEachInArea(a.area, [&](int, int, const CalcValue& c) {
+            ctx.forEachInArea(a, [&](int, int, const CalcValue& c) {
                 if (c.kind != CalcValue::Empty) ++n.nonEmpty;
                 if (c.kind == CalcValue::Number) n.values.push_back(c.num);
                 else if (c.kind == CalcValue::Error && !n.error) n.error = c.error;
@@ -315,37 +328,27 @@ FunctionRegistry::FunctionRegistry() {
         });
     };
     aggregate("SUM", [](const Numbers& n) {
-        double s = 0;
-        for (double v : n.values) s += v;
-        return num(s);
+        return num(n.values.sum);
     });
     aggregate("AVERAGE", [](const Numbers& n) {
         if (n.values.empty()) return CalcValue::err(CellError::Div0);
-        double s = 0;
-        for (double v : n.values) s += v;
-        return num(s / double(n.values.size()));
+        return num(n.values.sum / double(n.values.count));
     });
     aggregate("MAX", [](const Numbers& n) {
-        double m = n.values.empty() ? 0 : -std::numeric_limits<double>::infinity();
-        for (double v : n.values) m = std::max(m, v);
-        return num(m);
+        return num(n.values.empty() ? 0 : n.values.max);
     });
     aggregate("MIN", [](const Numbers& n) {
-        double m = n.values.empty() ? 0 : std::numeric_limits<double>::infinity();
-        for (double v : n.values) m = std::min(m, v);
-        return num(m);
+        return num(n.values.empty() ? 0 : n.values.min);
     });
     aggregate("PRODUCT", [](const Numbers& n) {
-        double p = n.values.empty() ? 0 : 1;
-        for (double v : n.values) p *= v;
-        return num(p);
+        return num(n.values.empty() ? 0 : n.values.product);
     });
     def("COUNT", 1, many, [](const CalcContext& ctx, Args a) {
         // Counting skips what is not a number, errors included.
         int count = 0;
         for (const CalcValue& v : a) {
             if (v.kind == CalcValue::Area)
-                ctx.forEachInArea(v.area, [&](int, int, const CalcValue& c) { count += c.kind == CalcValue::Number; });
+                ctx.forEachInArea(v, [&](int, int, const CalcValue& c) { count += c.kind == CalcValue::Number; });
             else if (v.kind == CalcValue::Number)
                 ++count;
             else if (!v.fromRef && v.kind != CalcValue::Empty) {
@@ -421,7 +424,7 @@ FunctionRegistry::FunctionRegistry() {
             };
             for (const CalcValue& v : a) {
                 if (v.kind == CalcValue::Area)
-                    ctx.forEachInArea(v.area, [&](int, int, const CalcValue& c) { take(c, false); });
+                    ctx.forEachInArea(v, [&](int, int, const CalcValue& c) { take(c, false); });
                 else
                     take(v, !v.fromRef);
             }
@@ -468,7 +471,7 @@ FunctionRegistry::FunctionRegistry() {
                     return sum ? (error ? CalcValue::err(*error) : num(total)) : CalcValue::number(count);
                 }
             }
-            ctx.forEachInArea(where, visit);
+            ctx.forEachInArea(a[0], visit);
             if (!sum) return CalcValue::number(count);
             if (error) return CalcValue::err(*error);
             return num(total);

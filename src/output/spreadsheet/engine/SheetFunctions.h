@@ -26,6 +26,8 @@ struct CalcValue {
     double num = 0;
     QString text;
     AreaAddress area;
+    // The engine's node of the range, which keeps where its cells are (none: 0xFFFFFFFF).
+    std::uint32_t areaNode = 0xFFFFFFFF;
 
     static CalcValue number(double v) {
         CalcValue r;
@@ -74,7 +76,7 @@ class CalcContext {
 public:
     virtual ~CalcContext() = default;
     // Every cell with content of the range (only those within the sheet's used part).
-    virtual void forEachInArea(const AreaAddress& area,
+    virtual void forEachInArea(const CalcValue& area,
                                const std::function<void(int row, int column, const CalcValue&)>& visit) const = 0;
     virtual CalcValue cellValue(int sheet, int row, int column) const = 0;
 };
