@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
                     "(its value, text, program and graph; goal under 400)\n",
                     kFormulas, g_build * 1000, g_bytesPerFormula);
     if (g_full > 0 && g_raw > 0)
-        std::printf("recalculation after A1 changes: %.2f ms (plain loop %.3f ms), ratio %.1f (goal within 50)\n",
-                    g_full * 1000, g_raw * 1000, g_full / g_raw);
+        std::printf(
+            "recalculation after A1 changes: %.2f ms (plain loop %.3f ms), ratio %.1f (goal within 50)\n",
+            g_full * 1000, g_raw * 1000, g_full / g_raw);
     if (g_full > 0 && g_small > 0)
         std::printf("a change reaching 10 formulas: %.1f us, %.5f of the full pass (goal under 0.001)\n",
                     g_small * 1e6, g_small / g_full);

@@ -6,9 +6,9 @@
 // The imports read ".xls" (the binary workbook), ".xlsx" (the zipped XML workbook) and
 // ".csv" text into it; the formula engine (output/spreadsheet) calculates it.
 
-#include <QString>
 #include <QHash>
 #include <QSet>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -49,8 +49,12 @@ enum class CellError : quint8 { Div0 = 1, Value, Ref, Name, NA, Num };
 QString CellErrorText(CellError error);
 // The error a text names ("#DIV/0!", ...), or none (0) for any other text.
 CellError CellErrorFromText(QStringView text);
-inline SheetCell ErrorCell(CellError error) { return QVariant::fromValue(error); }
-inline bool IsErrorCell(const SheetCell& value) { return value.metaType() == QMetaType::fromType<CellError>(); }
+inline SheetCell ErrorCell(CellError error) {
+    return QVariant::fromValue(error);
+}
+inline bool IsErrorCell(const SheetCell& value) {
+    return value.metaType() == QMetaType::fromType<CellError>();
+}
 
 // A rectangle of cells, 0-based and inclusive; the default one is no range.
 struct CellRange {
@@ -163,8 +167,9 @@ public:
     // Every entry, by row then column.
     void forEachEntry(const std::function<void(int row, int column, const SheetCellData& data)>& visit) const;
     // The entries within the range, by row then column.
-    void forEachInRange(const CellRange& range,
-                        const std::function<void(int row, int column, const SheetCellData& data)>& visit) const;
+    void
+    forEachInRange(const CellRange& range,
+                   const std::function<void(int row, int column, const SheetCellData& data)>& visit) const;
     // Moves every cell to where `move` puts it; a cell for which it answers false goes.
     void remapCells(const std::function<bool(int& row, int& column)>& move);
     // Changes whenever a cell is added or removed, and differs between two sheets, so

@@ -19,8 +19,10 @@ QString fixed(double v, int decimals, bool grouped) {
     QString s = QString::number(rounded, 'f', decimals);
     const bool negative = v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
     qsizetype point = s.indexOf(u'.');
-    if (point >= 0) s[point] = u',';
-    else point = s.size();
+    if (point >= 0)
+        s[point] = u',';
+    else
+        point = s.size();
     if (grouped)
         for (qsizetype at = point - 3; at > 0; at -= 3) s.insert(at, u'.');
     return negative ? u'-' + s : s;
@@ -56,7 +58,9 @@ QString FormatCellValue(const SheetCell& value, const QString& numberFormat) {
         QString s = d.toString(QStringLiteral("dd-MM-yyyy"));
         if (lower.endsWith(u"hh:mm")) {
             const qint64 minutes = std::llround((v.num - std::floor(v.num)) * 1440.0);
-            s += QStringLiteral(" %1:%2").arg(minutes / 60 % 24, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+            s += QStringLiteral(" %1:%2")
+                     .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+                     .arg(minutes % 60, 2, 10, QLatin1Char('0'));
         }
         return s;
     }

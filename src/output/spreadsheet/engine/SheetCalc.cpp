@@ -45,7 +45,9 @@ std::optional<std::pair<int, int>> shiftInterval(int a, int b, int at, int count
 }
 
 int compareValues(const CalcValue& x, const CalcValue& y) {
-    auto rank = [](const CalcValue& v) { return v.kind == CalcValue::Text ? 1 : v.kind == CalcValue::Bool ? 2 : 0; };
+    auto rank = [](const CalcValue& v) {
+        return v.kind == CalcValue::Text ? 1 : v.kind == CalcValue::Bool ? 2 : 0;
+    };
     CalcValue a = x, b = y;
     // An empty cell compares as the other side's empty value: 0, "" or FALSE.
     if (a.kind == CalcValue::Empty) {
@@ -63,13 +65,16 @@ int compareValues(const CalcValue& x, const CalcValue& y) {
 
 } // namespace sheet_calc
 
-SheetCalc::SheetCalc(Workbook& workbook, const FunctionRegistry& functions) : m_book(workbook), m_functions(functions) {
+SheetCalc::SheetCalc(Workbook& workbook, const FunctionRegistry& functions)
+    : m_book(workbook), m_functions(functions) {
     rebuild();
 }
 
 SheetCalc::~SheetCalc() = default;
 
-Sheet& SheetCalc::sheetAt(int sheet) { return m_book.sheets[sheet]; }
+Sheet& SheetCalc::sheetAt(int sheet) {
+    return m_book.sheets[sheet];
+}
 
 void SheetCalc::checkSheet(int sheet) const {
     if (sheet < 0 || sheet >= m_book.sheets.size())
@@ -77,7 +82,8 @@ void SheetCalc::checkSheet(int sheet) const {
 }
 
 void SheetCalc::syncLayout(int sheet) {
-    if (m_layoutSeen.size() < std::size_t(m_book.sheets.size())) m_layoutSeen.resize(m_book.sheets.size(), ~quint64(0));
+    if (m_layoutSeen.size() < std::size_t(m_book.sheets.size()))
+        m_layoutSeen.resize(m_book.sheets.size(), ~quint64(0));
     Sheet& s = sheetAt(sheet);
     if (m_layoutSeen[sheet] == s.layoutStamp()) return;
     for (CellNode& n : m_cells) {
@@ -138,17 +144,35 @@ void SheetCalc::removeFormula(quint32 cellIndex) {
     if (f < 0) return;
     Formula& formula = m_formulas[f];
     for (quint32 k = 0; k < formula.size; ++k) {
-        const FormulaInstr& i = formula.program[k];
-        if (i.op == FormulaOp::Ref) unlink(m_cells[i.index].firstDependent, quint32(f));
+        const FormulaInstr& i = m_code[formula.offset + k];
+        if (i.op == FormulaOp::Ref)
+            unlink(m_cells[i.index].firstDependent, quint32(f));
         else if (i.op == FormulaOp::Area) {
             unlink(m_areas[i.index].firstDependent, quint32(f));
             --m_areas[i.index].uses;
         }
     }
     if (formula.isVolatile) m_volatile.remove(quint32(f));
+    m_codeGarbage += formula.size;
     formula = Formula();
     m_freeFormulas.push_back(quint32(f));
     m_cells[cellIndex].formula = -1;
+}
+
+// The programs sit one after the other in the order of their formulas, so a pass over
+// a long chain reads them in the order they lie in memory; the room of removed ones is
+// given back now and then.
+void SheetCalc::compactCode() {
+    std::vector<FormulaInstr> code;
+    code.reserve(m_code.size() - m_codeGarbage);
+    for (Formula& f : m_formulas) {
+        if (f.cell == kNone) continue;
+        const auto offset = quint32(code.size());
+        code.insert(code.end(), m_code.begin() + f.offset, m_code.begin() + f.offset + f.size);
+        f.offset = offset;
+    }
+    m_code = std::move(code);
+    m_codeGarbage = 0;
 }
 
 void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaInstr> program) {
@@ -164,11 +188,30 @@ void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaIn
     }
     Formula& formula = m_formulas[f];
     formula.cell = node;
+    if (m_codeGarbage > 4096 && m_codeGarbage > m_code.size() / 2) compactCode();
+    formula.offset = quint32(m_code.size());
     formula.size = quint32(program.size());
-    formula.program = std::make_unique<FormulaInstr[]>(program.size());
-    std::copy(program.begin(), program.end(), formula.program.get());
+    m_code.insert(m_code.end(), program.begin(), program.end());
+    formula.arithmetic = program.size() <= kArithmeticDepth;
     for (const FormulaInstr& i : program) {
-        if (i.op == FormulaOp::Ref) link(m_cells[i.index].firstDependent, f);
+        switch (i.op) {
+        case FormulaOp::Number:
+        case FormulaOp::Ref:
+        case FormulaOp::Negate:
+        case FormulaOp::Plus:
+        case FormulaOp::Percent:
+        case FormulaOp::Paren:
+        case FormulaOp::Add:
+        case FormulaOp::Subtract:
+        case FormulaOp::Multiply:
+        case FormulaOp::Divide:
+        case FormulaOp::Power:
+            break;
+        default:
+            formula.arithmetic = false;
+        }
+        if (i.op == FormulaOp::Ref)
+            link(m_cells[i.index].firstDependent, f);
         else if (i.op == FormulaOp::Area) {
             link(m_areas[i.index].firstDependent, f);
             ++m_areas[i.index].uses;
@@ -179,7 +222,8 @@ void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaIn
     m_cells[node].formula = qint32(f);
 }
 
-std::vector<FormulaInstr> SheetCalc::readFormula(int sheet, int row, int column, const QString& text, RefStyle style) {
+std::vector<FormulaInstr> SheetCalc::readFormula(int sheet, int row, int column, const QString& text,
+                                                 RefStyle style) {
     FormulaReadContext ctx;
     ctx.sheet = sheet;
     ctx.row = row;
@@ -210,7 +254,9 @@ FormulaWriteContext SheetCalc::writeContext(int row, int column, RefStyle style)
     ctx.cell = [this](std::uint32_t i) { return addressOf(m_cells[i].key); };
     ctx.area = [this](std::uint32_t i) { return m_areas[i].address; };
     ctx.text = [this](std::uint32_t i) { return m_texts.value(qsizetype(i)); };
-    ctx.sheetName = [this](int s) { return s >= 0 && s < m_book.sheets.size() ? m_book.sheets[s].name : QString(); };
+    ctx.sheetName = [this](int s) {
+        return s >= 0 && s < m_book.sheets.size() ? m_book.sheets[s].name : QString();
+    };
     ctx.functionName = [this](std::uint16_t fn) { return m_functions.at(fn).name; };
     return ctx;
 }
@@ -224,6 +270,8 @@ void SheetCalc::rebuild() {
     m_edges.clear();
     m_freeEdge = kNone;
     m_formulas.clear();
+    m_code.clear();
+    m_codeGarbage = 0;
     m_freeFormulas.clear();
     m_volatile.clear();
     m_texts.clear();
@@ -244,7 +292,8 @@ void SheetCalc::rebuild() {
                 addFormula(s, f.row, f.column, readFormula(s, f.row, f.column, f.text, RefStyle::A1));
             } catch (const FormulaError&) {
                 // Kept as written; it shows what a formula that names nothing known shows.
-                if (SheetCellData* d = sheetAt(s).find(f.row, f.column)) d->value = ErrorCell(CellError::Name);
+                if (SheetCellData* d = sheetAt(s).find(f.row, f.column))
+                    d->value = ErrorCell(CellError::Name);
             }
         }
     }
@@ -309,7 +358,9 @@ void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value)
     if (automatic()) calculate(false);
 }
 
-void SheetCalc::clear(int sheet, int row, int column) { setValue(sheet, row, column, SheetCell()); }
+void SheetCalc::clear(int sheet, int row, int column) {
+    setValue(sheet, row, column, SheetCell());
+}
 
 QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style) const {
     if (sheet < 0 || sheet >= m_book.sheets.size()) return {};
@@ -318,7 +369,7 @@ QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style) c
     const auto it = m_cellIndex.constFind(keyOf(sheet, row, column));
     if (it == m_cellIndex.cend() || m_cells[*it].formula < 0) return stored;
     const Formula& f = m_formulas[m_cells[*it].formula];
-    return WriteFormula(f.program.get(), f.size, writeContext(row, column, style));
+    return WriteFormula(&m_code[f.offset], f.size, writeContext(row, column, style));
 }
 
 QString SheetCalc::inputText(int sheet, int row, int column, RefStyle style) const {
@@ -346,7 +397,8 @@ void SheetCalc::dependentsOf(quint32 firstDependent, const CellAddress& a, std::
     for (const quint32 index : m_areasBySheet[a.sheet]) {
         const AreaNode& area = m_areas[index];
         if (area.uses == 0 || !area.address.range.contains(a.row, a.column)) continue;
-        for (quint32 e = area.firstDependent; e != kNone; e = m_edges[e].next) out.push_back(m_edges[e].formula);
+        for (quint32 e = area.firstDependent; e != kNone; e = m_edges[e].next)
+            out.push_back(m_edges[e].formula);
     }
 }
 
@@ -367,7 +419,8 @@ void SheetCalc::calculate(bool all) {
             if (f < m_formulas.size() && m_formulas[f].cell != kNone) roots.push_back(f);
         for (const quint64 key : m_pendingCells) {
             const auto it = m_cellIndex.constFind(key);
-            dependentsOf(it == m_cellIndex.cend() ? kNone : m_cells[*it].firstDependent, addressOf(key), roots);
+            dependentsOf(it == m_cellIndex.cend() ? kNone : m_cells[*it].firstDependent, addressOf(key),
+                         roots);
         }
         for (const quint32 f : m_volatile) roots.push_back(f);
     }
@@ -407,7 +460,8 @@ void SheetCalc::calculate(bool all) {
         m_onStack[f] = 1;
         path.push_back(f);
         const std::size_t begin = successors.size();
-        dependentsOf(m_cells[m_formulas[f].cell].firstDependent, addressOf(m_cells[m_formulas[f].cell].key), successors);
+        dependentsOf(m_cells[m_formulas[f].cell].firstDependent, addressOf(m_cells[m_formulas[f].cell].key),
+                     successors);
         frames.push_back({f, begin, begin, successors.size()});
     };
     for (const quint32 root : roots) {
@@ -419,8 +473,10 @@ void SheetCalc::calculate(bool all) {
             if (top.next < top.end) {
                 const quint32 w = successors[top.next++];
                 if (w == v) selfLoops.push_back(v);
-                if (m_stamp[w] != gen) enter(w);
-                else if (m_onStack[w]) m_low[v] = std::min(m_low[v], m_index[w]);
+                if (m_stamp[w] != gen)
+                    enter(w);
+                else if (m_onStack[w])
+                    m_low[v] = std::min(m_low[v], m_index[w]);
                 continue;
             }
             if (m_low[v] == m_index[v]) {
@@ -432,7 +488,8 @@ void SheetCalc::calculate(bool all) {
                     m_onStack[w] = 0;
                     order.push_back(w);
                 } while (w != v);
-                if (order.size() - start > 1 || std::find(selfLoops.begin(), selfLoops.end(), v) != selfLoops.end())
+                if (order.size() - start > 1 ||
+                    std::find(selfLoops.begin(), selfLoops.end(), v) != selfLoops.end())
                     cycles.push_back({start, order.size()});
             }
             successors.resize(top.begin);
@@ -468,8 +525,10 @@ void SheetCalc::forgetCyclesOf(quint32 cellIndex) {
     if (m_reportedCycles.isEmpty()) return;
     const QString cellName = nameOf(cellIndex);
     for (auto it = m_reportedCycles.begin(); it != m_reportedCycles.end();) {
-        if (it->split(u'|').contains(cellName)) it = m_reportedCycles.erase(it);
-        else ++it;
+        if (it->split(u'|').contains(cellName))
+            it = m_reportedCycles.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -481,12 +540,97 @@ QString SheetCalc::nameOf(quint32 cellIndex) const {
 
 // ---- evaluation -----------------------------------------------------------------------------
 
+// Arithmetic over numbers alone, without the general values: false as soon as anything
+// else turns up (text, a date, an error, a division by zero), which the general
+// evaluation then answers.
+bool SheetCalc::evaluateArithmetic(const Formula& formula, double& result) const {
+    double st[kArithmeticDepth];
+    int sp = 0;
+    for (quint32 k = 0; k < formula.size; ++k) {
+        const FormulaInstr& i = m_code[formula.offset + k];
+        switch (i.op) {
+        case FormulaOp::Number:
+            st[sp++] = i.num;
+            break;
+        case FormulaOp::Ref: {
+            const SheetCellData* d = m_cells[i.index].data;
+            if (!d) {
+                st[sp++] = 0;
+                break;
+            }
+            const QVariant& v = d->value;
+            switch (v.metaType().id()) {
+            case QMetaType::Double:
+                st[sp++] = *static_cast<const double*>(v.constData());
+                break;
+            case QMetaType::LongLong:
+                st[sp++] = double(*static_cast<const qlonglong*>(v.constData()));
+                break;
+            case QMetaType::Int:
+                st[sp++] = *static_cast<const int*>(v.constData());
+                break;
+            case QMetaType::UnknownType:
+                st[sp++] = 0;
+                break;
+            default:
+                return false;
+            }
+            break;
+        }
+        case FormulaOp::Negate:
+            st[sp - 1] = -st[sp - 1];
+            break;
+        case FormulaOp::Percent:
+            st[sp - 1] /= 100.0;
+            break;
+        case FormulaOp::Plus:
+        case FormulaOp::Paren:
+            break;
+        case FormulaOp::Add:
+            --sp;
+            st[sp - 1] += st[sp];
+            break;
+        case FormulaOp::Subtract:
+            --sp;
+            st[sp - 1] -= st[sp];
+            break;
+        case FormulaOp::Multiply:
+            --sp;
+            st[sp - 1] *= st[sp];
+            break;
+        case FormulaOp::Divide:
+            --sp;
+            if (st[sp] == 0) return false;
+            st[sp - 1] /= st[sp];
+            break;
+        case FormulaOp::Power:
+            --sp;
+            if (st[sp - 1] == 0 && st[sp] < 0) return false;
+            st[sp - 1] = std::pow(st[sp - 1], st[sp]);
+            break;
+        default:
+            return false;
+        }
+    }
+    if (sp != 1 || !std::isfinite(st[0])) return false;
+    result = st[0];
+    return true;
+}
+
 void SheetCalc::evaluate(quint32 f, bool inCycle) {
     ++m_evaluations;
     const Formula& formula = m_formulas[f];
     SheetCellData* out = m_cells[formula.cell].data;
     if (inCycle) {
         if (out) out->value = ErrorCell(CellError::Value);
+        return;
+    }
+    if (double r = 0; formula.arithmetic && evaluateArithmetic(formula, r)) {
+        if (!out) return;
+        if (r == std::floor(r) && std::fabs(r) < 1e15)
+            out->value.setValue(qlonglong(r));
+        else
+            out->value.setValue(r);
         return;
     }
     std::vector<CalcValue>& st = m_stack;
@@ -515,7 +659,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
         if (!r.text.isNull()) r.text = QString();
     };
     for (quint32 k = 0; k < formula.size; ++k) {
-        const FormulaInstr& i = formula.program[k];
+        const FormulaInstr& i = m_code[formula.offset + k];
         switch (i.op) {
         case FormulaOp::Number:
             st.push_back(CalcValue::number(i.num));
@@ -553,8 +697,10 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
         case FormulaOp::Percent: {
             double a = 0;
             CellError e = CellError::Value;
-            if (!ToNumber(st.back(), a, e)) st.back() = CalcValue::err(e);
-            else setNumber(i.op == FormulaOp::Negate ? -a : a / 100.0);
+            if (!ToNumber(st.back(), a, e))
+                st.back() = CalcValue::err(e);
+            else
+                setNumber(i.op == FormulaOp::Negate ? -a : a / 100.0);
             break;
         }
         case FormulaOp::Plus:
@@ -578,12 +724,16 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
                 setNumber(a * b);
                 break;
             case FormulaOp::Divide:
-                if (b == 0) st.back() = CalcValue::err(CellError::Div0);
-                else setNumber(a / b);
+                if (b == 0)
+                    st.back() = CalcValue::err(CellError::Div0);
+                else
+                    setNumber(a / b);
                 break;
             default:
-                if (a == 0 && b < 0) st.back() = CalcValue::err(CellError::Div0);
-                else setNumber(std::pow(a, b));
+                if (a == 0 && b < 0)
+                    st.back() = CalcValue::err(CellError::Div0);
+                else
+                    setNumber(std::pow(a, b));
                 break;
             }
             break;
@@ -650,8 +800,11 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
         case FormulaOp::Call: {
             const std::size_t argc = i.argc;
             CalcValue r;
-            if (i.fn == kUnknownFunction) r = CalcValue::err(CellError::Name);
-            else r = m_functions.at(i.fn).call(*this, std::span<const CalcValue>(st.data() + st.size() - argc, argc));
+            if (i.fn == kUnknownFunction)
+                r = CalcValue::err(CellError::Name);
+            else
+                r = m_functions.at(i.fn).call(*this,
+                                              std::span<const CalcValue>(st.data() + st.size() - argc, argc));
             st.resize(st.size() - argc);
             st.push_back(std::move(r));
             break;
@@ -683,7 +836,7 @@ void SheetCalc::forEachInArea(const CalcValue& value,
             node.cellsStamp = sheet.layoutStamp();
         }
         for (const AreaCell& c : node.cells) {
-            if (c.data->value.isNull()) continue;
+            if (!c.data->value.isValid()) continue;
             visit(c.row, c.column, CalcValueOf(c.data->value));
         }
         return;
@@ -702,7 +855,8 @@ CalcValue SheetCalc::cellValue(int sheet, int row, int column) const {
 
 // ---- moving references ----------------------------------------------------------------------
 
-void SheetCalc::restructure(int sheet, const std::function<std::optional<CellAddress>(const CellAddress&)>& moveCell,
+void SheetCalc::restructure(int sheet,
+                            const std::function<std::optional<CellAddress>(const CellAddress&)>& moveCell,
                             const std::function<std::optional<AreaAddress>(const AreaAddress&)>& moveArea,
                             const std::function<bool(int& row, int& column)>& moveModel) {
     struct Rewrite {
@@ -714,17 +868,18 @@ void SheetCalc::restructure(int sheet, const std::function<std::optional<CellAdd
         if (f.cell == kNone) continue;
         const CellAddress at = addressOf(m_cells[f.cell].key);
         FormulaWriteContext ctx = writeContext(at.row, at.column, RefStyle::A1);
-        const QString before = WriteFormula(f.program.get(), f.size, ctx);
+        const QString before = WriteFormula(&m_code[f.offset], f.size, ctx);
         ctx.moveCell = [&](const CellAddress& a, std::uint8_t) { return moveCell(a); };
         ctx.moveArea = [&](const AreaAddress& a, std::uint8_t) { return moveArea(a); };
-        const QString after = WriteFormula(f.program.get(), f.size, ctx);
+        const QString after = WriteFormula(&m_code[f.offset], f.size, ctx);
         if (after != before) rewrites.push_back({at, after});
     }
     Sheet& s = sheetAt(sheet);
     s.remapCells(moveModel);
     QVector<CellRange> merges;
     for (const CellRange& m : s.merges)
-        if (const auto moved = moveArea(AreaAddress{sheet, m, AreaKind::Cells}); moved && moved->range.isValid())
+        if (const auto moved = moveArea(AreaAddress{sheet, m, AreaKind::Cells});
+            moved && moved->range.isValid())
             merges.append(moved->range);
     s.merges = merges;
     if (s.printArea.isValid()) {
@@ -793,7 +948,8 @@ void SheetCalc::shiftColumns(int sheet, int column, int count, int top, int bott
     auto area = [=](const AreaAddress& a) -> std::optional<AreaAddress> {
         if (a.sheet != sheet || a.kind == AreaKind::Rows) return a;
         if (a.range.top < top || a.range.bottom > bottom) return a;
-        const auto c = sheet_calc::shiftInterval(a.range.left, a.range.right, column, count, kSheetMaxColumns);
+        const auto c =
+            sheet_calc::shiftInterval(a.range.left, a.range.right, column, count, kSheetMaxColumns);
         if (!c) return std::nullopt;
         AreaAddress moved = a;
         moved.range.left = c->first;
@@ -836,14 +992,18 @@ void SheetCalc::deleteColumns(int sheet, int column, int count) {
 
 void SheetCalc::insertCells(int sheet, const CellRange& r, Shift shift) {
     if (!r.isValid()) return;
-    if (shift == Shift::Vertically) shiftRows(sheet, r.top, r.bottom - r.top + 1, r.left, r.right);
-    else shiftColumns(sheet, r.left, r.right - r.left + 1, r.top, r.bottom);
+    if (shift == Shift::Vertically)
+        shiftRows(sheet, r.top, r.bottom - r.top + 1, r.left, r.right);
+    else
+        shiftColumns(sheet, r.left, r.right - r.left + 1, r.top, r.bottom);
 }
 
 void SheetCalc::deleteCells(int sheet, const CellRange& r, Shift shift) {
     if (!r.isValid()) return;
-    if (shift == Shift::Vertically) shiftRows(sheet, r.top, -(r.bottom - r.top + 1), r.left, r.right);
-    else shiftColumns(sheet, r.left, -(r.right - r.left + 1), r.top, r.bottom);
+    if (shift == Shift::Vertically)
+        shiftRows(sheet, r.top, -(r.bottom - r.top + 1), r.left, r.right);
+    else
+        shiftColumns(sheet, r.left, -(r.right - r.left + 1), r.top, r.bottom);
 }
 
 void SheetCalc::copyCell(int sheet, int row, int column, int toSheet, int toRow, int toColumn) {
@@ -882,18 +1042,20 @@ void SheetCalc::copyCell(int sheet, int row, int column, int toSheet, int toRow,
         return m;
     };
     const Formula& f = m_formulas[m_cells[*it].formula];
-    const QString text = WriteFormula(f.program.get(), f.size, ctx);
+    const QString text = WriteFormula(&m_code[f.offset], f.size, ctx);
     setInput(toSheet, toRow, toColumn, text);
 }
 
 int SheetCalc::addSheet(const QString& name) {
     if (m_book.sheets.size() >= 256)
-        throw SpreadsheetError(QStringLiteral("Um livro de cálculo não pode ter mais de 256 folhas.").toStdString());
+        throw SpreadsheetError(
+            QStringLiteral("Um livro de cálculo não pode ter mais de 256 folhas.").toStdString());
     QString n = name;
     for (int k = m_book.sheets.size() + 1; n.isEmpty(); ++k) {
         const QString candidate = QStringLiteral("Folha%1").arg(k);
         bool used = false;
-        for (const Sheet& s : std::as_const(m_book.sheets)) used = used || s.name.compare(candidate, Qt::CaseInsensitive) == 0;
+        for (const Sheet& s : std::as_const(m_book.sheets))
+            used = used || s.name.compare(candidate, Qt::CaseInsensitive) == 0;
         if (!used) n = candidate;
     }
     Sheet s;
@@ -916,7 +1078,7 @@ void SheetCalc::deleteSheet(int sheet) {
         const CellAddress at = addressOf(m_cells[f.cell].key);
         if (at.sheet == sheet) continue;
         FormulaWriteContext ctx = writeContext(at.row, at.column, RefStyle::A1);
-        const QString before = WriteFormula(f.program.get(), f.size, ctx);
+        const QString before = WriteFormula(&m_code[f.offset], f.size, ctx);
         ctx.moveCell = [&](const CellAddress& a, std::uint8_t) -> std::optional<CellAddress> {
             if (a.sheet == sheet) return std::nullopt;
             return a;
@@ -925,11 +1087,13 @@ void SheetCalc::deleteSheet(int sheet) {
             if (a.sheet == sheet) return std::nullopt;
             return a;
         };
-        const QString after = WriteFormula(f.program.get(), f.size, ctx);
-        if (after != before) rewrites.push_back({{at.sheet > sheet ? at.sheet - 1 : at.sheet, at.row, at.column}, after});
+        const QString after = WriteFormula(&m_code[f.offset], f.size, ctx);
+        if (after != before)
+            rewrites.push_back({{at.sheet > sheet ? at.sheet - 1 : at.sheet, at.row, at.column}, after});
     }
     m_book.sheets.removeAt(sheet);
-    if (m_book.activeSheet >= m_book.sheets.size()) m_book.activeSheet = std::max(0, int(m_book.sheets.size()) - 1);
+    if (m_book.activeSheet >= m_book.sheets.size())
+        m_book.activeSheet = std::max(0, int(m_book.sheets.size()) - 1);
     for (const Rewrite& r : rewrites)
         if (SheetCellData* d = sheetAt(r.at.sheet).find(r.at.row, r.at.column)) d->formula = r.text;
     rebuild();
@@ -941,7 +1105,8 @@ void SheetCalc::convertToValues(int sheet, const CellRange& range) {
     std::vector<quint32> nodes;
     for (quint32 c = 0; c < m_cells.size(); ++c) {
         const CellAddress a = addressOf(m_cells[c].key);
-        if (a.sheet == sheet && m_cells[c].formula >= 0 && range.contains(a.row, a.column)) nodes.push_back(c);
+        if (a.sheet == sheet && m_cells[c].formula >= 0 && range.contains(a.row, a.column))
+            nodes.push_back(c);
     }
     for (const quint32 c : nodes) {
         removeFormula(c);

@@ -58,7 +58,9 @@ public:
 
     // The cells of a circular reference take an error value; the handler is told once
     // which cells form it ("Folha1!A1").
-    void setCycleHandler(std::function<void(const QStringList& cells)> handler) { m_onCycle = std::move(handler); }
+    void setCycleHandler(std::function<void(const QStringList& cells)> handler) {
+        m_onCycle = std::move(handler);
+    }
 
     // Rows, columns and cells inserted or deleted: cells move, references follow them
     // (a reference to a deleted cell becomes "#REF!"), ranges grow and shrink.
@@ -108,11 +110,13 @@ private:
     };
     struct Formula {
         quint32 cell = kNone;
-        quint32 size = 0;
+        quint32 offset = 0, size = 0; // its program in m_code
         bool isVolatile = false;
-        std::unique_ptr<FormulaInstr[]> program;
+        // Only numbers, references and arithmetic: tried on doubles first.
+        bool arithmetic = false;
     };
     static constexpr quint32 kNone = 0xFFFFFFFF;
+    static constexpr std::size_t kArithmeticDepth = 64;
 
     Workbook& m_book;
     const FunctionRegistry& m_functions;
@@ -125,6 +129,8 @@ private:
     quint32 m_freeEdge = kNone;
     std::vector<Formula> m_formulas;
     std::vector<quint32> m_freeFormulas;
+    std::vector<FormulaInstr> m_code;
+    std::size_t m_codeGarbage = 0;
     QSet<quint32> m_volatile; // TODAY, NOW
     QStringList m_texts;
     std::vector<quint64> m_layoutSeen;
@@ -162,12 +168,15 @@ private:
     void link(quint32& head, quint32 formula);
     void unlink(quint32& head, quint32 formula);
     void removeFormula(quint32 cellIndex);
+    void compactCode();
     void addFormula(int sheet, int row, int column, std::vector<FormulaInstr> program);
-    std::vector<FormulaInstr> readFormula(int sheet, int row, int column, const QString& text, RefStyle style);
+    std::vector<FormulaInstr> readFormula(int sheet, int row, int column, const QString& text,
+                                          RefStyle style);
     FormulaWriteContext writeContext(int row, int column, RefStyle style) const;
     void calculate(bool all);
     void dependentsOf(quint32 firstDependent, const CellAddress& address, std::vector<quint32>& out) const;
     void evaluate(quint32 formula, bool inCycle);
+    bool evaluateArithmetic(const Formula& formula, double& result) const;
     void reportCycle(const std::vector<quint32>& members);
     void forgetCyclesOf(quint32 cellIndex);
     QString nameOf(quint32 cellIndex) const;
@@ -179,8 +188,9 @@ private:
     void shiftColumns(int sheet, int column, int count, int top, int bottom);
 
     // CalcContext
-    void forEachInArea(const CalcValue& area,
-                       const std::function<void(int row, int column, const CalcValue&)>& visit) const override;
+    void
+    forEachInArea(const CalcValue& area,
+                  const std::function<void(int row, int column, const CalcValue&)>& visit) const override;
     CalcValue cellValue(int sheet, int row, int column) const override;
 };
 

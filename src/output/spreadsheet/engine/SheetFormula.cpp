@@ -6,14 +6,21 @@
 namespace kv {
 
 FormulaError::FormulaError(int position, const QString& message)
-    : std::runtime_error(QStringLiteral("Fórmula inválida (posição %1): %2").arg(position).arg(message).toStdString()),
+    : std::runtime_error(
+          QStringLiteral("Fórmula inválida (posição %1): %2").arg(position).arg(message).toStdString()),
       m_position(position), m_message(message) {}
 
 namespace formula_read {
 
-bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isNameChar(QChar c) { return isLetter(c) || isDigit(c) || c == u'_' || c == u'.' || c.isLetter(); }
+bool isLetter(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isNameChar(QChar c) {
+    return isLetter(c) || isDigit(c) || c == u'_' || c == u'.' || c.isLetter();
+}
 
 // One reference's parts as read: the row and column (absolute in the sheet), whether each
 // is "$"-fixed, and which parts the text had (a whole column has no row).
@@ -50,7 +57,8 @@ private:
     [[noreturn]] void fail(const QString& why) const { throw FormulaError(int(pos) + 1, why); }
 
     void skipBlanks() {
-        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'\t' || s[pos] == u'\n' || s[pos] == u'\r')) ++pos;
+        while (pos < s.size() && (s[pos] == u' ' || s[pos] == u'\t' || s[pos] == u'\n' || s[pos] == u'\r'))
+            ++pos;
     }
     bool peek(QStringView what) const { return QStringView(s).mid(pos).startsWith(what); }
 
@@ -420,8 +428,7 @@ private:
         const qsizetype start = pos;
         if (ctx.style == RefStyle::R1C1) {
             if (r1c1Part(u'R', ctx.row, kSheetMaxRows, part.row, part.absRow) &&
-                r1c1Part(u'C', ctx.column, kSheetMaxColumns, part.column, part.absColumn))
-            {
+                r1c1Part(u'C', ctx.column, kSheetMaxColumns, part.column, part.absColumn)) {
                 if (endOfReference()) return true;
             }
             pos = start;
@@ -454,11 +461,13 @@ private:
             if (columnPart(c1) && pos < s.size() && s[pos] == u':') {
                 ++pos;
                 if (columnPart(c2) && endOfReference()) {
-                    AreaAddress area{sheet, {0, std::min(c1.column, c2.column), kSheetMaxRows - 1,
-                                             std::max(c1.column, c2.column)},
+                    AreaAddress area{sheet,
+                                     {0, std::min(c1.column, c2.column), kSheetMaxRows - 1,
+                                      std::max(c1.column, c2.column)},
                                      AreaKind::Columns};
-                    const std::uint8_t flags = std::uint8_t((c1.absColumn ? kAbsColumn : 0) |
-                                                            (c2.absColumn ? kAbsColumn2 : 0) | (named ? kSheetNamed : 0));
+                    const std::uint8_t flags =
+                        std::uint8_t((c1.absColumn ? kAbsColumn : 0) | (c2.absColumn ? kAbsColumn2 : 0) |
+                                     (named ? kSheetNamed : 0));
                     put(FormulaOp::Area, ctx.addArea(area), flags, std::uint16_t(AreaKind::Columns));
                     return true;
                 }
@@ -468,10 +477,12 @@ private:
             if (rowPart(r1) && pos < s.size() && s[pos] == u':') {
                 ++pos;
                 if (rowPart(r2) && endOfReference()) {
-                    AreaAddress area{sheet, {std::min(r1.row, r2.row), 0, std::max(r1.row, r2.row), kSheetMaxColumns - 1},
-                                     AreaKind::Rows};
-                    const std::uint8_t flags = std::uint8_t((r1.absRow ? kAbsRow : 0) | (r2.absRow ? kAbsRow2 : 0) |
-                                                            (named ? kSheetNamed : 0));
+                    AreaAddress area{
+                        sheet,
+                        {std::min(r1.row, r2.row), 0, std::max(r1.row, r2.row), kSheetMaxColumns - 1},
+                        AreaKind::Rows};
+                    const std::uint8_t flags = std::uint8_t(
+                        (r1.absRow ? kAbsRow : 0) | (r2.absRow ? kAbsRow2 : 0) | (named ? kSheetNamed : 0));
                     put(FormulaOp::Area, ctx.addArea(area), flags, std::uint16_t(AreaKind::Rows));
                     return true;
                 }
@@ -497,14 +508,14 @@ private:
                 if (aLeft ? a.absColumn : b.absColumn) flags |= kAbsColumn;
                 if (aLeft ? b.absColumn : a.absColumn) flags |= kAbsColumn2;
                 put(FormulaOp::Area, ctx.addArea(AreaAddress{sheet, r, AreaKind::Cells}), flags,
-                     std::uint16_t(AreaKind::Cells));
+                    std::uint16_t(AreaKind::Cells));
                 return true;
             }
             pos = colon;
             fail(QStringLiteral("intervalo inválido"));
         }
-        const std::uint8_t flags =
-            std::uint8_t((a.absColumn ? kAbsColumn : 0) | (a.absRow ? kAbsRow : 0) | (named ? kSheetNamed : 0));
+        const std::uint8_t flags = std::uint8_t((a.absColumn ? kAbsColumn : 0) | (a.absRow ? kAbsRow : 0) |
+                                                (named ? kSheetNamed : 0));
         put(FormulaOp::Ref, ctx.addCell(CellAddress{sheet, a.row, a.column}), flags);
         return true;
     }
@@ -539,8 +550,8 @@ QString QuotedSheetName(const QString& name) {
 }
 
 QString CellName(int row, int column, bool absRow, bool absColumn) {
-    return (absColumn ? QStringLiteral("$") : QString()) + ColumnLetters(column) + (absRow ? QStringLiteral("$") : QString()) +
-           QString::number(row + 1);
+    return (absColumn ? QStringLiteral("$") : QString()) + ColumnLetters(column) +
+           (absRow ? QStringLiteral("$") : QString()) + QString::number(row + 1);
 }
 
 namespace formula_write {
@@ -576,7 +587,8 @@ QString WriteFormula(const FormulaInstr* program, std::size_t count, const Formu
     };
     auto cellText = [&](int row, int column, bool absRow, bool absColumn) {
         if (ctx.style == RefStyle::R1C1)
-            return formula_write::r1c1(u'R', row, ctx.row, absRow) + formula_write::r1c1(u'C', column, ctx.column, absColumn);
+            return formula_write::r1c1(u'R', row, ctx.row, absRow) +
+                   formula_write::r1c1(u'C', column, ctx.column, absColumn);
         return CellName(row, column, absRow, absColumn);
     };
     auto binary = [&](const char* op, int precedence) {
@@ -633,11 +645,13 @@ QString WriteFormula(const FormulaInstr* program, std::size_t count, const Formu
             const CellRange& r = a->range;
             QString t;
             if (a->kind == AreaKind::Columns && ctx.style == RefStyle::A1)
-                t = ((i.flags & kAbsColumn) ? QStringLiteral("$") : QString()) + ColumnLetters(r.left) + u':' +
-                    ((i.flags & kAbsColumn2) ? QStringLiteral("$") : QString()) + ColumnLetters(r.right);
+                t = ((i.flags & kAbsColumn) ? QStringLiteral("$") : QString()) + ColumnLetters(r.left) +
+                    u':' + ((i.flags & kAbsColumn2) ? QStringLiteral("$") : QString()) +
+                    ColumnLetters(r.right);
             else if (a->kind == AreaKind::Rows && ctx.style == RefStyle::A1)
-                t = ((i.flags & kAbsRow) ? QStringLiteral("$") : QString()) + QString::number(r.top + 1) + u':' +
-                    ((i.flags & kAbsRow2) ? QStringLiteral("$") : QString()) + QString::number(r.bottom + 1);
+                t = ((i.flags & kAbsRow) ? QStringLiteral("$") : QString()) + QString::number(r.top + 1) +
+                    u':' + ((i.flags & kAbsRow2) ? QStringLiteral("$") : QString()) +
+                    QString::number(r.bottom + 1);
             else
                 t = cellText(r.top, r.left, i.flags & kAbsRow, i.flags & kAbsColumn) + u':' +
                     cellText(r.bottom, r.right, i.flags & kAbsRow2, i.flags & kAbsColumn2);

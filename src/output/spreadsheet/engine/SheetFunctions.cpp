@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <array>
-#include <optional>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kv {
 
@@ -58,7 +58,8 @@ CalcValue CalcValueOf(const SheetCell& v) {
 SheetCell SheetCellOf(const CalcValue& v) {
     switch (v.kind) {
     case CalcValue::Number:
-        if (std::isfinite(v.num) && v.num == std::floor(v.num) && std::fabs(v.num) < 1e15) return qlonglong(v.num);
+        if (std::isfinite(v.num) && v.num == std::floor(v.num) && std::fabs(v.num) < 1e15)
+            return qlonglong(v.num);
         return v.num;
     case CalcValue::Text:
         return v.text;
@@ -106,8 +107,9 @@ bool ToNumber(const CalcValue& v, double& out, CellError& error) {
 QString ToText(const CalcValue& v) {
     switch (v.kind) {
     case CalcValue::Number: {
-        QString s = (v.num == std::floor(v.num) && std::fabs(v.num) < 1e15) ? QString::number(qlonglong(v.num))
-                                                                            : QString::number(v.num, 'g', 15);
+        QString s = (v.num == std::floor(v.num) && std::fabs(v.num) < 1e15)
+                        ? QString::number(qlonglong(v.num))
+                        : QString::number(v.num, 'g', 15);
         s.replace(u'.', u',');
         return s;
     }
@@ -169,22 +171,28 @@ Numbers collect(const CalcContext& ctx, Args args, bool countAll = false) {
         if (a.kind == CalcValue::Area) {
             ctx.forEachInArea(a, [&](int, int, const CalcValue& c) {
                 if (c.kind != CalcValue::Empty) ++n.nonEmpty;
-                if (c.kind == CalcValue::Number) n.values.push_back(c.num);
-                else if (c.kind == CalcValue::Error && !n.error) n.error = c.error;
+                if (c.kind == CalcValue::Number)
+                    n.values.push_back(c.num);
+                else if (c.kind == CalcValue::Error && !n.error)
+                    n.error = c.error;
             });
             continue;
         }
         if (a.kind != CalcValue::Empty) ++n.nonEmpty;
         if (a.fromRef) {
-            if (a.kind == CalcValue::Number) n.values.push_back(a.num);
-            else if (a.kind == CalcValue::Error && !n.error) n.error = a.error;
+            if (a.kind == CalcValue::Number)
+                n.values.push_back(a.num);
+            else if (a.kind == CalcValue::Error && !n.error)
+                n.error = a.error;
             continue;
         }
         double d = 0;
         CellError e = CellError::Value;
         if (a.kind == CalcValue::Empty) continue;
-        if (ToNumber(a, d, e)) n.values.push_back(d);
-        else if (!n.error) n.error = e;
+        if (ToNumber(a, d, e))
+            n.values.push_back(d);
+        else if (!n.error)
+            n.error = e;
     }
     return n;
 }
@@ -195,8 +203,7 @@ CalcValue num(double v) {
 }
 
 // The arguments as numbers (for the scalar functions); an error value answers at once.
-template <std::size_t N>
-bool numbers(Args args, std::array<double, N>& out, CalcValue& failure) {
+template <std::size_t N> bool numbers(Args args, std::array<double, N>& out, CalcValue& failure) {
     for (std::size_t i = 0; i < N && i < args.size(); ++i) {
         CellError e = CellError::Value;
         if (!ToNumber(args[i], out[i], e)) {
@@ -212,9 +219,12 @@ double roundTo(double v, double digits, int mode) {
     // The value is first brought to 15 significant digits, so 2.675 rounds as written.
     const double scaled = std::stod(QString::number(v * f, 'g', 15).toStdString());
     double r = 0;
-    if (mode == 0) r = std::round(scaled);
-    else if (mode > 0) r = scaled < 0 ? std::floor(scaled) : std::ceil(scaled);
-    else r = std::trunc(scaled);
+    if (mode == 0)
+        r = std::round(scaled);
+    else if (mode > 0)
+        r = scaled < 0 ? std::floor(scaled) : std::ceil(scaled);
+    else
+        r = std::trunc(scaled);
     return r / f;
 }
 
@@ -238,18 +248,22 @@ struct Criterion {
             }
         const SheetCell v = Workbook::CsvValue(t, QLatin1Char(','));
         value = (v.typeId() == QMetaType::QString || v.isNull()) ? CalcValue::string(t) : CalcValueOf(v);
-        if (value.kind == CalcValue::Text && (t.contains(u'*') || t.contains(u'?')))
-        {
+        if (value.kind == CalcValue::Text && (t.contains(u'*') || t.contains(u'?'))) {
             // "*" any text, "?" one character, "~" takes the next one as it is.
             QString re;
             for (qsizetype k = 0; k < t.size(); ++k) {
-                if (t[k] == u'~' && k + 1 < t.size()) re += QRegularExpression::escape(QString(t[++k]));
-                else if (t[k] == u'*') re += QStringLiteral(".*");
-                else if (t[k] == u'?') re += u'.';
-                else re += QRegularExpression::escape(QString(t[k]));
+                if (t[k] == u'~' && k + 1 < t.size())
+                    re += QRegularExpression::escape(QString(t[++k]));
+                else if (t[k] == u'*')
+                    re += QStringLiteral(".*");
+                else if (t[k] == u'?')
+                    re += u'.';
+                else
+                    re += QRegularExpression::escape(QString(t[k]));
             }
             pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
-                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
         }
     }
 
@@ -327,28 +341,21 @@ FunctionRegistry::FunctionRegistry() {
             return f(n);
         });
     };
-    aggregate("SUM", [](const Numbers& n) {
-        return num(n.values.sum);
-    });
+    aggregate("SUM", [](const Numbers& n) { return num(n.values.sum); });
     aggregate("AVERAGE", [](const Numbers& n) {
         if (n.values.empty()) return CalcValue::err(CellError::Div0);
         return num(n.values.sum / double(n.values.count));
     });
-    aggregate("MAX", [](const Numbers& n) {
-        return num(n.values.empty() ? 0 : n.values.max);
-    });
-    aggregate("MIN", [](const Numbers& n) {
-        return num(n.values.empty() ? 0 : n.values.min);
-    });
-    aggregate("PRODUCT", [](const Numbers& n) {
-        return num(n.values.empty() ? 0 : n.values.product);
-    });
+    aggregate("MAX", [](const Numbers& n) { return num(n.values.empty() ? 0 : n.values.max); });
+    aggregate("MIN", [](const Numbers& n) { return num(n.values.empty() ? 0 : n.values.min); });
+    aggregate("PRODUCT", [](const Numbers& n) { return num(n.values.empty() ? 0 : n.values.product); });
     def("COUNT", 1, many, [](const CalcContext& ctx, Args a) {
         // Counting skips what is not a number, errors included.
         int count = 0;
         for (const CalcValue& v : a) {
             if (v.kind == CalcValue::Area)
-                ctx.forEachInArea(v, [&](int, int, const CalcValue& c) { count += c.kind == CalcValue::Number; });
+                ctx.forEachInArea(
+                    v, [&](int, int, const CalcValue& c) { count += c.kind == CalcValue::Number; });
             else if (v.kind == CalcValue::Number)
                 ++count;
             else if (!v.fromRef && v.kind != CalcValue::Empty) {
@@ -359,9 +366,8 @@ FunctionRegistry::FunctionRegistry() {
         }
         return CalcValue::number(count);
     });
-    def("COUNTA", 1, many, [](const CalcContext& ctx, Args a) {
-        return CalcValue::number(collect(ctx, a, true).nonEmpty);
-    });
+    def("COUNTA", 1, many,
+        [](const CalcContext& ctx, Args a) { return CalcValue::number(collect(ctx, a, true).nonEmpty); });
     auto scalar1 = [&](const char* name, std::function<CalcValue(double)> f) {
         def(name, 1, 1, [f](const CalcContext&, Args a) {
             std::array<double, 1> x{};
@@ -455,19 +461,24 @@ FunctionRegistry::FunctionRegistry() {
                 if (!criterion.matches(c)) return;
                 ++count;
                 if (!sum) return;
-                const CalcValue v = other ? ctx.cellValue(a[2].area.sheet, a[2].area.range.top + row - where.range.top,
-                                                          a[2].area.range.left + column - where.range.left)
-                                          : c;
-                if (v.kind == CalcValue::Number) total += v.num;
-                else if (v.kind == CalcValue::Error && !error) error = v.error;
+                const CalcValue v =
+                    other ? ctx.cellValue(a[2].area.sheet, a[2].area.range.top + row - where.range.top,
+                                          a[2].area.range.left + column - where.range.left)
+                          : c;
+                if (v.kind == CalcValue::Number)
+                    total += v.num;
+                else if (v.kind == CalcValue::Error && !error)
+                    error = v.error;
             };
             // An empty criterion matches empty cells too, which a range's walk does not visit.
-            if (criterion.value.kind == CalcValue::Text && criterion.value.text.isEmpty() && criterion.op == u"=") {
+            if (criterion.value.kind == CalcValue::Text && criterion.value.text.isEmpty() &&
+                criterion.op == u"=") {
                 const CellRange& r = where.range;
                 const qint64 cells = qint64(r.bottom - r.top + 1) * (r.right - r.left + 1);
                 if (cells <= 1000000) {
                     for (int row = r.top; row <= r.bottom; ++row)
-                        for (int col = r.left; col <= r.right; ++col) visit(row, col, ctx.cellValue(where.sheet, row, col));
+                        for (int col = r.left; col <= r.right; ++col)
+                            visit(row, col, ctx.cellValue(where.sheet, row, col));
                     return sum ? (error ? CalcValue::err(*error) : num(total)) : CalcValue::number(count);
                 }
             }
@@ -486,7 +497,8 @@ FunctionRegistry::FunctionRegistry() {
         CellError e = CellError::Value;
         if (!ToNumber(a[2], colNo, e)) return CalcValue::err(e);
         bool approximate = true;
-        if (a.size() > 3 && a[3].kind != CalcValue::Empty && !ToBool(a[3], approximate, e)) return CalcValue::err(e);
+        if (a.size() > 3 && a[3].kind != CalcValue::Empty && !ToBool(a[3], approximate, e))
+            return CalcValue::err(e);
         const CellRange& r = a[1].area.range;
         const int col = int(colNo);
         if (col < 1) return CalcValue::err(CellError::Value);
@@ -568,11 +580,16 @@ FunctionRegistry::FunctionRegistry() {
         }
         return CalcValue::string(t);
     });
-    def("TODAY", 0, 0, [](const CalcContext&, Args) { return CalcValue::number(DateSerial(QDate::currentDate())); }, true);
-    def("NOW", 0, 0, [](const CalcContext&, Args) {
-        const QDateTime now = QDateTime::currentDateTime();
-        return CalcValue::number(DateSerial(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0);
-    }, true);
+    def(
+        "TODAY", 0, 0,
+        [](const CalcContext&, Args) { return CalcValue::number(DateSerial(QDate::currentDate())); }, true);
+    def(
+        "NOW", 0, 0,
+        [](const CalcContext&, Args) {
+            const QDateTime now = QDateTime::currentDateTime();
+            return CalcValue::number(DateSerial(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0);
+        },
+        true);
     def("DATE", 3, 3, [](const CalcContext&, Args a) {
         std::array<double, 3> x{};
         CalcValue failure;

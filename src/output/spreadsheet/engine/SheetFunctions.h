@@ -76,8 +76,9 @@ class CalcContext {
 public:
     virtual ~CalcContext() = default;
     // Every cell with content of the range (only those within the sheet's used part).
-    virtual void forEachInArea(const CalcValue& area,
-                               const std::function<void(int row, int column, const CalcValue&)>& visit) const = 0;
+    virtual void
+    forEachInArea(const CalcValue& area,
+                  const std::function<void(int row, int column, const CalcValue&)>& visit) const = 0;
     virtual CalcValue cellValue(int sheet, int row, int column) const = 0;
 };
 
@@ -86,7 +87,7 @@ using SheetFunction = std::function<CalcValue(const CalcContext&, std::span<cons
 struct SheetFunctionInfo {
     QString name; // upper case
     int minArgs = 0, maxArgs = 0;
-    bool native = true;   // stored by the workbook format as it is
+    bool native = true;      // stored by the workbook format as it is
     bool isVolatile = false; // calculated at every recalculation (TODAY, NOW)
     SheetFunction call;
 };

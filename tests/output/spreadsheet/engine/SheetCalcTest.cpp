@@ -66,10 +66,15 @@ TEST_F(SheetCalcTest, FormulasCalculateAsASheetDoes) {
         {"rounding a negative half away from zero", {}, "=ROUND(-2.5,0)", "-3"},
         {"a condition", {{"A1", "3"}}, "=IF(A1>0,\"sim\",\"não\")", "sim"},
         {"the other branch", {{"A1", "-3"}}, "=IF(A1>0,\"sim\",\"não\")", "não"},
-        {"exact look-up", {{"A1", "1"}, {"B1", "um"}, {"A2", "2"}, {"B2", "dois"}, {"A3", "3"}, {"B3", "três"}},
-         "=VLOOKUP(2,A1:B3,2,FALSE)", "dois"},
+        {"exact look-up",
+         {{"A1", "1"}, {"B1", "um"}, {"A2", "2"}, {"B2", "dois"}, {"A3", "3"}, {"B3", "três"}},
+         "=VLOOKUP(2,A1:B3,2,FALSE)",
+         "dois"},
         {"look-up of a missing key", {{"A1", "1"}, {"B1", "um"}}, "=VLOOKUP(7,A1:B3,2,FALSE)", "#N/A"},
-        {"approximate look-up", {{"A1", "10"}, {"B1", "a"}, {"A2", "20"}, {"B2", "b"}}, "=VLOOKUP(15,A1:B2,2)", "a"},
+        {"approximate look-up",
+         {{"A1", "10"}, {"B1", "a"}, {"A2", "20"}, {"B2", "b"}},
+         "=VLOOKUP(15,A1:B2,2)",
+         "a"},
         {"another sheet, quoted", {}, "='Folha 2'!A1*2", "10"},
         {"an unknown function", {}, "=FOO(1)", "#NAME?"},
         {"an unknown name", {}, "=FOO+1", "#NAME?"},
@@ -83,14 +88,18 @@ TEST_F(SheetCalcTest, FormulasCalculateAsASheetDoes) {
         {"text that reads as a number", {}, "=\"2,5\"*2", "5"},
         {"text that does not", {{"A1", "x"}}, "=A1*2", "#VALUE!"},
         {"conditional sum", {{"A1", "1"}, {"A2", "5"}, {"A3", "9"}}, "=SUMIF(A1:A3,\">2\")", "14"},
-        {"conditional count with a pattern", {{"A1", "sim"}, {"A2", "simples"}, {"A3", "não"}}, "=COUNTIF(A1:A3,\"sim*\")",
+        {"conditional count with a pattern",
+         {{"A1", "sim"}, {"A2", "simples"}, {"A3", "não"}},
+         "=COUNTIF(A1:A3,\"sim*\")",
          "2"},
         {"dates are serial numbers", {}, "=DATE(2024,12,31)", "45657"},
         {"a typed date reads as one", {{"A1", "31-12-2024"}}, "=YEAR(A1)*100+MONTH(A1)", "202412"},
         {"modulo takes the divisor's sign", {}, "=MOD(-3,2)", "1"},
         {"text functions", {}, "=UPPER(LEFT(\"ação\",2))&MID(\"abcd\",2,2)&LEN(TRIM(\"  a  b \"))", "AÇbc3"},
         {"a square root of a negative", {}, "=SQRT(-1)", "#NUM!"},
-        {"blank and number tests", {{"A1", "1"}}, "=ISBLANK(A9)&ISNUMBER(A1)&ISTEXT(A1)",
+        {"blank and number tests",
+         {{"A1", "1"}},
+         "=ISBLANK(A9)&ISNUMBER(A1)&ISTEXT(A1)",
          "VERDADEIROVERDADEIROFALSO"},
     };
     for (const FormulaCase& c : cases) {
@@ -113,14 +122,10 @@ TEST_F(SheetCalcTest, AFormulaThatDoesNotReadIsRefusedAndTheCellKeepsWhatItHeld)
     const QString tooDeep = QStringLiteral("=") + QStringLiteral("(").repeated(70) + QStringLiteral("1") +
                             QStringLiteral(")").repeated(70);
     const std::vector<Case> cases = {
-        {QStringLiteral("=SUM(A1:A3"), 11},
-        {QStringLiteral("=1,5"), 3}, // the decimal point is "."
-        {QStringLiteral("=1+"), 4},
-        {QStringLiteral("=\"aberto"), 2},
-        {QStringLiteral("=Folha9!A1"), 2},
-        {QStringLiteral("=ROUND(1)"), 2},
-        {tooLong, kFormulaMaxLength + 1},
-        {tooDeep, 66},
+        {QStringLiteral("=SUM(A1:A3"), 11}, {QStringLiteral("=1,5"), 3}, // the decimal point is "."
+        {QStringLiteral("=1+"), 4},         {QStringLiteral("=\"aberto"), 2},
+        {QStringLiteral("=Folha9!A1"), 2},  {QStringLiteral("=ROUND(1)"), 2},
+        {tooLong, kFormulaMaxLength + 1},   {tooDeep, 66},
     };
     put(QStringLiteral("A1"), QStringLiteral("=2*3"));
     for (const Case& c : cases) {
@@ -145,8 +150,9 @@ TEST_F(SheetCalcTest, AnUnknownFunctionKeepsItsTextAndARegisteredOneCalculates) 
     EXPECT_EQ(formula(QStringLiteral("A1")), QStringLiteral("=foo(1)+SUM(2)"));
     EXPECT_EQ(shown(QStringLiteral("A1")), QStringLiteral("#NAME?"));
 
-    functions.add({QStringLiteral("DOBRO"), 1, 1, false, false,
-                   [](const CalcContext&, std::span<const CalcValue> a) { return CalcValue::number(a[0].num * 2); }});
+    functions.add(
+        {QStringLiteral("DOBRO"), 1, 1, false, false,
+         [](const CalcContext&, std::span<const CalcValue> a) { return CalcValue::number(a[0].num * 2); }});
     put(QStringLiteral("A2"), QStringLiteral("=DOBRO(21)"));
     EXPECT_EQ(shown(QStringLiteral("A2")), QStringLiteral("42"));
     EXPECT_FALSE(functions.isNative(QStringLiteral("dobro")));
@@ -156,7 +162,8 @@ TEST_F(SheetCalcTest, AnUnknownFunctionKeepsItsTextAndARegisteredOneCalculates) 
 TEST_F(SheetCalcTest, R1C1IsReadAndShownButStoredAsA1) {
     calc->setInput(0, 1, 1, QStringLiteral("=R[-1]C+RC[-1]+R1C1+SUM(R1C1:R[1]C[1])"), RefStyle::R1C1);
     EXPECT_EQ(formula(QStringLiteral("B2")), QStringLiteral("=B1+A2+$A$1+SUM($A$1:C3)"));
-    EXPECT_EQ(calc->formulaText(0, 1, 1, RefStyle::R1C1), QStringLiteral("=R[-1]C+RC[-1]+R1C1+SUM(R1C1:R[1]C[1])"));
+    EXPECT_EQ(calc->formulaText(0, 1, 1, RefStyle::R1C1),
+              QStringLiteral("=R[-1]C+RC[-1]+R1C1+SUM(R1C1:R[1]C[1])"));
     EXPECT_EQ(calc->formulaText(0, 1, 1), QStringLiteral("=B1+A2+$A$1+SUM($A$1:C3)"));
 }
 
@@ -241,11 +248,18 @@ TEST_F(SheetCalcTest, ReferencesFollowInsertedDeletedAndCopiedCells) {
         {"a column inserted before A moves everything", [](SheetCalc& c) { c.insertColumns(0, 0, 1); }, "D10",
          "=SUM(B1:B5)"},
         {"a deleted column", [](SheetCalc& c) { c.deleteColumns(0, 0, 1); }, "B10", "=SUM(#REF!)"},
-        {"cells shifted down in column A only", [](SheetCalc& c) { c.insertCells(0, {0, 0, 0, 0}, SheetCalc::Shift::Vertically); },
+        {"cells shifted down in column A only",
+         [](SheetCalc& c) {
+             c.insertCells(0, {0, 0, 0, 0}, SheetCalc::Shift::Vertically);
+         },
          "B1", "=A3*2"},
-        {"cells deleted leftwards", [](SheetCalc& c) { c.deleteCells(0, {9, 0, 9, 1}, SheetCalc::Shift::Sideways); },
+        {"cells deleted leftwards",
+         [](SheetCalc& c) {
+             c.deleteCells(0, {9, 0, 9, 1}, SheetCalc::Shift::Sideways);
+         },
          "A10", "=SUM(A1:A5)"},
-        {"a copy moves the relative parts", [](SheetCalc& c) { c.copyCell(0, 0, 2, 0, 1, 2); }, "C2", "=A2+$B$1"},
+        {"a copy moves the relative parts", [](SheetCalc& c) { c.copyCell(0, 0, 2, 0, 1, 2); }, "C2",
+         "=A2+$B$1"},
         {"a copy sideways", [](SheetCalc& c) { c.copyCell(0, 0, 2, 0, 0, 3); }, "D1", "=B1+$B$1"},
         {"a copy off the sheet", [](SheetCalc& c) { c.copyCell(0, 9, 2, 0, 0, 2); }, "C1", "=SUM(#REF!)"},
         {"a copy over a range", [](SheetCalc& c) { c.copyCell(0, 9, 2, 0, 10, 3); }, "D11", "=SUM(B2:B6)"},
@@ -292,6 +306,18 @@ TEST_F(SheetCalcTest, FormulasBecomeValues) {
     put(QStringLiteral("A1"), QStringLiteral("5"));
     EXPECT_EQ(shown(QStringLiteral("A2")), QStringLiteral("6"));
     EXPECT_EQ(shown(QStringLiteral("A3")), QStringLiteral("7"));
+}
+
+TEST_F(SheetCalcTest, FormulasTypedOverAndOverStillCalculateWhenTheirRoomIsGivenBack) {
+    put(QStringLiteral("A1"), QStringLiteral("2"));
+    put(QStringLiteral("B1"), QStringLiteral("=A1*100"));
+    for (int k = 0; k < 3000; ++k) put(QStringLiteral("A2"), QStringLiteral("=A1+%1").arg(k));
+    put(QStringLiteral("B2"), QStringLiteral("=A2&\"-\"&B1"));
+    put(QStringLiteral("A1"), QStringLiteral("3"));
+    EXPECT_EQ(shown(QStringLiteral("B1")), QStringLiteral("300"));
+    EXPECT_EQ(shown(QStringLiteral("A2")), QStringLiteral("3002"));
+    EXPECT_EQ(shown(QStringLiteral("B2")), QStringLiteral("3002-300"));
+    EXPECT_EQ(calc->formulaText(0, 1, 1, RefStyle::R1C1), QStringLiteral("=RC[-1]&\"-\"&R[-1]C"));
 }
 
 TEST_F(SheetCalcTest, AWorkbookReadElsewhereCalculatesOnRebuild) {
