@@ -305,7 +305,17 @@ void SheetCalc::setInput(int sheet, int row, int column, const QString& text, Re
     checkSheet(sheet);
     if (text.startsWith(u'=') && text.size() > 1) {
         std::vector<FormulaInstr> program = readFormula(sheet, row, column, text, style);
-        const QString stored = WriteFormula(program, writeContext(row, column, RefStyle::A1));
+        // Kept as typed (its line breaks too), unless it needs writing in A1 style with ",".
+        bool semicolon = false, inText = false;
+        for (const QChar c : text) {
+            if (c == u'"')
+                inText = !inText;
+            else if (c == u';' && !inText)
+                semicolon = true;
+        }
+        const QString stored = style == RefStyle::A1 && !semicolon
+                                   ? text
+                                   : WriteFormula(program, writeContext(row, column, RefStyle::A1));
         syncLayout(sheet);
         Sheet& s = sheetAt(sheet);
         SheetCellData& entry = s.entry(row, column);

@@ -34,10 +34,10 @@ public:
     // does not read keeps its text and shows "#NAME?".
     void rebuild();
 
-    // What the user typed: "=..." is a formula (read in the style given; kept in A1
-    // style), anything else a value as the sheet reads Portuguese text ("1,5",
-    // "31-12-2024"), empty text clears the cell. A formula that does not read throws
-    // FormulaError and leaves the cell as it was.
+    // What the user typed: "=..." is a formula (read in the style given; kept as typed,
+    // or written back in A1 style with "," when typed in R1C1 or with ";"), anything else a value as the
+    // sheet reads Portuguese text ("1,5", "31-12-2024"), empty text clears the cell. A formula that does not
+    // read throws FormulaError and leaves the cell as it was.
     void setInput(int sheet, int row, int column, const QString& text, RefStyle style = RefStyle::A1);
     void setValue(int sheet, int row, int column, const SheetCell& value);
     void clear(int sheet, int row, int column);

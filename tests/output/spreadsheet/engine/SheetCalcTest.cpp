@@ -146,8 +146,8 @@ TEST_F(SheetCalcTest, AFormulaThatDoesNotReadIsRefusedAndTheCellKeepsWhatItHeld)
 }
 
 TEST_F(SheetCalcTest, AnUnknownFunctionKeepsItsTextAndARegisteredOneCalculates) {
-    put(QStringLiteral("A1"), QStringLiteral("=foo(1)+Sum(2)"));
-    EXPECT_EQ(formula(QStringLiteral("A1")), QStringLiteral("=foo(1)+SUM(2)"));
+    put(QStringLiteral("A1"), QStringLiteral("=foo(1)+Sum(2;3)"));
+    EXPECT_EQ(formula(QStringLiteral("A1")), QStringLiteral("=foo(1)+SUM(2,3)"));
     EXPECT_EQ(shown(QStringLiteral("A1")), QStringLiteral("#NAME?"));
 
     functions.add(
