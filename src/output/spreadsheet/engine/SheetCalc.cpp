@@ -88,9 +88,33 @@ void SheetCalc::syncLayout(int sheet) {
     if (m_layoutSeen[sheet] == s.layoutStamp()) return;
     for (CellNode& n : m_cells) {
         const CellAddress a = addressOf(n.key);
-        if (a.sheet == sheet) n.data = s.find(a.row, a.column);
+        if (a.sheet != sheet) continue;
+        n.data = s.find(a.row, a.column);
+        readNumber(n);
     }
     m_layoutSeen[sheet] = s.layoutStamp();
+}
+
+void SheetCalc::readNumber(CellNode& n) {
+    n.hasNumber = false;
+    if (!n.data) return;
+    const QVariant& v = n.data->value;
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        n.number = *static_cast<const double*>(v.constData());
+        n.hasNumber = true;
+        break;
+    case QMetaType::LongLong:
+        n.number = double(*static_cast<const qlonglong*>(v.constData()));
+        n.hasNumber = true;
+        break;
+    case QMetaType::Int:
+        n.number = *static_cast<const int*>(v.constData());
+        n.hasNumber = true;
+        break;
+    default:
+        break;
+    }
 }
 
 quint32 SheetCalc::cellNode(const CellAddress& a) {
@@ -99,6 +123,7 @@ quint32 SheetCalc::cellNode(const CellAddress& a) {
     CellNode n;
     n.key = key;
     n.data = sheetAt(a.sheet).find(a.row, a.column);
+    readNumber(n);
     m_cells.push_back(n);
     const auto index = quint32(m_cells.size() - 1);
     m_cellIndex.insert(key, index);
@@ -323,6 +348,7 @@ void SheetCalc::setInput(int sheet, int row, int column, const QString& text, Re
         entry.formula = stored;
         const quint32 node = cellNode({sheet, row, column});
         m_cells[node].data = &entry;
+        readNumber(m_cells[node]);
         forgetCyclesOf(node);
         addFormula(sheet, row, column, std::move(program));
         m_pendingFormulas.push_back(quint32(m_cells[node].formula));
@@ -363,7 +389,10 @@ void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value)
         entry->formula.clear();
     }
     m_layoutSeen[sheet] = s.layoutStamp();
-    if (node != kNone) m_cells[node].data = entry;
+    if (node != kNone) {
+        m_cells[node].data = entry;
+        readNumber(m_cells[node]);
+    }
     m_pendingCells.push_back(key);
     if (automatic()) calculate(false);
 }
@@ -563,7 +592,12 @@ bool SheetCalc::evaluateArithmetic(const Formula& formula, double& result) const
             st[sp++] = i.num;
             break;
         case FormulaOp::Ref: {
-            const SheetCellData* d = m_cells[i.index].data;
+            const CellNode& n = m_cells[i.index];
+            if (n.hasNumber) {
+                st[sp++] = n.number;
+                break;
+            }
+            const SheetCellData* d = n.data;
             if (!d) {
                 st[sp++] = 0;
                 break;
@@ -630,7 +664,9 @@ bool SheetCalc::evaluateArithmetic(const Formula& formula, double& result) const
 void SheetCalc::evaluate(quint32 f, bool inCycle) {
     ++m_evaluations;
     const Formula& formula = m_formulas[f];
-    SheetCellData* out = m_cells[formula.cell].data;
+    CellNode& node = m_cells[formula.cell];
+    SheetCellData* out = node.data;
+    node.hasNumber = false;
     if (inCycle) {
         if (out) out->value = ErrorCell(CellError::Value);
         return;
@@ -641,6 +677,8 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
             out->value.setValue(qlonglong(r));
         else
             out->value.setValue(r);
+        node.number = r;
+        node.hasNumber = true;
         return;
     }
     std::vector<CalcValue>& st = m_stack;
@@ -828,6 +866,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
     }
     const CalcValue& r = st.back();
     out->value = r.kind == CalcValue::Area ? ErrorCell(CellError::Value) : SheetCellOf(r);
+    readNumber(node);
 }
 
 void SheetCalc::forEachInArea(const CalcValue& value,
@@ -840,12 +879,19 @@ void SheetCalc::forEachInArea(const CalcValue& value,
         if (node.cellsStamp != sheet.layoutStamp() || node.cellsStamp == 0) {
             node.cells.clear();
             sheet.forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
-                node.cells.push_back({row, column, &d});
+                node.cells.push_back(
+                    {row, column, &d, m_cellIndex.value(keyOf(area.sheet, row, column), kNone)});
             });
             node.cells.shrink_to_fit();
             node.cellsStamp = sheet.layoutStamp();
         }
+        CalcValue number = CalcValue::number(0);
         for (const AreaCell& c : node.cells) {
+            if (c.node != kNone && m_cells[c.node].hasNumber) {
+                number.num = m_cells[c.node].number;
+                visit(c.row, c.column, number);
+                continue;
+            }
             if (!c.data->value.isValid()) continue;
             visit(c.row, c.column, CalcValueOf(c.data->value));
         }

@@ -90,10 +90,15 @@ private:
         SheetCellData* data = nullptr;
         quint32 firstDependent = kNone;
         qint32 formula = -1;
+        // The cell's value when it is a number, kept here as the engine sets it, so a pass
+        // reads its references from this list rather than from the sheet's scattered cells.
+        double number = 0;
+        bool hasNumber = false;
     };
     struct AreaCell {
         int row, column;
         const SheetCellData* data;
+        quint32 node; // kNone when the cell has no node
     };
     struct AreaNode {
         AreaAddress address;
@@ -164,6 +169,8 @@ private:
     void checkSheet(int sheet) const;
     void syncLayout(int sheet);
     quint32 cellNode(const CellAddress& address);
+    // Takes the node's number from its cell again.
+    static void readNumber(CellNode& node);
     quint32 areaNode(const AreaAddress& address);
     void link(quint32& head, quint32 formula);
     void unlink(quint32& head, quint32 formula);
