@@ -543,7 +543,19 @@ void SheetCalc::calculate(bool all) {
     // Cycle members are marked with an index no visit gives.
     for (const auto& [from, to] : cycles)
         for (std::size_t k = from; k < to; ++k) m_index[order[k]] = kNone;
+    m_writeBack.clear();
     for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], m_index[order[k]] == kNone);
+    // Numbers reach their cells in a pass of their own: the cells lie scattered, and
+    // writes that wait on nothing else overlap.
+    for (const quint32 f : m_writeBack) {
+        const CellNode& node = m_cells[m_formulas[f].cell];
+        if (!node.data || !node.hasNumber) continue;
+        const double r = node.number;
+        if (r == std::floor(r) && std::fabs(r) < 1e15)
+            node.data->value.setValue(qlonglong(r));
+        else
+            node.data->value.setValue(r);
+    }
     // Told last, with the lists copied: the handler may change the workbook again.
     std::vector<std::vector<quint32>> found;
     for (const auto& [from, to] : cycles) found.emplace_back(order.begin() + from, order.begin() + to);
@@ -673,12 +685,9 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
     }
     if (double r = 0; formula.arithmetic && evaluateArithmetic(formula, r)) {
         if (!out) return;
-        if (r == std::floor(r) && std::fabs(r) < 1e15)
-            out->value.setValue(qlonglong(r));
-        else
-            out->value.setValue(r);
         node.number = r;
         node.hasNumber = true;
+        m_writeBack.push_back(f);
         return;
     }
     std::vector<CalcValue>& st = m_stack;
@@ -728,8 +737,11 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
             st.emplace_back();
             break;
         case FormulaOp::Ref: {
-            const SheetCellData* d = m_cells[i.index].data;
-            st.push_back(d ? CalcValueOf(d->value) : CalcValue());
+            const CellNode& n = m_cells[i.index];
+            if (n.hasNumber)
+                st.push_back(CalcValue::number(n.number));
+            else
+                st.push_back(n.data ? CalcValueOf(n.data->value) : CalcValue());
             st.back().fromRef = true;
             break;
         }
@@ -876,7 +888,10 @@ void SheetCalc::forEachInArea(const CalcValue& value,
     const Sheet& sheet = m_book.sheets.at(area.sheet);
     if (value.areaNode < m_areas.size()) {
         AreaNode& node = m_areas[value.areaNode];
-        if (node.cellsStamp != sheet.layoutStamp() || node.cellsStamp == 0) {
+        // Made again when cells come or go, or a cell gets a node (its number may then be
+        // newer than its cell's value during a pass).
+        if (node.cellsStamp != sheet.layoutStamp() || node.cellsStamp == 0 ||
+            node.cellsNodes != m_cells.size()) {
             node.cells.clear();
             sheet.forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
                 node.cells.push_back(
@@ -884,6 +899,7 @@ void SheetCalc::forEachInArea(const CalcValue& value,
             });
             node.cells.shrink_to_fit();
             node.cellsStamp = sheet.layoutStamp();
+            node.cellsNodes = m_cells.size();
         }
         CalcValue number = CalcValue::number(0);
         for (const AreaCell& c : node.cells) {
@@ -905,6 +921,9 @@ void SheetCalc::forEachInArea(const CalcValue& value,
 
 CalcValue SheetCalc::cellValue(int sheet, int row, int column) const {
     if (sheet < 0 || sheet >= m_book.sheets.size()) return CalcValue::err(CellError::Ref);
+    // A number calculated in this pass may not be in its cell yet.
+    if (const auto it = m_cellIndex.constFind(keyOf(sheet, row, column)); it != m_cellIndex.cend())
+        if (m_cells[*it].hasNumber) return CalcValue::number(m_cells[*it].number);
     const SheetCellData* d = m_book.sheets[sheet].find(row, column);
     return d ? CalcValueOf(d->value) : CalcValue();
 }

@@ -108,6 +108,7 @@ private:
         // stays as it was (a stamp of 0 is none).
         std::vector<AreaCell> cells;
         quint64 cellsStamp = 0;
+        std::size_t cellsNodes = 0;
     };
     struct Edge {
         quint32 formula;
@@ -156,7 +157,7 @@ private:
         std::size_t begin, next, end;
     };
     std::vector<Frame> m_frames;
-    std::vector<quint32> m_roots, m_successors, m_path, m_order;
+    std::vector<quint32> m_roots, m_successors, m_path, m_order, m_writeBack;
 
     static quint64 keyOf(int sheet, int row, int column) {
         return (quint64(quint32(sheet)) << 40) | (quint64(quint32(row)) << 14) | quint64(quint32(column));

@@ -206,6 +206,18 @@ TEST_F(SheetCalcTest, ACircularReferenceIsAnErrorNamedOnceWhileTheRestCalculates
     EXPECT_EQ(told.last(), QStringList{QStringLiteral("Folha1!A9")});
 }
 
+TEST_F(SheetCalcTest, ARangeSeesAFormulaTypedOverOneOfItsValues) {
+    put(QStringLiteral("A1"), QStringLiteral("1"));
+    put(QStringLiteral("A2"), QStringLiteral("2"));
+    put(QStringLiteral("A3"), QStringLiteral("=SUM(A1:A2)"));
+    put(QStringLiteral("B1"), QStringLiteral("=VLOOKUP(2,A1:A2,1,FALSE)"));
+    put(QStringLiteral("A2"), QStringLiteral("=A1*10"));
+    EXPECT_EQ(shown(QStringLiteral("A3")), QStringLiteral("11"));
+    put(QStringLiteral("A1"), QStringLiteral("0,2"));
+    EXPECT_EQ(shown(QStringLiteral("A3")), QStringLiteral("2,2"));
+    EXPECT_EQ(shown(QStringLiteral("B1")), QStringLiteral("2"));
+}
+
 TEST_F(SheetCalcTest, ManualCalculationWaitsForF9OrForAutomaticMode) {
     put(QStringLiteral("A1"), QStringLiteral("1"));
     put(QStringLiteral("A2"), QStringLiteral("=A1*10"));
