@@ -547,8 +547,11 @@ void SheetCalc::calculate(bool all) {
     for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], m_index[order[k]] == kNone);
     // Numbers reach their cells in a pass of their own: the cells lie scattered, and
     // writes that wait on nothing else overlap.
-    for (const quint32 f : m_writeBack) {
-        const CellNode& node = m_cells[m_formulas[f].cell];
+    constexpr std::size_t ahead = 16;
+    for (std::size_t k = 0; k < m_writeBack.size(); ++k) {
+        if (k + ahead < m_writeBack.size())
+            __builtin_prefetch(m_cells[m_formulas[m_writeBack[k + ahead]].cell].data, 1);
+        const CellNode& node = m_cells[m_formulas[m_writeBack[k]].cell];
         if (!node.data || !node.hasNumber) continue;
         const double r = node.number;
         if (r == std::floor(r) && std::fabs(r) < 1e15)
