@@ -244,15 +244,62 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
     QString type;
     int style = 0;
     QString value;
+    QString formula;
     bool haveValue = false;
+    // "B2:C3" as a range; an invalid one for anything else.
+    auto rangeOf = [](QStringView ref) {
+        const qsizetype colon = ref.indexOf(u':');
+        const QStringView a = colon < 0 ? ref : ref.left(colon), b = colon < 0 ? ref : ref.mid(colon + 1);
+        CellRange range{refRow(a), refColumn(a), refRow(b), refColumn(b)};
+        return range.isValid() && range.bottom < kSheetMaxRows && range.right < kSheetMaxColumns
+                   ? range
+                   : CellRange();
+    };
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
             const auto name = r.name();
             if (name == QLatin1String("row")) {
-                const int rr = r.attributes().value(QLatin1String("r")).toInt();
+                const QXmlStreamAttributes attrs = r.attributes();
+                const int rr = attrs.value(QLatin1String("r")).toInt();
                 row = rr > 0 ? rr - 1 : row + 1;
                 col = -1;
+                if (row >= 0 && row < kSheetMaxRows) {
+                    if (attrs.value(QLatin1String("customHeight")) == QLatin1String("1"))
+                        sheet.rowHeights[row] = attrs.value(QLatin1String("ht")).toDouble();
+                    if (attrs.value(QLatin1String("hidden")) == QLatin1String("1"))
+                        sheet.hiddenRows.insert(row);
+                }
+            } else if (name == QLatin1String("col")) {
+                const QXmlStreamAttributes attrs = r.attributes();
+                const int first = attrs.value(QLatin1String("min")).toInt() - 1;
+                const int last =
+                    std::min(attrs.value(QLatin1String("max")).toInt() - 1, kSheetMaxColumns - 1);
+                const bool hidden = attrs.value(QLatin1String("hidden")) == QLatin1String("1");
+                bool sized = false;
+                const double width = attrs.value(QLatin1String("width")).toDouble(&sized);
+                for (int c = std::max(first, 0); c <= last; ++c) {
+                    // The file's width holds the cell's padding (5 of the 7 pixels of a digit).
+                    if (sized)
+                        sheet.columnWidths[c] = std::max(0.0, std::round((width * 7 - 5) / 7 * 100) / 100);
+                    if (hidden) sheet.hiddenColumns.insert(c);
+                }
+            } else if (name == QLatin1String("mergeCell")) {
+                const CellRange range = rangeOf(r.attributes().value(QLatin1String("ref")));
+                if (range.isValid()) sheet.merges.append(range);
+            } else if (name == QLatin1String("sheetView")) {
+                sheet.view.showGrid =
+                    r.attributes().value(QLatin1String("showGridLines")) != QLatin1String("0");
+                sheet.view.showHeaders =
+                    r.attributes().value(QLatin1String("showRowColHeaders")) != QLatin1String("0");
+                sheet.view.showFormulas =
+                    r.attributes().value(QLatin1String("showFormulas")) == QLatin1String("1");
+            } else if (name == QLatin1String("f")) {
+                // A formula's text (an array formula's as its first cell's); a shared one's
+                // other cells carry none and keep their value.
+                formula = r.readElementText();
+                if (formula.size() > 8192)
+                    fail(QStringLiteral("O livro de cálculo tem uma fórmula com mais de 8192 caracteres."));
             } else if (name == QLatin1String("c")) {
                 const QXmlStreamAttributes attrs = r.attributes();
                 const QStringView ref = attrs.value(QLatin1String("r"));
@@ -262,6 +309,7 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 type = attrs.value(QLatin1String("t")).toString();
                 style = attrs.value(QLatin1String("s")).toInt();
                 value.clear();
+                formula.clear();
                 haveValue = false;
             } else if (name == QLatin1String("v")) {
                 value = r.readElementText();
@@ -319,6 +367,7 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 }
             }
             sheet.setCell(row, col, cell);
+            if (!formula.isEmpty()) sheet.setFormula(row, col, u'=' + formula);
         }
     }
     if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
@@ -774,6 +823,8 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
     const QStringList strings = sharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
     const QVector<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
     bool date1904 = false;
+    int activeSheet = 0;
+    QHash<int, QString> printAreas;          // by sheet, "Folha1!$A$1:$D$10"
     QVector<QPair<QString, QString>> sheets; // name, part
     {
         QXmlStreamReader r(workbook);
@@ -790,6 +841,12 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
                 QString part = targets.value(rid);
                 if (part.isEmpty()) part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheets.size() + 1);
                 sheets.append({r.attributes().value(QLatin1String("name")).toString(), part});
+            } else if (r.name() == QLatin1String("workbookView")) {
+                activeSheet = r.attributes().value(QLatin1String("activeTab")).toInt();
+            } else if (r.name() == QLatin1String("definedName") &&
+                       r.attributes().value(QLatin1String("name")) == QLatin1String("_xlnm.Print_Area")) {
+                const int sheet = r.attributes().value(QLatin1String("localSheetId")).toInt();
+                printAreas.insert(sheet, r.readElementText());
             }
         }
         if (r.hasError())
@@ -812,6 +869,18 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
         book.sheets << sheet;
     }
     if (book.sheets.isEmpty()) fail(QStringLiteral("O livro de cálculo não tem folhas."));
+    book.activeSheet = activeSheet >= 0 && activeSheet < book.sheets.size() ? activeSheet : 0;
+    for (auto it = printAreas.cbegin(); it != printAreas.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= book.sheets.size()) continue;
+        // The text after the sheet's name, "$" marks dropped: one range.
+        QString ref = it.value().mid(it.value().lastIndexOf(u'!') + 1);
+        ref.remove(u'$');
+        const qsizetype colon = ref.indexOf(u':');
+        const QStringView a = QStringView(ref).left(colon < 0 ? ref.size() : colon);
+        const QStringView b = colon < 0 ? a : QStringView(ref).mid(colon + 1);
+        const CellRange range{refRow(a), refColumn(a), refRow(b), refColumn(b)};
+        if (range.isValid()) book.sheets[it.key()].printArea = range;
+    }
     return book;
 }
 

@@ -96,6 +96,36 @@ TEST(SheetXlsx, TheImportsReaderReadsTheSameValues) {
     EXPECT_EQ(Sheet::CellText(read.sheets[0].cell(3, 0)), QStringLiteral("37"));
 }
 
+TEST(SheetXlsx, FormulasAndTheLayoutReadBack) {
+    Workbook book = sample();
+    book.sheets[1].view.showGrid = false;
+    book.sheets[0].rowHeights[5] = 30;
+    book.sheets[0].hiddenRows.insert(6);
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("livro.xlsx"));
+    WriteWorkbookXlsx(book, name);
+    const Workbook read = Workbook::ReadXlsx(name);
+    ASSERT_EQ(read.sheets.size(), 2);
+    const Sheet& s = read.sheets[0];
+    EXPECT_EQ(s.formula(3, 0), QStringLiteral("=A1*B1+Folha2!A1"));
+    EXPECT_EQ(s.formula(3, 1), QStringLiteral("=UPPER(A2)"));
+    EXPECT_EQ(s.formula(0, 0), QString());
+    EXPECT_EQ(s.merges, book.sheets[0].merges);
+    EXPECT_EQ(s.columnWidths.at(0), 20.0);
+    EXPECT_TRUE(s.hiddenColumns.contains(4));
+    EXPECT_EQ(s.rowHeights.at(5), 30.0);
+    EXPECT_EQ(s.hiddenRows, QSet<int>{6});
+    EXPECT_EQ(s.printArea, book.sheets[0].printArea);
+    EXPECT_TRUE(s.view.showGrid);
+    EXPECT_FALSE(read.sheets[1].view.showGrid);
+    EXPECT_EQ(read.activeSheet, 1);
+    // Calculated again from what was read, the formulas give what they gave.
+    Workbook again = read;
+    SheetCalc calc(again);
+    EXPECT_EQ(Sheet::CellText(again.sheets[0].cell(3, 0)), QStringLiteral("37"));
+    EXPECT_EQ(Sheet::CellText(again.sheets[0].cell(3, 1)), QStringLiteral("AÇÃO CONCLUÍDA"));
+}
+
 TEST(SheetXlsx, ThePartsHoldTheFormulasLayoutAndStyles) {
     QTemporaryDir dir;
     const QHash<QString, QString> p = parts(WorkbookXlsxBytes(sample(), dir.path()));
