@@ -220,6 +220,155 @@ QVector<bool> dateStyles(const QByteArray& xml) {
     return out;
 }
 
+// The built-in number formats the files name by number alone.
+QString builtinNumberFormat(int id) {
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 14:
+        return QStringLiteral("dd-mm-yyyy");
+    case 22:
+        return QStringLiteral("dd-mm-yyyy hh:mm");
+    default:
+        return QStringLiteral("General");
+    }
+}
+
+quint32 argbOf(const QXmlStreamAttributes& a, quint32 fallback) {
+    bool ok = false;
+    const quint32 v = a.value(QLatin1String("rgb")).toUInt(&ok, 16);
+    if (!ok) return fallback;
+    return a.value(QLatin1String("rgb")).size() <= 6 ? (v | 0xFF000000) : v;
+}
+
+LineStyle lineOf(QStringView style) {
+    if (style.isEmpty() || style == QLatin1String("none")) return LineStyle::None;
+    if (style == QLatin1String("double")) return LineStyle::Double;
+    if (style == QLatin1String("thick") || style == QLatin1String("medium")) return LineStyle::Thick;
+    return LineStyle::Thin;
+}
+
+// Each cell format of styles.xml as a style: its font, fill, left and top lines (the
+// right and bottom ones belong to the neighbours), alignment, number format and
+// hiding. At most Workbook::kMaxStyles.
+QVector<CellStyle> xlsxStyles(const QByteArray& xml) {
+    QVector<CellStyle> out;
+    if (xml.isEmpty()) return out;
+    struct Font {
+        QString name = QStringLiteral("Arial");
+        double size = 10;
+        quint32 color = 0xFF000000;
+        bool bold = false, italic = false, underline = false, strike = false;
+    };
+    QHash<int, QString> formats;
+    QVector<Font> fonts;
+    QVector<quint32> fills;
+    QVector<QPair<LineStyle, LineStyle>> borders; // left, top
+    QXmlStreamReader r(xml);
+    QString section;
+    auto tooMany = [] {
+        fail(QStringLiteral("O livro de cálculo tem demasiados estilos (mais de %1).")
+                 .arg(Workbook::kMaxStyles));
+    };
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement() &&
+            (r.name() == QLatin1String("fonts") || r.name() == QLatin1String("fills") ||
+             r.name() == QLatin1String("borders") || r.name() == QLatin1String("cellXfs")))
+            section.clear();
+        if (!r.isStartElement()) continue;
+        const auto name = r.name();
+        const QXmlStreamAttributes a = r.attributes();
+        if (name == QLatin1String("fonts") || name == QLatin1String("fills") ||
+            name == QLatin1String("borders") || name == QLatin1String("cellXfs")) {
+            section = name.toString();
+        } else if (name == QLatin1String("numFmt")) {
+            formats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                           a.value(QLatin1String("formatCode")).toString());
+        } else if (section == QLatin1String("fonts")) {
+            if (name == QLatin1String("font")) {
+                if (fonts.size() >= Workbook::kMaxStyles) tooMany();
+                fonts.append(Font());
+            } else if (!fonts.isEmpty()) {
+                Font& f = fonts.last();
+                const bool off = a.value(QLatin1String("val")) == QLatin1String("0");
+                if (name == QLatin1String("b"))
+                    f.bold = !off;
+                else if (name == QLatin1String("i"))
+                    f.italic = !off;
+                else if (name == QLatin1String("strike"))
+                    f.strike = !off;
+                else if (name == QLatin1String("u"))
+                    f.underline = a.value(QLatin1String("val")) != QLatin1String("none");
+                else if (name == QLatin1String("sz"))
+                    f.size = a.value(QLatin1String("val")).toDouble();
+                else if (name == QLatin1String("name"))
+                    f.name = a.value(QLatin1String("val")).toString();
+                else if (name == QLatin1String("color"))
+                    f.color = argbOf(a, f.color);
+            }
+        } else if (section == QLatin1String("fills")) {
+            if (name == QLatin1String("fill")) {
+                if (fills.size() >= Workbook::kMaxStyles) tooMany();
+                fills.append(0);
+            } else if (name == QLatin1String("fgColor") && !fills.isEmpty()) {
+                fills.last() = argbOf(a, 0);
+            }
+        } else if (section == QLatin1String("borders")) {
+            if (name == QLatin1String("border")) {
+                if (borders.size() >= Workbook::kMaxStyles) tooMany();
+                borders.append({LineStyle::None, LineStyle::None});
+            } else if (!borders.isEmpty() && name == QLatin1String("left")) {
+                borders.last().first = lineOf(a.value(QLatin1String("style")));
+            } else if (!borders.isEmpty() && name == QLatin1String("top")) {
+                borders.last().second = lineOf(a.value(QLatin1String("style")));
+            }
+        } else if (section == QLatin1String("cellXfs")) {
+            if (name == QLatin1String("xf")) {
+                if (out.size() >= Workbook::kMaxStyles) tooMany();
+                CellStyle st;
+                const Font f = fonts.value(a.value(QLatin1String("fontId")).toInt());
+                st.fontName = f.name;
+                st.fontSize = f.size;
+                st.color = f.color;
+                st.bold = f.bold;
+                st.italic = f.italic;
+                st.underline = f.underline;
+                st.strikeOut = f.strike;
+                st.fill = fills.value(a.value(QLatin1String("fillId")).toInt());
+                const auto lines = borders.value(a.value(QLatin1String("borderId")).toInt());
+                st.left = lines.first;
+                st.top = lines.second;
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                st.numberFormat = formats.contains(id) ? formats.value(id) : builtinNumberFormat(id);
+                out.append(st);
+            } else if (name == QLatin1String("alignment") && !out.isEmpty()) {
+                const QStringView h = a.value(QLatin1String("horizontal"));
+                out.last().align = h == QLatin1String("left")      ? HAlign::Left
+                                   : h == QLatin1String("center")  ? HAlign::Center
+                                   : h == QLatin1String("right")   ? HAlign::Right
+                                   : h == QLatin1String("fill")    ? HAlign::Fill
+                                   : h == QLatin1String("justify") ? HAlign::Justify
+                                                                   : HAlign::General;
+            } else if (name == QLatin1String("protection") && !out.isEmpty()) {
+                out.last().hidden = a.value(QLatin1String("hidden")) == QLatin1String("1");
+            }
+        }
+    }
+    if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    return out;
+}
+
 // "B12" → column 1 (row part ignored); -1 without letters.
 int refColumn(QStringView ref) {
     int i = 0;
@@ -236,7 +385,7 @@ int refRow(QStringView ref) {
 }
 
 Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVector<bool>& dates,
-                    bool date1904) {
+                    bool date1904, const QVector<quint32>* styleOf = nullptr) {
     Sheet sheet;
     QXmlStreamReader r(xml);
     int row = -1;
@@ -335,6 +484,10 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 haveValue = true;
             }
         } else if (r.isEndElement() && r.name() == QLatin1String("c")) {
+            // Read whole, a cell keeps its style, a blank one too (its lines and fill).
+            if (styleOf && style > 0 && style < styleOf->size() && row >= 0 && col >= 0 &&
+                (*styleOf)[style] != 0)
+                sheet.setStyle(row, col, (*styleOf)[style]);
             if (!haveValue || row < 0 || col < 0) continue;
             SheetCell cell;
             if (type == QLatin1String("s")) {
@@ -800,6 +953,14 @@ Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits
 }
 
 Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limits) {
+    return readXlsx(fileName, limits, false);
+}
+
+Workbook Workbook::ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits) {
+    return readXlsx(fileName, limits, true);
+}
+
+Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole) {
     // The workbook's own parts first; then only the sheets it names.
     const QStringList common = {QStringLiteral("xl/workbook.xml"),
                                 QStringLiteral("xl/_rels/workbook.xml.rels"),
@@ -852,16 +1013,20 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
         if (r.hasError())
             fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
     }
+    Workbook book;
+    QVector<quint32> styleOf;
+    if (whole)
+        for (const CellStyle& st : xlsxStyles(parts.value(QStringLiteral("xl/styles.xml"))))
+            styleOf.append(book.addStyle(st));
     QSet<QString> sheetParts;
     for (const auto& sheet : sheets) sheetParts.insert(sheet.second);
     parts.insert(unzipParts(fileName, limits.partBytes,
                             [&](const QString& path) { return sheetParts.contains(path); }));
-    Workbook book;
     qsizetype cells = 0;
     for (const auto& [name, part] : sheets) {
         if (!parts.contains(part))
             fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
-        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904);
+        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904, whole ? &styleOf : nullptr);
         parts.remove(part);
         sheet.name = name;
         cells += sheet.cellCount();

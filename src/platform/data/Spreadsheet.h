@@ -213,6 +213,9 @@ public:
     static Workbook Read(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXls(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
+    // The same with every cell's style (styles.xml into the style table, styled blank
+    // cells kept), as the spreadsheet tool opens a workbook.
+    static Workbook ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
     // dropped), else Windows-1252. Numbers are read by the file's locale: with ";" or tab
@@ -237,6 +240,7 @@ public:
     static QString FileFilter();
 
 private:
+    static Workbook readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole);
     QHash<CellStyle, quint32> m_styleIndex;
 };
 

@@ -53,6 +53,12 @@ uint8_t align(HAlign a) {
     return LXW_ALIGN_NONE;
 }
 
+// The library takes 0 for "no colour": black has its own value.
+lxw_color_t color(quint32 argb) {
+    const quint32 rgb = argb & 0xFFFFFF;
+    return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb);
+}
+
 // One format per style, right and bottom line and date-ness, made once per workbook.
 class Formats {
 public:
@@ -67,7 +73,7 @@ public:
         lxw_format* f = workbook_add_format(m_book);
         format_set_font_name(f, s.fontName.toUtf8().constData());
         format_set_font_size(f, s.fontSize);
-        format_set_font_color(f, s.color & 0xFFFFFF);
+        format_set_font_color(f, color(s.color));
         if (s.bold) format_set_bold(f);
         if (s.italic) format_set_italic(f);
         if (s.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
@@ -75,7 +81,7 @@ public:
         if (const uint8_t a = align(s.align); a != LXW_ALIGN_NONE) format_set_align(f, a);
         if ((s.fill >> 24) != 0) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, s.fill & 0xFFFFFF);
+            format_set_bg_color(f, color(s.fill));
         }
         QString number = s.numberFormat;
         if (date && (number.isEmpty() || number.compare(u"General", Qt::CaseInsensitive) == 0))
@@ -98,12 +104,10 @@ private:
 };
 
 void writeSheet(lxw_worksheet* ws, const Sheet& sheet, const Workbook& model, Formats& formats) {
-    // Merges first: they write blanks over their range, which the cells then fill.
-    for (const CellRange& m : sheet.merges) {
-        const SheetCellData* first = sheet.find(m.top, m.left);
-        worksheet_merge_range(ws, m.top, lxw_col_t(m.left), m.bottom, lxw_col_t(m.right), "",
-                              formats.get(first ? first->style : 0, LineStyle::None, LineStyle::None, false));
-    }
+    // Merges first: they write plain blanks over their range, which the cells then fill
+    // with their own values and formats.
+    for (const CellRange& m : sheet.merges)
+        worksheet_merge_range(ws, m.top, lxw_col_t(m.left), m.bottom, lxw_col_t(m.right), "", nullptr);
     sheet.forEachEntry([&](int row, int column, const SheetCellData& d) {
         const SheetCellData* right = sheet.find(row, column + 1);
         const SheetCellData* below = sheet.find(row + 1, column);

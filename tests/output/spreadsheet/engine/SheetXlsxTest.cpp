@@ -69,6 +69,17 @@ Workbook sample() {
     }
     for (int c = 0; c < 2; ++c) s.setStyle(2, c, book.addStyle(topOnly));
     s.merges.append(CellRange{1, 1, 2, 2});
+    CellStyle date;
+    date.numberFormat = QStringLiteral("dd-mm-yyyy");
+    s.setStyle(2, 0, book.addStyle(date));
+    CellStyle fill;
+    fill.fill = 0xFF000000; // black, which the library spells apart
+    fill.italic = fill.underline = fill.strikeOut = true;
+    fill.align = HAlign::Center;
+    fill.numberFormat = QStringLiteral("#,##0.00 €");
+    fill.top = LineStyle::Double;
+    fill.left = LineStyle::Thick;
+    s.setStyle(5, 3, book.addStyle(fill));
     s.hiddenColumns.insert(4);
     s.columnWidths[0] = 20;
     s.printArea = CellRange{0, 0, 9, 3};
@@ -119,6 +130,26 @@ TEST(SheetXlsx, FormulasAndTheLayoutReadBack) {
     EXPECT_TRUE(s.view.showGrid);
     EXPECT_FALSE(read.sheets[1].view.showGrid);
     EXPECT_EQ(read.activeSheet, 1);
+    // Style by style, from the whole reading.
+    const Workbook whole = Workbook::ReadXlsxWhole(name);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 6; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(ColumnLetters(c)).arg(r + 1).toStdString());
+            const CellStyle& want = book.style(book.sheets[0].style(r, c));
+            const CellStyle& got = whole.style(whole.sheets[0].style(r, c));
+            EXPECT_EQ(got.fontName, want.fontName);
+            EXPECT_EQ(got.fontSize, want.fontSize);
+            EXPECT_EQ(got.color, want.color);
+            EXPECT_EQ(got.bold, want.bold);
+            EXPECT_EQ(got.italic, want.italic);
+            EXPECT_EQ(got.underline, want.underline);
+            EXPECT_EQ(got.strikeOut, want.strikeOut);
+            EXPECT_EQ(int(got.align), int(want.align));
+            EXPECT_EQ(int(got.left), int(want.left));
+            EXPECT_EQ(int(got.top), int(want.top));
+            EXPECT_EQ(got.fill, want.fill);
+            EXPECT_EQ(got.numberFormat, want.numberFormat);
+        }
     // Calculated again from what was read, the formulas give what they gave.
     Workbook again = read;
     SheetCalc calc(again);
