@@ -385,7 +385,18 @@ int refRow(QStringView ref) {
 }
 
 Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVector<bool>& dates,
-                    bool date1904, const QVector<quint32>* styleOf = nullptr) {
+                    bool date1904, const QVector<quint32>* styleOf = nullptr,
+                    const Workbook::FormulaMover* mover = nullptr, const QStringList& sheetNames = {}) {
+    // Shared formulas: the text is on the first cell, the others name it by number.
+    struct Shared {
+        int row, column;
+        QString text;
+    };
+    QHash<int, Shared> sharedTexts;
+    struct SharedUse {
+        int row, column, index;
+    };
+    QVector<SharedUse> sharedUses;
     Sheet sheet;
     QXmlStreamReader r(xml);
     int row = -1;
@@ -446,7 +457,15 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
             } else if (name == QLatin1String("f")) {
                 // A formula's text (an array formula's as its first cell's); a shared one's
                 // other cells carry none and keep their value.
+                const bool shared = r.attributes().value(QLatin1String("t")) == QLatin1String("shared");
+                const int index = r.attributes().value(QLatin1String("si")).toInt();
                 formula = r.readElementText();
+                if (shared && row >= 0 && col >= 0) {
+                    if (!formula.isEmpty())
+                        sharedTexts.insert(index, {row, col, formula});
+                    else if (sharedUses.size() < kSheetMaxCells)
+                        sharedUses.append({row, col, index});
+                }
                 if (formula.size() > 8192)
                     fail(QStringLiteral("O livro de cálculo tem uma fórmula com mais de 8192 caracteres."));
             } else if (name == QLatin1String("c")) {
@@ -524,6 +543,15 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
         }
     }
     if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    if (mover && *mover)
+        for (const SharedUse& use : sharedUses) {
+            const auto it = sharedTexts.constFind(use.index);
+            if (it == sharedTexts.cend()) continue;
+            const QString text =
+                (*mover)(u'=' + it->text, it->row, it->column, use.row, use.column, sheetNames);
+            if (!text.isEmpty() && sheet.find(use.row, use.column))
+                sheet.setFormula(use.row, use.column, text);
+        }
     return sheet;
 }
 
@@ -953,14 +981,16 @@ Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits
 }
 
 Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limits) {
-    return readXlsx(fileName, limits, false);
+    return readXlsx(fileName, limits, false, {});
 }
 
-Workbook Workbook::ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits) {
-    return readXlsx(fileName, limits, true);
+Workbook Workbook::ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits,
+                                 const FormulaMover& mover) {
+    return readXlsx(fileName, limits, true, mover);
 }
 
-Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole) {
+Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole,
+                            const FormulaMover& mover) {
     // The workbook's own parts first; then only the sheets it names.
     const QStringList common = {QStringLiteral("xl/workbook.xml"),
                                 QStringLiteral("xl/_rels/workbook.xml.rels"),
@@ -1026,7 +1056,10 @@ Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limit
     for (const auto& [name, part] : sheets) {
         if (!parts.contains(part))
             fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
-        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904, whole ? &styleOf : nullptr);
+        QStringList names;
+        for (const auto& named : sheets) names << named.first;
+        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904, whole ? &styleOf : nullptr,
+                                    whole ? &mover : nullptr, names);
         parts.remove(part);
         sheet.name = name;
         cells += sheet.cellCount();

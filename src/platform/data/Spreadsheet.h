@@ -213,9 +213,15 @@ public:
     static Workbook Read(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXls(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
+    // A formula's text as it reads in another cell (its relative references moved), for
+    // the cells of a shared formula; empty when it does not read.
+    using FormulaMover = std::function<QString(const QString& formula, int fromRow, int fromColumn, int toRow,
+                                               int toColumn, const QStringList& sheetNames)>;
     // The same with every cell's style (styles.xml into the style table, styled blank
-    // cells kept), as the spreadsheet tool opens a workbook.
-    static Workbook ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits = {});
+    // cells kept) and, with a mover, the cells of shared formulas given their own text,
+    // as the spreadsheet tool opens a workbook.
+    static Workbook ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits = {},
+                                  const FormulaMover& mover = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
     // dropped), else Windows-1252. Numbers are read by the file's locale: with ";" or tab
@@ -240,7 +246,8 @@ public:
     static QString FileFilter();
 
 private:
-    static Workbook readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole);
+    static Workbook readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole,
+                             const FormulaMover& mover);
     QHash<CellStyle, quint32> m_styleIndex;
 };
 

@@ -21,7 +21,8 @@ Workbook readByContent(const QString& fileName, const WorkbookLimits& limits) {
             QStringLiteral("O ficheiro não abre (%1).").arg(f.errorString()).toStdString());
     const QByteArray head = f.read(8);
     f.close();
-    if (head.startsWith(QByteArray("PK\x03\x04", 4))) return Workbook::ReadXlsxWhole(fileName, limits);
+    if (head.startsWith(QByteArray("PK\x03\x04", 4)))
+        return Workbook::ReadXlsxWhole(fileName, limits, &MoveFormula);
     if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0", 4))) return Workbook::ReadXls(fileName, limits);
     throw SpreadsheetError("O ficheiro não é um livro de cálculo.");
 }

@@ -721,4 +721,69 @@ QString WriteFormula(const FormulaInstr* program, std::size_t count, const Formu
     return u'=' + (stack.empty() ? QString() : stack.back().text);
 }
 
+QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
+                    const QStringList& sheetNames) {
+    std::vector<CellAddress> cells;
+    std::vector<AreaAddress> areas;
+    QStringList texts;
+    FormulaReadContext read;
+    read.row = fromRow;
+    read.column = fromColumn;
+    read.sheet = -1; // its own sheet, whichever it is
+    read.sheetIndex = [&](const QString& name) {
+        for (qsizetype s = 0; s < sheetNames.size(); ++s)
+            if (sheetNames[s].compare(name, Qt::CaseInsensitive) == 0) return int(s);
+        return -1;
+    };
+    read.addCell = [&](const CellAddress& a) {
+        cells.push_back(a);
+        return std::uint32_t(cells.size() - 1);
+    };
+    read.addArea = [&](const AreaAddress& a) {
+        areas.push_back(a);
+        return std::uint32_t(areas.size() - 1);
+    };
+    read.addText = [&](const QString& t) {
+        texts.append(t);
+        return std::uint32_t(texts.size() - 1);
+    };
+    std::vector<FormulaInstr> program;
+    try {
+        program = ReadFormula(text, read);
+    } catch (const FormulaError&) {
+        return {};
+    }
+    const int dr = toRow - fromRow, dc = toColumn - fromColumn;
+    auto within = [](int r, int c) { return r >= 0 && c >= 0 && r < kSheetMaxRows && c < kSheetMaxColumns; };
+    FormulaWriteContext write;
+    write.row = toRow;
+    write.column = toColumn;
+    write.cell = [&](std::uint32_t i) { return cells[i]; };
+    write.area = [&](std::uint32_t i) { return areas[i]; };
+    write.text = [&](std::uint32_t i) { return texts.value(qsizetype(i)); };
+    write.sheetName = [&](int s) { return sheetNames.value(s); };
+    write.functionName = [](std::uint16_t) { return QString(); }; // every name is kept as text here
+    write.moveCell = [&](const CellAddress& a, std::uint8_t flags) -> std::optional<CellAddress> {
+        CellAddress m = a;
+        if (!(flags & kAbsRow)) m.row += dr;
+        if (!(flags & kAbsColumn)) m.column += dc;
+        if (!within(m.row, m.column)) return std::nullopt;
+        return m;
+    };
+    write.moveArea = [&](const AreaAddress& a, std::uint8_t flags) -> std::optional<AreaAddress> {
+        AreaAddress m = a;
+        if (a.kind != AreaKind::Columns) {
+            if (!(flags & kAbsRow)) m.range.top += dr;
+            if (!(flags & kAbsRow2)) m.range.bottom += dr;
+        }
+        if (a.kind != AreaKind::Rows) {
+            if (!(flags & kAbsColumn)) m.range.left += dc;
+            if (!(flags & kAbsColumn2)) m.range.right += dc;
+        }
+        if (!within(m.range.top, m.range.left) || !within(m.range.bottom, m.range.right)) return std::nullopt;
+        return m;
+    };
+    return WriteFormula(program, write);
+}
+
 } // namespace kv

@@ -7,6 +7,7 @@
 #include "platform/data/Spreadsheet.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -125,6 +126,13 @@ struct FormulaWriteContext {
 
 QString WriteFormula(const std::vector<FormulaInstr>& program, const FormulaWriteContext& context);
 QString WriteFormula(const FormulaInstr* program, std::size_t count, const FormulaWriteContext& context);
+
+// A formula's text as it reads in another cell: its relative references moved by the
+// distance, "$" parts kept, a reference moved off the sheet "#REF!" (as a copy does, and
+// as a workbook file's shared formula is spread over its cells). Empty when it does not
+// read. `sheetNames` are the workbook's, for references to other sheets.
+QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
+                    const QStringList& sheetNames);
 
 // A sheet name as a formula writes it: quoted when it is not a plain word.
 QString QuotedSheetName(const QString& name);

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <archive.h>
+#include <archive_entry.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -68,6 +70,74 @@ TEST_F(SheetFilesTest, AWorkbookWithoutCustomFunctionsLeavesAnEmptyCompanion) {
     QFile companion(path("simples.xli"));
     ASSERT_TRUE(companion.exists());
     EXPECT_EQ(companion.size(), 0);
+}
+
+// A zip of the parts given, as another program would write them.
+void zipParts(const QString& fileName, const std::vector<std::pair<const char*, QByteArray>>& parts) {
+    archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(fileName).constData()), ARCHIVE_OK);
+    for (const auto& [name, data] : parts) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name);
+        archive_entry_set_size(e, data.size());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a, e);
+        archive_write_data(a, data.constData(), size_t(data.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+TEST_F(SheetFilesTest, ASharedFormulaIsSpreadOverItsCellsWithItsStyle) {
+    const QString name = path("partilhada.xlsx");
+    zipParts(
+        name,
+        {
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\"?><Types "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+            {"xl/workbook.xml",
+             "<workbook "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Dados\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+             "</Relationships>"},
+            {"xl/styles.xml",
+             "<styleSheet><fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+             "<font><b/><sz val=\"12\"/><color rgb=\"FFFF0000\"/><name val=\"Arial\"/></font></fonts>"
+             "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+             "<borders count=\"1\"><border><left/><right/><top/><bottom/></border></borders>"
+             "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+             "<xf numFmtId=\"4\" fontId=\"1\" fillId=\"0\" borderId=\"0\"/></cellXfs></styleSheet>"},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet><sheetData>"
+             "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><f t=\"shared\" ref=\"B1:B3\" "
+             "si=\"0\">A1*2</f>"
+             "<v>2</v></c></row>"
+             "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>"
+             "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
+             "</sheetData></worksheet>"},
+        });
+    Workbook book;
+    SheetCalc calc(book, functions);
+    OpenWorkbookFile(name, calc);
+    ASSERT_EQ(book.sheets.size(), 1);
+    const Sheet& s = book.sheets[0];
+    EXPECT_EQ(s.formula(0, 1), QStringLiteral("=A1*2"));
+    EXPECT_EQ(s.formula(1, 1), QStringLiteral("=A2*2"));
+    EXPECT_EQ(s.formula(2, 1), QStringLiteral("=A3*2"));
+    const CellStyle& style = book.style(s.style(0, 1));
+    EXPECT_TRUE(style.bold);
+    EXPECT_EQ(style.color, 0xFFFF0000u);
+    EXPECT_EQ(style.fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(style.fontSize, 12.0);
+    EXPECT_EQ(style.numberFormat, QStringLiteral("#,##0.00"));
+    calc.setInput(0, 2, 0, QStringLiteral("10"));
+    EXPECT_EQ(Sheet::CellText(s.cell(2, 1)), QStringLiteral("20"));
 }
 
 TEST_F(SheetFilesTest, WhatIsNoWorkbookIsRefusedKeepingWhatWasLoaded) {
