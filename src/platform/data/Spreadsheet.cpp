@@ -444,6 +444,26 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                         sheet.columnWidths[c] = std::max(0.0, std::round((width * 7 - 5) / 7 * 100) / 100);
                     if (hidden) sheet.hiddenColumns.insert(c);
                 }
+            } else if (name == QLatin1String("pageMargins")) {
+                // Inches in the file, millimetres in the sheet.
+                const QXmlStreamAttributes attrs = r.attributes();
+                auto mm = [&](const char* key, double fallback) {
+                    bool ok = false;
+                    const double inches = attrs.value(QLatin1String(key)).toDouble(&ok);
+                    return ok && inches >= 0 && inches < 100 ? std::round(inches * 25.4 * 100) / 100
+                                                             : fallback;
+                };
+                sheet.page.marginLeft = mm("left", sheet.page.marginLeft);
+                sheet.page.marginRight = mm("right", sheet.page.marginRight);
+                sheet.page.marginTop = mm("top", sheet.page.marginTop);
+                sheet.page.marginBottom = mm("bottom", sheet.page.marginBottom);
+                sheet.page.marginHeader = mm("header", sheet.page.marginHeader);
+                sheet.page.marginFooter = mm("footer", sheet.page.marginFooter);
+            } else if (name == QLatin1String("pageSetup")) {
+                const int paper = r.attributes().value(QLatin1String("paperSize")).toInt();
+                if (paper > 0 && paper < 256) sheet.page.paperSize = paper;
+                sheet.page.landscape =
+                    r.attributes().value(QLatin1String("orientation")) == QLatin1String("landscape");
             } else if (name == QLatin1String("mergeCell")) {
                 const CellRange range = rangeOf(r.attributes().value(QLatin1String("ref")));
                 if (range.isValid()) sheet.merges.append(range);

@@ -112,6 +112,9 @@ TEST(SheetXlsx, FormulasAndTheLayoutReadBack) {
     book.sheets[1].view.showGrid = false;
     book.sheets[0].rowHeights[5] = 30;
     book.sheets[0].hiddenRows.insert(6);
+    book.sheets[1].page.paperSize = 9;
+    book.sheets[1].page.landscape = true;
+    book.sheets[1].page.marginLeft = 20;
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("livro.xlsx"));
     WriteWorkbookXlsx(book, name);
@@ -130,6 +133,8 @@ TEST(SheetXlsx, FormulasAndTheLayoutReadBack) {
     EXPECT_TRUE(s.view.showGrid);
     EXPECT_FALSE(read.sheets[1].view.showGrid);
     EXPECT_EQ(read.activeSheet, 1);
+    EXPECT_EQ(s.page, PageSetup());
+    EXPECT_EQ(read.sheets[1].page, book.sheets[1].page);
     // Style by style, from the whole reading.
     const Workbook whole = Workbook::ReadXlsxWhole(name);
     for (int r = 0; r < 8; ++r)
