@@ -16,10 +16,12 @@
 #include <QtEndian>
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
 #include <cmath>
 #include <freexl.h>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kv {
 
@@ -218,6 +220,155 @@ QVector<bool> dateStyles(const QByteArray& xml) {
     return out;
 }
 
+// The built-in number formats the files name by number alone.
+QString builtinNumberFormat(int id) {
+    switch (id) {
+    case 1:
+        return QStringLiteral("0");
+    case 2:
+        return QStringLiteral("0.00");
+    case 3:
+        return QStringLiteral("#,##0");
+    case 4:
+        return QStringLiteral("#,##0.00");
+    case 9:
+        return QStringLiteral("0%");
+    case 10:
+        return QStringLiteral("0.00%");
+    case 14:
+        return QStringLiteral("dd-mm-yyyy");
+    case 22:
+        return QStringLiteral("dd-mm-yyyy hh:mm");
+    default:
+        return QStringLiteral("General");
+    }
+}
+
+quint32 argbOf(const QXmlStreamAttributes& a, quint32 fallback) {
+    bool ok = false;
+    const quint32 v = a.value(QLatin1String("rgb")).toUInt(&ok, 16);
+    if (!ok) return fallback;
+    return a.value(QLatin1String("rgb")).size() <= 6 ? (v | 0xFF000000) : v;
+}
+
+LineStyle lineOf(QStringView style) {
+    if (style.isEmpty() || style == QLatin1String("none")) return LineStyle::None;
+    if (style == QLatin1String("double")) return LineStyle::Double;
+    if (style == QLatin1String("thick") || style == QLatin1String("medium")) return LineStyle::Thick;
+    return LineStyle::Thin;
+}
+
+// Each cell format of styles.xml as a style: its font, fill, left and top lines (the
+// right and bottom ones belong to the neighbours), alignment, number format and
+// hiding. At most Workbook::kMaxStyles.
+QVector<CellStyle> xlsxStyles(const QByteArray& xml) {
+    QVector<CellStyle> out;
+    if (xml.isEmpty()) return out;
+    struct Font {
+        QString name = QStringLiteral("Arial");
+        double size = 10;
+        quint32 color = 0xFF000000;
+        bool bold = false, italic = false, underline = false, strike = false;
+    };
+    QHash<int, QString> formats;
+    QVector<Font> fonts;
+    QVector<quint32> fills;
+    QVector<QPair<LineStyle, LineStyle>> borders; // left, top
+    QXmlStreamReader r(xml);
+    QString section;
+    auto tooMany = [] {
+        fail(QStringLiteral("O livro de cálculo tem demasiados estilos (mais de %1).")
+                 .arg(Workbook::kMaxStyles));
+    };
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isEndElement() &&
+            (r.name() == QLatin1String("fonts") || r.name() == QLatin1String("fills") ||
+             r.name() == QLatin1String("borders") || r.name() == QLatin1String("cellXfs")))
+            section.clear();
+        if (!r.isStartElement()) continue;
+        const auto name = r.name();
+        const QXmlStreamAttributes a = r.attributes();
+        if (name == QLatin1String("fonts") || name == QLatin1String("fills") ||
+            name == QLatin1String("borders") || name == QLatin1String("cellXfs")) {
+            section = name.toString();
+        } else if (name == QLatin1String("numFmt")) {
+            formats.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                           a.value(QLatin1String("formatCode")).toString());
+        } else if (section == QLatin1String("fonts")) {
+            if (name == QLatin1String("font")) {
+                if (fonts.size() >= Workbook::kMaxStyles) tooMany();
+                fonts.append(Font());
+            } else if (!fonts.isEmpty()) {
+                Font& f = fonts.last();
+                const bool off = a.value(QLatin1String("val")) == QLatin1String("0");
+                if (name == QLatin1String("b"))
+                    f.bold = !off;
+                else if (name == QLatin1String("i"))
+                    f.italic = !off;
+                else if (name == QLatin1String("strike"))
+                    f.strike = !off;
+                else if (name == QLatin1String("u"))
+                    f.underline = a.value(QLatin1String("val")) != QLatin1String("none");
+                else if (name == QLatin1String("sz"))
+                    f.size = a.value(QLatin1String("val")).toDouble();
+                else if (name == QLatin1String("name"))
+                    f.name = a.value(QLatin1String("val")).toString();
+                else if (name == QLatin1String("color"))
+                    f.color = argbOf(a, f.color);
+            }
+        } else if (section == QLatin1String("fills")) {
+            if (name == QLatin1String("fill")) {
+                if (fills.size() >= Workbook::kMaxStyles) tooMany();
+                fills.append(0);
+            } else if (name == QLatin1String("fgColor") && !fills.isEmpty()) {
+                fills.last() = argbOf(a, 0);
+            }
+        } else if (section == QLatin1String("borders")) {
+            if (name == QLatin1String("border")) {
+                if (borders.size() >= Workbook::kMaxStyles) tooMany();
+                borders.append({LineStyle::None, LineStyle::None});
+            } else if (!borders.isEmpty() && name == QLatin1String("left")) {
+                borders.last().first = lineOf(a.value(QLatin1String("style")));
+            } else if (!borders.isEmpty() && name == QLatin1String("top")) {
+                borders.last().second = lineOf(a.value(QLatin1String("style")));
+            }
+        } else if (section == QLatin1String("cellXfs")) {
+            if (name == QLatin1String("xf")) {
+                if (out.size() >= Workbook::kMaxStyles) tooMany();
+                CellStyle st;
+                const Font f = fonts.value(a.value(QLatin1String("fontId")).toInt());
+                st.fontName = f.name;
+                st.fontSize = f.size;
+                st.color = f.color;
+                st.bold = f.bold;
+                st.italic = f.italic;
+                st.underline = f.underline;
+                st.strikeOut = f.strike;
+                st.fill = fills.value(a.value(QLatin1String("fillId")).toInt());
+                const auto lines = borders.value(a.value(QLatin1String("borderId")).toInt());
+                st.left = lines.first;
+                st.top = lines.second;
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                st.numberFormat = formats.contains(id) ? formats.value(id) : builtinNumberFormat(id);
+                out.append(st);
+            } else if (name == QLatin1String("alignment") && !out.isEmpty()) {
+                const QStringView h = a.value(QLatin1String("horizontal"));
+                out.last().align = h == QLatin1String("left")      ? HAlign::Left
+                                   : h == QLatin1String("center")  ? HAlign::Center
+                                   : h == QLatin1String("right")   ? HAlign::Right
+                                   : h == QLatin1String("fill")    ? HAlign::Fill
+                                   : h == QLatin1String("justify") ? HAlign::Justify
+                                                                   : HAlign::General;
+            } else if (name == QLatin1String("protection") && !out.isEmpty()) {
+                out.last().hidden = a.value(QLatin1String("hidden")) == QLatin1String("1");
+            }
+        }
+    }
+    if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    return out;
+}
+
 // "B12" → column 1 (row part ignored); -1 without letters.
 int refColumn(QStringView ref) {
     int i = 0;
@@ -234,7 +385,18 @@ int refRow(QStringView ref) {
 }
 
 Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVector<bool>& dates,
-                    bool date1904) {
+                    bool date1904, const QVector<quint32>* styleOf = nullptr,
+                    const Workbook::FormulaMover* mover = nullptr, const QStringList& sheetNames = {}) {
+    // Shared formulas: the text is on the first cell, the others name it by number.
+    struct Shared {
+        int row, column;
+        QString text;
+    };
+    QHash<int, Shared> sharedTexts;
+    struct SharedUse {
+        int row, column, index;
+    };
+    QVector<SharedUse> sharedUses;
     Sheet sheet;
     QXmlStreamReader r(xml);
     int row = -1;
@@ -242,15 +404,90 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
     QString type;
     int style = 0;
     QString value;
+    QString formula;
     bool haveValue = false;
+    // "B2:C3" as a range; an invalid one for anything else.
+    auto rangeOf = [](QStringView ref) {
+        const qsizetype colon = ref.indexOf(u':');
+        const QStringView a = colon < 0 ? ref : ref.left(colon), b = colon < 0 ? ref : ref.mid(colon + 1);
+        CellRange range{refRow(a), refColumn(a), refRow(b), refColumn(b)};
+        return range.isValid() && range.bottom < kSheetMaxRows && range.right < kSheetMaxColumns
+                   ? range
+                   : CellRange();
+    };
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement()) {
             const auto name = r.name();
             if (name == QLatin1String("row")) {
-                const int rr = r.attributes().value(QLatin1String("r")).toInt();
+                const QXmlStreamAttributes attrs = r.attributes();
+                const int rr = attrs.value(QLatin1String("r")).toInt();
                 row = rr > 0 ? rr - 1 : row + 1;
                 col = -1;
+                if (row >= 0 && row < kSheetMaxRows) {
+                    if (attrs.value(QLatin1String("customHeight")) == QLatin1String("1"))
+                        sheet.rowHeights[row] = attrs.value(QLatin1String("ht")).toDouble();
+                    if (attrs.value(QLatin1String("hidden")) == QLatin1String("1"))
+                        sheet.hiddenRows.insert(row);
+                }
+            } else if (name == QLatin1String("col")) {
+                const QXmlStreamAttributes attrs = r.attributes();
+                const int first = attrs.value(QLatin1String("min")).toInt() - 1;
+                const int last =
+                    std::min(attrs.value(QLatin1String("max")).toInt() - 1, kSheetMaxColumns - 1);
+                const bool hidden = attrs.value(QLatin1String("hidden")) == QLatin1String("1");
+                bool sized = false;
+                const double width = attrs.value(QLatin1String("width")).toDouble(&sized);
+                for (int c = std::max(first, 0); c <= last; ++c) {
+                    // The file's width holds the cell's padding (5 of the 7 pixels of a digit).
+                    if (sized)
+                        sheet.columnWidths[c] = std::max(0.0, std::round((width * 7 - 5) / 7 * 100) / 100);
+                    if (hidden) sheet.hiddenColumns.insert(c);
+                }
+            } else if (name == QLatin1String("pageMargins")) {
+                // Inches in the file, millimetres in the sheet.
+                const QXmlStreamAttributes attrs = r.attributes();
+                auto mm = [&](const char* key, double fallback) {
+                    bool ok = false;
+                    const double inches = attrs.value(QLatin1String(key)).toDouble(&ok);
+                    return ok && inches >= 0 && inches < 100 ? std::round(inches * 25.4 * 100) / 100
+                                                             : fallback;
+                };
+                sheet.page.marginLeft = mm("left", sheet.page.marginLeft);
+                sheet.page.marginRight = mm("right", sheet.page.marginRight);
+                sheet.page.marginTop = mm("top", sheet.page.marginTop);
+                sheet.page.marginBottom = mm("bottom", sheet.page.marginBottom);
+                sheet.page.marginHeader = mm("header", sheet.page.marginHeader);
+                sheet.page.marginFooter = mm("footer", sheet.page.marginFooter);
+            } else if (name == QLatin1String("pageSetup")) {
+                const int paper = r.attributes().value(QLatin1String("paperSize")).toInt();
+                if (paper > 0 && paper < 256) sheet.page.paperSize = paper;
+                sheet.page.landscape =
+                    r.attributes().value(QLatin1String("orientation")) == QLatin1String("landscape");
+            } else if (name == QLatin1String("mergeCell")) {
+                const CellRange range = rangeOf(r.attributes().value(QLatin1String("ref")));
+                if (range.isValid()) sheet.merges.append(range);
+            } else if (name == QLatin1String("sheetView")) {
+                sheet.view.showGrid =
+                    r.attributes().value(QLatin1String("showGridLines")) != QLatin1String("0");
+                sheet.view.showHeaders =
+                    r.attributes().value(QLatin1String("showRowColHeaders")) != QLatin1String("0");
+                sheet.view.showFormulas =
+                    r.attributes().value(QLatin1String("showFormulas")) == QLatin1String("1");
+            } else if (name == QLatin1String("f")) {
+                // A formula's text (an array formula's as its first cell's); a shared one's
+                // other cells carry none and keep their value.
+                const bool shared = r.attributes().value(QLatin1String("t")) == QLatin1String("shared");
+                const int index = r.attributes().value(QLatin1String("si")).toInt();
+                formula = r.readElementText();
+                if (shared && row >= 0 && col >= 0) {
+                    if (!formula.isEmpty())
+                        sharedTexts.insert(index, {row, col, formula});
+                    else if (sharedUses.size() < kSheetMaxCells)
+                        sharedUses.append({row, col, index});
+                }
+                if (formula.size() > 8192)
+                    fail(QStringLiteral("O livro de cálculo tem uma fórmula com mais de 8192 caracteres."));
             } else if (name == QLatin1String("c")) {
                 const QXmlStreamAttributes attrs = r.attributes();
                 const QStringView ref = attrs.value(QLatin1String("r"));
@@ -260,6 +497,7 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 type = attrs.value(QLatin1String("t")).toString();
                 style = attrs.value(QLatin1String("s")).toInt();
                 value.clear();
+                formula.clear();
                 haveValue = false;
             } else if (name == QLatin1String("v")) {
                 value = r.readElementText();
@@ -285,6 +523,10 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 haveValue = true;
             }
         } else if (r.isEndElement() && r.name() == QLatin1String("c")) {
+            // Read whole, a cell keeps its style, a blank one too (its lines and fill).
+            if (styleOf && style > 0 && style < styleOf->size() && row >= 0 && col >= 0 &&
+                (*styleOf)[style] != 0)
+                sheet.setStyle(row, col, (*styleOf)[style]);
             if (!haveValue || row < 0 || col < 0) continue;
             SheetCell cell;
             if (type == QLatin1String("s")) {
@@ -317,9 +559,19 @@ Sheet readXlsxSheet(const QByteArray& xml, const QStringList& strings, const QVe
                 }
             }
             sheet.setCell(row, col, cell);
+            if (!formula.isEmpty()) sheet.setFormula(row, col, u'=' + formula);
         }
     }
     if (r.hasError()) fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
+    if (mover && *mover)
+        for (const SharedUse& use : sharedUses) {
+            const auto it = sharedTexts.constFind(use.index);
+            if (it == sharedTexts.cend()) continue;
+            const QString text =
+                (*mover)(u'=' + it->text, it->row, it->column, use.row, use.column, sheetNames);
+            if (!text.isEmpty() && sheet.find(use.row, use.column))
+                sheet.setFormula(use.row, use.column, text);
+        }
     return sheet;
 }
 
@@ -377,6 +629,36 @@ QChar detectSeparator(const QString& text) {
 
 // ---- Sheet ----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<quint64> g_sheetIds{0};
+
+bool keepsEntry(const SheetCellData& d) {
+    return !isEmptyValue(d.value) || !d.formula.isEmpty() || d.style != 0;
+}
+
+void checkCellPlace(int row, int column) {
+    if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
+        fail(QStringLiteral("O livro de cálculo está danificado (a célula %1%2 está fora dos limites de uma "
+                            "folha).")
+                 .arg(column < 26 * 26 * 26 ? ColumnLetters(column) : QStringLiteral("?"))
+                 .arg(qint64(row) + 1));
+}
+} // namespace
+
+Sheet::Sheet() : m_id(++g_sheetIds) {}
+Sheet::Sheet(const Sheet& other)
+    : name(other.name), merges(other.merges), columnWidths(other.columnWidths), rowHeights(other.rowHeights),
+      hiddenRows(other.hiddenRows), hiddenColumns(other.hiddenColumns), printArea(other.printArea),
+      page(other.page), view(other.view), m_rows(other.m_rows), m_cells(other.m_cells), m_id(++g_sheetIds) {}
+
+Sheet& Sheet::operator=(const Sheet& other) {
+    if (this != &other) {
+        Sheet copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 int Sheet::columnCount() const {
     int n = 0;
     for (const auto& [row, cells] : m_rows) n = std::max(n, cells.rbegin()->first + 1);
@@ -385,40 +667,125 @@ int Sheet::columnCount() const {
 
 void Sheet::forEachCell(const std::function<void(int, int, SheetCell&)>& visit) {
     for (auto& [row, cells] : m_rows)
-        for (auto& [column, value] : cells) visit(row, column, value);
+        for (auto& [column, data] : cells)
+            if (!isEmptyValue(data.value)) visit(row, column, data.value);
+}
+
+void Sheet::forEachEntry(const std::function<void(int, int, const SheetCellData&)>& visit) const {
+    for (const auto& [row, cells] : m_rows)
+        for (const auto& [column, data] : cells) visit(row, column, data);
+}
+
+void Sheet::forEachInRange(const CellRange& range,
+                           const std::function<void(int, int, const SheetCellData&)>& visit) const {
+    if (!range.isValid()) return;
+    for (auto r = m_rows.lower_bound(range.top); r != m_rows.end() && r->first <= range.bottom; ++r)
+        for (auto c = r->second.lower_bound(range.left); c != r->second.end() && c->first <= range.right; ++c)
+            visit(r->first, c->first, c->second);
+}
+
+const SheetCellData* Sheet::find(int row, int column) const {
+    const auto r = m_rows.find(row);
+    if (r == m_rows.end()) return nullptr;
+    const auto c = r->second.find(column);
+    return c == r->second.end() ? nullptr : &c->second;
+}
+
+SheetCellData* Sheet::find(int row, int column) {
+    return const_cast<SheetCellData*>(std::as_const(*this).find(row, column));
 }
 
 SheetCell Sheet::cell(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->value : SheetCell();
+}
+
+QString Sheet::formula(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->formula : QString();
+}
+
+quint32 Sheet::style(int row, int column) const {
+    const SheetCellData* d = find(row, column);
+    return d ? d->style : 0;
+}
+
+SheetCellData& Sheet::entry(int row, int column) {
+    if (row < 0 || column < 0) checkCellPlace(kSheetMaxRows, 0);
+    checkCellPlace(row, column);
+    auto& cells = m_rows[row];
+    const auto [it, added] = cells.try_emplace(column);
+    if (added) {
+        ++m_layout;
+        if (++m_cells > kSheetMaxCells) {
+            cells.erase(it);
+            if (cells.empty()) m_rows.erase(row);
+            --m_cells;
+            fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
+                     .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+        }
+    }
+    return it->second;
+}
+
+void Sheet::erase(int row, int column) {
     const auto r = m_rows.find(row);
-    if (r == m_rows.end()) return {};
-    const auto c = r->second.find(column);
-    return c == r->second.end() ? SheetCell() : c->second;
+    if (r != m_rows.end() && r->second.erase(column) > 0) {
+        --m_cells;
+        ++m_layout;
+        if (r->second.empty()) m_rows.erase(r);
+    }
 }
 
 void Sheet::setCell(int row, int column, const SheetCell& value) {
     if (row < 0 || column < 0) return;
     if (isEmptyValue(value)) {
-        const auto r = m_rows.find(row);
-        if (r != m_rows.end() && r->second.erase(column) > 0) {
-            --m_cells;
-            if (r->second.empty()) m_rows.erase(r);
-        }
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->value = SheetCell();
+        if (!keepsEntry(*d)) erase(row, column);
         return;
     }
-    if (row >= kSheetMaxRows || column >= kSheetMaxColumns)
-        fail(QStringLiteral("O livro de cálculo está danificado (a célula %1%2 está fora dos limites de uma "
-                            "folha).")
-                 .arg(column < 26 * 26 * 26 ? ColumnLetters(column) : QStringLiteral("?"))
-                 .arg(qint64(row) + 1));
-    auto& cells = m_rows[row];
-    const auto [it, added] = cells.insert_or_assign(column, value);
-    if (added && ++m_cells > kSheetMaxCells) {
-        cells.erase(it);
-        if (cells.empty()) m_rows.erase(row);
-        --m_cells;
-        fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
-                 .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+    entry(row, column).value = value;
+}
+
+void Sheet::setFormula(int row, int column, const QString& text) {
+    if (row < 0 || column < 0) return;
+    if (text.isEmpty()) {
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->formula.clear();
+        if (!keepsEntry(*d)) erase(row, column);
+        return;
     }
+    entry(row, column).formula = text;
+}
+
+void Sheet::setStyle(int row, int column, quint32 style) {
+    if (row < 0 || column < 0) return;
+    if (style == 0) {
+        SheetCellData* d = find(row, column);
+        if (!d) return;
+        d->style = 0;
+        if (!keepsEntry(*d)) erase(row, column);
+        return;
+    }
+    entry(row, column).style = style;
+}
+
+void Sheet::remapCells(const std::function<bool(int&, int&)>& move) {
+    std::map<int, std::map<int, SheetCellData>> moved;
+    qsizetype kept = 0;
+    for (auto& [row, cells] : m_rows)
+        for (auto& [column, data] : cells) {
+            int r = row, c = column;
+            if (!move(r, c) || r < 0 || c < 0 || r >= kSheetMaxRows || c >= kSheetMaxColumns) continue;
+            moved[r][c] = std::move(data);
+            ++kept;
+        }
+    m_rows = std::move(moved);
+    m_cells = kept;
+    ++m_layout;
 }
 
 QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
@@ -440,6 +807,7 @@ QString Sheet::CellText(const SheetCell& v, QChar decimalSeparator) {
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
     default:
+        if (IsErrorCell(v)) return CellErrorText(v.value<CellError>());
         return v.toString();
     }
 }
@@ -633,6 +1001,16 @@ Workbook Workbook::ReadXls(const QString& fileName, const WorkbookLimits& limits
 }
 
 Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limits) {
+    return readXlsx(fileName, limits, false, {});
+}
+
+Workbook Workbook::ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits,
+                                 const FormulaMover& mover) {
+    return readXlsx(fileName, limits, true, mover);
+}
+
+Workbook Workbook::readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole,
+                            const FormulaMover& mover) {
     // The workbook's own parts first; then only the sheets it names.
     const QStringList common = {QStringLiteral("xl/workbook.xml"),
                                 QStringLiteral("xl/_rels/workbook.xml.rels"),
@@ -656,6 +1034,8 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
     const QStringList strings = sharedStrings(parts.value(QStringLiteral("xl/sharedStrings.xml")));
     const QVector<bool> dates = dateStyles(parts.value(QStringLiteral("xl/styles.xml")));
     bool date1904 = false;
+    int activeSheet = 0;
+    QHash<int, QString> printAreas;          // by sheet, "Folha1!$A$1:$D$10"
     QVector<QPair<QString, QString>> sheets; // name, part
     {
         QXmlStreamReader r(workbook);
@@ -672,21 +1052,34 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
                 QString part = targets.value(rid);
                 if (part.isEmpty()) part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheets.size() + 1);
                 sheets.append({r.attributes().value(QLatin1String("name")).toString(), part});
+            } else if (r.name() == QLatin1String("workbookView")) {
+                activeSheet = r.attributes().value(QLatin1String("activeTab")).toInt();
+            } else if (r.name() == QLatin1String("definedName") &&
+                       r.attributes().value(QLatin1String("name")) == QLatin1String("_xlnm.Print_Area")) {
+                const int sheet = r.attributes().value(QLatin1String("localSheetId")).toInt();
+                printAreas.insert(sheet, r.readElementText());
             }
         }
         if (r.hasError())
             fail(QStringLiteral("O livro de cálculo está danificado (%1).").arg(r.errorString()));
     }
+    Workbook book;
+    QVector<quint32> styleOf;
+    if (whole)
+        for (const CellStyle& st : xlsxStyles(parts.value(QStringLiteral("xl/styles.xml"))))
+            styleOf.append(book.addStyle(st));
     QSet<QString> sheetParts;
     for (const auto& sheet : sheets) sheetParts.insert(sheet.second);
     parts.insert(unzipParts(fileName, limits.partBytes,
                             [&](const QString& path) { return sheetParts.contains(path); }));
-    Workbook book;
     qsizetype cells = 0;
     for (const auto& [name, part] : sheets) {
         if (!parts.contains(part))
             fail(QStringLiteral("O livro de cálculo está danificado (falta a folha \"%1\").").arg(name));
-        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904);
+        QStringList names;
+        for (const auto& named : sheets) names << named.first;
+        Sheet sheet = readXlsxSheet(parts.value(part), strings, dates, date1904, whole ? &styleOf : nullptr,
+                                    whole ? &mover : nullptr, names);
         parts.remove(part);
         sheet.name = name;
         cells += sheet.cellCount();
@@ -694,6 +1087,18 @@ Workbook Workbook::ReadXlsx(const QString& fileName, const WorkbookLimits& limit
         book.sheets << sheet;
     }
     if (book.sheets.isEmpty()) fail(QStringLiteral("O livro de cálculo não tem folhas."));
+    book.activeSheet = activeSheet >= 0 && activeSheet < book.sheets.size() ? activeSheet : 0;
+    for (auto it = printAreas.cbegin(); it != printAreas.cend(); ++it) {
+        if (it.key() < 0 || it.key() >= book.sheets.size()) continue;
+        // The text after the sheet's name, "$" marks dropped: one range.
+        QString ref = it.value().mid(it.value().lastIndexOf(u'!') + 1);
+        ref.remove(u'$');
+        const qsizetype colon = ref.indexOf(u':');
+        const QStringView a = QStringView(ref).left(colon < 0 ? ref.size() : colon);
+        const QStringView b = colon < 0 ? a : QStringView(ref).mid(colon + 1);
+        const CellRange range{refRow(a), refColumn(a), refRow(b), refColumn(b)};
+        if (range.isValid()) book.sheets[it.key()].printArea = range;
+    }
     return book;
 }
 
@@ -843,6 +1248,65 @@ void Workbook::WriteCsv(const Sheet& sheet, const QString& fileName) {
 QString Workbook::FileFilter() {
     return QStringLiteral("Folhas de cálculo (*.xls *.xlsx *.csv);;Microsoft Excel 97 ou posterior (*.xls);;"
                           "Livro do Excel (*.xlsx);;Texto separado por vírgulas (*.csv)");
+}
+
+// ---- errors and styles ----------------------------------------------------------------------
+
+QString CellErrorText(CellError error) {
+    switch (error) {
+    case CellError::Div0:
+        return QStringLiteral("#DIV/0!");
+    case CellError::Value:
+        return QStringLiteral("#VALUE!");
+    case CellError::Ref:
+        return QStringLiteral("#REF!");
+    case CellError::Name:
+        return QStringLiteral("#NAME?");
+    case CellError::NA:
+        return QStringLiteral("#N/A");
+    case CellError::Num:
+        return QStringLiteral("#NUM!");
+    }
+    return QStringLiteral("#VALUE!");
+}
+
+CellError CellErrorFromText(QStringView text) {
+    for (int e = int(CellError::Div0); e <= int(CellError::Num); ++e)
+        if (text.compare(CellErrorText(CellError(e)), Qt::CaseInsensitive) == 0) return CellError(e);
+    return CellError(0);
+}
+
+size_t qHash(const CellStyle& s, size_t seed) {
+    return qHashMulti(seed, s.fontName, s.fontSize, s.color, s.bold, s.italic, s.underline, s.strikeOut,
+                      int(s.align), int(s.left), int(s.top), s.fill, s.numberFormat, s.hidden);
+}
+
+const CellStyle& Workbook::style(quint32 index) const {
+    static const CellStyle plain;
+    return index < quint32(styles.size()) ? styles[index] : plain;
+}
+
+quint32 Workbook::addStyle(const CellStyle& style) {
+    if (m_styleIndex.size() != styles.size()) {
+        m_styleIndex.clear();
+        for (qsizetype i = 0; i < styles.size(); ++i) m_styleIndex.insert(styles[i], quint32(i));
+    }
+    if (const auto it = m_styleIndex.constFind(style); it != m_styleIndex.cend()) return *it;
+    if (styles.size() >= kMaxStyles)
+        fail(QStringLiteral("O livro de cálculo tem demasiados estilos (mais de %1).").arg(kMaxStyles));
+    styles.append(style);
+    m_styleIndex.insert(style, quint32(styles.size() - 1));
+    return quint32(styles.size() - 1);
+}
+
+std::array<quint32, 56> Workbook::DefaultPalette() {
+    return {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+            0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+            0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+            0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+            0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+            0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+            0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 }
 
 QString ColumnLetters(int column) {

@@ -1,12 +1,18 @@
 #pragma once
 
-// Reading spreadsheet files for the imports: ".xls" (the binary workbook), ".xlsx" (the
-// zipped XML workbook) and ".csv" text, all given as sheets of rows of typed cells.
+// The program's one workbook model: sheets of typed cells, each with the formula it was
+// calculated from and its style, the sheets' layout (merges, widths, heights, hidden rows
+// and columns, print area, page and view) and the workbook's style table and palette.
+// The imports read ".xls" (the binary workbook), ".xlsx" (the zipped XML workbook) and
+// ".csv" text into it; the formula engine (output/spreadsheet) calculates it.
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -33,16 +39,93 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A cell's value: null (empty), QString, qlonglong, double, bool, QDate or QDateTime.
-// Whole numbers come as qlonglong whatever the file stored them as, so the same sheet
-// reads alike from every format.
+// A cell's value: null (empty), QString, qlonglong, double, bool, QDate, QDateTime or a
+// CellError. Whole numbers come as qlonglong whatever the file stored them as, so the
+// same sheet reads alike from every format.
 using SheetCell = QVariant;
+
+// The error values a formula can give; a cell holds one as QVariant::fromValue(error).
+enum class CellError : quint8 { Div0 = 1, Value, Ref, Name, NA, Num };
+QString CellErrorText(CellError error);
+// The error a text names ("#DIV/0!", ...), or none (0) for any other text.
+CellError CellErrorFromText(QStringView text);
+inline SheetCell ErrorCell(CellError error) {
+    return QVariant::fromValue(error);
+}
+inline bool IsErrorCell(const SheetCell& value) {
+    return value.metaType() == QMetaType::fromType<CellError>();
+}
+
+// A rectangle of cells, 0-based and inclusive; the default one is no range.
+struct CellRange {
+    int top = -1, left = -1, bottom = -1, right = -1;
+    bool isValid() const { return top >= 0 && left >= 0 && bottom >= top && right >= left; }
+    bool contains(int row, int column) const {
+        return row >= top && row <= bottom && column >= left && column <= right;
+    }
+    bool operator==(const CellRange&) const = default;
+};
+
+// The lines a cell draws on its left and top edge (its right and bottom edges are its
+// neighbours' left and top lines).
+enum class LineStyle : quint8 { None, Thin, Thick, Double };
+enum class HAlign : quint8 { General, Left, Center, Right, Fill, Justify };
+
+// How a cell shows. Colours are 0xAARRGGBB; a fill with alpha 0 is no fill.
+struct CellStyle {
+    QString fontName = QStringLiteral("Arial");
+    double fontSize = 10;
+    quint32 color = 0xFF000000;
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+    HAlign align = HAlign::General;
+    LineStyle left = LineStyle::None, top = LineStyle::None;
+    quint32 fill = 0;
+    QString numberFormat = QStringLiteral("General");
+    bool hidden = false;
+    bool operator==(const CellStyle&) const = default;
+};
+size_t qHash(const CellStyle& style, size_t seed = 0);
+
+// Paper by the workbook format's code (1 Letter, 9 A4) and margins in millimetres.
+struct PageSetup {
+    int paperSize = 1;
+    bool landscape = false;
+    double marginLeft = 12.7, marginRight = 12.7, marginTop = 12.7, marginBottom = 12.7;
+    double marginHeader = 6.35, marginFooter = 6.35;
+    bool operator==(const PageSetup&) const = default;
+};
+
+struct SheetView {
+    bool showGrid = true, showHeaders = true, showFormulas = false, r1c1 = false;
+    bool operator==(const SheetView&) const = default;
+};
+
+// What one cell holds: its value (for a formula, the last one calculated), the formula's
+// text ("=..." in A1 style; empty for a plain value) and its entry in the style table.
+struct SheetCellData {
+    SheetCell value;
+    QString formula;
+    quint32 style = 0;
+};
 
 // One sheet: rows from 0, each as long as its last cell with content. Only the cells
 // with content are held, so a lone cell far down or right costs one cell.
 class Sheet {
 public:
+    Sheet();
+    Sheet(const Sheet& other);
+    Sheet(Sheet&& other) noexcept = default;
+    Sheet& operator=(const Sheet& other);
+    Sheet& operator=(Sheet&& other) noexcept = default;
+
     QString name;
+    QVector<CellRange> merges;
+    std::map<int, double> columnWidths; // in characters
+    std::map<int, double> rowHeights;   // in points
+    QSet<int> hiddenRows, hiddenColumns;
+    CellRange printArea;
+    PageSetup page;
+    SheetView view;
 
     // Up to the last row with content.
     int rowCount() const { return m_rows.empty() ? 0 : m_rows.rbegin()->first + 1; }
@@ -63,7 +146,35 @@ public:
     void clear() {
         m_rows.clear();
         m_cells = 0;
+        ++m_layout;
     }
+
+    // The formula ("=..."; empty for none) and the style of a cell. A cell with a formula
+    // or a style other than 0 is held even while its value is empty.
+    QString formula(int row, int column) const;
+    void setFormula(int row, int column, const QString& text);
+    quint32 style(int row, int column) const;
+    void setStyle(int row, int column, quint32 style);
+
+    // The cell's whole entry, or null when the sheet holds nothing there. The pointer
+    // stays valid until a cell is added or removed, which layoutStamp() tells.
+    const SheetCellData* find(int row, int column) const;
+    SheetCellData* find(int row, int column);
+    // The entry, added empty when missing (bounded like setCell).
+    SheetCellData& entry(int row, int column);
+    // Removes the cell whatever it holds.
+    void erase(int row, int column);
+    // Every entry, by row then column.
+    void forEachEntry(const std::function<void(int row, int column, const SheetCellData& data)>& visit) const;
+    // The entries within the range, by row then column.
+    void
+    forEachInRange(const CellRange& range,
+                   const std::function<void(int row, int column, const SheetCellData& data)>& visit) const;
+    // Moves every cell to where `move` puts it; a cell for which it answers false goes.
+    void remapCells(const std::function<bool(int& row, int& column)>& move);
+    // Changes whenever a cell is added or removed, and differs between two sheets, so
+    // whoever keeps pointers from find() knows when to look them up again.
+    quint64 layoutStamp() const { return (m_id << 32) ^ m_layout; }
 
     // How a cell shows: whole numbers as digits, others with up to 15 significant digits
     // and the decimal separator given, dates as dd-MM-yyyy (with hh:mm:ss when there is a
@@ -71,15 +182,30 @@ public:
     static QString CellText(const SheetCell& value, QChar decimalSeparator = QLatin1Char(','));
 
 private:
-    std::map<int, std::map<int, SheetCell>> m_rows;
+    std::map<int, std::map<int, SheetCellData>> m_rows;
     qsizetype m_cells = 0;
+    quint64 m_id = 0;
+    quint64 m_layout = 0;
 };
 
 class Workbook {
 public:
     QVector<Sheet> sheets;
+    // Entry 0 is the default style; a cell names its entry.
+    QVector<CellStyle> styles{CellStyle()};
+    std::array<quint32, 56> palette = DefaultPalette();
+    int activeSheet = 0;
+    bool autoRecalc = true;
 
     bool isEmpty() const { return sheets.isEmpty(); }
+
+    // The style of an entry (the default one for an unknown entry).
+    const CellStyle& style(quint32 index) const;
+    // The entry of a style, added when new. Throws SpreadsheetError past kMaxStyles.
+    quint32 addStyle(const CellStyle& style);
+    static constexpr int kMaxStyles = 65536;
+    // The workbook format's 56 colours (0xRRGGBB) a new workbook starts with.
+    static std::array<quint32, 56> DefaultPalette();
 
     // Reads by the name's extension (".xls", ".xlsx", ".csv"; ".txt" as text too).
     // Throws SpreadsheetError for a missing, unreadable, corrupt, unknown or too large
@@ -87,6 +213,15 @@ public:
     static Workbook Read(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXls(const QString& fileName, const WorkbookLimits& limits = {});
     static Workbook ReadXlsx(const QString& fileName, const WorkbookLimits& limits = {});
+    // A formula's text as it reads in another cell (its relative references moved), for
+    // the cells of a shared formula; empty when it does not read.
+    using FormulaMover = std::function<QString(const QString& formula, int fromRow, int fromColumn, int toRow,
+                                               int toColumn, const QStringList& sheetNames)>;
+    // The same with every cell's style (styles.xml into the style table, styled blank
+    // cells kept) and, with a mover, the cells of shared formulas given their own text,
+    // as the spreadsheet tool opens a workbook.
+    static Workbook ReadXlsxWhole(const QString& fileName, const WorkbookLimits& limits = {},
+                                  const FormulaMover& mover = {});
     // One sheet named after the file. The separator is the one of ";", "," and tab found
     // most often outside quotes in the first line; text is UTF-8 (a leading mark is
     // dropped), else Windows-1252. Numbers are read by the file's locale: with ";" or tab
@@ -109,6 +244,11 @@ public:
 
     // The names the file dialogs offer.
     static QString FileFilter();
+
+private:
+    static Workbook readXlsx(const QString& fileName, const WorkbookLimits& limits, bool whole,
+                             const FormulaMover& mover);
+    QHash<CellStyle, quint32> m_styleIndex;
 };
 
 // Column letters from a 0-based index: 0 "A", 25 "Z", 26 "AA"; and back (-1 when the
