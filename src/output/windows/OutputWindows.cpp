@@ -8,12 +8,14 @@
 #include "output/reports/windows/ReportDM.h"
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
+#include "output/sms/windows/MarketingForms.h"
 
 void RegisterOutput() {
     RegisterSaft();
     RegisterReportDM();
     RegisterReportsReg();
     RegisterInternet();
+    RegisterMarketing();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);
