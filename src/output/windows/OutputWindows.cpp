@@ -10,6 +10,7 @@
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/saft/windows/SaftForm.h"
 #include "output/texteditor/windows/CabecalhosRodapesTextForm.h"
+#include "output/sms/windows/MarketingForms.h"
 
 void RegisterOutput() {
     RegisterAgenda();
@@ -18,6 +19,7 @@ void RegisterOutput() {
     RegisterReportsReg();
     RegisterInternet();
     RegisterCabecalhosRodapes();
+    RegisterMarketing();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

@@ -240,8 +240,8 @@ constexpr TCommand kCommands[] = {
      "", "&Utilitários"},
     {"ListagemPedidos", 80700, "Pedidos/Suporte", nullptr, Command, 80700, "TListagemPedidosForm",
      "", "&Utilitários", 77, "Pedidos/Suporte"},
-    {"EnvioEmailsSMS", 0, "Envio de Emails/SMS", nullptr, None, 0, nullptr,
-     "", "", -1, nullptr, nullptr, cfDisabled},
+    {"EnvioEmailsSMS", 80400, "Envio de Emails/SMS", nullptr, Command, 80400, "AddBulkEmailsSMSForm",
+     "", "&Utilitários", 76, "Marketing via Email/SMS"},
 
     // Sistema
     {"DefGeral", 90210, "Definições Gerais", nullptr, Command, 90210, "EnsureDefGeralForm",

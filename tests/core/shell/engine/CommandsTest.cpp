@@ -151,7 +151,7 @@ const char* const kGolden = R"golden(
 80910 RegistoAnotacoes C80910 R[] M[&Utilitários] "Registo de Anotações"
 80920 RegistoAnexos C80920 R[] M[&Utilitários] "Registo de Anexos"
 80700 ListagemPedidos C80700 R[] M[&Utilitários] "Pedidos/Suporte"
-0 EnvioEmailsSMS - D R[] M[] "Envio de Emails/SMS"
+80400 EnvioEmailsSMS C80400 R[] M[&Utilitários] "Envio de Emails/SMS"
 90210 DefGeral C90210 R[Sistema > Configuração] M[&Sistema # Configuração] "Definições Gerais"
 90230 CfgDoc C90230 R[Sistema > Configuração] M[&Sistema # Configuração] "Configuração de Documentos"
 90220 CabecalhosRodapes C90220 R[Sistema > Configuração] M[&Sistema # Configuração] "Personalizar Cabeçalhos e Rodapés"
@@ -1075,7 +1075,9 @@ TEST(CommandTable, HomeButtonsAndNavigationItems) {
         EXPECT_STREQ(NavItems()[i].caption, navCaptions[i]);
         EXPECT_EQ(table().navItemIndex(cmd(NavItems()[i].command)), int(i));
     }
-    EXPECT_TRUE(cmd(NavItems()[0].command).isDisabled());
+    // "Envio de Emails/SMS" opens the marketing list behind a right of its own.
+    EXPECT_FALSE(cmd(NavItems()[0].command).isDisabled());
+    EXPECT_EQ(cmd(NavItems()[0].command).checkedRight(), 80400);
     EXPECT_EQ(cmd(NavItems()[7].command).menuId, 80300);
 }
 
