@@ -740,8 +740,6 @@ protected:
     void FalhaGravar(const QString& AMensagem, const std::exception* AErro);
     // Deletes the document's stored rows of one detail table, of line ALinha when not null.
     void EliminarDetalhe(const QString& ATabela, const QVariant& ALinha);
-
-private:
     // Rewrites one stored detail table from its memory table: delete, then one stored row
     // per memory row the map accepts (AIncluir false skips the row).
     bool RescreverDetalhe(kv::DataSet* AStored, kv::MemTable* AMem, const std::function<bool()>& AEliminar,
