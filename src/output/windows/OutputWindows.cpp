@@ -3,6 +3,7 @@
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "output/agenda/windows/AgendaForm.h"
+#include "output/html/windows/HTMLEditorForm.h"
 #include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
@@ -20,6 +21,7 @@ void RegisterOutput() {
     RegisterInternet();
     RegisterCabecalhosRodapes();
     RegisterMarketing();
+    RegisterHtmlEditor();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

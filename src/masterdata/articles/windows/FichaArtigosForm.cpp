@@ -10,6 +10,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
+#include "core/shell/engine/HtmlEditing.h"
 #include "documents/windows/GrelhasBandedView.h"
 #include "masterdata/articles/engine/FichaArtigos.h"
 #include "masterdata/articles/windows/CriaGrelha2Form.h"
@@ -1156,6 +1157,11 @@ bool TFichaArtigosForm::editarArtigo() {
 
 void TFichaArtigosForm::EditorHtml() {
     if (!editarArtigo()) return;
+    kv::Field& campo = ibtPrincipal->fieldByName(QStringLiteral("CARACTERISTICAS"));
+    if (const THtmlEditing* html = HtmlEditing()) {
+        html->editField(campo);
+        return;
+    }
     TMemoEditForm editor(DataModule(), this);
     editor.Execute(&ibtPrincipal->fieldByName(QStringLiteral("CARACTERISTICAS")),
                    Utf8("Características (HTML)"));
@@ -1177,8 +1183,12 @@ void TFichaArtigosForm::VerCodigoFonte() {
     if (!ibtPrincipal->active() || ibtPrincipal->isEmpty()) return;
     Binder()->flush();
     QString texto = ibtPrincipal->value(QStringLiteral("CARACTERISTICAS")).toString();
-    TMemoEditForm editor(DataModule(), this);
-    if (!editor.ExecuteText(Utf8("Código Fonte"), texto)) return;
+    if (const THtmlEditing* html = HtmlEditing()) {
+        if (!html->editSource(texto)) return;
+    } else {
+        TMemoEditForm editor(DataModule(), this);
+        if (!editor.ExecuteText(Utf8("Código Fonte"), texto)) return;
+    }
     // Shown to anyone; stored only for a user who may change the article.
     if (texto == ibtPrincipal->value(QStringLiteral("CARACTERISTICAS")).toString()) return;
     if (!editarArtigo()) return;

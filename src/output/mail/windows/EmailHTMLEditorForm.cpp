@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,7 +22,7 @@ QString M(const char* s) {
 }
 } // namespace
 
-TEmailHTMLEditorForm::TEmailHTMLEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+TEmailHTMLEditorForm::TEmailHTMLEditorForm(TMyDM& dm, QWidget* parent) : THTMLEditorForm(dm, parent) {
     setObjectName(QStringLiteral("TEmailHTMLEditorForm"));
     setWindowTitle(QStringLiteral("Mensagem de Email"));
 
@@ -63,12 +62,7 @@ TEmailHTMLEditorForm::TEmailHTMLEditorForm(TMyDM& dm, QWidget* parent) : TConten
     cabecalho->addLayout(anexos, 0, 3, 4, 1);
     cabecalho->setColumnStretch(2, 3);
     cabecalho->setColumnStretch(3, 2);
-    BodyLayout()->addLayout(cabecalho);
-
-    Editor = new QTextEdit;
-    Editor->setObjectName(QStringLiteral("Editor"));
-    Editor->setAcceptRichText(true);
-    BodyLayout()->addWidget(Editor, 1);
+    TopLayout()->addLayout(cabecalho);
 
     connect(btnEnviar, &QPushButton::clicked, this, [this] { Enviar(); });
     connect(btnPara, &QPushButton::clicked, this, [this] { AdicionarEnderecos(abkTo); });
@@ -85,12 +79,12 @@ bool TEmailHTMLEditorForm::Execute(const QString& to, const QString& cc, const Q
     teTO->setText(to);
     teCC->setText(cc);
     teBCC->setText(bcc);
-    Editor->setHtml(message);
+    m_sent = false;
+    if (!SetSource(message)) return false;
     AttachedFiles = kv::EmailFilesOf(files);
     lbAnexos->clear();
     lbAnexos->addItems(AttachedFiles);
     for (int i = 0; i < lbAnexos->count(); ++i) lbAnexos->item(i)->setToolTip(lbAnexos->item(i)->text());
-    m_sent = false;
     try {
         m_account = kv::ReadUserMailAccount(DataModule(), DataModule().UserID);
     } catch (const std::exception& e) {
@@ -104,7 +98,7 @@ bool TEmailHTMLEditorForm::Execute(const QString& to, const QString& cc, const Q
 }
 
 QString TEmailHTMLEditorForm::Html() const {
-    return Editor->document()->isEmpty() ? QString() : Editor->toHtml();
+    return Editor->document()->isEmpty() ? QString() : Source();
 }
 
 void TEmailHTMLEditorForm::AdicionarEnderecos(TAddressAddButtonKind kind) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/forms/windows/ContentForm.h"
+#include "output/html/windows/HTMLEditorForm.h"
 #include "output/mail/engine/EmailCompose.h"
 
 #include <optional>
@@ -8,14 +8,13 @@
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTextEdit;
 
 // The field the address book fills by default.
 enum TAddressAddButtonKind { abkTo = 0, abkCc = 1, abkBcc = 2 };
 
 // "Mensagem de Email": a message with attachments, written by the user and sent from his
-// own mail account.
-class TEmailHTMLEditorForm : public TContentForm {
+// own mail account; the body is written with the HTML editor's commands.
+class TEmailHTMLEditorForm : public THTMLEditorForm {
     Q_OBJECT
 public:
     explicit TEmailHTMLEditorForm(TMyDM& dm, QWidget* parent = nullptr);
@@ -40,10 +39,16 @@ public:
     QLineEdit* teBCC = nullptr;
     QLineEdit* teAssunto = nullptr;
     QListWidget* lbAnexos = nullptr;
-    QTextEdit* Editor = nullptr;
 
     QStringList AttachedFiles;
     QString fToEmails, fCcEmails, fBccEmails;
+
+    // The message is sent, not saved: closing asks nothing of the editor's own.
+    bool HasUnsavedChanges() override { return false; }
+    bool AskBeforeClose() override { return TContentForm::AskBeforeClose(); }
+
+protected:
+    QString WindowCaption() const override { return QStringLiteral("Mensagem de Email"); }
 
 private:
     std::optional<kv::TUserMailAccount> m_account;

@@ -1,0 +1,313 @@
+// The HTML editor offscreen: from the article window, the pieces Qt cannot keep coming
+// back, the table, comment, control and page commands, the save question and the source
+// window, the bounds, and the e-mail composer on the same base.
+#include "CompanyUserFixture.h"
+#include "ModalWindows.h"
+
+#include "core/shell/engine/HtmlEditing.h"
+#include "masterdata/articles/windows/FichaArtigosForm.h"
+#include "masterdata/windows/MasterDataWindows.h"
+#include "output/html/windows/HTMLEditorForm.h"
+#include "output/mail/windows/EmailHTMLEditorForm.h"
+#include "output/windows/OutputWindows.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/ColorGallery.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextTable>
+
+using namespace kv;
+
+namespace {
+
+struct HTMLEditorTest : CompanyUserFixture {
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        static const bool registado = (RegisterMasterData(), RegisterOutput(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(
+            QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME, CARACTERISTICAS) VALUES "
+                           "('A1', 'Tubo', '<p>Olá <b>mundo</b></p>');"
+                           "INSERT INTO ARTIGOS (CODIGO, NOME, CARACTERISTICAS) VALUES ('A2', 'Caixa', '');"),
+            TFichaArtigosForm::kMenu, kAllRights));
+    }
+    void TearDown() override {
+        kvtest::cancelModalWaits();
+        CompanyUserFixture::TearDown();
+    }
+    QString artigo(const char* codigo) {
+        return workValue(QStringLiteral("SELECT CARACTERISTICAS FROM ARTIGOS WHERE CODIGO = :C"),
+                         {{"C", QLatin1String(codigo)}})
+            .toString();
+    }
+    static void selectWord(THTMLEditorForm* f, const QString& word) {
+        QTextCursor c = f->Editor->document()->find(word);
+        ASSERT_FALSE(c.isNull()) << word.toStdString();
+        f->Editor->setTextCursor(c);
+    }
+    static void screenshot(QWidget* w, const QString& name) {
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (out.isEmpty()) return;
+        w->resize(1366, 768);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(HTMLEditorTest, TheArticleEditsItsDescriptionWithTheChangeRight) {
+    TFichaArtigosForm form(*dm);
+    ASSERT_TRUE(form.ExecuteCodigo("A1"));
+    QString original;
+    kvtest::onModal<QDialog>([&](QDialog* d) {
+        auto* w = qobject_cast<THTMLEditorForm*>(d);
+        ASSERT_NE(w, nullptr) << d->metaObject()->className();
+        original = w->Source();
+        selectWord(w, QStringLiteral("Olá"));
+        w->actItalico->trigger();
+        screenshot(w, QStringLiteral("html-editor"));
+        w->actGuardar->trigger();
+    });
+    form.findChild<QAction*>(QStringLiteral("actEditorHtml"))->trigger();
+    EXPECT_EQ(original, QStringLiteral("<p>Olá <b>mundo</b></p>"));
+    FibDataSet& p = *form.ibtPrincipal;
+    ASSERT_TRUE(p.isEditing());
+    const QString escrito = p.value(QStringLiteral("CARACTERISTICAS")).toString();
+    EXPECT_TRUE(escrito.contains(QStringLiteral("font-style:italic;\">Olá"))) << escrito.toStdString();
+    EXPECT_TRUE(escrito.contains(QStringLiteral("mundo")));
+    p.post();
+    EXPECT_EQ(artigo("A1"), escrito);
+
+    // An empty description opens an empty document and gets its source back.
+    ASSERT_TRUE(form.ExecuteCodigo("A2"));
+    bool vazio = false;
+    kvtest::onModal<THTMLEditorForm>([&](THTMLEditorForm* w) {
+        vazio = w->Editor->document()->isEmpty();
+        w->actGuardar->trigger();
+    });
+    form.findChild<QAction*>(QStringLiteral("actEditorHtml"))->trigger();
+    EXPECT_TRUE(vazio);
+    EXPECT_TRUE(p.value(QStringLiteral("CARACTERISTICAS")).toString().contains(QStringLiteral("<body")));
+    p.cancel();
+
+    // Without the change right nothing opens.
+    grant(QStringLiteral("ACEDE = 1"));
+    bool aberto = false;
+    kvtest::onModal<THTMLEditorForm>([&](THTMLEditorForm* w) {
+        aberto = true;
+        w->reject();
+    });
+    form.findChild<QAction*>(QStringLiteral("actEditorHtml"))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(aberto);
+    EXPECT_FALSE(p.isEditing());
+}
+
+TEST_F(HTMLEditorTest, ABrowsingDataSetIsPutInEditToTakeTheText) {
+    TFichaArtigosForm form(*dm);
+    ASSERT_TRUE(form.ExecuteCodigo("A1"));
+    FibDataSet& p = *form.ibtPrincipal;
+    ASSERT_FALSE(p.isEditing());
+    kvtest::onModal<THTMLEditorForm>([](THTMLEditorForm* w) {
+        w->Editor->moveCursor(QTextCursor::End);
+        w->Editor->insertPlainText(QStringLiteral(" fim"));
+        w->actGuardar->trigger();
+    });
+    ASSERT_TRUE(CreateHTMLEditorForm(*dm)->Execute(&p.fieldByName(QStringLiteral("CARACTERISTICAS"))));
+    EXPECT_TRUE(p.isEditing());
+    EXPECT_TRUE(p.value(QStringLiteral("CARACTERISTICAS")).toString().contains(QStringLiteral(" fim")));
+    p.cancel();
+}
+
+TEST_F(HTMLEditorTest, CommentsControlsAndAnUntouchedSourceComeBack) {
+    THTMLEditorForm f(*dm);
+    const QString fonte = QStringLiteral(
+        "<html><head><title>Ficha</title></head><body bgcolor=\"#ffffee\">\n<p>Olá <!-- nota --> "
+        "<input type=\"text\" name=\"X\"> mundo <select name=\"S\"><option>a</option><option>b</option></select></p>"
+        "\n</body></html>");
+    ASSERT_TRUE(f.SetSource(fonte));
+    f.SetTextSize(4);
+    EXPECT_EQ(f.Source(), fonte) << "untouched: byte for byte";
+    selectWord(&f, QStringLiteral("mundo"));
+    f.actNegrito->trigger();
+    const QString escrito = f.Source();
+    EXPECT_NE(escrito, fonte);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<!-- nota -->"))) << escrito.toStdString();
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<input type=\"text\" name=\"X\">")));
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<select name=\"S\"><option>a</option><option>b</option></select>")));
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<title>Ficha</title>")));
+    EXPECT_TRUE(escrito.contains(QStringLiteral("bgcolor=\"#ffffee\"")));
+    EXPECT_TRUE(escrito.contains(QStringLiteral("font-weight:700;\">mundo")) ||
+                escrito.contains(QStringLiteral("font-weight:600;\">mundo")))
+        << escrito.toStdString();
+    // And once more through Qt: nothing doubles or goes.
+    ASSERT_TRUE(f.SetSource(escrito));
+    f.Editor->moveCursor(QTextCursor::End);
+    f.Editor->insertPlainText(QStringLiteral("."));
+    EXPECT_EQ(f.Source().count(QStringLiteral("<!-- nota -->")), 1);
+    EXPECT_EQ(f.Source().count(QStringLiteral("<select")), 1);
+}
+
+TEST_F(HTMLEditorTest, TablesInsertedAndModified) {
+    THTMLEditorForm f(*dm);
+    f.show();
+    kvtest::onModal<THtmlEditorTableForm>([](THtmlEditorTableForm* d) {
+        EXPECT_EQ(d->edLinhas->text(), QStringLiteral("2"));
+        EXPECT_EQ(d->edColunas->text(), QStringLiteral("5"));
+        EXPECT_EQ(d->edLargura->text(), QStringLiteral("75"));
+        EXPECT_TRUE(d->cbPercent->isChecked());
+        EXPECT_EQ(d->btnOk->text(), QStringLiteral("Inserir Tabela"));
+        // Letters change nothing in the number boxes.
+        QTest::keyClicks(d->edLinhas, QStringLiteral("ab"));
+        EXPECT_EQ(d->edLinhas->text(), QStringLiteral("2"));
+        d->btnOk->click();
+    });
+    EXPECT_FALSE(f.actPropTabela->isEnabled());
+    f.actInserirTabela->trigger();
+    QTextTable* t = f.CurrentTable();
+    ASSERT_NE(t, nullptr) << "the caret stays in the new table";
+    EXPECT_EQ(t->rows(), 2);
+    EXPECT_EQ(t->columns(), 5);
+    EXPECT_EQ(t->format().width(), QTextLength(QTextLength::PercentageLength, 75));
+    ASSERT_TRUE(f.actPropTabela->isEnabled());
+
+    kvtest::onModal<THtmlEditorTableForm>([](THtmlEditorTableForm* d) {
+        EXPECT_EQ(d->btnOk->text(), QStringLiteral("Modify"));
+        EXPECT_TRUE(d->CellGroup->isEnabled());
+        screenshot(d, QStringLiteral("html-propriedades-tabela"));
+        d->edLinhas->setText(QStringLiteral("3"));
+        d->edTitulo->setText(QStringLiteral("Preços"));
+        d->btnOk->click();
+    });
+    f.actPropTabela->trigger();
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 5);
+    EXPECT_TRUE(f.Source().contains(QStringLiteral("<caption>Preços</caption>")));
+
+    // Outside a cell the dialog has no cell to fill.
+    THtmlTableProps semCelula;
+    semCelula.hasCell = false;
+    f.TableDialog()->SetProps(semCelula, true);
+    EXPECT_FALSE(f.TableDialog()->CellGroup->isEnabled());
+    EXPECT_FALSE(f.TableDialog()->edCelLargura->isEnabledTo(f.TableDialog()));
+}
+
+TEST_F(HTMLEditorTest, ControlsAreNumberedAndThePageKeepsItsTitleColoursAndPicture) {
+    THTMLEditorForm f(*dm);
+    f.actControlo[0]->trigger();
+    f.actControlo[0]->trigger();
+    f.actControlo[6]->trigger();
+    EXPECT_EQ(f.FControlsID, 3);
+    const QString controlos = f.Source();
+    for (const char* nome : {"name=\"TextBox0\"", "name=\"TextBox1\"", "name=\"Button2\""})
+        EXPECT_TRUE(controlos.contains(QLatin1String(nome))) << nome;
+
+    kvtest::onModal<THtmlEditorPagePropertiesForm>([](THtmlEditorPagePropertiesForm* d) {
+        d->edTitulo->setText(QStringLiteral("Página"));
+        d->btnTexto->SetColor(QColor(0, 0, 128));
+        d->btnLigacoes->SetColor(QColor(255, 0, 0));
+        d->btnVisitadas->SetColor(QColor(128, 0, 128));
+        d->btnActivas->SetColor(QColor(0, 255, 0));
+        d->accept();
+    });
+    f.actConfigurarPagina->trigger();
+    QString s = f.Source();
+    EXPECT_TRUE(s.contains(QStringLiteral("<title>Página</title>"))) << s.toStdString();
+    EXPECT_TRUE(s.contains(
+        QStringLiteral("<body text=\"#000080\" link=\"#ff0000\" vlink=\"#800080\" alink=\"#00ff00\"")))
+        << s.toStdString();
+
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    const QString png = dir.filePath(QStringLiteral("fundo.png"));
+    ASSERT_TRUE(img.save(png));
+    f.ChooseOpenFile = [&](const QString&) { return png; };
+    EXPECT_FALSE(f.actLimparImagem->isEnabled());
+    f.actEscolherImagem->trigger();
+    EXPECT_TRUE(f.Source().contains(QStringLiteral("background=\"") + QUrl::fromLocalFile(png).toString()));
+    ASSERT_TRUE(f.actLimparImagem->isEnabled());
+    f.actLimparImagem->trigger();
+    EXPECT_FALSE(f.Source().contains(QStringLiteral("background=")));
+    EXPECT_FALSE(f.actLimparImagem->isEnabled());
+}
+
+TEST_F(HTMLEditorTest, NewAsksClearDoesNotAndTheSourceWindowReplacesOnlyOnAccept) {
+    THTMLEditorForm f(*dm);
+    f.Editor->insertPlainText(QStringLiteral("texto"));
+    ASSERT_TRUE(f.IsModified());
+    EXPECT_TRUE(f.actDesfazer->toolTip().endsWith(QStringLiteral("  (Ctrl+Z)")));
+    EXPECT_EQ(f.ModifiedPanel->text(), QStringLiteral("Modificado"));
+    EXPECT_EQ(f.PosPanel->text(), QStringLiteral("  Pos: 6  "));
+    answer = kv::AnswerCancel;
+    f.actNovo->trigger();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("Quer guardar as alterações que fez a \"Sem título\"?"));
+    EXPECT_EQ(f.Editor->toPlainText(), QStringLiteral("texto"));
+    texts.clear();
+    f.actLimpar->trigger();
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(f.Editor->document()->isEmpty());
+    EXPECT_FALSE(f.IsModified());
+
+    ASSERT_TRUE(f.SetSource(QStringLiteral("<p>antes</p>")));
+    kvtest::onModal<THtmlEditorSourceForm>([](THtmlEditorSourceForm* d) {
+        EXPECT_EQ(d->Code->toPlainText(), QStringLiteral("<p>antes</p>"));
+        d->Code->setPlainText(QStringLiteral("<p>outro</p>"));
+        d->btnFechar->click();
+    });
+    f.actCodigoFonte->trigger();
+    EXPECT_EQ(f.Source(), QStringLiteral("<p>antes</p>"));
+    kvtest::onModal<THtmlEditorSourceForm>([](THtmlEditorSourceForm* d) {
+        d->Code->setPlainText(QStringLiteral("<p>depois</p>"));
+        d->btnAceitar->click();
+    });
+    f.actCodigoFonte->trigger();
+    EXPECT_EQ(f.Source(), QStringLiteral("<p>depois</p>"));
+    EXPECT_EQ(f.Editor->toPlainText(), QStringLiteral("depois"));
+    EXPECT_TRUE(f.IsModified());
+}
+
+TEST_F(HTMLEditorTest, TooLargeOrTooDeepIsRefusedAndTheDocumentStays) {
+    THTMLEditorForm f(*dm);
+    ASSERT_TRUE(f.SetSource(QStringLiteral("<p>fica</p>")));
+    const QString grande = dir.filePath(QStringLiteral("grande.html"));
+    {
+        QFile out(grande);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(9 * 1024 * 1024, 'a'));
+    }
+    EXPECT_FALSE(f.OpenDocument(grande));
+    QString fundo;
+    for (int i = 0; i < 300; ++i) fundo += QStringLiteral("<div>");
+    EXPECT_FALSE(f.SetSource(fundo));
+    EXPECT_FALSE(f.InsertHtml(fundo));
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0], QStringLiteral("O HTML tem mais de 8 MB e não pode ser aberto."));
+    EXPECT_EQ(texts[1], QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
+    EXPECT_EQ(f.Source(), QStringLiteral("<p>fica</p>"));
+    EXPECT_TRUE(f.DocumentFileName().isEmpty());
+}
+
+TEST_F(HTMLEditorTest, TheComposerHasTheEditorsCommands) {
+    TEmailHTMLEditorForm f(*dm);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Mensagem de Email"));
+    EXPECT_NE(f.FFontColorPickerController, nullptr);
+    f.Editor->setHtml(QStringLiteral("<p>corpo</p>"));
+    selectWord(&f, QStringLiteral("corpo"));
+    f.actNegrito->trigger();
+    f.InsertComment(QStringLiteral("assinatura"));
+    EXPECT_TRUE(f.Html().contains(QStringLiteral("<!--assinatura-->")));
+    EXPECT_FALSE(f.HasUnsavedChanges());
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Mensagem de Email"));
+}
+
+} // namespace
