@@ -593,25 +593,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
         pessoal->addTab(PessoalCartoes, QString::fromUtf8("Cartões"));
         ActivateWhenShown(PessoalCartoes, QStringLiteral("Pessoal"));
     }
-    kv::ui::TGridView vOrc;
-    vOrc.keyField = QStringLiteral("ID");
-    vOrc.filterRow = true;
-    vOrc.columns = {
-        C{.field = L("DATA"), .caption = L("Data")},
-        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 160},
-        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
-        C{.field = L("NUMERO"), .caption = QString::fromUtf8("Número")},
-        C{.field = L("VERSAO"), .caption = QString::fromUtf8("Versão")},
-        C{.field = L("TITULO"), .caption = QString::fromUtf8("Título"), .width = 200},
-        C{.field = L("NOME_OBRA"), .caption = L("Obra"), .width = 150},
-        C{.field = L("ADJUDICADO"), .caption = L("Adjudicado?"), .checkBox = true},
-        C{.field = L("DATA_VALIDADE"), .caption = L("Validade")},
-        C{.field = L("T_LIQUIDO"), .caption = QString::fromUtf8("Líquido"), .summary = G::Sum},
-        C{.field = L("T_IVA"), .caption = L("IVA"), .summary = G::Sum},
-        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
-        C{.field = L("MOEDA_ID"), .caption = L("Moeda")},
-    };
-    OrcamentosGrid = AddAnalysisPage(QStringLiteral("Orcamentos"), QString::fromUtf8("Orçamentos"), vOrc, pcID);
+    AddPaginaOrcamentos();
     kv::ui::TGridView vReceitas;
     vReceitas.keyField = QStringLiteral("ID");
     vReceitas.filterRow = true;
@@ -722,51 +704,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     // The ageing table is read when its page shows, and at each move while it does.
     m_paginaResumo = cc;
     WhenPageShown(cc, [this] { MostrarResumo(); });
-    // "Encomendas": by document and by article; only the level shown is read.
-    pcEncomendas = new QTabWidget;
-    pcEncomendas->setObjectName(QStringLiteral("pcEncomendas"));
-    pcEncomendas->setTabPosition(QTabWidget::South);
-    pcID->addTab(pcEncomendas, QStringLiteral("Encomendas"));
-    kv::ui::TGridView vEncDoc;
-    vEncDoc.keyField = QStringLiteral("ID");
-    vEncDoc.filterRow = true;
-    vEncDoc.columns = {
-        C{.field = L("DATA"), .caption = L("Data")},
-        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 160},
-        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
-        C{.field = L("NUMERO"), .caption = QString::fromUtf8("Número")},
-        C{.field = L("DATA_ENTREGA"), .caption = L("Entrega")},
-        C{.field = L("NOME_OBRA"), .caption = L("Obra"), .width = 150},
-        C{.field = L("NOME_ARMAZEM"), .caption = QString::fromUtf8("Armazém")},
-        C{.field = L("QTD_TOTAL"), .caption = L("Qtd. Encomendada"), .width = 125, .summary = G::Sum},
-        C{.field = L("QTD_SATISFEITA"), .caption = L("Qtd. Satisfeita"), .summary = G::Sum},
-        C{.field = L("QTD_PENDENTE"), .caption = L("Qtd. Pendente"), .summary = G::Sum},
-        C{.field = L("PER_SATISFEITA"), .caption = L("% Satisfeita")},
-        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
-    };
-    EncomendasDocGrid = AddAnalysisPage(QStringLiteral("EncomendasDocumento"),
-                                        QStringLiteral("Encomendas por Documento"), vEncDoc, pcEncomendas);
-    kv::ui::TGridView vEncStk;
-    vEncStk.keyField = QStringLiteral("ID");
-    vEncStk.filterRow = true;
-    vEncStk.columns = {
-        C{.field = L("DATA"), .caption = L("Data")},
-        C{.field = L("NOME_DO_DOCUMENTO"), .caption = L("Documento"), .width = 150},
-        C{.field = L("SERIE"), .caption = QString::fromUtf8("Série")},
-        C{.field = L("NUMERO"), .caption = QString::fromUtf8("Número")},
-        C{.field = L("CODIGO"), .caption = QString::fromUtf8("Artigo"), .width = 110},
-        C{.field = L("DESCRICAO"), .caption = QString::fromUtf8("Descrição"), .width = 200},
-        C{.field = L("QTD"), .caption = L("Quantidade"), .summary = G::Sum},
-        C{.field = L("QTD_SATISFEITA"), .caption = L("Satisfeita"), .summary = G::Sum},
-        C{.field = L("QTD_PENDENTE"), .caption = L("Pendente"), .summary = G::Sum},
-        C{.field = L("UNIDADE"), .caption = L("Un.")},
-        C{.field = L("PRECO"), .caption = QString::fromUtf8("Preço")},
-        C{.field = L("TOTAL"), .caption = L("Total"), .summary = G::Sum},
-        C{.field = L("DATA_ENTREGA"), .caption = L("Entrega")},
-        C{.field = L("NOME_ARMAZEM"), .caption = QString::fromUtf8("Armazém")},
-    };
-    EncomendasArtigoGrid = AddAnalysisPage(QStringLiteral("EncomendasArtigo"),
-                                           QStringLiteral("Encomendas por Artigo"), vEncStk, pcEncomendas);
+    AddPaginaEncomendas();
 
     TodosGrid = AddListPage(
         QStringLiteral("Todos"),

@@ -96,6 +96,9 @@ private:
     void ShowUserFieldCaptions();
     void mostrarCampoUtilizador(const QString& field);
     void MostrarResumo();
+    // "Orçamentos" and "Encomendas" (FichaEntidadeForm_Documentos.cpp).
+    void AddPaginaOrcamentos();
+    void AddPaginaEncomendas();
 
     kv::TFichaEntidade* m_dados;
     bool m_cliente;
