@@ -1,6 +1,7 @@
 #include "analyses/windows/AnalysesWindows.h"
 
 #include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/billing/engine/AnalisesFacturacaoDetalhe.h"
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
@@ -17,4 +18,5 @@ void RegisterAnalyses() {
     RegisterListagensEntidades();
     for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesFacturacaoDetalhe()) RegisterAnalysisMember(m);
 }
