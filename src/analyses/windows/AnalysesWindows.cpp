@@ -6,6 +6,7 @@
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
+#include "analyses/works/engine/AnalisesObras.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
 
@@ -19,4 +20,5 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesFacturacaoDetalhe()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesObras()) RegisterAnalysisMember(m);
 }

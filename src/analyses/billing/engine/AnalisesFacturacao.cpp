@@ -1,11 +1,11 @@
 #include "analyses/billing/engine/AnalisesFacturacao.h"
 
 #include "analyses/AnalysesSql.h"
-#include "analyses/billing/engine/ColunasFacturacao.h"
+#include "analyses/common/engine/ColunasAnalise.h"
 
 namespace {
 
-using namespace facturacao;
+using namespace colunas;
 
 QVector<TAnaliseColuna> utilizador(const QString& banda, bool visivel) {
     QVector<TAnaliseColuna> c;

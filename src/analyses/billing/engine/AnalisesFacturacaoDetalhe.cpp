@@ -1,9 +1,9 @@
 #include "analyses/billing/engine/AnalisesFacturacaoDetalhe.h"
 
 #include "analyses/AnalysesSql.h"
-#include "analyses/billing/engine/ColunasFacturacao.h"
+#include "analyses/common/engine/ColunasAnalise.h"
 
-using namespace facturacao;
+using namespace colunas;
 using namespace kv::pivot;
 
 namespace {

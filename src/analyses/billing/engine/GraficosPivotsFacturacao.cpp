@@ -1,12 +1,14 @@
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 
 #include "analyses/AnalysesSql.h"
-#include "analyses/billing/engine/ColunasFacturacao.h"
+#include "analyses/common/engine/ColunasAnalise.h"
 
 using namespace kv::pivot;
-using facturacao::TCampos;
-using facturacao::kDimensao;
-using facturacao::kMedida;
+using colunas::TCampos;
+using colunas::grupo;
+using colunas::serie;
+using colunas::kDimensao;
+using colunas::kMedida;
 
 namespace {
 
@@ -65,19 +67,6 @@ TAnaliseMembro Base(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes,
     m.sql = &AnalysesStatements();
     m.destino = clientes ? 0 : 1;
     return m;
-}
-
-TGrupoGrafico grupo(const char* campo, const char* legenda, bool oculto = false) {
-    TGrupoGrafico g{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
-    if (qstrcmp(campo, "MES") == 0) g.nomes = TGrupoGrafico::Nomes::Mes;
-    g.oculto = oculto;
-    return g;
-}
-
-TSerieGrafico serie(const char* campo, const char* legenda, bool oculta = false) {
-    TSerieGrafico s{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
-    s.oculta = oculta;
-    return s;
 }
 
 void GraficoPorDocumento(TAnaliseMembro& m) {

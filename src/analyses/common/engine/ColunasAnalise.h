@@ -1,10 +1,10 @@
 #pragma once
 
-// What the billing members build their columns and pivot fields with.
+// What the analysis members build their columns and pivot fields with.
 
 #include "core/analysis/engine/AnaliseMembros.h"
 
-namespace facturacao {
+namespace colunas {
 
 using R = TRodape;
 
@@ -82,4 +82,18 @@ struct TCampos {
     }
 };
 
-} // namespace facturacao
+// A chart's data group (a month reads by name) and series, offered or left out at first.
+inline TGrupoGrafico grupo(const char* campo, const char* legenda, bool oculto = false) {
+    TGrupoGrafico g{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
+    if (qstrcmp(campo, "MES") == 0) g.nomes = TGrupoGrafico::Nomes::Mes;
+    g.oculto = oculto;
+    return g;
+}
+
+inline TSerieGrafico serie(const char* campo, const char* legenda, bool oculta = false) {
+    TSerieGrafico s{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
+    s.oculta = oculta;
+    return s;
+}
+
+} // namespace colunas
