@@ -1,6 +1,7 @@
 #include "analyses/windows/AnalysesWindows.h"
 
 #include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/budgets/engine/AnalisesOrcamentos.h"
 #include "analyses/billing/engine/AnalisesFacturacaoDetalhe.h"
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
@@ -21,4 +22,5 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesFacturacaoDetalhe()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesObras()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesOrcamentos()) RegisterAnalysisMember(m);
 }

@@ -80,32 +80,36 @@ TEST_F(AnalisesFacturacaoDetalheTest, EveryListAndPivotOpensFromItsCommandUnderI
          "ANALISE_FACTGRELHAS_CLI", true},
         {"AnaliseFactNumSeriesCli", 70806, "LISTAGEM DE VENDAS POR NÚMEROS DE SÉRIE (CLIENTES)",
          "ANALISE_FACTNUMSERIES_CLI", false},
-        {"AnaliseFactLotesCli", 70807, "LISTAGEM DE VENDAS POR LOTES (CLIENTES)", "ANALISE_FACTLOTES_CLI", true},
+        {"AnaliseFactLotesCli", 70807, "LISTAGEM DE VENDAS POR LOTES (CLIENTES)", "ANALISE_FACTLOTES_CLI",
+         true},
         {"AnaliseFactGrelhasFor", 70855, "LISTAGEM DE COMPRAS POR CORES E TAMANHOS (FORNECEDORES)",
          "ANALISE_FACTGRELHAS_FOR", true},
         {"AnaliseFactNumSeriesFor", 70856, "LISTAGEM DE COMPRAS POR NÚMEROS DE SÉRIE (FORNECEDORES)",
          "ANALISE_FACTNUMSERIES_FOR", false},
-        {"AnaliseFactLotesFor", 70857, "LISTAGEM DE COMPRAS POR LOTES (FORNECEDORES)", "ANALISE_FACTLOTES_FOR",
-         true},
+        {"AnaliseFactLotesFor", 70857, "LISTAGEM DE COMPRAS POR LOTES (FORNECEDORES)",
+         "ANALISE_FACTLOTES_FOR", true},
         {"AnaliseGuiasGrelhasCli", 71205, "LISTAGEM DE GUIAS POR CORES E TAMANHOS (CLIENTES)",
          "ANALISE_GUIASGRELHAS_CLI", true},
         {"AnaliseGuiasNumSeriesCli", 71206, "LISTAGEM DE GUIAS POR NÚMEROS DE SÉRIE (CLIENTES)",
          "ANALISE_GUIASNUMSERIES_CLI", false},
-        {"AnaliseGuiasLotesCli", 71207, "LISTAGEM DE GUIAS POR LOTES (CLIENTES)", "ANALISE_GUIASLOTES_CLI", true},
+        {"AnaliseGuiasLotesCli", 71207, "LISTAGEM DE GUIAS POR LOTES (CLIENTES)", "ANALISE_GUIASLOTES_CLI",
+         true},
         {"AnaliseGuiasGrelhasFor", 71255, "LISTAGEM DE GUIAS POR CORES E TAMANHOS (FORNECEDORES)",
          "ANALISE_GUIASGRELHAS_FOR", true},
         {"AnaliseGuiasNumSeriesFor", 71256, "LISTAGEM DE GUIAS POR NÚMEROS DE SÉRIE (FORNECEDORES)",
          "ANALISE_GUIASNUMSERIES_FOR", false},
-        {"AnaliseGuiasLotesFor", 71257, "LISTAGEM DE GUIAS POR LOTES (FORNECEDORES)", "ANALISE_GUIASLOTES_FOR",
-         true},
+        {"AnaliseGuiasLotesFor", 71257, "LISTAGEM DE GUIAS POR LOTES (FORNECEDORES)",
+         "ANALISE_GUIASLOTES_FOR", true},
         {"AnaliseOutrosGrelhasCli", 71305, "LISTAGEM DE DOCUMENTOS DIVERSOS POR CORES E TAMANHOS (CLIENTES)",
          "ANALISE_OUTROSGRELHAS_CLI", true},
-        {"AnaliseOutrosNumSeriesCli", 71306, "LISTAGEM DE DOCUMENTOS DIVERSOS POR NÚMEROS DE SÉRIE (CLIENTES)",
-         "ANALISE_OUTROSNUMSERIES_CLI", false},
+        {"AnaliseOutrosNumSeriesCli", 71306,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR NÚMEROS DE SÉRIE (CLIENTES)", "ANALISE_OUTROSNUMSERIES_CLI",
+         false},
         {"AnaliseOutrosLotesCli", 71307, "LISTAGEM DE DOCUMENTOS DIVERSOS POR LOTES (CLIENTES)",
          "ANALISE_OUTROSLOTES_CLI", true},
-        {"AnaliseOutrosGrelhasFor", 71355, "LISTAGEM DE DOCUMENTOS DIVERSOS POR CORES E TAMANHOS (FORNECEDORES)",
-         "ANALISE_OUTROSGRELHAS_FOR", true},
+        {"AnaliseOutrosGrelhasFor", 71355,
+         "LISTAGEM DE DOCUMENTOS DIVERSOS POR CORES E TAMANHOS (FORNECEDORES)", "ANALISE_OUTROSGRELHAS_FOR",
+         true},
         {"AnaliseOutrosNumSeriesFor", 71356,
          "LISTAGEM DE DOCUMENTOS DIVERSOS POR NÚMEROS DE SÉRIE (FORNECEDORES)", "ANALISE_OUTROSNUMSERIES_FOR",
          false},
@@ -117,11 +121,11 @@ TEST_F(AnalisesFacturacaoDetalheTest, EveryListAndPivotOpensFromItsCommandUnderI
          "ANALISE_FACTGRELHAS_FOR", false},
         {"AnalisePivotGuiasGrelhasCli", 71217, "Análise Dinâmica de Guias por Cores e Tamanhos (Clientes)",
          "ANALISE_GUIASGRELHAS_CLI", false},
-        {"AnalisePivotGuiasGrelhasFor", 71267, "Análise Dinâmica de Guias por Cores e Tamanhos (Fornecedores)",
-         "ANALISE_GUIASGRELHAS_FOR", false},
+        {"AnalisePivotGuiasGrelhasFor", 71267,
+         "Análise Dinâmica de Guias por Cores e Tamanhos (Fornecedores)", "ANALISE_GUIASGRELHAS_FOR", false},
         {"AnalisePivotOutrosGrelhasCli", 71317,
-         "Análise Dinâmica de Documentos Diversos por Cores e Tamanhos (Clientes)", "ANALISE_OUTROSGRELHAS_CLI",
-         false},
+         "Análise Dinâmica de Documentos Diversos por Cores e Tamanhos (Clientes)",
+         "ANALISE_OUTROSGRELHAS_CLI", false},
         {"AnalisePivotOutrosGrelhasFor", 71367,
          "Análise Dinâmica de Documentos Diversos por Cores e Tamanhos (Fornecedores)",
          "ANALISE_OUTROSGRELHAS_FOR", false},
@@ -135,7 +139,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, EveryListAndPivotOpensFromItsCommandUnderI
         QWidget* w = abrir(comando);
         ASSERT_TRUE(w) << shown();
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.titulo));
-        const TAnaliseMembro* m = TAnaliseMembros::instance().find(QStringLiteral("EnsureHosted%1Form").arg(comando));
+        const TAnaliseMembro* m =
+            TAnaliseMembros::instance().find(QStringLiteral("EnsureHosted%1Form").arg(comando));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->categoria, c.categoria);
         EXPECT_EQ(m->query, QString::fromLatin1(c.query));
@@ -149,8 +154,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, EveryListAndPivotOpensFromItsCommandUnderI
             bool algum = false;
             for (const TAnaliseColuna& col : m->colunas) algum = algum || col.rodape != TRodape::Nenhum;
             EXPECT_EQ(algum, c.rodapes);
-            for (QAction* a : {g->AbrirEntidadeAct, g->AbrirArtigoAct, g->AbrirObraAct, g->ConsultarDocumentoAct,
-                               g->PreVisualizarDocumentoAct})
+            for (QAction* a : {g->AbrirEntidadeAct, g->AbrirArtigoAct, g->AbrirObraAct,
+                               g->ConsultarDocumentoAct, g->PreVisualizarDocumentoAct})
                 EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
         }
         w->close();
@@ -165,11 +170,12 @@ TEST_F(AnalisesFacturacaoDetalheTest, CellsAndLotsCarryTheirShareOfTheLine) {
     // 2 + 3 + 5 sold, 2 credited; 100.00 sold, 20.00 credited.
     EXPECT_EQ(rodape(*grelhas, "QTD"), mostrado(*grelhas, "QTD", 8));
     EXPECT_EQ(rodape(*grelhas, "TOTAL"), mostrado(*grelhas, "TOTAL", 80));
-    const double sql = workValue(QStringLiteral(
-                                     "SELECT SUM(L.TOTAL * D.VALOR_DELTA) FROM DOCUMENTOS_LINHAS L JOIN DOCUMENTOS D "
-                                     "ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
-                                     "D.NUMERO = L.NUMERO) WHERE L.TEM_GRELHAS = 1"))
-                           .toDouble();
+    const double sql =
+        workValue(
+            QStringLiteral("SELECT SUM(L.TOTAL * D.VALOR_DELTA) FROM DOCUMENTOS_LINHAS L JOIN DOCUMENTOS D "
+                           "ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
+                           "D.NUMERO = L.NUMERO) WHERE L.TEM_GRELHAS = 1"))
+            .toDouble();
     EXPECT_EQ(rodape(*grelhas, "TOTAL"), mostrado(*grelhas, "TOTAL", sql));
     struct Celula {
         const char* tipo;
@@ -194,8 +200,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, CellsAndLotsCarryTheirShareOfTheLine) {
             ++vistas;
             EXPECT_DOUBLE_EQ(grelhas->MyDataSet->value(QStringLiteral("QTD")).toDouble(), c.qtd);
             EXPECT_NEAR(grelhas->MyDataSet->value(QStringLiteral("TOTAL")).toDouble(), c.total, 1e-9);
-            EXPECT_NEAR(grelhas->MyDataSet->value(QStringLiteral("VALOR_IVA_BASE")).toDouble(), c.total * 0.23,
-                        1e-9);
+            EXPECT_NEAR(grelhas->MyDataSet->value(QStringLiteral("VALOR_IVA_BASE")).toDouble(),
+                        c.total * 0.23, 1e-9);
             EXPECT_DOUBLE_EQ(grelhas->MyDataSet->value(QStringLiteral("PRECO")).toDouble(), 10);
             EXPECT_EQ(grelhas->MyDataSet->value(QStringLiteral("NOME_MEDIDA_HOR")).toString(),
                       QString::fromLatin1(c.nomeHor));
@@ -222,7 +228,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, CellsAndLotsCarryTheirShareOfTheLine) {
     ASSERT_EQ(series->MyDataSet->recordCount(), 2);
     for (series->MyDataSet->first(); !series->MyDataSet->eof(); series->MyDataSet->next()) {
         EXPECT_EQ(series->MyDataSet->value(QStringLiteral("CODIGO")).toString(), QStringLiteral("BER"));
-        EXPECT_EQ(series->MyDataSet->value(QStringLiteral("NOME_DO_ARTIGO")).toString(), QStringLiteral("Berbequim"));
+        EXPECT_EQ(series->MyDataSet->value(QStringLiteral("NOME_DO_ARTIGO")).toString(),
+                  QStringLiteral("Berbequim"));
         EXPECT_EQ(series->MyDataSet->value(QStringLiteral("TIPO_DOC")).toString(), QStringLiteral("XFC"));
     }
     // None of these on the customers' side.
@@ -266,7 +273,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, TheEntityOpenedFollowsTheRowsDocument) {
     ASSERT_TRUE(lotes);
     lotes->AbrirArtigoAct->trigger();
     EXPECT_EQ(abertos, QStringList{"ARTIGOS CIM"});
-    for (const char* tipo : {"CLIENTES", "FORNECEDORES", "ARTIGOS"}) UnregisterRecordWindow(QString::fromLatin1(tipo));
+    for (const char* tipo : {"CLIENTES", "FORNECEDORES", "ARTIGOS"})
+        UnregisterRecordWindow(QString::fromLatin1(tipo));
 }
 
 TEST_F(AnalisesFacturacaoDetalheTest, ThePivotByColourAndSizeAddsUpToTheList) {
@@ -275,8 +283,8 @@ TEST_F(AnalisesFacturacaoDetalheTest, ThePivotByColourAndSizeAddsUpToTheList) {
     ASSERT_TRUE(w) << shown();
     TPivotEngine& m = w->Motor();
     EXPECT_EQ(m.CamposEm(TArea::Linha),
-              QVector<int>({m.Campo(QStringLiteral("NOME_DO_ARTIGO")), m.Campo(QStringLiteral("NOME_MEDIDA_HOR")),
-                            m.Campo(QStringLiteral("VER"))}));
+              QVector<int>({m.Campo(QStringLiteral("NOME_DO_ARTIGO")),
+                            m.Campo(QStringLiteral("NOME_MEDIDA_HOR")), m.Campo(QStringLiteral("VER"))}));
     EXPECT_EQ(m.CamposEm(TArea::Coluna),
               QVector<int>({m.Campo(QStringLiteral("ANO")), m.Campo(QStringLiteral("MES_DATA"))}));
     QStringList meses = m.Textos(m.Campo(QStringLiteral("MES_DATA")));

@@ -76,20 +76,22 @@ TEST_F(AnalisesObrasTest, EveryMemberOpensFromItsCommandUnderItsRight) {
     const Caso casos[] = {
         {"ListagemObras", 70310, 70310, "LISTAGEM DE OBRAS", "LISTAGEM_OBRAS"},
         {"ListaObras", 70310, 70310, "LISTAGEM DE OBRAS", "LISTAGEM_OBRAS"},
-        {"AnaliseMovimentos0Obras", 70322, 70322, "LISTAGEM DE MOVIMENTOS DE OBRAS (CUSTOS)", "ANALISE_MOVIMENTOS0"},
+        {"AnaliseMovimentos0Obras", 70322, 70322, "LISTAGEM DE MOVIMENTOS DE OBRAS (CUSTOS)",
+         "ANALISE_MOVIMENTOS0"},
         {"AnaliseMovimentos1Obras", 70324, 70324, "LISTAGEM DE MOVIMENTOS DE OBRAS (RECEITAS)",
          "ANALISE_MOVIMENTOS1"},
         {"AnaliseMovimentos2Obras", 70326, 70326, "LISTAGEM DE MOVIMENTOS DE OBRAS (ORÇAMENTOS COMPRA)",
          "ANALISE_MOVIMENTOS2"},
         {"AnaliseMovimentos3Obras", 70328, 70328, "LISTAGEM DE MOVIMENTOS DE OBRAS (ORÇAMENTOS VENDA)",
          "ANALISE_MOVIMENTOS3"},
-        {"AnaliseMovimentosObras", 70320, 70320, "LISTAGEM DE MOVIMENTOS DE OBRAS (TUDO)", "ANALISE_MOVIMENTOS"},
+        {"AnaliseMovimentosObras", 70320, 70320, "LISTAGEM DE MOVIMENTOS DE OBRAS (TUDO)",
+         "ANALISE_MOVIMENTOS"},
         {"AnaliseMovs0DetalheObras", 70323, 70323, "LISTAGEM DE MOVIMENTOS DE CUSTOS POR ARTIGOS",
          "ANALISE_MOVIMENTOS0_DETALHE"},
         {"AnaliseMovs1DetalheObras", 70325, 70325, "LISTAGEM DE MOVIMENTOS DE RECEITAS POR ARTIGOS",
          "ANALISE_MOVIMENTOS1_DETALHE"},
-        {"AnaliseMovs2DetalheObras", 70327, 70327, "LISTAGEM DE MOVIMENTOS DE ORÇAMENTOS (COMPRA) POR ARTIGOS",
-         "ANALISE_MOVIMENTOS2_DETALHE"},
+        {"AnaliseMovs2DetalheObras", 70327, 70327,
+         "LISTAGEM DE MOVIMENTOS DE ORÇAMENTOS (COMPRA) POR ARTIGOS", "ANALISE_MOVIMENTOS2_DETALHE"},
         {"AnaliseMovs3DetalheObras", 70329, 70329, "LISTAGEM DE MOVIMENTOS DE ORÇAMENTOS (VENDA) POR ARTIGOS",
          "ANALISE_MOVIMENTOS3_DETALHE"},
         {"AnaliseMovsDetalheObras", 70321, 70321, "LISTAGEM DE MOVIMENTOS POR ARTIGOS (TUDO)",
@@ -99,24 +101,26 @@ TEST_F(AnalisesObrasTest, EveryMemberOpensFromItsCommandUnderItsRight) {
         {"AnalisePivotObras", 70310, 70336, "Análise Dinâmica de Obras", "LISTAGEM_OBRAS"},
         {"AnalisePivotObrasMovimentos", 70336, 70336, "Análise Dinâmica de Movimentos de Obras",
          "ANALISE_MOVIMENTOS"},
-        {"AnalisePivotObrasMovimentosCustos", 70338, 70336, "Análise Dinâmica de Movimentos de Obras (Custos)",
-         "ANALISE_MOVIMENTOS0"},
-        {"AnalisePivotObrasMovimentosReceitas", 70340, 70336, "Análise Dinâmica de Movimentos de Obras (Receitas)",
-         "ANALISE_MOVIMENTOS1"},
+        {"AnalisePivotObrasMovimentosCustos", 70338, 70336,
+         "Análise Dinâmica de Movimentos de Obras (Custos)", "ANALISE_MOVIMENTOS0"},
+        {"AnalisePivotObrasMovimentosReceitas", 70340, 70336,
+         "Análise Dinâmica de Movimentos de Obras (Receitas)", "ANALISE_MOVIMENTOS1"},
         {"AnalisePivotObrasMovimentosOrcamentos0", 70342, 70336,
          "Análise Dinâmica de Movimentos de Obras (Orçamentos Compra)", "ANALISE_MOVIMENTOS2"},
         {"AnalisePivotObrasMovimentosOrcamentos1", 70344, 70336,
          "Análise Dinâmica de Movimentos de Obras (Orçamentos Venda)", "ANALISE_MOVIMENTOS3"},
-        {"AnalisePivotObrasMovimentosDetalhe", 70337, 70337, "Análise Dinâmica de Movimentos de Obras por Artigos",
-         "ANALISE_MOVIMENTOS_DETALHE"},
+        {"AnalisePivotObrasMovimentosDetalhe", 70337, 70337,
+         "Análise Dinâmica de Movimentos de Obras por Artigos", "ANALISE_MOVIMENTOS_DETALHE"},
         {"AnalisePivotObrasMovimentosCustosDetalhe", 70339, 70337,
          "Análise Dinâmica de Movimentos de Obras por Artigos (Custos)", "ANALISE_MOVIMENTOS0_DETALHE"},
         {"AnalisePivotObrasMovimentosReceitasDetalhe", 70341, 70337,
          "Análise Dinâmica de Movimentos de Obras por Artigos (Receitas)", "ANALISE_MOVIMENTOS1_DETALHE"},
         {"AnalisePivotObrasMovimentosOrcamentos0Detalhe", 70343, 70337,
-         "Análise Dinâmica de Movimentos de Obras por Artigos (Orçamentos Compra)", "ANALISE_MOVIMENTOS2_DETALHE"},
+         "Análise Dinâmica de Movimentos de Obras por Artigos (Orçamentos Compra)",
+         "ANALISE_MOVIMENTOS2_DETALHE"},
         {"AnalisePivotObrasMovimentosOrcamentos1Detalhe", 70345, 70337,
-         "Análise Dinâmica de Movimentos de Obras por Artigos (Orçamentos Venda)", "ANALISE_MOVIMENTOS3_DETALHE"},
+         "Análise Dinâmica de Movimentos de Obras por Artigos (Orçamentos Venda)",
+         "ANALISE_MOVIMENTOS3_DETALHE"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -154,11 +158,13 @@ TEST_F(AnalisesObrasTest, TheWorksListShowsTheWorksWindowsFigures) {
                           {"MATERIAIS", 600},      {"MAO_OBRA", 400},      {"RESULTADO_P", 55},
                           {"RECEBIDO_P", 75},      {"A_RECEBER_P", 25}};
     for (const Caso& c : casos) EXPECT_NEAR(valor(*w, c.campo), c.esperado, 1e-9) << c.campo;
-    EXPECT_EQ(w->MyDataSet->fieldByName(QStringLiteral("MATERIAIS_P")).displayText(), QStringLiteral("66,67"));
+    EXPECT_EQ(w->MyDataSet->fieldByName(QStringLiteral("MATERIAIS_P")).displayText(),
+              QStringLiteral("66,67"));
     // The same numbers as the works window reads.
     const double saldo = sql("SELECT SALDO FROM OBRAS_INFO WHERE OBRA_ID = 7");
     EXPECT_DOUBLE_EQ(valor(*w, "SALDO"), saldo);
-    EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NOME_CLIENTE")).toString(), QStringLiteral("Obras do Norte Lda"));
+    EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NOME_CLIENTE")).toString(),
+              QStringLiteral("Obras do Norte Lda"));
     EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NOME_DO_ESTADO")).toString(), QStringLiteral("Em curso"));
     // A works without movements reads nothing invoiced and no percentage.
     ASSERT_TRUE(w->MyDataSet->locate(QStringLiteral("ID"), 8));
@@ -215,7 +221,8 @@ TEST_F(AnalisesObrasTest, AMovementListHoldsItsKindOnlyAndAddsUpLikeSql) {
             sql(QByteArray("SELECT COALESCE(SUM(TOTAL_BASE), 0) FROM ") +
                 (detalhe ? "OBRAS_MOVIMENTOS_DETALHE" : "OBRAS_MOVIMENTOS") + " WHERE " + c.condicao);
         EXPECT_DOUBLE_EQ(soma, c.total);
-        if (c.linhas > 0) EXPECT_EQ(w->MyGrid->footerText(QStringLiteral("TOTAL_BASE")), mostrado(*w, "TOTAL_BASE", soma));
+        if (c.linhas > 0)
+            EXPECT_EQ(w->MyGrid->footerText(QStringLiteral("TOTAL_BASE")), mostrado(*w, "TOTAL_BASE", soma));
         w->close();
     }
     // Each row's share of its works' total of its kind, and its amount per square metre.
@@ -246,7 +253,8 @@ TEST_F(AnalisesObrasTest, TheChartNamesItsMonthsAndOffersTheEntity) {
     w->EscolherGruposESeries({QStringLiteral("MES")}, {QStringLiteral("TOTAL_BASE")});
     QStringList meses;
     for (const TCategoriaGrafico& c : a.Categorias(*w->MyDataSet())) meses << c.legenda.toLower();
-    EXPECT_EQ(meses, QStringList({QStringLiteral("fevereiro"), QString::fromUtf8("março"), QStringLiteral("abril")}));
+    EXPECT_EQ(meses, QStringList(
+                         {QStringLiteral("fevereiro"), QString::fromUtf8("março"), QStringLiteral("abril")}));
     w->EscolherGruposESeries({QStringLiteral("ENTIDADE_ID")}, {QStringLiteral("TOTAL_BASE")});
     EXPECT_EQ(a.Categorias(*w->MyDataSet()).size(), 2);
 }

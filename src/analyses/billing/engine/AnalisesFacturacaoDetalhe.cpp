@@ -6,7 +6,7 @@
 using namespace colunas;
 using namespace kv::pivot;
 
-namespace {
+namespace detalhe_facturacao {
 
 const QString kArtigo = QStringLiteral("ARTIGO"), kDoc = QStringLiteral("DOCUMENTO"),
               kId = QString::fromUtf8("IDENTIFICAÇÃO"), kQtd = QStringLiteral("QUANTIDADES"),
@@ -214,7 +214,7 @@ QVector<TCampo> PivotPorGrelhas() {
     return p.campos;
 }
 
-} // namespace
+} // namespace detalhe_facturacao
 
 TAnaliseMembro AnaliseFacturacaoDetalhe(TTipoFacturacao tipo, TDetalheFacturacao detalhe, bool clientes) {
     struct Detalhe {
@@ -228,18 +228,21 @@ TAnaliseMembro AnaliseFacturacaoDetalhe(TTipoFacturacao tipo, TDetalheFacturacao
         {"Grelhas", "GRELHAS", 5, "CORES E TAMANHOS", "DOCUMENTOS_GRELHAS"},
         {"NumSeries", "NUMSERIES", 6, "NÚMEROS DE SÉRIE", "DOCUMENTOS_NUMSERIES"},
         {"Lotes", "LOTES", 7, "LOTES", "DOCUMENTOS_LOTES"}};
-    const Tipo& t = kTipos[int(tipo)];
+    const detalhe_facturacao::Tipo& t = detalhe_facturacao::kTipos[int(tipo)];
     const Detalhe& d = detalhes[int(detalhe)];
 
     TAnaliseMembro m;
     m.chave = QStringLiteral("EnsureHostedAnalise%1%2%3Form")
-                  .arg(QLatin1String(t.chave), QLatin1String(d.chave), lado(clientes, "Cli", "For"));
+                  .arg(QLatin1String(t.chave), QLatin1String(d.chave),
+                       detalhe_facturacao::lado(clientes, "Cli", "For"));
     m.categoria = t.categoria + (clientes ? 0 : 50) + d.categoria;
     m.titulo = QStringLiteral("LISTAGEM DE %1 POR %2 %3")
                    .arg(QString::fromLatin1(clientes ? t.palavra : t.palavraFornecedores),
-                        QString::fromUtf8(d.palavra), lado(clientes, "(CLIENTES)", "(FORNECEDORES)"));
+                        QString::fromUtf8(d.palavra),
+                        detalhe_facturacao::lado(clientes, "(CLIENTES)", "(FORNECEDORES)"));
     m.query = QStringLiteral("ANALISE_%1%2_%3")
-                  .arg(QLatin1String(t.query), QLatin1String(d.query), lado(clientes, "CLI", "FOR"));
+                  .arg(QLatin1String(t.query), QLatin1String(d.query),
+                       detalhe_facturacao::lado(clientes, "CLI", "FOR"));
     m.sql = &AnalysesStatements();
     m.tabela = QLatin1String(d.tabela);
     m.colunaChave = QStringLiteral("ID");
@@ -251,35 +254,38 @@ TAnaliseMembro AnaliseFacturacaoDetalhe(TTipoFacturacao tipo, TDetalheFacturacao
     m.outrasOcultas = true;
     switch (detalhe) {
     case TDetalheFacturacao::Grelhas:
-        m.colunas = PorGrelhas();
+        m.colunas = detalhe_facturacao::PorGrelhas();
         break;
     case TDetalheFacturacao::NumSeries:
-        m.colunas = PorNumSeries();
+        m.colunas = detalhe_facturacao::PorNumSeries();
         break;
     case TDetalheFacturacao::Lotes:
-        m.colunas = PorLotes();
+        m.colunas = detalhe_facturacao::PorLotes();
         break;
     }
+    AjustarLarguras(m.colunas);
     return m;
 }
 
 TAnaliseMembro PivotFacturacaoGrelhas(TTipoFacturacao tipo, bool clientes) {
     static const char* const legendas[3][2] = {
-        {"Análise Dinâmica de Vendas por Cores e Tamanhos", "Análise Dinâmica de Compras por Cores e Tamanhos"},
+        {"Análise Dinâmica de Vendas por Cores e Tamanhos",
+         "Análise Dinâmica de Compras por Cores e Tamanhos"},
         {"Análise Dinâmica de Guias por Cores e Tamanhos (Clientes)",
          "Análise Dinâmica de Guias por Cores e Tamanhos (Fornecedores)"},
         {"Análise Dinâmica de Documentos Diversos por Cores e Tamanhos (Clientes)",
          "Análise Dinâmica de Documentos Diversos por Cores e Tamanhos (Fornecedores)"}};
-    const Tipo& t = kTipos[int(tipo)];
+    const detalhe_facturacao::Tipo& t = detalhe_facturacao::kTipos[int(tipo)];
     TAnaliseMembro m;
     m.chave = QStringLiteral("EnsureHostedAnalisePivot%1Grelhas%2Form")
-                  .arg(QLatin1String(t.chave), lado(clientes, "Cli", "For"));
+                  .arg(QLatin1String(t.chave), detalhe_facturacao::lado(clientes, "Cli", "For"));
     m.categoria = t.categoria + (clientes ? 0 : 50) + 17;
     m.titulo = QString::fromUtf8(legendas[int(tipo)][clientes ? 0 : 1]);
-    m.query = QStringLiteral("ANALISE_%1GRELHAS_%2").arg(QLatin1String(t.query), lado(clientes, "CLI", "FOR"));
+    m.query = QStringLiteral("ANALISE_%1GRELHAS_%2")
+                  .arg(QLatin1String(t.query), detalhe_facturacao::lado(clientes, "CLI", "FOR"));
     m.sql = &AnalysesStatements();
     m.destino = clientes ? 0 : 1;
-    m.camposPivot = PivotPorGrelhas();
+    m.camposPivot = detalhe_facturacao::PivotPorGrelhas();
     return m;
 }
 

@@ -4,6 +4,8 @@
 
 #include "core/analysis/engine/AnaliseMembros.h"
 
+#include <algorithm>
+
 namespace colunas {
 
 using R = TRodape;
@@ -32,13 +34,20 @@ inline TAnaliseColuna col(const char* campo, const char* legenda, const QString&
 }
 
 // An amount: read to the cent, summed in the footers.
-inline TAnaliseColuna valor(const char* campo, const char* legenda, const QString& banda, bool visivel = true) {
+inline TAnaliseColuna valor(const char* campo, const char* legenda, const QString& banda,
+                            bool visivel = true) {
     return col(campo, legenda, banda, R::Soma, 95, visivel, "", kDinheiro);
 }
 
 // A rate: a sum of rates is no figure, so the footers give their average.
-inline TAnaliseColuna taxa(const char* campo, const char* legenda, const QString& banda, bool visivel = true) {
+inline TAnaliseColuna taxa(const char* campo, const char* legenda, const QString& banda,
+                           bool visivel = true) {
     return col(campo, legenda, banda, R::Media, 80, visivel, "", kDinheiro);
+}
+
+// Widens a column whose caption would not fit (about 7 px a capital at the grid's font).
+inline void AjustarLarguras(QVector<TAnaliseColuna>& colunas) {
+    for (TAnaliseColuna& c : colunas) c.largura = std::max(c.largura, int(c.legenda.size()) * 7 + 16);
 }
 
 // Dimensions go to rows, columns or the filter; measures only to the data.

@@ -6,7 +6,7 @@
 using namespace colunas;
 using namespace kv::pivot;
 
-namespace {
+namespace analises_obras {
 
 const char* const kTipoValor = "EditRepository_TipoValor";
 const char* const kTipoMov = "EditRepository_TipoMov";
@@ -120,7 +120,8 @@ const Tipo kTipos[] = {
 };
 
 TAnaliseMembro Movimentos(const Tipo& t) {
-    const QString chave = QStringLiteral("EnsureHostedAnaliseMovimentos%1ObrasForm").arg(QLatin1String(t.sufixo));
+    const QString chave =
+        QStringLiteral("EnsureHostedAnaliseMovimentos%1ObrasForm").arg(QLatin1String(t.sufixo));
     const QByteArray titulo = QByteArray("LISTAGEM DE MOVIMENTOS DE OBRAS ") + t.nome;
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo;
     TAnaliseMembro m = Base(chave, t.lista, titulo.constData(), query.constData());
@@ -183,7 +184,8 @@ TAnaliseMembro Movimentos(const Tipo& t) {
 }
 
 TAnaliseMembro MovimentosPorArtigo(const Tipo& t) {
-    const QString chave = QStringLiteral("EnsureHostedAnaliseMovs%1DetalheObrasForm").arg(QLatin1String(t.sufixo));
+    const QString chave =
+        QStringLiteral("EnsureHostedAnaliseMovs%1DetalheObrasForm").arg(QLatin1String(t.sufixo));
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo + "_DETALHE";
     TAnaliseMembro m = Base(chave, t.porArtigo, t.nomeArtigos, query.constData());
     m.tabela = QStringLiteral("OBRAS_MOVIMENTOS_DETALHE");
@@ -264,8 +266,8 @@ TAnaliseMembro Grafico() {
                 grupo("TIPO_DOC", "TIPO DOC.", true),
                 grupo("MES", "MÊS"),
                 grupo("SEMANA", "SEMANA")};
-    m.series = {serie("TOTAL_BASE", "TOTAL"),         serie("DESCONTO_BASE", "DESCONTO"),
-                serie("VALOR_BASE", "VALOR"),         serie("IMPOSTO_VALOR_BASE", "IMPOSTO"),
+    m.series = {serie("TOTAL_BASE", "TOTAL"),       serie("DESCONTO_BASE", "DESCONTO"),
+                serie("VALOR_BASE", "VALOR"),       serie("IMPOSTO_VALOR_BASE", "IMPOSTO"),
                 serie("T_LIQUIDO_BASE", "LIQUIDO"), serie("TOTAL_M2", "TOTAL M2")};
     return m;
 }
@@ -311,8 +313,7 @@ TAnaliseMembro PivotObras() {
              {"RESULTADO_P", "RESULTADO %"},
              {"RECEBIDO_P", "RECEBIDO %"},
              {"A_RECEBER_P", "A RECEBER %"}})
-        p.val(campo, legenda, true, TResumo::Media,
-              kMedida | (1u << unsigned(TArea::Filtro)));
+        p.val(campo, legenda, true, TResumo::Media, kMedida | (1u << unsigned(TArea::Filtro)));
     const TArea f = TArea::Filtro;
     p.dim("LOCALIZACAO", "LOCALIZAÇÃO", f);
     p.dim("CONCELHO", "CONCELHO", f);
@@ -354,7 +355,8 @@ void FiltrosMovimentos(TCampos& p) {
     p.dim("DIA", "DIA", f, TAgrupamento::DiaSemana, "DATA");
 }
 
-const char* const kLegendasPivots[5] = {"(Custos)", "(Receitas)", "(Orçamentos Compra)", "(Orçamentos Venda)", ""};
+const char* const kLegendasPivots[5] = {"(Custos)", "(Receitas)", "(Orçamentos Compra)", "(Orçamentos Venda)",
+                                        ""};
 const char* const kChavesPivots[5] = {"Custos", "Receitas", "Orcamentos0", "Orcamentos1", ""};
 
 TAnaliseMembro PivotMovimentos(int k) {
@@ -363,8 +365,8 @@ TAnaliseMembro PivotMovimentos(int k) {
     if (*kLegendasPivots[k]) legenda += QByteArray(" ") + kLegendasPivots[k];
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo;
     TAnaliseMembro m = Base(
-        QStringLiteral("EnsureHostedAnalisePivotObrasMovimentos%1Form").arg(QLatin1String(kChavesPivots[k])), 70336,
-        legenda.constData(), query.constData());
+        QStringLiteral("EnsureHostedAnalisePivotObrasMovimentos%1Form").arg(QLatin1String(kChavesPivots[k])),
+        70336, legenda.constData(), query.constData());
     TCampos p;
     p.dim("NOME_DA_OBRA", "NOME DA OBRA", TArea::Linha);
     p.dim("NOME_TIPOVALOR", "NOME TIPO VALOR", TArea::Linha);
@@ -388,9 +390,9 @@ TAnaliseMembro PivotMovimentosPorArtigo(int k) {
     QByteArray legenda = "Análise Dinâmica de Movimentos de Obras por Artigos";
     if (*kLegendasPivots[k]) legenda += QByteArray(" ") + kLegendasPivots[k];
     const QByteArray query = QByteArray("ANALISE_MOVIMENTOS") + t.sufixo + "_DETALHE";
-    TAnaliseMembro m =
-        Base(QStringLiteral("EnsureHostedAnalisePivotObrasMovimentos%1DetalheForm").arg(QLatin1String(kChavesPivots[k])),
-             70337, legenda.constData(), query.constData());
+    TAnaliseMembro m = Base(QStringLiteral("EnsureHostedAnalisePivotObrasMovimentos%1DetalheForm")
+                                .arg(QLatin1String(kChavesPivots[k])),
+                            70337, legenda.constData(), query.constData());
     TCampos p;
     p.dim("NOME_DA_OBRA", "NOME DA OBRA", TArea::Linha);
     p.dim("ANO", "ANO", TArea::Coluna);
@@ -419,13 +421,17 @@ TAnaliseMembro PivotMovimentosPorArtigo(int k) {
     return m;
 }
 
-} // namespace
+} // namespace analises_obras
 
 QVector<TAnaliseMembro> AnalisesObras() {
     // The in-line list is the same rows under a key of its own: a window and a filter apart.
-    QVector<TAnaliseMembro> out{ListagemObras(obras::kListagem), ListagemObras(obras::kListagemEmbutida)};
-    for (const Tipo& t : kTipos) out << Movimentos(t) << MovimentosPorArtigo(t);
-    out << Grafico() << PivotObras();
-    for (int k = 0; k < 5; ++k) out << PivotMovimentos(k) << PivotMovimentosPorArtigo(k);
+    QVector<TAnaliseMembro> out{analises_obras::ListagemObras(obras::kListagem),
+                                analises_obras::ListagemObras(obras::kListagemEmbutida)};
+    for (const analises_obras::Tipo& t : analises_obras::kTipos)
+        out << analises_obras::Movimentos(t) << analises_obras::MovimentosPorArtigo(t);
+    out << analises_obras::Grafico() << analises_obras::PivotObras();
+    for (TAnaliseMembro& m : out) AjustarLarguras(m.colunas);
+    for (int k = 0; k < 5; ++k)
+        out << analises_obras::PivotMovimentos(k) << analises_obras::PivotMovimentosPorArtigo(k);
     return out;
 }
