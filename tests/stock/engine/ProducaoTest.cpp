@@ -331,6 +331,41 @@ TEST_F(ProducaoTest, SavedTwiceKeepsOneSetOfRowsAndLoadsSerialsApart) {
     EXPECT_EQ(doc->TblMemDocTempos()->recordCount(), 1);
 }
 
+TEST_F(ProducaoTest, ComponentPriceFromTheArticlesColumnOfTheCode) {
+    exec(QStringLiteral("INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, PRECO_VENDA3) "
+                        "VALUES ('A', 4, 6, 9);"));
+    struct Caso {
+        const char* what;
+        int codigo;
+        QString un;
+        double preco;
+    };
+    const Caso casos[] = {
+        {"the purchase price", -2, "", 6},
+        {"the cost", -1, "", 4},
+        {"a sale price", 3, "", 9},
+        {"the type's price, none: the cost", 0, "", 4},
+        {"any other code: the cost", 7, "", 4},
+        {"a box of the article's units: the price of one", -1, "CX", 4.0 / 12},
+    };
+    nova({.qtd = 1}, {{1, "A", 1, 0}});
+    MemTable* l = t->MemLinhas;
+    l->first();
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A"), false));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        l->edit();
+        doc->BeginWorking();
+        l->setValue("Un", c.un);
+        l->setValue("Uni2", QStringLiteral("CX"));
+        l->setValue("QtdFactor", c.un.isEmpty() ? 1.0 : 12.0);
+        doc->EndWorking();
+        doc->SetPrecoLinha(c.codigo);
+        EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), c.preco);
+        l->cancel();
+    }
+}
+
 TEST_F(ProducaoTest, HeaderSignFollowsTheCurrentAccountSide) {
     struct Caso {
         const char* tipo;
@@ -403,6 +438,8 @@ TEST_F(ProducaoTest, ClosingWritesEachFamilyOfStockRows) {
         std::vector<CelulaP> celulas;
         QStringList series; // component S numbers at line 3
         QStringList movimentos;
+        QStringList produto{}; // the product's numbers
+        double maoObra = 0;
     };
     const ComponenteP a{1, "A", 2, 12.5};
     const ComponenteP ref{2, "G", 1, 3, 2, true, "GAZM", "AZUL", "M"};
@@ -435,12 +472,26 @@ TEST_F(ProducaoTest, ClosingWritesEachFamilyOfStockRows) {
          {"2|G|GVD|VERDE|1|0|-1|3|3|12.5|12.5"}},
         {"undone: every sign reversed", "DES", {}, {a}, {}, {},
          {"1|P|P||0|0|-1|10|10|25|25", "2|A|A||0|0|1|2|20|12.5|12.5"}},
+        {"the product's serial number at the unit value, not rounded",
+         "PRD",
+         {.qtd = 3},
+         {{1, "A", 1, 0}},
+         {},
+         {},
+         {"1|P|P||0|0|1|3|3|3.33|3.33", "2|A|A||0|0|-1|1|3|0|0", "1|P|P-1||0|1|1|1|1|3.333333333|3.333333"},
+         {"P-1"},
+         10},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
         tipo(QString::fromLatin1(c.tipo));
         nova(c.cabecalho, c.linhas, c.celulas);
         for (const QString& n : c.series) serie(doc->TblMemLinhasNumSeries(), "S", n, 3, 2);
+        for (const QString& n : c.produto) serie(doc->TblMemDocNumSeries(), "P", n, -1, 1);
+        if (c.maoObra != 0) {
+            m()->setValue("CUSTO_MAO_OBRA", c.maoObra);
+            doc->CalcularTotais();
+        }
         ASSERT_TRUE(fechar()) << shown();
         EXPECT_EQ(estado(), QStringLiteral("1"));
         QStringList esperado = c.movimentos;
