@@ -8,6 +8,7 @@
 #include "platform/db/Db.h"
 #include "stock/engine/Encomenda.h"
 #include "stock/engine/EncomendasMovs.h"
+#include "stock/engine/Inventario.h"
 #include "stock/engine/Producao.h"
 
 #include <QDebug>
@@ -51,4 +52,6 @@ void RegisterStockEngine() {
     TCategoriaReabertura producoes;
     producoes.procedimento = [](int) { return QStringLiteral("ANULAR_PRODUCAO"); };
     RegistarReabertura(9, producoes);
+    // Inventories: the reopen window already refuses them.
+    TDocKind::Registar(InventariosKind());
 }

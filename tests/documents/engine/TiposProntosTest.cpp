@@ -67,14 +67,15 @@ const QString kComuns = QStringLiteral(
     "T.DOC_SERIES = 1 AND T.DECIMAIS_PRECO = 2 AND T.DECIMAIS_QTD = 2 AND T.DECIMAIS_TOTAIS = 2 AND "
     "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1");
 
-// A new company also gets the production type the later kinds ship (the set's own
-// upgrade gives the twelve alone; the production's upgrade adds it after).
-const QString kProducao = QStringLiteral("OP|9|0|-|1|-1|0|1|0|-9|-9|0|0|0");
+// A new company also gets the production and inventory types the later kinds ship (the
+// set's own upgrade gives the twelve alone; their upgrade adds them after).
+const QStringList kProducaoInventario = {QStringLiteral("INV|11|0|-|1|-1|0|1|0|-9|-9|0|0|0"),
+                                         QStringLiteral("OP|9|0|-|1|-1|0|1|0|-9|-9|0|0|0")};
 
 void expectReadySet(Database& company, bool comProducao = false) {
     QStringList tipos = kTipos;
     if (comProducao) {
-        tipos << kProducao;
+        tipos << kProducaoInventario;
         std::sort(tipos.begin(), tipos.end());
     }
     EXPECT_EQ(rows(company, kColunas), tipos);
