@@ -121,28 +121,6 @@ BEGIN
                         '', '', 0, 0, 1, :QTD, :UN, :QF, ABS(:D), :P, 0, 0, 0, :P, SIGN(:D), 0, 0, :OPERADOR);
         END
 
-        -- Each size/colour row with its own difference.
-        FOR SELECT UPPER(G.REFERENCIA), COALESCE(G.HOR, ''), COALESCE(G.VER, ''),
-                   ARREDONDAR(COALESCE(G.QTD_TOTAL, 0) - COALESCE(G.QTD_STOCK, 0), 6)
-              FROM DOC_INVENTARIO_GRELHAS G
-             WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
-               AND G.LINHA = :LINHA AND COALESCE(G.REFERENCIA, '') <> ''
-             ORDER BY G.ORDEM, G.ID
-              INTO :COD, :HOR, :VER, :D
-        DO
-            IF (D <> 0) THEN
-            BEGIN
-                INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
-                                              ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE,
-                                              IS_LOTE, QTD, UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1,
-                                              DESCONTO_2, DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO,
-                                              OPERADOR)
-                VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
-                        EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :COD, :HOR, :VER, 1, 0, 0, ABS(:D), :UN,
-                        1, ABS(:D), :P, 0, 0, 0, :P, SIGN(:D), 0, 0, :OPERADOR);
-                RESULTADO = 1;
-            END
-
         -- The count is the truth for the warehouse's serial numbers.
         IF (SERIES = 1) THEN
         BEGIN
@@ -180,6 +158,37 @@ BEGIN
                         0, :P, -1, 0, 0, :OPERADOR);
         END
     END
+
+    -- Each size/colour row with its own difference, in one pass (its line by the key).
+    FOR SELECT G.LINHA, UPPER(G.CODIGO), UPPER(G.REFERENCIA), COALESCE(G.HOR, ''), COALESCE(G.VER, ''),
+               ARREDONDAR(COALESCE(G.QTD_TOTAL, 0) - COALESCE(G.QTD_STOCK, 0), 6),
+               COALESCE(IIF(L.ARMAZEM_ID > 0, L.ARMAZEM_ID, NULL), IIF(G.ARMAZEM_ID > 0, G.ARMAZEM_ID, NULL),
+                        IIF(:ARMAZEM_DOC > 0, :ARMAZEM_DOC, NULL), :TIPO_ARMAZEM),
+               COALESCE(L.PRECO_BASE, G.PRECO_BASE, 0), L.UNIDADE
+          FROM DOC_INVENTARIO_GRELHAS G
+          LEFT JOIN DOC_INVENTARIO_LINHAS L
+            ON L.TIPO_DOC = G.TIPO_DOC AND L.SERIE = G.SERIE AND L.ANO = G.ANO AND L.NUMERO = G.NUMERO
+           AND L.LINHA = G.LINHA
+         WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
+           AND COALESCE(G.REFERENCIA, '') <> '' AND COALESCE(G.CODIGO, '') <> ''
+         ORDER BY G.LINHA, G.ORDEM, G.ID
+          INTO :LINHA, :ARTIGO, :COD, :HOR, :VER, :D, :W, :P, :UN
+    DO
+        IF (D <> 0) THEN
+        BEGIN
+            IF (W IS NULL OR W <= 0) THEN
+                EXCEPTION E_SEM_ARMAZEM
+                    'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
+            INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
+                                          ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE,
+                                          IS_LOTE, QTD, UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1,
+                                          DESCONTO_2, DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO,
+                                          OPERADOR)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
+                    EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :COD, :HOR, :VER, 1, 0, 0, ABS(:D), :UN,
+                    1, ABS(:D), :P, 0, 0, 0, :P, SIGN(:D), 0, 0, :OPERADOR);
+            RESULTADO = 1;
+        END
 END^
 
 SET TERM ; ^
