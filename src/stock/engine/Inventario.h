@@ -26,6 +26,7 @@ public:
     // Every line's stock read again (one read per warehouse) and its difference with it.
     void LerStocksDasLinhas();
 
+    using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
     void SetLoadLinhasFields() override;
     bool SetSaveLinhasFields() override;

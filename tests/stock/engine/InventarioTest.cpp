@@ -363,3 +363,25 @@ TEST_F(InventarioTest, AClosedCountLeftUnappliedIsPostedAtOpeningAndOneKeyPerNum
                                chave())
                     .startsWith(QStringLiteral("ERRO")));
 }
+
+// An open count is shown against the stock as it stands when it is opened; a closed one
+// keeps the stock and difference it was closed with.
+TEST_F(InventarioTest, AnOpenCountReadsTheStockAgainAClosedOneKeepsItsOwn) {
+    exec(StockInicial("A", "A", "A", 10));
+    nova({{1, "A", 7, 0}});
+    doc->LerStocksDasLinhas();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 12 WHERE CODIGO = 'A';"));
+    MemTable* l = t->MemLinhas;
+    const auto diferenca = [&] {
+        l->first();
+        return QStringLiteral("%1|%2").arg(l->value("QtdStk").toDouble()).arg(l->value("QTD_APURADA").toDouble());
+    };
+    m()->edit();
+    doc->LoadLinhas();
+    EXPECT_EQ(diferenca(), QStringLiteral("12|-5"));
+    ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << shown();
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 20 WHERE CODIGO = 'A';"));
+    doc->LoadLinhas();
+    EXPECT_EQ(diferenca(), QStringLiteral("12|-5"));
+}
