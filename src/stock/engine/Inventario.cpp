@@ -211,8 +211,38 @@ void TInventarios::SetLoadLinhasFields() {
         if (Has(st, Campo(de))) SetIf(l, Campo(para), st->value(Campo(de)));
 }
 
+void TInventarios::SetLoadGrelhasFields() {
+    TDocumento::SetLoadGrelhasFields();
+    DataSet* st = fTblDocGrelhas;
+    MemTable* g = fTblMemDocGrelhas;
+    for (const char* f : {"QTD_FACTOR", "QTD_TOTAL", "QTD_STOCK", "QTD_APURADA"})
+        if (Has(st, Campo(f))) SetIf(g, Campo(f), st->value(Campo(f)));
+}
+
+void TInventarios::SetExtraInfo() {
+    TDocumento::SetExtraInfo();
+    MemTable* l = fTblMemDocLinhas;
+    if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
+    const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+    l->setValue(QStringLiteral("QtdStk"),
+                artigo.isEmpty() || armazem.isNull()
+                    ? 0.0
+                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false, false,
+                                     ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
+                          .toDouble());
+}
+
 void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
-    TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+    struct Carga {
+        bool& f;
+        explicit Carga(bool& flag) : f(flag) { f = true; }
+        ~Carga() { f = false; }
+    };
+    {
+        Carga carga(fCarregandoLinhas);
+        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+    }
     // An open count is shown against the stock as it stands now; a closed one keeps its own.
     if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked()) LerStocksDasLinhas();
 }

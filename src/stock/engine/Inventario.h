@@ -29,6 +29,10 @@ public:
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
     void SetLoadLinhasFields() override;
+    void SetLoadGrelhasFields() override;
+    // The article's data, then the stock of the line's article and warehouse (an open
+    // count's load reads every line's stock at once instead).
+    void SetExtraInfo() override;
     bool SetSaveLinhasFields() override;
     bool SetSaveGrelhasFields() override;
     bool SaveReferenciasEmGrelha() override;
@@ -68,5 +72,6 @@ public:
     static bool LinhaVazia(kv::DataSet* ALinha);
 
 private:
+    bool fCarregandoLinhas = false;
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 };

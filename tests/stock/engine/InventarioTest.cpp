@@ -385,3 +385,20 @@ TEST_F(InventarioTest, AnOpenCountReadsTheStockAgainAClosedOneKeepsItsOwn) {
     doc->LoadLinhas();
     EXPECT_EQ(diferenca(), QStringLiteral("12|-5"));
 }
+
+// An article typed into a line brings the stock of its warehouse.
+TEST_F(InventarioTest, ATypedArticleBringsItsStock) {
+    exec(StockInicial("A", "A", "A", 10));
+    nova({});
+    MemTable* l = t->MemLinhas;
+    l->append();
+    doc->InitTblMemDocLinhas();
+    l->setValue("Codigo", QStringLiteral("A"));
+    l->setValue("REF_ARTIGO", QStringLiteral("A"));
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A"), false));
+    doc->SetExtraInfo();
+    EXPECT_DOUBLE_EQ(l->value("QtdStk").toDouble(), 10);
+    l->setValue("Armazem", 2);
+    doc->SetExtraInfo();
+    EXPECT_DOUBLE_EQ(l->value("QtdStk").toDouble(), 0);
+}
