@@ -54,23 +54,28 @@ struct Empresa {
 
     Empresa() {
         RegisterStockEngine();
-        instalacao.run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, "
-                                      "ARMAZEM_ID) VALUES ('INB', 'Inventário', 11, 0, 1, 1)"));
+        instalacao.run(
+            QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, "
+                           "ARMAZEM_ID) VALUES ('INB', 'Inventário', 11, 0, 1, 1)"));
         // The articles with their stock in warehouse 1 (and all warehouses); the last
         // lines are references of the grid articles.
-        instalacao.run(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-            "WHILE (I < %1) DO BEGIN INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES ('G' || :I, 'Grelha', 1); "
-            "I = I + 1; END I = 0; "
-            "WHILE (I < %2) DO BEGIN "
-            "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('I' || LPAD(:I, 5, '0'), 'Artigo'); "
-            "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-            "SELECT IIF(:I >= %3, 'G' || MOD(:I, %1), 'I' || LPAD(:I, 5, '0')), 'I' || LPAD(:I, 5, '0'), W.W, 0, "
-            "IIF(:I >= %3, 1, 0), 0, 1 + MOD(:I, 7) FROM (SELECT 0 AS W FROM RDB$DATABASE UNION ALL SELECT 1 FROM "
-            "RDB$DATABASE) W; I = I + 1; END END")
-                           .arg(kGrelhas)
-                           .arg(kLinhas)
-                           .arg(kLinhas - kReferencias));
+        instalacao.run(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                           "WHILE (I < %1) DO BEGIN INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES "
+                           "('G' || :I, 'Grelha', 1); "
+                           "I = I + 1; END I = 0; "
+                           "WHILE (I < %2) DO BEGIN "
+                           "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('I' || LPAD(:I, 5, '0'), 'Artigo'); "
+                           "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                           "IS_REFERENCIA, IS_LOTE, STOCK) "
+                           "SELECT IIF(:I >= %3, 'G' || MOD(:I, %1), 'I' || LPAD(:I, 5, '0')), 'I' || "
+                           "LPAD(:I, 5, '0'), W.W, 0, "
+                           "IIF(:I >= %3, 1, 0), 0, 1 + MOD(:I, 7) FROM (SELECT 0 AS W FROM RDB$DATABASE "
+                           "UNION ALL SELECT 1 FROM "
+                           "RDB$DATABASE) W; I = I + 1; END END")
+                .arg(kGrelhas)
+                .arg(kLinhas)
+                .arg(kLinhas - kReferencias));
     }
     bool falhou(benchmark::State& state) {
         if (instalacao.mensagens.isEmpty()) return false;
@@ -177,15 +182,17 @@ void BM_FecharInventarioCru(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         db::Transaction tr(dbw, db::TransactionOptions::writing());
         tr.start();
-        db::Query cab(tr, QStringLiteral("INSERT INTO DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
-                                         "ARMAZEM_ID, TIPO_STK) VALUES ('INB', 'A', :Y, :N, CURRENT_DATE, 1, 1, 1)"));
+        db::Query cab(
+            tr, QStringLiteral("INSERT INTO DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, "
+                               "ARMAZEM_ID, TIPO_STK) VALUES ('INB', 'A', :Y, :N, CURRENT_DATE, 1, 1, 1)"));
         cab.setParam(QStringLiteral("Y"), ano);
         cab.setParam(QStringLiteral("N"), numero);
         cab.execute();
-        db::Query lin(tr, QStringLiteral("INSERT INTO DOC_INVENTARIO_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, "
-                                         "CODIGO, REF_ARTIGO, IS_REFERENCIA, ARMAZEM_ID, QTD, QTD_TOTAL, QTD_STOCK, "
-                                         "QTD_APURADA, PRECO, PRECO_BASE, TIPO_STK) VALUES ('INB', 'A', :Y, :N, :L, "
-                                         ":C, :A, :R, 1, :Q, :Q, :S, :D, 2, 2, 1)"));
+        db::Query lin(
+            tr, QStringLiteral("INSERT INTO DOC_INVENTARIO_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, "
+                               "CODIGO, REF_ARTIGO, IS_REFERENCIA, ARMAZEM_ID, QTD, QTD_TOTAL, QTD_STOCK, "
+                               "QTD_APURADA, PRECO, PRECO_BASE, TIPO_STK) VALUES ('INB', 'A', :Y, :N, :L, "
+                               ":C, :A, :R, 1, :Q, :Q, :S, :D, 2, 2, 1)"));
         for (int i = 0; i < kLinhas; ++i) {
             const bool referencia = i >= kLinhas - kReferencias;
             lin.setParam(QStringLiteral("Y"), ano);
@@ -201,30 +208,32 @@ void BM_FecharInventarioCru(benchmark::State& state) {
         }
         g_cruLinhas += kvbench::secondsSince(t0);
         t0 = std::chrono::steady_clock::now();
-        db::Query movs(tr, QStringLiteral(
-                               "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, LINHA, ARMAZEM_ID, "
-                               "ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD, QTD_TOTAL, "
-                               "PRECO, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO) "
-                               "SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CURRENT_DATE, L.LINHA, 1, L.REF_ARTIGO, "
-                               "L.CODIGO, '', '', L.IS_REFERENCIA, 0, 0, L.QTD, ABS(L.QTD_APURADA), 2, 2, "
-                               "SIGN(L.QTD_APURADA), 1, 0 FROM DOC_INVENTARIO_LINHAS L WHERE L.TIPO_DOC = 'INB' AND "
-                               "L.SERIE = 'A' AND L.ANO = :Y AND L.NUMERO = :N AND L.QTD_APURADA <> 0"));
+        db::Query movs(
+            tr, QStringLiteral(
+                    "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, LINHA, ARMAZEM_ID, "
+                    "ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD, QTD_TOTAL, "
+                    "PRECO, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO) "
+                    "SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CURRENT_DATE, L.LINHA, 1, L.REF_ARTIGO, "
+                    "L.CODIGO, '', '', L.IS_REFERENCIA, 0, 0, L.QTD, ABS(L.QTD_APURADA), 2, 2, "
+                    "SIGN(L.QTD_APURADA), 1, 0 FROM DOC_INVENTARIO_LINHAS L WHERE L.TIPO_DOC = 'INB' AND "
+                    "L.SERIE = 'A' AND L.ANO = :Y AND L.NUMERO = :N AND L.QTD_APURADA <> 0"));
         movs.setParam(QStringLiteral("Y"), ano);
         movs.setParam(QStringLiteral("N"), numero);
         movs.execute();
         g_cruMovs += kvbench::secondsSince(t0);
         t0 = std::chrono::steady_clock::now();
-        db::Query stock(tr, QStringLiteral(
-                                "MERGE INTO STOCK_ARMAZENS S USING (SELECT M.ARTIGO_ID, M.CODIGO, M.IS_REFERENCIA, "
-                                "W.W AS ARMAZEM_ID, SUM(M.QTD_TOTAL * M.STK_DELTA) AS D FROM STOCK_MOVIMENTOS M "
-                                "CROSS JOIN (SELECT 0 AS W FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE) W "
-                                "WHERE M.TIPO_DOC = 'INB' AND M.SERIE = 'A' AND M.ANO = :Y AND M.NUMERO = :N AND "
-                                "M.ANULADO = 0 GROUP BY 1, 2, 3, 4) X ON (S.ARTIGO_ID = X.ARTIGO_ID AND S.CODIGO = "
-                                "X.CODIGO AND S.ARMAZEM_ID = X.ARMAZEM_ID AND S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = "
-                                "X.IS_REFERENCIA AND S.IS_LOTE = 0) WHEN MATCHED THEN UPDATE SET S.STOCK = "
-                                "S.STOCK + X.D WHEN NOT MATCHED THEN INSERT (ARTIGO_ID, CODIGO, ARMAZEM_ID, "
-                                "IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) VALUES (X.ARTIGO_ID, X.CODIGO, "
-                                "X.ARMAZEM_ID, 0, X.IS_REFERENCIA, 0, X.D)"));
+        db::Query stock(
+            tr, QStringLiteral(
+                    "MERGE INTO STOCK_ARMAZENS S USING (SELECT M.ARTIGO_ID, M.CODIGO, M.IS_REFERENCIA, "
+                    "W.W AS ARMAZEM_ID, SUM(M.QTD_TOTAL * M.STK_DELTA) AS D FROM STOCK_MOVIMENTOS M "
+                    "CROSS JOIN (SELECT 0 AS W FROM RDB$DATABASE UNION ALL SELECT 1 FROM RDB$DATABASE) W "
+                    "WHERE M.TIPO_DOC = 'INB' AND M.SERIE = 'A' AND M.ANO = :Y AND M.NUMERO = :N AND "
+                    "M.ANULADO = 0 GROUP BY 1, 2, 3, 4) X ON (S.ARTIGO_ID = X.ARTIGO_ID AND S.CODIGO = "
+                    "X.CODIGO AND S.ARMAZEM_ID = X.ARMAZEM_ID AND S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = "
+                    "X.IS_REFERENCIA AND S.IS_LOTE = 0) WHEN MATCHED THEN UPDATE SET S.STOCK = "
+                    "S.STOCK + X.D WHEN NOT MATCHED THEN INSERT (ARTIGO_ID, CODIGO, ARMAZEM_ID, "
+                    "IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) VALUES (X.ARTIGO_ID, X.CODIGO, "
+                    "X.ARMAZEM_ID, 0, X.IS_REFERENCIA, 0, X.D)"));
         stock.setParam(QStringLiteral("Y"), ano);
         stock.setParam(QStringLiteral("N"), numero);
         stock.execute();
@@ -265,18 +274,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const double motor = g_eliminar + g_gravar + g_lancar;
     if (motor > 0 && g_cru > 0) {
-        std::printf("an inventory of %d lines (%d with a difference): the engine %.0f ms, the raw work %.0f ms, "
-                    "ratio %.2f (goal <= 2)\n",
-                    kLinhas, kLinhas - kIguais, motor * 1e3, g_cru * 1e3, motor / g_cru);
+        std::printf(
+            "an inventory of %d lines (%d with a difference): the engine %.0f ms, the raw work %.0f ms, "
+            "ratio %.2f (goal <= 2)\n",
+            kLinhas, kLinhas - kIguais, motor * 1e3, g_cru * 1e3, motor / g_cru);
         std::printf("  engine: empty lines %.0f%%, closing save and procedure %.0f%%, stock posting %.0f%%\n",
                     100 * g_eliminar / motor, 100 * g_gravar / motor, 100 * g_lancar / motor);
-        std::printf("  raw: line inserts %.0f%%, movement rows %.0f%%, stock %.0f%%\n", 100 * g_cruLinhas / g_cru,
-                    100 * g_cruMovs / g_cru, 100 * g_cruStock / g_cru);
+        std::printf("  raw: line inserts %.0f%%, movement rows %.0f%%, stock %.0f%%\n",
+                    100 * g_cruLinhas / g_cru, 100 * g_cruMovs / g_cru, 100 * g_cruStock / g_cru);
     }
     if (g_pico10 > 0 && g_pico50 > 0)
-        std::printf("peak memory: %ld kB at 10000 lines, %ld kB at %d lines (%.2f kB per line beyond the first "
-                    "10000)\n",
-                    g_pico10, g_pico50, kLinhas, static_cast<double>(g_pico50 - g_pico10) / (kLinhas - 10000));
+        std::printf(
+            "peak memory: %ld kB at 10000 lines, %ld kB at %d lines (%.2f kB per line beyond the first "
+            "10000)\n",
+            g_pico10, g_pico50, kLinhas, static_cast<double>(g_pico50 - g_pico10) / (kLinhas - 10000));
     benchmark::Shutdown();
     g_empresa.reset();
     db::shutdownClient();

@@ -76,7 +76,8 @@ const TDocKind& InventariosKind() {
 
 bool TInventarios::LinhaVazia(DataSet* l) {
     return ValorInv(l, "QTD_APURADA") == 0 && ValorInv(l, "QtdStk") == 0 &&
-           !ValueOf(l, QStringLiteral("Tem_Lotes")).toBool() && !ValueOf(l, QStringLiteral("Tem_Series")).toBool();
+           !ValueOf(l, QStringLiteral("Tem_Lotes")).toBool() &&
+           !ValueOf(l, QStringLiteral("Tem_Series")).toBool();
 }
 
 // ---------------------------------------------------------------- defaults and arithmetic
@@ -115,7 +116,8 @@ void TInventarios::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("Parent_Linha"), -1);
     SetIf(l, QStringLiteral("ReadOnly"), false);
     if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
-        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"}) SetIf(l, Campo(f), false);
+        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
+            SetIf(l, Campo(f), false);
         for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, Campo(f), QString());
     }
 }
@@ -228,8 +230,8 @@ void TInventarios::SetExtraInfo() {
     l->setValue(QStringLiteral("QtdStk"),
                 artigo.isEmpty() || armazem.isNull()
                     ? 0.0
-                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false, false,
-                                     ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
+                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false,
+                                     false, ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
                           .toDouble());
 }
 
@@ -256,7 +258,8 @@ void TInventarios::LerStocksDasLinhas() {
     v.attachTo(l);
     v.open();
     for (v.first(); !v.eof(); v.next())
-        if (!ValueOf(&v, QStringLiteral("Armazem")).isNull()) armazens.insert(ValueOf(&v, QStringLiteral("Armazem")).toInt());
+        if (!ValueOf(&v, QStringLiteral("Armazem")).isNull())
+            armazens.insert(ValueOf(&v, QStringLiteral("Armazem")).toInt());
     QHash<int, QHash<QString, double>> stocks;
     {
         db::Transaction tr(m->database(), db::TransactionOptions::reading());
@@ -266,8 +269,9 @@ void TInventarios::LerStocksDasLinhas() {
             q.execute();
             QHash<QString, double>& doArmazem = stocks[w];
             while (q.next())
-                doArmazem.insert(ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
-                                 q.value(3).toDouble());
+                doArmazem.insert(
+                    ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
+                    q.value(3).toDouble());
         }
         tr.commit();
     }
@@ -313,8 +317,8 @@ bool TInventarios::SetSaveGrelhasFields() {
     MemTable* g = fTblMemDocGrelhas;
     DataSet* m = fTblDocMaster;
     if (!st || !IsOpen(g) || !m) return false;
-    for (const char* f : {"ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "DATA", "SERIE", "MOEDA_ID", "CAMBIO",
-                          "FILIAL"})
+    for (const char* f :
+         {"ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "DATA", "SERIE", "MOEDA_ID", "CAMBIO", "FILIAL"})
         SetIf(st, Campo(f), ValueOf(m, Campo(f)));
     for (const char* f : {"CODIGO", "REFERENCIA", "HOR", "VER", "QTD", "LINHA", "ORDEM"})
         SetIf(st, Campo(f), ValueOf(g, Campo(f)));
@@ -393,7 +397,8 @@ bool TInventarios::SetSaveDocMasterFields(bool) {
 
 void TInventarios::SetDocFieldFormats() {
     TDocumento::SetDocFieldFormats();
-    for (const char* f : {"QtdStk", "QTD_APURADA"}) SetFieldFormat(FieldOf(fTblMemDocLinhas, Campo(f)), Doc_QDecimais());
+    for (const char* f : {"QtdStk", "QTD_APURADA"})
+        SetFieldFormat(FieldOf(fTblMemDocLinhas, Campo(f)), Doc_QDecimais());
 }
 
 bool TInventarios::SaveTables() {
@@ -499,7 +504,8 @@ bool TInventarios::SaveLinhasToStkMovs() {
         return true;
     } catch (const std::exception& e) {
         if (!IsGravando() && tr.isActive()) tr.rollback();
-        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!"), &e);
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!"),
+                    &e);
         return false;
     }
 }
@@ -517,7 +523,8 @@ bool TInventarios::SaveLotesToStkMovs() {
 }
 
 bool TInventarios::SaveOtherTables() {
-    return SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveNumSeriesToStkMovs() && SaveLotesToStkMovs();
+    return SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveNumSeriesToStkMovs() &&
+           SaveLotesToStkMovs();
 }
 
 bool TInventarios::Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem) {

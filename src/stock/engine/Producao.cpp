@@ -158,11 +158,13 @@ void TProducao::CreateTblMemDocNumSeries() {
     t->createFieldsFrom(*fTblDocNumSeries);
     Indices(*t, {"NUMSERIE", "CODIGO", "LINHA", "NUMSERIE;LINHA", "CODIGO;LINHA", "CODIGO;NUMSERIE",
                  "NUMSERIE_ORIGEM"});
-    if (t->indexNames().contains(QStringLiteral("CODIGO;NUMSERIE"))) t->setIndexName(QStringLiteral("CODIGO;NUMSERIE"));
+    if (t->indexNames().contains(QStringLiteral("CODIGO;NUMSERIE")))
+        t->setIndexName(QStringLiteral("CODIGO;NUMSERIE"));
     auto* v = new MemTable(this);
     v->attachTo(t);
     Indices(*v, {"NUMSERIE", "CODIGO", "LINHA", "CODIGO;LINHA", "CODIGO;NUMSERIE"});
-    if (v->indexNames().contains(QStringLiteral("CODIGO;NUMSERIE"))) v->setIndexName(QStringLiteral("CODIGO;NUMSERIE"));
+    if (v->indexNames().contains(QStringLiteral("CODIGO;NUMSERIE")))
+        v->setIndexName(QStringLiteral("CODIGO;NUMSERIE"));
     fTblMemLinhasNumSeries = t;
     fTblMemLinhasTempNumSeries = v;
 }
@@ -188,8 +190,8 @@ void TProducao::InitTblDocMaster() {
     FibDataSet* m = fTblDocMaster;
     if (!m || !m->isEditing()) return;
     SetIf(m, QStringLiteral("DATA_ABERTURA"), QDateTime::currentDateTime());
-    for (const char* f : {"CUSTO_ARTIGOS", "CUSTO_ARTIGOS_BASE", "CUSTO_MAO_OBRA", "CUSTO_MAO_OBRA_BASE", "TOTAL",
-                          "TOTAL_BASE"})
+    for (const char* f : {"CUSTO_ARTIGOS", "CUSTO_ARTIGOS_BASE", "CUSTO_MAO_OBRA", "CUSTO_MAO_OBRA_BASE",
+                          "TOTAL", "TOTAL_BASE"})
         SetIf(m, S(f), 0.0);
     for (const char* f : {"QTD", "QTD_FACTOR", "QTD_TOTAL"}) SetIf(m, S(f), 1.0);
     for (const char* f : {"LINHAS", "TAREFAS"}) SetIf(m, S(f), 0);
@@ -224,7 +226,8 @@ void TProducao::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("MovStk"), false);
     SetIf(l, QStringLiteral("QtdFactor"), 1.0);
     if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
-        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"}) SetIf(l, S(f), false);
+        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
+            SetIf(l, S(f), false);
         for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, S(f), QString());
     }
 }
@@ -281,8 +284,8 @@ void TProducao::CalcularDocLinhaChanges(MemTable* ADataSet) {
     Trabalho t(this);
     UpdateQtdFactor(l);
     // The line's quantity is per product unit; its total is for the whole production.
-    const double qtdTotal =
-        GetQtdGeral(l) * NumDe(l, "QtdFactor") * ValueOf(fTblDocMaster, QStringLiteral("QTD_TOTAL")).toDouble();
+    const double qtdTotal = GetQtdGeral(l) * NumDe(l, "QtdFactor") *
+                            ValueOf(fTblDocMaster, QStringLiteral("QTD_TOTAL")).toDouble();
     l->setValue(QStringLiteral("QtdTotal"), qtdTotal);
     l->setValue(QStringLiteral("Qtd"), RoundToDecimals(Doc_QDecimais(), NumDe(l, "Qtd")));
     const double custoUn = RoundToDecimals(Doc_PDecimais(), NumDe(l, "Custo_Un"));
@@ -488,12 +491,14 @@ void TProducao::SetDocFieldFormats() {
     DataSet* l = fTblMemDocLinhas;
     DataSet* m = fTblDocMaster;
     SetFieldFormat(FieldOf(l, QStringLiteral("Qtd")), Doc_QDecimais());
-    for (const char* f : {"Preco", "Custo_Un", "Custo_Total"}) SetFieldFormat(FieldOf(l, S(f)), Doc_PDecimais());
+    for (const char* f : {"Preco", "Custo_Un", "Custo_Total"})
+        SetFieldFormat(FieldOf(l, S(f)), Doc_PDecimais());
     SetFieldFormat(FieldOf(l, QStringLiteral("Total")), Doc_TDecimais());
     for (const char* f : {"TOTAL", "CUSTO_ARTIGOS", "CUSTO_MAO_OBRA", "TOTAL_UN", "CUSTO_ARTIGOS_UN",
                           "CUSTO_MAO_OBRA_UN", "TOTAL_BASE", "CUSTO_ARTIGOS_BASE", "CUSTO_MAO_OBRA_BASE"})
         SetFieldFormat(FieldOf(m, S(f)), Doc_TDecimais());
-    for (const char* f : {"QTD_TOTAL", "QTD", "QTD_FACTOR"}) SetFieldFormat(FieldOf(m, S(f)), Doc_QDecimais());
+    for (const char* f : {"QTD_TOTAL", "QTD", "QTD_FACTOR"})
+        SetFieldFormat(FieldOf(m, S(f)), Doc_QDecimais());
 }
 
 void TProducao::SetLoadLinhasFields() {
@@ -605,8 +610,8 @@ bool TProducao::SetSaveTemposFields(DataSet* ADataSet) {
         SetIf(st, QStringLiteral("SEMANA"), d.weekNumber());
     }
     for (const char* f : {"NUMERO", "TIPO_DOC", "SERIE", "DATA"}) SetIf(st, S(f), ValueOf(m, S(f)));
-    for (const char* f :
-         {"TECNICO_PK", "TAREFA_PK", "DATA_TAREFA", "INICIO", "FIM", "HORAS", "VALOR_HORA", "VALOR_TOTAL", "LINHA"})
+    for (const char* f : {"TECNICO_PK", "TAREFA_PK", "DATA_TAREFA", "INICIO", "FIM", "HORAS", "VALOR_HORA",
+                          "VALOR_TOTAL", "LINHA"})
         SetIf(st, S(f), ValueOf(t, S(f)));
     const QTime duracao = ValueOf(t, QStringLiteral("DURACAO")).toTime();
     SetIf(st, QStringLiteral("DURACAO"), duracao.isValid() ? QTime(0, 0).secsTo(duracao) / 86400.0 : 0.0);
@@ -690,7 +695,8 @@ QString TProducao::GetSqlLoadNumSeriesFrom(TTipoDocumento) {
     return {};
 }
 
-void TProducao::LoadNumSeriesFrom(TTipoDocumento AOrigem, int, const QString&, int, const QString&, int, int) {
+void TProducao::LoadNumSeriesFrom(TTipoDocumento AOrigem, int, const QString&, int, const QString&, int,
+                                  int) {
     if (GetSqlLoadNumSeriesFrom(AOrigem).isEmpty()) return;
 }
 
@@ -729,8 +735,8 @@ bool TProducao::SaveNumSeries() {
     ComTabelaDosComponentes([&] {
         componentes->clearFilter();
         ok = RescreverDetalhe(
-            fTblDocNumSeries, componentes, [] { return true; }, [this] { return SetSaveNumSeriesFields(); }, {},
-            QStringLiteral("Ocorreu um erro ao gravar números de série do documento!"));
+            fTblDocNumSeries, componentes, [] { return true; }, [this] { return SetSaveNumSeriesFields(); },
+            {}, QStringLiteral("Ocorreu um erro ao gravar números de série do documento!"));
     });
     return ok;
 }
@@ -838,7 +844,8 @@ bool TProducao::IsDocNumSeriesOk(QStringList& AStr) {
         for (v.first(); !v.eof(); v.next())
             out << Serie{ValueOf(&v, QStringLiteral("CODIGO")).toString(),
                          ValueOf(&v, QStringLiteral("NUMSERIE")).toString(),
-                         ValueOf(&v, QStringLiteral("LINHA")).toInt(), ValueOf(&v, QStringLiteral("ARMAZEM_ID"))};
+                         ValueOf(&v, QStringLiteral("LINHA")).toInt(),
+                         ValueOf(&v, QStringLiteral("ARMAZEM_ID"))};
         return out;
     };
     const QList<Serie> componentes = series(fTblMemLinhasNumSeries);
@@ -869,7 +876,8 @@ bool TProducao::IsDocNumSeriesOk(QStringList& AStr) {
                     if (s.codigo == codigo) ++doCodigo;
                 }
             if (daLinha != esperadas)
-                falha(QString::fromUtf8("- A linha (%1) não tem os números de série todos introduzidos!").arg(linha));
+                falha(QString::fromUtf8("- A linha (%1) não tem os números de série todos introduzidos!")
+                          .arg(linha));
             else if (doCodigo != daLinha)
                 falha(QString::fromUtf8("- A linha (%1) tem números de série inválidos!").arg(linha));
         }
@@ -917,8 +925,8 @@ bool TProducao::IsDocNumSeriesOk(QStringList& AStr) {
             if (armazem.isNull()) armazem = porLinha ? armazemDaLinha.value(s.linha) : armazemDefeito;
             const int stock = static_cast<int>(stocks.value(chave(s.codigo, s.numSerie, armazem)));
             if (stock != exigido)
-                falha(QString::fromUtf8(
-                          "- O número de série %1 do produto %2 não está válido para movimentação neste documento!")
+                falha(QString::fromUtf8("- O número de série %1 do produto %2 não está válido para "
+                                        "movimentação neste documento!")
                           .arg(s.numSerie, s.codigo));
         }
     };
@@ -1248,5 +1256,6 @@ bool TProducao::SaveOtherTables() {
         FalhaGravar(kErroLinhasMov, &e);
         return false;
     }
-    return SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveNumSeriesToStkMovs() && SaveLotesToStkMovs();
+    return SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveNumSeriesToStkMovs() &&
+           SaveLotesToStkMovs();
 }

@@ -41,8 +41,9 @@ const char* const kEmpresaI =
 QString StockInicial(const char* artigo, const char* codigo, const char* tipo, double stock) {
     QString s;
     for (int w : {0, 1})
-        s += QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                            "IS_LOTE, STOCK) VALUES ('%1', '%2', %3, %4, %5, %6, %7);\n")
+        s += QStringLiteral(
+                 "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+                 "IS_LOTE, STOCK) VALUES ('%1', '%2', %3, %4, %5, %6, %7);\n")
                  .arg(QString::fromLatin1(artigo), QString::fromLatin1(codigo))
                  .arg(w)
                  .arg(tipo[0] == 'S' ? 1 : 0)
@@ -132,8 +133,9 @@ struct InventarioTest : kvtest::CompanyFixture {
     int numero() { return m()->value("NUMERO").toInt(); }
     QVariantMap chave() { return {{"N", numero()}, {"Y", kAnoI}}; }
     double stock(const char* codigo, const char* tipo = "A", int armazem = 1) {
-        return value(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
-                                    "ARMAZEM_ID = :W AND IS_NUMSERIE = :S AND IS_LOTE = :L AND IS_REFERENCIA = :R"),
+        return value(QStringLiteral(
+                         "SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
+                         "ARMAZEM_ID = :W AND IS_NUMSERIE = :S AND IS_LOTE = :L AND IS_REFERENCIA = :R"),
                      {{"C", QString::fromLatin1(codigo)},
                       {"W", armazem},
                       {"S", tipo[0] == 'S' ? 1 : 0},
@@ -152,12 +154,12 @@ TEST_F(InventarioTest, DifferencesInBaseUnitsAndWhatASaveStores) {
         bool guardada;
     };
     const Caso casos[] = {
-        {{1, "A", 7, 10}, 7, -3, true},                          // a count below the stock
-        {{2, "B", 0, 0}, 0, 0, false},                           // nothing counted of nothing
-        {{3, "B", 0, 5}, 0, -5, true},                           // nothing left of a stock
-        {{4, "B", 5, 5}, 5, 0, true},                            // the count is the stock
-        {{5, "L", 0, 0, {}, true, false, false, "L1"}, 0, 0, true}, // a lot line counted 0
-        {{6, "B", 2.346, 0}, 2.35, 2.35, true},                  // rounded first, then compared
+        {{1, "A", 7, 10}, 7, -3, true},                                       // a count below the stock
+        {{2, "B", 0, 0}, 0, 0, false},                                        // nothing counted of nothing
+        {{3, "B", 0, 5}, 0, -5, true},                                        // nothing left of a stock
+        {{4, "B", 5, 5}, 5, 0, true},                                         // the count is the stock
+        {{5, "L", 0, 0, {}, true, false, false, "L1"}, 0, 0, true},           // a lot line counted 0
+        {{6, "B", 2.346, 0}, 2.35, 2.35, true},                               // rounded first, then compared
         {{7, "A", 2, 30, {}, false, false, false, {}, 1, "CX"}, 2, -6, true}, // two boxes of twelve
     };
     std::vector<LinhaI> linhas;
@@ -173,10 +175,11 @@ TEST_F(InventarioTest, DifferencesInBaseUnitsAndWhatASaveStores) {
         if (c.guardada) guardadas << QStringLiteral("%1|%2").arg(c.linha.linha).arg(c.diferenca);
     }
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
-    EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, QTD_APURADA FROM DOC_INVENTARIO_LINHAS WHERE NUMERO = :N AND "
-                                  "ANO = :Y ORDER BY LINHA"),
-                   chave()),
-              guardadas);
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT LINHA, QTD_APURADA FROM DOC_INVENTARIO_LINHAS WHERE NUMERO = :N AND "
+                            "ANO = :Y ORDER BY LINHA"),
+             chave()),
+        guardadas);
     // Before a closing save the empty line leaves memory too.
     EXPECT_EQ(l->recordCount(), 7);
     doc->EliminarLinhasZero();
@@ -258,7 +261,9 @@ TEST_F(InventarioTest, LinesInAnotherWarehouseThanTheUsers) {
         {"with the right", true, 1, {}},
         {"without a current warehouse", false, QVariant(), {}},
     };
-    nova({{1, "A", 1, 1}, {2, "B", 1, 1, {}, false, false, false, {}, 2}, {3, "B", 1, 1, {}, false, false, false, {}, 2}});
+    nova({{1, "A", 1, 1},
+          {2, "B", 1, 1, {}, false, false, false, {}, 2},
+          {3, "B", 1, 1, {}, false, false, false, {}, 2}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
         u.edit();
@@ -275,8 +280,8 @@ TEST_F(InventarioTest, ClosingBringsEveryCountedStockToItsCount) {
     exec(StockInicial("A", "A", "A", 10) + StockInicial("B", "B", "A", 0.7) +
          QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 0.1 WHERE CODIGO = 'B';\n") +
          StockInicial("L", "L", "A", 4) + StockInicial("L", "L1", "L", 4) + StockInicial("S", "S", "A", 2) +
-         StockInicial("S", "S-1", "S", 1) + StockInicial("S", "S-2", "S", 1) + StockInicial("G", "G", "A", 1) +
-         StockInicial("G", "GAZ", "R", 1));
+         StockInicial("S", "S-1", "S", 1) + StockInicial("S", "S-2", "S", 1) +
+         StockInicial("G", "G", "A", 1) + StockInicial("G", "GAZ", "R", 1));
     // Read as an open count reads it: stock 0.7 + 0.1 of B.
     nova({{1, "A", 7, 0},
           {2, "B", 1, 0},
@@ -296,8 +301,9 @@ TEST_F(InventarioTest, ClosingBringsEveryCountedStockToItsCount) {
     t->MemLinhas->locate(QStringLiteral("Linha"), 2);
     EXPECT_DOUBLE_EQ(t->MemLinhas->value("QTD_APURADA").toDouble(), 0.2);
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
-    EXPECT_EQ(rows(QStringLiteral("SELECT CODIGO, IS_LOTE, IS_NUMSERIE, IS_REFERENCIA, STK_DELTA, QTD_TOTAL FROM "
-                                  "STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND ANULADO = 0 ORDER BY CODIGO"),
+    EXPECT_EQ(rows(QStringLiteral(
+                       "SELECT CODIGO, IS_LOTE, IS_NUMSERIE, IS_REFERENCIA, STK_DELTA, QTD_TOTAL FROM "
+                       "STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND ANULADO = 0 ORDER BY CODIGO"),
                    chave()),
               (QStringList{"A|0|0|0|-1|3", "B|0|0|0|1|0.2", "G|0|0|0|1|2", "GAZ|0|0|1|1|2", "L|0|0|0|1|2",
                            "L1|1|0|0|1|2", "S-2|0|1|0|-1|1", "S-3|0|1|0|1|1"}));
@@ -358,8 +364,9 @@ TEST_F(InventarioTest, AClosedCountLeftUnappliedIsPostedAtOpeningAndOneKeyPerNum
     EXPECT_EQ(stock("A"), 7);
     EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("RUI")).isEmpty());
     // Another branch cannot take the same type, series, year and number.
-    EXPECT_TRUE(kvtest::runSql(db(), QStringLiteral("INSERT INTO DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO, "
-                                                    "FILIAL, DATA) VALUES ('INV', 'A', :Y, :N, '9', CURRENT_DATE)"),
+    EXPECT_TRUE(kvtest::runSql(db(),
+                               QStringLiteral("INSERT INTO DOC_INVENTARIO (TIPO_DOC, SERIE, ANO, NUMERO, "
+                                              "FILIAL, DATA) VALUES ('INV', 'A', :Y, :N, '9', CURRENT_DATE)"),
                                chave())
                     .startsWith(QStringLiteral("ERRO")));
 }
@@ -375,7 +382,9 @@ TEST_F(InventarioTest, AnOpenCountReadsTheStockAgainAClosedOneKeepsItsOwn) {
     MemTable* l = t->MemLinhas;
     const auto diferenca = [&] {
         l->first();
-        return QStringLiteral("%1|%2").arg(l->value("QtdStk").toDouble()).arg(l->value("QTD_APURADA").toDouble());
+        return QStringLiteral("%1|%2")
+            .arg(l->value("QtdStk").toDouble())
+            .arg(l->value("QTD_APURADA").toDouble());
     };
     m()->edit();
     doc->LoadLinhas();

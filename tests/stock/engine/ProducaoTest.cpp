@@ -115,7 +115,8 @@ struct ProducaoTest : kvtest::CompanyFixture {
     double num(const char* campo) { return m()->value(QString::fromLatin1(campo)).toDouble(); }
 
     // A new production of the header's quantity, its components costed by the engine.
-    void nova(const CabecalhoP& c, const std::vector<ComponenteP>& linhas, const std::vector<CelulaP>& celulas = {}) {
+    void nova(const CabecalhoP& c, const std::vector<ComponenteP>& linhas,
+              const std::vector<CelulaP>& celulas = {}) {
         ASSERT_TRUE(doc->NovoDocumento(true));
         doc->InitTblDocMaster();
         m()->setValue("ARMAZEM_ID", c.armazem);
@@ -179,22 +180,26 @@ struct ProducaoTest : kvtest::CompanyFixture {
     int numero() { return m()->value("NUMERO").toInt(); }
     QVariantMap chave() { return {{"N", numero()}, {"Y", kAnoP}, {"T", m()->value("TIPO_DOC")}}; }
     QString estado() {
-        return value(QStringLiteral("SELECT ESTADO FROM PRODUCOES WHERE NUMERO = :N AND ANO = :Y AND TIPO_DOC = :T"),
+        return value(QStringLiteral(
+                         "SELECT ESTADO FROM PRODUCOES WHERE NUMERO = :N AND ANO = :Y AND TIPO_DOC = :T"),
                      chave())
             .toString();
     }
     double stock(const char* artigo, int armazem) {
-        return value(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
-                                    "ARMAZEM_ID = :W AND IS_NUMSERIE = 0"),
-                     {{"C", QString::fromLatin1(artigo)}, {"W", armazem}})
+        return value(
+                   QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
+                                  "ARMAZEM_ID = :W AND IS_NUMSERIE = 0"),
+                   {{"C", QString::fromLatin1(artigo)}, {"W", armazem}})
             .toDouble();
     }
     QStringList movimentos() {
-        return rows(QStringLiteral("SELECT ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, IS_REFERENCIA, IS_NUMSERIE, "
-                                   "STK_DELTA, QTD, QTD_TOTAL, COALESCE(PRECO, -9), COALESCE(PRECO_LIQUIDO, -9) "
-                                   "FROM STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND TIPO_DOC = :T AND ANULADO = 0 "
-                                   "ORDER BY IS_NUMSERIE, IS_REFERENCIA, ARTIGO_ID, CODIGO, STK_DELTA DESC"),
-                    chave());
+        return rows(
+            QStringLiteral(
+                "SELECT ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, IS_REFERENCIA, IS_NUMSERIE, "
+                "STK_DELTA, QTD, QTD_TOTAL, COALESCE(PRECO, -9), COALESCE(PRECO_LIQUIDO, -9) "
+                "FROM STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND TIPO_DOC = :T AND ANULADO = 0 "
+                "ORDER BY IS_NUMSERIE, IS_REFERENCIA, ARTIGO_ID, CODIGO, STK_DELTA DESC"),
+            chave());
     }
     bool fechar() { return doc->SaveDocumento(true, false, false, true); }
 };
@@ -210,15 +215,48 @@ TEST_F(ProducaoTest, CostsComponentsAndLabourPerProductUnit) {
         double qtdTotalLinha, custoTotal, tEco, custoArtigos, maoObra, total, totalUn;
     };
     const Caso casos[] = {
-        {"two units of three at 1.5, two hours at 10", 2, {{1, "A", 3, 1.5}}, 2, 10, 6, 9, 0, 9, 20, 29, 14.5},
-        {"the eco value counts once per product unit", 10, {{1, "A", 2, 1, 2, false, {}, {}, {}, 0.1}}, 0, 0,
-         20, 20, 0.2, 20.2, 0, 20.2, 2.02},
-        {"nothing made: unit values 0, never a division", 0, {{1, "A", 3, 1.5}}, 1, 10, 0, 0, 0, 0, 10, 10, 0},
+        {"two units of three at 1.5, two hours at 10",
+         2,
+         {{1, "A", 3, 1.5}},
+         2,
+         10,
+         6,
+         9,
+         0,
+         9,
+         20,
+         29,
+         14.5},
+        {"the eco value counts once per product unit",
+         10,
+         {{1, "A", 2, 1, 2, false, {}, {}, {}, 0.1}},
+         0,
+         0,
+         20,
+         20,
+         0.2,
+         20.2,
+         0,
+         20.2,
+         2.02},
+        {"nothing made: unit values 0, never a division",
+         0,
+         {{1, "A", 3, 1.5}},
+         1,
+         10,
+         0,
+         0,
+         0,
+         0,
+         10,
+         10,
+         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.what);
         nova({.qtd = c.qtd}, c.linhas);
-        if (c.horas > 0) tempo(QDate(2026, 3, 2), QTime(8, 0), QTime(8, 0).addSecs(int(c.horas * 3600)), c.valorHora);
+        if (c.horas > 0)
+            tempo(QDate(2026, 3, 2), QTime(8, 0), QTime(8, 0).addSecs(int(c.horas * 3600)), c.valorHora);
         doc->CalcularDocTempos(false);
         MemTable* l = t->MemLinhas;
         l->first();
@@ -273,7 +311,8 @@ TEST_F(ProducaoTest, LabourRowsSpanTheNightAndWholeDays) {
         {"a working day", dia, QTime(8, 0), QTime(17, 30), QTime(9, 30), 9.5},
         {"a night shift ends the next day", dia, QTime(22, 0), QTime(6, 0), QTime(8, 0), 8},
         {"equal times with a day are a whole day", dia, QTime(8, 0), QTime(8, 0), QTime(0, 0), 24},
-        {"midnight to midnight without a day is nothing", QVariant(), QTime(0, 0), QTime(0, 0), QTime(0, 0), 0},
+        {"midnight to midnight without a day is nothing", QVariant(), QTime(0, 0), QTime(0, 0), QTime(0, 0),
+         0},
     };
     nova({.qtd = 1}, {});
     MemTable* tp = doc->TblMemDocTempos();
@@ -308,10 +347,11 @@ TEST_F(ProducaoTest, SavedTwiceKeepsOneSetOfRowsAndLoadsSerialsApart) {
         "(SELECT LIST(LINHA || ':' || NUMSERIE, ',') FROM (SELECT LINHA, NUMSERIE FROM PRODUCOES_NUMSERIES "
         "WHERE NUMERO = :N AND ANO = :Y ORDER BY LINHA, NUMSERIE)) FROM RDB$DATABASE");
     EXPECT_EQ(rows(contagem, {{"N", numero()}, {"Y", kAnoP}}), QStringList{"3|1|1|-1:P-1,2:S-1,2:S-2"});
-    EXPECT_EQ(rows(QStringLiteral("SELECT CAST(HORAS AS DOUBLE PRECISION), CAST(VALOR_TOTAL AS DOUBLE PRECISION) "
-                                  "FROM PRODUCOES_TEMPOS WHERE NUMERO = :N"),
-                   {{"N", numero()}}),
-              QStringList{"2|20"});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT CAST(HORAS AS DOUBLE PRECISION), CAST(VALOR_TOTAL AS DOUBLE PRECISION) "
+                            "FROM PRODUCOES_TEMPOS WHERE NUMERO = :N"),
+             {{"N", numero()}}),
+        QStringList{"2|20"});
 
     // Read back: the product's numbers apart from the components', the labour row whole.
     doc->LimparTblMemDocNumSeries();
@@ -382,13 +422,15 @@ TEST_F(ProducaoTest, HeaderSignFollowsTheCurrentAccountSide) {
 }
 
 TEST_F(ProducaoTest, SerialNumbersCountedAndCheckedAgainstStock) {
-    exec(QStringLiteral(
-        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-        "VALUES ('S', 'S-1', 2, 1, 0, 0, 1);\n"
-        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-        "VALUES ('S', 'S-2', 2, 1, 0, 0, 1);\n"
-        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK) "
-        "VALUES ('P', 'P-9', 1, 1, 0, 0, 1);\n"));
+    exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S', 'S-1', 2, 1, 0, 0, 1);\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('S', 'S-2', 2, 1, 0, 0, 1);\n"
+                        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) "
+                        "VALUES ('P', 'P-9', 1, 1, 0, 0, 1);\n"));
     struct Caso {
         const char* what;
         QStringList componentes; // of a line of 2.7 units
@@ -444,7 +486,12 @@ TEST_F(ProducaoTest, ClosingWritesEachFamilyOfStockRows) {
     const ComponenteP a{1, "A", 2, 12.5};
     const ComponenteP ref{2, "G", 1, 3, 2, true, "GAZM", "AZUL", "M"};
     const Caso casos[] = {
-        {"the worked example", "PRD", {}, {a}, {}, {},
+        {"the worked example",
+         "PRD",
+         {},
+         {a},
+         {},
+         {},
          {"1|P|P||0|0|1|10|10|25|25", "2|A|A||0|0|-1|2|20|12.5|12.5"}},
         {"a reference component, a grid cell, a serial number",
          "PRD",
@@ -453,9 +500,9 @@ TEST_F(ProducaoTest, ClosingWritesEachFamilyOfStockRows) {
          {{1, "GVD", "VERDE", "S", 3}, {9, "GXX", "X", "L", 1}},
          {"S-1"},
          {"1|P|P||0|0|1|1|1|69|69", "2|A|A||0|0|-1|2|2|12.5|12.5", "2|G|G||0|0|-1|1|1|3|3",
-          "2|S|S||0|0|-1|1|1|40|40", "1|G|GVD|VERDE|1|0|1|3|3|12.5|12.5", "2|G|GVD|VERDE|1|0|-1|3|3|12.5|12.5",
-          "1|G|GXX|X|1|0|1|1|1|-9|-9", "2|G|GXX|X|1|0|-1|1|1|-9|-9", "2|G|GAZM|AZUL|1|0|-1|1|1|3|3",
-          "2|S|S-1||0|1|-1|1|1|40|40"}},
+          "2|S|S||0|0|-1|1|1|40|40", "1|G|GVD|VERDE|1|0|1|3|3|12.5|12.5",
+          "2|G|GVD|VERDE|1|0|-1|3|3|12.5|12.5", "1|G|GXX|X|1|0|1|1|1|-9|-9", "2|G|GXX|X|1|0|-1|1|1|-9|-9",
+          "2|G|GAZM|AZUL|1|0|-1|1|1|3|3", "2|S|S-1||0|1|-1|1|1|40|40"}},
         {"no product: only the cells and serial numbers",
          "PRD",
          {.qtd = 0},
@@ -470,7 +517,12 @@ TEST_F(ProducaoTest, ClosingWritesEachFamilyOfStockRows) {
          {{1, "GVD", "VERDE", "S", 3}},
          {},
          {"2|G|GVD|VERDE|1|0|-1|3|3|12.5|12.5"}},
-        {"undone: every sign reversed", "DES", {}, {a}, {}, {},
+        {"undone: every sign reversed",
+         "DES",
+         {},
+         {a},
+         {},
+         {},
          {"1|P|P||0|0|-1|10|10|25|25", "2|A|A||0|0|1|2|20|12.5|12.5"}},
         {"the product's serial number at the unit value, not rounded",
          "PRD",
@@ -515,9 +567,11 @@ TEST_F(ProducaoTest, AppliedProductCostsItsUnitValueAndPostsOnce) {
     // Applied: the writers are refused, and "Lançar em Stocks" does nothing more.
     texts.clear();
     EXPECT_FALSE(doc->SaveOtherTables());
-    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Este documento já está lançado em stocks!")))
+    EXPECT_TRUE(
+        texts.join(QLatin1Char(' ')).contains(QStringLiteral("Este documento já está lançado em stocks!")))
         << shown();
-    EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Aviso, QStringLiteral("Este documento já está lançado em stocks!"));
+    EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Aviso,
+              QStringLiteral("Este documento já está lançado em stocks!"));
     EXPECT_EQ(movimentos().size(), 2);
     EXPECT_EQ(stock("P", 1), 10);
 }
@@ -542,10 +596,11 @@ TEST_F(ProducaoTest, AFailingRowTakesTheWholeClosingBack) {
     const int numeroEsperado = numero();
     EXPECT_FALSE(fechar());
     EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("_MOVIMENTOS"))) << shown();
-    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM PRODUCOES) + (SELECT COUNT(*) FROM "
-                                   "PRODUCOES_LINHAS) + (SELECT COUNT(*) FROM STOCK_MOVIMENTOS) FROM RDB$DATABASE"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT (SELECT COUNT(*) FROM PRODUCOES) + (SELECT COUNT(*) FROM "
+                             "PRODUCOES_LINHAS) + (SELECT COUNT(*) FROM STOCK_MOVIMENTOS) FROM RDB$DATABASE"))
+            .toInt(),
+        0);
     // Still new and as typed: mended, it closes under the same number.
     MemTable* l = t->MemLinhas;
     ASSERT_TRUE(l->locate(QStringLiteral("Linha"), 2));
@@ -563,7 +618,8 @@ TEST_F(ProducaoTest, ReopeningGivesTheStockBackOnce) {
     ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
     ASSERT_EQ(stock("P", 1), 10);
     const TDocReabertura d{QStringLiteral("PRD"), numero(), kAnoP, QStringLiteral("A"), {}};
-    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito)
+        << shown();
     EXPECT_EQ(estado(), QStringLiteral("0"));
     EXPECT_EQ(stock("P", 1), 0);
     EXPECT_EQ(stock("A", 2), 0);
@@ -615,10 +671,11 @@ TEST(ProducaoTipoPronto, GivenOnlyToACompanyWithTypesButNoProductionType) {
         if (*c.antes) kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(c.antes));
         kvtest::SystemFixture::exec(sys.company(), script);
         kvtest::SystemFixture::exec(sys.company(), script);
-        EXPECT_EQ(kvtest::rows(sys.company(),
-                               QStringLiteral("SELECT T.CODIGO, T.TIPO_DOC, T.TIPO_STK, (SELECT COUNT(*) FROM "
-                                              "TAB_TIPODOC_SERIES S WHERE S.CODIGO = T.CODIGO) FROM TAB_TIPODOC T "
-                                              "ORDER BY T.CODIGO")),
-                  c.tipos);
+        EXPECT_EQ(
+            kvtest::rows(sys.company(),
+                         QStringLiteral("SELECT T.CODIGO, T.TIPO_DOC, T.TIPO_STK, (SELECT COUNT(*) FROM "
+                                        "TAB_TIPODOC_SERIES S WHERE S.CODIGO = T.CODIGO) FROM TAB_TIPODOC T "
+                                        "ORDER BY T.CODIGO")),
+            c.tipos);
     }
 }
