@@ -1145,7 +1145,7 @@ bool TDocumento::UpdateToSync() {
         for (const QString& t : {fKind->Master, fKind->Linhas, fKind->Ivas, fKind->Grelhas, fKind->NumSeries,
                                  fKind->Lotes, fKind->Pagamentos})
             if (!t.isEmpty()) tabelas << t;
-        tabelas << fKind->SincronizarTambem;
+        tabelas << fKind->DetalhesExtra << fKind->SincronizarTambem;
         if (!fKind->Movimentos.isEmpty()) tabelas << fKind->Movimentos;
     } else {
         tabelas = QStringList{QStringLiteral("DOCUMENTOS"),         QStringLiteral("DOCUMENTOS_LINHAS"),

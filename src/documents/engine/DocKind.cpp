@@ -385,6 +385,8 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     Lotes = detalhe(kind.Lotes, QStringLiteral("D.ID"));
     Pagamentos = detalhe(kind.Pagamentos, QStringLiteral("D.PRESTACAO"));
     if (!kind.Custos.isEmpty()) Custos = detalhe(kind.Custos, QStringLiteral("D.REF_LINHA, D.LINHA"));
+    for (const QString& tabela : kind.DetalhesExtra)
+        Extras.insert(tabela, detalhe(tabela, QStringLiteral("D.LINHA")));
     Notas = novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Notas" : "DocKind.NotasPorChave"), kind.Notas);
     Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
     Anexos =
@@ -465,6 +467,7 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
 QList<FibDataSet*> TDocTables::detalhes() const {
     QList<FibDataSet*> out{Linhas, Ivas, Grelhas, NumSeries, Lotes, Pagamentos};
     if (Custos) out << Custos;
+    for (const QString& tabela : Kind.DetalhesExtra) out << Extras.value(tabela);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "documents/engine/DocClass.h"
 #include "platform/data/LookupLists.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,9 @@ struct TDocKind {
     QString Movimentos = QStringLiteral("STOCK_MOVIMENTOS");
     // Tables of the document beyond its details that "Marcar para Sincronização" stamps too.
     QStringList SincronizarTambem;
+    // Detail tables of the kind beyond the kit's (a production's labour rows), in LINHA
+    // order: they follow the master as the others do, and are stamped with them.
+    QStringList DetalhesExtra;
     // Fields of the memory line table and of the memory VAT summary.
     void (*DefinirLinhas)(kv::MemTable&) = nullptr;
     void (*DefinirIvas)(kv::MemTable&) = nullptr;
@@ -134,6 +138,9 @@ public:
     // A kind with cost rows: the stored ones (following the master), the memory rows of
     // the lines and of the document, each with a second cursor; null otherwise.
     kv::FibDataSet* Custos = nullptr;
+    // The kind's extra details (DetalhesExtra), by table; null for a table it lacks.
+    QHash<QString, kv::FibDataSet*> Extras;
+    kv::FibDataSet* Extra(const QString& tabela) const { return Extras.value(tabela); }
     kv::MemTable *MemCustosLinhas = nullptr, *MemTmpCustosLinhas = nullptr, *MemCustosDoc = nullptr,
                  *MemTmpCustosDoc = nullptr;
 

@@ -8,6 +8,8 @@
 #include "platform/db/Db.h"
 #include "stock/engine/Encomenda.h"
 #include "stock/engine/EncomendasMovs.h"
+#include "stock/engine/Inventario.h"
+#include "stock/engine/Producao.h"
 
 #include <QDebug>
 
@@ -45,4 +47,11 @@ void RegisterStockEngine() {
     RegistarReabertura(4, encomendas);
     RegistarLancamentoPendente(QStringLiteral("ENCOMENDA"),
                                {QStringLiteral("quantidades encomendadas"), LancarEncomendado});
+    // Productions: ANULAR_PRODUCAO gives the stock back itself, in the action's unit.
+    TDocKind::Registar(ProducoesKind());
+    TCategoriaReabertura producoes;
+    producoes.procedimento = [](int) { return QStringLiteral("ANULAR_PRODUCAO"); };
+    RegistarReabertura(9, producoes);
+    // Inventories: the reopen window already refuses them.
+    TDocKind::Registar(InventariosKind());
 }

@@ -18,6 +18,7 @@
 #include "platform/db/Db.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -66,9 +67,19 @@ const QString kComuns = QStringLiteral(
     "T.DOC_SERIES = 1 AND T.DECIMAIS_PRECO = 2 AND T.DECIMAIS_QTD = 2 AND T.DECIMAIS_TOTAIS = 2 AND "
     "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1");
 
-void expectReadySet(Database& company) {
-    EXPECT_EQ(rows(company, kColunas), kTipos);
-    EXPECT_EQ(rows(company, kComuns), QStringList{"12"});
+// A new company also gets the production and inventory types the later kinds ship (the
+// set's own upgrade gives the twelve alone; their upgrade adds them after).
+const QStringList kProducaoInventario = {QStringLiteral("INV|11|0|-|1|-1|0|1|0|-9|-9|0|0|0"),
+                                         QStringLiteral("OP|9|0|-|1|-1|0|1|0|-9|-9|0|0|0")};
+
+void expectReadySet(Database& company, bool comProducao = false) {
+    QStringList tipos = kTipos;
+    if (comProducao) {
+        tipos << kProducaoInventario;
+        std::sort(tipos.begin(), tipos.end());
+    }
+    EXPECT_EQ(rows(company, kColunas), tipos);
+    EXPECT_EQ(rows(company, kComuns), QStringList{QString::number(tipos.size())});
     EXPECT_EQ(rows(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
               QStringList{"A"});
     EXPECT_EQ(rows(company, QStringLiteral("SELECT NOME FROM CLIENTES WHERE NIF = '999999990'")),
@@ -89,7 +100,7 @@ struct PrimeiraExecucao : ::testing::Test, kvtest::MessageLog {
 TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
     std::unique_ptr<TMyDM> dm = iniciar();
     ASSERT_TRUE(dm->InitEmpresa(kv::kFirstCompanyName)) << shown();
-    expectReadySet(dm->WorkDatabase());
+    expectReadySet(dm->WorkDatabase(), true);
     EXPECT_EQ(dm->Serie(), QStringLiteral("A"));
     QStringList tipos;
     ASSERT_TRUE(CarregarTiposDocumento(dm->WorkDatabase(), 1, 0, 0, tipos));

@@ -54,7 +54,8 @@ QStringList objects(Database& db) {
                                   QStringLiteral("ENCOMENDA_MARCAR_SATISFEITA"),
                                   QStringLiteral("SET_ENCOMENDA_SATISFEITA"),
                                   QStringLiteral("SET_ENCOMENDA_LINHA_SATISFEITA"),
-                                  QStringLiteral("GET_ESTADO_ENCOMENDA"), QStringLiteral("ANULAR_ENCOMENDA")});
+                                  QStringLiteral("GET_ESTADO_ENCOMENDA"), QStringLiteral("ANULAR_ENCOMENDA"),
+                                  QStringLiteral("ANULAR_PRODUCAO"), QStringLiteral("SAVE_DOC_INVENTARIO_EM_STKMOVS")});
 }
 
 // A closed order of customer 1 in warehouse 1 with two lines; an open one; a stock
@@ -290,5 +291,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 6);
+    EXPECT_EQ(prepared, 11);
 }

@@ -1,0 +1,562 @@
+#include "stock/engine/Inventario.h"
+
+#include "core/common/engine/Numbers.h"
+#include "core/session/engine/MainModule.h"
+#include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/db/Db.h"
+#include "stock/StockSql.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace kv;
+using namespace kv::docfields;
+
+namespace {
+
+QString Campo(const char* s) {
+    return QString::fromLatin1(s);
+}
+
+double ValorInv(DataSet* ds, const char* campo) {
+    return ValueOf(ds, Campo(campo)).toDouble();
+}
+
+struct TrabalhoInv {
+    TDocumento* d;
+    explicit TrabalhoInv(TDocumento* doc) : d(doc) { d->BeginWorking(); }
+    ~TrabalhoInv() { d->EndWorking(); }
+};
+
+QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referencia) {
+    return artigo.toUpper() + QLatin1Char('|') + codigo.toUpper() + QLatin1Char('|') +
+           (referencia ? QLatin1Char('1') : QLatin1Char('0'));
+}
+
+} // namespace
+
+void DefineMemInventarioLinhas(MemTable& t) {
+    DefineMemDocLinhas(t);
+    t.addField(QStringLiteral("QTD_APURADA"), FieldType::Float);
+}
+
+const TDocKind& InventariosKind() {
+    static const TDocKind k = [] {
+        TDocKind d;
+        d.Categorias = {tdInventarios};
+        d.Master = QStringLiteral("DOC_INVENTARIO");
+        d.Gerador = QStringLiteral("GEN_DOC_INVENTARIO_ID");
+        // The branch is an ordinary column: two branches never share a number.
+        d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                   QStringLiteral("NUMERO")};
+        d.Linhas = QStringLiteral("DOC_INVENTARIO_LINHAS");
+        d.Grelhas = QStringLiteral("DOC_INVENTARIO_GRELHAS");
+        d.NumSeries = QStringLiteral("DOC_INVENTARIO_NUMSERIES");
+        d.Lotes = QStringLiteral("DOC_INVENTARIO_LOTES");
+        d.Notas = QStringLiteral("DOC_INVENTARIO_NOTAS");
+        d.Anexos = QStringLiteral("DOC_INVENTARIO_ANEXOS");
+        d.NotasPorId = false;
+        d.SincronizarTambem = {QStringLiteral("DOC_INVENTARIO_ESTADOS")};
+        d.ProcLocalizar = QStringLiteral("LOCATE_DOC_INVENTARIO");
+        d.ProcStocks = QStringLiteral("SAVE_DOC_INVENTARIO_EM_STKMOVS");
+        d.TipoRelatorio = 20;
+        d.ListaRapidaCli = QStringLiteral("V_FASTLISTINVENTARIOS");
+        d.ListaRapidaFor = QStringLiteral("V_FASTLISTINVENTARIOS");
+        d.DefinirLinhas = DefineMemInventarioLinhas;
+        d.DefinirIvas = DefineMemDocIvas;
+        d.AcessoEditor = [](TTipoDocumento, TTipoEntidade) { return 30570; };
+        return d;
+    }();
+    return k;
+}
+
+bool TInventarios::LinhaVazia(DataSet* l) {
+    return ValorInv(l, "QTD_APURADA") == 0 && ValorInv(l, "QtdStk") == 0 &&
+           !ValueOf(l, QStringLiteral("Tem_Lotes")).toBool() &&
+           !ValueOf(l, QStringLiteral("Tem_Series")).toBool();
+}
+
+// ---------------------------------------------------------------- defaults and arithmetic
+
+void TInventarios::InitTblDocMaster() {
+    TDocumento::InitTblDocMaster();
+    FibDataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return;
+    const QString moeda = CfgGeralValue(QStringLiteral("MOEDA_ID")).toString();
+    if (moeda.isEmpty()) {
+        SetIf(m, QStringLiteral("MOEDA_ID"), QStringLiteral("EUR"));
+        SetIf(m, QStringLiteral("CAMBIO"), 1.0);
+    } else {
+        SetIf(m, QStringLiteral("MOEDA_ID"), moeda);
+    }
+    UltimoArmazem = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
+    SetIf(m, QStringLiteral("TOTAL"), 0.0);
+    SetIf(m, QStringLiteral("TOTAL_BASE"), 0.0);
+    SetIf(m, QStringLiteral("LINHAS"), 0);
+}
+
+void TInventarios::InitTblMemDocLinhas() {
+    TDocumento::InitTblMemDocLinhas();
+    MemTable* l = fTblMemDocLinhas;
+    if (!l || !l->isEditing()) return;
+    TrabalhoInv t(this);
+    SetIf(l, QStringLiteral("Armazem"),
+          UltimoArmazem.isNull() ? ValueOf(fTblDocMaster, QStringLiteral("ARMAZEM_ID")) : UltimoArmazem);
+    SetIf(l, QStringLiteral("tipo_stk"), ValueOf(fTblDocMaster, QStringLiteral("TIPO_STK")));
+    for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "QTD_APURADA", "Preco", "Preco_Base", "Total",
+                          "Total_Base", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
+        SetIf(l, Campo(f), 0.0);
+    SetIf(l, QStringLiteral("MovStk"), false);
+    SetIf(l, QStringLiteral("QtdFactor"), 1.0);
+    SetIf(l, QStringLiteral("Tem_Linhas"), false);
+    SetIf(l, QStringLiteral("Parent_Linha"), -1);
+    SetIf(l, QStringLiteral("ReadOnly"), false);
+    if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
+        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
+            SetIf(l, Campo(f), false);
+        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, Campo(f), QString());
+    }
+}
+
+void TInventarios::CalcularDocLinhaChanges(MemTable* ADataSet) {
+    MemTable* l = ADataSet ? ADataSet : fTblMemDocLinhas.data();
+    if (!l || !l->isEditing()) return;
+    TrabalhoInv t(this);
+    UpdateQtdFactor(l);
+    // The count rounded first, then compared with the stock in the same (base) unit.
+    l->setValue(QStringLiteral("Qtd"), RoundToDecimals(Doc_QDecimais(), ValorInv(l, "Qtd")));
+    const double qtdTotal = GetQtdGeral(l) * ValorInv(l, "QtdFactor");
+    l->setValue(QStringLiteral("QtdTotal"), qtdTotal);
+    const bool lotes = ValueOf(l, QStringLiteral("Tem_Lotes")).toBool();
+    l->setValue(QStringLiteral("QTD_APURADA"),
+                RoundToDecimals(6, lotes ? qtdTotal : qtdTotal - ValorInv(l, "QtdStk")));
+    const double preco = RoundToDecimals(Doc_PDecimais(), ValorInv(l, "Preco"));
+    l->setValue(QStringLiteral("Preco"), preco);
+    const double total = preco * GetQtdGeral(l);
+    l->setValue(QStringLiteral("Total"), total);
+    const double cambio = Cambio();
+    l->setValue(QStringLiteral("Preco_Base"), preco / cambio);
+    l->setValue(QStringLiteral("Total_Base"), total / cambio);
+}
+
+void TInventarios::CalcularDocLinhaLucro() {}
+
+void TInventarios::CalcularDocLinhas(bool ACompleto) {
+    MemTable* l = fTblMemDocLinhas;
+    if (IsWorking() || !IsOpen(l)) return;
+    double total = 0;
+    {
+        TrabalhoInv t(this);
+        l->checkBrowseMode();
+        const int pos = l->recNo();
+        l->disableControls();
+        for (l->first(); !l->eof(); l->next()) {
+            if (ACompleto) {
+                l->edit();
+                CalcularDocLinhaChanges(l);
+                l->post();
+            }
+            total += ValorInv(l, "Total");
+        }
+        if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+        l->enableControls();
+    }
+    ClearTotaisDoc();
+    TDocTotais tt = TotaisDoc();
+    tt.TTotal = total;
+    SetTotaisDoc(tt);
+    CalcularTotais();
+}
+
+bool TInventarios::CalcularTotais() {
+    TDocTotais tt = TotaisDoc();
+    tt.TTotal = RoundToDecimals(Doc_TDecimais(), tt.TTotal);
+    SetTotaisDoc(tt);
+    FibDataSet* m = fTblDocMaster;
+    if (!m || !m->isEditing()) return false;
+    SetIf(m, QStringLiteral("TOTAL"), tt.TTotal);
+    SetIf(m, QStringLiteral("LINHAS"), IsOpen(fTblMemDocLinhas) ? fTblMemDocLinhas->recordCount() : 0);
+    SetIf(m, QStringLiteral("TOTAL_BASE"), RoundToDecimals(6, tt.TTotal / Cambio()));
+    return true;
+}
+
+void TInventarios::InitTotaisDoc() {
+    if (!IsOpen(fTblDocMaster)) return;
+    ClearTotaisDoc();
+    TDocTotais tt = TotaisDoc();
+    tt.TTotal = ValorInv(fTblDocMaster, "TOTAL");
+    SetTotaisDoc(tt);
+}
+
+void TInventarios::UpdateVencimento() {}
+
+bool TInventarios::LancarEmContaCorrente() {
+    return true;
+}
+
+// ---------------------------------------------------------------- loading and the stock read
+
+void TInventarios::SetLoadLinhasFields() {
+    TDocumento::SetLoadLinhasFields();
+    DataSet* st = fTblDocLinhas;
+    MemTable* l = fTblMemDocLinhas;
+    if (!st || !l) return;
+    for (const auto& [de, para] :
+         {std::pair{"QTD_STOCK", "QtdStk"}, std::pair{"QTD_APURADA", "QTD_APURADA"}, std::pair{"QTD", "Qtd"},
+          std::pair{"QTD_TOTAL", "QtdTotal"}, std::pair{"QTD_FACTOR", "QtdFactor"}, std::pair{"LOTE", "LOTE"},
+          std::pair{"PRECO", "Preco"}, std::pair{"PRECO_BASE", "Preco_Base"}, std::pair{"TOTAL", "Total"},
+          std::pair{"TOTAL_BASE", "Total_Base"}})
+        if (Has(st, Campo(de))) SetIf(l, Campo(para), st->value(Campo(de)));
+}
+
+void TInventarios::SetLoadGrelhasFields() {
+    TDocumento::SetLoadGrelhasFields();
+    DataSet* st = fTblDocGrelhas;
+    MemTable* g = fTblMemDocGrelhas;
+    for (const char* f : {"QTD_FACTOR", "QTD_TOTAL", "QTD_STOCK", "QTD_APURADA"})
+        if (Has(st, Campo(f))) SetIf(g, Campo(f), st->value(Campo(f)));
+}
+
+void TInventarios::SetExtraInfo() {
+    TDocumento::SetExtraInfo();
+    MemTable* l = fTblMemDocLinhas;
+    if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
+    const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+    l->setValue(QStringLiteral("QtdStk"),
+                artigo.isEmpty() || armazem.isNull()
+                    ? 0.0
+                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false,
+                                     false, ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
+                          .toDouble());
+}
+
+void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
+    struct Carga {
+        bool& f;
+        explicit Carga(bool& flag) : f(flag) { f = true; }
+        ~Carga() { f = false; }
+    };
+    {
+        Carga carga(fCarregandoLinhas);
+        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+    }
+    // An open count is shown against the stock as it stands now; a closed one keeps its own.
+    if (IsOpen(fTblDocMaster) && !IsDocEstadoLocked()) LerStocksDasLinhas();
+}
+
+void TInventarios::LerStocksDasLinhas() {
+    MemTable* l = fTblMemDocLinhas;
+    FibDataSet* m = fTblDocMaster;
+    if (!IsOpen(l) || !m || l->isEmpty()) return;
+    QSet<int> armazens;
+    MemTable v;
+    v.attachTo(l);
+    v.open();
+    for (v.first(); !v.eof(); v.next())
+        if (!ValueOf(&v, QStringLiteral("Armazem")).isNull())
+            armazens.insert(ValueOf(&v, QStringLiteral("Armazem")).toInt());
+    QHash<int, QHash<QString, double>> stocks;
+    {
+        db::Transaction tr(m->database(), db::TransactionOptions::reading());
+        db::Query q(tr, StockSql("Inventario.StocksArmazem"));
+        for (int w : armazens) {
+            q.setParam(QStringLiteral("W"), w);
+            q.execute();
+            QHash<QString, double>& doArmazem = stocks[w];
+            while (q.next())
+                doArmazem.insert(
+                    ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
+                    q.value(3).toDouble());
+        }
+        tr.commit();
+    }
+    TrabalhoInv t(this);
+    l->checkBrowseMode();
+    const int pos = l->recNo();
+    l->disableControls();
+    for (l->first(); !l->eof(); l->next()) {
+        const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+        const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+        double stock = 0;
+        if (!artigo.isEmpty() && !armazem.isNull())
+            stock = stocks.value(armazem.toInt())
+                        .value(ChaveStockInv(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
+                                             ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool()));
+        l->edit();
+        l->setValue(QStringLiteral("QtdStk"), stock);
+        CalcularDocLinhaChanges(l);
+        l->post();
+    }
+    if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+    l->enableControls();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TInventarios::SetSaveLinhasFields() {
+    DataSet* s = LinhaEmGravacao();
+    if (!IsOpen(s) || LinhaVazia(s)) return false;
+    if (!TDocumento::SetSaveLinhasFields()) return false;
+    DataSet* st = fTblDocLinhas;
+    DataSet* m = fTblDocMaster;
+    SetIf(st, QStringLiteral("FILIAL"), ValueOf(m, QStringLiteral("FILIAL")));
+    SetIf(st, QStringLiteral("QTD_STOCK"), ValueOf(s, QStringLiteral("QtdStk")));
+    SetIf(st, QStringLiteral("QTD_APURADA"), ValueOf(s, QStringLiteral("QTD_APURADA")));
+    SetIf(st, QStringLiteral("LOTE"), ValueOf(s, QStringLiteral("LOTE")));
+    SetIf(st, QStringLiteral("TIPO_STK"), ValueOf(m, QStringLiteral("TIPO_STK")));
+    return true;
+}
+
+bool TInventarios::SetSaveGrelhasFields() {
+    DataSet* st = fTblDocGrelhas;
+    MemTable* g = fTblMemDocGrelhas;
+    DataSet* m = fTblDocMaster;
+    if (!st || !IsOpen(g) || !m) return false;
+    for (const char* f :
+         {"ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "DATA", "SERIE", "MOEDA_ID", "CAMBIO", "FILIAL"})
+        SetIf(st, Campo(f), ValueOf(m, Campo(f)));
+    for (const char* f : {"CODIGO", "REFERENCIA", "HOR", "VER", "QTD", "LINHA", "ORDEM"})
+        SetIf(st, Campo(f), ValueOf(g, Campo(f)));
+    // The row completes its own stock (read now when it has none) and difference.
+    try {
+        g->edit();
+        if (ValorInv(g, "QTD_FACTOR") == 0) g->setValue(QStringLiteral("QTD_FACTOR"), 1.0);
+        if (ValorInv(g, "QTD_STOCK") == 0)
+            g->setValue(QStringLiteral("QTD_STOCK"),
+                        GetStockArtigo(ValueOf(g, QStringLiteral("CODIGO")).toString(),
+                                       ValueOf(g, QStringLiteral("REFERENCIA")).toString(),
+                                       ValueOf(g, QStringLiteral("ARMAZEM_ID")), false, false, true)
+                            .toDouble());
+        const double total = ValorInv(g, "QTD") * ValorInv(g, "QTD_FACTOR");
+        g->setValue(QStringLiteral("QTD_TOTAL"), total);
+        g->setValue(QStringLiteral("QTD_APURADA"), RoundToDecimals(6, total - ValorInv(g, "QTD_STOCK")));
+        g->post();
+    } catch (const std::exception& e) {
+        g->cancel();
+        NoteError(e);
+    }
+    for (const char* f : {"QTD_FACTOR", "QTD_TOTAL", "QTD_STOCK", "QTD_APURADA", "ARMAZEM_ID"})
+        SetIf(st, Campo(f), ValueOf(g, Campo(f)));
+    // A row of another article than its line's is not stored; one without a line is.
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l)) return true;
+    const QVariantList v =
+        l->lookup(QStringLiteral("Linha"), ValueOf(g, QStringLiteral("LINHA")),
+                  QStringLiteral("Linha;REF_ARTIGO;Preco;Preco_Base;Total;Total_Base;Armazem"))
+            .toList();
+    if (v.size() != 7 || v.first().isNull()) return true;
+    if (v[1].toString() != ValueOf(g, QStringLiteral("CODIGO")).toString()) return false;
+    SetIf(st, QStringLiteral("PRECO"), v[2]);
+    SetIf(st, QStringLiteral("PRECO_BASE"), v[3]);
+    SetIf(st, QStringLiteral("TOTAL"), v[4]);
+    SetIf(st, QStringLiteral("TOTAL_BASE"), v[5]);
+    SetIf(st, QStringLiteral("ARMAZEM_ID"), v[6]);
+    return true;
+}
+
+bool TInventarios::SaveReferenciasEmGrelha() {
+    if (!TDocumento::SaveReferenciasEmGrelha()) return false;
+    // Their rows carry their line's stock and difference, which the posting reads.
+    try {
+        db::Transaction& tr = GravarTransaction();
+        tr.ensureStarted();
+        const TDocItem key = ChaveDocMaster();
+        db::Query q(tr, StockSql("Inventario.DiferencasDasReferencias"));
+        q.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+        q.setParam(QStringLiteral("SERIE"), key.Serie);
+        q.setParam(QStringLiteral("ANO"), key.Ano);
+        q.setParam(QStringLiteral("NUMERO"), key.Numero);
+        q.execute();
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar grelhas do documento!"), &e);
+        return false;
+    }
+}
+
+bool TInventarios::SetSaveDocMasterFields(bool) {
+    FibDataSet* m = fTblDocMaster;
+    if (!m) return false;
+    SetIf(m, QStringLiteral("TIPO_STK"), 1);
+    SetIf(m, QStringLiteral("DATA_REGISTO"), QDateTime::currentDateTime());
+    // DATA_FECHO is stamped by the closing itself, once.
+    const QDate d = ValueOf(m, QStringLiteral("DATA")).toDate();
+    if (d.isValid()) {
+        SetIf(m, QStringLiteral("ANO"), d.year());
+        SetIf(m, QStringLiteral("MES"), d.month());
+        SetIf(m, QStringLiteral("SEMANA"), d.weekNumber());
+    }
+    SetIf(m, QStringLiteral("OPERADOR"), DataModule().UserName);
+    return true;
+}
+
+void TInventarios::SetDocFieldFormats() {
+    TDocumento::SetDocFieldFormats();
+    for (const char* f : {"QtdStk", "QTD_APURADA"})
+        SetFieldFormat(FieldOf(fTblMemDocLinhas, Campo(f)), Doc_QDecimais());
+}
+
+bool TInventarios::SaveTables() {
+    return SaveLinhas() && SaveGrelhas() && SaveNumSeries() && SaveLotes();
+}
+
+void TInventarios::EliminarLinhasZero() {
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l)) return;
+    TrabalhoInv t(this);
+    l->checkBrowseMode();
+    l->disableControls();
+    try {
+        l->first();
+        while (!l->eof()) {
+            if (LinhaVazia(l))
+                l->deleteRecord();
+            else
+                l->next();
+        }
+    } catch (const std::exception& e) {
+        l->cancel();
+        NoteError(e);
+        ReportError(QStringLiteral("Ocorreu um erro ao gravar linhas do documento!"));
+    }
+    l->enableControls();
+}
+
+// ---------------------------------------------------------------- checks
+
+bool TInventarios::CheckTIPO_STK() {
+    return true;
+}
+
+int TInventarios::CheckBloqueioCC() {
+    return 0;
+}
+
+bool TInventarios::IsConvertDocGrelhas() {
+    return true;
+}
+
+void TInventarios::ConverteDocRefsEmGrelhas() {}
+
+bool TInventarios::IsOptimizaDocGrelhasHor() {
+    return false;
+}
+
+bool TInventarios::IsOptimizaDocGrelhasVer() {
+    return false;
+}
+
+bool TInventarios::IsDocNumSeriesOk(QStringList& AStr) {
+    // The other way round: counted numbers enter, so they must not be in stock.
+    const int delta = fDoc_StkDelta;
+    struct Repor {
+        int& d;
+        int v;
+        ~Repor() { d = v; }
+    } repor{fDoc_StkDelta, delta};
+    fDoc_StkDelta = -delta;
+    return TDocumento::IsDocNumSeriesOk(AStr);
+}
+
+bool TInventarios::IsDocStockOk(QString& AResultStr) {
+    AResultStr.clear();
+    const QVariant terminal = DataModule().Armazem;
+    if (GetUser_PAA() || terminal.isNull() || GetUser_PSMA()) return true;
+    MemTable* l = fTblMemDocLinhas;
+    if (!IsOpen(l)) return true;
+    int n = 0;
+    MemTable v;
+    v.attachTo(l);
+    v.open();
+    for (v.first(); !v.eof(); v.next()) {
+        const QVariant w = ValueOf(&v, QStringLiteral("Armazem"));
+        if (!w.isNull() && w.toInt() != terminal.toInt()) ++n;
+    }
+    if (n == 0) return true;
+    AResultStr = QStringLiteral("- Existem %1 linhas a movimentar o armazem incorrecto!").arg(n);
+    return false;
+}
+
+bool TInventarios::IsDocPriceOk(QString& AResultStr) {
+    AResultStr.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- posting and deletes
+
+bool TInventarios::SaveLinhasToStkMovs() {
+    if (!fTblMemDocLinhas) return true;
+    db::Transaction& tr = GravarTransaction();
+    try {
+        const TDocItem key = ChaveDocMaster();
+        tr.ensureStarted();
+        db::StoredProc sp(tr, QStringLiteral("SAVE_DOC_INVENTARIO_EM_STKMOVS"));
+        sp.setParam(QStringLiteral("ANO"), key.Ano);
+        sp.setParam(QStringLiteral("NUMERO"), key.Numero);
+        sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
+        sp.setParam(QStringLiteral("SERIE"), key.Serie);
+        sp.execute();
+        return true;
+    } catch (const std::exception& e) {
+        if (!IsGravando() && tr.isActive()) tr.rollback();
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!"),
+                    &e);
+        return false;
+    }
+}
+
+bool TInventarios::SaveGrelhasToStkMovs() {
+    return true;
+}
+
+bool TInventarios::SaveNumSeriesToStkMovs() {
+    return true;
+}
+
+bool TInventarios::SaveLotesToStkMovs() {
+    return true;
+}
+
+bool TInventarios::SaveOtherTables() {
+    return SaveLinhasToStkMovs() && SaveGrelhasToStkMovs() && SaveNumSeriesToStkMovs() &&
+           SaveLotesToStkMovs();
+}
+
+bool TInventarios::Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem) {
+    try {
+        EliminarDetalhe(ATabela, ALinha);
+        return true;
+    } catch (const std::exception& e) {
+        FalhaGravar(AMensagem, &e);
+        return false;
+    }
+}
+
+bool TInventarios::EliminarDocLinhas() {
+    return Eliminar(QStringLiteral("DOC_INVENTARIO_LINHAS"), {},
+                    QStringLiteral("Ocorreu um erro ao eliminar linhas anteriores!"));
+}
+
+bool TInventarios::EliminarDocIvas() {
+    return true;
+}
+
+bool TInventarios::EliminarDocGrelhas(const QVariant& ALinha) {
+    return Eliminar(QStringLiteral("DOC_INVENTARIO_GRELHAS"), ALinha,
+                    QStringLiteral("Ocorreu um erro ao eliminar grelhas anteriores!"));
+}
+
+bool TInventarios::EliminarDocNumSeries() {
+    return Eliminar(QStringLiteral("DOC_INVENTARIO_NUMSERIES"), {},
+                    QStringLiteral("Ocorreu um erro ao eliminar números de série anteriores!"));
+}
+
+bool TInventarios::EliminarDocLotes() {
+    return Eliminar(QStringLiteral("DOC_INVENTARIO_LOTES"), {},
+                    QStringLiteral("Ocorreu um erro ao eliminar lotes anteriores!"));
+}

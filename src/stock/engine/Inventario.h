@@ -1,0 +1,77 @@
+#pragma once
+
+#include "documents/engine/DocClass.h"
+
+struct TDocKind;
+
+// The inventory kind of the document kit (category 11): its tables (key without the
+// branch), lists, report kind and access key, and the memory line with its difference.
+const TDocKind& InventariosKind();
+void DefineMemInventarioLinhas(kv::MemTable& t);
+
+// An inventory count: per article and warehouse the quantity counted (Qtd), the stock
+// read when the count was loaded (QtdStk) and their difference in base units
+// (QTD_APURADA). A line that holds nothing (no difference, no stock, no lots or serial
+// numbers) is not stored. Closing it posts the stored differences through
+// SAVE_DOC_INVENTARIO_EM_STKMOVS.
+class TInventarios : public TDocumento {
+public:
+    using TDocumento::TDocumento;
+
+    // The warehouse a new line takes.
+    QVariant UltimoArmazem;
+
+    // Drops the memory lines that hold nothing; called before a closing save.
+    void EliminarLinhasZero();
+    // Every line's stock read again (one read per warehouse) and its difference with it.
+    void LerStocksDasLinhas();
+
+    using TDocumento::LoadLinhas;
+    void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
+    void SetLoadLinhasFields() override;
+    void SetLoadGrelhasFields() override;
+    // The article's data, then the stock of the line's article and warehouse (an open
+    // count's load reads every line's stock at once instead).
+    void SetExtraInfo() override;
+    bool SetSaveLinhasFields() override;
+    bool SetSaveGrelhasFields() override;
+    bool SaveReferenciasEmGrelha() override;
+    bool SetSaveDocMasterFields(bool AFechar) override;
+    void SetDocFieldFormats() override;
+    bool CheckTIPO_STK() override;
+    int CheckBloqueioCC() override;
+    bool IsConvertDocGrelhas() override;
+    bool IsOptimizaDocGrelhasHor() override;
+    bool IsOptimizaDocGrelhasVer() override;
+    bool IsDocNumSeriesOk(QStringList& AStr) override;
+    bool IsDocStockOk(QString& AResultStr) override;
+    bool IsDocPriceOk(QString& AResultStr) override;
+    void ConverteDocRefsEmGrelhas() override;
+    bool SaveLinhasToStkMovs() override;
+    bool SaveGrelhasToStkMovs() override;
+    bool SaveNumSeriesToStkMovs() override;
+    bool SaveLotesToStkMovs() override;
+    bool SaveTables() override;
+    bool SaveOtherTables() override;
+    bool EliminarDocLinhas() override;
+    bool EliminarDocIvas() override;
+    bool EliminarDocGrelhas(const QVariant& ALinha) override;
+    bool EliminarDocNumSeries() override;
+    bool EliminarDocLotes() override;
+    void InitTblMemDocLinhas() override;
+    void InitTblDocMaster() override;
+    void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
+    void CalcularDocLinhaLucro() override;
+    void CalcularDocLinhas(bool ACompleto) override;
+    bool CalcularTotais() override;
+    void InitTotaisDoc() override;
+    void UpdateVencimento() override;
+    bool LancarEmContaCorrente() override;
+
+    // A line that holds nothing: no difference, no stock, neither lots nor serial numbers.
+    static bool LinhaVazia(kv::DataSet* ALinha);
+
+private:
+    bool fCarregandoLinhas = false;
+    bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
+};

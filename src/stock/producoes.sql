@@ -1,0 +1,20 @@
+-- Productions: their component lines, the stock of serial numbers their checks read and
+-- the stock rows a new posting replaces.
+
+-- The component lines of a production (LINHA -1 is the product's), with the document
+-- kit's four key parameters.
+-- name: Producao.Linhas
+SELECT D.* FROM PRODUCOES_LINHAS D
+ WHERE D.TIPO_DOC=:TIPO_DOC AND D.NUMERO=:NUMERO AND D.ANO=:ANO AND D.SERIE=:SERIE AND D.LINHA <> -1
+ ORDER BY D.LINHA
+
+-- The stock of every serial number of an article, by warehouse.
+-- name: Producao.StocksNumSerie
+SELECT SA.CODIGO, SA.ARMAZEM_ID, SA.STOCK FROM STOCK_ARMAZENS SA
+ WHERE SA.ARTIGO_ID = UPPER(:ARTIGO) AND SA.IS_NUMSERIE = 1 AND SA.IS_REFERENCIA = 0 AND SA.IS_LOTE = 0
+   AND SA.ARMAZEM_ID > 0
+
+-- The live rows of a production not yet applied: a new posting writes its rows anew.
+-- name: Producao.EliminarMovimentosPorAplicar
+DELETE FROM STOCK_MOVIMENTOS
+ WHERE TIPO_DOC=:TIPO_DOC AND SERIE=:SERIE AND ANO=:ANO AND NUMERO=:NUMERO AND ANULADO=0 AND STK_OK=0
