@@ -736,9 +736,12 @@ TEST_F(StockMovsTest, ConcurrentPostersOnOneArticleLoseNoUpdate) {
                 if (!movs.Processar(kUser, t * 100 + d, 2025, QStringLiteral("VFT"), QStringLiteral("A"), 1)) {
                     ++failures;
                     const std::lock_guard<std::mutex> lock(whyMutex);
-                    why << (movs.LastError() ? movs.LastError()->message() + QStringLiteral(" / ") +
-                                                   movs.LastError()->causeMessage()
-                                             : QStringLiteral("?"));
+                    QString texto = QStringLiteral("?");
+                    if (const auto& e = movs.LastError()) {
+                        texto = e->message() + QStringLiteral(" /");
+                        for (long c : e->codes()) texto += QLatin1Char(' ') + QString::number(c);
+                    }
+                    why << texto;
                 }
             own.detach();
         });
