@@ -1,6 +1,7 @@
 #include "budgets/engine/AutosMedicao.h"
 
 #include "budgets/BudgetsSql.h"
+#include "budgets/engine/MedicoesMovs.h"
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocFields.h"
@@ -417,6 +418,21 @@ bool TAutosMedicao::SaveTables() {
         FalhaGravar(QStringLiteral("Não foi possível numerar o auto na obra!"), &e);
         return false;
     }
+}
+
+bool TAutosMedicao::SaveOtherTables() {
+    FibDataSet* m = TblDocMaster();
+    // Only the closing save applies a report; "Lançar no Orçamento" is TMedicoesMovs' own.
+    if (!m || !IsGravando()) return true;
+    const TDocItem key = ChaveDocMaster();
+    TMedicoesMovs movs(m->database(), GravarTransaction());
+    if (movs.Processar(key.Numero, key.Ano, key.Tipo, key.Serie, 1)) return true;
+    const std::optional<db::DbError>& erro = movs.LastError();
+    // Another user's application held the budget: the save runs again and sees it.
+    if (erro && db::isRetryable(*erro)) throw *erro;
+    const bool falhou = erro && erro->kind() != db::ErrorKind::Other;
+    FalhaGravar(TMedicoesMovs::MensagemRecusa(), falhou ? &*erro : nullptr);
+    return false;
 }
 
 void TAutosMedicao::NumerarAuto(db::Transaction& tr) {

@@ -69,6 +69,12 @@ public:
     using TOrcamento::LoadLinhasFrom;
     // The lines, then the report's internal number in the same unit of work.
     bool SaveTables() override;
+    // A closing applies the report to its budget's control in the closing's unit of work:
+    // a report is closed only if what it measures fits what is left now, whatever other
+    // users closed meanwhile (their lock on the budget version makes this save wait, and
+    // its next attempt sees what they left). Refused: the save is taken back and the user
+    // told (TMedicoesMovs::MensagemRecusa).
+    bool SaveOtherTables() override;
 
 private:
     TMedicaoLinha LerLinha(kv::DataSet* l) const;
