@@ -6,11 +6,15 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "documents/engine/ReabrirDocs.h"
+#include "platform/data/Messages.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 
 #include <QDate>
+#include <QDebug>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -45,6 +49,37 @@ const char* const kFigurasGuardadas[] = {
     "SALDO_ANT_QTD", "SALDO_ANT_VALOR", "SALDO_ANT_PERCENT", "ACUM_ANT_QTD",   "ACUM_ANT_VALOR",
     "ACUM_ANT_PERCENT", "SALDO_DEP_QTD", "SALDO_DEP_VALOR",   "SALDO_DEP_PERCENT", "ACUM_DEP_QTD",
     "ACUM_DEP_VALOR",   "ACUM_DEP_PERCENT", "Medicao_Qtd",   "Medicao_Valor",    "Medicao_Percent"};
+
+// The report taken back out of its budget in the reopen action's transaction.
+bool RetirarDoOrcamento(TMyDM&, db::Transaction& tr, const TDocReabertura& d, TAccaoReabertura) {
+    TMedicoesMovs movs(tr.database(), tr);
+    if (movs.Processar(d.numero, d.ano, d.tipo, d.serie, -1)) return true;
+    // Another user's lock: the whole unit runs again.
+    if (movs.LastError() && db::isRetryable(*movs.LastError())) throw *movs.LastError();
+    if (movs.LastError()) qWarning().noquote() << movs.LastError()->message();
+    // A later report of the budget is applied: the window says it was not done.
+    return false;
+}
+
+void AplicarNoOrcamento(db::Database& database, const QString&, const TDocItem& d) {
+    TMedicoesMovs movs(database);
+    if (movs.Processar(d.Numero, d.Ano, d.Tipo, d.Serie, 1)) return;
+    if (movs.LastError() && movs.LastError()->kind() != db::ErrorKind::Other) throw *movs.LastError();
+    throw db::DbError(db::ErrorKind::Other, TMedicoesMovs::MensagemRecusa());
+}
+
+void LancarNaObra(db::Database& database, const QString&, const TDocItem& d) {
+    db::runWithRetry(database, [&](db::Transaction& tr) {
+        db::StoredProc sp(tr, QStringLiteral("SAVE_MEDICAO_EM_OBRA"));
+        sp.setParam(QStringLiteral("TIPO_DOC"), d.Tipo);
+        sp.setParam(QStringLiteral("NUMERO"), d.Numero);
+        sp.setParam(QStringLiteral("ANO"), d.Ano);
+        sp.setParam(QStringLiteral("SERIE"), d.Serie);
+        sp.execute();
+        if (sp.output(QStringLiteral("RESULTADO")).toInt() <= 0)
+            throw db::DbError(db::ErrorKind::Other, QStringLiteral("O lançamento não foi concluído."));
+    });
+}
 
 } // namespace
 
@@ -108,6 +143,12 @@ void RegistarMedicoes() {
     d.DefinirIvas = DefineMemDocIvas;
     d.AcessoEditor = AcessoMedicoes;
     TDocKind::Registar(d);
+    TCategoriaReabertura reabrir;
+    reabrir.passo = RetirarDoOrcamento;
+    reabrir.procedimento = [](int) { return QStringLiteral("ANULAR_MEDICAO"); };
+    RegistarReabertura(tdMedicoes, reabrir);
+    RegistarLancamentoPendente(QStringLiteral("MEDICAO"), {QStringLiteral("orçamento"), AplicarNoOrcamento});
+    RegistarLancamentoPendente(QStringLiteral("MED_OBRA"), {QStringLiteral("obras"), LancarNaObra});
 }
 
 TAutosMedicao::TAutosMedicao(TMyDM& dm, QObject* parent) : TOrcamento(dm, parent) {}
@@ -433,6 +474,11 @@ bool TAutosMedicao::SaveOtherTables() {
     const bool falhou = erro && erro->kind() != db::ErrorKind::Other;
     FalhaGravar(TMedicoesMovs::MensagemRecusa(), falhou ? &*erro : nullptr);
     return false;
+}
+
+bool TAutosMedicao::LancarEmMovimentosDeObra() {
+    if (!IsDocFechado()) return true;
+    return ExecLancamento(QStringLiteral("SAVE_MEDICAO_EM_OBRA"), ChaveDocMaster(), QStringLiteral("obras"));
 }
 
 void TAutosMedicao::NumerarAuto(db::Transaction& tr) {

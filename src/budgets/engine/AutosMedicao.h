@@ -12,7 +12,10 @@ namespace kv {
 class MemTable;
 }
 
-// The kind of measurement reports (category tdMedicoes), registered once at start.
+// The kind of measurement reports (category tdMedicoes), registered once at start, with
+// what reopening one takes back first (its application to the budget, in the action's
+// transaction) and how the company opening posts what a closed report is missing
+// ("MEDICAO": the application; "MED_OBRA": the works).
 void RegistarMedicoes();
 
 // The editor's access key of measurement reports by side: 30210 client, 30220 supplier.
@@ -75,6 +78,9 @@ public:
     // its next attempt sees what they left). Refused: the save is taken back and the user
     // told (TMedicoesMovs::MensagemRecusa).
     bool SaveOtherTables() override;
+    // The closed report into its works (SAVE_MEDICAO_EM_OBRA): replaces what it posted
+    // before; nothing for a report without works.
+    bool LancarEmMovimentosDeObra() override;
 
 private:
     TMedicaoLinha LerLinha(kv::DataSet* l) const;

@@ -10,6 +10,8 @@
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/MedicoesMovs.h"
 #include "budgets/engine/OrcKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
@@ -24,16 +26,17 @@ using namespace kv::db;
 
 namespace {
 
-// Client 11; report type AM; budget OR/A/2026/1 version A, awarded: line 1 of 100 units,
+// Client 11, works 7; report type AM (client measurement, posted into works); budget OR/A/2026/1 version A, awarded: line 1 of 100 units,
 // 2,500.00, line 2 of 10 units, 100.00, line 3 of 5 units, 100.00; budget OR/A/2026/2
 // version A, awarded: line 1 of 7 units, 100.00; budget OR/A/2026/3 version A, closed
 // but not awarded.
 QString empresaComControlo() {
     QString s = QStringLiteral(
         "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR) "
-        "VALUES ('AM', 'Auto de medição', 8, 0, 7);\n"
-        "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n");
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR, DOC_LANCA_OBRAS) "
+        "VALUES ('AM', 'Auto de medição', 8, 0, 7, 1);\n"
+        "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
+        "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n");
     const auto orc = [&](int numero, int adjudicado) {
         s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
                             "ESTADO, ADJUDICADO) VALUES ('OR', 'A', 2026, %1, 'A', '2026-03-02', 0, 11, 1, %2);\n")
@@ -370,6 +373,81 @@ TEST_F(MedicoesMovsTest, DoisAoMesmoTempo) {
         EXPECT_TRUE(movs(ra ? a : b, -1));
         exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 2 WHERE NUMERO IN (%1, %2);").arg(a).arg(b));
     }
+}
+
+// The works posting of a report, twice: one movement of kind 7 with the report's total and
+// one detail per measured line; the reopen window on the last applied report takes it
+// out of the budget and the works, on an earlier one it changes nothing.
+TEST_F(MedicoesMovsTest, ObrasEReabertura) {
+    const int r1 = criar(1, 2, 3);
+    ASSERT_TRUE(fechar(r1)) << shown();
+    const int r2 = criar(1, 1, 10);
+    abrir(r2);
+    m()->edit();
+    m()->setValue(QStringLiteral("OBRA_ID"), 7);
+    ASSERT_TRUE(l()->locate(QStringLiteral("REF_ORC_LINHA"), 3));
+    l()->edit();
+    l()->setValue("Medicao_Qtd", 1.0);
+    doc->Medir(TMedicaoCampo::Qtd);
+    l()->post();
+    ASSERT_TRUE(doc->SaveDocumento(true, true, true, true)) << shown();
+    for (int vez = 0; vez < 2; ++vez) ASSERT_TRUE(doc->LancarEmMovimentosDeObra()) << shown();
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT M.TIPOVALOR || '|' || CAST(M.TOTAL AS NUMERIC(9,2)) || '|' || "
+                                                "(SELECT COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE D WHERE D.PARENT_ID = "
+                                                "M.ID) || '|' || M.OBRA_ID FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 18")),
+              QStringList({"7|270.00|2|7"}));
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT REFERENCIA || '|' || CAST(QTD AS NUMERIC(9,2)) || '|' || "
+                                                "CAST(TOTAL AS NUMERIC(9,2)) || '|' || CAST(PRECO AS NUMERIC(9,2)) "
+                                                "FROM OBRAS_MOVIMENTOS_DETALHE WHERE REF2TIPO = 18 ORDER BY REFERENCIA")),
+              QStringList({"001|10.00|250.00|25.00", "003|1.00|20.00|20.00"}));
+    const QString depois1 = controlo(1);
+
+    // The earlier report: a later one stands on it.
+    texts.clear();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, {QStringLiteral("AM"), r1, 2026, QStringLiteral("A")},
+                                     TAccaoReabertura::Reabrir),
+              TResultadoReabertura::Recusado);
+    EXPECT_EQ(texts.filter(QStringLiteral("O documento não foi Reaberto/Anulado!")).size(), 1) << shown();
+    EXPECT_EQ(estado(r1), "1|1");
+    EXPECT_EQ(controlo(1), depois1);
+
+    // The last one: out of the budget and the works, open again.
+    texts.clear();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, {QStringLiteral("AM"), r2, 2026, QStringLiteral("A")},
+                                     TAccaoReabertura::Reabrir),
+              TResultadoReabertura::Feito);
+    EXPECT_EQ(texts.filter(QStringLiteral("Documento Reaberto/Anulado com sucesso!")).size(), 1) << shown();
+    EXPECT_EQ(estado(r2), "0|0");
+    EXPECT_EQ(pendente(1, 1), "100.00 / 2500.00 / 100.00");
+    EXPECT_EQ(pendente(1, 2), "7.00 / 70.00 / 70.00");
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 18")),
+              QStringList({"0"}));
+}
+
+// A closed report never applied and one whose works posting was cut off are listed as
+// missing postings, posted once when the company opens, and the list is then empty.
+TEST_F(MedicoesMovsTest, OQueFicouPorLancarLancaSeAAbrir) {
+    const QString porLancar =
+        QStringLiteral("SELECT NUMERO || ':' || LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR WHERE TIPO_DOC = 'AM' "
+                       "ORDER BY NUMERO, LANCAMENTO");
+    const int naoAplicado = criar(1, 2, 2);
+    exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 1 WHERE NUMERO = %1;").arg(naoAplicado));
+    const int semObra = criar(1, 1, 5);
+    abrir(semObra);
+    m()->edit();
+    m()->setValue(QStringLiteral("OBRA_ID"), 7);
+    ASSERT_TRUE(doc->SaveDocumento(true, true, true, true)) << shown();
+    EXPECT_EQ(kvtest::rows(db(), porLancar),
+              QStringList({QStringLiteral("%1:MEDICAO").arg(naoAplicado), QStringLiteral("%1:MED_OBRA").arg(semObra)}));
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(db(), QStringLiteral("ana"));
+    ASSERT_EQ(feitos.size(), 2);
+    for (const TLancamentoPendente& p : feitos) EXPECT_TRUE(p.Erro.isEmpty()) << p.Erro.toStdString();
+    EXPECT_EQ(kvtest::rows(db(), porLancar), QStringList());
+    EXPECT_EQ(estado(naoAplicado), "1|1");
+    EXPECT_EQ(pendente(1, 2), "8.00 / 80.00 / 80.00");
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 18")),
+              QStringList({"1"}));
+    EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("ana")).isEmpty());
 }
 
 } // namespace
