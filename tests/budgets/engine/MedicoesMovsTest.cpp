@@ -450,4 +450,62 @@ TEST_F(MedicoesMovsTest, OQueFicouPorLancarLancaSeAAbrir) {
     EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("ana")).isEmpty());
 }
 
+// Two users close, at the same moment and each in an editor of their own, one report that
+// measures 6 of a 10-unit line: each round one is closed and applied, the other is refused
+// with the message and stays open with nothing of its closing stored; what is pending
+// never goes below 0 and neither save is left waiting.
+TEST_F(MedicoesMovsTest, DoisFechosAoMesmoTempo) {
+    auto dm2 = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm2->InitializeDataModule({}, home.path())) << shown();
+    ASSERT_TRUE(dm2->InitEmpresa(kvtest::SystemFixture::companyName())) << shown();
+    dm2->SetUserName(QStringLiteral("rui"));
+    std::unique_ptr<TDocTables> t2(MakeDocTables(*dm2, tdMedicoes, teCliente));
+    t2->Open();
+    auto doc2 = std::make_unique<TAutosMedicao>(*dm2);
+    doc2->Bind(*t2);
+    doc2->SetTipoDoc(QStringLiteral("AM"));
+    doc2->SetSerie(QStringLiteral("A"));
+    const auto abrirEm = [](TDocTables& tabs, TAutosMedicao& d, int numero) {
+        FibDataSet* mm = tabs.Master;
+        mm->cancel();
+        mm->close();
+        mm->setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("AM"));
+        mm->setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+        mm->setParam(QStringLiteral("NUMERO"), numero);
+        mm->setParam(QStringLiteral("ANO"), 2026);
+        mm->open();
+        d.LoadLinhas();
+        mm->edit();
+    };
+    for (int ronda = 0; ronda < 50; ++ronda) {
+        SCOPED_TRACE(ronda);
+        const int a = criar(1, 2, 6);
+        const int b = criar(1, 2, 6);
+        abrirEm(*t, *doc, a);
+        abrirEm(*t2, *doc2, b);
+        texts.clear();
+        bool ra = false, rb = false;
+        std::thread ta([&] { ra = doc->SaveDocumento(true, true, true, true); });
+        std::thread tb([&] { rb = doc2->SaveDocumento(true, true, true, true); });
+        ta.join();
+        tb.join();
+        ASSERT_NE(ra, rb) << shown();
+        EXPECT_EQ(texts.filter(TMedicoesMovs::MensagemRecusa()).size(), 1) << shown();
+        const int fechado = ra ? a : b, recusado = ra ? b : a;
+        EXPECT_EQ(estado(fechado), "1|1");
+        EXPECT_EQ(estado(recusado), "0|0");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE NUMERO = :N AND DATA_FECHO IS NULL"),
+                         {{QStringLiteral("N"), recusado}}),
+                  "1");
+        EXPECT_EQ(pendente(1, 2), "4.00 / 40.00 / 40.00");
+        // Back to 10 for the next round.
+        t->Master->cancel();
+        t2->Master->cancel();
+        EXPECT_TRUE(movs(fechado, -1));
+        exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 2 WHERE NUMERO IN (%1, %2);").arg(a).arg(b));
+    }
+    doc2.reset();
+    t2.reset();
+}
+
 } // namespace
