@@ -13,32 +13,61 @@ CREATE EXCEPTION E_MEDICAO_EXCEDE_SALDO 'A medição excede o saldo do orçament
 
 SET TERM ^ ;
 
+-- The version's totals from its control rows, over the lines that head no other lines (a
+-- chapter would count its children twice): quantities and values to the decimals of the
+-- budget's type, PER_SATISFEITA the value measured over the total (0 for a total of 0).
+-- SITUACAO 0 nothing measured, 2 every such line's pending quantity at 0 or below, else 1.
+CREATE OR ALTER PROCEDURE ORCAMENTO_CONTROLO_TOTAIS (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
+                                                     NUMERO INTEGER, VERSAO CHAR(1))
+AS
+DECLARE VARIABLE Q SMALLINT;
+DECLARE VARIABLE P SMALLINT;
+DECLARE VARIABLE HQT DOUBLE PRECISION;
+DECLARE VARIABLE HQS DOUBLE PRECISION;
+DECLARE VARIABLE HVT DOUBLE PRECISION;
+DECLARE VARIABLE HVS DOUBLE PRECISION;
+DECLARE VARIABLE FOLHAS INTEGER;
+DECLARE VARIABLE FEITAS INTEGER;
+DECLARE VARIABLE HPS DOUBLE PRECISION;
+BEGIN
+    SELECT COALESCE(T.DECIMAIS_QTD, 2), COALESCE(T.DECIMAIS_PRECO, 2) FROM TAB_TIPODOC T WHERE T.CODIGO = :TIPO_DOC
+      INTO :Q, :P;
+    Q = COALESCE(Q, 2);
+    P = COALESCE(P, 2);
+    SELECT COALESCE(SUM(C.QTD_TOTAL), 0), COALESCE(SUM(C.QTD_SATISFEITA), 0), COALESCE(SUM(C.VALOR_TOTAL), 0),
+           COALESCE(SUM(C.VALOR_SATISFEITO), 0), COUNT(*), COALESCE(SUM(IIF(C.QTD_PENDENTE <= 0, 1, 0)), 0)
+      FROM ORCAMENTOS_CONTROLO C
+      JOIN ORCAMENTOS_LINHAS L ON (L.TIPO_DOC = C.TIPO_DOC AND L.SERIE = C.SERIE AND L.ANO = C.ANO
+                                   AND L.NUMERO = C.NUMERO AND L.VERSAO = C.VERSAO AND L.LINHA = C.LINHA)
+     WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO
+       AND C.VERSAO = :VERSAO AND COALESCE(L.TEM_LINHAS, 0) = 0
+      INTO :HQT, :HQS, :HVT, :HVS, :FOLHAS, :FEITAS;
+    HPS = IIF(HVT = 0, 0, ARREDONDAR(HVS / HVT * 100, 2));
+    UPDATE ORCAMENTOS O
+       SET O.QTD_TOTAL = ARREDONDAR(:HQT, :Q), O.QTD_SATISFEITA = ARREDONDAR(:HQS, :Q),
+           O.QTD_PENDENTE = ARREDONDAR(:HQT - :HQS, :Q), O.VALOR_TOTAL = ARREDONDAR(:HVT, :P),
+           O.VALOR_SATISFEITO = ARREDONDAR(:HVS, :P), O.VALOR_PENDENTE = ARREDONDAR(:HVT - :HVS, :P),
+           O.PER_SATISFEITA = :HPS, O.PER_PENDENTE = ARREDONDAR(100 - :HPS, 2),
+           O.SITUACAO = IIF(:HQS = 0 AND :HVS = 0, 0, IIF(:FEITAS = :FOLHAS, 2, 1))
+     WHERE O.TIPO_DOC = :TIPO_DOC AND O.SERIE = :SERIE AND O.ANO = :ANO AND O.NUMERO = :NUMERO
+       AND O.VERSAO = :VERSAO;
+END^
+
 -- Rebuilds the version's control rows from its lines and the applied reports (quantities
--- and values to the decimals of the budget's type, percentages to 2), then the version's
--- totals over the lines that head no other lines (a chapter would count its children
--- twice). SITUACAO 0 nothing measured, 2 every such line's pending quantity at 0 or
--- below, else 1. Pure recomputation: also a repair.
+-- and values to the decimals of the budget's type, percentages to 2), then its totals.
+-- Pure recomputation: the award's builder and a repair; it gives what the applications
+-- and take-backs left, since each of them moves the rows by the report's deltas.
 CREATE OR ALTER PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR (TIPO_DOC VARCHAR(5), SERIE VARCHAR(3), ANO INTEGER,
                                                          NUMERO INTEGER, VERSAO CHAR(1))
 AS
 DECLARE VARIABLE Q SMALLINT;
 DECLARE VARIABLE P SMALLINT;
 DECLARE VARIABLE LINHA INTEGER;
-DECLARE VARIABLE TEM_LINHAS SMALLINT;
 DECLARE VARIABLE QT DOUBLE PRECISION;
 DECLARE VARIABLE VT DOUBLE PRECISION;
 DECLARE VARIABLE SQ DOUBLE PRECISION;
 DECLARE VARIABLE SV DOUBLE PRECISION;
 DECLARE VARIABLE SP DOUBLE PRECISION;
-DECLARE VARIABLE HQT DOUBLE PRECISION = 0;
-DECLARE VARIABLE HQS DOUBLE PRECISION = 0;
-DECLARE VARIABLE HQP DOUBLE PRECISION = 0;
-DECLARE VARIABLE HVT DOUBLE PRECISION = 0;
-DECLARE VARIABLE HVS DOUBLE PRECISION = 0;
-DECLARE VARIABLE HVP DOUBLE PRECISION = 0;
-DECLARE VARIABLE FOLHAS INTEGER = 0;
-DECLARE VARIABLE FEITAS INTEGER = 0;
-DECLARE VARIABLE HPS DOUBLE PRECISION;
 BEGIN
     SELECT COALESCE(T.DECIMAIS_QTD, 2), COALESCE(T.DECIMAIS_PRECO, 2) FROM TAB_TIPODOC T WHERE T.CODIGO = :TIPO_DOC
       INTO :Q, :P;
@@ -51,7 +80,7 @@ BEGIN
        AND NOT EXISTS (SELECT 1 FROM ORCAMENTOS_LINHAS L
                         WHERE L.TIPO_DOC = C.TIPO_DOC AND L.SERIE = C.SERIE AND L.ANO = C.ANO
                           AND L.NUMERO = C.NUMERO AND L.VERSAO = C.VERSAO AND L.LINHA = C.LINHA);
-    FOR SELECT L.LINHA, COALESCE(L.TEM_LINHAS, 0), COALESCE(L.QTD_TOTAL, 0), COALESCE(L.TOTAL, 0),
+    FOR SELECT L.LINHA, COALESCE(L.QTD_TOTAL, 0), COALESCE(L.TOTAL, 0),
                COALESCE(S.SQ, 0), COALESCE(S.SV, 0), COALESCE(S.SP, 0)
           FROM ORCAMENTOS_LINHAS L
           LEFT JOIN (SELECT ML.REF_ORC_LINHA AS LINHA, SUM(ML.MEDICAO_QTD) AS SQ, SUM(ML.MEDICAO_VALOR) AS SV,
@@ -66,7 +95,7 @@ BEGIN
          WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
            AND L.VERSAO = :VERSAO
          ORDER BY L.LINHA
-          INTO :LINHA, :TEM_LINHAS, :QT, :VT, :SQ, :SV, :SP
+          INTO :LINHA, :QT, :VT, :SQ, :SV, :SP
     DO
     BEGIN
         SQ = ARREDONDAR(SQ, Q);
@@ -78,34 +107,19 @@ BEGIN
         VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :VERSAO, :LINHA, :QT, :VT, :SQ, :SV, :SP,
                 ARREDONDAR(:QT - :SQ, :Q), ARREDONDAR(:VT - :SV, :P), ARREDONDAR(100 - :SP, 2))
         MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA);
-        IF (TEM_LINHAS = 0) THEN
-        BEGIN
-            FOLHAS = FOLHAS + 1;
-            HQT = HQT + QT;
-            HQS = HQS + SQ;
-            HVT = HVT + VT;
-            HVS = HVS + SV;
-            IF (ARREDONDAR(QT - SQ, Q) <= 0) THEN FEITAS = FEITAS + 1;
-        END
     END
-    HQP = ARREDONDAR(HQT - HQS, Q);
-    HVP = ARREDONDAR(HVT - HVS, P);
-    HPS = IIF(HVT = 0, 0, ARREDONDAR(HVS / HVT * 100, 2));
-    UPDATE ORCAMENTOS O
-       SET O.QTD_TOTAL = ARREDONDAR(:HQT, :Q), O.QTD_SATISFEITA = ARREDONDAR(:HQS, :Q), O.QTD_PENDENTE = :HQP,
-           O.VALOR_TOTAL = ARREDONDAR(:HVT, :P), O.VALOR_SATISFEITO = ARREDONDAR(:HVS, :P),
-           O.VALOR_PENDENTE = :HVP, O.PER_SATISFEITA = :HPS, O.PER_PENDENTE = ARREDONDAR(100 - :HPS, 2),
-           O.SITUACAO = IIF(:HQS = 0 AND :HVS = 0, 0, IIF(:FEITAS = :FOLHAS, 2, 1))
-     WHERE O.TIPO_DOC = :TIPO_DOC AND O.SERIE = :SERIE AND O.ANO = :ANO AND O.NUMERO = :NUMERO
-       AND O.VERSAO = :VERSAO;
+    EXECUTE PROCEDURE ORCAMENTO_CONTROLO_TOTAIS :TIPO_DOC, :SERIE, :ANO, :NUMERO, :VERSAO;
 END^
 
 -- Applies (DELTA 1) or takes back (-1) a measurement report on its budget version.
 -- Locks the report row, then the budget version's row (every application to one version
--- is serialised), then its control rows. RESULTADO: 1 done; 2 already applied; 1 taking
--- back a report not applied; 0 refused, nothing changed (a report not closed, a version
--- missing or not awarded, a delta beyond what is left or taking what was measured below
--- 0, a later report of the version still applied); -1 no such report.
+-- is serialised). Applying checks each line against what the reports applied before it
+-- left (the control row: the line's total less the sum of their deltas, kept by every
+-- application and take-back), refreshes the line's balances and moves the control row by
+-- the line's delta; taking back moves it back. RESULTADO: 1 done; 2 already applied; 1
+-- taking back a report not applied; 0 refused, nothing changed (a report not closed, a
+-- version missing or not awarded, a delta beyond what is left or taking what was
+-- measured below 0, a later report of the version still applied); -1 no such report.
 CREATE OR ALTER PROCEDURE PROCESSAR_MEDICAO (NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), TIPO_DOC VARCHAR(5),
                                              DELTA SMALLINT)
 RETURNS (RESULTADO SMALLINT)
@@ -123,6 +137,7 @@ DECLARE VARIABLE ADJUDICADO SMALLINT;
 DECLARE VARIABLE Q SMALLINT;
 DECLARE VARIABLE P SMALLINT;
 DECLARE VARIABLE ID_LINHA BIGINT;
+DECLARE VARIABLE REF_LINHA INTEGER;
 DECLARE VARIABLE MQ DOUBLE PRECISION;
 DECLARE VARIABLE MV DOUBLE PRECISION;
 DECLARE VARIABLE MP DOUBLE PRECISION;
@@ -131,7 +146,17 @@ DECLARE VARIABLE VT DOUBLE PRECISION;
 DECLARE VARIABLE SQ DOUBLE PRECISION;
 DECLARE VARIABLE SV DOUBLE PRECISION;
 DECLARE VARIABLE SP DOUBLE PRECISION;
+DECLARE VARIABLE AQ DOUBLE PRECISION;
+DECLARE VARIABLE AV DOUBLE PRECISION;
+DECLARE VARIABLE AP DOUBLE PRECISION;
+DECLARE VARIABLE D SMALLINT;
 DECLARE VARIABLE ID_CONTROLO BIGINT;
+DECLARE VARIABLE BQ DOUBLE PRECISION;
+DECLARE VARIABLE BV DOUBLE PRECISION;
+DECLARE VARIABLE BP DOUBLE PRECISION;
+DECLARE VARIABLE DQ DOUBLE PRECISION;
+DECLARE VARIABLE DV DOUBLE PRECISION;
+DECLARE VARIABLE DP DOUBLE PRECISION;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
@@ -156,7 +181,6 @@ BEGIN
     ELSE IF (DELTA = -1 AND ORC_OK = 0) THEN RESULTADO = 1;
     ELSE
     BEGIN
-        -- The version's row, then its control rows, in key order.
         ADJUDICADO = NULL;
         FOR SELECT O.ADJUDICADO FROM ORCAMENTOS O
              WHERE O.TIPO_DOC = :OT AND O.SERIE = :OS AND O.ANO = :OA AND O.NUMERO = :ONUM AND O.VERSAO = :OV
@@ -164,89 +188,99 @@ BEGIN
               INTO :ADJUDICADO
         DO
             ADJUDICADO = COALESCE(ADJUDICADO, 0);
-        FOR SELECT C.ID FROM ORCAMENTOS_CONTROLO C
-             WHERE C.TIPO_DOC = :OT AND C.SERIE = :OS AND C.ANO = :OA AND C.NUMERO = :ONUM AND C.VERSAO = :OV
-             ORDER BY C.LINHA
-              WITH LOCK
-              INTO :ID_CONTROLO
-        DO
-            ID_CONTROLO = ID_CONTROLO;
+        -- The figures are the report type's, rounded as the document rounds them.
+        SELECT COALESCE(T.DECIMAIS_QTD, 2), COALESCE(T.DECIMAIS_PRECO, 2) FROM TAB_TIPODOC T
+         WHERE T.CODIGO = :TIPO_DOC
+          INTO :Q, :P;
+        Q = COALESCE(Q, 2);
+        P = COALESCE(P, 2);
 
-        IF (DELTA = -1) THEN
-        BEGIN
+        IF (DELTA = -1 AND EXISTS (SELECT 1 FROM MEDICOES M
+                                    WHERE M.REF_ORC_TIPO_DOC = :OT AND M.REF_ORC_SERIE = :OS AND M.REF_ORC_ANO = :OA
+                                      AND M.REF_ORC_NUMERO = :ONUM AND M.REF_ORC_VERSAO = :OV AND M.ORC_OK = 1
+                                      AND M.ORC_SEQ > :ORC_SEQ)) THEN
             -- Last first: a later report's balances stand on this one.
-            IF (EXISTS (SELECT 1 FROM MEDICOES M
-                         WHERE M.REF_ORC_TIPO_DOC = :OT AND M.REF_ORC_SERIE = :OS AND M.REF_ORC_ANO = :OA
-                           AND M.REF_ORC_NUMERO = :ONUM AND M.REF_ORC_VERSAO = :OV AND M.ORC_OK = 1
-                           AND M.ORC_SEQ > :ORC_SEQ)) THEN
-                RESULTADO = 0;
-            ELSE
-            BEGIN
-                UPDATE MEDICOES M SET M.ORC_OK = 0, M.ORC_SEQ = NULL, M.ORC_DATA = NULL
-                 WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO;
-                IF (ADJUDICADO IS NOT NULL) THEN
-                    EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR :OT, :OS, :OA, :ONUM, :OV;
-                RESULTADO = 1;
-            END
-        END
-        ELSE IF (ADJUDICADO IS NULL OR ADJUDICADO <> 1) THEN
             RESULTADO = 0;
+        ELSE IF (DELTA = 1 AND (ADJUDICADO IS NULL OR ADJUDICADO <> 1)) THEN
+            RESULTADO = 0;
+        ELSE IF (DELTA = -1 AND ADJUDICADO IS NULL) THEN
+        BEGIN
+            -- The version is gone with its control: the report is simply no longer applied.
+            UPDATE MEDICOES M SET M.ORC_OK = 0, M.ORC_SEQ = NULL, M.ORC_DATA = NULL
+             WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO;
+            RESULTADO = 1;
+        END
         ELSE
         BEGIN
-            -- The report's type rounds its figures, as the document does.
-            SELECT COALESCE(T.DECIMAIS_QTD, 2), COALESCE(T.DECIMAIS_PRECO, 2) FROM TAB_TIPODOC T
-             WHERE T.CODIGO = :TIPO_DOC
-              INTO :Q, :P;
-            Q = COALESCE(Q, 2);
-            P = COALESCE(P, 2);
-            -- Each line against what the reports applied before it left: its balances are
-            -- refreshed with it; one line beyond it takes the whole application back.
+            -- A version awarded before its control existed gets it now.
+            IF (NOT EXISTS (SELECT 1 FROM ORCAMENTOS_CONTROLO C
+                             WHERE C.TIPO_DOC = :OT AND C.SERIE = :OS AND C.ANO = :OA AND C.NUMERO = :ONUM
+                               AND C.VERSAO = :OV)) THEN
+                EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR :OT, :OS, :OA, :ONUM, :OV;
+            -- Line by line; one line beyond what is left takes the whole call back.
             BEGIN
-                FOR SELECT ML.ID, COALESCE(ML.MEDICAO_QTD, 0), COALESCE(ML.MEDICAO_VALOR, 0),
+                FOR SELECT ML.ID, L.LINHA, COALESCE(ML.MEDICAO_QTD, 0), COALESCE(ML.MEDICAO_VALOR, 0),
                            COALESCE(ML.MEDICAO_PERCENT, 0), COALESCE(L.QTD_TOTAL, 0), COALESCE(L.TOTAL, 0),
-                           (SELECT COALESCE(SUM(ML2.MEDICAO_QTD), 0) FROM MEDICOES_LINHAS ML2
-                              JOIN MEDICOES M2 ON (M2.TIPO_DOC = ML2.TIPO_DOC AND M2.SERIE = ML2.SERIE
-                                                   AND M2.ANO = ML2.ANO AND M2.NUMERO = ML2.NUMERO)
-                             WHERE ML2.REF_ORC_TIPO_DOC = :OT AND ML2.REF_ORC_SERIE = :OS AND ML2.REF_ORC_ANO = :OA
-                               AND ML2.REF_ORC_NUMERO = :ONUM AND ML2.REF_ORC_VERSAO = :OV
-                               AND ML2.REF_ORC_LINHA = ML.REF_ORC_LINHA AND M2.ORC_OK = 1),
-                           (SELECT COALESCE(SUM(ML2.MEDICAO_VALOR), 0) FROM MEDICOES_LINHAS ML2
-                              JOIN MEDICOES M2 ON (M2.TIPO_DOC = ML2.TIPO_DOC AND M2.SERIE = ML2.SERIE
-                                                   AND M2.ANO = ML2.ANO AND M2.NUMERO = ML2.NUMERO)
-                             WHERE ML2.REF_ORC_TIPO_DOC = :OT AND ML2.REF_ORC_SERIE = :OS AND ML2.REF_ORC_ANO = :OA
-                               AND ML2.REF_ORC_NUMERO = :ONUM AND ML2.REF_ORC_VERSAO = :OV
-                               AND ML2.REF_ORC_LINHA = ML.REF_ORC_LINHA AND M2.ORC_OK = 1),
-                           (SELECT COALESCE(SUM(ML2.MEDICAO_PERCENT), 0) FROM MEDICOES_LINHAS ML2
-                              JOIN MEDICOES M2 ON (M2.TIPO_DOC = ML2.TIPO_DOC AND M2.SERIE = ML2.SERIE
-                                                   AND M2.ANO = ML2.ANO AND M2.NUMERO = ML2.NUMERO)
-                             WHERE ML2.REF_ORC_TIPO_DOC = :OT AND ML2.REF_ORC_SERIE = :OS AND ML2.REF_ORC_ANO = :OA
-                               AND ML2.REF_ORC_NUMERO = :ONUM AND ML2.REF_ORC_VERSAO = :OV
-                               AND ML2.REF_ORC_LINHA = ML.REF_ORC_LINHA AND M2.ORC_OK = 1)
+                           COALESCE(C.QTD_SATISFEITA, 0), COALESCE(C.VALOR_SATISFEITO, 0),
+                           COALESCE(C.PER_SATISFEITA, 0), C.ID
                       FROM MEDICOES_LINHAS ML
                       LEFT JOIN ORCAMENTOS_LINHAS L ON (L.TIPO_DOC = :OT AND L.SERIE = :OS AND L.ANO = :OA
                                                         AND L.NUMERO = :ONUM AND L.VERSAO = :OV
                                                         AND L.LINHA = ML.REF_ORC_LINHA)
+                      LEFT JOIN ORCAMENTOS_CONTROLO C ON (C.TIPO_DOC = :OT AND C.SERIE = :OS AND C.ANO = :OA
+                                                          AND C.NUMERO = :ONUM AND C.VERSAO = :OV
+                                                          AND C.LINHA = ML.REF_ORC_LINHA)
                      WHERE ML.TIPO_DOC = :TIPO_DOC AND ML.SERIE = :SERIE AND ML.ANO = :ANO AND ML.NUMERO = :NUMERO
-                      INTO :ID_LINHA, :MQ, :MV, :MP, :QT, :VT, :SQ, :SV, :SP
+                     ORDER BY ML.REF_ORC_LINHA
+                      INTO :ID_LINHA, :REF_LINHA, :MQ, :MV, :MP, :QT, :VT, :SQ, :SV, :SP, :ID_CONTROLO
                 DO
                 BEGIN
-                    -- What is left before this report, to the decimals.
-                    SQ = ARREDONDAR(QT - SQ, Q);
-                    SV = ARREDONDAR(VT - SV, P);
-                    SP = ARREDONDAR(100 - SP, 2);
-                    IF (ARREDONDAR(MQ, Q) > SQ OR ARREDONDAR(MV, P) > SV OR ARREDONDAR(MP, 2) > SP
-                        OR ARREDONDAR(QT - SQ + MQ, Q) < 0 OR ARREDONDAR(VT - SV + MV, P) < 0
-                        OR ARREDONDAR(100 - SP + MP, 2) < 0) THEN
-                        EXCEPTION E_MEDICAO_EXCEDE_SALDO;
-                    UPDATE MEDICOES_LINHAS SET SALDO_ANT_QTD = :SQ, SALDO_ANT_VALOR = :SV, SALDO_ANT_PERCENT = :SP,
-                           SALDO_DEP_QTD = ARREDONDAR(:SQ - :MQ, :Q), SALDO_DEP_VALOR = ARREDONDAR(:SV - :MV, :P),
-                           SALDO_DEP_PERCENT = ARREDONDAR(:SP - :MP, 2)
-                     WHERE ID = :ID_LINHA;
+                    -- ARREDONDAR written out (ROUND of the NUMERIC(18,8) value): the same
+                    -- rounding without a function call per figure.
+                    D = DELTA;
+                    -- Measured so far (before this report, when applying) and after the call,
+                    -- and what is then left, which is the line's balance after.
+                    AQ = ROUND(CAST(SQ + D * MQ AS NUMERIC(18,8)), Q);
+                    AV = ROUND(CAST(SV + D * MV AS NUMERIC(18,8)), P);
+                    AP = ROUND(CAST(SP + D * MP AS NUMERIC(18,8)), 2);
+                    DQ = ROUND(CAST(QT - AQ AS NUMERIC(18,8)), Q);
+                    DV = ROUND(CAST(VT - AV AS NUMERIC(18,8)), P);
+                    DP = ROUND(CAST(100 - AP AS NUMERIC(18,8)), 2);
+                    IF (D = 1) THEN
+                    BEGIN
+                        BQ = ROUND(CAST(QT - SQ AS NUMERIC(18,8)), Q);
+                        BV = ROUND(CAST(VT - SV AS NUMERIC(18,8)), P);
+                        BP = ROUND(CAST(100 - SP AS NUMERIC(18,8)), 2);
+                        IF (ROUND(CAST(MQ AS NUMERIC(18,8)), Q) > BQ OR ROUND(CAST(MV AS NUMERIC(18,8)), P) > BV
+                            OR ROUND(CAST(MP AS NUMERIC(18,8)), 2) > BP OR AQ < 0 OR AV < 0 OR AP < 0) THEN
+                            EXCEPTION E_MEDICAO_EXCEDE_SALDO;
+                        UPDATE MEDICOES_LINHAS
+                           SET SALDO_ANT_QTD = :BQ, SALDO_ANT_VALOR = :BV, SALDO_ANT_PERCENT = :BP,
+                               SALDO_DEP_QTD = :DQ, SALDO_DEP_VALOR = :DV, SALDO_DEP_PERCENT = :DP
+                         WHERE ID = :ID_LINHA;
+                    END
+                    -- A line the budget does not have moves no control row.
+                    IF (ID_CONTROLO IS NOT NULL) THEN
+                        UPDATE ORCAMENTOS_CONTROLO
+                           SET QTD_SATISFEITA = :AQ, VALOR_SATISFEITO = :AV, PER_SATISFEITA = :AP,
+                               QTD_PENDENTE = :DQ, VALOR_PENDENTE = :DV, PER_PENDENTE = :DP
+                         WHERE ID = :ID_CONTROLO;
+                    ELSE IF (REF_LINHA IS NOT NULL) THEN
+                        UPDATE OR INSERT INTO ORCAMENTOS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA,
+                                                                   QTD_TOTAL, VALOR_TOTAL, QTD_SATISFEITA,
+                                                                   VALOR_SATISFEITO, PER_SATISFEITA, QTD_PENDENTE,
+                                                                   VALOR_PENDENTE, PER_PENDENTE)
+                        VALUES (:OT, :OS, :OA, :ONUM, :OV, :REF_LINHA, :QT, :VT, :AQ, :AV, :AP, :DQ, :DV, :DP)
+                        MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA);
                 END
-                UPDATE MEDICOES M SET M.ORC_OK = 1, M.ORC_SEQ = NEXT VALUE FOR GEN_MEDICOES_ORC_SEQ,
-                       M.ORC_DATA = CURRENT_TIMESTAMP
-                 WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO;
-                EXECUTE PROCEDURE ORCAMENTO_CONTROLO_RECALCULAR :OT, :OS, :OA, :ONUM, :OV;
+                IF (DELTA = 1) THEN
+                    UPDATE MEDICOES M SET M.ORC_OK = 1, M.ORC_SEQ = NEXT VALUE FOR GEN_MEDICOES_ORC_SEQ,
+                           M.ORC_DATA = CURRENT_TIMESTAMP
+                     WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO;
+                ELSE
+                    UPDATE MEDICOES M SET M.ORC_OK = 0, M.ORC_SEQ = NULL, M.ORC_DATA = NULL
+                     WHERE M.TIPO_DOC = :TIPO_DOC AND M.SERIE = :SERIE AND M.ANO = :ANO AND M.NUMERO = :NUMERO;
+                EXECUTE PROCEDURE ORCAMENTO_CONTROLO_TOTAIS :OT, :OS, :OA, :ONUM, :OV;
                 RESULTADO = 1;
                 WHEN EXCEPTION E_MEDICAO_EXCEDE_SALDO DO
                     RESULTADO = 0;
