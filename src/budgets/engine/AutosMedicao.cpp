@@ -8,9 +8,9 @@
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPendentes.h"
 #include "documents/engine/ReabrirDocs.h"
-#include "platform/data/Messages.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 
 #include <QDate>
@@ -34,21 +34,27 @@ int AcessoMedicoes(TTipoDocumento, TTipoEntidade lado) {
 }
 
 // The budget line's columns a report line carries: stored column, memory field.
-const std::pair<const char*, const char*> kColunasDoOrcamento[] = {
-    {"CAPITULO", "Capitulo"},   {"PARENT_CAPITULO", "Parent_Capitulo"},
-    {"CODIGO", "Codigo"},       {"TIPO_CODIGO", "TIPO_CODIGO"},
-    {"REF_ARTIGO", "REF_ARTIGO"}, {"DESCRICAO", "Descricao"},
-    {"QTD_TOTAL", "Qtd_Total"}, {"UNIDADE", "Unidade"},
-    {"PRECO", "Preco"},         {"PRECO_BASE", "Preco_Base"},
-    {"TOTAL", "Total"},         {"TOTAL_BASE", "Total_Base"},
-    {"PARENT_LINHA", "Parent_Linha"}, {"SUMARIO", "Sumario"},
-    {"OBS", "Obs"}};
+const std::pair<const char*, const char*> kColunasDoOrcamento[] = {{"CAPITULO", "Capitulo"},
+                                                                   {"PARENT_CAPITULO", "Parent_Capitulo"},
+                                                                   {"CODIGO", "Codigo"},
+                                                                   {"TIPO_CODIGO", "TIPO_CODIGO"},
+                                                                   {"REF_ARTIGO", "REF_ARTIGO"},
+                                                                   {"DESCRICAO", "Descricao"},
+                                                                   {"QTD_TOTAL", "Qtd_Total"},
+                                                                   {"UNIDADE", "Unidade"},
+                                                                   {"PRECO", "Preco"},
+                                                                   {"PRECO_BASE", "Preco_Base"},
+                                                                   {"TOTAL", "Total"},
+                                                                   {"TOTAL_BASE", "Total_Base"},
+                                                                   {"PARENT_LINHA", "Parent_Linha"},
+                                                                   {"SUMARIO", "Sumario"},
+                                                                   {"OBS", "Obs"}};
 
 // The figures a stored report line keeps (and its query derives), in memory and stored alike.
 const char* const kFigurasGuardadas[] = {
-    "SALDO_ANT_QTD", "SALDO_ANT_VALOR", "SALDO_ANT_PERCENT", "ACUM_ANT_QTD",   "ACUM_ANT_VALOR",
-    "ACUM_ANT_PERCENT", "SALDO_DEP_QTD", "SALDO_DEP_VALOR",   "SALDO_DEP_PERCENT", "ACUM_DEP_QTD",
-    "ACUM_DEP_VALOR",   "ACUM_DEP_PERCENT", "Medicao_Qtd",   "Medicao_Valor",    "Medicao_Percent"};
+    "SALDO_ANT_QTD",    "SALDO_ANT_VALOR",  "SALDO_ANT_PERCENT", "ACUM_ANT_QTD",      "ACUM_ANT_VALOR",
+    "ACUM_ANT_PERCENT", "SALDO_DEP_QTD",    "SALDO_DEP_VALOR",   "SALDO_DEP_PERCENT", "ACUM_DEP_QTD",
+    "ACUM_DEP_VALOR",   "ACUM_DEP_PERCENT", "Medicao_Qtd",       "Medicao_Valor",     "Medicao_Percent"};
 
 // The report taken back out of its budget in the reopen action's transaction.
 bool RetirarDoOrcamento(TMyDM&, db::Transaction& tr, const TDocReabertura& d, TAccaoReabertura) {
@@ -123,7 +129,8 @@ void RegistarMedicoes() {
     d.Categorias = {tdMedicoes};
     d.Master = QStringLiteral("MEDICOES");
     d.Gerador = QStringLiteral("GEN_MEDICOES_ID");
-    d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"), QStringLiteral("NUMERO")};
+    d.Chave = {QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+               QStringLiteral("NUMERO")};
     d.Linhas = QStringLiteral("MEDICOES_LINHAS");
     d.OrdemLinhas = QStringLiteral("D.CAPITULO, D.LINHA");
     d.SelectLinhas = BudgetsSql("AutosMedicao.Linhas");
@@ -185,13 +192,13 @@ TMedicaoLinha TAutosMedicao::LerLinha(DataSet* l) const {
 
 void TAutosMedicao::EscreverLinha(DataSet* l, const TMedicaoLinha& v) const {
     const std::pair<const char*, double> campos[] = {
-        {"SALDO_ANT_QTD", v.SaldoAntQtd},     {"SALDO_ANT_VALOR", v.SaldoAntValor},
+        {"SALDO_ANT_QTD", v.SaldoAntQtd},         {"SALDO_ANT_VALOR", v.SaldoAntValor},
         {"SALDO_ANT_PERCENT", v.SaldoAntPercent}, {"Medicao_Qtd", v.MedicaoQtd},
-        {"Medicao_Valor", v.MedicaoValor},    {"Medicao_Percent", v.MedicaoPercent},
-        {"SALDO_DEP_QTD", v.SaldoDepQtd},     {"SALDO_DEP_VALOR", v.SaldoDepValor},
+        {"Medicao_Valor", v.MedicaoValor},        {"Medicao_Percent", v.MedicaoPercent},
+        {"SALDO_DEP_QTD", v.SaldoDepQtd},         {"SALDO_DEP_VALOR", v.SaldoDepValor},
         {"SALDO_DEP_PERCENT", v.SaldoDepPercent}, {"ACUM_ANT_QTD", v.AcumAntQtd},
-        {"ACUM_ANT_VALOR", v.AcumAntValor},   {"ACUM_ANT_PERCENT", v.AcumAntPercent},
-        {"ACUM_DEP_QTD", v.AcumDepQtd},       {"ACUM_DEP_VALOR", v.AcumDepValor},
+        {"ACUM_ANT_VALOR", v.AcumAntValor},       {"ACUM_ANT_PERCENT", v.AcumAntPercent},
+        {"ACUM_DEP_QTD", v.AcumDepQtd},           {"ACUM_DEP_VALOR", v.AcumDepValor},
         {"ACUM_DEP_PERCENT", v.AcumDepPercent}};
     for (const auto& [campo, valor] : campos) {
         Field* f = FieldOf(l, L(campo));
@@ -300,7 +307,8 @@ void TAutosMedicao::InitTblDocMaster() {
     if (!m || !m->isEditing()) return;
     for (const char* f : {"TOTAL", "TOTAL_BASE"}) SetIf(m, L(f), 0.0);
     SetIf(m, QStringLiteral("LINHAS"), 0);
-    for (const char* f : {"REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_ANO", "REF_ORC_VERSAO", "REF_ORC_DATA"})
+    for (const char* f :
+         {"REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_ANO", "REF_ORC_VERSAO", "REF_ORC_DATA"})
         SetIf(m, L(f), QVariant());
     // The column's own "no series" (it cannot be null).
     SetIf(m, QStringLiteral("REF_ORC_SERIE"), QStringLiteral("-"));
@@ -332,9 +340,10 @@ void TAutosMedicao::InitTblMemDocLinhas() {
 int TAutosMedicao::ProporNumeroAuto() {
     DataSet* m = TblDocMaster();
     if (TblDoc_Numeradores()) return GetNumeradorInterno();
-    const QVector<QVariant> r = PrimeiraLinha(BudgetsSql("AutosMedicao.Numerador"),
-                                              {{QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO"))},
-                                               {QStringLiteral("OBRA_ID"), ValueOf(m, QStringLiteral("OBRA_ID"))}});
+    const QVector<QVariant> r =
+        PrimeiraLinha(BudgetsSql("AutosMedicao.Numerador"),
+                      {{QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO"))},
+                       {QStringLiteral("OBRA_ID"), ValueOf(m, QStringLiteral("OBRA_ID"))}});
     return std::max(1, (r.isEmpty() || r[0].isNull() ? 0 : r[0].toInt()) + 1);
 }
 
@@ -356,7 +365,8 @@ void TAutosMedicao::SetLoadLinhasFields() {
           ValueOf(st, guardada ? QStringLiteral("REF_ORC_LINHA") : QStringLiteral("LINHA")));
     if (guardada) {
         for (const char* c : kFigurasGuardadas) SetIf(l, L(c), ValueOf(st, L(c)));
-        for (const char* c : {"REF_ORC_ANO", "REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_SERIE", "REF_ORC_DATA"})
+        for (const char* c :
+             {"REF_ORC_ANO", "REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_SERIE", "REF_ORC_DATA"})
             SetIf(l, L(c), ValueOf(st, L(c)));
     }
     MaxNumOrdem = std::max(MaxNumOrdem, ValueOf(l, QStringLiteral("Linha")).toInt());
@@ -418,9 +428,9 @@ bool TAutosMedicao::SetSaveLinhasFields() {
     DataSet* l = LinhaEmGravacao();
     DataSet* m = TblDocMaster();
     if (!st || !IsOpen(l)) return false;
-    for (const char* c : {"NUMERO", "TIPO_DOC", "SERIE", "DATA", "DESTINO", "ENTIDADE_ID", "OBRA_ID", "MOEDA_ID",
-                          "CAMBIO", "REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_ANO", "REF_ORC_DATA",
-                          "REF_ORC_SERIE", "REF_ORC_VERSAO"})
+    for (const char* c : {"NUMERO", "TIPO_DOC", "SERIE", "DATA", "DESTINO", "ENTIDADE_ID", "OBRA_ID",
+                          "MOEDA_ID", "CAMBIO", "REF_ORC_NUMERO", "REF_ORC_TIPO_DOC", "REF_ORC_ANO",
+                          "REF_ORC_DATA", "REF_ORC_SERIE", "REF_ORC_VERSAO"})
         SetIf(st, L(c), ValueOf(m, L(c)));
     const QDate d = ValueOf(m, QStringLiteral("DATA")).toDate();
     SetIf(st, QStringLiteral("ANO"), d.isValid() ? QVariant(d.year()) : ValueOf(m, QStringLiteral("ANO")));
@@ -429,8 +439,9 @@ bool TAutosMedicao::SetSaveLinhasFields() {
         SetIf(st, QStringLiteral("SEMANA"), d.weekNumber());
     }
     for (const auto& [coluna, campo] : kColunasDoOrcamento) SetIf(st, L(coluna), ValueOf(l, L(campo)));
-    for (const char* c : {"SALDO_ANT_QTD", "SALDO_ANT_VALOR", "SALDO_ANT_PERCENT", "MEDICAO_QTD", "MEDICAO_VALOR",
-                          "MEDICAO_PERCENT", "SALDO_DEP_QTD", "SALDO_DEP_VALOR", "SALDO_DEP_PERCENT"})
+    for (const char* c :
+         {"SALDO_ANT_QTD", "SALDO_ANT_VALOR", "SALDO_ANT_PERCENT", "MEDICAO_QTD", "MEDICAO_VALOR",
+          "MEDICAO_PERCENT", "SALDO_DEP_QTD", "SALDO_DEP_VALOR", "SALDO_DEP_PERCENT"})
         SetIf(st, L(c), ValueOf(l, L(c)));
     SetIf(st, QStringLiteral("LINHA"), ValueOf(l, QStringLiteral("Linha")));
     SetIf(st, QStringLiteral("REF_ORC_LINHA"), ValueOf(l, QStringLiteral("REF_ORC_LINHA")));
@@ -443,11 +454,12 @@ void TAutosMedicao::SetDocFieldFormats() {
     MemTable* l = TblMemDocLinhas();
     for (const char* f : {"Qtd_Total", "SALDO_ANT_QTD", "SALDO_DEP_QTD", "Medicao_Qtd"})
         SetFieldFormat(FieldOf(l, L(f)), Doc_QDecimais());
-    for (const char* f : {"SALDO_ANT_VALOR", "SALDO_DEP_VALOR", "Medicao_Valor", "Preco", "Preco_Base", "Total",
-                          "Total_Base"})
+    for (const char* f : {"SALDO_ANT_VALOR", "SALDO_DEP_VALOR", "Medicao_Valor", "Preco", "Preco_Base",
+                          "Total", "Total_Base"})
         SetFieldFormat(FieldOf(l, L(f)), Doc_PDecimais());
     for (const char* f : {"SALDO_ANT_PERCENT", "SALDO_DEP_PERCENT"}) SetFieldFormat(FieldOf(l, L(f)), 2);
-    for (const char* f : {"TOTAL", "TOTAL_BASE"}) SetFieldFormat(FieldOf(TblDocMaster(), L(f)), Doc_TDecimais());
+    for (const char* f : {"TOTAL", "TOTAL_BASE"})
+        SetFieldFormat(FieldOf(TblDocMaster(), L(f)), Doc_TDecimais());
 }
 
 bool TAutosMedicao::SaveTables() {
@@ -539,6 +551,6 @@ void TAutosMedicao::NumerarAuto(db::Transaction& tr) {
 }
 
 bool TAutosMedicao::UpdateToSync() {
-    return SincronizarTabelas(
-        {QStringLiteral("MEDICOES"), QStringLiteral("MEDICOES_LINHAS"), QStringLiteral("MEDICOES_NUMERADORES")});
+    return SincronizarTabelas({QStringLiteral("MEDICOES"), QStringLiteral("MEDICOES_LINHAS"),
+                               QStringLiteral("MEDICOES_NUMERADORES")});
 }

@@ -67,8 +67,8 @@ public:
     bool UpdateToSync() override;
     // A report is copied whole from its budget or not saved: a budget line that could not
     // be copied would be missing from the report and from the budget's control.
-    void LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo, const QString& ASerie,
-                        const QString& AVersao, bool ANomeDoc) override;
+    void LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
+                        const QString& ASerie, const QString& AVersao, bool ANomeDoc) override;
     using TOrcamento::LoadLinhasFrom;
     // The lines, then the report's internal number in the same unit of work.
     bool SaveTables() override;

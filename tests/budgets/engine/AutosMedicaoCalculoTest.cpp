@@ -48,28 +48,33 @@ TEST(AutosMedicaoCalculo, UmaFiguraDigitadaDaAsOutrasESaldos) {
     using C = TMedicaoCampo;
     const Caso casos[] = {
         {"10 / 250.00, quantidade 5", 10, 250, -1, 0, 0, 2, 2, C::Qtd, 5, 5, 125, 50, 5, 125, 50, 5, 125, 50},
-        {"10 / 250.00, valor 100.00", 10, 250, -1, 0, 0, 2, 2, C::Valor, 100, 4, 100, 40, 6, 150, 60, 4, 100, 40},
+        {"10 / 250.00, valor 100.00", 10, 250, -1, 0, 0, 2, 2, C::Valor, 100, 4, 100, 40, 6, 150, 60, 4, 100,
+         40},
         // 1.5 rounds to 2 units; the value follows the rounded quantity, the percentage
         // stays as typed; the accumulated value keeps its cents with 0 quantity decimals.
-        {"3 / 1,000.00 sem decimais, 50 %", 3, 1000, -1, 0, 0, 0, 2, C::Percent, 50, 2, 666.67, 50, 1, 333.33, 50, 2,
-         666.67, 50},
+        {"3 / 1,000.00 sem decimais, 50 %", 3, 1000, -1, 0, 0, 0, 2, C::Percent, 50, 2, 666.67, 50, 1, 333.33,
+         50, 2, 666.67, 50},
         // What is left of a line, measured, leaves nothing: not a cent for ever.
-        {"o último terço, pela quantidade", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Qtd, 1, 1, 333.34, 33.34, 0, 0, 0, 3,
-         1000, 100},
-        {"o último terço, pela percentagem", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Percent, 33.34, 1, 333.34, 33.34, 0,
+        {"o último terço, pela quantidade", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Qtd, 1, 1, 333.34, 33.34, 0,
          0, 0, 3, 1000, 100},
-        {"o último terço, pelo valor", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Valor, 333.34, 1, 333.34, 33.34, 0, 0, 0, 3,
-         1000, 100},
-        {"um terço do que resta não é o resto", 3, 1000, 2, 666.67, 66.67, 2, 2, C::Qtd, 1, 1, 333.33, 33.33, 1,
-         333.34, 33.34, 2, 666.66, 66.66},
-        {"o sétimo de 7 × 100.00", 7, 100, 1, 14.26, 14.26, 2, 2, C::Qtd, 1, 1, 14.26, 14.26, 0, 0, 0, 7, 100, 100},
-        {"o sexto de 7 × 100.00", 7, 100, 2, 28.55, 28.55, 2, 2, C::Qtd, 1, 1, 14.29, 14.29, 1, 14.26, 14.26, 6,
-         85.74, 85.74},
+        {"o último terço, pela percentagem", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Percent, 33.34, 1, 333.34,
+         33.34, 0, 0, 0, 3, 1000, 100},
+        {"o último terço, pelo valor", 3, 1000, 1, 333.34, 33.34, 2, 2, C::Valor, 333.34, 1, 333.34, 33.34, 0,
+         0, 0, 3, 1000, 100},
+        {"um terço do que resta não é o resto", 3, 1000, 2, 666.67, 66.67, 2, 2, C::Qtd, 1, 1, 333.33, 33.33,
+         1, 333.34, 33.34, 2, 666.66, 66.66},
+        {"o sétimo de 7 × 100.00", 7, 100, 1, 14.26, 14.26, 2, 2, C::Qtd, 1, 1, 14.26, 14.26, 0, 0, 0, 7, 100,
+         100},
+        {"o sexto de 7 × 100.00", 7, 100, 2, 28.55, 28.55, 2, 2, C::Qtd, 1, 1, 14.29, 14.29, 1, 14.26, 14.26,
+         6, 85.74, 85.74},
         // The zero-safe ratio: a line of quantity 0 measures the value typed as units.
-        {"quantidade 0 / 50.00, quantidade 2", 0, 50, -1, 0, 0, 2, 2, C::Qtd, 2, 2, 2, 100, -2, 48, 0, 2, 2, 100},
-        {"quantidade 0 / 50.00, valor 10", 0, 50, -1, 0, 0, 2, 2, C::Valor, 10, 0, 10, 0, 0, 40, 100, 0, 10, 0},
+        {"quantidade 0 / 50.00, quantidade 2", 0, 50, -1, 0, 0, 2, 2, C::Qtd, 2, 2, 2, 100, -2, 48, 0, 2, 2,
+         100},
+        {"quantidade 0 / 50.00, valor 10", 0, 50, -1, 0, 0, 2, 2, C::Valor, 10, 0, 10, 0, 0, 40, 100, 0, 10,
+         0},
         // Zero is never "all that is left", even where the quantity left is 0.
-        {"quantidade 0 / 50.00, quantidade 0", 0, 50, -1, 0, 0, 2, 2, C::Qtd, 0, 0, 0, 0, 0, 50, 100, 0, 0, 0},
+        {"quantidade 0 / 50.00, quantidade 0", 0, 50, -1, 0, 0, 2, 2, C::Qtd, 0, 0, 0, 0, 0, 50, 100, 0, 0,
+         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

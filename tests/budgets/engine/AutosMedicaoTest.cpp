@@ -34,22 +34,27 @@ QString empresaComAutos() {
         "VALUES ('AM', 'Auto de medição', 8, 0, 7, -1);\n"
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR) "
         "VALUES ('AMF', 'Auto de fornecedor', 8, 1, 6);\n"
-        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ORF', 'Orçamento fornecedor', 1, 1);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ORF', 'Orçamento "
+        "fornecedor', 1, 1);\n"
         "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
         "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Betões SA');\n"
         "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n"
-        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, OBRA_ID, ESTADO, "
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, OBRA_ID, "
+        "ESTADO, "
         "ADJUDICADO) VALUES ('OR', 'OB1', 2026, 5, 'A', '2026-03-02', 0, 11, 7, 1, 1);\n"
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, LINHA, CAPITULO, CODIGO, "
-        "DESCRICAO, QTD_TOTAL, UNIDADE, PRECO, TOTAL, TOTAL_BASE) VALUES ('OR', 'OB1', 2026, 5, 'A', '2026-03-02', "
+        "DESCRICAO, QTD_TOTAL, UNIDADE, PRECO, TOTAL, TOTAL_BASE) VALUES ('OR', 'OB1', 2026, 5, 'A', "
+        "'2026-03-02', "
         "10, '001', 'X1', 'Escavação', 10, 'm3', 25, 250, 250);\n"
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, LINHA, CAPITULO, CODIGO, "
         "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, TEM_LINHAS) VALUES ('OR', 'OB1', 2026, 5, 'A', "
         "'2026-03-02', 20, '002', 'X2', 'Estrutura', 3, 333.333333, 1000, 1000, 1);\n"
         "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, LINHA, CAPITULO, CODIGO, "
-        "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, PARENT_LINHA, SUMARIO) VALUES ('OR', 'OB1', 2026, 5, 'A', "
+        "DESCRICAO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE, PARENT_LINHA, SUMARIO) VALUES ('OR', 'OB1', 2026, "
+        "5, 'A', "
         "'2026-03-02', 30, '002.01', 'X3', 'Pilares', 0, 50, 50, 50, 20, 'Inclui cofragem');\n"
-        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, OBRA_ID, ESTADO, "
+        "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, OBRA_ID, "
+        "ESTADO, "
         "ADJUDICADO) VALUES ('ORF', 'A', 2026, 1, 'A', '2026-03-02', 1, 21, 7, 1, 1);\n");
 }
 
@@ -101,9 +106,7 @@ struct AutosMedicaoTest : kvtest::CompanyFixture {
         doc->LoadLinhasFrom(tdOrcamentos, numeroOrc, 2026, tipoOrc, serieOrc, QStringLiteral("A"), false);
         doc->CalcularDocLinhas(true);
     }
-    bool linhaOrc(int refOrcLinha) {
-        return l()->locate(QStringLiteral("REF_ORC_LINHA"), refOrcLinha);
-    }
+    bool linhaOrc(int refOrcLinha) { return l()->locate(QStringLiteral("REF_ORC_LINHA"), refOrcLinha); }
     // Types a measured figure on the line that measures budget line `ref`.
     void medir(int ref, TMedicaoCampo campo, double valor) {
         ASSERT_TRUE(linhaOrc(ref));
@@ -116,7 +119,9 @@ struct AutosMedicaoTest : kvtest::CompanyFixture {
         l()->post();
     }
     double v(const char* campo) { return l()->value(QString::fromLatin1(campo)).toDouble(); }
-    QStringList db(const QString& sql, const QVariantMap& p = {}) { return kvtest::rows(dm->WorkDatabase(), sql, p); }
+    QStringList db(const QString& sql, const QVariantMap& p = {}) {
+        return kvtest::rows(dm->WorkDatabase(), sql, p);
+    }
 };
 
 TEST_F(AutosMedicaoTest, AEspecieDosAutos) {
@@ -236,14 +241,16 @@ TEST_F(AutosMedicaoTest, GravaEReleComALigacaoAoOrcamento) {
     const int numero = m()->value(QStringLiteral("NUMERO")).toInt();
     const QVariantMap k{{QStringLiteral("N"), numero}};
     EXPECT_EQ(db(QStringLiteral("SELECT VALOR_DELTA || '|' || TIPOVALOR || '|' || OPERADOR || '|' || "
-                                "CAST(TOTAL AS NUMERIC(9,2)) || '|' || LINHAS || '|' || ESTADO || '|' || REF_ORC_SERIE || '|' || NUMERO_AUTO || '|' || ORC_OK "
+                                "CAST(TOTAL AS NUMERIC(9,2)) || '|' || LINHAS || '|' || ESTADO || '|' || "
+                                "REF_ORC_SERIE || '|' || NUMERO_AUTO || '|' || ORC_OK "
                                 "FROM MEDICOES WHERE TIPO_DOC = 'AM' AND NUMERO = :N"),
                  k),
               QStringList({"1|7|ana|433.33|3|0|OB1|1|0"}));
-    EXPECT_EQ(db(QStringLiteral("SELECT REF_ORC_LINHA || '|' || REF_ORC_SERIE || '|' || REF_ORC_VERSAO || '|' || "
-                                "CAST(MEDICAO_VALOR AS NUMERIC(9,2)) || '|' || CAST(SALDO_DEP_VALOR AS NUMERIC(9,2)) "
-                                "|| '|' || COALESCE(SUMARIO, '') || '|' || ANO FROM MEDICOES_LINHAS WHERE "
-                                "TIPO_DOC = 'AM' AND NUMERO = :N ORDER BY CAPITULO"),
+    EXPECT_EQ(db(QStringLiteral(
+                     "SELECT REF_ORC_LINHA || '|' || REF_ORC_SERIE || '|' || REF_ORC_VERSAO || '|' || "
+                     "CAST(MEDICAO_VALOR AS NUMERIC(9,2)) || '|' || CAST(SALDO_DEP_VALOR AS NUMERIC(9,2)) "
+                     "|| '|' || COALESCE(SUMARIO, '') || '|' || ANO FROM MEDICOES_LINHAS WHERE "
+                     "TIPO_DOC = 'AM' AND NUMERO = :N ORDER BY CAPITULO"),
                  k),
               QStringList({"10|OB1|A|100.00|150.00||2026", "20|OB1|A|333.33|666.67||2026",
                            "30|OB1|A|0.00|50.00|Inclui cofragem|2026"}));
@@ -270,10 +277,11 @@ TEST_F(AutosMedicaoTest, GravaEReleComALigacaoAoOrcamento) {
         l()->post();
     }
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
-    EXPECT_EQ(db(QStringLiteral("SELECT LIST(REF_ORC_LINHA, ',') FROM (SELECT REF_ORC_LINHA FROM MEDICOES_LINHAS "
-                                "WHERE TIPO_DOC = 'AM' AND NUMERO = :N AND LINHA > 100 ORDER BY CAPITULO)"),
-                 k),
-              QStringList({"10,20,30"}));
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT LIST(REF_ORC_LINHA, ',') FROM (SELECT REF_ORC_LINHA FROM MEDICOES_LINHAS "
+                          "WHERE TIPO_DOC = 'AM' AND NUMERO = :N AND LINHA > 100 ORDER BY CAPITULO)"),
+           k),
+        QStringList({"10,20,30"}));
     EXPECT_EQ(db(QStringLiteral("SELECT NUMERO_AUTO FROM MEDICOES WHERE TIPO_DOC = 'AM' AND NUMERO = :N"), k),
               QStringList({"1"}))
         << "a report saved again keeps its internal number";
@@ -282,11 +290,13 @@ TEST_F(AutosMedicaoTest, GravaEReleComALigacaoAoOrcamento) {
     m()->edit();
     m()->setValue(QStringLiteral("DATA"), QDate(2027, 1, 5));
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
-    EXPECT_EQ(db(QStringLiteral("SELECT ANO || ':' || COUNT(*) FROM MEDICOES_LINHAS WHERE TIPO_DOC = 'AM' AND "
-                                "NUMERO = :N GROUP BY ANO"),
-                 k),
-              QStringList({"2027:3"}));
-    EXPECT_EQ(db(QStringLiteral("SELECT ANO || ':' || NUMERO_AUTO FROM MEDICOES_NUMERADORES WHERE TIPO_DOC = 'AM'")),
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT ANO || ':' || COUNT(*) FROM MEDICOES_LINHAS WHERE TIPO_DOC = 'AM' AND "
+                          "NUMERO = :N GROUP BY ANO"),
+           k),
+        QStringList({"2027:3"}));
+    EXPECT_EQ(db(QStringLiteral(
+                  "SELECT ANO || ':' || NUMERO_AUTO FROM MEDICOES_NUMERADORES WHERE TIPO_DOC = 'AM'")),
               QStringList({"2027:1"}));
 }
 
@@ -298,17 +308,19 @@ TEST_F(AutosMedicaoTest, NumeroInternoPorObraELado) {
         int esperado;
     };
     const Caso casos[] = {
-        {"cliente, obra 7", teCliente, 7, 1},     {"cliente, obra 7, outro", teCliente, 7, 2},
-        {"fornecedor, obra 7", teFornecedor, 7, 1}, {"cliente sem obra", teCliente, QVariant(), 1},
+        {"cliente, obra 7", teCliente, 7, 1},
+        {"cliente, obra 7, outro", teCliente, 7, 2},
+        {"fornecedor, obra 7", teFornecedor, 7, 1},
+        {"cliente sem obra", teCliente, QVariant(), 1},
         {"cliente sem obra, outro", teCliente, QVariant(), 2},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const bool fornecedor = c.lado == teFornecedor;
         abrirLado(c.lado, fornecedor ? QStringLiteral("AMF") : QStringLiteral("AM"));
-        ASSERT_NO_FATAL_FAILURE(novoDoOrcamento(c.obra, fornecedor ? QStringLiteral("ORF") : QStringLiteral("OR"),
-                                                fornecedor ? QStringLiteral("A") : QStringLiteral("OB1"),
-                                                fornecedor ? 1 : 5));
+        ASSERT_NO_FATAL_FAILURE(
+            novoDoOrcamento(c.obra, fornecedor ? QStringLiteral("ORF") : QStringLiteral("OR"),
+                            fornecedor ? QStringLiteral("A") : QStringLiteral("OB1"), fornecedor ? 1 : 5));
         EXPECT_EQ(doc->ProporNumeroAuto(), c.esperado) << "the proposal";
         ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
         EXPECT_EQ(m()->value(QStringLiteral("NUMERO_AUTO")).toInt(), c.esperado);
@@ -327,11 +339,13 @@ TEST_F(AutosMedicaoTest, DoisUtilizadoresNaMesmaObra) {
     other.attach(kvtest::localParams(sys.companyFile()));
     Transaction outro(other, TransactionOptions::writing(10));
     {
-        Query q(outro, QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, OBRA_ID, ESTADO, "
-                                      "REF_ORC_SERIE) VALUES ('AM', 'B', 2026, 1, 0, 7, 0, 'OB1')"));
+        Query q(outro, QStringLiteral(
+                           "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DESTINO, OBRA_ID, ESTADO, "
+                           "REF_ORC_SERIE) VALUES ('AM', 'B', 2026, 1, 0, 7, 0, 'OB1')"));
         q.execute();
-        Query n(outro, QStringLiteral("INSERT INTO MEDICOES_NUMERADORES (TIPO_DOC, SERIE, ANO, NUMERO, OBRA_ID, "
-                                      "DESTINO, NUMERO_AUTO) VALUES ('AM', 'B', 2026, 1, 7, 0, 3)"));
+        Query n(outro,
+                QStringLiteral("INSERT INTO MEDICOES_NUMERADORES (TIPO_DOC, SERIE, ANO, NUMERO, OBRA_ID, "
+                               "DESTINO, NUMERO_AUTO) VALUES ('AM', 'B', 2026, 1, 7, 0, 3)"));
         n.execute();
     }
     ASSERT_NO_FATAL_FAILURE(novoDoOrcamento());
@@ -342,9 +356,10 @@ TEST_F(AutosMedicaoTest, DoisUtilizadoresNaMesmaObra) {
     gravar.join();
     ASSERT_TRUE(gravado) << shown();
     EXPECT_EQ(m()->value(QStringLiteral("NUMERO_AUTO")).toInt(), 4);
-    EXPECT_EQ(db(QStringLiteral("SELECT LIST(NUMERO_AUTO, ',') FROM (SELECT NUMERO_AUTO FROM MEDICOES_NUMERADORES "
-                                "WHERE OBRA_ID = 7 AND DESTINO = 0 ORDER BY NUMERO_AUTO)")),
-              QStringList({"1,2,3,4"}));
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT LIST(NUMERO_AUTO, ',') FROM (SELECT NUMERO_AUTO FROM MEDICOES_NUMERADORES "
+                          "WHERE OBRA_ID = 7 AND DESTINO = 0 ORDER BY NUMERO_AUTO)")),
+        QStringList({"1,2,3,4"}));
 }
 
 TEST_F(AutosMedicaoTest, UmaLinhaQueNaoSeCopiaImpedeAGravacao) {
@@ -358,7 +373,8 @@ TEST_F(AutosMedicaoTest, UmaLinhaQueNaoSeCopiaImpedeAGravacao) {
     ASSERT_NO_FATAL_FAILURE(novoDoOrcamento());
     EXPECT_EQ(l()->recordCount(), 2);
     EXPECT_TRUE(doc->IsLoadIncompleto());
-    EXPECT_EQ(texts.filter(QStringLiteral("Não foi possível copiar 1 linha(s) do documento de origem.")).size(), 1)
+    EXPECT_EQ(
+        texts.filter(QStringLiteral("Não foi possível copiar 1 linha(s) do documento de origem.")).size(), 1)
         << shown();
     const int antes = db(QStringLiteral("SELECT COUNT(*) FROM MEDICOES")).value(0).toInt();
     EXPECT_FALSE(doc->SaveDocumento(false, true, true, true));
@@ -371,9 +387,11 @@ TEST_F(AutosMedicaoTest, SincronizarTocaOAutoEOSeuNumerador) {
     ASSERT_NO_FATAL_FAILURE(novoDoOrcamento());
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
     const auto carimbos = [&] {
-        return db(QStringLiteral("SELECT (SELECT LIST(LASTCHANGE) FROM MEDICOES) || '|' || (SELECT LIST(LASTCHANGE) FROM "
-                                 "MEDICOES_LINHAS) || '|' || (SELECT LIST(LASTCHANGE) FROM MEDICOES_NUMERADORES) FROM "
-                                 "RDB$DATABASE"))
+        return db(QStringLiteral(
+                      "SELECT (SELECT LIST(LASTCHANGE) FROM MEDICOES) || '|' || (SELECT LIST(LASTCHANGE) "
+                      "FROM "
+                      "MEDICOES_LINHAS) || '|' || (SELECT LIST(LASTCHANGE) FROM MEDICOES_NUMERADORES) FROM "
+                      "RDB$DATABASE"))
             .join(QString());
     };
     const QString antes = carimbos();

@@ -10,10 +10,10 @@
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/MedicoesMovs.h"
 #include "budgets/engine/OrcKind.h"
-#include "documents/engine/DocPendentes.h"
-#include "documents/engine/ReabrirDocs.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
@@ -26,10 +26,10 @@ using namespace kv::db;
 
 namespace {
 
-// Client 11, works 7; report type AM (client measurement, posted into works); budget OR/A/2026/1 version A, awarded: line 1 of 100 units,
-// 2,500.00, line 2 of 10 units, 100.00, line 3 of 5 units, 100.00; budget OR/A/2026/2
-// version A, awarded: line 1 of 7 units, 100.00; budget OR/A/2026/3 version A, closed
-// but not awarded.
+// Client 11, works 7; report type AM (client measurement, posted into works); budget OR/A/2026/1 version A,
+// awarded: line 1 of 100 units, 2,500.00, line 2 of 10 units, 100.00, line 3 of 5 units, 100.00; budget
+// OR/A/2026/2 version A, awarded: line 1 of 7 units, 100.00; budget OR/A/2026/3 version A, closed but not
+// awarded.
 QString empresaComControlo() {
     QString s = QStringLiteral(
         "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
@@ -38,15 +38,17 @@ QString empresaComControlo() {
         "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
         "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n");
     const auto orc = [&](int numero, int adjudicado) {
-        s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
-                            "ESTADO, ADJUDICADO) VALUES ('OR', 'A', 2026, %1, 'A', '2026-03-02', 0, 11, 1, %2);\n")
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+                 "ESTADO, ADJUDICADO) VALUES ('OR', 'A', 2026, %1, 'A', '2026-03-02', 0, 11, 1, %2);\n")
                  .arg(numero)
                  .arg(adjudicado);
     };
     const auto linha = [&](int numero, int l, double qtd, double total) {
-        s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
-                            "CODIGO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE) VALUES ('OR', 'A', 2026, %1, 'A', %2, "
-                            "'00%2', 'L%2', %3, %4, %5, %5);\n")
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
+                 "CODIGO, QTD_TOTAL, PRECO, TOTAL, TOTAL_BASE) VALUES ('OR', 'A', 2026, %1, 'A', %2, "
+                 "'00%2', 'L%2', %3, %4, %5, %5);\n")
                  .arg(numero)
                  .arg(l)
                  .arg(qtd)
@@ -104,8 +106,8 @@ struct MedicoesMovsTest : kvtest::CompanyFixture {
         m()->setValue(QStringLiteral("REF_ORC_NUMERO"), orc);
         m()->setValue(QStringLiteral("REF_ORC_VERSAO"), QStringLiteral("A"));
         l()->emptyTable();
-        doc->LoadLinhasFrom(tdOrcamentos, orc, 2026, QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"),
-                            false);
+        doc->LoadLinhasFrom(tdOrcamentos, orc, 2026, QStringLiteral("OR"), QStringLiteral("A"),
+                            QStringLiteral("A"), false);
         doc->CalcularDocLinhas(true);
         EXPECT_TRUE(l()->locate(QStringLiteral("REF_ORC_LINHA"), linha));
         l()->edit();
@@ -140,33 +142,38 @@ struct MedicoesMovsTest : kvtest::CompanyFixture {
     }
     // Pending quantity / value / percentage of a budget line, to 2 decimals.
     QString pendente(int orc, int linha) {
-        return scalar(QStringLiteral("SELECT CAST(QTD_PENDENTE AS NUMERIC(9,2)) || ' / ' || CAST(VALOR_PENDENTE AS "
-                                     "NUMERIC(9,2)) || ' / ' || CAST(PER_PENDENTE AS NUMERIC(9,2)) FROM "
-                                     "ORCAMENTOS_CONTROLO WHERE NUMERO = :O AND LINHA = :L"),
-                      {{QStringLiteral("O"), orc}, {QStringLiteral("L"), linha}});
+        return scalar(
+            QStringLiteral("SELECT CAST(QTD_PENDENTE AS NUMERIC(9,2)) || ' / ' || CAST(VALOR_PENDENTE AS "
+                           "NUMERIC(9,2)) || ' / ' || CAST(PER_PENDENTE AS NUMERIC(9,2)) FROM "
+                           "ORCAMENTOS_CONTROLO WHERE NUMERO = :O AND LINHA = :L"),
+            {{QStringLiteral("O"), orc}, {QStringLiteral("L"), linha}});
     }
     // A report's stored balances before and after on the line measuring `linha`.
     QString saldos(int numero, int linha) {
-        return scalar(QStringLiteral("SELECT CAST(SALDO_ANT_QTD AS NUMERIC(9,2)) || ' / ' || CAST(SALDO_ANT_VALOR AS "
-                                     "NUMERIC(9,2)) || ' / ' || CAST(SALDO_ANT_PERCENT AS NUMERIC(9,2)) || ' -> ' || "
-                                     "CAST(SALDO_DEP_QTD AS NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_VALOR AS "
-                                     "NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_PERCENT AS NUMERIC(9,2)) FROM "
-                                     "MEDICOES_LINHAS WHERE TIPO_DOC = 'AM' AND NUMERO = :N AND REF_ORC_LINHA = :L"),
-                      {{QStringLiteral("N"), numero}, {QStringLiteral("L"), linha}});
+        return scalar(
+            QStringLiteral("SELECT CAST(SALDO_ANT_QTD AS NUMERIC(9,2)) || ' / ' || CAST(SALDO_ANT_VALOR AS "
+                           "NUMERIC(9,2)) || ' / ' || CAST(SALDO_ANT_PERCENT AS NUMERIC(9,2)) || ' -> ' || "
+                           "CAST(SALDO_DEP_QTD AS NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_VALOR AS "
+                           "NUMERIC(9,2)) || ' / ' || CAST(SALDO_DEP_PERCENT AS NUMERIC(9,2)) FROM "
+                           "MEDICOES_LINHAS WHERE TIPO_DOC = 'AM' AND NUMERO = :N AND REF_ORC_LINHA = :L"),
+            {{QStringLiteral("N"), numero}, {QStringLiteral("L"), linha}});
     }
     QString estado(int numero) {
-        return scalar(QStringLiteral("SELECT ESTADO || '|' || ORC_OK FROM MEDICOES WHERE TIPO_DOC = 'AM' AND NUMERO = :N"),
-                      {{QStringLiteral("N"), numero}});
+        return scalar(
+            QStringLiteral(
+                "SELECT ESTADO || '|' || ORC_OK FROM MEDICOES WHERE TIPO_DOC = 'AM' AND NUMERO = :N"),
+            {{QStringLiteral("N"), numero}});
     }
     QString controlo(int orc) {
-        return kvtest::rows(db(),
-                            QStringLiteral("SELECT LINHA || ':' || QTD_TOTAL || ':' || VALOR_TOTAL || ':' || "
-                                           "CAST(QTD_SATISFEITA AS NUMERIC(9,2)) || ':' || CAST(VALOR_SATISFEITO AS "
-                                           "NUMERIC(9,2)) || ':' || CAST(PER_SATISFEITA AS NUMERIC(9,2)) || ':' || "
-                                           "CAST(QTD_PENDENTE AS NUMERIC(9,2)) || ':' || CAST(VALOR_PENDENTE AS "
-                                           "NUMERIC(9,2)) || ':' || CAST(PER_PENDENTE AS NUMERIC(9,2)) FROM "
-                                           "ORCAMENTOS_CONTROLO WHERE NUMERO = :O ORDER BY LINHA"),
-                            {{QStringLiteral("O"), orc}})
+        return kvtest::rows(
+                   db(),
+                   QStringLiteral("SELECT LINHA || ':' || QTD_TOTAL || ':' || VALOR_TOTAL || ':' || "
+                                  "CAST(QTD_SATISFEITA AS NUMERIC(9,2)) || ':' || CAST(VALOR_SATISFEITO AS "
+                                  "NUMERIC(9,2)) || ':' || CAST(PER_SATISFEITA AS NUMERIC(9,2)) || ':' || "
+                                  "CAST(QTD_PENDENTE AS NUMERIC(9,2)) || ':' || CAST(VALOR_PENDENTE AS "
+                                  "NUMERIC(9,2)) || ':' || CAST(PER_PENDENTE AS NUMERIC(9,2)) FROM "
+                                  "ORCAMENTOS_CONTROLO WHERE NUMERO = :O ORDER BY LINHA"),
+                   {{QStringLiteral("O"), orc}})
             .join(QLatin1Char(';'));
     }
 };
@@ -184,7 +191,8 @@ TEST_F(MedicoesMovsTest, OExemploDosTresAutos) {
     EXPECT_EQ(pendente(1, 1), "20.00 / 500.00 / 20.00");
     ASSERT_TRUE(fechar(r3)) << shown();
     EXPECT_EQ(pendente(1, 1), "10.00 / 250.00 / 10.00");
-    EXPECT_EQ(saldos(r3, 1), "20.00 / 500.00 / 20.00 -> 10.00 / 250.00 / 10.00") << "refreshed on application";
+    EXPECT_EQ(saldos(r3, 1), "20.00 / 500.00 / 20.00 -> 10.00 / 250.00 / 10.00")
+        << "refreshed on application";
     // Taken back last first: 2 stays while 3 stands on it.
     EXPECT_FALSE(movs(r2, -1));
     EXPECT_EQ(estado(r2), "1|1");
@@ -199,9 +207,10 @@ TEST_F(MedicoesMovsTest, OExemploDosTresAutos) {
     EXPECT_FALSE(fechar(r4));
     EXPECT_EQ(texts.filter(TMedicoesMovs::MensagemRecusa()).size(), 1) << shown();
     EXPECT_EQ(estado(r4), "0|0") << "still open, nothing of its closing stored";
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE DATA_FECHO IS NOT NULL AND NUMERO = :N"),
-                     {{QStringLiteral("N"), r4}}),
-              "0");
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE DATA_FECHO IS NOT NULL AND NUMERO = :N"),
+               {{QStringLiteral("N"), r4}}),
+        "0");
     EXPECT_EQ(pendente(1, 1), "10.00 / 250.00 / 10.00");
 }
 
@@ -233,14 +242,16 @@ TEST_F(MedicoesMovsTest, SeteAutosDeUmaUnidade) {
     r[6] = criar(2, 1, 1);
     ASSERT_NO_FATAL_FAILURE(fecharK(6));
     r[7] = criar(2, 1, 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CAST(MEDICAO_VALOR AS NUMERIC(9,2)) FROM MEDICOES_LINHAS WHERE NUMERO = :N"),
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT CAST(MEDICAO_VALOR AS NUMERIC(9,2)) FROM MEDICOES_LINHAS WHERE NUMERO = :N"),
                      {{QStringLiteral("N"), r[7]}}),
               "14.26");
     ASSERT_NO_FATAL_FAILURE(fecharK(7));
     EXPECT_EQ(pendente(2, 1), "0.00 / 0.00 / 0.00");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT SITUACAO || '|' || CAST(VALOR_PENDENTE AS NUMERIC(9,2)) || '|' || "
-                                    "CAST(PER_SATISFEITA AS NUMERIC(9,2)) FROM ORCAMENTOS WHERE NUMERO = 2")),
-              "2|0.00|100.00");
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT SITUACAO || '|' || CAST(VALOR_PENDENTE AS NUMERIC(9,2)) || '|' || "
+                              "CAST(PER_SATISFEITA AS NUMERIC(9,2)) FROM ORCAMENTOS WHERE NUMERO = 2")),
+        "2|0.00|100.00");
     const QString fim = controlo(2);
     const QString saldo7 = saldos(r[7], 1);
     EXPECT_EQ(saldo7, "1.00 / 14.26 / 14.26 -> 0.00 / 0.00 / 0.00");
@@ -315,12 +326,13 @@ TEST_F(MedicoesMovsTest, UmaFalhaANaoDeixaNada) {
     }
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
     exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 1 WHERE NUMERO = %1;\n").arg(r) +
-         QStringLiteral("SET TERM ^ ;\n"
-                        "CREATE TRIGGER RECUSA_CONTROLO FOR ORCAMENTOS_CONTROLO ACTIVE BEFORE UPDATE POSITION 9 AS\n"
-                        "BEGIN\n"
-                        "  IF (NEW.LINHA = 3 AND NEW.QTD_SATISFEITA > 0) THEN EXCEPTION E_SEM_ARMAZEM;\n"
-                        "END^\n"
-                        "SET TERM ; ^\n"));
+         QStringLiteral(
+             "SET TERM ^ ;\n"
+             "CREATE TRIGGER RECUSA_CONTROLO FOR ORCAMENTOS_CONTROLO ACTIVE BEFORE UPDATE POSITION 9 AS\n"
+             "BEGIN\n"
+             "  IF (NEW.LINHA = 3 AND NEW.QTD_SATISFEITA > 0) THEN EXCEPTION E_SEM_ARMAZEM;\n"
+             "END^\n"
+             "SET TERM ; ^\n"));
     const QString antes = controlo(1);
     const QString saldoAntes = saldos(r, 1);
     TMedicoesMovs mv(db());
@@ -392,14 +404,18 @@ TEST_F(MedicoesMovsTest, ObrasEReabertura) {
     l()->post();
     ASSERT_TRUE(doc->SaveDocumento(true, true, true, true)) << shown();
     for (int vez = 0; vez < 2; ++vez) ASSERT_TRUE(doc->LancarEmMovimentosDeObra()) << shown();
-    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT M.TIPOVALOR || '|' || CAST(M.TOTAL AS NUMERIC(9,2)) || '|' || "
-                                                "(SELECT COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE D WHERE D.PARENT_ID = "
-                                                "M.ID) || '|' || M.OBRA_ID FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 18")),
-              QStringList({"7|270.00|2|7"}));
-    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT REFERENCIA || '|' || CAST(QTD AS NUMERIC(9,2)) || '|' || "
-                                                "CAST(TOTAL AS NUMERIC(9,2)) || '|' || CAST(PRECO AS NUMERIC(9,2)) "
-                                                "FROM OBRAS_MOVIMENTOS_DETALHE WHERE REF2TIPO = 18 ORDER BY REFERENCIA")),
-              QStringList({"001|10.00|250.00|25.00", "003|1.00|20.00|20.00"}));
+    EXPECT_EQ(
+        kvtest::rows(
+            db(), QStringLiteral("SELECT M.TIPOVALOR || '|' || CAST(M.TOTAL AS NUMERIC(9,2)) || '|' || "
+                                 "(SELECT COUNT(*) FROM OBRAS_MOVIMENTOS_DETALHE D WHERE D.PARENT_ID = "
+                                 "M.ID) || '|' || M.OBRA_ID FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 18")),
+        QStringList({"7|270.00|2|7"}));
+    EXPECT_EQ(
+        kvtest::rows(db(),
+                     QStringLiteral("SELECT REFERENCIA || '|' || CAST(QTD AS NUMERIC(9,2)) || '|' || "
+                                    "CAST(TOTAL AS NUMERIC(9,2)) || '|' || CAST(PRECO AS NUMERIC(9,2)) "
+                                    "FROM OBRAS_MOVIMENTOS_DETALHE WHERE REF2TIPO = 18 ORDER BY REFERENCIA")),
+        QStringList({"001|10.00|250.00|25.00", "003|1.00|20.00|20.00"}));
     const QString depois1 = controlo(1);
 
     // The earlier report: a later one stands on it.
@@ -427,9 +443,9 @@ TEST_F(MedicoesMovsTest, ObrasEReabertura) {
 // A closed report never applied and one whose works posting was cut off are listed as
 // missing postings, posted once when the company opens, and the list is then empty.
 TEST_F(MedicoesMovsTest, OQueFicouPorLancarLancaSeAAbrir) {
-    const QString porLancar =
-        QStringLiteral("SELECT NUMERO || ':' || LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR WHERE TIPO_DOC = 'AM' "
-                       "ORDER BY NUMERO, LANCAMENTO");
+    const QString porLancar = QStringLiteral(
+        "SELECT NUMERO || ':' || LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR WHERE TIPO_DOC = 'AM' "
+        "ORDER BY NUMERO, LANCAMENTO");
     const int naoAplicado = criar(1, 2, 2);
     exec(QStringLiteral("UPDATE MEDICOES SET ESTADO = 1 WHERE NUMERO = %1;").arg(naoAplicado));
     const int semObra = criar(1, 1, 5);
@@ -437,8 +453,8 @@ TEST_F(MedicoesMovsTest, OQueFicouPorLancarLancaSeAAbrir) {
     m()->edit();
     m()->setValue(QStringLiteral("OBRA_ID"), 7);
     ASSERT_TRUE(doc->SaveDocumento(true, true, true, true)) << shown();
-    EXPECT_EQ(kvtest::rows(db(), porLancar),
-              QStringList({QStringLiteral("%1:MEDICAO").arg(naoAplicado), QStringLiteral("%1:MED_OBRA").arg(semObra)}));
+    EXPECT_EQ(kvtest::rows(db(), porLancar), QStringList({QStringLiteral("%1:MEDICAO").arg(naoAplicado),
+                                                          QStringLiteral("%1:MED_OBRA").arg(semObra)}));
     const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(db(), QStringLiteral("ana"));
     ASSERT_EQ(feitos.size(), 2);
     for (const TLancamentoPendente& p : feitos) EXPECT_TRUE(p.Erro.isEmpty()) << p.Erro.toStdString();
@@ -494,9 +510,10 @@ TEST_F(MedicoesMovsTest, DoisFechosAoMesmoTempo) {
         const int fechado = ra ? a : b, recusado = ra ? b : a;
         EXPECT_EQ(estado(fechado), "1|1");
         EXPECT_EQ(estado(recusado), "0|0");
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE NUMERO = :N AND DATA_FECHO IS NULL"),
-                         {{QStringLiteral("N"), recusado}}),
-                  "1");
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE NUMERO = :N AND DATA_FECHO IS NULL"),
+                   {{QStringLiteral("N"), recusado}}),
+            "1");
         EXPECT_EQ(pendente(1, 2), "4.00 / 40.00 / 40.00");
         // Back to 10 for the next round.
         t->Master->cancel();
