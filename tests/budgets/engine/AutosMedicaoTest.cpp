@@ -327,6 +327,33 @@ TEST_F(AutosMedicaoTest, NumeroInternoPorObraELado) {
     }
 }
 
+// A report moved to another works (or to none) is numbered again among that works' reports;
+// its old number is free for the next report of the works it left.
+TEST_F(AutosMedicaoTest, MudarDeObraNumeraDeNovo) {
+    ASSERT_NO_FATAL_FAILURE(novoDoOrcamento());
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    const int numero = m()->value(QStringLiteral("NUMERO")).toInt();
+    ASSERT_NO_FATAL_FAILURE(novoDoOrcamento(QVariant()));
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    ASSERT_NO_FATAL_FAILURE(novoDoOrcamento());
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    m()->close();
+    m()->setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("AM"));
+    m()->setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
+    m()->setParam(QStringLiteral("NUMERO"), numero);
+    m()->setParam(QStringLiteral("ANO"), 2026);
+    m()->open();
+    doc->LoadLinhas();
+    m()->edit();
+    m()->setValue(QStringLiteral("OBRA_ID"), QVariant());
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    EXPECT_EQ(m()->value(QStringLiteral("NUMERO_AUTO")).toInt(), 2) << "the second report without works";
+    EXPECT_EQ(
+        db(QStringLiteral("SELECT LIST(OBRA_ID || ':' || NUMERO_AUTO, ' ') FROM (SELECT OBRA_ID, NUMERO_AUTO "
+                          "FROM MEDICOES_NUMERADORES ORDER BY OBRA_ID, NUMERO_AUTO)")),
+        QStringList({"0:1 0:2 7:2"}));
+}
+
 // Another user saves a report of works 7 while this one is being saved: both numbers are
 // taken from the highest stored, the other user's insert holds the number first, and this
 // save waits for it, then takes the next one.
