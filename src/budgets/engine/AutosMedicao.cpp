@@ -396,7 +396,7 @@ void TAutosMedicao::SetLoadLinhasFromFields(TTipoDocumento) {
 void TAutosMedicao::LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, const QString& ATipo,
                                    const QString& ASerie, const QString& AVersao, bool ANomeDoc) {
     MemTable* l = TblMemDocLinhas();
-    const bool inteira = !IsOpen(l) || l->isEmpty();
+    const bool inteira = !IsOpen(l) || l->recordCount() == 0;
     TOrcamento::LoadLinhasFrom(AOrigem, ANumero, AAno, ATipo, ASerie, AVersao, ANomeDoc);
     if (fLinhasNaoCopiadas > 0)
         fLoadIncompleto = true;
