@@ -12,3 +12,40 @@ SELECT * FROM V_FASTLISTMEDS_CLI V ORDER BY V.DATA DESC, V.NUMERO DESC
 
 -- name: ListasOrcamentos.MedicoesFornecedores
 SELECT * FROM V_FASTLISTMEDS_FOR V ORDER BY V.DATA DESC, V.NUMERO DESC
+
+-- The stored lines of a measurement report (the document kit's four key parameters), in
+-- chapter order, with the accumulated figures derived from the balances.
+-- name: AutosMedicao.Linhas
+SELECT DL.*,
+       (DL.QTD_TOTAL - DL.SALDO_ANT_QTD) AS ACUM_ANT_QTD,
+       (DL.TOTAL - DL.SALDO_ANT_VALOR) AS ACUM_ANT_VALOR,
+       (100 - DL.SALDO_ANT_PERCENT) AS ACUM_ANT_PERCENT,
+       (DL.QTD_TOTAL - DL.SALDO_DEP_QTD) AS ACUM_DEP_QTD,
+       (DL.TOTAL - DL.SALDO_DEP_VALOR) AS ACUM_DEP_VALOR,
+       (100 - DL.SALDO_DEP_PERCENT) AS ACUM_DEP_PERCENT
+  FROM MEDICOES_LINHAS DL
+ WHERE DL.TIPO_DOC=:TIPO_DOC AND DL.NUMERO=:NUMERO AND DL.ANO=:ANO AND DL.SERIE=:SERIE
+ ORDER BY DL.CAPITULO, DL.LINHA
+
+-- The internal number a report of the works and side would take now (a proposal: the
+-- save numbers it under the numerators' unique key). Reports without works count among
+-- themselves, as works 0.
+-- name: AutosMedicao.Numerador
+SELECT MAX(N.NUMERO_AUTO) AS NUMERADOR FROM MEDICOES_NUMERADORES N
+ WHERE N.DESTINO = :DESTINO AND N.OBRA_ID = COALESCE(:OBRA_ID, 0)
+
+-- name: AutosMedicao.NumeradorDoDocumento
+SELECT N.OBRA_ID, N.DESTINO, N.NUMERO_AUTO FROM MEDICOES_NUMERADORES N
+ WHERE N.TIPO_DOC = :TIPO_DOC AND N.SERIE = :SERIE AND N.ANO = :ANO AND N.NUMERO = :NUMERO
+
+-- name: AutosMedicao.EliminarNumerador
+DELETE FROM MEDICOES_NUMERADORES
+ WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+
+-- name: AutosMedicao.InserirNumerador
+INSERT INTO MEDICOES_NUMERADORES (TIPO_DOC, SERIE, ANO, NUMERO, OBRA_ID, DESTINO, NUMERO_AUTO)
+VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, COALESCE(:OBRA_ID, 0), :DESTINO, :NUMERO_AUTO)
+
+-- name: AutosMedicao.GravarNumeroAuto
+UPDATE MEDICOES SET NUMERO_AUTO = :NUMERO_AUTO
+ WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO

@@ -1,9 +1,11 @@
 #include "budgets/windows/BudgetsWindows.h"
 
+#include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/OrcKind.h"
 
 // The editors, lists and pickers of budgets and measurement reports register here as
 // they come.
 void RegisterBudgets() {
     RegistarOrcamentos();
+    RegistarMedicoes();
 }

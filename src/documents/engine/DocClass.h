@@ -467,6 +467,9 @@ public:
 
 protected:
     bool fLoadIncompleto = false;
+    // Origin lines the last LoadLinhasFrom could not copy (told to the user as a warning;
+    // a kind whose copy must be whole refuses to save on it).
+    int fLinhasNaoCopiadas = 0;
 
 private:
     // The line's VAT code and rate checked against the memory VAT rows, the company's

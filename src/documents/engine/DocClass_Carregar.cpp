@@ -664,6 +664,7 @@ void TDocumento::LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, c
     MemTable* l = fTblMemDocLinhas;
     if (!l) return;
     int falhas = 0;
+    fLinhasNaoCopiadas = 0;
     {
         CargaScope carga(*this, l, true);
         TrocaTabela<DataSet> troca(fTblDocLinhas, fTblDocLinhas);
@@ -727,6 +728,7 @@ void TDocumento::LoadLinhasFrom(TTipoDocumento AOrigem, int ANumero, int AAno, c
                 l->post();
             }
     }
+    fLinhasNaoCopiadas = falhas;
     AvisarFalhas(falhas, QStringLiteral("Não foi possível copiar %1 linha(s) do documento de origem."));
 }
 

@@ -31,7 +31,7 @@ const char* const kRelations[] = {
     "ORCAMENTOS_CONTROLO", "ORCAMENTOS_EVOLUCAO", "ORCAMENTOS_NOTAS",    "ORCAMENTOS_ANEXOS",
     "MEDICOES",          "MEDICOES_LINHAS",      "MEDICOES_NUMERADORES", "MEDICOES_NOTAS",
     "MEDICOES_ANEXOS",   "V_FASTLISTORCS_CLI",   "V_FASTLISTORCS_FOR",   "V_FASTLISTMEDS_CLI",
-    "V_FASTLISTMEDS_FOR"};
+    "V_FASTLISTMEDS_FOR", "V_DOCUMENTOS_POR_LANCAR"};
 
 // The budget tables a version's rows live in (the master first).
 const char* const kVersionTables[] = {"ORCAMENTOS", "ORCAMENTOS_LINHAS", "ORCAMENTOS_IVAS", "ORCAMENTOS_CUSTOS",
@@ -42,7 +42,9 @@ QStringList objects(Database& db) {
     for (const char* t : kRelations) relations << QString::fromLatin1(t);
     QStringList out = kvtest::schemaObjects(
         db, relations,
-        {QStringLiteral("LOCATE_DOC"), QStringLiteral("LOCATE_DOC_ORCAMENTO"), QStringLiteral("LOCATE_DOC_MEDICAO")});
+        {QStringLiteral("LOCATE_DOC"), QStringLiteral("LOCATE_DOC_ORCAMENTO"), QStringLiteral("LOCATE_DOC_MEDICAO"),
+         QStringLiteral("ORCAMENTO_CONTROLO_TOTAIS"), QStringLiteral("ORCAMENTO_CONTROLO_RECALCULAR"),
+         QStringLiteral("PROCESSAR_MEDICAO"), QStringLiteral("SAVE_MEDICAO_EM_OBRA"), QStringLiteral("ANULAR_MEDICAO")});
     out << rows(db, QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
                                    "WHERE RDB$GENERATOR_NAME = 'GEN_MEDICOES_ORC_SEQ'"));
     return out;
@@ -245,5 +247,5 @@ TEST_F(BudgetSchema, FastListsShowEachSideNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, BudgetsStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 4);
+    EXPECT_EQ(prepared, 10);
 }
