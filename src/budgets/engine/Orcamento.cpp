@@ -1,10 +1,12 @@
 #include "budgets/engine/Orcamento.h"
 
+#include "budgets/BudgetsSql.h"
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 
 #include <QDate>
-#include "platform/data/MemTable.h"
 
 using namespace kv;
 
@@ -155,6 +157,20 @@ void TOrcamento::LoadCustos() {
         if (!t->active()) t->open();
         t->emptyTable();
     }
+    // Rows appended while the document works and the controls are off (the editor's
+    // handlers stay quiet), the indexes sorted once at the end.
+    struct Carga {
+        MemTable* t;
+        bool suspensos;
+        explicit Carga(MemTable* m) : t(m), suspensos(!m->indexesSuspended()) {
+            t->disableControls();
+            if (suspensos) t->suspendIndexes();
+        }
+        ~Carga() {
+            if (suspensos) t->resumeIndexes();
+            t->enableControls();
+        }
+    } cargaLinhas{linhas}, cargaDoc{doc};
     const QList<TColunaMem>& colunas = ColunasDoCusto();
     try {
         st->close();
@@ -177,6 +193,110 @@ void TOrcamento::LoadCustos() {
         // Saving what was read would lose the stored rows that were not.
         fLoadIncompleto = true;
         ReportError(QStringLiteral("Ocorreu um erro ao carregar custos do documento!"));
+    }
+}
+
+void TOrcamento::LoadCustosFrom(DataSet* ACustosTable) {
+    BeginWorking();
+    struct Fim {
+        TOrcamento* d;
+        QPointer<DataSet> antes;
+        ~Fim() {
+            d->fTblDocCustos = antes;
+            d->EndWorking();
+        }
+    } fim{this, fTblDocCustos};
+    fTblDocCustos = ACustosTable;
+    LoadCustos();
+}
+
+void TOrcamento::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
+    auto* st = qobject_cast<FibDataSet*>(TblDocLinhas());
+    FibDataSet* artigos = TblArtigos();
+    const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                            QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
+    // Only a budget's own stored lines, whose key the statement names; others (the lines
+    // of a kind that derives from budgets) are looked up line by line.
+    bool proprias = st && artigos &&
+                    st->updateTableName().compare(QStringLiteral("ORCAMENTOS_LINHAS"), Qt::CaseInsensitive) == 0;
+    for (const QString& c : chave) proprias = proprias && st->hasParam(c);
+    if (!proprias) {
+        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+        return;
+    }
+    std::unique_ptr<FibDataSet> lidos(CloneFIBDataSet(*artigos));
+    QHash<QString, int> linhaDoCodigo;
+    try {
+        lidos->setSelectSql(BudgetsSql("Orcamento.ArtigosDasLinhas"));
+        for (const QString& c : chave) lidos->setParam(c, st->param(c));
+        lidos->open();
+        lidos->fetchAll();
+        // A code is an article's code before it is anyone's bar code, as when looked up.
+        for (const char* coluna : {"CODIGO", "CODIGO_BARRAS1", "CODIGO_BARRAS2"}) {
+            const Field* f = lidos->findField(QString::fromLatin1(coluna));
+            if (!f) continue;
+            for (int i = 0, n = lidos->recordCount(); i < n; ++i) {
+                const QString codigo = lidos->rowValue(i, f->index()).toString();
+                if (!codigo.isEmpty() && !linhaDoCodigo.contains(codigo)) linhaDoCodigo.insert(codigo, i);
+            }
+        }
+    } catch (const std::exception& e) {
+        // The lines load as they always could, one look-up each.
+        NoteError(e);
+        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+        return;
+    }
+    struct Repor {
+        TOrcamento* d;
+        QPointer<FibDataSet> antes;
+        ~Repor() {
+            d->fTblArtigos = antes;
+            d->fArtigosLidos = nullptr;
+        }
+    } repor{this, fTblArtigos};
+    fTblArtigos = lidos.get();
+    fArtigosLidos = &linhaDoCodigo;
+    TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+}
+
+void TOrcamento::LimparTblMemCustosLinhas() {
+    TDocumento::LimparTblMemCustosLinhas();
+    LimparTblMemCustosDoc();
+}
+
+void TOrcamento::LimparTblMemCustosDoc() {
+    MemTable* t = TblMemCustosDoc();
+    if (!t || !t->active()) return;
+    LimparMemTable(t);
+    if (Field* f = t->findField(QStringLiteral("Linha"))) f->setTag(0);
+}
+
+void TOrcamento::InitTblMemDocCustos(DataSet* ADataSet) {
+    if (!ADataSet || !ADataSet->isEditing()) return;
+    setSe(ADataSet, QStringLiteral("REF_LINHA"), -1);
+    setSe(ADataSet, QStringLiteral("PARENT_LINHA"), -1);
+    setSe(ADataSet, QStringLiteral("Indexar_Qtd"), false);
+    setSe(ADataSet, QStringLiteral("TEM_LINHAS"), false);
+    setSe(ADataSet, QStringLiteral("QtdFactor"), 1.0);
+    for (const char* c : {"Qtd_Linha", "Qtd", "QtdInicial", "Preco", "Preco_Base", "Desconto_1", "Desconto_2",
+                          "Desconto_3", "Total", "Total_Base", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal",
+                          "VIva", "VIncidencia", "VDesco", "VDescoFinal", "Iliquido", "EcoValor", "EcoREEE",
+                          "DireitosAutor", "T_EcoValor", "T_EcoREEE", "T_DireitosAutor"})
+        setSe(ADataSet, QString::fromLatin1(c), 0.0);
+}
+
+void TOrcamento::SetDocFieldFormats() {
+    TDocumento::SetDocFieldFormats();
+    const int q = Doc_QDecimais();
+    const int p = Doc_PDecimais();
+    const int t = Doc_TDecimais();
+    for (MemTable* tabela : {TblMemCustosLinhas(), TblMemTempCustosLinhas(), TblMemCustosDoc(),
+                             TblMemTempCustosDoc()}) {
+        if (!tabela) continue;
+        for (const char* c : {"QtdInicial", "Qtd_Linha", "QtdFactor", "QtdTotal", "Qtd"})
+            SetFieldFormat(tabela->findField(QString::fromLatin1(c)), q);
+        SetFieldFormat(tabela->findField(QStringLiteral("Preco")), p);
+        SetFieldFormat(tabela->findField(QStringLiteral("Total")), t);
     }
 }
 
@@ -330,6 +450,7 @@ void TOrcamento::InitTblDocMaster() {
     setSe(m, QStringLiteral("SITUACAO"), 0);
     setSe(m, QStringLiteral("MARGEM_1"), 0.0);
     setSe(m, QStringLiteral("MARGEM_2"), 0.0);
+    setSe(m, QStringLiteral("RESPONSAVEL_ID"), 0);
     // The first version of a new budget.
     if (valor(m, QStringLiteral("VERSAO")).toString().trimmed().isEmpty())
         setSe(m, QStringLiteral("VERSAO"), QStringLiteral("A"));
@@ -338,7 +459,9 @@ void TOrcamento::InitTblDocMaster() {
 TOrcCalculo& TOrcamento::calculo() {
     // Made again when the editor binds other tables; kept otherwise, with the lines it
     // last computed.
-    if (!m_calculo || m_calcLinhas != TblMemDocLinhas() || m_calcCustos != TblMemCustosLinhas()) {
+    // The article table too: a load reads its lines' articles into a table of its own.
+    if (!m_calculo || m_calcLinhas != TblMemDocLinhas() || m_calcCustos != TblMemCustosLinhas() ||
+        m_calcArtigos != TblArtigos()) {
         TOrcCalcTabelas tabs;
         tabs.Doc = CalcTabelas();
         tabs.Custos = TblMemCustosLinhas();
@@ -346,6 +469,7 @@ TOrcCalculo& TOrcamento::calculo() {
         m_calculo = std::make_unique<TOrcCalculo>(tabs, CalcConfig());
         m_calcLinhas = TblMemDocLinhas();
         m_calcCustos = TblMemCustosLinhas();
+        m_calcArtigos = TblArtigos();
     } else {
         m_calculo->SetConfig(CalcConfig());
     }

@@ -22,6 +22,12 @@ public:
     void SetTblDoc_Numeradores(kv::DataSet* t) { m_numeradores = t; }
     // NUMERADOR + 1 read afresh, at least 1 (a Null counts as 0).
     int GetNumeradorInterno();
+    // Second cursors over the line cost rows and the indirect ones (the editor's views),
+    // formatted with the tables they show.
+    kv::MemTable* TblMemTempCustosLinhas() const { return m_tmpCustosLinhas; }
+    void SetTblMemTempCustosLinhas(kv::MemTable* t) { m_tmpCustosLinhas = t; }
+    kv::MemTable* TblMemTempCustosDoc() const { return m_tmpCustosDoc; }
+    void SetTblMemTempCustosDoc(kv::MemTable* t) { m_tmpCustosDoc = t; }
 
     // Navigation across versions of the type and series. AAno -1: any year (first and
     // last; it receives the year found) or the master's year (next and previous). An empty
@@ -55,6 +61,19 @@ public:
     // for consultation only.
     bool SaveCustos() override;
     void LoadCustos() override;
+    // The cost rows of another data set (a budget being copied), the bound one back after.
+    void LoadCustosFrom(kv::DataSet* ACustosTable) override;
+    // The lines read with the articles of all their codes in one statement, not one
+    // look-up per line.
+    void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
+    using TDocumento::LoadLinhas;
+    // The line cost rows and then the indirect ones emptied.
+    void LimparTblMemCustosLinhas() override;
+    void LimparTblMemCustosDoc();
+    // A new memory cost row: indirect until given a line, not indexed, factor 1, zeros.
+    void InitTblMemDocCustos(kv::DataSet* ADataSet);
+    // The engine's formats, then quantities, prices and totals of the four cost cursors.
+    void SetDocFieldFormats() override;
     bool EliminarDocCustos();
     static const QList<TColunaMem>& ColunasDoCusto();
     void UpdateVencimento() override {}
@@ -79,7 +98,9 @@ private:
     TOrcCalculo& calculo();
 
     QPointer<kv::DataSet> m_numeradores;
+    QPointer<kv::MemTable> m_tmpCustosLinhas, m_tmpCustosDoc;
     std::unique_ptr<TOrcCalculo> m_calculo;
     kv::DataSet* m_calcLinhas = nullptr;
     kv::DataSet* m_calcCustos = nullptr;
+    kv::DataSet* m_calcArtigos = nullptr;
 };

@@ -467,6 +467,10 @@ public:
 
 protected:
     bool fLoadIncompleto = false;
+    // While a load has read the articles of all its lines in one go into TblArtigos: the
+    // row of each code there, where LocateArtigo finds it without asking the database (a
+    // code missing from it is no article).
+    const QHash<QString, int>* fArtigosLidos = nullptr;
 
 private:
     // The line's VAT code and rate checked against the memory VAT rows, the company's

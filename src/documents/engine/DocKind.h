@@ -98,6 +98,8 @@ SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias);
 // The memory line of the commercial documents: every field the editors and the engine
 // share, with the sizes the stored line takes.
 void DefineMemDocLinhas(kv::MemTable& t);
+// The same with a description of another length (a budget line's is 1024).
+void DefineMemDocLinhas(kv::MemTable& t, int ATamanhoDescricao);
 // The memory VAT summary of a document.
 void DefineMemDocIvas(kv::MemTable& t);
 // The memory lines of a settlement: one per open or settled current-account item.
