@@ -46,6 +46,7 @@ struct Orcamento {
         t->Open();
         doc = std::make_unique<TOrcamento>(dm);
         doc->Bind(*t);
+        doc->InstallLineHandlers();
         doc->SetTipoDoc(QStringLiteral("OR"));
         doc->SetSerie(QStringLiteral("A"));
         doc->FilterDocMaster();
@@ -137,7 +138,7 @@ Orcamento& orcamento() {
 
 double g_save = 0, g_rawWrite = 0, g_load = 0, g_rawRead = 0;
 int g_abertas = 0, g_pesquisasArtigos = 0;
-long g_picoKb = 0;
+long g_picoKb = 0, g_picoProcessoKb = 0;
 
 void abrirParaEditar(Orcamento& o) {
     FibDataSet* m = o.t->Master;
@@ -215,6 +216,7 @@ void BM_CarregarParaEditar(benchmark::State& state) {
     g_abertas = abertas;
     g_pesquisasArtigos = artigos;
     g_picoKb = kvbench::extraPeakKb([&] { carregar(o); });
+    g_picoProcessoKb = kvbench::statusKb("VmHWM:");
     o.t->Master->cancel();
 }
 BENCHMARK(BM_CarregarParaEditar)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -255,8 +257,10 @@ int main(int argc, char** argv) {
     if (g_load > 0 && g_rawRead > 0)
         std::printf("Editable load: %.0f ms; bare select of the same rows %.0f ms (ratio %.2f, goal 2); "
                     "bound data sets opened per load %d, article look-ups by line %d (the articles of all "
-                    "lines come from one statement of their own); peak memory added %ld kB\n",
-                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos, g_picoKb);
+                    "lines come from one statement of their own); peak memory added by a load again %ld kB, "
+                    "the process's peak %ld kB\n",
+                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos, g_picoKb,
+                    g_picoProcessoKb);
     g_orcamento.reset();
     benchmark::Shutdown();
     return 0;

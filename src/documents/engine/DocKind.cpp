@@ -488,6 +488,7 @@ FibDataSet* TDocTables::detalhe(const QString& tabela, const QString& ordem) {
                           DocumentsSql(Kind.TemVersao() ? "DocKind.DetalheVersao" : "DocKind.Detalhe"), tabela);
     ds->setMacro(QStringLiteral("DETALHE"), tabela);
     ds->setMacro(QStringLiteral("ORDEM"), ordem);
+    if (Kind.IdDosDetalhesPeloGatilho) ds->setKeyGenerator(QString());
     // The engine fills the key columns itself, as it writes each row.
     ds->setCheckRequired(false);
     return ds;

@@ -56,6 +56,9 @@ struct TDocKind {
     // Stored cost rows of the lines and of the document (budgets), and their memory record.
     QString Custos;
     void (*DefinirCustos)(kv::MemTable&) = nullptr;
+    // The stored detail rows take their ID from the table's trigger: a save that writes
+    // thousands of rows does not ask the generator once per row first.
+    bool IdDosDetalhesPeloGatilho = false;
     // A version (VERSAO) in the key after the number: the master, its details and every
     // delete stand on the version as well.
     bool TemVersao() const { return Chave.contains(QStringLiteral("VERSAO")); }
