@@ -86,6 +86,19 @@ public:
     void CalcularDocLinhaLucro() override;
     void CalcularDocLinhas(bool ACompleto) override;
 
+    // Rows from the article TblArtigos stands on (Orcamento_Artigos.cpp). The price of a row
+    // of ADataSet (the memory lines when null): a budget line by the engine's rule (price
+    // column, side discounts, the entity's discounts and promotions); a cost row at the
+    // purchase price with its discounts, or at the cost price when there is none. Both
+    // times the unit factor of one of the article's units.
+    void SetPrecoLinha(kv::DataSet* ADataSet, int APreco);
+    void SetPrecoLinha(int APreco) override;
+    // The article data of a cost row (TblMemCustosLinhas when null): costs, sale prices,
+    // units and their factors, quantity type, eco taxes.
+    void SetExtraInfoCustos(kv::DataSet* ADataSet = nullptr);
+    // The rows exploded from row ALinha (PARENT_LINHA) take AParentQtd x their QtdInicial.
+    void UpdateParentQtdChange(kv::MemTable* ADataSet, double AParentQtd, int ALinha);
+
     // The budget's own arithmetic (OrcCalculo.h).
     void CalcularDocLinhasCI();
     bool UpdateCustosDaLinha(int ALinha = -1);

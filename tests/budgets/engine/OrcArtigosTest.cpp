@@ -1,0 +1,147 @@
+// Budget lines and cost rows priced and filled from an article: the price column of a
+// line, the purchase price of a cost row, the article data of a cost row, and the rows
+// exploded from a composite following their parent's quantity.
+#include "CompanyFixture.h"
+#include "TestSupport.h"
+
+#include "budgets/engine/OrcKind.h"
+#include "budgets/engine/Orcamento.h"
+#include "documents/engine/DocKind.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// A1: cost 8.00, purchase 10.00 less 5 %, sale 20.00 / 18.00 / 16.00 less 2 %, sold by the
+// M2 and bought by the box of 12; A4 has no purchase price.
+const char* const kEmpresa =
+    "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+    "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE1, UNIDADE1_FACTOR, UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD) "
+    "VALUES ('A1', 'Azulejo', 'M2', 1, 'CX', 12, NULL);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A4', 'Cola');\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, DESCONTO1, PRECO_VENDA1, PRECO_VENDA2, "
+    "PRECO_VENDA3, DESCONTO1_VENDA) VALUES ('A1', 8, 10, 5, 20, 18, 16, 2);\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA) VALUES ('A4', 6, 0);\n";
+
+struct OrcArtigosTest : kvtest::CompanyFixture {
+    TDocTables* t = nullptr;
+    std::unique_ptr<TOrcamento> doc;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kEmpresa)));
+        RegistarOrcamentos();
+        t = MakeDocTables(*dm, tdOrcamentos, teCliente);
+        t->Open();
+        doc = std::make_unique<TOrcamento>(*dm);
+        doc->Bind(*t);
+        // No line handlers: the arithmetic they run would price the line from its cost.
+        doc->SetTipoDoc(QStringLiteral("OR"));
+        doc->SetSerie(QStringLiteral("A"));
+        doc->FilterDocMaster();
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        t->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+    }
+    void TearDown() override {
+        if (t->Master->isEditing()) t->Master->cancel();
+        doc.reset();
+        delete t;
+    }
+    // A row of the table with the article's code, in insert.
+    void novaLinha(MemTable* m, const char* codigo, const char* un, double factor) {
+        if (m->isEditing()) m->cancel();
+        m->append();
+        m->setValue("Codigo", QString::fromLatin1(codigo));
+        m->setValue("REF_ARTIGO", QString::fromLatin1(codigo));
+        m->setValue("Un", QString::fromLatin1(un));
+        m->setValue("Uni1", QStringLiteral("M2"));
+        m->setValue("Uni2", QStringLiteral("CX"));
+        m->setValue("QtdFactor", factor);
+    }
+};
+
+TEST_F(OrcArtigosTest, PrecoDaLinhaEDoCusto) {
+    struct Caso {
+        const char* caso;
+        TTipoEntidade lado;
+        QVariant precoVenda; // the master's price column
+        bool custo;          // a cost row, else a budget line
+        const char* artigo;
+        const char* un;
+        double factor;
+        double preco, desconto1;
+    };
+    const Caso casos[] = {
+        {"linha de cliente, coluna nula", teCliente, QVariant(), false, "A1", "", 1, 20, 2},
+        {"linha de cliente, coluna 3", teCliente, 3, false, "A1", "", 1, 16, 2},
+        {"linha de cliente, custo", teCliente, -1, false, "A1", "", 1, 8, 2},
+        {"linha de cliente, compra", teCliente, -2, false, "A1", "", 1, 10, 2},
+        {"linha de fornecedor, coluna nula", teFornecedor, QVariant(), false, "A1", "", 1, 10, 5},
+        {"linha à caixa de 12", teCliente, QVariant(), false, "A1", "CX", 12, 240, 2},
+        {"custo, qualquer coluna", teCliente, 3, true, "A1", "", 1, 10, 5},
+        {"custo à caixa de 12", teCliente, QVariant(), true, "A1", "CX", 12, 120, 5},
+        {"custo sem preço de compra", teCliente, QVariant(), true, "A4", "", 1, 6, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        doc->SetTipoEntidade(c.lado);
+        t->Master->setValue(QStringLiteral("PRECO_VENDA"), c.precoVenda);
+        ASSERT_TRUE(doc->LocateArtigo(QString::fromLatin1(c.artigo), false));
+        MemTable* m = c.custo ? t->MemCustosLinhas : t->MemLinhas;
+        novaLinha(m, c.artigo, c.un, c.factor);
+        // A line through the engine's own operation, as its line fill calls it.
+        if (c.custo)
+            doc->SetPrecoLinha(m, 0);
+        else
+            doc->SetPrecoLinha(0);
+        EXPECT_NEAR(m->value("Preco").toDouble(), c.preco, 1e-9);
+        EXPECT_NEAR(m->value("Desconto_1").toDouble(), c.desconto1, 1e-9);
+        m->cancel();
+    }
+}
+
+TEST_F(OrcArtigosTest, DadosDoArtigoNumCusto) {
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A1"), false));
+    MemTable* c = t->MemCustosLinhas;
+    c->append();
+    doc->SetExtraInfoCustos();
+    EXPECT_DOUBLE_EQ(c->value("PCUSTO").toDouble(), 8);
+    EXPECT_DOUBLE_EQ(c->value("PCOMPRA").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(c->value("PVP1").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(c->value("PVP3").toDouble(), 16);
+    EXPECT_EQ(c->value("Uni2").toString(), "CX");
+    EXPECT_DOUBLE_EQ(c->value("Uni2Factor").toDouble(), 12);
+    EXPECT_EQ(c->value("TIPO_QTD").toInt(), 1) << "no quantity type is 1";
+    c->cancel();
+}
+
+TEST_F(OrcArtigosTest, LinhasExplodidasSeguemOPai) {
+    MemTable* c = t->MemCustosLinhas;
+    const auto linha = [c](int parent, double inicial) {
+        c->append();
+        c->setValue("Ref_linha", 1);
+        c->setValue("PARENT_LINHA", parent);
+        c->setValue("QtdInicial", inicial);
+        c->setValue("Qtd", inicial);
+        c->post();
+    };
+    linha(5, 2);
+    linha(5, 0.5);
+    linha(6, 4);
+    c->first();
+    c->next();
+    const int onde = c->recNo();
+    doc->UpdateParentQtdChange(c, 3, 5);
+    EXPECT_EQ(c->recNo(), onde) << "the cursor stays";
+    EXPECT_FALSE(doc->IsWorking());
+    EXPECT_FALSE(c->controlsDisabled());
+    QStringList qtds;
+    for (c->first(); !c->eof(); c->next()) qtds << QString::number(c->value("Qtd").toDouble());
+    EXPECT_EQ(qtds, QStringList({"6", "1.5", "4"}));
+}
+
+} // namespace
