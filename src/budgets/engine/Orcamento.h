@@ -96,6 +96,21 @@ public:
     // The article data of a cost row (TblMemCustosLinhas when null): costs, sale prices,
     // units and their factors, quantity type, eco taxes.
     void SetExtraInfoCustos(kv::DataSet* ADataSet = nullptr);
+    // The current row of ATable (the row APos when not negative) from the article: a
+    // budget line by the engine's line fill; a cost row with its code, names, quantity
+    // (at least the article's minimum, else 1), unit of the side, category, article data,
+    // purchase price at the document's rate, VAT code of the side (the company's when the
+    // budget has no such rate; the exempt one for an exempt entity) and formula inputs.
+    // False for a table not edited or an inactive article ("Artigo Inactivo!!").
+    bool UpDateLinha(kv::MemTable* ATable, int APos, int APreco);
+    using TDocumento::UpDateLinha;
+    // One cost row of line AOwnerLinha per component of the composite ACodigo (the article
+    // TblArtigos stands on), exploded from row AParentLinha, priced by its rule: its own
+    // price (-3), the purchase price with its discounts (-2), the cost (-1) or a sale price
+    // (1 to 5), times its factor but for its own price. True when a row was added; an
+    // error reaches the caller with the counter, the controls and the components restored.
+    bool CheckComposto(kv::MemTable* ADataSet, const QString& ACodigo, int AOwnerLinha, int AParentLinha);
+    using TDocumento::CheckComposto;
     // The rows exploded from row ALinha (PARENT_LINHA) take AParentQtd x their QtdInicial.
     void UpdateParentQtdChange(kv::MemTable* ADataSet, double AParentQtd, int ALinha);
 

@@ -21,9 +21,21 @@ namespace {
 const char* const kEmpresa =
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
     "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
-    "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE1, UNIDADE1_FACTOR, UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD) "
-    "VALUES ('A1', 'Azulejo', 'M2', 1, 'CX', 12, NULL);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, DESCRICAO, UNIDADE_VENDA_ID, UNIDADE_COMPRA_ID, UNIDADE1, UNIDADE1_FACTOR, "
+    "UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD) VALUES ('A1', 'Azulejo', 'Azulejo branco', 'M2', 'CX', 'M2', 1, 'CX', 12, "
+    "NULL);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A4', 'Cola');\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO) VALUES ('A2', 'Mão de obra', 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A3', 'Tijolo');\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('X1', 'Velho', 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('K', 'Parede');\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_COMPRA, DESCONTO1, DESCONTO2) VALUES ('A3', 4, 10, 5);\n"
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "VALUES ('K', 'A1', 'Azulejo', 2, 12, 2, NULL, 1, 1);\n"
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "VALUES ('K', 'A2', 'Mão de obra', 0.5, 3, -3, 7, 0, 2);\n"
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "VALUES ('K', 'A3', 'Tijolo', 10, 1, -2, NULL, 1, 3);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, DESCONTO1, PRECO_VENDA1, PRECO_VENDA2, "
     "PRECO_VENDA3, DESCONTO1_VENDA) VALUES ('A1', 8, 10, 5, 20, 18, 16, 2);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA) VALUES ('A4', 6, 0);\n";
@@ -117,6 +129,135 @@ TEST_F(OrcArtigosTest, DadosDoArtigoNumCusto) {
     EXPECT_DOUBLE_EQ(c->value("Uni2Factor").toDouble(), 12);
     EXPECT_EQ(c->value("TIPO_QTD").toInt(), 1) << "no quantity type is 1";
     c->cancel();
+}
+
+TEST_F(OrcArtigosTest, CustoPreenchidoDoArtigo) {
+    struct Caso {
+        const char* caso;
+        const char* artigo;
+        double cambio;
+        bool feito;
+        const char* codigo;
+        const char* descricao;
+        double preco, desconto1, qtd;
+        const char* un;
+    };
+    const Caso casos[] = {
+        {"compra do artigo, unidade de venda", "A1", 1, true, "A1", "Azulejo", 10, 5, 1, "M2"},
+        {"câmbio 2", "A1", 2, true, "A1", "Azulejo", 20, 5, 1, "M2"},
+        {"artigo inactivo", "X1", 1, false, "", "Artigo Inactivo!!", 0, 0, 0, ""},
+    };
+    MemTable* c = t->MemCustosLinhas;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.caso);
+        t->Master->setValue(QStringLiteral("CAMBIO"), k.cambio);
+        ASSERT_TRUE(doc->LocateArtigo(QString::fromLatin1(k.artigo), false));
+        c->append();
+        doc->InitTblMemDocCustos(c);
+        c->setValue("Ref_linha", 1);
+        c->setValue("Codigo", QString::fromLatin1(k.artigo));
+        EXPECT_EQ(doc->UpDateLinha(c, -1, 0), k.feito);
+        EXPECT_EQ(c->value("Codigo").toString(), QString::fromLatin1(k.codigo));
+        EXPECT_EQ(c->value("Descricao").toString(), QString::fromUtf8(k.descricao));
+        EXPECT_NEAR(c->value("Preco").toDouble(), k.preco, 1e-9);
+        EXPECT_NEAR(c->value("Desconto_1").toDouble(), k.desconto1, 1e-9);
+        EXPECT_NEAR(c->value("Qtd").toDouble(), k.qtd, 1e-9);
+        EXPECT_NEAR(c->value("Qtd_Linha").toDouble(), k.qtd, 1e-9) << "the row's own quantity";
+        EXPECT_EQ(c->value("Un").toString(), QString::fromLatin1(k.un));
+        if (k.feito) {
+            EXPECT_EQ(c->value("OBS").toString(), "Azulejo branco");
+            EXPECT_DOUBLE_EQ(c->value("PCUSTO").toDouble(), 8);
+        }
+        EXPECT_FALSE(doc->IsWorking());
+        c->cancel();
+    }
+}
+
+// A budget line filled by the engine's line fill, its price through the budget's rule.
+TEST_F(OrcArtigosTest, LinhaPreenchidaDoArtigo) {
+    struct Caso {
+        const char* caso;
+        TTipoEntidade lado;
+        double cambio;
+        const char* un;
+        double preco, desconto1;
+    };
+    const Caso casos[] = {
+        {"cliente", teCliente, 1, "M2", 20, 2},
+        {"fornecedor, à caixa de 12", teFornecedor, 1, "CX", 120, 5},
+        {"cliente a câmbio 2", teCliente, 2, "M2", 40, 2},
+    };
+    MemTable* l = t->MemLinhas;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.caso);
+        doc->SetTipoEntidade(k.lado);
+        t->Master->setValue(QStringLiteral("CAMBIO"), k.cambio);
+        ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A1"), false));
+        l->append();
+        l->setValue("Codigo", QStringLiteral("A1"));
+        EXPECT_TRUE(doc->UpDateLinha(l, -1, 0));
+        EXPECT_EQ(l->value("Un").toString(), QString::fromLatin1(k.un));
+        EXPECT_NEAR(l->value("Preco").toDouble(), k.preco, 1e-9);
+        EXPECT_NEAR(l->value("Desconto_1").toDouble(), k.desconto1, 1e-9);
+        EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 1) << "no minimum: 1";
+        EXPECT_EQ(l->value("TIPO_CODIGO").toInt(), 0);
+        EXPECT_EQ(l->value("OBS").toString(), "Azulejo branco");
+        l->cancel();
+    }
+}
+
+// A composite on a cost grid: one row per component under the owner line, priced by
+// the component's rule.
+TEST_F(OrcArtigosTest, CompostoExplodidoEmCustos) {
+    MemTable* c = t->MemCustosLinhas;
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A4"), false));
+    EXPECT_FALSE(doc->CheckComposto(c, QStringLiteral("A4"), 7, 3)) << "a plain article adds nothing";
+    EXPECT_EQ(c->recordCount(), 0);
+
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("K"), false));
+    ASSERT_TRUE(doc->CheckComposto(c, QStringLiteral("K"), 7, 3));
+    struct Esperado {
+        const char* codigo;
+        double qtd, preco, desconto1;
+        bool indexar;
+        int tipo;
+    };
+    const Esperado esperados[] = {
+        {"A1", 2, 216, 5, true, 0},   // sale price 2 (18.00) x its factor 12
+        {"A2", 0.5, 7, 0, false, 1},  // its own price, no factor
+        {"A3", 10, 4, 10, true, 0},   // purchase price with its discounts
+    };
+    ASSERT_EQ(c->recordCount(), 3);
+    c->first();
+    for (const Esperado& e : esperados) {
+        SCOPED_TRACE(e.codigo);
+        EXPECT_EQ(c->value("Codigo").toString(), QString::fromLatin1(e.codigo));
+        EXPECT_EQ(c->value("Ref_linha").toInt(), 7);
+        EXPECT_EQ(c->value("PARENT_LINHA").toInt(), 3);
+        EXPECT_DOUBLE_EQ(c->value("Qtd").toDouble(), e.qtd);
+        EXPECT_DOUBLE_EQ(c->value("QtdInicial").toDouble(), e.qtd);
+        EXPECT_DOUBLE_EQ(c->value("Qtd_Linha").toDouble(), 1);
+        EXPECT_NEAR(c->value("Preco").toDouble(), e.preco, 1e-9);
+        EXPECT_NEAR(c->value("Desconto_1").toDouble(), e.desconto1, 1e-9);
+        EXPECT_EQ(c->value("Indexar_Qtd").toBool(), e.indexar);
+        EXPECT_EQ(c->value("TIPO_CODIGO").toInt(), e.tipo);
+        EXPECT_GT(c->value("Total").toDouble(), 0) << "the row is calculated";
+        c->next();
+    }
+    EXPECT_FALSE(doc->IsWorking());
+    EXPECT_FALSE(c->controlsDisabled());
+    EXPECT_FALSE(t->ArtigosCompostos->active());
+
+    // A row that cannot be written: the error reaches the caller, everything restored.
+    c->beforePost.add([](DataSet& d) {
+        if (d.value(QStringLiteral("Codigo")).toString() == QStringLiteral("A2")) throw std::runtime_error("A2");
+    });
+    ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("K"), false));
+    EXPECT_THROW(doc->CheckComposto(c, QStringLiteral("K"), 8, 4), std::runtime_error);
+    EXPECT_FALSE(doc->IsWorking());
+    EXPECT_FALSE(c->controlsDisabled());
+    EXPECT_FALSE(c->isEditing());
+    EXPECT_FALSE(t->ArtigosCompostos->active());
 }
 
 TEST_F(OrcArtigosTest, LinhasExplodidasSeguemOPai) {
