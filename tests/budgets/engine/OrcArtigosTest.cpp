@@ -19,11 +19,18 @@ namespace {
 // A1: cost 8.00, purchase 10.00 less 5 %, sale 20.00 / 18.00 / 16.00 less 2 %, sold by the
 // M2 and bought by the box of 12; A4 has no purchase price.
 const char* const kEmpresa =
+    "DELETE FROM TAB_IVAS;\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (2, 'Isento', 0, 0, 0);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (3, 'Reduzida', 6, 0, 0);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (5, 'Antiga', 21, 0, 1);\n"
+    "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 3, IVA_ISENTO_ID = 2 WHERE FILIAL = '';\n"
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
     "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
+    "INSERT INTO CLIENTES (ID, NOME, ISENTO_IVA) VALUES (4, 'Cliente isento', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, DESCRICAO, UNIDADE_VENDA_ID, UNIDADE_COMPRA_ID, UNIDADE1, UNIDADE1_FACTOR, "
-    "UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD) VALUES ('A1', 'Azulejo', 'Azulejo branco', 'M2', 'CX', 'M2', 1, 'CX', 12, "
-    "NULL);\n"
+    "UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD, IVA_VENDA_ID, IVA_COMPRA_ID) VALUES ('A1', 'Azulejo', 'Azulejo branco', "
+    "'M2', 'CX', 'M2', 1, 'CX', 12, NULL, 5, 3);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A4', 'Cola');\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO) VALUES ('A2', 'Mão de obra', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A3', 'Tijolo');\n"
@@ -203,6 +210,37 @@ TEST_F(OrcArtigosTest, LinhaPreenchidaDoArtigo) {
         EXPECT_EQ(l->value("TIPO_CODIGO").toInt(), 0);
         EXPECT_EQ(l->value("OBS").toString(), "Azulejo branco");
         l->cancel();
+    }
+}
+
+// The VAT code of a cost row: the article's of the side, the company's when the budget
+// has no such rate, the exempt one for an exempt customer.
+TEST_F(OrcArtigosTest, IvaDeUmCusto) {
+    struct Caso {
+        const char* caso;
+        TTipoEntidade lado;
+        int entidade;
+        int iva;
+        double preco;
+    };
+    const Caso casos[] = {
+        {"venda: a taxa do artigo está inactiva", teCliente, 11, 1, 10},
+        {"compra: a do artigo, à caixa de 12", teFornecedor, 11, 3, 120},
+        {"cliente isento", teCliente, 4, 2, 10},
+    };
+    MemTable* c = t->MemCustosLinhas;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.caso);
+        doc->SetTipoEntidade(k.lado);
+        t->Master->setValue(QStringLiteral("ENTIDADE_ID"), k.entidade);
+        ASSERT_TRUE(doc->LocateEntidade(qint64(k.entidade)));
+        ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A1"), false));
+        c->append();
+        c->setValue("Codigo", QStringLiteral("A1"));
+        ASSERT_TRUE(doc->UpDateLinha(c, -1, 0));
+        EXPECT_EQ(c->value("Iva").toInt(), k.iva);
+        EXPECT_NEAR(c->value("Preco").toDouble(), k.preco, 1e-9);
+        c->cancel();
     }
 }
 
