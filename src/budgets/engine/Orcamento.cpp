@@ -7,6 +7,7 @@
 #include "platform/data/Messages.h"
 
 #include <QDate>
+#include <optional>
 
 using namespace kv;
 
@@ -22,6 +23,63 @@ void setSe(DataSet* ds, const QString& campo, const QVariant& v) {
 }
 
 } // namespace
+
+// The articles of the codes of one stored table of the budget, read by one statement,
+// stand in for the article table while the rows load: LocateArtigo finds a code among
+// them without asking the database. Inactive (nothing read, the table as it was) when
+// the stored table is not the budget's own with its key, or when the read fails.
+class TOrcamento::ArtigosLidos {
+public:
+    ArtigosLidos(TOrcamento& doc, DataSet* stored, const char* tabela, const char* instrucao) : m_doc(doc) {
+        auto* st = qobject_cast<FibDataSet*>(stored);
+        FibDataSet* artigos = doc.TblArtigos();
+        const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                                QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
+        // Only the budget's own stored rows, whose key the statement names; others (a kind
+        // that derives from budgets, a copy from a plain select) are looked up row by row.
+        bool proprias = st && artigos &&
+                        st->updateTableName().compare(QString::fromLatin1(tabela), Qt::CaseInsensitive) == 0;
+        for (const QString& c : chave) proprias = proprias && st->hasParam(c);
+        if (!proprias) return;
+        m_lidos.reset(CloneFIBDataSet(*artigos));
+        try {
+            m_lidos->setSelectSql(BudgetsSql(instrucao));
+            for (const QString& c : chave) m_lidos->setParam(c, st->param(c));
+            m_lidos->open();
+            m_lidos->fetchAll();
+            // A code is an article's code before it is anyone's bar code, as when looked up.
+            for (const char* coluna : {"CODIGO", "CODIGO_BARRAS1", "CODIGO_BARRAS2"}) {
+                const Field* f = m_lidos->findField(QString::fromLatin1(coluna));
+                if (!f) continue;
+                for (int i = 0, n = m_lidos->recordCount(); i < n; ++i) {
+                    const QString codigo = m_lidos->rowValue(i, f->index()).toString();
+                    if (!codigo.isEmpty() && !m_linhaDoCodigo.contains(codigo)) m_linhaDoCodigo.insert(codigo, i);
+                }
+            }
+        } catch (const std::exception& e) {
+            // The rows load as they always could, one look-up each.
+            doc.NoteError(e);
+            m_lidos.reset();
+            return;
+        }
+        m_antes = doc.fTblArtigos;
+        doc.fTblArtigos = m_lidos.get();
+        doc.fArtigosLidos = &m_linhaDoCodigo;
+    }
+    ~ArtigosLidos() {
+        if (!m_lidos) return;
+        m_doc.fTblArtigos = m_antes;
+        m_doc.fArtigosLidos = nullptr;
+    }
+    ArtigosLidos(const ArtigosLidos&) = delete;
+    ArtigosLidos& operator=(const ArtigosLidos&) = delete;
+
+private:
+    TOrcamento& m_doc;
+    std::unique_ptr<FibDataSet> m_lidos;
+    QHash<QString, int> m_linhaDoCodigo;
+    QPointer<FibDataSet> m_antes;
+};
 
 TOrcamento::TOrcamento(TMyDM& dm, QObject* parent) : TDocumento(dm, parent) {}
 
@@ -172,6 +230,10 @@ void TOrcamento::LoadCustos() {
         }
     } cargaLinhas{linhas}, cargaDoc{doc};
     const QList<TColunaMem>& colunas = ColunasDoCusto();
+    // An open budget shows its cost rows with their articles' data of today.
+    const bool editando = TblDocMaster() && TblDocMaster()->isEditing();
+    std::optional<ArtigosLidos> artigos;
+    if (editando) artigos.emplace(*this, st, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
     try {
         st->close();
         st->open();
@@ -179,6 +241,10 @@ void TOrcamento::LoadCustos() {
             MemTable* t = valor(st, QStringLiteral("REF_LINHA")).toInt() == -1 ? doc : linhas;
             t->append();
             CarregarColunas(t, st, colunas);
+            if (editando) {
+                const QString artigo = valor(st, QStringLiteral("REF_ARTIGO")).toString();
+                if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfoCustos(t);
+            }
             const double ql = valor(st, QStringLiteral("QTD_LINHA")).toDouble();
             for (const auto& [total, base] :
                  {std::pair{"T_QTD", "QTD"}, {"T_QTD_A", "QTD_A"}, {"T_QTD_B", "QTD_B"}, {"T_QTD_C", "QTD_C"},
@@ -211,51 +277,7 @@ void TOrcamento::LoadCustosFrom(DataSet* ACustosTable) {
 }
 
 void TOrcamento::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
-    auto* st = qobject_cast<FibDataSet*>(TblDocLinhas());
-    FibDataSet* artigos = TblArtigos();
-    const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
-                            QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
-    // Only a budget's own stored lines, whose key the statement names; others (the lines
-    // of a kind that derives from budgets) are looked up line by line.
-    bool proprias = st && artigos &&
-                    st->updateTableName().compare(QStringLiteral("ORCAMENTOS_LINHAS"), Qt::CaseInsensitive) == 0;
-    for (const QString& c : chave) proprias = proprias && st->hasParam(c);
-    if (!proprias) {
-        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
-        return;
-    }
-    std::unique_ptr<FibDataSet> lidos(CloneFIBDataSet(*artigos));
-    QHash<QString, int> linhaDoCodigo;
-    try {
-        lidos->setSelectSql(BudgetsSql("Orcamento.ArtigosDasLinhas"));
-        for (const QString& c : chave) lidos->setParam(c, st->param(c));
-        lidos->open();
-        lidos->fetchAll();
-        // A code is an article's code before it is anyone's bar code, as when looked up.
-        for (const char* coluna : {"CODIGO", "CODIGO_BARRAS1", "CODIGO_BARRAS2"}) {
-            const Field* f = lidos->findField(QString::fromLatin1(coluna));
-            if (!f) continue;
-            for (int i = 0, n = lidos->recordCount(); i < n; ++i) {
-                const QString codigo = lidos->rowValue(i, f->index()).toString();
-                if (!codigo.isEmpty() && !linhaDoCodigo.contains(codigo)) linhaDoCodigo.insert(codigo, i);
-            }
-        }
-    } catch (const std::exception& e) {
-        // The lines load as they always could, one look-up each.
-        NoteError(e);
-        TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
-        return;
-    }
-    struct Repor {
-        TOrcamento* d;
-        QPointer<FibDataSet> antes;
-        ~Repor() {
-            d->fTblArtigos = antes;
-            d->fArtigosLidos = nullptr;
-        }
-    } repor{this, fTblArtigos};
-    fTblArtigos = lidos.get();
-    fArtigosLidos = &linhaDoCodigo;
+    ArtigosLidos lidos(*this, TblDocLinhas(), "ORCAMENTOS_LINHAS", "Orcamento.ArtigosDasLinhas");
     TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
 }
 

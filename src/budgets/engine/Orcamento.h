@@ -121,6 +121,7 @@ public:
     void CalcularDocCustosChanges(kv::MemTable* ADataSet = nullptr);
 
 private:
+    class ArtigosLidos;
     enum class Passo { Primeiro, Ultimo, Seguinte, Anterior };
     int navegar(Passo passo, QString& AVersao, int& AAno, const QVariant& ANumero);
     TOrcCalculo& calculo();

@@ -526,6 +526,16 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
     linha("A1", 7.5);
     linha("5601234", 2);
     linha("ZZ", 1);
+    // A cost row of the first line on article A1.
+    l->first();
+    MemTable* c = t->MemCustosLinhas;
+    c->append();
+    c->setValue("Ref_linha", l->value("Linha"));
+    c->setValue("Codigo", QStringLiteral("A1"));
+    c->setValue("REF_ARTIGO", QStringLiteral("A1"));
+    c->setValue("Qtd", 1);
+    c->setValue("Preco", 5);
+    c->post();
     ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
     const int numero = m->value(QStringLiteral("NUMERO")).toInt();
     const int ano = m->value(QStringLiteral("ANO")).toInt();
@@ -563,6 +573,14 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
         EXPECT_EQ(l->value("Descricao").toString(), longa);
         l->next();
     }
+    // The cost rows too take their articles' data of today from one read.
+    doc->LoadCustos();
+    EXPECT_EQ(pesquisas, 0) << "no look-up per cost row";
+    ASSERT_EQ(c->recordCount(), 1);
+    c->first();
+    EXPECT_DOUBLE_EQ(c->value("PCUSTO").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(c->value("PVP1").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(c->value("Preco").toDouble(), 5) << "the stored price stays";
     // Another line refreshed afterwards looks its article up as before.
     EXPECT_TRUE(doc->LocateArtigo(QStringLiteral("A2"), false));
     m->cancel();
