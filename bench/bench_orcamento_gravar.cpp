@@ -35,12 +35,13 @@ struct Orcamento {
     Orcamento() {
         instalacao.run(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO"));
         instalacao.run(QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 11, 'Cliente')"));
-        instalacao.run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-                                      "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A' || :I, 'Artigo ' || :I); "
-                                      "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, PRECO_VENDA1) "
-                                      "VALUES ('A' || :I, MOD(:I, 50) + 1, MOD(:I, 50) + 2, MOD(:I, 50) + 5); "
-                                      "I = I + 1; END END")
-                           .arg(kArtigos));
+        instalacao.run(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                           "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A' || :I, 'Artigo ' || :I); "
+                           "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, PRECO_VENDA1) "
+                           "VALUES ('A' || :I, MOD(:I, 50) + 1, MOD(:I, 50) + 2, MOD(:I, 50) + 5); "
+                           "I = I + 1; END END")
+                .arg(kArtigos));
         RegistarOrcamentos();
         t = MakeDocTables(dm, tdOrcamentos, teCliente);
         t->Open();
@@ -58,7 +59,8 @@ struct Orcamento {
         doc->BeginWorking();
         for (int i = 1; i <= kLinhas; ++i) {
             l->append();
-            l->setValue("CAPITULO", QStringLiteral("%1.%2").arg(1 + i / 100, 3, 10, QLatin1Char('0')).arg(i % 100));
+            l->setValue("CAPITULO",
+                        QStringLiteral("%1.%2").arg(1 + i / 100, 3, 10, QLatin1Char('0')).arg(i % 100));
             l->setValue("Codigo", QStringLiteral("A%1").arg(1 + i % kArtigos));
             l->setValue("REF_ARTIGO", QStringLiteral("A%1").arg(1 + i % kArtigos));
             l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
@@ -103,9 +105,10 @@ struct Orcamento {
         for (const char* nome : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"}) {
             Tabela tab;
             tab.nome = QString::fromLatin1(nome);
-            db::Query q(tr, QStringLiteral("SELECT * FROM %1 WHERE TIPO_DOC = 'OR' AND SERIE = 'A' AND ANO = :A "
-                                           "AND NUMERO = :N AND VERSAO = 'A'")
-                                .arg(tab.nome));
+            db::Query q(tr,
+                        QStringLiteral("SELECT * FROM %1 WHERE TIPO_DOC = 'OR' AND SERIE = 'A' AND ANO = :A "
+                                       "AND NUMERO = :N AND VERSAO = 'A'")
+                            .arg(tab.nome));
             q.setParam(QStringLiteral("A"), ano);
             q.setParam(QStringLiteral("N"), numero);
             q.execute();
@@ -118,8 +121,8 @@ struct Orcamento {
             }
             while (q.next()) {
                 QVector<QVariant> row;
-                for (int i : usadas) row << (tab.colunas[row.size()] == QStringLiteral("VERSAO") ? QVariant("Z")
-                                                                                                 : q.value(i));
+                for (int i : usadas)
+                    row << (tab.colunas[row.size()] == QStringLiteral("VERSAO") ? QVariant("Z") : q.value(i));
                 tab.linhas << row;
             }
             out << tab;
@@ -177,16 +180,19 @@ void BM_InsercoesSimples(benchmark::State& state) {
     g_rawWrite = kvbench::meanSeconds(state, [&] {
         db::Transaction tr(o.dm.WorkDatabase(), db::TransactionOptions::writing());
         // The master of the rows' version, as the save has its own.
-        db::Query(tr, QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
-                                     "FORCAR_PRECO, FECHADO, ADJUDICADO) VALUES ('OR', 'A', %1, %2, 'Z', CURRENT_DATE, 0, 0, 0, 0)")
-                          .arg(o.ano)
-                          .arg(o.numero))
+        db::Query(
+            tr, QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                               "FORCAR_PRECO, FECHADO, ADJUDICADO) VALUES ('OR', 'A', %1, %2, 'Z', "
+                               "CURRENT_DATE, 0, 0, 0, 0)")
+                    .arg(o.ano)
+                    .arg(o.numero))
             .execute();
         for (const Orcamento::Tabela& tab : tabelas) {
             QStringList marcas;
             for (int i = 0; i < tab.colunas.size(); ++i) marcas << QStringLiteral(":P%1").arg(i);
-            db::Query q(tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(tab.nome, tab.colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
+            db::Query q(
+                tr, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(tab.nome, tab.colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))));
             for (const QVector<QVariant>& row : tab.linhas) {
                 for (int i = 0; i < row.size(); ++i) q.setParam(QStringLiteral("P%1").arg(i), row[i]);
                 q.execute();
@@ -228,9 +234,10 @@ void BM_LeituraSimples(benchmark::State& state) {
         db::Transaction tr(o.dm.WorkDatabase(), db::TransactionOptions::reading());
         int valores = 0;
         for (const char* tabela : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"}) {
-            db::Query q(tr, QStringLiteral("SELECT * FROM %1 WHERE TIPO_DOC = 'OR' AND SERIE = 'A' AND ANO = :A AND "
-                                           "NUMERO = :N AND VERSAO = 'A'")
-                                .arg(QLatin1String(tabela)));
+            db::Query q(
+                tr, QStringLiteral("SELECT * FROM %1 WHERE TIPO_DOC = 'OR' AND SERIE = 'A' AND ANO = :A AND "
+                                   "NUMERO = :N AND VERSAO = 'A'")
+                        .arg(QLatin1String(tabela)));
             q.setParam(QStringLiteral("A"), o.ano);
             q.setParam(QStringLiteral("N"), o.numero);
             q.execute();
@@ -259,8 +266,8 @@ int main(int argc, char** argv) {
                     "bound data sets opened per load %d, article look-ups by line %d (the articles of all "
                     "lines come from one statement of their own); peak memory added by a load again %ld kB, "
                     "the process's peak %ld kB\n",
-                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos, g_picoKb,
-                    g_picoProcessoKb);
+                    g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos,
+                    g_picoKb, g_picoProcessoKb);
     g_orcamento.reset();
     benchmark::Shutdown();
     return 0;

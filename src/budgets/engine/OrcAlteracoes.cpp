@@ -89,9 +89,12 @@ int AlterarMargens(MemTable& linhas, const TOrcMargensOpcoes& o) {
         const bool b = o.KExtra && (!zeros || numero(linhas, "K_Extra") == 0);
         if (!a && !b) return;
         if (!linhas.isEditing()) linhas.edit();
-        if (a) linhas.setValue(QStringLiteral("K_Base"), aplicar(o.Operacao, numero(linhas, "K_Base"), o.ValorKBase));
+        if (a)
+            linhas.setValue(QStringLiteral("K_Base"),
+                            aplicar(o.Operacao, numero(linhas, "K_Base"), o.ValorKBase));
         if (b)
-            linhas.setValue(QStringLiteral("K_Extra"), aplicar(o.Operacao, numero(linhas, "K_Extra"), o.ValorKExtra));
+            linhas.setValue(QStringLiteral("K_Extra"),
+                            aplicar(o.Operacao, numero(linhas, "K_Extra"), o.ValorKExtra));
         linhas.post();
         ++alteradas;
     });

@@ -78,11 +78,12 @@ void TOrcamento::SetExtraInfoCustos(DataSet* ADataSet) {
     escrever(c, "PCUSTO", numero(a, "PRECO_CUSTO"));
     escrever(c, "PCOMPRA", numero(a, "PRECO_COMPRA"));
     for (int i = 1; i <= 5; ++i)
-        escrever(c, QStringLiteral("PVP%1").arg(i), lido(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
+        escrever(c, QStringLiteral("PVP%1").arg(i),
+                 lido(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
     for (int i = 1; i <= 3; ++i) {
         escrever(c, QStringLiteral("Uni%1").arg(i), lido(a, QStringLiteral("UNIDADE%1").arg(i)).toString());
         escrever(c, QStringLiteral("Uni%1Factor").arg(i),
-              lido(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
+                 lido(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
     }
     if (c->findField(QStringLiteral("TIPO_QTD"))) {
         const QVariant tipo = lido(a, "TIPO_QTD");
@@ -115,7 +116,8 @@ void TOrcamento::UpdateParentQtdChange(MemTable* ADataSet, double AParentQtd, in
         if (p.isNull() || p.toInt() != ALinha) continue;
         try {
             ADataSet->edit();
-            ADataSet->setValue(QStringLiteral("Qtd"), ADataSet->value(QStringLiteral("QtdInicial")).toDouble() * AParentQtd);
+            ADataSet->setValue(QStringLiteral("Qtd"),
+                               ADataSet->value(QStringLiteral("QtdInicial")).toDouble() * AParentQtd);
             ADataSet->post();
         } catch (const std::exception&) {
             // That row keeps its quantity; the others still follow their parent.
@@ -200,7 +202,8 @@ bool TOrcamento::UpDateLinha(MemTable* ATable, int APos, int) {
     return true;
 }
 
-bool TOrcamento::CheckComposto(MemTable* ADataSet, const QString& ACodigo, int AOwnerLinha, int AParentLinha) {
+bool TOrcamento::CheckComposto(MemTable* ADataSet, const QString& ACodigo, int AOwnerLinha,
+                               int AParentLinha) {
     DataSet* a = TblArtigos();
     DataSet* comp = TblArtigosCompostos();
     if (!ADataSet || !comp || !artigoAMao(a) || texto(a, "CODIGO") != ACodigo) return false;

@@ -25,7 +25,7 @@ struct OrcEmMemoria {
             const char* capitulo;
             const char* descricao;
             double kBase;
-        } ls[] = {{"A", "001", "f", 8}, {"A", "002", "e", 0},   {"A", "002.01", "d", 12},
+        } ls[] = {{"A", "001", "f", 8},    {"A", "002", "e", 0}, {"A", "002.01", "d", 12},
                   {"A", "002.03", "c", 0}, {"A", "003", "b", 0}, {"B", "002", "a", 0}};
         for (const auto& l : ls) {
             linhas.append();
@@ -79,20 +79,55 @@ TEST(OrcAlteracoes, MargensPorAlcanceCalculoECondicao) {
     using Op = TOrcOperacao;
     using C = TOrcCondicao;
     const Caso casos[] = {
-        {"orçamento, só a zeros", "001", {A::Orcamento, Op::Substituir, C::SoZeros, true, false, 15, 0}, false,
-         "8 15 12 15 15 15", "0 0 0 0 0 0", 4},
-        {"capítulo de 002.03", "002.03", {A::Capitulo, Op::Substituir, C::Todos, true, false, 20, 0}, false,
-         "8 20 20 20 0 0", "0 0 0 0 0 0", 3},
-        {"capítulo, as linhas ordenadas por descrição", "002.03",
-         {A::Capitulo, Op::Substituir, C::Todos, true, false, 20, 0}, true, "8 20 20 20 0 0", "0 0 0 0 0 0", 3},
-        {"adicionar 5 a 12", "002.01", {A::Linha, Op::Adicionar, C::Todos, true, false, 5, 0}, false,
-         "8 0 17 0 0 0", "0 0 0 0 0 0", 1},
-        {"subtrair 5 a 12", "002.01", {A::Linha, Op::Subtrair, C::Todos, true, false, 5, 0}, false, "8 0 7 0 0 0",
-         "0 0 0 0 0 0", 1},
-        {"só K_Extra", "002.01", {A::Linha, Op::Substituir, C::Todos, false, true, 30, 4}, false, "8 0 12 0 0 0",
-         "0 0 4 0 0 0", 1},
-        {"nada marcado", "002.01", {A::Orcamento, Op::Substituir, C::Todos, false, false, 30, 4}, false,
-         "8 0 12 0 0 0", "0 0 0 0 0 0", 0},
+        {"orçamento, só a zeros",
+         "001",
+         {A::Orcamento, Op::Substituir, C::SoZeros, true, false, 15, 0},
+         false,
+         "8 15 12 15 15 15",
+         "0 0 0 0 0 0",
+         4},
+        {"capítulo de 002.03",
+         "002.03",
+         {A::Capitulo, Op::Substituir, C::Todos, true, false, 20, 0},
+         false,
+         "8 20 20 20 0 0",
+         "0 0 0 0 0 0",
+         3},
+        {"capítulo, as linhas ordenadas por descrição",
+         "002.03",
+         {A::Capitulo, Op::Substituir, C::Todos, true, false, 20, 0},
+         true,
+         "8 20 20 20 0 0",
+         "0 0 0 0 0 0",
+         3},
+        {"adicionar 5 a 12",
+         "002.01",
+         {A::Linha, Op::Adicionar, C::Todos, true, false, 5, 0},
+         false,
+         "8 0 17 0 0 0",
+         "0 0 0 0 0 0",
+         1},
+        {"subtrair 5 a 12",
+         "002.01",
+         {A::Linha, Op::Subtrair, C::Todos, true, false, 5, 0},
+         false,
+         "8 0 7 0 0 0",
+         "0 0 0 0 0 0",
+         1},
+        {"só K_Extra",
+         "002.01",
+         {A::Linha, Op::Substituir, C::Todos, false, true, 30, 4},
+         false,
+         "8 0 12 0 0 0",
+         "0 0 4 0 0 0",
+         1},
+        {"nada marcado",
+         "002.01",
+         {A::Orcamento, Op::Substituir, C::Todos, false, false, 30, 4},
+         false,
+         "8 0 12 0 0 0",
+         "0 0 0 0 0 0",
+         0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -121,7 +156,8 @@ TEST(OrcAlteracoes, PrecosDosCustos) {
     using A = TOrcAplicacao;
     using Op = TOrcOperacao;
     using C = TOrcCondicao;
-    const auto opc = [](A a, Op op, C c, bool pct, double valor, const char* artigo, std::optional<int> tipo = {}) {
+    const auto opc = [](A a, Op op, C c, bool pct, double valor, const char* artigo,
+                        std::optional<int> tipo = {}) {
         TOrcValoresOpcoes o;
         o.Aplicacao = a;
         o.Operacao = op;
@@ -137,8 +173,8 @@ TEST(OrcAlteracoes, PrecosDosCustos) {
          "55 55 55 55 55 55 55 0", ""},
         {"% subtrair 10", "001", opc(A::Orcamento, Op::Subtrair, C::Todos, true, 10, ""), false,
          "45 45 45 45 45 45 45 0", ""},
-        {"$ substituir 7.50 em A1", "001", opc(A::Orcamento, Op::Substituir, C::Todos, false, 7.5, "A1"), false,
-         "7.5 7.5 7.5 7.5 7.5 7.5 50 7.5", ""},
+        {"$ substituir 7.50 em A1", "001", opc(A::Orcamento, Op::Substituir, C::Todos, false, 7.5, "A1"),
+         false, "7.5 7.5 7.5 7.5 7.5 7.5 50 7.5", ""},
         {"$ sem artigo", "001", opc(A::Orcamento, Op::Substituir, C::Todos, false, 7.5, ""), false,
          "50 50 50 50 50 50 50 0", "É necessário indicar o código de um artigo para alterar por valor!"},
         {"% a substituir", "001", opc(A::Orcamento, Op::Substituir, C::Todos, true, 10, ""), false,

@@ -28,8 +28,10 @@ const char* const kEmpresa =
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
     "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
     "INSERT INTO CLIENTES (ID, NOME, ISENTO_IVA) VALUES (4, 'Cliente isento', 1);\n"
-    "INSERT INTO ARTIGOS (CODIGO, NOME, DESCRICAO, UNIDADE_VENDA_ID, UNIDADE_COMPRA_ID, UNIDADE1, UNIDADE1_FACTOR, "
-    "UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD, IVA_VENDA_ID, IVA_COMPRA_ID) VALUES ('A1', 'Azulejo', 'Azulejo branco', "
+    "INSERT INTO ARTIGOS (CODIGO, NOME, DESCRICAO, UNIDADE_VENDA_ID, UNIDADE_COMPRA_ID, UNIDADE1, "
+    "UNIDADE1_FACTOR, "
+    "UNIDADE2, UNIDADE2_FACTOR, TIPO_QTD, IVA_VENDA_ID, IVA_COMPRA_ID) VALUES ('A1', 'Azulejo', 'Azulejo "
+    "branco', "
     "'M2', 'CX', 'M2', 1, 'CX', 12, NULL, 5, 3);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A4', 'Cola');\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO) VALUES ('A2', 'Mão de obra', 1);\n"
@@ -37,11 +39,14 @@ const char* const kEmpresa =
     "INSERT INTO ARTIGOS (CODIGO, NOME, INACTIVO) VALUES ('X1', 'Velho', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('K', 'Parede');\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_COMPRA, DESCONTO1, DESCONTO2) VALUES ('A3', 4, 10, 5);\n"
-    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+    "INDEXAR, ORDEM) "
     "VALUES ('K', 'A1', 'Azulejo', 2, 12, 2, NULL, 1, 1);\n"
-    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+    "INDEXAR, ORDEM) "
     "VALUES ('K', 'A2', 'Mão de obra', 0.5, 3, -3, 7, 0, 2);\n"
-    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, INDEXAR, ORDEM) "
+    "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+    "INDEXAR, ORDEM) "
     "VALUES ('K', 'A3', 'Tijolo', 10, 1, -2, NULL, 1, 3);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, DESCONTO1, PRECO_VENDA1, PRECO_VENDA2, "
     "PRECO_VENDA3, DESCONTO1_VENDA) VALUES ('A1', 8, 10, 5, 20, 18, 16, 2);\n"
@@ -261,9 +266,9 @@ TEST_F(OrcArtigosTest, CompostoExplodidoEmCustos) {
         int tipo;
     };
     const Esperado esperados[] = {
-        {"A1", 2, 216, 5, true, 0},   // sale price 2 (18.00) x its factor 12
-        {"A2", 0.5, 7, 0, false, 1},  // its own price, no factor
-        {"A3", 10, 4, 10, true, 0},   // purchase price with its discounts
+        {"A1", 2, 216, 5, true, 0},  // sale price 2 (18.00) x its factor 12
+        {"A2", 0.5, 7, 0, false, 1}, // its own price, no factor
+        {"A3", 10, 4, 10, true, 0},  // purchase price with its discounts
     };
     ASSERT_EQ(c->recordCount(), 3);
     c->first();
@@ -288,7 +293,8 @@ TEST_F(OrcArtigosTest, CompostoExplodidoEmCustos) {
 
     // A row that cannot be written: the error reaches the caller, everything restored.
     c->beforePost.add([](DataSet& d) {
-        if (d.value(QStringLiteral("Codigo")).toString() == QStringLiteral("A2")) throw std::runtime_error("A2");
+        if (d.value(QStringLiteral("Codigo")).toString() == QStringLiteral("A2"))
+            throw std::runtime_error("A2");
     });
     ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("K"), false));
     EXPECT_THROW(doc->CheckComposto(c, QStringLiteral("K"), 8, 4), std::runtime_error);
