@@ -142,6 +142,7 @@ Orcamento& orcamento() {
 double g_save = 0, g_rawWrite = 0, g_load = 0, g_rawRead = 0;
 int g_abertas = 0, g_pesquisasArtigos = 0;
 long g_picoKb = 0, g_picoProcessoKb = 0;
+double g_loadLinhas = 0, g_loadCustos = 0;
 
 void abrirParaEditar(Orcamento& o) {
     FibDataSet* m = o.t->Master;
@@ -221,6 +222,14 @@ void BM_CarregarParaEditar(benchmark::State& state) {
     });
     g_abertas = abertas;
     g_pesquisasArtigos = artigos;
+    // Where the load's time goes: the lines (with their articles and arithmetic) and the
+    // cost rows.
+    const auto t0 = std::chrono::steady_clock::now();
+    o.doc->LoadLinhas();
+    g_loadLinhas = kvbench::secondsSince(t0);
+    const auto t1 = std::chrono::steady_clock::now();
+    o.doc->LoadCustos();
+    g_loadCustos = kvbench::secondsSince(t1);
     g_picoKb = kvbench::extraPeakKb([&] { carregar(o); });
     g_picoProcessoKb = kvbench::statusKb("VmHWM:");
     o.t->Master->cancel();
@@ -268,6 +277,9 @@ int main(int argc, char** argv) {
                     "the process's peak %ld kB\n",
                     g_load * 1e3, g_rawRead * 1e3, g_load / g_rawRead, g_abertas, g_pesquisasArtigos,
                     g_picoKb, g_picoProcessoKb);
+    if (g_loadLinhas > 0)
+        std::printf("Of one editable load: lines %.0f ms, cost rows %.0f ms\n", g_loadLinhas * 1e3,
+                    g_loadCustos * 1e3);
     g_orcamento.reset();
     benchmark::Shutdown();
     return 0;
