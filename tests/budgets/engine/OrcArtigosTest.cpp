@@ -10,6 +10,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -214,6 +215,41 @@ TEST_F(OrcArtigosTest, LinhaPreenchidaDoArtigo) {
         EXPECT_DOUBLE_EQ(l->value("Qtd").toDouble(), 1) << "no minimum: 1";
         EXPECT_EQ(l->value("TIPO_CODIGO").toInt(), 0);
         EXPECT_EQ(l->value("OBS").toString(), "Azulejo branco");
+        l->cancel();
+    }
+}
+
+// A customer's discount row and then a promotion of the article reach a budget line
+// through the engine's line price.
+TEST_F(OrcArtigosTest, DescontoEPromocaoNumaLinha) {
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (12, 'C12', 'Cliente com descontos');\n"
+                        "INSERT INTO CLIENTES_DESCONTOS (ID, GUID, CLIENTE_PK, ARTIGO_ID, DESCONTO_1) "
+                        "VALUES (1, '{00000000-0000-0000-0000-000000000001}', 'C12', 'A1', 10);\n"));
+    t->Master->setValue(QStringLiteral("ENTIDADE_ID"), 12);
+    t->Master->setValue(QStringLiteral("ENTIDADE_PK"), QStringLiteral("C12"));
+    // The fixture has no line handlers, so the master took no defaults: the promotion's date.
+    t->Master->setValue(QStringLiteral("DATA"), QDate(2026, 6, 1));
+    MemTable* l = t->MemLinhas;
+    struct Caso {
+        const char* caso;
+        const char* promocao; // inserted first, when given
+        double preco, desconto1;
+    };
+    const Caso casos[] = {
+        {"desconto do cliente", nullptr, 20, 10},
+        {"promoção a 17.00",
+         "INSERT INTO ARTIGOS_PROMOCOES (ID, INACTIVO, ARTIGO_ID, EXCLUSIVO_POS, PRECO, "
+         "DATA_INICIO, DATA_FIM) VALUES (1, 0, 'A1', 0, 17, '2000-01-01', '2099-12-31');\n",
+         17, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.promocao) exec(QString::fromLatin1(c.promocao));
+        ASSERT_TRUE(doc->LocateArtigo(QStringLiteral("A1"), false));
+        novaLinha(l, "A1", "", 1);
+        doc->SetPrecoLinha(0);
+        EXPECT_NEAR(l->value("Preco").toDouble(), c.preco, 1e-9);
+        EXPECT_NEAR(l->value("Desconto_1").toDouble(), c.desconto1, 1e-9);
         l->cancel();
     }
 }
