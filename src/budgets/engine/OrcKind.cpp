@@ -21,6 +21,8 @@ void RegistarOrcamentos() {
     d.Linhas = QStringLiteral("ORCAMENTOS_LINHAS");
     d.Ivas = QStringLiteral("ORCAMENTOS_IVAS");
     d.Custos = QStringLiteral("ORCAMENTOS_CUSTOS");
+    // A large budget's save writes tens of thousands of rows.
+    d.IdDosDetalhesPeloGatilho = true;
     // Notes and attachments belong to the budget number, whatever the version.
     d.Notas = QStringLiteral("ORCAMENTOS_NOTAS");
     d.Anexos = QStringLiteral("ORCAMENTOS_ANEXOS");

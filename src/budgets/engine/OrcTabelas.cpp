@@ -14,7 +14,7 @@ void addFields(MemTable& t, std::initializer_list<const char*> names, FieldType 
 } // namespace
 
 void DefineMemOrcLinhas(MemTable& t) {
-    DefineMemDocLinhas(t);
+    DefineMemDocLinhas(t, 1024);
     addFields(t, {"PREFIXO_CAPITULO"}, FieldType::String, 5);
     addFields(t, {"CAPITULO", "CAPITULO_CLIENTE", "PARENT_CAPITULO"}, FieldType::String, 30);
     addFields(t, {"ForcarPV", "Ignora_CI"}, FieldType::Boolean);

@@ -1,10 +1,13 @@
 #include "budgets/engine/Orcamento.h"
 
+#include "budgets/BudgetsSql.h"
+#include "core/common/engine/FibDataSets.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 
 #include <QDate>
-#include "platform/data/MemTable.h"
+#include <optional>
 
 using namespace kv;
 
@@ -20,6 +23,63 @@ void setSe(DataSet* ds, const QString& campo, const QVariant& v) {
 }
 
 } // namespace
+
+// The articles of the codes of one stored table of the budget, read by one statement,
+// stand in for the article table while the rows load: LocateArtigo finds a code among
+// them without asking the database. Inactive (nothing read, the table as it was) when
+// the stored table is not the budget's own with its key, or when the read fails.
+class TOrcamento::ArtigosLidos {
+public:
+    ArtigosLidos(TOrcamento& doc, DataSet* stored, const char* tabela, const char* instrucao) : m_doc(doc) {
+        auto* st = qobject_cast<FibDataSet*>(stored);
+        FibDataSet* artigos = doc.TblArtigos();
+        const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                                QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
+        // Only the budget's own stored rows, whose key the statement names; others (a kind
+        // that derives from budgets, a copy from a plain select) are looked up row by row.
+        bool proprias = st && artigos &&
+                        st->updateTableName().compare(QString::fromLatin1(tabela), Qt::CaseInsensitive) == 0;
+        for (const QString& c : chave) proprias = proprias && st->hasParam(c);
+        if (!proprias) return;
+        m_lidos.reset(CloneFIBDataSet(*artigos));
+        try {
+            m_lidos->setSelectSql(BudgetsSql(instrucao));
+            for (const QString& c : chave) m_lidos->setParam(c, st->param(c));
+            m_lidos->open();
+            m_lidos->fetchAll();
+            // A code is an article's code before it is anyone's bar code, as when looked up.
+            for (const char* coluna : {"CODIGO", "CODIGO_BARRAS1", "CODIGO_BARRAS2"}) {
+                const Field* f = m_lidos->findField(QString::fromLatin1(coluna));
+                if (!f) continue;
+                for (int i = 0, n = m_lidos->recordCount(); i < n; ++i) {
+                    const QString codigo = m_lidos->rowValue(i, f->index()).toString();
+                    if (!codigo.isEmpty() && !m_linhaDoCodigo.contains(codigo)) m_linhaDoCodigo.insert(codigo, i);
+                }
+            }
+        } catch (const std::exception& e) {
+            // The rows load as they always could, one look-up each.
+            doc.NoteError(e);
+            m_lidos.reset();
+            return;
+        }
+        m_antes = doc.fTblArtigos;
+        doc.fTblArtigos = m_lidos.get();
+        doc.fArtigosLidos = &m_linhaDoCodigo;
+    }
+    ~ArtigosLidos() {
+        if (!m_lidos) return;
+        m_doc.fTblArtigos = m_antes;
+        m_doc.fArtigosLidos = nullptr;
+    }
+    ArtigosLidos(const ArtigosLidos&) = delete;
+    ArtigosLidos& operator=(const ArtigosLidos&) = delete;
+
+private:
+    TOrcamento& m_doc;
+    std::unique_ptr<FibDataSet> m_lidos;
+    QHash<QString, int> m_linhaDoCodigo;
+    QPointer<FibDataSet> m_antes;
+};
 
 TOrcamento::TOrcamento(TMyDM& dm, QObject* parent) : TDocumento(dm, parent) {}
 
@@ -155,7 +215,25 @@ void TOrcamento::LoadCustos() {
         if (!t->active()) t->open();
         t->emptyTable();
     }
+    // Rows appended while the document works and the controls are off (the editor's
+    // handlers stay quiet), the indexes sorted once at the end.
+    struct Carga {
+        MemTable* t;
+        bool suspensos;
+        explicit Carga(MemTable* m) : t(m), suspensos(!m->indexesSuspended()) {
+            t->disableControls();
+            if (suspensos) t->suspendIndexes();
+        }
+        ~Carga() {
+            if (suspensos) t->resumeIndexes();
+            t->enableControls();
+        }
+    } cargaLinhas{linhas}, cargaDoc{doc};
     const QList<TColunaMem>& colunas = ColunasDoCusto();
+    // An open budget shows its cost rows with their articles' data of today.
+    const bool editando = TblDocMaster() && TblDocMaster()->isEditing();
+    std::optional<ArtigosLidos> artigos;
+    if (editando) artigos.emplace(*this, st, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
     try {
         st->close();
         st->open();
@@ -163,6 +241,10 @@ void TOrcamento::LoadCustos() {
             MemTable* t = valor(st, QStringLiteral("REF_LINHA")).toInt() == -1 ? doc : linhas;
             t->append();
             CarregarColunas(t, st, colunas);
+            if (editando) {
+                const QString artigo = valor(st, QStringLiteral("REF_ARTIGO")).toString();
+                if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfoCustos(t);
+            }
             const double ql = valor(st, QStringLiteral("QTD_LINHA")).toDouble();
             for (const auto& [total, base] :
                  {std::pair{"T_QTD", "QTD"}, {"T_QTD_A", "QTD_A"}, {"T_QTD_B", "QTD_B"}, {"T_QTD_C", "QTD_C"},
@@ -177,6 +259,66 @@ void TOrcamento::LoadCustos() {
         // Saving what was read would lose the stored rows that were not.
         fLoadIncompleto = true;
         ReportError(QStringLiteral("Ocorreu um erro ao carregar custos do documento!"));
+    }
+}
+
+void TOrcamento::LoadCustosFrom(DataSet* ACustosTable) {
+    BeginWorking();
+    struct Fim {
+        TOrcamento* d;
+        QPointer<DataSet> antes;
+        ~Fim() {
+            d->fTblDocCustos = antes;
+            d->EndWorking();
+        }
+    } fim{this, fTblDocCustos};
+    fTblDocCustos = ACustosTable;
+    LoadCustos();
+}
+
+void TOrcamento::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
+    ArtigosLidos lidos(*this, TblDocLinhas(), "ORCAMENTOS_LINHAS", "Orcamento.ArtigosDasLinhas");
+    TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
+}
+
+void TOrcamento::LimparTblMemCustosLinhas() {
+    TDocumento::LimparTblMemCustosLinhas();
+    LimparTblMemCustosDoc();
+}
+
+void TOrcamento::LimparTblMemCustosDoc() {
+    MemTable* t = TblMemCustosDoc();
+    if (!t || !t->active()) return;
+    LimparMemTable(t);
+    if (Field* f = t->findField(QStringLiteral("Linha"))) f->setTag(0);
+}
+
+void TOrcamento::InitTblMemDocCustos(DataSet* ADataSet) {
+    if (!ADataSet || !ADataSet->isEditing()) return;
+    setSe(ADataSet, QStringLiteral("REF_LINHA"), -1);
+    setSe(ADataSet, QStringLiteral("PARENT_LINHA"), -1);
+    setSe(ADataSet, QStringLiteral("Indexar_Qtd"), false);
+    setSe(ADataSet, QStringLiteral("TEM_LINHAS"), false);
+    setSe(ADataSet, QStringLiteral("QtdFactor"), 1.0);
+    for (const char* c : {"Qtd_Linha", "Qtd", "QtdInicial", "Preco", "Preco_Base", "Desconto_1", "Desconto_2",
+                          "Desconto_3", "Total", "Total_Base", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal",
+                          "VIva", "VIncidencia", "VDesco", "VDescoFinal", "Iliquido", "EcoValor", "EcoREEE",
+                          "DireitosAutor", "T_EcoValor", "T_EcoREEE", "T_DireitosAutor"})
+        setSe(ADataSet, QString::fromLatin1(c), 0.0);
+}
+
+void TOrcamento::SetDocFieldFormats() {
+    TDocumento::SetDocFieldFormats();
+    const int q = Doc_QDecimais();
+    const int p = Doc_PDecimais();
+    const int t = Doc_TDecimais();
+    for (MemTable* tabela : {TblMemCustosLinhas(), TblMemTempCustosLinhas(), TblMemCustosDoc(),
+                             TblMemTempCustosDoc()}) {
+        if (!tabela) continue;
+        for (const char* c : {"QtdInicial", "Qtd_Linha", "QtdFactor", "QtdTotal", "Qtd"})
+            SetFieldFormat(tabela->findField(QString::fromLatin1(c)), q);
+        SetFieldFormat(tabela->findField(QStringLiteral("Preco")), p);
+        SetFieldFormat(tabela->findField(QStringLiteral("Total")), t);
     }
 }
 
@@ -330,6 +472,7 @@ void TOrcamento::InitTblDocMaster() {
     setSe(m, QStringLiteral("SITUACAO"), 0);
     setSe(m, QStringLiteral("MARGEM_1"), 0.0);
     setSe(m, QStringLiteral("MARGEM_2"), 0.0);
+    setSe(m, QStringLiteral("RESPONSAVEL_ID"), 0);
     // The first version of a new budget.
     if (valor(m, QStringLiteral("VERSAO")).toString().trimmed().isEmpty())
         setSe(m, QStringLiteral("VERSAO"), QStringLiteral("A"));
@@ -338,7 +481,9 @@ void TOrcamento::InitTblDocMaster() {
 TOrcCalculo& TOrcamento::calculo() {
     // Made again when the editor binds other tables; kept otherwise, with the lines it
     // last computed.
-    if (!m_calculo || m_calcLinhas != TblMemDocLinhas() || m_calcCustos != TblMemCustosLinhas()) {
+    // The article table too: a load reads its lines' articles into a table of its own.
+    if (!m_calculo || m_calcLinhas != TblMemDocLinhas() || m_calcCustos != TblMemCustosLinhas() ||
+        m_calcArtigos != TblArtigos()) {
         TOrcCalcTabelas tabs;
         tabs.Doc = CalcTabelas();
         tabs.Custos = TblMemCustosLinhas();
@@ -346,6 +491,7 @@ TOrcCalculo& TOrcamento::calculo() {
         m_calculo = std::make_unique<TOrcCalculo>(tabs, CalcConfig());
         m_calcLinhas = TblMemDocLinhas();
         m_calcCustos = TblMemCustosLinhas();
+        m_calcArtigos = TblArtigos();
     } else {
         m_calculo->SetConfig(CalcConfig());
     }

@@ -22,6 +22,12 @@ public:
     void SetTblDoc_Numeradores(kv::DataSet* t) { m_numeradores = t; }
     // NUMERADOR + 1 read afresh, at least 1 (a Null counts as 0).
     int GetNumeradorInterno();
+    // Second cursors over the line cost rows and the indirect ones (the editor's views),
+    // formatted with the tables they show.
+    kv::MemTable* TblMemTempCustosLinhas() const { return m_tmpCustosLinhas; }
+    void SetTblMemTempCustosLinhas(kv::MemTable* t) { m_tmpCustosLinhas = t; }
+    kv::MemTable* TblMemTempCustosDoc() const { return m_tmpCustosDoc; }
+    void SetTblMemTempCustosDoc(kv::MemTable* t) { m_tmpCustosDoc = t; }
 
     // Navigation across versions of the type and series. AAno -1: any year (first and
     // last; it receives the year found) or the master's year (next and previous). An empty
@@ -55,6 +61,19 @@ public:
     // for consultation only.
     bool SaveCustos() override;
     void LoadCustos() override;
+    // The cost rows of another data set (a budget being copied), the bound one back after.
+    void LoadCustosFrom(kv::DataSet* ACustosTable) override;
+    // The lines read with the articles of all their codes in one statement, not one
+    // look-up per line.
+    void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
+    using TDocumento::LoadLinhas;
+    // The line cost rows and then the indirect ones emptied.
+    void LimparTblMemCustosLinhas() override;
+    void LimparTblMemCustosDoc();
+    // A new memory cost row: indirect until given a line, not indexed, factor 1, zeros.
+    void InitTblMemDocCustos(kv::DataSet* ADataSet);
+    // The engine's formats, then quantities, prices and totals of the four cost cursors.
+    void SetDocFieldFormats() override;
     bool EliminarDocCustos();
     static const QList<TColunaMem>& ColunasDoCusto();
     void UpdateVencimento() override {}
@@ -67,6 +86,34 @@ public:
     void CalcularDocLinhaLucro() override;
     void CalcularDocLinhas(bool ACompleto) override;
 
+    // Rows from the article TblArtigos stands on (Orcamento_Artigos.cpp). The price of a row
+    // of ADataSet (the memory lines when null): a budget line by the engine's rule (price
+    // column, side discounts, the entity's discounts and promotions); a cost row at the
+    // purchase price with its discounts, or at the cost price when there is none. Both
+    // times the unit factor of one of the article's units.
+    void SetPrecoLinha(kv::DataSet* ADataSet, int APreco);
+    void SetPrecoLinha(int APreco) override;
+    // The article data of a cost row (TblMemCustosLinhas when null): costs, sale prices,
+    // units and their factors, quantity type, eco taxes.
+    void SetExtraInfoCustos(kv::DataSet* ADataSet = nullptr);
+    // The current row of ATable (the row APos when not negative) from the article: a
+    // budget line by the engine's line fill; a cost row with its code, names, quantity
+    // (at least the article's minimum, else 1), unit of the side, category, article data,
+    // purchase price at the document's rate, VAT code of the side (the company's when the
+    // budget has no such rate; the exempt one for an exempt entity) and formula inputs.
+    // False for a table not edited or an inactive article ("Artigo Inactivo!!").
+    bool UpDateLinha(kv::MemTable* ATable, int APos, int APreco);
+    using TDocumento::UpDateLinha;
+    // One cost row of line AOwnerLinha per component of the composite ACodigo (the article
+    // TblArtigos stands on), exploded from row AParentLinha, priced by its rule: its own
+    // price (-3), the purchase price with its discounts (-2), the cost (-1) or a sale price
+    // (1 to 5), times its factor but for its own price. True when a row was added; an
+    // error reaches the caller with the counter, the controls and the components restored.
+    bool CheckComposto(kv::MemTable* ADataSet, const QString& ACodigo, int AOwnerLinha, int AParentLinha);
+    using TDocumento::CheckComposto;
+    // The rows exploded from row ALinha (PARENT_LINHA) take AParentQtd x their QtdInicial.
+    void UpdateParentQtdChange(kv::MemTable* ADataSet, double AParentQtd, int ALinha);
+
     // The budget's own arithmetic (OrcCalculo.h).
     void CalcularDocLinhasCI();
     bool UpdateCustosDaLinha(int ALinha = -1);
@@ -74,12 +121,15 @@ public:
     void CalcularDocCustosChanges(kv::MemTable* ADataSet = nullptr);
 
 private:
+    class ArtigosLidos;
     enum class Passo { Primeiro, Ultimo, Seguinte, Anterior };
     int navegar(Passo passo, QString& AVersao, int& AAno, const QVariant& ANumero);
     TOrcCalculo& calculo();
 
     QPointer<kv::DataSet> m_numeradores;
+    QPointer<kv::MemTable> m_tmpCustosLinhas, m_tmpCustosDoc;
     std::unique_ptr<TOrcCalculo> m_calculo;
     kv::DataSet* m_calcLinhas = nullptr;
     kv::DataSet* m_calcCustos = nullptr;
+    kv::DataSet* m_calcArtigos = nullptr;
 };

@@ -995,6 +995,12 @@ bool TDocumento::SearchBy(FibDataSet& ds, const QStringList& conditions, const Q
 bool TDocumento::LocateArtigo(const QString& ACodigo, bool AAlternativos) {
     FibDataSet* a = fTblArtigos;
     if (ACodigo.isEmpty() || !a) return false;
+    if (fArtigosLidos) {
+        const auto at = fArtigosLidos->constFind(ACodigo);
+        if (at == fArtigosLidos->constEnd() || !a->active()) return false;
+        a->setRecNo(*at);
+        return true;
+    }
     try {
         if (a->active() && !a->isEmpty() && ValueOf(a, QStringLiteral("CODIGO")).toString() == ACodigo) {
             a->refresh();

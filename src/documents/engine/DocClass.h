@@ -470,6 +470,10 @@ protected:
     // Origin lines the last LoadLinhasFrom could not copy (told to the user as a warning;
     // a kind whose copy must be whole refuses to save on it).
     int fLinhasNaoCopiadas = 0;
+    // While a load has read the articles of all its lines in one go into TblArtigos: the
+    // row of each code there, where LocateArtigo finds it without asking the database (a
+    // code missing from it is no article).
+    const QHash<QString, int>* fArtigosLidos = nullptr;
 
 private:
     // The line's VAT code and rate checked against the memory VAT rows, the company's

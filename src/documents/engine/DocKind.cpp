@@ -235,6 +235,10 @@ LookupList ClassesSaftDocumento() {
 }
 
 void DefineMemDocLinhas(MemTable& t) {
+    DefineMemDocLinhas(t, 255);
+}
+
+void DefineMemDocLinhas(MemTable& t, int ATamanhoDescricao) {
     t.addField(QStringLiteral("Linha"), FieldType::AutoInc);
     AddFields(t,
               {"Parent_Linha", "Armazem", "TIPO_CODIGO", "Iva", "tipo_stk", "tipo_qtd", "REF_DOCUMENTO",
@@ -246,7 +250,7 @@ void DefineMemDocLinhas(MemTable& t) {
               FieldType::Boolean);
     t.addField(QStringLiteral("DataEntrega"), FieldType::Date);
     AddFields(t, {"Codigo", "REF_ARTIGO", "LOTE"}, FieldType::String, 40);
-    t.addField(QStringLiteral("Descricao"), FieldType::String, 255);
+    t.addField(QStringLiteral("Descricao"), FieldType::String, ATamanhoDescricao);
     AddFields(t, {"Un", "Uni1", "Uni2", "Uni3", "HOR", "VER", "REF_TIPO_DOC"}, FieldType::String, 5);
     t.addField(QStringLiteral("REF_SERIE"), FieldType::String, 3);
     t.addField(QStringLiteral("REF_NUMERO"), FieldType::LargeInt);
@@ -487,6 +491,7 @@ FibDataSet* TDocTables::detalhe(const QString& tabela, const QString& ordem) {
                           DocumentsSql(Kind.TemVersao() ? "DocKind.DetalheVersao" : "DocKind.Detalhe"), tabela);
     ds->setMacro(QStringLiteral("DETALHE"), tabela);
     ds->setMacro(QStringLiteral("ORDEM"), ordem);
+    if (Kind.IdDosDetalhesPeloGatilho) ds->setKeyGenerator(QString());
     // The engine fills the key columns itself, as it writes each row.
     ds->setCheckRequired(false);
     return ds;

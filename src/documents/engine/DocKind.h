@@ -60,6 +60,9 @@ struct TDocKind {
     // Stored cost rows of the lines and of the document (budgets), and their memory record.
     QString Custos;
     void (*DefinirCustos)(kv::MemTable&) = nullptr;
+    // The stored detail rows take their ID from the table's trigger: a save that writes
+    // thousands of rows does not ask the generator once per row first.
+    bool IdDosDetalhesPeloGatilho = false;
     // A version (VERSAO) in the key after the number: the master, its details and every
     // delete stand on the version as well.
     bool TemVersao() const { return Chave.contains(QStringLiteral("VERSAO")); }
@@ -102,6 +105,8 @@ SqlCondition CondicaoCategorias(const QList<TTipoDocumento>& categorias);
 // The memory line of the commercial documents: every field the editors and the engine
 // share, with the sizes the stored line takes.
 void DefineMemDocLinhas(kv::MemTable& t);
+// The same with a description of another length (a budget line's is 1024).
+void DefineMemDocLinhas(kv::MemTable& t, int ATamanhoDescricao);
 // The memory VAT summary of a document.
 void DefineMemDocIvas(kv::MemTable& t);
 // The memory lines of a settlement: one per open or settled current-account item.

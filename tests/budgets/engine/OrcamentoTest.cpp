@@ -3,6 +3,7 @@
 // version, navigation across versions, the existence check and the budget's arithmetic
 // through the document's own operations.
 #include "CompanyFixture.h"
+#include "LockWaits.h"
 #include "TestSupport.h"
 
 #include "budgets/engine/OrcKind.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kv;
 
@@ -419,12 +421,235 @@ TEST_F(OrcamentoTest, UmCustoRecusadoNaoDeixaNada) {
     l->setValue("Qtd", 1);
     l->post();
     custos(l->value("Linha").toInt());
+    const QString contador = QStringLiteral("SELECT COALESCE(MAX(NUMERADOR), 0) FROM TAB_TIPODOC_SERIES WHERE "
+                                            "CODIGO = 'OR' AND SERIE = 'A'");
+    const QStringList contadorAntes = kvtest::rows(db(), contador);
     texts.clear();
     EXPECT_FALSE(doc->SaveDocumento(false, true, true, true));
     EXPECT_EQ(texts.filter(QStringLiteral("Ocorreu um erro ao gravar custos do documento!")).size(), 1) << shown();
     EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS")).value(0).toInt(), antes);
+    EXPECT_EQ(kvtest::rows(db(), contador), contadorAntes) << "the counter did not move";
     EXPECT_EQ(t->Master->state(), DataSetState::Insert);
     EXPECT_EQ(t->Master->value(QStringLiteral("ENTIDADE_ID")).toInt(), 11);
+}
+
+} // namespace
+
+namespace {
+
+// The memory cost rows: a new row's defaults, emptying both tables, and the formats of
+// the four cost cursors from the type's decimals.
+TEST_F(OrcamentoTest, CustosEmMemoria) {
+    MemTable* c = t->MemCustosLinhas;
+    c->append();
+    c->setValue("Ref_linha", 4);
+    c->setValue("Qtd", 9);
+    doc->InitTblMemDocCustos(c);
+    const std::pair<const char*, QVariant> esperados[] = {
+        {"Ref_linha", -1},  {"PARENT_LINHA", -1},  {"Indexar_Qtd", false}, {"TEM_LINHAS", false},
+        {"QtdFactor", 1.0}, {"Qtd", 0.0},          {"Qtd_Linha", 0.0},     {"QtdInicial", 0.0},
+        {"Preco", 0.0},     {"Total_Base", 0.0},   {"Desconto_3", 0.0},    {"QtdTotal", 0.0},
+        {"VIncidencia", 0.0}, {"T_DireitosAutor", 0.0}};
+    for (const auto& [campo, valor] : esperados) {
+        EXPECT_FALSE(c->value(QString::fromLatin1(campo)).isNull()) << campo;
+        EXPECT_EQ(c->value(QString::fromLatin1(campo)).toString(), valor.toString()) << campo;
+    }
+    c->setValue("Ref_linha", 1);
+    c->post();
+    custos(1);
+    ASSERT_EQ(t->MemCustosDoc->recordCount(), 1);
+    t->MemCustosDoc->fieldByName(QStringLiteral("Linha")).setTag(5);
+    doc->LimparTblMemCustosLinhas();
+    EXPECT_EQ(c->recordCount(), 0);
+    EXPECT_EQ(t->MemCustosDoc->recordCount(), 0);
+    EXPECT_TRUE(t->MemCustosDoc->active());
+    EXPECT_EQ(t->MemCustosDoc->fieldByName(QStringLiteral("Linha")).tag(), 0);
+
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DECIMAIS_QTD = 3, DECIMAIS_PRECO = 4, DECIMAIS_TOTAIS = 1 "
+                        "WHERE CODIGO = 'OR';"));
+    t->TiposDoc->close();
+    t->TiposDoc->open();
+    doc->SetTipoDoc(QStringLiteral("OR"));
+    doc->SetTblMemTempCustosLinhas(t->MemTmpCustosLinhas);
+    doc->SetTblMemTempCustosDoc(t->MemTmpCustosDoc);
+    doc->SetDocFieldFormats();
+    const auto formato = [](int n) { return QStringLiteral("#,##0.") + QString(n, QLatin1Char('0')); };
+    for (MemTable* m : {t->MemCustosLinhas, t->MemTmpCustosLinhas, t->MemCustosDoc, t->MemTmpCustosDoc}) {
+        ASSERT_NE(m, nullptr);
+        for (const char* q : {"QtdInicial", "Qtd_Linha", "QtdFactor", "QtdTotal", "Qtd"})
+            EXPECT_EQ(m->fieldByName(QString::fromLatin1(q)).displayFormat(), formato(3)) << q;
+        EXPECT_EQ(m->fieldByName(QStringLiteral("Preco")).displayFormat(), formato(4));
+        EXPECT_EQ(m->fieldByName(QStringLiteral("Total")).displayFormat(), formato(1));
+    }
+}
+
+// The cost rows of another budget (a copy) come from the table given; the bound one is
+// back afterwards.
+TEST_F(OrcamentoTest, CustosDeOutraTabela) {
+    FibDataSet* outro = select(QStringLiteral("SELECT * FROM ORCAMENTOS_CUSTOS WHERE NUMERO = 7 AND VERSAO = 'A'"));
+    exec(QStringLiteral("UPDATE ORCAMENTOS_CUSTOS SET CODIGO = 'DE_A', QTD = 2, QTD_LINHA = 3 WHERE VERSAO = 'A';"));
+    doc->LoadCustosFrom(outro);
+    EXPECT_EQ(doc->TblDocCustos(), t->Custos);
+    EXPECT_FALSE(doc->IsWorking());
+    ASSERT_EQ(t->MemCustosLinhas->recordCount(), 1);
+    t->MemCustosLinhas->first();
+    EXPECT_EQ(t->MemCustosLinhas->value("Codigo").toString(), "DE_A");
+    EXPECT_DOUBLE_EQ(t->MemCustosLinhas->value("T_QTD").toDouble(), 6);
+}
+
+// A budget reopened for editing: its lines take the articles of all their codes from one
+// read (the article table is not asked line by line), a bar code finds its article, the
+// stored unit cost stays, and a long description and the eco taxes' base survive.
+TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
+    exec(QStringLiteral(
+        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Cimento');\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CODIGO_BARRAS1) VALUES ('A2', 'Areia', '5601234');\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 7.5, 20);\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A2', 2, 3);\n"));
+    doc->FilterDocMaster();
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    FibDataSet* m = t->Master;
+    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+    m->setValue(QStringLiteral("CAMBIO"), 3);
+    const QString longa = QString(600, QLatin1Char('x')) + QStringLiteral("ção");
+    MemTable* l = t->MemLinhas;
+    const auto linha = [&](const char* codigo, double custoUn) {
+        l->append();
+        l->setValue("Codigo", QString::fromLatin1(codigo));
+        l->setValue("REF_ARTIGO", QString::fromLatin1(codigo));
+        l->setValue("Descricao", longa);
+        l->setValue("Qtd", 4);
+        l->setValue("Custo_Un", custoUn);
+        l->setValue("EcoValor", 0.1234567);
+        l->post();
+    };
+    linha("A1", 7.5);
+    linha("5601234", 2);
+    linha("ZZ", 1);
+    // A cost row of the first line on article A1.
+    l->first();
+    MemTable* c = t->MemCustosLinhas;
+    c->append();
+    c->setValue("Ref_linha", l->value("Linha"));
+    c->setValue("Codigo", QStringLiteral("A1"));
+    c->setValue("REF_ARTIGO", QStringLiteral("A1"));
+    c->setValue("Qtd", 1);
+    c->setValue("Preco", 5);
+    c->post();
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
+    const int ano = m->value(QStringLiteral("ANO")).toInt();
+    EXPECT_EQ(numero, 1) << "the first of its year";
+    const QStringList eco = kvtest::rows(
+        db(), QStringLiteral("SELECT ECO_VALOR_BASE, CHAR_LENGTH(DESCRICAO) FROM ORCAMENTOS_LINHAS WHERE "
+                             "TIPO_DOC = 'OR' AND NUMERO = :N AND ANO = :A AND CODIGO = 'A1'"),
+        {{QStringLiteral("N"), numero}, {QStringLiteral("A"), ano}});
+    ASSERT_EQ(eco.size(), 1);
+    EXPECT_NEAR(eco[0].section(QLatin1Char('|'), 0, 0).toDouble(), 0.041152, 1e-12)
+        << "0.1234567 / 3 to 6 places: " << eco[0].toStdString();
+    EXPECT_EQ(eco[0].section(QLatin1Char('|'), 1, 1), "603");
+
+    exec(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 9 WHERE CODIGO = 'A1';"));
+    ASSERT_NO_FATAL_FAILURE(abrir(ano, numero, "A"));
+    m->edit();
+    int pesquisas = 0;
+    t->Artigos->afterOpen.add([&](DataSet&) { ++pesquisas; });
+    doc->LoadLinhas();
+    EXPECT_EQ(pesquisas, 0) << "no look-up per line";
+    EXPECT_EQ(doc->TblArtigos(), t->Artigos);
+    ASSERT_EQ(l->recordCount(), 3);
+    struct Caso {
+        const char* codigo;
+        double pcusto, custoUn, pvp1;
+    };
+    const Caso casos[] = {{"A1", 9, 7.5, 20}, {"5601234", 2, 2, 3}, {"ZZ", 0, 1, 0}};
+    l->first();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        EXPECT_EQ(l->value("Codigo").toString(), QString::fromLatin1(c.codigo));
+        EXPECT_DOUBLE_EQ(l->value("PCUSTO").toDouble(), c.pcusto);
+        EXPECT_DOUBLE_EQ(l->value("Custo_Un").toDouble(), c.custoUn);
+        EXPECT_DOUBLE_EQ(l->value("PVP1").toDouble(), c.pvp1);
+        EXPECT_EQ(l->value("Descricao").toString(), longa);
+        l->next();
+    }
+    // The cost rows too take their articles' data of today from one read.
+    doc->LoadCustos();
+    EXPECT_EQ(pesquisas, 0) << "no look-up per cost row";
+    ASSERT_EQ(c->recordCount(), 1);
+    c->first();
+    EXPECT_DOUBLE_EQ(c->value("PCUSTO").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(c->value("PVP1").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(c->value("Preco").toDouble(), 5) << "the stored price stays";
+    // Another line refreshed afterwards looks its article up as before.
+    EXPECT_TRUE(doc->LocateArtigo(QStringLiteral("A2"), false));
+    m->cancel();
+}
+
+// A failing existence check stops the numbering of a typed number with its error:
+// nothing is stored and the master keeps what was typed.
+TEST_F(OrcamentoTest, UmaVerificacaoDeExistenciaQueFalhaParaANumeracao) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET NUMERADOR_MANUAL = 1 WHERE CODIGO = 'OR';\n"
+                        "SET TERM ^ ;\n"
+                        "ALTER PROCEDURE LOCATE_DOC_ORCAMENTO (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, "
+                        "SERIE VARCHAR(3), VERSAO CHAR(1) = NULL) RETURNS (ID BIGINT) AS\n"
+                        "BEGIN\n"
+                        "  EXCEPTION E_SEM_ARMAZEM;\n"
+                        "END^\n"
+                        "SET TERM ; ^\n"));
+    t->TiposDoc->close();
+    t->TiposDoc->open();
+    doc->SetTipoDoc(QStringLiteral("OR"));
+    const int antes = kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS")).value(0).toInt();
+    doc->FilterDocMaster();
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    t->Master->setValue(QStringLiteral("NUMERO"), 40);
+    texts.clear();
+    EXPECT_FALSE(doc->SaveDocumento(false, true, true, true));
+    EXPECT_FALSE(texts.isEmpty());
+    EXPECT_EQ(kvtest::rows(db(), QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS")).value(0).toInt(), antes);
+    EXPECT_EQ(t->Master->state(), DataSetState::Insert);
+    EXPECT_EQ(t->Master->value(QStringLiteral("NUMERO")).toInt(), 40);
+    t->Master->cancel();
+}
+
+// Two users saving new budgets at once: the second waits for the first one's counter and
+// takes the next number.
+TEST_F(OrcamentoTest, DoisPostosGravamAoMesmoTempo) {
+    auto dm2 = std::make_unique<TMyDM>();
+    ASSERT_TRUE(dm2->InitializeDataModule({}, home.path())) << shown();
+    ASSERT_TRUE(dm2->InitEmpresa(kvtest::SystemFixture::companyName())) << shown();
+    std::unique_ptr<TDocTables> t2(MakeDocTables(*dm2, tdOrcamentos, teCliente));
+    t2->Open();
+    auto doc2 = std::make_unique<TOrcamento>(*dm2);
+    doc2->Bind(*t2);
+    doc2->InstallLineHandlers();
+    doc2->SetTipoDoc(QStringLiteral("OR"));
+    doc2->SetSerie(QStringLiteral("A"));
+    for (TOrcamento* d : {doc.get(), doc2.get()}) {
+        d->FilterDocMaster();
+        ASSERT_TRUE(d->NovoDocumento(true));
+        d->TblDocMaster()->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+    }
+    db::Database observador;
+    observador.attach(kvtest::localParams(sys.companyFile()));
+    bool segundo = false;
+    bool esperou = false;
+    std::thread outro;
+    doc->GravacaoExtra = [&](db::Transaction&) {
+        outro = std::thread([&] { segundo = doc2->SaveDocumento(false, true, true, true); });
+        esperou = kvtest::waitForStatementElsewhere(observador, QStringLiteral("NUMERAR_DOCUMENTO"));
+    };
+    const bool primeiro = doc->SaveDocumento(false, true, true, true);
+    doc->GravacaoExtra = {};
+    if (outro.joinable()) outro.join();
+    EXPECT_TRUE(esperou) << "the second save waited on the counter";
+    EXPECT_TRUE(primeiro) << shown();
+    EXPECT_TRUE(segundo) << shown();
+    EXPECT_EQ(t->Master->value(QStringLiteral("NUMERO")).toInt(), 1);
+    EXPECT_EQ(t2->Master->value(QStringLiteral("NUMERO")).toInt(), 2);
+    doc2.reset();
+    t2.reset();
 }
 
 } // namespace
