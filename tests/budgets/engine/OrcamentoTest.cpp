@@ -3,6 +3,7 @@
 // version, navigation across versions, the existence check and the budget's arithmetic
 // through the document's own operations.
 #include "CompanyFixture.h"
+#include "SchemaProbe.h"
 #include "LockWaits.h"
 #include "TestSupport.h"
 
