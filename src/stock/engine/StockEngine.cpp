@@ -8,6 +8,7 @@
 #include "platform/db/Db.h"
 #include "stock/engine/Encomenda.h"
 #include "stock/engine/EncomendasMovs.h"
+#include "stock/engine/MovimentoStock.h"
 
 #include <QDebug>
 
@@ -45,4 +46,11 @@ void RegisterStockEngine() {
     RegistarReabertura(4, encomendas);
     RegistarLancamentoPendente(QStringLiteral("ENCOMENDA"),
                                {QStringLiteral("quantidades encomendadas"), LancarEncomendado});
+
+    // Stock documents: the procedure takes back both phases and the works rows itself.
+    TDocKind::Registar(DocStocksKind());
+    TCategoriaReabertura docStocks;
+    docStocks.procedimento = [](int) { return QStringLiteral("ANULAR_DOC_STOCKS"); };
+    RegistarReabertura(tdStocksArmz, docStocks);
+    RegistarReabertura(tdStocksObra, docStocks);
 }

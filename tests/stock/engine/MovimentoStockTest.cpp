@@ -1,0 +1,399 @@
+// Stock-movement documents: what a closing writes into the stock and the works, the
+// costs it leaves, the checks before saving, reopening and voiding, and the postings a
+// company opening completes.
+#include "CompanyFixture.h"
+#include "SchemaProbe.h"
+#include "TestSupport.h"
+
+#include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
+#include "documents/engine/DocPostings.h"
+#include "documents/engine/ReabrirDocs.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/db/Db.h"
+#include "stock/engine/MovimentoStock.h"
+#include "stock/engine/StockEngine.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+const int kAnoMov = QDate::currentDate().year();
+
+// Warehouses 1 to 3; works types out (SO) and back (DO) of the supplier side, an entry
+// of the customer side (EC), one that moves nothing (NM), a transfer (TA) and an
+// inventory (INV); articles A and B (cost 3.00, VAT included at 23 % for B), a serial
+// article S, a lot article L and a grid article G; a works and a customer.
+const char* const kEmpresaMov =
+    "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
+    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
+    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n"
+    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (3, 'Loja');\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO) VALUES (9, 'Normal incluído', 23, 1);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DOC_LANCA_OBRAS, TIPOVALOR, "
+    "TIPOMOV) VALUES ('SO', 'Saída para obra', 7, 1, -1, 1, 0, 0);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DOC_LANCA_OBRAS, TIPOVALOR, "
+    "TIPOMOV) VALUES ('DO', 'Devolução de obra', 7, 1, 1, 1, 1, 0);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+    "VALUES ('EC', 'Entrada de cliente', 7, 0, 1);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+    "VALUES ('NM', 'Nota sem stock', 7, 1, 0);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+    "VALUES ('TA', 'Transferência', 6, 1, -1);\n"
+    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+    "VALUES ('INV', 'Inventário', 11, 1, 1);\n"
+    "UPDATE TAB_TIPODOC SET DECIMAIS_PRECO = 2, DECIMAIS_QTD = 2, DECIMAIS_TOTAIS = 2;\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A', 'Cimento');\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_COMPRA_ID) VALUES ('B', 'Areia', 9);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('S', 'Gerador');\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_LOTES) VALUES ('L', 'Tinta', 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES ('G', 'Fato', 1);\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('A', 3);\n"
+    "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO) VALUES ('B', 3.69);\n"
+    "INSERT INTO OBRAS (ID, NOME) VALUES (1, 'Escola');\n"
+    "INSERT INTO CLIENTES (ID, NOME) VALUES (1, 'Cliente');\n";
+
+// A stored line: article, code, quantity, price, the line's warehouse, its direction.
+struct LinhaSql {
+    int linha;
+    QString artigo, codigo;
+    double qtd, preco;
+    QVariant armazem;
+    QVariant tipoStk{};
+};
+
+struct MovimentoStockTest : kvtest::CompanyFixture {
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kEmpresaMov)));
+        RegisterStockEngine();
+        dm->SetUserName(QStringLiteral("RUI"));
+    }
+
+    QVariant value(const QString& sql, const QVariantMap& p = {}) { return kvtest::scalar(db(), sql, p); }
+    // Those of the values the statement names.
+    static QVariantMap usados(const QString& s, const QVariantMap& p) {
+        QVariantMap u;
+        for (auto it = p.cbegin(); it != p.cend(); ++it)
+            if (s.contains(QRegularExpression(QStringLiteral(":%1\\b").arg(it.key())))) u.insert(it.key(), it.value());
+        return u;
+    }
+    QString sql(const QString& s, const QVariantMap& p = {}) { return kvtest::runSql(db(), s, usados(s, p)); }
+    QStringList rows(const QString& s, const QVariantMap& p = {}) {
+        QStringList out;
+        db::Transaction tr(db(), db::TransactionOptions::reading());
+        db::Query q(tr, s);
+        const QVariantMap u = usados(s, p);
+        for (auto it = u.cbegin(); it != u.cend(); ++it) q.setParam(it.key(), it.value());
+        q.execute();
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const QVariant v = q.value(i);
+                r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'g', 10)
+                                                      : v.toString().trimmed());
+            }
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // A closed document of the type stored straight in the tables, in the header's
+    // warehouse, with its lines.
+    void documento(const QString& tipo, int numero, const QVariant& armazem, const std::vector<LinhaSql>& linhas,
+                   int estado = 1, const QVariant& obra = QVariant()) {
+        QVariantMap p{{"T", tipo}, {"N", numero}, {"Y", kAnoMov}, {"W", armazem}, {"E", estado}, {"O", obra}};
+        ASSERT_EQ(sql(QStringLiteral("INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                                     "TIPO_STK, ARMAZEM_ID, OBRA_ID, TOTAL, TOTAL_BASE, MOEDA_ID, CAMBIO) "
+                                     "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CURRENT_DATE, "
+                                     "CAST(:E AS SMALLINT), DESTINO, TIPO_STK, CAST(:W AS INTEGER), "
+                                     "CAST(:O AS BIGINT), 0, 0, 'EUR', 1 FROM TAB_TIPODOC WHERE CODIGO = :T"),
+                      p),
+                  QString());
+        for (const LinhaSql& l : linhas) {
+            QVariantMap q = p;
+            q.insert({{"L", l.linha},
+                      {"A", l.artigo},
+                      {"C", l.codigo.isEmpty() ? l.artigo : l.codigo},
+                      {"Q", l.qtd},
+                      {"P", l.preco},
+                      {"LW", l.armazem},
+                      {"K", l.tipoStk}});
+            ASSERT_EQ(sql(QStringLiteral(
+                              "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, "
+                              "CODIGO, QTD, QTD_FACTOR, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, "
+                              "ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID, TIPO_STK, TEM_LINHAS, READ_ONLY, "
+                              "IS_REFERENCIA, TEM_LOTES, TEM_SERIES, TEM_GRELHAS, UNIDADE) "
+                              "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CAST(:L AS INTEGER), "
+                              "CAST(:A AS VARCHAR(40)), CAST(:C AS VARCHAR(40)), CAST(:Q AS DOUBLE PRECISION), 1, "
+                              "CAST(:Q AS DOUBLE PRECISION), CAST(:P AS DOUBLE PRECISION), "
+                              "CAST(:P AS DOUBLE PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE "
+                              "PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE PRECISION), "
+                              "CAST(:W AS INTEGER), CAST(:LW AS INTEGER), COALESCE(CAST(:K AS SMALLINT), TIPO_STK), "
+                              "0, 0, 0, 0, 0, 0, 'UN' FROM TAB_TIPODOC WHERE CODIGO = :T"),
+                          q),
+                      QString());
+        }
+        ASSERT_EQ(sql(QStringLiteral("UPDATE DOC_STOCKS D SET TOTAL = (SELECT COALESCE(SUM(TOTAL), 0) FROM "
+                                     "DOC_STOCKS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO), "
+                                     "TOTAL_BASE = (SELECT COALESCE(SUM(TOTAL), 0) FROM DOC_STOCKS_LINHAS L "
+                                     "WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO) "
+                                     "WHERE TIPO_DOC = :T AND NUMERO = :N"),
+                      p),
+                  QString());
+    }
+    QString escrever(const QString& tipo, int numero, const QVariant& fase = QVariant()) {
+        return sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_STKMOVS :Y, :N, :T, 'A', CAST(:F AS SMALLINT)"),
+                   {{"T", tipo}, {"N", numero}, {"Y", kAnoMov}, {"F", fase}});
+    }
+    QString aplicar(const QString& tipo, int numero, int delta = 1) {
+        return sql(QStringLiteral("EXECUTE PROCEDURE PROCESSAR_STOCKS :T, :N, :Y, 'A', :D, 'RUI'"),
+                   {{"T", tipo}, {"N", numero}, {"Y", kAnoMov}, {"D", delta}});
+    }
+    QStringList movimentos(const QString& tipo, int numero) {
+        return rows(QStringLiteral("SELECT LINHA, COALESCE(FASE, 0), ARMAZEM_ID, CODIGO, IS_REFERENCIA, "
+                                   "IS_NUMSERIE, IS_LOTE, STK_DELTA, QTD_TOTAL, PRECO_LIQUIDO FROM "
+                                   "STOCK_MOVIMENTOS WHERE TIPO_DOC = :T AND NUMERO = :N AND ANULADO = 0 "
+                                   "ORDER BY LINHA, COALESCE(FASE, 0), ARMAZEM_ID, IS_REFERENCIA, "
+                                   "IS_NUMSERIE, IS_LOTE, CODIGO"),
+                    {{"T", tipo}, {"N", numero}});
+    }
+    double stock(const QString& codigo, int armazem) {
+        return value(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
+                                    "ARMAZEM_ID = :W AND IS_NUMSERIE = 0 AND IS_LOTE = 0 AND IS_REFERENCIA = 0"),
+                     {{"C", codigo}, {"W", armazem}})
+            .toDouble();
+    }
+    // Stock of an article in a warehouse and in all, at a cost.
+    void existencias(const QString& codigo, int armazem, double qtd, double custo) {
+        for (int w : {0, armazem})
+            exec(QStringLiteral("UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                                "IS_REFERENCIA, IS_LOTE, STOCK, PRECO_CUSTO) VALUES ('%1', '%1', %2, 0, 0, 0, %3, "
+                                "%4) MATCHING (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);")
+                     .arg(codigo)
+                     .arg(w)
+                     .arg(qtd)
+                     .arg(custo));
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the writer
+
+TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
+    // Grid, serial and lot rows of the lines stored beside them.
+    const QString extras = QStringLiteral(
+        "INSERT INTO DOC_STOCKS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, REFERENCIA, HOR, "
+        "VER, QTD, QTD_TOTAL) VALUES (:T, 'A', :Y, :N, 3, 0, 'G', 'GAZM', 'AZUL', 'M', 2, 2);\n"
+        "INSERT INTO DOC_STOCKS_NUMSERIES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, NUMSERIE) "
+        "VALUES (:T, 'A', :Y, :N, 4, 'S', 'sn1');\n"
+        "INSERT INTO DOC_STOCKS_LOTES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, LOTE) "
+        "VALUES (:T, 'A', :Y, :N, 5, 'L', 'l7');\n");
+    const std::vector<LinhaSql> familias = {{1, "A", "", 5, 4, 1},   {2, "A", "", 2, 0, 2},
+                                            {3, "G", "", 2, 6, 1},   {4, "S", "", 1, 100, 1},
+                                            {5, "L", "", 3, 2, 1},   {6, "A", "", 9, 4, 1, 0},
+                                            {7, "B", "", 1, 0, 1}};
+    struct Caso {
+        const char* what;
+        QString tipo;
+        QVariant armazem;
+        std::vector<LinhaSql> linhas;
+        QVariant fase;
+        QString resultado;
+        QStringList rows;
+    };
+    const QList<Caso> casos = {
+        {"a works document: every family in the line's warehouse; price 0 at the article's cost without VAT; "
+         "a copied line of TIPO_STK 0 moves nothing",
+         "SO",
+         {},
+         familias,
+         {},
+         "1",
+         {"1|0|1|A|0|0|0|-1|5|4", "2|0|2|A|0|0|0|-1|2|3", "3|0|1|G|0|0|0|-1|2|6", "3|0|1|GAZM|1|0|0|-1|2|6",
+          "4|0|1|S|0|0|0|-1|1|100", "4|0|1|SN1|0|1|0|-1|1|100", "5|0|1|L|0|0|0|-1|3|2", "5|0|1|L7|0|0|1|-1|3|2",
+          "7|0|1|B|0|0|0|-1|1|3"}},
+        {"a works document asked for the arrival", "SO", {}, {{1, "A", "", 5, 4, 1}}, 2, "2", {}},
+        {"a works document asked for the departure posts as one", "SO", {}, {{1, "A", "", 5, 4, 1}}, 1, "1",
+         {"1|0|1|A|0|0|0|-1|5|4"}},
+        {"a transfer in one go: both sets; a line to the header's own warehouse moves nothing",
+         "TA",
+         1,
+         {{1, "A", "", 5, 4, 2}, {2, "A", "", 1, 4, 1}},
+         {},
+         "1",
+         {"1|0|1|A|0|0|0|-1|5|4", "1|0|2|A|0|0|0|1|5|4"}},
+        {"a tracked transfer's departure", "TA", 1, {{1, "A", "", 5, 4, 2}}, 1, "1", {"1|1|1|A|0|0|0|-1|5|4"}},
+        {"a transfer without an origin", "TA", {}, {{1, "A", "", 5, 4, 2}}, {}, "ERRO", {}},
+        {"a line without a warehouse", "SO", {}, {{1, "A", "", 5, 4, {}}}, {}, "ERRO", {}},
+        {"a type that moves nothing", "NM", {}, {{1, "A", "", 5, 4, 1}}, {}, "2", {}},
+    };
+    int numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        ++numero;
+        documento(c.tipo, numero, c.armazem, c.linhas);
+        exec(QString(extras)
+                 .replace(QStringLiteral(":T"), QStringLiteral("'%1'").arg(c.tipo))
+                 .replace(QStringLiteral(":Y"), QString::number(kAnoMov))
+                 .replace(QStringLiteral(":N"), QString::number(numero)));
+        const QString r = escrever(c.tipo, numero, c.fase);
+        if (c.resultado == QLatin1String("ERRO")) {
+            EXPECT_TRUE(r.contains(QString::fromUtf8("Existem linhas sem armazém"))) << r.toStdString();
+            EXPECT_TRUE(r.contains(QStringLiteral("linha 1"))) << r.toStdString();
+        } else {
+            EXPECT_EQ(r, c.resultado) << r.toStdString();
+        }
+        EXPECT_EQ(movimentos(c.tipo, numero), c.rows);
+        // Written again before being applied: one set.
+        if (c.resultado == QLatin1String("1")) {
+            EXPECT_EQ(escrever(c.tipo, numero, c.fase), c.resultado);
+            EXPECT_EQ(movimentos(c.tipo, numero), c.rows);
+        }
+    }
+}
+
+TEST_F(MovimentoStockTest, ATrackedTransferArrivesOnceAndOneInOneGoNeverAgain) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    documento(QStringLiteral("TA"), 1, 1, {{1, "A", "", 4, 5, 2}});
+    ASSERT_EQ(escrever(QStringLiteral("TA"), 1, 1), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("TA"), 1), QStringLiteral("1"));
+    // Departed: in neither warehouse yet.
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 6);
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 0);
+    EXPECT_EQ(stock(QStringLiteral("A"), 0), 6);
+    // The departure again is refused: it is applied.
+    EXPECT_TRUE(escrever(QStringLiteral("TA"), 1, 1).contains(QString::fromUtf8("já está lançado")));
+    EXPECT_EQ(escrever(QStringLiteral("TA"), 1, 2), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("TA"), 1), QStringLiteral("1"));
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
+    EXPECT_EQ(stock(QStringLiteral("A"), 0), 10);
+    // Confirmed a second time: nothing more arrives.
+    EXPECT_EQ(escrever(QStringLiteral("TA"), 1, 2), QStringLiteral("2"));
+    EXPECT_EQ(movimentos(QStringLiteral("TA"), 1),
+              (QStringList{"1|1|1|A|0|0|0|-1|4|5", "1|2|2|A|0|0|0|1|4|5"}));
+
+    // Posted in one go: a confirmation brings nothing.
+    documento(QStringLiteral("TA"), 2, 1, {{1, "A", "", 1, 5, 3}});
+    ASSERT_EQ(escrever(QStringLiteral("TA"), 2), QStringLiteral("1"));
+    EXPECT_EQ(escrever(QStringLiteral("TA"), 2, 2), QStringLiteral("2"));
+    EXPECT_EQ(movimentos(QStringLiteral("TA"), 2).size(), 2);
+}
+
+TEST_F(MovimentoStockTest, OnlyAStoredClosedDocumentWritesRows) {
+    documento(QStringLiteral("SO"), 1, {}, {{1, "A", "", 5, 4, 1}}, 0);
+    EXPECT_TRUE(escrever(QStringLiteral("SO"), 1).contains(QString::fromUtf8("não está fechado")));
+    EXPECT_TRUE(escrever(QStringLiteral("SO"), 9).contains(QString::fromUtf8("não existe")));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS")).toInt(), 0);
+}
+
+// ---------------------------------------------------------------- works, reopening, pending postings
+
+TEST_F(MovimentoStockTest, WorksPostingReplacesItsMovementSignedByTheType) {
+    struct Caso {
+        const char* what;
+        QString tipo;
+        QVariant obra;
+        QString resultado;
+        QStringList obras;
+    };
+    const QList<Caso> casos = {
+        {"materials sent", "SO", 1, "1", {"1|0|0|20|20|16", "A|5|20"}},
+        {"materials returned", "DO", 1, "1", {"1|1|0|-20|-20|16", "A|-5|-20"}},
+        {"no works", "SO", {}, "2", {}},
+    };
+    int numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        ++numero;
+        documento(c.tipo, numero, {}, {{1, "A", "", 5, 4, 1}}, 1, c.obra);
+        const QVariantMap k{{"T", c.tipo}, {"N", numero}, {"Y", kAnoMov}};
+        const QString chamar = QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA :N, :Y, :T, 'A'");
+        EXPECT_EQ(sql(chamar, k), c.resultado);
+        EXPECT_EQ(sql(chamar, k), c.resultado);
+        const QStringList obras = rows(
+            QStringLiteral("SELECT M.OBRA_ID, M.TIPOVALOR, M.TIPOMOV, M.VALOR, M.TOTAL, M.REF2TIPO FROM "
+                           "OBRAS_MOVIMENTOS M JOIN DOC_STOCKS D ON D.ID = M.REF2ID WHERE D.TIPO_DOC = :T AND "
+                           "D.NUMERO = :N"),
+            k);
+        const QStringList detalhe =
+            rows(QStringLiteral("SELECT L.CODIGO, L.QTD, L.TOTAL FROM OBRAS_MOVIMENTOS_DETALHE L JOIN "
+                                "OBRAS_MOVIMENTOS M ON M.ID = L.PARENT_ID JOIN DOC_STOCKS D ON D.ID = M.REF2ID "
+                                "WHERE D.TIPO_DOC = :T AND D.NUMERO = :N"),
+                 k);
+        EXPECT_EQ(obras + detalhe, c.obras);
+    }
+    // An inventory has no works: nothing to find, nothing written.
+    EXPECT_EQ(sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'INV', 'A'"), {{"Y", kAnoMov}}),
+              QStringLiteral("2"));
+}
+
+TEST_F(MovimentoStockTest, AConfirmedTransferIsNotReopenedButVoidedGivesBothPhasesBack) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    documento(QStringLiteral("TA"), 1, 1, {{1, "A", "", 4, 5, 2}});
+    ASSERT_EQ(escrever(QStringLiteral("TA"), 1, 1), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("TA"), 1), QStringLiteral("1"));
+    ASSERT_EQ(escrever(QStringLiteral("TA"), 1, 2), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("TA"), 1), QStringLiteral("1"));
+    exec(QStringLiteral("INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, "
+                        "VERIFICADO, CONFIRMADO) VALUES ('TA', 'A', %1, 1, 1, 1, 1, 1);")
+             .arg(kAnoMov));
+    const TDocReabertura d{QStringLiteral("TA"), 1, kAnoMov, QStringLiteral("A"), {}};
+
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Anular), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 0);
+    EXPECT_EQ(stock(QStringLiteral("A"), 0), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT ESTADO FROM DOC_STOCKS WHERE NUMERO = 1")).toInt(), 2);
+    // Voided: a second action changes nothing.
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0")).toInt(), 0);
+}
+
+TEST_F(MovimentoStockTest, ReopeningAClosedWorksDocumentTakesBackItsStockAndWorksRows) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    documento(QStringLiteral("SO"), 1, {}, {{1, "A", "", 5, 4, 1}}, 1, 1);
+    ASSERT_EQ(escrever(QStringLiteral("SO"), 1), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("SO"), 1), QStringLiteral("1"));
+    ASSERT_EQ(sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'SO', 'A'"), {{"Y", kAnoMov}}),
+              QStringLiteral("1"));
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
+    const TDocReabertura d{QStringLiteral("SO"), 1, kAnoMov, QStringLiteral("A"), {}};
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ESTADO FROM DOC_STOCKS WHERE NUMERO = 1")).toInt(), 0);
+    // Open: a reopen is refused and takes nothing back twice.
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
+}
+
+TEST_F(MovimentoStockTest, OpeningTheCompanyCompletesWhatAClosingLeftUndone) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    // Rows written, never applied; and a works type's document never posted to its works.
+    documento(QStringLiteral("TA"), 1, 1, {{1, "A", "", 4, 5, 2}});
+    ASSERT_EQ(escrever(QStringLiteral("TA"), 1), QStringLiteral("1"));
+    documento(QStringLiteral("SO"), 2, {}, {{1, "A", "", 3, 4, 1}}, 1, 1);
+    ASSERT_EQ(escrever(QStringLiteral("SO"), 2), QStringLiteral("1"));
+    ASSERT_EQ(aplicar(QStringLiteral("SO"), 2), QStringLiteral("1"));
+    const QString vista = QStringLiteral(
+        "SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR ORDER BY TIPO_DOC, LANCAMENTO");
+    EXPECT_EQ(rows(vista), (QStringList{"SO|2|OBRA", "TA|1|STOCK"}));
+
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(db(), QStringLiteral("RUI"));
+    ASSERT_EQ(feitos.size(), 2);
+    for (const TLancamentoPendente& p : feitos) EXPECT_TRUE(p.Erro.isEmpty()) << p.Erro.toStdString();
+    EXPECT_TRUE(rows(vista).isEmpty());
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 3);
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT SUM(TOTAL) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")).toDouble(), 12);
+    // Nothing left: a second opening posts nothing.
+    EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("RUI")).isEmpty());
+}
