@@ -276,6 +276,11 @@ bool TMovimentoStock::Movimentos(const QVariant& AFase) {
     }
 }
 
+bool TMovimentoStock::SaveOtherTables() {
+    fResultadoMovimentos = 0;
+    return TDocumento::SaveOtherTables();
+}
+
 // The procedure writes the grid, serial-number and lot rows with the lines.
 bool TMovimentoStock::SaveGrelhasToStkMovs() {
     return true;

@@ -26,7 +26,8 @@ public:
     void SetUltimoArmazem(const QVariant& v) { fUltimoArmazem = v; }
     bool ModoArmazens() const { return fModoArmazens; }
     void SetModoArmazens(bool v) { fModoArmazens = v; }
-    // The posting procedure's answer at its last call: 1 rows written, 2 nothing to write.
+    // The posting procedure's answer at the last closing or call: 1 rows written, 2
+    // nothing to write, 0 not asked (the type moves no stock).
     int ResultadoMovimentos() const { return fResultadoMovimentos; }
 
     // Writes the stock rows of one phase (2: a confirmed transfer's arrival); inside a
@@ -40,6 +41,7 @@ public:
     int CheckBloqueioCC() override;
     int GetArmazemStock() override;
     bool SaveLinhasToStkMovs() override;
+    bool SaveOtherTables() override;
     bool SaveGrelhasToStkMovs() override;
     bool SaveNumSeriesToStkMovs() override;
     bool SaveLotesToStkMovs() override;

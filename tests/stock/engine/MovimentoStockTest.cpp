@@ -397,3 +397,191 @@ TEST_F(MovimentoStockTest, OpeningTheCompanyCompletesWhatAClosingLeftUndone) {
     // Nothing left: a second opening posts nothing.
     EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("RUI")).isEmpty());
 }
+
+// ---------------------------------------------------------------- the document engine
+
+namespace {
+
+// One memory line as the editor leaves it.
+struct LinhaMem {
+    int linha;
+    QString artigo;
+    double qtd, preco;
+    QVariant armazem = 1;
+    bool series = false;
+    double custo = 0;
+};
+
+struct MovimentoStockDocTest : MovimentoStockTest {
+    TDocTables* t = nullptr;
+    std::unique_ptr<TMovimentoStock> doc;
+
+    void SetUp() override {
+        MovimentoStockTest::SetUp();
+        if (HasFatalFailure()) return;
+        abrir(tdStocksObra, QStringLiteral("SO"));
+    }
+    void TearDown() override { doc.reset(); }
+
+    // The editor of a category on a type: a works document, or a transfer in warehouse mode.
+    void abrir(TTipoDocumento categoria, const QString& tipo) {
+        doc.reset();
+        // The type's side lists it.
+        const bool fornecedor =
+            value(QStringLiteral("SELECT DESTINO FROM TAB_TIPODOC WHERE CODIGO = :T"), {{"T", tipo}}).toInt() == 1;
+        t = MakeDocTables(*dm, categoria, fornecedor ? teFornecedor : teCliente, &owner);
+        t->Open();
+        doc = std::make_unique<TMovimentoStock>(*dm);
+        doc->Bind(*t);
+        doc->SetModoArmazens(categoria == tdStocksArmz);
+        doc->SetTipoDoc(tipo);
+        doc->SetSerie(QStringLiteral("A"));
+        doc->FilterDocMaster();
+    }
+
+    void nova(const std::vector<LinhaMem>& linhas, double cambio = 1, const QVariant& armazem = QVariant(),
+              const QVariant& obra = QVariant()) {
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        doc->InitTblDocMaster();
+        t->Master->setValue("ARMAZEM_ID", armazem);
+        t->Master->setValue("OBRA_ID", obra);
+        t->Master->setValue("CAMBIO", cambio);
+        MemTable* l = t->MemLinhas;
+        for (const LinhaMem& x : linhas) {
+            l->append();
+            l->setValue("Linha", x.linha);
+            l->setValue("REF_ARTIGO", x.artigo);
+            l->setValue("Codigo", x.artigo);
+            l->setValue("Descricao", x.artigo);
+            l->setValue("Un", QStringLiteral("UN"));
+            l->setValue("Qtd", x.qtd);
+            l->setValue("Preco", x.preco);
+            l->setValue("Armazem", x.armazem);
+            l->setValue("MovStk", true);
+            l->setValue("Tem_Series", x.series);
+            l->setValue("Custo_Un", x.custo);
+            l->post();
+        }
+        doc->CalcularDocLinhas(true);
+    }
+    int numero() { return t->Master->value("NUMERO").toInt(); }
+    QVariant master(const char* coluna) {
+        return value(QStringLiteral("SELECT %1 FROM DOC_STOCKS WHERE TIPO_DOC = :T AND NUMERO = :N")
+                         .arg(QString::fromLatin1(coluna)),
+                     {{"T", doc->TipoDoc()}, {"N", numero()}});
+    }
+};
+
+} // namespace
+
+TEST_F(MovimentoStockDocTest, AWorksDocumentTotalsInBothCurrenciesAndPostsEachLineWhereItLeaves) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    existencias(QStringLiteral("B"), 2, 5, 3);
+    nova({{1, "A", 5, 4.00, 1}, {2, "B", 2.5, 4.00, 2}}, 2, QVariant(), 1);
+    EXPECT_EQ(t->Master->value("TOTAL").toDouble(), 30);
+    EXPECT_EQ(t->Master->value("TOTAL_BASE").toDouble(), 15);
+    const TResultadoLancamentos r = TDocPostings(*doc, *dm).Fechar();
+    ASSERT_TRUE(r.Completo()) << shown();
+    EXPECT_EQ(r.Feitos, (QList<TLancamento>{TLancamento::Obras, TLancamento::Stocks}));
+    EXPECT_EQ(master("TOTAL").toDouble(), 30);
+    EXPECT_EQ(master("TOTAL_BASE").toDouble(), 15);
+    EXPECT_EQ(movimentos(QStringLiteral("SO"), numero()),
+              (QStringList{"1|0|1|A|0|0|0|-1|5|2", "2|0|2|B|0|0|0|-1|2.5|2"}));
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
+    EXPECT_EQ(stock(QStringLiteral("A"), 0), 5);
+    EXPECT_EQ(stock(QStringLiteral("B"), 2), 2.5);
+    // An exit leaves the cost as it was.
+    EXPECT_EQ(value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
+                  .toDouble(),
+              5);
+    EXPECT_EQ(rows(QStringLiteral("SELECT TIPOVALOR, TOTAL, TOTAL_BASE FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")),
+              QStringList{"0|30|15"});
+    // The stored lines name where the goods go and whence.
+    EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, COALESCE(ARMAZEM_ORIGEM_ID, 0), ARMAZEM_DESTINO_ID, TIPO_STK, "
+                                  "TOTAL, TOTAL_BASE FROM DOC_STOCKS_LINHAS ORDER BY LINHA")),
+              (QStringList{"1|0|1|-1|20|10", "2|0|2|-1|10|5"}));
+}
+
+TEST_F(MovimentoStockDocTest, AnEntryAveragesTheCostOnlyFromTheSupplierSide) {
+    struct Caso {
+        const char* what;
+        QString tipo;
+        double custo;
+    } casos[] = {{"materials back from a works, supplier side", "DO", 6},
+                 {"goods back from a customer re-enter at cost", "EC", 5}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        existencias(QStringLiteral("A"), 1, 10, 5);
+        abrir(tdStocksObra, c.tipo);
+        nova({{1, "A", 10, 7.00, 1}});
+        ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+        EXPECT_EQ(stock(QStringLiteral("A"), 1), 20);
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
+                .toDouble(),
+            c.custo);
+    }
+}
+
+TEST_F(MovimentoStockDocTest, AClosingThatCannotWriteItsRowsStoresNothingAndKeepsTheNumber) {
+    // No warehouse on the line nor on the type.
+    nova({{1, "A", 5, 4, QVariant()}});
+    EXPECT_FALSE(doc->SaveDocumento(true, false, false, true));
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8("Existem linhas sem armazém"))) << shown();
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("\"..._MOVIMENTOS\""))) << shown();
+    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM DOC_STOCKS) + (SELECT COUNT(*) FROM "
+                                   "DOC_STOCKS_LINHAS) + (SELECT COUNT(*) FROM STOCK_MOVIMENTOS) FROM RDB$DATABASE"))
+                  .toInt(),
+              0);
+    t->Master->cancel();
+    // The next one takes the number the refused one would have had.
+    nova({{1, "A", 5, 4, 1}});
+    ASSERT_TRUE(doc->SaveDocumento(true, false, false, true)) << shown();
+    EXPECT_EQ(numero(), 1);
+    EXPECT_EQ(doc->ResultadoMovimentos(), 1);
+
+    // A type that moves no stock closes without asking for rows.
+    doc->SetTipoDoc(QStringLiteral("NM"));
+    nova({{1, "A", 5, 4, 1}});
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(doc->ResultadoMovimentos(), 0);
+    EXPECT_TRUE(movimentos(QStringLiteral("NM"), numero()).isEmpty());
+}
+
+TEST_F(MovimentoStockDocTest, ATransferLeavesInOneGoOrByPhasesAsTheCompanyTracksIt) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    abrir(tdStocksArmz, QStringLiteral("TA"));
+    nova({{1, "A", 4, 5, 2}}, 1, 1);
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(movimentos(QStringLiteral("TA"), numero()),
+              (QStringList{"1|0|1|A|0|0|0|-1|4|5", "1|0|2|A|0|0|0|1|4|5"}));
+    EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
+
+    exec(QStringLiteral("UPDATE TAB_GERAL SET STOCK_TA_USA_ESTADOS = 1;"));
+    abrir(tdStocksArmz, QStringLiteral("TA"));
+    nova({{1, "A", 1, 5, 3}}, 1, 1);
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+    EXPECT_EQ(movimentos(QStringLiteral("TA"), numero()), QStringList{"1|1|1|A|0|0|0|-1|1|5"});
+    EXPECT_EQ(stock(QStringLiteral("A"), 3), 0);
+    // Confirmed: the arrival, once.
+    ASSERT_TRUE(doc->SaveLinhasToStkMovs(2)) << shown();
+    EXPECT_EQ(doc->ResultadoMovimentos(), 1);
+    ASSERT_TRUE(doc->UpDateStock()) << shown();
+    EXPECT_EQ(stock(QStringLiteral("A"), 3), 1);
+    ASSERT_TRUE(doc->SaveLinhasToStkMovs(2)) << shown();
+    EXPECT_EQ(doc->ResultadoMovimentos(), 2);
+    EXPECT_EQ(stock(QStringLiteral("A"), 3), 1);
+}
+
+TEST_F(MovimentoStockDocTest, ADateMovedIntoNextYearNumbersThereAndKeepsOneSetOfLines) {
+    nova({{1, "A", 5, 4, 1}, {2, "B", 1, 2, 1}});
+    const QDate data(kAnoMov + 1, 1, 5);
+    t->Master->setValue("DATA", data);
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_EQ(t->Master->value("ANO").toInt(), kAnoMov + 1);
+    EXPECT_EQ(numero(), 1);
+    t->Master->edit();
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_EQ(rows(QStringLiteral("SELECT ANO, NUMERO, COUNT(*) FROM DOC_STOCKS_LINHAS GROUP BY ANO, NUMERO")),
+              QStringList{QStringLiteral("%1|1|2").arg(kAnoMov + 1)});
+}
