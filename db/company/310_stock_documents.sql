@@ -25,7 +25,7 @@ SET TERM ^ ;
 -- The master row is locked first; live applied rows of the phase raise E_DOC_JA_LANCADO;
 -- its live unapplied rows are replaced, so a second call leaves one set. RESULTADO 1
 -- written, 2 nothing to write.
-CREATE PROCEDURE SAVE_DOC_STOCK_EM_STKMOVS (ANO INTEGER, NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3),
+CREATE OR ALTER PROCEDURE SAVE_DOC_STOCK_EM_STKMOVS (ANO INTEGER, NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3),
                                             FASE SMALLINT = NULL)
 RETURNS (RESULTADO SMALLINT)
 AS
@@ -256,7 +256,7 @@ END^
 -- Rows posted before for the document are replaced, so posting twice leaves one
 -- movement. The key of an inventory answers 2 (an inventory has no works); so does a
 -- document without a works or a type without TIPOVALOR (its earlier rows removed).
-CREATE PROCEDURE SAVE_DOC_STOCK_EM_OBRA (NUMERO INTEGER, ANO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3))
+CREATE OR ALTER PROCEDURE SAVE_DOC_STOCK_EM_OBRA (NUMERO INTEGER, ANO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3))
 RETURNS (RESULTADO SMALLINT)
 AS
 DECLARE VARIABLE CONTEXTO VARCHAR(255);
@@ -333,7 +333,7 @@ END^
 -- taken back (PROCESSAR_STOCKS -1: both phases) and its works rows removed; then ESTADO
 -- 0 (DATA_FECHO cleared) or 2. RESULTADO 1 done, 0 refused (nothing changed), -1 no such
 -- document.
-CREATE PROCEDURE ANULAR_DOC_STOCKS (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), ANULAR SMALLINT)
+CREATE OR ALTER PROCEDURE ANULAR_DOC_STOCKS (TIPO VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3), ANULAR SMALLINT)
 RETURNS (RESULTADO SMALLINT)
 AS
 DECLARE VARIABLE CONTEXTO VARCHAR(255);

@@ -585,3 +585,38 @@ TEST_F(MovimentoStockDocTest, ADateMovedIntoNextYearNumbersThereAndKeepsOneSetOf
     EXPECT_EQ(rows(QStringLiteral("SELECT ANO, NUMERO, COUNT(*) FROM DOC_STOCKS_LINHAS GROUP BY ANO, NUMERO")),
               QStringList{QStringLiteral("%1|1|2").arg(kAnoMov + 1)});
 }
+
+// A new company has a type of each category; the upgrade gives them to a company with
+// types but none of the category, and leaves one that has its own as it is.
+TEST(MovimentoStockTipos, ReadyTypesOnlyWhereTheCategoryHasNone) {
+    const QString tipos = QStringLiteral(
+        "SELECT CODIGO, TIPO_DOC, DESTINO, TIPO_STK, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), ARMAZEM_ID, "
+        "(SELECT COUNT(*) FROM TAB_TIPODOC_SERIES S WHERE S.CODIGO = T.CODIGO AND S.SERIE = 'A') FROM "
+        "TAB_TIPODOC T WHERE TIPO_DOC IN (6, 7) ORDER BY CODIGO");
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-19_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    const auto linhas = [](db::Database& d, const QString& s) {
+        QStringList out;
+        db::Transaction tr(d, db::TransactionOptions::reading());
+        db::Query q(tr, s);
+        q.execute();
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < q.columnCount(); ++i) r << q.value(i).toString();
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    kvtest::SystemFixture sys; // the tests' company has no type
+    kvtest::SystemFixture::exec(sys.company(),
+                                QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+                                               "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Sede');\n"
+                                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                               "VALUES ('XF', 'Minha factura', 0, 0);\n"
+                                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                               "VALUES ('XT', 'Minha transferência', 6, 1);\n"));
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_EQ(linhas(sys.company(), tipos), (QStringList{"MSO|7|1|-1|1|0|4|1", "XT|6|1||0|-9||0"}))
+        << linhas(sys.company(), tipos).join(QLatin1Char(' ')).toStdString();
+}
