@@ -203,11 +203,14 @@ QVariant TMovimentoStock::ArmazemDeStock(const QVariant&) {
 
 double TMovimentoStock::StockSerieEsperado() {
     if (fDoc_StkDelta != 1) return 1;
-    // An entry from outside has no stock yet; a line of another warehouse than the
-    // header's takes its serial numbers from there.
+    // An entry from outside (a works document has no header warehouse) has no stock yet;
+    // a transfer line of another warehouse than the header's takes its serial numbers
+    // from there.
     const QVariant linha = ValueOf(fTblMemDocLinhas, L("Armazem"));
     const QVariant cabecalho = ValueOf(fTblDocMaster, L("ARMAZEM_ID"));
-    if (linha.isNull() || linha.toInt() <= 0 || linha.toInt() == cabecalho.toInt()) return 0;
+    if (linha.isNull() || linha.toInt() <= 0 || cabecalho.isNull() || cabecalho.toInt() <= 0 ||
+        linha.toInt() == cabecalho.toInt())
+        return 0;
     return 1;
 }
 
@@ -413,7 +416,10 @@ void TMovimentoStock::CalcularDocLinhaChanges(MemTable* ADataSet) {
     EndWorking();
 }
 
+// No profit and no loyalty points on a stock document.
 void TMovimentoStock::CalcularDocLinhaLucro() {}
+
+void TMovimentoStock::CalcularDocLinhaPontos() {}
 
 void TMovimentoStock::CalcularDocLinhas(bool ACompleto) {
     MemTable* l = fTblMemDocLinhas;

@@ -56,6 +56,7 @@ public:
     void InitTblDocMaster() override;
     void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
     void CalcularDocLinhaLucro() override;
+    void CalcularDocLinhaPontos() override;
     void CalcularDocLinhas(bool ACompleto) override;
     bool CalcularTotais() override;
     void InitTotaisDoc() override;

@@ -433,6 +433,7 @@ struct MovimentoStockDocTest : MovimentoStockTest {
         t->Open();
         doc = std::make_unique<TMovimentoStock>(*dm);
         doc->Bind(*t);
+        doc->InstallLineHandlers();
         doc->SetModoArmazens(categoria == tdStocksArmz);
         doc->SetTipoDoc(tipo);
         doc->SetSerie(QStringLiteral("A"));
@@ -619,4 +620,107 @@ TEST(MovimentoStockTipos, ReadyTypesOnlyWhereTheCategoryHasNone) {
     kvtest::SystemFixture::exec(sys.company(), upgrade);
     EXPECT_EQ(linhas(sys.company(), tipos), (QStringList{"MSO|7|1|-1|1|0|4|1", "XT|6|1||0|-9||0"}))
         << linhas(sys.company(), tipos).join(QLatin1Char(' ')).toStdString();
+}
+
+// ---------------------------------------------------------------- the checks before saving
+
+namespace {
+
+struct Verificacao {
+    const char* what;
+    QString tipo;
+    QVariant armazem;                      // the header's
+    std::vector<LinhaMem> linhas;
+    QList<std::pair<int, QString>> series; // line, serial number
+    QStringList direitos;                  // the user's rights that are on
+    QStringList esperado;
+};
+
+} // namespace
+
+TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCountsThem) {
+    // A@1 3; B@1 0.7 + 0.1; serial numbers N1..N3 of S in warehouse 1.
+    existencias(QStringLiteral("A"), 1, 3, 3);
+    exec(QStringLiteral("UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                        "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('B', 'B', 1, 0, 0, 0, 0.7e0 + 0.1e0) MATCHING "
+                        "(ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);"));
+    for (const char* n : {"N1", "N2", "N3"})
+        exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                            "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('S', '%1', 1, 1, 0, 0, 1);")
+                 .arg(QString::fromLatin1(n)));
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET STK_MOV_NEG = 1 WHERE CODIGO = 'SO';"));
+    QList<std::pair<int, QString>> vinte;
+    for (int i = 1; i <= 20; ++i) vinte << std::pair{1, QStringLiteral("X%1").arg(i)};
+    vinte << std::pair{1, QStringLiteral("X1")};
+    QStringList dezasseis;
+    for (int i : {1, 1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 3, 4})
+        dezasseis << QString::fromUtf8("- O número de série X%1 do produto S na linha 1 não está válido para "
+                                       "movimentação neste documento!")
+                         .arg(i);
+    const QString negativo = QStringLiteral("- Existem 2 linhas a movimentar Stock a negativo!");
+    const std::vector<LinhaMem> abaixo = {{1, "A", 1, 5, 1}, {2, "A", 1, 5, 1}, {3, "B", 0.8, 5, 1}};
+
+    const QList<Verificacao> casos = {
+        {"three serial lines without their numbers",
+         "SO",
+         1,
+         {{1, "S", 2, 5, 1, true}, {2, "S", 1, 5, 1, true}, {3, "S", 1, 5, 1, true}},
+         {},
+         {"STK_MSN", "DOC_VAC"},
+         {QString::fromUtf8("- A linha (1) não tem os números de série todos introduzidos!"),
+          QString::fromUtf8("- A linha (2) não tem os números de série todos introduzidos!"),
+          QString::fromUtf8("- A linha (3) não tem os números de série todos introduzidos!")}},
+        {"serial numbers in stock leave; one twice", "SO", 1, {{1, "S", 3, 5, 1, true}},
+         {{1, "N1"}, {1, "N2"}, {1, "N2"}}, {"STK_MSN", "DOC_VAC"},
+         {QString::fromUtf8("- O número de série N2 do produto S está repetido neste documento!")}},
+        {"twenty-one numbers without stock: sixteen messages and no duplicate", "SO", 1,
+         {{1, "S", 21, 5, 1, true}}, vinte, {"STK_MSN", "DOC_VAC"}, dezasseis},
+        {"an entry from outside: serial numbers not in stock", "DO", QVariant(), {{1, "S", 2, 5, 1, true}},
+         {{1, "N1"}, {1, "N9"}}, {"DOC_VAC"},
+         {QString::fromUtf8("- O número de série N1 do produto S na linha 1 não está válido para "
+                            "movimentação neste documento!")}},
+        {"two lines above the stock of the warehouse they leave; 0.8 against 0.7 + 0.1 is not",
+         "SO",
+         1,
+         {{1, "A", 4, 5, 2}, {2, "A", 4, 5, 3}, {3, "B", 0.8, 5, 1}},
+         {},
+         {"DOC_VAC"},
+         {negativo}},
+        {"negative stock allowed to the user on a type that allows it", "SO", 1, {{1, "A", 4, 5, 1}}, {},
+         {"STK_MSN", "DOC_VAC"}, {}},
+        {"an entry never runs short", "DO", 1, {{1, "A", 40, 5, 1}}, {}, {"DOC_VAC"}, {}},
+        {"the first line below cost of the header's warehouse; another warehouse's ignored", "SO", 1,
+         {{1, "A", 1, 1, 2, false, 3}, {2, "A", 1, 1, 1, false, 3}, {3, "A", 1, 2, 1, false, 3}}, {},
+         {"STK_MSN"}, {QString::fromUtf8("- A linha 2 está com o Preço inferior ao Custo!")}},
+        {"prices below cost with the right to sell so", "SO", 1, {{1, "A", 1, 1, 1, false, 3}}, {},
+         {"STK_MSN", "DOC_VAC"}, {}},
+    };
+    MemTable* users = new MemTable(&owner);
+    for (const char* f : {"STK_MSN", "DOC_PAA", "DOC_VAC"}) users->addField(QString::fromLatin1(f), FieldType::Boolean);
+    users->open();
+    users->append();
+    users->post();
+    for (const Verificacao& c : casos) {
+        SCOPED_TRACE(c.what);
+        abrir(tdStocksObra, c.tipo);
+        doc->SetTblUsers(users);
+        users->edit();
+        for (const char* f : {"STK_MSN", "DOC_PAA", "DOC_VAC"})
+            users->setValue(QString::fromLatin1(f), c.direitos.contains(QString::fromLatin1(f)));
+        users->post();
+        nova(c.linhas, 1, c.armazem);
+        MemTable* ns = doc->TblMemDocNumSeries();
+        if (!ns->active()) ns->open();
+        for (const auto& [linha, numero] : c.series) {
+            ns->append();
+            ns->setValue("LINHA", linha);
+            ns->setValue("CODIGO", QStringLiteral("S"));
+            ns->setValue("NUMSERIE", numero);
+            ns->post();
+        }
+        QStringList encontradas;
+        doc->AddIrregularidades(encontradas);
+        EXPECT_EQ(encontradas, c.esperado) << encontradas.join(QLatin1Char('\n')).toStdString();
+        t->Master->cancel();
+    }
 }
