@@ -16,6 +16,7 @@
 #include "stock/engine/StockEngine.h"
 
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -723,4 +724,78 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
         EXPECT_EQ(encontradas, c.esperado) << encontradas.join(QLatin1Char('\n')).toStdString();
         t->Master->cancel();
     }
+}
+
+// ---------------------------------------------------------------- loading, defaults, stamps, manual posting
+
+TEST_F(MovimentoStockDocTest, TheProgramsWarehouseLeadsNewLinesAndLoadedLinesKeepWhereTheyGo) {
+    // The program's warehouse wins over the type's; a new line takes it.
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET ARMAZEM_ID = 2 WHERE CODIGO = 'TA';"));
+    dm->Armazem = 3;
+    abrir(tdStocksArmz, QStringLiteral("TA"));
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    doc->InitTblDocMaster();
+    EXPECT_EQ(t->Master->value("ARMAZEM_ID").toInt(), 3);
+    EXPECT_EQ(doc->UltimoArmazem().toInt(), 3);
+    t->MemLinhas->append();
+    EXPECT_EQ(t->MemLinhas->value("Armazem").toInt(), 3);
+    EXPECT_EQ(t->MemLinhas->value("TIPO_STK").toInt(), -1);
+    t->MemLinhas->cancel();
+    t->Master->cancel();
+    dm->Armazem = QVariant();
+
+    // Stored and read again: each line's destination, the header's origin.
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    nova({{1, "A", 4, 5, 2}, {2, "B", 1, 3, 3}}, 1, 1);
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID FROM DOC_STOCKS_LINHAS "
+                                  "ORDER BY LINHA")),
+              (QStringList{"1|1|2", "2|1|3"}));
+    doc->LoadLinhas();
+    MemTable* l = t->MemLinhas;
+    ASSERT_EQ(l->recordCount(), 2);
+    ASSERT_TRUE(l->locate(QStringLiteral("Linha"), 2));
+    EXPECT_EQ(l->value("Armazem").toInt(), 3);
+    EXPECT_EQ(l->value("TIPO_STK").toInt(), -1);
+    EXPECT_EQ(l->value("Total").toDouble(), 3);
+}
+
+TEST_F(MovimentoStockDocTest, LancarEmStocksCompletesAClosingAndStampsReachLiveRowsOnly) {
+    existencias(QStringLiteral("A"), 1, 10, 5);
+    nova({{1, "A", 5, 4, 1}});
+    // A header not stored yet: nothing to stamp.
+    EXPECT_FALSE(doc->UpdateToSync());
+    // Closed, its stock never applied (a program ended in between).
+    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar(false, true, false).Fechado) << shown();
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
+    EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Feitos, QList<TLancamento>{TLancamento::Stocks});
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
+    EXPECT_EQ(TDocPostings(*doc, *dm).LancarStocks().Aviso,
+              QStringLiteral("Este documento já está lançado em stocks!"));
+    EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
+
+    exec(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                        "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, ANULADO) VALUES ('SO', 'A', %1, %2, CURRENT_DATE, "
+                        "1, 'A', 'A', 1, -1, 0, 1);\n"
+                        "INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, "
+                        "VERIFICADO, CONFIRMADO) VALUES ('SO', 'A', %1, %2, 1, 0, 0, 0);\n")
+             .arg(kAnoMov)
+             .arg(numero()));
+    const QString carimbos = QStringLiteral(
+        "SELECT 'M' || ANULADO, LASTCHANGE FROM STOCK_MOVIMENTOS UNION ALL SELECT 'E', LASTCHANGE FROM "
+        "DOC_STOCKS_ESTADOS UNION ALL SELECT 'L', LASTCHANGE FROM DOC_STOCKS_LINHAS ORDER BY 1");
+    const QStringList antes = rows(carimbos);
+    ASSERT_EQ(antes.size(), 4);
+    QThread::msleep(20);
+    // The header being edited keeps its edit: the stamps go in a unit of their own.
+    t->Master->edit();
+    EXPECT_TRUE(doc->UpdateToSync());
+    EXPECT_TRUE(t->Master->isEditing());
+    t->Master->cancel();
+    const QStringList depois = rows(carimbos);
+    ASSERT_EQ(depois.size(), 4);
+    EXPECT_NE(depois[0], antes[0]); // the delivery states
+    EXPECT_NE(depois[1], antes[1]); // the line
+    EXPECT_NE(depois[2], antes[2]); // the live movement
+    EXPECT_EQ(depois[3], antes[3]); // the voided one
 }
