@@ -274,7 +274,8 @@ bool TMovimentoStock::Movimentos(const QVariant& AFase) {
             db::Transaction& tr = MasterUpdateTransaction();
             if (tr.isActive()) tr.rollback();
         }
-        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!"), &e);
+        FalhaGravar(QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!"),
+                    &e);
         return false;
     }
 }
@@ -338,10 +339,10 @@ bool TMovimentoStock::EliminarDocLotes() {
 void TMovimentoStock::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
     if (!Editando(l) || !Has(l, L("QtdStk")) || !Has(l, L("Armazem"))) return;
-    l->setValue(L("QtdStk"), GetStockArtigo(ValueOf(l, L("REF_ARTIGO")).toString(),
-                                           ValueOf(l, L("Codigo")).toString(), GetArmazemStock(), false, false,
-                                           ValueOf(l, L("IS_REFERENCIA")).toBool())
-                                 .toDouble());
+    l->setValue(L("QtdStk"),
+                GetStockArtigo(ValueOf(l, L("REF_ARTIGO")).toString(), ValueOf(l, L("Codigo")).toString(),
+                               GetArmazemStock(), false, false, ValueOf(l, L("IS_REFERENCIA")).toBool())
+                    .toDouble());
 }
 
 void TMovimentoStock::SetExtraInfo() {
@@ -366,8 +367,8 @@ void TMovimentoStock::InitTblMemDocLinhas() {
     BeginWorking();
     SetIf(l, L("TIPO_STK"), ValueOf(fTblDocMaster, L("TIPO_STK")));
     SetIf(l, L("Armazem"), fUltimoArmazem);
-    for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "Preco", "Preco_Base", "Total", "Total_Base", "Qtd_A",
-                          "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
+    for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "Preco", "Preco_Base", "Total", "Total_Base",
+                          "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
         SetIf(l, L(f), 0.0);
     SetIf(l, L("MovStk"), false);
     SetIf(l, L("QtdFactor"), 1.0);
@@ -377,7 +378,8 @@ void TMovimentoStock::InitTblMemDocLinhas() {
         SetIf(l, L("ReadOnly"), false);
     }
     if (Has(l, L("IS_REFERENCIA"))) {
-        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"}) SetIf(l, L(f), false);
+        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
+            SetIf(l, L(f), false);
         for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, L(f), QString());
     }
     EndWorking();

@@ -79,7 +79,8 @@ struct MovimentoStockTest : kvtest::CompanyFixture {
     static QVariantMap usados(const QString& s, const QVariantMap& p) {
         QVariantMap u;
         for (auto it = p.cbegin(); it != p.cend(); ++it)
-            if (s.contains(QRegularExpression(QStringLiteral(":%1\\b").arg(it.key())))) u.insert(it.key(), it.value());
+            if (s.contains(QRegularExpression(QStringLiteral(":%1\\b").arg(it.key()))))
+                u.insert(it.key(), it.value());
         return u;
     }
     QString sql(const QString& s, const QVariantMap& p = {}) { return kvtest::runSql(db(), s, usados(s, p)); }
@@ -104,16 +105,17 @@ struct MovimentoStockTest : kvtest::CompanyFixture {
 
     // A closed document of the type stored straight in the tables, in the header's
     // warehouse, with its lines.
-    void documento(const QString& tipo, int numero, const QVariant& armazem, const std::vector<LinhaSql>& linhas,
-                   int estado = 1, const QVariant& obra = QVariant()) {
+    void documento(const QString& tipo, int numero, const QVariant& armazem,
+                   const std::vector<LinhaSql>& linhas, int estado = 1, const QVariant& obra = QVariant()) {
         QVariantMap p{{"T", tipo}, {"N", numero}, {"Y", kAnoMov}, {"W", armazem}, {"E", estado}, {"O", obra}};
-        ASSERT_EQ(sql(QStringLiteral("INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
-                                     "TIPO_STK, ARMAZEM_ID, OBRA_ID, TOTAL, TOTAL_BASE, MOEDA_ID, CAMBIO) "
-                                     "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CURRENT_DATE, "
-                                     "CAST(:E AS SMALLINT), DESTINO, TIPO_STK, CAST(:W AS INTEGER), "
-                                     "CAST(:O AS BIGINT), 0, 0, 'EUR', 1 FROM TAB_TIPODOC WHERE CODIGO = :T"),
-                      p),
-                  QString());
+        ASSERT_EQ(
+            sql(QStringLiteral("INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                               "TIPO_STK, ARMAZEM_ID, OBRA_ID, TOTAL, TOTAL_BASE, MOEDA_ID, CAMBIO) "
+                               "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CURRENT_DATE, "
+                               "CAST(:E AS SMALLINT), DESTINO, TIPO_STK, CAST(:W AS INTEGER), "
+                               "CAST(:O AS BIGINT), 0, 0, 'EUR', 1 FROM TAB_TIPODOC WHERE CODIGO = :T"),
+                p),
+            QString());
         for (const LinhaSql& l : linhas) {
             QVariantMap q = p;
             q.insert({{"L", l.linha},
@@ -123,31 +125,35 @@ struct MovimentoStockTest : kvtest::CompanyFixture {
                       {"P", l.preco},
                       {"LW", l.armazem},
                       {"K", l.tipoStk}});
-            ASSERT_EQ(sql(QStringLiteral(
-                              "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, "
-                              "CODIGO, QTD, QTD_FACTOR, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, "
-                              "ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID, TIPO_STK, TEM_LINHAS, READ_ONLY, "
-                              "IS_REFERENCIA, TEM_LOTES, TEM_SERIES, TEM_GRELHAS, UNIDADE) "
-                              "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CAST(:L AS INTEGER), "
-                              "CAST(:A AS VARCHAR(40)), CAST(:C AS VARCHAR(40)), CAST(:Q AS DOUBLE PRECISION), 1, "
-                              "CAST(:Q AS DOUBLE PRECISION), CAST(:P AS DOUBLE PRECISION), "
-                              "CAST(:P AS DOUBLE PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE "
-                              "PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE PRECISION), "
-                              "CAST(:W AS INTEGER), CAST(:LW AS INTEGER), COALESCE(CAST(:K AS SMALLINT), TIPO_STK), "
-                              "0, 0, 0, 0, 0, 0, 'UN' FROM TAB_TIPODOC WHERE CODIGO = :T"),
-                          q),
-                      QString());
+            ASSERT_EQ(
+                sql(QStringLiteral(
+                        "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, "
+                        "CODIGO, QTD, QTD_FACTOR, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, "
+                        "ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID, TIPO_STK, TEM_LINHAS, READ_ONLY, "
+                        "IS_REFERENCIA, TEM_LOTES, TEM_SERIES, TEM_GRELHAS, UNIDADE) "
+                        "SELECT CODIGO, 'A', CAST(:Y AS INTEGER), CAST(:N AS INTEGER), CAST(:L AS INTEGER), "
+                        "CAST(:A AS VARCHAR(40)), CAST(:C AS VARCHAR(40)), CAST(:Q AS DOUBLE PRECISION), 1, "
+                        "CAST(:Q AS DOUBLE PRECISION), CAST(:P AS DOUBLE PRECISION), "
+                        "CAST(:P AS DOUBLE PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE "
+                        "PRECISION), CAST(:Q AS DOUBLE PRECISION) * CAST(:P AS DOUBLE PRECISION), "
+                        "CAST(:W AS INTEGER), CAST(:LW AS INTEGER), COALESCE(CAST(:K AS SMALLINT), "
+                        "TIPO_STK), "
+                        "0, 0, 0, 0, 0, 0, 'UN' FROM TAB_TIPODOC WHERE CODIGO = :T"),
+                    q),
+                QString());
         }
-        ASSERT_EQ(sql(QStringLiteral("UPDATE DOC_STOCKS D SET TOTAL = (SELECT COALESCE(SUM(TOTAL), 0) FROM "
-                                     "DOC_STOCKS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO), "
-                                     "TOTAL_BASE = (SELECT COALESCE(SUM(TOTAL), 0) FROM DOC_STOCKS_LINHAS L "
-                                     "WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO) "
-                                     "WHERE TIPO_DOC = :T AND NUMERO = :N"),
-                      p),
-                  QString());
+        ASSERT_EQ(
+            sql(QStringLiteral("UPDATE DOC_STOCKS D SET TOTAL = (SELECT COALESCE(SUM(TOTAL), 0) FROM "
+                               "DOC_STOCKS_LINHAS L WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO), "
+                               "TOTAL_BASE = (SELECT COALESCE(SUM(TOTAL), 0) FROM DOC_STOCKS_LINHAS L "
+                               "WHERE L.TIPO_DOC = D.TIPO_DOC AND L.NUMERO = D.NUMERO) "
+                               "WHERE TIPO_DOC = :T AND NUMERO = :N"),
+                p),
+            QString());
     }
     QString escrever(const QString& tipo, int numero, const QVariant& fase = QVariant()) {
-        return sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_STKMOVS :Y, :N, :T, 'A', CAST(:F AS SMALLINT)"),
+        return sql(QStringLiteral(
+                       "EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_STKMOVS :Y, :N, :T, 'A', CAST(:F AS SMALLINT)"),
                    {{"T", tipo}, {"N", numero}, {"Y", kAnoMov}, {"F", fase}});
     }
     QString aplicar(const QString& tipo, int numero, int delta = 1) {
@@ -163,17 +169,19 @@ struct MovimentoStockTest : kvtest::CompanyFixture {
                     {{"T", tipo}, {"N", numero}});
     }
     double stock(const QString& codigo, int armazem) {
-        return value(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
-                                    "ARMAZEM_ID = :W AND IS_NUMSERIE = 0 AND IS_LOTE = 0 AND IS_REFERENCIA = 0"),
+        return value(QStringLiteral(
+                         "SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = :C AND "
+                         "ARMAZEM_ID = :W AND IS_NUMSERIE = 0 AND IS_LOTE = 0 AND IS_REFERENCIA = 0"),
                      {{"C", codigo}, {"W", armazem}})
             .toDouble();
     }
     // Stock of an article in a warehouse and in all, at a cost.
     void existencias(const QString& codigo, int armazem, double qtd, double custo) {
         for (int w : {0, armazem})
-            exec(QStringLiteral("UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
-                                "IS_REFERENCIA, IS_LOTE, STOCK, PRECO_CUSTO) VALUES ('%1', '%1', %2, 0, 0, 0, %3, "
-                                "%4) MATCHING (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);")
+            exec(QStringLiteral(
+                     "UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                     "IS_REFERENCIA, IS_LOTE, STOCK, PRECO_CUSTO) VALUES ('%1', '%1', %2, 0, 0, 0, %3, "
+                     "%4) MATCHING (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);")
                      .arg(codigo)
                      .arg(w)
                      .arg(qtd)
@@ -188,16 +196,16 @@ struct MovimentoStockTest : kvtest::CompanyFixture {
 TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
     // Grid, serial and lot rows of the lines stored beside them.
     const QString extras = QStringLiteral(
-        "INSERT INTO DOC_STOCKS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, REFERENCIA, HOR, "
+        "INSERT INTO DOC_STOCKS_GRELHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ORDEM, CODIGO, REFERENCIA, "
+        "HOR, "
         "VER, QTD, QTD_TOTAL) VALUES (:T, 'A', :Y, :N, 3, 0, 'G', 'GAZM', 'AZUL', 'M', 2, 2);\n"
         "INSERT INTO DOC_STOCKS_NUMSERIES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, NUMSERIE) "
         "VALUES (:T, 'A', :Y, :N, 4, 'S', 'sn1');\n"
         "INSERT INTO DOC_STOCKS_LOTES (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, LOTE) "
         "VALUES (:T, 'A', :Y, :N, 5, 'L', 'l7');\n");
-    const std::vector<LinhaSql> familias = {{1, "A", "", 5, 4, 1},   {2, "A", "", 2, 0, 2},
-                                            {3, "G", "", 2, 6, 1},   {4, "S", "", 1, 100, 1},
-                                            {5, "L", "", 3, 2, 1},   {6, "A", "", 9, 4, 1, 0},
-                                            {7, "B", "", 1, 0, 1}};
+    const std::vector<LinhaSql> familias = {
+        {1, "A", "", 5, 4, 1}, {2, "A", "", 2, 0, 2},    {3, "G", "", 2, 6, 1}, {4, "S", "", 1, 100, 1},
+        {5, "L", "", 3, 2, 1}, {6, "A", "", 9, 4, 1, 0}, {7, "B", "", 1, 0, 1}};
     struct Caso {
         const char* what;
         QString tipo;
@@ -216,10 +224,15 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
          {},
          "1",
          {"1|0|1|A|0|0|0|-1|5|4", "2|0|2|A|0|0|0|-1|2|3", "3|0|1|G|0|0|0|-1|2|6", "3|0|1|GAZM|1|0|0|-1|2|6",
-          "4|0|1|S|0|0|0|-1|1|100", "4|0|1|SN1|0|1|0|-1|1|100", "5|0|1|L|0|0|0|-1|3|2", "5|0|1|L7|0|0|1|-1|3|2",
-          "7|0|1|B|0|0|0|-1|1|3"}},
+          "4|0|1|S|0|0|0|-1|1|100", "4|0|1|SN1|0|1|0|-1|1|100", "5|0|1|L|0|0|0|-1|3|2",
+          "5|0|1|L7|0|0|1|-1|3|2", "7|0|1|B|0|0|0|-1|1|3"}},
         {"a works document asked for the arrival", "SO", {}, {{1, "A", "", 5, 4, 1}}, 2, "2", {}},
-        {"a works document asked for the departure posts as one", "SO", {}, {{1, "A", "", 5, 4, 1}}, 1, "1",
+        {"a works document asked for the departure posts as one",
+         "SO",
+         {},
+         {{1, "A", "", 5, 4, 1}},
+         1,
+         "1",
          {"1|0|1|A|0|0|0|-1|5|4"}},
         {"a transfer in one go: both sets; a line to the header's own warehouse moves nothing",
          "TA",
@@ -228,7 +241,13 @@ TEST_F(MovimentoStockTest, WriterRowsByKindOfLineAndDocument) {
          {},
          "1",
          {"1|0|1|A|0|0|0|-1|5|4", "1|0|2|A|0|0|0|1|5|4"}},
-        {"a tracked transfer's departure", "TA", 1, {{1, "A", "", 5, 4, 2}}, 1, "1", {"1|1|1|A|0|0|0|-1|5|4"}},
+        {"a tracked transfer's departure",
+         "TA",
+         1,
+         {{1, "A", "", 5, 4, 2}},
+         1,
+         "1",
+         {"1|1|1|A|0|0|0|-1|5|4"}},
         {"a transfer without an origin", "TA", {}, {{1, "A", "", 5, 4, 2}}, {}, "ERRO", {}},
         {"a line without a warehouse", "SO", {}, {{1, "A", "", 5, 4, {}}}, {}, "ERRO", {}},
         {"a type that moves nothing", "NM", {}, {{1, "A", "", 5, 4, 1}}, {}, "2", {}},
@@ -316,21 +335,23 @@ TEST_F(MovimentoStockTest, WorksPostingReplacesItsMovementSignedByTheType) {
         const QString chamar = QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA :N, :Y, :T, 'A'");
         EXPECT_EQ(sql(chamar, k), c.resultado);
         EXPECT_EQ(sql(chamar, k), c.resultado);
-        const QStringList obras = rows(
-            QStringLiteral("SELECT M.OBRA_ID, M.TIPOVALOR, M.TIPOMOV, M.VALOR, M.TOTAL, M.REF2TIPO FROM "
-                           "OBRAS_MOVIMENTOS M JOIN DOC_STOCKS D ON D.ID = M.REF2ID WHERE D.TIPO_DOC = :T AND "
-                           "D.NUMERO = :N"),
-            k);
-        const QStringList detalhe =
-            rows(QStringLiteral("SELECT L.CODIGO, L.QTD, L.TOTAL FROM OBRAS_MOVIMENTOS_DETALHE L JOIN "
-                                "OBRAS_MOVIMENTOS M ON M.ID = L.PARENT_ID JOIN DOC_STOCKS D ON D.ID = M.REF2ID "
-                                "WHERE D.TIPO_DOC = :T AND D.NUMERO = :N"),
+        const QStringList obras =
+            rows(QStringLiteral(
+                     "SELECT M.OBRA_ID, M.TIPOVALOR, M.TIPOMOV, M.VALOR, M.TOTAL, M.REF2TIPO FROM "
+                     "OBRAS_MOVIMENTOS M JOIN DOC_STOCKS D ON D.ID = M.REF2ID WHERE D.TIPO_DOC = :T AND "
+                     "D.NUMERO = :N"),
                  k);
+        const QStringList detalhe = rows(
+            QStringLiteral("SELECT L.CODIGO, L.QTD, L.TOTAL FROM OBRAS_MOVIMENTOS_DETALHE L JOIN "
+                           "OBRAS_MOVIMENTOS M ON M.ID = L.PARENT_ID JOIN DOC_STOCKS D ON D.ID = M.REF2ID "
+                           "WHERE D.TIPO_DOC = :T AND D.NUMERO = :N"),
+            k);
         EXPECT_EQ(obras + detalhe, c.obras);
     }
     // An inventory has no works: nothing to find, nothing written.
-    EXPECT_EQ(sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'INV', 'A'"), {{"Y", kAnoMov}}),
-              QStringLiteral("2"));
+    EXPECT_EQ(
+        sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'INV', 'A'"), {{"Y", kAnoMov}}),
+        QStringLiteral("2"));
 }
 
 TEST_F(MovimentoStockTest, AConfirmedTransferIsNotReopenedButVoidedGivesBothPhasesBack) {
@@ -347,7 +368,8 @@ TEST_F(MovimentoStockTest, AConfirmedTransferIsNotReopenedButVoidedGivesBothPhas
 
     EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
     EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
-    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Anular), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Anular), TResultadoReabertura::Feito)
+        << shown();
     EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
     EXPECT_EQ(stock(QStringLiteral("A"), 2), 0);
     EXPECT_EQ(stock(QStringLiteral("A"), 0), 10);
@@ -363,11 +385,13 @@ TEST_F(MovimentoStockTest, ReopeningAClosedWorksDocumentTakesBackItsStockAndWork
     documento(QStringLiteral("SO"), 1, {}, {{1, "A", "", 5, 4, 1}}, 1, 1);
     ASSERT_EQ(escrever(QStringLiteral("SO"), 1), QStringLiteral("1"));
     ASSERT_EQ(aplicar(QStringLiteral("SO"), 1), QStringLiteral("1"));
-    ASSERT_EQ(sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'SO', 'A'"), {{"Y", kAnoMov}}),
-              QStringLiteral("1"));
+    ASSERT_EQ(
+        sql(QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_STOCK_EM_OBRA 1, :Y, 'SO', 'A'"), {{"Y", kAnoMov}}),
+        QStringLiteral("1"));
     EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
     const TDocReabertura d{QStringLiteral("SO"), 1, kAnoMov, QStringLiteral("A"), {}};
-    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito)
+        << shown();
     EXPECT_EQ(stock(QStringLiteral("A"), 1), 10);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT ESTADO FROM DOC_STOCKS WHERE NUMERO = 1")).toInt(), 0);
@@ -394,7 +418,8 @@ TEST_F(MovimentoStockTest, OpeningTheCompanyCompletesWhatAClosingLeftUndone) {
     EXPECT_TRUE(rows(vista).isEmpty());
     EXPECT_EQ(stock(QStringLiteral("A"), 1), 3);
     EXPECT_EQ(stock(QStringLiteral("A"), 2), 4);
-    EXPECT_EQ(value(QStringLiteral("SELECT SUM(TOTAL) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")).toDouble(), 12);
+    EXPECT_EQ(value(QStringLiteral("SELECT SUM(TOTAL) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")).toDouble(),
+              12);
     // Nothing left: a second opening posts nothing.
     EXPECT_TRUE(LancarDocumentosPendentes(db(), QStringLiteral("RUI")).isEmpty());
 }
@@ -429,7 +454,8 @@ struct MovimentoStockDocTest : MovimentoStockTest {
         doc.reset();
         // The type's side lists it.
         const bool fornecedor =
-            value(QStringLiteral("SELECT DESTINO FROM TAB_TIPODOC WHERE CODIGO = :T"), {{"T", tipo}}).toInt() == 1;
+            value(QStringLiteral("SELECT DESTINO FROM TAB_TIPODOC WHERE CODIGO = :T"), {{"T", tipo}})
+                .toInt() == 1;
         t = MakeDocTables(*dm, categoria, fornecedor ? teFornecedor : teCliente, &owner);
         t->Open();
         doc = std::make_unique<TMovimentoStock>(*dm);
@@ -493,15 +519,18 @@ TEST_F(MovimentoStockDocTest, AWorksDocumentTotalsInBothCurrenciesAndPostsEachLi
     EXPECT_EQ(stock(QStringLiteral("A"), 0), 5);
     EXPECT_EQ(stock(QStringLiteral("B"), 2), 2.5);
     // An exit leaves the cost as it was.
-    EXPECT_EQ(value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
-                  .toDouble(),
-              5);
-    EXPECT_EQ(rows(QStringLiteral("SELECT TIPOVALOR, TOTAL, TOTAL_BASE FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")),
-              QStringList{"0|30|15"});
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
+            .toDouble(),
+        5);
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT TIPOVALOR, TOTAL, TOTAL_BASE FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16")),
+        QStringList{"0|30|15"});
     // The stored lines name where the goods go and whence.
-    EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, COALESCE(ARMAZEM_ORIGEM_ID, 0), ARMAZEM_DESTINO_ID, TIPO_STK, "
-                                  "TOTAL, TOTAL_BASE FROM DOC_STOCKS_LINHAS ORDER BY LINHA")),
-              (QStringList{"1|0|1|-1|20|10", "2|0|2|-1|10|5"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT LINHA, COALESCE(ARMAZEM_ORIGEM_ID, 0), ARMAZEM_DESTINO_ID, TIPO_STK, "
+                            "TOTAL, TOTAL_BASE FROM DOC_STOCKS_LINHAS ORDER BY LINHA")),
+        (QStringList{"1|0|1|-1|20|10", "2|0|2|-1|10|5"}));
 }
 
 TEST_F(MovimentoStockDocTest, AnEntryAveragesTheCostOnlyFromTheSupplierSide) {
@@ -518,10 +547,10 @@ TEST_F(MovimentoStockDocTest, AnEntryAveragesTheCostOnlyFromTheSupplierSide) {
         nova({{1, "A", 10, 7.00, 1}});
         ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
         EXPECT_EQ(stock(QStringLiteral("A"), 1), 20);
-        EXPECT_EQ(
-            value(QStringLiteral("SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
-                .toDouble(),
-            c.custo);
+        EXPECT_EQ(value(QStringLiteral(
+                            "SELECT PRECO_CUSTO FROM STOCK_ARMAZENS WHERE CODIGO = 'A' AND ARMAZEM_ID = 1"))
+                      .toDouble(),
+                  c.custo);
     }
 }
 
@@ -529,10 +558,12 @@ TEST_F(MovimentoStockDocTest, AClosingThatCannotWriteItsRowsStoresNothingAndKeep
     // No warehouse on the line nor on the type.
     nova({{1, "A", 5, 4, QVariant()}});
     EXPECT_FALSE(doc->SaveDocumento(true, false, false, true));
-    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8("Existem linhas sem armazém"))) << shown();
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QString::fromUtf8("Existem linhas sem armazém")))
+        << shown();
     EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("\"..._MOVIMENTOS\""))) << shown();
-    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM DOC_STOCKS) + (SELECT COUNT(*) FROM "
-                                   "DOC_STOCKS_LINHAS) + (SELECT COUNT(*) FROM STOCK_MOVIMENTOS) FROM RDB$DATABASE"))
+    EXPECT_EQ(value(QStringLiteral(
+                        "SELECT (SELECT COUNT(*) FROM DOC_STOCKS) + (SELECT COUNT(*) FROM "
+                        "DOC_STOCKS_LINHAS) + (SELECT COUNT(*) FROM STOCK_MOVIMENTOS) FROM RDB$DATABASE"))
                   .toInt(),
               0);
     t->Master->cancel();
@@ -584,8 +615,9 @@ TEST_F(MovimentoStockDocTest, ADateMovedIntoNextYearNumbersThereAndKeepsOneSetOf
     EXPECT_EQ(numero(), 1);
     t->Master->edit();
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
-    EXPECT_EQ(rows(QStringLiteral("SELECT ANO, NUMERO, COUNT(*) FROM DOC_STOCKS_LINHAS GROUP BY ANO, NUMERO")),
-              QStringList{QStringLiteral("%1|1|2").arg(kAnoMov + 1)});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT ANO, NUMERO, COUNT(*) FROM DOC_STOCKS_LINHAS GROUP BY ANO, NUMERO")),
+        QStringList{QStringLiteral("%1|1|2").arg(kAnoMov + 1)});
 }
 
 // A new company has a type of each category; the upgrade gives them to a company with
@@ -611,13 +643,13 @@ TEST(MovimentoStockTipos, ReadyTypesOnlyWhereTheCategoryHasNone) {
         return out;
     };
     kvtest::SystemFixture sys; // the tests' company has no type
-    kvtest::SystemFixture::exec(sys.company(),
-                                QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
-                                               "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Sede');\n"
-                                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
-                                               "VALUES ('XF', 'Minha factura', 0, 0);\n"
-                                               "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
-                                               "VALUES ('XT', 'Minha transferência', 6, 1);\n"));
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+                                      "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Sede');\n"
+                                      "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('XF', 'Minha factura', 0, 0);\n"
+                                      "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('XT', 'Minha transferência', 6, 1);\n"));
     kvtest::SystemFixture::exec(sys.company(), upgrade);
     EXPECT_EQ(linhas(sys.company(), tipos), (QStringList{"MSO|7|1|-1|1|0|4|1", "XT|6|1||0|-9||0"}))
         << linhas(sys.company(), tipos).join(QLatin1Char(' ')).toStdString();
@@ -630,7 +662,7 @@ namespace {
 struct Verificacao {
     const char* what;
     QString tipo;
-    QVariant armazem;                      // the header's
+    QVariant armazem; // the header's
     std::vector<LinhaMem> linhas;
     QList<std::pair<int, QString>> series; // line, serial number
     QStringList direitos;                  // the user's rights that are on
@@ -642,9 +674,10 @@ struct Verificacao {
 TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCountsThem) {
     // A@1 3; B@1 0.7 + 0.1; serial numbers N1..N3 of S in warehouse 1.
     existencias(QStringLiteral("A"), 1, 3, 3);
-    exec(QStringLiteral("UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
-                        "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('B', 'B', 1, 0, 0, 0, 0.7e0 + 0.1e0) MATCHING "
-                        "(ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);"));
+    exec(
+        QStringLiteral("UPDATE OR INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                       "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('B', 'B', 1, 0, 0, 0, 0.7e0 + 0.1e0) MATCHING "
+                       "(ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE);"));
     for (const char* n : {"N1", "N2", "N3"})
         exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
                             "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('S', '%1', 1, 1, 0, 0, 1);")
@@ -671,13 +704,26 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
          {QString::fromUtf8("- A linha (1) não tem os números de série todos introduzidos!"),
           QString::fromUtf8("- A linha (2) não tem os números de série todos introduzidos!"),
           QString::fromUtf8("- A linha (3) não tem os números de série todos introduzidos!")}},
-        {"serial numbers in stock leave; one twice", "SO", 1, {{1, "S", 3, 5, 1, true}},
-         {{1, "N1"}, {1, "N2"}, {1, "N2"}}, {"STK_MSN", "DOC_VAC"},
+        {"serial numbers in stock leave; one twice",
+         "SO",
+         1,
+         {{1, "S", 3, 5, 1, true}},
+         {{1, "N1"}, {1, "N2"}, {1, "N2"}},
+         {"STK_MSN", "DOC_VAC"},
          {QString::fromUtf8("- O número de série N2 do produto S está repetido neste documento!")}},
-        {"twenty-one numbers without stock: sixteen messages and no duplicate", "SO", 1,
-         {{1, "S", 21, 5, 1, true}}, vinte, {"STK_MSN", "DOC_VAC"}, dezasseis},
-        {"an entry from outside: serial numbers not in stock", "DO", QVariant(), {{1, "S", 2, 5, 1, true}},
-         {{1, "N1"}, {1, "N9"}}, {"DOC_VAC"},
+        {"twenty-one numbers without stock: sixteen messages and no duplicate",
+         "SO",
+         1,
+         {{1, "S", 21, 5, 1, true}},
+         vinte,
+         {"STK_MSN", "DOC_VAC"},
+         dezasseis},
+        {"an entry from outside: serial numbers not in stock",
+         "DO",
+         QVariant(),
+         {{1, "S", 2, 5, 1, true}},
+         {{1, "N1"}, {1, "N9"}},
+         {"DOC_VAC"},
          {QString::fromUtf8("- O número de série N1 do produto S na linha 1 não está válido para "
                             "movimentação neste documento!")}},
         {"two lines above the stock of the warehouse they leave; 0.8 against 0.7 + 0.1 is not",
@@ -687,17 +733,32 @@ TEST_F(MovimentoStockDocTest, ChecksNameSerialNumbersStockAndPriceAsTheKindCount
          {},
          {"DOC_VAC"},
          {negativo}},
-        {"negative stock allowed to the user on a type that allows it", "SO", 1, {{1, "A", 4, 5, 1}}, {},
-         {"STK_MSN", "DOC_VAC"}, {}},
+        {"negative stock allowed to the user on a type that allows it",
+         "SO",
+         1,
+         {{1, "A", 4, 5, 1}},
+         {},
+         {"STK_MSN", "DOC_VAC"},
+         {}},
         {"an entry never runs short", "DO", 1, {{1, "A", 40, 5, 1}}, {}, {"DOC_VAC"}, {}},
-        {"the first line below cost of the header's warehouse; another warehouse's ignored", "SO", 1,
-         {{1, "A", 1, 1, 2, false, 3}, {2, "A", 1, 1, 1, false, 3}, {3, "A", 1, 2, 1, false, 3}}, {},
-         {"STK_MSN"}, {QString::fromUtf8("- A linha 2 está com o Preço inferior ao Custo!")}},
-        {"prices below cost with the right to sell so", "SO", 1, {{1, "A", 1, 1, 1, false, 3}}, {},
-         {"STK_MSN", "DOC_VAC"}, {}},
+        {"the first line below cost of the header's warehouse; another warehouse's ignored",
+         "SO",
+         1,
+         {{1, "A", 1, 1, 2, false, 3}, {2, "A", 1, 1, 1, false, 3}, {3, "A", 1, 2, 1, false, 3}},
+         {},
+         {"STK_MSN"},
+         {QString::fromUtf8("- A linha 2 está com o Preço inferior ao Custo!")}},
+        {"prices below cost with the right to sell so",
+         "SO",
+         1,
+         {{1, "A", 1, 1, 1, false, 3}},
+         {},
+         {"STK_MSN", "DOC_VAC"},
+         {}},
     };
     MemTable* users = new MemTable(&owner);
-    for (const char* f : {"STK_MSN", "DOC_PAA", "DOC_VAC"}) users->addField(QString::fromLatin1(f), FieldType::Boolean);
+    for (const char* f : {"STK_MSN", "DOC_PAA", "DOC_VAC"})
+        users->addField(QString::fromLatin1(f), FieldType::Boolean);
     users->open();
     users->append();
     users->post();
@@ -748,9 +809,10 @@ TEST_F(MovimentoStockDocTest, TheProgramsWarehouseLeadsNewLinesAndLoadedLinesKee
     existencias(QStringLiteral("A"), 1, 10, 5);
     nova({{1, "A", 4, 5, 2}, {2, "B", 1, 3, 3}}, 1, 1);
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
-    EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID FROM DOC_STOCKS_LINHAS "
-                                  "ORDER BY LINHA")),
-              (QStringList{"1|1|2", "2|1|3"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT LINHA, ARMAZEM_ORIGEM_ID, ARMAZEM_DESTINO_ID FROM DOC_STOCKS_LINHAS "
+                            "ORDER BY LINHA")),
+        (QStringList{"1|1|2", "2|1|3"}));
     doc->LoadLinhas();
     MemTable* l = t->MemLinhas;
     ASSERT_EQ(l->recordCount(), 2);
@@ -774,11 +836,12 @@ TEST_F(MovimentoStockDocTest, LancarEmStocksCompletesAClosingAndStampsReachLiveR
               QStringLiteral("Este documento já está lançado em stocks!"));
     EXPECT_EQ(stock(QStringLiteral("A"), 1), 5);
 
-    exec(QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                        "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, ANULADO) VALUES ('SO', 'A', %1, %2, CURRENT_DATE, "
-                        "1, 'A', 'A', 1, -1, 0, 1);\n"
-                        "INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, "
-                        "VERIFICADO, CONFIRMADO) VALUES ('SO', 'A', %1, %2, 1, 0, 0, 0);\n")
+    exec(QStringLiteral(
+             "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+             "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, ANULADO) VALUES ('SO', 'A', %1, %2, CURRENT_DATE, "
+             "1, 'A', 'A', 1, -1, 0, 1);\n"
+             "INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, "
+             "VERIFICADO, CONFIRMADO) VALUES ('SO', 'A', %1, %2, 1, 0, 0, 0);\n")
              .arg(kAnoMov)
              .arg(numero()));
     const QString carimbos = QStringLiteral(
