@@ -862,3 +862,31 @@ TEST_F(MovimentoStockDocTest, LancarEmStocksCompletesAClosingAndStampsReachLiveR
     EXPECT_NE(depois[2], antes[2]); // the live movement
     EXPECT_EQ(depois[3], antes[3]); // the voided one
 }
+
+// The entity only gives the document its currency; an inactive one is let go.
+TEST_F(MovimentoStockDocTest, TheEntityGivesTheCurrencyOnly) {
+    exec(QStringLiteral(
+        "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR';\n"
+        "INSERT INTO FORNECEDORES (ID, NOME, MOEDA_ID) VALUES (5, 'Dólar', 'USD');\n"
+        "INSERT INTO FORNECEDORES (ID, NOME) VALUES (6, 'Sem moeda');\n"
+        "INSERT INTO FORNECEDORES (ID, NOME, MOEDA_ID, INACTIVO) VALUES (7, 'Antigo', 'GBP', 1);\n"));
+    abrir(tdStocksObra, QStringLiteral("SO"));
+    nova({{1, "A", 1, 4, 1}});
+    struct Caso {
+        const char* what;
+        QVariant entidade;
+        QString moeda;
+        QVariant guardada; // ENTIDADE_ID left on the header
+    } casos[] = {{"a supplier with a currency", 5, "USD", 5},
+                 {"one without", 6, "EUR", 6},
+                 {"an inactive one", 7, "EUR", QVariant()},
+                 {"one that does not exist", 99, "EUR", 99}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        t->Master->setValue("ENTIDADE_ID", c.entidade);
+        doc->SetEntidade(c.entidade);
+        EXPECT_EQ(t->Master->value("MOEDA_ID").toString(), c.moeda);
+        EXPECT_EQ(t->Master->value("ENTIDADE_ID"), c.guardada);
+        EXPECT_EQ(doc->Entidade().isNull(), c.entidade.toInt() == 99);
+    }
+}
