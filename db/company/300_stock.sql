@@ -1743,7 +1743,8 @@ COMMIT;
 -- One row per closed document with a posting still missing, by kind: 'STOCK' live
 -- stock rows not applied (sales and purchases, other documents and delivery notes,
 -- stock documents, productions, inventories); 'CC' a current-account type with an
--- entity not posted; 'OBRA' a works type with a works and no works rows; 'ENCOMENDA' a
+-- entity not posted; 'OBRA' a works type with a works and no works rows (sales and
+-- purchases, stock documents); 'ENCOMENDA' a
 -- closed order with live order movements not applied; 'LIQ_CC' a saved settlement of a
 -- type that posts itself not posted in the current account; 'LIQ_BANCO' one with a bank
 -- account not posted in it.
@@ -1792,6 +1793,11 @@ SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('OBRA' AS VARCHAR(10))
   FROM DOCUMENTOS D JOIN TAB_TIPODOC T ON T.CODIGO = D.TIPO_DOC
  WHERE D.ESTADO = 1 AND T.DOC_LANCA_OBRAS = 1 AND D.OBRA_ID IS NOT NULL
    AND NOT EXISTS (SELECT 1 FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 10 AND M.REF2ID = D.ID)
+UNION ALL
+SELECT D.TIPO_DOC, D.SERIE, D.ANO, D.NUMERO, CAST('OBRA' AS VARCHAR(10))
+  FROM DOC_STOCKS D JOIN TAB_TIPODOC T ON T.CODIGO = D.TIPO_DOC
+ WHERE D.ESTADO = 1 AND T.DOC_LANCA_OBRAS = 1 AND D.OBRA_ID IS NOT NULL
+   AND NOT EXISTS (SELECT 1 FROM OBRAS_MOVIMENTOS M WHERE M.REF2TIPO = 16 AND M.REF2ID = D.ID)
 UNION ALL
 SELECT L.TIPO_DOC, L.SERIE, L.ANO, L.NUMERO, CAST('LIQ_CC' AS VARCHAR(10))
   FROM LIQUIDACOES_CLI L JOIN TAB_TIPODOC T ON T.CODIGO = L.TIPO_DOC

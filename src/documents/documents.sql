@@ -129,6 +129,9 @@ SELECT DL.*, D.REFERENCIA, D.DESCONTO_FINAL
 -- name: DocPendentes.SelectDestinoTipoDoc
 SELECT COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :C
 
+-- name: DocPendentes.SelectCategoriaTipoDoc
+SELECT TIPO_DOC, COALESCE(DESTINO, 0) FROM TAB_TIPODOC WHERE CODIGO = :C
+
 -- name: DocPendentes.ContaDaLiquidacao
 -- A settlement's bank account currency, its own currency and date, and the base currency
 -- (as the bank posting reads them), for the side's header table (TN).

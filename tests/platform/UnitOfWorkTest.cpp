@@ -3,8 +3,8 @@
 #include "platform/data/FibDataSet.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -357,4 +357,37 @@ TEST_F(UnitOfWorkTest, SessionContextFollowsTheAttachment) {
     EXPECT_EQ(kvtest::scalar(other, read).toString(), "RUI");
     other.setSessionContext(QStringLiteral("APP_USER"), QVariant());
     EXPECT_TRUE(kvtest::scalar(other, read).isNull());
+}
+
+TEST_F(UnitOfWorkTest, ATableReservedForWritingMakesOtherWritersWaitButNotReaders) {
+    LockTimeout oneSecond(1);
+    TransactionOptions reserva = TransactionOptions::writing();
+    reserva.protectedWrites = {QStringLiteral("DOCS")};
+    Transaction dono(s.db(), reserva);
+    dono.start();
+
+    Database other;
+    other.attach(kvtest::localParams(s.file()));
+    // Readers read; another table is free.
+    EXPECT_EQ(kvtest::scalar(other, QStringLiteral("SELECT NOME FROM DOCS WHERE ID = 1")).toString(),
+              QStringLiteral("Primeiro"));
+    runWithRetry(other, [](Transaction& tr) {
+        Query(tr, QStringLiteral("UPDATE LINHAS SET QTD = QTD WHERE ID = 1")).execute();
+    });
+    // A new row of the reserved table waits, then gives up with the user's message.
+    const auto inserir = [](Transaction& tr) {
+        Query(tr, QStringLiteral("INSERT INTO DOCS (ID, NUMERO, NOME) VALUES (2, 200, 'Outro')")).execute();
+    };
+    RetryOptions quick;
+    quick.firstPauseMs = 1;
+    try {
+        runWithRetry(other, inserir, quick);
+        ADD_FAILURE() << "a reserved table was written by another transaction";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), busyRetryMessage());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCS")).toInt(), 1);
+    dono.commit();
+    runWithRetry(other, inserir);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCS")).toInt(), 2);
 }

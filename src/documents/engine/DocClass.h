@@ -438,6 +438,19 @@ public:
     // Documento"; true when nothing was found. A check that cannot run (a database
     // error) is reported and answers false.
     bool IsDocValido();
+
+protected:
+    // What the checks ask a kind, on the current memory line: the warehouse whose stock
+    // a line (or one of its serial numbers, AProprio its own warehouse) is checked
+    // against; the stock each of its serial numbers must have to be moved; whether its
+    // price is held against the cost; and the messages of the stock and price checks.
+    virtual QVariant ArmazemDeStock(const QVariant& AProprio);
+    virtual double StockSerieEsperado();
+    virtual bool VerificaPrecoDaLinha();
+    virtual QString TextoStockNegativo();
+    virtual QString TextoPrecoInferiorCusto();
+
+public:
     // A supplier document with that external number is already in the supplier's
     // current account (number and type compared in capitals; the works when not null).
     bool CheckDocOrigemExiste(qint64 AEntidade, const QVariant& AObra, const QString& ATipoDoc,

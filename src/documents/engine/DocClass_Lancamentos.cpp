@@ -5,6 +5,7 @@
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocClass_Hash.h"
 #include "documents/engine/DocFields.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -116,7 +117,10 @@ bool TDocumento::LancarEmContaCorrente() {
 
 bool TDocumento::LancarEmMovimentosDeObra() {
     if (!IsDocFechado()) return true;
-    return ExecLancamento(QStringLiteral("SAVE_DOCUMENTO_EM_OBRA"), ChaveDocMaster(), kDestinoObras);
+    // A later kind names its own works posting.
+    const QString proc = fKind && !fKind->ProcLancarObra.isEmpty() ? fKind->ProcLancarObra
+                                                                   : QStringLiteral("SAVE_DOCUMENTO_EM_OBRA");
+    return ExecLancamento(proc, ChaveDocMaster(), kDestinoObras);
 }
 
 bool TDocumento::UpDateStock() {

@@ -289,6 +289,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
         QString linha, codigo;
         QString falta; // the line's own message, when any
         QList<Serie> series;
+        double exigido = 0; // the stock each of its serial numbers must have
     };
     QList<Verificacao> verificacoes;
     QList<ChaveStock> chaves;
@@ -309,14 +310,16 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
             if (v.series.size() != daLinha.size())
                 v.falta = QString::fromUtf8("- A linha (%1) tem números de série inválidos!").arg(v.linha);
         }
-        for (const Serie& s : v.series)
+        v.exigido = StockSerieEsperado();
+        for (Serie& s : v.series) {
+            s.armazem = ArmazemDeStock(s.armazem);
             if (auto c = Chave(s.codigo, s.numSerie, s.armazem, false, true, false)) chaves << *c;
+        }
         verificacoes << v;
         return true;
     });
 
     const QHash<QString, double> stocks = StocksDe(StockQuery()->readTransaction(), chaves);
-    const double exigido = fDoc_StkDelta == 1 ? 0 : 1;
     int e = 0;
     auto junta = [&](const QString& m) {
         AStr << m;
@@ -326,7 +329,7 @@ bool TDocumento::IsDocNumSeriesOk(QStringList& AStr) {
         if (!v.falta.isEmpty() && !junta(v.falta)) return false;
         for (const Serie& s : v.series) {
             const double stock = StockDe(stocks, Chave(s.codigo, s.numSerie, s.armazem, false, true, false));
-            if (stock != exigido &&
+            if (stock != v.exigido &&
                 !junta(
                     QString::fromUtf8("- O número de série %1 do produto %2 na linha %3 não está válido para "
                                       "movimentação neste documento!")
@@ -384,7 +387,7 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
     QList<Saida> saidas;
     int w = 0;
     PercorrerLinhas(linhas, [&] {
-        const QVariant armazem = ValorDe(linhas, "ARMAZEM");
+        const QVariant armazem = ArmazemDeStock(ValorDe(linhas, "ARMAZEM"));
         if (vigiaArmazem && !armazem.isNull() && armazem.toInt() != terminal.toInt()) ++w;
         const QString codigo = ValorDe(linhas, "CODIGO").toString();
         if (codigo.isEmpty() || semStock) return true;
@@ -410,7 +413,7 @@ bool TDocumento::IsDocStockOk(QString& AResultStr) {
         if (RoundToDecimals(6, s.qtd) > RoundToDecimals(6, StockDe(stocks, s.chave))) ++n;
 
     if (n > 0)
-        AResultStr = QStringLiteral("- Existem %1 linhas a movimentar stock a negativo!").arg(n);
+        AResultStr = TextoStockNegativo().arg(n);
     else if (w > 0)
         AResultStr = QStringLiteral("- Existem %1 linhas a movimentar o armazem incorrecto!").arg(w);
     return AResultStr.isEmpty();
@@ -437,7 +440,7 @@ bool TDocumento::IsDocPriceOk(QString& AResultStr) {
     const int tipoLucro = DataModule().cfgLUCRO_TIPO;
     PercorrerLinhas(linhas, [&] {
         const QString codigo = ValorDe(linhas, "CODIGO").toString();
-        if (codigo.isEmpty() || !ivaCompra.contains(codigo)) return true;
+        if (codigo.isEmpty() || !ivaCompra.contains(codigo) || !VerificaPrecoDaLinha()) return true;
         const QVariant ivaArtigo = ivaCompra.value(codigo);
         const int iva = ValorDe(linhas, "Iva").toInt();
         double p = ValorDe(linhas, "PRECO_BASE").toDouble();
@@ -447,8 +450,7 @@ bool TDocumento::IsDocPriceOk(QString& AResultStr) {
             c = PrecoSemIva(ivaArtigo.toInt(), ivas, c);
         }
         if (p < c) {
-            AResultStr =
-                QString::fromUtf8("- A linha %1 está com o preço inferior ao custo!").arg(Linha(linhas));
+            AResultStr = TextoPrecoInferiorCusto().arg(Linha(linhas));
             return false;
         }
         double v = PrecoSemIva(iva, ivas, ValorDe(linhas, "TOTAL_BASE").toDouble());
@@ -466,6 +468,27 @@ bool TDocumento::IsDocPriceOk(QString& AResultStr) {
         return true;
     });
     return AResultStr.isEmpty();
+}
+
+QVariant TDocumento::ArmazemDeStock(const QVariant& AProprio) {
+    return AProprio;
+}
+
+double TDocumento::StockSerieEsperado() {
+    // What enters must not be in stock yet; what leaves must be there.
+    return fDoc_StkDelta == 1 ? 0 : 1;
+}
+
+bool TDocumento::VerificaPrecoDaLinha() {
+    return true;
+}
+
+QString TDocumento::TextoStockNegativo() {
+    return QStringLiteral("- Existem %1 linhas a movimentar stock a negativo!");
+}
+
+QString TDocumento::TextoPrecoInferiorCusto() {
+    return QString::fromUtf8("- A linha %1 está com o preço inferior ao custo!");
 }
 
 void TDocumento::AddIrregularidades(QStringList& AStr) {

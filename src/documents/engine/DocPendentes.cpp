@@ -95,7 +95,18 @@ void Lancar(Database& db, const QString& user, const TLancamentoPendente& p, con
         throw DbError(ErrorKind::Other, QStringLiteral("Este lançamento não é conhecido pelo programa."));
     runWithRetry(db, [&](Transaction& tr) {
         if (p.Lancamento == QLatin1String("OBRA")) {
-            ExecProcDoDocumento(tr, QStringLiteral("SAVE_DOCUMENTO_EM_OBRA"), d);
+            // Each kind posts to works with its own procedure (stock documents theirs).
+            QString proc = QStringLiteral("SAVE_DOCUMENTO_EM_OBRA");
+            Query tipo(tr, DocumentsSql("DocPendentes.SelectCategoriaTipoDoc"));
+            tipo.setParam(QStringLiteral("C"), d.Tipo);
+            tipo.execute();
+            if (tipo.next()) {
+                const TDocKind* k = TDocKind::Of(static_cast<TTipoDocumento>(tipo.value(0).toInt()),
+                                                 tipo.value(1).toInt() == 1 ? teFornecedor : teCliente);
+                if (k && !k->ProcLancarObra.isEmpty()) proc = k->ProcLancarObra;
+            }
+            tipo.close();
+            ExecProcDoDocumento(tr, proc, d);
             return;
         }
         Query lado(tr, DocumentsSql("DocPendentes.SelectDestinoTipoDoc"));

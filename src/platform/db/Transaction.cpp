@@ -59,6 +59,10 @@ void Transaction::start() {
             tpb->insertInt(&st, isc_tpb_lock_timeout,
                            m_options.lockTimeout > 0 ? m_options.lockTimeout : defaultLockTimeout());
         }
+        for (const QString& tabela : m_options.protectedWrites) {
+            tpb->insertString(&st, isc_tpb_lock_write, tabela.toUpper().toUtf8().constData());
+            tpb->insertTag(&st, isc_tpb_protected);
+        }
         m_tra.reset(m_db->handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     });
 }

@@ -2,6 +2,8 @@
 
 #include "platform/db/FbHandle.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace Firebird {
@@ -29,6 +31,10 @@ struct TransactionOptions {
     // -1 waits for a lock up to defaultLockTimeout(), 0 fails at once (no wait), n > 0
     // waits n seconds.
     int lockTimeout = -1;
+    // Tables reserved for this transaction's writes from its start (protected write):
+    // other transactions still read them, but a write of theirs waits its lock time-out
+    // until this one ends. Names of the program's own tables.
+    QStringList protectedWrites{};
 
     static TransactionOptions reading() { return {Isolation::ReadCommitted, true, -1}; }
     static TransactionOptions writing(int lockTimeout = -1) {

@@ -10,6 +10,7 @@
 #include "stock/engine/EncomendasMovs.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/Producao.h"
+#include "stock/engine/MovimentoStock.h"
 
 #include <QDebug>
 
@@ -54,4 +55,11 @@ void RegisterStockEngine() {
     RegistarReabertura(9, producoes);
     // Inventories: the reopen window already refuses them.
     TDocKind::Registar(InventariosKind());
+
+    // Stock documents: the procedure takes back both phases and the works rows itself.
+    TDocKind::Registar(DocStocksKind());
+    TCategoriaReabertura docStocks;
+    docStocks.procedimento = [](int) { return QStringLiteral("ANULAR_DOC_STOCKS"); };
+    RegistarReabertura(tdStocksArmz, docStocks);
+    RegistarReabertura(tdStocksObra, docStocks);
 }

@@ -48,7 +48,7 @@ QStringList rows(Database& db, const QString& sql) {
 const QString kColunas = QStringLiteral(
     "SELECT CODIGO, TIPO_DOC, DESTINO, COALESCE(CLASSE_SAFT, '-'), TIPO_STK, TIPO_CC, AUTO_CC, SINAL, "
     "DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), COALESCE(TIPOMOV, -9), DOC_ADV, DOC_ACG, STK_MOV_NEG FROM "
-    "TAB_TIPODOC ORDER BY CODIGO");
+    "TAB_TIPODOC WHERE TIPO_DOC NOT IN (6, 7) ORDER BY CODIGO");
 const QStringList kTipos = {
     "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
@@ -58,14 +58,15 @@ const QStringList kTipos = {
     "RE|2|0|-|0|1|1|-1|0|-9|-9|0|0|0",  "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
 };
 
-// What every type of the set shares, and its counter.
+// What every type of the set shares, and its counter (the stock documents' ready types
+// come with their own script).
 const QString kComuns = QStringLiteral(
     "SELECT COUNT(*) FROM TAB_TIPODOC T JOIN TAB_TIPODOC_SERIES S ON S.CODIGO = T.CODIGO AND S.SERIE = 'A' "
     "AND "
     "S.ANO = EXTRACT(YEAR FROM CURRENT_DATE) AND S.NUMERADOR = 1 WHERE T.INACTIVO = 0 AND T.DOC_EMISSAO = 1 "
     "AND "
     "T.DOC_SERIES = 1 AND T.DECIMAIS_PRECO = 2 AND T.DECIMAIS_QTD = 2 AND T.DECIMAIS_TOTAIS = 2 AND "
-    "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1");
+    "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1 AND T.TIPO_DOC NOT IN (6, 7)");
 
 // A new company also gets the production and inventory types the later kinds ship (the
 // set's own upgrade gives the twelve alone; their upgrade adds them after).
