@@ -115,4 +115,23 @@ INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71364, 'Análise
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71365, 'Análise Dinâmica de Documentos Diversos por Artigos (Fornecedores)', 71350);
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71366, 'Análise Dinâmica de Documentos Diversos por Ivas (Fornecedores)', 71350);
 
+-- The settlement and current-account lists, charts and pivots.
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71000, 'Análises de Recebimentos (Clientes)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71002, 'Listagem de Recebimentos (Resumida)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71003, 'Listagem de Recebimentos (Detalhada)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71004, 'Listagem de Recebimentos (Métodos de Liquidação)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71050, 'Análises de Pagamentos (Fornecedores)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71052, 'Listagem de Pagamentos (Resumida)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71053, 'Listagem de Pagamentos (Detalhada)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71054, 'Listagem de Pagamentos (Métodos de Liquidação)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (60310, 'Análise de Pendentes de Clientes', 60100);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (60320, 'Análise de Pendentes de Fornecedores', 60200);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70600, 'Análises de Contas Correntes', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70601, 'Listagem de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70602, 'Listagem de Contas Correntes de Fornecedores', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70610, 'Gráfico de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70611, 'Análise Dinâmica de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70612, 'Gráfico de Contas Correntes de Fornecedores', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70613, 'Análise Dinâmica de Contas Correntes de Fornecedores', 70600);
+
 COMMIT;
