@@ -439,6 +439,7 @@ TEST_F(AnalisesLiquidacoesTest, TheReceiptsListLooksRight) {
     ASSERT_TRUE(w) << shown();
     w->MyDataSet->first();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(main->grab().save(out + QStringLiteral("/recebimentos.png")));
     QPixmap p = main->grab();
     // The menu is a window of its own: drawn over the list where it opens.
     const QPoint onde = w->MyGrid->mapTo(main.get(), QPoint(200, 60));

@@ -31,7 +31,7 @@ QVector<TAnaliseColuna> PorLiquidacao() {
     return {
         col("ENTIDADE_ID", "ENTIDADE", id, R::Nenhum, 70),
         col("NOME_DA_ENTIDADE", "NOME DA ENTIDADE", id, R::Nenhum, 200),
-        col("TIPO_DOC", "TIPO DOC.", id, R::Nenhum, 60),
+        col("TIPO_DOC", "TIPO DOC.", id, R::Nenhum, 75),
         col("NOME_DO_DOCUMENTO", "NOME DO DOCUMENTO", id, R::Nenhum, 150),
         col("SERIE", "SÉRIE", id, R::Nenhum, 50, false),
         col("NOME_DA_SERIE", "NOME DA SÉRIE", id, R::Nenhum, 120, false),
@@ -46,7 +46,7 @@ QVector<TAnaliseColuna> PorLiquidacao() {
         col("DATA_REGISTO", "DATA REGISTO", id, R::Nenhum, 85, false),
         col("LINHAS", "LINHAS", id, R::Nenhum, 50, false),
         valor("ILIQUIDO", "ILIQUIDO", val),
-        col("DESCONTO", "DESCONTO %", val, R::Media, 70, true, "", kDinheiro),
+        col("DESCONTO", "DESCONTO %", val, R::Media, 90, true, "", kDinheiro),
         valor("TOTAL_DESCONTO", "DESCONTO $", val),
         valor("IMPOSTO", "IMPOSTO", val),
         valor("TOTAL", "TOTAL", val),
@@ -78,7 +78,7 @@ QVector<TAnaliseColuna> IdentificacaoDaLiquidacao(const QString& banda, bool met
     return {
         col("ENTIDADE_ID", "ENTIDADE", banda, R::Nenhum, 70),
         col("NOME_DA_ENTIDADE", metodos ? "NOME DA ENTIDADE" : "NOME da ENTIDADE", banda, R::Nenhum, 200),
-        col("TIPO_DOC", "TIPO DOC.", banda, R::Nenhum, 60),
+        col("TIPO_DOC", "TIPO DOC.", banda, R::Nenhum, 75),
         col("NOME_DO_DOCUMENTO", "NOME do DOCUMENTO", banda, R::Nenhum, 150),
         col("SERIE", "SÉRIE", banda, R::Nenhum, 50, false),
         col("NOME_DA_SERIE", "NOME da SÉRIE", banda, R::Nenhum, 120, false),
