@@ -23,6 +23,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 #include "platform/db/UnitOfWork.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
@@ -430,6 +431,39 @@ TEST_F(AnalisesLiquidacoesTest, TheAgeingPivotBandsDueDatesByFifteenDays) {
     ASSERT_TRUE(lista) << shown();
     EXPECT_EQ(lista->MyDataSet->fieldByName(QStringLiteral("SALDO")).displayText(*m.Valor({}, {}, saldo)),
               lista->MyGrid->footerText(QStringLiteral("SALDO")));
+}
+
+TEST_F(AnalisesLiquidacoesTest, TheChartAveragesDaysAndNamesMonths) {
+    auto* w = abrir<TAnaliseGraficaBaseForm>("AnaliseGraficaCCCli", 70610);
+    ASSERT_TRUE(w) << shown();
+    EXPECT_EQ(w->Chart->title(), QString::fromUtf8("GRÁFICO DE CONTAS CORRENTES"));
+    TAgregacaoGrafico& a = w->Agregacao();
+    QStringList series;
+    for (const TSerieGrafico& s : a.Series()) series << s.campo;
+    EXPECT_EQ(series, QStringList({"TOTAL", "IMPOSTO", "TOTAL_LIQUIDADO", "ATRASO", "IDADE", "SALDO"}));
+    const QVector<TCategoriaGrafico> anos = a.Categorias(*w->MyDataSet());
+    ASSERT_EQ(anos.size(), 2);
+    EXPECT_EQ(anos[1].legenda, QStringLiteral("2026"));
+    // Days summed over items are no figure: the year's delay and age are averages.
+    EXPECT_NEAR(anos[1].valores.value(3),
+                sql("SELECT AVG(CAST(IIF(SALDADO = 0, CURRENT_DATE - DATA_VENCIMENTO, DATA_LIQUIDACAO - "
+                    "DATA_VENCIMENTO) AS DOUBLE PRECISION)) FROM CONTAS_CORRENTES_CLI WHERE ANO = 2026")
+                    .toDouble(),
+                1e-6);
+    EXPECT_NEAR(anos[1].valores.value(4),
+                sql("SELECT AVG(CAST(CURRENT_DATE - DATA AS DOUBLE PRECISION)) FROM CONTAS_CORRENTES_CLI "
+                    "WHERE ANO = 2026")
+                    .toDouble(),
+                1e-6);
+    EXPECT_NEAR(anos[1].valores.value(0),
+                sql("SELECT SUM(TOTAL) FROM CONTAS_CORRENTES_CLI WHERE ANO = 2026").toDouble(), 0.005);
+    // A month out of 1 to 12 reads as its number.
+    const TGrupoGrafico* mes = nullptr;
+    for (const TGrupoGrafico& g : w->Membro().grupos)
+        if (g.campo == QLatin1String("MES")) mes = &g;
+    ASSERT_TRUE(mes);
+    EXPECT_EQ(LegendaDoGrupo(*mes, 13), QStringLiteral("13"));
+    EXPECT_EQ(LegendaDoGrupo(*mes, 3).toLower(), QString::fromUtf8("março"));
 }
 
 TEST_F(AnalisesLiquidacoesTest, TheReceiptsListLooksRight) {
