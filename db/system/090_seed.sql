@@ -134,4 +134,28 @@ INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70611, 'Análise
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70612, 'Gráfico de Contas Correntes de Fornecedores', 70600);
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70613, 'Análise Dinâmica de Contas Correntes de Fornecedores', 70600);
 
+-- The order lists, charts and pivots (those by colour and size share the billing ones' kinds).
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70700, 'Análises de Encomendas (Clientes)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70702, 'Listagem de Encomendas por Documento (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70703, 'Listagem de Encomendas por Artigos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70704, 'Listagem de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70705, 'Listagem de Encomendas por Cores e Tamanhos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70706, 'Análise Gráfica de Encomendas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70707, 'Análise Gráfica de Encomendas por Artigo (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70708, 'Análise Gráfica de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70710, 'Análise Dinâmica de Encomendas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70711, 'Análise Dinâmica de Encomendas por Artigos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70712, 'Análise Dinâmica de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70750, 'Análises de Encomendas (Fornecedores)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70752, 'Listagem de Encomendas por Documento (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70753, 'Listagem de Encomendas por Artigos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70754, 'Listagem de Encomendas por Ivas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70755, 'Listagem de Encomendas por Cores e Tamanhos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70756, 'Análise Gráfica de Encomendas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70757, 'Análise Gráfica de Encomendas por Artigo (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70758, 'Análise Gráfica de Encomendas por Ivas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70760, 'Análise Dinâmica de Encomendas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70761, 'Análise Dinâmica de Encomendas por Artigos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70762, 'Análise Dinâmica de Encomendas por Ivas (Fornecedores)', 70750);
+
 COMMIT;

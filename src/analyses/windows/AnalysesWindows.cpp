@@ -5,6 +5,7 @@
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
+#include "analyses/orders/engine/AnalisesEncomendas.h"
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
@@ -19,4 +20,5 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
     RegisterAnalisesLiquidacoes();
+    for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
 }

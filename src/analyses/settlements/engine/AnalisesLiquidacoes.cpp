@@ -5,7 +5,7 @@
 
 using namespace kv::pivot;
 
-namespace {
+namespace membros_liquidacoes {
 
 using R = TRodape;
 const QString kDinheiro = QStringLiteral("#,##0.00");
@@ -359,9 +359,7 @@ TAnaliseMembro PivotCCMembro(bool clientes) {
     return m;
 }
 
-} // namespace
-
-QVector<TAnaliseMembro> AnalisesLiquidacoes() {
+QVector<TAnaliseMembro> Liquidacoes() {
     QVector<TAnaliseMembro> out;
     for (const TLiquidacaoDef& d : kLiquidacoes) {
         TAnaliseMembro m;
@@ -394,7 +392,7 @@ QVector<TAnaliseMembro> AnalisesLiquidacoes() {
     return out;
 }
 
-QVector<TAnaliseMembro> AnalisesContasCorrentes() {
+QVector<TAnaliseMembro> ContasCorrentesTodas() {
     return {ContaCorrente("EnsureHostedCCPendentesCliForm", 60310,
                           "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE CLIENTES", "CC_PENDENTES_CLI", true, false),
             ContaCorrente("EnsureHostedCCPendentesForForm", 60320,
@@ -410,11 +408,25 @@ QVector<TAnaliseMembro> AnalisesContasCorrentes() {
             PivotCCMembro(false)};
 }
 
-TVistaLiquidacoes VistaDoMembro(const QString& chave) {
+TVistaLiquidacoes Vista(const QString& chave) {
     for (const TLiquidacaoDef& d : kLiquidacoes)
         if (chave == QLatin1String(d.chave)) return d.vista;
     for (const char* cc : {"EnsureHostedCCPendentesCliForm", "EnsureHostedCCPendentesForForm",
                            "EnsureHostedListCCCliForm", "EnsureHostedListCCForForm"})
         if (chave == QLatin1String(cc)) return TVistaLiquidacoes::ContaCorrente;
     return TVistaLiquidacoes::Outra;
+}
+
+} // namespace membros_liquidacoes
+
+QVector<TAnaliseMembro> AnalisesLiquidacoes() {
+    return membros_liquidacoes::Liquidacoes();
+}
+
+QVector<TAnaliseMembro> AnalisesContasCorrentes() {
+    return membros_liquidacoes::ContasCorrentesTodas();
+}
+
+TVistaLiquidacoes VistaDoMembro(const QString& chave) {
+    return membros_liquidacoes::Vista(chave);
 }
