@@ -157,5 +157,8 @@ INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70758, 'Análise
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70760, 'Análise Dinâmica de Encomendas (Fornecedores)', 70750);
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70761, 'Análise Dinâmica de Encomendas por Artigos (Fornecedores)', 70750);
 INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70762, 'Análise Dinâmica de Encomendas por Ivas (Fornecedores)', 70750);
+-- The colour/size pivots of orders and billing share these kinds (whichever comes first adds them).
+UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70817, 'Análise Dinâmica de Vendas por Cores e Tamanhos', 70800) MATCHING (TIPO);
+UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70867, 'Análise Dinâmica de Compras por Cores e Tamanhos', 70850) MATCHING (TIPO);
 
 COMMIT;
