@@ -161,4 +161,16 @@ INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70762, 'Análise
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70817, 'Análise Dinâmica de Vendas por Cores e Tamanhos', 70800) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70867, 'Análise Dinâmica de Compras por Cores e Tamanhos', 70850) MATCHING (TIPO);
 
+-- The stock lists.
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70410, 'Listagem de Stocks de Artigos por Armazém', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70411, 'Listagem de Stocks de Artigos [Totais]', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70417, 'Listagem de Artigos em Rutura de Stock', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70420, 'Listagem de Movimentos de Stock de Artigos', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70430, 'Listagem de Entradas e Saídas por Documento', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70431, 'Listagem de Entradas e Saídas por Artigos', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70432, 'Listagem de Entradas e Saídas por Cores e Tamanhos', 70400);
+-- The serial-number and lot lists share these kinds with the billing ones (whichever comes first adds them).
+UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70856, 'Listagem de Entradas e Saídas por Números de Série', 70850) MATCHING (TIPO);
+UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70857, 'Listagem de Entradas e Saídas por Lotes', 70850) MATCHING (TIPO);
+
 COMMIT;

@@ -7,6 +7,7 @@
 #include "analyses/listings/windows/ListagensForms.h"
 #include "analyses/orders/engine/AnalisesEncomendas.h"
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
+#include "analyses/stock/windows/AnalisesStocksForms.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
 
@@ -21,4 +22,5 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
     RegisterAnalisesLiquidacoes();
     for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
+    RegisterAnalisesStocks();
 }
