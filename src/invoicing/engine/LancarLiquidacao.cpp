@@ -25,7 +25,8 @@ int LancarLiquidacaoEmCC(db::Transaction& tr, TTipoEntidade lado, const TDocItem
     db::StoredProc sp(tr, lado == teFornecedor ? QStringLiteral("SAVE_PAGAMENTO_EM_CC_FOR")
                                                : QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI"));
     Chave(sp, chave);
-    sp.setParam(QStringLiteral("ADATA"), data.isValid() ? QVariant(data) : QVariant(QMetaType(QMetaType::QDate)));
+    sp.setParam(QStringLiteral("ADATA"),
+                data.isValid() ? QVariant(data) : QVariant(QMetaType(QMetaType::QDate)));
     sp.execute();
     return sp.output(QStringLiteral("RESULTADO")).toInt();
 }

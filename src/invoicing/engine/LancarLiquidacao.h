@@ -21,7 +21,8 @@ class Transaction;
 // Into the entity's current account on `data` (an invalid date: the settlement's own).
 // The procedure's RESULTADO: 1 posted, 2 nothing to do (posted already, or a type without
 // current-account movement). A missing or unsaved settlement raises.
-int LancarLiquidacaoEmCC(kv::db::Transaction& tr, TTipoEntidade lado, const TDocItem& chave, const QDate& data);
+int LancarLiquidacaoEmCC(kv::db::Transaction& tr, TTipoEntidade lado, const TDocItem& chave,
+                         const QDate& data);
 
 // Into its bank account (CB_PK), one movement per payment method; `cambioConta` is the rate
 // of the account's currency when it is neither the settlement's nor the base one (else

@@ -91,28 +91,34 @@ TEST_F(AnalisesEncomendasTest, EveryMemberOpensFromItsCommandUnderItsRight) {
         {"AnaliseEncDocCli", 70702, 70702, "LISTAGEM DE ENCOMENDAS POR DOCUMENTO (CLIENTES)", Lista},
         {"AnaliseEncStkCli", 70703, 70703, "LISTAGEM DE ENCOMENDAS POR ARTIGOS (CLIENTES)", Lista},
         {"AnaliseEncIvasCli", 70704, 70704, "LISTAGEM DE ENCOMENDAS POR IVAS (CLIENTES)", Lista},
-        {"AnaliseEncGrelhasCli", 70705, 70705, "LISTAGEM DE ENCOMENDAS POR CORES E TAMANHOS (CLIENTES)", Lista},
+        {"AnaliseEncGrelhasCli", 70705, 70705, "LISTAGEM DE ENCOMENDAS POR CORES E TAMANHOS (CLIENTES)",
+         Lista},
         {"AnaliseEncDocFor", 70752, 70752, "LISTAGEM DE ENCOMENDAS POR DOCUMENTO (FORNECEDORES)", Lista},
         {"AnaliseEncStkFor", 70753, 70753, "LISTAGEM DE ENCOMENDAS POR ARTIGOS (FORNECEDORES)", Lista},
         {"AnaliseEncIvasFor", 70754, 70754, "LISTAGEM DE ENCOMENDAS POR IVAS (FORNECEDORES)", Lista},
         {"AnaliseEncGrelhasFor", 70755, 70755, "LISTAGEM DE ENCOMENDAS POR CORES E TAMANHOS (FORNECEDORES)",
          Lista},
         {"AnaliseGraficaEncDocCli", 70706, 70706, "Análise Gráfica de Encomendas (Clientes)", Grafico},
-        {"AnaliseGraficaEncStkCli", 70707, 70707, "Análise Gráfica de Encomendas por Artigo (Clientes)", Grafico},
-        {"AnaliseGraficaEncIvasCli", 70708, 70708, "Análise Gráfica de Encomendas por Ivas (Clientes)", Grafico},
+        {"AnaliseGraficaEncStkCli", 70707, 70707, "Análise Gráfica de Encomendas por Artigo (Clientes)",
+         Grafico},
+        {"AnaliseGraficaEncIvasCli", 70708, 70708, "Análise Gráfica de Encomendas por Ivas (Clientes)",
+         Grafico},
         {"AnaliseGraficaEncDocFor", 70756, 70756, "Análise Gráfica de Encomendas (Fornecedores)", Grafico},
         {"AnaliseGraficaEncStkFor", 70757, 70757, "Análise Gráfica de Encomendas por Artigo (Fornecedores)",
          Grafico},
         {"AnaliseGraficaEncIvasFor", 70758, 70758, "Análise Gráfica de Encomendas por Ivas (Fornecedores)",
          Grafico},
         {"AnalisePivotEncDocCli", 70710, 70710, "Análise Dinâmica de Encomendas (Clientes)", Pivot},
-        {"AnalisePivotEncStkCli", 70711, 70711, "Análise Dinâmica de Encomendas por Artigos (Clientes)", Pivot},
+        {"AnalisePivotEncStkCli", 70711, 70711, "Análise Dinâmica de Encomendas por Artigos (Clientes)",
+         Pivot},
         {"AnalisePivotEncIvasCli", 70712, 70712, "Análise Dinâmica de Encomendas por Ivas (Clientes)", Pivot},
         {"AnalisePivotEncGrelhasCli", 70713, 70817,
          "Análise Dinâmica de Encomendas por Cores e Tamanhos (Clientes)", Pivot},
         {"AnalisePivotEncDocFor", 70760, 70760, "Análise Dinâmica de Encomendas (Fornecedores)", Pivot},
-        {"AnalisePivotEncStkFor", 70761, 70761, "Análise Dinâmica de Encomendas por Artigos (Fornecedores)", Pivot},
-        {"AnalisePivotEncIvasFor", 70762, 70762, "Análise Dinâmica de Encomendas por Ivas (Fornecedores)", Pivot},
+        {"AnalisePivotEncStkFor", 70761, 70761, "Análise Dinâmica de Encomendas por Artigos (Fornecedores)",
+         Pivot},
+        {"AnalisePivotEncIvasFor", 70762, 70762, "Análise Dinâmica de Encomendas por Ivas (Fornecedores)",
+         Pivot},
         {"AnalisePivotEncGrelhasFor", 70763, 70867,
          "Análise Dinâmica de Encomendas por Cores e Tamanhos (Fornecedores)", Pivot},
     };
@@ -190,7 +196,8 @@ TEST_F(AnalisesEncomendasTest, TheByLineListReadsTheStoredSatisfactionAndAverage
     // The footers: quantities summed to what the control rows hold; rates averaged.
     const QVariant pendente = workValue(QStringLiteral(
         "SELECT SUM(C.QTD_PENDENTE) FROM ENCOMENDAS_CONTROLO C JOIN ENCOMENDAS_LINHAS L ON (L.TIPO_DOC = "
-        "C.TIPO_DOC AND L.SERIE = C.SERIE AND L.ANO = C.ANO AND L.NUMERO = C.NUMERO AND L.LINHA = C.LINHA AND "
+        "C.TIPO_DOC AND L.SERIE = C.SERIE AND L.ANO = C.ANO AND L.NUMERO = C.NUMERO AND L.LINHA = C.LINHA "
+        "AND "
         "L.IS_REFERENCIA = C.IS_REFERENCIA) WHERE C.DESTINO = 0 AND C.IS_REFERENCIA = 0"));
     EXPECT_NEAR(pendente.toDouble(), 70.0, 1e-9);
     EXPECT_EQ(w->MyGrid->footerText(QStringLiteral("QTD_PENDENTE")),
@@ -246,8 +253,9 @@ TEST_F(AnalisesEncomendasTest, FiltersOfTheColourAndSizePivotsAreTheBillingOnes)
         const char* filtro;
         const char* outro;
     };
-    const Caso casos[] = {{"AnalisePivotEncGrelhasCli", 70713, 70817, "SÓ AZUIS (VENDAS)", "SÓ AZUIS (COMPRAS)"},
-                          {"AnalisePivotEncGrelhasFor", 70763, 70867, "SÓ AZUIS (COMPRAS)", "SÓ AZUIS (VENDAS)"}};
+    const Caso casos[] = {
+        {"AnalisePivotEncGrelhasCli", 70713, 70817, "SÓ AZUIS (VENDAS)", "SÓ AZUIS (COMPRAS)"},
+        {"AnalisePivotEncGrelhasFor", 70763, 70867, "SÓ AZUIS (COMPRAS)", "SÓ AZUIS (VENDAS)"}};
     // Saved as the billing pivots by colour and size save them: under their categories.
     for (const Caso& c : casos) {
         FilterCriteria azuis;
@@ -262,7 +270,8 @@ TEST_F(AnalisesEncomendasTest, FiltersOfTheColourAndSizePivotsAreTheBillingOnes)
         w->Filtro->CarregarFiltros();
         QStringList nomes;
         for (QAction* a : w->Filtro->FiltrosGuardados->actions()) nomes << a->text();
-        EXPECT_TRUE(nomes.contains(QString::fromUtf8(c.filtro))) << nomes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(nomes.contains(QString::fromUtf8(c.filtro)))
+            << nomes.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(nomes.contains(QString::fromUtf8(c.outro)));
     }
 }
@@ -277,7 +286,11 @@ TEST_F(AnalisesEncomendasTest, RowActionsReachTheArticleAndTheOrderEditorOfTheRo
         });
     for (int lado : {0, 1})
         TDocEditorRegistry::instance().Register(4, lado, [&abertos, lado](const TDocKey& k) {
-            abertos << QStringLiteral("%1: %2 %3 %4/%5").arg(lado).arg(k.TipoDoc, k.Serie).arg(k.Numero).arg(k.Ano);
+            abertos << QStringLiteral("%1: %2 %3 %4/%5")
+                           .arg(lado)
+                           .arg(k.TipoDoc, k.Serie)
+                           .arg(k.Numero)
+                           .arg(k.Ano);
         });
     auto* clientes = abrir<TAnaliseBaseForm>("AnaliseEncStkCli", 70703);
     ASSERT_TRUE(clientes) << shown();

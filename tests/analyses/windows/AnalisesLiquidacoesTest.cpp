@@ -30,8 +30,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -106,27 +106,32 @@ TEST_F(AnalisesLiquidacoesTest, EveryMemberOpensFromItsCommandUnderItsRight) {
         Tipo tipo;
     };
     const Caso casos[] = {
-        {"AnaliseLiquidacoesCli", 71002, "LISTAGEM DE LIQUIDAÇÕES (CLIENTES)", "ANALISE_LIQUIDACOES0_CLI", 0, Lista},
+        {"AnaliseLiquidacoesCli", 71002, "LISTAGEM DE LIQUIDAÇÕES (CLIENTES)", "ANALISE_LIQUIDACOES0_CLI", 0,
+         Lista},
         {"AnaliseLiquidacoesDetalheCli", 71003, "LISTAGEM DE LIQUIDAÇÕES DETALHADA (CLIENTES)",
          "ANALISE_LIQUIDACOES1_CLI", 0, Lista},
         {"AnaliseLiquidacoesMetodosCli", 71004, "LISTAGEM DE RECEBIMENTOS - MÉTODOS DE LIQUIDAÇÃO (CLIENTES)",
          "ANALISE_LIQUIDACOES2_CLI", 0, Lista},
-        {"AnaliseLiquidacoesFor", 71052, "LISTAGEM DE LIQUIDAÇÕES (FORNECEDORES)", "ANALISE_LIQUIDACOES0_FOR", 1,
-         Lista},
+        {"AnaliseLiquidacoesFor", 71052, "LISTAGEM DE LIQUIDAÇÕES (FORNECEDORES)", "ANALISE_LIQUIDACOES0_FOR",
+         1, Lista},
         {"AnaliseLiquidacoesDetalheFor", 71053, "LISTAGEM DE LIQUIDAÇÕES DETALHADA (FORNECEDORES)",
          "ANALISE_LIQUIDACOES1_FOR", 1, Lista},
-        {"AnaliseLiquidacoesMetodosFor", 71054, "LISTAGEM DE PAGAMENTOS - MÉTODOS DE LIQUIDAÇÃO (FORNECEDORES)",
-         "ANALISE_LIQUIDACOES2_FOR", 1, Lista},
-        {"CCPendentesCli", 60310, "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE CLIENTES", "CC_PENDENTES_CLI", 0,
+        {"AnaliseLiquidacoesMetodosFor", 71054,
+         "LISTAGEM DE PAGAMENTOS - MÉTODOS DE LIQUIDAÇÃO (FORNECEDORES)", "ANALISE_LIQUIDACOES2_FOR", 1,
          Lista},
-        {"CCPendentesFor", 60320, "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE FORNECEDORES", "CC_PENDENTES_FOR", 1,
-         Lista},
+        {"CCPendentesCli", 60310, "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE CLIENTES", "CC_PENDENTES_CLI",
+         0, Lista},
+        {"CCPendentesFor", 60320, "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE FORNECEDORES",
+         "CC_PENDENTES_FOR", 1, Lista},
         {"ListCCCli", 70601, "ANÁLISE DE CONTAS CORRENTES DE CLIENTES", "CC_CLI", 0, Lista},
         {"ListCCFor", 70602, "ANÁLISE DE CONTAS CORRENTES DE FORNECEDORES", "CC_FOR", 1, Lista},
-        {"AnaliseGraficaCCCli", 70610, "Análise Gráfica de Contas Correntes (Clientes)", "CC_CLI", 0, Grafico},
-        {"AnaliseGraficaCCFor", 70612, "Análise Gráfica de Contas Correntes (Fornecedores)", "CC_FOR", 1, Grafico},
+        {"AnaliseGraficaCCCli", 70610, "Análise Gráfica de Contas Correntes (Clientes)", "CC_CLI", 0,
+         Grafico},
+        {"AnaliseGraficaCCFor", 70612, "Análise Gráfica de Contas Correntes (Fornecedores)", "CC_FOR", 1,
+         Grafico},
         {"AnalisePivotCCCli", 70611, "ANÁLISE DINÂMICA DE CONTAS CORRENTES (CLIENTES)", "CC_CLI", 0, Pivot},
-        {"AnalisePivotCCFor", 70613, "ANÁLISE DINÂMICA DE CONTAS CORRENTES (FORNECEDORES)", "CC_FOR", 1, Pivot},
+        {"AnalisePivotCCFor", 70613, "ANÁLISE DINÂMICA DE CONTAS CORRENTES (FORNECEDORES)", "CC_FOR", 1,
+         Pivot},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -168,9 +173,10 @@ TEST_F(AnalisesLiquidacoesTest, PostingToTheCurrentAccountGoesByTheDatabaseAndSh
     auto* w = abrir<TAnaliseLiquidacoesForm>("AnaliseLiquidacoesCli", 71002);
     ASSERT_TRUE(w) << shown();
     // The two postings sit between the record actions and the document ones.
-    EXPECT_EQ(menu(w->Accoes),
-              QString::fromUtf8("Abrir ficha da &Entidade; Abrir ficha da &Obra; Lançar em Conta Corrente; "
-                                "Lançar em Conta Bancária; |; Consultar Documento; Pré-visualizar documento"));
+    EXPECT_EQ(
+        menu(w->Accoes),
+        QString::fromUtf8("Abrir ficha da &Entidade; Abrir ficha da &Obra; Lançar em Conta Corrente; "
+                          "Lançar em Conta Bancária; |; Consultar Documento; Pré-visualizar documento"));
     enum Resposta { SemDialogo, Cancelar, DataDoDocumento };
     struct Caso {
         const char* nome;
@@ -195,7 +201,8 @@ TEST_F(AnalisesLiquidacoesTest, PostingToTheCurrentAccountGoesByTheDatabaseAndSh
         {"posted meanwhile", "RC", 3,
          [&] {
              db::runWithRetry(dm->WorkDatabase(), [](db::Transaction& tr) {
-                 LancarLiquidacaoEmCC(tr, teCliente, TDocItem(3, 2026, QStringLiteral("RC"), QStringLiteral("A")),
+                 LancarLiquidacaoEmCC(tr, teCliente,
+                                      TDocItem(3, 2026, QStringLiteral("RC"), QStringLiteral("A")),
                                       QDate(2026, 3, 12));
              });
          },
@@ -221,28 +228,33 @@ TEST_F(AnalisesLiquidacoesTest, PostingToTheCurrentAccountGoesByTheDatabaseAndSh
         kvtest::cancelModalWaits();
         EXPECT_EQ(dialogo, c.resposta != SemDialogo);
         EXPECT_EQ(texts.join(QStringLiteral(" | ")), QString::fromUtf8(c.mensagem));
-        const QVariantMap chave{{QStringLiteral("T"), QString::fromLatin1(c.tipo)}, {QStringLiteral("N"), c.numero}};
-        EXPECT_EQ(workValue(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = :T AND NUMERO = :N"),
-                            chave)
-                      .toInt(),
-                  c.lancadoNaBase ? 1 : 0);
+        const QVariantMap chave{{QStringLiteral("T"), QString::fromLatin1(c.tipo)},
+                                {QStringLiteral("N"), c.numero}};
+        EXPECT_EQ(
+            workValue(QStringLiteral("SELECT CC_OK FROM LIQUIDACOES_CLI WHERE TIPO_DOC = :T AND NUMERO = :N"),
+                      chave)
+                .toInt(),
+            c.lancadoNaBase ? 1 : 0);
         // The settlement's own rows: once, whatever was pressed.
-        EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 AND "
-                                           "TIPO_DOC = :T AND DOCUMENTO = :N"),
-                            chave)
-                      .toInt(),
-                  c.lancadoNaBase ? 1 : 0);
+        EXPECT_EQ(
+            workValue(QStringLiteral("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12 AND "
+                                     "TIPO_DOC = :T AND DOCUMENTO = :N"),
+                      chave)
+                .toInt(),
+            c.lancadoNaBase ? 1 : 0);
         // The row, still focused, shows the flag as the database has it, without F5.
         EXPECT_EQ(w->MyDataSet->value(QStringLiteral("TIPO_DOC")).toString(), QString::fromLatin1(c.tipo));
         EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NUMERO")).toInt(), c.numero);
         EXPECT_EQ(w->MyDataSet->value(QStringLiteral("CC_OK")).toInt(), c.lancadoNaBase ? 1 : 0);
     }
     // Posted on the receipt's date: the invoice it settles is paid.
-    EXPECT_EQ(sql("SELECT DATA_LIQUIDACAO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'")
-                  .toDate(),
-              QDate(2026, 3, 10));
-    EXPECT_NEAR(sql("SELECT SALDO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'").toDouble(),
-                0.0, 1e-9);
+    EXPECT_EQ(
+        sql("SELECT DATA_LIQUIDACAO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'")
+            .toDate(),
+        QDate(2026, 3, 10));
+    EXPECT_NEAR(
+        sql("SELECT SALDO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'").toDouble(),
+        0.0, 1e-9);
 
     // The suppliers' list pays into the supplier's account.
     CompanyFixture::grant(kUserId, 60500, QStringLiteral("ACEDE = 1, ALTERA = 1"));
@@ -255,8 +267,9 @@ TEST_F(AnalisesLiquidacoesTest, PostingToTheCurrentAccountGoesByTheDatabaseAndSh
     });
     pagamentos->LancarCCAct->trigger();
     EXPECT_EQ(sql("SELECT CC_OK FROM LIQUIDACOES_FOR WHERE TIPO_DOC = 'PG' AND NUMERO = 1").toInt(), 1);
-    EXPECT_NEAR(sql("SELECT SALDO FROM CONTAS_CORRENTES_FOR WHERE TIPO_DOC = 'FF' AND DOCUMENTO = '1'").toDouble(),
-                0.0, 1e-9);
+    EXPECT_NEAR(
+        sql("SELECT SALDO FROM CONTAS_CORRENTES_FOR WHERE TIPO_DOC = 'FF' AND DOCUMENTO = '1'").toDouble(),
+        0.0, 1e-9);
     EXPECT_EQ(sql("SELECT DATA_LIQUIDACAO FROM CONTAS_CORRENTES_FOR WHERE TIPO_DOC = 'FF'").toDate(),
               QDate::currentDate());
     EXPECT_EQ(pagamentos->MyDataSet->value(QStringLiteral("CC_OK")).toInt(), 1);
@@ -271,10 +284,11 @@ TEST_F(AnalisesLiquidacoesTest, PostingToTheBankNeedsAnAccountAndMovesEachMethod
     EXPECT_EQ(sql("SELECT COUNT(*) FROM BANCOS_MOVIMENTOS").toInt(), 0);
     ASSERT_TRUE(focar(*w, "RC", 1));
     w->LancarBancosAct->trigger();
-    EXPECT_EQ(sql("SELECT LIST(CAST(CREDITO AS INTEGER) || ':' || DOCUMENTO, ' ') FROM (SELECT CREDITO, DOCUMENTO "
-                  "FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12 ORDER BY CREDITO)")
-                  .toString(),
-              QStringLiteral("40:TR9 60:CH123"));
+    EXPECT_EQ(
+        sql("SELECT LIST(CAST(CREDITO AS INTEGER) || ':' || DOCUMENTO, ' ') FROM (SELECT CREDITO, DOCUMENTO "
+            "FROM BANCOS_MOVIMENTOS WHERE REF2TIPO = 12 ORDER BY CREDITO)")
+            .toString(),
+        QStringLiteral("40:TR9 60:CH123"));
     EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NUMERO")).toInt(), 1);
     EXPECT_EQ(w->MyDataSet->value(QStringLiteral("CB_OK")).toInt(), 1);
     // Pressed again: nothing more.
@@ -327,18 +341,18 @@ TEST_F(AnalisesLiquidacoesTest, TwoSessionsPostingOneSettlementAtOncePostItOnce)
         else
             deles.rollback();
     });
-    const TResultadoLancamento r =
-        LancarLiquidacaoNaContaCorrente(*dm, teCliente, rc, [](QDate& d) {
-            d = QDate(2026, 3, 31);
-            return 2;
-        });
+    const TResultadoLancamento r = LancarLiquidacaoNaContaCorrente(*dm, teCliente, rc, [](QDate& d) {
+        d = QDate(2026, 3, 31);
+        return 2;
+    });
     commit.join();
     EXPECT_EQ(r, TResultadoLancamento::JaLancado) << shown();
     EXPECT_EQ(sql("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI WHERE REF_TIPO = 12").toInt(), 1);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM CONTAS_CORRENTES_CLI_LIQ").toInt(), 1);
-    EXPECT_NEAR(sql("SELECT TOTAL_LIQUIDADO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'")
-                    .toDouble(),
-                100.0, 1e-9);
+    EXPECT_NEAR(
+        sql("SELECT TOTAL_LIQUIDADO FROM CONTAS_CORRENTES_CLI WHERE TIPO_DOC = 'FT' AND DOCUMENTO = '1'")
+            .toDouble(),
+        100.0, 1e-9);
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
@@ -384,7 +398,8 @@ TEST_F(AnalisesLiquidacoesTest, CurrentAccountListsOfferTheirSidesColumnsAndAgre
     EXPECT_FALSE(clientes->MyGrid->isColumnVisible(QStringLiteral("SALDADO")));
     // Open items only, and the footer to the cent.
     EXPECT_EQ(clientes->MyDataSet->recordCount(), 3);
-    const double aberto = sql("SELECT SUM(SALDO) FROM CONTAS_CORRENTES_CLI WHERE SALDADO_PROVISORIO = 0").toDouble();
+    const double aberto =
+        sql("SELECT SUM(SALDO) FROM CONTAS_CORRENTES_CLI WHERE SALDADO_PROVISORIO = 0").toDouble();
     EXPECT_NEAR(aberto, 165.5, 1e-9);
     EXPECT_EQ(clientes->MyGrid->footerText(QStringLiteral("SALDO")),
               clientes->MyDataSet->fieldByName(QStringLiteral("SALDO")).displayText(aberto));

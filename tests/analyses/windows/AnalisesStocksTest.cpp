@@ -80,10 +80,12 @@ TEST_F(AnalisesStocksTest, EveryListOpensFromItsCommandUnderItsRightWithItsActio
         {"AnaliseStkRutura", 70417, 70417, "LISTAGEM DE ARTIGOS EM RUTURA DE STOCK POR ARMAZÉM", "A"},
         {"AnaliseStkMovs", 70420, 70420, "LISTAGEM DE MOVIMENTOS DE STOCK DE ARTIGOS", "ADP"},
         {"AnaliseDocStocks", 70430, 70430, "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS", "ODP"},
-        {"AnaliseDocStocksStk", 70431, 70431, "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS POR ARTIGOS", "EAODP"},
+        {"AnaliseDocStocksStk", 70431, 70431, "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS POR ARTIGOS",
+         "EAODP"},
         {"AnaliseDocStocksGrelhas", 70432, 70432,
          "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS POR CORES E TAMANHOS", "EAODP"},
-        {"AnaliseDocStocksNumSeries", 70433, 70856, "LISTAGEM DE ENTRADAS E SAÍDAS POR NÚMEROS DE SÉRIE", "EAODP"},
+        {"AnaliseDocStocksNumSeries", 70433, 70856, "LISTAGEM DE ENTRADAS E SAÍDAS POR NÚMEROS DE SÉRIE",
+         "EAODP"},
         {"AnaliseDocStocksLotes", 70434, 70857, "LISTAGEM DE ENTRADAS E SAÍDAS POR LOTES", "EAODP"},
     };
     for (const Caso& c : casos) {
@@ -115,10 +117,12 @@ TEST_F(AnalisesStocksTest, StockByWarehouseItsTotalsAndWhatIsOutOfStock) {
     EXPECT_EQ(linhas(*armz), QStringLiteral("CIM@1=2 PC@1=1 TIJ@1=10 TIJ@2=-3"));
     ASSERT_TRUE(armz->MyDataSet->locate(QStringLiteral("ARTIGO_ID;ARMAZEM_ID"),
                                         QVariantList{QStringLiteral("TIJ"), 1}));
-    EXPECT_EQ(armz->MyDataSet->fieldByName(QStringLiteral("VALOR_STOCK")).displayText(), QStringLiteral("50,00"));
-    const double stock = workValue(QStringLiteral("SELECT SUM(STOCK) FROM STOCK_ARMAZENS WHERE ARMAZEM_ID > 0 AND "
-                                                  "IS_NUMSERIE = 0 AND IS_REFERENCIA = 0 AND IS_LOTE = 0"))
-                             .toDouble();
+    EXPECT_EQ(armz->MyDataSet->fieldByName(QStringLiteral("VALOR_STOCK")).displayText(),
+              QStringLiteral("50,00"));
+    const double stock =
+        workValue(QStringLiteral("SELECT SUM(STOCK) FROM STOCK_ARMAZENS WHERE ARMAZEM_ID > 0 AND "
+                                 "IS_NUMSERIE = 0 AND IS_REFERENCIA = 0 AND IS_LOTE = 0"))
+            .toDouble();
     EXPECT_DOUBLE_EQ(stock, 10.0);
     EXPECT_EQ(armz->MyGrid->footerText(QStringLiteral("STOCK")),
               armz->MyDataSet->fieldByName(QStringLiteral("STOCK")).displayText(stock));
@@ -169,8 +173,10 @@ TEST_F(AnalisesStocksTest, TheEntityActionOpensTheRowsSide) {
         const char* abre;
     };
     const Caso casos[] = {
-        {"a serial number bought", "AnaliseDocStocksNumSeries", 70433, "NUMSERIE", "SN001", "FORNECEDORES 601"},
-        {"one returned by a customer", "AnaliseDocStocksNumSeries", 70433, "NUMSERIE", "SN002", "CLIENTES 501"},
+        {"a serial number bought", "AnaliseDocStocksNumSeries", 70433, "NUMSERIE", "SN001",
+         "FORNECEDORES 601"},
+        {"one returned by a customer", "AnaliseDocStocksNumSeries", 70433, "NUMSERIE", "SN002",
+         "CLIENTES 501"},
         {"a line of a customer document", "AnaliseDocStocksStk", 70431, "TIPO_DOC", "DC", "CLIENTES 501"},
         {"a line of a supplier document", "AnaliseDocStocksStk", 70431, "TIPO_DOC", "EA", "FORNECEDORES 601"},
     };
@@ -188,7 +194,8 @@ TEST_F(AnalisesStocksTest, TheEntityActionOpensTheRowsSide) {
 
 TEST_F(AnalisesStocksTest, ArticleUserFieldsTakeTheCompanysCaptions) {
     exec(QStringLiteral("UPDATE TAB_GERAL SET A_USER1N = 'Peso bruto' WHERE FILIAL = '';"));
-    for (const auto& [comando, direito] : {std::pair{"AnaliseStkArmz", 70410}, std::pair{"AnaliseStkMovs", 70420}}) {
+    for (const auto& [comando, direito] :
+         {std::pair{"AnaliseStkArmz", 70410}, std::pair{"AnaliseStkMovs", 70420}}) {
         SCOPED_TRACE(comando);
         TAnaliseBaseForm* w = abrir(comando, direito);
         ASSERT_TRUE(w) << shown();

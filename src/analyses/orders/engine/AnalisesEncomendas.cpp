@@ -43,8 +43,9 @@ void utilizador(QVector<TAnaliseColuna>& c, const QString& banda) {
 void Situacao(QVector<TAnaliseColuna>& c, const QString& banda, bool comTotal) {
     c << col("SITUACAO", "SITUAÇÃO", banda, R::Nenhum, 160, true, kSituacao);
     if (comTotal) c << soma("QTD_TOTAL", "QTD. TOTAL", banda);
-    c << soma("QTD_SATISFEITA", "QTD. SATISFEITA", banda) << taxa("PER_SATISFEITA", "QTD. SATISFEITA %", banda)
-      << soma("QTD_PENDENTE", "QTD. PENDENTE", banda) << taxa("PER_PENDENTE", "QTD. PENDENTE %", banda);
+    c << soma("QTD_SATISFEITA", "QTD. SATISFEITA", banda)
+      << taxa("PER_SATISFEITA", "QTD. SATISFEITA %", banda) << soma("QTD_PENDENTE", "QTD. PENDENTE", banda)
+      << taxa("PER_PENDENTE", "QTD. PENDENTE %", banda);
 }
 
 QVector<TAnaliseColuna> PorDocumento() {
@@ -96,7 +97,8 @@ QVector<TAnaliseColuna> PorDocumento() {
         soma("T_CUSTO_BASE", "CUSTO €", val, false),
         soma("T_LUCRO_BASE", "LUCRO €", val, false),
     };
-    TAnaliseColuna tipoValor = col("TIPOVALOR", "TIPO VALOR", val, R::Nenhum, 90, false, "EditRepository_TipoValor");
+    TAnaliseColuna tipoValor =
+        col("TIPOVALOR", "TIPO VALOR", val, R::Nenhum, 90, false, "EditRepository_TipoValor");
     tipoValor.escolhivel = false;
     c << tipoValor << col("VALOR_DELTA", "VALOR DELTA", val, R::Nenhum, 60, false)
       << col("IRS_TAXA", "IRS %", val, R::Nenhum, 60, false, "", kDinheiro)
@@ -107,17 +109,19 @@ QVector<TAnaliseColuna> PorDocumento() {
       << col("FORMA_PAG_ID", "FORMA PAG.", com, R::Nenhum, 60)
       << col("NOME_FORMA_PAG", "FORMA DE PAGAMENTO", com, R::Nenhum, 140)
       << col("PRECO_VENDA", "PREÇO VENDA", com, R::Nenhum, 80, true, "EditRepository_Precos")
-      << col("DATA_VENCIMENTO", "VENCIMENTO", com, R::Nenhum, 85) << col("REGIAO_ID", "REGIÃO", com, R::Nenhum, 60)
+      << col("DATA_VENCIMENTO", "VENCIMENTO", com, R::Nenhum, 85)
+      << col("REGIAO_ID", "REGIÃO", com, R::Nenhum, 60)
       << col("NOME_DA_REGIAO", "NOME DA REGIÃO", com, R::Nenhum, 120);
-    c << col("ESTADO", "ESTADO", div, R::Nenhum, 80, true, kEstado) << col("LINHAS", "LINHAS", div, R::Nenhum, 50)
-      << col("RUBRICA_ID", "RÚBRICA ID", div, R::Nenhum, 80)
+    c << col("ESTADO", "ESTADO", div, R::Nenhum, 80, true, kEstado)
+      << col("LINHAS", "LINHAS", div, R::Nenhum, 50) << col("RUBRICA_ID", "RÚBRICA ID", div, R::Nenhum, 80)
       << col("NOME_DA_RUBRICA", "NOME DA RÚBRICA", div, R::Nenhum, 140)
       << col("LOCAL_CARGA", "LOCAL DE CARGA", div, R::Nenhum, 120)
       << col("LOCAL_DESCARGA", "LOCAL DE DESCARGA", div, R::Nenhum, 120)
       << col("EXPEDICAO", "EXPEDIÇÃO", div, R::Nenhum, 100) << col("OBS1", "OBS1", div, R::Nenhum, 150)
       << col("OBS2", "OBS2", div, R::Nenhum, 150);
     utilizador(c, usr);
-    c << col("OPERADOR", "OPERADOR", sis, R::Nenhum, 80) << col("DATA_REGISTO", "DATA REGISTO", sis, R::Nenhum, 120)
+    c << col("OPERADOR", "OPERADOR", sis, R::Nenhum, 80)
+      << col("DATA_REGISTO", "DATA REGISTO", sis, R::Nenhum, 120)
       << col("LASTCHANGE", "LASTCHANGE", sis, R::Nenhum, 120) << col("ID", "ID", sis, R::Nenhum, 60);
     return c;
 }
@@ -235,7 +239,8 @@ QVector<TAnaliseColuna> PorArtigos() {
 
 QVector<TAnaliseColuna> PorIvas() {
     const QString doc = QStringLiteral("DOCUMENTO"), id = QString::fromUtf8("IDENTIFICAÇÃO"),
-                  val = QStringLiteral("VALORES"), div = QStringLiteral("DIVERSOS"), sis = QStringLiteral("SISTEMA");
+                  val = QStringLiteral("VALORES"), div = QStringLiteral("DIVERSOS"),
+                  sis = QStringLiteral("SISTEMA");
     return {
         col("TIPO_DOC", "TIPO DOC.", doc, R::Nenhum, 75),
         col("NOME_DO_DOCUMENTO", "NOME DO DOCUMENTO", doc, R::Nenhum, 150),
@@ -360,7 +365,8 @@ const TVistaDef kVistas[] = {{"Doc", "DOC", 70702, "DOCUMENTO", "ENCOMENDAS"},
 
 QString Query(TVistaEncomendas vista, bool clientes) {
     return QStringLiteral("ANALISE_ENC%1_%2")
-        .arg(QLatin1String(kVistas[int(vista)].query), clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
+        .arg(QLatin1String(kVistas[int(vista)].query),
+             clientes ? QLatin1String("CLI") : QLatin1String("FOR"));
 }
 
 TGrupoGrafico grupo(const char* campo, const char* legenda, bool oculto = false) {
@@ -380,7 +386,8 @@ TAnaliseMembro Grafico(TVistaEncomendas vista, bool clientes) {
         {"Análise Gráfica de Encomendas (Clientes)", "Análise Gráfica de Encomendas (Fornecedores)"},
         {"Análise Gráfica de Encomendas por Artigo (Clientes)",
          "Análise Gráfica de Encomendas por Artigo (Fornecedores)"},
-        {"Análise Gráfica de Encomendas por Ivas (Clientes)", "Análise Gráfica de Encomendas por Ivas (Fornecedores)"}};
+        {"Análise Gráfica de Encomendas por Ivas (Clientes)",
+         "Análise Gráfica de Encomendas por Ivas (Fornecedores)"}};
     const TVistaDef& v = kVistas[int(vista)];
     TAnaliseMembro m;
     m.chave = QStringLiteral("EnsureHostedAnaliseGraficaEnc%1%2Form")
@@ -395,39 +402,70 @@ TAnaliseMembro Grafico(TVistaEncomendas vista, bool clientes) {
     switch (vista) {
     case TVistaEncomendas::Documento:
         m.tituloGrafico = QString::fromUtf8("GRÁFICO DE ENCOMENDAS");
-        m.grupos = {grupo("NOME_DA_REGIAO", "NOME DA REGIÃO"), grupo("ANO", "ANO"),
-                    grupo("NOME_COND_PAG", "COND. PAGAMENTO", true), grupo("ENTIDADE_ID", "ENTIDADE", true),
-                    grupo("NOME_FORMA_PAG", "FORMA PAGAMENTO", true), grupo("NOME_DA_OBRA", "OBRA", true),
-                    grupo("NOME_DA_SERIE", "SÉRIE", true), grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true),
-                    grupo("VENDEDOR_ID", "VENDEDOR", true), grupo("MES", "MÊS"), grupo("SEMANA", "SEMANA", true)};
-        m.series = {serie("TOTAL_BASE", "TOTAL"), serie("T_CUSTO_BASE", "CUSTO"),
-                    serie("T_DESCONTO_BASE", "DESCONTO"), serie("T_DESCONTO_FINAL_BASE", "DESCONTO FINAL"),
-                    serie("T_ILIQUIDO_BASE", "ILIQUIDO"), serie("T_IRS_BASE", "IRS"), serie("T_IVA_BASE", "IVA"),
-                    serie("T_LIQUIDO_BASE", "LIQUIDO"), serie("T_LUCRO_BASE", "LUCRO"),
-                    serie("QTD_PENDENTE", "QTD. PENDENTE"), serie("QTD_SATISFEITA", "QTD. SATISFEITA")};
+        m.grupos = {grupo("NOME_DA_REGIAO", "NOME DA REGIÃO"),
+                    grupo("ANO", "ANO"),
+                    grupo("NOME_COND_PAG", "COND. PAGAMENTO", true),
+                    grupo("ENTIDADE_ID", "ENTIDADE", true),
+                    grupo("NOME_FORMA_PAG", "FORMA PAGAMENTO", true),
+                    grupo("NOME_DA_OBRA", "OBRA", true),
+                    grupo("NOME_DA_SERIE", "SÉRIE", true),
+                    grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true),
+                    grupo("VENDEDOR_ID", "VENDEDOR", true),
+                    grupo("MES", "MÊS"),
+                    grupo("SEMANA", "SEMANA", true)};
+        m.series = {serie("TOTAL_BASE", "TOTAL"),
+                    serie("T_CUSTO_BASE", "CUSTO"),
+                    serie("T_DESCONTO_BASE", "DESCONTO"),
+                    serie("T_DESCONTO_FINAL_BASE", "DESCONTO FINAL"),
+                    serie("T_ILIQUIDO_BASE", "ILIQUIDO"),
+                    serie("T_IRS_BASE", "IRS"),
+                    serie("T_IVA_BASE", "IVA"),
+                    serie("T_LIQUIDO_BASE", "LIQUIDO"),
+                    serie("T_LUCRO_BASE", "LUCRO"),
+                    serie("QTD_PENDENTE", "QTD. PENDENTE"),
+                    serie("QTD_SATISFEITA", "QTD. SATISFEITA")};
         break;
     case TVistaEncomendas::Artigos:
         m.tituloGrafico = QString::fromUtf8("GRÁFICO DE ENCOMENDAS POR ARTIGOS");
-        m.grupos = {grupo("NOME_DA_REGIAO", "REGIÃO"), grupo("NOME_DA_SUB_FAMILIA", "SUB-FAMÍLIA"),
-                    grupo("NOME_DA_FAMILIA", "FAMÍLIA"), grupo("NOME_DA_MARCA", "MARCA"), grupo("CODIGO", "ARTIGO"),
-                    grupo("ANO", "ANO"), grupo("NOME_DA_ENTIDADE", "ENTIDADE", true),
-                    grupo("NOME_DA_OBRA", "OBRA", true), grupo("NOME_DA_SERIE", "SÉRIE", true),
-                    grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true), grupo("NOME_DO_VENDEDOR", "VENDEDOR", true),
-                    grupo("MES", "MÊS"), grupo("SEMANA", "SEMANA", true), grupo("IVA_TAXA", "TAXA IVA %", true)};
+        m.grupos = {grupo("NOME_DA_REGIAO", "REGIÃO"),
+                    grupo("NOME_DA_SUB_FAMILIA", "SUB-FAMÍLIA"),
+                    grupo("NOME_DA_FAMILIA", "FAMÍLIA"),
+                    grupo("NOME_DA_MARCA", "MARCA"),
+                    grupo("CODIGO", "ARTIGO"),
+                    grupo("ANO", "ANO"),
+                    grupo("NOME_DA_ENTIDADE", "ENTIDADE", true),
+                    grupo("NOME_DA_OBRA", "OBRA", true),
+                    grupo("NOME_DA_SERIE", "SÉRIE", true),
+                    grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true),
+                    grupo("NOME_DO_VENDEDOR", "VENDEDOR", true),
+                    grupo("MES", "MÊS"),
+                    grupo("SEMANA", "SEMANA", true),
+                    grupo("IVA_TAXA", "TAXA IVA %", true)};
         // Percentages of several lines are averaged, never summed.
-        m.series = {serie("TOTAL_BASE", "TOTAL"), serie("VALOR_DESCO_BASE", "DESCONTO"),
-                    serie("VALOR_DESCO_FINAL_BASE", "DESCONTO FINAL"), serie("ILIQUIDO_BASE", "ILIQUIDO"),
-                    serie("INCIDENCIA_BASE", "INCIDÊNCIA"), serie("VALOR_IVA_BASE", "IVA"),
-                    serie("CUSTO_TOTAL_BASE", "CUSTO"), serie("LUCRO_VALOR_BASE", "LUCRO"),
-                    serie("PER_PENDENTE", "% PENDENTE", media), serie("PER_SATISFEITA", "% SATISFEITA", media),
-                    serie("QTD_PENDENTE", "QTD. PENDENTE"), serie("QTD_SATISFEITA", "QTD. SATISFEITA")};
+        m.series = {serie("TOTAL_BASE", "TOTAL"),
+                    serie("VALOR_DESCO_BASE", "DESCONTO"),
+                    serie("VALOR_DESCO_FINAL_BASE", "DESCONTO FINAL"),
+                    serie("ILIQUIDO_BASE", "ILIQUIDO"),
+                    serie("INCIDENCIA_BASE", "INCIDÊNCIA"),
+                    serie("VALOR_IVA_BASE", "IVA"),
+                    serie("CUSTO_TOTAL_BASE", "CUSTO"),
+                    serie("LUCRO_VALOR_BASE", "LUCRO"),
+                    serie("PER_PENDENTE", "% PENDENTE", media),
+                    serie("PER_SATISFEITA", "% SATISFEITA", media),
+                    serie("QTD_PENDENTE", "QTD. PENDENTE"),
+                    serie("QTD_SATISFEITA", "QTD. SATISFEITA")};
         break;
     default:
         m.tituloGrafico = QString::fromUtf8("GRÁFICO DE ENCOMENDAS POR IVAS");
-        m.grupos = {grupo("ANO", "ANO"), grupo("NOME_DA_ENTIDADE", "ENTIDADE", true),
-                    grupo("NOME_DA_OBRA", "OBRA", true), grupo("NOME_DA_SERIE", "SÉRIE", true),
-                    grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true), grupo("IVA_ID", "IVA #", true),
-                    grupo("MES", "MÊS"), grupo("SEMANA", "SEMANA"), grupo("TAXA", "TAXA IVA %")};
+        m.grupos = {grupo("ANO", "ANO"),
+                    grupo("NOME_DA_ENTIDADE", "ENTIDADE", true),
+                    grupo("NOME_DA_OBRA", "OBRA", true),
+                    grupo("NOME_DA_SERIE", "SÉRIE", true),
+                    grupo("NOME_DO_DOCUMENTO", "TIPO DOC.", true),
+                    grupo("IVA_ID", "IVA #", true),
+                    grupo("MES", "MÊS"),
+                    grupo("SEMANA", "SEMANA"),
+                    grupo("TAXA", "TAXA IVA %")};
         m.series = {serie("TOTAL_BASE", "TOTAL"), serie("INCIDENCIA_BASE", "INCIDÊNCIA"),
                     serie("VALOR_BASE", "VALOR do IVA")};
         break;
@@ -633,7 +671,8 @@ TAnaliseMembro Pivot(TVistaEncomendas vista, bool clientes) {
         {"Análise Dinâmica de Encomendas (Clientes)", "Análise Dinâmica de Encomendas (Fornecedores)"},
         {"Análise Dinâmica de Encomendas por Artigos (Clientes)",
          "Análise Dinâmica de Encomendas por Artigos (Fornecedores)"},
-        {"Análise Dinâmica de Encomendas por Ivas (Clientes)", "Análise Dinâmica de Encomendas por Ivas (Fornecedores)"},
+        {"Análise Dinâmica de Encomendas por Ivas (Clientes)",
+         "Análise Dinâmica de Encomendas por Ivas (Fornecedores)"},
         {"Análise Dinâmica de Encomendas por Cores e Tamanhos (Clientes)",
          "Análise Dinâmica de Encomendas por Cores e Tamanhos (Fornecedores)"}};
     const TVistaDef& v = kVistas[int(vista)];
@@ -643,16 +682,24 @@ TAnaliseMembro Pivot(TVistaEncomendas vista, bool clientes) {
     // By colour and size: the billing pivot's category, so both share saved filters, views,
     // report templates and print and export rights.
     m.categoria = vista == TVistaEncomendas::Grelhas ? (clientes ? 70817 : 70867)
-                                                      : v.categoria + 8 + (clientes ? 0 : 50);
+                                                     : v.categoria + 8 + (clientes ? 0 : 50);
     m.titulo = QString::fromUtf8(legendas[int(vista)][clientes ? 0 : 1]);
     m.query = Query(vista, clientes);
     m.sql = &AnalysesStatements();
     m.destino = clientes ? 0 : 1;
     switch (vista) {
-    case TVistaEncomendas::Documento: m.camposPivot = PivotDocumento(); break;
-    case TVistaEncomendas::Artigos: m.camposPivot = PivotArtigos(); break;
-    case TVistaEncomendas::Ivas: m.camposPivot = PivotIvas(); break;
-    case TVistaEncomendas::Grelhas: m.camposPivot = PivotGrelhas(); break;
+    case TVistaEncomendas::Documento:
+        m.camposPivot = PivotDocumento();
+        break;
+    case TVistaEncomendas::Artigos:
+        m.camposPivot = PivotArtigos();
+        break;
+    case TVistaEncomendas::Ivas:
+        m.camposPivot = PivotIvas();
+        break;
+    case TVistaEncomendas::Grelhas:
+        m.camposPivot = PivotGrelhas();
+        break;
     }
     return m;
 }
@@ -664,7 +711,8 @@ TAnaliseMembro Lista(TVistaEncomendas vista, bool clientes) {
                   .arg(QLatin1String(v.chave), clientes ? QLatin1String("Cli") : QLatin1String("For"));
     m.categoria = v.categoria + (clientes ? 0 : 50);
     m.titulo = QStringLiteral("LISTAGEM DE ENCOMENDAS POR %1 %2")
-                   .arg(QLatin1String(v.palavra), clientes ? QStringLiteral("(CLIENTES)") : QStringLiteral("(FORNECEDORES)"));
+                   .arg(QLatin1String(v.palavra),
+                        clientes ? QStringLiteral("(CLIENTES)") : QStringLiteral("(FORNECEDORES)"));
     m.query = Query(vista, clientes);
     m.sql = &AnalysesStatements();
     m.tabela = QLatin1String(v.tabela);
@@ -698,10 +746,11 @@ TAnaliseMembro Lista(TVistaEncomendas vista, bool clientes) {
 QVector<TAnaliseMembro> Todas() {
     QVector<TAnaliseMembro> out;
     for (bool clientes : {true, false}) {
-        for (TVistaEncomendas v : {TVistaEncomendas::Documento, TVistaEncomendas::Artigos, TVistaEncomendas::Ivas,
-                                   TVistaEncomendas::Grelhas})
+        for (TVistaEncomendas v : {TVistaEncomendas::Documento, TVistaEncomendas::Artigos,
+                                   TVistaEncomendas::Ivas, TVistaEncomendas::Grelhas})
             out << Lista(v, clientes) << Pivot(v, clientes);
-        for (TVistaEncomendas v : {TVistaEncomendas::Documento, TVistaEncomendas::Artigos, TVistaEncomendas::Ivas})
+        for (TVistaEncomendas v :
+             {TVistaEncomendas::Documento, TVistaEncomendas::Artigos, TVistaEncomendas::Ivas})
             out << Grafico(v, clientes);
     }
     return out;

@@ -102,22 +102,27 @@ QVector<TAnaliseColuna> Detalhe() {
       << col("NOME_DO_REF_DOCUMENTO", "NOME do DOCUMENTO", doc, R::Nenhum, 150)
       << col("REF_SERIE", "SÉRIE", doc, R::Nenhum, 50, false)
       << col("NOME_DA_REF_SERIE", "NOME da SÉRIE", doc, R::Nenhum, 120, false)
-      << col("REF_DATA", "DATA", doc, R::Nenhum, 85) << col("REF_TIPOVALOR", "TIPO VALOR", doc, R::Nenhum, 90, true, kTipoValor)
+      << col("REF_DATA", "DATA", doc, R::Nenhum, 85)
+      << col("REF_TIPOVALOR", "TIPO VALOR", doc, R::Nenhum, 90, true, kTipoValor)
       << col("REF_ANO", "ANO", doc, R::Nenhum, 50, false) << col("OBRA_ID", "OBRA", doc, R::Nenhum, 60)
       << col("NOME_DA_OBRA", "NOME DA OBRA", doc, R::Nenhum, 150)
-      << col("REF_PRESTACAO", "PRESTAÇÃO", doc, R::Nenhum, 60) << col("CC_OK", "CC. OK", doc, R::Nenhum, 55, true, kVisto)
+      << col("REF_PRESTACAO", "PRESTAÇÃO", doc, R::Nenhum, 60)
+      << col("CC_OK", "CC. OK", doc, R::Nenhum, 55, true, kVisto)
       << col("VENDEDOR_ID", "VENDEDOR", doc, R::Nenhum, 60)
       << col("NOME_DO_VENDEDOR", "NOME do VENDEDOR", doc, R::Nenhum, 140);
-    c << valor("REF_VALOR", "VALOR", val) << valor("REF_IMPOSTO", "IMPOSTO", val) << valor("REF_SALDO", "SALDO", val)
-      << valor("LIQUIDADO", "LIQUIDADO", val) << col("MOEDA_ID", "MOEDA", val, R::Nenhum, 50, false)
+    c << valor("REF_VALOR", "VALOR", val) << valor("REF_IMPOSTO", "IMPOSTO", val)
+      << valor("REF_SALDO", "SALDO", val) << valor("LIQUIDADO", "LIQUIDADO", val)
+      << col("MOEDA_ID", "MOEDA", val, R::Nenhum, 50, false)
       << col("CAMBIO", "CÂMBIO", val, R::Media, 80, false, "", kCambio);
     TAnaliseColuna delta = col("VALOR_DELTA", "VALOR DELTA", val, R::Nenhum, 60, false);
     delta.escolhivel = false;
     c << delta << valor("REF_VALOR_BASE", "VALOR BASE", val, false)
-      << valor("REF_IMPOSTO_BASE", "IMPOSTO BASE", val, false) << valor("REF_SALDO_BASE", "SALDO BASE", val, false)
+      << valor("REF_IMPOSTO_BASE", "IMPOSTO BASE", val, false)
+      << valor("REF_SALDO_BASE", "SALDO BASE", val, false)
       << valor("LIQUIDADO_BASE", "LIQUIDADO BASE", val, false);
-    c << col("OPERADOR", "OPERADOR", div, R::Nenhum, 80, false) << col("OBS", "OBS", div, R::Nenhum, 150, false)
-      << col("ID", "ID", div, R::Nenhum, 60, false) << col("LASTCHANGE", "LASTCHANGE", div, R::Nenhum, 120, false);
+    c << col("OPERADOR", "OPERADOR", div, R::Nenhum, 80, false)
+      << col("OBS", "OBS", div, R::Nenhum, 150, false) << col("ID", "ID", div, R::Nenhum, 60, false)
+      << col("LASTCHANGE", "LASTCHANGE", div, R::Nenhum, 120, false);
     // The settled document's number, which its actions read.
     c << col("REF_NUMERO", "NÚMERO", doc, R::Nenhum, 70, false);
     return c;
@@ -129,7 +134,8 @@ QVector<TAnaliseColuna> Metodos() {
     c << col("ORDEM", "ORDEM", forma, R::Nenhum, 50)
       << col("DOC_TIPO_PAGAMENTO", "FORMA PAGAMENTO", forma, R::Nenhum, 70)
       << col("NOME_FORMA_PAGAMENTO", "NOME da FORMA de PAGAMENTO", forma, R::Nenhum, 150)
-      << col("DOC_BANCO_ID", "BANCO", forma, R::Nenhum, 60) << col("NOME_DO_BANCO", "NOME do BANCO", forma, R::Nenhum, 150)
+      << col("DOC_BANCO_ID", "BANCO", forma, R::Nenhum, 60)
+      << col("NOME_DO_BANCO", "NOME do BANCO", forma, R::Nenhum, 150)
       << col("DOC_NUMERO", "NÚMERO do DOCUMENTO", forma, R::Nenhum, 100)
       << col("DOC_DATA", "DATA do DOCUMENTO", forma, R::Nenhum, 85)
       << col("DOC_VENCIMENTO", "VENCIMENTO do DOCUMENTO", forma, R::Nenhum, 85)
@@ -143,7 +149,8 @@ QVector<TAnaliseColuna> Metodos() {
       << col("CB_OK", "CB. OK?", forma, R::Nenhum, 55, true, kVisto);
     c << col("OPERADOR", "OPERADOR", div, R::Nenhum, 80, false)
       << col("DOC_OBSERVACAO", "DOC_OBSERVACAO", div, R::Nenhum, 150, false)
-      << col("ID", "ID", div, R::Nenhum, 60, false) << col("LASTCHANGE", "LASTCHANGE", div, R::Nenhum, 120, false);
+      << col("ID", "ID", div, R::Nenhum, 60, false)
+      << col("LASTCHANGE", "LASTCHANGE", div, R::Nenhum, 120, false);
     return c;
 }
 
@@ -166,8 +173,9 @@ const TLiquidacaoDef kLiquidacoes[] = {
      TVistaLiquidacoes::Metodos, true},
     {"EnsureHostedAnaliseLiquidacoesForForm", 71052, "LISTAGEM DE LIQUIDAÇÕES (FORNECEDORES)",
      "ANALISE_LIQUIDACOES0_FOR", TVistaLiquidacoes::PorLiquidacao, false},
-    {"EnsureHostedAnaliseLiquidacoesDetalheForForm", 71053, "LISTAGEM DE LIQUIDAÇÕES DETALHADA (FORNECEDORES)",
-     "ANALISE_LIQUIDACOES1_FOR", TVistaLiquidacoes::Detalhe, false},
+    {"EnsureHostedAnaliseLiquidacoesDetalheForForm", 71053,
+     "LISTAGEM DE LIQUIDAÇÕES DETALHADA (FORNECEDORES)", "ANALISE_LIQUIDACOES1_FOR",
+     TVistaLiquidacoes::Detalhe, false},
     {"EnsureHostedAnaliseLiquidacoesMetodosForForm", 71054,
      "LISTAGEM DE PAGAMENTOS - MÉTODOS DE LIQUIDAÇÃO (FORNECEDORES)", "ANALISE_LIQUIDACOES2_FOR",
      TVistaLiquidacoes::Metodos, false},
@@ -218,21 +226,27 @@ QVector<TAnaliseColuna> ContasCorrentes(bool clientes, bool ledger) {
       << valor("TOTAL_LIQUIDADO_MOEDA", "TOTAL LIQUIDADO na MOEDA", fin, false)
       << valor("LIQUIDADO_PROVISORIO_MOEDA", "LIQUIDADO PROVISÓRIO na MOEDA", fin, false);
     if (!clientes) c << col("APROVADO_PAGAR", "APROVADO PAGAR", fin, R::Contagem, 70, true, kVisto);
-    c << col("RUBRICA_ID", "RÚBRICA ID", div, R::Nenhum, 80) << col("NOME_RUBRICA", "RÚBRICA NOME", div, R::Nenhum, 150)
+    c << col("RUBRICA_ID", "RÚBRICA ID", div, R::Nenhum, 80)
+      << col("NOME_RUBRICA", "RÚBRICA NOME", div, R::Nenhum, 150)
       << col("REFERENCIA", "REFERÊNCIA", div, R::Nenhum, 90) << col("ANO", "ANO", div, R::Nenhum, 50)
       << col("MES", "MÊS", div, R::Nenhum, 80, true, kMeses) << col("SEMANA", "SEMANA", div, R::Nenhum, 55)
-      << col("OBS", "OBS", div, R::Nenhum, 150) << col("DATA_LIQUIDACAO", "DATA LIQUIDAÇÃO", div, R::Nenhum, 85)
+      << col("OBS", "OBS", div, R::Nenhum, 150)
+      << col("DATA_LIQUIDACAO", "DATA LIQUIDAÇÃO", div, R::Nenhum, 85)
       << col("ATRASO", "ATRASO", div, R::Media, 60, true, "", QStringLiteral("#0.00"))
       << col("IDADE", "IDADE", div, R::Nenhum, 60) << col("REGIAO_ID", "REGIÃO", div, R::Nenhum, 60)
       << col("NOME_DA_REGIAO", "NOME DA REGIÃO", div, R::Nenhum, 120)
-      << col("LIQUIDACAO", "LIQUIDAÇÃO", div, R::Nenhum, 70) << col("VENDEDOR_ID", "VENDEDOR", div, R::Nenhum, 60)
+      << col("LIQUIDACAO", "LIQUIDAÇÃO", div, R::Nenhum, 70)
+      << col("VENDEDOR_ID", "VENDEDOR", div, R::Nenhum, 60)
       << col("NOME_DO_VENDEDOR", "NOME DO VENDEDOR", div, R::Nenhum, 140)
       << col("ANO_VENCIMENTO", "ANO VENCIMENTO", div, R::Nenhum, 60)
       << col("MES_VENCIMENTO", "MÊS VENCIMENTO", div, R::Nenhum, 80, true, kMeses)
       << col("SEMANA_VENCIMENTO", "SEMANA VENCIMENTO", div, R::Nenhum, 60);
-    c << col("REF_DOCUMENTO", "REF. DOCUMENTO", lig, R::Nenhum, 60) << col("REF_DOC_NUMERO", "REF. NUMERO", lig, R::Nenhum, 60)
-      << col("REF_DOC_TIPO_DOC", "REF. TIPO DOC.", lig, R::Nenhum, 60) << col("REF_DOC_ANO", "REF. ANO", lig, R::Nenhum, 50)
-      << col("REF_DOC_SERIE", "REF. SÉRIE", lig, R::Nenhum, 50) << col("REF_DOC_FILIAL", "FILIAL", lig, R::Nenhum, 50);
+    c << col("REF_DOCUMENTO", "REF. DOCUMENTO", lig, R::Nenhum, 60)
+      << col("REF_DOC_NUMERO", "REF. NUMERO", lig, R::Nenhum, 60)
+      << col("REF_DOC_TIPO_DOC", "REF. TIPO DOC.", lig, R::Nenhum, 60)
+      << col("REF_DOC_ANO", "REF. ANO", lig, R::Nenhum, 50)
+      << col("REF_DOC_SERIE", "REF. SÉRIE", lig, R::Nenhum, 50)
+      << col("REF_DOC_FILIAL", "FILIAL", lig, R::Nenhum, 50);
     c << col("OPERADOR", "OPERADOR", sis, R::Nenhum, 80) << col("ID", "ID", sis, R::Nenhum, 60)
       << col("GUID", "GUID", sis, R::Nenhum, 200, false);
     return c;
@@ -303,8 +317,8 @@ TAnaliseMembro GraficoCC(bool clientes) {
 QVector<TCampo> PivotCC() {
     TCamposPivot p;
     p.dim("NOME", "NOME ENTIDADE", TArea::Linha);
-    p.dim("IDADE_VENCIMENTO", "IDADE VENCIMENTO (DIAS)", TArea::Coluna, TAgrupamento::IdadeDias, "DATA_VENCIMENTO",
-          15);
+    p.dim("IDADE_VENCIMENTO", "IDADE VENCIMENTO (DIAS)", TArea::Coluna, TAgrupamento::IdadeDias,
+          "DATA_VENCIMENTO", 15);
     p.val("DEBITO", "Débito");
     p.val("CREDITO", "Crédito");
     p.val("TOTAL", "Total $");
@@ -337,7 +351,8 @@ QVector<TCampo> PivotCC() {
     p.dim("MES_DATA", "MÊS", f, TAgrupamento::Mes, "DATA");
     p.dim("IDADE_VENCIMENTO_SEMANAS", "IDADE VENCIMENTO (SEMANAS)", f, TAgrupamento::IdadeSemanas,
           "DATA_VENCIMENTO", 2);
-    p.dim("IDADE_VENCIMENTO_MESES", "IDADE VENCIMENTO (MESES)", f, TAgrupamento::IdadeMeses, "DATA_VENCIMENTO", 3);
+    p.dim("IDADE_VENCIMENTO_MESES", "IDADE VENCIMENTO (MESES)", f, TAgrupamento::IdadeMeses,
+          "DATA_VENCIMENTO", 3);
     p.dim("IDADE_DIAS", "IDADE (DIAS)", f, TAgrupamento::Intervalo, "IDADE", 15);
     p.dim("ATRASO_DIAS", "ATRASO (DIAS)", f, TAgrupamento::Intervalo, "ATRASO", 15);
     p.dim("DIA_VENCIMENTO", "DIA VENCIMENTO", f, TAgrupamento::DiaSemana, "DATA_VENCIMENTO");
@@ -394,12 +409,13 @@ QVector<TAnaliseMembro> Liquidacoes() {
 
 QVector<TAnaliseMembro> ContasCorrentesTodas() {
     return {ContaCorrente("EnsureHostedCCPendentesCliForm", 60310,
-                          "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE CLIENTES", "CC_PENDENTES_CLI", true, false),
-            ContaCorrente("EnsureHostedCCPendentesForForm", 60320,
-                          "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE FORNECEDORES", "CC_PENDENTES_FOR", false,
+                          "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE CLIENTES", "CC_PENDENTES_CLI", true,
                           false),
-            ContaCorrente("EnsureHostedListCCCliForm", 70601, "ANÁLISE DE CONTAS CORRENTES DE CLIENTES", "CC_CLI",
-                          true, true),
+            ContaCorrente("EnsureHostedCCPendentesForForm", 60320,
+                          "ANÁLISE DE PENDENTES DE CONTAS CORRENTES DE FORNECEDORES", "CC_PENDENTES_FOR",
+                          false, false),
+            ContaCorrente("EnsureHostedListCCCliForm", 70601, "ANÁLISE DE CONTAS CORRENTES DE CLIENTES",
+                          "CC_CLI", true, true),
             ContaCorrente("EnsureHostedListCCForForm", 70602, "ANÁLISE DE CONTAS CORRENTES DE FORNECEDORES",
                           "CC_FOR", false, true),
             GraficoCC(true),

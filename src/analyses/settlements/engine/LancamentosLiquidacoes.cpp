@@ -48,7 +48,8 @@ bool Ler(TMyDM& dm, TTipoEntidade lado, const TDocItem& chave, TEstadoLiquidacao
 TEstadoLiquidacao LerEstadoLiquidacao(db::Database& base, TTipoEntidade lado, const TDocItem& chave) {
     TEstadoLiquidacao e;
     db::Transaction tr(base, db::TransactionOptions::reading());
-    db::Query q(tr, AnalysesSql(lado == teFornecedor ? "AnaliseLiquidacoes.EstadoFor" : "AnaliseLiquidacoes.EstadoCli"));
+    db::Query q(tr, AnalysesSql(lado == teFornecedor ? "AnaliseLiquidacoes.EstadoFor"
+                                                     : "AnaliseLiquidacoes.EstadoCli"));
     q.setParam(QStringLiteral("TIPO_DOC"), chave.Tipo);
     q.setParam(QStringLiteral("SERIE"), chave.Serie);
     q.setParam(QStringLiteral("ANO"), chave.Ano);
@@ -95,10 +96,12 @@ TResultadoLancamento LancarLiquidacaoNaContaBancaria(TMyDM& dm, TTipoEntidade la
     if (!Ler(dm, lado, chave, e)) return TResultadoLancamento::Nada;
     if (e.cbOk || e.cbPk.isEmpty() || e.estado != 1) return TResultadoLancamento::Nada;
     QString erro;
-    const std::optional<QVariant> cambio = CambioDaContaLiquidacao(dm, dm.WorkDatabase(), e.cbPk, e.moeda, e.data, erro);
+    const std::optional<QVariant> cambio =
+        CambioDaContaLiquidacao(dm, dm.WorkDatabase(), e.cbPk, e.moeda, e.data, erro);
     if (!cambio) {
         ReportError(erro);
         return TResultadoLancamento::Falhou;
     }
-    return Executar(dm, [&](db::Transaction& tr) { return LancarLiquidacaoEmBancos(tr, lado, chave, *cambio); });
+    return Executar(dm,
+                    [&](db::Transaction& tr) { return LancarLiquidacaoEmBancos(tr, lado, chave, *cambio); });
 }

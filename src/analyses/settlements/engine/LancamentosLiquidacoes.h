@@ -32,11 +32,11 @@ struct TEstadoLiquidacao {
 TEstadoLiquidacao LerEstadoLiquidacao(kv::db::Database& db, TTipoEntidade lado, const TDocItem& chave);
 
 enum class TResultadoLancamento {
-    Nada,       // refused by a guard (no right, not closed, posted already, no movement or account)
-    Cancelado,  // the date was not given
-    Lancado,    // posted and committed
-    JaLancado,  // posted meanwhile by someone else: nothing added
-    Falhou      // the posting failed and was rolled back; the error was shown
+    Nada,      // refused by a guard (no right, not closed, posted already, no movement or account)
+    Cancelado, // the date was not given
+    Lancado,   // posted and committed
+    JaLancado, // posted meanwhile by someone else: nothing added
+    Falhou     // the posting failed and was rolled back; the error was shown
 };
 
 // The right a posting needs: changing receipts (customers) or payments (suppliers).

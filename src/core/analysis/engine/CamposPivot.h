@@ -17,8 +17,8 @@ struct TCamposPivot {
     int ordem[5] = {};
 
     // A dimension; `tamanho` is the band of an age or numeric grouping.
-    TCampo& dim(const char* nome, const char* legenda, TArea area, TAgrupamento agrupamento = TAgrupamento::Valor,
-                const char* origem = "", int tamanho = 1) {
+    TCampo& dim(const char* nome, const char* legenda, TArea area,
+                TAgrupamento agrupamento = TAgrupamento::Valor, const char* origem = "", int tamanho = 1) {
         TCampo c;
         c.nome = QString::fromLatin1(nome);
         c.legenda = QString::fromUtf8(legenda);
@@ -50,8 +50,8 @@ struct TCamposPivot {
 
 } // namespace kv::pivot
 
-inline TAnaliseColuna ColunaAnalise(const char* campo, const char* legenda, const QString& banda, TRodape rodape,
-                                    int largura, bool visivel = true, const char* lookup = "",
+inline TAnaliseColuna ColunaAnalise(const char* campo, const char* legenda, const QString& banda,
+                                    TRodape rodape, int largura, bool visivel = true, const char* lookup = "",
                                     const QString& formato = {}) {
     return TAnaliseColuna{QString::fromLatin1(campo),
                           QString::fromUtf8(legenda),
