@@ -40,9 +40,6 @@ UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70758,
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70760, 'Análise Dinâmica de Encomendas (Fornecedores)', 70750) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70761, 'Análise Dinâmica de Encomendas por Artigos (Fornecedores)', 70750) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70762, 'Análise Dinâmica de Encomendas por Ivas (Fornecedores)', 70750) MATCHING (TIPO);
--- The colour/size pivots of orders and billing share these kinds (whichever comes first adds them).
-UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70817, 'Análise Dinâmica de Vendas por Cores e Tamanhos', 70800) MATCHING (TIPO);
-UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70867, 'Análise Dinâmica de Compras por Cores e Tamanhos', 70850) MATCHING (TIPO);
 
 -- The stock lists.
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70410, 'Listagem de Stocks de Artigos por Armazém', 70400) MATCHING (TIPO);
@@ -52,8 +49,5 @@ UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70420,
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70430, 'Listagem de Entradas e Saídas por Documento', 70400) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70431, 'Listagem de Entradas e Saídas por Artigos', 70400) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70432, 'Listagem de Entradas e Saídas por Cores e Tamanhos', 70400) MATCHING (TIPO);
--- The serial-number and lot lists share these kinds with the billing ones (whichever comes first adds them).
-UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70856, 'Listagem de Entradas e Saídas por Números de Série', 70850) MATCHING (TIPO);
-UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70857, 'Listagem de Entradas e Saídas por Lotes', 70850) MATCHING (TIPO);
 
 COMMIT;

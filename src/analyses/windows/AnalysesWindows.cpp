@@ -1,10 +1,13 @@
 #include "analyses/windows/AnalysesWindows.h"
 
 #include "analyses/billing/engine/AnalisesFacturacao.h"
+#include "analyses/budgets/engine/AnalisesOrcamentos.h"
+#include "analyses/billing/engine/AnalisesFacturacaoDetalhe.h"
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
+#include "analyses/works/engine/AnalisesObras.h"
 #include "analyses/orders/engine/AnalisesEncomendas.h"
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
 #include "analyses/stock/windows/AnalisesStocksForms.h"
@@ -20,6 +23,9 @@ void RegisterAnalyses() {
     RegisterListagensEntidades();
     for (const TAnaliseMembro& m : AnalisesFacturacao()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : GraficosPivotsFacturacao()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesFacturacaoDetalhe()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesObras()) RegisterAnalysisMember(m);
+    for (const TAnaliseMembro& m : AnalisesOrcamentos()) RegisterAnalysisMember(m);
     RegisterAnalisesLiquidacoes();
     for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
     RegisterAnalisesStocks();

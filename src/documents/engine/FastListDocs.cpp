@@ -6,11 +6,12 @@
 #include <QStringList>
 
 kv::SqlCondition FiltroListaDocs(const QVariant& entidade, const QVariant& obra, const QString& serie,
-                                 const QString& filtroProprio) {
+                                 const QString& filtroProprio, const QString& campoEntidade) {
     kv::SqlCondition c;
     QStringList partes;
     if (!entidade.isNull()) {
-        partes << QStringLiteral("(V.ENTIDADE_ID = :LISTA_ENTIDADE)");
+        // The column is the caller's own constant, never typed input.
+        partes << QStringLiteral("(V.%1 = :LISTA_ENTIDADE)").arg(campoEntidade);
         c.params.insert(QStringLiteral("LISTA_ENTIDADE"), entidade);
     }
     if (!obra.isNull()) {

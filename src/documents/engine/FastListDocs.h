@@ -9,11 +9,12 @@
 #include <QVariant>
 #include <optional>
 
-// The picker's condition on the list (view alias V): the entity, the works and the
-// series when given (a series "-" is documents without series), then the picker's own
-// filter when asked for; joined with " AND ", values bound. Empty when nothing applies.
+// The picker's condition on the list (view alias V): the entity (in its column), the works
+// and the series when given (a series "-" is documents without series), then the picker's
+// own filter when asked for; joined with " AND ", values bound. Empty when nothing applies.
 kv::SqlCondition FiltroListaDocs(const QVariant& entidade, const QVariant& obra, const QString& serie,
-                                 const QString& filtroProprio);
+                                 const QString& filtroProprio,
+                                 const QString& campoEntidade = QStringLiteral("ENTIDADE_ID"));
 
 // The report kind a listed document of that category prints with; none for the
 // categories a list neither opens nor prints (measurement reports, vouchers).

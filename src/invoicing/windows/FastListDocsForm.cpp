@@ -4,6 +4,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/DocumentsSql.h"
+#include "documents/engine/FastListDocs.h"
 #include "invoicing/windows/DocFactForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
@@ -98,6 +99,10 @@ void TFastListDocsForm::InitListMode() {
 
 void TFastListDocsForm::SetListSQL() {
     ibtDocList->close();
+    if (m_familia.select) {
+        ibtDocList->setSelectSql(m_familia.select());
+        return;
+    }
     if (m_familia.categoria == 2) {
         ibtDocList->setSelectSql(
             DocumentsSql(m_familia.clientes ? "FastListDocs.LiquidacoesCli" : "FastListDocs.LiquidacoesFor"));
@@ -110,6 +115,21 @@ void TFastListDocsForm::SetListSQL() {
 
 void TFastListDocsForm::SetupListColumns() {
     kv::ui::TGridView& v = VistaLista;
+    if (m_familia.quantidades) {
+        // "#,##0." and a zero per decimal the company gives quantities; none: as they are.
+        const int casas = DataModule().cfgA_DECIMAIS_QTD;
+        if (casas > 0)
+            for (const char* f : {"QTD_TOTAL", "QTD_SATISFEITA", "QTD_PENDENTE"})
+                if (kv::Field* c = ibtDocList->findField(QString::fromLatin1(f)))
+                    c->setDisplayFormat(QStringLiteral("#,##0.") + QString(casas, QLatin1Char('0')));
+        for (const char* f : {"PER_SATISFEITA", "PER_PENDENTE"})
+            if (kv::Field* c = ibtDocList->findField(QString::fromLatin1(f)))
+                c->setDisplayFormat(QStringLiteral("#,##0.00 %"));
+    }
+    if (m_familia.colunas) {
+        m_familia.colunas(v);
+        return;
+    }
     auto inserirDepois = [&v](const char* depois, kv::ui::TGridViewColumn c) {
         for (int i = 0; i < v.columns.size(); ++i)
             if (v.columns[i].field == QLatin1String(depois)) {
@@ -159,9 +179,23 @@ void TFastListDocsForm::SetupListColumns() {
 }
 
 void TFastListDocsForm::NewDoc() {
-    // The editor opens on the user's last type.
-    if (!m_familia.editor) return;
-    if (TDocBaseForm* editor = m_familia.editor()) editor->Execute(QString());
+    // The editor opens on the user's last type; a kind whose editor is not registered yet
+    // opens nothing.
+    TDocBaseForm* editor = nullptr;
+    if (m_familia.editor)
+        editor = m_familia.editor();
+    else if (m_familia.editorChave && HasRegisteredWindow(QString::fromLatin1(m_familia.editorChave)))
+        editor =
+            qobject_cast<TDocBaseForm*>(EnsureRegisteredWindow(QString::fromLatin1(m_familia.editorChave)));
+    if (editor) editor->Execute(QString());
+}
+
+kv::SqlCondition TFastListDocsForm::BuildDocListFilter(const QVariant& AEntidade, bool AAutoFilter,
+                                                       const QString& ASerie, const QVariant& AObra) {
+    if (!m_familia.campoEntidade)
+        return TFastListDocsBaseForm::BuildDocListFilter(AEntidade, AAutoFilter, ASerie, AObra);
+    return FiltroListaDocs(AEntidade, AObra, ASerie, AAutoFilter ? GetAutoFilter() : QString(),
+                           QString::fromLatin1(m_familia.campoEntidade));
 }
 
 QString TFastListDocsForm::GetAutoFilter() {

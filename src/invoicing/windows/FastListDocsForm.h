@@ -21,6 +21,14 @@ public:
         const char* tituloPicker; // the picker's caption
         const char* filtroProprio;
         TDocBaseForm* (*editor)(); // null: "Emitir novo documento" opens nothing
+        // What a later kind gives besides (the invoicing rows leave them empty):
+        QString (*select)() = nullptr;                       // its view's select
+        void (*colunas)(kv::ui::TGridView& vista) = nullptr; // its column changes
+        const char* editorChave = nullptr; // the opener key of its editor, when `editor` is null
+        // QTD_TOTAL, QTD_SATISFEITA and QTD_PENDENTE at the company's quantity decimals,
+        // PER_SATISFEITA and PER_PENDENTE as percentages.
+        bool quantidades = false;
+        const char* campoEntidade = nullptr; // the picker's entity column; null: ENTIDADE_ID
     };
     TFastListDocsForm(TMyDM& dm, QWidget* parent, const Familia& familia, bool picker, const char* layout);
 
@@ -29,9 +37,13 @@ public:
     void SetupListColumns() override;
     void NewDoc() override;
     QString GetAutoFilter() override;
+    kv::SqlCondition BuildDocListFilter(const QVariant& AEntidade, bool AAutoFilter, const QString& ASerie,
+                                        const QVariant& AObra) override;
     // Closed (1) or voided (2) only; a document no longer there is not printed either.
     bool CanPrintDoc(int ANumero, int AAno, const QString& ATipoDoc, const QString& ASerie,
                      const QString& AVersao) override;
+
+    const Familia& familia() const { return m_familia; }
 
 private:
     const Familia m_familia;

@@ -719,6 +719,8 @@ TEST_F(StockMovsTest, ConcurrentPostersOnOneArticleLoseNoUpdate) {
         for (int d = 1; d <= kDocs; ++d)
             mov({.numero = t * 100 + d, .armazem = 1 + t % 2, .qtd = 1, .preco = double(t + 1)});
     std::atomic<int> failures{0};
+    std::mutex whyMutex;
+    QStringList why;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -731,12 +733,17 @@ TEST_F(StockMovsTest, ConcurrentPostersOnOneArticleLoseNoUpdate) {
             retry.maxPauseMs = 40;
             movs.SetRetryOptions(retry);
             for (int d = 1; d <= kDocs; ++d)
-                if (!movs.Processar(kUser, t * 100 + d, 2025, QStringLiteral("VFT"), QStringLiteral("A"), 1))
+                if (!movs.Processar(kUser, t * 100 + d, 2025, QStringLiteral("VFT"), QStringLiteral("A"), 1)) {
                     ++failures;
+                    const std::lock_guard<std::mutex> lock(whyMutex);
+                    why << (movs.LastError() ? movs.LastError()->message() + QStringLiteral(" / ") +
+                                                   movs.LastError()->causeMessage()
+                                             : QStringLiteral("?"));
+                }
             own.detach();
         });
     for (auto& th : threads) th.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << qPrintable(why.join(QStringLiteral(" | ")));
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("A1"), 0), kThreads * kDocs);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("A1"), 1) + stock(QStringLiteral("A1"), 2), kThreads * kDocs);
     EXPECT_DOUBLE_EQ(stockCol(QStringLiteral("TE_QTD"), QStringLiteral("A1"), 0).toDouble(),

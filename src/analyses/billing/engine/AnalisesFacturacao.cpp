@@ -1,42 +1,11 @@
 #include "analyses/billing/engine/AnalisesFacturacao.h"
 
 #include "analyses/AnalysesSql.h"
+#include "analyses/common/engine/ColunasAnalise.h"
 
 namespace {
 
-using R = TRodape;
-
-const QString kDinheiro = QStringLiteral("#,##0.00");
-const QString kCambio = QStringLiteral("#,##0.00000");
-const char* const kMeses = "EditRepository_Meses";
-const char* const kEstado = "EditRepository_EstadoDocumento";
-const char* const kClasse = "EditRepository_ClasseDoc";
-const char* const kDestino = "EditRepository_Destino";
-const char* const kVisto = "EditRepository_FilterCheckBoxItem";
-const char* const kTipoStock = "EditRepository_TipoStock";
-const char* const kTipoLinha = "EditRepository_TipoArtigoLinha";
-
-TAnaliseColuna col(const char* campo, const char* legenda, const QString& banda, R rodape, int largura,
-                   bool visivel = true, const char* lookup = "", const QString& formato = {}) {
-    return TAnaliseColuna{QString::fromLatin1(campo),
-                          QString::fromUtf8(legenda),
-                          banda,
-                          rodape,
-                          largura,
-                          visivel,
-                          QString::fromLatin1(lookup),
-                          formato};
-}
-
-// An amount: read to the cent, summed in the footers.
-TAnaliseColuna valor(const char* campo, const char* legenda, const QString& banda, bool visivel = true) {
-    return col(campo, legenda, banda, R::Soma, 95, visivel, "", kDinheiro);
-}
-
-// A rate: a sum of rates is no figure, so the footers give their average.
-TAnaliseColuna taxa(const char* campo, const char* legenda, const QString& banda, bool visivel = true) {
-    return col(campo, legenda, banda, R::Media, 80, visivel, "", kDinheiro);
-}
+using namespace colunas;
 
 QVector<TAnaliseColuna> utilizador(const QString& banda, bool visivel) {
     QVector<TAnaliseColuna> c;

@@ -1,8 +1,14 @@
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
 
 #include "analyses/AnalysesSql.h"
+#include "analyses/common/engine/ColunasAnalise.h"
 
 using namespace kv::pivot;
+using colunas::TCampos;
+using colunas::grupo;
+using colunas::serie;
+using colunas::kDimensao;
+using colunas::kMedida;
 
 namespace {
 
@@ -62,57 +68,6 @@ TAnaliseMembro Base(TTipoFacturacao tipo, TVistaFacturacao vista, bool clientes,
     m.destino = clientes ? 0 : 1;
     return m;
 }
-
-TGrupoGrafico grupo(const char* campo, const char* legenda, bool oculto = false) {
-    TGrupoGrafico g{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
-    if (qstrcmp(campo, "MES") == 0) g.nomes = TGrupoGrafico::Nomes::Mes;
-    g.oculto = oculto;
-    return g;
-}
-
-TSerieGrafico serie(const char* campo, const char* legenda, bool oculta = false) {
-    TSerieGrafico s{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
-    s.oculta = oculta;
-    return s;
-}
-
-// Dimensions go to rows, columns or the filter; measures only to the data.
-const unsigned kDimensao = (1u << unsigned(TArea::Linha)) | (1u << unsigned(TArea::Coluna)) |
-                           (1u << unsigned(TArea::Filtro)) | (1u << unsigned(TArea::Nenhuma));
-const unsigned kMedida = (1u << unsigned(TArea::Dados)) | (1u << unsigned(TArea::Nenhuma));
-
-struct TCampos {
-    QVector<TCampo> campos;
-    int ordem[5] = {};
-    void dim(const char* nome, const char* legenda, TArea area,
-             TAgrupamento agrupamento = TAgrupamento::Valor, const char* origem = "",
-             const char* formato = "") {
-        TCampo c;
-        c.nome = QString::fromLatin1(nome);
-        c.legenda = QString::fromUtf8(legenda);
-        c.area = area;
-        c.ordem = ordem[int(area)]++;
-        c.areasPermitidas = kDimensao;
-        c.agrupamento = agrupamento;
-        c.origem = QString::fromLatin1(origem);
-        c.formato = QString::fromLatin1(formato);
-        campos << c;
-    }
-    void val(const char* nome, const char* legenda, bool naLista = false, TResumo resumo = TResumo::Soma,
-             unsigned areas = kMedida) {
-        TCampo c;
-        c.nome = QString::fromLatin1(nome);
-        c.legenda = QString::fromUtf8(legenda);
-        c.area = TArea::Dados;
-        c.ordem = ordem[int(TArea::Dados)]++;
-        c.areasPermitidas = areas;
-        c.medida = true;
-        c.resumo = resumo;
-        c.visivel = !naLista;
-        c.formato = QStringLiteral("0.00");
-        campos << c;
-    }
-};
 
 void GraficoPorDocumento(TAnaliseMembro& m) {
     m.tituloGrafico = QString::fromUtf8("GRÁFICO DE FACTURAÇÃO");

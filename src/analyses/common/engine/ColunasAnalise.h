@@ -1,0 +1,108 @@
+#pragma once
+
+// What the analysis members build their columns and pivot fields with.
+
+#include "core/analysis/engine/AnaliseMembros.h"
+
+#include <algorithm>
+
+namespace colunas {
+
+using R = TRodape;
+
+inline const QString kDinheiro = QStringLiteral("#,##0.00");
+inline const QString kCambio = QStringLiteral("#,##0.00000");
+inline const QString kQuantidade3 = QStringLiteral("#,##0.000");
+inline const char* const kMeses = "EditRepository_Meses";
+inline const char* const kEstado = "EditRepository_EstadoDocumento";
+inline const char* const kClasse = "EditRepository_ClasseDoc";
+inline const char* const kDestino = "EditRepository_Destino";
+inline const char* const kVisto = "EditRepository_FilterCheckBoxItem";
+inline const char* const kTipoStock = "EditRepository_TipoStock";
+inline const char* const kTipoLinha = "EditRepository_TipoArtigoLinha";
+
+inline TAnaliseColuna col(const char* campo, const char* legenda, const QString& banda, R rodape, int largura,
+                          bool visivel = true, const char* lookup = "", const QString& formato = {}) {
+    return TAnaliseColuna{QString::fromLatin1(campo),
+                          QString::fromUtf8(legenda),
+                          banda,
+                          rodape,
+                          largura,
+                          visivel,
+                          QString::fromLatin1(lookup),
+                          formato};
+}
+
+// An amount: read to the cent, summed in the footers.
+inline TAnaliseColuna valor(const char* campo, const char* legenda, const QString& banda,
+                            bool visivel = true) {
+    return col(campo, legenda, banda, R::Soma, 95, visivel, "", kDinheiro);
+}
+
+// A rate: a sum of rates is no figure, so the footers give their average.
+inline TAnaliseColuna taxa(const char* campo, const char* legenda, const QString& banda,
+                           bool visivel = true) {
+    return col(campo, legenda, banda, R::Media, 80, visivel, "", kDinheiro);
+}
+
+// Widens a column whose caption would not fit (about 7 px a capital at the grid's font).
+inline void AjustarLarguras(QVector<TAnaliseColuna>& colunas) {
+    for (TAnaliseColuna& c : colunas) c.largura = std::max(c.largura, int(c.legenda.size()) * 7 + 16);
+}
+
+// Dimensions go to rows, columns or the filter; measures only to the data.
+inline constexpr unsigned kDimensao =
+    (1u << unsigned(kv::pivot::TArea::Linha)) | (1u << unsigned(kv::pivot::TArea::Coluna)) |
+    (1u << unsigned(kv::pivot::TArea::Filtro)) | (1u << unsigned(kv::pivot::TArea::Nenhuma));
+inline constexpr unsigned kMedida =
+    (1u << unsigned(kv::pivot::TArea::Dados)) | (1u << unsigned(kv::pivot::TArea::Nenhuma));
+
+// A pivot's fields in the order they are named, each area counting its own.
+struct TCampos {
+    QVector<kv::pivot::TCampo> campos;
+    int ordem[5] = {};
+    void dim(const char* nome, const char* legenda, kv::pivot::TArea area,
+             kv::pivot::TAgrupamento agrupamento = kv::pivot::TAgrupamento::Valor, const char* origem = "",
+             const char* formato = "") {
+        kv::pivot::TCampo c;
+        c.nome = QString::fromLatin1(nome);
+        c.legenda = QString::fromUtf8(legenda);
+        c.area = area;
+        c.ordem = ordem[int(area)]++;
+        c.areasPermitidas = kDimensao;
+        c.agrupamento = agrupamento;
+        c.origem = QString::fromLatin1(origem);
+        c.formato = QString::fromLatin1(formato);
+        campos << c;
+    }
+    void val(const char* nome, const char* legenda, bool naLista = false,
+             kv::pivot::TResumo resumo = kv::pivot::TResumo::Soma, unsigned areas = kMedida) {
+        kv::pivot::TCampo c;
+        c.nome = QString::fromLatin1(nome);
+        c.legenda = QString::fromUtf8(legenda);
+        c.area = kv::pivot::TArea::Dados;
+        c.ordem = ordem[int(kv::pivot::TArea::Dados)]++;
+        c.areasPermitidas = areas;
+        c.medida = true;
+        c.resumo = resumo;
+        c.visivel = !naLista;
+        c.formato = QStringLiteral("0.00");
+        campos << c;
+    }
+};
+
+// A chart's data group (a month reads by name) and series, offered or left out at first.
+inline TGrupoGrafico grupo(const char* campo, const char* legenda, bool oculto = false) {
+    TGrupoGrafico g{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
+    if (qstrcmp(campo, "MES") == 0) g.nomes = TGrupoGrafico::Nomes::Mes;
+    g.oculto = oculto;
+    return g;
+}
+
+inline TSerieGrafico serie(const char* campo, const char* legenda, bool oculta = false) {
+    TSerieGrafico s{QString::fromLatin1(campo), QString::fromUtf8(legenda)};
+    s.oculta = oculta;
+    return s;
+}
+
+} // namespace colunas
