@@ -247,32 +247,40 @@ TEST_F(AnalisesEncomendasTest, PivotsShowTheRateThroughItsFormatAndAgreeWithTheG
 
 TEST_F(AnalisesEncomendasTest, FiltersOfTheColourAndSizePivotsAreTheBillingOnes) {
     struct Caso {
-        const char* comando;
-        int direito;
-        int categoria;
+        const char* encomendas; // the order pivot's command and right
+        int direitoEncomendas;
+        const char* facturacao; // the billing pivot's
+        int direitoFacturacao;
         const char* filtro;
         const char* outro;
     };
-    const Caso casos[] = {
-        {"AnalisePivotEncGrelhasCli", 70713, 70817, "SÓ AZUIS (VENDAS)", "SÓ AZUIS (COMPRAS)"},
-        {"AnalisePivotEncGrelhasFor", 70763, 70867, "SÓ AZUIS (COMPRAS)", "SÓ AZUIS (VENDAS)"}};
-    // Saved as the billing pivots by colour and size save them: under their categories.
+    const Caso casos[] = {{"AnalisePivotEncGrelhasCli", 70713, "AnalisePivotFactGrelhasCli", 70817,
+                           "SÓ AZUIS (CLIENTES)", "SÓ AZUIS (FORNECEDORES)"},
+                          {"AnalisePivotEncGrelhasFor", 70763, "AnalisePivotFactGrelhasFor", 70867,
+                           "SÓ AZUIS (FORNECEDORES)", "SÓ AZUIS (CLIENTES)"}};
+    const auto nomes = [](TAnalisePivotBaseForm& w) {
+        w.Filtro->CarregarFiltros();
+        QStringList n;
+        for (QAction* a : w.Filtro->FiltrosGuardados->actions()) n << a->text();
+        return n;
+    };
     for (const Caso& c : casos) {
+        SCOPED_TRACE(c.encomendas);
+        auto* encomendas = abrir<TAnalisePivotBaseForm>(c.encomendas, c.direitoEncomendas);
+        ASSERT_TRUE(encomendas) << shown();
+        // Saved where the order pivot saves its filters: its category.
         FilterCriteria azuis;
         azuis.root.addItem(QStringLiteral("HOR"), FilterOperator::Equal, QStringLiteral("AZUL"));
-        TSavedStore filtros(dm->MainDatabase(), TSavedStore::Filtros, c.categoria, dm->UserID);
+        TSavedStore filtros(dm->MainDatabase(), TSavedStore::Filtros, encomendas->Membro().categoria,
+                            dm->UserID);
         ASSERT_TRUE(filtros.save(QString::fromUtf8(c.filtro), {}, false, azuis.toData(), {}, 1));
-    }
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.comando);
-        auto* w = abrir<TAnalisePivotBaseForm>(c.comando, c.direito);
-        ASSERT_TRUE(w) << shown();
-        w->Filtro->CarregarFiltros();
-        QStringList nomes;
-        for (QAction* a : w->Filtro->FiltrosGuardados->actions()) nomes << a->text();
-        EXPECT_TRUE(nomes.contains(QString::fromUtf8(c.filtro)))
-            << nomes.join(QLatin1Char('|')).toStdString();
-        EXPECT_FALSE(nomes.contains(QString::fromUtf8(c.outro)));
+        // Offered in the billing pivot of the same side, and back in the order pivot.
+        auto* facturacao = abrir<TAnalisePivotBaseForm>(c.facturacao, c.direitoFacturacao);
+        ASSERT_TRUE(facturacao) << shown();
+        EXPECT_EQ(facturacao->Membro().categoria, encomendas->Membro().categoria);
+        EXPECT_TRUE(nomes(*facturacao).contains(QString::fromUtf8(c.filtro)));
+        EXPECT_TRUE(nomes(*encomendas).contains(QString::fromUtf8(c.filtro)));
+        EXPECT_FALSE(nomes(*encomendas).contains(QString::fromUtf8(c.outro)));
     }
 }
 
