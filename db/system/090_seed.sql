@@ -167,5 +167,56 @@ UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70950,
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70952, 'Listagem de Orçamentos por Documento (Fornecedores)', 70950) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70953, 'Listagem de Orçamentos por Artigos (Fornecedores)', 70950) MATCHING (TIPO);
 UPDATE OR INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70954, 'Listagem de Orçamentos por Custos (Fornecedores)', 70950) MATCHING (TIPO);
+-- The settlement and current-account lists, charts and pivots.
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71000, 'Análises de Recebimentos (Clientes)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71002, 'Listagem de Recebimentos (Resumida)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71003, 'Listagem de Recebimentos (Detalhada)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71004, 'Listagem de Recebimentos (Métodos de Liquidação)', 71000);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71050, 'Análises de Pagamentos (Fornecedores)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71052, 'Listagem de Pagamentos (Resumida)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71053, 'Listagem de Pagamentos (Detalhada)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (71054, 'Listagem de Pagamentos (Métodos de Liquidação)', 71050);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (60310, 'Análise de Pendentes de Clientes', 60100);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (60320, 'Análise de Pendentes de Fornecedores', 60200);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70600, 'Análises de Contas Correntes', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70601, 'Listagem de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70602, 'Listagem de Contas Correntes de Fornecedores', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70610, 'Gráfico de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70611, 'Análise Dinâmica de Contas Correntes de Clientes', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70612, 'Gráfico de Contas Correntes de Fornecedores', 70600);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70613, 'Análise Dinâmica de Contas Correntes de Fornecedores', 70600);
+
+-- The order lists, charts and pivots (those by colour and size share the billing ones' kinds).
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70700, 'Análises de Encomendas (Clientes)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70702, 'Listagem de Encomendas por Documento (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70703, 'Listagem de Encomendas por Artigos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70704, 'Listagem de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70705, 'Listagem de Encomendas por Cores e Tamanhos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70706, 'Análise Gráfica de Encomendas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70707, 'Análise Gráfica de Encomendas por Artigo (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70708, 'Análise Gráfica de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70710, 'Análise Dinâmica de Encomendas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70711, 'Análise Dinâmica de Encomendas por Artigos (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70712, 'Análise Dinâmica de Encomendas por Ivas (Clientes)', 70700);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70750, 'Análises de Encomendas (Fornecedores)', -1);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70752, 'Listagem de Encomendas por Documento (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70753, 'Listagem de Encomendas por Artigos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70754, 'Listagem de Encomendas por Ivas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70755, 'Listagem de Encomendas por Cores e Tamanhos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70756, 'Análise Gráfica de Encomendas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70757, 'Análise Gráfica de Encomendas por Artigo (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70758, 'Análise Gráfica de Encomendas por Ivas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70760, 'Análise Dinâmica de Encomendas (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70761, 'Análise Dinâmica de Encomendas por Artigos (Fornecedores)', 70750);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70762, 'Análise Dinâmica de Encomendas por Ivas (Fornecedores)', 70750);
+
+-- The stock lists.
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70410, 'Listagem de Stocks de Artigos por Armazém', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70411, 'Listagem de Stocks de Artigos [Totais]', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70417, 'Listagem de Artigos em Rutura de Stock', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70420, 'Listagem de Movimentos de Stock de Artigos', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70430, 'Listagem de Entradas e Saídas por Documento', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70431, 'Listagem de Entradas e Saídas por Artigos', 70400);
+INSERT INTO TIPO_REPORTS (TIPO, DESCRICAO, PARENT_TIPO) VALUES (70432, 'Listagem de Entradas e Saídas por Cores e Tamanhos', 70400);
 
 COMMIT;

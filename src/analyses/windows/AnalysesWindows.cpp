@@ -8,6 +8,9 @@
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
 #include "analyses/works/engine/AnalisesObras.h"
+#include "analyses/orders/engine/AnalisesEncomendas.h"
+#include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
+#include "analyses/stock/windows/AnalisesStocksForms.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
 #include "platform/ui/GridExportService.h"
 
@@ -23,4 +26,7 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : AnalisesFacturacaoDetalhe()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesObras()) RegisterAnalysisMember(m);
     for (const TAnaliseMembro& m : AnalisesOrcamentos()) RegisterAnalysisMember(m);
+    RegisterAnalisesLiquidacoes();
+    for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
+    RegisterAnalisesStocks();
 }

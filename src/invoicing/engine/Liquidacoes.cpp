@@ -2,6 +2,7 @@
 
 #include "documents/engine/DocFields.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/LancarLiquidacao.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/SelectSql.h"
@@ -211,13 +212,8 @@ bool TLiquidacoes::lancaAoFecharEmCC() const {
 }
 
 void TLiquidacoes::lancarNa(db::Transaction& tr, const QVariant& AData) {
-    db::StoredProc sp(tr, fTipoEntidade == teCliente ? QStringLiteral("SAVE_RECEBIMENTO_EM_CC_CLI")
-                                                     : QStringLiteral("SAVE_PAGAMENTO_EM_CC_FOR"));
-    ChaveLiquidacao(sp, ChaveDocMaster());
-    sp.setParam(QStringLiteral("ADATA"), AData.canConvert<QDate>() && AData.toDate().isValid()
-                                             ? QVariant(AData.toDate())
-                                             : QVariant(QMetaType(QMetaType::QDate)));
-    sp.execute();
+    LancarLiquidacaoEmCC(tr, fTipoEntidade == teCliente ? teCliente : teFornecedor, ChaveDocMaster(),
+                         AData.canConvert<QDate>() ? AData.toDate() : QDate());
 }
 
 void TLiquidacoes::removerOuFalhar(db::Transaction& tr) {

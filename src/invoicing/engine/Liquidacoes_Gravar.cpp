@@ -6,6 +6,7 @@
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocPendentes.h"
 #include "invoicing/InvoicingSql.h"
+#include "invoicing/engine/LancarLiquidacao.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/data/SelectSql.h"
@@ -245,38 +246,17 @@ bool TLiquidacoes::GravarLiquidacao(const QVector<TLinhaLiquidacao>& ALinhas,
 }
 
 std::optional<QVariant> TLiquidacoes::CambioDaConta() {
-    const QVariant nenhum(QMetaType(QMetaType::Double));
     FibDataSet* m = TblDocMaster();
-    const QString pk = m ? m->value(QStringLiteral("CB_PK")).toString().trimmed() : QString();
-    if (pk.isEmpty()) return nenhum;
-    QString moedaConta, base;
-    try {
-        db::Transaction tr(m->database(), db::TransactionOptions::reading());
-        db::Query q(tr, InvoicingSql("Liquidacoes.MoedaDaConta"));
-        q.setParam(QStringLiteral("PK"), pk);
-        q.execute();
-        // An account that does not exist is the posting's to refuse.
-        if (!q.next()) return nenhum;
-        moedaConta = q.value(0).toString().trimmed();
-        base = q.value(1).toString().trimmed();
-        q.close();
-        tr.commit();
-    } catch (const db::DbError& e) {
-        qWarning().noquote() << e.message();
+    if (!m) return QVariant(QMetaType(QMetaType::Double));
+    QString erro;
+    const std::optional<QVariant> cambio = CambioDaContaLiquidacao(
+        DataModule(), m->database(), m->value(QStringLiteral("CB_PK")).toString(),
+        m->value(QStringLiteral("MOEDA_ID")).toString(), m->value(QStringLiteral("DATA")).toDate(), erro);
+    if (!cambio) {
         SQLError = true;
-        SQLErrorText = db::userMessage(e);
-        return std::nullopt;
+        SQLErrorText = erro;
     }
-    if (!ContaPrecisaDeCambio(moedaConta, m->value(QStringLiteral("MOEDA_ID")).toString(), base))
-        return nenhum;
-    const QDate data = m->value(QStringLiteral("DATA")).toDate();
-    const std::optional<double> taxa = DataModule().GetCambio(moedaConta, data);
-    if (!taxa || *taxa <= 0) {
-        SQLError = true;
-        SQLErrorText = SemCambioDaMoeda(moedaConta, data);
-        return std::nullopt;
-    }
-    return QVariant(*taxa);
+    return cambio;
 }
 
 bool TLiquidacoes::LancarEmBancos() {
@@ -286,15 +266,8 @@ bool TLiquidacoes::LancarEmBancos() {
     const std::optional<QVariant> cambioConta = CambioDaConta();
     if (!cambioConta) return false;
     return executar([&](db::Transaction& tr) {
-        db::StoredProc sp(tr, Lado() == teFornecedor ? QStringLiteral("SAVE_PAGAMENTO_EM_BANCOS")
-                                                     : QStringLiteral("SAVE_RECEBIMENTO_EM_BANCOS"));
-        const TDocItem d = ChaveDocMaster();
-        sp.setParam(QStringLiteral("TIPO_DOC"), d.Tipo);
-        sp.setParam(QStringLiteral("SERIE"), d.Serie);
-        sp.setParam(QStringLiteral("ANO"), d.Ano);
-        sp.setParam(QStringLiteral("NUMERO"), d.Numero);
-        sp.setParam(QStringLiteral("CAMBIO_CONTA"), *cambioConta);
-        sp.execute();
+        LancarLiquidacaoEmBancos(tr, Lado() == teFornecedor ? teFornecedor : teCliente, ChaveDocMaster(),
+                                 *cambioConta);
     });
 }
 

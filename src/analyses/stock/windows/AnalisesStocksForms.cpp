@@ -1,0 +1,21 @@
+#include "analyses/stock/windows/AnalisesStocksForms.h"
+
+#include "analyses/listings/windows/ListagensForms.h"
+#include "analyses/stock/engine/AnalisesStocks.h"
+#include "platform/ui/DBGrid.h"
+
+void TAnaliseStocksForm::AposAbrirDados() {
+    // Every preparation assigns the member's view again, captions included.
+    AplicarLegendasCamposUtilizador(DataModule(), *MyGrid);
+}
+
+void RegisterAnalisesStocks() {
+    for (const TAnaliseMembro& m : AnalisesStocks()) {
+        if (LegendasDeArtigo(m.chave))
+            RegisterAnalysisMember(m, [](TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent) {
+                return new TAnaliseStocksForm(dm, membro, parent);
+            });
+        else
+            RegisterAnalysisMember(m);
+    }
+}
