@@ -138,6 +138,9 @@ public:
         QString text;
         bool enabled = false;
         QVariantMap params;
+        // Off: the condition only limits the rows read (a page of a long list), and the
+        // summaries and serverRows() count every row without it.
+        bool inSummaries = true;
     };
     // Adds or replaces a condition.
     void setCondition(const QString& name, const QString& text, bool enabled = true,
@@ -145,6 +148,7 @@ public:
     bool hasCondition(const QString& name) const;
     const Condition* condition(const QString& name) const;
     void setConditionEnabled(const QString& name, bool enabled);
+    void setConditionInSummaries(const QString& name, bool inSummaries);
     void setConditionText(const QString& name, const QString& text, const QVariantMap& params = {});
     void removeCondition(const QString& name);
     const QVector<Condition>& conditions() const { return m_conditions; }
@@ -167,6 +171,8 @@ public:
     QString effectiveSelectSql() const;
     // The texts of the conditions joined to the WHERE now (applied and switched on).
     QStringList appliedConditionTexts() const;
+    // The same without the conditions kept out of the summaries.
+    QStringList summaryConditionTexts() const;
 
     // ---- fields and rows
     // Reads the fields from the select without opening it.
