@@ -262,7 +262,10 @@ void TMovimentosObras::ApplyDecimals() {
 }
 
 QString TMovimentosObras::RubricaPai(const QString& codigo) {
-    return codigo.size() > 3 ? codigo.left(codigo.size() - 3) : QString();
+    // The code up to its last dot: "001.00.03" → "001.00" (its last three characters
+    // less), and "002.001" → "002" as well.
+    const int ponto = codigo.lastIndexOf(QLatin1Char('.'));
+    return ponto > 0 ? codigo.left(ponto) : QString();
 }
 
 QString TMovimentosObras::ListaRubricas() const {

@@ -159,7 +159,7 @@ public:
     // The headings (code, full text) and the units as lists of the lookup registry; their names.
     QString ListaRubricas() const;
     QString ListaUnidades() const;
-    // The heading's parent: the code less its last three characters.
+    // The heading's parent: the code up to its last dot.
     static QString RubricaPai(const QString& codigo);
 
 signals:

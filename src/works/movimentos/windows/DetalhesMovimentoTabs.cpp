@@ -17,11 +17,11 @@
 
 namespace {
 
-QString E(const char* s) {
+QString Utf8(const char* s) {
     return QString::fromUtf8(s);
 }
 
-QWidget* Pagina(kv::ui::TDBGrid* grid) {
+QWidget* PaginaDe(kv::ui::TDBGrid* grid) {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +40,7 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
         kv::LookupList tipos;
         int i = 0;
         for (const char* t : {"Materiais", "Mão de Obra", "Equipamentos", "Sub-Empreitadas", "Outros"})
-            tipos.add(i++, E(t));
+            tipos.add(i++, Utf8(t));
         kv::LookupRegistry::instance().set(QStringLiteral("OBRAS_TIPO_ARTIGO_LINHA"), tipos);
     }
 
@@ -53,7 +53,7 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
     const auto col = [&v](const char* field, const char* caption, int width, bool visible = true,
                           kv::ui::GridSummary summary = kv::ui::GridSummary::None, const QString& lookup = {}) {
         v.add({.field = QString::fromLatin1(field),
-               .caption = E(caption),
+               .caption = Utf8(caption),
                .visible = visible,
                .lookup = lookup,
                .width = width,
@@ -87,7 +87,7 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
     Anexos->setAppendAllowed(true);
     kv::ui::TGridView a;
     a.keyField = QStringLiteral("ID");
-    a.add({.field = QStringLiteral("DESCRICAO"), .caption = E("Descrição"), .width = 300});
+    a.add({.field = QStringLiteral("DESCRICAO"), .caption = Utf8("Descrição"), .width = 300});
     a.add({.field = QStringLiteral("FICHEIRO"), .caption = QStringLiteral("Ficheiro"), .width = 400});
     a.add({.field = QStringLiteral("ID"), .visible = false});
     a.add({.field = QStringLiteral("OBRA_ID"), .visible = false});
@@ -97,8 +97,8 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
                              {QStringLiteral("..."), QStringLiteral("X"), QStringLiteral("Ver")});
     ConnectViewButtons(*Anexos, m_dados.AnexosFicheiros());
 
-    PaginaDetalhes = Pagina(Linhas);
-    PaginaAnexos = Pagina(Anexos);
+    PaginaDetalhes = PaginaDe(Linhas);
+    PaginaAnexos = PaginaDe(Anexos);
     addTab(PaginaDetalhes, QStringLiteral("Detalhes"));
     addTab(PaginaAnexos, QStringLiteral("Anexos"));
     if (!m_dados.Registo().detalhes) {

@@ -305,7 +305,7 @@ void TGestaoMovimentosObrasForm::CarregarVistas() {
 bool TGestaoMovimentosObrasForm::ApplySavedView(int id) {
     QByteArray dados;
     DataModule().Guard([&] {
-        dados = TSavedStore(DataModule().MainDatabase(), TSavedStore::Vistas, kCategoriaVistas,
+        dados = kv::TSavedStore(DataModule().MainDatabase(), kv::TSavedStore::Vistas, kCategoriaVistas,
                             DataModule().UserID, DataModule().UserAcessoTotal)
                     .load(id);
     });
@@ -318,7 +318,7 @@ bool TGestaoMovimentosObrasForm::ApplySavedView(int id) {
                     kv::ui::LoadBandedViewFromStream(Grid, &b);
     Grid->setUpdatesEnabled(true);
     if (!ok) {
-        ErrorRetryBox(E("Definições inválidas!"));
+        kv::ErrorRetryBox(E("Definições inválidas!"));
         return false;
     }
     Grid->setGroupFooters(kv::ui::GroupFooters::Always);
@@ -363,7 +363,11 @@ void TGestaoMovimentosObrasForm::AplicarFonte(const QFont& font) {
     }
 }
 
-TGestaoMovimentosObrasForm::~TGestaoMovimentosObrasForm() = default;
+TGestaoMovimentosObrasForm::~TGestaoMovimentosObrasForm() {
+    // The data sets close as the engine goes, after the window's parts: they no longer
+    // tell the window.
+    disconnect(&m_dados->Movimentos(), nullptr, this, nullptr);
+}
 
 bool TGestaoMovimentosObrasForm::Execute() {
     if (!UserAcessos().Acede(m_dados->Registo().menu)) return false;
@@ -375,7 +379,7 @@ bool TGestaoMovimentosObrasForm::Execute() {
         m_dados->ListaUnidades();
     });
     QFont fonte = Grid->font();
-    LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
+    kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
     AplicarFonte(fonte);
     CarregarVistas();
     Obra->Actualizar();
@@ -458,7 +462,7 @@ void TGestaoMovimentosObrasForm::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    SaveFontToIni(FicheiroFonte(), QStringLiteral("0"), Grid->font());
+    kv::SaveFontToIni(FicheiroFonte(), QStringLiteral("0"), Grid->font());
     TContentForm::closeEvent(e);
     if (!isHidden()) return;
     m_dados->CloseFiles();

@@ -74,14 +74,15 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
     EXPECT_EQ(w.Detalhes->count(), 2);
     EXPECT_EQ(w.Dados().Detalhes().recordCount(), 2);
     EXPECT_EQ(w.Dados().Anexos().recordCount(), 1);
-    EXPECT_EQ(w.Detalhes->Linhas->footerText(QStringLiteral("TOTAL")), QStringLiteral("35.67"));
-    EXPECT_EQ(w.Detalhes->Linhas->footerText(QStringLiteral("IMPOSTO_VALOR")), QStringLiteral("6.67"));
+    EXPECT_EQ(w.Detalhes->Linhas->footerText(QStringLiteral("TOTAL")), QStringLiteral("35,67"));
+    EXPECT_EQ(w.Detalhes->Linhas->footerText(QStringLiteral("IMPOSTO_VALOR")), QStringLiteral("6,67"));
     EXPECT_EQ(w.Detalhes->Linhas->footerText(QStringLiteral("DESIGNACAO")), QStringLiteral("2"));
     EXPECT_EQ(w.Grid->columnCaption(QStringLiteral("NOME_RUBRICA")), QString::fromUtf8("Rúbrica (Nome)"));
     EXPECT_EQ(w.Dados().Movimentos().value(QStringLiteral("NOME_RUBRICA")).toString(),
               QString::fromUtf8("Estrutura / Betão"));
 
     // The revenues have no lines tab.
+    grant(kUserId, 20041, kAllRights);
     QWidget outro;
     TGestaoMovsReceitasForm receitas(*dm, &outro);
     ASSERT_TRUE(receitas.Execute()) << shown();
