@@ -216,6 +216,10 @@ QString FibDataSet::expandedSelect() const {
     return expandMacros(m_selectSql, m_macros);
 }
 
+QString FibDataSet::summarySelect() const {
+    return m_summarySelectSql.isEmpty() ? expandedSelect() : expandMacros(m_summarySelectSql, m_macros);
+}
+
 QString FibDataSet::mainWhereClause() const {
     return splitSelect(expandedSelect()).where;
 }
@@ -279,7 +283,7 @@ QString FibDataSet::aggregateSql(const QVector<AggregateRequest>& requests) cons
             break;
         }
     }
-    const QString inner = joinSelect(splitSelect(expandedSelect()), summaryConditionTexts(), QString());
+    const QString inner = joinSelect(splitSelect(summarySelect()), summaryConditionTexts(), QString());
     return QStringLiteral("SELECT %1 FROM (%2) K (%3)")
         .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(',')));
 }
@@ -310,7 +314,7 @@ QVector<QVector<QVariant>> FibDataSet::serverRows(const QStringList& fields) {
         if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(f));
         exprs << QStringLiteral("K.C%1").arg(slot + 1);
     }
-    const QString inner = joinSelect(splitSelect(expandedSelect()), summaryConditionTexts(), QString());
+    const QString inner = joinSelect(splitSelect(summarySelect()), summaryConditionTexts(), QString());
     db::Query q(readTransaction(),
                 QStringLiteral("SELECT %1 FROM (%2) K (%3)")
                     .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(','))));

@@ -116,6 +116,10 @@ public:
         QString field;
         Aggregate kind;
     };
+    // The select the summaries run over, when the rows' own is costlier than they need
+    // (names read per row shown): the same columns in the same order, the same FROM and
+    // WHERE. Empty: the rows' own.
+    void setSummarySelectSql(const QString& sql) { m_summarySelectSql = sql; }
     // One value per request (null when no row has a value); data fields only.
     QVector<QVariant> serverAggregates(const QVector<AggregateRequest>& requests);
     // The statement serverAggregates() runs.
@@ -211,6 +215,7 @@ private:
     db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
                              const QVector<QVariant>& values);
     QString expandedSelect() const;
+    QString summarySelect() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
                           const QVector<QVariant>& newValues);
@@ -246,6 +251,7 @@ private:
     bool m_failingOwn = false;
 
     QString m_selectSql;
+    QString m_summarySelectSql;
     QString m_insertSql;
     QString m_updateSql;
     QString m_deleteSql;

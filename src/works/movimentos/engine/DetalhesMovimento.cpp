@@ -138,8 +138,12 @@ void TMovimentosObras::SeguirMovimento() {
     }
 }
 
+DataSet& TMovimentosObras::MovimentoDasLinhas() const {
+    return Movimento ? *Movimento : static_cast<DataSet&>(*m_movs);
+}
+
 void TMovimentosObras::NovaLinha(DataSet& l) {
-    const FibDataSet& m = *m_movs;
+    const DataSet& m = MovimentoDasLinhas();
     m_recalculando = true;
     for (const char* f : {"OBRA_ID", "FRACCAO_ID", "IMPOSTO_TAXA", "TIPO_DOC", "TIPOMOV", "TIPOVALOR", "DATA",
                           "MOEDA_ID", "CAMBIO"})
@@ -169,7 +173,8 @@ void TMovimentosObras::RecalcDetalhe(DataSet& l, TBotaoValor botao, double x) {
     const QVariant tv = l.value(QStringLiteral("TIPOVALOR"));
     // The line's rate is its movement's: what the line carries, else the movement's.
     QVariant cambio = l.value(QStringLiteral("CAMBIO"));
-    if (cambio.isNull() && m_movs->active() && !m_movs->isEmpty()) cambio = m_movs->value(QStringLiteral("CAMBIO"));
+    const DataSet& m = MovimentoDasLinhas();
+    if (cambio.isNull() && m.active() && !m.isEmpty()) cambio = m.value(QStringLiteral("CAMBIO"));
     const TValoresLinha v = CalcularValoresLinha(d, tv.isNull() ? std::nullopt : std::optional<int>(tv.toInt()),
                                                  cambio.toDouble(), botao, x);
     l.setValue(QStringLiteral("QTD"), v.qtd);
@@ -209,7 +214,8 @@ void TMovimentosObras::LocateArtigo(DataSet& l, const QString& codigoDado) {
     if (!achou && !codigo.isEmpty()) {
         // An alternative code: the movement's supplier's, else the first held.
         QVariant artigo;
-        const QVariant entidade = m_movs->active() ? m_movs->value(QStringLiteral("ENTIDADE_ID")) : QVariant();
+        const DataSet& m = MovimentoDasLinhas();
+        const QVariant entidade = m.active() ? m.value(QStringLiteral("ENTIDADE_ID")) : QVariant();
         db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
         db::Query q(tr, WorksSql("MovimentosObras.CodigosAlternativos"));
         q.setParam(QStringLiteral("CODIGO"), codigo);
@@ -257,6 +263,8 @@ void TMovimentosObras::ApplyDecimals() {
         SetFieldDecimals(m_linhas->findField(QString::fromLatin1(f)), casasQtd);
     for (const char* f : {"PRECO", "TOTAL", "IMPOSTO_VALOR"})
         SetFieldDecimals(m_linhas->findField(QString::fromLatin1(f)), casasPreco);
+    // The line's discount is an amount as the movement's is.
+    SetFieldDecimals(m_linhas->findField(QStringLiteral("DESCONTO")), 2);
     for (const char* f : {"VALOR", "DESCONTO", "IMPOSTO_VALOR", "TOTAL"})
         SetFieldDecimals(m_movs->findField(QString::fromLatin1(f)), casasPreco);
 }

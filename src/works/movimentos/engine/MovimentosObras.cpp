@@ -35,7 +35,7 @@ const TTipoRegisto kTipos[] = {
      true},
 };
 
-const char* const kObraFechada = "A obra está inactiva ou concluída: não aceita lançamentos.";
+const char* const kObraFechadaRegisto = "A obra está inactiva ou concluída: não aceita lançamentos.";
 const char* const kLancado =
     "Este movimento foi lançado por um documento: altere ou anule o documento de origem.";
 const char* const kContaLiquidada =
@@ -84,6 +84,7 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
     m_movs = new FibDataSet(dm.WorkDatabase(), this);
     m_movs->setObjectName(QStringLiteral("ibtObrasMovs"));
     m_movs->setSelectSql(WorksSql("MovimentosObras.Movimentos"));
+    m_movs->setSummarySelectSql(WorksSql("MovimentosObras.MovimentosSomas"));
     m_movs->setUpdateTableName(QStringLiteral("OBRAS_MOVIMENTOS"));
     m_movs->setKeyFields(QStringLiteral("ID"));
     m_movs->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_MOVIMENTOS_ID"));
@@ -91,16 +92,16 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
     m_movs->setNeverWrittenFields(
         QStringLiteral("REF2TIPO,REF2ID,REF2ORCAMENTO,REF2ORCAMENTO_ID,NOME_ENTIDADE,NOME_RUBRICA"));
     m_movs->beforeInsert.add([this](DataSet& ds) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (!m_rights->Cria(Registo().menu)) throw Abort();
         ds.last();
     });
     m_movs->beforeEdit.add([this](DataSet&) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (!m_rights->Altera(Registo().menu)) throw Abort();
     });
     m_movs->beforeDelete.add([this](DataSet& ds) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (Lancado(ds)) Recusar(S(kLancado));
         if (!m_rights->Elimina(Registo().menu)) throw Abort();
         if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();

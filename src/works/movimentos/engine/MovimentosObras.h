@@ -144,6 +144,10 @@ public:
     void AbrirMovimentos();
 
     // ---- lines
+    // The movement the lines belong to: the register's own, or the batch entry's memory
+    // movement when set.
+    DataSet* Movimento = nullptr;
+    DataSet& MovimentoDasLinhas() const;
     // New-line defaults from the movement.
     void NovaLinha(DataSet& linha);
     // The line's amounts from what was typed (and a button with its argument); nothing

@@ -34,7 +34,12 @@ const QStringList kLinhasCalculadas{QStringLiteral("TOTAL"), QStringLiteral("QTD
 } // namespace
 
 TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& dados, QWidget* parent)
-    : QTabWidget(parent), m_dm(dm), m_dados(dados) {
+    : TDetalhesMovimentoTabs(dm, dados, dados.Detalhes(), dados.Anexos(), dados.AnexosFicheiros(), parent) {}
+
+TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& dados, kv::DataSet& linhas,
+                                               kv::DataSet& anexos, kv::AnexosNotasBinding& ficheiros,
+                                               QWidget* parent)
+    : QTabWidget(parent), m_dm(dm), m_dados(dados), m_linhas(linhas) {
     setObjectName(QStringLiteral("pcDetalhes"));
     {
         kv::LookupList tipos;
@@ -73,7 +78,7 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
         QStringLiteral("OBRAS_TIPO_ARTIGO_LINHA"));
     col("OBRA_ID", "Obra (ID)", 70, false);
     col("QTD_TOTAL", "Qtd. Total", 80, false);
-    kv::ui::AssignView(*Linhas, v, &m_dados.Detalhes());
+    kv::ui::AssignView(*Linhas, v, &linhas);
     Linhas->setColumnButtons(QStringLiteral("CODIGO"), {QStringLiteral("..."), QStringLiteral("Ficha")}, true);
     Linhas->setColumnButtons(QStringLiteral("DESCONTO"), {QStringLiteral("=%")}, true);
     Linhas->setColumnButtons(QStringLiteral("IMPOSTO_TAXA"), {QStringLiteral("%+"), QStringLiteral("%-")}, true);
@@ -92,10 +97,10 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
     a.add({.field = QStringLiteral("ID"), .visible = false});
     a.add({.field = QStringLiteral("OBRA_ID"), .visible = false});
     a.add({.field = QStringLiteral("PARENT_ID"), .visible = false});
-    kv::ui::AssignView(*Anexos, a, &m_dados.Anexos());
+    kv::ui::AssignView(*Anexos, a, &anexos);
     Anexos->setColumnButtons(QStringLiteral("FICHEIRO"),
                              {QStringLiteral("..."), QStringLiteral("X"), QStringLiteral("Ver")});
-    ConnectViewButtons(*Anexos, m_dados.AnexosFicheiros());
+    ConnectViewButtons(*Anexos, ficheiros);
 
     PaginaDetalhes = PaginaDe(Linhas);
     PaginaAnexos = PaginaDe(Anexos);
@@ -109,7 +114,7 @@ TDetalhesMovimentoTabs::TDetalhesMovimentoTabs(TMyDM& dm, kv::TMovimentosObras& 
 }
 
 void TDetalhesMovimentoTabs::BotaoLinha(const QString& field, int button) {
-    kv::FibDataSet& l = m_dados.Detalhes();
+    kv::DataSet& l = m_linhas;
     Linhas->commitEditor();
     try {
         if (field == QLatin1String("CODIGO")) {
@@ -127,7 +132,8 @@ void TDetalhesMovimentoTabs::BotaoLinha(const QString& field, int button) {
             m_dados.LocateArtigo(l, f.SelectedCodigo);
             return;
         }
-        if (!m_dados.ObraActiva() || !l.active()) return;
+        // The register's lines follow its works' state; the batch entry's are all open.
+        if (!l.active() || (&m_linhas == &m_dados.Detalhes() && !m_dados.ObraActiva())) return;
         if (field == QLatin1String("OBRA_ID")) {
             QVariant id;
             qint64 linha = -1;

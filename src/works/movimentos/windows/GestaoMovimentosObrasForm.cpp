@@ -60,6 +60,60 @@ const QStringList kCalculados{QStringLiteral("TOTAL"),  QStringLiteral("NOME_ENT
 
 const char* const TGestaoMovimentosObrasForm::kIdentidadeVista = "[Grelha]\nNome=MovimentosObras\n";
 
+kv::ui::TGridView TGestaoMovimentosObrasForm::VistaMovimentos(TRegMovTipoDlg tipo, bool lote) {
+    const kv::TTipoRegisto& t = kv::TipoRegisto(tipo);
+    kv::ui::TGridView v;
+    v.keyField = QStringLiteral("ID");
+    v.previewColumn = QStringLiteral("OBS");
+    v.filterRow = !lote;
+    const auto col = [&v](const char* field, const char* caption, int width, bool visible = true,
+                          bool readOnly = false, kv::ui::GridSummary summary = kv::ui::GridSummary::None) {
+        v.add({.field = QString::fromLatin1(field),
+               .caption = E(caption),
+               .visible = visible,
+               .readOnly = readOnly,
+               .width = width,
+               .summary = summary});
+    };
+    if (lote) {
+        // The batch names the works of each movement.
+        col("OBRA_ID", "Obra (ID)", 80);
+        col("OBRA_NOME", "Obra (Nome)", 200, true, true);
+    }
+    col("DATA", "Data", 90);
+    v.add({.field = QStringLiteral("TIPO_DOC"),
+           .caption = E("Tipo Doc."),
+           .lookup = QStringLiteral("OBRAS_TIPOSDOC_%1").arg(static_cast<int>(tipo)),
+           .width = 130});
+    col("DOCUMENTO", "Documento", 90);
+    col("DESCRICAO", "Descrição", 200);
+    col("ENTIDADE_ID", "Entidade (ID)", 90);
+    col("NOME_ENTIDADE", "Entidade (Nome)", 150, true, true);
+    col("RUBRICA_ID", "Rúbrica (ID)", 90);
+    col("NOME_RUBRICA", "Rúbrica (Nome)", 150, true, true);
+    v.add({.field = QStringLiteral("TIPOVALOR"),
+           .caption = E("Tipo Valor"),
+           .visible = t.colunaTipoValor,
+           .lookup = kv::ListaTiposValor(tipo),
+           .width = 80});
+    col("VALOR", "Valor", 90, true, false, kv::ui::GridSummary::Sum);
+    col("DESCONTO", "Desconto", 80, true, false, kv::ui::GridSummary::Sum);
+    col("IMPOSTO_TAXA", "Imposto %", 80);
+    col("IMPOSTO_VALOR", "Imposto $", 80, true, false, kv::ui::GridSummary::Sum);
+    col("TOTAL", "Total", 90, true, true, kv::ui::GridSummary::Sum);
+    v.add({.field = QStringLiteral("MOEDA_ID"),
+           .caption = E("Moeda"),
+           .visible = false,
+           .lookup = QStringLiteral("ENT_MOEDAS"),
+           .width = 80});
+    col("CAMBIO", "Câmbio", 70, false, true);
+    col("ANO", "Ano", 50, false, true);
+    col("MES", "Mês", 40, false, true);
+    col("SEMANA", "Semana", 50, false, true);
+    col("OBS", "Observação", 200, false);
+    return v;
+}
+
 TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent)
     : TContentForm(dm, parent) {
     m_dados = new kv::TMovimentosObras(dm, tipo, this);
@@ -93,50 +147,7 @@ TGestaoMovimentosObrasForm::TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg
     divisor->setStretchFactor(0, 3);
     divisor->setStretchFactor(1, 2);
     BodyLayout()->addWidget(divisor, 1);
-    kv::ui::TGridView v;
-    v.keyField = QStringLiteral("ID");
-    v.previewColumn = QStringLiteral("OBS");
-    v.filterRow = true;
-    const auto col = [&v](const char* field, const char* caption, int width, bool visible = true,
-                          bool readOnly = false, kv::ui::GridSummary summary = kv::ui::GridSummary::None) {
-        v.add({.field = QString::fromLatin1(field),
-               .caption = E(caption),
-               .visible = visible,
-               .readOnly = readOnly,
-               .width = width,
-               .summary = summary});
-    };
-    col("DATA", "Data", 90);
-    v.add({.field = QStringLiteral("TIPO_DOC"),
-           .caption = E("Tipo Doc."),
-           .lookup = QStringLiteral("OBRAS_TIPOSDOC_%1").arg(static_cast<int>(tipo)),
-           .width = 130});
-    col("DOCUMENTO", "Documento", 90);
-    col("DESCRICAO", "Descrição", 200);
-    col("ENTIDADE_ID", "Entidade (ID)", 90);
-    col("NOME_ENTIDADE", "Entidade (Nome)", 150, true, true);
-    col("RUBRICA_ID", "Rúbrica (ID)", 90);
-    col("NOME_RUBRICA", "Rúbrica (Nome)", 150, true, true);
-    v.add({.field = QStringLiteral("TIPOVALOR"),
-           .caption = E("Tipo Valor"),
-           .visible = t.colunaTipoValor,
-           .lookup = kv::ListaTiposValor(tipo),
-           .width = 80});
-    col("VALOR", "Valor", 90, true, false, kv::ui::GridSummary::Sum);
-    col("DESCONTO", "Desconto", 80, true, false, kv::ui::GridSummary::Sum);
-    col("IMPOSTO_TAXA", "Imposto %", 80);
-    col("IMPOSTO_VALOR", "Imposto $", 80, true, false, kv::ui::GridSummary::Sum);
-    col("TOTAL", "Total", 90, true, true, kv::ui::GridSummary::Sum);
-    v.add({.field = QStringLiteral("MOEDA_ID"),
-           .caption = E("Moeda"),
-           .visible = false,
-           .lookup = QStringLiteral("ENT_MOEDAS"),
-           .width = 80});
-    col("CAMBIO", "Câmbio", 70, false, true);
-    col("ANO", "Ano", 50, false, true);
-    col("MES", "Mês", 40, false, true);
-    col("SEMANA", "Semana", 50, false, true);
-    col("OBS", "Observação", 200, false);
+    const kv::ui::TGridView v = VistaMovimentos(tipo, false);
     DataModule().Guard([&] {
         m_dados->Movimentos().prepareFields();
         m_dados->Movimentos().generateModifySql();

@@ -11,6 +11,7 @@ namespace kv {
 class TMovimentosObras;
 }
 namespace kv::ui {
+struct TGridView;
 class TDBGrid;
 class TDataSetActions;
 } // namespace kv::ui
@@ -24,6 +25,8 @@ public:
     TGestaoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent = nullptr);
     ~TGestaoMovimentosObrasForm() override;
 
+    // The movements' columns of a kind; the batch entry's name the works of each row.
+    static kv::ui::TGridView VistaMovimentos(TRegMovTipoDlg tipo, bool lote);
     // Needs the kind's access right and every data set open; false otherwise.
     bool Execute();
     kv::TMovimentosObras& Dados() const { return *m_dados; }

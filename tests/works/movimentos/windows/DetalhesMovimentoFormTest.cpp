@@ -90,6 +90,22 @@ TEST_F(DetalhesMovimentoFormTest, LinesAndAttachmentsOfTheMovementWithTheirFoote
     EXPECT_EQ(receitas.Detalhes->tabText(0), QStringLiteral("Anexos"));
 }
 
+TEST_F(DetalhesMovimentoFormTest, TheFilterRowNarrowsOnTheServerAndTheLinesAndFooterFollow) {
+    QWidget host;
+    TGestaoMovsCustosForm w(*dm, &host);
+    ASSERT_TRUE(w.Execute()) << shown();
+    FibDataSet& m = w.Dados().Movimentos();
+    w.Grid->setFilterText(QStringLiteral("DOCUMENTO"), QStringLiteral("Z"));
+    EXPECT_EQ(m.recordCount(), 0);
+    EXPECT_TRUE(m.effectiveSelectSql().contains(QStringLiteral("DOCUMENTO"))) << m.effectiveSelectSql().toStdString();
+    EXPECT_EQ(w.Dados().Detalhes().recordCount(), 0);
+    EXPECT_EQ(w.Grid->footerText(QStringLiteral("VALOR")), QString());
+    w.Grid->setFilterText(QStringLiteral("DOCUMENTO"), QStringLiteral("F1"));
+    EXPECT_EQ(m.recordCount(), 1);
+    EXPECT_EQ(w.Dados().Detalhes().recordCount(), 2);
+    EXPECT_EQ(w.Grid->footerText(QStringLiteral("VALOR")), QStringLiteral("30,00"));
+}
+
 TEST_F(DetalhesMovimentoFormTest, TheHeadingsTreeOpensOnTheRowsOwnAndWritesTheOneChosen) {
     QWidget host;
     TGestaoMovsCustosForm w(*dm, &host);
