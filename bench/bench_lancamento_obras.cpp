@@ -91,9 +91,7 @@ struct Bench {
                 mov.setParam(QStringLiteral("DOC"), QStringLiteral("R%1").arg(i));
                 mov.setParam(QStringLiteral("V"), obra == 1 ? 40 : 20);
                 mov.execute();
-                mov.next();
-                const qint64 id = mov.value(0).toLongLong();
-                mov.close();
+                const qint64 id = mov.hasRow() ? mov.value(0).toLongLong() : 0;
                 cc.setParam(QStringLiteral("ID"), id);
                 cc.execute();
                 cc.close();

@@ -37,7 +37,7 @@ SELECT OM.ID, OM.OBRA_ID, OM.FRACCAO_ID, OM.DATA, OM.ANO, OM.MES, OM.SEMANA, OM.
 -- The first row of the last page: the rows the register holds start there.
 SELECT FIRST 1 SKIP (:SALTAR) OM.DATA, OM.DOCUMENTO, OM.ID
   FROM OBRAS_MOVIMENTOS OM
- WHERE @@CONDICAO@
+ WHERE @@CONDICAO%1 = 1@
  ORDER BY OM.DATA DESC, OM.DOCUMENTO DESC, OM.ID DESC
 
 -- name: MovimentosObras.PrimeiroTipoDoc

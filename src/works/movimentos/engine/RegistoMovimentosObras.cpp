@@ -23,15 +23,20 @@ namespace {
 const char* const kObraFechada = "OBRA NÃO ACTIVA OU JÁ CONCLUÍDA!";
 const char* const kObraInexistente = "Obra não encontrada!";
 
-// The memory table's fields: the data set's, with ID counted by the table.
+// The memory table's fields: the data set's (types, sizes and scales); the ID is the
+// batch's own count.
 void CamposDe(MemTable& t, const DataSet& origem) {
-    for (int i = 0; i < origem.fieldCount(); ++i) {
-        const Field& f = origem.field(i);
-        if (!f.isData()) continue;
-        if (f.name() == QLatin1String("ID"))
-            t.addField(f.name(), FieldType::AutoInc);
-        else
-            t.addField(f.name(), f.type(), f.size());
+    t.createFieldsFrom(origem);
+}
+
+// The display and edit formats of the data set's fields (the company's decimals).
+void FormatosDe(MemTable& t, const DataSet& origem) {
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        Field& f = t.field(i);
+        if (const Field* o = origem.findField(f.name())) {
+            f.setDisplayFormat(o->displayFormat());
+            f.setEditFormat(o->editFormat());
+        }
     }
 }
 
@@ -100,6 +105,8 @@ void TRegistoMovimentosObras::Ligar() {
             if (!m_rights->Altera(Menu())) throw Abort();
         });
     }
+    for (MemTable* t : {m_movs, m_linhas, m_anexos})
+        t->onNewRecord.add([this](DataSet& ds) { ds.setValue(QStringLiteral("ID"), ++m_ultimoId); });
     m_movs->onNewRecord.add([this, &r](DataSet& ds) {
         r.NovoMovimento(ds);
         if (!r.LastObra.isNull()) ds.setValue(QStringLiteral("OBRA_ID"), r.LastObra);
@@ -221,6 +228,8 @@ bool TRegistoMovimentosObras::OpenFiles() {
     CloseFiles();
     if (!m_regras->OpenFiles()) return false;
     m_regras->LastObra = m_regras->ObraId();
+    FormatosDe(*m_movs, m_regras->Movimentos());
+    FormatosDe(*m_linhas, m_regras->Detalhes());
     for (MemTable* t : {m_movs, m_linhas, m_anexos}) t->open();
     return true;
 }
@@ -305,18 +314,19 @@ bool TRegistoMovimentosObras::GuardarLinhas(QVector<qint64>* ids) {
         db::Query mov(tr, WorksSql("MovimentosObras.InserirMovimento"));
         db::Query det(tr, WorksSql("MovimentosObras.InserirDetalhe"));
         db::Query anx(tr, WorksSql("MovimentosObras.InserirAnexo"));
+        // Each movement's lines and attachments, found in one pass.
+        QHash<qint64, QVector<int>> linhasDe, anexosDe;
+        for (int i = 0; i < m_linhas->recordCount(); ++i) linhasDe[m_linhas->rowValue(i, pai).toLongLong()] << i;
+        for (int i = 0; i < m_anexos->recordCount(); ++i) anexosDe[m_anexos->rowValue(i, paiAnexo).toLongLong()] << i;
         for (int mi = 0; mi < m_movs->recordCount(); ++mi) {
             const QHash<QString, QVariant> m = Linha(*m_movs, mi);
-            const QVariant idMemoria = m_movs->rowValue(mi, idMov);
+            const qint64 idMemoria = m_movs->rowValue(mi, idMov).toLongLong();
             // The movement's lines grouped by works (ascending), and its attachments.
-            QVector<int> linhas, anexos;
-            for (int i = 0; i < m_linhas->recordCount(); ++i)
-                if (m_linhas->rowValue(i, pai) == idMemoria) linhas << i;
+            QVector<int> linhas = linhasDe.value(idMemoria);
+            const QVector<int> anexos = anexosDe.value(idMemoria);
             std::stable_sort(linhas.begin(), linhas.end(), [&](int a, int b) {
                 return m_linhas->rowValue(a, obraLinha).toLongLong() < m_linhas->rowValue(b, obraLinha).toLongLong();
             });
-            for (int i = 0; i < m_anexos->recordCount(); ++i)
-                if (m_anexos->rowValue(i, paiAnexo) == idMemoria) anexos << i;
 
             const auto escrever = [&](QHash<QString, QVariant> valores) {
                 const QDate data = valores.value(QStringLiteral("DATA")).toDate();

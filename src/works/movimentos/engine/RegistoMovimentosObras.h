@@ -78,6 +78,8 @@ private:
     std::unique_ptr<TUserAcessos> m_rights;
     bool m_locateObraActive = false;
     bool m_recalculando = false;
+    // The memory rows' ids, counted across the three tables.
+    qint64 m_ultimoId = 0;
 };
 
 } // namespace kv
