@@ -125,8 +125,15 @@ void TMovimentosObras::SeguirMovimento() {
         id = m_movs->value(QStringLiteral("ID"));
     if (id == m_linhasDe && m_linhas->active() == m_movs->active()) return;
     for (FibDataSet* ds : {m_linhas, m_anexos}) {
-        // What was being typed on the lines goes with the movement it belongs to.
-        if (ds->isEditing()) ds->checkBrowseMode();
+        // What was being typed on the lines goes with the movement it belongs to; a line
+        // its checks refused (the reason already shown) is dropped, not carried over.
+        if (ds->isEditing()) {
+            try {
+                ds->checkBrowseMode();
+            } catch (...) {
+                if (ds->isEditing()) ds->cancel();
+            }
+        }
         ds->close();
     }
     m_linhasDe = id;
