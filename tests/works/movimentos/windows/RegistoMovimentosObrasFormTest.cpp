@@ -119,6 +119,15 @@ TEST_F(RegistoMovimentosFormTest, ABatchTypedAndWrittenFromTheWindowAndLeavingAs
     EXPECT_TRUE(w.isVisible());
     answer = kv::AnswerYes;
 
+    // "Cancelar Linhas" asks; No keeps what was typed.
+    answer = kv::AnswerNo;
+    texts.clear();
+    w.actCancelarLinhas->trigger();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Tem a certeza que quer anular as linhas que introduziu?")});
+    EXPECT_EQ(w.Dados().Movimentos().recordCount(), 1);
+    EXPECT_EQ(w.Dados().TotalDetalhes(), 3);
+    answer = kv::AnswerYes;
+
     w.actGuardarLinhas->trigger();
     EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(OBRA_ID || ':' || CAST(TOTAL AS NUMERIC(18,2)), ' ') FROM "
                                        "(SELECT * FROM OBRAS_MOVIMENTOS ORDER BY ID)"))
