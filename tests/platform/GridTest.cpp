@@ -523,6 +523,29 @@ TEST_F(BigGridTest, FooterSummariesComeFromTheServerWithTheGridsCondition) {
     EXPECT_TRUE(ds->canFetchMore());
 }
 
+// A condition that only limits the rows read (the last page of a register) stays out of
+// the summaries, which may run over a cheaper select of the same rows.
+TEST_F(BigGridTest, APageConditionLimitsTheRowsReadButNotTheSummaries) {
+    ds->setCondition("Pagina", "B.ID > :PAG_ID", true, {{"PAG_ID", 999990}});
+    ds->setConditionInSummaries("Pagina", false);
+    ds->setCondition("Filtro", "B.ID > 500000", true);
+    ds->applyConditions();
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 10);
+    const int id = ds->fieldIndex("ID");
+    const int valor = ds->fieldIndex("VALOR");
+    db::Transaction tr(database, db::TransactionOptions::reading());
+    db::Query q(tr, "SELECT COUNT(*), SUM(VALOR) FROM BIG WHERE ID > 500000");
+    q.execute();
+    ASSERT_TRUE(q.next());
+    for (const char* soma : {"", "SELECT B.ID, CAST(NULL AS VARCHAR(40)) AS NOME, B.VALOR FROM BIG B ORDER BY B.ID"}) {
+        ds->setSummarySelectSql(QString::fromLatin1(soma));
+        const QVector<QVariant> v = ComputeSummaries(*ds, {{id, GridSummary::Count}, {valor, GridSummary::Sum}});
+        EXPECT_EQ(v[0].toInt(), q.value(0).toInt()) << soma;
+        EXPECT_DOUBLE_EQ(v[1].toDouble(), q.value(1).toDouble()) << soma;
+    }
+}
+
 // What the field catalogue says of a table reaches every data set over it, and the grids
 // and record pages that show it, unless they say otherwise.
 TEST(FieldCatalogueTest, DataSetsGridsAndPagesTakeItsDefaults) {

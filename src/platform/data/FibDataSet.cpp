@@ -173,6 +173,11 @@ void FibDataSet::setCondition(const QString& name, const QString& text, bool ena
     m_conditions.append({name, text, enabled, params});
 }
 
+void FibDataSet::setConditionInSummaries(const QString& name, bool inSummaries) {
+    for (Condition& c : m_conditions)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) c.inSummaries = inSummaries;
+}
+
 bool FibDataSet::hasCondition(const QString& name) const {
     return condition(name) != nullptr;
 }
@@ -211,6 +216,10 @@ QString FibDataSet::expandedSelect() const {
     return expandMacros(m_selectSql, m_macros);
 }
 
+QString FibDataSet::summarySelect() const {
+    return m_summarySelectSql.isEmpty() ? expandedSelect() : expandMacros(m_summarySelectSql, m_macros);
+}
+
 QString FibDataSet::mainWhereClause() const {
     return splitSelect(expandedSelect()).where;
 }
@@ -224,6 +233,14 @@ QStringList FibDataSet::appliedConditionTexts() const {
     if (m_conditionsApplied)
         for (const Condition& c : m_conditions)
             if (c.enabled && !c.text.trimmed().isEmpty()) extra << expandMacros(c.text, m_macros);
+    return extra;
+}
+
+QStringList FibDataSet::summaryConditionTexts() const {
+    QStringList extra;
+    if (m_conditionsApplied)
+        for (const Condition& c : m_conditions)
+            if (c.enabled && c.inSummaries && !c.text.trimmed().isEmpty()) extra << expandMacros(c.text, m_macros);
     return extra;
 }
 
@@ -266,7 +283,7 @@ QString FibDataSet::aggregateSql(const QVector<AggregateRequest>& requests) cons
             break;
         }
     }
-    const QString inner = joinSelect(splitSelect(expandedSelect()), appliedConditionTexts(), QString());
+    const QString inner = joinSelect(splitSelect(summarySelect()), summaryConditionTexts(), QString());
     return QStringLiteral("SELECT %1 FROM (%2) K (%3)")
         .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(',')));
 }
@@ -297,7 +314,7 @@ QVector<QVector<QVariant>> FibDataSet::serverRows(const QStringList& fields) {
         if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(f));
         exprs << QStringLiteral("K.C%1").arg(slot + 1);
     }
-    const QString inner = joinSelect(splitSelect(expandedSelect()), appliedConditionTexts(), QString());
+    const QString inner = joinSelect(splitSelect(summarySelect()), summaryConditionTexts(), QString());
     db::Query q(readTransaction(),
                 QStringLiteral("SELECT %1 FROM (%2) K (%3)")
                     .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(','))));

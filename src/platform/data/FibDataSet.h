@@ -116,6 +116,10 @@ public:
         QString field;
         Aggregate kind;
     };
+    // The select the summaries run over, when the rows' own is costlier than they need
+    // (names read per row shown): the same columns in the same order, the same FROM and
+    // WHERE. Empty: the rows' own.
+    void setSummarySelectSql(const QString& sql) { m_summarySelectSql = sql; }
     // One value per request (null when no row has a value); data fields only.
     QVector<QVariant> serverAggregates(const QVector<AggregateRequest>& requests);
     // The statement serverAggregates() runs.
@@ -138,6 +142,9 @@ public:
         QString text;
         bool enabled = false;
         QVariantMap params;
+        // Off: the condition only limits the rows read (a page of a long list), and the
+        // summaries and serverRows() count every row without it.
+        bool inSummaries = true;
     };
     // Adds or replaces a condition.
     void setCondition(const QString& name, const QString& text, bool enabled = true,
@@ -145,6 +152,7 @@ public:
     bool hasCondition(const QString& name) const;
     const Condition* condition(const QString& name) const;
     void setConditionEnabled(const QString& name, bool enabled);
+    void setConditionInSummaries(const QString& name, bool inSummaries);
     void setConditionText(const QString& name, const QString& text, const QVariantMap& params = {});
     void removeCondition(const QString& name);
     const QVector<Condition>& conditions() const { return m_conditions; }
@@ -167,6 +175,8 @@ public:
     QString effectiveSelectSql() const;
     // The texts of the conditions joined to the WHERE now (applied and switched on).
     QStringList appliedConditionTexts() const;
+    // The same without the conditions kept out of the summaries.
+    QStringList summaryConditionTexts() const;
 
     // ---- fields and rows
     // Reads the fields from the select without opening it.
@@ -205,6 +215,7 @@ private:
     db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
                              const QVector<QVariant>& values);
     QString expandedSelect() const;
+    QString summarySelect() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
                           const QVector<QVariant>& newValues);
@@ -240,6 +251,7 @@ private:
     bool m_failingOwn = false;
 
     QString m_selectSql;
+    QString m_summarySelectSql;
     QString m_insertSql;
     QString m_updateSql;
     QString m_deleteSql;

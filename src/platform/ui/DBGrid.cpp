@@ -238,15 +238,18 @@ TTreeLookupEditor::TTreeLookupEditor(const QString& listName, std::function<QStr
         const QString codigo = i.value.toString();
         QTreeWidgetItem* pai = parentOf ? porCodigo.value(parentOf(codigo)) : nullptr;
         auto* item = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(m_tree);
-        item->setText(0, codigo + QStringLiteral(" - ") + i.text);
+        // A list whose texts already start with their codes shows them as they are.
+        item->setText(0, i.text.startsWith(codigo) ? i.text : codigo + QStringLiteral(" - ") + i.text);
         item->setData(0, Qt::UserRole, i.value);
-        if (!pai) {
-            QFont f = item->font(0);
-            f.setBold(true);
-            item->setFont(0, f);
-        }
         porCodigo.insert(codigo, item);
     }
+    // The top level and every node that holds others in bold.
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (!(*it)->parent() || (*it)->childCount() > 0) {
+            QFont f = (*it)->font(0);
+            f.setBold(true);
+            (*it)->setFont(0, f);
+        }
     m_tree->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { choose(item); });
 }

@@ -1,9 +1,11 @@
 #include "works/windows/WorksWindows.h"
 
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
+#include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
 
 // The works registers, the staff's and the equipment's windows register here as they
 // come.
 void RegisterWorks() {
     RegisterGestaoMovimentosObras();
+    RegisterRegistoMovimentosObras();
 }

@@ -7,6 +7,8 @@
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
+#include "core/common/engine/DataSetConditions.h"
+#include "platform/data/SelectSql.h"
 #include "works/WorksSql.h"
 
 #include <QDate>
@@ -33,7 +35,7 @@ const TTipoRegisto kTipos[] = {
      true},
 };
 
-const char* const kObraFechada = "A obra está inactiva ou concluída: não aceita lançamentos.";
+const char* const kObraFechadaRegisto = "A obra está inactiva ou concluída: não aceita lançamentos.";
 const char* const kLancado =
     "Este movimento foi lançado por um documento: altere ou anule o documento de origem.";
 const char* const kContaLiquidada =
@@ -82,23 +84,24 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
     m_movs = new FibDataSet(dm.WorkDatabase(), this);
     m_movs->setObjectName(QStringLiteral("ibtObrasMovs"));
     m_movs->setSelectSql(WorksSql("MovimentosObras.Movimentos"));
+    m_movs->setSummarySelectSql(WorksSql("MovimentosObras.MovimentosSomas"));
     m_movs->setUpdateTableName(QStringLiteral("OBRAS_MOVIMENTOS"));
     m_movs->setKeyFields(QStringLiteral("ID"));
     m_movs->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_MOVIMENTOS_ID"));
     // The source of a posted row is its posting's, never this register's.
     m_movs->setNeverWrittenFields(
-        QStringLiteral("REF2TIPO,REF2ID,REF2ORCAMENTO,REF2ORCAMENTO_ID,NOME_ENTIDADE"));
+        QStringLiteral("REF2TIPO,REF2ID,REF2ORCAMENTO,REF2ORCAMENTO_ID,NOME_ENTIDADE,NOME_RUBRICA"));
     m_movs->beforeInsert.add([this](DataSet& ds) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (!m_rights->Cria(Registo().menu)) throw Abort();
         ds.last();
     });
     m_movs->beforeEdit.add([this](DataSet&) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (!m_rights->Altera(Registo().menu)) throw Abort();
     });
     m_movs->beforeDelete.add([this](DataSet& ds) {
-        if (!ObraActiva()) Recusar(S(kObraFechada));
+        if (!ObraActiva()) Recusar(S(kObraFechadaRegisto));
         if (Lancado(ds)) Recusar(S(kLancado));
         if (!m_rights->Elimina(Registo().menu)) throw Abort();
         if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
@@ -169,6 +172,7 @@ TMovimentosObras::TMovimentosObras(TMyDM& dm, TRegMovTipoDlg tipo, QObject* pare
         m_implicito.reset();
         m_movs->postInto(nullptr);
     });
+    LigarDetalhes();
 }
 
 QString TMovimentosObras::TextoErro(const std::exception& e) {
@@ -220,6 +224,7 @@ bool TMovimentosObras::OpenFiles() {
                                                              : "MovimentosObras.PrimeiroCliente"),
                                      {});
         AbrirMovimentos();
+        ApplyDecimals();
     } catch (const std::exception& e) {
         // Half a register would let the user book on the wrong works: none at all.
         CloseFiles();
@@ -233,6 +238,11 @@ bool TMovimentosObras::OpenFiles() {
 }
 
 void TMovimentosObras::CloseFiles() {
+    for (FibDataSet* ds : {m_anexos, m_linhas}) {
+        if (ds->isEditing()) ds->cancel();
+        ds->close();
+    }
+    m_linhasDe = QVariant();
     if (m_movs->isEditing()) m_movs->cancel();
     m_movs->close();
     m_obras->close();
@@ -243,16 +253,94 @@ void TMovimentosObras::AbrirMovimentos() {
     m_movs->close();
     const TTipoRegisto& t = Registo();
     m_movs->setParam(QStringLiteral("OBRA_ID"), ObraId().isNull() ? QVariant(qint64(-1)) : ObraId());
-    m_movs->setParam(QStringLiteral("POR_TIPOMOV"), t.porTipoMov ? 1 : 0);
+    m_movs->setMacro(QStringLiteral("TIPO"), t.porTipoMov ? QStringLiteral("TIPOMOV") : QStringLiteral("TIPOVALOR"));
     m_movs->setParam(QStringLiteral("N"), t.n);
     m_movs->setParam(QStringLiteral("FORNECEDORES"), t.fornecedores ? 1 : 0);
     if (m_movs->insertSql().isEmpty()) {
         m_movs->prepareFields();
         m_movs->generateModifySql();
     }
-    m_movs->open();
-    m_movs->last();
+    m_paginas = 1;
+    m_movs->applyConditions();
+    m_temAnteriores = PosicionarPagina();
+    m_abrindo = true;
+    try {
+        m_movs->open();
+        m_movs->last();
+    } catch (...) {
+        m_abrindo = false;
+        throw;
+    }
+    m_abrindo = false;
+    SeguirMovimento();
     emit obraMudou();
+}
+
+bool TMovimentosObras::PosicionarPagina() {
+    static const QString kJanela = QStringLiteral("Pagina");
+    if (m_movs->hasCondition(kJanela)) m_movs->setConditionEnabled(kJanela, false);
+    if (m_movs->fieldCount() == 0) m_movs->prepareFields();
+    // The kind's rows of the works with the grid's filter: where the last pages start.
+    const FilterSql onde = SelectionCondition(*m_movs);
+    QHash<QString, QString> macros;
+    macros.insert(QStringLiteral("CONDICAO"), onde.isEmpty() ? QStringLiteral("1 = 1") : onde.text);
+    db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, expandMacros(WorksSql("MovimentosObras.InicioPagina"), macros));
+    for (auto it = onde.params.cbegin(); it != onde.params.cend(); ++it) q.setParam(it.key(), it.value());
+    q.setParam(QStringLiteral("SALTAR"), m_paginas * Pagina - 1);
+    q.execute();
+    const bool ha = q.next();
+    const QVariant data = ha ? q.value(0) : QVariant(), doc = ha ? q.value(1) : QVariant(),
+                   id = ha ? q.value(2) : QVariant();
+    q.close();
+    tr.commit();
+    // Fewer rows than the pages (or no date to start from): every row.
+    if (!ha || data.isNull()) return false;
+    // Rows in (DATA, DOCUMENTO, ID) order from the page's first on; a null document comes
+    // before any other of its day, as the index has it.
+    const QString texto =
+        doc.isNull() ? QStringLiteral("OM.DATA >= :PAG_DATA AND (OM.DATA > :PAG_DATA OR OM.DOCUMENTO IS NOT NULL "
+                                      "OR OM.ID >= :PAG_ID)")
+                     : QStringLiteral("OM.DATA >= :PAG_DATA AND (OM.DATA > :PAG_DATA OR OM.DOCUMENTO > :PAG_DOC "
+                                      "OR (OM.DOCUMENTO = :PAG_DOC AND OM.ID >= :PAG_ID))");
+    QVariantMap params{{QStringLiteral("PAG_DATA"), data}, {QStringLiteral("PAG_ID"), id}};
+    if (!doc.isNull()) params.insert(QStringLiteral("PAG_DOC"), doc);
+    m_movs->setCondition(kJanela, texto, true, params);
+    m_movs->setConditionInSummaries(kJanela, false);
+    return true;
+}
+
+bool TMovimentosObras::HaAnteriores() const {
+    return m_movs->active() && m_temAnteriores;
+}
+
+int TMovimentosObras::CarregarAnteriores() {
+    if (!HaAnteriores() || m_movs->isEditing()) return 0;
+    const int antes = m_movs->recordCount();
+    ++m_paginas;
+    m_temAnteriores = PosicionarPagina();
+    m_abrindo = true;
+    try {
+        m_movs->refresh();
+    } catch (...) {
+        m_abrindo = false;
+        throw;
+    }
+    m_abrindo = false;
+    SeguirMovimento();
+    return m_movs->recordCount() - antes;
+}
+
+void TMovimentosObras::CarregarTodos() {
+    if (!HaAnteriores() || m_movs->isEditing()) return;
+    m_movs->setConditionEnabled(QStringLiteral("Pagina"), false);
+    m_temAnteriores = false;
+    m_movs->refresh();
+}
+
+void TMovimentosObras::FiltroMudou() {
+    if (!m_obras->active()) return;
+    AbrirMovimentos();
 }
 
 QVariant TMovimentosObras::ObraId() const {

@@ -22,6 +22,8 @@ class TUserAcessos;
 
 namespace kv {
 
+class AnexoBlob;
+class AnexosNotasBinding;
 class DataSet;
 class FibDataSet;
 namespace db {
@@ -67,6 +69,27 @@ public:
 
     FibDataSet& Obras() const { return *m_obras; }
     FibDataSet& Movimentos() const { return *m_movs; }
+    // The lines and the attachments of the current movement (none while it is being
+    // inserted); they follow the movement.
+    FibDataSet& Detalhes() const { return *m_linhas; }
+    FibDataSet& Anexos() const { return *m_anexos; }
+    // The attachments' files: chosen, cleared and opened on the current attachment, the
+    // content read when the row is saved and written by the attachment's ID.
+    AnexosNotasBinding& AnexosFicheiros() const { return *m_anexosBinding; }
+
+    // ---- a long list read as it is shown: the register holds the works' last pages
+    // (its last movement current) and reads earlier ones when asked; the grid's filter
+    // and the summaries go to the server over every row of the kind.
+    static constexpr int kPagina = 100;
+    int Pagina = kPagina;
+    // Rows before those held.
+    bool HaAnteriores() const;
+    // One more page before those held, the current movement kept; how many came.
+    int CarregarAnteriores();
+    // Every row before those held (printing and export), the current movement kept.
+    void CarregarTodos();
+    // The grid's filter changed: its last page read again.
+    void FiltroMudou();
 
     // Moves to a works by its ID (false, and a warning with `naoEncontrada` when it is
     // not set empty, when there is none) or through the list; the movements follow.
@@ -120,12 +143,42 @@ public:
     // The movements of the works the list shows, read again (the last one current).
     void AbrirMovimentos();
 
+    // ---- lines
+    // The movement the lines belong to: the register's own, or the batch entry's memory
+    // movement when set.
+    DataSet* Movimento = nullptr;
+    DataSet& MovimentoDasLinhas() const;
+    // New-line defaults from the movement.
+    void NovaLinha(DataSet& linha);
+    // The line's amounts from what was typed (and a button with its argument); nothing
+    // unless the line is in edit.
+    void RecalcDetalhe(DataSet& linha, TBotaoValor botao = TBotaoValor::Nenhum, double x = 0);
+    // The line takes the article of the code: its own code, else an alternative code
+    // (the movement's supplier's first); an unknown code empties code and designation.
+    void LocateArtigo(DataSet& linha, const QString& codigo);
+
+    // ---- reference data
+    // Display and edit formats of the company's decimals for quantities and prices.
+    void ApplyDecimals();
+    // The headings (code, full text) and the units as lists of the lookup registry; their names.
+    QString ListaRubricas() const;
+    QString ListaUnidades() const;
+    // The heading's parent: the code up to its last dot.
+    static QString RubricaPai(const QString& codigo);
+
 signals:
     // Another works is shown (its movements read again).
     void obraMudou();
 
 private:
     void Recusar(const QString& texto);
+    // The rules a line or an attachment is added, changed or deleted under.
+    void PodeMexerNoDetalhe(bool inserir);
+    void SeguirMovimento();
+    void LigarDetalhes();
+    // The condition that keeps the rows read to the last pages; false (no condition)
+    // when the pages hold every row.
+    bool PosicionarPagina();
     static QString TextoErro(const std::exception& e);
     // The supplier entry of the row just written, in the same transaction: the
     // procedure's answer, 2 for a row that is not a typed cost.
@@ -142,6 +195,18 @@ private:
     double m_cambio = 1;
     bool m_recalculando = false;
     std::unique_ptr<db::Transaction> m_implicito;
+    FibDataSet* m_linhas;
+    FibDataSet* m_anexos;
+    std::unique_ptr<AnexoBlob> m_anexosBlob;
+    std::unique_ptr<AnexosNotasBinding> m_anexosBinding;
+    QVariant m_linhasDe;
+    int m_paginas = 1;
+    // The movements are being read again: the lines follow once, at the end.
+    bool m_abrindo = false;
+    bool m_temAnteriores = false;
+    // The article last read by LocateArtigo (read again only for another code).
+    QString m_artigoCodigo;
+    QVector<QVariant> m_artigo;
 };
 
 } // namespace kv

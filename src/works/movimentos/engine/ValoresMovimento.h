@@ -27,4 +27,17 @@ TValoresMovimento CalcularValoresMovimento(const TValoresMovimento& digitados, s
                                            double cambio, TBotaoValor botao = TBotaoValor::Nenhum,
                                            double x = 0, int casas = 2);
 
+// The amounts of a detail line, by the same rules over QTD × PRECO: the discount and the
+// tax buttons work on QTD × PRECO (less the discount for the tax); "%-" takes the tax
+// contained in the line out of its price, so the total stays what was typed. QTD_TOTAL
+// is QTD; a credit or a receipt stores QTD, PRECO, DESCONTO, IMPOSTO_VALOR, TOTAL and
+// QTD_TOTAL negative. The base amounts are over the rate (0 counts 1).
+struct TValoresLinha {
+    double qtd = 0, preco = 0, desconto = 0, impostoValor = 0, impostoTaxa = 0, total = 0, qtdTotal = 0;
+    double precoBase = 0, descontoBase = 0, impostoValorBase = 0, totalBase = 0;
+};
+
+TValoresLinha CalcularValoresLinha(const TValoresLinha& digitados, std::optional<int> tipoValor, double cambio,
+                                   TBotaoValor botao = TBotaoValor::Nenhum, double x = 0, int casas = 2);
+
 } // namespace kv

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/forms/windows/ContentForm.h"
+#include "core/session/engine/MainModule.h"
+
+class QAction;
+class TDetalhesMovimentoTabs;
+namespace kv {
+class TRegistoMovimentosObras;
+}
+namespace kv::ui {
+class TDBGrid;
+class TDataSetActions;
+} // namespace kv::ui
+
+// The works movements batch entry of one kind of value: movements of any works, their
+// lines and attachments typed in memory under the register's rules and columns, written
+// in one go by "Guardar Linhas". The rules and the writing are the engine's
+// (TRegistoMovimentosObras); the six kinds are the classes below.
+class TRegistoMovimentosObrasForm : public TContentForm {
+    Q_OBJECT
+public:
+    TRegistoMovimentosObrasForm(TMyDM& dm, TRegMovTipoDlg tipo, QWidget* parent = nullptr);
+    ~TRegistoMovimentosObrasForm() override;
+
+    // Needs the batch's access right and the reference data; false otherwise.
+    bool Execute();
+    kv::TRegistoMovimentosObras& Dados() const { return *m_dados; }
+    // A button of a movement's column: the works' and the entity's pickers, "=%", "%+",
+    // "%-", the heading's "X", the notes.
+    void BotaoColuna(const QString& field, int button);
+
+    kv::ui::TDBGrid* Grid;
+    TDetalhesMovimentoTabs* Detalhes;
+    kv::ui::TDataSetActions* Accoes;
+    QAction *actGuardarLinhas, *actCancelarLinhas, *actSair;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    kv::TRegistoMovimentosObras* m_dados;
+};
+
+class TRegistoMovsCustosForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsCustosForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdCustos, parent) {}
+};
+
+class TRegistoMovsReceitasForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsReceitasForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdReceitas, parent) {}
+};
+
+class TRegistoMovsOrcamentosForForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosCusto, parent) {}
+};
+
+class TRegistoMovsOrcamentosCliForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdOrcamentosVenda, parent) {}
+};
+
+class TRegistoMovsMedicoesCliForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsMedicoesCliForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesCli, parent) {}
+};
+
+class TRegistoMovsMedicoesForForm : public TRegistoMovimentosObrasForm {
+    Q_OBJECT
+public:
+    explicit TRegistoMovsMedicoesForForm(TMyDM& dm, QWidget* parent = nullptr)
+        : TRegistoMovimentosObrasForm(dm, rmtdMedicoesFor, parent) {}
+};
+
+// The six batch entries under the opener keys of their commands.
+void RegisterRegistoMovimentosObras();
