@@ -35,6 +35,9 @@ class TLookupField;
 namespace kv {
 class AnexoBlob;
 class AnexosNotasBinding;
+namespace db {
+class Transaction;
+}
 } // namespace kv
 namespace kv::ui {
 class TDataBinder;
@@ -245,7 +248,46 @@ public:
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
 
+    // ---- what every family that holds documents and keeps the user's layout shares
+    // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
+    // user's definitions path.
+    QString FicheiroGrelha;
+    QString GetGridIniFile(int userId) const;
+    // The lines' layout, the last type ("TipoDoc") and the lines' font of a user, in the
+    // section of the editor's access key.
+    void GuardarDefinicoes(int userId);
+    void CarregarDefinicoes(int userId);
+    // The open document the editor holds (its row locked against other editors).
+    bool DocumentoBloqueado() const;
+    // "!!EM USO!!": another session or window holds the document on screen.
+    bool EmUso() const { return m_emUso; }
+    // The profit columns ("Custo Un.", "Custo Total", "Lucro €", "Lucro %") and the margin
+    // panel follow the user's DOC_LUCRO; a suppliers' editor never shows the profit.
+    void ActualizarVisibilidadeLucro();
+    QWidget* MargemPanel = nullptr;
+    // Ctrl+F5: the closed document's stock taken back, after the question and with the
+    // change right of the editor; nothing for a new or open document.
+    void ReverterStock();
+    // The notes and attachments pages: shown for a stored document, hidden (their data
+    // closed) for a new one.
+    void ActivarAnexosNotas(bool AActivar);
+
 protected:
+    // The permission flags of a new document from its type and the user (the same table
+    // for every family), the lines' columns and the header's warehouse set by them.
+    void AplicarPermissoes();
+    // The row lock of the open document on screen, in a transaction of the editor's own
+    // (no wait: held elsewhere, false); given up around the editor's own writes and
+    // taken again after them.
+    bool Bloquear();
+    void RetomarBloqueio();
+    void Desbloquear();
+    // The statement that locks the master's row by its ID.
+    virtual QString SqlBloqueio() const;
+    bool m_emUso = false;
+    // The page of the lines (where a hidden notes or attachments page gives way to).
+    QWidget* PaginaLinhas = nullptr;
+
     // Makes the document object (DocumentoClass) and its tables for the editor's
     // category and side, opens them and binds them; FilesOpened after. False, with the
     // error shown, when they cannot open.
@@ -275,6 +317,8 @@ protected:
     void LigarNotasAnexos();
 
 private:
+    std::unique_ptr<kv::db::Transaction> m_bloqueio;
+    QWidget *m_paginaNotas = nullptr, *m_paginaAnexos = nullptr;
     std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
     std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     QList<std::function<void()>> m_desligarNotas;

@@ -46,9 +46,6 @@ public:
     TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia);
     ~TDocFactForm() override;
 
-    // The user's layout file of the lines.
-    QString GetGridIniFile(int userId) const;
-
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
@@ -56,7 +53,6 @@ public:
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void UpdateStocksCaption() override;
     void EnableDoc(int AEstado) override;
-    QString TextoDoEstado() const override;
     void GuardarDocumento() override;
     void FecharDocumento() override;
     void ImprimirDocumento() override;
@@ -97,7 +93,6 @@ public:
     const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
     // "&Lançar em Conta Corrente" while the closed document is not in the account.
     void ActualizarBotaoLancarCC();
-    void ActivarAnexosNotas(bool AActivar);
     // Print, PDF, e-mail and preview with one report (empty: the type's own) and copies
     // (-1: the type's). An unsaved document is closed first.
     bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
@@ -107,18 +102,10 @@ public:
 
     // "Eliminar Todas as Linhas": after the question, one empty line is left.
     void EliminarTodasLinhas();
-    // Ctrl+F5: the closed document's stock taken back, after the question.
-    void ReverterStock();
-    // The profit columns and labels follow the user's right.
-    void ActualizarVisibilidadeLucro();
     // The document's date box changed: refused dates go back, a new document follows the
     // year's counter.
     void DataAlterada();
 
-    // The open document the editor holds (its row locked against other editors).
-    bool DocumentoBloqueado() const;
-    // "!!EM USO!!" when another session holds the document.
-    bool EmUso() const { return m_emUso; }
 
     // The invoicing rules of the lines (made with the document).
     std::unique_ptr<TRegrasLinhas> Regras;
@@ -228,7 +215,6 @@ public:
     kv::FibDataSet *ibtStocksArtigo, *ibtUltimosMovimentos;
     kv::ui::TDBGrid *StocksArtigoGrid, *UltimosMovimentosGrid;
     QLabel* lblT_LUCRO2_PER;
-    QWidget* MargemPanel;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -249,12 +235,6 @@ private:
     void MostrarEntidade(bool emFalta = false);
     void GuardarNotasAnexos(kv::DataSet& ds);
     bool m_reagindo = false;
-    bool Bloquear();
-    // The lock taken again on the open document after a write that needed it given up.
-    void RetomarBloqueio();
-    void Desbloquear();
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
     bool NumeracaoManual() const;
     // The number dialog until a free number is typed; false when cancelled.
@@ -273,8 +253,6 @@ private:
     // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
     QList<std::function<void()>> m_desligarLinhas;
     const Familia m_familia;
-    std::unique_ptr<kv::db::Transaction> m_bloqueio;
-    bool m_emUso = false;
     bool m_revertendoData = false;
 };
 

@@ -476,22 +476,8 @@ void TDocFactForm::LigarCabecalho() {
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
     kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
+    // With the lock given up around a note's own write (the base's).
     LigarNotasAnexos();
-    // A note hangs from the document row this editor holds locked: the lock is given up
-    // for the note's own write and taken again after it (or soon after a refusal).
-    for (kv::FibDataSet* ds : {Tabelas->Notas, Tabelas->Anexos}) {
-        auto ligar = [this](auto& evento, auto f) {
-            const auto id = evento.add(std::move(f));
-            m_desligarLinhas << [&evento, id] { evento.remove(id); };
-        };
-        ligar(ds->beforePost, [this](kv::DataSet&) {
-            if (!DocumentoBloqueado()) return;
-            Desbloquear();
-            QMetaObject::invokeMethod(
-                this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
-        });
-        ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
-    }
 
     // What the user changes in the header.
     kv::FibDataSet* m = Tabelas->Master;

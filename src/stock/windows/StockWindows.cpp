@@ -1,8 +1,10 @@
 #include "stock/windows/StockWindows.h"
 #include "stock/engine/StockEngine.h"
+#include "stock/windows/EncomendasForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
 void RegisterStock() {
     RegisterStockEngine();
+    RegisterEncomendasEditors();
 }
