@@ -446,13 +446,13 @@ void TDocBaseForm::LigarNotasAnexos() {
         };
         // The link refuses a document not stored yet ("Guarde o documento primeiro!!").
         ligar(ds->beforeInsert, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Cria(HelpContext, true)) throw kv::Abort();
+            if (!TUserAcessos(DataModule()).Cria(HelpContext, !AvisarDireitosNotas)) throw kv::Abort();
         });
         ligar(ds->beforeEdit, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Altera(HelpContext, true)) throw kv::Abort();
+            if (!TUserAcessos(DataModule()).Altera(HelpContext, !AvisarDireitosNotas)) throw kv::Abort();
         });
         ligar(ds->beforeDelete, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Elimina(HelpContext, true) ||
+            if (!TUserAcessos(DataModule()).Elimina(HelpContext, !AvisarDireitosNotas) ||
                 !kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?")))
                 throw kv::Abort();
         });
@@ -1415,9 +1415,9 @@ void TDocBaseForm::ReverterStock() {
     // Only a closed document shown as stored has stock to give back.
     if (!m->active() || m->isEmpty() || m->isEditing() || !Documento->IsDocFechado()) return;
     if (!kv::AskConfirm(QStringLiteral("Quer remover este documento do movimento de stock?"))) return;
-    // The posting checks the change right of the editor ("Opção não autorizada!").
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).ReverterStocks(HelpContext);
-    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
+    // The posting checks the change right of the editor; the rights checker says why it
+    // refused ("Opção não autorizada!"), once.
+    TDocPostings(*Documento, DataModule()).ReverterStocks(HelpContext);
 }
 
 void TDocBaseForm::ActivarAnexosNotas(bool AActivar) {

@@ -285,6 +285,9 @@ protected:
     // The statement that locks the master's row by its ID.
     virtual QString SqlBloqueio() const;
     bool m_emUso = false;
+    // A note or attachment refused for a right says so ("Opção não autorizada!"); off,
+    // the refusal is silent.
+    bool AvisarDireitosNotas = false;
     // The page of the lines (where a hidden notes or attachments page gives way to).
     QWidget* PaginaLinhas = nullptr;
 

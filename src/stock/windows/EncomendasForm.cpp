@@ -68,6 +68,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     FormTitle = QString::fromUtf8(lado.titulo);
     FicheiroGrelha = QString::fromLatin1(lado.ficheiroGrelha);
     TipoDocumento = tdEncomendas;
+    AvisarDireitosNotas = true;
     setWindowTitle(FormTitle);
     _LastUser = -1;
     _DelChildLinhasLinha = -1;
