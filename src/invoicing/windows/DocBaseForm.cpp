@@ -2,6 +2,7 @@
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/Reports.h"
+#include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
@@ -552,6 +553,14 @@ bool TDocBaseForm::OpenFiles() {
         return false;
     }
     MasterBinder->setDataSet(Tabelas->Master);
+    // The look-up lists of the line columns: warehouses, units and VAT rates.
+    kv::TTableLookups& listas = kv::TTableLookups::Of(DataModule());
+    listas.Define(QString::fromLatin1(kListaArmazensLinhas), QStringLiteral("TAB_ARMAZENS"),
+                  InvoicingSql("DocFact.ListaArmazens"), QStringLiteral("ID"), QStringLiteral("NOME"));
+    listas.Define(QString::fromLatin1(kListaUnidadesLinhas), QStringLiteral("TAB_UNIDADES"),
+                  InvoicingSql("DocFact.ListaUnidades"), QStringLiteral("UN_ID"), QStringLiteral("TEXTO"));
+    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"),
+                  InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
     kv::FibDataSet* m = Tabelas->Master;
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })

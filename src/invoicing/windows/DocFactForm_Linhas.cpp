@@ -229,15 +229,7 @@ void TDocFactForm::CriarLinhas() {
 }
 
 void TDocFactForm::LigarLinhas() {
-    TMyDM& dm = DataModule();
-    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
-    listas.Define(QString::fromLatin1(kListaArmazensLinhas), QStringLiteral("TAB_ARMAZENS"),
-                  InvoicingSql("DocFact.ListaArmazens"), QStringLiteral("ID"), QStringLiteral("NOME"));
-    listas.Define(QString::fromLatin1(kListaUnidadesLinhas), QStringLiteral("TAB_UNIDADES"),
-                  InvoicingSql("DocFact.ListaUnidades"), QStringLiteral("UN_ID"), QStringLiteral("TEXTO"));
-    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"),
-                  InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
-
+    // The lines' look-up lists are the base's (OpenFiles).
     kv::MemTable* l = Tabelas->MemLinhas;
     kv::ui::TDBGrid* g = LinhasGridView;
     g->setRowEditing(true);

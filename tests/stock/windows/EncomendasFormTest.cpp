@@ -101,6 +101,8 @@ struct EncomendasFormTest : CompanyUserFixture {
             if (l->recordCount() > 0 && !l->value(QStringLiteral("Codigo")).toString().isEmpty()) l->append();
             ASSERT_TRUE(f->ProdutoChanged(a, false)) << a.toStdString();
             l->setValue(QStringLiteral("Qtd"), qtd);
+            // An article never bought has no purchase price yet.
+            if (l->value(QStringLiteral("Preco")).toDouble() == 0) l->setValue(QStringLiteral("Preco"), 2.5);
             l->post();
         }
         f->Tabelas->Master->setValue("ENTIDADE_ID", entidade);
