@@ -36,6 +36,7 @@
 #include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/pickers/windows/TableSearch_Obras.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
@@ -1332,6 +1333,25 @@ void TDocBaseForm::ActualizarVisibilidadeLucro() {
         LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
         LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
     }
+}
+
+// ---------------------------------------------------------------- the header's lists
+
+void TDocBaseForm::DefinirListasCabecalho() {
+    kv::TTableLookups& listas = kv::TTableLookups::Of(DataModule());
+    auto definir = [&](const char* lista, const char* tabela, const char* sql, const char* chave,
+                       const char* texto) {
+        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), InvoicingSql(sql),
+                      QString::fromLatin1(chave), QString::fromLatin1(texto));
+    };
+    definir(kListaVendedores, "VENDEDORES", "DocFact.ListaVendedores", "ID", "NOME");
+    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", "DocFact.ListaCondPag", "ID", "DESIGNACAO");
+    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", "DocFact.ListaFormasPag", "ID", "DESIGNACAO");
+    definir(kListaLocais, "TAB_LOCAIS", "DocFact.ListaLocais", "DESIGNACAO", "DESIGNACAO");
+    definir(kListaRubricas, "TAB_RUBRICAS", "DocFact.ListaRubricas", "ID", "TEXTO_COMPLETO");
+    kv::LookupList precos;
+    for (int n = 1; n <= 5; ++n) precos.add(n, QString::fromUtf8("Preço %1").arg(n));
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaPrecos), precos);
 }
 
 // ---------------------------------------------------------------- permissions of a new document

@@ -46,6 +46,14 @@ class TDBGrid;
 class TRibbonGroup;
 } // namespace kv::ui
 
+// The header's look-up lists every family shares (DefinirListasCabecalho).
+inline constexpr const char* kListaVendedores = "DOCFACT_VENDEDORES";
+inline constexpr const char* kListaCondPag = "DOCFACT_CONDPAG";
+inline constexpr const char* kListaFormasPag = "DOCFACT_FORMASPAG";
+inline constexpr const char* kListaLocais = "DOCFACT_LOCAIS";
+inline constexpr const char* kListaRubricas = "DOCFACT_RUBRICAS";
+inline constexpr const char* kListaPrecos = "DOCFACT_PRECOS";
+
 class TDocBaseForm : public TContentForm {
     Q_OBJECT
 public:
@@ -273,6 +281,9 @@ public:
     void ActivarAnexosNotas(bool AActivar);
 
 protected:
+    // The header's lists: sellers, payment conditions and forms, places, rubricas and
+    // the five price columns.
+    void DefinirListasCabecalho();
     // The permission flags of a new document from its type and the user (the same table
     // for every family), the lines' columns and the header's warehouse set by them.
     void AplicarPermissoes();

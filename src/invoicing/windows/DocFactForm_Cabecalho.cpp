@@ -50,14 +50,8 @@ using kv::camposlinha::Txt;
 
 namespace {
 
-const char* const kListaVendedores = "DOCFACT_VENDEDORES";
-const char* const kListaCondPag = "DOCFACT_CONDPAG";
-const char* const kListaFormasPag = "DOCFACT_FORMASPAG";
-const char* const kListaLocais = "DOCFACT_LOCAIS";
-const char* const kListaRubricas = "DOCFACT_RUBRICAS";
 const char* const kListaMoedas = "DOCFACT_MOEDAS";
 const char* const kListaMoradas = "DOCFACT_MORADAS";
-const char* const kListaPrecos = "DOCFACT_PRECOS";
 const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
 
 // The fields whose change recalculates: carriage (VAT rows and totals) and the
@@ -443,20 +437,7 @@ void TDocFactForm::NavegarObras(int direccao) {
 
 void TDocFactForm::LigarCabecalho() {
     TMyDM& dm = DataModule();
-    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
-    auto definir = [&](const char* lista, const char* tabela, const char* sql, const char* chave,
-                       const char* texto) {
-        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), InvoicingSql(sql),
-                      QString::fromLatin1(chave), QString::fromLatin1(texto));
-    };
-    definir(kListaVendedores, "VENDEDORES", "DocFact.ListaVendedores", "ID", "NOME");
-    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", "DocFact.ListaCondPag", "ID", "DESIGNACAO");
-    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", "DocFact.ListaFormasPag", "ID", "DESIGNACAO");
-    definir(kListaLocais, "TAB_LOCAIS", "DocFact.ListaLocais", "DESIGNACAO", "DESIGNACAO");
-    definir(kListaRubricas, "TAB_RUBRICAS", "DocFact.ListaRubricas", "ID", "TEXTO_COMPLETO");
-    kv::LookupList precos;
-    for (int n = 1; n <= 5; ++n) precos.add(n, QString::fromUtf8("Preço %1").arg(n));
-    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaPrecos), precos);
+    DefinirListasCabecalho();
     // Currencies live in the general database.
     try {
         if (!Tabelas->Moedas->active()) Tabelas->Moedas->open();

@@ -149,18 +149,7 @@ void TEncomendasForm::CriarPaginas() {
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsLinhas;
 
-    // The header's own fields: the two observations (the rest of the header is built on
-    // the same page).
-    auto* cab = new QVBoxLayout(tsCabecalho);
-    auto* obs = new QTabWidget;
-    obs->setObjectName(QStringLiteral("pcMain_Header"));
-    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
-        auto* memo = new QPlainTextEdit;
-        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
-        MasterBinder->bind(memo, QString::fromLatin1(campo));
-        obs->addTab(memo, QString::fromUtf8(titulo));
-    }
-    cab->addWidget(obs, 1);
+    CriarCabecalho();
 
     CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
     connect(pcMain, &QTabWidget::currentChanged, this, [this] {
@@ -186,6 +175,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         LinhasGridView->setRowEditing(true);
         LinhasGridView->setAppendAllowed(true);
         LigarNotasAnexos();
+        LigarCabecalho();
     }
     // An editor with no type to offer is no editor: it says why and does not open.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
@@ -354,6 +344,7 @@ void TEncomendasForm::MostrarNomes() {
     };
     lblEntidadeNome->setText(nome(Tabelas->Entidades, "ENTIDADE_ID"));
     lblObraNome->setText(nome(Tabelas->Obras, "OBRA_ID"));
+    MostrarCabecalhoEncomenda();
 }
 
 void TEncomendasForm::UpdateStocksCaption() {

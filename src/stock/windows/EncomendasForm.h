@@ -8,9 +8,18 @@
 #include "documents/engine/DocPostings.h"
 #include "invoicing/windows/DocBaseForm.h"
 
+#include <QMap>
+
+class QGroupBox;
 class QKeyEvent;
+class QLabel;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QTabWidget;
+namespace kv::ui {
+class TDBGrid;
+}
 
 class TEncomendasForm : public TDocBaseForm {
     Q_OBJECT
@@ -69,6 +78,12 @@ public:
     QMenu *LigarDocMenu, *LinhasPopupMenu;
     QTabWidget* pcMain;
     QWidget *tsCabecalho, *tsLinhas, *tsAnotacoes, *tsAnexos;
+    // ---- the header (EncomendasForm_Cabecalho.cpp)
+    QTabWidget* pcMain_Header = nullptr;
+    QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
+    kv::ui::TDBGrid* IvasGrid = nullptr;
+    // "Estado da Encomenda:": "Nada satisfeito", "Parcialmente satisfeito", "Totalmente satisfeito".
+    QLabel* lblSituacao = nullptr;
 
 protected:
     TDocumento* CriarDocumento() override;
@@ -79,6 +94,13 @@ protected:
 
 private:
     void CriarPaginas();
+    void CriarCabecalho();
+    // The header's lists and VAT rows; the user fields' captions of the settings.
+    void LigarCabecalho();
+    // What the header shows of the order as it stands (no writes).
+    void MostrarCabecalhoEncomenda();
+    QMap<QString, QGroupBox*> m_camposUtilizador;
+    QList<QLineEdit*> m_valoresLucro;
     // The band "CONTROLO" (what is satisfied and pending) shows for a closed or voided
     // order only.
     void ActualizarBandaControlo();

@@ -19,10 +19,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "platform/ui/LookupField.h"
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/StockWindows.h"
 
 #include <QDir>
+#include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -465,6 +468,40 @@ TEST_F(EncomendasFormTest, NotesNeedAStoredOrderAndTheRights) {
     EXPECT_EQ(texts.join('|'), QString::fromUtf8("Opção não autorizada!"));
 }
 
+TEST_F(EncomendasFormTest, TheHeaderShowsTheStatisticsTheCompanysCaptionsAndClearsItsPlaces) {
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'ENC';\n"
+                        "UPDATE TAB_GERAL SET E_USER1C = 'Obra do cliente';\n"
+                        "INSERT INTO TAB_LOCAIS (ID, DESIGNACAO) VALUES (1, 'ESTALEIRO');"));
+    TEncomendasForm* f = clientes();
+    auto* caixa = f->findChild<QGroupBox*>(QStringLiteral("gbUSER1C"));
+    ASSERT_TRUE(caixa);
+    EXPECT_EQ(caixa->title(), QStringLiteral("Obra do cliente"));
+    EXPECT_EQ(f->findChild<QGroupBox*>(QStringLiteral("gbUSER2C"))->title(), QStringLiteral("USER2C"));
+
+    // "X" empties a place while the order is edited.
+    FibDataSet* m = f->Tabelas->Master;
+    m->setValue("LOCAL_CARGA", QStringLiteral("ESTALEIRO"));
+    auto* carga = f->findChild<TLookupField*>(QStringLiteral("lfLOCAL_CARGA"));
+    ASSERT_TRUE(carga);
+    carga->Clear();
+    EXPECT_TRUE(m->value("LOCAL_CARGA").isNull());
+
+    // The delivery address typed is stored and shown again.
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
+    f->meMoradaEntrega->setPlainText(QStringLiteral("Rua da Obra, 1\n1000-001  -  Lisboa"));
+    f->FecharDocumento();
+    ASSERT_EQ(estado(f), QStringLiteral("FECHADO")) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT MORADA_ENTREGA FROM ENCOMENDAS")).toString(),
+              QStringLiteral("Rua da Obra, 1\n1000-001  -  Lisboa"));
+    EXPECT_EQ(f->lblSituacao->text(), QStringLiteral("Nada satisfeito"));
+    f->btnMarcarEncSatisfeita->trigger();
+    EXPECT_EQ(f->lblSituacao->text(), QStringLiteral("Totalmente satisfeito"));
+    f->NovoDocumento();
+    EXPECT_TRUE(f->meMoradaEntrega->toPlainText().isEmpty());
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("ENC"), QStringLiteral("A"), 1, kAnoEnc));
+    EXPECT_EQ(f->meMoradaEntrega->toPlainText(), QStringLiteral("Rua da Obra, 1\n1000-001  -  Lisboa"));
+}
+
 // Pictures of a new customer order and a closed supplier order.
 TEST_F(EncomendasFormTest, Screenshots) {
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
@@ -485,6 +522,9 @@ TEST_F(EncomendasFormTest, Screenshots) {
     EXPECT_EQ(estado(ff), QStringLiteral("FECHADO")) << shown();
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/encomenda-fornecedor-fechada.png"));
+    ff->pcMain->setCurrentWidget(ff->tsCabecalho);
+    QTest::qWait(50);
+    main->grab().save(out + QStringLiteral("/encomenda-fornecedor-cabecalho.png"));
 }
 
 } // namespace
