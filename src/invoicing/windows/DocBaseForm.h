@@ -21,6 +21,7 @@
 #include <memory>
 
 class QComboBox;
+class QPlainTextEdit;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -40,6 +41,7 @@ class Transaction;
 }
 } // namespace kv
 namespace kv::ui {
+class TLookupComboBox;
 class TDataBinder;
 class TDataSetActions;
 class TDBGrid;
@@ -53,6 +55,8 @@ inline constexpr const char* kListaFormasPag = "DOCFACT_FORMASPAG";
 inline constexpr const char* kListaLocais = "DOCFACT_LOCAIS";
 inline constexpr const char* kListaRubricas = "DOCFACT_RUBRICAS";
 inline constexpr const char* kListaPrecos = "DOCFACT_PRECOS";
+// The entity's delivery addresses.
+inline constexpr const char* kListaMoradas = "DOCFACT_MORADAS";
 
 class TDocBaseForm : public TContentForm {
     Q_OBJECT
@@ -280,7 +284,57 @@ public:
     // closed) for a new one.
     void ActivarAnexosNotas(bool AActivar);
 
+    // ---- the header's reactions every family shares (DocBaseForm_Cabecalho.cpp)
+    // Lines and header may be changed now: a new or open document held here.
+    virtual bool LinhasEditaveis() const;
+    // Every line again when complete (else the VAT rows and totals), the focused line kept.
+    virtual void RecalcularLinhas(bool ACompleto);
+    // The family's margin label after the amounts changed (none in the base).
+    virtual void ActualizarMargemPercent() {}
+    // What the user changed in the header: the field's reaction.
+    void CampoDoCabecalho(const QString& campo);
+    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the header's
+    // part (currency, labels, addresses, payment condition). An id that is no entity of
+    // the side is not kept.
+    void EntidadeChanged();
+    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
+    // lists, while the document takes changes.
+    void NavegarEntidades(int direccao);
+    void NavegarObras(int direccao);
+    void AbrirMoradasEntidade(const QVariant& pk);
+    void MoradaEntregaChanged();
+    void MostrarMoradaEntrega();
+    void LimparMoradaEntrega();
+    // The works in OBRA_ID: its label, and in a customers' editor its customer.
+    void ObraChanged();
+    void MoedaChanged();
+    void ActualizarTituloMoeda();
+    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
+    void AlterarCambio();
+    // The date (or a supplier document's own date) changed: its rate and due date.
+    void DataDoDocumentoChanged();
+    void CondPagChanged();
+    void ActualizarVencimento();
+    // A header warehouse moves every line to it.
+    void ArmazemChanged();
+    // The family's header parts the reactions write to (null: none).
+    QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
+    kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
+    QLabel* lblTituloTotal = nullptr;
+    kv::FibDataSet* ibtEntidadesMoradas = nullptr;
+
 protected:
+    // A reaction runs once: what it writes itself does not start others.
+    struct TReagindo {
+        bool& b;
+        explicit TReagindo(bool& flag) : b(flag) { b = true; }
+        ~TReagindo() { b = false; }
+    };
+    bool m_reagindo = false;
+    // emFalta: the entity asked for is not there.
+    void MostrarEntidade(bool emFalta = false);
+    // The data set of the entity's delivery addresses, on the side's table.
+    void PrepararMoradasEntidade();
     // The header's lists: sellers, payment conditions and forms, places, rubricas and
     // the five price columns.
     void DefinirListasCabecalho();

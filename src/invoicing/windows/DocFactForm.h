@@ -112,13 +112,9 @@ public:
     QAction* EliminarTodasLinhasButton;
 
     // ---- the lines (DocFactForm_Linhas.cpp)
-    // Every line again when complete (else the VAT rows and totals), the focused line
-    // kept, the margin label refreshed.
-    void RecalcularLinhas(bool ACompleto);
+
     // The document's margin percent under the totals.
-    void ActualizarMargemPercent();
-    // Lines may be changed now: a new or open document held here.
-    bool LinhasEditaveis() const;
+    void ActualizarMargemPercent() override;
     // The grid takes typing on the current line (not on a read-only one).
     void ActualizarEdicaoLinhas();
     // A key in a cell; true when taken.
@@ -163,32 +159,8 @@ public:
     void bsiUltimosMovimentosCloseUp();
 
     // ---- the header (DocFactForm_Cabecalho.cpp)
-    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the window's
-    // part (withholding, currency, labels, addresses, payment condition). An id that is
-    // no entity of the side is not kept.
-    void EntidadeChanged();
-    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
-    // lists, while the document takes changes.
-    void NavegarEntidades(int direccao);
-    void NavegarObras(int direccao);
     // "Cliente Genérico": a one-off customer typed in place of an entity.
     void ClienteGenerico();
-    void AbrirMoradasEntidade(const QVariant& pk);
-    void MoradaEntregaChanged();
-    void MostrarMoradaEntrega();
-    void LimparMoradaEntrega();
-    // The works in OBRA_ID: its label, and in a customers' editor its customer.
-    void ObraChanged();
-    void MoedaChanged();
-    void ActualizarTituloMoeda();
-    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
-    void AlterarCambio();
-    // The date (or a supplier document's own date) changed: its rate and due date.
-    void DataDoDocumentoChanged();
-    void CondPagChanged();
-    void ActualizarVencimento();
-    // A header warehouse moves every line to it.
-    void ArmazemChanged();
     // The POS payments are read only while their tab shows.
     void ActualizarPagamentosPOS();
     // The dispatch date's buttons: 1 the next day at 08:00, 2 none.
@@ -200,11 +172,7 @@ public:
     QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
     QPushButton* btnClienteGenerico;
     QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
-    QPlainTextEdit *meDadosEntidade, *meMoradaEntrega;
-    kv::ui::TLookupComboBox* lcbMoradasEntrega;
-    QLabel* lblTituloTotal;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
-    kv::FibDataSet* ibtEntidadesMoradas;
 
     kv::ui::TDataSetActions* LinhasActions;
     QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
@@ -230,11 +198,7 @@ private:
     void LigarLinhas();
     void CriarCabecalho();
     void LigarCabecalho();
-    void CampoDoCabecalho(const QString& campo);
-    // emFalta: the entity asked for is not there.
-    void MostrarEntidade(bool emFalta = false);
     void GuardarNotasAnexos(kv::DataSet& ds);
-    bool m_reagindo = false;
     void NaoDisponivel(const QString& o);
     bool NumeracaoManual() const;
     // The number dialog until a free number is typed; false when cancelled.

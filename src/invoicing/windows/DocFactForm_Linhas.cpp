@@ -265,10 +265,6 @@ void TDocFactForm::LigarLinhas() {
 
 // ---------------------------------------------------------------- state
 
-bool TDocFactForm::LinhasEditaveis() const {
-    return (EmInsercao() || EmEdicao()) && !m_emUso;
-}
-
 void TDocFactForm::ActualizarEdicaoLinhas() {
     if (!LinhasGridView) return;
     bool editavel = LinhasEditaveis();
@@ -277,22 +273,6 @@ void TDocFactForm::ActualizarEdicaoLinhas() {
         editavel = !l->value(QStringLiteral("ReadOnly")).toBool();
     LinhasGridView->setReadOnly(!editavel);
     if (LinhasActions) LinhasActions->updateStates();
-}
-
-void TDocFactForm::RecalcularLinhas(bool ACompleto) {
-    if (!Documento) return;
-    kv::MemTable* l = Tabelas->MemLinhas;
-    const kv::Bookmark marca = l->active() && !l->isEmpty() ? l->bookmark() : kv::Bookmark{};
-    LinhasGridView->setUpdatesEnabled(false);
-    try {
-        Documento->CalcularDocLinhas(ACompleto);
-        ActualizarMargemPercent();
-        if (marca) l->gotoBookmark(marca);
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    LinhasGridView->setUpdatesEnabled(true);
-    ActualizarTotais();
 }
 
 void TDocFactForm::ActualizarMargemPercent() {
