@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,6 +236,7 @@ void TEncomendasForm::InicializarNovoDocumento(bool ALimparLinhas) {
     } catch (const std::exception&) {
         // A new order that could not be prepared fully is still typed into.
     }
+    MostrarMoradasDaEncomenda();
     ActualizarCabecalho();
 }
 
@@ -287,12 +289,9 @@ void TEncomendasForm::SkipDoc() {
     } catch (const std::exception&) {
         kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
     }
+    MostrarMoradasDaEncomenda();
     Documento->SetIsModified(false);
     ActualizarCabecalho();
-}
-
-bool TEncomendasForm::LinhasEditaveis() const {
-    return (EmInsercao() || EmEdicao()) && !m_emUso;
 }
 
 void TEncomendasForm::EnableDoc(int AEstado) {
@@ -311,6 +310,9 @@ void TEncomendasForm::EnableDoc(int AEstado) {
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
+    meMoradaEntrega->setReadOnly(!editavel);
+    lcbMoradasEntrega->setEnabled(editavel);
+    btnLimparMorada->setEnabled(editavel);
     btnMarcarEncSatisfeita->setEnabled(AEstado == 1);
     btnSaveToStocks->setEnabled(AEstado == 1);
     // The lines' pop-up menu belongs to a closed or voided order.
@@ -333,7 +335,8 @@ void TEncomendasForm::ActualizarBandaControlo() {
 }
 
 void TEncomendasForm::MostrarNomes() {
-    // An order keeps the entity's key only: its name comes from the entity list.
+    // An order keeps the keys only: the works' name comes from its list, the entity's
+    // display is the base's.
     kv::FibDataSet* m = Tabelas->Master;
     const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
     auto nome = [&](kv::DataSet* lista, const char* campo) {
@@ -342,7 +345,6 @@ void TEncomendasForm::MostrarNomes() {
                    ? QString()
                    : lista->lookup(QStringLiteral("ID"), chave, QStringLiteral("NOME")).toString();
     };
-    lblEntidadeNome->setText(nome(Tabelas->Entidades, "ENTIDADE_ID"));
     lblObraNome->setText(nome(Tabelas->Obras, "OBRA_ID"));
     MostrarCabecalhoEncomenda();
 }
@@ -387,6 +389,7 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
             f->LinhasGridView->setUpdatesEnabled(true);
         }
     } fim{this};
+    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
     // The save writes in a unit of its own: this editor's lock gives way to it.
     Desbloquear();
     m_lancamentos = {};

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QToolButton;
 namespace kv::ui {
 class TDBGrid;
 }
@@ -70,8 +71,6 @@ public:
     // read again; "A Operação não foi bem sucedida!" when the database refused.
     void MarcarEncomendaSatisfeita();
     void MarcarLinhaSatisfeita();
-    // Lines may be changed now: a new or open order held here.
-    bool LinhasEditaveis() const;
 
     QAction *btnMarcarEncSatisfeita, *btnMarcarLinhaSatisfeita, *btnLigarOrcamentos, *btnLigarDiversos,
         *ImportLinhasExcelButton;
@@ -80,7 +79,7 @@ public:
     QWidget *tsCabecalho, *tsLinhas, *tsAnotacoes, *tsAnexos;
     // ---- the header (EncomendasForm_Cabecalho.cpp)
     QTabWidget* pcMain_Header = nullptr;
-    QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
+    QToolButton* btnLimparMorada = nullptr;
     kv::ui::TDBGrid* IvasGrid = nullptr;
     // "Estado da Encomenda:": "Nada satisfeito", "Parcialmente satisfeito", "Totalmente satisfeito".
     QLabel* lblSituacao = nullptr;
@@ -99,6 +98,8 @@ private:
     void LigarCabecalho();
     // What the header shows of the order as it stands (no writes).
     void MostrarCabecalhoEncomenda();
+    // The entity's delivery addresses and the order's own, as stored.
+    void MostrarMoradasDaEncomenda();
     QMap<QString, QGroupBox*> m_camposUtilizador;
     QList<QLineEdit*> m_valoresLucro;
     // The band "CONTROLO" (what is satisfied and pending) shows for a closed or voided

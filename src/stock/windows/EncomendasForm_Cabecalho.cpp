@@ -11,7 +11,9 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/LookupField.h"
 
+#include <QComboBox>
 #include <QGroupBox>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,10 +81,26 @@ void TEncomendasForm::CriarCabecalho() {
     meDadosEntidade->setObjectName(QStringLiteral("meDadosEntidade"));
     meDadosEntidade->setReadOnly(true);
     moradas->addTab(meDadosEntidade, QString::fromUtf8("Morada Facturação"));
+    // The delivery address: free text (stored by the save), or one of the entity's.
+    auto* entrega = new QWidget;
+    auto* el = new QVBoxLayout(entrega);
+    auto* escolha = new QHBoxLayout;
+    lcbMoradasEntrega = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoradas));
+    lcbMoradasEntrega->setObjectName(QStringLiteral("lcbMoradasEntrega"));
+    connect(lcbMoradasEntrega, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        if (Documento && !Documento->IsDocEstadoLocked() && LinhasEditaveis()) MoradaEntregaChanged();
+    });
+    btnLimparMorada = new QToolButton;
+    btnLimparMorada->setObjectName(QStringLiteral("btnLimparMorada"));
+    btnLimparMorada->setText(QStringLiteral("X"));
+    connect(btnLimparMorada, &QToolButton::clicked, this, [this] { LimparMoradaEntrega(); });
+    escolha->addWidget(lcbMoradasEntrega, 1);
+    escolha->addWidget(btnLimparMorada);
+    el->addLayout(escolha);
     meMoradaEntrega = new QPlainTextEdit;
     meMoradaEntrega->setObjectName(QStringLiteral("meMoradaEntrega"));
-    b.bind(meMoradaEntrega, QStringLiteral("MORADA_ENTREGA"));
-    moradas->addTab(meMoradaEntrega, QStringLiteral("Morada Entrega"));
+    el->addWidget(meMoradaEntrega, 1);
+    moradas->addTab(entrega, QStringLiteral("Morada Entrega"));
     ent->addWidget(moradas, 1);
     entidade->setMinimumWidth(300);
     cab->addWidget(entidade);
@@ -218,6 +236,12 @@ void TEncomendasForm::CriarCabecalho() {
 
 void TEncomendasForm::LigarCabecalho() {
     DefinirListasCabecalho();
+    PrepararMoradasEntidade();
+    lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+    // What the user changes in the header: the base's reactions.
+    kv::FibDataSet* m = Tabelas->Master;
+    const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
+    m_desligar << [m, id] { m->onFieldChange.remove(id); };
     kv::ui::AssignView(*IvasGrid, VistaIvasEncomenda(), Tabelas->MemIvas);
     // The captions of the user fields the company named.
     kv::DataSet* cfg = Tabelas->CfgGeral;
@@ -231,10 +255,19 @@ void TEncomendasForm::LigarCabecalho() {
 
 void TEncomendasForm::MostrarCabecalhoEncomenda() {
     if (!Tabelas) return;
+    MostrarEntidade();
+    ActualizarTituloMoeda();
     kv::FibDataSet* m = Tabelas->Master;
     const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
     if (lblSituacao)
         lblSituacao->setText(linha && !EmInsercao() ? TextoSituacaoEncomenda(m->value(QStringLiteral("SITUACAO")))
                                                     : QString());
     for (QLineEdit* v : std::as_const(m_valoresLucro)) v->setVisible(_User_PVL);
+}
+
+void TEncomendasForm::MostrarMoradasDaEncomenda() {
+    kv::DataSet* e = Tabelas->Entidades;
+    AbrirMoradasEntidade(Documento && !Documento->Entidade().isNull() && e->active() ? e->value(QStringLiteral("PK"))
+                                                                                     : QVariant());
+    MostrarMoradaEntrega();
 }

@@ -101,7 +101,9 @@ struct EncomendasFormTest : CompanyUserFixture {
                           const QList<QPair<QString, double>>& artigos) {
         MemTable* l = f->Tabelas->MemLinhas;
         for (const auto& [a, qtd] : artigos) {
-            if (l->recordCount() > 0 && !l->value(QStringLiteral("Codigo")).toString().isEmpty()) l->append();
+            if ((l->recordCount() > 0 && !l->value(QStringLiteral("Codigo")).toString().isEmpty()) ||
+                (l->state() == DataSetState::Browse && l->recordCount() == 0))
+                l->append();
             ASSERT_TRUE(f->ProdutoChanged(a, false)) << a.toStdString();
             l->setValue(QStringLiteral("Qtd"), qtd);
             // An article never bought has no purchase price yet.
@@ -500,6 +502,63 @@ TEST_F(EncomendasFormTest, TheHeaderShowsTheStatisticsTheCompanysCaptionsAndClea
     EXPECT_TRUE(f->meMoradaEntrega->toPlainText().isEmpty());
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("ENC"), QStringLiteral("A"), 1, kAnoEnc));
     EXPECT_EQ(f->meMoradaEntrega->toPlainText(), QStringLiteral("Rua da Obra, 1\n1000-001  -  Lisboa"));
+}
+
+TEST_F(EncomendasFormTest, TheEntityWorksPaymentConditionAndWarehouseReactInTheHeader) {
+    exec(QStringLiteral("UPDATE CLIENTES SET NIF = '123456789', MORADA = 'Rua A', CODPOSTAL = '1000-001', "
+                        "LOCALIDADE = 'Lisboa' WHERE ID = 11;\n"
+                        "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (12, 'C12', 'Dono da obra');\n"
+                        "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (14, 'C14', 'Antigo', 1);\n"
+                        "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (7, 'Moradia', 12);\n"
+                        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Obra');\n"
+                        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DESCONTO_VENDA, DESCONTO_COMPRA) "
+                        "VALUES (3, '30 dias', 3, 5);"));
+    TEncomendasForm* f = clientes();
+    FibDataSet* m = f->Tabelas->Master;
+    const QString titulo = QString::fromUtf8("EMISSÃO DE ENCOMENDAS DE CLIENTES - ");
+    const struct {
+        QVariant id;
+        QVariant fica;
+        QString legenda;
+    } casos[] = {
+        {999, QVariant(), QString::fromUtf8("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!")},
+        {14, QVariant(), QStringLiteral("ENTIDADE INACTIVA!")},
+        {11, 11, QStringLiteral("Cliente")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id.toString().toStdString());
+        m->setValue("ENTIDADE_ID", c.id);
+        EXPECT_EQ(m->value("ENTIDADE_ID").isNull(), c.fica.isNull());
+        EXPECT_EQ(f->windowTitle(), titulo + c.legenda);
+        EXPECT_EQ(f->lblEntidadeNome->text().trimmed(), c.legenda);
+    }
+    EXPECT_TRUE(f->meDadosEntidade->toPlainText().endsWith(QStringLiteral("\nNIF: 123456789")))
+        << f->meDadosEntidade->toPlainText().toStdString();
+    EXPECT_EQ(m->value("MOEDA_ID").toString().trimmed(), QStringLiteral("EUR"));
+
+    // The works' customer on a customer order; the payment condition's sale discount.
+    m->setValue("OBRA_ID", 7);
+    EXPECT_EQ(m->value("ENTIDADE_ID").toInt(), 12);
+    m->setValue("COND_PAG_ID", 3);
+    EXPECT_EQ(m->value("DESCONTO_FINANCEIRO").toDouble(), 3);
+
+    // The header warehouse moves the lines.
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 12, {{QStringLiteral("A1"), 1}, {QStringLiteral("A2"), 1}}));
+    m->setValue("ARMAZEM_ID", 2);
+    QStringList armazens;
+    MemTable* l = f->Tabelas->MemLinhas;
+    for (l->first(); !l->eof(); l->next()) armazens << l->value(QStringLiteral("Armazem")).toString();
+    EXPECT_EQ(armazens, (QStringList{"2", "2"}));
+
+    // On a supplier order the works leaves the entity and the purchase discount applies.
+    ASSERT_TRUE(correr("EncomendasFor"));
+    TEncomendasForm* ff = GetEncomendasForForm();
+    FibDataSet* mf = ff->Tabelas->Master;
+    mf->setValue("ENTIDADE_ID", 13);
+    mf->setValue("OBRA_ID", 7);
+    EXPECT_EQ(mf->value("ENTIDADE_ID").toInt(), 13);
+    mf->setValue("COND_PAG_ID", 3);
+    EXPECT_EQ(mf->value("DESCONTO_FINANCEIRO").toDouble(), 5);
 }
 
 // Pictures of a new customer order and a closed supplier order.
