@@ -317,6 +317,9 @@ public:
     void ActualizarVencimento();
     // A header warehouse moves every line to it.
     void ArmazemChanged();
+    // The document's date box changed: refused dates go back, a new document follows the
+    // year's counter (the family connects its date box).
+    void DataAlterada();
     // The family's header parts the reactions write to (null: none).
     QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
     kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
@@ -331,6 +334,7 @@ protected:
         ~TReagindo() { b = false; }
     };
     bool m_reagindo = false;
+    bool m_revertendoData = false;
     // emFalta: the entity asked for is not there.
     void MostrarEntidade(bool emFalta = false);
     // The data set of the entity's delivery addresses, on the side's table.

@@ -285,32 +285,6 @@ bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
     return mesmoAno;
 }
 
-void TDocFactForm::DataAlterada() {
-    if (m_revertendoData || !Tabelas) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!m->isEditing()) return;
-    const QDate data = m->value(QStringLiteral("DATA")).toDate();
-    QString erro;
-    if (!ValidateDate(QDateTime(data, QTime()), erro)) {
-        kv::ReportWarning(erro);
-        // The box goes back to the date the document had when editing began.
-        m_revertendoData = true;
-        QDate antes = Documento->SavedDocData().date();
-        if (!antes.isValid()) antes = QDate::currentDate();
-        m->setValue(QStringLiteral("DATA"), antes);
-        MasterBinder->refresh();
-        m_revertendoData = false;
-        return;
-    }
-    if (m->state() == kv::DataSetState::Insert && m->value(QStringLiteral("ANO")).toInt() != data.year()) {
-        // The number follows the counter of the document's year.
-        m->setValue(QStringLiteral("ANO"), data.year());
-        Documento->OpenTipoDoc_Series();
-        Documento->SetNumerador();
-        ActualizarCabecalho();
-    }
-}
-
 // ---------------------------------------------------------------- lines and stock
 
 void TDocFactForm::EliminarTodasLinhas() {

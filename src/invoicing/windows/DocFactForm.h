@@ -102,9 +102,6 @@ public:
 
     // "Eliminar Todas as Linhas": after the question, one empty line is left.
     void EliminarTodasLinhas();
-    // The document's date box changed: refused dates go back, a new document follows the
-    // year's counter.
-    void DataAlterada();
 
 
     // The invoicing rules of the lines (made with the document).
@@ -217,7 +214,6 @@ private:
     // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
     QList<std::function<void()>> m_desligarLinhas;
     const Familia m_familia;
-    bool m_revertendoData = false;
 };
 
 // The six editors.

@@ -379,11 +379,7 @@ void TDocFactForm::CriarCabecalho() {
     }
 }
 
-
-
-
 void TDocFactForm::LigarCabecalho() {
-    TMyDM& dm = DataModule();
     DefinirListasCabecalho();
     // Currencies live in the general database.
     try {
@@ -410,10 +406,6 @@ void TDocFactForm::LigarCabecalho() {
 
 // ---------------------------------------------------------------- reactions
 
-
-
-
-
 void TDocFactForm::ClienteGenerico() {
     if (!ModoClientes || !Documento || Documento->IsWorking() || Documento->IsDocEstadoLocked() ||
         !LinhasEditaveis() || !Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool())
@@ -437,18 +429,6 @@ void TDocFactForm::ClienteGenerico() {
     MostrarEntidade();
     MasterBinder->refresh();
 }
-
-
-
-
-
-
-
-
-
-
-
-
 
 void TDocFactForm::ActualizarPagamentosPOS() {
     if (!Tabelas) return;

@@ -115,6 +115,8 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
             LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
     });
     CriarPaginas();
+    // After the data binder wrote the new date into the master.
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
 TEncomendasForm::~TEncomendasForm() {

@@ -23,6 +23,7 @@
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/StockWindows.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -559,6 +560,24 @@ TEST_F(EncomendasFormTest, TheEntityWorksPaymentConditionAndWarehouseReactInTheH
     EXPECT_EQ(mf->value("ENTIDADE_ID").toInt(), 13);
     mf->setValue("COND_PAG_ID", 3);
     EXPECT_EQ(mf->value("DESCONTO_FINANCEIRO").toDouble(), 5);
+}
+
+TEST_F(EncomendasFormTest, AnOpenOrderKeepsItsYearAndANewOneFollowsTheCounterOfItsDate) {
+    TEncomendasForm* f = clientes();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 1}}));
+    f->GuardarDocumento();
+    ASSERT_EQ(estado(f), QStringLiteral("ABERTO")) << shown();
+    texts.clear();
+    f->deData->setDate(QDate(kAnoEnc - 1, 6, 1));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Não pode alterar a data do documento para um ano diferente!")});
+    EXPECT_EQ(f->Tabelas->Master->value("DATA").toDate().year(), kAnoEnc);
+
+    f->NovoDocumento();
+    texts.clear();
+    f->deData->setDate(QDate(kAnoEnc + 1, 1, 2));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(f->Tabelas->Master->value("ANO").toInt(), kAnoEnc + 1);
+    EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 1);
 }
 
 // Pictures of a new customer order and a closed supplier order.
