@@ -190,6 +190,8 @@ void TDocBaseForm::ReverterStock() {
     kv::FibDataSet* m = Tabelas->Master;
     // Only a closed document shown as stored has stock to give back.
     if (!m->active() || m->isEmpty() || m->isEditing() || !Documento->IsDocFechado()) return;
+    // Nothing to ask of a document whose type moves no stock (a receipt, say).
+    if (!Documento->CheckTIPO_STK()) return;
     if (!kv::AskConfirm(QStringLiteral("Quer remover este documento do movimento de stock?"))) return;
     // The posting checks the change right of the editor; the rights checker says why it
     // refused ("Opção não autorizada!"), once.
