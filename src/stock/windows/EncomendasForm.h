@@ -40,6 +40,9 @@ public:
     void NovoDocumento() override;
     void SkipDoc() override;
     void UpdateStocksCaption() override;
+    // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
+    // bloqueada!" under "Informação" (only a warning); a supplier: never.
+    bool CheckCCBloqueada(bool AShowMsg) override;
     void EnableDoc(int AEstado) override;
     void GuardarDocumento() override;
     void FecharDocumento() override;

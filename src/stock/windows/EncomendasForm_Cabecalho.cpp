@@ -10,6 +10,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/LookupField.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -270,4 +271,20 @@ void TEncomendasForm::MostrarMoradasDaEncomenda() {
     AbrirMoradasEntidade(Documento && !Documento->Entidade().isNull() && e->active() ? e->value(QStringLiteral("PK"))
                                                                                      : QVariant());
     MostrarMoradaEntrega();
+}
+
+bool TEncomendasForm::CheckCCBloqueada(bool AShowMsg) {
+    // An order of a customer whose account is blocked is only warned of: the save's own
+    // check is the engine's.
+    if (!ModoClientes || !Tabelas || !Documento) return true;
+    const QVariant id = Tabelas->Master->value(QStringLiteral("ENTIDADE_ID"));
+    if (id.isNull() || id.toLongLong() < 0) return true;
+    kv::DataSet* e = Tabelas->Entidades;
+    if (!e || !e->active() || !Documento->LocateEntidade(id) || !e->value(QStringLiteral("CC_BLOQUEADA")).toBool())
+        return true;
+    if (AShowMsg)
+        kv::ValidationBox(QString::fromUtf8("Informação"),
+                          {QString::fromUtf8("- O cliente indicado tem a conta corrente bloqueada!")},
+                          QString::fromUtf8("Atenção às seguintes situações:"));
+    return false;
 }

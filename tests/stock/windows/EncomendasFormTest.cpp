@@ -562,6 +562,24 @@ TEST_F(EncomendasFormTest, TheEntityWorksPaymentConditionAndWarehouseReactInTheH
     EXPECT_EQ(mf->value("DESCONTO_FINANCEIRO").toDouble(), 5);
 }
 
+TEST_F(EncomendasFormTest, ABlockedCustomerAccountOnlyWarnsAndASupplierNever) {
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME, CC_BLOQUEADA) VALUES (15, 'C15', 'Bloqueado', 1);\n"
+                        "UPDATE FORNECEDORES SET CC_BLOQUEADA = 1 WHERE ID = 13;"));
+    TEncomendasForm* f = clientes();
+    texts.clear();
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 15);
+    ASSERT_EQ(texts.size(), 1) << shown();
+    EXPECT_EQ(titles[0], QString::fromUtf8("Informação"));
+    EXPECT_TRUE(texts[0].contains(QString::fromUtf8("- O cliente indicado tem a conta corrente bloqueada!")))
+        << shown();
+    EXPECT_EQ(f->Tabelas->Master->value("ENTIDADE_ID").toInt(), 15);
+
+    ASSERT_TRUE(correr("EncomendasFor"));
+    texts.clear();
+    GetEncomendasForForm()->Tabelas->Master->setValue("ENTIDADE_ID", 13);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(EncomendasFormTest, AnOpenOrderKeepsItsYearAndANewOneFollowsTheCounterOfItsDate) {
     TEncomendasForm* f = clientes();
     ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 1}}));
