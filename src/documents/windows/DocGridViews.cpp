@@ -1,5 +1,7 @@
 #include "documents/windows/DocGridViews.h"
 
+#include <map>
+
 using kv::ui::GridSummary;
 using kv::ui::TGridView;
 using kv::ui::TGridViewColumn;
@@ -166,8 +168,26 @@ TGridView LinhasLiquidacao() {
 
 } // namespace
 
+namespace {
+// A node map: the editors keep references to the views.
+std::map<int, TGridView>& VistasDosTipos() {
+    static std::map<int, TGridView> vistas;
+    return vistas;
+}
+} // namespace
+
+void RegistarVistaLinhas(TTipoDocumento categoria, const TGridView& vista) {
+    VistasDosTipos()[int(categoria)] = vista;
+}
+
+TGridView VistaLinhasComerciais() {
+    return LinhasComerciais();
+}
+
 const TGridView& GridViewDocLinhas(TTipoDocumento categoria) {
     static const TGridView comerciais = LinhasComerciais();
     static const TGridView liquidacoes = LinhasLiquidacao();
+    const auto propria = VistasDosTipos().find(int(categoria));
+    if (propria != VistasDosTipos().end()) return propria->second;
     return categoria == tdLiquidacoes ? liquidacoes : comerciais;
 }

@@ -8,6 +8,11 @@
 // The line view of the editors of a category; the commercial one for a category whose
 // kind has no view of its own yet.
 const kv::ui::TGridView& GridViewDocLinhas(TTipoDocumento categoria);
+// A kind of a later subsystem gives the view of its lines (built on the commercial one);
+// registering again replaces it.
+void RegistarVistaLinhas(TTipoDocumento categoria, const kv::ui::TGridView& vista);
+// The commercial lines' view, for a kind to build its own on.
+kv::ui::TGridView VistaLinhasComerciais();
 
 // The look-up lists of the line columns: warehouses, units and VAT rates.
 inline constexpr const char* kListaArmazensLinhas = "DOCLINHAS_ARMAZENS";

@@ -2,6 +2,7 @@
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/Reports.h"
+#include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
@@ -14,7 +15,9 @@
 #include "documents/engine/DocKind.h"
 #include "documents/windows/DocGridViews.h"
 #include "documents/windows/FastListDocsBaseForm.h"
+#include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/DocBase.h"
+#include "platform/data/MyIniFile.h"
 #include "invoicing/windows/EditQtdsForm.h"
 #include "invoicing/windows/GrelhasEditForm.h"
 #include "invoicing/windows/LoadDocForm.h"
@@ -102,6 +105,7 @@ TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
 }
 
 TDocBaseForm::~TDocBaseForm() {
+    Desbloquear();
     for (const auto& c : std::as_const(m_masterLinks)) disconnect(c);
     for (const auto& desligar : std::as_const(m_desligarNotas)) desligar();
     m_notasBinding.reset();
@@ -414,6 +418,8 @@ void TDocBaseForm::CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* pagina
         l->addWidget(g, 1);
         return g;
     };
+    m_paginaNotas = paginaNotas;
+    m_paginaAnexos = paginaAnexos;
     NotasGrid = pagina(paginaNotas, "NotasGrid", NotasActions);
     AnexosGrid = pagina(paginaAnexos, "AnexosGrid", AnexosActions);
 }
@@ -434,16 +440,25 @@ void TDocBaseForm::LigarNotasAnexos() {
         };
         // The link refuses a document not stored yet ("Guarde o documento primeiro!!").
         ligar(ds->beforeInsert, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Cria(HelpContext, true)) throw kv::Abort();
+            if (!TUserAcessos(DataModule()).Cria(HelpContext, !AvisarDireitosNotas)) throw kv::Abort();
         });
         ligar(ds->beforeEdit, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Altera(HelpContext, true)) throw kv::Abort();
+            if (!TUserAcessos(DataModule()).Altera(HelpContext, !AvisarDireitosNotas)) throw kv::Abort();
         });
         ligar(ds->beforeDelete, [this](kv::DataSet&) {
-            if (!TUserAcessos(DataModule()).Elimina(HelpContext, true) ||
+            if (!TUserAcessos(DataModule()).Elimina(HelpContext, !AvisarDireitosNotas) ||
                 !kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?")))
                 throw kv::Abort();
         });
+        // A note hangs from the document row this editor holds locked: the lock is given
+        // up for the note's own write and taken again after it (or soon after a refusal).
+        ligar(ds->beforePost, [this](kv::DataSet&) {
+            if (!DocumentoBloqueado()) return;
+            Desbloquear();
+            QMetaObject::invokeMethod(
+                this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
+        });
+        ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
     }
     m_anexosBlob = std::make_unique<kv::AnexoBlobTableOwn>(dm.WorkDatabase(), Tabelas->Kind.Anexos);
     m_notasBinding = std::make_unique<kv::AnexosNotasBinding>(dm.Anexos(), *Tabelas->Notas);
@@ -531,6 +546,14 @@ bool TDocBaseForm::OpenFiles() {
         return false;
     }
     MasterBinder->setDataSet(Tabelas->Master);
+    // The look-up lists of the line columns: warehouses, units and VAT rates.
+    kv::TTableLookups& listas = kv::TTableLookups::Of(DataModule());
+    listas.Define(QString::fromLatin1(kListaArmazensLinhas), QStringLiteral("TAB_ARMAZENS"),
+                  InvoicingSql("DocFact.ListaArmazens"), QStringLiteral("ID"), QStringLiteral("NOME"));
+    listas.Define(QString::fromLatin1(kListaUnidadesLinhas), QStringLiteral("TAB_UNIDADES"),
+                  InvoicingSql("DocFact.ListaUnidades"), QStringLiteral("UN_ID"), QStringLiteral("TEXTO"));
+    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"),
+                  InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
     kv::FibDataSet* m = Tabelas->Master;
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
@@ -1045,6 +1068,7 @@ void TDocBaseForm::ActualizarCabecalho() {
 }
 
 QString TDocBaseForm::TextoDoEstado() const {
+    if (m_emUso) return QStringLiteral("!!EM USO!!");
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
     if (!m || !m->active() || (m->isEmpty() && !m->isEditing())) return {};
     return EstadoDocumento(EmInsercao() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
@@ -1164,6 +1188,13 @@ void TDocBaseForm::keyPressEvent(QKeyEvent* e) {
         return;
     case Qt::Key_F9:
         comando([this] { ImprimirDocumento(); });
+        return;
+    case Qt::Key_F5:
+        if (e->modifiers() & Qt::ControlModifier) {
+            comando([this] { ReverterStock(); });
+            return;
+        }
+        TContentForm::keyPressEvent(e);
         return;
     default:
         TContentForm::keyPressEvent(e);

@@ -21,6 +21,7 @@
 #include <memory>
 
 class QComboBox;
+class QPlainTextEdit;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -35,13 +36,27 @@ class TLookupField;
 namespace kv {
 class AnexoBlob;
 class AnexosNotasBinding;
+namespace db {
+class Transaction;
+}
 } // namespace kv
 namespace kv::ui {
+class TLookupComboBox;
 class TDataBinder;
 class TDataSetActions;
 class TDBGrid;
 class TRibbonGroup;
 } // namespace kv::ui
+
+// The header's look-up lists every family shares (DefinirListasCabecalho).
+inline constexpr const char* kListaVendedores = "DOCFACT_VENDEDORES";
+inline constexpr const char* kListaCondPag = "DOCFACT_CONDPAG";
+inline constexpr const char* kListaFormasPag = "DOCFACT_FORMASPAG";
+inline constexpr const char* kListaLocais = "DOCFACT_LOCAIS";
+inline constexpr const char* kListaRubricas = "DOCFACT_RUBRICAS";
+inline constexpr const char* kListaPrecos = "DOCFACT_PRECOS";
+// The entity's delivery addresses.
+inline constexpr const char* kListaMoradas = "DOCFACT_MORADAS";
 
 class TDocBaseForm : public TContentForm {
     Q_OBJECT
@@ -245,7 +260,106 @@ public:
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
 
+    // ---- what every family that holds documents and keeps the user's layout shares
+    // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
+    // user's definitions path.
+    QString FicheiroGrelha;
+    QString GetGridIniFile(int userId) const;
+    // The lines' layout, the last type ("TipoDoc") and the lines' font of a user, in the
+    // section of the editor's access key.
+    void GuardarDefinicoes(int userId);
+    void CarregarDefinicoes(int userId);
+    // The open document the editor holds (its row locked against other editors).
+    bool DocumentoBloqueado() const;
+    // "!!EM USO!!": another session or window holds the document on screen.
+    bool EmUso() const { return m_emUso; }
+    // The profit columns ("Custo Un.", "Custo Total", "Lucro €", "Lucro %") and the margin
+    // panel follow the user's DOC_LUCRO; a suppliers' editor never shows the profit.
+    void ActualizarVisibilidadeLucro();
+    QWidget* MargemPanel = nullptr;
+    // Ctrl+F5: the closed document's stock taken back, after the question and with the
+    // change right of the editor; nothing for a new or open document.
+    void ReverterStock();
+    // The notes and attachments pages: shown for a stored document, hidden (their data
+    // closed) for a new one.
+    void ActivarAnexosNotas(bool AActivar);
+
+    // ---- the header's reactions every family shares (DocBaseForm_Cabecalho.cpp)
+    // Lines and header may be changed now: a new or open document held here.
+    virtual bool LinhasEditaveis() const;
+    // Every line again when complete (else the VAT rows and totals), the focused line kept.
+    virtual void RecalcularLinhas(bool ACompleto);
+    // The family's margin label after the amounts changed (none in the base).
+    virtual void ActualizarMargemPercent() {}
+    // What the user changed in the header: the field's reaction.
+    void CampoDoCabecalho(const QString& campo);
+    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the header's
+    // part (currency, labels, addresses, payment condition). An id that is no entity of
+    // the side is not kept.
+    void EntidadeChanged();
+    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
+    // lists, while the document takes changes.
+    void NavegarEntidades(int direccao);
+    void NavegarObras(int direccao);
+    void AbrirMoradasEntidade(const QVariant& pk);
+    void MoradaEntregaChanged();
+    void MostrarMoradaEntrega();
+    void LimparMoradaEntrega();
+    // The works in OBRA_ID: its label, and in a customers' editor its customer.
+    void ObraChanged();
+    void MoedaChanged();
+    void ActualizarTituloMoeda();
+    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
+    void AlterarCambio();
+    // The date (or a supplier document's own date) changed: its rate and due date.
+    void DataDoDocumentoChanged();
+    void CondPagChanged();
+    void ActualizarVencimento();
+    // A header warehouse moves every line to it.
+    void ArmazemChanged();
+    // The document's date box changed: refused dates go back, a new document follows the
+    // year's counter (the family connects its date box).
+    void DataAlterada();
+    // The family's header parts the reactions write to (null: none).
+    QPlainTextEdit *meDadosEntidade = nullptr, *meMoradaEntrega = nullptr;
+    kv::ui::TLookupComboBox* lcbMoradasEntrega = nullptr;
+    QLabel* lblTituloTotal = nullptr;
+    kv::FibDataSet* ibtEntidadesMoradas = nullptr;
+
 protected:
+    // A reaction runs once: what it writes itself does not start others.
+    struct TReagindo {
+        bool& b;
+        explicit TReagindo(bool& flag) : b(flag) { b = true; }
+        ~TReagindo() { b = false; }
+    };
+    bool m_reagindo = false;
+    bool m_revertendoData = false;
+    // emFalta: the entity asked for is not there.
+    void MostrarEntidade(bool emFalta = false);
+    // The data set of the entity's delivery addresses, on the side's table.
+    void PrepararMoradasEntidade();
+    // The header's lists: sellers, payment conditions and forms, places, rubricas and
+    // the five price columns.
+    void DefinirListasCabecalho();
+    // The permission flags of a new document from its type and the user (the same table
+    // for every family), the lines' columns and the header's warehouse set by them.
+    void AplicarPermissoes();
+    // The row lock of the open document on screen, in a transaction of the editor's own
+    // (no wait: held elsewhere, false); given up around the editor's own writes and
+    // taken again after them.
+    bool Bloquear();
+    void RetomarBloqueio();
+    void Desbloquear();
+    // The statement that locks the master's row by its ID.
+    virtual QString SqlBloqueio() const;
+    bool m_emUso = false;
+    // A note or attachment refused for a right says so ("Opção não autorizada!"); off,
+    // the refusal is silent.
+    bool AvisarDireitosNotas = false;
+    // The page of the lines (where a hidden notes or attachments page gives way to).
+    QWidget* PaginaLinhas = nullptr;
+
     // Makes the document object (DocumentoClass) and its tables for the editor's
     // category and side, opens them and binds them; FilesOpened after. False, with the
     // error shown, when they cannot open.
@@ -275,6 +389,8 @@ protected:
     void LigarNotasAnexos();
 
 private:
+    std::unique_ptr<kv::db::Transaction> m_bloqueio;
+    QWidget *m_paginaNotas = nullptr, *m_paginaAnexos = nullptr;
     std::unique_ptr<kv::AnexoBlob> m_anexosBlob;
     std::unique_ptr<kv::AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     QList<std::function<void()>> m_desligarNotas;

@@ -48,9 +48,6 @@ namespace {
 // The report kind of the commercial documents.
 constexpr int kTipoRelatorioDocumentos = 11;
 
-// The line columns only a user with the profit right sees in a customers' editor.
-const char* const kColunasLucro[] = {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"};
-
 } // namespace
 
 TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
@@ -58,6 +55,7 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     ModoClientes = familia.clientes;
     HelpContext = familia.acesso;
     FormTitle = QString::fromUtf8(familia.titulo);
+    FicheiroGrelha = QString::fromLatin1(familia.ficheiroGrelha);
     TipoDocumento = familia.categoria;
     setWindowTitle(FormTitle);
     _LastUser = -1;
@@ -96,67 +94,15 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
         LigarDocMenu, true);
     CriarLinhas();
     CriarCabecalho();
+    PaginaLinhas = tsLinhas;
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
 TDocFactForm::~TDocFactForm() {
     for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
-    Desbloquear();
     // The rules unhook from the document's lines while these are still there.
     Regras.reset();
-}
-
-QString TDocFactForm::GetGridIniFile(int userId) const {
-    return DataModule().GetUserDefsPath(userId) + QString::fromLatin1(m_familia.ficheiroGrelha);
-}
-
-// ---------------------------------------------------------------- the user's settings
-
-void TDocFactForm::GuardarDefinicoes(int userId) {
-    if (userId < 0 || !LinhasGridView) return;
-    kv::ui::SaveTableViewToIni(LinhasGridView, GetGridIniFile(userId));
-    const QString ficheiro = DataModule().GetUserIniFile(userId);
-    const QString seccao = QString::number(HelpContext);
-    {
-        kv::TMyIniFile ini(ficheiro);
-        if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
-        ini.UpdateFile();
-    }
-    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
-}
-
-void TDocFactForm::CarregarDefinicoes(int userId) {
-    if (!LinhasGridView) return;
-    kv::ui::LoadTableViewFromIni(LinhasGridView, GetGridIniFile(userId));
-    QFont f = font();
-    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
-    LinhasGridView->setFont(f);
-}
-
-void TDocFactForm::ActualizarVisibilidadeLucro() {
-    TMyDM& dm = DataModule();
-    _User_PVL = ModoClientes && dm.GetUserField(dm.UserID, QStringLiteral("DOC_LUCRO")).toBool();
-    MargemPanel->setVisible(_User_PVL);
-    if (!LinhasGridView) return;
-    if (!ModoClientes) {
-        // A supplier's document has no profit of its own.
-        for (const char* c : {"Lucro_Valor", "Lucro_Per"}) {
-            LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
-            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
-        }
-        return;
-    }
-    if (_User_PVL) {
-        for (const char* c : kColunasLucro)
-            LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
-        return;
-    }
-    // Whatever the stored layout says.
-    for (const char* c : kColunasLucro) {
-        LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
-        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
-    }
 }
 
 // ---------------------------------------------------------------- opening
@@ -202,29 +148,11 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         // The header and the lines are shown once, on the new document.
         kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
         if (m->isEditing()) m->cancel();
-        kv::DataSet* t = Tabelas->TiposDoc;
-        kv::DataSet* u = Tabelas->Users;
-        auto tipo = [&](const char* c) { return t->value(QString::fromLatin1(c)).toBool(); };
-        auto user = [&](const char* c) {
-            return u && u->active() && u->value(QString::fromLatin1(c)).toBool();
-        };
-        const TDireitosDoc direitos = DireitosDoc(t, u);
-        _Doc_ROS = tipo("DOC_ROS");
-        _User_PAI = direitos.Iva;
-        _Doc_StkNeg = tipo("STK_MOV_NEG");
-        _Doc_AUTO_CC = tipo("AUTO_CC");
-        _Doc_TIPO_CC = t->value(QStringLiteral("TIPO_CC")).toInt();
-        _User_VAC = user("DOC_VAC") || tipo("IGNORA_CHECK_PRECO_VENDA");
-        _User_PAP = direitos.Precos;
-        const int delta = Documento->Doc_StkDelta();
-        _User_MSN = (user("STK_MSN") && tipo("STK_MOV_NEG")) || delta == 1 || delta == 0;
+        AplicarPermissoes();
         if (Regras) {
             Regras->User_MSN = _User_MSN;
             Regras->User_VAC = _User_VAC;
         }
-        _Doc_PFD = direitos.Descontos;
-        _Doc_PSA = direitos.ArmazemDoc;
-        _Doc_PSMA = direitos.ArmazemLinhas;
         // A new document keeps the works of the one before and has no entity.
         const QVariant obra = Documento->Obra();
         if (!Documento->NovoDocumento(ALimparLinhas)) {
@@ -235,11 +163,6 @@ void TDocFactForm::InicializarNovoDocumento(bool ALimparLinhas) {
         Documento->SetObra(obra);
         m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
         m->setValue(QStringLiteral("OBRA_ID"), obra);
-        if (LinhasGridView)
-            for (const auto& [coluna, soLeitura] : direitos.ColunasLinhas())
-                LinhasGridView->setColumnReadOnly(coluna, soLeitura);
-        if (QWidget* armazem = MasterBinder->editorOf(QStringLiteral("ARMAZEM_ID")))
-            MasterBinder->setLocked(armazem, !_Doc_PSA);
         EnableDoc(-1);
         Documento->SetIsModified(false);
     } catch (const std::exception&) {
@@ -260,53 +183,6 @@ void TDocFactForm::NovoDocumento() {
 }
 
 // ---------------------------------------------------------------- a stored document
-
-bool TDocFactForm::Bloquear() {
-    Desbloquear();
-    kv::FibDataSet* m = Tabelas->Master;
-    if (m->isEmpty()) return false;
-    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
-                                                    kv::db::TransactionOptions::noWait());
-    try {
-        kv::db::Query q(*tr, InvoicingSql("DocFact.Bloquear"));
-        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
-        q.execute();
-        q.next();
-    } catch (const kv::db::DbError&) {
-        // Another session or window holds it.
-        tr->rollback();
-        return false;
-    }
-    m_bloqueio = std::move(tr);
-    TDocReabertura chave;
-    chave.tipo = m->value(QStringLiteral("TIPO_DOC")).toString();
-    chave.serie = m->value(QStringLiteral("SERIE")).toString();
-    chave.numero = m->value(QStringLiteral("NUMERO")).toInt();
-    chave.ano = m->value(QStringLiteral("ANO")).toInt();
-    RetidoNoEditor(this, chave);
-    return true;
-}
-
-void TDocFactForm::RetomarBloqueio() {
-    if (m_bloqueio || m_emUso || !Documento || !Tabelas || Tabelas->Master->isEmpty() ||
-        !Documento->IsDocAberto() || !EmEdicao())
-        return;
-    Bloquear();
-}
-
-void TDocFactForm::Desbloquear() {
-    LargadoNoEditor(this);
-    if (!m_bloqueio) return;
-    try {
-        if (m_bloqueio->isActive()) m_bloqueio->rollback();
-    } catch (const std::exception&) {
-    }
-    m_bloqueio.reset();
-}
-
-bool TDocFactForm::DocumentoBloqueado() const {
-    return m_bloqueio && m_bloqueio->isActive();
-}
 
 void TDocFactForm::SkipDoc() {
     if (!Documento || _SaveDocActive) return;
@@ -389,29 +265,6 @@ void TDocFactForm::EnableDoc(int AEstado) {
     ActivarAnexosNotas(AEstado != -1);
 }
 
-void TDocFactForm::ActivarAnexosNotas(bool AActivar) {
-    if (!Tabelas) return;
-    const int notas = pcMain->indexOf(tsAnotacoes), anexos = pcMain->indexOf(tsAnexos);
-    if (!AActivar) {
-        // A new document has none yet.
-        if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
-            pcMain->setCurrentWidget(tsLinhas);
-        Tabelas->LigacaoNotas->SetActive(false);
-        Tabelas->LigacaoAnexos->SetActive(false);
-    } else {
-        if (pcMain->currentWidget() == tsAnotacoes) Tabelas->LigacaoNotas->SetActive(true);
-        if (pcMain->currentWidget() == tsAnexos) Tabelas->LigacaoAnexos->SetActive(true);
-    }
-    pcMain->setTabVisible(notas, AActivar);
-    pcMain->setTabVisible(anexos, AActivar);
-    NotasGrid->setEnabled(AActivar);
-    AnexosGrid->setEnabled(AActivar);
-}
-
-QString TDocFactForm::TextoDoEstado() const {
-    return m_emUso ? QStringLiteral("!!EM USO!!") : TDocBaseForm::TextoDoEstado();
-}
-
 void TDocFactForm::UpdateStocksCaption() {
     kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
     const QVariant q =
@@ -432,32 +285,6 @@ bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
     return mesmoAno;
 }
 
-void TDocFactForm::DataAlterada() {
-    if (m_revertendoData || !Tabelas) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!m->isEditing()) return;
-    const QDate data = m->value(QStringLiteral("DATA")).toDate();
-    QString erro;
-    if (!ValidateDate(QDateTime(data, QTime()), erro)) {
-        kv::ReportWarning(erro);
-        // The box goes back to the date the document had when editing began.
-        m_revertendoData = true;
-        QDate antes = Documento->SavedDocData().date();
-        if (!antes.isValid()) antes = QDate::currentDate();
-        m->setValue(QStringLiteral("DATA"), antes);
-        MasterBinder->refresh();
-        m_revertendoData = false;
-        return;
-    }
-    if (m->state() == kv::DataSetState::Insert && m->value(QStringLiteral("ANO")).toInt() != data.year()) {
-        // The number follows the counter of the document's year.
-        m->setValue(QStringLiteral("ANO"), data.year());
-        Documento->OpenTipoDoc_Series();
-        Documento->SetNumerador();
-        ActualizarCabecalho();
-    }
-}
-
 // ---------------------------------------------------------------- lines and stock
 
 void TDocFactForm::EliminarTodasLinhas() {
@@ -467,14 +294,6 @@ void TDocFactForm::EliminarTodasLinhas() {
     Documento->CalcularDocLinhas(false);
     Tabelas->MemLinhas->append();
     ActualizarTotais();
-}
-
-void TDocFactForm::ReverterStock() {
-    if (!Documento || !kv::AskConfirm(QStringLiteral("Quer remover este documento do movimento de stock?")))
-        return;
-    // Only a closed document has stock to give back; the posting checks the change right.
-    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).ReverterStocks(HelpContext);
-    if (!r.Aviso.isEmpty()) kv::ReportInfo(r.Aviso);
 }
 
 void TDocFactForm::keyPressEvent(QKeyEvent* e) {

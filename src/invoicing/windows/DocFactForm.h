@@ -46,9 +46,6 @@ public:
     TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia);
     ~TDocFactForm() override;
 
-    // The user's layout file of the lines.
-    QString GetGridIniFile(int userId) const;
-
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
@@ -56,7 +53,6 @@ public:
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void UpdateStocksCaption() override;
     void EnableDoc(int AEstado) override;
-    QString TextoDoEstado() const override;
     void GuardarDocumento() override;
     void FecharDocumento() override;
     void ImprimirDocumento() override;
@@ -97,7 +93,6 @@ public:
     const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
     // "&Lançar em Conta Corrente" while the closed document is not in the account.
     void ActualizarBotaoLancarCC();
-    void ActivarAnexosNotas(bool AActivar);
     // Print, PDF, e-mail and preview with one report (empty: the type's own) and copies
     // (-1: the type's). An unsaved document is closed first.
     bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
@@ -107,31 +102,16 @@ public:
 
     // "Eliminar Todas as Linhas": after the question, one empty line is left.
     void EliminarTodasLinhas();
-    // Ctrl+F5: the closed document's stock taken back, after the question.
-    void ReverterStock();
-    // The profit columns and labels follow the user's right.
-    void ActualizarVisibilidadeLucro();
-    // The document's date box changed: refused dates go back, a new document follows the
-    // year's counter.
-    void DataAlterada();
 
-    // The open document the editor holds (its row locked against other editors).
-    bool DocumentoBloqueado() const;
-    // "!!EM USO!!" when another session holds the document.
-    bool EmUso() const { return m_emUso; }
 
     // The invoicing rules of the lines (made with the document).
     std::unique_ptr<TRegrasLinhas> Regras;
     QAction* EliminarTodasLinhasButton;
 
     // ---- the lines (DocFactForm_Linhas.cpp)
-    // Every line again when complete (else the VAT rows and totals), the focused line
-    // kept, the margin label refreshed.
-    void RecalcularLinhas(bool ACompleto);
+
     // The document's margin percent under the totals.
-    void ActualizarMargemPercent();
-    // Lines may be changed now: a new or open document held here.
-    bool LinhasEditaveis() const;
+    void ActualizarMargemPercent() override;
     // The grid takes typing on the current line (not on a read-only one).
     void ActualizarEdicaoLinhas();
     // A key in a cell; true when taken.
@@ -176,32 +156,8 @@ public:
     void bsiUltimosMovimentosCloseUp();
 
     // ---- the header (DocFactForm_Cabecalho.cpp)
-    // The entity in ENTIDADE_ID: its defaults applied by the engine, then the window's
-    // part (withholding, currency, labels, addresses, payment condition). An id that is
-    // no entity of the side is not kept.
-    void EntidadeChanged();
-    // The entity's and works' moves (0 first, 1 previous, 2 next, 3 last) through their
-    // lists, while the document takes changes.
-    void NavegarEntidades(int direccao);
-    void NavegarObras(int direccao);
     // "Cliente Genérico": a one-off customer typed in place of an entity.
     void ClienteGenerico();
-    void AbrirMoradasEntidade(const QVariant& pk);
-    void MoradaEntregaChanged();
-    void MostrarMoradaEntrega();
-    void LimparMoradaEntrega();
-    // The works in OBRA_ID: its label, and in a customers' editor its customer.
-    void ObraChanged();
-    void MoedaChanged();
-    void ActualizarTituloMoeda();
-    // "$": the document's exchange rate typed in (with DOC_ALTERA_CAMBIO).
-    void AlterarCambio();
-    // The date (or a supplier document's own date) changed: its rate and due date.
-    void DataDoDocumentoChanged();
-    void CondPagChanged();
-    void ActualizarVencimento();
-    // A header warehouse moves every line to it.
-    void ArmazemChanged();
     // The POS payments are read only while their tab shows.
     void ActualizarPagamentosPOS();
     // The dispatch date's buttons: 1 the next day at 08:00, 2 none.
@@ -213,11 +169,7 @@ public:
     QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos, *tsPagamentos;
     QPushButton* btnClienteGenerico;
     QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
-    QPlainTextEdit *meDadosEntidade, *meMoradaEntrega;
-    kv::ui::TLookupComboBox* lcbMoradasEntrega;
-    QLabel* lblTituloTotal;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
-    kv::FibDataSet* ibtEntidadesMoradas;
 
     kv::ui::TDataSetActions* LinhasActions;
     QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
@@ -228,7 +180,6 @@ public:
     kv::FibDataSet *ibtStocksArtigo, *ibtUltimosMovimentos;
     kv::ui::TDBGrid *StocksArtigoGrid, *UltimosMovimentosGrid;
     QLabel* lblT_LUCRO2_PER;
-    QWidget* MargemPanel;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -244,17 +195,7 @@ private:
     void LigarLinhas();
     void CriarCabecalho();
     void LigarCabecalho();
-    void CampoDoCabecalho(const QString& campo);
-    // emFalta: the entity asked for is not there.
-    void MostrarEntidade(bool emFalta = false);
     void GuardarNotasAnexos(kv::DataSet& ds);
-    bool m_reagindo = false;
-    bool Bloquear();
-    // The lock taken again on the open document after a write that needed it given up.
-    void RetomarBloqueio();
-    void Desbloquear();
-    void GuardarDefinicoes(int userId);
-    void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
     bool NumeracaoManual() const;
     // The number dialog until a free number is typed; false when cancelled.
@@ -273,9 +214,6 @@ private:
     // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
     QList<std::function<void()>> m_desligarLinhas;
     const Familia m_familia;
-    std::unique_ptr<kv::db::Transaction> m_bloqueio;
-    bool m_emUso = false;
-    bool m_revertendoData = false;
 };
 
 // The six editors.

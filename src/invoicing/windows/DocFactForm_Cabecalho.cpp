@@ -50,27 +50,7 @@ using kv::camposlinha::Txt;
 
 namespace {
 
-const char* const kListaVendedores = "DOCFACT_VENDEDORES";
-const char* const kListaCondPag = "DOCFACT_CONDPAG";
-const char* const kListaFormasPag = "DOCFACT_FORMASPAG";
-const char* const kListaLocais = "DOCFACT_LOCAIS";
-const char* const kListaRubricas = "DOCFACT_RUBRICAS";
 const char* const kListaMoedas = "DOCFACT_MOEDAS";
-const char* const kListaMoradas = "DOCFACT_MORADAS";
-const char* const kListaPrecos = "DOCFACT_PRECOS";
-const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
-
-// The fields whose change recalculates: carriage (VAT rows and totals) and the
-// withholding and final discounts (every line).
-bool RecalculaTotais(const QString& campo) {
-    return campo == QLatin1String("PORTES") || campo == QLatin1String("IVA_PORTES_ID");
-}
-bool RecalculaLinhas(const QString& campo) {
-    for (const char* c :
-         {"IRS_DEDUZIR", "DESCONTO_FINAL", "DESCONTO_PONTOS", "DESCONTO_FINANCEIRO", "DESCONTO_COMERCIAL"})
-        if (campo == QLatin1String(c)) return true;
-    return false;
-}
 
 // A page of the header with its editors in pairs.
 QWidget* Pagina(QTabWidget* tabs, const QString& titulo) {
@@ -381,8 +361,8 @@ void TDocFactForm::CriarCabecalho() {
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
 
     // The four moves beside the entity's and the works' keys.
-    const std::pair<TLookupField*, void (TDocFactForm::*)(int)> chaves[] = {
-        {EntidadeField, &TDocFactForm::NavegarEntidades}, {ObraField, &TDocFactForm::NavegarObras}};
+    const std::pair<TLookupField*, void (TDocBaseForm::*)(int)> chaves[] = {
+        {EntidadeField, &TDocBaseForm::NavegarEntidades}, {ObraField, &TDocBaseForm::NavegarObras}};
     for (const auto& [campo, navegar] : chaves) {
         auto* h = qobject_cast<QHBoxLayout*>(campo->layout());
         if (!h) continue;
@@ -399,64 +379,8 @@ void TDocFactForm::CriarCabecalho() {
     }
 }
 
-namespace {
-
-// The ID beside `actual` in a table of entities or works (by ID): 0 the first, 1 the one
-// before, 2 the one after, 3 the last; without a current one, the first. At either end
-// the current one stays.
-QVariant Mover(TMyDM& dm, QObject* dono, const QString& tabela, const QVariant& actual, int direccao) {
-    static const char* const kPassos[] = {"DocFact.NavegarPrimeiro", "DocFact.NavegarAnterior",
-                                          "DocFact.NavegarSeguinte", "DocFact.NavegarUltimo"};
-    if (actual.isNull() && (direccao == 1 || direccao == 2)) direccao = 0;
-    std::unique_ptr<kv::FibDataSet> ds(kv::NewFIBDataSet(dono, dm.WorkDatabase()));
-    ds->setSelectSql(InvoicingSql(kPassos[std::clamp(direccao, 0, 3)]));
-    ds->setMacro(QStringLiteral("TN"), tabela);
-    if (direccao == 1 || direccao == 2) ds->setParam(QStringLiteral("ID"), actual);
-    ds->open();
-    return ds->isEmpty() ? actual : ds->value(QStringLiteral("ID"));
-}
-
-} // namespace
-
-void TDocFactForm::NavegarEntidades(int direccao) {
-    if (!Documento || !LinhasEditaveis()) return;
-    try {
-        const QVariant id =
-            Mover(DataModule(), this, TDocKind::Entidades(ModoClientes ? teCliente : teFornecedor),
-                  Tabelas->Master->value(QStringLiteral("ENTIDADE_ID")), direccao);
-        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("ENTIDADE_ID"), id);
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-}
-
-void TDocFactForm::NavegarObras(int direccao) {
-    if (!Documento || !LinhasEditaveis()) return;
-    try {
-        const QVariant id = Mover(DataModule(), this, QStringLiteral("OBRAS"),
-                                  Tabelas->Master->value(QStringLiteral("OBRA_ID")), direccao);
-        if (!id.isNull()) Tabelas->Master->setValue(QStringLiteral("OBRA_ID"), id);
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-}
-
 void TDocFactForm::LigarCabecalho() {
-    TMyDM& dm = DataModule();
-    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
-    auto definir = [&](const char* lista, const char* tabela, const char* sql, const char* chave,
-                       const char* texto) {
-        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), InvoicingSql(sql),
-                      QString::fromLatin1(chave), QString::fromLatin1(texto));
-    };
-    definir(kListaVendedores, "VENDEDORES", "DocFact.ListaVendedores", "ID", "NOME");
-    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", "DocFact.ListaCondPag", "ID", "DESIGNACAO");
-    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", "DocFact.ListaFormasPag", "ID", "DESIGNACAO");
-    definir(kListaLocais, "TAB_LOCAIS", "DocFact.ListaLocais", "DESIGNACAO", "DESIGNACAO");
-    definir(kListaRubricas, "TAB_RUBRICAS", "DocFact.ListaRubricas", "ID", "TEXTO_COMPLETO");
-    kv::LookupList precos;
-    for (int n = 1; n <= 5; ++n) precos.add(n, QString::fromUtf8("Preço %1").arg(n));
-    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaPrecos), precos);
+    DefinirListasCabecalho();
     // Currencies live in the general database.
     try {
         if (!Tabelas->Moedas->active()) Tabelas->Moedas->open();
@@ -467,31 +391,12 @@ void TDocFactForm::LigarCabecalho() {
         kv::ReportError(kv::ui::ErrorText(e));
     }
 
-    // The entity's delivery addresses, read when the entity is chosen or shown.
-    ibtEntidadesMoradas = kv::NewFIBDataSet(this, dm.WorkDatabase());
-    ibtEntidadesMoradas->setSelectSql(InvoicingSql("DocFact.MoradasEntidade"));
-    ibtEntidadesMoradas->setMacro(QStringLiteral("TN"), ModoClientes
-                                                            ? QStringLiteral("CLIENTES_MORADAS")
-                                                            : QStringLiteral("FORNECEDORES_MORADAS"));
+    PrepararMoradasEntidade();
 
     kv::ui::AssignView(*IvasGrid, VistaIvas(), Tabelas->MemIvas);
     kv::ui::AssignView(*PagamentosGrid, VistaPagamentos(), Tabelas->Pagamentos);
+    // With the lock given up around a note's own write (the base's).
     LigarNotasAnexos();
-    // A note hangs from the document row this editor holds locked: the lock is given up
-    // for the note's own write and taken again after it (or soon after a refusal).
-    for (kv::FibDataSet* ds : {Tabelas->Notas, Tabelas->Anexos}) {
-        auto ligar = [this](auto& evento, auto f) {
-            const auto id = evento.add(std::move(f));
-            m_desligarLinhas << [&evento, id] { evento.remove(id); };
-        };
-        ligar(ds->beforePost, [this](kv::DataSet&) {
-            if (!DocumentoBloqueado()) return;
-            Desbloquear();
-            QMetaObject::invokeMethod(
-                this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
-        });
-        ligar(ds->afterPost, [this](kv::DataSet&) { RetomarBloqueio(); });
-    }
 
     // What the user changes in the header.
     kv::FibDataSet* m = Tabelas->Master;
@@ -500,117 +405,6 @@ void TDocFactForm::LigarCabecalho() {
 }
 
 // ---------------------------------------------------------------- reactions
-
-// A reaction runs once: what it writes itself does not start others.
-struct TReagindo {
-    bool& b;
-    explicit TReagindo(bool& flag) : b(flag) { b = true; }
-    ~TReagindo() { b = false; }
-};
-
-void TDocFactForm::CampoDoCabecalho(const QString& campo) {
-    if (m_reagindo || !Documento || Documento->IsWorking() || Documento->IsDocLoading() || _SkipDocActive ||
-        _SaveDocActive || !LinhasEditaveis())
-        return;
-    if (campo == QLatin1String("ENTIDADE_ID")) {
-        EntidadeChanged();
-        if (!Documento->Entidade().isNull()) CheckCCBloqueada(true);
-    } else if (campo == QLatin1String("OBRA_ID")) {
-        ObraChanged();
-    } else if (campo == QLatin1String("MOEDA_ID")) {
-        MoedaChanged();
-    } else if (campo == QLatin1String("COND_PAG_ID")) {
-        CondPagChanged();
-    } else if (campo == QLatin1String("DATA") || (campo == QLatin1String("DATA_ORIGEM") && !ModoClientes)) {
-        DataDoDocumentoChanged();
-    } else if (campo == QLatin1String("ARMAZEM_ID")) {
-        ArmazemChanged();
-    } else if (RecalculaTotais(campo) || RecalculaLinhas(campo)) {
-        const TReagindo r(m_reagindo);
-        RecalcularLinhas(RecalculaLinhas(campo));
-    }
-}
-
-void TDocFactForm::EntidadeChanged() {
-    kv::FibDataSet* m = Tabelas->Master;
-    const TReagindo r(m_reagindo);
-    QVariant id = m->value(QStringLiteral("ENTIDADE_ID"));
-    // Text that is no number is no entity.
-    bool numero = true;
-    if (!id.isNull()) id.toString().trimmed().toLongLong(&numero);
-    Documento->SetEntidade(numero ? id : QVariant());
-    const bool editar = LinhasEditaveis();
-    kv::DataSet* e = Tabelas->Entidades;
-    if (!Documento->Entidade().isNull()) {
-        if (editar) {
-            for (const char* c : {"ENTIDADE_NOME", "ENTIDADE_MORADA", "ENTIDADE_NIF", "ENTIDADE_CODPOSTAL",
-                                  "ENTIDADE_LOCALIDADE"})
-                m->setValue(QString::fromLatin1(c), QVariant());
-            if (e->value(QStringLiteral("INACTIVO")).toBool()) {
-                lblEntidadeNome->setText(QStringLiteral("ENTIDADE INACTIVA!"));
-                meDadosEntidade->clear();
-                setWindowTitle(FormTitle + QStringLiteral(" - ") + lblEntidadeNome->text());
-                return;
-            }
-            Documento->SetMoeda(AplicarEntidadeAoCabecalho(*m, *e, Tabelas->CfgGeral));
-        }
-        MostrarEntidade();
-        {
-            // The payment condition's reaction is its own.
-            m_reagindo = false;
-            CondPagChanged();
-            m_reagindo = true;
-        }
-        AbrirMoradasEntidade(e->value(QStringLiteral("PK")));
-    } else {
-        // An id that is no entity of this side is not kept.
-        if (!m->value(QStringLiteral("ENTIDADE_ID")).isNull() && editar)
-            m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
-        MostrarEntidade(true);
-    }
-    ActualizarTituloMoeda();
-    MasterBinder->refresh();
-}
-
-// The entity's label, address and the window title, from the document as it is.
-void TDocFactForm::MostrarEntidade(bool emFalta) {
-    kv::FibDataSet* m = Tabelas->Master;
-    kv::DataSet* e = Tabelas->Entidades;
-    const QVariant id = m->active() ? m->value(QStringLiteral("ENTIDADE_ID")) : QVariant();
-    if (!id.isNull() && Documento->LocateEntidade(id)) {
-        const QString nome = Txt(e, "NOME");
-        lblEntidadeNome->setText(QLatin1Char(' ') + nome);
-        setWindowTitle(FormTitle + QStringLiteral(" - ") + nome);
-        // Pairs of which nothing is known leave no line.
-        auto par = [](const QString& a, const QString& b) {
-            return a.isEmpty() && b.isEmpty() ? QString() : a + QStringLiteral(" - ") + b;
-        };
-        QStringList linhas{nome, Txt(e, "MORADA"), par(Txt(e, "CODPOSTAL"), Txt(e, "LOCALIDADE")),
-                           par(Txt(e, "DISTRITO"), Txt(e, "PAIS")), QStringLiteral("NIF: ") + Txt(e, "NIF")};
-        linhas.removeAll(QString());
-        meDadosEntidade->setPlainText(linhas.join(QLatin1Char('\n')));
-        meDadosEntidade->moveCursor(QTextCursor::Start);
-        return;
-    }
-    meDadosEntidade->clear();
-    const QString generico = m->active() ? Txt(m, "ENTIDADE_NOME") : QString();
-    if (!generico.isEmpty()) {
-        lblEntidadeNome->setText(generico);
-        meDadosEntidade->setPlainText(QStringList{Txt(m, "ENTIDADE_MORADA"),
-                                                  Txt(m, "ENTIDADE_CODPOSTAL") + QStringLiteral("  -  ") +
-                                                      Txt(m, "ENTIDADE_LOCALIDADE"),
-                                                  QString(), QStringLiteral("NIF: ") + Txt(m, "ENTIDADE_NIF")}
-                                          .join(QLatin1Char('\n')));
-    } else if (emFalta) {
-        lblEntidadeNome->setText(kEntidadeEmFalta);
-    } else {
-        // A document without entity yet.
-        lblEntidadeNome->clear();
-        setWindowTitle(FormTitle);
-        return;
-    }
-    setWindowTitle(FormTitle + QStringLiteral(" - ") + lblEntidadeNome->text());
-}
 
 void TDocFactForm::ClienteGenerico() {
     if (!ModoClientes || !Documento || Documento->IsWorking() || Documento->IsDocEstadoLocked() ||
@@ -634,172 +428,6 @@ void TDocFactForm::ClienteGenerico() {
     }
     MostrarEntidade();
     MasterBinder->refresh();
-}
-
-void TDocFactForm::AbrirMoradasEntidade(const QVariant& pk) {
-    kv::LookupList lista;
-    try {
-        ibtEntidadesMoradas->close();
-        ibtEntidadesMoradas->setParam(QStringLiteral("CODIGO"), pk);
-        if (!pk.isNull()) {
-            ibtEntidadesMoradas->open();
-            lista =
-                kv::LookupListOf(*ibtEntidadesMoradas, QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
-            ibtEntidadesMoradas->first();
-        }
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaMoradas), lista);
-    lcbMoradasEntrega->setValue(QVariant());
-    meMoradaEntrega->clear();
-}
-
-void TDocFactForm::MoradaEntregaChanged() {
-    meMoradaEntrega->clear();
-    const QVariant escolhida = lcbMoradasEntrega->value();
-    kv::FibDataSet* a = ibtEntidadesMoradas;
-    if (escolhida.isNull() || !a->active() || a->isEmpty() || !a->locate(QStringLiteral("ID"), escolhida))
-        return;
-    meMoradaEntrega->setPlainText(
-        QStringList{Txt(a, "MORADA"), Txt(a, "CODPOSTAL") + QStringLiteral("  -  ") + Txt(a, "LOCALIDADE"),
-                    Txt(a, "DISTRITO"), Txt(a, "PAIS")}
-            .join(QLatin1Char('\n')));
-}
-
-void TDocFactForm::MostrarMoradaEntrega() {
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    meMoradaEntrega->setPlainText(m && m->active() ? m->value(QStringLiteral("MORADA_ENTREGA")).toString()
-                                                   : QString());
-}
-
-void TDocFactForm::LimparMoradaEntrega() {
-    if (!Documento || Documento->IsDocEstadoLocked() || !LinhasEditaveis()) return;
-    Tabelas->Master->setValue(QStringLiteral("MORADA_ENTREGA"), QVariant());
-    lcbMoradasEntrega->setValue(QVariant());
-    MostrarMoradaEntrega();
-}
-
-void TDocFactForm::ObraChanged() {
-    kv::FibDataSet* m = Tabelas->Master;
-    const TReagindo r(m_reagindo);
-    QVariant obra = m->value(QStringLiteral("OBRA_ID"));
-    bool numero = true;
-    if (!obra.isNull()) obra.toString().trimmed().toLongLong(&numero);
-    kv::FibDataSet* o = Tabelas->Obras;
-    const bool existe = !obra.isNull() && numero && o->active() && o->locate(QStringLiteral("ID"), obra);
-    if (!obra.isNull() && !existe) {
-        // An id that is no works is not kept.
-        m->setValue(QStringLiteral("OBRA_ID"), QVariant());
-        obra = QVariant();
-    }
-    Documento->SetObra(obra);
-    lblObraNome->setText(existe ? QLatin1Char(' ') + Txt(o, "NOME") : QStringLiteral(" "));
-    if (!ModoClientes || !existe || !LinhasEditaveis()) return;
-    // The works' customer is the document's.
-    const QVariant cliente = o->value(QStringLiteral("CLIENTE_ID"));
-    if (cliente.isNull() || cliente.toLongLong() == m->value(QStringLiteral("ENTIDADE_ID")).toLongLong())
-        return;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), cliente);
-    m_reagindo = false;
-    EntidadeChanged();
-    m_reagindo = true;
-    CheckCCBloqueada(true);
-}
-
-void TDocFactForm::MoedaChanged() {
-    kv::FibDataSet* m = Tabelas->Master;
-    const TReagindo r(m_reagindo);
-    const QString moeda = Txt(m, "MOEDA_ID");
-    Documento->SetMoeda(moeda);
-    ActualizarTituloMoeda();
-    if (Documento->Moeda() != moeda && LinhasEditaveis())
-        m->setValue(QStringLiteral("MOEDA_ID"), Txt(Tabelas->CfgGeral, "MOEDA_ID"));
-    MasterBinder->refresh();
-}
-
-void TDocFactForm::ActualizarTituloMoeda() {
-    if (!lblTituloTotal) return;
-    const QString moeda = Tabelas && Tabelas->Master->active() ? Txt(Tabelas->Master, "MOEDA_ID") : QString();
-    lblTituloTotal->setText(moeda.isEmpty() ? QStringLiteral("Total na Moeda:")
-                                            : QStringLiteral("Total em %1:").arg(moeda));
-}
-
-void TDocFactForm::AlterarCambio() {
-    TMyDM& dm = DataModule();
-    if (!Documento || !dm.GetUserField(dm.UserID, QStringLiteral("DOC_ALTERA_CAMBIO")).toBool()) return;
-    double cambio = Documento->Cambio();
-    TInputQueryForm* f = EnsureInputQueryForm();
-    if (!f || !f->Execute(QStringLiteral("Cambio do Documento"),
-                          QStringLiteral("Indique um valor para o cambio"), cambio))
-        return;
-    Documento->SetCambio(cambio);
-    RecalcularLinhas(true);
-    MasterBinder->refresh();
-}
-
-void TDocFactForm::DataDoDocumentoChanged() {
-    TCambioDaData cambio = TCambioDaData::Igual;
-    {
-        const TReagindo r(m_reagindo);
-        if (!DataModule().Guard([&] { cambio = AplicarDataAoCabecalho(*Documento, DataModule()); })) return;
-    }
-    // No rate on that date: the user who may change rates types it.
-    if (cambio == TCambioDaData::EmFalta) AlterarCambio();
-    if (cambio == TCambioDaData::Alterado) {
-        ActualizarMargemPercent();
-        ActualizarTotais();
-    }
-    MasterBinder->refresh();
-}
-
-void TDocFactForm::CondPagChanged() {
-    if (_UpDateCondPagChangeActive || !LinhasEditaveis() || !Documento || Documento->IsDocEstadoLocked() ||
-        _SaveDocActive || Documento->IsWorking())
-        return;
-    _UpDateCondPagChangeActive = true;
-    const bool antes = m_reagindo;
-    m_reagindo = true;
-    struct Fim {
-        TDocFactForm* f;
-        bool antes;
-        ~Fim() {
-            f->_UpDateCondPagChangeActive = false;
-            f->m_reagindo = antes;
-        }
-    } fim{this, antes};
-    kv::FibDataSet* m = Tabelas->Master;
-    // The condition as chosen: the due date may empty it again.
-    const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
-    ActualizarVencimento();
-    if (!Tabelas->TiposDoc->value(QStringLiteral("IGNORA_DESCONTOS_FINAIS")).toBool()) {
-        QVariant desconto;
-        try {
-            desconto = DescontoFinanceiroDaCondicao(DataModule().WorkDatabase(), cond, ModoClientes);
-        } catch (const std::exception& e) {
-            kv::ReportError(kv::ui::ErrorText(e));
-        }
-        m->setValue(QStringLiteral("DESCONTO_FINANCEIRO"), desconto);
-    }
-    RecalcularLinhas(true);
-    MasterBinder->refresh();
-}
-
-void TDocFactForm::ActualizarVencimento() {
-    if (Documento) Documento->UpdateVencimento();
-}
-
-void TDocFactForm::ArmazemChanged() {
-    const TReagindo r(m_reagindo);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    LinhasGridView->setUpdatesEnabled(false);
-    try {
-        Documento->ChangeArmazemLinhas(Tabelas->Master->value(QStringLiteral("ARMAZEM_ID")));
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    LinhasGridView->setUpdatesEnabled(true);
-    QApplication::restoreOverrideCursor();
 }
 
 void TDocFactForm::ActualizarPagamentosPOS() {

@@ -229,15 +229,7 @@ void TDocFactForm::CriarLinhas() {
 }
 
 void TDocFactForm::LigarLinhas() {
-    TMyDM& dm = DataModule();
-    kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
-    listas.Define(QString::fromLatin1(kListaArmazensLinhas), QStringLiteral("TAB_ARMAZENS"),
-                  InvoicingSql("DocFact.ListaArmazens"), QStringLiteral("ID"), QStringLiteral("NOME"));
-    listas.Define(QString::fromLatin1(kListaUnidadesLinhas), QStringLiteral("TAB_UNIDADES"),
-                  InvoicingSql("DocFact.ListaUnidades"), QStringLiteral("UN_ID"), QStringLiteral("TEXTO"));
-    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"),
-                  InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
-
+    // The lines' look-up lists are the base's (OpenFiles).
     kv::MemTable* l = Tabelas->MemLinhas;
     kv::ui::TDBGrid* g = LinhasGridView;
     g->setRowEditing(true);
@@ -273,10 +265,6 @@ void TDocFactForm::LigarLinhas() {
 
 // ---------------------------------------------------------------- state
 
-bool TDocFactForm::LinhasEditaveis() const {
-    return (EmInsercao() || EmEdicao()) && !m_emUso;
-}
-
 void TDocFactForm::ActualizarEdicaoLinhas() {
     if (!LinhasGridView) return;
     bool editavel = LinhasEditaveis();
@@ -285,22 +273,6 @@ void TDocFactForm::ActualizarEdicaoLinhas() {
         editavel = !l->value(QStringLiteral("ReadOnly")).toBool();
     LinhasGridView->setReadOnly(!editavel);
     if (LinhasActions) LinhasActions->updateStates();
-}
-
-void TDocFactForm::RecalcularLinhas(bool ACompleto) {
-    if (!Documento) return;
-    kv::MemTable* l = Tabelas->MemLinhas;
-    const kv::Bookmark marca = l->active() && !l->isEmpty() ? l->bookmark() : kv::Bookmark{};
-    LinhasGridView->setUpdatesEnabled(false);
-    try {
-        Documento->CalcularDocLinhas(ACompleto);
-        ActualizarMargemPercent();
-        if (marca) l->gotoBookmark(marca);
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
-    }
-    LinhasGridView->setUpdatesEnabled(true);
-    ActualizarTotais();
 }
 
 void TDocFactForm::ActualizarMargemPercent() {

@@ -1,10 +1,12 @@
 #include "stock/windows/StockWindows.h"
 #include "stock/engine/StockEngine.h"
 #include "stock/windows/ListasStock.h"
+#include "stock/windows/EncomendasForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
 void RegisterStock() {
     RegisterStockEngine();
     RegisterListasStock();
+    RegisterEncomendasEditors();
 }

@@ -50,7 +50,8 @@ const QString kColunas = QStringLiteral(
     "DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), COALESCE(TIPOMOV, -9), DOC_ADV, DOC_ACG, STK_MOV_NEG FROM "
     "TAB_TIPODOC WHERE TIPO_DOC NOT IN (6, 7) ORDER BY CODIGO");
 const QStringList kTipos = {
-    "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
+    "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "ENF|4|1|-|0|-1|0|1|0|-9|-9|0|0|0",
+    "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
     "GR|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1", "GT|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1",
     "NC|0|0|NC|1|1|1|-1|0|-9|-9|0|0|0", "ND|0|0|ND|0|0|1|1|0|-9|-9|1|0|0",
@@ -206,10 +207,14 @@ TEST_F(PrimeiraExecucao, TheKeyIsMadeOnceAndAKeyOfTheSettingsIsKept) {
 TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
     const QString upgrade = QString::fromUtf8(
         kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2026-12-31_H.sql")));
+    const QString encomendas = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-15_A.sql")));
     ASSERT_FALSE(upgrade.isEmpty());
+    ASSERT_FALSE(encomendas.isEmpty());
     {
         kvtest::SystemFixture sys; // the tests' company has no type
         kvtest::SystemFixture::exec(sys.company(), upgrade);
+        kvtest::SystemFixture::exec(sys.company(), encomendas);
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;
@@ -221,6 +226,38 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
     EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
               QStringList{"0"});
     EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), QStringList{"0"});
+}
+
+// A company with types but none for supplier orders is given one, with its counter in
+// series A when the company has that series; one that has such a type keeps its types.
+TEST(TiposProntos, TheUpgradeGivesASupplierOrderTypeOnlyWhereThereIsNone) {
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-15_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    const QString tipos = QStringLiteral("SELECT CODIGO, TIPO_DOC, DESTINO FROM TAB_TIPODOC ORDER BY CODIGO");
+    {
+        kvtest::SystemFixture sys;
+        kvtest::SystemFixture::exec(
+            sys.company(), QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+                                          "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                          "VALUES ('XF', 'Minha factura', 0, 0);"));
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        EXPECT_EQ(rows(sys.company(), tipos), (QStringList{"ENF|4|1", "XF|0|0"}));
+        EXPECT_EQ(rows(sys.company(),
+                       QStringLiteral("SELECT SERIE, ANO, NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'ENF'")),
+                  QStringList{QStringLiteral("A|%1|1").arg(QDate::currentDate().year())});
+        // Run again: nothing more.
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
+                  QStringList{"1"});
+    }
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('EF', 'Minha encomenda', 4, 1);"));
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_EQ(rows(sys.company(), tipos), QStringList{"EF|4|1"});
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")), QStringList{"0"});
 }
 
 // Every class offered to a type is one the tax audit file accepts.

@@ -70,8 +70,6 @@ const char* const kSeed =
     "0, 1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('INV', 'Inventário', 11, 0, "
     "1);\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ENF', 'Encomenda a fornecedor', 4, "
-    "1);\n"
     "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) VALUES ('ENC', 'A', 2026, 5, "
     "'2026-03-01', 1, 0);\n"
     "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, QTD) VALUES ('ENC', 'A', 2026, 5, "
@@ -291,5 +289,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 11);
+    EXPECT_EQ(prepared, 12);
 }

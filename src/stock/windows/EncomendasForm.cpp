@@ -1,0 +1,599 @@
+#include "stock/windows/EncomendasForm.h"
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/engine/ValidarDocumento.h"
+#include "invoicing/windows/DocConfirmForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+#include "stock/StockSql.h"
+#include "stock/engine/Encomenda.h"
+#include "stock/engine/ValidarEncomenda.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// What is satisfied and pending of each line: shown for a closed or voided order.
+const char* const kColunasControlo[] = {"Qtd_Satisfeita", "Per_Satisfeita", "Qtd_Pendente", "Per_Pendente"};
+
+// The lines of an order: the commercial ones with the band "CONTROLO" after the values.
+kv::ui::TGridView VistaLinhasEncomenda() {
+    kv::ui::TGridView v = VistaLinhasComerciais();
+    int depois = -1;
+    for (int i = 0; i < v.columns.size(); ++i)
+        if (v.columns[i].band == QLatin1String("VALORES")) depois = i;
+    const std::pair<const char*, const char*> controlo[] = {{"Qtd_Satisfeita", "Qtd. Satisfeita"},
+                                                            {"Per_Satisfeita", "% Satisfeita"},
+                                                            {"Qtd_Pendente", "Qtd. Pendente"},
+                                                            {"Per_Pendente", "% Pendente"}};
+    for (const auto& [campo, titulo] : controlo) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = 90;
+        c.band = QStringLiteral("CONTROLO");
+        c.readOnly = true;
+        v.columns.insert(++depois, c);
+    }
+    return v;
+}
+
+} // namespace
+
+TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
+    : TDocBaseForm(dm, parent), m_lado(lado) {
+    ModoClientes = lado.clientes;
+    HelpContext = lado.acesso;
+    FormTitle = QString::fromUtf8(lado.titulo);
+    FicheiroGrelha = QString::fromLatin1(lado.ficheiroGrelha);
+    TipoDocumento = tdEncomendas;
+    AvisarDireitosNotas = true;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    // Orders post nothing to accounts, works or banks.
+    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    btnSaveToStocks->setVisible(true);
+    btnSaveToStocks->setEnabled(false);
+    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
+    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+
+    // "&Acções": the links, the Excel import and the satisfied marking.
+    LigarDocMenu = new QMenu(QString::fromUtf8("Ligação a outros Documentos"), this);
+    LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
+    btnLigarOrcamentos = LigarDocMenu->addAction(QString::fromUtf8("Ligar a Orçamentos"));
+    btnLigarDiversos = LigarDocMenu->addAction(QStringLiteral("Ligar a Documentos Diversos"));
+    for (QAction* a : {btnLigarOrcamentos, btnLigarDiversos})
+        connect(a, &QAction::triggered, this, [this, a] { NaoDisponivel(a->text()); });
+    ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
+    connect(ImportLinhasExcelButton, &QAction::triggered, this,
+            [this] { NaoDisponivel(ImportLinhasExcelButton->text()); });
+    btnMarcarEncSatisfeita = new QAction(QStringLiteral("Marcar Encomenda como Satisfeita"), this);
+    btnMarcarEncSatisfeita->setToolTip(QStringLiteral("Marca a encomenda como totalmente satisfeita."));
+    connect(btnMarcarEncSatisfeita, &QAction::triggered, this, [this] {
+        if (!_SaveDocActive) MarcarEncomendaSatisfeita();
+    });
+    btnMarcarLinhaSatisfeita = new QAction(QStringLiteral("Marcar Linha como Satisfeita"), this);
+    connect(btnMarcarLinhaSatisfeita, &QAction::triggered, this, [this] {
+        if (!_SaveDocActive) MarcarLinhaSatisfeita();
+    });
+    AccoesMenu->insertMenu(ImportLinhasButton, LigarDocMenu);
+    AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
+    AccoesMenu->insertAction(btnUpdateToSync, btnMarcarEncSatisfeita);
+    // The lines' pop-up menu of a closed or voided order.
+    LinhasPopupMenu = new QMenu(this);
+    LinhasPopupMenu->setObjectName(QStringLiteral("LinhasPopupMenu"));
+    LinhasPopupMenu->addAction(btnMarcarLinhaSatisfeita);
+    LinhasGridView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LinhasGridView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu && btnMarcarLinhaSatisfeita->isEnabled())
+            LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
+    });
+    CriarPaginas();
+    // After the data binder wrote the new date into the master.
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TEncomendasForm::~TEncomendasForm() {
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+}
+
+TDocumento* TEncomendasForm::CriarDocumento() {
+    return new TEncomenda(DataModule());
+}
+
+QString TEncomendasForm::SqlBloqueio() const {
+    return StockSql("Encomendas.Bloquear");
+}
+
+void TEncomendasForm::CriarPaginas() {
+    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
+    BodyLayout()->removeWidget(LinhasGridView);
+    if (totais) BodyLayout()->removeWidget(totais);
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsCabecalho = new QWidget;
+    tsLinhas = new QWidget;
+    tsAnotacoes = new QWidget;
+    tsAnexos = new QWidget;
+    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
+    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
+    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
+    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
+    auto* linhas = new QVBoxLayout(tsLinhas);
+    linhas->setContentsMargins(0, 4, 0, 0);
+    linhas->addWidget(LinhasGridView, 1);
+    if (totais) linhas->addWidget(totais);
+    BodyLayout()->addWidget(pcMain, 1);
+    PaginaLinhas = tsLinhas;
+
+    CriarCabecalho();
+
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (!Tabelas) return;
+        QWidget* w = pcMain->currentWidget();
+        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
+        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
+        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
+    });
+    pcMain->setCurrentWidget(tsLinhas);
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    if (!FilesOpened) {
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        Entrada->ExpandirCompostos = true;
+        LinhasGridView->setRowEditing(true);
+        LinhasGridView->setAppendAllowed(true);
+        LigarNotasAnexos();
+        LigarCabecalho();
+    }
+    // An editor with no type to offer is no editor: it says why and does not open.
+    if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        kv::ReportWarning(
+            QString::fromUtf8("Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
+                              "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
+                              "janela.")
+                .arg(ModoClientes ? QString::fromUtf8("de clientes") : QString::fromUtf8("a fornecedores")));
+        close();
+        return false;
+    }
+    TMyDM& dm = DataModule();
+    if (dm.UserID != _LastUser) {
+        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+        // A suppliers' order has no profit of its own.
+        if (!ModoClientes)
+            for (const char* c : {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"}) {
+                LinhasGridView->setColumnVisible(QString::fromLatin1(c), false);
+                LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), false);
+            }
+        ActualizarBandaControlo();
+    }
+    ActualizarVisibilidadeLucro();
+    // The type asked for, else the user's last one, else the first one offered.
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TEncomendasForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas)) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+            return;
+        }
+        Documento->SetEntidade(QVariant());
+        Documento->SetObra(obra);
+        m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+        m->setValue(QStringLiteral("OBRA_ID"), obra);
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new order that could not be prepared fully is still typed into.
+    }
+    MostrarMoradasDaEncomenda();
+    ActualizarCabecalho();
+}
+
+void TEncomendasForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+// ---------------------------------------------------------------- a stored order
+
+void TEncomendasForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (estado == 0) {
+            // Held here while open; another session's order is shown as it stands.
+            if (Bloquear()) {
+                m->edit();
+                EnableDoc(0);
+            } else {
+                m_emUso = true;
+                EnableDoc(estado);
+            }
+        } else {
+            EnableDoc(estado);
+        }
+        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+        Documento->LoadIvas();
+        Documento->LoadLinhas();
+        Documento->LoadGrelhas();
+    } catch (const std::exception&) {
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    MostrarMoradasDaEncomenda();
+    Documento->SetIsModified(false);
+    ActualizarCabecalho();
+}
+
+void TEncomendasForm::EnableDoc(int AEstado) {
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool guardado = AEstado != -1;
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    PreviewButton->setEnabled(guardado);
+    for (QAction* a : {ImportLinhasButton, ImportLinhasExcelButton, btnLigarOrcamentos, btnLigarDiversos})
+        a->setEnabled(editavel);
+    LigarDocMenu->setEnabled(editavel);
+    deData->setEnabled(editavel);
+    EntidadeField->setEnabled(editavel);
+    ObraField->setEnabled(editavel);
+    LinhasGridView->setReadOnly(!editavel);
+    meMoradaEntrega->setReadOnly(!editavel);
+    lcbMoradasEntrega->setEnabled(editavel);
+    btnLimparMorada->setEnabled(editavel);
+    btnMarcarEncSatisfeita->setEnabled(AEstado == 1);
+    btnSaveToStocks->setEnabled(AEstado == 1);
+    // The lines' pop-up menu belongs to a closed or voided order.
+    const bool menu = AEstado == 1 || AEstado == 2;
+    btnMarcarLinhaSatisfeita->setEnabled(menu);
+    LinhasGridView->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    ActivarAnexosNotas(guardado);
+    ActualizarBandaControlo();
+}
+
+void TEncomendasForm::ActualizarBandaControlo() {
+    if (!LinhasGridView || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    const int estado = m->active() && !m->isEmpty() && !EmInsercao() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
+    const bool mostrar = estado == 1 || estado == 2;
+    for (const char* c : kColunasControlo) {
+        LinhasGridView->setColumnVisible(QString::fromLatin1(c), mostrar);
+        LinhasGridView->setColumnCustomizable(QString::fromLatin1(c), true);
+    }
+}
+
+void TEncomendasForm::MostrarNomes() {
+    // An order keeps the keys only: the works' name comes from its list, the entity's
+    // display is the base's.
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
+    auto nome = [&](kv::DataSet* lista, const char* campo) {
+        const QVariant chave = linha ? m->value(QString::fromLatin1(campo)) : QVariant();
+        return chave.isNull() || !lista || !lista->active()
+                   ? QString()
+                   : lista->lookup(QStringLiteral("ID"), chave, QStringLiteral("NOME")).toString();
+    };
+    lblObraNome->setText(nome(Tabelas->Obras, "OBRA_ID"));
+    MostrarCabecalhoEncomenda();
+}
+
+void TEncomendasForm::UpdateStocksCaption() {
+    // The line's stock pop-up is the line grid's.
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TEncomendasForm::GravarDocumento(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!DataModule().Guard([&] {
+            if (l->isEditing() && l->modified()) l->post();
+            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    QStringList falhas;
+    if (!DataModule().Guard([&] { falhas = ValidarEncomenda(*Documento, AFechar); })) return false;
+    if (!falhas.isEmpty()) {
+        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                          QString::fromUtf8(kIrregularidadesInstrucao));
+        return false;
+    }
+    if (m->state() == kv::DataSetState::Insert) {
+        kv::DataSet* cfg = Tabelas->CfgGeral;
+        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            return false;
+    }
+
+    _SaveDocActive = true;
+    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
+    LinhasGridView->setUpdatesEnabled(false);
+    struct Fim {
+        TEncomendasForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    m->setValue(QStringLiteral("MORADA_ENTREGA"), meMoradaEntrega->toPlainText());
+    // The save writes in a unit of its own: this editor's lock gives way to it.
+    Desbloquear();
+    m_lancamentos = {};
+    bool gravado = false;
+    if (AFechar) {
+        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
+        // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.
+        gravado = m_lancamentos.Gravado;
+    } else {
+        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
+        return true;
+    }
+    // An open order is edited again; a new one keeps what was typed (the engine put it back).
+    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+        } else {
+            m_emUso = true;
+        }
+        EnableDoc(0);
+    }
+    ActualizarCabecalho();
+    return false;
+}
+
+void TEncomendasForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        TDocBaseForm::DoAfterSave(false);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    if (!m->isEmpty()) {
+        // The control values of the closed order as the database made them.
+        Documento->BeginWorking();
+        Documento->LoadLinhas();
+        Documento->EndWorking();
+    }
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TEncomendasForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (GravarDocumento(false)) DoAfterSave(false);
+}
+
+void TEncomendasForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (GravarDocumento(true)) DoAfterSave(true);
+}
+
+// ---------------------------------------------------------------- movements and satisfaction
+
+void TEncomendasForm::LancarDocumentoEmStocks() {
+    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty()) return;
+    const int estado = Tabelas->Master->value(QStringLiteral("ESTADO")).toInt();
+    if (estado != 1 && estado != 2) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The engine says why nothing was done ("Este documento já está lançado em stocks!").
+    const TResultadoLancamentos r = TDocPostings(*Documento, DataModule()).LancarStocks();
+    QGuiApplication::restoreOverrideCursor();
+    Q_UNUSED(r);
+    ActualizarCabecalho();
+}
+
+void TEncomendasForm::MarcarEncomendaSatisfeita() {
+    if (!Documento) return;
+    auto* encomenda = static_cast<TEncomenda*>(Documento);
+    bool ok = false;
+    DataModule().Guard([&] { ok = encomenda->MarcarComoSatisfeita(); });
+    if (!ok) {
+        kv::ReportWarning(QString::fromUtf8("A Operação não foi bem sucedida!"));
+        return;
+    }
+    LinhasGridView->setUpdatesEnabled(false);
+    Documento->BeginWorking();
+    Documento->LoadLinhas();
+    Documento->EndWorking();
+    LinhasGridView->setUpdatesEnabled(true);
+    ActualizarCabecalho();
+}
+
+void TEncomendasForm::MarcarLinhaSatisfeita() {
+    if (!Documento) return;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!l->active() || l->isEmpty()) return;
+    const int linha = l->value(QStringLiteral("Linha")).toInt();
+    auto* encomenda = static_cast<TEncomenda*>(Documento);
+    bool ok = false;
+    DataModule().Guard([&] { ok = encomenda->MarcarLinhaComoSatisfeita(linha); });
+    if (!ok) {
+        kv::ReportWarning(QString::fromUtf8("A Operação não foi bem sucedida!"));
+        return;
+    }
+    LinhasGridView->setUpdatesEnabled(false);
+    Documento->BeginWorking();
+    Documento->LoadLinhas();
+    Documento->EndWorking();
+    l->locate(QStringLiteral("Linha"), linha);
+    LinhasGridView->setUpdatesEnabled(true);
+    ActualizarCabecalho();
+}
+
+// ---------------------------------------------------------------- what comes with its own work
+
+void TEncomendasForm::NaoDisponivel(const QString& o) {
+    kv::ReportInfo(
+        QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
+}
+
+void TEncomendasForm::ImprimirDocumento() {
+    NaoDisponivel(PrintButton->text());
+}
+void TEncomendasForm::VisualizarDocumento() {
+    NaoDisponivel(PreviewButton->text());
+}
+void TEncomendasForm::ImprimirPDFDocumento() {
+    NaoDisponivel(GerarPDFButton->text());
+}
+void TEncomendasForm::EmailDocumento() {
+    NaoDisponivel(EmailButton->text());
+}
+void TEncomendasForm::CopiarDocumento() {
+    NaoDisponivel(CopyButton->text());
+}
+void TEncomendasForm::ReportsListClickExecute() {
+    NaoDisponivel(ReportsListItems->text());
+}
+void TEncomendasForm::Form1ClickExecute() {
+    NaoDisponivel(Form1Button->text());
+}
+void TEncomendasForm::Form2ClickExecute() {
+    NaoDisponivel(Form2Button->text());
+}
+void TEncomendasForm::Form3ClickExecute() {
+    NaoDisponivel(Form3Button->text());
+}
+
+// ---------------------------------------------------------------- keys and closing
+
+void TEncomendasForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TEncomendasForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks and drops the edit; a window kept open keeps its lock.
+    TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
+    Desbloquear();
+    GuardarDefinicoes(_LastUser);
+    if (Documento) Documento->SetTipoDoc(QString());
+}
+
+void TEncomendasForm::showEvent(QShowEvent* e) {
+    TDocBaseForm::showEvent(e);
+    // The layouts restored on showing never bring the profit back to who may not see it.
+    ActualizarVisibilidadeLucro();
+    ActualizarBandaControlo();
+}
+
+// ---------------------------------------------------------------- the two sides
+
+namespace {
+const TEncomendasForm::Lado kClientes{true, 30320, "EMISSÃO DE ENCOMENDAS DE CLIENTES", "_ENCLinhasGrid0.ini",
+                                      "CreateEncomendasCliForm"};
+const TEncomendasForm::Lado kFornecedores{false, 30330, "EMISSÃO DE ENCOMENDAS A FORNECEDORES",
+                                          "_ENCLinhasGrid1.ini", "CreateEncomendasForForm"};
+} // namespace
+
+TEncomendasCliForm::TEncomendasCliForm(TMyDM& dm, QWidget* parent) : TEncomendasForm(dm, parent, kClientes) {
+    setObjectName(QStringLiteral("TEncomendasCliForm"));
+}
+TEncomendasForForm::TEncomendasForForm(TMyDM& dm, QWidget* parent)
+    : TEncomendasForm(dm, parent, kFornecedores) {
+    setObjectName(QStringLiteral("TEncomendasForForm"));
+}
+
+TEncomendasCliForm* GetEncomendasCliForm() {
+    return qobject_cast<TEncomendasCliForm*>(EnsureRegisteredWindow(QString::fromLatin1(kClientes.chaveJanela)));
+}
+TEncomendasForForm* GetEncomendasForForm() {
+    return qobject_cast<TEncomendasForForm*>(
+        EnsureRegisteredWindow(QString::fromLatin1(kFornecedores.chaveJanela)));
+}
+
+void RegisterEncomendasEditors() {
+    RegistarVistaLinhas(tdEncomendas, VistaLinhasEncomenda());
+    RegisterDocEditorWindow<TEncomendasCliForm>(QString::fromLatin1(kClientes.chaveJanela), tdEncomendas,
+                                                TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TEncomendasForForm>(QString::fromLatin1(kFornecedores.chaveJanela), tdEncomendas,
+                                                TDocEditorRegistry::Suppliers);
+}
