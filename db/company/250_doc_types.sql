@@ -3,7 +3,7 @@
 SET TERM ^ ;
 
 -- The ready set of Portuguese document types of a company that has none: series "A"
--- (the current one), a warehouse when there is none, twelve types issued by the program
+-- (the current one), a warehouse when there is none, thirteen types issued by the program
 -- from it with a counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
 -- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
 -- 2 when the company already had types.
@@ -60,6 +60,9 @@ BEGIN
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('OR', 'ORÇAMENTO', 1, 0, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('ORF', 'ORÇAMENTO DE FORNECEDOR', 1, 1, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('ENC', 'ENCOMENDA DE CLIENTE', 4, 0, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocClass.h"
 #include "invoicing/engine/EntradaLinhas.h"
 
@@ -201,6 +202,9 @@ public:
 
     // Shows the document of the key when the user may open this editor.
     bool ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc);
+    // The same with the registry's key; a family whose key has more (the budgets' version)
+    // takes it from there.
+    virtual bool ShowDoc(const TDocKey& AChave);
     // Opened from a command on a type: a new document of it (the current series).
     virtual bool Execute(const QString& ATipoDoc);
 
@@ -233,6 +237,8 @@ public:
     bool EmEdicao() const;
     // The state the header shows: "NOVO", "ABERTO", "FECHADO", "ANULADO", "BLOQUEADO".
     virtual QString TextoDoEstado() const;
+    // The number the header shows (a family adds what its key has more).
+    virtual QString TextoDoNumero() const;
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
 
@@ -258,8 +264,10 @@ protected:
     // The entity's and works' names beside their keys.
     virtual void MostrarNomes();
     virtual void ActualizarTotais();
-    // The master on the key, re-read; then SkipDoc.
+    // The master on the key, re-read; then SkipDoc. A kind with versions is given the
+    // version as well (empty: the one the master had).
     void AbrirMaster(int numero, int ano);
+    void AbrirMaster(int numero, int ano, const QString& versao);
     // A document of another series than the current one, for a user who may not: the
     // message, and false.
     bool VerificarSerie(const QString& serie);
