@@ -202,6 +202,14 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
         if (!Documento->NovoDocumento(ALimparLinhas))
             kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
         try {
+            // The works' own customer does not follow here: a new budget has no entity.
+            const bool reagia = m_reagindo;
+            m_reagindo = true;
+            struct Fim {
+                bool& r;
+                bool antes;
+                ~Fim() { r = antes; }
+            } fim{m_reagindo, reagia};
             Documento->SetEntidade(QVariant());
             Documento->SetObra(obra);
             if (m->isEditing()) {
@@ -217,6 +225,7 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
     }
     Texto1->clear();
     Texto2->clear();
+    FormatosDosTotais();
     EnableDoc(-1);
     Documento->SetIsModified(false);
     MostrarCabecalho();
@@ -422,22 +431,21 @@ void TOrcamentosForm::ModoEdicao(bool editavel) {
         if (t) t->setReadOnly(!editavel);
     Texto1->setReadOnly(!editavel);
     Texto2->setReadOnly(!editavel);
-    deData->setEnabled(editavel);
-    EntidadeField->setEnabled(editavel);
     // The works of a stored version may be changed in every version at once.
-    const bool obraForaDeEdicao =
-        !SoConsulta() && Tabelas->Master->active() && !Tabelas->Master->isEmpty();
-    auto editores = tsCabecalho->findChildren<QWidget*>();
-    for (QWidget* w : editores) {
+    const bool obraForaDeEdicao = !SoConsulta() && Tabelas->Master->active() && !Tabelas->Master->isEmpty();
+    ObraEdit->setEnabled(editavel || obraForaDeEdicao);
+    QList<QWidget*> editores = tsCabecalho->findChildren<QWidget*>();
+    editores << deData << EntidadeField->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(editores)) {
         if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w) &&
             !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPlainTextEdit*>(w))
             continue;
-        if (w == btnClienteGenerico) continue;
-        const bool daObra = ObraEdit->isAncestorOf(w);
-        if (qobject_cast<QLineEdit*>(w) && !daObra && static_cast<QLineEdit*>(w)->isReadOnly() &&
-            w->property("soLeitura").toBool())
-            continue;
-        w->setEnabled(editavel || (daObra && obraForaDeEdicao));
+        // The totals are shown, never typed into; "Cliente Genérico" follows the type.
+        if (w == btnClienteGenerico || w->property("soLeitura").toBool()) continue;
+        const bool ligado = editavel || ((ObraEdit->isAncestorOf(w) || w == ObraEdit) && obraForaDeEdicao);
+        // A bound editor is kept disabled by its binder, which would enable it again.
+        MasterBinder->setLocked(w, !ligado);
+        w->setEnabled(ligado);
     }
 }
 

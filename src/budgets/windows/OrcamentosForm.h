@@ -151,6 +151,7 @@ private:
     void CampoDoCabecalho(const QString& campo);
     void MostrarEntidade(bool emFalta);
     void LegendasCamposUtilizador();
+    void FormatosDosTotais();
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
     bool Bloquear();

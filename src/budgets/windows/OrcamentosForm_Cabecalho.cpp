@@ -271,9 +271,11 @@ void TOrcamentosForm::CriarCabecalho() {
             auto* e = t.number(QString::fromLatin1(c), QString::fromUtf8(cap));
             e->setReadOnly(true);
             e->setProperty("soLeitura", true);
+            e->setProperty("campo", QString::fromLatin1(c));
             auto* base = t.number(QString::fromLatin1(c) + QStringLiteral("_BASE"), QStringLiteral("MOEDA BASE"));
             base->setReadOnly(true);
             base->setProperty("soLeitura", true);
+            base->setProperty("campo", QString::fromLatin1(c) + QStringLiteral("_BASE"));
         }
         t.finish();
         h->addWidget(totaisDoc, 1);
@@ -290,6 +292,7 @@ void TOrcamentosForm::CriarCabecalho() {
             auto* e = c.number(QString::fromLatin1(f), QString::fromUtf8(cap));
             e->setReadOnly(true);
             e->setProperty("soLeitura", true);
+            e->setProperty("campo", QString::fromLatin1(f));
         }
         lblMargemPercent = new QLabel;
         lblMargemPercent->setObjectName(QStringLiteral("lblLUCRO_PERCENT1"));
@@ -652,6 +655,19 @@ void TOrcamentosForm::MostrarNomes() {
             ? QString()
             : QLatin1Char(' ') + Tabelas->Pessoal->lookup(QStringLiteral("ID"), resp, QStringLiteral("NOME")).toString());
     if (RubricaField) RubricaField->Show();
+}
+
+void TOrcamentosForm::FormatosDosTotais() {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    kv::Field* total = m ? m->findField(QStringLiteral("TOTAL")) : nullptr;
+    if (!total) return;
+    // The budget's own totals are shown as its total is.
+    for (QWidget* w : tsFinanceiro->findChildren<QLineEdit*>()) {
+        for (const QString& campo : {w->property("campo").toString()}) {
+            kv::Field* f = campo.isEmpty() ? nullptr : m->findField(campo);
+            if (f && f->displayFormat().isEmpty()) f->setDisplayFormat(total->displayFormat());
+        }
+    }
 }
 
 void TOrcamentosForm::MostrarCabecalho() {

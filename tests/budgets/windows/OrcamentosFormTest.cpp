@@ -25,6 +25,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QDateEdit>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,8 +148,8 @@ TEST_F(OrcamentosFormTest, TheCustomersCommandNeedsItsRightAndOpensANewBudgetOnT
     EXPECT_EQ(f->lblNumero->text(), QStringLiteral("1.A"));
     EXPECT_TRUE(f->lblEntidadeNome->text().isEmpty());
     EXPECT_TRUE(f->Tabelas->Master->value("ENTIDADE_ID").isNull());
-    for (const char* legenda : {"Tipo de Documento", "Nº do Documento", "Data de Emissão", "Estado", "Série",
-                                "Total na Moeda"}) {
+    EXPECT_EQ(f->lblTituloTotal->text(), QStringLiteral("Total em ") + f->Tabelas->Master->value("MOEDA_ID").toString());
+    for (const char* legenda : {"Tipo de Documento", "Nº do Documento", "Data de Emissão", "Estado", "Série"}) {
         bool achou = false;
         for (QLabel* l : f->findChildren<QLabel*>()) achou |= l->text() == QString::fromUtf8(legenda);
         EXPECT_TRUE(achou) << legenda;
@@ -227,6 +228,7 @@ TEST_F(OrcamentosFormTest, TheSuppliersWindowOpensOnItsReadyTypeWithoutOurCostsA
     EXPECT_EQ(f->btnRecalcular->text(), QStringLiteral("Recalcular documento"));
     EXPECT_FALSE(f->btnRecalcular->menu());
     // The cost bands, whatever the chooser is asked, stay out of it and hidden.
+    kvtest::onModal<QDialog>([](QDialog* d) { d->reject(); });
     f->PersonalizarColunas();
     for (const char* c : {"Custo_Directo", "Custo_Total", "K_Base", "Lucro_Per", "C_MATERIAIS", "CT_OUTROS",
                           "CP_MAO_OBRA", "V_MATERIAIS", "VT_OUTROS"}) {
@@ -412,6 +414,7 @@ TEST_F(OrcamentosFormTest, AVersionShowsInItsModeAndAnOpenOneHeldElsewhereIsOnly
 TEST_F(OrcamentosFormTest, FinancialTotalsOfThreeLinesWithCostDetails) {
     TOrcamentosCliForm* f = clientes();
     ASSERT_TRUE(f->EmInsercao());
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 12);
     MemTable* l = f->Tabelas->MemLinhas;
     MemTable* c = f->Tabelas->MemCustosLinhas;
     struct Linha {
@@ -419,8 +422,10 @@ TEST_F(OrcamentosFormTest, FinancialTotalsOfThreeLinesWithCostDetails) {
         bool forcar;
         double preco;
     } linhas[] = {{4, 20, 0, 0, false, 0}, {5, 0, 2, 1, false, 0}, {2, 20, 10, 0, true, 50}};
+    QVariant primeira;
     for (const Linha& s : linhas) {
         l->append();
+        if (primeira.isNull()) primeira = l->value("Linha");
         l->setValue("Qtd", s.qtd);
         l->setValue("K_Base", s.kBase);
         l->setValue("Custo_Un", s.custoUn);
@@ -437,7 +442,7 @@ TEST_F(OrcamentosFormTest, FinancialTotalsOfThreeLinesWithCostDetails) {
     } custos[] = {{0, true, 2, 5}, {1, false, 10, 5}, {QVariant(), true, 1, 2.5}};
     for (const Custo& s : custos) {
         c->append();
-        c->setValue("Ref_linha", 1);
+        c->setValue("Ref_linha", primeira);
         if (!s.tipo.isNull()) c->setValue("TIPO_CODIGO", s.tipo);
         c->setValue("Indexar_Qtd", s.indexar);
         c->setValue("Qtd", s.qtd);
