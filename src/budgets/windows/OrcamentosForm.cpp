@@ -38,7 +38,7 @@
 
 namespace {
 
-// The report kind of budgets' print-outs.
+// The report kind of budgets' print-outs (the kind's).
 constexpr int kTipoRelatorioOrcamentos = 13;
 
 const char* const kPartesGrelhas[] = {"L", "CL", "CD"};
@@ -473,36 +473,6 @@ void TOrcamentosForm::NaoDisponivel(const QString& o) {
     kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
 }
 
-void TOrcamentosForm::GuardarDocumento() {
-    NaoDisponivel(QStringLiteral("A gravação de orçamentos"));
-}
-void TOrcamentosForm::FecharDocumento() {
-    NaoDisponivel(QStringLiteral("O fecho de orçamentos"));
-}
-void TOrcamentosForm::ImprimirDocumento() {
-    NaoDisponivel(QStringLiteral("A impressão de orçamentos"));
-}
-void TOrcamentosForm::VisualizarDocumento() {
-    NaoDisponivel(QStringLiteral("A pré-visualização de orçamentos"));
-}
-void TOrcamentosForm::ImprimirPDFDocumento() {
-    NaoDisponivel(QStringLiteral("O PDF de orçamentos"));
-}
-void TOrcamentosForm::EmailDocumento() {
-    NaoDisponivel(QStringLiteral("O envio de orçamentos por e-mail"));
-}
-void TOrcamentosForm::ReportsListClickExecute() {
-    ImprimirDocumento();
-}
-void TOrcamentosForm::Form1ClickExecute() {
-    ImprimirDocumento();
-}
-void TOrcamentosForm::Form2ClickExecute() {
-    ImprimirDocumento();
-}
-void TOrcamentosForm::Form3ClickExecute() {
-    ImprimirDocumento();
-}
 void TOrcamentosForm::CopiarDocumento() {
     NaoDisponivel(QStringLiteral("A cópia de orçamentos"));
 }
@@ -514,7 +484,7 @@ void TOrcamentosForm::LancarDocumentoEmObras() {
 
 void TOrcamentosForm::FecharJanela() {
     if (_SaveDocActive) return;
-    if (Documento && Documento->IsModified()) {
+    if (HasUnsavedChanges()) {
         if (!kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?"))) return;
         DiscardChanges();
     }

@@ -78,18 +78,18 @@ public:
     // Lines and header take changes now.
     bool Editavel() const;
 
-    // ---- saving, closing and output (their own part of the program)
+    // ---- saving, closing and output (OrcamentosForm_Gravar.cpp; the print-outs are the
+    // base's, of the budgets' report kind, with the version in the key)
+    // The save: the checks ("Irregularidades no Documento"), the confirmation of a new
+    // budget, the texts, then the document's own save in a unit of work of its own (this
+    // editor's lock given up around it). False when nothing was stored; a new budget
+    // whose save failed stays as typed, to try again.
+    bool GravarDocumento(bool AFechar);
+    bool ValidarDocumento(bool AFechar);
     void GuardarDocumento() override;
     void FecharDocumento() override;
-    void ImprimirDocumento() override;
-    void VisualizarDocumento() override;
-    void ImprimirPDFDocumento() override;
-    void EmailDocumento() override;
+    void DoAfterSave(bool AFechar) override;
     void FecharJanela() override;
-    void ReportsListClickExecute() override;
-    void Form1ClickExecute() override;
-    void Form2ClickExecute() override;
-    void Form3ClickExecute() override;
     void CopiarDocumento() override;
     void LancarDocumentoEmObras() override;
 
@@ -135,6 +135,7 @@ public:
 
 protected:
     TDocumento* CriarDocumento() override;
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     // The bands of our costs and of the sale's split, hidden and out of the column chooser.
     void EsconderBandasDeCusto();
     void MostrarNomes() override;
