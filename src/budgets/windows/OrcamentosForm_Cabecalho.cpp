@@ -417,6 +417,8 @@ void TOrcamentosForm::LigarCabecalho() {
     m_desligar << [m, campo] { m->onFieldChange.remove(campo); };
     // A new master row is a fresh budget: no responsible, no texts.
     const auto novo = m->onNewRecord.add([this](kv::DataSet&) {
+        // A save that failed puts the typed budget back as a new row: its texts stay.
+        if (_SaveDocActive) return;
         lblResponsavelNome->clear();
         Texto1->clear();
         Texto2->clear();

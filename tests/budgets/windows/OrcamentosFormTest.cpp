@@ -241,7 +241,6 @@ TEST_F(OrcamentosFormTest, TheSuppliersWindowOpensOnItsReadyTypeWithoutOurCostsA
 TEST_F(OrcamentosFormTest, TheEntityBringsItsNameAndCurrencyAndTheWorksItsCustomer) {
     TOrcamentosCliForm* f = clientes();
     FibDataSet* m = f->Tabelas->Master;
-    const QString titulo = QStringLiteral("EMISSÃO DE ORÇAMENTOS A CLIENTES");
     struct Caso {
         int entidade;
         const char* nome;
@@ -263,9 +262,10 @@ TEST_F(OrcamentosFormTest, TheEntityBringsItsNameAndCurrencyAndTheWorksItsCustom
             EXPECT_EQ(m->value("MOEDA_ID").toString(), QString::fromLatin1(c.moeda));
             EXPECT_EQ(f->lblTituloTotal->text(), QStringLiteral("Total em ") + QString::fromLatin1(c.moeda));
         }
-        if (c.entidade == 13) EXPECT_DOUBLE_EQ(m->value("CAMBIO").toDouble(), 1.25);
+        if (c.entidade == 13) {
+            EXPECT_DOUBLE_EQ(m->value("CAMBIO").toDouble(), 1.25);
+        }
     }
-    Q_UNUSED(titulo);
 
     // The works of customer 15 makes him the budget's customer.
     m->setValue("ENTIDADE_ID", 12);
