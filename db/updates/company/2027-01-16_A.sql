@@ -1,6 +1,7 @@
 -- The suppliers' budgets get a ready type: the ready set has one, and a company whose
 -- types were made before (with none for suppliers' budgets) is given it, with a counter
--- of the year in series A, so that the suppliers' budget window opens there too.
+-- of the year in series A, so that the suppliers' budget window opens there too. The
+-- ready budget type prints with the shipped budget template, where it names none.
 
 SET TERM ^ ;
 
@@ -80,6 +81,7 @@ BEGIN
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'GuiaRemessa.xml' WHERE CODIGO IN ('GR', 'GT');
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Recibo.xml' WHERE CODIGO = 'RE';
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Pagamento.xml' WHERE CODIGO = 'PG';
+    UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Orcamento.xml' WHERE CODIGO = 'OR';
     UPDATE TAB_TIPODOC SET FORMULARIO1_COPIAS = 1, FORMULARIO1_PDF = 1, FORMULARIO1_PDF_COPIAS = 1
      WHERE FORMULARIO1 IS NOT NULL;
 
@@ -106,5 +108,9 @@ SELECT 'ORF', 'A', EXTRACT(YEAR FROM CURRENT_DATE), 1 FROM RDB$DATABASE
    AND EXISTS (SELECT 1 FROM TAB_SERIES WHERE SERIE_ID = 'A')
    AND NOT EXISTS (SELECT 1 FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'ORF' AND SERIE = 'A'
                                                      AND ANO = EXTRACT(YEAR FROM CURRENT_DATE));
+UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Orcamento.xml', FORMULARIO1_COPIAS = 1, FORMULARIO1_PDF = 1,
+                       FORMULARIO1_PDF_COPIAS = 1
+ WHERE CODIGO = 'OR' AND TIPO_DOC = 1 AND COALESCE(TRIM(FORMULARIO1), '') = ''
+   AND COALESCE(TRIM(FORMULARIO2), '') = '' AND COALESCE(TRIM(FORMULARIO3), '') = '';
 
 COMMIT;
