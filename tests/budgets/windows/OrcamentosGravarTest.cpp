@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -358,6 +359,37 @@ TEST_F(OrcamentosGravarTest, LeavingWithChangesAsksAndClosingKeepsTheUsersSettin
         EXPECT_TRUE(QFile::exists(f->GetGridIniFile(kUserId, QString::fromLatin1(parte)))) << parte;
     EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(kUserId)).ReadString(QStringLiteral("30110"), QStringLiteral("TipoDoc")),
               QStringLiteral("OR"));
+}
+
+// Pictures of the checks' box and of a closed budget.
+TEST_F(OrcamentosGravarTest, Screenshots) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    main->resize(1366, 768);
+    main->show();
+    TOrcamentosCliForm* f = editor();
+    ScopedMessageSink caixa([&](MessageKind kind, const QString& title, const QString& text) {
+        if (kind == MessageKind::Validation) {
+            QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+            box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+            box.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(box.grab().save(out + QStringLiteral("/orcamento-irregularidades.png")));
+        }
+        return int(AnswerOk);
+    });
+    f->FecharDocumento();
+    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO = 'OR';"));
+    f->Tabelas->TiposDoc->close();
+    f->Tabelas->TiposDoc->open();
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f));
+    f->Tabelas->Master->setValue("TITULO", QStringLiteral("Moradia T3"));
+    f->FecharDocumento();
+    EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
+    f->pcMain->setCurrentWidget(f->tsConteudo);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-fechado.png")));
 }
 
 } // namespace

@@ -97,6 +97,7 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
             c->setValue("Iva", iva);
             c->post();
         }
+        t->Master->setValue("TEXTO1", QString::fromUtf8("Condições gerais do orçamento"));
         doc.CalcularDocLinhas(true);
         ASSERT_TRUE(doc.SaveDocumento(true, false, false, false)) << shown();
     }
@@ -115,11 +116,12 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
           QStringLiteral("OR A/1.A"), QStringLiteral("235,00"), QStringLiteral("54,05"), QStringLiteral("289,05"),
           QStringLiteral("Página 1 de 1")})
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
-    // Chapter order: 001, 001.01, 002.
+    // The text before the lines, then the lines in chapter order: 001, 001.01, 002.
+    const qsizetype antes = texto.indexOf(QString::fromUtf8("Condições gerais do orçamento"));
     const qsizetype a = texto.indexOf(QString::fromUtf8("Estrutura em betão")),
                     b = texto.indexOf(QStringLiteral("Cofragem das sapatas")),
                     c = texto.indexOf(QStringLiteral("Pintura exterior"));
-    EXPECT_TRUE(a >= 0 && a < b && b < c) << texto.toStdString();
+    EXPECT_TRUE(antes >= 0 && antes < a && a < b && b < c) << texto.toStdString();
     // Neither the direct cost (135,00) nor the margin (74,07 %) goes to the customer.
     for (const char* interno : {"135,00", "74,07"})
         EXPECT_FALSE(texto.contains(QString::fromLatin1(interno))) << interno;
