@@ -388,6 +388,7 @@ TEST_F(OrcamentosGravarTest, Screenshots) {
     f->FecharDocumento();
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
     f->pcMain->setCurrentWidget(f->tsConteudo);
+    f->LinhasGridView->view()->scrollTo(f->LinhasGridView->view()->model()->index(0, 0));
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-fechado.png")));
 }
