@@ -346,17 +346,10 @@ void TOrcamentosForm::SkipDoc() {
         estado = m->value(QStringLiteral("ESTADO")).toInt();
         Texto1->setPlainText(m->value(QStringLiteral("TEXTO1")).toString());
         Texto2->setPlainText(m->value(QStringLiteral("TEXTO2")).toString());
-        if (estado == 0) {
-            if (Bloquear()) {
-                m->edit();
-                EnableDoc(0);
-            } else {
-                m_emUso = true;
-                EnableDoc(estado);
-            }
-        } else {
-            EnableDoc(estado);
-        }
+        // The version is read into the memory tables first (writable for the load, whatever
+        // the mode shown before), then held and put in edit when it is open.
+        for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
+            if (t) t->setReadOnly(false);
         Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
         Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
         Documento->LoadIvas();
@@ -366,8 +359,16 @@ void TOrcamentosForm::SkipDoc() {
         // was not read.
         if (Documento->IsLoadIncompleto()) {
             m_soConsulta = true;
-            if (m->isEditing()) m->cancel();
-            Desbloquear();
+            EnableDoc(estado);
+        } else if (estado == 0) {
+            if (Bloquear()) {
+                m->edit();
+                EnableDoc(0);
+            } else {
+                m_emUso = true;
+                EnableDoc(estado);
+            }
+        } else {
             EnableDoc(estado);
         }
     } catch (const std::exception&) {

@@ -69,6 +69,13 @@ QString Empresa() {
                "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
                "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_LUCRO, T_CUSTO) "
                "VALUES (701, 'OR', 'A', %1, 7, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0, 50, 200);\n"
+               "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, DESCRICAO, "
+               "FORCAR_PV, TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %1, 7, 'A', 1, '001', 'Paredes', "
+               "0, 0, 0, 0);\n"
+               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, TEM_LINHAS, "
+               "INDEXAR_QTD) VALUES ('OR', 'A', %1, 7, 'A', 1, 1, 0, 0);\n"
+               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, TEM_LINHAS, "
+               "INDEXAR_QTD) VALUES ('OR', 'A', %1, 7, 'A', -1, 2, 0, 0);\n"
                "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
                "OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
                "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 20, 0, 0, 0, 0);\n"
@@ -359,8 +366,15 @@ TEST_F(OrcamentosFormTest, AVersionShowsInItsModeAndAnOpenOneHeldElsewhereIsOnly
         EXPECT_EQ(f->CustosDocGrid->readOnly(), !c.editavel);
         EXPECT_EQ(f->SaveButton->isEnabled(), c.editavel);
     }
-    // Closed and not awarded: "&Adjudicar"; awarded: "Lançar em Obras".
+    // Closed and not awarded: "&Adjudicar"; awarded: "Lançar em Obras". Its line, cost
+    // detail and indirect cost are read although nothing takes changes.
+    texts.clear();
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 7, kAno));
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(f->Tabelas->MemLinhas->recordCount(), 1);
+    EXPECT_EQ(f->Tabelas->MemCustosLinhas->recordCount(), 1);
+    EXPECT_EQ(f->Tabelas->MemCustosDoc->recordCount(), 1);
+    EXPECT_FALSE(f->SoConsulta());
     EXPECT_TRUE(f->AdjudicarButton->isEnabled());
     EXPECT_FALSE(f->btnSaveToObras->isEnabled());
     exec(QStringLiteral("UPDATE ORCAMENTOS SET ADJUDICADO = 1 WHERE ID = 701;"));
