@@ -322,64 +322,68 @@ void TOrcamentosForm::SkipDoc() {
     kv::FibDataSet* m = Tabelas->Master;
     Desbloquear();
     m_emUso = m_soConsulta = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
-    // The grids follow once, when the version is in memory: no line handler runs per row.
-    LinhasGridView->setUpdatesEnabled(false);
-    CustosLinhasGrid->setUpdatesEnabled(false);
-    struct Grelhas {
-        QList<QWidget*> g;
-        ~Grelhas() {
-            for (QWidget* w : g) w->setUpdatesEnabled(true);
-        }
-    } grelhas{{LinhasGridView, CustosLinhasGrid}};
     int estado = -1;
-    try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        estado = m->value(QStringLiteral("ESTADO")).toInt();
-        Texto1->setPlainText(m->value(QStringLiteral("TEXTO1")).toString());
-        Texto2->setPlainText(m->value(QStringLiteral("TEXTO2")).toString());
-        // The version is read into the memory tables first (writable for the load, whatever
-        // the mode shown before), then held and put in edit when it is open.
-        for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
-            if (t) t->setReadOnly(false);
-        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-        Documento->LoadIvas();
-        Documento->LoadLinhas();
-        Documento->LoadCustos();
-        // A version not read whole is only to be looked at: saving it would lose what
-        // was not read.
-        if (Documento->IsLoadIncompleto()) {
-            m_soConsulta = true;
-            EnableDoc(estado);
-        } else if (estado == 0) {
-            if (Bloquear()) {
-                m->edit();
-                EnableDoc(0);
+    {
+        Documento->BeginWorking();
+        struct Fim {
+            TDocumento* d;
+            ~Fim() { d->EndWorking(); }
+        } fim{Documento};
+        // The grids follow once, when the version is in memory: nothing runs per row.
+        QList<kv::ui::TDBGrid*> grelhas{LinhasGridView, CustosLinhasGrid, CustosDocGrid, IvasGrid};
+        for (kv::ui::TDBGrid* g : grelhas) g->setUpdatesEnabled(false);
+        kv::ControlsDisabled linhasParadas(*Tabelas->MemLinhas), custosParados(*Tabelas->MemCustosLinhas),
+            indirectosParados(*Tabelas->MemCustosDoc), ivasParados(*Tabelas->MemIvas);
+        struct Grelhas {
+            QList<kv::ui::TDBGrid*>& g;
+            ~Grelhas() {
+                for (kv::ui::TDBGrid* w : g) w->setUpdatesEnabled(true);
+            }
+        } reactivar{grelhas};
+        try {
+            Documento->InitTotaisDoc();
+            if (m->isEmpty()) {
+                EnableDoc(-1);
+                return;
+            }
+            estado = m->value(QStringLiteral("ESTADO")).toInt();
+            Texto1->setPlainText(m->value(QStringLiteral("TEXTO1")).toString());
+            Texto2->setPlainText(m->value(QStringLiteral("TEXTO2")).toString());
+            // The version is read into the memory tables first (writable for the load,
+            // whatever the mode shown before), then held and put in edit when it is open.
+            for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
+                if (t) t->setReadOnly(false);
+            Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+            Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+            Documento->LoadIvas();
+            Documento->LoadLinhas();
+            Documento->LoadCustos();
+            // A version not read whole is only to be looked at: saving it would lose what
+            // was not read.
+            if (Documento->IsLoadIncompleto()) {
+                m_soConsulta = true;
+                EnableDoc(estado);
+            } else if (estado == 0) {
+                if (Bloquear()) {
+                    m->edit();
+                    EnableDoc(0);
+                } else {
+                    m_emUso = true;
+                    EnableDoc(estado);
+                }
             } else {
-                m_emUso = true;
                 EnableDoc(estado);
             }
-        } else {
-            EnableDoc(estado);
-        }
-    } catch (const std::exception&) {
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
-        m_soConsulta = true;
-        try {
-            if (m->isEditing()) m->cancel();
         } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+            m_soConsulta = true;
+            try {
+                if (m->isEditing()) m->cancel();
+            } catch (const std::exception&) {
+            }
+            Desbloquear();
+            EnableDoc(estado < 0 ? 1 : estado);
         }
-        Desbloquear();
-        EnableDoc(estado < 0 ? 1 : estado);
     }
     Documento->SetIsModified(false);
     MostrarCabecalho();

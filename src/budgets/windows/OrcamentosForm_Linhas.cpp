@@ -343,6 +343,8 @@ void TOrcamentosForm::TipoDeLetra() {
 // ---------------------------------------------------------------- totals
 
 void TOrcamentosForm::ActualizarTotais() {
+    // Not once per row while the engine loads or fills: once, when it is done.
+    if (Documento && Documento->IsWorking()) return;
     TDocBaseForm::ActualizarTotais();
     ActualizarMargemPercent();
 }
