@@ -53,7 +53,8 @@ const QStringList kTipos = {
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
     "GR|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1", "GT|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1",
     "NC|0|0|NC|1|1|1|-1|0|-9|-9|0|0|0", "ND|0|0|ND|0|0|1|1|0|-9|-9|1|0|0",
-    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
+    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "ORF|1|1|-|0|-1|0|1|0|-9|-9|0|0|0",
+    "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
     "RE|2|0|-|0|1|1|-1|0|-9|-9|0|0|0",  "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
 };
 
@@ -66,9 +67,13 @@ const QString kComuns = QStringLiteral(
     "T.DOC_SERIES = 1 AND T.DECIMAIS_PRECO = 2 AND T.DECIMAIS_QTD = 2 AND T.DECIMAIS_TOTAIS = 2 AND "
     "T.NUMERADOR_MANUAL = 0 AND T.PRINT_NAO_FECHA = 0 AND T.ARMAZEM_ID = 1");
 
-void expectReadySet(Database& company) {
-    EXPECT_EQ(rows(company, kColunas), kTipos);
-    EXPECT_EQ(rows(company, kComuns), QStringList{"12"});
+// The set of the ready types; `fornecedorOrcamentos` false: as made before the suppliers'
+// budget type joined it.
+void expectReadySet(Database& company, bool fornecedorOrcamentos = true) {
+    QStringList tipos = kTipos;
+    if (!fornecedorOrcamentos) tipos.removeIf([](const QString& t) { return t.startsWith(QLatin1String("ORF|")); });
+    EXPECT_EQ(rows(company, kColunas), tipos);
+    EXPECT_EQ(rows(company, kComuns), QStringList{QString::number(tipos.size())});
     EXPECT_EQ(rows(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
               QStringList{"A"});
     EXPECT_EQ(rows(company, QStringLiteral("SELECT NOME FROM CLIENTES WHERE NIF = '999999990'")),
@@ -198,6 +203,11 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
     {
         kvtest::SystemFixture sys; // the tests' company has no type
         kvtest::SystemFixture::exec(sys.company(), upgrade);
+        expectReadySet(sys.company(), false);
+        // A later upgrade brings the suppliers' budget type to a set made without it.
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-16_A.sql"))));
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;
