@@ -132,6 +132,8 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
         ASSERT_GT(f->Tipos->topLevelItemCount(), 0);
         EXPECT_TRUE(f->Tipos->topLevelItem(0)->font(0).bold());
         focar(13);
+        // The budgets' shipped template is registered already.
+        const int registados = f->ibtReports->recordCount();
         const int antes = guardados(13);
         const auto escolher = [](TReportsDirForm* p) {
             for (int i = 0; i < 3; ++i) p->Lista->item(i)->setSelected(true);
@@ -144,7 +146,7 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
             p->btnAceitar->click();
         });
         EXPECT_EQ(f->Registar(), 1); // the same file again is a fourth row
-        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 4);
         EXPECT_EQ(guardados(13), antes); // not saved yet
         screenshot(f, QStringLiteral("reports-reg"));
 
@@ -167,10 +169,10 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
         const QString ficheiro = f->ibtReports->value(QStringLiteral("FICHEIRO")).toString();
         answer = AnswerNo;
         EXPECT_FALSE(f->Remover());
-        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 4);
         answer = AnswerYes;
         EXPECT_TRUE(f->Remover());
-        EXPECT_EQ(f->ibtReports->recordCount(), 3);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 3);
         EXPECT_TRUE(QFile::exists(QDir(dm->ReportsDir).filePath(ficheiro)));
         EXPECT_TRUE(texts.contains(QStringLiteral("Quer remover este relatório?")));
 
