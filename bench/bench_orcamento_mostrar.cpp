@@ -35,26 +35,28 @@ struct Empresa {
     Empresa() {
         RegistarOrcamentos();
         instalacao.run(QStringLiteral("INSERT INTO CLIENTES (ID, NOME) VALUES (12, 'Cliente')"));
-        instalacao.run(QStringLiteral("INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, "
-                                      "DESTINO, ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) VALUES "
-                                      "(900, 'OR', 'A', %1, 1, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0)")
-                           .arg(kAno));
+        instalacao.run(
+            QStringLiteral("INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, "
+                           "DESTINO, ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) VALUES "
+                           "(900, 'OR', 'A', %1, 1, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0)")
+                .arg(kAno));
         // The lines and their cost rows, written by the database itself.
-        instalacao.run(QStringLiteral(
-                           "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE J INTEGER; BEGIN "
-                           "WHILE (I <= %1) DO BEGIN "
-                           "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, "
-                           "PREFIXO_CAPITULO, CAPITULO, DESCRICAO, QTD, PRECO, TOTAL, IVA_TAXA, FORCAR_PV, "
-                           "TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %2, 1, 'A', :I, 'A', "
-                           "LPAD(:I, 3, '0'), 'Linha ' || :I, 2, 10, 20, 23, 0, 0, 0, 0); "
-                           "J = 1; WHILE (J <= %3) DO BEGIN "
-                           "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, "
-                           "DESCRICAO, QTD, PRECO, TOTAL) VALUES ('OR', 'A', %2, 1, 'A', :I, :I * 10 + :J, "
-                           "'Custo', 1, 2.5, 2.5); J = J + 1; END "
-                           "I = I + 1; END END")
-                           .arg(kLinhas)
-                           .arg(kAno)
-                           .arg(kCustosPorLinha));
+        instalacao.run(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE J INTEGER; BEGIN "
+                "WHILE (I <= %1) DO BEGIN "
+                "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, "
+                "PREFIXO_CAPITULO, CAPITULO, DESCRICAO, QTD, PRECO, TOTAL, IVA_TAXA, FORCAR_PV, "
+                "TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %2, 1, 'A', :I, 'A', "
+                "LPAD(:I, 3, '0'), 'Linha ' || :I, 2, 10, 20, 23, 0, 0, 0, 0); "
+                "J = 1; WHILE (J <= %3) DO BEGIN "
+                "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, "
+                "DESCRICAO, QTD, PRECO, TOTAL) VALUES ('OR', 'A', %2, 1, 'A', :I, :I * 10 + :J, "
+                "'Custo', 1, 2.5, 2.5); J = J + 1; END "
+                "I = I + 1; END END")
+                .arg(kLinhas)
+                .arg(kAno)
+                .arg(kCustosPorLinha));
     }
     bool falhou(benchmark::State& state) {
         if (instalacao.mensagens.isEmpty()) return false;
@@ -80,7 +82,8 @@ void BM_MostrarNoEditor(benchmark::State& state) {
         editor.NovoDocumento();
         QCoreApplication::processEvents();
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = editor.ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 1, kAno);
+        const bool ok =
+            editor.ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 1, kAno);
         soma += kvbench::secondsSince(t0);
         if (e.falhou(state) || !ok || editor.Tabelas->MemLinhas->recordCount() != kLinhas ||
             editor.Tabelas->MemCustosLinhas->recordCount() != kLinhas * kCustosPorLinha) {

@@ -104,7 +104,8 @@ void TOrcamentosForm::GuardarDefinicoes(int userId) {
     if (userId < 0) return;
     kv::ui::TDBGrid* grelhas[] = {LinhasGridView, CustosLinhasGrid, CustosDocGrid};
     for (int i = 0; i < 3; ++i)
-        kv::ui::SaveBandedViewToIni(grelhas[i], GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
+        kv::ui::SaveBandedViewToIni(grelhas[i],
+                                    GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
     const QString ficheiro = DataModule().GetUserIniFile(userId);
     const QString seccao = QString::number(HelpContext);
     {
@@ -118,7 +119,8 @@ void TOrcamentosForm::GuardarDefinicoes(int userId) {
 void TOrcamentosForm::CarregarDefinicoes(int userId) {
     kv::ui::TDBGrid* grelhas[] = {LinhasGridView, CustosLinhasGrid, CustosDocGrid};
     for (int i = 0; i < 3; ++i)
-        kv::ui::LoadBandedViewFromIni(grelhas[i], GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
+        kv::ui::LoadBandedViewFromIni(grelhas[i],
+                                      GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
     QFont f = font();
     kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
     LinhasGridView->setFont(f);
@@ -242,8 +244,8 @@ void TOrcamentosForm::NovoDocumento() {
 }
 
 bool TOrcamentosForm::ShowDoc(const TDocKey& AChave) {
-    return ShowDoc(AChave.TipoDoc, AChave.Serie, AChave.Versao.isEmpty() ? QStringLiteral("A") : AChave.Versao,
-                   AChave.Numero, AChave.Ano);
+    return ShowDoc(AChave.TipoDoc, AChave.Serie,
+                   AChave.Versao.isEmpty() ? QStringLiteral("A") : AChave.Versao, AChave.Numero, AChave.Ano);
 }
 
 bool TOrcamentosForm::ShowDoc(const QString& TDoc, const QString& SDoc, const QString& VDoc, int NDoc,
@@ -413,8 +415,7 @@ void TOrcamentosForm::EnableDoc(int AEstado) {
     btnClienteGenerico->setEnabled(generico);
     // A budget never stored has no notes, attachments or follow-up yet.
     const bool comNotas = AEstado != -1;
-    for (QWidget* t : {tsAnotacoes, tsAnexos})
-        pcMain->setTabVisible(pcMain->indexOf(t), comNotas);
+    for (QWidget* t : {tsAnotacoes, tsAnexos}) pcMain->setTabVisible(pcMain->indexOf(t), comNotas);
     pcCabecalho->setTabVisible(pcCabecalho->indexOf(tsEvolucao), comNotas);
     if (!comNotas) {
         if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
@@ -442,8 +443,9 @@ void TOrcamentosForm::ModoEdicao(bool editavel) {
     QList<QWidget*> editores = tsCabecalho->findChildren<QWidget*>();
     editores << deData << EntidadeField->findChildren<QWidget*>();
     for (QWidget* w : std::as_const(editores)) {
-        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QComboBox*>(w) &&
-            !qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPlainTextEdit*>(w))
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) &&
+            !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractButton*>(w) &&
+            !qobject_cast<QPlainTextEdit*>(w))
             continue;
         // The totals are shown, never typed into; "Cliente Genérico" follows the type.
         if (w == btnClienteGenerico || w->property("soLeitura").toBool()) continue;
@@ -465,12 +467,11 @@ QString TOrcamentosForm::TextoDoNumero() const {
 }
 
 bool TOrcamentosForm::Editavel() const {
-    return Tabelas && Tabelas->Master->active() && Tabelas->Master->isEditing() && !SoConsulta() && Documento &&
-           !Documento->IsDocEstadoLocked();
+    return Tabelas && Tabelas->Master->active() && Tabelas->Master->isEditing() && !SoConsulta() &&
+           Documento && !Documento->IsDocEstadoLocked();
 }
 
-void TOrcamentosForm::UpdateStocksCaption() {
-}
+void TOrcamentosForm::UpdateStocksCaption() {}
 
 // ---------------------------------------------------------------- what later parts bring
 

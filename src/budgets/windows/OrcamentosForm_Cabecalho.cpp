@@ -23,8 +23,8 @@
 #include "platform/db/Db.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/LookupField.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/LookupField.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -82,9 +82,9 @@ void TOrcamentosForm::CriarPaginas() {
     pcMain = new QTabWidget;
     pcMain->setObjectName(QStringLiteral("pcMain"));
     const std::pair<QWidget**, const char*> paginas[] = {
-        {&tsCabecalho, "Cabeçalho"},   {&tsConteudo, "Conteúdo"},   {&tsCustosIndirectos, "Custos Indirectos"},
-        {&tsTextos, "Textos"},         {&tsCalculos, "Cálculos"},   {&tsVersoes, "Versões"},
-        {&tsAnotacoes, "Anotações"},   {&tsAnexos, "Anexos"},       {&tsAnalise, "Análise"}};
+        {&tsCabecalho, "Cabeçalho"}, {&tsConteudo, "Conteúdo"}, {&tsCustosIndirectos, "Custos Indirectos"},
+        {&tsTextos, "Textos"},       {&tsCalculos, "Cálculos"}, {&tsVersoes, "Versões"},
+        {&tsAnotacoes, "Anotações"}, {&tsAnexos, "Anexos"},     {&tsAnalise, "Análise"}};
     for (const auto& [pagina, titulo] : paginas) {
         *pagina = new QWidget;
         pcMain->addTab(*pagina, QString::fromUtf8(titulo));
@@ -116,7 +116,8 @@ void TOrcamentosForm::CriarPaginas() {
     textos->addWidget(Texto2, 1);
     for (QTextEdit* t : {Texto1, Texto2})
         connect(t, &QTextEdit::textChanged, this, [this, t] {
-            if (Documento && !t->isReadOnly() && !Documento->IsWorking() && Tabelas && Tabelas->Master->isEditing())
+            if (Documento && !t->isReadOnly() && !Documento->IsWorking() && Tabelas &&
+                Tabelas->Master->isEditing())
                 Documento->SetIsModified(true);
         });
     CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
@@ -145,7 +146,8 @@ void TOrcamentosForm::CriarCabecalho() {
         l.check(QStringLiteral("FORCAR_PRECO"), QString::fromUtf8("Forçar este preço."));
         l.number(QStringLiteral("MARGEM_1"), QStringLiteral("Margem Base (%):"));
         l.number(QStringLiteral("MARGEM_2"), QStringLiteral("Margem Extra (%):"));
-        l.lookup(QStringLiteral("COND_PAG_ID"), QStringLiteral("Cond. Pagamento:"), QString::fromLatin1(kListaCondPag));
+        l.lookup(QStringLiteral("COND_PAG_ID"), QStringLiteral("Cond. Pagamento:"),
+                 QString::fromLatin1(kListaCondPag));
         l.lookup(QStringLiteral("FORMA_PAG_ID"), QStringLiteral("Forma Pagamento:"),
                  QString::fromLatin1(kListaFormasPag));
         l.number(QStringLiteral("DESCONTO_FINAL"), QStringLiteral("Desconto (%):"));
@@ -174,7 +176,8 @@ void TOrcamentosForm::CriarCabecalho() {
         l.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
         l.text(QStringLiteral("TITULO"), QString::fromUtf8("Título:"));
         l.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"), QString::fromLatin1(kListaEstados));
-        l.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"), QString::fromLatin1(kListaVendedores));
+        l.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"),
+                 QString::fromLatin1(kListaVendedores));
         l.finish();
         topo->addWidget(g, 1);
     }
@@ -272,7 +275,8 @@ void TOrcamentosForm::CriarCabecalho() {
             e->setReadOnly(true);
             e->setProperty("soLeitura", true);
             e->setProperty("campo", QString::fromLatin1(c));
-            auto* base = t.number(QString::fromLatin1(c) + QStringLiteral("_BASE"), QStringLiteral("MOEDA BASE"));
+            auto* base =
+                t.number(QString::fromLatin1(c) + QStringLiteral("_BASE"), QStringLiteral("MOEDA BASE"));
             base->setReadOnly(true);
             base->setProperty("soLeitura", true);
             base->setProperty("campo", QString::fromLatin1(c) + QStringLiteral("_BASE"));
@@ -363,12 +367,14 @@ void TOrcamentosForm::LigarCabecalho() {
     kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
     auto definir = [&](const char* lista, const char* tabela, const QString& sql, const char* chave,
                        const char* texto) {
-        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), sql, QString::fromLatin1(chave),
-                      QString::fromLatin1(texto));
+        listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), sql,
+                      QString::fromLatin1(chave), QString::fromLatin1(texto));
     };
     definir(kListaVendedores, "VENDEDORES", InvoicingSql("DocFact.ListaVendedores"), "ID", "NOME");
-    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", InvoicingSql("DocFact.ListaCondPag"), "ID", "DESIGNACAO");
-    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", InvoicingSql("DocFact.ListaFormasPag"), "ID", "DESIGNACAO");
+    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", InvoicingSql("DocFact.ListaCondPag"), "ID",
+            "DESIGNACAO");
+    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", InvoicingSql("DocFact.ListaFormasPag"), "ID",
+            "DESIGNACAO");
     definir(kListaEstados, "TAB_ESTADOSORCAMENTOS", BudgetsSql("OrcEditor.ListaEstados"), "ID", "DESIGNACAO");
     kv::LookupList precos;
     for (int n = 1; n <= 3; ++n) precos.add(n, QString::fromUtf8("Preço de Venda %1").arg(n));
@@ -552,7 +558,8 @@ void TOrcamentosForm::ObraChanged() {
     if (!ModoClientes || !existe) return;
     // The works' customer is the budget's.
     const QVariant cliente = o->value(QStringLiteral("CLIENTE_ID"));
-    if (cliente.isNull() || cliente.toLongLong() == m->value(QStringLiteral("ENTIDADE_ID")).toLongLong()) return;
+    if (cliente.isNull() || cliente.toLongLong() == m->value(QStringLiteral("ENTIDADE_ID")).toLongLong())
+        return;
     m->setValue(QStringLiteral("ENTIDADE_ID"), cliente);
     m_reagindo = false;
     EntidadeChanged();
@@ -569,7 +576,8 @@ void TOrcamentosForm::ObraEscolhida(const QVariant& obra) {
     if (_SaveDocActive || SoConsulta() || !m->active() || m->isEmpty()) return;
     // Outside editing the works is the budget's, in every version that is not void.
     if (!UserAcessos().Altera(HelpContext)) return;
-    if (!kv::AskConfirm(QString::fromUtf8("Quer alterar a obra em todas as versões deste orçamento?"))) return;
+    if (!kv::AskConfirm(QString::fromUtf8("Quer alterar a obra em todas as versões deste orçamento?")))
+        return;
     TMyDM& dm = DataModule();
     const bool feito = dm.Guard([&] {
         kv::db::Transaction tr(dm.WorkDatabase());
@@ -594,7 +602,8 @@ void TOrcamentosForm::MoedaChanged() {
     if (Documento->Moeda() != moeda && Editavel())
         m->setValue(QStringLiteral("MOEDA_ID"), Txt(Tabelas->CfgGeral, "MOEDA_ID"));
     // The rate of the budget's date.
-    if (const auto cambio = DataModule().GetCambio(Txt(m, "MOEDA_ID"), m->value(QStringLiteral("DATA")).toDate()))
+    if (const auto cambio =
+            DataModule().GetCambio(Txt(m, "MOEDA_ID"), m->value(QStringLiteral("DATA")).toDate()))
         Documento->SetCambio(*cambio);
     ActualizarTituloMoeda();
     MasterBinder->refresh();
@@ -603,7 +612,8 @@ void TOrcamentosForm::MoedaChanged() {
 void TOrcamentosForm::ActualizarTituloMoeda() {
     if (!lblTituloTotal) return;
     const QString moeda = Tabelas && Tabelas->Master->active() ? Txt(Tabelas->Master, "MOEDA_ID") : QString();
-    lblTituloTotal->setText(moeda.isEmpty() ? QStringLiteral("Total na Moeda") : QStringLiteral("Total em ") + moeda);
+    lblTituloTotal->setText(moeda.isEmpty() ? QStringLiteral("Total na Moeda")
+                                            : QStringLiteral("Total em ") + moeda);
 }
 
 void TOrcamentosForm::DataAlterada() {
@@ -647,15 +657,17 @@ void TOrcamentosForm::MostrarNomes() {
     kv::FibDataSet* m = Tabelas->Master;
     const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
     const QVariant obra = linha ? m->value(QStringLiteral("OBRA_ID")) : QVariant();
-    lblObraNome->setText(obra.isNull() || !Tabelas->Obras->active()
-                             ? QString()
-                             : QLatin1Char(' ') +
-                                   Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+    lblObraNome->setText(
+        obra.isNull() || !Tabelas->Obras->active()
+            ? QString()
+            : QLatin1Char(' ') +
+                  Tabelas->Obras->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
     const QVariant resp = linha ? m->value(QStringLiteral("RESPONSAVEL_ID")) : QVariant();
     lblResponsavelNome->setText(
         resp.isNull() || !Tabelas->Pessoal->active()
             ? QString()
-            : QLatin1Char(' ') + Tabelas->Pessoal->lookup(QStringLiteral("ID"), resp, QStringLiteral("NOME")).toString());
+            : QLatin1Char(' ') +
+                  Tabelas->Pessoal->lookup(QStringLiteral("ID"), resp, QStringLiteral("NOME")).toString());
     if (RubricaField) RubricaField->Show();
 }
 

@@ -22,7 +22,8 @@
 bool TOrcamentosForm::ValidarDocumento(bool AFechar) {
     const QStringList falhas = ValidarOrcamento(*Tabelas->Master, Tabelas->TiposDoc, AFechar);
     if (falhas.isEmpty()) return true;
-    kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas, QString::fromUtf8(kIrregularidadesInstrucao),
+    kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                      QString::fromUtf8(kIrregularidadesInstrucao),
                       QString::fromUtf8(kIrregularidadesRodape));
     return false;
 }

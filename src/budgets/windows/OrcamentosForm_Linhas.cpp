@@ -38,7 +38,8 @@ const char* const kBandaCusto = "VALORES de CUSTO";
 const char* const kBandaSeparacaoCusto = "RESUMO da SEPARAÇÃO do CUSTO";
 const char* const kBandaSeparacaoVenda = "RESUMO da SEPARAÇÃO da VENDA";
 const char* const kCategorias[] = {"MATERIAIS", "MAO_OBRA", "EQUIPAMENTOS", "SUB_EMPREITADAS", "OUTROS"};
-const char* const kNomesCategorias[] = {"Materiais", "Mão de Obra", "Equipamentos", "Sub-Empreitadas", "Outros"};
+const char* const kNomesCategorias[] = {"Materiais", "Mão de Obra", "Equipamentos", "Sub-Empreitadas",
+                                        "Outros"};
 const char* const kListaTiposLinha = "ORC_TIPOS_LINHA";
 
 // A grid view built column by column under the band being filled.
@@ -83,8 +84,11 @@ TGridView VistaLinhas() {
     x.col("Qtd", "Quantidade", 70).summary = GridSummary::None;
     x.col("Un", "Unidade", 55).lookup = QString::fromLatin1(kListaUnidadesLinhas);
     x.col("QtdFactor", "Factor Qtd.", 60, false);
-    for (auto [f, c] : {std::pair{"Qtd_A", "Medida A"}, {"Qtd_B", "Medida B"}, {"Qtd_C", "Medida C"},
-                        {"Qtd_ABC", "Medida Total"}, {"QtdTotal", "Qtd. Total"}})
+    for (auto [f, c] : {std::pair{"Qtd_A", "Medida A"},
+                        {"Qtd_B", "Medida B"},
+                        {"Qtd_C", "Medida C"},
+                        {"Qtd_ABC", "Medida Total"},
+                        {"QtdTotal", "Qtd. Total"}})
         x.col(f, c, 70, false).readOnly = true;
     x.col("ForcarPV", "Forçar Preço", 50).checkBox = true;
     x.col("Preco", "Preço", 80);
@@ -128,11 +132,15 @@ TGridView VistaLinhas() {
     x.col("QtdStk", "Stock", 60, false).readOnly = true;
     x.col("Obs", "Observação", 110);
     x.col("TIPO_CODIGO", "Tipo Linha", 80, false).lookup = QString::fromLatin1(kListaTiposLinha);
-    x.col("REF_ARTIGO", "Código Artigo", 90, false).buttons = QStringList{QString::fromUtf8("…"), QStringLiteral("#")};
+    x.col("REF_ARTIGO", "Código Artigo", 90, false).buttons =
+        QStringList{QString::fromUtf8("…"), QStringLiteral("#")};
     x.band = QStringLiteral("TAXAS");
-    for (auto [f, c] : {std::pair{"EcoValor", "EcoValor Un."}, {"EcoREEE", "EcoREEE Un."},
-                        {"DireitosAutor", "DireitosAutor Un."}, {"T_EcoValor", "EcoValor"},
-                        {"T_EcoREEE", "EcoREEE"}, {"T_DireitosAutor", "DireitosAutor"}})
+    for (auto [f, c] : {std::pair{"EcoValor", "EcoValor Un."},
+                        {"EcoREEE", "EcoREEE Un."},
+                        {"DireitosAutor", "DireitosAutor Un."},
+                        {"T_EcoValor", "EcoValor"},
+                        {"T_EcoREEE", "EcoREEE"},
+                        {"T_DireitosAutor", "DireitosAutor"}})
         x.col(f, c, 70, false);
     return x.v;
 }
@@ -155,7 +163,9 @@ TGridView VistaCustos(bool indirectos) {
     x.col("Un", indirectos ? "Un." : "Unidade", 55).lookup = QString::fromLatin1(kListaUnidadesLinhas);
     x.col("QtdTotal", "Qtd. Total", 60, false).readOnly = true;
     x.col("QtdFactor", "Factor Qtd.", 60, false);
-    for (auto [f, c] : {std::pair{"Qtd_ABC", "Medida Total"}, {"Qtd_A", "Medida A"}, {"Qtd_B", "Medida B"},
+    for (auto [f, c] : {std::pair{"Qtd_ABC", "Medida Total"},
+                        {"Qtd_A", "Medida A"},
+                        {"Qtd_B", "Medida B"},
                         {"Qtd_C", "Medida C"}})
         x.col(f, c, 60, false).readOnly = true;
     x.col("Desconto_1", "Desconto 1 %", 60, indirectos);
@@ -187,8 +197,11 @@ TGridView VistaCustos(bool indirectos) {
 TGridView VistaIvas() {
     Vista x;
     x.v.others = TGridView::Others::Hidden;
-    for (auto [f, c, w] : {std::tuple{"ID", "IVA", 40}, {"Designacao", "Designação", 140}, {"Taxa", "Taxa", 60},
-                           {"Incidencia", "Incidência", 90}, {"Valor", "Valor", 90}})
+    for (auto [f, c, w] : {std::tuple{"ID", "IVA", 40},
+                           {"Designacao", "Designação", 140},
+                           {"Taxa", "Taxa", 60},
+                           {"Incidencia", "Incidência", 90},
+                           {"Valor", "Valor", 90}})
         x.col(f, c, w).readOnly = true;
     x.v.columns.last().summary = GridSummary::Sum;
     return x.v;
@@ -247,7 +260,8 @@ void TOrcamentosForm::CriarGrelhas() {
     CustosSplitter->setStretchFactor(0, 3);
     CustosSplitter->setStretchFactor(1, 1);
     conteudo->addWidget(CustosSplitter, 1);
-    if (auto* totais = tsConteudo->findChild<QGroupBox*>(QStringLiteral("TotaisPanel"))) conteudo->addWidget(totais);
+    if (auto* totais = tsConteudo->findChild<QGroupBox*>(QStringLiteral("TotaisPanel")))
+        conteudo->addWidget(totais);
 
     auto* indirectos = new QVBoxLayout(tsCustosIndirectos);
     CustosDocGrid = new kv::ui::TDBGrid;
@@ -263,8 +277,8 @@ void TOrcamentosForm::LigarGrelhas() {
     kv::TTableLookups& listas = kv::TTableLookups::Of(dm);
     listas.Define(QString::fromLatin1(kListaUnidadesLinhas), QStringLiteral("TAB_UNIDADES"),
                   InvoicingSql("DocFact.ListaUnidades"), QStringLiteral("UN_ID"), QStringLiteral("TEXTO"));
-    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"), InvoicingSql("DocFact.ListaIvas"),
-                  QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
+    listas.Define(QString::fromLatin1(kListaIvasLinhas), QStringLiteral("TAB_IVAS"),
+                  InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::LookupList tipos;
     for (int i = 0; i < 5; ++i) tipos.add(i, QString::fromUtf8(kNomesCategorias[i]));
     kv::LookupRegistry::instance().set(QString::fromLatin1(kListaTiposLinha), tipos);

@@ -3,7 +3,6 @@
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/Reports.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -34,6 +33,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -656,7 +656,8 @@ bool TDocBaseForm::VerificarSerie(const QString& serie) {
 }
 
 void TDocBaseForm::AbrirMaster(int numero, int ano, const QString& versao) {
-    if (!versao.isEmpty() && Tabelas->Kind.TemVersao()) Tabelas->Master->setParam(QStringLiteral("VERSAO"), versao);
+    if (!versao.isEmpty() && Tabelas->Kind.TemVersao())
+        Tabelas->Master->setParam(QStringLiteral("VERSAO"), versao);
     AbrirMaster(numero, ano);
 }
 

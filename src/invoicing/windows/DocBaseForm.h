@@ -161,8 +161,8 @@ public:
     virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
     virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
     virtual void NovoDocumento() = 0;
-    virtual void GuardarDocumento() = 0;  // F7
-    virtual void FecharDocumento() = 0;   // F8
+    virtual void GuardarDocumento() = 0; // F7
+    virtual void FecharDocumento() = 0;  // F8
     // The print-outs with the type's own template and copies (the families may say more).
     virtual void ImprimirDocumento(); // F9
     virtual void VisualizarDocumento();

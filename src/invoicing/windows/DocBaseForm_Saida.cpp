@@ -17,8 +17,11 @@ int TDocBaseForm::TipoRelatorioSaida() const {
 
 TDocKey TDocBaseForm::ChaveDocumento() const {
     kv::FibDataSet* m = Tabelas->Master;
-    TDocKey k{m->value(QStringLiteral("TIPO_DOC")).toString(), m->value(QStringLiteral("SERIE")).toString(),
-              m->value(QStringLiteral("NUMERO")).toInt(), m->value(QStringLiteral("ANO")).toInt(), {}};
+    TDocKey k{m->value(QStringLiteral("TIPO_DOC")).toString(),
+              m->value(QStringLiteral("SERIE")).toString(),
+              m->value(QStringLiteral("NUMERO")).toInt(),
+              m->value(QStringLiteral("ANO")).toInt(),
+              {}};
     if (Tabelas->Kind.TemVersao()) k.Versao = m->value(QStringLiteral("VERSAO")).toString();
     return k;
 }
@@ -33,8 +36,8 @@ bool TDocBaseForm::PrepararSaida(bool AProcessar, bool& AGravouAgora, bool& AFec
     kv::FibDataSet* m = Tabelas->Master;
     // A certified document goes out only with its issuer named (a closing checks it too).
     if (!m->isEmpty() && !Documento->CheckEmissorCertificado()) return false;
-    const bool aberto =
-        Tabelas->TiposDoc->value(QStringLiteral("PRINT_NAO_FECHA")).toBool() && !Documento->IsDocCertificado();
+    const bool aberto = Tabelas->TiposDoc->value(QStringLiteral("PRINT_NAO_FECHA")).toBool() &&
+                        !Documento->IsDocCertificado();
     if (m->isEditing()) {
         if (!GravarParaSaida(!aberto, AProcessar)) return false;
         AGravouAgora = true;
@@ -108,7 +111,8 @@ void TDocBaseForm::VisualizarRelatorio(const QString& AReportName) {
     kv::FibDataSet* m = Tabelas->Master;
     if (m->state() == kv::DataSetState::Insert || m->isEmpty()) return;
     // What is stored, also while it is being changed; an open document only to look at.
-    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, TipoRelatorioSaida(), 0, Documento->IsDocAberto());
+    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, TipoRelatorioSaida(), 0,
+                                Documento->IsDocAberto());
 }
 
 QString TDocBaseForm::Formulario(int n) const {
@@ -158,12 +162,14 @@ void TDocBaseForm::ReportsListClickExecute() {
     AccaoDoFormulario(FormularioEscolhido, -1, -1);
 }
 void TDocBaseForm::Form1ClickExecute() {
-    if (!_SaveDocActive) AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
 }
 void TDocBaseForm::Form2ClickExecute() {
-    if (!_SaveDocActive) AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
 }
 void TDocBaseForm::Form3ClickExecute() {
-    if (!_SaveDocActive) AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
 }
-

@@ -51,7 +51,8 @@ QString Empresa() {
     return QStringLiteral(
                "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
                "DELETE FROM TAB_IVAS;\n"
-               "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+               "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, "
+               "0);\n"
                "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
                "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, DOC_SERIES, DOC_EMISSAO) "
                "VALUES ('ORX', 'Orçamento de obra', 1, 0, 1, 1);\n"
@@ -62,24 +63,33 @@ QString Empresa() {
                "INSERT INTO CLIENTES (ID, NOME) VALUES (15, 'Dono da Obra');\n"
                "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (20, 'Moradia', 15);\n"
                "INSERT INTO OBRAS (ID, NOME) VALUES (21, 'Armazém');\n"
-               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('001', 'Estrutura', 'Estrutura');\n"
+               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('001', 'Estrutura', "
+               "'Estrutura');\n"
                "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO, PARENT_ID) "
                "VALUES ('001.01', 'Betão', 'Estrutura - Betão', '001');\n"
-               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('002', 'Acabamentos', 'Acabamentos');\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+               "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('002', 'Acabamentos', "
+               "'Acabamentos');\n"
+               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+               "ENTIDADE_ID, "
                "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_LUCRO, T_CUSTO) "
                "VALUES (701, 'OR', 'A', %1, 7, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0, 50, 200);\n"
-               "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, DESCRICAO, "
-               "FORCAR_PV, TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %1, 7, 'A', 1, '001', 'Paredes', "
+               "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
+               "DESCRICAO, "
+               "FORCAR_PV, TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %1, 7, 'A', 1, '001', "
+               "'Paredes', "
                "0, 0, 0, 0);\n"
-               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, TEM_LINHAS, "
+               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, "
+               "TEM_LINHAS, "
                "INDEXAR_QTD) VALUES ('OR', 'A', %1, 7, 'A', 1, 1, 0, 0);\n"
-               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, TEM_LINHAS, "
+               "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, "
+               "TEM_LINHAS, "
                "INDEXAR_QTD) VALUES ('OR', 'A', %1, 7, 'A', -1, 2, 0, 0);\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+               "ENTIDADE_ID, "
                "OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
                "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 20, 0, 0, 0, 0);\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+               "ENTIDADE_ID, "
                "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
                "VALUES (703, 'OR', 'A', %1, 7, 'C', CURRENT_DATE, 0, 12, 2, 0, 0, 0);\n")
         .arg(kAno)
@@ -97,7 +107,8 @@ struct OrcamentosFormTest : CompanyUserFixture {
              QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('USD', 'Dólar') "
                             "MATCHING (MOEDA_ID);\n"
                             "DELETE FROM CAMBIOS WHERE MOEDA_ID = 'USD';\n"
-                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (901, 'USD', '2000-01-01', 1.25);\n"));
+                            "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (901, 'USD', "
+                            "'2000-01-01', 1.25);\n"));
         logIn(kUserId, QStringLiteral("RUI"), false);
         for (int menu : {30110, 30120}) grant(kUserId, menu, kAllRights);
         texts.clear();
@@ -155,8 +166,10 @@ TEST_F(OrcamentosFormTest, TheCustomersCommandNeedsItsRightAndOpensANewBudgetOnT
     EXPECT_EQ(f->lblNumero->text(), QStringLiteral("1.A"));
     EXPECT_TRUE(f->lblEntidadeNome->text().isEmpty());
     EXPECT_TRUE(f->Tabelas->Master->value("ENTIDADE_ID").isNull());
-    EXPECT_EQ(f->lblTituloTotal->text(), QStringLiteral("Total em ") + f->Tabelas->Master->value("MOEDA_ID").toString());
-    for (const char* legenda : {"Tipo de Documento", "Nº do Documento", "Data de Emissão", "Estado", "Série"}) {
+    EXPECT_EQ(f->lblTituloTotal->text(),
+              QStringLiteral("Total em ") + f->Tabelas->Master->value("MOEDA_ID").toString());
+    for (const char* legenda :
+         {"Tipo de Documento", "Nº do Documento", "Data de Emissão", "Estado", "Série"}) {
         bool achou = false;
         for (QLabel* l : f->findChildren<QLabel*>()) achou |= l->text() == QString::fromUtf8(legenda);
         EXPECT_TRUE(achou) << legenda;
@@ -199,7 +212,8 @@ TEST_F(OrcamentosFormTest, TheRightsOfTheUserAndTheTypeLockTheLinesPriceVatAndDi
         exec(dm->MainDatabase(), QStringLiteral("UPDATE USERS SET %1 WHERE USER_ID = %2;")
                                      .arg(QString::fromLatin1(c.utilizador))
                                      .arg(kUserId));
-        exec(QStringLiteral("UPDATE TAB_TIPODOC SET %1 WHERE CODIGO = 'OR';").arg(QString::fromLatin1(c.tipo)));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET %1 WHERE CODIGO = 'OR';")
+                 .arg(QString::fromLatin1(c.tipo)));
         f->Tabelas->Users->close();
         f->Tabelas->Users->open();
         f->SetTipoDoc(QStringLiteral("ORX"), QStringLiteral("A"));
@@ -358,7 +372,8 @@ TEST_F(OrcamentosFormTest, AVersionShowsInItsModeAndAnOpenOneHeldElsewhereIsOnly
     } casos[] = {{"B", "ABERTO", true}, {"A", "FECHADO", false}, {"C", "ANULADO", false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.versao);
-        ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QString::fromLatin1(c.versao), 7, kAno));
+        ASSERT_TRUE(
+            f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QString::fromLatin1(c.versao), 7, kAno));
         EXPECT_EQ(f->lblNumero->text(), QStringLiteral("7.") + QString::fromLatin1(c.versao));
         EXPECT_EQ(estado(f), QString::fromLatin1(c.estado));
         EXPECT_EQ(f->EmEdicao(), c.editavel);
@@ -404,7 +419,8 @@ TEST_F(OrcamentosFormTest, AVersionShowsInItsModeAndAnOpenOneHeldElsewhereIsOnly
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
     EXPECT_EQ(estado(f), QStringLiteral("!!EM USO!!"));
     EXPECT_FALSE(f->EmEdicao());
-    for (kv::ui::TDBGrid* g : {f->LinhasGridView, f->CustosLinhasGrid, f->CustosDocGrid}) EXPECT_TRUE(g->readOnly());
+    for (kv::ui::TDBGrid* g : {f->LinhasGridView, f->CustosLinhasGrid, f->CustosDocGrid})
+        EXPECT_TRUE(g->readOnly());
     EXPECT_TRUE(f->Texto1->isReadOnly());
     EXPECT_FALSE(f->ObraEdit->isEnabled());
     EXPECT_FALSE(f->deData->isEnabled());
@@ -469,10 +485,11 @@ TEST_F(OrcamentosFormTest, FinancialTotalsOfThreeLinesWithCostDetails) {
     f->pcMain->setCurrentWidget(f->tsCabecalho);
     f->pcCabecalho->setCurrentWidget(f->tsFinanceiro);
     const std::pair<const char*, const char*> esperado[] = {
-        {"T_LIQUIDO", "235,00"},      {"T_IVA", "54,05"},        {"TOTAL", "289,05"},
-        {"T_CUSTO_DIRECTO", "135,00"}, {"T_LUCRO", "100,00"},    {"CT_MATERIAIS", "40,00"},
-        {"CT_MAO_OBRA", "50,00"},     {"CT_OUTROS", "10,00"}};
-    for (const auto& [campo, valor] : esperado) EXPECT_EQ(texto(f, campo), QString::fromLatin1(valor)) << campo;
+        {"T_LIQUIDO", "235,00"},       {"T_IVA", "54,05"},    {"TOTAL", "289,05"},
+        {"T_CUSTO_DIRECTO", "135,00"}, {"T_LUCRO", "100,00"}, {"CT_MATERIAIS", "40,00"},
+        {"CT_MAO_OBRA", "50,00"},      {"CT_OUTROS", "10,00"}};
+    for (const auto& [campo, valor] : esperado)
+        EXPECT_EQ(texto(f, campo), QString::fromLatin1(valor)) << campo;
     EXPECT_EQ(f->lblMargemPercent->text(), QStringLiteral("74,07 %"));
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
@@ -517,8 +534,9 @@ TEST_F(OrcamentosFormTest, EachUsersLayoutsTypeAndFontAreWrittenBeforeTheNextUse
             << ficheiro.toStdString();
         EXPECT_TRUE(QFile::exists(ficheiro)) << parte;
     }
-    EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(7)).ReadString(QStringLiteral("30110"), QStringLiteral("TipoDoc")),
-              QStringLiteral("ORX"));
+    EXPECT_EQ(
+        TMyIniFile(dm->GetUserIniFile(7)).ReadString(QStringLiteral("30110"), QStringLiteral("TipoDoc")),
+        QStringLiteral("ORX"));
     EXPECT_FALSE(f->LinhasGridView->isColumnVisible(QStringLiteral("Descricao")));
     for (kv::ui::TDBGrid* g : {f->LinhasGridView, f->CustosLinhasGrid, f->CustosDocGrid})
         EXPECT_EQ(g->font().pointSize(), 17) << g->objectName().toStdString();

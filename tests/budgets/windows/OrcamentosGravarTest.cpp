@@ -33,19 +33,22 @@ const int kAnoGravar = QDate::currentDate().year();
 // The ready types, a VAT rate, customer 12 with an address, works 20 and the open
 // version B of budget 7 (A closed before it).
 QString EmpresaGravar() {
-    return QStringLiteral(
-               "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-               "DELETE FROM TAB_IVAS;\n"
-               "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
-               "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
-               "INSERT INTO CLIENTES (ID, NOME, EMAIL) VALUES (12, 'Construções Lda', 'obras@construcoes.pt');\n"
-               "INSERT INTO OBRAS (ID, NOME) VALUES (20, 'Moradia');\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
-               "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TOTAL) "
-               "VALUES (701, 'OR', 'A', %1, 7, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0, 10);\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
-               "OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TOTAL) "
-               "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 20, 0, 0, 0, 0, 10);\n")
+    return QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                          "DELETE FROM TAB_IVAS;\n"
+                          "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, "
+                          "'Normal', 23, 0, 0);\n"
+                          "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
+                          "INSERT INTO CLIENTES (ID, NOME, EMAIL) VALUES (12, 'Construções Lda', "
+                          "'obras@construcoes.pt');\n"
+                          "INSERT INTO OBRAS (ID, NOME) VALUES (20, 'Moradia');\n"
+                          "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                          "ENTIDADE_ID, "
+                          "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TOTAL) "
+                          "VALUES (701, 'OR', 'A', %1, 7, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0, 10);\n"
+                          "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                          "ENTIDADE_ID, "
+                          "OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TOTAL) "
+                          "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 20, 0, 0, 0, 0, 10);\n")
         .arg(kAnoGravar);
 }
 
@@ -75,21 +78,20 @@ struct OrcamentosGravarTest : CompanyUserFixture {
         main = std::make_unique<TMainForm>(*dm);
         main->confirmClose = false;
         pdfGerado = home.file(QStringLiteral("orcamento.pdf"));
-        antes = DocPrintService::Install(
-            {[this](const TDocKey& k, const QString& f, int c, int t, bool) {
-                 pedidos << Pedido{QStringLiteral("imprimir"), k, f, c, t};
-                 return true;
-             },
-             [this](const TDocKey& k, const QString& f, int c, int t, bool) {
-                 pedidos << Pedido{QStringLiteral("pdf"), k, f, c, t};
-                 return pdfGerado;
-             },
-             [this](const TDocKey& k, const QString& f, int t, int, bool) {
-                 pedidos << Pedido{QStringLiteral("ver"), k, f, 0, t};
-                 return true;
-             },
-             {},
-             [](int tipo) { return tipo == 13; }});
+        antes = DocPrintService::Install({[this](const TDocKey& k, const QString& f, int c, int t, bool) {
+                                              pedidos << Pedido{QStringLiteral("imprimir"), k, f, c, t};
+                                              return true;
+                                          },
+                                          [this](const TDocKey& k, const QString& f, int c, int t, bool) {
+                                              pedidos << Pedido{QStringLiteral("pdf"), k, f, c, t};
+                                              return pdfGerado;
+                                          },
+                                          [this](const TDocKey& k, const QString& f, int t, int, bool) {
+                                              pedidos << Pedido{QStringLiteral("ver"), k, f, 0, t};
+                                              return true;
+                                          },
+                                          {},
+                                          [](int tipo) { return tipo == 13; }});
         SetEmailComposer([this](const TEmailRequest& r) {
             emails << r;
             return true;
@@ -149,7 +151,8 @@ TEST_F(OrcamentosGravarTest, F7StoresANewBudgetOpenAndKeepsItsNumberAndTheConfir
     EXPECT_TRUE(f->VersaoBloqueada());
     f->Tabelas->Master->setValue("TITULO", QStringLiteral("Segunda gravação"));
     QTest::keyClick(f, Qt::Key_F7);
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO <> 7")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO <> 7")),
+              1);
     EXPECT_EQ(workValue(QStringLiteral("SELECT TITULO FROM ORCAMENTOS WHERE NUMERO = 1")).toString(),
               QStringLiteral("Segunda gravação"));
     EXPECT_TRUE(f->EmEdicao());
@@ -167,7 +170,8 @@ TEST_F(OrcamentosGravarTest, F7StoresANewBudgetOpenAndKeepsItsNumberAndTheConfir
     });
     f->GuardarDocumento();
     EXPECT_EQ(nome, QStringLiteral("ORÇAMENTO"));
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO <> 7")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO <> 7")),
+              1);
     EXPECT_TRUE(f->EmInsercao());
 }
 
@@ -184,7 +188,8 @@ TEST_F(OrcamentosGravarTest, F8ChecksValueAndEntityFirstAndClosesReadOnlyOrStart
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aceitaZero);
-        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_ATZ = %1 WHERE CODIGO = 'OR';").arg(c.aceitaZero ? 1 : 0));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_ATZ = %1 WHERE CODIGO = 'OR';")
+                 .arg(c.aceitaZero ? 1 : 0));
         f->Tabelas->TiposDoc->close();
         f->Tabelas->TiposDoc->open();
         f->NovoDocumento();
@@ -197,7 +202,8 @@ TEST_F(OrcamentosGravarTest, F8ChecksValueAndEntityFirstAndClosesReadOnlyOrStart
         EXPECT_TRUE(v.startsWith(QStringLiteral("Existem as seguintes irregularidades:"))) << v.toStdString();
         for (const QString& falha : c.falhas) EXPECT_TRUE(v.contains(falha)) << falha.toStdString();
         EXPECT_EQ(v.contains(QString::fromUtf8("valor igual a zero")), !c.aceitaZero);
-        EXPECT_TRUE(v.endsWith(QString::fromUtf8("Não pode fechar o documento sem corrigir os pontos indicados.")));
+        EXPECT_TRUE(
+            v.endsWith(QString::fromUtf8("Não pode fechar o documento sem corrigir os pontos indicados.")));
         EXPECT_TRUE(f->EmInsercao());
     }
     // Saving without closing asks neither.
@@ -248,7 +254,8 @@ TEST_F(OrcamentosGravarTest, AFailedSaveOfANewBudgetKeepsWhatWasTypedAndTheCount
     m->setValue("TITULO", QString(300, QLatin1Char('x')));
     f->Texto1->setPlainText(QStringLiteral("Condições"));
     const int contador =
-        workValue(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'OR' AND ANO = %1").arg(kAnoGravar))
+        workValue(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'OR' AND ANO = %1")
+                      .arg(kAnoGravar))
             .toInt();
     texts.clear();
     f->GuardarDocumento();
@@ -258,23 +265,26 @@ TEST_F(OrcamentosGravarTest, AFailedSaveOfANewBudgetKeepsWhatWasTypedAndTheCount
     EXPECT_EQ(f->Texto1->toPlainText(), QStringLiteral("Condições"));
     EXPECT_EQ(f->Tabelas->MemLinhas->recordCount(), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO <> 7")), 0);
-    EXPECT_EQ(workValue(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'OR' AND ANO = %1")
-                            .arg(kAnoGravar))
-                  .toInt(),
-              contador);
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'OR' AND ANO = %1")
+                      .arg(kAnoGravar))
+            .toInt(),
+        contador);
 
     // The cause removed, the same budget is stored as number 1.
     m->setValue("TITULO", QStringLiteral("Moradia"));
     texts.clear();
     f->GuardarDocumento();
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO = 1 AND TITULO = 'Moradia'")), 1);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO = 1 AND TITULO = 'Moradia'")), 1);
 }
 
 TEST_F(OrcamentosGravarTest, PrintOutsSaveFirstAndReachTheReportModuleWithTheVersion) {
     TOrcamentosCliForm* f = editor();
-    exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1, FORMULARIO1 = 'Orcamento.xml', FORMULARIO1_COPIAS = 2, "
-                        "FORMULARIO1_PDF_COPIAS = 1 WHERE CODIGO = 'OR';"));
+    exec(QStringLiteral(
+        "UPDATE TAB_TIPODOC SET DOC_FNA = 1, FORMULARIO1 = 'Orcamento.xml', FORMULARIO1_COPIAS = 2, "
+        "FORMULARIO1_PDF_COPIAS = 1 WHERE CODIGO = 'OR';"));
     f->Tabelas->TiposDoc->close();
     f->Tabelas->TiposDoc->open();
 
@@ -357,7 +367,8 @@ TEST_F(OrcamentosGravarTest, LeavingWithChangesAsksAndClosingKeepsTheUsersSettin
     EXPECT_TRUE(f->isHidden());
     for (const char* parte : {"L", "CL", "CD"})
         EXPECT_TRUE(QFile::exists(f->GetGridIniFile(kUserId, QString::fromLatin1(parte)))) << parte;
-    EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(kUserId)).ReadString(QStringLiteral("30110"), QStringLiteral("TipoDoc")),
+    EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(kUserId))
+                  .ReadString(QStringLiteral("30110"), QStringLiteral("TipoDoc")),
               QStringLiteral("OR"));
 }
 

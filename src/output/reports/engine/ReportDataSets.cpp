@@ -79,13 +79,13 @@ const TReportFamily kLiquidacao{12,
                                  kLiqForMetodos, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
 // Budgets: the version's header, lines and VAT rows; the attachments are the budget's.
-const TReportFamily kOrcamento{13,
-                               kOrcamentos,
-                               {kOrcLinhas, kOrcIvas},
-                               {},
-                               true,
-                               {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes,
-                                kFornecedores, kTabGeral}};
+const TReportFamily kOrcamento{
+    13,
+    kOrcamentos,
+    {kOrcLinhas, kOrcIvas},
+    {},
+    true,
+    {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
@@ -160,11 +160,11 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
-    static const QStringList names{kDocumentos, kLinhas,        kIvas,         kGrelhas,       kGrelhasHor,
-                                   kGrelhasVer, kAnexos,        kTipoDoc,      kTabGeral,      kTabIvas,
-                                   kClientes,   kFornecedores,  kLiqCli,       kLiqCliDetalhe, kLiqCliMetodos,
-                                   kLiqFor,     kLiqForDetalhe, kLiqForMetodos, kOrcamentos,    kOrcLinhas,
-                                   kOrcIvas,    kOrcAnexos};
+    static const QStringList names{
+        kDocumentos, kLinhas,        kIvas,          kGrelhas,  kGrelhasHor,    kGrelhasVer,
+        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,  kClientes,      kFornecedores,
+        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,   kLiqForDetalhe, kLiqForMetodos,
+        kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -199,7 +199,8 @@ bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {
     for (const QString& lado : {kClientes, kFornecedores}) {
         FibDataSet& entidade = *Get(lado);
         const bool doLado = (lado == kClientes) == cliente;
-        entidade.setParam(QStringLiteral("ID"), doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
         entidade.open();
     }
     return true;

@@ -38,8 +38,9 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
     RegistarOrcamentos();
     kvtest::SystemFixture::exec(
         dm->WorkDatabase(),
-        QString::fromUtf8("UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda' WHERE FILIAL = '';\n"
-                          "INSERT INTO CLIENTES (ID, NOME, NIF) VALUES (12, 'Construções Sá', '123456789');\n"));
+        QString::fromUtf8(
+            "UPDATE TAB_GERAL SET EMPRESA_NOME = 'Obras do Norte, Lda' WHERE FILIAL = '';\n"
+            "INSERT INTO CLIENTES (ID, NOME, NIF) VALUES (12, 'Construções Sá', '123456789');\n"));
     const QVariant iva =
         kvtest::scalar(dm->WorkDatabase(), QStringLiteral("SELECT ID FROM TAB_IVAS WHERE TIPO = 2"));
     {
@@ -102,19 +103,20 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
         ASSERT_TRUE(doc.SaveDocumento(true, false, false, false)) << shown();
     }
     const int ano = QDate::currentDate().year();
-    ASSERT_EQ(kvtest::scalar(dm->WorkDatabase(),
-                             QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO = 1 "
-                                            "AND VERSAO = 'A' AND ESTADO = 1"))
-                  .toInt(),
-              1);
+    ASSERT_EQ(
+        kvtest::scalar(dm->WorkDatabase(),
+                       QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE TIPO_DOC = 'OR' AND NUMERO = 1 "
+                                      "AND VERSAO = 'A' AND ESTADO = 1"))
+            .toInt(),
+        1);
     const TDocKey chave{QStringLiteral("OR"), QStringLiteral("A"), 1, ano, QStringLiteral("A")};
     const QString pdf = TReportDM::Of(*dm).PrintDocToPDF(chave, QString(), -1, 13, true);
     ASSERT_FALSE(pdf.isEmpty()) << shown();
     const QString texto = TextoDoPdf(pdf).simplified();
     for (const QString& esperado :
-         {QStringLiteral("Obras do Norte, Lda"), QString::fromUtf8("Construções Sá"), QString::fromUtf8("ORÇAMENTO"),
-          QStringLiteral("OR A/1.A"), QStringLiteral("235,00"), QStringLiteral("54,05"), QStringLiteral("289,05"),
-          QStringLiteral("Página 1 de 1")})
+         {QStringLiteral("Obras do Norte, Lda"), QString::fromUtf8("Construções Sá"),
+          QString::fromUtf8("ORÇAMENTO"), QStringLiteral("OR A/1.A"), QStringLiteral("235,00"),
+          QStringLiteral("54,05"), QStringLiteral("289,05"), QStringLiteral("Página 1 de 1")})
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
     // The text before the lines, then the lines in chapter order: 001, 001.01, 002.
     const qsizetype antes = texto.indexOf(QString::fromUtf8("Condições gerais do orçamento"));
