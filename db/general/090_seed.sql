@@ -36,6 +36,7 @@ SELECT 'ADMINISTRADOR', '', G.USER_ID, 1, 1, 1, 1, 1, 1, 1,
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'Factura.xml', 'Documento comercial');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'GuiaRemessa.xml', 'Guia de remessa ou de transporte');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (12, 'Recibo.xml', 'Recibo de cliente');
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (13, 'Orcamento.xml', 'Orçamento');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (12, 'Pagamento.xml', 'Pagamento a fornecedor');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (60670, 'Cheque.xml', 'Cheques');
 

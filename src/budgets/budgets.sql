@@ -74,3 +74,21 @@ SELECT A.*, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, A
            AND K.VERSAO = :VERSAO AND K.REF_ARTIGO > '') C
   JOIN ARTIGOS A ON (A.CODIGO = C.CODIGO OR A.CODIGO_BARRAS1 = C.CODIGO OR A.CODIGO_BARRAS2 = C.CODIGO)
   LEFT JOIN ARTIGOS_PRECOS AP ON (AP.CODIGO = A.CODIGO)
+
+-- name: OrcEditor.Bloquear
+-- The open version an editor holds: its own row locked against other editors (the
+-- budget's other versions stay free).
+SELECT ID FROM ORCAMENTOS WHERE ID = :ID WITH LOCK
+
+-- name: OrcEditor.ObraEmTodasAsVersoes
+-- A works chosen while the budget is not being edited belongs to every version of it
+-- that is not void.
+UPDATE ORCAMENTOS SET OBRA_ID = :OBRA_ID
+ WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ESTADO <> 2
+
+-- name: OrcEditor.ListaEstados
+SELECT ID, DESIGNACAO FROM TAB_ESTADOSORCAMENTOS ORDER BY ID
+
+-- name: OrcEditor.Rubricas
+-- The heading tree: dotted codes, a node's parent its code less the last group.
+SELECT R.ID, R.TEXTO, R.TEXTO_COMPLETO, R.FASE, R.NIVEL, R.TIPO, R.PARENT_ID FROM TAB_RUBRICAS R ORDER BY R.ID

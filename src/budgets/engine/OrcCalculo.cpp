@@ -485,8 +485,10 @@ TOrcCabecalho TOrcCalculo::cabecalho() const {
 }
 
 TDocIvaLookup TOrcCalculo::lookupIvas() const {
+    // The second cursor is closed whenever the VAT rows are filled again: the rows then.
+    kv::DataSet* temp = m_tabs.Doc.TempIvas;
     auto rows = std::make_shared<std::vector<TDocIvaRow>>(
-        lerIvas(m_tabs.Doc.TempIvas ? m_tabs.Doc.TempIvas : m_tabs.Doc.Ivas));
+        lerIvas(temp && temp->active() ? temp : m_tabs.Doc.Ivas));
     return [rows](int id) -> std::optional<TDocIvaTaxa> {
         for (const TDocIvaRow& r : *rows)
             if (r.Id == id) return TDocIvaTaxa{r.Taxa, r.Incluido};

@@ -2,10 +2,12 @@
 
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/OrcKind.h"
+#include "budgets/windows/OrcamentosForm.h"
 
 // The editors, lists and pickers of budgets and measurement reports register here as
 // they come.
 void RegisterBudgets() {
     RegistarOrcamentos();
     RegistarMedicoes();
+    RegisterOrcamentosForms();
 }

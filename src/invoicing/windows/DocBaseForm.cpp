@@ -4,7 +4,6 @@
 #include "core/common/engine/Reports.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
-#include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
@@ -37,6 +36,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 
@@ -288,16 +288,18 @@ void TDocBaseForm::buildBody() {
     int c = 0;
     auto par = [&](int row, const QString& caption, QWidget* w, int span = 1) {
         auto* l = new QLabel(caption);
+
         g->addWidget(l, row, c++);
         g->addWidget(w, row, c, 1, span);
         c += span;
         return l;
     };
-    par(0, QStringLiteral("Tipo:"), TipoDocComboBox);
-    par(0, QString::fromUtf8("Número:"), lblNumero);
-    par(0, QString::fromUtf8("Série:"), lblSerie);
-    par(0, QStringLiteral("Data:"), deData);
-    par(0, QStringLiteral("Estado:"), lblEstado);
+    // The captions are named, so that a family can caption them its own way.
+    par(0, QStringLiteral("Tipo:"), TipoDocComboBox)->setObjectName(QStringLiteral("lblTituloTipo"));
+    par(0, QString::fromUtf8("Número:"), lblNumero)->setObjectName(QStringLiteral("lblTituloNumero"));
+    par(0, QString::fromUtf8("Série:"), lblSerie)->setObjectName(QStringLiteral("lblTituloSerie"));
+    par(0, QStringLiteral("Data:"), deData)->setObjectName(QStringLiteral("lblTituloData"));
+    par(0, QStringLiteral("Estado:"), lblEstado)->setObjectName(QStringLiteral("lblTituloEstado"));
     par(0, QStringLiteral("Total:"), lblTotal)->setObjectName(QStringLiteral("lblTituloTotal"));
 
     TMyDM& dm = DataModule();
@@ -342,8 +344,10 @@ void TDocBaseForm::buildBody() {
     auto* entidades = new QHBoxLayout;
     // A refused value (a name typed where the number goes) is said by these captions.
     auto* lblEntidade = new QLabel(QStringLiteral("Entidade:"));
+    lblEntidade->setObjectName(QStringLiteral("lblTituloEntidade"));
     entidadeEdit->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject*>(lblEntidade)));
     auto* lblObra = new QLabel(QStringLiteral("Obra:"));
+    lblObra->setObjectName(QStringLiteral("lblTituloObra"));
     obraEdit->setProperty("captionLabel", QVariant::fromValue(static_cast<QObject*>(lblObra)));
     entidades->addWidget(lblEntidade);
     entidades->addWidget(EntidadeField);
@@ -674,6 +678,12 @@ bool TDocBaseForm::VerificarSerie(const QString& serie) {
     return false;
 }
 
+void TDocBaseForm::AbrirMaster(int numero, int ano, const QString& versao) {
+    if (!versao.isEmpty() && Tabelas->Kind.TemVersao())
+        Tabelas->Master->setParam(QStringLiteral("VERSAO"), versao);
+    AbrirMaster(numero, ano);
+}
+
 void TDocBaseForm::AbrirMaster(int numero, int ano) {
     kv::FibDataSet* m = Tabelas->Master;
     m->cancel();
@@ -806,6 +816,10 @@ bool TDocBaseForm::LoadDocumento(const QString& TipoDoc, const QString& SerieDoc
 bool TDocBaseForm::ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc) {
     if (!UserAcessos().Acede(HelpContext)) return false;
     return MostrarDocumento(TipoDoc, SerieDoc, NumeroDoc, AnoDoc);
+}
+
+bool TDocBaseForm::ShowDoc(const TDocKey& AChave) {
+    return ShowDoc(AChave.TipoDoc, AChave.Serie, AChave.Numero, AChave.Ano);
 }
 
 bool TDocBaseForm::Execute(const QString& ATipoDoc) {
@@ -1058,13 +1072,16 @@ void TDocBaseForm::ActualizarCabecalho() {
     if (!Tabelas || !Documento) return;
     kv::FibDataSet* m = Tabelas->Master;
     const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
-    auto v = [&](const char* f) { return linha ? m->value(QString::fromLatin1(f)) : QVariant(); };
-    lblNumero->setText(linha ? v("NUMERO").toString() : QString());
+    lblNumero->setText(linha ? TextoDoNumero() : QString());
     lblSerie->setText(Documento->Serie());
     lblEstado->setText(TextoDoEstado());
     MostrarNomes();
     MasterBinder->refresh();
     ActualizarTotais();
+}
+
+QString TDocBaseForm::TextoDoNumero() const {
+    return Tabelas->Master->value(QStringLiteral("NUMERO")).toString();
 }
 
 QString TDocBaseForm::TextoDoEstado() const {
@@ -1266,6 +1283,6 @@ bool TDocBaseForm::PodeGravar() {
 
 void RegisterDocEditor(TTipoDocumento categoria, int side, std::function<TDocBaseForm*()> ensure) {
     TDocEditorRegistry::instance().Register(int(categoria), side, [ensure](const TDocKey& k) {
-        if (TDocBaseForm* f = ensure()) f->ShowDoc(k.TipoDoc, k.Serie, k.Numero, k.Ano);
+        if (TDocBaseForm* f = ensure()) f->ShowDoc(k);
     });
 }

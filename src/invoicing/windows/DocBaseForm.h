@@ -11,6 +11,7 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocClass.h"
 #include "invoicing/engine/EntradaLinhas.h"
 
@@ -175,12 +176,13 @@ public:
     virtual bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) = 0;
     virtual void InicializarNovoDocumento(bool ALimparLinhas) { Q_UNUSED(ALimparLinhas); }
     virtual void NovoDocumento() = 0;
-    virtual void GuardarDocumento() = 0;  // F7
-    virtual void FecharDocumento() = 0;   // F8
-    virtual void ImprimirDocumento() = 0; // F9
-    virtual void VisualizarDocumento() = 0;
-    virtual void ImprimirPDFDocumento() = 0;
-    virtual void EmailDocumento() {}
+    virtual void GuardarDocumento() = 0; // F7
+    virtual void FecharDocumento() = 0;  // F8
+    // The print-outs with the type's own template and copies (the families may say more).
+    virtual void ImprimirDocumento(); // F9
+    virtual void VisualizarDocumento();
+    virtual void ImprimirPDFDocumento();
+    virtual void EmailDocumento();
     virtual void CopiarDocumento();
     // Shows the document of the key and the window; false (with the reason shown) when
     // it cannot.
@@ -200,10 +202,12 @@ public:
     virtual void LancarDocumentoEmStocks();
     virtual void LancarDocumentoEmContaCorrente();
     virtual void LancarDocumentoEmBancos();
-    virtual void ReportsListClickExecute() = 0;
-    virtual void Form1ClickExecute() = 0;
-    virtual void Form2ClickExecute() = 0;
-    virtual void Form3ClickExecute() = 0;
+    // A template of the report list or of the type ("Formulário n: ") for the output
+    // whose button dropped the menu (CallerBarItemTag).
+    virtual void ReportsListClickExecute();
+    virtual void Form1ClickExecute();
+    virtual void Form2ClickExecute();
+    virtual void Form3ClickExecute();
     // After a save: closed with DOC_FNA, the closed document read-only; closed without,
     // a new document; saved only, the document stays open.
     virtual void DoAfterSave(bool AFechar);
@@ -214,8 +218,29 @@ public:
                                bool ACheckLinhasFields);
     virtual void CalcularDocumento(bool ACompleto);
 
+    // ---- the print-outs, one way for every family: print, PDF, e-mail and preview with
+    // one template (empty: the type's own) and copies (-1: the type's), of the family's
+    // report kind. A document being edited is saved first: closed, unless the type prints
+    // open documents (PRINT_NAO_FECHA; never a certified one); when that save fails,
+    // nothing goes out (the save said why). An open document is not given out otherwise.
+    bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
+    bool ImprimirPDFComRelatorio(const QString& AReportName, int ACopias);
+    bool EnviarDocumentoEmail(const QString& AReportName, int ACopias);
+    // What is stored, also while it is being changed; nothing for a new document.
+    void VisualizarRelatorio(const QString& AReportName);
+    // The type's template n (1 to 3) and its copies on paper or in PDF.
+    QString Formulario(int n) const;
+    int CopiasFormulario(int n, bool pdf) const;
+    // The report kind of the print-outs: the document kind's.
+    virtual int TipoRelatorioSaida() const;
+    // The key the report module reads the document by.
+    virtual TDocKey ChaveDocumento() const;
+
     // Shows the document of the key when the user may open this editor.
     bool ShowDoc(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc, int AnoDoc);
+    // The same with the registry's key; a family whose key has more (the budgets' version)
+    // takes it from there.
+    virtual bool ShowDoc(const TDocKey& AChave);
     // Opened from a command on a type: a new document of it (the current series).
     virtual bool Execute(const QString& ATipoDoc);
 
@@ -248,6 +273,8 @@ public:
     bool EmEdicao() const;
     // The state the header shows: "NOVO", "ABERTO", "FECHADO", "ANULADO", "BLOQUEADO".
     virtual QString TextoDoEstado() const;
+    // The number the header shows (a family adds what its key has more).
+    virtual QString TextoDoNumero() const;
     // A new document has typed lines that a move would drop.
     bool TemLinhasPorGravar() const;
 
@@ -372,14 +399,26 @@ protected:
     // The entity's and works' names beside their keys.
     virtual void MostrarNomes();
     virtual void ActualizarTotais();
-    // The master on the key, re-read; then SkipDoc.
+    // The master on the key, re-read; then SkipDoc. A kind with versions is given the
+    // version as well (empty: the one the master had).
     void AbrirMaster(int numero, int ano);
+    void AbrirMaster(int numero, int ano, const QString& versao);
     // A document of another series than the current one, for a user who may not: the
     // message, and false.
     bool VerificarSerie(const QString& serie);
 
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+
+    // The family's save before an output (AProcessar: with the closing's postings); false
+    // when nothing was stored.
+    virtual bool GravarParaSaida(bool AFechar, bool AProcessar);
+    // What a closing save before printing leaves for after the paper.
+    virtual void DepoisDeImprimir() {}
+    // Saves a document being edited; false when there is nothing to give out.
+    bool PrepararSaida(bool AProcessar, bool& AGravouAgora, bool& AFechouAgora);
+    // The forms menu's action for the button that dropped it.
+    void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

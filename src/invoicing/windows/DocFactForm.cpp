@@ -6,10 +6,8 @@
 #include "platform/ui/LookupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
-#include "core/reports/engine/DocPrintService.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/DocEditors.h"
-#include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
 #include "documents/engine/ReabrirDocs.h"
@@ -470,155 +468,13 @@ void TDocFactForm::ActualizarBotaoLancarCC() {
 
 // ---------------------------------------------------------------- output
 
-TDocKey TDocFactForm::ChaveDocumento() const {
-    kv::FibDataSet* m = Tabelas->Master;
-    return {m->value(QStringLiteral("TIPO_DOC")).toString(),
-            m->value(QStringLiteral("SERIE")).toString(),
-            m->value(QStringLiteral("NUMERO")).toInt(),
-            m->value(QStringLiteral("ANO")).toInt(),
-            {}};
-}
-
-bool TDocFactForm::PrepararSaida(bool AProcessar, bool& AFechouAgora) {
-    AFechouAgora = false;
-    if (!Documento || !Tabelas) return false;
+bool TDocFactForm::GravarParaSaida(bool AFechar, bool AProcessar) {
     pcMain->setFocus();
-    kv::FibDataSet* m = Tabelas->Master;
-    // A certified document goes out only with its issuer named (a closing checks it too).
-    if (!m->isEmpty() && !Documento->CheckEmissorCertificado()) return false;
-    if (m->isEditing()) {
-        if (!GravarDocumento(true, AProcessar)) return false;
-        AFechouAgora = true;
-    }
-    if (m->isEmpty() || Documento->IsDocAberto()) {
-        // Stored open after all (a certified one whose predecessors are open): not printed.
-        if (AFechouAgora) DoAfterSave(true);
-        return false;
-    }
-    return true;
+    return GravarDocumento(AFechar, AProcessar);
 }
 
-bool TDocFactForm::ImprimirComRelatorio(const QString& AReportName, int ACopias) {
-    if (_SaveDocActive) return false;
-    bool fechou = false;
-    if (!PrepararSaida(false, fechou)) return false;
-    DocPrintService::PrintDoc(ChaveDocumento(), AReportName, ACopias, kTipoRelatorioDocumentos, false);
-    // The posting follows the paper.
-    if (fechou) {
-        ProcessaDocumento();
-        DoAfterSave(true);
-    }
-    return true;
-}
-
-bool TDocFactForm::ImprimirPDFComRelatorio(const QString& AReportName, int ACopias) {
-    if (_SaveDocActive) return false;
-    bool fechou = false;
-    if (!PrepararSaida(true, fechou)) return false;
-    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
-                                                       kTipoRelatorioDocumentos, false);
-    if (pdf.isEmpty())
-        kv::ReportWarning(
-            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
-    if (fechou) DoAfterSave(true);
-    return !pdf.isEmpty();
-}
-
-bool TDocFactForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias) {
-    if (_SaveDocActive) return false;
-    bool fechou = false;
-    if (!PrepararSaida(true, fechou)) return false;
-    const QString pdf = DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias,
-                                                       kTipoRelatorioDocumentos, true);
-    bool enviado = false;
-    if (pdf.isEmpty()) {
-        kv::ReportWarning(
-            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
-    } else {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::DataSet* e = Tabelas->Entidades;
-        const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
-        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
-                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
-                                 ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
-                                 : QString();
-        TEmailRequest pedido;
-        pedido.to = para;
-        pedido.subject = QStringLiteral("Envio de documento ") +
-                         Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString().trimmed();
-        pedido.files = pdf;
-        enviado = ComposeEmail(pedido);
-    }
-    if (fechou) DoAfterSave(true);
-    return enviado;
-}
-
-void TDocFactForm::VisualizarRelatorio(const QString& AReportName) {
-    if (_SaveDocActive || !Documento || !Tabelas) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    if (m->state() == kv::DataSetState::Insert || m->isEmpty()) return;
-    // What is stored, also while it is being changed; an open document only to look at.
-    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, kTipoRelatorioDocumentos, 0,
-                                Documento->IsDocAberto());
-}
-
-QString TDocFactForm::Formulario(int n) const {
-    return Tabelas->TiposDoc->value(QStringLiteral("FORMULARIO%1").arg(n)).toString().trimmed();
-}
-
-int TDocFactForm::CopiasFormulario(int n, bool pdf) const {
-    const QString coluna =
-        pdf ? QStringLiteral("FORMULARIO%1_PDF_COPIAS") : QStringLiteral("FORMULARIO%1_COPIAS");
-    return Tabelas->TiposDoc->value(coluna.arg(n)).toInt();
-}
-
-void TDocFactForm::ImprimirDocumento() {
-    ImprimirComRelatorio(QString(), -1);
-}
-void TDocFactForm::VisualizarDocumento() {
-    VisualizarRelatorio(Formulario(1));
-}
-void TDocFactForm::ImprimirPDFDocumento() {
-    ImprimirPDFComRelatorio(QString(), -1);
-}
-void TDocFactForm::EmailDocumento() {
-    EnviarDocumentoEmail(QString(), -1);
-}
-
-void TDocFactForm::AccaoDoFormulario(const QString& nome, int copias, int copiasPdf) {
-    switch (CallerBarItemTag) {
-    case 1:
-        ImprimirComRelatorio(nome, copias);
-        break;
-    case 2:
-        VisualizarRelatorio(nome);
-        break;
-    case 3:
-        ImprimirPDFComRelatorio(nome, copiasPdf);
-        break;
-    case 4:
-        EnviarDocumentoEmail(nome, copiasPdf);
-        break;
-    default:
-        break;
-    }
-}
-
-void TDocFactForm::ReportsListClickExecute() {
-    if (_SaveDocActive || FormularioEscolhido.isEmpty()) return;
-    AccaoDoFormulario(FormularioEscolhido, -1, -1);
-}
-void TDocFactForm::Form1ClickExecute() {
-    if (!_SaveDocActive)
-        AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
-}
-void TDocFactForm::Form2ClickExecute() {
-    if (!_SaveDocActive)
-        AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
-}
-void TDocFactForm::Form3ClickExecute() {
-    if (!_SaveDocActive)
-        AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
+void TDocFactForm::DepoisDeImprimir() {
+    ProcessaDocumento();
 }
 
 void TDocFactForm::NaoDisponivel(const QString& o) {

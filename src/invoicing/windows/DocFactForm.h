@@ -55,10 +55,6 @@ public:
     void EnableDoc(int AEstado) override;
     void GuardarDocumento() override;
     void FecharDocumento() override;
-    void ImprimirDocumento() override;
-    void VisualizarDocumento() override;
-    void ImprimirPDFDocumento() override;
-    void EmailDocumento() override;
     void CopiarDocumento() override;
     void ImportLinhasButtonClick() override;
     // "Importar Linhas de Excel".
@@ -74,10 +70,6 @@ public:
     void LancarDocumentoEmObras() override;
     void LancarDocumentoEmStocks() override;
     void LancarDocumentoEmContaCorrente() override;
-    void ReportsListClickExecute() override;
-    void Form1ClickExecute() override;
-    void Form2ClickExecute() override;
-    void Form3ClickExecute() override;
     void DoAfterSave(bool AFechar) override;
 
     // The save core: checks, asks what must be asked (confirmation, a manual number),
@@ -93,12 +85,6 @@ public:
     const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
     // "&Lançar em Conta Corrente" while the closed document is not in the account.
     void ActualizarBotaoLancarCC();
-    // Print, PDF, e-mail and preview with one report (empty: the type's own) and copies
-    // (-1: the type's). An unsaved document is closed first.
-    bool ImprimirComRelatorio(const QString& AReportName, int ACopias);
-    bool ImprimirPDFComRelatorio(const QString& AReportName, int ACopias);
-    bool EnviarDocumentoEmail(const QString& AReportName, int ACopias);
-    void VisualizarRelatorio(const QString& AReportName);
 
     // "Eliminar Todas as Linhas": after the question, one empty line is left.
     void EliminarTodasLinhas();
@@ -187,6 +173,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 protected:
+    // Before an output: the save (a closing one posts unless AProcessar is off) and,
+    // after the paper, the postings it left.
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
+    void DepoisDeImprimir() override;
     void ActualizarTotais() override;
     void MostrarNomes() override;
 
@@ -200,14 +190,6 @@ private:
     bool NumeracaoManual() const;
     // The number dialog until a free number is typed; false when cancelled.
     bool PedirNumeroManual();
-    TDocKey ChaveDocumento() const;
-    // Closes an unsaved document before an output; false when there is nothing to give
-    // out (not stored, or still open).
-    bool PrepararSaida(bool AProcessar, bool& AFechouAgora);
-    QString Formulario(int n) const;
-    int CopiasFormulario(int n, bool pdf) const;
-    // The forms menu's action for the button that dropped it.
-    void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
     TResultadoLancamentos m_lancamentos;
     int m_ultimoNumeroManual = 0;
 

@@ -54,8 +54,8 @@ QStringList objects(Database& db) {
 // cost and a control row each; a supplier budget; a one-off customer's budget; a customer
 // and a supplier measurement report.
 const char* const kSeed =
+    // The ready set has the supplier budget type ORF.
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ORF', 'Orçamento de fornecedor', 1, 1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('AMC', 'Auto de medição', 8, 0);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('AMF', 'Auto de fornecedor', 8, 1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('VL', 'Vale', 10, 0);\n"
@@ -247,5 +247,5 @@ TEST_F(BudgetSchema, FastListsShowEachSideNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, BudgetsStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 12);
+    EXPECT_EQ(prepared, 16);
 }

@@ -55,7 +55,8 @@ const QStringList kTipos = {
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
     "GR|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1", "GT|5|0|-|-1|-1|0|1|0|-9|-9|0|0|1",
     "NC|0|0|NC|1|1|1|-1|0|-9|-9|0|0|0", "ND|0|0|ND|0|0|1|1|0|-9|-9|1|0|0",
-    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
+    "OR|1|0|-|0|-1|0|1|0|-9|-9|0|0|0",  "ORF|1|1|-|0|-1|0|1|0|-9|-9|0|0|0",
+    "PG|2|1|-|0|0|1|-1|0|-9|-9|0|0|0",
     "RE|2|0|-|0|1|1|-1|0|-9|-9|0|0|0",  "VFA|0|1|-|1|1|1|1|1|0|0|1|0|0",
 };
 
@@ -215,6 +216,10 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
         kvtest::SystemFixture sys; // the tests' company has no type
         kvtest::SystemFixture::exec(sys.company(), upgrade);
         kvtest::SystemFixture::exec(sys.company(), encomendas);
+        // A later upgrade brings the suppliers' budget type to a set made without it.
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-16_A.sql"))));
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;

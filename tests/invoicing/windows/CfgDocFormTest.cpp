@@ -176,8 +176,9 @@ TEST_F(CfgDocFormTest, TheCategoryChoosesTheReportsAndTheStockRulesTheControls) 
         EXPECT_EQ(activo("ARMAZEM_ID"), c.armazem) << n;
     }
     p().setValue(QStringLiteral("TIPO_DOC"), 1);
-    // The budgets' templates, and the one the type names stays in sight.
-    EXPECT_EQ(formularios(), QStringList({QStringLiteral("orcamento.fr3"), QStringLiteral("Factura.xml")}));
+    // The budgets' templates (the shipped one first), and the one the type names stays in sight.
+    EXPECT_EQ(formularios(), QStringList({QStringLiteral("Orcamento.xml"), QStringLiteral("orcamento.fr3"),
+                                          QStringLiteral("Factura.xml")}));
     p().setValue(QStringLiteral("TIPO_DOC"), 10);
     EXPECT_TRUE(formularios().isEmpty());
     p().cancel();

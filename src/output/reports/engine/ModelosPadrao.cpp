@@ -16,11 +16,10 @@ static void RegistarModelos() {
 namespace kv {
 
 const QVector<TModeloPadrao>& ModelosPadrao() {
-    static const QVector<TModeloPadrao> modelos = {{QStringLiteral("Factura.xml"), 11},
-                                                   {QStringLiteral("GuiaRemessa.xml"), 11},
-                                                   {QStringLiteral("Recibo.xml"), 12},
-                                                   {QStringLiteral("Pagamento.xml"), 12},
-                                                   {QStringLiteral("Cheque.xml"), 60670}};
+    static const QVector<TModeloPadrao> modelos = {
+        {QStringLiteral("Factura.xml"), 11},   {QStringLiteral("GuiaRemessa.xml"), 11},
+        {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Recibo.xml"), 12},
+        {QStringLiteral("Pagamento.xml"), 12}, {QStringLiteral("Cheque.xml"), 60670}};
     return modelos;
 }
 

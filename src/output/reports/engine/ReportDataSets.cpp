@@ -54,6 +54,10 @@ const QString kLiqCliMetodos = QStringLiteral("DBLiquidacoesCliMetodos");
 const QString kLiqFor = QStringLiteral("DBLiquidacoesFor");
 const QString kLiqForDetalhe = QStringLiteral("DBLiquidacoesForDetalhe");
 const QString kLiqForMetodos = QStringLiteral("DBLiquidacoesForMetodos");
+const QString kOrcamentos = QStringLiteral("DBOrcamentos");
+const QString kOrcLinhas = QStringLiteral("DBOrcamentosLinhas");
+const QString kOrcIvas = QStringLiteral("DBOrcamentosIvas");
+const QString kOrcAnexos = QStringLiteral("DBOrcamentosAnexos");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -74,11 +78,25 @@ const TReportFamily kLiquidacao{12,
                                 {kLiqCli, kLiqCliDetalhe, kLiqCliMetodos, kLiqFor, kLiqForDetalhe,
                                  kLiqForMetodos, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
+// Budgets: the version's header, lines and VAT rows; the attachments are the budget's.
+const TReportFamily kOrcamento{
+    13,
+    kOrcamentos,
+    {kOrcLinhas, kOrcIvas},
+    {},
+    true,
+    {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
     ds.setParam(QStringLiteral("ANO"), key.Ano);
     ds.setParam(QStringLiteral("NUMERO"), key.Numero);
+}
+
+void SetKeyVersao(FibDataSet& ds, const TDocKey& key) {
+    SetKey(ds, key);
+    ds.setParam(QStringLiteral("VERSAO"), key.Versao);
 }
 
 } // namespace
@@ -89,6 +107,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kDocumento;
     case 12:
         return &kLiquidacao;
+    case 13:
+        return &kOrcamento;
     default:
         return nullptr;
     }
@@ -116,6 +136,10 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     liquidacao(kLiqFor, "Relatorios.Liquidacoes", "LIQUIDACOES_FOR");
     liquidacao(kLiqForDetalhe, "Relatorios.LiquidacoesDetalhe", "LIQUIDACOES_FOR_DETALHE");
     liquidacao(kLiqForMetodos, "Relatorios.LiquidacoesMetodos", "LIQUIDACOES_FOR_METODOS");
+    add(kOrcamentos, "Relatorios.Orcamentos");
+    add(kOrcLinhas, "Relatorios.OrcamentosLinhas");
+    add(kOrcIvas, "Relatorios.OrcamentosIvas");
+    add(kOrcAnexos, "Relatorios.OrcamentosAnexos");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -136,10 +160,11 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
-    static const QStringList names{kDocumentos, kLinhas,        kIvas,         kGrelhas,       kGrelhasHor,
-                                   kGrelhasVer, kAnexos,        kTipoDoc,      kTabGeral,      kTabIvas,
-                                   kClientes,   kFornecedores,  kLiqCli,       kLiqCliDetalhe, kLiqCliMetodos,
-                                   kLiqFor,     kLiqForDetalhe, kLiqForMetodos};
+    static const QStringList names{
+        kDocumentos, kLinhas,        kIvas,          kGrelhas,  kGrelhasHor,    kGrelhasVer,
+        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,  kClientes,      kFornecedores,
+        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,   kLiqForDetalhe, kLiqForMetodos,
+        kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -147,7 +172,43 @@ QHash<QString, DataSet*> TReportDataSets::Named() const {
 bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 11) return OpenDocumentoDataSets(key.Numero, key.TipoDoc, key.Serie, key.Ano);
     if (kind == 12) return OpenLiquidacaoDataSets(key);
+    if (kind == 13) return OpenOrcamentoDataSets(key);
     return false;
+}
+
+bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {
+    CloseOrcamentoDataSets();
+    FibDataSet& master = *Get(kOrcamentos);
+    SetKeyVersao(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    for (const QString& detail : kOrcamento.details) {
+        SetKeyVersao(*Get(detail), key);
+        Get(detail)->open();
+    }
+    SetKey(*Get(kOrcAnexos), key);
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    Get(kTipoDoc)->open();
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    Get(kTabIvas)->open();
+    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        FibDataSet& entidade = *Get(lado);
+        const bool doLado = (lado == kClientes) == cliente;
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.open();
+    }
+    return true;
+}
+
+void TReportDataSets::CloseOrcamentoDataSets() {
+    for (const QString& name : kOrcamento.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
 }
 
 bool TReportDataSets::OpenLiquidacaoDataSets(const TDocKey& key) {
@@ -190,6 +251,24 @@ void TReportDataSets::CloseLiquidacaoDataSets() {
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
+    if (kind == 13) {
+        CloseOrcamentoDataSets();
+        const TDocKey nenhum{QString(), QString(), -1, -1, QString()};
+        for (const QString& n : {kOrcamentos, kOrcLinhas, kOrcIvas}) {
+            SetKeyVersao(*Get(n), nenhum);
+            Get(n)->open();
+        }
+        Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
+        Get(kTipoDoc)->open();
+        for (const QString& lado : {kClientes, kFornecedores}) {
+            Get(lado)->setParam(QStringLiteral("ID"), QVariant());
+            Get(lado)->open();
+        }
+        Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+        Get(kTabGeral)->open();
+        Get(kTabIvas)->open();
+        return;
+    }
     if (kind == 12) {
         CloseLiquidacaoDataSets();
         const TDocKey nenhuma{QString(), QString(), -1, -1, {}};
@@ -229,6 +308,7 @@ void TReportDataSets::AbrirVazios(int kind) {
 void TReportDataSets::Close(int kind) {
     if (kind == 11) CloseDocumentoDataSets();
     if (kind == 12) CloseLiquidacaoDataSets();
+    if (kind == 13) CloseOrcamentoDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

@@ -54,6 +54,9 @@ public:
     // "DBLiquidacoesFor…").
     bool OpenLiquidacaoDataSets(const TDocKey& key);
     void CloseLiquidacaoDataSets();
+    // A budget version (the key's Versao) and what its templates read besides.
+    bool OpenOrcamentoDataSets(const TDocKey& key);
+    void CloseOrcamentoDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 5); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 6); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -51,7 +51,8 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF_COPIAS")).toInt());
     EXPECT_EQ(tipos, QStringList({"FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1", "FT Factura.xml 1 1 1",
                                   "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
-                                  "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1", "PG Pagamento.xml 1 1 1",
+                                  "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1", "OR Orcamento.xml 1 1 1",
+                                  "PG Pagamento.xml 1 1 1",
                                   "RE Recibo.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
     QStringList registados;
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 11);
@@ -59,6 +60,9 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 12);
     EXPECT_EQ(registados, QStringList({QStringLiteral("Recibo.xml"), QStringLiteral("Pagamento.xml")}));
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 13);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("Orcamento.xml")});
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});

@@ -213,6 +213,12 @@ struct ModelosImpressos : CompanyUserFixture {
                 "DOC_NUMERO, DOC_VENCIMENTO, DOC_VALOR) VALUES ('RE', 'A', 2026, 2, 0, 1, 'CH 778', "
                 "'2026-03-09', "
                 "120);\n"
+                "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+                "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_LIQUIDO, T_IVA, TOTAL) VALUES ('OR', 'A', 2026, 9, "
+                "'B', '2026-03-02', 0, 5, 1, 1, 0, 0, 35, 8.05, 43.05);\n"
+                "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
+                "DESCRICAO, QTD, PRECO, IVA_TAXA, TOTAL, FORCAR_PV, TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES "
+                "('OR', 'A', 2026, 9, 'B', 1, '001', 'Tijolo maciço', 100, 0.35, 23, 35, 0, 0, 0, 0);\n"
                 "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
                 "TOTAL, "
                 "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"),
@@ -226,10 +232,12 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey gr{QStringLiteral("GR"), QStringLiteral("A"), 3, 2026, {}};
     const TDocKey re{QStringLiteral("RE"), QStringLiteral("A"), 2, 2026, {}};
     const TDocKey pg{QStringLiteral("PG"), QStringLiteral("A"), 4, 2026, {}};
+    const TDocKey orc{QStringLiteral("OR"), QStringLiteral("A"), 9, 2026, QStringLiteral("B")};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
         if (modelo == QLatin1String("Pagamento.xml")) return pg;
+        if (modelo == QLatin1String("Orcamento.xml")) return orc;
         return ft;
     }
 };

@@ -224,7 +224,8 @@ TEST_F(ReportDMTest, AReprintNamesItsCopiesAndGoesToAPrinterOrAFolder) {
     EXPECT_EQ(DocPrintService::Reprint(pedido), TReprintResult::NotFound);
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_TRUE(DocPrintService::Supports(11));
-    EXPECT_FALSE(DocPrintService::Supports(13));
+    EXPECT_TRUE(DocPrintService::Supports(13));
+    EXPECT_FALSE(DocPrintService::Supports(20));
 }
 
 TEST_F(ReportDMTest, ThePreviewShowsOneTemplateWithOutputUnlessOnlyToLookAt) {

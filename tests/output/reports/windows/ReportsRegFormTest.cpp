@@ -79,7 +79,7 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
         // With the shipped templates, put in place when the company opened.
         EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Factura.xml", "GuiaRemessa.xml",
-                                      "Pagamento.xml", "Recibo.xml"}));
+                                      "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
         p->btnCancelar->click();
     });
     EXPECT_FALSE(picker->Execute(dm->ReportsDir, lista));
@@ -103,7 +103,7 @@ TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest
     }
     EXPECT_EQ(ModelosDaPasta(dm->ReportsDir),
               QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Factura.xml", "grande.xml",
-                           "GuiaRemessa.xml", "ligado.xml", "Pagamento.xml", "Recibo.xml"}));
+                           "GuiaRemessa.xml", "ligado.xml", "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
 
     TReportEditorForm* editor = EnsureReportEditorForm(*dm);
     for (const char* nome : {"zero.xml", "fila.xml", "grande.xml"}) {
@@ -132,6 +132,8 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
         ASSERT_GT(f->Tipos->topLevelItemCount(), 0);
         EXPECT_TRUE(f->Tipos->topLevelItem(0)->font(0).bold());
         focar(13);
+        // The budgets' shipped template is registered already.
+        const int registados = f->ibtReports->recordCount();
         const int antes = guardados(13);
         const auto escolher = [](TReportsDirForm* p) {
             for (int i = 0; i < 3; ++i) p->Lista->item(i)->setSelected(true);
@@ -144,7 +146,7 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
             p->btnAceitar->click();
         });
         EXPECT_EQ(f->Registar(), 1); // the same file again is a fourth row
-        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 4);
         EXPECT_EQ(guardados(13), antes); // not saved yet
         screenshot(f, QStringLiteral("reports-reg"));
 
@@ -167,10 +169,10 @@ TEST_F(ReportsRegFormTest, RegisteringExclusivityAndSavingTheChanges) {
         const QString ficheiro = f->ibtReports->value(QStringLiteral("FICHEIRO")).toString();
         answer = AnswerNo;
         EXPECT_FALSE(f->Remover());
-        EXPECT_EQ(f->ibtReports->recordCount(), 4);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 4);
         answer = AnswerYes;
         EXPECT_TRUE(f->Remover());
-        EXPECT_EQ(f->ibtReports->recordCount(), 3);
+        EXPECT_EQ(f->ibtReports->recordCount(), registados + 3);
         EXPECT_TRUE(QFile::exists(QDir(dm->ReportsDir).filePath(ficheiro)));
         EXPECT_TRUE(texts.contains(QStringLiteral("Quer remover este relatório?")));
 

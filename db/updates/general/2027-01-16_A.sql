@@ -1,0 +1,7 @@
+-- The budget template the program ships, registered where it is not yet.
+
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO)
+SELECT 13, 'Orcamento.xml', 'Orçamento' FROM RDB$DATABASE
+ WHERE NOT EXISTS (SELECT 1 FROM REPORTS WHERE TIPO = 13 AND UPPER(FICHEIRO) = 'ORCAMENTO.XML' AND USER_ID IS NULL);
+
+COMMIT;

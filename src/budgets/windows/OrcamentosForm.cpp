@@ -1,0 +1,560 @@
+#include "budgets/windows/OrcamentosForm.h"
+
+#include "budgets/BudgetsSql.h"
+#include "budgets/engine/OrcKind.h"
+#include "budgets/engine/Orcamento.h"
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/WidgetUtils.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "invoicing/engine/DireitosDoc.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridViewLayout.h"
+#include "platform/ui/LookupField.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+// The report kind of budgets' print-outs (the kind's).
+constexpr int kTipoRelatorioOrcamentos = 13;
+
+const char* const kPartesGrelhas[] = {"L", "CL", "CD"};
+
+} // namespace
+
+TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
+    : TDocBaseForm(dm, parent), m_lado(lado) {
+    ModoClientes = lado.clientes;
+    HelpContext = lado.acesso;
+    FormTitle = QString::fromUtf8(lado.titulo);
+    TipoDocumento = tdOrcamentos;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    _SaveDocActive = _SetTipoDocActive = _SkipDocActive = false;
+    // Budgets post nothing to stock, current accounts or banks.
+    for (QAction* a : {btnSaveToBancos, btnSaveToStocks, btnSaveToCC}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    AdjudicarButton = new QAction(QStringLiteral("&Adjudicar"), this);
+    AdjudicarButton->setObjectName(QStringLiteral("AdjudicarButton"));
+    AdjudicarButton->setEnabled(false);
+    connect(AdjudicarButton, &QAction::triggered, this,
+            [this] { NaoDisponivel(QStringLiteral("A adjudicação de orçamentos")); });
+    AccoesMenu->insertAction(btnSaveToObras, AdjudicarButton);
+    btnSaveToObras->setEnabled(false);
+    // The header strip in the budget's words.
+    const std::pair<const char*, const char*> legendas[] = {{"lblTituloTipo", "Tipo de Documento"},
+                                                            {"lblTituloNumero", "Nº do Documento"},
+                                                            {"lblTituloData", "Data de Emissão"},
+                                                            {"lblTituloEstado", "Estado"},
+                                                            {"lblTituloSerie", "Série"},
+                                                            {"lblTituloTotal", "Total na Moeda"}};
+    for (const auto& [nome, texto] : legendas)
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(texto));
+    lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+    CriarPaginas();
+    CriarCabecalho();
+    CriarGrelhas();
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TOrcamentosForm::~TOrcamentosForm() {
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+    Desbloquear();
+}
+
+TDocumento* TOrcamentosForm::CriarDocumento() {
+    Orcamento = new TOrcamento(DataModule());
+    return Orcamento;
+}
+
+QString TOrcamentosForm::GetGridIniFile(int userId, const QString& parte) const {
+    return DataModule().GetUserDefsPath(userId) + QStringLiteral("_ORCLinhasGrid") + parte +
+           (ModoClientes ? QStringLiteral("0") : QStringLiteral("1")) + QStringLiteral(".ini");
+}
+
+// ---------------------------------------------------------------- the user's settings
+
+void TOrcamentosForm::GuardarDefinicoes(int userId) {
+    if (userId < 0) return;
+    kv::ui::TDBGrid* grelhas[] = {LinhasGridView, CustosLinhasGrid, CustosDocGrid};
+    for (int i = 0; i < 3; ++i)
+        kv::ui::SaveBandedViewToIni(grelhas[i],
+                                    GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
+    const QString ficheiro = DataModule().GetUserIniFile(userId);
+    const QString seccao = QString::number(HelpContext);
+    {
+        kv::TMyIniFile ini(ficheiro);
+        if (Documento) ini.WriteString(seccao, QStringLiteral("TipoDoc"), Documento->TipoDoc());
+        ini.UpdateFile();
+    }
+    kv::SaveFontToIni(ficheiro, seccao, LinhasGridView->font());
+}
+
+void TOrcamentosForm::CarregarDefinicoes(int userId) {
+    kv::ui::TDBGrid* grelhas[] = {LinhasGridView, CustosLinhasGrid, CustosDocGrid};
+    for (int i = 0; i < 3; ++i)
+        kv::ui::LoadBandedViewFromIni(grelhas[i],
+                                      GetGridIniFile(userId, QString::fromLatin1(kPartesGrelhas[i])));
+    QFont f = font();
+    kv::LoadFontFromIni(DataModule().GetUserIniFile(userId), QString::number(HelpContext), f);
+    LinhasGridView->setFont(f);
+    CustosLinhasGrid->setFont(f);
+    CustosDocGrid->setFont(f);
+    // The supplier's budget never shows the cost bands, whatever a layout says.
+    if (!ModoClientes) EsconderBandasDeCusto();
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    if (!FilesOpened) {
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        if (m_desligar.isEmpty()) {
+            LigarCabecalho();
+            LigarGrelhas();
+        }
+        LegendasCamposUtilizador();
+    }
+    // The user's types of the side, as they are now: none, nothing to issue here.
+    if (!isVisible() && !DataModule().Guard([this] {
+            Tabelas->TiposDoc->close();
+            Tabelas->TiposDoc->open();
+        }))
+        return false;
+    if (Tabelas->TiposDoc->isEmpty()) {
+        close();
+        return false;
+    }
+    TMyDM& dm = DataModule();
+    if (dm.UserID != _LastUser) {
+        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+        PreencherFormularios(kTipoRelatorioOrcamentos);
+    }
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible() && !Tabelas->TiposDoc->isEmpty())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TOrcamentosForm::SetupNavigationDefs() {
+    // The base binds the four moves; the master is the kit's key query with the version.
+    TDocBaseForm::SetupNavigationDefs();
+}
+
+void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento || !Tabelas) return;
+    Desbloquear();
+    m_emUso = m_soConsulta = false;
+    kv::FibDataSet* m = Tabelas->Master;
+    {
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        try {
+            if (m->isEditing()) m->cancel();
+        } catch (const std::exception&) {
+        }
+        kv::DataSet* t = Tabelas->TiposDoc;
+        kv::DataSet* u = Tabelas->Users;
+        const auto user = [&](const char* c) {
+            return u && u->active() && u->value(QString::fromLatin1(c)).toBool();
+        };
+        const TDireitosDoc direitos = DireitosDoc(t, u);
+        _Doc_ROS = t->value(QStringLiteral("DOC_ROS")).toBool();
+        _User_PAI = direitos.Iva;
+        _User_VAC = user("DOC_VAC") || t->value(QStringLiteral("IGNORA_CHECK_PRECO_VENDA")).toBool();
+        _User_PAP = direitos.Precos;
+        _Doc_PFD = direitos.Descontos;
+        // A new budget keeps the works of the one shown before and has no entity.
+        const QVariant obra = Documento->Obra();
+        if (!Documento->NovoDocumento(ALimparLinhas))
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        try {
+            // The works' own customer does not follow here: a new budget has no entity.
+            const bool reagia = m_reagindo;
+            m_reagindo = true;
+            struct Fim {
+                bool& r;
+                bool antes;
+                ~Fim() { r = antes; }
+            } fim{m_reagindo, reagia};
+            Documento->SetEntidade(QVariant());
+            Documento->SetObra(obra);
+            if (m->isEditing()) {
+                m->setValue(QStringLiteral("ENTIDADE_ID"), QVariant());
+                m->setValue(QStringLiteral("OBRA_ID"), obra);
+            }
+        } catch (const std::exception&) {
+        }
+        LinhasGridView->setColumnReadOnly(QStringLiteral("Iva"), !_User_PAI);
+        LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP);
+        for (const char* d : {"Desconto_1", "Desconto_2", "Desconto_3"})
+            LinhasGridView->setColumnReadOnly(QString::fromLatin1(d), !_Doc_PFD);
+    }
+    Texto1->clear();
+    Texto2->clear();
+    FormatosDosTotais();
+    EnableDoc(-1);
+    Documento->SetIsModified(false);
+    MostrarCabecalho();
+}
+
+void TOrcamentosForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+bool TOrcamentosForm::ShowDoc(const TDocKey& AChave) {
+    return ShowDoc(AChave.TipoDoc, AChave.Serie,
+                   AChave.Versao.isEmpty() ? QStringLiteral("A") : AChave.Versao, AChave.Numero, AChave.Ano);
+}
+
+bool TOrcamentosForm::ShowDoc(const QString& TDoc, const QString& SDoc, const QString& VDoc, int NDoc,
+                              int ADoc) {
+    if (!UserAcessos().Acede(HelpContext)) return false;
+    SaveAno = 0;
+    _SaveDocActive = _SkipDocActive = _SearchProdutosActive = _ProdutoChangedActive = false;
+    if (!VerificarSerie(SDoc)) return false;
+    const TDocKind* kind = TDocKind::Of(tdOrcamentos, ModoClientes ? teCliente : teFornecedor);
+    bool existe = false;
+    if (!DataModule().Guard([&] {
+            kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
+            kv::db::StoredProc sp(tr, kind->ProcLocalizar);
+            sp.setParam(QStringLiteral("TIPO"), TDoc);
+            sp.setParam(QStringLiteral("ANO"), ADoc);
+            sp.setParam(QStringLiteral("SERIE"), SDoc);
+            sp.setParam(QStringLiteral("NUMERO"), NDoc);
+            sp.setParam(QStringLiteral("VERSAO"), VDoc);
+            sp.execute();
+            existe = sp.hasRow() && !sp.output(QStringLiteral("ID")).isNull();
+        }))
+        return false;
+    if (!existe) {
+        kv::ReportWarning(QString::fromUtf8("O documento que indicou não existe!"));
+        return false;
+    }
+    if (Tabelas) Tabelas->Master->cancel();
+    if (!InitiateDlg(TDoc, SDoc)) return false;
+    if (Documento->TipoDoc() != TDoc || Documento->Serie() != SDoc) return false;
+    AbrirMaster(NDoc, ADoc, VDoc);
+    DoAfterSkipDoc();
+    ActualizarCabecalho();
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+// ---------------------------------------------------------------- the version shown
+
+bool TOrcamentosForm::Bloquear() {
+    Desbloquear();
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->isEmpty()) return false;
+    // Only this version's row: another version of the budget stays free for others.
+    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
+                                                    kv::db::TransactionOptions::noWait());
+    try {
+        kv::db::Query q(*tr, BudgetsSql("OrcEditor.Bloquear"));
+        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
+        q.execute();
+        q.next();
+    } catch (const kv::db::DbError&) {
+        tr->rollback();
+        return false;
+    }
+    m_bloqueio = std::move(tr);
+    return true;
+}
+
+void TOrcamentosForm::Desbloquear() {
+    if (!m_bloqueio) return;
+    try {
+        if (m_bloqueio->isActive()) m_bloqueio->rollback();
+    } catch (const std::exception&) {
+    }
+    m_bloqueio.reset();
+}
+
+bool TOrcamentosForm::VersaoBloqueada() const {
+    return m_bloqueio && m_bloqueio->isActive();
+}
+
+void TOrcamentosForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = m_soConsulta = false;
+    int estado = -1;
+    {
+        Documento->BeginWorking();
+        struct Fim {
+            TDocumento* d;
+            ~Fim() { d->EndWorking(); }
+        } fim{Documento};
+        // The grids follow once, when the version is in memory: nothing runs per row.
+        QList<kv::ui::TDBGrid*> grelhas{LinhasGridView, CustosLinhasGrid, CustosDocGrid, IvasGrid};
+        for (kv::ui::TDBGrid* g : grelhas) g->setUpdatesEnabled(false);
+        kv::ControlsDisabled linhasParadas(*Tabelas->MemLinhas), custosParados(*Tabelas->MemCustosLinhas),
+            indirectosParados(*Tabelas->MemCustosDoc), ivasParados(*Tabelas->MemIvas);
+        struct Grelhas {
+            QList<kv::ui::TDBGrid*>& g;
+            ~Grelhas() {
+                for (kv::ui::TDBGrid* w : g) w->setUpdatesEnabled(true);
+            }
+        } reactivar{grelhas};
+        try {
+            Documento->InitTotaisDoc();
+            if (m->isEmpty()) {
+                EnableDoc(-1);
+                return;
+            }
+            estado = m->value(QStringLiteral("ESTADO")).toInt();
+            Texto1->setPlainText(m->value(QStringLiteral("TEXTO1")).toString());
+            Texto2->setPlainText(m->value(QStringLiteral("TEXTO2")).toString());
+            // The version is read into the memory tables first (writable for the load,
+            // whatever the mode shown before), then held and put in edit when it is open.
+            for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
+                if (t) t->setReadOnly(false);
+            Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+            Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+            Documento->LoadIvas();
+            Documento->LoadLinhas();
+            Documento->LoadCustos();
+            // A version not read whole is only to be looked at: saving it would lose what
+            // was not read.
+            if (Documento->IsLoadIncompleto()) {
+                m_soConsulta = true;
+                EnableDoc(estado);
+            } else if (estado == 0) {
+                if (Bloquear()) {
+                    m->edit();
+                    EnableDoc(0);
+                } else {
+                    m_emUso = true;
+                    EnableDoc(estado);
+                }
+            } else {
+                EnableDoc(estado);
+            }
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+            m_soConsulta = true;
+            try {
+                if (m->isEditing()) m->cancel();
+            } catch (const std::exception&) {
+            }
+            Desbloquear();
+            EnableDoc(estado < 0 ? 1 : estado);
+        }
+    }
+    Documento->SetIsModified(false);
+    MostrarCabecalho();
+}
+
+void TOrcamentosForm::EnableDoc(int AEstado) {
+    if (AEstado < -1 || AEstado > 2) {
+        // Blocked: the controls stay as they are.
+        ActualizarCabecalho();
+        return;
+    }
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !SoConsulta();
+    ModoEdicao(editavel);
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    PreviewButton->setEnabled(AEstado != -1);
+    kv::FibDataSet* m = Tabelas->Master;
+    const bool guardado = m->active() && !m->isEmpty() && AEstado != -1;
+    const bool fechado = !editavel && guardado && m->value(QStringLiteral("ESTADO")).toInt() == 1 && !m_emUso;
+    const bool adjudicado = guardado && m->value(QStringLiteral("ADJUDICADO")).toBool();
+    AdjudicarButton->setEnabled(fechado && !adjudicado);
+    btnSaveToObras->setEnabled(fechado && adjudicado);
+    const bool generico =
+        editavel && ModoClientes && Tabelas->TiposDoc->value(QStringLiteral("DOC_ACG")).toBool();
+    btnClienteGenerico->setVisible(generico);
+    btnClienteGenerico->setEnabled(generico);
+    // A budget never stored has no notes, attachments or follow-up yet.
+    const bool comNotas = AEstado != -1;
+    for (QWidget* t : {tsAnotacoes, tsAnexos}) pcMain->setTabVisible(pcMain->indexOf(t), comNotas);
+    pcCabecalho->setTabVisible(pcCabecalho->indexOf(tsEvolucao), comNotas);
+    if (!comNotas) {
+        if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
+            pcMain->setCurrentWidget(tsConteudo);
+        Tabelas->LigacaoNotas->SetActive(false);
+        Tabelas->LigacaoAnexos->SetActive(false);
+    } else {
+        if (pcMain->currentWidget() == tsAnotacoes) Tabelas->LigacaoNotas->SetActive(true);
+        if (pcMain->currentWidget() == tsAnexos) Tabelas->LigacaoAnexos->SetActive(true);
+    }
+    NotasGrid->setEnabled(comNotas);
+    AnexosGrid->setEnabled(comNotas);
+    ActualizarCabecalho();
+}
+
+void TOrcamentosForm::ModoEdicao(bool editavel) {
+    for (kv::ui::TDBGrid* g : {LinhasGridView, CustosLinhasGrid, CustosDocGrid}) g->setReadOnly(!editavel);
+    for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
+        if (t) t->setReadOnly(!editavel);
+    Texto1->setReadOnly(!editavel);
+    Texto2->setReadOnly(!editavel);
+    // The works of a stored version may be changed in every version at once.
+    const bool obraForaDeEdicao = !SoConsulta() && Tabelas->Master->active() && !Tabelas->Master->isEmpty();
+    ObraEdit->setEnabled(editavel || obraForaDeEdicao);
+    QList<QWidget*> editores = tsCabecalho->findChildren<QWidget*>();
+    editores << deData << EntidadeField->findChildren<QWidget*>();
+    for (QWidget* w : std::as_const(editores)) {
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) &&
+            !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractButton*>(w) &&
+            !qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        // The totals are shown, never typed into; "Cliente Genérico" follows the type.
+        if (w == btnClienteGenerico || w->property("soLeitura").toBool()) continue;
+        const bool ligado = editavel || ((ObraEdit->isAncestorOf(w) || w == ObraEdit) && obraForaDeEdicao);
+        // A bound editor is kept disabled by its binder, which would enable it again.
+        MasterBinder->setLocked(w, !ligado);
+        w->setEnabled(ligado);
+    }
+}
+
+QString TOrcamentosForm::TextoDoEstado() const {
+    return m_emUso ? QStringLiteral("!!EM USO!!") : TDocBaseForm::TextoDoEstado();
+}
+
+QString TOrcamentosForm::TextoDoNumero() const {
+    kv::FibDataSet* m = Tabelas->Master;
+    return m->value(QStringLiteral("NUMERO")).toString() + QLatin1Char('.') +
+           m->value(QStringLiteral("VERSAO")).toString();
+}
+
+bool TOrcamentosForm::Editavel() const {
+    return Tabelas && Tabelas->Master->active() && Tabelas->Master->isEditing() && !SoConsulta() &&
+           Documento && !Documento->IsDocEstadoLocked();
+}
+
+void TOrcamentosForm::UpdateStocksCaption() {}
+
+// ---------------------------------------------------------------- what later parts bring
+
+void TOrcamentosForm::NaoDisponivel(const QString& o) {
+    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
+}
+
+void TOrcamentosForm::CopiarDocumento() {
+    NaoDisponivel(QStringLiteral("A cópia de orçamentos"));
+}
+void TOrcamentosForm::LancarDocumentoEmObras() {
+    NaoDisponivel(QStringLiteral("O lançamento de orçamentos em obras"));
+}
+
+// ---------------------------------------------------------------- closing
+
+void TOrcamentosForm::FecharJanela() {
+    if (_SaveDocActive) return;
+    if (HasUnsavedChanges()) {
+        if (!kv::AskConfirm(QString::fromUtf8("Quer Cancelar e perder as alterações?"))) return;
+        DiscardChanges();
+    }
+    close();
+}
+
+void TOrcamentosForm::closeEvent(QCloseEvent* e) {
+    TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
+    Desbloquear();
+    m_emUso = false;
+    GuardarDefinicoes(_LastUser);
+    // The next opening starts afresh on the user's type.
+    if (Documento) Documento->SetTipoDoc(QString());
+}
+
+void TOrcamentosForm::showEvent(QShowEvent* e) {
+    TDocBaseForm::showEvent(e);
+    if (!ModoClientes) EsconderBandasDeCusto();
+}
+
+// ---------------------------------------------------------------- the two editors
+
+namespace {
+const TOrcamentosForm::Lado kCli{true, kAcessoOrcamentosCli, "EMISSÃO DE ORÇAMENTOS A CLIENTES",
+                                 "CreateOrcamentosCliForm"};
+const TOrcamentosForm::Lado kFor{false, kAcessoOrcamentosFor, "REGISTO DE ORÇAMENTOS DE FORNECEDORES",
+                                 "CreateOrcamentosForForm"};
+} // namespace
+
+TOrcamentosCliForm::TOrcamentosCliForm(TMyDM& dm, QWidget* parent) : TOrcamentosForm(dm, parent, kCli) {
+    setObjectName(QStringLiteral("TOrcamentosCliForm"));
+}
+
+TOrcamentosForForm::TOrcamentosForForm(TMyDM& dm, QWidget* parent) : TOrcamentosForm(dm, parent, kFor) {
+    setObjectName(QStringLiteral("TOrcamentosForForm"));
+    // A supplier's budget is what the supplier asks: no cost breakdown of ours.
+    pcMain->setTabVisible(pcMain->indexOf(tsCustosIndirectos), false);
+    tsCustosIndirectos->setEnabled(false);
+    pcMain->setTabVisible(pcMain->indexOf(tsAnalise), false);
+    tsAnalise->setEnabled(false);
+    pcMain->setTabVisible(pcMain->indexOf(tsTextos), false);
+    tsTextos->setEnabled(false);
+    CustosLinhasGrid->hide();
+    CustosLinhasGrid->setEnabled(false);
+    btnCambio->hide();
+    btnRecalcular->setMenu(nullptr);
+    btnRecalcular->setPopupMode(QToolButton::DelayedPopup);
+    RecalcularSemCIButton->setText(QStringLiteral("Recalcular documento"));
+    btnRecalcular->setText(QStringLiteral("Recalcular documento"));
+    EsconderBandasDeCusto();
+}
+
+TOrcamentosCliForm* GetOrcamentosCliForm() {
+    return qobject_cast<TOrcamentosCliForm*>(EnsureRegisteredWindow(QString::fromLatin1(kCli.chaveJanela)));
+}
+
+TOrcamentosForForm* GetOrcamentosForForm() {
+    return qobject_cast<TOrcamentosForForm*>(EnsureRegisteredWindow(QString::fromLatin1(kFor.chaveJanela)));
+}
+
+void RegisterOrcamentosForms() {
+    RegisterDocEditorWindow<TOrcamentosCliForm>(QString::fromLatin1(kCli.chaveJanela), tdOrcamentos,
+                                                TDocEditorRegistry::Customers);
+    RegisterDocEditorWindow<TOrcamentosForForm>(QString::fromLatin1(kFor.chaveJanela), tdOrcamentos,
+                                                TDocEditorRegistry::Suppliers);
+}

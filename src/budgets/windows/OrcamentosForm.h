@@ -1,0 +1,190 @@
+#pragma once
+
+// The budget editor: one window per side (customers' budgets issued, suppliers' budgets
+// registered) over one budget version at a time. The header, the lines with their cost
+// details, the indirect costs and the version's modes are here (OrcamentosForm_Cabecalho
+// and OrcamentosForm_Linhas hold the header's and the grids' parts); the other tabs are
+// filled by their own parts of the program.
+
+#include "invoicing/windows/DocBaseForm.h"
+
+#include <QMap>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class TOrcamento;
+class TTreePopupField;
+namespace kv {
+namespace db {
+class Transaction;
+}
+namespace ui {
+class TDBGrid;
+}
+} // namespace kv
+
+class TOrcamentosForm : public TDocBaseForm {
+    Q_OBJECT
+public:
+    struct Lado {
+        bool clientes;
+        int acesso;         // help context and access key
+        const char* titulo; // the window's caption
+        const char* chaveJanela;
+    };
+    TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado);
+    ~TOrcamentosForm() override;
+
+    // The document object (the base's Documento).
+    TOrcamento* Orcamento = nullptr;
+    // True while the text bar follows the caret: its font boxes then change nothing.
+    bool FTextUpdating = false;
+    // The chapter prefix of the last line posted; new lines take it.
+    QString _LastPrefixo_Capitulo;
+
+    // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
+    // costs; the side's digit after it.
+    QString GetGridIniFile(int userId, const QString& parte) const;
+
+    // ---- opening and the version shown
+    bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
+    // One version given its type, series, letter, number and year.
+    bool ShowDoc(const QString& TDoc, const QString& SDoc, const QString& VDoc, int NDoc, int ADoc);
+    bool ShowDoc(const TDocKey& AChave) override;
+    using TDocBaseForm::ShowDoc;
+    void SetupNavigationDefs() override;
+    void InicializarNovoDocumento(bool ALimparLinhas) override;
+    void NovoDocumento() override;
+    // Loads the version the master stands on and sets the mode: an open one is edited
+    // here unless another editor holds it ("!!EM USO!!", read-only).
+    void SkipDoc() override;
+    void EnableDoc(int AEstado) override;
+    QString TextoDoEstado() const override;
+    QString TextoDoNumero() const override;
+    void UpdateStocksCaption() override;
+    // The version shown is held by another editor, or could not be loaded whole: only to
+    // be looked at.
+    bool EmUso() const { return m_emUso; }
+    bool SoConsulta() const { return m_emUso || m_soConsulta; }
+    // The open version this editor holds (its row locked against other editors).
+    bool VersaoBloqueada() const;
+    // Lines and header take changes now.
+    bool Editavel() const;
+
+    // ---- saving, closing and output (OrcamentosForm_Gravar.cpp; the print-outs are the
+    // base's, of the budgets' report kind, with the version in the key)
+    // The save: the checks ("Irregularidades no Documento"), the confirmation of a new
+    // budget, the texts, then the document's own save in a unit of work of its own (this
+    // editor's lock given up around it). False when nothing was stored; a new budget
+    // whose save failed stays as typed, to try again.
+    bool GravarDocumento(bool AFechar);
+    bool ValidarDocumento(bool AFechar);
+    void GuardarDocumento() override;
+    void FecharDocumento() override;
+    void DoAfterSave(bool AFechar) override;
+    void FecharJanela() override;
+    void CopiarDocumento() override;
+    void LancarDocumentoEmObras() override;
+
+    // ---- the header (OrcamentosForm_Cabecalho.cpp)
+    void EntidadeChanged();
+    void ObraChanged();
+    void MoedaChanged();
+    void DataAlterada();
+    void ClienteGenerico();
+    // A works chosen in the picker: written into the master while it is edited; else,
+    // with the change right and the user's yes, into every version of the budget that is
+    // not void.
+    void ObraEscolhida(const QVariant& obra);
+    void ActualizarTituloMoeda();
+    // The labels of the header from the master as it stands.
+    void MostrarCabecalho();
+
+    // ---- the grids (OrcamentosForm_Linhas.cpp)
+    void RecalcularDocumento(bool ACompleto);
+    void RecalcularComCustosIndirectos();
+    void PersonalizarColunas();
+    // "Tipo de Letra": the lines' font, which both cost grids follow.
+    void TipoDeLetra();
+    void ActualizarMargemPercent();
+
+    // The window's parts.
+    QTabWidget *pcMain, *pcCabecalho;
+    QWidget *tsCabecalho, *tsConteudo, *tsCustosIndirectos, *tsTextos, *tsCalculos, *tsVersoes, *tsAnotacoes,
+        *tsAnexos, *tsAnalise;
+    QWidget *tsDiversos, *tsFinanceiro, *tsCamposUtilizador, *tsEvolucao;
+    kv::ui::TDBGrid *CustosLinhasGrid, *CustosDocGrid, *IvasGrid;
+    QSplitter* CustosSplitter;
+    QPushButton* btnClienteGenerico;
+    QToolButton *btnCambio, *btnRecalcular;
+    QMenu* RecalcularMenu;
+    QAction *RecalcularSemCIButton, *RecalcularComCIButton, *PersonalizarColunasButton, *AdjudicarButton;
+    QLabel *lblMargemPercent, *lblResponsavelNome, *lblTituloTotal;
+    TLookupField* ObraEdit;
+    TTreePopupField* RubricaField;
+    QTextEdit *Texto1, *Texto2;
+    // The captions of the user fields (" User1N " …, or the company's own).
+    QMap<QString, QLabel*> CamposUtilizador;
+
+protected:
+    TDocumento* CriarDocumento() override;
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
+    // The bands of our costs and of the sale's split, hidden and out of the column chooser.
+    void EsconderBandasDeCusto();
+    void MostrarNomes() override;
+    void ActualizarTotais() override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void CriarPaginas();
+    void CriarCabecalho();
+    void LigarCabecalho();
+    void CriarGrelhas();
+    void LigarGrelhas();
+    void CampoDoCabecalho(const QString& campo);
+    void MostrarEntidade(bool emFalta);
+    void LegendasCamposUtilizador();
+    void FormatosDosTotais();
+    // Grids and header take changes or not.
+    void ModoEdicao(bool editavel);
+    bool Bloquear();
+    void Desbloquear();
+    void GuardarDefinicoes(int userId);
+    void CarregarDefinicoes(int userId);
+    void NaoDisponivel(const QString& o);
+
+    const Lado m_lado;
+    std::unique_ptr<kv::db::Transaction> m_bloqueio;
+    bool m_emUso = false;
+    bool m_soConsulta = false;
+    bool m_reagindo = false;
+    bool m_revertendoData = false;
+    QList<std::function<void()>> m_desligar;
+};
+
+class TOrcamentosCliForm : public TOrcamentosForm {
+    Q_OBJECT
+public:
+    explicit TOrcamentosCliForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+
+class TOrcamentosForForm : public TOrcamentosForm {
+    Q_OBJECT
+public:
+    explicit TOrcamentosForForm(TMyDM& dm, QWidget* parent = nullptr);
+};
+
+// The editor kept for the company, hosted in its tab (made hidden when needed).
+TOrcamentosCliForm* GetOrcamentosCliForm();
+TOrcamentosForForm* GetOrcamentosForForm();
+
+// The two editors' openers and document-editor registrations.
+void RegisterOrcamentosForms();

@@ -1,0 +1,175 @@
+// The editor base's print-outs: print, PDF, e-mail and preview of the document shown,
+// one way for every family; the family saves (GravarParaSaida) and says what follows
+// the paper (DepoisDeImprimir).
+#include "invoicing/windows/DocBaseForm.h"
+
+#include "core/reports/engine/DocPrintService.h"
+#include "core/shell/engine/EmailComposer.h"
+#include "documents/engine/DocKind.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+
+#include <stdexcept>
+
+int TDocBaseForm::TipoRelatorioSaida() const {
+    return Tabelas ? Tabelas->Kind.TipoRelatorio : TDocKind::TipoRelatorioDaCategoria(int(TipoDocumento));
+}
+
+TDocKey TDocBaseForm::ChaveDocumento() const {
+    kv::FibDataSet* m = Tabelas->Master;
+    TDocKey k{m->value(QStringLiteral("TIPO_DOC")).toString(),
+              m->value(QStringLiteral("SERIE")).toString(),
+              m->value(QStringLiteral("NUMERO")).toInt(),
+              m->value(QStringLiteral("ANO")).toInt(),
+              {}};
+    if (Tabelas->Kind.TemVersao()) k.Versao = m->value(QStringLiteral("VERSAO")).toString();
+    return k;
+}
+
+bool TDocBaseForm::GravarParaSaida(bool, bool) {
+    throw std::logic_error("document editor without GravarParaSaida");
+}
+
+bool TDocBaseForm::PrepararSaida(bool AProcessar, bool& AGravouAgora, bool& AFechouAgora) {
+    AGravouAgora = AFechouAgora = false;
+    if (!Documento || !Tabelas) return false;
+    kv::FibDataSet* m = Tabelas->Master;
+    // A certified document goes out only with its issuer named (a closing checks it too).
+    if (!m->isEmpty() && !Documento->CheckEmissorCertificado()) return false;
+    const bool aberto = Tabelas->TiposDoc->value(QStringLiteral("PRINT_NAO_FECHA")).toBool() &&
+                        !Documento->IsDocCertificado();
+    if (m->isEditing()) {
+        if (!GravarParaSaida(!aberto, AProcessar)) return false;
+        AGravouAgora = true;
+        AFechouAgora = !aberto;
+    }
+    if (m->isEmpty() || (Documento->IsDocAberto() && !aberto)) {
+        // Stored open after all (a certified one whose predecessors are open): not given out.
+        if (AGravouAgora) DoAfterSave(AFechouAgora);
+        return false;
+    }
+    return true;
+}
+
+bool TDocBaseForm::ImprimirComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool gravou = false, fechou = false;
+    if (!PrepararSaida(false, gravou, fechou)) return false;
+    DocPrintService::PrintDoc(ChaveDocumento(), AReportName, ACopias, TipoRelatorioSaida(), false);
+    if (gravou) {
+        // The postings follow the paper.
+        if (fechou) DepoisDeImprimir();
+        DoAfterSave(fechou);
+    }
+    return true;
+}
+
+bool TDocBaseForm::ImprimirPDFComRelatorio(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool gravou = false, fechou = false;
+    if (!PrepararSaida(true, gravou, fechou)) return false;
+    const QString pdf =
+        DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias, TipoRelatorioSaida(), false);
+    if (pdf.isEmpty())
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    if (gravou) DoAfterSave(fechou);
+    return !pdf.isEmpty();
+}
+
+bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias) {
+    if (_SaveDocActive) return false;
+    bool gravou = false, fechou = false;
+    if (!PrepararSaida(true, gravou, fechou)) return false;
+    const QString pdf =
+        DocPrintService::PrintDocToPDF(ChaveDocumento(), AReportName, ACopias, TipoRelatorioSaida(), true);
+    bool enviado = false;
+    if (pdf.isEmpty()) {
+        kv::ReportWarning(
+            QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
+    } else {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::DataSet* e = Tabelas->Entidades;
+        const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
+        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
+                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
+                                 ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
+                                 : QString();
+        TEmailRequest pedido;
+        pedido.to = para;
+        pedido.subject = QStringLiteral("Envio de documento ") +
+                         Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString().trimmed();
+        pedido.files = pdf;
+        enviado = ComposeEmail(pedido);
+    }
+    if (gravou) DoAfterSave(fechou);
+    return enviado;
+}
+
+void TDocBaseForm::VisualizarRelatorio(const QString& AReportName) {
+    if (_SaveDocActive || !Documento || !Tabelas) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (m->state() == kv::DataSetState::Insert || m->isEmpty()) return;
+    // What is stored, also while it is being changed; an open document only to look at.
+    DocPrintService::PreviewDoc(ChaveDocumento(), AReportName, TipoRelatorioSaida(), 0,
+                                Documento->IsDocAberto());
+}
+
+QString TDocBaseForm::Formulario(int n) const {
+    return Tabelas ? Tabelas->TiposDoc->value(QStringLiteral("FORMULARIO%1").arg(n)).toString().trimmed()
+                   : QString();
+}
+
+int TDocBaseForm::CopiasFormulario(int n, bool pdf) const {
+    const QString coluna =
+        pdf ? QStringLiteral("FORMULARIO%1_PDF_COPIAS") : QStringLiteral("FORMULARIO%1_COPIAS");
+    return Tabelas ? Tabelas->TiposDoc->value(coluna.arg(n)).toInt() : 0;
+}
+
+void TDocBaseForm::AccaoDoFormulario(const QString& nome, int copias, int copiasPdf) {
+    switch (CallerBarItemTag) {
+    case 1:
+        ImprimirComRelatorio(nome, copias);
+        break;
+    case 2:
+        VisualizarRelatorio(nome);
+        break;
+    case 3:
+        ImprimirPDFComRelatorio(nome, copiasPdf);
+        break;
+    case 4:
+        EnviarDocumentoEmail(nome, copiasPdf);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDocBaseForm::ImprimirDocumento() {
+    ImprimirComRelatorio(QString(), -1);
+}
+void TDocBaseForm::VisualizarDocumento() {
+    VisualizarRelatorio(Formulario(1));
+}
+void TDocBaseForm::ImprimirPDFDocumento() {
+    ImprimirPDFComRelatorio(QString(), -1);
+}
+void TDocBaseForm::EmailDocumento() {
+    EnviarDocumentoEmail(QString(), -1);
+}
+void TDocBaseForm::ReportsListClickExecute() {
+    if (_SaveDocActive || FormularioEscolhido.isEmpty()) return;
+    AccaoDoFormulario(FormularioEscolhido, -1, -1);
+}
+void TDocBaseForm::Form1ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(1), CopiasFormulario(1, false), CopiasFormulario(1, true));
+}
+void TDocBaseForm::Form2ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(2), CopiasFormulario(2, false), CopiasFormulario(2, true));
+}
+void TDocBaseForm::Form3ClickExecute() {
+    if (!_SaveDocActive)
+        AccaoDoFormulario(Formulario(3), CopiasFormulario(3, false), CopiasFormulario(3, true));
+}
