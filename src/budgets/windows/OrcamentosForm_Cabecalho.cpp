@@ -43,12 +43,12 @@
 
 namespace {
 
-const char* const kListaVendedores = "ORC_VENDEDORES";
-const char* const kListaCondPag = "ORC_CONDPAG";
-const char* const kListaFormasPag = "ORC_FORMASPAG";
-const char* const kListaMoedas = "ORC_MOEDAS";
-const char* const kListaEstados = "ORC_ESTADOS";
-const char* const kListaPrecos = "ORC_PRECOS";
+const char* const kOrcListaVendedores = "ORC_VENDEDORES";
+const char* const kOrcListaCondPag = "ORC_CONDPAG";
+const char* const kOrcListaFormasPag = "ORC_FORMASPAG";
+const char* const kOrcListaMoedas = "ORC_MOEDAS";
+const char* const kOrcListaEstados = "ORC_ESTADOS";
+const char* const kOrcListaPrecos = "ORC_PRECOS";
 const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
 const char* const kCamposUtilizador[] = {"USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D",
                                          "USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C"};
@@ -141,15 +141,15 @@ void TOrcamentosForm::CriarCabecalho() {
         g->setObjectName(QStringLiteral("gbInformacaoComercial"));
         TRecordLayout l(g, b, 1);
         auto* preco = l.lookup(QStringLiteral("PRECO_VENDA"), QString::fromUtf8("Preço a Usar:"),
-                               QString::fromLatin1(kListaPrecos));
+                               QString::fromLatin1(kOrcListaPrecos));
         DisableMouseWheel(preco);
         l.check(QStringLiteral("FORCAR_PRECO"), QString::fromUtf8("Forçar este preço."));
         l.number(QStringLiteral("MARGEM_1"), QStringLiteral("Margem Base (%):"));
         l.number(QStringLiteral("MARGEM_2"), QStringLiteral("Margem Extra (%):"));
         l.lookup(QStringLiteral("COND_PAG_ID"), QStringLiteral("Cond. Pagamento:"),
-                 QString::fromLatin1(kListaCondPag));
+                 QString::fromLatin1(kOrcListaCondPag));
         l.lookup(QStringLiteral("FORMA_PAG_ID"), QStringLiteral("Forma Pagamento:"),
-                 QString::fromLatin1(kListaFormasPag));
+                 QString::fromLatin1(kOrcListaFormasPag));
         l.number(QStringLiteral("DESCONTO_FINAL"), QStringLiteral("Desconto (%):"));
         l.date(QStringLiteral("DATA_VALIDADE"), QStringLiteral("Validade:"));
         l.finish();
@@ -162,7 +162,7 @@ void TOrcamentosForm::CriarCabecalho() {
         auto* moeda = new QWidget;
         auto* mh = new QHBoxLayout(moeda);
         mh->setContentsMargins(0, 0, 0, 0);
-        auto* lcbMoeda = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaMoedas));
+        auto* lcbMoeda = new kv::ui::TLookupComboBox(QString::fromLatin1(kOrcListaMoedas));
         lcbMoeda->setObjectName(QStringLiteral("lcbMoeda"));
         DisableMouseWheel(lcbMoeda);
         b.bind(lcbMoeda, QStringLiteral("MOEDA_ID"));
@@ -175,9 +175,9 @@ void TOrcamentosForm::CriarCabecalho() {
         l.add(moeda, QStringLiteral("Moeda:"));
         l.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
         l.text(QStringLiteral("TITULO"), QString::fromUtf8("Título:"));
-        l.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"), QString::fromLatin1(kListaEstados));
+        l.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"), QString::fromLatin1(kOrcListaEstados));
         l.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"),
-                 QString::fromLatin1(kListaVendedores));
+                 QString::fromLatin1(kOrcListaVendedores));
         l.finish();
         topo->addWidget(g, 1);
     }
@@ -370,19 +370,19 @@ void TOrcamentosForm::LigarCabecalho() {
         listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), sql,
                       QString::fromLatin1(chave), QString::fromLatin1(texto));
     };
-    definir(kListaVendedores, "VENDEDORES", InvoicingSql("DocFact.ListaVendedores"), "ID", "NOME");
-    definir(kListaCondPag, "TAB_CONDICOES_PAGAMENTO", InvoicingSql("DocFact.ListaCondPag"), "ID",
+    definir(kOrcListaVendedores, "VENDEDORES", InvoicingSql("DocFact.ListaVendedores"), "ID", "NOME");
+    definir(kOrcListaCondPag, "TAB_CONDICOES_PAGAMENTO", InvoicingSql("DocFact.ListaCondPag"), "ID",
             "DESIGNACAO");
-    definir(kListaFormasPag, "TAB_FORMAS_PAGAMENTO", InvoicingSql("DocFact.ListaFormasPag"), "ID",
+    definir(kOrcListaFormasPag, "TAB_FORMAS_PAGAMENTO", InvoicingSql("DocFact.ListaFormasPag"), "ID",
             "DESIGNACAO");
-    definir(kListaEstados, "TAB_ESTADOSORCAMENTOS", BudgetsSql("OrcEditor.ListaEstados"), "ID", "DESIGNACAO");
+    definir(kOrcListaEstados, "TAB_ESTADOSORCAMENTOS", BudgetsSql("OrcEditor.ListaEstados"), "ID", "DESIGNACAO");
     kv::LookupList precos;
     for (int n = 1; n <= 3; ++n) precos.add(n, QString::fromUtf8("Preço de Venda %1").arg(n));
-    kv::LookupRegistry::instance().set(QString::fromLatin1(kListaPrecos), precos);
+    kv::LookupRegistry::instance().set(QString::fromLatin1(kOrcListaPrecos), precos);
     try {
         if (!Tabelas->Moedas->active()) Tabelas->Moedas->open();
         kv::LookupRegistry::instance().set(
-            QString::fromLatin1(kListaMoedas),
+            QString::fromLatin1(kOrcListaMoedas),
             kv::LookupListOf(*Tabelas->Moedas, QStringLiteral("MOEDA_ID"), QStringLiteral("DESIGNACAO")));
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
