@@ -79,9 +79,12 @@ void expectReadySet(Database& company, bool comProducao = false) {
     QStringList tipos = kTipos;
     if (comProducao) {
         tipos << kProducaoInventario;
-        std::sort(tipos.begin(), tipos.end());
+        // In the database's order: by code ("OR" before "ORF").
+        std::sort(tipos.begin(), tipos.end(), [](const QString& a, const QString& b) {
+            return a.section(QLatin1Char('|'), 0, 0) < b.section(QLatin1Char('|'), 0, 0);
+        });
     }
-    EXPECT_EQ(rows(company, kColunas), tipos);
+    EXPECT_EQ(rows(company, kColunas).join(QLatin1Char(' ')).toStdString(), tipos.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(rows(company, kComuns), QStringList{QString::number(tipos.size())});
     EXPECT_EQ(rows(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
               QStringList{"A"});
