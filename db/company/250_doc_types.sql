@@ -3,7 +3,7 @@
 SET TERM ^ ;
 
 -- The ready set of Portuguese document types of a company that has none: series "A"
--- (the current one), a warehouse when there is none, thirteen types issued by the program
+-- (the current one), a warehouse when there is none, fourteen types issued by the program
 -- from it with a counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
 -- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
 -- 2 when the company already had types.

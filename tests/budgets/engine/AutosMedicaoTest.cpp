@@ -29,13 +29,12 @@ namespace {
 // (30 under 20, with a summary), and a supplier budget ORF/A/2026/1.
 QString empresaComAutos() {
     return QStringLiteral(
+        // The ready set brings the suppliers' budget type ORF.
         "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR, SINAL) "
         "VALUES ('AM', 'Auto de medição', 8, 0, 7, -1);\n"
         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPOVALOR) "
         "VALUES ('AMF', 'Auto de fornecedor', 8, 1, 6);\n"
-        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('ORF', 'Orçamento "
-        "fornecedor', 1, 1);\n"
         "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
         "INSERT INTO FORNECEDORES (ID, NOME) VALUES (21, 'Betões SA');\n"
         "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n"

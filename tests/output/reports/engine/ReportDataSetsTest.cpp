@@ -69,7 +69,8 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
                  {15, 6}, {15, 7}, {16, 8}, {17, 9}, {20, 11}, {0, 10}};
     for (const auto& k : kinds) EXPECT_EQ(ReportKindOf(k.categoria), k.kind) << k.categoria;
     EXPECT_TRUE(ReportFamily(11));
-    EXPECT_FALSE(ReportFamily(13)); // its tables come with the budgets
+    EXPECT_TRUE(ReportFamily(13));  // the budgets'
+    EXPECT_FALSE(ReportFamily(14)); // its tables come with the orders' print-outs
 
     EXPECT_FALSE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 9, 2026, {}}));
     EXPECT_TRUE(open().isEmpty());
