@@ -3,6 +3,7 @@
 // What the analysis members build their columns and pivot fields with.
 
 #include "core/analysis/engine/AnaliseMembros.h"
+#include "core/analysis/engine/CamposPivot.h"
 
 #include <algorithm>
 
@@ -23,14 +24,7 @@ inline const char* const kTipoLinha = "EditRepository_TipoArtigoLinha";
 
 inline TAnaliseColuna col(const char* campo, const char* legenda, const QString& banda, R rodape, int largura,
                           bool visivel = true, const char* lookup = "", const QString& formato = {}) {
-    return TAnaliseColuna{QString::fromLatin1(campo),
-                          QString::fromUtf8(legenda),
-                          banda,
-                          rodape,
-                          largura,
-                          visivel,
-                          QString::fromLatin1(lookup),
-                          formato};
+    return ColunaAnalise(campo, legenda, banda, rodape, largura, visivel, lookup, formato);
 }
 
 // An amount: read to the cent, summed in the footers.
@@ -50,44 +44,23 @@ inline void AjustarLarguras(QVector<TAnaliseColuna>& colunas) {
     for (TAnaliseColuna& c : colunas) c.largura = std::max(c.largura, int(c.legenda.size()) * 7 + 16);
 }
 
-// Dimensions go to rows, columns or the filter; measures only to the data.
-inline constexpr unsigned kDimensao =
-    (1u << unsigned(kv::pivot::TArea::Linha)) | (1u << unsigned(kv::pivot::TArea::Coluna)) |
-    (1u << unsigned(kv::pivot::TArea::Filtro)) | (1u << unsigned(kv::pivot::TArea::Nenhuma));
-inline constexpr unsigned kMedida =
-    (1u << unsigned(kv::pivot::TArea::Dados)) | (1u << unsigned(kv::pivot::TArea::Nenhuma));
+inline constexpr unsigned kDimensao = kv::pivot::kAreasDimensao;
+inline constexpr unsigned kMedida = kv::pivot::kAreasMedida;
 
-// A pivot's fields in the order they are named, each area counting its own.
-struct TCampos {
-    QVector<kv::pivot::TCampo> campos;
-    int ordem[5] = {};
-    void dim(const char* nome, const char* legenda, kv::pivot::TArea area,
-             kv::pivot::TAgrupamento agrupamento = kv::pivot::TAgrupamento::Valor, const char* origem = "",
-             const char* formato = "") {
-        kv::pivot::TCampo c;
-        c.nome = QString::fromLatin1(nome);
-        c.legenda = QString::fromUtf8(legenda);
-        c.area = area;
-        c.ordem = ordem[int(area)]++;
-        c.areasPermitidas = kDimensao;
-        c.agrupamento = agrupamento;
-        c.origem = QString::fromLatin1(origem);
+// The analyses' pivot fields, with a dimension's display format and a measure's areas.
+struct TCampos : kv::pivot::TCamposPivot {
+    kv::pivot::TCampo& dim(const char* nome, const char* legenda, kv::pivot::TArea area,
+                           kv::pivot::TAgrupamento agrupamento = kv::pivot::TAgrupamento::Valor,
+                           const char* origem = "", const char* formato = "") {
+        kv::pivot::TCampo& c = TCamposPivot::dim(nome, legenda, area, agrupamento, origem);
         c.formato = QString::fromLatin1(formato);
-        campos << c;
+        return c;
     }
-    void val(const char* nome, const char* legenda, bool naLista = false,
-             kv::pivot::TResumo resumo = kv::pivot::TResumo::Soma, unsigned areas = kMedida) {
-        kv::pivot::TCampo c;
-        c.nome = QString::fromLatin1(nome);
-        c.legenda = QString::fromUtf8(legenda);
-        c.area = kv::pivot::TArea::Dados;
-        c.ordem = ordem[int(kv::pivot::TArea::Dados)]++;
+    kv::pivot::TCampo& val(const char* nome, const char* legenda, bool naLista = false,
+                           kv::pivot::TResumo resumo = kv::pivot::TResumo::Soma, unsigned areas = kMedida) {
+        kv::pivot::TCampo& c = TCamposPivot::val(nome, legenda, naLista, resumo);
         c.areasPermitidas = areas;
-        c.medida = true;
-        c.resumo = resumo;
-        c.visivel = !naLista;
-        c.formato = QStringLiteral("0.00");
-        campos << c;
+        return c;
     }
 };
 
