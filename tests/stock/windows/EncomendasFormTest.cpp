@@ -576,7 +576,9 @@ TEST_F(EncomendasFormTest, TheRubricTreeTheKeysMovesTheCurrencyTheDeliveryAddres
         "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Acabamentos', 'Acabamentos');\n"
         "INSERT INTO CLIENTES (ID, PK, NOME, MOEDA_ID) VALUES (15, 'C15', 'Cliente dólar', 'USD');\n"
         "INSERT INTO CLIENTES_MORADAS (ID, PARENT_PK, DESIGNACAO, MORADA, CODPOSTAL, LOCALIDADE, DISTRITO, PAIS) "
-        "VALUES (1, 'C11', 'Sede', 'Rua B', '1000-001', 'Lisboa', 'Lisboa', 'PT');"));
+        "VALUES (1, 'C11', 'Sede', 'Rua B', '1000-001', 'Lisboa', 'Lisboa', 'PT');\n"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, '30 dias', 30);\n"
+        "UPDATE TAB_TIPODOC SET DOC_ADV = 1 WHERE CODIGO = 'ENC';"));
     TEncomendasForm* f = clientes();
     FibDataSet* m = f->Tabelas->Master;
 
@@ -619,6 +621,10 @@ TEST_F(EncomendasFormTest, TheRubricTreeTheKeysMovesTheCurrencyTheDeliveryAddres
     EXPECT_EQ(f->lblTituloTotal->text(), QStringLiteral("Total em USD:"));
     m->setValue("ENTIDADE_ID", 11);
     EXPECT_EQ(m->value("MOEDA_ID").toString().trimmed(), QStringLiteral("EUR"));
+
+    // A type that asks for it takes the due date from the payment condition.
+    m->setValue("COND_PAG_ID", 31);
+    EXPECT_EQ(m->value("DATA_VENCIMENTO").toDate(), m->value("DATA").toDate().addDays(30));
 
     // One of the entity's delivery addresses, stored and shown again; its "X" empties both.
     ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
