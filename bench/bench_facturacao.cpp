@@ -110,7 +110,7 @@ void BM_ListaPrimeiraPagina(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->clearFilter();
-    g_pagina = kvbench::meanSeconds(state, [&] {
+    g_pagina = kvbench::fastestSeconds(state, [&] {
         a.Actualizar->trigger();
         a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
     });
@@ -122,7 +122,7 @@ void BM_ListaFiltrada(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), kFamilia);
-    g_filtrada = kvbench::meanSeconds(state, [&] {
+    g_filtrada = kvbench::fastestSeconds(state, [&] {
         a.Actualizar->trigger();
         a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
     });
@@ -133,13 +133,13 @@ BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RawPrimeiraPagina(benchmark::State& state) {
     Empresa& e = empresa();
-    g_raw = kvbench::meanSeconds(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
+    g_raw = kvbench::fastestSeconds(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
 }
 BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RawFiltrada(benchmark::State& state) {
     Empresa& e = empresa();
-    g_rawFiltrada = kvbench::meanSeconds(state, [&] {
+    g_rawFiltrada = kvbench::fastestSeconds(state, [&] {
         e.raw(QString::fromLatin1(kRaw).arg(
             QStringLiteral("JOIN ARTIGOS AR ON (AR.CODIGO = L.REF_ARTIGO) JOIN TAB_FAMILIAS F ON (F.ID = "
                            "AR.FAMILIA_ID AND F.TEXTO_COMPLETO = '%1')")
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("Sales by line over %d lines: first page %.2fx the raw select of 100 rows, with the family "
+    std::printf("Sales by line over %d lines (fastest runs compared): first page %.2fx the raw select of 100 rows, with the family "
                 "condition %.2fx (goal 2); the pivot year by month read and pivoted %.0f ms, %.2fx the "
                 "database's GROUP BY (goal 2), peak memory %.1f MB\n",
                 Linhas(), ratio(g_pagina, g_raw), ratio(g_filtrada, g_rawFiltrada), g_pivot * 1e3,

@@ -854,8 +854,8 @@ void DataSet::post() {
     try {
         if (m_state == DataSetState::Insert) {
             doInsertRecord(m_buf);
-            Record* r = m_store->newRecord();
-            r->values = m_buf;
+            // The edit buffer becomes the record: an insert makes one row, not two.
+            Record* r = m_store->newRecord(std::move(m_buf));
             m_store->add(r, m_insertNatural);
             writeApplied({WriteKind::Insert, r->id, {}, -1});
             const int oldRow = m_insertRow;
@@ -970,8 +970,7 @@ void DataSet::undoWrites(const std::vector<AppliedWrite>& writes) {
             if (r) m_store->update(r, it->before);
             break;
         case WriteKind::Delete: {
-            Record* back = m_store->newRecord();
-            back->values = it->before;
+            Record* back = m_store->newRecord(QVector<QVariant>(it->before));
             m_store->add(back, it->naturalPos > m_store->size() ? -1 : it->naturalPos);
             byId.insert(back->id, back);
             revived.insert(it->id, back->id);

@@ -74,6 +74,14 @@ Record* RecordStore::newRecord() {
     return r;
 }
 
+Record* RecordStore::newRecord(QVector<QVariant>&& values) {
+    auto* r = new Record;
+    r->id = m_nextId++;
+    r->values = std::move(values);
+    if (r->values.size() != qsizetype(fields.size())) r->values.resize(fields.size());
+    return r;
+}
+
 void RecordStore::add(Record* r, int naturalPos) {
     if (naturalPos < 0 || naturalPos >= size())
         m_natural.push_back(r);

@@ -49,6 +49,8 @@ public:
 
     // A new record with an id and one empty value per field, not yet in the store.
     Record* newRecord();
+    // A record holding `values` as they are (sized to the fields): no empty row made first.
+    Record* newRecord(QVector<QVariant>&& values);
     // Takes the record; naturalPos < 0 appends.
     void add(Record* r, int naturalPos = -1);
     void update(Record* r, const QVector<QVariant>& values);
