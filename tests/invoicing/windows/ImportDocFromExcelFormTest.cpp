@@ -169,6 +169,10 @@ TEST_F(ImportDocFromExcelFormTest, TheSettingsWindowsShowTheirTargetsAndKeepThei
         kvtest::onModal<TImportDocFromExcelConfigForm>([&](TImportDocFromExcelConfigForm* d) {
             EXPECT_EQ(d->objectName(), QString::fromLatin1(c.janela));
             alvos = d->TargetCaptions();
+            if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(d->grab().save(out + "/" + QString::fromLatin1(c.janela) + ".png"));
+            }
             modos = d->rbImportarTudo->isVisibleTo(d) || d->rbNaoCriarNovos->isVisibleTo(d);
             d->SetRowColumn(QStringLiteral("Código"), QStringLiteral("B"));
             EXPECT_TRUE(d->SaveModel(QStringLiteral("stk")));
