@@ -84,7 +84,8 @@ double importar(benchmark::State& state, int linhas) {
         ++resolvidos;
         return false;
     };
-    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Descrição=B"), QStringLiteral("Quantidade=C")};
+    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Descrição=B"),
+                          QStringLiteral("Quantidade=C")};
     const double s = kvbench::meanSeconds(state, [&] {
         o.doc->LimparTblMemDocLinhas();
         if (!imp.ImportarLinhas(f.sheet, f.marcas) || imp.RecordCount != linhas)
@@ -162,8 +163,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_importar5 > 0 && g_acrescentar5 > 0)
-        std::printf("Import of 5000 rows: %.0f ms; the same lines appended ready-made %.0f ms (ratio %.2f, goal 3)\n",
-                    g_importar5 * 1e3, g_acrescentar5 * 1e3, g_importar5 / g_acrescentar5);
+        std::printf(
+            "Import of 5000 rows: %.0f ms; the same lines appended ready-made %.0f ms (ratio %.2f, goal 3)\n",
+            g_importar5 * 1e3, g_acrescentar5 * 1e3, g_importar5 / g_acrescentar5);
     if (g_importar5 > 0 && g_importar10 > 0)
         std::printf("Import of 10000 rows: %.0f ms (ratio to 5000 rows %.2f, goal 2.2)\n", g_importar10 * 1e3,
                     g_importar10 / g_importar5);

@@ -22,7 +22,6 @@ struct XlsCell {
     kv::SheetCell value;
 };
 
-
 class Biff {
 public:
     QByteArray bytes;
@@ -216,7 +215,6 @@ inline QByteArray compoundFile(QByteArray stream, bool mini = false) {
     body.append(QByteArray(sectors * 512 - stream.size(), '\0'));
     return header + fat + dir + miniFat + body;
 }
-
 
 // The cells as a one-sheet ".xls" file ("Folha1"); false when it cannot be written.
 inline bool WriteXls(const QString& path, const QVector<XlsCell>& cells) {

@@ -23,8 +23,6 @@ QString texto(const MemTable& l, const QString& campo) {
 
 } // namespace orc_importar_int
 
-using namespace orc_importar_int;
-
 const QList<TAlvoImportacao>& TImportOrcLinhas::AlvosOrcamento() {
     static const QList<TAlvoImportacao> alvos = {
         {QStringLiteral("Prefixo do Capítulo"), QStringLiteral("Prefixo_Capitulo")},
@@ -66,7 +64,8 @@ void TImportOrcLinhas::Preparar(MemTable& l) {
 }
 
 void TImportOrcLinhas::Registar(MemTable& l) {
-    const Chave k{l.value(kPrefixo), l.value(kCapitulo), l.value(kLinha).toInt()};
+    const Chave k{l.value(orc_importar_int::kPrefixo), l.value(orc_importar_int::kCapitulo),
+                  l.value(orc_importar_int::kLinha).toInt()};
     if (m_ultimo.linha < 0 || Antes(m_ultimo, k)) m_ultimo = k;
     const auto chave = qMakePair(k.prefixo.toString(), k.capitulo.toString());
     const auto it = m_linhas.constFind(chave);
@@ -94,7 +93,9 @@ bool TImportOrcLinhas::Acrescentar(const kv::Sheet& sheet, int row, MemTable& l,
 void TImportOrcLinhas::MarcarPais(MemTable& l) {
     if (m_pais.isEmpty()) return;
     for (l.first(); !l.eof(); l.next()) {
-        if (!m_pais.contains(l.value(kLinha).toInt()) || l.value(QStringLiteral("TEM_LINHAS")).toBool()) continue;
+        if (!m_pais.contains(l.value(orc_importar_int::kLinha).toInt()) ||
+            l.value(QStringLiteral("TEM_LINHAS")).toBool())
+            continue;
         try {
             l.edit();
             l.setValue(QStringLiteral("TEM_LINHAS"), true);
@@ -121,9 +122,10 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
     const kv::ControlsDisabled semControlos(l);
     Preparar(l);
     const bool forcarPreco = !Settings.Column(QStringLiteral("Preço")).isEmpty();
-    kv::Field* prefixo = l.findField(kPrefixo);
-    const QString prefixoDefinido =
-        prefixo && prefixo->size() > 0 ? Settings.user1C.trimmed().left(prefixo->size()) : Settings.user1C.trimmed();
+    kv::Field* prefixo = l.findField(orc_importar_int::kPrefixo);
+    const QString prefixoDefinido = prefixo && prefixo->size() > 0
+                                        ? Settings.user1C.trimmed().left(prefixo->size())
+                                        : Settings.user1C.trimmed();
 
     const auto [first, last] = RowRange(Settings, sheet.rowCount());
     for (int row = first; row <= last; ++row) {
@@ -134,16 +136,20 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             if (marca == imSoDescricao || marca == imSoSumario) {
                 // More text for the line this run added last; nothing before it.
                 if (m_ultimaImportada < 0) continue;
-                if (l.value(kLinha).toInt() != m_ultimaImportada && !l.locate(kLinha, m_ultimaImportada)) continue;
+                if (l.value(orc_importar_int::kLinha).toInt() != m_ultimaImportada &&
+                    !l.locate(orc_importar_int::kLinha, m_ultimaImportada))
+                    continue;
                 l.edit();
                 bool acrescentou = false;
                 if (marca == imSoDescricao) {
-                    acrescentou = Acrescentar(sheet, row, l, QStringLiteral("Descrição"), QStringLiteral("Descricao"));
+                    acrescentou =
+                        Acrescentar(sheet, row, l, QStringLiteral("Descrição"), QStringLiteral("Descricao"));
                 } else {
-                    acrescentou = Acrescentar(sheet, row, l, QStringLiteral("Sumário"), QStringLiteral("Sumario"));
+                    acrescentou =
+                        Acrescentar(sheet, row, l, QStringLiteral("Sumário"), QStringLiteral("Sumario"));
                     if (!acrescentou)
-                        acrescentou =
-                            Acrescentar(sheet, row, l, QStringLiteral("Descrição"), QStringLiteral("Sumario"));
+                        acrescentou = Acrescentar(sheet, row, l, QStringLiteral("Descrição"),
+                                                  QStringLiteral("Sumario"));
                 }
                 acrescentou ? l.post() : l.cancel();
                 continue;
@@ -159,7 +165,7 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
                 codigo = haLinhas ? IncrementLevel(m_ultimo.capitulo.toString()) : QStringLiteral("001");
             l.append();
             Documento->InitTblMemDocLinhas();
-            l.setValue(kCapitulo, codigo);
+            l.setValue(orc_importar_int::kCapitulo, codigo);
             if (forcarPreco) l.setValue(QStringLiteral("ForcarPV"), true);
             if (EscreverCelulas(sheet, row, l, AlvosOrcamento()) == 0 && Settings.ignoraLinhasVazias) {
                 l.cancel();
@@ -167,16 +173,21 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
             }
             // The prefix has a field of its own: in front of the code, the editor's
             // padding of top codes would later cut it away.
-            if (prefixo && texto(l, kPrefixo).isEmpty() && !prefixoDefinido.isEmpty())
+            if (prefixo && orc_importar_int::texto(l, orc_importar_int::kPrefixo).isEmpty() &&
+                !prefixoDefinido.isEmpty())
                 prefixo->setValue(prefixoDefinido);
-            const QString pai = GetParentCapitulo(texto(l, kCapitulo));
-            const int linhaPai = pai.isEmpty() ? -1 : m_linhas.value(qMakePair(texto(l, kPrefixo), pai), -1);
+            const QString pai = GetParentCapitulo(orc_importar_int::texto(l, orc_importar_int::kCapitulo));
+            const int linhaPai =
+                pai.isEmpty()
+                    ? -1
+                    : m_linhas.value(qMakePair(orc_importar_int::texto(l, orc_importar_int::kPrefixo), pai),
+                                     -1);
             l.setValue(QStringLiteral("PARENT_CAPITULO"), pai);
             l.setValue(QStringLiteral("PARENT_LINHA"), linhaPai);
-            const int linha = l.value(kLinha).toInt();
+            const int linha = l.value(orc_importar_int::kLinha).toInt();
             ResolverMantendoQtd(l);
             l.post();
-            if (l.value(kLinha).toInt() != linha) l.locate(kLinha, linha);
+            if (l.value(orc_importar_int::kLinha).toInt() != linha) l.locate(orc_importar_int::kLinha, linha);
             Registar(l);
             m_ultimaImportada = linha;
             if (linhaPai >= 0) m_pais.insert(linhaPai);
@@ -187,6 +198,6 @@ bool TImportOrcLinhas::ImportarLinhas(const kv::Sheet& sheet, const QHash<int, i
         }
     }
     MarcarPais(l);
-    if (m_ultimaImportada >= 0) l.locate(kLinha, m_ultimaImportada);
+    if (m_ultimaImportada >= 0) l.locate(orc_importar_int::kLinha, m_ultimaImportada);
     return true;
 }

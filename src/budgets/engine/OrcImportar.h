@@ -41,11 +41,12 @@ private:
     void Preparar(kv::MemTable& l);
     void Registar(kv::MemTable& l);
     // Adds the links' texts to a field of the last line; false when none gave a value.
-    bool Acrescentar(const kv::Sheet& sheet, int row, kv::MemTable& l, const QString& alvo, const QString& campo);
+    bool Acrescentar(const kv::Sheet& sheet, int row, kv::MemTable& l, const QString& alvo,
+                     const QString& campo);
     void MarcarPais(kv::MemTable& l);
 
-    Chave m_ultimo;                              // the last line in code order
+    Chave m_ultimo;                               // the last line in code order
     QHash<QPair<QString, QString>, int> m_linhas; // (prefix, code) -> first line of that code
-    QSet<int> m_pais;                            // parents of the lines of this run
-    int m_ultimaImportada = -1;                  // the line the marks 5 and 45 add to
+    QSet<int> m_pais;                             // parents of the lines of this run
+    int m_ultimaImportada = -1;                   // the line the marks 5 and 45 add to
 };

@@ -25,7 +25,8 @@ TImportOrcFromExcelConfigForm::TImportOrcFromExcelConfigForm(TMyDM& dm, QWidget*
     form->addRow(QStringLiteral("Prefixo do Capítulo:"), tePrefixoCapitulo);
 }
 
-bool TImportOrcFromExcelConfigForm::Execute(const kv::Sheet* ASpreadBook, TImportFromExcelSettings* ASettings) {
+bool TImportOrcFromExcelConfigForm::Execute(const kv::Sheet* ASpreadBook,
+                                            TImportFromExcelSettings* ASettings) {
     return ExecuteCreateOnly(ASpreadBook, ASettings);
 }
 
@@ -44,11 +45,13 @@ void TImportOrcFromExcelConfigForm::FillTargetRows() {
 
 // ---- the import window ---------------------------------------------------------------------
 
-TImportOrcFromExcelForm::TImportOrcFromExcelForm(TMyDM& dm, QWidget* parent) : TImportFromExcelForm(dm, parent) {
+TImportOrcFromExcelForm::TImportOrcFromExcelForm(TMyDM& dm, QWidget* parent)
+    : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportOrcFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
     ShowAllRowMarks({QStringLiteral("Força Capítulo"), QStringLiteral("Força Sub-Capítulo"),
-                     QStringLiteral("Ignorar linha"), QStringLiteral("Só Descrição"), QStringLiteral("Só Sumário")});
+                     QStringLiteral("Ignorar linha"), QStringLiteral("Só Descrição"),
+                     QStringLiteral("Só Sumário")});
 }
 
 bool TImportOrcFromExcelForm::Execute(TOrcamento* AOrcamento, TDocBaseForm* ADocForm) {

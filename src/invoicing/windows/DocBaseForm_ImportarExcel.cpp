@@ -8,7 +8,8 @@
 #include <optional>
 
 bool TDocBaseForm::ImportarLinhasExcel(bool AInventario) {
-    if (!Documento || !Tabelas || !LinhasEditaveis() || _SaveDocActive || Documento->IsWorking()) return false;
+    if (!Documento || !Tabelas || !LinhasEditaveis() || _SaveDocActive || Documento->IsWorking())
+        return false;
     TImportDocFromExcelForm*& janela = AInventario ? ImportInvFromExcelForm : ImportDocFromExcelForm;
     if (!janela)
         janela = AInventario ? new TImportInvFromExcelForm(DataModule(), this)

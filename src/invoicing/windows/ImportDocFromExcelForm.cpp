@@ -2,6 +2,7 @@
 
 #include "core/forms/windows/SpreadsheetModel.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ TImportDocFromExcelConfigForm::TImportDocFromExcelConfigForm(TMyDM& dm, QWidget*
     HideModes();
 }
 
-bool TImportDocFromExcelConfigForm::Execute(const kv::Sheet* ASpreadBook, TImportFromExcelSettings* ASettings) {
+bool TImportDocFromExcelConfigForm::Execute(const kv::Sheet* ASpreadBook,
+                                            TImportFromExcelSettings* ASettings) {
     return ExecuteCreateOnly(ASpreadBook, ASettings);
 }
 
@@ -34,7 +36,8 @@ TImportInvFromExcelConfigForm::TImportInvFromExcelConfigForm(TMyDM& dm, QWidget*
 
 // ---- the import windows --------------------------------------------------------------------
 
-TImportDocFromExcelForm::TImportDocFromExcelForm(TMyDM& dm, QWidget* parent) : TImportFromExcelForm(dm, parent) {
+TImportDocFromExcelForm::TImportDocFromExcelForm(TMyDM& dm, QWidget* parent)
+    : TImportFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportDocFromExcelForm"));
     setWindowTitle(QStringLiteral("Importar Linhas de Excel"));
     ShowAllRowMarks({QStringLiteral("Estilo 1"), QStringLiteral("Estilo 2"), QStringLiteral("Ignorar linha"),
@@ -42,7 +45,8 @@ TImportDocFromExcelForm::TImportDocFromExcelForm(TMyDM& dm, QWidget* parent) : T
 }
 
 bool TImportDocFromExcelForm::Execute(TDocumento* ADocumento, TDocBaseForm* ADocForm) {
-    if (!ADocumento) return false;
+    if (!ADocumento || (ADocumento->TblDocMaster() && !ADocumento->TblDocMaster()->isEditing())) return false;
+    if (ADocForm && !ADocForm->LinhasEditaveis()) return false;
     m_linhas.Settings = TImportFromExcelSettings();
     m_linhas.RecordCount = m_linhas.ErrorCount = 0;
     m_importadas = 0;
@@ -86,7 +90,8 @@ void TImportDocFromExcelForm::ImportRows() {
                        TSpreadsheetImport::ResultText(RecordCount(), ErrorCount()));
 }
 
-TImportInvFromExcelForm::TImportInvFromExcelForm(TMyDM& dm, QWidget* parent) : TImportDocFromExcelForm(dm, parent) {
+TImportInvFromExcelForm::TImportInvFromExcelForm(TMyDM& dm, QWidget* parent)
+    : TImportDocFromExcelForm(dm, parent) {
     setObjectName(QStringLiteral("ImportInvFromExcelForm"));
 }
 

@@ -22,7 +22,8 @@ public:
     void FillTargetRows() override;
 
 protected:
-    TImportDocFromExcelConfigForm(TMyDM& dm, QWidget* parent, const QString& name, const QStringList& targets);
+    TImportDocFromExcelConfigForm(TMyDM& dm, QWidget* parent, const QString& name,
+                                  const QStringList& targets);
 
 private:
     QStringList m_targets;

@@ -27,9 +27,9 @@ struct OrcImportarTest : kvtest::CompanyFixture {
     QStringList resolvidos;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(
-            QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                           "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n")));
+        ASSERT_NO_FATAL_FAILURE(
+            openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                                       "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n")));
         RegistarOrcamentos();
         t = MakeDocTables(*dm, tdOrcamentos, teCliente);
         t->Open();
@@ -61,8 +61,7 @@ struct OrcImportarTest : kvtest::CompanyFixture {
         Sheet s;
         marcas.clear();
         for (int r = 0; r < linhas.size(); ++r) {
-            for (int c = 0; c < linhas[r].celulas.size(); ++c)
-                s.setCell(r, c, linhas[r].celulas[c]);
+            for (int c = 0; c < linhas[r].celulas.size(); ++c) s.setCell(r, c, linhas[r].celulas[c]);
             if (linhas[r].marca) marcas.insert(r, linhas[r].marca);
         }
         return s;
@@ -97,7 +96,8 @@ struct OrcImportarTest : kvtest::CompanyFixture {
             const QString pai = l->value("PARENT_CAPITULO").toString();
             const int esperado =
                 pai.isEmpty() ? -1 : porCodigo.value(l->value("PREFIXO_CAPITULO").toString() + "|" + pai, -1);
-            EXPECT_EQ(l->value("PARENT_LINHA").toInt(), esperado) << l->value("CAPITULO").toString().toStdString();
+            EXPECT_EQ(l->value("PARENT_LINHA").toInt(), esperado)
+                << l->value("CAPITULO").toString().toStdString();
         }
     }
 };
@@ -142,7 +142,12 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
          true,
          {{0, {"Muros", "2.1"}}},
          {"|2.1|2|N|Muros|"}},
-        {"capítulo da célula, marca 4", {}, {descricao, "Capítulo=B"}, {}, true, {{imCapitulo, {"Muros", "2.1"}}},
+        {"capítulo da célula, marca 4",
+         {},
+         {descricao, "Capítulo=B"},
+         {},
+         true,
+         {{imCapitulo, {"Muros", "2.1"}}},
          {"|2.1|2|N|Muros|"}},
         {"capítulo da célula, marca 3",
          {},
@@ -216,9 +221,10 @@ TEST_F(OrcImportarTest, MarksOpenChaptersAndAddTextAndUnmarkedRowsContinueTheCod
 
 TEST_F(OrcImportarTest, CodesPricesAndTheBudgetsStateDecideWhatComesInAndWhatStays) {
     QHash<int, int> marcas;
-    const Sheet s = folha({{0, {"P100", "Cimento", 4, 12.5}}, {imSoSumario, {"", "Entregue em obra"}}}, marcas);
-    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Descrição=B"), QStringLiteral("Quantidade=C"),
-                          QStringLiteral("Preço=D")};
+    const Sheet s =
+        folha({{0, {"P100", "Cimento", 4, 12.5}}, {imSoSumario, {"", "Entregue em obra"}}}, marcas);
+    imp.Settings.Items = {QStringLiteral("Código=A"), QStringLiteral("Descrição=B"),
+                          QStringLiteral("Quantidade=C"), QStringLiteral("Preço=D")};
     ASSERT_TRUE(imp.ImportarLinhas(s, marcas));
     EXPECT_EQ(resolvidos, QStringList{QStringLiteral("P100")}) << "once, as if typed";
     MemTable* l = t->MemLinhas;
@@ -229,7 +235,8 @@ TEST_F(OrcImportarTest, CodesPricesAndTheBudgetsStateDecideWhatComesInAndWhatSta
     EXPECT_EQ(l->value("Sumario").toString(), QStringLiteral("Entregue em obra"));
     doc->CalcularDocLinhas(true);
     l->first();
-    EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), 12.5) << "the forced price outlives a complete recalculation";
+    EXPECT_DOUBLE_EQ(l->value("Preco").toDouble(), 12.5)
+        << "the forced price outlives a complete recalculation";
     EXPECT_DOUBLE_EQ(l->value("Total").toDouble(), 50);
 
     // Saved and read again, the summary is there.

@@ -50,8 +50,8 @@ struct ImportOrcFromExcelFormTest : CompanyUserFixture {
     std::unique_ptr<EditorStub> editor;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"), 30110,
-                                            kAllRights));
+        ASSERT_NO_FATAL_FAILURE(
+            openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"), 30110, kAllRights));
         RegistarOrcamentos();
         t = MakeDocTables(*dm, tdOrcamentos, teCliente);
         t->Open();
@@ -83,7 +83,9 @@ TEST_F(ImportOrcFromExcelFormTest, RowsMarkedWithTheButtonsBecomeChaptersAndLine
             int marca;
             const char* codigo;
             const char* descricao;
-        } linhas[] = {{imCapitulo, "", "Fundações"}, {imSubCapitulo, "P100", "Sapatas"}, {0, "", "Vigas"},
+        } linhas[] = {{imCapitulo, "", "Fundações"},
+                      {imSubCapitulo, "P100", "Sapatas"},
+                      {0, "", "Vigas"},
                       {imSoDescricao, "", "de fundação"}};
         for (int r = 0; r < 4; ++r) {
             f->SheetModel()->SetText(r, 0, QString::fromUtf8(linhas[r].codigo));
@@ -145,8 +147,8 @@ TEST_F(ImportOrcFromExcelFormTest, ThePrefixIsKeptInTheBudgetsOwnModels) {
         d->accept();
     });
     EXPECT_TRUE(w.EditImportSettings());
-    EXPECT_EQ(alvos, QStringList({"Prefixo do Capítulo", "Capítulo", "Capítulo do Cliente", "Código", "Descrição",
-                                  "Sumário", "Quantidade", "Unidade", "Preço"}));
+    EXPECT_EQ(alvos, QStringList({"Prefixo do Capítulo", "Capítulo", "Capítulo do Cliente", "Código",
+                                  "Descrição", "Sumário", "Quantidade", "Unidade", "Preço"}));
     EXPECT_FALSE(modos) << "the mode buttons are hidden";
     EXPECT_EQ(w.Settings().user1C, QStringLiteral("B"));
     EXPECT_TRUE(w.Settings().importarTudo);

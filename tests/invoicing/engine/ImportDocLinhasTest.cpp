@@ -28,7 +28,8 @@ const char* kImportacao =
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Obra');\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID) "
     "VALUES ('FT', 'Factura', 0, 0, -1, 1);\n"
-    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, FACTURAR_QTD_MINIMA) VALUES ('P100', 'Cimento', 1, 10);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, FACTURAR_QTD_MINIMA) VALUES ('P100', 'Cimento', 1, "
+    "10);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('P100', 10);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('P200', 'Areia', 1);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('P200', 4);\n";
@@ -123,7 +124,8 @@ TEST_F(ImportDocLinhasTest, RowsAreSkippedAddedOrCountedAsErrorsByTheirContentAn
                            {5, 0, QStringLiteral("P200")},
                            {5, 2, qlonglong(7)}});
     const QHash<int, int> marcas{{5, imIgnorar}};
-    const QString naoEncontrado = QStringLiteral("X9 3 0 ") + QString::fromUtf8(TEntradaLinhas::kNaoEncontrado);
+    const QString naoEncontrado =
+        QStringLiteral("X9 3 0 ") + QString::fromUtf8(TEntradaLinhas::kNaoEncontrado);
     const struct {
         const char* caso;
         bool ignorarVazias;
@@ -132,7 +134,13 @@ TEST_F(ImportDocLinhasTest, RowsAreSkippedAddedOrCountedAsErrorsByTheirContentAn
         int importadas, erros;
     } casos[] = {
         {"todas", true, 1, 0, {"P100 5 10 Cimento", "P200 2.5 4 Areia", naoEncontrado}, 3, 1},
-        {"sem ignorar vazias", false, 1, 0, {"P100 5 10 Cimento", "P200 2.5 4 Areia", naoEncontrado, "0 0"}, 4, 1},
+        {"sem ignorar vazias",
+         false,
+         1,
+         0,
+         {"P100 5 10 Cimento", "P200 2.5 4 Areia", naoEncontrado, "0 0"},
+         4,
+         1},
         {"linhas 2 a 3", true, 2, 3, {"P200 2.5 4 Areia", naoEncontrado}, 2, 0},
     };
     for (const auto& c : casos) {

@@ -28,10 +28,12 @@ const int kAnoImport = QDate::currentDate().year();
 
 const char* const kDadosImport =
     "DELETE FROM TAB_IVAS;\n"
-    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO, TIPO) VALUES (1, 'Normal', 23, 0, 0, 2);\n"
+    "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO, TIPO) VALUES (1, 'Normal', 23, 0, 0, "
+    "2);\n"
     "UPDATE TAB_GERAL SET MOEDA_ID = 'EUR', IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
     "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
-    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, FACTURAR_QTD_MINIMA) VALUES ('P100', 'Cimento', 1, 10);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID, FACTURAR_QTD_MINIMA) VALUES ('P100', 'Cimento', 1, "
+    "10);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('P100', 10);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, IVA_VENDA_ID) VALUES ('P200', 'Areia', 1);\n"
     "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_VENDA1) VALUES ('P200', 4);\n";
@@ -42,8 +44,9 @@ struct ImportDocFromExcelFormTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterInvoicing(), true);
         Q_UNUSED(registered);
-        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
-            QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n") + QString::fromUtf8(kDadosImport)));
+        ASSERT_NO_FATAL_FAILURE(
+            CompanyFixture::openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n") +
+                                        QString::fromUtf8(kDadosImport)));
         logIn(kUserId, QStringLiteral("RUI"), false);
         grant(kUserId, 30410, kAllRights);
         texts.clear();
@@ -67,11 +70,12 @@ struct ImportDocFromExcelFormTest : CompanyUserFixture {
     }
     // A stored FT of one line in the state given; its ID.
     qint64 guardada(int numero, int estado) {
-        exec(QStringLiteral("INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
-                            "ENTIDADE_ID, MES) VALUES ('FT', 'A', %1, %2, '%1-03-10', %3, 0, 11, 3);\n"
-                            "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
-                            "REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, TIPO_STK, ARMAZEM_ID, IVA_ID) VALUES "
-                            "('FT', 'A', %1, %2, 1, 'P200', 'P200', 'Areia', 1, 1, 4, -1, 1, 1);\n")
+        exec(QStringLiteral(
+                 "INSERT INTO DOCUMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                 "ENTIDADE_ID, MES) VALUES ('FT', 'A', %1, %2, '%1-03-10', %3, 0, 11, 3);\n"
+                 "INSERT INTO DOCUMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                 "REF_ARTIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, TIPO_STK, ARMAZEM_ID, IVA_ID) VALUES "
+                 "('FT', 'A', %1, %2, 1, 'P200', 'P200', 'Areia', 1, 1, 4, -1, 1, 1);\n")
                  .arg(kAnoImport)
                  .arg(numero)
                  .arg(estado));
@@ -109,7 +113,8 @@ TEST_F(ImportDocFromExcelFormTest, ANewInvoiceTakesTheRowsAndIsRecalculatedAfter
     });
     f->ImportLinhasExcelButton->trigger();
     ASSERT_TRUE(aberta);
-    EXPECT_EQ(marcas, QStringList({"Estilo 1", "Estilo 2", "Ignorar linha", "Estilo 4", "Estilo 5", "Limpar"}));
+    EXPECT_EQ(marcas,
+              QStringList({"Estilo 1", "Estilo 2", "Ignorar linha", "Estilo 4", "Estilo 5", "Limpar"}));
     EXPECT_EQ(texts, QStringList{TSpreadsheetImport::ResultText(2, 0)});
     MemTable* l = f->Tabelas->MemLinhas;
     ASSERT_EQ(l->recordCount(), 2);
@@ -154,7 +159,8 @@ TEST_F(ImportDocFromExcelFormTest, TheSettingsWindowsShowTheirTargetsAndKeepThei
     } casos[] = {
         {"ImportDocFromExcelConfigForm",
          false,
-         {"Capítulo", "Armazém", "Código", "Descrição", "Lote", "Quantidade", "Unidade", "Preço", "Observação"}},
+         {"Capítulo", "Armazém", "Código", "Descrição", "Lote", "Quantidade", "Unidade", "Preço",
+          "Observação"}},
         {"ImportInvFromExcelConfigForm",
          true,
          {"Armazém", "Código", "Quantidade", "Lote", "Unidade", "Preço", "Observação"}},
@@ -187,9 +193,8 @@ TEST_F(ImportDocFromExcelFormTest, TheSettingsWindowsShowTheirTargetsAndKeepThei
         lido.LoadFromIni(QStringLiteral("STK"), modelos);
         EXPECT_EQ(lido.Items, QStringList{QStringLiteral("Código=B")});
         QFile::remove(modelos);
-        EXPECT_FALSE(QFile::exists(QStringLiteral("%1/%2_ImportDocFromExcelConfigForm.ini")
-                                       .arg(dm->DefsDir)
-                                       .arg(dm->UserID)))
+        EXPECT_FALSE(QFile::exists(
+            QStringLiteral("%1/%2_ImportDocFromExcelConfigForm.ini").arg(dm->DefsDir).arg(dm->UserID)))
             << "each window its own file";
     }
 }

@@ -90,7 +90,7 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     kv::ui::TRibbonGroup* marcas = AddBar(QStringLiteral("Marcar Linhas"));
     // The marks only the line imports read stay hidden until a window shows them.
     const std::pair<int, const char*> marks[] = {
-        {imCapitulo, "Estilo 1"},     {imSubCapitulo, "Estilo 2"}, {imIgnorar, "Ignorar linha"},
+        {imCapitulo, "Estilo 1"},    {imSubCapitulo, "Estilo 2"}, {imIgnorar, "Ignorar linha"},
         {imSoDescricao, "Estilo 4"}, {imSoSumario, "Estilo 5"},   {imNenhuma, "Limpar"},
     };
     for (const auto& [mark, caption] : marks) {
