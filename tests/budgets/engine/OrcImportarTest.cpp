@@ -247,6 +247,20 @@ TEST_F(OrcImportarTest, CodesPricesAndTheBudgetsStateDecideWhatComesInAndWhatSta
                                           "ORCAMENTOS_LINHAS WHERE TIPO_DOC = 'OR' AND NUMERO = :N"),
                            {{QStringLiteral("N"), numero}}),
               QStringList{QStringLiteral("001|Entregue em obra|1")});
+    FibDataSet* m = t->Master;
+    const QVariant ano = m->value(QStringLiteral("ANO"));
+    m->cancel();
+    m->close();
+    for (const auto& [p, v] : {std::pair<const char*, QVariant>{"TIPO_DOC", QStringLiteral("OR")},
+                               {"SERIE", QStringLiteral("A")},
+                               {"NUMERO", numero},
+                               {"ANO", ano},
+                               {"VERSAO", QStringLiteral("A")}})
+        m->setParam(QString::fromLatin1(p), v);
+    m->open();
+    doc->LoadLinhas();
+    l->first();
+    EXPECT_EQ(l->value("Sumario").toString(), QStringLiteral("Entregue em obra"));
 
     // A budget not being changed takes nothing.
     if (t->Master->isEditing()) t->Master->cancel();

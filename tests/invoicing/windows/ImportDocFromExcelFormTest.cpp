@@ -116,6 +116,7 @@ TEST_F(ImportDocFromExcelFormTest, ANewInvoiceTakesTheRowsAndIsRecalculatedAfter
     EXPECT_EQ(marcas,
               QStringList({"Estilo 1", "Estilo 2", "Ignorar linha", "Estilo 4", "Estilo 5", "Limpar"}));
     EXPECT_EQ(texts, QStringList{TSpreadsheetImport::ResultText(2, 0)});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Resultado da Importação")});
     MemTable* l = f->Tabelas->MemLinhas;
     ASSERT_EQ(l->recordCount(), 2);
     l->first();
