@@ -32,6 +32,7 @@ class QToolButton;
 class QWidgetAction;
 class TArtigosSearchForm;
 class TDocTables;
+class TImportDocFromExcelForm;
 class TLoadDocForm;
 class TLookupField;
 class TTreePopupField;
@@ -252,6 +253,12 @@ public:
     // "Importar Linhas de Ficheiro": a text file chosen by the user, or the one given.
     virtual void ImportLinhasButtonClick();
     void ImportarLinhasDe(const QString& ficheiro);
+    // "Importar Linhas de Excel": spreadsheet rows into the lines of the document being
+    // changed here (the stock-document and inventory window with AInventario), the grid
+    // frozen and both line cursors quiet meanwhile; nothing for a document not being
+    // changed or shown "!!EM USO!!". True when lines came in, recalculated then.
+    bool ImportarLinhasExcel(bool AInventario = false);
+    TImportDocFromExcelForm *ImportDocFromExcelForm = nullptr, *ImportInvFromExcelForm = nullptr;
 
     bool EnsureArtigosSearchForm();
     bool EnsureLoadDocForm();

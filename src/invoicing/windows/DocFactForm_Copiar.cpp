@@ -110,5 +110,5 @@ void TDocFactForm::btnImportLinhasExcelClick() {
     if (!Documento || !Tabelas->Master->isEditing()) return;
     // A type bound to delivery notes or orders takes no lines from a file either.
     if (Regras && Regras->RecusaManual(true)) return;
-    NaoDisponivel(QStringLiteral("A importação de linhas de Excel"));
+    ImportarLinhasExcel();
 }

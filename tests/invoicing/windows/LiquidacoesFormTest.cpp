@@ -10,6 +10,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "core/shell/windows/MainDlg.h"
+#include "documents/engine/DocKind.h"
 #include "documents/engine/DocPendentes.h"
 #include "invoicing/engine/CalculoLiquidacao.h"
 #include "invoicing/windows/InvoicingWindows.h"

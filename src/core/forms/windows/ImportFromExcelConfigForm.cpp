@@ -117,6 +117,18 @@ bool TImportFromExcelConfigForm::Execute(const kv::Sheet* ASpreadBook, kv::DataS
     return ShowModal() == QDialog::Accepted;
 }
 
+bool TImportFromExcelConfigForm::ExecuteCreateOnly(const kv::Sheet* ASpreadBook,
+                                                   TImportFromExcelSettings* ASettings) {
+    TImportFromExcelSettings& s = ASettings ? *ASettings : m_ownSettings;
+    s.importarTudo = true;
+    s.naoActualizar = s.naoCriar = false;
+    return Execute(ASpreadBook, nullptr, &s);
+}
+
+void TImportFromExcelConfigForm::HideModes() {
+    rbImportarTudo->parentWidget()->hide();
+}
+
 void TImportFromExcelConfigForm::FillTargetRows() {
     ClearTargetRows();
     if (!fDataSet) return;

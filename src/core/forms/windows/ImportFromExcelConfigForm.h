@@ -30,6 +30,11 @@ public:
     // targets of FillTargetRows.
     bool Execute(const kv::Sheet* ASpreadBook, kv::DataSet* ADataSet, TImportFromExcelSettings* ASettings);
 
+    // The line imports' way: always the mode "create", its buttons hidden, no data set
+    // (the rows are the window's fixed targets).
+    bool ExecuteCreateOnly(const kv::Sheet* ASpreadBook, TImportFromExcelSettings* ASettings);
+    void HideModes();
+
     const kv::Sheet* fSpreadBook = nullptr;
     kv::DataSet* fDataSet = nullptr;
     TImportFromExcelSettings* fSettings = nullptr;

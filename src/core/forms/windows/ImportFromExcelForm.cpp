@@ -88,10 +88,17 @@ TImportFromExcelForm::TImportFromExcelForm(TMyDM& dm, QWidget* parent)
     add(edicao, QStringLiteral("Converter Fórmulas em Valores"), false,
         [this] { ConvertFormulasToValues(); });
     kv::ui::TRibbonGroup* marcas = AddBar(QStringLiteral("Marcar Linhas"));
-    m_markActions.insert(imIgnorar, add(marcas, QStringLiteral("Ignorar linha"), false,
-                                        [this] { MarkCurrentRows(imIgnorar); }));
-    m_markActions.insert(
-        imNenhuma, add(marcas, QStringLiteral("Limpar"), false, [this] { MarkCurrentRows(imNenhuma); }));
+    // The marks only the line imports read stay hidden until a window shows them.
+    const std::pair<int, const char*> marks[] = {
+        {imCapitulo, "Estilo 1"},    {imSubCapitulo, "Estilo 2"}, {imIgnorar, "Ignorar linha"},
+        {imSoDescricao, "Estilo 4"}, {imSoSumario, "Estilo 5"},   {imNenhuma, "Limpar"},
+    };
+    for (const auto& [mark, caption] : marks) {
+        const int m = mark;
+        QAction* a = add(marcas, QString::fromUtf8(caption), false, [this, m] { MarkCurrentRows(m); });
+        a->setVisible(m == imIgnorar || m == imNenhuma);
+        m_markActions.insert(m, a);
+    }
     add(AddBar(QStringLiteral("Sistema")), QStringLiteral("Sair"), true, [this] { reject(); });
 
     m_model = new TSpreadsheetModel(this);
@@ -146,6 +153,15 @@ TImportFromExcelForm::~TImportFromExcelForm() = default;
 
 QAction* TImportFromExcelForm::RowMarkAction(int mark) const {
     return m_markActions.value(mark);
+}
+
+void TImportFromExcelForm::ShowAllRowMarks(const QStringList& captions) {
+    const int marks[] = {imCapitulo, imSubCapitulo, imIgnorar, imSoDescricao, imSoSumario};
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = m_markActions.value(marks[i]);
+        if (i < captions.size()) a->setText(captions[i]);
+        a->setVisible(true);
+    }
 }
 
 void TImportFromExcelForm::runAction(const std::function<void()>& f) {

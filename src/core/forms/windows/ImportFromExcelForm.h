@@ -67,6 +67,9 @@ public:
     static FileChooser SetFileChooser(FileChooser chooser);
 
 protected:
+    // The five marks shown (the base shows only "Ignorar linha" and "Limpar"), with the
+    // captions given for the marks 4, 3, 2, 5 and 45, in that order.
+    void ShowAllRowMarks(const QStringList& captions);
     // The settings window's component name, after which its models file is named.
     virtual QString SettingsWindowName() const { return QStringLiteral("ImportFromExcelConfigForm"); }
 
