@@ -29,12 +29,12 @@ using kv::ui::TDataSetActions;
 
 namespace gestao_horas_pessoal_int {
 
-QString U(const char* s) {
+QString UG(const char* s) {
     return QString::fromUtf8(s);
 }
 
 QAction* AccaoGrande(QObject* parent, const char* name, const char* text) {
-    auto* a = new QAction(U(text), parent);
+    auto* a = new QAction(UG(text), parent);
     a->setObjectName(QString::fromLatin1(name));
     a->setIcon(kv::ui::ImageList::glyphIcon(a->text().left(1), kv::ui::ImageList::colourFor(a->objectName()), 32));
     return a;
@@ -43,12 +43,11 @@ QAction* AccaoGrande(QObject* parent, const char* name, const char* text) {
 kv::ui::TGridView VistaHoras() {
     kv::ui::TGridView v;
     v.keyField = QStringLiteral("ID");
-    v.previewColumn = QStringLiteral("OBS");
     v.filterRow = true;
     const auto col = [&v](const char* field, const char* caption, int width, bool readOnly = false,
                           bool visible = true) {
         v.add({.field = QLatin1String(field),
-               .caption = U(caption),
+               .caption = UG(caption),
                .visible = visible,
                .readOnly = readOnly,
                .width = width});
@@ -71,13 +70,13 @@ kv::ui::TGridView VistaHoras() {
            .buttonsEditable = true,
            .width = 120});
     col("NOME_RUBRICA", "RUBRICA (NOME)", 220, true);
-    v.add({.field = QStringLiteral("OBS"), .caption = U("OBSERVAÇÃO"), .buttons = {QStringLiteral("...")}, .width = 100});
+    v.add({.field = QStringLiteral("OBS"), .caption = UG("OBSERVAÇÃO"), .buttons = {QStringLiteral("...")}, .width = 100});
     col("DATA", "DATA", 90, true);
     col("ANO", "ANO", 50, true, false);
     col("MES", "MÊS", 40, true, false);
     col("HORAS", "HORAS", 70, true);
     v.add({.field = QStringLiteral("OBRA_MOV_OK"),
-           .caption = U("LANÇADO?"),
+           .caption = UG("LANÇADO?"),
            .readOnly = true,
            .width = 80,
            .checkBox = true});
@@ -86,12 +85,12 @@ kv::ui::TGridView VistaHoras() {
 
 } // namespace gestao_horas_pessoal_int
 
-using gestao_horas_pessoal_int::U;
+using gestao_horas_pessoal_int::UG;
 
 TGestaoHorasPessoalForm::TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
     m_dados = new kv::TGestaoHorasPessoal(dm, this);
     setObjectName(QStringLiteral("TGestaoHorasPessoalForm"));
-    setWindowTitle(U("Gestão de Horas de Pessoal"));
+    setWindowTitle(UG("Gestão de Horas de Pessoal"));
     HelpContext = kMenu;
 
     actGuardarSair = gestao_horas_pessoal_int::AccaoGrande(this, "actGuardarSair", "Guardar e Sair");
@@ -101,7 +100,7 @@ TGestaoHorasPessoalForm::TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent) : T
     Accoes = new TDataSetActions(this, TDataSetActions::Captions::Detail);
     Accoes->setDataSet(&m_dados->Horas());
     WireRecordActions(Accoes, nullptr);
-    bar = AddBar(U("Edição"));
+    bar = AddBar(UG("Edição"));
     const struct {
         TDataSetActions::Kind kind;
         Qt::Key tecla;
@@ -148,9 +147,9 @@ TGestaoHorasPessoalForm::TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent) : T
     edtObra->setReadOnly(true);
     cab->addWidget(new QLabel(QStringLiteral("Ano:")));
     cab->addWidget(edtAno);
-    cab->addWidget(new QLabel(U("Mês:")));
+    cab->addWidget(new QLabel(UG("Mês:")));
     cab->addWidget(cbMes);
-    cab->addWidget(new QLabel(U("Mês começa a:")));
+    cab->addWidget(new QLabel(UG("Mês começa a:")));
     cab->addWidget(edtInicio);
     cab->addSpacing(20);
     cab->addWidget(new QLabel(QStringLiteral("Obra:")));
@@ -166,8 +165,6 @@ TGestaoHorasPessoalForm::TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent) : T
     Grid->setObjectName(QStringLiteral("cxGridHoras"));
     Grid->setRowEditing(true);
     Grid->setAppendAllowed(true);
-    kv::ui::AssignView(*Grid, gestao_horas_pessoal_int::VistaHoras(), &m_dados->Horas());
-    Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("OBRAS_RUBRICAS"), &kv::RubricaPaiObras);
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TGestaoHorasPessoalForm::BotaoColuna);
     BodyLayout()->addWidget(Grid, 1);
 
@@ -180,7 +177,7 @@ TGestaoHorasPessoalForm::TGestaoHorasPessoalForm(TMyDM& dm, QWidget* parent) : T
     connect(actCancelarSair, &QAction::triggered, this, [this] {
         Grid->cancelEditor();
         if (m_dados->TemAlteracoes() &&
-            AskConfirm(U("Tem a certeza que quer cancelar todas as alterações que fez?"))) {
+            kv::AskConfirm(UG("Tem a certeza que quer cancelar todas as alterações que fez?"))) {
             m_dados->Anular();
             m_concluido = true;
         }
@@ -222,6 +219,13 @@ bool TGestaoHorasPessoalForm::Execute() {
         edtInicio->setMaximum(QDate(m_dados->Ano, m_dados->Mes, 1).daysInMonth());
         edtInicio->setValue(m_dados->Inicio);
     }
+    // The view needs the hours' fields, known once they are open.
+    if (!m_vista && m_dados->Horas().active()) {
+        kv::ui::AssignView(*Grid, gestao_horas_pessoal_int::VistaHoras(), &m_dados->Horas());
+        Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("OBRAS_RUBRICAS"),
+                                  &kv::RubricaPaiObras);
+        m_vista = true;
+    }
     Pessoa->Actualizar();
     m_dados->Regras().ActualizarBarras(m_dados->Horas());
     Accoes->updateStates();
@@ -260,7 +264,7 @@ void TGestaoHorasPessoalForm::BotaoColuna(const QString& field, int) {
         }
         if (!h.isEditing()) return;
         if (field == QLatin1String("OBS")) {
-            if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&h.fieldByName(field), U("Observação"));
+            if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&h.fieldByName(field), UG("Observação"));
             return;
         }
         if (field == QLatin1String("OBRA_ID")) {

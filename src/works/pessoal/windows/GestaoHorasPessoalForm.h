@@ -53,6 +53,7 @@ private:
     kv::TGestaoHorasPessoal* m_dados;
     // The sheet's transaction has ended (committed or rolled back).
     bool m_concluido = true;
+    bool m_vista = false;
 };
 
 void RegisterGestaoHorasPessoal();

@@ -24,16 +24,15 @@
 
 namespace reg_horas_pessoal_int {
 
-QString U(const char* s) {
+QString UR(const char* s) {
     return QString::fromUtf8(s);
 }
 
 kv::ui::TGridView VistaLinhas() {
     kv::ui::TGridView v;
     v.keyField = QStringLiteral("ID");
-    v.previewColumn = QStringLiteral("OBS");
     const auto col = [&v](const char* field, const char* caption, int width, bool readOnly = false) {
-        v.add({.field = QLatin1String(field), .caption = U(caption), .readOnly = readOnly, .width = width});
+        v.add({.field = QLatin1String(field), .caption = UR(caption), .readOnly = readOnly, .width = width});
     };
     col("DIA", "DIA", 50);
     v.add({.field = QStringLiteral("PESSOAL_ID"),
@@ -58,7 +57,7 @@ kv::ui::TGridView VistaLinhas() {
            .width = 120});
     col("NOME_RUBRICA", "RUBRICA (NOME)", 220, true);
     v.add({.field = QStringLiteral("OBS"),
-           .caption = U("OBSERVAÇÃO"),
+           .caption = UR("OBSERVAÇÃO"),
            .buttons = {QStringLiteral("...")},
            .width = 100});
     col("HORAS", "HORAS", 70, true);
@@ -68,7 +67,7 @@ kv::ui::TGridView VistaLinhas() {
 
 } // namespace reg_horas_pessoal_int
 
-using reg_horas_pessoal_int::U;
+using reg_horas_pessoal_int::UR;
 
 TRegHorasPessoalForm::TRegHorasPessoalForm(TMyDM& dm, QWidget* parent)
     : TRegHorasPessoalForm(dm, new kv::TRegHorasPessoal(dm), parent) {}
@@ -98,9 +97,9 @@ TRegHorasPessoalForm::TRegHorasPessoalForm(TMyDM& dm, kv::TRegHorasPessoal* dado
     for (QLineEdit* e : {edtObra, edtPessoa}) e->setReadOnly(true);
     Cabecalho->addWidget(new QLabel(QStringLiteral("Ano:")));
     Cabecalho->addWidget(edtAno);
-    Cabecalho->addWidget(new QLabel(U("Mês:")));
+    Cabecalho->addWidget(new QLabel(UR("Mês:")));
     Cabecalho->addWidget(cbMes);
-    Cabecalho->addWidget(new QLabel(U("Mês começa a:")));
+    Cabecalho->addWidget(new QLabel(UR("Mês começa a:")));
     Cabecalho->addWidget(edtInicio);
     Cabecalho->addSpacing(20);
     Cabecalho->addWidget(new QLabel(QStringLiteral("Obra:")));
@@ -172,7 +171,7 @@ void TRegHorasPessoalForm::BotaoColuna(const QString& field, int) {
         // The pickers and the note act on a line being typed.
         if (!m.isEditing()) return;
         if (field == QLatin1String("OBS")) {
-            if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&m.fieldByName(field), U("Observação"));
+            if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(&m.fieldByName(field), UR("Observação"));
             return;
         }
         QVariant id;

@@ -138,7 +138,7 @@ TEST_F(HorasPessoalFormTest, TheMonthSheetPostsWhatItWroteWhenLeftByAnyWayButACa
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(workValue(QStringLiteral("SELECT H.PESSOAL_ID || ':' || H.OBRA_ID || ':' || CAST(H.HORAS AS NUMERIC(18,2)) || ':' || "
                                        "H.OBRA_MOV_OK || ':' || (SELECT COUNT(*) FROM OBRAS_MOVIMENTOS M WHERE "
-                                       "M.REF2TIPO = 20 AND M.REF2ID = H.ID) FROM PESSOAL_HORAS H WHERE H.ID = 100"))
+                                       "M.REF2TIPO = 20 AND M.REF2ID = H.ID) FROM PESSOAL_HORAS H WHERE H.ID >= 100"))
                   .toString(),
               QStringLiteral("2:7:6.00:1:1"));
 }
