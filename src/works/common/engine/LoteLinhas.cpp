@@ -76,7 +76,8 @@ bool TLoteLinhas::TemLinhas() const {
 }
 
 bool TLoteLinhas::AnularLinhas(bool perguntar) {
-    if (perguntar && !AskConfirm(QString::fromUtf8("Tem a certeza que quer anular as linhas que introduziu?")))
+    if (perguntar &&
+        !AskConfirm(QString::fromUtf8("Tem a certeza que quer anular as linhas que introduziu?")))
         return false;
     if (!m_linhas->active()) return true;
     if (m_linhas->isEditing()) m_linhas->cancel();

@@ -150,7 +150,8 @@ void TRegrasHorasPessoal::Ligar(DataSet& linhas, bool pessoaDaLinha) {
                                                             .textOf(codigo)));
         }
     });
-    for (DataSet::Handler* h : {&linhas.afterScroll, &linhas.afterOpen, &linhas.afterCancel, &linhas.afterDelete})
+    for (DataSet::Handler* h :
+         {&linhas.afterScroll, &linhas.afterOpen, &linhas.afterCancel, &linhas.afterDelete})
         h->add([this](DataSet& d) { ActualizarBarras(d); });
 }
 
@@ -170,7 +171,8 @@ QString TRegrasHorasPessoal::Validar(DataSet& d, int ano, int mes, int inicio, b
         fq = 1;
         d.setValue(QStringLiteral("FACTOR_QTD"), 1.0);
     }
-    if (d.value(QStringLiteral("FACTOR_VALOR")).toDouble() == 0) d.setValue(QStringLiteral("FACTOR_VALOR"), 1.0);
+    if (d.value(QStringLiteral("FACTOR_VALOR")).toDouble() == 0)
+        d.setValue(QStringLiteral("FACTOR_VALOR"), 1.0);
     const double horas = d.value(QStringLiteral("UNIDADES")).toDouble() * fq;
     d.setValue(QStringLiteral("HORAS"), horas);
     if (horas < 0) return T("Nº de HORAS não pode ser inferior a zero!");
@@ -362,7 +364,8 @@ bool TGestaoHorasPessoal::OpenFiles() {
         AbrirHoras();
     });
     Inicio = m_regras->InicioMes;
-    LastObra = m_horas->active() && !m_horas->isEmpty() ? m_horas->value(QStringLiteral("OBRA_ID")) : QVariant();
+    LastObra =
+        m_horas->active() && !m_horas->isEmpty() ? m_horas->value(QStringLiteral("OBRA_ID")) : QVariant();
     LastRubrica = m_regras->RubricaPadrao;
     return true;
 }
@@ -371,8 +374,8 @@ void TGestaoHorasPessoal::AbrirHoras() {
     if (!m_pessoas->active()) return;
     if (m_horas->isEditing()) m_horas->cancel();
     m_horas->close();
-    m_horas->setParam(QStringLiteral("ID"), m_pessoas->isEmpty() ? QVariant(qint64(-1))
-                                                                   : m_pessoas->value(QStringLiteral("ID")));
+    m_horas->setParam(QStringLiteral("ID"),
+                      m_pessoas->isEmpty() ? QVariant(qint64(-1)) : m_pessoas->value(QStringLiteral("ID")));
     m_horas->setParam(QStringLiteral("MES"), Mes);
     m_horas->setParam(QStringLiteral("ANO"), Ano);
     if (m_horas->insertSql().isEmpty()) {
@@ -421,8 +424,9 @@ bool TGestaoHorasPessoal::Concluir() {
     } catch (const std::exception& e) {
         // The rows stay written and pending: the user may mend them or leave without them.
         const auto* d = dynamic_cast<const db::DbError*>(&e);
-        ReportError(T("Não foi possível lançar as horas nas obras. As alterações ainda não estão guardadas.") +
-                    QLatin1Char('\n') + (d ? db::userMessage(*d) : QString::fromUtf8(e.what())));
+        ReportError(
+            T("Não foi possível lançar as horas nas obras. As alterações ainda não estão guardadas.") +
+            QLatin1Char('\n') + (d ? db::userMessage(*d) : QString::fromUtf8(e.what())));
         return false;
     }
     m_escritos.clear();

@@ -36,7 +36,8 @@ QString UG(const char* s) {
 QAction* AccaoGrande(QObject* parent, const char* name, const char* text) {
     auto* a = new QAction(UG(text), parent);
     a->setObjectName(QString::fromLatin1(name));
-    a->setIcon(kv::ui::ImageList::glyphIcon(a->text().left(1), kv::ui::ImageList::colourFor(a->objectName()), 32));
+    a->setIcon(
+        kv::ui::ImageList::glyphIcon(a->text().left(1), kv::ui::ImageList::colourFor(a->objectName()), 32));
     return a;
 }
 
@@ -70,7 +71,10 @@ kv::ui::TGridView VistaHoras() {
            .buttonsEditable = true,
            .width = 120});
     col("NOME_RUBRICA", "RUBRICA (NOME)", 220, true);
-    v.add({.field = QStringLiteral("OBS"), .caption = UG("OBSERVAÇÃO"), .buttons = {QStringLiteral("...")}, .width = 100});
+    v.add({.field = QStringLiteral("OBS"),
+           .caption = UG("OBSERVAÇÃO"),
+           .buttons = {QStringLiteral("...")},
+           .width = 100});
     col("DATA", "DATA", 90, true);
     col("ANO", "ANO", 50, true, false);
     col("MES", "MÊS", 40, true, false);
@@ -270,7 +274,8 @@ void TGestaoHorasPessoalForm::BotaoColuna(const QString& field, int) {
         if (field == QLatin1String("OBRA_ID")) {
             QVariant id;
             qint64 linha = -1;
-            if (EnsureObrasSearchForm(DataModule()).Execute(id, linha, true) && !id.isNull()) h.setValue(field, id);
+            if (EnsureObrasSearchForm(DataModule()).Execute(id, linha, true) && !id.isNull())
+                h.setValue(field, id);
         }
     } catch (const kv::Abort&) {
     } catch (const std::exception& e) {

@@ -115,7 +115,8 @@ TRegHorasPessoalForm::TRegHorasPessoalForm(TMyDM& dm, kv::TRegHorasPessoal* dado
     });
 
     kv::ui::AssignView(*Grid, reg_horas_pessoal_int::VistaLinhas(), &m_dados->Linhas());
-    Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("OBRAS_RUBRICAS"), &kv::RubricaPaiObras);
+    Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("OBRAS_RUBRICAS"),
+                              &kv::RubricaPaiObras);
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TRegHorasPessoalForm::BotaoColuna);
     resize(1100, 640);
 }
@@ -189,6 +190,6 @@ void TRegHorasPessoalForm::BotaoColuna(const QString& field, int) {
 }
 
 void RegisterRegHorasPessoal() {
-    RegisterWindow<TRegHorasPessoalForm>(QStringLiteral("CreateRegHorasPessoalForm"), TWindowLifetime::PerCompany,
-                                         false);
+    RegisterWindow<TRegHorasPessoalForm>(QStringLiteral("CreateRegHorasPessoalForm"),
+                                         TWindowLifetime::PerCompany, false);
 }

@@ -14,24 +14,26 @@ using namespace kv;
 namespace {
 
 // Works 3: Ana in March (two rows) and April, Bruno in March; works 5: Ana in March.
-const QString kRecursos = QStringLiteral(
-    "INSERT INTO OBRAS (ID, NOME) VALUES (3, 'Moradia');\n"
-    "INSERT INTO OBRAS (ID, NOME) VALUES (5, 'Armazém');\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME) VALUES (1, 'P1', 'Ana');\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME) VALUES (2, 'P2', 'Bruno');\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-    "  VALUES (1, 3, 2024, 3, '2024-03-04', 8, 80);\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-    "  VALUES (1, 3, 2024, 3, '2024-03-05', 4, 40);\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-    "  VALUES (2, 3, 2024, 3, '2024-03-05', 6, 54);\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-    "  VALUES (1, 3, 2024, 4, '2024-04-01', 8, 80);\n"
-    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-    "  VALUES (1, 5, 2024, 3, '2024-03-06', 2, 20);\n");
+const QString kRecursos =
+    QStringLiteral("INSERT INTO OBRAS (ID, NOME) VALUES (3, 'Moradia');\n"
+                   "INSERT INTO OBRAS (ID, NOME) VALUES (5, 'Armazém');\n"
+                   "INSERT INTO PESSOAL (ID, PK, NOME) VALUES (1, 'P1', 'Ana');\n"
+                   "INSERT INTO PESSOAL (ID, PK, NOME) VALUES (2, 'P2', 'Bruno');\n"
+                   "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
+                   "  VALUES (1, 3, 2024, 3, '2024-03-04', 8, 80);\n"
+                   "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
+                   "  VALUES (1, 3, 2024, 3, '2024-03-05', 4, 40);\n"
+                   "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
+                   "  VALUES (2, 3, 2024, 3, '2024-03-05', 6, 54);\n"
+                   "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
+                   "  VALUES (1, 3, 2024, 4, '2024-04-01', 8, 80);\n"
+                   "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
+                   "  VALUES (1, 5, 2024, 3, '2024-03-06', 2, 20);\n");
 
 struct FichaObrasRecursosTest : CompanyUserFixture {
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(openCompany(kRecursos, TFichaObrasForm::kMenu, kAllRights)); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(kRecursos, TFichaObrasForm::kMenu, kAllRights));
+    }
 };
 
 } // namespace

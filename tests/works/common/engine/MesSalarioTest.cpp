@@ -34,8 +34,12 @@ TEST(MesSalario, ADayFromTheStartBelongsToTheMonthBefore) {
     };
     for (const auto& c : casos) {
         const TDiaSalario r = DataDoDiaSalario(c.ano, c.mes, c.dia, c.inicio);
-        const std::string onde =
-            QStringLiteral("%1-%2 dia %3 início %4").arg(c.ano).arg(c.mes).arg(c.dia).arg(c.inicio).toStdString();
+        const std::string onde = QStringLiteral("%1-%2 dia %3 início %4")
+                                     .arg(c.ano)
+                                     .arg(c.mes)
+                                     .arg(c.dia)
+                                     .arg(c.inicio)
+                                     .toStdString();
         EXPECT_EQ(r.erro, QString::fromUtf8(c.erro)) << onde;
         EXPECT_EQ(r.data, c.data) << onde;
         EXPECT_EQ(r.ok(), c.data.isValid()) << onde;

@@ -24,17 +24,23 @@ const char* const kHoras =
     "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (7, 'F7', 'Empreiteiro Geral');\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Edifício Sol');\n"
     "INSERT INTO OBRAS (ID, NOME) VALUES (9, 'Moradia');\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'Hora', 1, 1);\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'Dia', 8, 1.5);\n"
+    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'Hora', 1, "
+    "1);\n"
+    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'Dia', 8, "
+    "1.5);\n"
     "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Pessoal', 'Pessoal');\n"
-    "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Horas extra', 'Pessoal - Horas extra');\n"
+    "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Horas extra', 'Pessoal - Horas "
+    "extra');\n"
     "INSERT INTO PESSOAL (ID, PK, NOME, PATRONO_ID, TIPO_SALARIO, VALOR_HORA, INACTIVO) "
     "  VALUES (1, 'P1', 'Ana', 7, 'D', 11, 0);\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (2, 'P2', 'Bruno', 'H', 11, 0);\n"
+    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (2, 'P2', 'Bruno', 'H', "
+    "11, 0);\n"
     "INSERT INTO PESSOAL (ID, PK, NOME, INACTIVO) VALUES (3, 'P3', 'Carla', 1);\n"
-    "UPDATE TAB_GERAL SET VENCIMENTOS_INICIO_MES = 1, VENCIMENTOS_LANCA_HORAS = 0, VENCIMENTOS_RUBRICA_ID = '01';\n"
+    "UPDATE TAB_GERAL SET VENCIMENTOS_INICIO_MES = 1, VENCIMENTOS_LANCA_HORAS = 0, VENCIMENTOS_RUBRICA_ID = "
+    "'01';\n"
     "INSERT INTO PESSOAL_HORAS (ID, PESSOAL_ID, OBRA_ID, ANO, MES, DATA, DIA, HORAS, UNIDADES, UNIDADE_ID, "
-    "  FACTOR_QTD, FACTOR_VALOR, OBRA_MOV_OK) VALUES (1, 1, 7, 2024, 3, '2024-03-04', 4, 8, 1, 'D', 8, 1, 1);\n"
+    "  FACTOR_QTD, FACTOR_VALOR, OBRA_MOV_OK) VALUES (1, 1, 7, 2024, 3, '2024-03-04', 4, 8, 1, 'D', 8, 1, "
+    "1);\n"
     "INSERT INTO PESSOAL_HORAS (ID, PESSOAL_ID, OBRA_ID, ANO, MES, DATA, DIA, HORAS, UNIDADES, UNIDADE_ID, "
     "  FACTOR_QTD, FACTOR_VALOR) VALUES (2, 1, 7, 2024, 3, '2024-03-05', 5, 8, 1, 'D', 8, 1);\n"
     "ALTER SEQUENCE GEN_PESSOAL_HORAS_ID RESTART WITH 100;\n";
@@ -109,7 +115,8 @@ TEST_F(HorasPessoalTest, ALineIsCheckedAndItsHoursComeFromItsUnit) {
         EXPECT_EQ(ok, !*c.erro) << onde.toStdString();
         EXPECT_EQ(texts.value(0), QString::fromUtf8(c.erro)) << onde.toStdString();
         EXPECT_DOUBLE_EQ(l.value(QStringLiteral("FACTOR_QTD")).toDouble(), c.factorQtd) << onde.toStdString();
-        EXPECT_DOUBLE_EQ(l.value(QStringLiteral("FACTOR_VALOR")).toDouble(), c.factorValor) << onde.toStdString();
+        EXPECT_DOUBLE_EQ(l.value(QStringLiteral("FACTOR_VALOR")).toDouble(), c.factorValor)
+            << onde.toStdString();
         if (*c.erro != 'D') {
             EXPECT_DOUBLE_EQ(l.value(QStringLiteral("HORAS")).toDouble(), c.horas) << onde.toStdString();
         }
@@ -183,15 +190,19 @@ TEST_F(HorasPessoalTest, FiveLinesAreWrittenAndPostedToTheirWorksWhenTheCompanyS
         ASSERT_TRUE(r.Guardar(&ids)) << shown();
         EXPECT_EQ(ids.size(), 5);
         EXPECT_EQ(r.Linhas().recordCount(), 0);
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100 AND OPERADOR = 'RUI' "
-                                       "AND ANO = 2024 AND MES = 3")).toInt(),
-                  5);
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID >= 100"))
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100 AND OPERADOR = 'RUI' "
+                                 "AND ANO = 2024 AND MES = 3"))
+                .toInt(),
+            5);
+        EXPECT_EQ(valor(QStringLiteral(
+                            "SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID >= 100"))
                       .toInt(),
                   c.movimentos);
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100 AND OBRA_MOV_OK = 1"))
-                      .toInt(),
-                  c.lancados);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100 AND OBRA_MOV_OK = 1"))
+                .toInt(),
+            c.lancados);
         if (c.lanca) {
             // Line 1: Ana, one day of 8 h at 11 with a value factor of 1.5 on works 7.
             EXPECT_EQ(valor(QStringLiteral("SELECT OBRA_ID || ':' || CAST(TOTAL AS NUMERIC(18,2)) || ':' || "
@@ -230,7 +241,8 @@ TEST_F(HorasPessoalTest, AFailingPostingOrAClosedMonthWritesNothingAndKeepsTheLi
         {"answers 0",
          "SET TERM ^ ;\n"
          "ALTER PROCEDURE SAVE_HORAS_PESSOAL_EM_OBRA (ID BIGINT) RETURNS (RESULTADO SMALLINT) AS BEGIN "
-         "RESULTADO = IIF(EXISTS (SELECT 1 FROM PESSOAL_HORAS H WHERE H.ID = :ID AND H.OBRA_ID = 9), 0, 1); END^\n"
+         "RESULTADO = IIF(EXISTS (SELECT 1 FROM PESSOAL_HORAS H WHERE H.ID = :ID AND H.OBRA_ID = 9), 0, 1); "
+         "END^\n"
          "SET TERM ; ^\n",
          "", ""},
     };
@@ -242,15 +254,17 @@ TEST_F(HorasPessoalTest, AFailingPostingOrAClosedMonthWritesNothingAndKeepsTheLi
         ASSERT_NO_FATAL_FAILURE(cinco(r));
         texts.clear();
         EXPECT_FALSE(r.Guardar()) << c.nome;
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100")).toInt(), 0) << c.nome;
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID >= 100"))
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100")).toInt(), 0)
+            << c.nome;
+        EXPECT_EQ(valor(QStringLiteral(
+                            "SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID >= 100"))
                       .toInt(),
                   0)
             << c.nome;
         EXPECT_EQ(r.Linhas().recordCount(), 5) << c.nome;
         ASSERT_EQ(texts.size(), 1) << c.nome << shown();
-        EXPECT_TRUE(texts[0].startsWith(
-            QString::fromUtf8("Ocorreu um erro ao guardar linhas. Os dados não ficaram ainda na base de dados!")))
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(
+            "Ocorreu um erro ao guardar linhas. Os dados não ficaram ainda na base de dados!")))
             << c.nome;
         EXPECT_TRUE(texts[0].contains(QString::fromUtf8(c.razao))) << c.nome << shown();
 
@@ -265,14 +279,15 @@ TEST_F(HorasPessoalTest, AFailingPostingOrAClosedMonthWritesNothingAndKeepsTheLi
         }
         texts.clear();
         EXPECT_TRUE(r.Guardar()) << c.nome << shown();
-        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100")).toInt(), 5) << c.nome;
+        EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS WHERE ID >= 100")).toInt(), 5)
+            << c.nome;
         EXPECT_EQ(r.Linhas().recordCount(), 0) << c.nome;
     }
 }
 
 TEST_F(HorasPessoalTest, AFailingCommitKeepsTheLinesAndAnEmptyBatchStartsNothing) {
-    const QString transaccoes = QStringLiteral(
-        "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    const QString transaccoes =
+        QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     TRegHorasPessoal r(*dm);
     lote(r);
     const int antes = valor(transaccoes).toInt();
@@ -281,11 +296,12 @@ TEST_F(HorasPessoalTest, AFailingCommitKeepsTheLinesAndAnEmptyBatchStartsNothing
     EXPECT_TRUE(texts.isEmpty()) << shown();
 
     // A commit refused by the database (a line of 13 units).
-    exec(QStringLiteral("CREATE EXCEPTION E_COMMIT 'Commit recusado no teste.';\n"
-                        "SET TERM ^ ;\n"
-                        "CREATE TRIGGER T_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN "
-                        "IF (EXISTS (SELECT 1 FROM PESSOAL_HORAS WHERE UNIDADES = 13)) THEN EXCEPTION E_COMMIT; END^\n"
-                        "SET TERM ; ^\n"));
+    exec(QStringLiteral(
+        "CREATE EXCEPTION E_COMMIT 'Commit recusado no teste.';\n"
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER T_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN "
+        "IF (EXISTS (SELECT 1 FROM PESSOAL_HORAS WHERE UNIDADES = 13)) THEN EXCEPTION E_COMMIT; END^\n"
+        "SET TERM ; ^\n"));
     ASSERT_TRUE(linha(r, 2, 7, 4, 1));
     ASSERT_TRUE(linha(r, 2, 7, 5, 13));
     EXPECT_FALSE(r.Guardar());
@@ -340,7 +356,8 @@ TEST_F(GestaoHorasTest, ARowOfOneHourUnitsTakesNoMoreThan24AndAPostedRowIsNotCha
     ASSERT_TRUE(g.Horas().locate(QStringLiteral("ID"), 1));
     texts.clear();
     EXPECT_THROW(g.Horas().edit(), Abort);
-    EXPECT_EQ(texts.value(0), QString::fromUtf8("Não pode alterar um registo já lançado em movimentos de obra!"));
+    EXPECT_EQ(texts.value(0),
+              QString::fromUtf8("Não pode alterar um registo já lançado em movimentos de obra!"));
     g.Anular();
 }
 
@@ -361,10 +378,12 @@ TEST_F(GestaoHorasTest, EachRowWrittenIsPostedOnceWhenTheSheetCommits) {
     // Nothing is seen by others before the sheet commits.
     EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS")).toInt(), 2);
     ASSERT_TRUE(g.Concluir()) << shown();
-    EXPECT_EQ(valor(QStringLiteral("SELECT LIST(REF2ID || ':' || CAST(TOTAL AS NUMERIC(18,2)), ' ') FROM "
-                                   "(SELECT * FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID > 1 ORDER BY REF2ID)"))
-                  .toString(),
-              QStringLiteral("2:264.00 101:132.00"));
+    EXPECT_EQ(
+        valor(QStringLiteral(
+                  "SELECT LIST(REF2ID || ':' || CAST(TOTAL AS NUMERIC(18,2)), ' ') FROM "
+                  "(SELECT * FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID > 1 ORDER BY REF2ID)"))
+            .toString(),
+        QStringLiteral("2:264.00 101:132.00"));
 }
 
 TEST_F(GestaoHorasTest, ACancelledSheetStoresNothingAndADeletedPostedRowTakesItsCost) {
@@ -380,15 +399,19 @@ TEST_F(GestaoHorasTest, ACancelledSheetStoresNothingAndADeletedPostedRowTakesIts
 
     // Row 2 posted by an earlier save, then deleted in the sheet.
     exec(QStringLiteral("EXECUTE PROCEDURE SAVE_HORAS_PESSOAL_EM_OBRA 2;"));
-    ASSERT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID = 2")).toInt(),
-              1);
+    ASSERT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID = 2"))
+            .toInt(),
+        1);
     TGestaoHorasPessoal g(*dm);
     folha(g);
     ASSERT_TRUE(g.Horas().locate(QStringLiteral("ID"), 2));
     g.Horas().deleteRecord();
     ASSERT_TRUE(g.Concluir()) << shown();
-    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID = 2")).toInt(),
-              0);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 20 AND REF2ID = 2"))
+            .toInt(),
+        0);
 }
 
 TEST_F(GestaoHorasTest, ARowAnotherSessionIsChangingIsRefusedAtOnce) {
@@ -406,7 +429,8 @@ TEST_F(GestaoHorasTest, ARowAnotherSessionIsChangingIsRefusedAtOnce) {
     texts.clear();
     EXPECT_FALSE(g.Gravar());
     EXPECT_EQ(texts.value(0),
-              QString::fromUtf8("O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco."));
+              QString::fromUtf8(
+                  "O registo está a ser alterado por outro utilizador. Tente de novo daqui a pouco."));
     // The sheet's transaction waits on no lock.
     EXPECT_GE(valor(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = "
                                    "CURRENT_CONNECTION AND MON$LOCK_TIMEOUT = 0"))

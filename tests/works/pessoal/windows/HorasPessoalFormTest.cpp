@@ -26,14 +26,20 @@ namespace {
 
 const char* const kPessoal =
     "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Edifício Sol');\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'Hora', 1, 1);\n"
-    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'Dia', 8, 1);\n"
+    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('H', 'Hora', 1, "
+    "1);\n"
+    "INSERT INTO TAB_UNIDADES_TRABALHO (UN_ID, DESIGNACAO, FACTOR_QTD, FACTOR_VALOR) VALUES ('D', 'Dia', 8, "
+    "1);\n"
     "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Pessoal', 'Mão de obra própria');\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (1, 'P1', 'Ana Sousa', 'D', 10, 0);\n"
-    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (2, 'P2', 'Bruno Lima', 'H', 9, 0);\n"
-    "UPDATE TAB_GERAL SET VENCIMENTOS_INICIO_MES = 21, VENCIMENTOS_LANCA_HORAS = 1, VENCIMENTOS_RUBRICA_ID = '01';\n"
+    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (1, 'P1', 'Ana Sousa', "
+    "'D', 10, 0);\n"
+    "INSERT INTO PESSOAL (ID, PK, NOME, TIPO_SALARIO, VALOR_HORA, INACTIVO) VALUES (2, 'P2', 'Bruno Lima', "
+    "'H', 9, 0);\n"
+    "UPDATE TAB_GERAL SET VENCIMENTOS_INICIO_MES = 21, VENCIMENTOS_LANCA_HORAS = 1, VENCIMENTOS_RUBRICA_ID = "
+    "'01';\n"
     "INSERT INTO PESSOAL_HORAS (ID, PESSOAL_ID, OBRA_ID, ANO, MES, DATA, DIA, HORAS, UNIDADES, UNIDADE_ID, "
-    "  FACTOR_QTD, FACTOR_VALOR, RUBRICA_ID) VALUES (1, 1, 7, 2024, 3, '2024-03-04', 4, 8, 1, 'D', 8, 1, '01');\n"
+    "  FACTOR_QTD, FACTOR_VALOR, RUBRICA_ID) VALUES (1, 1, 7, 2024, 3, '2024-03-04', 4, 8, 1, 'D', 8, 1, "
+    "'01');\n"
     "ALTER SEQUENCE GEN_PESSOAL_HORAS_ID RESTART WITH 100;\n";
 
 struct HorasPessoalFormTest : CompanyUserFixture {
@@ -97,9 +103,10 @@ TEST_F(HorasPessoalFormTest, TheBatchIsSavedFromItsWindowWhichStaysOpen) {
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_EQ(l.recordCount(), 0);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(PESSOAL_ID || ':' || DATA || ':' || ANO || '/' || MES || ':' || "
-                                       "OBRA_MOV_OK, ' ') FROM (SELECT * FROM PESSOAL_HORAS WHERE ID >= 100 "
-                                       "ORDER BY ID)"))
+    EXPECT_EQ(workValue(QStringLiteral(
+                            "SELECT LIST(PESSOAL_ID || ':' || DATA || ':' || ANO || '/' || MES || ':' || "
+                            "OBRA_MOV_OK, ' ') FROM (SELECT * FROM PESSOAL_HORAS WHERE ID >= 100 "
+                            "ORDER BY ID)"))
                   .toString(),
               QStringLiteral("1:2024-03-10:2024/3:1 2:2024-02-25:2024/3:1"));
     w.actSair->trigger();
@@ -136,11 +143,14 @@ TEST_F(HorasPessoalFormTest, TheMonthSheetPostsWhatItWroteWhenLeftByAnyWayButACa
     screenshot(&w, QStringLiteral("gestao-horas-pessoal"));
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(workValue(QStringLiteral("SELECT H.PESSOAL_ID || ':' || H.OBRA_ID || ':' || CAST(H.HORAS AS NUMERIC(18,2)) || ':' || "
-                                       "H.OBRA_MOV_OK || ':' || (SELECT COUNT(*) FROM OBRAS_MOVIMENTOS M WHERE "
-                                       "M.REF2TIPO = 20 AND M.REF2ID = H.ID) FROM PESSOAL_HORAS H WHERE H.ID >= 100"))
-                  .toString(),
-              QStringLiteral("2:7:6.00:1:1"));
+    EXPECT_EQ(
+        workValue(
+            QStringLiteral(
+                "SELECT H.PESSOAL_ID || ':' || H.OBRA_ID || ':' || CAST(H.HORAS AS NUMERIC(18,2)) || ':' || "
+                "H.OBRA_MOV_OK || ':' || (SELECT COUNT(*) FROM OBRAS_MOVIMENTOS M WHERE "
+                "M.REF2TIPO = 20 AND M.REF2ID = H.ID) FROM PESSOAL_HORAS H WHERE H.ID >= 100"))
+            .toString(),
+        QStringLiteral("2:7:6.00:1:1"));
 }
 
 TEST_F(HorasPessoalFormTest, AConfirmedCancelStoresNothing) {
@@ -160,7 +170,8 @@ TEST_F(HorasPessoalFormTest, AConfirmedCancelStoresNothing) {
     h.setValue(QStringLiteral("OBRA_ID"), 7);
     h.setValue(QStringLiteral("UNIDADES"), 1);
     w.actCancelarSair->trigger();
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Tem a certeza que quer cancelar todas as alterações que fez?")});
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("Tem a certeza que quer cancelar todas as alterações que fez?")});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM PESSOAL_HORAS")).toInt(), 1);
     EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM OBRAS_MOVIMENTOS")).toInt(), 0);
