@@ -8,6 +8,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "works/WorksSql.h"
+#include "works/common/engine/FolhaNoWait.h"
 #include "works/common/engine/ListasObras.h"
 #include "works/common/engine/LoteLinhas.h"
 #include "works/common/engine/MesSalario.h"
@@ -276,7 +277,7 @@ TGestaoHorasPessoal::TGestaoHorasPessoal(TMyDM& dm, QObject* parent)
     m_pessoas->setSelectSql(WorksSql("HorasPessoal.Pessoas"));
     m_pessoas->setReadOnly(true);
 
-    m_tr = std::make_unique<db::Transaction>(dm.WorkDatabase(), db::TransactionOptions::noWait());
+    m_folha = std::make_unique<TFolhaNoWait>(dm.WorkDatabase());
     m_horas = new FibDataSet(dm.WorkDatabase(), this);
     m_horas->setObjectName(QStringLiteral("ibtPessoalHoras"));
     m_horas->setSelectSql(WorksSql("HorasPessoal.Horas"));
@@ -287,9 +288,7 @@ TGestaoHorasPessoal::TGestaoHorasPessoal(TMyDM& dm, QObject* parent)
     m_horas->setNeverWrittenFields(
         QStringLiteral("VALOR_HORA,VALOR_UNIDADE,VALOR_TOTAL,OBRA_MOV_OK,LASTCHANGE,GUID,NOME_RUBRICA"));
     m_horas->setRefreshAfterPost(true);
-    // Rows read and written in the sheet's one transaction: it sees what it wrote.
-    m_horas->setReadTransaction(m_tr.get());
-    m_horas->postInto(m_tr.get());
+    m_folha->Ligar(*m_horas);
 
     const int menu = TRegrasHorasPessoal::kMenu;
     m_horas->beforeInsert.add([this, menu](DataSet&) {
@@ -336,14 +335,7 @@ TGestaoHorasPessoal::TGestaoHorasPessoal(TMyDM& dm, QObject* parent)
     });
 }
 
-TGestaoHorasPessoal::~TGestaoHorasPessoal() {
-    if (m_tr && m_tr->isActive()) {
-        try {
-            m_tr->rollback();
-        } catch (...) {
-        }
-    }
-}
+TGestaoHorasPessoal::~TGestaoHorasPessoal() = default;
 
 void TGestaoHorasPessoal::Recusar(const QString& texto) {
     ReportWarning(texto);
@@ -386,13 +378,7 @@ void TGestaoHorasPessoal::AbrirHoras() {
 }
 
 bool TGestaoHorasPessoal::TemAlteracoes() const {
-    if (!m_horas->active() || !m_horas->isEditing()) return false;
-    if (m_horas->state() == DataSetState::Insert) return true;
-    for (int i = 0; i < m_horas->fieldCount(); ++i) {
-        const Field& f = m_horas->field(i);
-        if (f.isData() && m_horas->value(i) != m_horas->oldValue(f.name())) return true;
-    }
-    return false;
+    return TFolhaNoWait::TemAlteracoes(*m_horas);
 }
 
 bool TGestaoHorasPessoal::Pendente() const {
@@ -400,27 +386,19 @@ bool TGestaoHorasPessoal::Pendente() const {
 }
 
 bool TGestaoHorasPessoal::Gravar() {
-    if (!m_horas->active() || !m_horas->isEditing()) return true;
-    try {
-        m_horas->post();
-    } catch (const Abort&) {
-        return false;
-    } catch (const db::DbError& e) {
-        ReportError(db::userMessage(e));
-        return false;
-    }
-    return true;
+    return TFolhaNoWait::Gravar(*m_horas);
 }
 
 bool TGestaoHorasPessoal::Concluir() {
     if (m_horas->active() && m_horas->isEditing() && !Gravar()) return false;
     try {
-        m_tr->ensureStarted();
+        db::Transaction& tr = m_folha->Transaccao();
+        tr.ensureStarted();
         if (m_regras->LancaHoras)
             for (qint64 id : m_escritos)
-                if (!m_dm.ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(id, *m_tr))
+                if (!m_dm.ExecSP_SAVE_HORAS_PESSOAL_EM_OBRA(id, tr))
                     throw std::runtime_error("O lançamento das horas foi recusado.");
-        m_tr->commit();
+        m_folha->Commit();
     } catch (const std::exception& e) {
         // The rows stay written and pending: the user may mend them or leave without them.
         const auto* d = dynamic_cast<const db::DbError*>(&e);
@@ -435,7 +413,7 @@ bool TGestaoHorasPessoal::Concluir() {
 
 void TGestaoHorasPessoal::Anular() {
     if (m_horas->active() && m_horas->isEditing()) m_horas->cancel();
-    if (m_tr->isActive()) m_tr->rollback();
+    m_folha->Rollback();
     m_escritos.clear();
 }
 

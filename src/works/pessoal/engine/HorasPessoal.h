@@ -21,6 +21,7 @@ namespace kv {
 
 class DataSet;
 class FibDataSet;
+class TFolhaNoWait;
 class TLoteLinhas;
 
 namespace db {
@@ -52,6 +53,7 @@ public:
     QString Validar(DataSet& linha, int ano, int mes, int inicio, bool limite24) const;
     // Factors of a work unit: {FACTOR_QTD, FACTOR_VALOR}, 1 and 1 for none.
     QPair<double, double> Factores(const QString& unidade) const;
+    bool TemUnidade(const QString& unidade) const { return m_unidades.contains(unidade); }
 
     // The names the bars show for the current line.
     QString NomePessoa, NomeObra;
@@ -151,7 +153,7 @@ private:
     TRegrasHorasPessoal* m_regras;
     FibDataSet* m_pessoas;
     FibDataSet* m_horas;
-    std::unique_ptr<db::Transaction> m_tr;
+    std::unique_ptr<TFolhaNoWait> m_folha;
     std::unique_ptr<TUserAcessos> m_rights;
     QVector<qint64> m_escritos;
     QVariant m_aEliminar;
