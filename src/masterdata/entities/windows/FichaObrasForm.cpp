@@ -398,11 +398,12 @@ void TFichaObrasForm::buildListas() {
                .width = 110,
                .summary = kv::ui::GridSummary::Sum});
         PessoalGrid = AddAnalysisPage(QStringLiteral("Pessoal"), QStringLiteral("Pessoal"), v, pcRecursos);
+        // The equipment's usage: its quantity (hours, days, …) and value in the same shape.
+        v.column(QStringLiteral("PESSOAL_ID"))->field = QStringLiteral("EQUIPAMENTO_ID");
+        v.column(QStringLiteral("HORAS"))->caption = QStringLiteral("QTD.");
+        EquipamentosGrid =
+            AddAnalysisPage(QStringLiteral("Equipamentos"), QStringLiteral("Equipamentos"), v, pcRecursos);
     }
-    AddUnavailablePage(
-        QStringLiteral("Equipamentos"),
-        O("As horas dos equipamentos na obra ainda não estão disponíveis nesta versão do programa."),
-        pcRecursos);
     {
         kv::ui::TGridView v;
         auto banda = [&v](const char* nome,

@@ -62,6 +62,7 @@ public:
     kv::ui::TDBGrid* AnexosGrid = nullptr;
     kv::ui::TDBGrid* ControloGrid = nullptr;
     kv::ui::TDBGrid* PessoalGrid = nullptr;
+    kv::ui::TDBGrid* EquipamentosGrid = nullptr;
     kv::ui::TDBGrid* RubricasGrid = nullptr;
     kv::ui::TBarChart* Grafico = nullptr;
     QAction* actPreVisualizar = nullptr;

@@ -1,5 +1,5 @@
 // The works record window's "Recursos": the staff hours of the works by employee and
-// salary month, read when the page is shown.
+// salary month and the equipment usage by equipment and month, read when shown.
 #include "CompanyUserFixture.h"
 
 #include "masterdata/entities/engine/FichaObras.h"
@@ -13,7 +13,8 @@ using namespace kv;
 
 namespace {
 
-// Works 3: Ana in March (two rows) and April, Bruno in March; works 5: Ana in March.
+// Works 3: Ana in March (two rows) and April, Bruno in March, the crane twice in March;
+// works 5: Ana and the crane in March.
 const QString kRecursos =
     QStringLiteral("INSERT INTO OBRAS (ID, NOME) VALUES (3, 'Moradia');\n"
                    "INSERT INTO OBRAS (ID, NOME) VALUES (5, 'Armazém');\n"
@@ -28,7 +29,14 @@ const QString kRecursos =
                    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
                    "  VALUES (1, 3, 2024, 4, '2024-04-01', 8, 80);\n"
                    "INSERT INTO PESSOAL_HORAS (PESSOAL_ID, OBRA_ID, ANO, MES, DATA, HORAS, VALOR_TOTAL) "
-                   "  VALUES (1, 5, 2024, 3, '2024-03-06', 2, 20);\n");
+                   "  VALUES (1, 5, 2024, 3, '2024-03-06', 2, 20);\n"
+                   "INSERT INTO EQUIPAMENTOS (ID, NOME) VALUES (4, 'Grua');\n"
+                   "INSERT INTO EQUIPAMENTOS_HORAS (EQUIPAMENTO_ID, OBRA_ID, DATA, QTD, VALOR_UN) "
+                   "  VALUES (4, 3, '2024-03-04', 8, 25);\n"
+                   "INSERT INTO EQUIPAMENTOS_HORAS (EQUIPAMENTO_ID, OBRA_ID, DATA, QTD, VALOR_UN) "
+                   "  VALUES (4, 3, '2024-03-20', 2, 25);\n"
+                   "INSERT INTO EQUIPAMENTOS_HORAS (EQUIPAMENTO_ID, OBRA_ID, DATA, QTD, VALOR_UN) "
+                   "  VALUES (4, 5, '2024-03-20', 1, 25);\n");
 
 struct FichaObrasRecursosTest : CompanyUserFixture {
     void SetUp() override {
@@ -58,5 +66,26 @@ TEST_F(FichaObrasRecursosTest, StaffHoursByEmployeeAndMonth) {
     EXPECT_EQ(linhas.join(QStringLiteral(" | ")).toStdString(),
               "2024/3 1 Ana: 12 h, 120 | 2024/3 2 Bruno: 6 h, 54 | 2024/4 1 Ana: 8 h, 80");
     EXPECT_TRUE(form.PessoalGrid->isColumnVisible(QStringLiteral("VALOR_HORAS")));
+    form.close();
+}
+
+TEST_F(FichaObrasRecursosTest, EquipmentUsageByEquipmentAndMonth) {
+    TFichaObrasForm form(*dm);
+    ASSERT_TRUE(form.Execute(3));
+    form.pcID->setCurrentWidget(form.pcRecursos);
+    form.pcRecursos->setCurrentIndex(1);
+    EXPECT_EQ(form.pcRecursos->tabText(1), QStringLiteral("Equipamentos"));
+    FibDataSet& e = form.Dados().Equipamentos();
+    ASSERT_TRUE(e.active());
+    ASSERT_EQ(e.recordCount(), 1);
+    EXPECT_EQ(QStringLiteral("%1/%2 %3 %4: %5, %6")
+                  .arg(e.value("ANO").toInt())
+                  .arg(e.value("MES").toInt())
+                  .arg(e.value("EQUIPAMENTO_ID").toInt())
+                  .arg(e.value("NOME").toString())
+                  .arg(e.value("HORAS").toDouble())
+                  .arg(e.value("VALOR_HORAS").toDouble())
+                  .toStdString(),
+              "2024/3 4 Grua: 10, 250");
     form.close();
 }
