@@ -99,7 +99,8 @@ bool TLoteLinhasForm::Guardar() {
 
 void TLoteLinhasForm::Mostrar() {
     Accoes->updateStates();
-    if (parentWidget()) {
+    // Inside another window (a tab) it is shown there; on its own it is modal.
+    if (!isWindow()) {
         show();
         return;
     }

@@ -47,7 +47,8 @@ public:
 protected:
     // The save of the lines (the kit's unless a member has more to do first).
     virtual bool Guardar();
-    // Shown in its host, or modally until it is closed; then Fechado().
+    // Shown inside its host when it is a child widget, else modally until it is closed;
+    // then Fechado().
     void Mostrar();
     // The window was left: the member closes its data.
     virtual void Fechado() {}

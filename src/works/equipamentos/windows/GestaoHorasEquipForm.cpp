@@ -156,7 +156,8 @@ bool TGestaoHorasEquipForm::Execute() {
     }
     Equipamento->Actualizar();
     Accoes->updateStates();
-    if (parentWidget())
+    // Inside another window (a tab) it is shown there; on its own it is modal.
+    if (!isWindow())
         show();
     else
         ShowModal();

@@ -233,7 +233,8 @@ bool TGestaoHorasPessoalForm::Execute() {
     Pessoa->Actualizar();
     m_dados->Regras().ActualizarBarras(m_dados->Horas());
     Accoes->updateStates();
-    if (parentWidget()) {
+    // Inside another window (a tab) it is shown there; on its own it is modal.
+    if (!isWindow()) {
         show();
     } else {
         ShowModal();

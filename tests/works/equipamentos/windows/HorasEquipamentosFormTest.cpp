@@ -58,6 +58,7 @@ struct HorasEquipamentosFormTest : CompanyUserFixture {
 TEST_F(HorasEquipamentosFormTest, TheUsageBatchIsWrittenAndPostedFromItsWindow) {
     QWidget host;
     TRegHorasEquipamentosForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     ASSERT_TRUE(w.Execute());
     host.show();
     DataSet& l = w.Dados().Linhas();
@@ -81,6 +82,7 @@ TEST_F(HorasEquipamentosFormTest, TheUsageBatchIsWrittenAndPostedFromItsWindow) 
 TEST_F(HorasEquipamentosFormTest, TheSheetOfOneEquipment) {
     QWidget host;
     TGestaoHorasEquipForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     ASSERT_TRUE(w.Execute());
     host.show();
     EXPECT_EQ(w.Equipamento->lblNome->text(), QStringLiteral("Grua torre"));
@@ -108,6 +110,7 @@ TEST_F(HorasEquipamentosFormTest, TheSheetOfOneEquipment) {
 TEST_F(HorasEquipamentosFormTest, ThePayBatchIsWrittenFromItsWindow) {
     QWidget host;
     TRegFinanPessoalForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     ASSERT_TRUE(w.Execute());
     host.show();
     DataSet& l = w.Dados().Linhas();

@@ -74,6 +74,7 @@ struct HorasPessoalFormTest : CompanyUserFixture {
 TEST_F(HorasPessoalFormTest, TheBatchIsSavedFromItsWindowWhichStaysOpen) {
     QWidget host;
     TRegHorasPessoalForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     grant(kUserId, 40200, QStringLiteral("ACEDE = 0"));
     EXPECT_FALSE(w.Execute());
     EXPECT_EQ(texts.value(0), QString::fromUtf8("Opção não autorizada!"));
@@ -116,6 +117,7 @@ TEST_F(HorasPessoalFormTest, TheBatchIsSavedFromItsWindowWhichStaysOpen) {
 TEST_F(HorasPessoalFormTest, TheMonthSheetPostsWhatItWroteWhenLeftByAnyWayButACancel) {
     QWidget host;
     TGestaoHorasPessoalForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     ASSERT_TRUE(w.Execute());
     host.show();
     marco2024(w.edtAno, w.cbMes);
@@ -156,6 +158,7 @@ TEST_F(HorasPessoalFormTest, TheMonthSheetPostsWhatItWroteWhenLeftByAnyWayButACa
 TEST_F(HorasPessoalFormTest, AConfirmedCancelStoresNothing) {
     QWidget host;
     TGestaoHorasPessoalForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
     ASSERT_TRUE(w.Execute());
     host.show();
     marco2024(w.edtAno, w.cbMes);
