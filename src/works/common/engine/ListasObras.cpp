@@ -8,6 +8,8 @@
 namespace kv {
 
 QString RubricaPaiObras(const QString& codigo) {
+    // The code up to its last dot: "001.00.03" → "001.00" (its last three characters
+    // less), and "002.001" → "002" as well.
     const int ponto = codigo.lastIndexOf(QLatin1Char('.'));
     return ponto > 0 ? codigo.left(ponto) : QString();
 }
