@@ -1,11 +1,21 @@
 #include "works/windows/WorksWindows.h"
 
+#include "works/equipamentos/windows/GestaoHorasEquipForm.h"
+#include "works/equipamentos/windows/RegHorasEquipamentosForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
+#include "works/pessoal/windows/GestaoHorasPessoalForm.h"
+#include "works/pessoal/windows/RegFinanPessoalForm.h"
+#include "works/pessoal/windows/RegHorasPessoalForm.h"
 
 // The works registers, the staff's and the equipment's windows register here as they
 // come.
 void RegisterWorks() {
     RegisterGestaoMovimentosObras();
     RegisterRegistoMovimentosObras();
+    RegisterRegHorasPessoal();
+    RegisterGestaoHorasPessoal();
+    RegisterRegFinanPessoal();
+    RegisterRegHorasEquipamentos();
+    RegisterGestaoHorasEquip();
 }

@@ -24,7 +24,8 @@ double Num(const DataSet& ds, const char* campo) {
 const QStringList& TFichaObras::Paginas() {
     static const QStringList paginas{QStringLiteral("OrcamentosCli"), QStringLiteral("OrcamentosFor"),
                                      QStringLiteral("Custos"),        QStringLiteral("CustosPorRubrica"),
-                                     QStringLiteral("Receitas"),      QStringLiteral("Controlo")};
+                                     QStringLiteral("Receitas"),      QStringLiteral("Controlo"),
+                                     QStringLiteral("Pessoal"),       QStringLiteral("Equipamentos")};
     return paginas;
 }
 
@@ -112,7 +113,9 @@ TFichaObras::TFichaObras(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.Work
           std::tuple{"Custos", "ibqAnaliseCustos", "FichaObras.Custos"},
           std::tuple{"CustosPorRubrica", "ibqAnaliseCustosPorRubrica", "FichaObras.CustosPorRubrica"},
           std::tuple{"Receitas", "ibqAnaliseReceitas", "FichaObras.Receitas"},
-          std::tuple{"Controlo", "ibtArtigosControlo", "FichaObras.Controlo"}})
+          std::tuple{"Controlo", "ibtArtigosControlo", "FichaObras.Controlo"},
+          std::tuple{"Pessoal", "ibtObrasPessoal", "FichaObras.Pessoal"},
+          std::tuple{"Equipamentos", "ibtObrasEquipamentos", "FichaObras.Equipamentos"}})
         addSatellite(QLatin1String(nome), QLatin1String(objecto), masId, true)
             ->setSelectSql(MasterdataSql(sql));
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodasObras"), MasterdataSql("FichaObras.Todos"));

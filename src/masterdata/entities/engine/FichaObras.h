@@ -31,6 +31,8 @@ public:
     FibDataSet& CustosPorRubrica() const { return Satelite(QStringLiteral("CustosPorRubrica")); }
     FibDataSet& Receitas() const { return Satelite(QStringLiteral("Receitas")); }
     FibDataSet& Controlo() const { return Satelite(QStringLiteral("Controlo")); }
+    FibDataSet& Pessoal() const { return Satelite(QStringLiteral("Pessoal")); }
+    FibDataSet& Equipamentos() const { return Satelite(QStringLiteral("Equipamentos")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
     // The pages read when shown, each by its satellite's name.
     static const QStringList& Paginas();

@@ -380,13 +380,30 @@ void TFichaObrasForm::buildListas() {
     pcRecursos = new QTabWidget;
     pcRecursos->setObjectName(QStringLiteral("pcRecursos"));
     pcID->addTab(pcRecursos, QStringLiteral("Recursos"));
-    AddUnavailablePage(QStringLiteral("Pessoal"),
-                       O("As horas do pessoal na obra ainda não estão disponíveis nesta versão do programa."),
-                       pcRecursos);
-    AddUnavailablePage(
-        QStringLiteral("Equipamentos"),
-        O("As horas dos equipamentos na obra ainda não estão disponíveis nesta versão do programa."),
-        pcRecursos);
+    {
+        kv::ui::TGridView v;
+        v.add({.field = QStringLiteral("ANO"), .caption = QStringLiteral("ANO"), .width = 60});
+        v.add({.field = QStringLiteral("MES"),
+               .caption = O("MÊS"),
+               .lookup = QStringLiteral("EditRepository_Meses"),
+               .width = 100});
+        v.add({.field = QStringLiteral("PESSOAL_ID"), .caption = QStringLiteral("ID"), .width = 70});
+        v.add({.field = QStringLiteral("NOME"), .caption = QStringLiteral("NOME"), .width = 260});
+        v.add({.field = QStringLiteral("HORAS"),
+               .caption = QStringLiteral("HORAS"),
+               .width = 100,
+               .summary = kv::ui::GridSummary::Sum});
+        v.add({.field = QStringLiteral("VALOR_HORAS"),
+               .caption = QStringLiteral("VALOR"),
+               .width = 110,
+               .summary = kv::ui::GridSummary::Sum});
+        PessoalGrid = AddAnalysisPage(QStringLiteral("Pessoal"), QStringLiteral("Pessoal"), v, pcRecursos);
+        // The equipment's usage: its quantity (hours, days, …) and value in the same shape.
+        v.column(QStringLiteral("PESSOAL_ID"))->field = QStringLiteral("EQUIPAMENTO_ID");
+        v.column(QStringLiteral("HORAS"))->caption = QStringLiteral("QTD.");
+        EquipamentosGrid =
+            AddAnalysisPage(QStringLiteral("Equipamentos"), QStringLiteral("Equipamentos"), v, pcRecursos);
+    }
     {
         kv::ui::TGridView v;
         auto banda = [&v](const char* nome,

@@ -61,6 +61,8 @@ public:
     kv::ui::TDBGrid* NotasGrid = nullptr;
     kv::ui::TDBGrid* AnexosGrid = nullptr;
     kv::ui::TDBGrid* ControloGrid = nullptr;
+    kv::ui::TDBGrid* PessoalGrid = nullptr;
+    kv::ui::TDBGrid* EquipamentosGrid = nullptr;
     kv::ui::TDBGrid* RubricasGrid = nullptr;
     kv::ui::TBarChart* Grafico = nullptr;
     QAction* actPreVisualizar = nullptr;

@@ -1,7 +1,9 @@
 #include "works/common/windows/ObraKeyBox.h"
 
 #include "core/forms/windows/WindowRegistry.h"
+#include "masterdata/pickers/windows/TableSearch_Equipamentos.h"
 #include "masterdata/pickers/windows/TableSearch_Obras.h"
+#include "masterdata/pickers/windows/TableSearch_Pessoal.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
 
@@ -10,7 +12,38 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TObraKeyBox::TObraKeyBox(TMyDM& dm, QWidget* parent) : QGroupBox(QStringLiteral(" Obra "), parent), m_dm(dm) {
+namespace obra_key_box_int {
+
+template <class Picker> QVariant Escolher(Picker& picker) {
+    QVariant id;
+    qint64 linha = -1;
+    return picker.Execute(id, linha, true) ? id : QVariant();
+}
+
+} // namespace obra_key_box_int
+
+TObraKeyBox::TTipo TObraKeyBox::Obras() {
+    return {QStringLiteral(" Obra "), QStringLiteral("OBRAS"),
+            [](TMyDM& dm) { return obra_key_box_int::Escolher(EnsureObrasSearchForm(dm)); },
+            QString::fromUtf8("Obra não encontrada!")};
+}
+
+TObraKeyBox::TTipo TObraKeyBox::Funcionarios() {
+    return {QString::fromUtf8(" Funcionário "), QStringLiteral("PESSOAL"),
+            [](TMyDM& dm) { return obra_key_box_int::Escolher(EnsurePessoalSearchForm(dm)); },
+            QString::fromUtf8("Funcionário não encontrado!")};
+}
+
+TObraKeyBox::TTipo TObraKeyBox::Equipamentos() {
+    return {QStringLiteral(" Equipamento "), QStringLiteral("EQUIPAMENTOS"),
+            [](TMyDM& dm) { return obra_key_box_int::Escolher(EnsureEquipamentosSearchForm(dm)); },
+            QString::fromUtf8("Equipamento não encontrado!")};
+}
+
+TObraKeyBox::TObraKeyBox(TMyDM& dm, QWidget* parent) : TObraKeyBox(dm, Obras(), parent) {}
+
+TObraKeyBox::TObraKeyBox(TMyDM& dm, const TTipo& tipo, QWidget* parent)
+    : QGroupBox(tipo.titulo, parent), m_dm(dm), m_tipo(tipo), m_naoEncontrada(tipo.naoEncontrada) {
     setObjectName(QStringLiteral("gbObra"));
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(6, 2, 6, 2);
@@ -65,14 +98,13 @@ void TObraKeyBox::Botao(int indice) {
         Mudar([this] { m_lista->last(); });
         break;
     case 4: {
-        QVariant id;
-        qint64 linha = -1;
-        if (EnsureObrasSearchForm(m_dm).Execute(id, linha, true) && !id.isNull()) Localizar(id.toString());
+        const QVariant id = m_tipo.pesquisar ? m_tipo.pesquisar(m_dm) : QVariant();
+        if (!id.isNull()) Localizar(id.toString());
         break;
     }
     case 5:
         if (m_lista->active() && !m_lista->isEmpty())
-            OpenRecord(QStringLiteral("OBRAS"), m_lista->value(QStringLiteral("ID")));
+            OpenRecord(m_tipo.ficha, m_lista->value(QStringLiteral("ID")));
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 // and the reference data the register's columns show (headings, units, decimals).
 
 #include "works/movimentos/engine/MovimentosObras.h"
+#include "works/common/engine/ListasObras.h"
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/FieldFormats.h"
@@ -277,26 +278,11 @@ void TMovimentosObras::ApplyDecimals() {
 }
 
 QString TMovimentosObras::RubricaPai(const QString& codigo) {
-    // The code up to its last dot: "001.00.03" → "001.00" (its last three characters
-    // less), and "002.001" → "002" as well.
-    const int ponto = codigo.lastIndexOf(QLatin1Char('.'));
-    return ponto > 0 ? codigo.left(ponto) : QString();
+    return RubricaPaiObras(codigo);
 }
 
 QString TMovimentosObras::ListaRubricas() const {
-    LookupList lista, nomes;
-    db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
-    db::Query q(tr, WorksSql("MovimentosObras.Rubricas"));
-    q.execute();
-    while (q.next()) {
-        lista.add(q.value(0), q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
-        nomes.add(q.value(0), q.value(2).toString());
-    }
-    q.close();
-    tr.commit();
-    LookupRegistry::instance().set(QStringLiteral("OBRAS_RUBRICAS_NOMES"), nomes);
-    LookupRegistry::instance().set(QStringLiteral("OBRAS_RUBRICAS"), lista);
-    return QStringLiteral("OBRAS_RUBRICAS");
+    return ListaRubricasObras(m_dm);
 }
 
 QString TMovimentosObras::ListaUnidades() const {
