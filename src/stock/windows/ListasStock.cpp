@@ -208,6 +208,10 @@ TFastListDocsBaseForm* GetSelectProducoesForm() {
     return EnsureCompanyForm<TSelectProducoesForm>();
 }
 
+void ColunasSituacaoEncomendas(kv::ui::TGridView& v) {
+    ColunasEncomendas(v);
+}
+
 void RegisterListasStock() {
     const auto vida = TWindowLifetime::PerCompany;
     RegisterWindow<TFastListEncsCliForm>(QStringLiteral("TFastListEncsCliForm"), vida, true);
