@@ -128,11 +128,10 @@ const F kAutosFor =
 
 } // namespace listas_orcamentos_int
 
-using namespace listas_orcamentos_int;
-
 // Each list and picker keeps its layout under its own class name.
 #define KV_LISTA_ORCAMENTOS_CTOR(Nome, familia, picker)                                                      \
-    Nome::Nome(TMyDM& dm, QWidget* parent) : TFastListDocsForm(dm, parent, familia, picker, #Nome) {}
+    Nome::Nome(TMyDM& dm, QWidget* parent)                                                                   \
+        : TFastListDocsForm(dm, parent, listas_orcamentos_int::familia, picker, #Nome) {}
 
 KV_LISTA_ORCAMENTOS_CTOR(TFastListOrcsCliForm, kOrcsCli, false)
 KV_LISTA_ORCAMENTOS_CTOR(TFastListOrcsForForm, kOrcsFor, false)
