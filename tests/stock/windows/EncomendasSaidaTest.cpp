@@ -48,6 +48,7 @@ struct PedidoSaida {
     TDocKey chave;
     QString formulario;
     int copias = 0, tipo = 0;
+    int movimentos = -1; // order movement rows when it was printed
     bool operator==(const QString& s) const {
         return QStringLiteral("%1 %2 %3 %4 %5")
                    .arg(accao)
@@ -77,7 +78,14 @@ struct EncomendasSaidaTest : CompanyUserFixture {
         main->confirmClose = false;
         pdfGerado = home.file(QStringLiteral("encomenda.pdf"));
         antes = DocPrintService::Install({[this](const TDocKey& k, const QString& f, int c, int t, bool) {
-                                              pedidos << PedidoSaida{QStringLiteral("imprimir"), k, f, c, t};
+                                              pedidos << PedidoSaida{
+                                                  QStringLiteral("imprimir"),
+                                                  k,
+                                                  f,
+                                                  c,
+                                                  t,
+                                                  contar(QStringLiteral("SELECT COUNT(*) FROM "
+                                                                        "ENCOMENDAS_MOVIMENTOS"))};
                                               return true;
                                           },
                                           [this](const TDocKey& k, const QString& f, int c, int t, bool) {
@@ -156,6 +164,8 @@ TEST_F(EncomendasSaidaTest, PrintSavesClosesAndPostsFirstUnlessTheTypePrintsOpen
         QTest::keyClick(f, Qt::Key_F9);
         ASSERT_EQ(pedidos.size(), c.impressos) << shown();
         if (c.impressos) {
+            // The closing's movements are written before the paper.
+            EXPECT_EQ(pedidos[0].movimentos, c.movimentos);
             EXPECT_TRUE(pedidos[0] == QStringLiteral("imprimir %1  -1 14").arg(antesDeGravar + 1))
                 << pedidos[0].accao.toStdString() << pedidos[0].chave.Numero
                 << pedidos[0].formulario.toStdString();
