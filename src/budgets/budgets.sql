@@ -13,6 +13,15 @@ SELECT * FROM V_FASTLISTMEDS_CLI V ORDER BY V.DATA DESC, V.NUMERO DESC
 -- name: ListasOrcamentos.MedicoesFornecedores
 SELECT * FROM V_FASTLISTMEDS_FOR V ORDER BY V.DATA DESC, V.NUMERO DESC
 
+-- The state of a listed budget version and of a listed report: only closed or void ones
+-- are printed from a list.
+-- name: ListasOrcamentos.EstadoOrcamento
+SELECT ESTADO FROM ORCAMENTOS
+ WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE AND VERSAO = :VERSAO
+
+-- name: ListasOrcamentos.EstadoMedicao
+SELECT ESTADO FROM MEDICOES WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE
+
 -- The stored lines of a measurement report (the document kit's four key parameters), in
 -- chapter order, with the accumulated figures derived from the balances.
 -- name: AutosMedicao.Linhas

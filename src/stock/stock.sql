@@ -16,6 +16,20 @@ SELECT * FROM V_FASTLISTPRODUCOES V ORDER BY V.DATA DESC, V.NUMERO DESC
 -- name: ListasStock.Inventarios
 SELECT * FROM V_FASTLISTINVENTARIOS V ORDER BY V.DATA DESC, V.NUMERO DESC
 
+-- The state of a listed document in its own table: only closed or void ones are printed
+-- from a list.
+-- name: ListasStock.EstadoEncomenda
+SELECT ESTADO FROM ENCOMENDAS WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE
+
+-- name: ListasStock.EstadoDocStock
+SELECT ESTADO FROM DOC_STOCKS WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE
+
+-- name: ListasStock.EstadoProducao
+SELECT ESTADO FROM PRODUCOES WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE
+
+-- name: ListasStock.EstadoInventario
+SELECT ESTADO FROM DOC_INVENTARIO WHERE NUMERO = :NUMERO AND TIPO_DOC = :TIPO_DOC AND ANO = :ANO AND SERIE = :SERIE
+
 -- The stored lines of an order with what its control holds: an article line meets its
 -- article-level row, a reference line its cell (the document kit's four key parameters).
 -- name: Encomenda.Linhas

@@ -17,5 +17,6 @@ kv::SqlCondition FiltroListaDocs(const QVariant& entidade, const QVariant& obra,
                                  const QString& campoEntidade = QStringLiteral("ENTIDADE_ID"));
 
 // The report kind a listed document of that category prints with; none for the
-// categories a list neither opens nor prints (measurement reports, vouchers).
+// categories a list neither opens nor prints (vouchers; measurement reports until their
+// editor registers).
 std::optional<int> TipoRelatorioListaDocs(int categoria);

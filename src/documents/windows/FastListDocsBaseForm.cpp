@@ -230,7 +230,8 @@ void TFastListDocsBaseForm::FormCreate() {
     col("T_IVA", "IVA", valores, true);
     col("ID", "ID", sistema, false);
     // Amounts with two decimals and thousands.
-    for (const char* f : {"TOTAL", "T_ILIQUIDO", "T_DESCONTO", "T_DESCONTO_FINAL", "T_LIQUIDO", "T_IVA"})
+    for (const char* f : {"TOTAL", "T_ILIQUIDO", "T_DESCONTO", "T_DESCONTO_FINAL", "T_LIQUIDO", "T_IVA",
+                          "VALOR_TOTAL", "VALOR_SATISFEITO", "VALOR_PENDENTE"})
         if (kv::Field* campo = ibtDocList->findField(QString::fromLatin1(f))) kv::SetFieldDecimals(campo, 2);
     SetupListColumns();
     kv::ui::AssignView(*DocListGrid, v);

@@ -430,6 +430,8 @@ protected:
     virtual void DepoisDeImprimir() {}
     // Saves a document being edited; false when there is nothing to give out.
     bool PrepararSaida(bool AProcessar, bool& AGravouAgora, bool& AFechouAgora);
+    // The e-mail address of the document's own entity (empty when it has none).
+    QString EmailDaEntidade();
     // The forms menu's action for the button that dropped it.
     void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
 

@@ -4,10 +4,13 @@
 #include "invoicing/windows/DocBaseForm.h"
 
 #include "core/reports/engine/DocPrintService.h"
+#include "core/session/engine/MainModule.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "documents/engine/DocKind.h"
+#include "invoicing/InvoicingSql.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
+#include "platform/db/Db.h"
 
 #include <stdexcept>
 
@@ -88,15 +91,8 @@ bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias)
         kv::ReportWarning(
             QString::fromUtf8("O ficheiro PDF não foi gerado. Verifique as configurações do documento."));
     } else {
-        kv::FibDataSet* m = Tabelas->Master;
-        kv::DataSet* e = Tabelas->Entidades;
-        const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
-        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
-                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
-                                 ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
-                                 : QString();
         TEmailRequest pedido;
-        pedido.to = para;
+        pedido.to = EmailDaEntidade();
         pedido.subject = QStringLiteral("Envio de documento ") +
                          Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString().trimmed();
         pedido.files = pdf;
@@ -104,6 +100,23 @@ bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias)
     }
     if (gravou) DoAfterSave(fechou);
     return enviado;
+}
+
+QString TDocBaseForm::EmailDaEntidade() {
+    // The document's own entity, whatever row the entity list stands on.
+    const QVariant entidade = Tabelas->Master->value(QStringLiteral("ENTIDADE_ID"));
+    if (entidade.isNull()) return QString();
+    QString email;
+    DataModule().Guard([&] {
+        kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
+        kv::db::Query q(tr, InvoicingSql(Tabelas->Lado == teFornecedor ? "DocBaseForm.EmailFornecedor"
+                                                                       : "DocBaseForm.EmailCliente"));
+        q.setParam(QStringLiteral("ID"), entidade);
+        q.execute();
+        if (q.next()) email = q.value(0).toString().trimmed();
+        tr.commit();
+    });
+    return email;
 }
 
 void TDocBaseForm::VisualizarRelatorio(const QString& AReportName) {

@@ -210,18 +210,40 @@ bool TFastListDocsForm::CanPrintDoc(int ANumero, int AAno, const QString& ATipoD
     int estado = -1;
     DataModule().Guard([&] {
         kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
-        kv::db::Query q(tr, DocumentsSql("FastListDocs.EstadoDoDocumento"));
+        kv::db::Query q(tr, m_familia.estado ? m_familia.estado()
+                                             : DocumentsSql("FastListDocs.EstadoDoDocumento"));
         const kv::SqlCondition chave = DocKeyFilter(ANumero, ATipoDoc, AAno, ASerie);
         q.setParam(QStringLiteral("NUMERO"), ANumero);
         q.setParam(QStringLiteral("TIPO_DOC"), ATipoDoc);
         q.setParam(QStringLiteral("ANO"), AAno);
         // An invalid series is looked for as "-", as every document key is.
         q.setParam(QStringLiteral("SERIE"), chave.params.value(QStringLiteral("DK_SERIE")));
+        if (q.hasParam(QStringLiteral("VERSAO"))) q.setParam(QStringLiteral("VERSAO"), AVersao);
         q.execute();
         if (q.next()) estado = q.value(0).toInt();
         tr.commit();
     });
     return estado > 0;
+}
+
+void TFastListDocsForm::ApplyExtraAutoFilter() {
+    if (!m_familia.colunasFixas) return;
+    m_colunasFixasEscondidas = true;
+    EsconderColunasFixas();
+}
+
+void TFastListDocsForm::RestoreGridLayout(int AUserId) {
+    TFastListDocsBaseForm::RestoreGridLayout(AUserId);
+    // A layout saved before, or by another user, does not bring them back.
+    if (m_colunasFixasEscondidas) EsconderColunasFixas();
+}
+
+void TFastListDocsForm::EsconderColunasFixas() {
+    for (const QString& f :
+         QString::fromLatin1(m_familia.colunasFixas).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        DocListGrid->setColumnVisible(f, false);
+        DocListGrid->setColumnCustomizable(f, false);
+    }
 }
 
 #define KV_FAST_LIST_CTOR(Nome, familia, picker, layout)                                                     \

@@ -29,6 +29,12 @@ public:
         // PER_SATISFEITA and PER_PENDENTE as percentages.
         bool quantidades = false;
         const char* campoEntidade = nullptr; // the picker's entity column; null: ENTIDADE_ID
+        // The columns whose value the picker's own filter fixes (";" between them): once a
+        // selection ran with it they stay hidden and out of the chooser, later selections too.
+        const char* colunasFixas = nullptr;
+        // The state of a listed document, for a kind whose documents are not in DOCUMENTOS
+        // (its key's four parameters, and VERSAO when it has versions).
+        QString (*estado)() = nullptr;
     };
     TFastListDocsForm(TMyDM& dm, QWidget* parent, const Familia& familia, bool picker, const char* layout);
 
@@ -42,11 +48,15 @@ public:
     // Closed (1) or voided (2) only; a document no longer there is not printed either.
     bool CanPrintDoc(int ANumero, int AAno, const QString& ATipoDoc, const QString& ASerie,
                      const QString& AVersao) override;
+    void ApplyExtraAutoFilter() override;
+    void RestoreGridLayout(int AUserId) override;
 
     const Familia& familia() const { return m_familia; }
 
 private:
+    void EsconderColunasFixas();
     const Familia m_familia;
+    bool m_colunasFixasEscondidas = false;
 };
 
 #define KV_FAST_LIST(Nome)                                                                                   \

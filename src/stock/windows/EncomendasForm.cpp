@@ -195,6 +195,8 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         if (_LastUser != -1) GuardarDefinicoes(_LastUser);
         _LastUser = dm.UserID;
         CarregarDefinicoes(_LastUser);
+        // "Formulários": the order templates this user may use.
+        PreencherFormularios(TipoRelatorioSaida());
         // A suppliers' order has no profit of its own.
         if (!ModoClientes)
             for (const char* c : {"Custo_Un", "Custo_Total", "Lucro_Valor", "Lucro_Per"}) {
@@ -446,6 +448,10 @@ void TEncomendasForm::DoAfterSave(bool AFechar) {
     EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
 }
 
+bool TEncomendasForm::GravarParaSaida(bool AFechar, bool) {
+    return GravarDocumento(AFechar);
+}
+
 void TEncomendasForm::GuardarDocumento() {
     if (_SaveDocActive || !PodeGravar()) return;
     if (GravarDocumento(false)) DoAfterSave(false);
@@ -515,32 +521,8 @@ void TEncomendasForm::NaoDisponivel(const QString& o) {
         QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
 }
 
-void TEncomendasForm::ImprimirDocumento() {
-    NaoDisponivel(PrintButton->text());
-}
-void TEncomendasForm::VisualizarDocumento() {
-    NaoDisponivel(PreviewButton->text());
-}
-void TEncomendasForm::ImprimirPDFDocumento() {
-    NaoDisponivel(GerarPDFButton->text());
-}
-void TEncomendasForm::EmailDocumento() {
-    NaoDisponivel(EmailButton->text());
-}
 void TEncomendasForm::CopiarDocumento() {
     NaoDisponivel(CopyButton->text());
-}
-void TEncomendasForm::ReportsListClickExecute() {
-    NaoDisponivel(ReportsListItems->text());
-}
-void TEncomendasForm::Form1ClickExecute() {
-    NaoDisponivel(Form1Button->text());
-}
-void TEncomendasForm::Form2ClickExecute() {
-    NaoDisponivel(Form2Button->text());
-}
-void TEncomendasForm::Form3ClickExecute() {
-    NaoDisponivel(Form3Button->text());
 }
 
 // ---------------------------------------------------------------- keys and closing

@@ -46,10 +46,6 @@ public:
     void EnableDoc(int AEstado) override;
     void GuardarDocumento() override;
     void FecharDocumento() override;
-    void ImprimirDocumento() override;
-    void VisualizarDocumento() override;
-    void ImprimirPDFDocumento() override;
-    void EmailDocumento() override;
     void CopiarDocumento() override;
     void FecharJanela() override;
     void LancarDocumentoEmObras() override {}
@@ -58,10 +54,6 @@ public:
     // "Lançar em Stocks": the movements of a closed order that closing did not complete;
     // "Este documento já está lançado em stocks!" when there is nothing left to do.
     void LancarDocumentoEmStocks() override;
-    void ReportsListClickExecute() override;
-    void Form1ClickExecute() override;
-    void Form2ClickExecute() override;
-    void Form3ClickExecute() override;
     void DoAfterSave(bool AFechar) override;
 
     // The save core: the checks (listed together), the confirmation of a new order,
@@ -89,6 +81,9 @@ public:
 
 protected:
     TDocumento* CriarDocumento() override;
+    // Print, PDF and e-mail save an order being edited first, closing it (and posting)
+    // unless its type prints open ones.
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
     void closeEvent(QCloseEvent* e) override;

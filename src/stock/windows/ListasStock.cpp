@@ -24,6 +24,19 @@ QString SelectProducoes() {
 QString SelectInventarios() {
     return StockSql("ListasStock.Inventarios");
 }
+// The state of a listed document, from its own table (not DOCUMENTOS).
+QString EstadoEncomenda() {
+    return StockSql("ListasStock.EstadoEncomenda");
+}
+QString EstadoDocStock() {
+    return StockSql("ListasStock.EstadoDocStock");
+}
+QString EstadoProducao() {
+    return StockSql("ListasStock.EstadoProducao");
+}
+QString EstadoInventario() {
+    return StockSql("ListasStock.EstadoInventario");
+}
 
 TGridViewColumn coluna(const char* campo, const char* legenda, const char* banda, bool visivel = true,
                        const char* lista = "", bool caixa = false) {
@@ -123,7 +136,10 @@ const F kEncsCli{true,
                  SelectEncsCli,
                  ColunasEncomendas,
                  "CreateEncomendasCliForm",
-                 true};
+                 true,
+                 nullptr,
+                 nullptr,
+                 EstadoEncomenda};
 const F kEncsFor{false,
                  4,
                  "LISTAGEM RÁPIDA DE ENCOMENDAS A FORNECEDORES",
@@ -133,7 +149,10 @@ const F kEncsFor{false,
                  SelectEncsFor,
                  ColunasEncomendas,
                  "CreateEncomendasForForm",
-                 true};
+                 true,
+                 nullptr,
+                 nullptr,
+                 EstadoEncomenda};
 const F kDocStocksArmz{true,
                        6,
                        "LISTAGEM RÁPIDA DE ENTRADAS E SAÍDAS DE ARMAZÉM",
@@ -142,7 +161,11 @@ const F kDocStocksArmz{true,
                        nullptr,
                        SelectDocStocks,
                        ColunasDocStocksArmz,
-                       "CreateMovStocksArmzForm"};
+                       "CreateMovStocksArmzForm",
+                       false,
+                       nullptr,
+                       nullptr,
+                       EstadoDocStock};
 const F kDocStocksObra{false,
                        7,
                        "LISTAGEM RÁPIDA DE ENTRADAS E SAÍDAS DE OBRAS",
@@ -151,7 +174,11 @@ const F kDocStocksObra{false,
                        nullptr,
                        SelectDocStocks,
                        ColunasDocStocksObra,
-                       "CreateMovStocksObrasForm"};
+                       "CreateMovStocksObrasForm",
+                       false,
+                       nullptr,
+                       nullptr,
+                       EstadoDocStock};
 // Productions carry the client's text key: the picker's entity is matched there.
 const F kProducoes{true,
                    9,
@@ -163,7 +190,9 @@ const F kProducoes{true,
                    ColunasProducoes,
                    "CreateProducoesForm",
                    false,
-                   "CLIENTE_PK"};
+                   "CLIENTE_PK",
+                   nullptr,
+                   EstadoProducao};
 const F kInventarios{true,
                      11,
                      "LISTAGEM RÁPIDA DE DOCUMENTOS DE INVENTÁRIO",
@@ -172,7 +201,11 @@ const F kInventarios{true,
                      nullptr,
                      SelectInventarios,
                      ColunasInventarios,
-                     "CreateDocInventariosForm"};
+                     "CreateDocInventariosForm",
+                     false,
+                     nullptr,
+                     nullptr,
+                     EstadoInventario};
 
 } // namespace
 
@@ -206,6 +239,10 @@ TFastListDocsBaseForm* GetSelectDocStocksObraForm() {
 }
 TFastListDocsBaseForm* GetSelectProducoesForm() {
     return EnsureCompanyForm<TSelectProducoesForm>();
+}
+
+void ColunasSituacaoEncomendas(kv::ui::TGridView& v) {
+    ColunasEncomendas(v);
 }
 
 void RegisterListasStock() {

@@ -33,5 +33,9 @@ TFastListDocsBaseForm* GetSelectDocStocksArmzForm();
 TFastListDocsBaseForm* GetSelectDocStocksObraForm();
 TFastListDocsBaseForm* GetSelectProducoesForm();
 
+// The band "ESTADO" of the order lists (situation, quantities and their shares), after
+// "TOTAL": the lists of documents with the same fulfilment control take it too.
+void ColunasSituacaoEncomendas(kv::ui::TGridView& v);
+
 // The six lists under their commands' openers and the five pickers for GetSelectDocsForm.
 void RegisterListasStock();

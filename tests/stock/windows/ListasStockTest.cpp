@@ -6,6 +6,7 @@
 #include "ModalWindows.h"
 
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/reports/engine/DocPrintService.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/engine/DocEditors.h"
 #include "core/shell/windows/MainDlg.h"
@@ -285,6 +286,50 @@ TEST_F(ListasStockTest, ARowOpensInTheEditorOfItsOwnCategory) {
     texts.clear();
     armz->NewDocBtn->trigger();
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+}
+
+TEST_F(ListasStockTest, AClosedDocumentPrintsFromItsListAndAnOpenOneIsRefused) {
+    QStringList impressos;
+    const DocPrintService::Handlers antes = DocPrintService::Install(
+        {[&impressos](const TDocKey& k, const QString&, int, int tipo, bool) {
+             impressos << QStringLiteral("%1 %2 %3").arg(tipo).arg(k.TipoDoc).arg(k.Numero);
+             return true;
+         },
+         {},
+         {},
+         {},
+         {}});
+    // The row's state is read from its own kind's table.
+    const struct {
+        const char* comando;
+        int direito, linha;
+        const char* impresso; // empty: refused as open
+    } casos[] = {
+        {"FastListEncsCli", 70702, 1, "14 ECX 2"},       {"FastListEncsCli", 70702, 0, ""},
+        {"FastListDocStocksArmz", 70430, 1, "15 SOX 1"}, {"FastListDocStocksArmz", 70430, 2, ""},
+        {"FastListProducoes", 70450, 0, "17 OPX 1"},     {"FastListProducoes", 70450, 2, ""},
+        {"FastListDocInventarios", 70440, 0, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.comando)).arg(c.linha).toStdString());
+        TFastListDocsBaseForm* f = lista(c.comando, c.direito);
+        ASSERT_TRUE(f);
+        f->ibtDocList->fetchAll();
+        QTableView* v = f->DocListGrid->view();
+        v->setCurrentIndex(v->model()->index(c.linha, 0));
+        impressos.clear();
+        texts.clear();
+        f->PrintDocBtn->trigger();
+        if (*c.impresso) {
+            EXPECT_EQ(impressos, QStringList{QString::fromLatin1(c.impresso)});
+            EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+        } else {
+            EXPECT_TRUE(impressos.isEmpty());
+            EXPECT_EQ(texts,
+                      QStringList{QString::fromUtf8("Este documento esta ABERTO e não pode ser impresso!")});
+        }
+    }
+    DocPrintService::Install(antes);
 }
 
 TEST_F(ListasStockTest, Screenshots) {

@@ -35,5 +35,11 @@ TShowDocFn TDocEditorRegistry::Find(int categoria, int destino) const {
 }
 
 bool TDocEditorRegistry::HasEditor(int categoria) {
-    return (categoria >= 0 && categoria <= 7) || categoria == 9 || categoria == 11;
+    if ((categoria >= 0 && categoria <= 7) || categoria == 9 || categoria == 11) return true;
+    // Measurement reports once their editor has registered, for either side.
+    if (categoria == 8) {
+        const QHash<int, TShowDocFn>& e = instance().m_editors;
+        return e.contains(slot(8, 0)) || e.contains(slot(8, 1));
+    }
+    return false;
 }

@@ -29,7 +29,8 @@ public:
     void Unregister(int categoria, int side);
     // Empty when no editor takes that category and side.
     TShowDocFn Find(int categoria, int destino) const;
-    // Categories with a document editor (0 to 7, 9 and 11); 8 and 10 have none.
+    // Categories with a document editor (0 to 7, 9 and 11); measurement reports (8) once
+    // their editor has registered; vouchers (10) have none.
     static bool HasEditor(int categoria);
 
 private:

@@ -18,8 +18,9 @@ namespace kv {
 const QVector<TModeloPadrao>& ModelosPadrao() {
     static const QVector<TModeloPadrao> modelos = {
         {QStringLiteral("Factura.xml"), 11},   {QStringLiteral("GuiaRemessa.xml"), 11},
-        {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Recibo.xml"), 12},
-        {QStringLiteral("Pagamento.xml"), 12}, {QStringLiteral("Cheque.xml"), 60670}};
+        {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Encomenda.xml"), 14},
+        {QStringLiteral("Recibo.xml"), 12},    {QStringLiteral("Pagamento.xml"), 12},
+        {QStringLiteral("Cheque.xml"), 60670}};
     return modelos;
 }
 

@@ -58,6 +58,10 @@ const QString kOrcamentos = QStringLiteral("DBOrcamentos");
 const QString kOrcLinhas = QStringLiteral("DBOrcamentosLinhas");
 const QString kOrcIvas = QStringLiteral("DBOrcamentosIvas");
 const QString kOrcAnexos = QStringLiteral("DBOrcamentosAnexos");
+const QString kEncomendas = QStringLiteral("DBEncomendas");
+const QString kEncLinhas = QStringLiteral("DBEncomendasLinhas");
+const QString kEncIvas = QStringLiteral("DBEncomendasIvas");
+const QString kEncGrelhas = QStringLiteral("DBEncomendasGrelhas");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -87,6 +91,16 @@ const TReportFamily kOrcamento{
     true,
     {kOrcamentos, kOrcLinhas, kOrcIvas, kOrcAnexos, kTabIvas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
+// Orders: the header, the lines with what is satisfied and pending of each, the VAT rows
+// and the size/colour rows (key set, opened by the templates that read them).
+const TReportFamily kEncomenda{14,
+                               kEncomendas,
+                               {kEncLinhas, kEncIvas},
+                               kEncGrelhas,
+                               false,
+                               {kEncomendas, kEncLinhas, kEncIvas, kEncGrelhas, kTabIvas, kTipoDoc, kClientes,
+                                kFornecedores, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
@@ -109,6 +123,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kLiquidacao;
     case 13:
         return &kOrcamento;
+    case 14:
+        return &kEncomenda;
     default:
         return nullptr;
     }
@@ -140,6 +156,10 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kOrcLinhas, "Relatorios.OrcamentosLinhas");
     add(kOrcIvas, "Relatorios.OrcamentosIvas");
     add(kOrcAnexos, "Relatorios.OrcamentosAnexos");
+    add(kEncomendas, "Relatorios.Encomendas");
+    add(kEncLinhas, "Relatorios.EncomendasLinhas");
+    add(kEncIvas, "Relatorios.EncomendasIvas");
+    add(kEncGrelhas, "Relatorios.EncomendasGrelhas");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -161,10 +181,11 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
     static const QStringList names{
-        kDocumentos, kLinhas,        kIvas,          kGrelhas,  kGrelhasHor,    kGrelhasVer,
-        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,  kClientes,      kFornecedores,
-        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,   kLiqForDetalhe, kLiqForMetodos,
-        kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos};
+        kDocumentos, kLinhas,        kIvas,          kGrelhas,   kGrelhasHor,    kGrelhasVer,
+        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
+        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
+        kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
+        kEncIvas,    kEncGrelhas};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -173,7 +194,43 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 11) return OpenDocumentoDataSets(key.Numero, key.TipoDoc, key.Serie, key.Ano);
     if (kind == 12) return OpenLiquidacaoDataSets(key);
     if (kind == 13) return OpenOrcamentoDataSets(key);
+    if (kind == 14) return OpenEncomendaDataSets(key);
     return false;
+}
+
+bool TReportDataSets::OpenEncomendaDataSets(const TDocKey& key) {
+    CloseEncomendaDataSets();
+    FibDataSet& master = *Get(kEncomendas);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    for (const QString& detail : kEncomenda.details) {
+        SetKey(*Get(detail), key);
+        Get(detail)->open();
+    }
+    SetKey(*Get(kEncGrelhas), key);
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    Get(kTipoDoc)->open();
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    Get(kTabIvas)->open();
+    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        FibDataSet& entidade = *Get(lado);
+        const bool doLado = (lado == kClientes) == cliente;
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.open();
+    }
+    return true;
+}
+
+void TReportDataSets::CloseEncomendaDataSets() {
+    for (const QString& name : kEncomenda.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
 }
 
 bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {
@@ -251,12 +308,20 @@ void TReportDataSets::CloseLiquidacaoDataSets() {
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
-    if (kind == 13) {
-        CloseOrcamentoDataSets();
+    if (kind == 13 || kind == 14) {
         const TDocKey nenhum{QString(), QString(), -1, -1, QString()};
-        for (const QString& n : {kOrcamentos, kOrcLinhas, kOrcIvas}) {
-            SetKeyVersao(*Get(n), nenhum);
-            Get(n)->open();
+        if (kind == 13) {
+            CloseOrcamentoDataSets();
+            for (const QString& n : {kOrcamentos, kOrcLinhas, kOrcIvas}) {
+                SetKeyVersao(*Get(n), nenhum);
+                Get(n)->open();
+            }
+        } else {
+            CloseEncomendaDataSets();
+            for (const QString& n : {kEncomendas, kEncLinhas, kEncIvas}) {
+                SetKey(*Get(n), nenhum);
+                Get(n)->open();
+            }
         }
         Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
         Get(kTipoDoc)->open();
@@ -309,6 +374,7 @@ void TReportDataSets::Close(int kind) {
     if (kind == 11) CloseDocumentoDataSets();
     if (kind == 12) CloseLiquidacaoDataSets();
     if (kind == 13) CloseOrcamentoDataSets();
+    if (kind == 14) CloseEncomendaDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

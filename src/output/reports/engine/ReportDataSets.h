@@ -57,6 +57,9 @@ public:
     // A budget version (the key's Versao) and what its templates read besides.
     bool OpenOrcamentoDataSets(const TDocKey& key);
     void CloseOrcamentoDataSets();
+    // An order and what its templates read besides (its lines with their control values).
+    bool OpenEncomendaDataSets(const TDocKey& key);
+    void CloseEncomendaDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -70,7 +70,8 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     for (const auto& k : kinds) EXPECT_EQ(ReportKindOf(k.categoria), k.kind) << k.categoria;
     EXPECT_TRUE(ReportFamily(11));
     EXPECT_TRUE(ReportFamily(13));  // the budgets'
-    EXPECT_FALSE(ReportFamily(14)); // its tables come with the orders' print-outs
+    EXPECT_TRUE(ReportFamily(14));  // the orders'
+    EXPECT_FALSE(ReportFamily(15)); // its tables come with the stock documents' print-outs
 
     EXPECT_FALSE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 9, 2026, {}}));
     EXPECT_TRUE(open().isEmpty());

@@ -219,6 +219,11 @@ struct ModelosImpressos : CompanyUserFixture {
                 "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
                 "DESCRICAO, QTD, PRECO, IVA_TAXA, TOTAL, FORCAR_PV, TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES "
                 "('OR', 'A', 2026, 9, 'B', 1, '001', 'Tijolo maciço', 100, 0.35, 23, 35, 0, 0, 0, 0);\n"
+                "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                "T_ILIQUIDO, T_IVA, TOTAL) VALUES ('ENC', 'A', 2026, 6, '2026-03-02', 1, 0, 5, 35, 8.05, 43.05);\n"
+                "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
+                "PRECO, IVA_TAXA, ILIQUIDO) VALUES ('ENC', 'A', 2026, 6, 1, 'A1', 'Tijolo maciço', 100, 0.35, "
+                "23, 35);\n"
                 "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
                 "TOTAL, "
                 "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"),
@@ -233,11 +238,13 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey re{QStringLiteral("RE"), QStringLiteral("A"), 2, 2026, {}};
     const TDocKey pg{QStringLiteral("PG"), QStringLiteral("A"), 4, 2026, {}};
     const TDocKey orc{QStringLiteral("OR"), QStringLiteral("A"), 9, 2026, QStringLiteral("B")};
+    const TDocKey enc{QStringLiteral("ENC"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
         if (modelo == QLatin1String("Pagamento.xml")) return pg;
         if (modelo == QLatin1String("Orcamento.xml")) return orc;
+        if (modelo == QLatin1String("Encomenda.xml")) return enc;
         return ft;
     }
 };

@@ -78,8 +78,8 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
         QStringList nomes;
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
         // With the shipped templates, put in place when the company opened.
-        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Factura.xml", "GuiaRemessa.xml",
-                                      "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
+        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml",
+                                      "GuiaRemessa.xml", "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
         p->btnCancelar->click();
     });
     EXPECT_FALSE(picker->Execute(dm->ReportsDir, lista));
@@ -101,9 +101,10 @@ TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(20 << 20));
     }
-    EXPECT_EQ(ModelosDaPasta(dm->ReportsDir),
-              QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Factura.xml", "grande.xml",
-                           "GuiaRemessa.xml", "ligado.xml", "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
+    EXPECT_EQ(
+        ModelosDaPasta(dm->ReportsDir),
+        QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml", "grande.xml",
+                     "GuiaRemessa.xml", "ligado.xml", "Orcamento.xml", "Pagamento.xml", "Recibo.xml"}));
 
     TReportEditorForm* editor = EnsureReportEditorForm(*dm);
     for (const char* nome : {"zero.xml", "fila.xml", "grande.xml"}) {

@@ -1,0 +1,7 @@
+-- The order template the program ships, registered where it is not yet.
+
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO)
+SELECT 14, 'Encomenda.xml', 'Encomenda' FROM RDB$DATABASE
+ WHERE NOT EXISTS (SELECT 1 FROM REPORTS WHERE TIPO = 14 AND UPPER(FICHEIRO) = 'ENCOMENDA.XML' AND USER_ID IS NULL);
+
+COMMIT;
