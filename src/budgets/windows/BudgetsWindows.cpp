@@ -2,6 +2,7 @@
 
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/OrcKind.h"
+#include "budgets/windows/AutosMedicaoForm.h"
 #include "budgets/windows/OrcamentosForm.h"
 
 // The editors, lists and pickers of budgets and measurement reports register here as
@@ -10,4 +11,5 @@ void RegisterBudgets() {
     RegistarOrcamentos();
     RegistarMedicoes();
     RegisterOrcamentosForms();
+    RegisterAutosMedicaoForms();
 }

@@ -50,6 +50,7 @@ const QString kColunas = QStringLiteral(
     "DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), COALESCE(TIPOMOV, -9), DOC_ADV, DOC_ACG, STK_MOV_NEG FROM "
     "TAB_TIPODOC WHERE TIPO_DOC NOT IN (6, 7) ORDER BY CODIGO");
 const QStringList kTipos = {
+    "AUF|8|1|-|0|-1|0|1|1|6|-9|0|0|0",  "AUT|8|0|-|0|-1|0|1|1|7|-9|0|0|0",
     "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "ENF|4|1|-|0|-1|0|1|0|-9|-9|0|0|0",
     "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
@@ -223,6 +224,10 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
         kvtest::SystemFixture::exec(
             sys.company(),
             QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-16_A.sql"))));
+        // And the measurement report types of both sides.
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-27_A.sql"))));
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;
