@@ -42,7 +42,6 @@ kv::ui::TGridViewColumn Coluna(const char* campo, const char* titulo, const char
 kv::ui::TGridView VistaLinhasMedicao() {
     kv::ui::TGridView v;
     v.keyField = QStringLiteral("Linha");
-    v.previewColumn = QStringLiteral("Obs");
     const char* const id = "IDENTIFICAÇÃO";
     v.add(Coluna("Capitulo", "Capítulo", id, true, 70));
     v.add(Coluna("Codigo", "Código", id, true, 80));
@@ -291,6 +290,7 @@ void TAutosMedicaoForm::SkipDoc() {
             Documento->SetMoeda(m->value(QStringLiteral("MOEDA_ID")).toString());
             Documento->LoadLinhas();
             Tabelas->MemLinhas->first();
+            LinhasGridView->focusField(QStringLiteral("Capitulo"));
             if (estado == 0) {
                 if (Bloquear()) {
                     m->edit();

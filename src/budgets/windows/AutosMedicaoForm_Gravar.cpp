@@ -241,6 +241,7 @@ void TAutosMedicaoForm::SeleccionarOrcamento() {
         } fim{LinhasGridView};
         DataModule().Guard([&] { Regras->EscolherOrcamento(escolhido); });
     }
+    LinhasGridView->focusField(QStringLiteral("Capitulo"));
     Documento->SetIsModified(true);
     MostrarCabecalho();
 }

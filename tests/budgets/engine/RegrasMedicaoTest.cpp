@@ -116,6 +116,27 @@ TEST_F(RegrasMedicaoTest, OnlyAClosedAwardedVersionOfTheSideIsMeasuredAndItBring
     EXPECT_EQ(l()->recordCount(), 1);
 }
 
+// A report's amounts are its budget's: a budget in another currency gives it its currency
+// and rate; one in the company's changes nothing.
+TEST_F(RegrasMedicaoTest, TheReportTakesTheCurrencyOfItsBudget) {
+    ASSERT_TRUE(regras->EscolherOrcamento(orcamento("OR", 5, "B")));
+    const QString empresa = m()->value("MOEDA_ID").toString().trimmed();
+    EXPECT_DOUBLE_EQ(m()->value("CAMBIO").toDouble(), 1);
+    exec(dm->MainDatabase(), QStringLiteral("UPDATE OR INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO) VALUES ('USD', "
+                                            "'Dólar') MATCHING (MOEDA_ID);"));
+    exec(QStringLiteral("UPDATE ORCAMENTOS SET MOEDA_ID = 'USD', CAMBIO = 1.25 WHERE NUMERO = 5 AND VERSAO = 'B';"));
+    ASSERT_TRUE(regras->EscolherOrcamento(orcamento("OR", 5, "B")));
+    EXPECT_NE(empresa, QStringLiteral("USD"));
+    EXPECT_EQ(m()->value("MOEDA_ID").toString().trimmed(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(m()->value("CAMBIO").toDouble(), 1.25);
+    ASSERT_TRUE(l()->locate(QStringLiteral("REF_ORC_LINHA"), 1));
+    l()->edit();
+    l()->setValue("Medicao_Qtd", 10.0);
+    l()->post();
+    EXPECT_DOUBLE_EQ(m()->value("TOTAL").toDouble(), 250);
+    EXPECT_DOUBLE_EQ(m()->value("TOTAL_BASE").toDouble(), 200);
+}
+
 // A line of 25 units, 625.00, with 15 measured before: 10 / 250.00 / 40.00 left.
 TEST_F(RegrasMedicaoTest, AMeasuredFigureIsHeldToWhatWasLeft) {
     ASSERT_TRUE(regras->EscolherOrcamento(orcamento("OR", 5, "B")));

@@ -6,6 +6,7 @@
 #include "AutosMedicaoFixture.h"
 #include "ModalWindows.h"
 
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "invoicing/windows/DocConfirmForm.h"
 #include "platform/data/MemTable.h"
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -96,6 +98,18 @@ TEST_F(AutosMedicaoGravarTest, ChoosingTheBudgetFillsTheReportAndAnotherOneRepla
     EXPECT_EQ(f->lblOrcNumero->text(), "5");
     EXPECT_EQ(f->lblOrcVersao->text(), "B");
     EXPECT_EQ(f->LinhasGridView->bandCaption(QStringLiteral("Medicao_Valor")), QString::fromUtf8("AUTO Nº 3"));
+
+    // "Observação" of a line: its note, through the text box.
+    ASSERT_TRUE(f->Tabelas->MemLinhas->locate(QStringLiteral("REF_ORC_LINHA"), 2));
+    QString legenda;
+    kvtest::onModal<TMemoEditForm>([&legenda](TMemoEditForm* w) {
+        legenda = w->windowTitle();
+        w->cxMemo->setPlainText(QStringLiteral("Medir só o piso 1"));
+        w->btnOk->click();
+    });
+    f->EditarObservacao();
+    EXPECT_EQ(legenda, QString::fromUtf8("Observação"));
+    EXPECT_EQ(f->Tabelas->MemLinhas->value("Obs").toString(), QStringLiteral("Medir só o piso 1"));
 
     // Another choice replaces everything; cancelled, nothing changes.
     f->EscolherOrcamentoAdjudicado = [](bool, TDocItem&) { return false; };

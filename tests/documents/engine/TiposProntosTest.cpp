@@ -273,6 +273,25 @@ TEST(TiposProntos, TheUpgradeGivesASupplierOrderTypeOnlyWhereThereIsNone) {
     EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")), QStringList{"0"});
 }
 
+// A company with types but none for one side's measurement reports is given that side's.
+TEST(TiposProntos, TheUpgradeGivesMeasurementReportTypesOnlyToASideWithNone) {
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-27_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+                                      "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('AM', 'Meu auto', 8, 0);"));
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, DESTINO, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9) "
+                                                 "FROM TAB_TIPODOC ORDER BY CODIGO")),
+              (QStringList{"AM|0|0|-9", "AUF|1|1|6"}));
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, SERIE, NUMERADOR FROM TAB_TIPODOC_SERIES")),
+              QStringList{"AUF|A|1"});
+}
+
 // Every class offered to a type is one the tax audit file accepts.
 TEST(TiposProntos, TheAuditClassesAreThoseOfTheAuditFile) {
     // Published in Windows-1252: read as text, without the declaration that names it.
