@@ -28,7 +28,7 @@ kv::SqlCondition FiltroListaDocs(const QVariant& entidade, const QVariant& obra,
 }
 
 std::optional<int> TipoRelatorioListaDocs(int categoria) {
-    // Vouchers have no editor to go with a print-out here.
+    // Measurement reports and vouchers have no editor to go with a print-out here.
     const int tipo = TDocKind::TipoRelatorioDaCategoria(categoria);
     if (!TDocEditorRegistry::HasEditor(categoria) || tipo <= 0) return std::nullopt;
     return tipo;

@@ -207,10 +207,9 @@ TEST_F(AutosMedicaoFormTest, AStoredReportIsShownWithItsStoredFiguresAndHeader) 
     EXPECT_EQ(f->lblOrcVersao->text(), QStringLiteral("B"));
     EXPECT_EQ(f->lblTotal->text(), QStringLiteral("200,00"));
 
-    // The registry's key (a measurement list's row) shows it here; a missing one is said.
-    const TShowDocFn mostrar = TDocEditorRegistry::instance().Find(int(tdMedicoes), 0);
-    ASSERT_TRUE(mostrar);
-    mostrar(TDocKey{QStringLiteral("AUT"), QStringLiteral("A"), 1, ano, QString()});
+    // The registry's key (what a measurement list's row gives) shows it here; a missing
+    // one is said.
+    EXPECT_TRUE(f->ShowDoc(TDocKey{QStringLiteral("AUT"), QStringLiteral("A"), 1, ano, QString()}));
     EXPECT_EQ(f->lblNumero->text(), QStringLiteral("1"));
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
     texts.clear();

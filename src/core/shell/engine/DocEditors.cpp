@@ -35,5 +35,5 @@ TShowDocFn TDocEditorRegistry::Find(int categoria, int destino) const {
 }
 
 bool TDocEditorRegistry::HasEditor(int categoria) {
-    return (categoria >= 0 && categoria <= 9) || categoria == 11;
+    return (categoria >= 0 && categoria <= 7) || categoria == 9 || categoria == 11;
 }

@@ -29,7 +29,7 @@ public:
     void Unregister(int categoria, int side);
     // Empty when no editor takes that category and side.
     TShowDocFn Find(int categoria, int destino) const;
-    // Categories with a document editor (0 to 9 and 11); 10 has none.
+    // Categories with a document editor (0 to 7, 9 and 11); 8 and 10 have none.
     static bool HasEditor(int categoria);
 
 private:
