@@ -213,6 +213,12 @@ TEST_F(AutosMedicaoGravarTest, F8ClosesAppliesAndPostsOnceAndThePostingCommandsC
     EXPECT_DOUBLE_EQ(pendente(1), 6);
     EXPECT_DOUBLE_EQ(pendente(3), 2.5);
     EXPECT_DOUBLE_EQ(pendente(2), 10);
+    EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(CAST(VALOR_PENDENTE AS NUMERIC(9,2)) || '/' || "
+                                       "CAST(PER_PENDENTE AS NUMERIC(9,2)), ' ') FROM (SELECT * FROM "
+                                       "ORCAMENTOS_CONTROLO WHERE TIPO_DOC = 'OR' AND NUMERO = 5 AND VERSAO = 'B' "
+                                       "ORDER BY LINHA)"))
+                  .toString(),
+              QStringLiteral("150.00/24.00 1000.00/100.00 125.00/62.50"));
     EXPECT_EQ(movimentosObra(numero), 1);
     EXPECT_EQ(workValue(QStringLiteral("SELECT O.TIPOVALOR || '|' || CAST(O.TOTAL AS NUMERIC(9,2)) FROM "
                                        "OBRAS_MOVIMENTOS O JOIN MEDICOES M ON M.ID = O.REF2ID WHERE O.REF2TIPO = 18 "
