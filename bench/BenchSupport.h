@@ -31,6 +31,19 @@ template <typename Work> double meanSeconds(benchmark::State& state, Work work) 
     return sum / static_cast<double>(state.iterations());
 }
 
+// Runs the work once per iteration; answers its fastest time in seconds: on a shared machine the
+// other loads only ever add, so the fastest run is the work's own cost.
+template <typename Work> double fastestSeconds(benchmark::State& state, Work work) {
+    double best = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        const double t = secondsSince(t0);
+        if (best == 0 || t < best) best = t;
+    }
+    return best;
+}
+
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when unknown.
 long statusKb(const char* key);
 // The process's peak memory set back to what it uses now.

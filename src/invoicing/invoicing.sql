@@ -84,6 +84,10 @@ SELECT ID, DESIGNACAO FROM TAB_FORMAS_PAGAMENTO WHERE ID >= 0 ORDER BY ID
 -- name: DocFact.ListaLocais
 SELECT DESIGNACAO FROM TAB_LOCAIS ORDER BY DESIGNACAO
 
+-- name: DocFact.ArvoreRubricas
+-- The header's rubric tree: dotted codes, a node's parent its code less the last group.
+SELECT R.ID, R.TEXTO, R.TEXTO_COMPLETO, R.FASE FROM TAB_RUBRICAS R ORDER BY R.ID
+
 -- name: DocFact.ListaRubricas
 SELECT ID, TEXTO_COMPLETO FROM TAB_RUBRICAS ORDER BY ID
 

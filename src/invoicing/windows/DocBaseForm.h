@@ -34,6 +34,7 @@ class TArtigosSearchForm;
 class TDocTables;
 class TLoadDocForm;
 class TLookupField;
+class TTreePopupField;
 namespace kv {
 class AnexoBlob;
 class AnexosNotasBinding;
@@ -328,6 +329,11 @@ public:
     // lists, while the document takes changes.
     void NavegarEntidades(int direccao);
     void NavegarObras(int direccao);
+    // The four moves («, ‹, ›, ») beside the entity's and the works' keys.
+    void AcrescentarNavegacaoChaves();
+    // The rubric (RUBRICA_ID) as a drop-down tree in `holder`, first levels in bold, with
+    // "X" clearing it while the document takes changes.
+    TTreePopupField* CriarArvoreRubricas(QWidget* holder);
     void AbrirMoradasEntidade(const QVariant& pk);
     void MoradaEntregaChanged();
     void MostrarMoradaEntrega();

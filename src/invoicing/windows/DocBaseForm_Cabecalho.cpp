@@ -9,6 +9,7 @@
 #include "invoicing/InvoicingSql.h"
 #include "invoicing/engine/CabecalhoDoc.h"
 #include "invoicing/engine/CamposLinha.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "invoicing/windows/InputQueryForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -20,9 +21,13 @@
 #include "platform/ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -85,6 +90,67 @@ void TDocBaseForm::NavegarObras(int direccao) {
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
     }
+}
+
+void TDocBaseForm::AcrescentarNavegacaoChaves() {
+    const std::pair<TLookupField*, void (TDocBaseForm::*)(int)> chaves[] = {
+        {EntidadeField, &TDocBaseForm::NavegarEntidades}, {ObraField, &TDocBaseForm::NavegarObras}};
+    for (const auto& [campo, navegar] : chaves) {
+        auto* h = campo ? qobject_cast<QHBoxLayout*>(campo->layout()) : nullptr;
+        if (!h) continue;
+        const char* const setas[] = {"«", "‹", "›", "»"};
+        const char* const dicas[] = {"Primeiro", "Anterior", "Seguinte", "Último"};
+        for (int d = 0; d < 4; ++d) {
+            auto* t = new QToolButton;
+            t->setText(QString::fromUtf8(setas[d]));
+            t->setToolTip(QString::fromUtf8(dicas[d]));
+            t->setObjectName(campo->objectName() + QStringLiteral("Navegar%1").arg(d));
+            connect(t, &QToolButton::clicked, this, [this, navegar = navegar, d] { (this->*navegar)(d); });
+            h->insertWidget(1 + d, t);
+        }
+    }
+}
+
+TTreePopupField* TDocBaseForm::CriarArvoreRubricas(QWidget* holder) {
+    auto* arvore = new TTreePopupField(*Tabelas->Master, QStringLiteral("RUBRICA_ID"), holder);
+    arvore->setObjectName(QStringLiteral("RubricaField"));
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(arvore, 1);
+    auto* limpar = new QToolButton;
+    limpar->setObjectName(QStringLiteral("btnLimparRubrica"));
+    limpar->setText(QStringLiteral("X"));
+    connect(limpar, &QToolButton::clicked, this, [this, arvore] {
+        kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+        // As every "X" of the header: only a document being changed.
+        if (!m || !m->active() || !m->isEditing() || !Documento || Documento->IsDocEstadoLocked() ||
+            !LinhasEditaveis())
+            return;
+        m->setValue(QStringLiteral("RUBRICA_ID"), QVariant());
+        arvore->Show();
+    });
+    h->addWidget(limpar);
+    try {
+        std::unique_ptr<kv::FibDataSet> rubricas(kv::NewFIBDataSet(nullptr, DataModule().WorkDatabase()));
+        rubricas->setReadOnly(true);
+        rubricas->setSelectSql(InvoicingSql("DocFact.ArvoreRubricas"));
+        arvore->Load(*rubricas);
+        QTreeWidget* t = arvore->Tree();
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            QFont f = t->topLevelItem(i)->font(0);
+            f.setBold(true);
+            t->topLevelItem(i)->setFont(0, f);
+        }
+        t->expandAll();
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    // The box follows the document shown.
+    kv::FibDataSet* m = Tabelas->Master;
+    m->onFieldChange.add([arvore = QPointer<TTreePopupField>(arvore)](kv::Field& f) {
+        if (arvore && f.name().compare(QLatin1String("RUBRICA_ID"), Qt::CaseInsensitive) == 0) arvore->Show();
+    });
+    return arvore;
 }
 
 void TDocBaseForm::CampoDoCabecalho(const QString& campo) {

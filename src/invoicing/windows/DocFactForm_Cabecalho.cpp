@@ -361,22 +361,7 @@ void TDocFactForm::CriarCabecalho() {
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
 
     // The four moves beside the entity's and the works' keys.
-    const std::pair<TLookupField*, void (TDocBaseForm::*)(int)> chaves[] = {
-        {EntidadeField, &TDocBaseForm::NavegarEntidades}, {ObraField, &TDocBaseForm::NavegarObras}};
-    for (const auto& [campo, navegar] : chaves) {
-        auto* h = qobject_cast<QHBoxLayout*>(campo->layout());
-        if (!h) continue;
-        const char* const setas[] = {"«", "‹", "›", "»"};
-        const char* const dicas[] = {"Primeiro", "Anterior", "Seguinte", "Último"};
-        for (int d = 0; d < 4; ++d) {
-            auto* t = new QToolButton;
-            t->setText(QString::fromUtf8(setas[d]));
-            t->setToolTip(QString::fromUtf8(dicas[d]));
-            t->setObjectName(campo->objectName() + QStringLiteral("Navegar%1").arg(d));
-            connect(t, &QToolButton::clicked, this, [this, navegar = navegar, d] { (this->*navegar)(d); });
-            h->insertWidget(1 + d, t);
-        }
-    }
+    AcrescentarNavegacaoChaves();
 }
 
 void TDocFactForm::LigarCabecalho() {

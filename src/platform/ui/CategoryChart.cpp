@@ -6,6 +6,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
@@ -15,6 +16,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kv::ui {
 
@@ -110,6 +112,49 @@ void TCategoryChart::setValueLabels(bool on) {
     rebuild();
 }
 
+void TCategoryChart::RotularBarras(QChart* c, QAbstractBarSeries* barras, bool horizontal, bool empilhado) {
+    // Qt's own bar labels take no number mask: each bar's figure is an item of the chart,
+    // "#,##0.00", inside the bar's end, placed again whenever the plot area changes.
+    struct Rotulo {
+        QGraphicsSimpleTextItem* item;
+        QPointF fim;
+        bool negativo;
+    };
+    auto rotulos = std::make_shared<QVector<Rotulo>>();
+    const int n = int(m_series.size());
+    const qreal largura = barras->barWidth();
+    QVector<double> positivos(m_categorias.size(), 0.0), negativos(m_categorias.size(), 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m_categorias.size(); ++i) {
+            const double v = m_series[j].valores.value(i);
+            qreal centro = i, fim = v;
+            if (empilhado) {
+                double& acumulado = v >= 0 ? positivos[i] : negativos[i];
+                acumulado += v;
+                fim = acumulado;
+            } else {
+                centro = i - largura / 2 + (j + 0.5) * largura / n;
+            }
+            auto* item = new QGraphicsSimpleTextItem(kv::formatWithMask(v, QStringLiteral("#,##0.00")), c);
+            item->setFont(m_fonte);
+            item->setData(0, QStringLiteral("rotuloBarra"));
+            item->setZValue(10);
+            rotulos->append({item, horizontal ? QPointF(fim, centro) : QPointF(centro, fim), v < 0});
+        }
+    const auto colocar = [c, barras, rotulos, horizontal] {
+        for (const Rotulo& r : std::as_const(*rotulos)) {
+            const QPointF p = c->mapToPosition(r.fim, barras);
+            const QRectF caixa = r.item->boundingRect();
+            if (horizontal)
+                r.item->setPos(r.negativo ? p.x() + 3 : p.x() - caixa.width() - 3, p.y() - caixa.height() / 2);
+            else
+                r.item->setPos(p.x() - caixa.width() / 2, r.negativo ? p.y() - caixa.height() - 3 : p.y() + 3);
+        }
+    };
+    connect(c, &QChart::plotAreaChanged, c, colocar);
+    colocar();
+}
+
 void TCategoryChart::rebuild() {
     // A new chart each time: axes taken off a shown chart leave their labels behind.
     // The old chart goes later: a rebuild may run inside the click of one of its items,
@@ -164,15 +209,11 @@ void TCategoryChart::rebuild() {
             connect(conjunto, &QBarSet::clicked, this, &TCategoryChart::clicado);
             barras->append(conjunto);
         }
-        if (m_rotulos) {
-            barras->setLabelsVisible(true);
-            barras->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
-            barras->setLabelsFormat(QStringLiteral("@value"));
-            barras->setLabelsPrecision(12);
-        }
+        const bool horizontal = m_kind == Barras || m_kind == BarrasEmpilhadas;
+        const bool empilhado = m_kind == BarrasEmpilhadas || m_kind == ColunasEmpilhadas;
         c->addSeries(barras);
-        eixos(barras, m_kind == Barras || m_kind == BarrasEmpilhadas,
-              m_kind == BarrasEmpilhadas || m_kind == ColunasEmpilhadas);
+        eixos(barras, horizontal, empilhado);
+        if (m_rotulos) RotularBarras(c, barras, horizontal, empilhado);
         break;
     }
     case Circular: {

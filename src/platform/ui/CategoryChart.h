@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QAbstractBarSeries;
+
 namespace kv::ui {
 
 class TCategoryChart : public QChartView {
@@ -58,6 +60,7 @@ signals:
 
 private:
     void rebuild();
+    void RotularBarras(QChart* c, QAbstractBarSeries* barras, bool horizontal, bool empilhado);
     void clicado(int index);
     // The chart's title, legend and letters from the settings kept here.
     void configurar();

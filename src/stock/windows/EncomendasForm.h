@@ -105,6 +105,8 @@ private:
     void MostrarMoradasDaEncomenda();
     QMap<QString, QGroupBox*> m_camposUtilizador;
     QList<QLineEdit*> m_valoresLucro;
+    QWidget* m_rubricaHolder = nullptr;
+    TTreePopupField* m_rubrica = nullptr;
     // The band "CONTROLO" (what is satisfied and pending) shows for a closed or voided
     // order only.
     void ActualizarBandaControlo();

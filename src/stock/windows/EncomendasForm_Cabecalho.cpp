@@ -2,6 +2,7 @@
 // statistics the database keeps, the user fields' captions of the company settings.
 #include "stock/windows/EncomendasForm.h"
 
+#include "core/forms/windows/TreePopupField.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
@@ -72,6 +73,7 @@ void TEncomendasForm::CriarCabecalho() {
     kv::ui::TDataBinder& b = *MasterBinder;
     using kv::ui::TRecordLayout;
     auto* cab = new QHBoxLayout(tsCabecalho);
+    AcrescentarNavegacaoChaves();
     // " Entidade ": the billing address of the entity and the delivery address.
     auto* entidade = new QGroupBox(QStringLiteral(" Entidade "));
     entidade->setObjectName(QStringLiteral("gbEntidade"));
@@ -121,7 +123,10 @@ void TEncomendasForm::CriarCabecalho() {
         auto* campos = new QWidget;
         TRecordLayout g(campos, b, 2);
         g.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"), QString::fromLatin1(kListaVendedores));
-        comX(g, "RUBRICA_ID", QString::fromUtf8("Rúbrica:"), kListaRubricas);
+        // The rubric's tree is filled when the tables are there (LigarCabecalho).
+        m_rubricaHolder = new QWidget;
+        m_rubricaHolder->setObjectName(QStringLiteral("RubricaHolder"));
+        g.add(m_rubricaHolder, QString::fromUtf8("Rúbrica:"));
         comX(g, "LOCAL_DESCARGA", QStringLiteral("Local de Descarga:"), kListaLocais);
         comX(g, "LOCAL_CARGA", QStringLiteral("Local de Carga:"), kListaLocais);
         comX(g, "EXPEDICAO", QString::fromUtf8("Expedição:"), kListaLocais);
@@ -155,9 +160,18 @@ void TEncomendasForm::CriarCabecalho() {
                  QString::fromLatin1(kListaFormasPag));
         g.lookup(QStringLiteral("ARMAZEM_ID"), QString::fromUtf8("Armazém:"), QString::fromLatin1(kListaArmazensLinhas));
         g.newRow();
-        g.number(QStringLiteral("DESCONTO_FINAL"), QStringLiteral("Desconto Final:"));
-        g.number(QStringLiteral("DESCONTO_FINANCEIRO"), QStringLiteral("Desconto Financeiro:"));
-        g.number(QStringLiteral("DESCONTO_COMERCIAL"), QStringLiteral("Desconto Comercial:"));
+        // Enter in a discount recalculates every line completely, once the typed value is in.
+        for (auto [campo, titulo] : {std::pair{"DESCONTO_FINAL", "Desconto Final:"},
+                                     {"DESCONTO_FINANCEIRO", "Desconto Financeiro:"},
+                                     {"DESCONTO_COMERCIAL", "Desconto Comercial:"}}) {
+            QLineEdit* e = g.number(QString::fromLatin1(campo), QString::fromUtf8(titulo));
+            connect(
+                e, &QLineEdit::returnPressed, this,
+                [this] {
+                    if (Documento && !Documento->IsWorking() && LinhasEditaveis()) RecalcularLinhas(true);
+                },
+                Qt::QueuedConnection);
+        }
         g.finish();
     }
     {
@@ -239,6 +253,7 @@ void TEncomendasForm::LigarCabecalho() {
     DefinirListasCabecalho();
     PrepararMoradasEntidade();
     lblTituloTotal = findChild<QLabel*>(QStringLiteral("lblTituloTotal"));
+    if (m_rubricaHolder && !m_rubrica) m_rubrica = CriarArvoreRubricas(m_rubricaHolder);
     // What the user changes in the header: the base's reactions.
     kv::FibDataSet* m = Tabelas->Master;
     const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoDoCabecalho(f.name().toUpper()); });
@@ -258,6 +273,7 @@ void TEncomendasForm::MostrarCabecalhoEncomenda() {
     if (!Tabelas) return;
     MostrarEntidade();
     ActualizarTituloMoeda();
+    if (m_rubrica) m_rubrica->Show();
     kv::FibDataSet* m = Tabelas->Master;
     const bool linha = m->active() && (!m->isEmpty() || m->isEditing());
     if (lblSituacao)

@@ -17,6 +17,7 @@
 #include <QAbstractBarSeries>
 #include <QFile>
 #include <QMenu>
+#include <QGraphicsSimpleTextItem>
 #include <QPieSeries>
 #include <gtest/gtest.h>
 
@@ -202,8 +203,12 @@ TEST_F(GraficosPivotsFacturacaoTest, TheChartByDocumentDrillsFromYearsIntoNamedM
     // Columns carry their figures; a pie's slices read value and share.
     auto* colunas = qobject_cast<QAbstractBarSeries*>(w->Chart->chart()->series().value(0));
     ASSERT_TRUE(colunas);
-    EXPECT_TRUE(colunas->isLabelsVisible());
-    EXPECT_EQ(colunas->labelsPosition(), QAbstractBarSeries::LabelsInsideEnd);
+    QStringList figuras;
+    for (QGraphicsItem* i : w->Chart->chart()->childItems())
+        if (auto* t = dynamic_cast<QGraphicsSimpleTextItem*>(i); t && t->data(0).toString() == "rotuloBarra")
+            figuras << t->text();
+    // Series by series, each month's figure in the program's mask.
+    EXPECT_EQ(figuras, QStringList({"106,00", "61,50", "6,00", "11,50", "100,00", "50,00"}));
     w->SeleccionarTipo(3);
     auto* tarte = qobject_cast<QPieSeries*>(w->Chart->chart()->series().value(0));
     ASSERT_TRUE(tarte);

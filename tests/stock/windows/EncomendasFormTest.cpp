@@ -6,6 +6,7 @@
 #include "ModalWindows.h"
 
 #include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -16,6 +17,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
@@ -31,6 +33,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <chrono>
 
@@ -560,6 +564,104 @@ TEST_F(EncomendasFormTest, TheEntityWorksPaymentConditionAndWarehouseReactInTheH
     EXPECT_EQ(mf->value("ENTIDADE_ID").toInt(), 13);
     mf->setValue("COND_PAG_ID", 3);
     EXPECT_EQ(mf->value("DESCONTO_FINANCEIRO").toDouble(), 5);
+}
+
+TEST_F(EncomendasFormTest, TheRubricTreeTheKeysMovesTheCurrencyTheDeliveryAddressAndEnterInADiscount) {
+    exec(sys.general(), QStringLiteral("INSERT INTO MOEDAS (MOEDA_ID, DESIGNACAO, COTACAO) VALUES ('USD', 'DOLAR', 0);\n"
+                                       "INSERT INTO CAMBIOS (ID, MOEDA_ID, DATA, CAMBIO) VALUES (1, 'USD', "
+                                       "CURRENT_DATE - 5, 1.5);\n"));
+    exec(QStringLiteral(
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Estrutura', 'Estrutura');\n"
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.01', 'Betão', 'Estrutura - Betão');\n"
+        "INSERT INTO TAB_RUBRICAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Acabamentos', 'Acabamentos');\n"
+        "INSERT INTO CLIENTES (ID, PK, NOME, MOEDA_ID) VALUES (15, 'C15', 'Cliente dólar', 'USD');\n"
+        "INSERT INTO CLIENTES_MORADAS (ID, PARENT_PK, DESIGNACAO, MORADA, CODPOSTAL, LOCALIDADE, DISTRITO, PAIS) "
+        "VALUES (1, 'C11', 'Sede', 'Rua B', '1000-001', 'Lisboa', 'Lisboa', 'PT');\n"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO, DIAS) VALUES (31, '30 dias', 30);\n"
+        "UPDATE TAB_TIPODOC SET DOC_ADV = 1 WHERE CODIGO = 'ENC';"));
+    TEncomendasForm* f = clientes();
+    FibDataSet* m = f->Tabelas->Master;
+
+    // The rubric: a tree, first levels in bold; the node chosen is the code, "X" empties it.
+    auto* rubrica = f->findChild<TTreePopupField*>(QStringLiteral("RubricaField"));
+    ASSERT_TRUE(rubrica);
+    QTreeWidget* arvore = rubrica->Tree();
+    ASSERT_EQ(arvore->topLevelItemCount(), 2);
+    EXPECT_TRUE(arvore->topLevelItem(0)->font(0).bold());
+    ASSERT_EQ(arvore->topLevelItem(0)->childCount(), 1);
+    EXPECT_FALSE(arvore->topLevelItem(0)->child(0)->font(0).bold());
+    if (!m->isEditing()) m->edit();
+    rubrica->Popup();
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(0));
+    rubrica->ClosePopup();
+    EXPECT_EQ(m->value("RUBRICA_ID").toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(rubrica->Box()->text(), QString::fromUtf8("Estrutura - Betão"));
+    f->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"))->click();
+    EXPECT_TRUE(m->value("RUBRICA_ID").isNull());
+    EXPECT_TRUE(rubrica->Box()->text().isEmpty());
+
+    // The moves beside the entity's key: first, last, previous (the customers 11, 15 and 16 in order).
+    exec(QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (16, 'C16', 'Outro');"));
+    const struct {
+        int botao;
+        int fica;
+    } moves[] = {{0, workValue(QStringLiteral("SELECT MIN(ID) FROM CLIENTES")).toInt()}, {3, 16}, {1, 15}, {1, 11}, {2, 15}};
+    for (const auto& mv : moves) {
+        SCOPED_TRACE(mv.botao);
+        auto* b = f->findChild<QToolButton*>(QStringLiteral("EntidadeFieldNavegar%1").arg(mv.botao));
+        ASSERT_TRUE(b);
+        b->click();
+        EXPECT_EQ(m->value("ENTIDADE_ID").toInt(), mv.fica);
+    }
+
+    // The entity's currency at the date's rate, and back to the company's.
+    m->setValue("ENTIDADE_ID", 15);
+    EXPECT_EQ(m->value("MOEDA_ID").toString().trimmed(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(m->value("CAMBIO").toDouble(), 1.5);
+    EXPECT_EQ(f->lblTituloTotal->text(), QStringLiteral("Total em USD:"));
+    m->setValue("ENTIDADE_ID", 11);
+    EXPECT_EQ(m->value("MOEDA_ID").toString().trimmed(), QStringLiteral("EUR"));
+
+    // A type that asks for it takes the due date from the payment condition.
+    m->setValue("COND_PAG_ID", 31);
+    EXPECT_EQ(m->value("DATA_VENCIMENTO").toDate(), m->value("DATA").toDate().addDays(30));
+
+    // One of the entity's delivery addresses, stored and shown again; its "X" empties both.
+    ASSERT_NO_FATAL_FAILURE(preencher(f, 11, {{QStringLiteral("A1"), 10}}));
+    f->lcbMoradasEntrega->setValue(1);
+    f->MoradaEntregaChanged();
+    EXPECT_EQ(f->meMoradaEntrega->toPlainText().toStdString(), "Rua B\n1000-001  -  Lisboa\nLisboa\nPortugal");
+    f->btnLimparMorada->click();
+    EXPECT_TRUE(f->meMoradaEntrega->toPlainText().isEmpty());
+    EXPECT_TRUE(m->value("MORADA_ENTREGA").isNull());
+    EXPECT_TRUE(f->lcbMoradasEntrega->value().isNull());
+    f->lcbMoradasEntrega->setValue(1);
+    f->MoradaEntregaChanged();
+
+    // Enter in a discount recalculates every line completely (a stale total is put right).
+    MemTable* l = f->Tabelas->MemLinhas;
+    l->first();
+    const double total = l->value(QStringLiteral("Total")).toDouble();
+    ASSERT_GT(total, 0);
+    l->edit();
+    l->setValue(QStringLiteral("Total"), 999.0);
+    l->post();
+    for (const char* campo : {"DESCONTO_FINAL", "DESCONTO_FINANCEIRO", "DESCONTO_COMERCIAL"}) {
+        SCOPED_TRACE(campo);
+        l->edit();
+        l->setValue(QStringLiteral("Total"), 999.0);
+        l->post();
+        auto* caixa = qobject_cast<QLineEdit*>(f->MasterBinder->editorOf(QString::fromLatin1(campo)));
+        ASSERT_TRUE(caixa);
+        QTest::keyClick(caixa, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(l->value(QStringLiteral("Total")).toDouble(), total);
+    }
+
+    f->FecharDocumento();
+    ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ENCOMENDAS WHERE ESTADO = 1")), 1) << shown();
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("ENC"), QStringLiteral("A"), 1, kAnoEnc));
+    EXPECT_EQ(f->meMoradaEntrega->toPlainText().toStdString(), "Rua B\n1000-001  -  Lisboa\nLisboa\nPortugal");
 }
 
 TEST_F(EncomendasFormTest, ABlockedCustomerAccountOnlyWarnsAndASupplierNever) {

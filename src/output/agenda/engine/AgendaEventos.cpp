@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -77,6 +79,21 @@ TEvento LerLinha(db::Query& q, const TColunas& c) {
     return e;
 }
 
+// By start, then id. The keys are taken once: comparing date-times is dear at a range's size.
+void OrdenarPorInicio(QVector<TEventoLido>& eventos) {
+    std::vector<std::pair<std::pair<qint64, int>, qsizetype>> chaves;
+    chaves.reserve(size_t(eventos.size()));
+    for (qsizetype i = 0; i < eventos.size(); ++i) {
+        const TEvento& e = eventos[i].evento;
+        chaves.push_back({{e.inicio.isValid() ? e.inicio.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), e.id}, i});
+    }
+    std::sort(chaves.begin(), chaves.end());
+    QVector<TEventoLido> ordenados;
+    ordenados.reserve(eventos.size());
+    for (const auto& c : chaves) ordenados.append(std::move(eventos[c.second]));
+    eventos = std::move(ordenados);
+}
+
 } // namespace
 
 QList<int> TEvento::utilizadoresEfectivos() const {
@@ -94,7 +111,8 @@ QString TextoRecursos(const QList<int>& ids) {
 
 QList<int> LerRecursos(const QString& texto) {
     QList<int> out;
-    for (const QString& p : texto.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    // Read for every event of a range: pieces of the text, no copies.
+    for (const QStringView p : QStringView(texto).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int id = p.trimmed().toInt(&ok);
         if (ok && !out.contains(id)) out << id;
@@ -140,10 +158,7 @@ QVector<TEventoLido> TAgendaDados::LerEm(db::Transaction& tr, const char* nome, 
         }
     }
     if (qstrcmp(nome, "Agenda.Intervalo") == 0) {
-        std::sort(out.begin(), out.end(), [](const TEventoLido& a, const TEventoLido& b) {
-            return a.evento.inicio != b.evento.inicio ? a.evento.inicio < b.evento.inicio
-                                                      : a.evento.id < b.evento.id;
-        });
+        OrdenarPorInicio(out);
         // The range's patterns' children in one statement rather than one per pattern.
         QHash<int, QVector<TEvento>> filhos;
         db::Query q(tr, OutputSql("Agenda.FilhosDoIntervalo"));

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
+#include <vector>
 #include <mutex>
 
 namespace kv::agenda {
@@ -200,7 +202,22 @@ QVector<TOcorrencia> Expandir(const QVector<TEventoLido>& eventos, const QDateTi
                               const QTimeZone& zona, bool* truncada) {
     QVector<TOcorrencia> out;
     if (truncada) *truncada = false;
-    for (const TEventoLido& l : eventos) {
+    // The series are expanded first so the answer is allocated once: growing a list of
+    // whole events copies every one of them again.
+    QVector<TExpansao> expansoes(eventos.size());
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < eventos.size(); ++i) {
+        const TEvento& e = eventos[i].evento;
+        if (e.tipo == TipoEvento::Padrao) {
+            expansoes[i] = InicioOcorrencias(e, de, ate, zona);
+            total += expansoes[i].inicios.size() + eventos[i].filhos.size();
+        } else {
+            ++total;
+        }
+    }
+    out.reserve(total);
+    for (qsizetype i = 0; i < eventos.size(); ++i) {
+        const TEventoLido& l = eventos[i];
         const TEvento& e = l.evento;
         if (e.tipo == TipoEvento::Simples) {
             if (e.inicio < ate && (e.fim > de || e.inicio >= de)) out.append({e, 0, -1});
@@ -208,7 +225,7 @@ QVector<TOcorrencia> Expandir(const QVector<TEventoLido>& eventos, const QDateTi
         }
         if (e.tipo != TipoEvento::Padrao) continue;
         const qint64 duracao = std::max<qint64>(0, e.inicio.secsTo(e.fim));
-        const TExpansao x = InicioOcorrencias(e, de, ate, zona);
+        const TExpansao& x = expansoes[i];
         if (x.truncada && truncada) *truncada = true;
         QSet<int> tratados;
         for (const TEvento& f : l.filhos) {
@@ -229,10 +246,18 @@ QVector<TOcorrencia> Expandir(const QVector<TEventoLido>& eventos, const QDateTi
             out.append({o, e.id, n});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const TOcorrencia& a, const TOcorrencia& b) {
-        return a.evento.inicio < b.evento.inicio;
-    });
-    return out;
+    // By start, equal starts kept in their order; the keys taken once (date-time comparisons are dear).
+    std::vector<std::pair<qint64, qsizetype>> chaves;
+    chaves.reserve(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QDateTime& d = out[i].evento.inicio;
+        chaves.push_back({d.isValid() ? d.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+    }
+    std::sort(chaves.begin(), chaves.end());
+    QVector<TOcorrencia> ordenadas;
+    ordenadas.reserve(out.size());
+    for (const auto& c : chaves) ordenadas.append(std::move(out[c.second]));
+    return ordenadas;
 }
 
 } // namespace kv::agenda
