@@ -4,9 +4,7 @@
 // currency or responsible brings.
 #include "budgets/windows/AutosMedicaoForm.h"
 
-#include "budgets/BudgetsSql.h"
 #include "budgets/engine/AutosMedicao.h"
-#include "core/common/engine/FibDataSets.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -93,10 +91,9 @@ void TAutosMedicaoForm::CriarCabecalho() {
         g->setObjectName(QStringLiteral("gbOpcoes"));
         TRecordLayout l(g, b, 1);
         l.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
+        // Filled with the base's heading tree once the tables are open.
         auto* rubrica = new QWidget;
         rubrica->setObjectName(QStringLiteral("RubricaHolder"));
-        auto* rl = new QHBoxLayout(rubrica);
-        rl->setContentsMargins(0, 0, 0, 0);
         l.add(rubrica, QString::fromUtf8("Rúbrica:"));
         auto* responsavel = new QLineEdit;
         responsavel->setObjectName(QStringLiteral("edResponsavel"));
@@ -201,40 +198,11 @@ void TAutosMedicaoForm::CriarCabecalho() {
 }
 
 void TAutosMedicaoForm::LigarCabecalho() {
-    TMyDM& dm = DataModule();
     kv::FibDataSet* m = Tabelas->Master;
     // The heading tree, first levels in bold; "X" clears it while the report is typed.
-    RubricaField = new TTreePopupField(*m, QStringLiteral("RUBRICA_ID"));
-    RubricaField->setObjectName(QStringLiteral("RubricaField"));
     if (auto* holder = findChild<QWidget*>(QStringLiteral("RubricaHolder"))) {
-        holder->layout()->addWidget(RubricaField);
-        btnLimparRubrica = new QToolButton;
-        btnLimparRubrica->setObjectName(QStringLiteral("btnLimparRubrica"));
-        btnLimparRubrica->setText(QStringLiteral("X"));
-        connect(btnLimparRubrica, &QToolButton::clicked, this, [this] {
-            if (!Editavel()) return;
-            try {
-                Tabelas->Master->setValue(QStringLiteral("RUBRICA_ID"), QVariant());
-            } catch (const std::exception&) {
-            }
-            RubricaField->Show();
-        });
-        holder->layout()->addWidget(btnLimparRubrica);
-    }
-    try {
-        std::unique_ptr<kv::FibDataSet> rubricas(kv::NewFIBDataSet(nullptr, dm.WorkDatabase()));
-        rubricas->setReadOnly(true);
-        rubricas->setSelectSql(BudgetsSql("OrcEditor.Rubricas"));
-        RubricaField->Load(*rubricas);
-        QTreeWidget* arvore = RubricaField->Tree();
-        for (int i = 0; i < arvore->topLevelItemCount(); ++i) {
-            QFont f = arvore->topLevelItem(i)->font(0);
-            f.setBold(true);
-            arvore->topLevelItem(i)->setFont(0, f);
-        }
-        arvore->expandAll();
-    } catch (const std::exception& e) {
-        kv::ReportError(kv::ui::ErrorText(e));
+        RubricaField = CriarArvoreRubricas(holder);
+        btnLimparRubrica = holder->findChild<QToolButton*>(QStringLiteral("btnLimparRubrica"));
     }
     // The company's own captions of the user fields.
     for (auto it = CamposUtilizador.begin(); it != CamposUtilizador.end(); ++it) {
