@@ -190,8 +190,9 @@ void TAutosMedicaoForm::CriarCabecalho() {
     {
         auto* g = new QGroupBox(QString::fromUtf8("Observações"));
         TRecordLayout l(g, b, 1);
-        l.memo(QStringLiteral("OBS1"), QString::fromUtf8("Observação 1"));
-        l.memo(QStringLiteral("OBS2"), QString::fromUtf8("Observação 2"));
+        // Both in sight at 768 lines of screen.
+        for (const auto& [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}})
+            l.memo(QString::fromLatin1(campo), QString::fromUtf8(titulo))->setMaximumHeight(100);
         l.finish();
         baixo->addWidget(g, 1);
     }
@@ -280,6 +281,9 @@ void TAutosMedicaoForm::ModoEdicao(bool editavel) {
         MasterBinder->setLocked(w, !editavel);
         w->setEnabled(editavel);
     }
+    // The responsible's record opens whatever the report's state.
+    if (ResponsavelField)
+        if (QToolButton* ficha = ResponsavelField->Button(QStringLiteral("Abrir Ficha"))) ficha->setEnabled(true);
 }
 
 void TAutosMedicaoForm::MostrarNomes() {

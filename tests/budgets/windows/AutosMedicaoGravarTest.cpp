@@ -379,6 +379,7 @@ TEST_F(AutosMedicaoGravarTest, TheHeadingAndTheResponsible) {
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("AUT"), QStringLiteral("A"), 1, ano));
     EXPECT_FALSE(f->btnLimparRubrica->isEnabled());
     EXPECT_FALSE(f->RubricaField->isEnabled());
+    EXPECT_TRUE(f->ResponsavelField->Button(QStringLiteral("Abrir Ficha"))->isEnabled());
 }
 
 } // namespace
