@@ -9,6 +9,7 @@
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "masterdata/pickers/windows/TableSearch.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBGrid.h"
@@ -372,7 +373,14 @@ TEST_F(AutosMedicaoGravarTest, TheHeadingAndTheResponsible) {
     f->btnLimparRubrica->click();
     EXPECT_TRUE(f->Tabelas->Master->value("RUBRICA_ID").isNull());
 
-    f->Tabelas->Master->setValue("RESPONSAVEL_ID", 3);
+    // "…": the staff picker; the chosen one's name beside his number.
+    kvtest::onModal<TTableSearchForm>([](TTableSearchForm* p) {
+        p->TabSet->setCurrentIndex(p->TabSet->count() - 1);
+        if (!p->tqTableQuery->locate(QStringLiteral("ID"), 3)) p->reject();
+        p->AcceptSelection();
+    });
+    f->ResponsavelField->Pick();
+    EXPECT_EQ(f->Tabelas->Master->value("RESPONSAVEL_ID").toInt(), 3) << shown();
     EXPECT_EQ(f->lblResponsavelNome->text(), QStringLiteral(" Joaquim Sousa"));
     EXPECT_TRUE(f->ResponsavelField->Button(QStringLiteral("Abrir Ficha")));
     // A closed report takes neither.
