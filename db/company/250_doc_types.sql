@@ -3,8 +3,9 @@
 SET TERM ^ ;
 
 -- The ready set of Portuguese document types of a company that has none: series "A"
--- (the current one), a warehouse when there is none, fourteen types issued by the program
--- from it with a counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
+-- (the current one), a warehouse when there is none, the types issued by the program from
+-- it (a client and a supplier measurement report among them) with a counter of the year
+-- in series A, and the final consumer (the tax authority's number for an unidentified
 -- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
 -- 2 when the company already had types.
 CREATE OR ALTER PROCEDURE PREPARAR_TIPOS_DOCUMENTO
@@ -69,6 +70,13 @@ BEGIN
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('ENF', 'ENCOMENDA A FORNECEDOR', 4, 1, NULL, 0, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
+    -- Measurement reports of an awarded budget, posted into their works on closing.
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('AUT', 'AUTO DE MEDIÇÃO', 8, 0, NULL, 0, -1, 0, 1, 1, 7, NULL, 0, 0, 0);
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('AUF', 'AUTO DE MEDIÇÃO DE FORNECEDOR', 8, 1, NULL, 0, -1, 0, 1, 1, 6, NULL, 0, 0, 0);
 
     -- What every type of the set shares: issued by the program, in series, 2 decimals,
     -- numbered by the program and closed before printing.

@@ -59,6 +59,18 @@ VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, COALESCE(:OBRA_ID, 0), :DESTINO, :NUME
 UPDATE MEDICOES SET NUMERO_AUTO = :NUMERO_AUTO
  WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
 
+-- The budget versions a report of the side may measure: closed and awarded, newest first.
+-- name: AutosMedicao.OrcamentosAdjudicados
+SELECT O.ID, O.TIPO_DOC, O.SERIE, O.ANO, O.NUMERO, O.VERSAO, O.DATA, O.ENTIDADE_ID, O.OBRA_ID, O.MOEDA_ID,
+       O.CAMBIO
+  FROM ORCAMENTOS O
+ WHERE O.DESTINO = :DESTINO AND O.ESTADO = 1 AND O.ADJUDICADO = 1
+ ORDER BY O.DATA DESC, O.NUMERO DESC, O.VERSAO DESC
+
+-- name: AutosMedicao.Bloquear
+-- The open report an editor holds: its row locked against other editors.
+SELECT ID FROM MEDICOES WHERE ID = :ID WITH LOCK
+
 -- name: Orcamento.ArtigosDasLinhas
 -- The articles of the codes of one budget version's stored lines, by code or by bar code
 -- as a line's code is looked up, read in one statement when the budget loads. The

@@ -313,6 +313,8 @@ void TAutosMedicao::InitTblDocMaster() {
     // The column's own "no series" (it cannot be null).
     SetIf(m, QStringLiteral("REF_ORC_SERIE"), QStringLiteral("-"));
     SetIf(m, QStringLiteral("ORC_OK"), 0);
+    // A report names its responsible or none (not the budget's staff member 0).
+    SetIf(m, QStringLiteral("RESPONSAVEL_ID"), QVariant());
     try {
         SetIf(m, QStringLiteral("NUMERO_AUTO"), ProporNumeroAuto());
     } catch (const std::exception& e) {
@@ -452,12 +454,14 @@ bool TAutosMedicao::SetSaveLinhasFields() {
 
 void TAutosMedicao::SetDocFieldFormats() {
     MemTable* l = TblMemDocLinhas();
-    for (const char* f : {"Qtd_Total", "SALDO_ANT_QTD", "SALDO_DEP_QTD", "Medicao_Qtd"})
+    for (const char* f : {"Qtd_Total", "SALDO_ANT_QTD", "SALDO_DEP_QTD", "Medicao_Qtd", "ACUM_ANT_QTD", "ACUM_DEP_QTD"})
         SetFieldFormat(FieldOf(l, L(f)), Doc_QDecimais());
-    for (const char* f : {"SALDO_ANT_VALOR", "SALDO_DEP_VALOR", "Medicao_Valor", "Preco", "Preco_Base",
-                          "Total", "Total_Base"})
+    for (const char* f : {"SALDO_ANT_VALOR", "SALDO_DEP_VALOR", "Medicao_Valor", "Preco", "Preco_Base", "Total",
+                          "Total_Base", "ACUM_ANT_VALOR", "ACUM_DEP_VALOR"})
         SetFieldFormat(FieldOf(l, L(f)), Doc_PDecimais());
-    for (const char* f : {"SALDO_ANT_PERCENT", "SALDO_DEP_PERCENT"}) SetFieldFormat(FieldOf(l, L(f)), 2);
+    for (const char* f :
+         {"SALDO_ANT_PERCENT", "SALDO_DEP_PERCENT", "Medicao_Percent", "ACUM_ANT_PERCENT", "ACUM_DEP_PERCENT"})
+        SetFieldFormat(FieldOf(l, L(f)), 2);
     for (const char* f : {"TOTAL", "TOTAL_BASE"})
         SetFieldFormat(FieldOf(TblDocMaster(), L(f)), Doc_TDecimais());
 }

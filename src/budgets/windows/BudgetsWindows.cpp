@@ -3,6 +3,7 @@
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/OrcKind.h"
 #include "budgets/windows/ListasOrcamentos.h"
+#include "budgets/windows/AutosMedicaoForm.h"
 #include "budgets/windows/OrcamentosForm.h"
 
 // The editors, lists and pickers of budgets and measurement reports register here as
@@ -12,4 +13,5 @@ void RegisterBudgets() {
     RegistarMedicoes();
     RegisterOrcamentosForms();
     RegisterListasOrcamentos();
+    RegisterAutosMedicaoForms();
 }

@@ -50,6 +50,7 @@ const QString kColunas = QStringLiteral(
     "DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), COALESCE(TIPOMOV, -9), DOC_ADV, DOC_ACG, STK_MOV_NEG FROM "
     "TAB_TIPODOC WHERE TIPO_DOC NOT IN (6, 7) ORDER BY CODIGO");
 const QStringList kTipos = {
+    "AUF|8|1|-|0|-1|0|1|1|6|-9|0|0|0",  "AUT|8|0|-|0|-1|0|1|1|7|-9|0|0|0",
     "ENC|4|0|-|0|-1|0|1|0|-9|-9|0|0|0", "ENF|4|1|-|0|-1|0|1|0|-9|-9|0|0|0",
     "FR|0|0|FR|-1|2|1|1|1|2|1|0|1|1",
     "FS|0|0|FS|-1|2|1|1|1|2|1|0|1|1",   "FT|0|0|FT|-1|0|1|1|1|2|1|1|0|1",
@@ -223,6 +224,10 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
         kvtest::SystemFixture::exec(
             sys.company(),
             QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-16_A.sql"))));
+        // And the measurement report types of both sides.
+        kvtest::SystemFixture::exec(
+            sys.company(),
+            QString::fromUtf8(kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-27_A.sql"))));
         expectReadySet(sys.company());
     }
     kvtest::SystemFixture sys;
@@ -266,6 +271,25 @@ TEST(TiposProntos, TheUpgradeGivesASupplierOrderTypeOnlyWhereThereIsNone) {
     kvtest::SystemFixture::exec(sys.company(), upgrade);
     EXPECT_EQ(rows(sys.company(), tipos), QStringList{"EF|4|1"});
     EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")), QStringList{"0"});
+}
+
+// A company with types but none for one side's measurement reports is given that side's.
+TEST(TiposProntos, TheUpgradeGivesMeasurementReportTypesOnlyToASideWithNone) {
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-27_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(
+        sys.company(), QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+                                      "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
+                                      "VALUES ('AM', 'Meu auto', 8, 0);"));
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, DESTINO, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9) "
+                                                 "FROM TAB_TIPODOC ORDER BY CODIGO")),
+              (QStringList{"AM|0|0|-9", "AUF|1|1|6"}));
+    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, SERIE, NUMERADOR FROM TAB_TIPODOC_SERIES")),
+              QStringList{"AUF|A|1"});
 }
 
 // Every class offered to a type is one the tax audit file accepts.

@@ -1,0 +1,253 @@
+// The measurement report editor's saves and postings: "&Guardar" keeps the report open
+// here, "&Fechar" closes it (applying it to its budget's control in the same unit of
+// work, then posting it into its works) and leaves it on screen with the type's DOC_FNA,
+// else starts a new one. "Seleccionar Orçamento" chooses the budget the report measures.
+#include "budgets/windows/AutosMedicaoForm.h"
+
+#include "budgets/engine/AutosMedicao.h"
+#include "budgets/engine/MedicoesMovs.h"
+#include "budgets/engine/RegrasMedicao.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "invoicing/windows/DocConfirmForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace autos_medicao_gravar_int {
+
+// The hourglass while something runs, restored however it ends.
+struct Ampulheta {
+    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+} // namespace autos_medicao_gravar_int
+
+namespace amg = autos_medicao_gravar_int;
+
+// ---------------------------------------------------------------- saving
+
+bool TAutosMedicaoForm::GravarDocumento(bool AFechar) {
+    if (!Documento || !Tabelas || _SaveDocActive) return false;
+    kv::FibDataSet* m = Tabelas->Master;
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!m->active() || !m->isEditing() || m_emUso) {
+        kv::ReportWarning(QString::fromUtf8("Não pode gravar um documento que não está em modo de edição!"));
+        return false;
+    }
+    // Pending edits of the header and of the line being typed; the total as the save
+    // will make it.
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    if (!DataModule().Guard([&] {
+            // A row opened and left untouched is no line.
+            if (l->active() && l->isEditing()) {
+                if (l->modified())
+                    l->post();
+                else
+                    l->cancel();
+            }
+            Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    if (AFechar && m->value(QStringLiteral("TOTAL")).toDouble() == 0 &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_ATZ")).toBool()) {
+        kv::ReportWarning(QString::fromUtf8("Não pode fazer este documento com valor igual a zero!"));
+        return false;
+    }
+    const bool novo = m->state() == kv::DataSetState::Insert;
+    kv::DataSet* cfg = Tabelas->CfgGeral;
+    if (novo && cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+        !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+        return false;
+
+    _SaveDocActive = true;
+    kv::ControlsDisabled linhasParadas(*l);
+    LinhasGridView->setUpdatesEnabled(false);
+    struct Fim {
+        TAutosMedicaoForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    TipoDocComboBox->setFocus();
+    // The save writes in a unit of its own: this editor's lock gives way to it.
+    Desbloquear();
+    m_lancamentos = {};
+    bool gravado = false;
+    if (AFechar) {
+        // The closing applies the report to its budget in its own unit of work (refused
+        // whole when it no longer fits); the works posting follows in a unit of its own,
+        // and a failure there is said by the engine and left for "Lançar em Obras".
+        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, false, true);
+        gravado = m_lancamentos.Gravado;
+    } else {
+        DataModule().Guard([&] { gravado = Documento->SaveDocumento(false, true, _Doc_ROS, false); });
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
+        return true;
+    }
+    // Refused: an open report is edited here again, a new one keeps what was typed.
+    if (m->state() != kv::DataSetState::Insert && m->active() && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+        } else {
+            m_emUso = true;
+        }
+        EnableDoc(0);
+    }
+    MostrarCabecalho();
+    return false;
+}
+
+void TAutosMedicaoForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        if (!m->isEditing()) m->edit();
+        EnableDoc(0);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    if (!m->isEmpty()) {
+        // The balances as the closing refreshed them against what was left.
+        Documento->BeginWorking();
+        Documento->LoadLinhas();
+        Documento->EndWorking();
+    }
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TAutosMedicaoForm::GuardarDocumento() {
+    if (_SaveDocActive) return;
+    if (GravarDocumento(false)) DoAfterSave(false);
+}
+
+void TAutosMedicaoForm::FecharDocumento() {
+    if (_SaveDocActive) return;
+    if (GravarDocumento(true)) DoAfterSave(true);
+}
+
+bool TAutosMedicaoForm::GravarParaSaida(bool AFechar, bool) {
+    return GravarDocumento(AFechar);
+}
+
+// ---------------------------------------------------------------- postings of a closed report
+
+void TAutosMedicaoForm::LancarDocumentoEmObras() {
+    if (!Documento || !Tabelas || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!m->active() || m->isEmpty() || m->isEditing() || !Documento->IsDocFechado()) return;
+    if (!UserAcessos().Altera(HelpContext)) return;
+    amg::Ampulheta a;
+    // The works' rows of the report are replaced: pressed again, nothing doubles.
+    m_lancamentos = TDocPostings(*Documento, DataModule()).LancarObras();
+    MostrarCabecalho();
+}
+
+void TAutosMedicaoForm::LancarDocumentoEmStocks() {
+    LancarMedicaoEmOrcamento();
+}
+
+void TAutosMedicaoForm::LancarMedicaoEmOrcamento() {
+    if (!Documento || !Tabelas || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    // A void report was taken back out of its budget: only a closed one is applied.
+    if (!m->active() || m->isEmpty() || m->isEditing() || m->value(QStringLiteral("ESTADO")).toInt() != 1) return;
+    if (!UserAcessos().Altera(HelpContext)) return;
+    const TDocItem k = Documento->ChaveDocMaster();
+    bool aplicado = false;
+    {
+        amg::Ampulheta a;
+        TMedicoesMovs movs(DataModule().WorkDatabase());
+        // An applied report is left as it is.
+        aplicado = movs.Processar(k.Numero, k.Ano, k.Tipo, k.Serie, 1);
+    }
+    if (!aplicado) kv::ReportWarning(TMedicoesMovs::MensagemRecusa());
+    DataModule().Guard([m] { m->refreshRecord(); });
+    MostrarCabecalho();
+}
+
+// ---------------------------------------------------------------- the budget measured
+
+bool TAutosMedicaoForm::EscolherNaLista(bool fornecedores, TDocItem& escolhido) {
+    QList<TDocItem> orcamentos;
+    if (!DataModule().Guard([&] { orcamentos = OrcamentosAdjudicados(DataModule(), fornecedores); })) return false;
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("EscolhaOrcamentoDlg"));
+    d.setWindowTitle(QString::fromUtf8("Seleccionar Orçamento"));
+    auto* l = new QVBoxLayout(&d);
+    auto* t = new QTableWidget(int(orcamentos.size()), 5, &d);
+    t->setObjectName(QStringLiteral("OrcamentosGrid"));
+    t->setHorizontalHeaderLabels({QString::fromUtf8("Número"), QString::fromUtf8("Versão"), QStringLiteral("Tipo"),
+                                  QString::fromUtf8("Série"), QStringLiteral("Data")});
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->horizontalHeader()->setStretchLastSection(true);
+    for (int i = 0; i < orcamentos.size(); ++i) {
+        const TDocItem& o = orcamentos[i];
+        const QStringList celulas{QString::number(o.Numero), o.Versao, o.Tipo, o.Serie,
+                                  o.Data.date().toString(QStringLiteral("yyyy-MM-dd"))};
+        for (int c = 0; c < celulas.size(); ++c) t->setItem(i, c, new QTableWidgetItem(celulas[c]));
+    }
+    if (!orcamentos.isEmpty()) t->selectRow(0);
+    l->addWidget(t, 1);
+    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(botoes, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    connect(t, &QTableWidget::cellDoubleClicked, &d, &QDialog::accept);
+    l->addWidget(botoes);
+    d.resize(520, 360);
+    if (d.exec() != QDialog::Accepted) return false;
+    const int linha = t->currentRow();
+    if (linha < 0 || linha >= orcamentos.size()) return false;
+    escolhido = orcamentos[linha];
+    return true;
+}
+
+void TAutosMedicaoForm::SeleccionarOrcamento() {
+    // Only a report being typed; a closed one keeps its budget.
+    if (!Editavel() || !Regras || Documento->IsWorking() || !EscolherOrcamentoAdjudicado) return;
+    TDocItem escolhido;
+    if (!EscolherOrcamentoAdjudicado(!ModoClientes, escolhido)) return;
+    {
+        amg::Ampulheta a;
+        LinhasGridView->setUpdatesEnabled(false);
+        struct Fim {
+            kv::ui::TDBGrid* g;
+            ~Fim() { g->setUpdatesEnabled(true); }
+        } fim{LinhasGridView};
+        DataModule().Guard([&] { Regras->EscolherOrcamento(escolhido); });
+    }
+    LinhasGridView->focusField(QStringLiteral("Capitulo"));
+    Documento->SetIsModified(true);
+    MostrarCabecalho();
+}
+
+void TAutosMedicaoForm::RecalcularLinhas(bool ACompleto) {
+    if (!Documento || !Tabelas || !Tabelas->MemLinhas->active() || Tabelas->MemLinhas->isEmpty()) return;
+    TDocBaseForm::RecalcularLinhas(ACompleto);
+    MostrarCabecalho();
+}
