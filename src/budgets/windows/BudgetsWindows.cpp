@@ -2,8 +2,8 @@
 
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/OrcKind.h"
-#include "budgets/windows/ListasOrcamentos.h"
 #include "budgets/windows/AutosMedicaoForm.h"
+#include "budgets/windows/ListasOrcamentos.h"
 #include "budgets/windows/OrcamentosForm.h"
 
 // The editors, lists and pickers of budgets and measurement reports register here as
