@@ -3,6 +3,7 @@
 // work, then posting it into its works) and leaves it on screen with the type's DOC_FNA,
 // else starts a new one. "Seleccionar Orçamento" chooses the budget the report measures.
 #include "budgets/windows/AutosMedicaoForm.h"
+#include "budgets/windows/ListasOrcamentos.h"
 
 #include "budgets/engine/AutosMedicao.h"
 #include "budgets/engine/MedicoesMovs.h"
@@ -17,12 +18,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace autos_medicao_gravar_int {
 
@@ -192,38 +188,12 @@ void TAutosMedicaoForm::LancarMedicaoEmOrcamento() {
 // ---------------------------------------------------------------- the budget measured
 
 bool TAutosMedicaoForm::EscolherNaLista(bool fornecedores, TDocItem& escolhido) {
-    QList<TDocItem> orcamentos;
-    if (!DataModule().Guard([&] { orcamentos = OrcamentosAdjudicados(DataModule(), fornecedores); })) return false;
-    QDialog d(this);
-    d.setObjectName(QStringLiteral("EscolhaOrcamentoDlg"));
-    d.setWindowTitle(QString::fromUtf8("Seleccionar Orçamento"));
-    auto* l = new QVBoxLayout(&d);
-    auto* t = new QTableWidget(int(orcamentos.size()), 5, &d);
-    t->setObjectName(QStringLiteral("OrcamentosGrid"));
-    t->setHorizontalHeaderLabels({QString::fromUtf8("Número"), QString::fromUtf8("Versão"), QStringLiteral("Tipo"),
-                                  QString::fromUtf8("Série"), QStringLiteral("Data")});
-    t->setSelectionBehavior(QAbstractItemView::SelectRows);
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < orcamentos.size(); ++i) {
-        const TDocItem& o = orcamentos[i];
-        const QStringList celulas{QString::number(o.Numero), o.Versao, o.Tipo, o.Serie,
-                                  o.Data.date().toString(QStringLiteral("yyyy-MM-dd"))};
-        for (int c = 0; c < celulas.size(); ++c) t->setItem(i, c, new QTableWidgetItem(celulas[c]));
-    }
-    if (!orcamentos.isEmpty()) t->selectRow(0);
-    l->addWidget(t, 1);
-    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(botoes, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(botoes, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    connect(t, &QTableWidget::cellDoubleClicked, &d, &QDialog::accept);
-    l->addWidget(botoes);
-    d.resize(520, 360);
-    if (d.exec() != QDialog::Accepted) return false;
-    const int linha = t->currentRow();
-    if (linha < 0 || linha >= orcamentos.size()) return false;
-    escolhido = orcamentos[linha];
+    // The awarded-budget picker: closed, awarded versions of the side only.
+    TFastListDocsBaseForm* picker = fornecedores ? GetSelectOrcs2ForForm() : GetSelectOrcs2CliForm();
+    if (!picker || !picker->SelectDocs(QVariant(), QVariant(), QString(), false, true) ||
+        picker->fSelectedDocs.isEmpty())
+        return false;
+    escolhido = picker->fSelectedDocs.first();
     return true;
 }
 

@@ -7,9 +7,11 @@
 #include "ModalWindows.h"
 
 #include "core/forms/windows/MemoEditForm.h"
+#include "documents/windows/FastListDocsBaseForm.h"
 #include "core/forms/windows/TreePopupField.h"
 #include "invoicing/windows/DocConfirmForm.h"
 #include "masterdata/pickers/windows/TableSearch.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "platform/ui/DBGrid.h"
@@ -78,12 +80,17 @@ TEST_F(AutosMedicaoGravarTest, ChoosingTheBudgetFillsTheReportAndAnotherOneRepla
     ASSERT_TRUE(f);
     // The list offers the closed, awarded versions of the side only.
     int linhas = -1;
-    kvtest::onModal<QDialog>([&linhas](QDialog* d) {
-        auto* t = d->findChild<QTableWidget*>(QStringLiteral("OrcamentosGrid"));
-        linhas = t ? t->rowCount() : -1;
-        if (t && t->rowCount() > 0)
-            linhas = linhas * 100 + t->item(0, 0)->text().toInt() * 10 + (t->item(0, 1)->text() == "B" ? 1 : 0);
-        d->accept();
+    kvtest::onModal<TFastListDocsBaseForm>([&linhas](TFastListDocsBaseForm* w) {
+        w->ibtDocList->fetchAll();
+        linhas = w->ibtDocList->recordCount();
+        if (linhas > 0) {
+            w->ibtDocList->first();
+            linhas = linhas * 100 + w->ibtDocList->fieldByName(QStringLiteral("NUMERO")).value().toInt() * 10 +
+                     (w->ibtDocList->fieldByName(QStringLiteral("VERSAO")).value().toString() == "B" ? 1 : 0);
+        }
+        QTableView* v = w->DocListGrid->view();
+        v->setCurrentIndex(v->model()->index(0, 0));
+        emit v->doubleClicked(v->currentIndex());
     });
     f->btnSeleccionarOrcamento->click();
     EXPECT_EQ(linhas, 151) << "one row: 5B";

@@ -364,7 +364,19 @@ TEST_F(ListasOrcamentosTest, AReportRowReachesTheMeasurementEditorOnlyOnceOneReg
     ImpressoesDasListas impressoes;
     auto* f = lista("FastListAutosCli", 71401);
     ASSERT_TRUE(f);
-    // No editor yet: nothing opens, nothing is printed, nothing is said.
+    // Without an editor (the program's own set aside for the test): nothing opens, nothing
+    // is printed, nothing is said.
+    TDocEditorRegistry& registo = TDocEditorRegistry::instance();
+    struct Repor {
+        TShowDocFn clientes, fornecedores;
+        ~Repor() {
+            if (clientes) TDocEditorRegistry::instance().Register(8, TDocEditorRegistry::Customers, clientes);
+            if (fornecedores)
+                TDocEditorRegistry::instance().Register(8, TDocEditorRegistry::Suppliers, fornecedores);
+        }
+    } repor{registo.Find(8, TDocEditorRegistry::Customers), registo.Find(8, TDocEditorRegistry::Suppliers)};
+    registo.Unregister(8, TDocEditorRegistry::Customers);
+    registo.Unregister(8, TDocEditorRegistry::Suppliers);
     duploClique(*f, 1);
     f->PreviewDocBtn->trigger();
     f->PrintDocBtn->trigger();
