@@ -37,6 +37,7 @@ INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'Factura.xml', 'Docu
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (11, 'GuiaRemessa.xml', 'Guia de remessa ou de transporte');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (12, 'Recibo.xml', 'Recibo de cliente');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (13, 'Orcamento.xml', 'Orçamento');
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (15, 'MovimentoStock.xml', 'Movimento de stock');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (12, 'Pagamento.xml', 'Pagamento a fornecedor');
 INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO) VALUES (60670, 'Cheque.xml', 'Cheques');
 

@@ -31,3 +31,16 @@ SELECT DL.*, EC.QTD_SATISFEITA, EC.QTD_PENDENTE, EC.PER_SATISFEITA, EC.PER_PENDE
 -- name: Encomendas.Bloquear
 -- The open order an editor holds: its row locked against other editors.
 SELECT ID FROM ENCOMENDAS WHERE ID = :ID WITH LOCK
+
+-- name: MovStocks.Bloquear
+-- The open stock document an editor holds: its row locked against other editors.
+SELECT ID FROM DOC_STOCKS WHERE ID = :ID WITH LOCK
+
+-- name: MovStocks.TiposDoc
+-- The stock editors offer the category's types of both sides: the header's side only
+-- chooses the entity's table.
+SELECT T.* FROM TAB_TIPODOC T WHERE T.TIPO_DOC=:CATEGORIA ORDER BY T.CODIGO
+
+-- name: MovStocks.Armazens
+-- The warehouses a transfer leaves from, walked in ID order.
+SELECT ID, NOME FROM TAB_ARMAZENS WHERE ID > 0 ORDER BY ID

@@ -91,8 +91,8 @@ bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias)
         kv::FibDataSet* m = Tabelas->Master;
         kv::DataSet* e = Tabelas->Entidades;
         const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
-        const QString para = e && e->active() && !e->isEmpty() && !entidade.isNull() &&
-                                     e->value(QStringLiteral("ID")).toLongLong() == entidade.toLongLong()
+        // The document's own entity, wherever the entity list stood.
+        const QString para = e && !entidade.isNull() && Documento->LocateEntidade(entidade)
                                  ? e->value(QStringLiteral("EMAIL")).toString().trimmed()
                                  : QString();
         TEmailRequest pedido;

@@ -2,6 +2,7 @@
 #include "stock/engine/StockEngine.h"
 #include "stock/windows/ListasStock.h"
 #include "stock/windows/EncomendasForm.h"
+#include "stock/windows/MovStocksForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -9,4 +10,5 @@ void RegisterStock() {
     RegisterStockEngine();
     RegisterListasStock();
     RegisterEncomendasEditors();
+    RegisterMovStocksEditors();
 }

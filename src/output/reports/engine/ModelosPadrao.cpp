@@ -19,7 +19,8 @@ const QVector<TModeloPadrao>& ModelosPadrao() {
     static const QVector<TModeloPadrao> modelos = {
         {QStringLiteral("Factura.xml"), 11},   {QStringLiteral("GuiaRemessa.xml"), 11},
         {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Recibo.xml"), 12},
-        {QStringLiteral("Pagamento.xml"), 12}, {QStringLiteral("Cheque.xml"), 60670}};
+        {QStringLiteral("Pagamento.xml"), 12}, {QStringLiteral("MovimentoStock.xml"), 15},
+        {QStringLiteral("Cheque.xml"), 60670}};
     return modelos;
 }
 

@@ -57,6 +57,9 @@ public:
     // A budget version (the key's Versao) and what its templates read besides.
     bool OpenOrcamentoDataSets(const TDocKey& key);
     void CloseOrcamentoDataSets();
+    // A stock-movement document and the names of its warehouses and works.
+    bool OpenDocStockDataSets(const TDocKey& key);
+    void CloseDocStockDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

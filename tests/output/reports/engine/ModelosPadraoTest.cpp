@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 6); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 7); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -49,11 +49,11 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
                      .arg(ds->value(QStringLiteral("FORMULARIO1_COPIAS")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF_COPIAS")).toInt());
-    EXPECT_EQ(tipos, QStringList({"FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1", "FT Factura.xml 1 1 1",
-                                  "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
-                                  "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1", "OR Orcamento.xml 1 1 1",
-                                  "PG Pagamento.xml 1 1 1",
-                                  "RE Recibo.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
+    EXPECT_EQ(tipos, QStringList({"DMO MovimentoStock.xml 1 1 1", "FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1",
+                                  "FT Factura.xml 1 1 1", "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
+                                  "MSO MovimentoStock.xml 1 1 1", "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1",
+                                  "OR Orcamento.xml 1 1 1", "PG Pagamento.xml 1 1 1", "RE Recibo.xml 1 1 1",
+                                  "TRA MovimentoStock.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
     QStringList registados;
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 11);
     EXPECT_EQ(registados, QStringList({QStringLiteral("Factura.xml"), QStringLiteral("GuiaRemessa.xml")}));
@@ -63,6 +63,9 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 13);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Orcamento.xml")});
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 15);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("MovimentoStock.xml")});
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});
