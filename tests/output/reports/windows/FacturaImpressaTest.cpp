@@ -291,7 +291,7 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
     for (const QString& esperado :
          {QString::fromUtf8("SAÍDA DE MATERIAL PARA OBRA"), QStringLiteral("MSO A/6"),
           QString::fromUtf8("Obra: Escola da Sé"), QString::fromUtf8("Construções Sá"),
-          QString::fromUtf8("ARMAZÉM PRINCIPAL"), QStringLiteral("30,00")})
+          QString::fromUtf8("Tijolo maciço ARMAZÉM"), QStringLiteral("30,00")})
         EXPECT_TRUE(movimento.contains(esperado)) << esperado.toStdString() << "\n" << movimento.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
