@@ -19,6 +19,7 @@
 #include "stock/StockSql.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/ValidarMovimentoStock.h"
+#include "stock/windows/DocStocksEstadosForm.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -85,7 +86,9 @@ TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Varia
     btnEditarEstados = new QAction(QStringLiteral("Editar Estados"), this);
     btnEditarEstados->setObjectName(QStringLiteral("btnEditarEstados"));
     btnEditarEstados->setEnabled(false);
-    connect(btnEditarEstados, &QAction::triggered, this, [this] { NaoDisponivel(btnEditarEstados->text()); });
+    connect(btnEditarEstados, &QAction::triggered, this, [this] {
+        if (!_SaveDocActive) EditarEstados();
+    });
     btnLigarDocs = new QAction(QString::fromUtf8("Ligação a outros Documentos"), this);
     connect(btnLigarDocs, &QAction::triggered, this, [this] { NaoDisponivel(btnLigarDocs->text()); });
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
@@ -496,6 +499,17 @@ void TMovStocksObrasForm::LancarDocumentoEmStocks() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_lancamentos = TDocPostings(*Documento, DataModule()).LancarStocks();
     QGuiApplication::restoreOverrideCursor();
+    ActualizarCabecalho();
+}
+
+void TMovStocksObrasForm::EditarEstados() {
+    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty() ||
+        !Documento->IsDocFechado())
+        return;
+    TDocStocksEstadosForm* f = EnsureDocStocksEstadosForm();
+    if (!f) return;
+    // A transfer confirmed now gets its arrival in the dialog's own unit of work.
+    f->Execute(Documento);
     ActualizarCabecalho();
 }
 

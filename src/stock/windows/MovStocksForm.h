@@ -52,6 +52,8 @@ public:
     // não movimenta stocks!").
     void LancarDocumentoEmStocks() override;
     void DoAfterSave(bool AFechar) override;
+    // "Editar Estados": the delivery states of the closed document shown.
+    void EditarEstados();
 
     // The save: the checks listed together, the confirmation of a new document, the
     // store, and on closing the works and stock postings. False when nothing was stored.

@@ -3,6 +3,7 @@
 #include "stock/windows/ListasStock.h"
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/MovStocksForm.h"
+#include "stock/windows/DocStocksEstadosForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -11,4 +12,5 @@ void RegisterStock() {
     RegisterListasStock();
     RegisterEncomendasEditors();
     RegisterMovStocksEditors();
+    RegisterDocStocksEstados();
 }

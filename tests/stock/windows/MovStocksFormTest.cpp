@@ -21,17 +21,23 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
+#include "stock/windows/DocStocksEstadosForm.h"
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
+#include <iostream>
 
 using namespace kv;
 
@@ -538,6 +544,275 @@ TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNev
     f->NavegarArmazens(3);
     EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), antes);
     EXPECT_TRUE(f->edArmazem->isReadOnly());
+}
+
+// ---------------------------------------------------------------- delivery states
+
+// Closed transfers made in the editor: 10 of A1 from warehouse 1 to the line's warehouse.
+struct EstadosDocStocksTest : MovStocksFormTest {
+    void SetUp() override {
+        MovStocksFormTest::SetUp();
+        dm->SetUserName(QStringLiteral("RUI"));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_FNA = 1 WHERE CODIGO IN ('TRA', 'MSO');\n"
+                            "UPDATE TAB_GERAL SET STOCK_TA_USA_ESTADOS = 1, TA_EDITA_ESTADOS = 1;"));
+    }
+    // A closed transfer to `destino`; its key.
+    TChaveDocStocks transferencia(int destino, double qtd = 10) {
+        TMovStocksArmzForm* t = armazens();
+        t->NovoDocumento();
+        // The line names where its goods go.
+        MemTable* l = t->Tabelas->MemLinhas;
+        if (!(l->state() == DataSetState::Insert)) l->append();
+        EXPECT_TRUE(t->ProdutoChanged(QStringLiteral("A1"), false));
+        l->setValue(QStringLiteral("Qtd"), qtd);
+        l->setValue(QStringLiteral("Preco"), 3.0);
+        l->setValue(QStringLiteral("Armazem"), destino);
+        l->post();
+        texts.clear();
+        t->FecharDocumento();
+        EXPECT_EQ(estado(t), QStringLiteral("FECHADO")) << shown();
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        return {QStringLiteral("TRA"), QStringLiteral("A"), t->Tabelas->Master->value("NUMERO").toInt(), kAnoMs};
+    }
+    QString codigo(const TChaveDocStocks& k) {
+        return workValue(QStringLiteral("SELECT BARCODE FROM DOC_STOCKS WHERE TIPO_DOC = '%1' AND NUMERO = %2")
+                             .arg(k.Tipo)
+                             .arg(k.Numero))
+            .toString();
+    }
+    int stock(int armazem) {
+        return contar(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND "
+                                     "ARMAZEM_ID = %1")
+                          .arg(armazem));
+    }
+};
+
+TEST_F(EstadosDocStocksTest, ConfirmingATrackedTransferBringsItsGoodsInOnce) {
+    const TChaveDocStocks k = transferencia(2);
+    EXPECT_EQ(stock(1), 90);
+    EXPECT_EQ(stock(2), 0);
+    const struct {
+        const char* what;
+        TTipoDocStocksEstados estados;
+        bool chegada;
+        int armazem2;
+    } passos[] = {
+        {"expedited", tdseEXPEDIDO, false, 0},
+        {"confirmed without reception or check", tdseCONFIRMADO, true, 10},
+        {"confirmed again", tdseCONFIRMADO, false, 10},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.what);
+        const TResultadoEstados r = GravarEstadosDocStocks(*dm, k, p.estados);
+        ASSERT_TRUE(r.Gravado) << r.Erro.toStdString();
+        EXPECT_EQ(r.Chegada, p.chegada);
+        EXPECT_EQ(stock(2), p.armazem2);
+    }
+    EXPECT_EQ(linhas(QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, CONFIRMADO, CONFIRMADO_POR FROM "
+                                    "DOC_STOCKS_ESTADOS")),
+              QStringList{"1|RUI|0|1|RUI"});
+
+    // Nothing arrives for a works document, nor for a transfer closed while the company
+    // did not track transfers (it went in one go).
+    MovStocksFormTest::trinta(obras());
+    obras()->FecharDocumento();
+    const TChaveDocStocks mso{QStringLiteral("MSO"), QStringLiteral("A"), 1, kAnoMs};
+    ASSERT_TRUE(GravarEstadosDocStocks(*dm, mso, tdseEXPEDIDO | tdseCONFIRMADO).Gravado);
+    EXPECT_FALSE(GravarEstadosDocStocks(*dm, mso, tdseCONFIRMADO).Chegada);
+    exec(QStringLiteral("UPDATE TAB_GERAL SET STOCK_TA_USA_ESTADOS = 0;"));
+    GetMovStocksArmzForm()->Tabelas->CfgGeral->close();
+    GetMovStocksArmzForm()->Tabelas->CfgGeral->open();
+    const TChaveDocStocks emUmaVez = transferencia(2, 5);
+    EXPECT_EQ(stock(2), 15);
+    const TResultadoEstados r = GravarEstadosDocStocks(*dm, emUmaVez, tdseEXPEDIDO | tdseCONFIRMADO);
+    ASSERT_TRUE(r.Gravado) << r.Erro.toStdString();
+    EXPECT_FALSE(r.Chegada);
+    EXPECT_EQ(stock(2), 15);
+}
+
+TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
+    const TChaveDocStocks a = transferencia(2);
+    const TChaveDocStocks b = transferencia(1, 1);
+    TMovStocksArmzForm* t = armazens();
+    t->NovoDocumento();
+    t->GuardarDocumento();
+    const TChaveDocStocks aberto{QStringLiteral("TRA"), QStringLiteral("A"), t->Tabelas->Master->value("NUMERO").toInt(),
+                                 kAnoMs};
+    ASSERT_EQ(estado(t), QStringLiteral("ABERTO")) << shown();
+    QList<TChaveDocStocks> lista;
+    const auto listado = [&lista](const TChaveDocStocks& k) { return lista.contains(k); };
+    const struct {
+        const char* what;
+        const char* serie; // the program's current series
+        std::function<void()> antes;
+        QString codigo;
+        TTipoDocStocksEstado aba;
+        QString recusa;
+    } casos[] = {
+        {"unknown", "A", {}, QStringLiteral("NAOEXISTE"), tdseEXPEDIDO, QStringLiteral("O documento não foi encontrado!")},
+        {"open", "A", {}, codigo(aberto), tdseEXPEDIDO, QStringLiteral("O documento não foi encontrado!")},
+        {"received in its own series", "A", {}, codigo(a), tdseRECEBIDO, QStringLiteral("Este documento não é desta série!")},
+        {"expedited", "A", {}, codigo(a), tdseEXPEDIDO, QString()},
+        {"listed", "A", [&] { lista << a; }, codigo(a), tdseEXPEDIDO, QStringLiteral("Este documento já está adicionado!")},
+        {"received while only listed for expedition", "B", {}, codigo(a), tdseRECEBIDO,
+         QStringLiteral("Este documento não tem estados definidos!")},
+        {"expedited in another series", "B", {}, codigo(a), tdseEXPEDIDO, QStringLiteral("Este documento não é desta série!")},
+        {"received, not expedited", "B", [&] { GravarEstadosDocStocks(*dm, b, 0); }, codigo(b), tdseRECEBIDO,
+         QStringLiteral("Este documento ainda não está marcado como expedido!")},
+        {"expedited twice", "A", [&] { GravarEstadosDocStocks(*dm, a, tdseEXPEDIDO); }, codigo(a), tdseEXPEDIDO,
+         QStringLiteral("Este documento já está marcado como expedido!")},
+        {"received", "B", [&] { lista.clear(); }, codigo(a), tdseRECEBIDO, QString()},
+        {"confirmed twice", "B", [&] { GravarEstadosDocStocks(*dm, a, tdseCONFIRMADO); }, codigo(a), tdseCONFIRMADO,
+         QStringLiteral("Este documento já está marcado como confirmado!")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        dm->SetSerie(QString::fromLatin1(c.serie));
+        if (c.antes) c.antes();
+        TDocPorCodigo doc;
+        EXPECT_EQ(VerificarCodigoDocStocks(*dm, c.codigo, c.aba, listado, doc), c.recusa);
+        if (c.recusa.isEmpty()) EXPECT_EQ(doc.Chave, a);
+    }
+
+    // The warehouse rule: a user in warehouse 1, a line going to 2.
+    dm->SetSerie(QStringLiteral("A"));
+    const struct {
+        const char* what;
+        QVariant armazem;
+        bool direito;
+        int linhas;
+    } armazens[] = {{"in warehouse 1", 1, false, 1}, {"no current warehouse", QVariant(), false, 0},
+                    {"in warehouse 2", 2, false, 0}, {"with the other-warehouse right", 1, true, 0}};
+    for (const auto& c : armazens) {
+        SCOPED_TRACE(c.what);
+        dm->Armazem = c.armazem;
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_PSA = %1, DOC_PSMA = %1 WHERE CODIGO = 'TRA';").arg(c.direito));
+        exec(dm->MainDatabase(),
+             QStringLiteral("UPDATE USERS SET DOC_PAA = %1 WHERE USER_ID = %2;").arg(c.direito).arg(kUserId));
+        EXPECT_EQ(LinhasArmazemIncorrecto(*dm, a), c.linhas);
+    }
+    EXPECT_EQ(TextoArmazemIncorrecto(1), QStringLiteral("Existem 1 linhas a movimentar o armazem incorrecto!"));
+}
+
+TEST_F(EstadosDocStocksTest, TheDialogTicksInOrderStampsAndChecksTheWarehouse) {
+    const TChaveDocStocks k = transferencia(2);
+    TMovStocksArmzForm* t = GetMovStocksArmzForm();
+    EXPECT_TRUE(t->btnEditarEstados->isEnabled());
+    const QString row = QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
+                                       "DOC_STOCKS_ESTADOS");
+
+    // Cancelled: nothing stored.
+    TTipoDocStocksEstados depois = -1;
+    kvtest::onModal<TDocStocksEstadosForm>([](TDocStocksEstadosForm* d) {
+        EXPECT_FALSE(d->cbEstado[0]->isChecked());
+        EXPECT_TRUE(d->cbEstado[0]->isEnabled());
+        EXPECT_FALSE(d->cbEstado[1]->isEnabled());
+        d->cbEstado[0]->setChecked(true);
+        d->btnCancelar->click();
+    });
+    depois = EnsureDocStocksEstadosForm()->Execute(t->Documento);
+    EXPECT_EQ(depois, 0);
+    EXPECT_EQ(linhas(row), QStringList());
+
+    // Expedited: stamped, and received at once enabled.
+    kvtest::onModal<TDocStocksEstadosForm>([](TDocStocksEstadosForm* d) {
+        d->cbEstado[0]->setChecked(true);
+        EXPECT_FALSE(d->cbEstado[0]->isEnabled());
+        EXPECT_TRUE(d->cbEstado[1]->isEnabled());
+        EXPECT_FALSE(d->meObs[0]->isReadOnly());
+        d->btnOk->click();
+    });
+    EXPECT_EQ(EnsureDocStocksEstadosForm()->Execute(t->Documento), tdseEXPEDIDO);
+    EXPECT_EQ(linhas(row), QStringList{"1|RUI|0|-"});
+
+    // Received by a user of another warehouse: refused, nothing stored.
+    dm->Armazem = 1;
+    texts.clear();
+    kvtest::onModal<TDocStocksEstadosForm>([](TDocStocksEstadosForm* d) {
+        EXPECT_TRUE(d->meObs[0]->isReadOnly());
+        d->cbEstado[1]->setChecked(true);
+        EXPECT_TRUE(d->cbEstado[2]->isEnabled());
+        d->meObs[1]->setPlainText(QStringLiteral("Tudo certo"));
+        d->btnOk->click();
+    });
+    EXPECT_EQ(EnsureDocStocksEstadosForm()->Execute(t->Documento), 0);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Existem 1 linhas a movimentar o armazem incorrecto!")});
+    EXPECT_EQ(linhas(row), QStringList{"1|RUI|0|-"});
+    // In the warehouse the goods go to: stored, with the observation.
+    dm->Armazem = 2;
+    kvtest::onModal<TDocStocksEstadosForm>([](TDocStocksEstadosForm* d) {
+        d->cbEstado[1]->setChecked(true);
+        d->meObs[1]->setPlainText(QStringLiteral("Tudo certo"));
+        EXPECT_EQ(d->pcEstados->currentIndex(), 1);
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) {
+            QTest::qWait(30);
+            d->grab().save(out + QStringLiteral("/estados-recepcao.png"));
+        }
+        d->btnOk->click();
+    });
+    EXPECT_EQ(EnsureDocStocksEstadosForm()->Execute(t->Documento), tdseEXPEDIDO | tdseRECEBIDO);
+    EXPECT_EQ(linhas(row), QStringList{"1|RUI|1|Tudo certo"});
+    Q_UNUSED(k);
+
+    // "Editar Estados" needs the company's setting.
+    exec(QStringLiteral("UPDATE TAB_GERAL SET TA_EDITA_ESTADOS = 0;"));
+    t->Tabelas->CfgGeral->close();
+    t->Tabelas->CfgGeral->open();
+    t->EnableDoc(1);
+    EXPECT_FALSE(t->btnEditarEstados->isEnabled());
+}
+
+TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
+    const TChaveDocStocks a = transferencia(2);
+    const TChaveDocStocks b = transferencia(1, 1);
+    ASSERT_TRUE(GravarEstadosDocStocks(*dm, b, tdseEXPEDIDO).Gravado);
+    const QString ca = codigo(a), cb = codigo(b);
+    grant(kUserId, 30551, kAllRights);
+    dm->Armazem = 1;
+    bool aceite = true;
+    kvtest::onModal<TEditarDocStocksEstadosForm>([&](TEditarDocStocksEstadosForm* w) {
+        // An unknown code stays in the box; a known one joins the list.
+        w->edCodigoBarras->setText(QStringLiteral("NAOEXISTE"));
+        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        EXPECT_EQ(w->edCodigoBarras->text(), QStringLiteral("NAOEXISTE"));
+        w->edCodigoBarras->setText(ca);
+        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        EXPECT_TRUE(w->edCodigoBarras->text().isEmpty());
+        EXPECT_EQ(w->Lista[0]->recordCount(), 1);
+        // Reception of b (another series) going to warehouse 1, with an observation.
+        dm->SetSerie(QStringLiteral("B"));
+        w->tcEstados->setCurrentIndex(1);
+        w->edCodigoBarras->setText(cb);
+        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        ASSERT_EQ(w->Lista[1]->recordCount(), 1) << shown();
+        w->Lista[1]->edit();
+        w->Lista[1]->setValue(QStringLiteral("OBS"), QStringLiteral("Chegou"));
+        w->Lista[1]->post();
+        // A reception of a, whose line goes to warehouse 2, stays.
+        ASSERT_TRUE(GravarEstadosDocStocks(*dm, a, tdseEXPEDIDO).Gravado);
+        w->Lista[0]->first();
+        w->Lista[0]->deleteRecord();
+        w->edCodigoBarras->setText(ca);
+        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        ASSERT_EQ(w->Lista[1]->recordCount(), 2) << shown();
+        const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (!out.isEmpty()) {
+            w->resize(1366, 600);
+            QTest::qWait(30);
+            w->grab().save(out + QStringLiteral("/estados-codigo-barras.png"));
+        }
+        EXPECT_FALSE(w->Gravar());
+        EXPECT_EQ(w->Lista[1]->recordCount(), 1);
+        EXPECT_EQ(w->Lista[1]->value(QStringLiteral("NUMERO")).toInt(), a.Numero);
+        EXPECT_TRUE(w->isVisible());
+        w->btnCancelar->click();
+    });
+    aceite = correr("EditarDocStocksEstados");
+    Q_UNUSED(aceite);
+    EXPECT_EQ(linhas(QStringLiteral("SELECT NUMERO, EXPEDIDO, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
+                                    "DOC_STOCKS_ESTADOS ORDER BY NUMERO")),
+              (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero), QStringLiteral("%1|1|1|Chegou").arg(b.Numero)}));
 }
 
 // Pictures of a new works document and of a closed transfer.
