@@ -113,6 +113,25 @@ TTipoDocStocksEstados TEstadosDocStocks::Marcados() const {
     return r;
 }
 
+bool LancarChegadaDocStocks(db::Database& db, db::Transaction& tr, const QString& user,
+                            const TChaveDocStocks& chave) {
+    db::StoredProc sp(tr, QStringLiteral("SAVE_DOC_STOCK_EM_STKMOVS"));
+    sp.setParam(QStringLiteral("ANO"), chave.Ano);
+    sp.setParam(QStringLiteral("NUMERO"), chave.Numero);
+    sp.setParam(QStringLiteral("TIPO_DOC"), chave.Tipo);
+    sp.setParam(QStringLiteral("SERIE"), chave.Serie);
+    sp.setParam(QStringLiteral("FASE"), 2);
+    sp.execute();
+    // 2: arrived already, or posted in one go.
+    if (sp.output(QStringLiteral("RESULTADO")).toInt() != 1) return false;
+    TStockMovs movs(db, tr);
+    if (!movs.Processar(user, chave.Numero, chave.Ano, chave.Tipo, chave.Serie, 1)) {
+        if (movs.LastError()) throw *movs.LastError();
+        throw std::runtime_error("Ocorreu um erro ao lançar o documento em stocks.");
+    }
+    return true;
+}
+
 TEstadosDocStocks LerEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave) {
     db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());
     TEstadosDocStocks r = Ler(tr, chave);
@@ -181,20 +200,7 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
             if (!doc.Existe || confirmadoAntes || !estados.De(tdseCONFIRMADO).Marcado || doc.Categoria != 6 ||
                 doc.Direccao == 0 || !doc.UsaEstados)
                 return;
-            db::StoredProc sp(tr, QStringLiteral("SAVE_DOC_STOCK_EM_STKMOVS"));
-            sp.setParam(QStringLiteral("ANO"), chave.Ano);
-            sp.setParam(QStringLiteral("NUMERO"), chave.Numero);
-            sp.setParam(QStringLiteral("TIPO_DOC"), chave.Tipo);
-            sp.setParam(QStringLiteral("SERIE"), chave.Serie);
-            sp.setParam(QStringLiteral("FASE"), 2);
-            sp.execute();
-            if (sp.output(QStringLiteral("RESULTADO")).toInt() != 1) return;
-            TStockMovs movs(dm.WorkDatabase(), tr);
-            if (!movs.Processar(dm.UserName, chave.Numero, chave.Ano, chave.Tipo, chave.Serie, 1)) {
-                if (movs.LastError()) throw *movs.LastError();
-                throw std::runtime_error("Ocorreu um erro ao lançar o documento em stocks.");
-            }
-            r.Chegada = true;
+            r.Chegada = LancarChegadaDocStocks(dm.WorkDatabase(), tr, dm.UserName, chave);
         });
         r.Gravado = true;
     } catch (const std::exception& e) {

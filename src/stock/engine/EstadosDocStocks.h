@@ -12,6 +12,10 @@
 #include <functional>
 
 class TMyDM;
+namespace kv::db {
+class Database;
+class Transaction;
+} // namespace kv::db
 
 // The states as bits.
 enum TTipoDocStocksEstado : int {
@@ -76,6 +80,12 @@ struct TResultadoEstados {
 // happens twice. A failure stores nothing.
 TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave, TTipoDocStocksEstados novos,
                                          const std::function<QString(TTipoDocStocksEstado)>& obs = {});
+
+// A transfer's arrival in the caller's unit: its phase-2 rows written and applied. False
+// when there was nothing to bring in (arrived already, or posted in one go); throws the
+// data layer's error when it fails.
+bool LancarChegadaDocStocks(kv::db::Database& db, kv::db::Transaction& tr, const QString& user,
+                            const TChaveDocStocks& chave);
 
 // A document read by its bar code for the bar-code window.
 struct TDocPorCodigo {

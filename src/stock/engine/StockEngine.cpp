@@ -11,6 +11,8 @@
 #include "stock/engine/Inventario.h"
 #include "stock/engine/Producao.h"
 #include "stock/engine/MovimentoStock.h"
+#include "stock/engine/EstadosDocStocks.h"
+#include "platform/db/UnitOfWork.h"
 
 #include <QDebug>
 
@@ -62,4 +64,12 @@ void RegisterStockEngine() {
     docStocks.procedimento = [](int) { return QStringLiteral("ANULAR_DOC_STOCKS"); };
     RegistarReabertura(tdStocksArmz, docStocks);
     RegistarReabertura(tdStocksObra, docStocks);
+    // A tracked transfer confirmed without its arrival (a run that ended between them).
+    RegistarLancamentoPendente(
+        QStringLiteral("CHEGADA"),
+        {QStringLiteral("chegada da transferência"), [](kv::db::Database& db, const QString& user, const TDocItem& d) {
+             kv::db::runWithRetry(db, [&](kv::db::Transaction& tr) {
+                 LancarChegadaDocStocks(db, tr, user, {d.Tipo, d.Serie, d.Numero, d.Ano});
+             });
+         }});
 }

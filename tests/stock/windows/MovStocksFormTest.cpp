@@ -13,6 +13,7 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/DocPendentes.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
@@ -628,6 +629,25 @@ TEST_F(EstadosDocStocksTest, ConfirmingATrackedTransferBringsItsGoodsInOnce) {
     ASSERT_TRUE(r.Gravado) << r.Erro.toStdString();
     EXPECT_FALSE(r.Chegada);
     EXPECT_EQ(stock(2), 15);
+}
+
+// A confirmation stored without its arrival (a run ended between them) is listed as
+// pending and the company opening brings the goods in, once.
+TEST_F(EstadosDocStocksTest, APendingArrivalIsPostedAtOpeningOnce) {
+    const TChaveDocStocks k = transferencia(2);
+    exec(QStringLiteral("INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, VERIFICADO, "
+                        "CONFIRMADO) VALUES ('TRA', 'A', %1, %2, 1, 0, 0, 1);")
+             .arg(k.Ano)
+             .arg(k.Numero));
+    const QString pendentes = QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
+    EXPECT_EQ(linhas(pendentes), QStringList{QStringLiteral("TRA|%1|CHEGADA").arg(k.Numero)});
+    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
+    ASSERT_EQ(feitos.size(), 1);
+    EXPECT_TRUE(feitos[0].Erro.isEmpty()) << feitos[0].Erro.toStdString();
+    EXPECT_EQ(stock(2), 10);
+    EXPECT_EQ(linhas(pendentes), QStringList());
+    EXPECT_TRUE(LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI")).isEmpty());
+    EXPECT_EQ(stock(2), 10);
 }
 
 TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
