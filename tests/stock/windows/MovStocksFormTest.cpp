@@ -631,6 +631,28 @@ TEST_F(EstadosDocStocksTest, ConfirmingATrackedTransferBringsItsGoodsInOnce) {
     EXPECT_EQ(stock(2), 15);
 }
 
+// "Editar Estados" on the closed transfer shown: the first confirmation brings the goods
+// in, a second run of the dialog changes nothing.
+TEST_F(EstadosDocStocksTest, EditarEstadosConfirmsTheTransferShown) {
+    transferencia(2);
+    TMovStocksArmzForm* t = GetMovStocksArmzForm();
+    ASSERT_TRUE(t->btnEditarEstados->isEnabled());
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        kvtest::onModal<TDocStocksEstadosForm>([vez](TDocStocksEstadosForm* d) {
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(d->cbEstado[i]->isChecked(), vez == 1);
+                if (vez == 0) d->cbEstado[i]->setChecked(true);
+            }
+            d->btnOk->click();
+        });
+        texts.clear();
+        t->btnEditarEstados->trigger();
+        EXPECT_TRUE(texts.isEmpty()) << shown();
+        EXPECT_EQ(stock(2), 10);
+    }
+}
+
 // A confirmation stored without its arrival (a run ended between them) is listed as
 // pending and the company opening brings the goods in, once.
 TEST_F(EstadosDocStocksTest, APendingArrivalIsPostedAtOpeningOnce) {
