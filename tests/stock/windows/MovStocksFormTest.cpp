@@ -22,6 +22,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
+#include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/windows/DocStocksEstadosForm.h"
@@ -34,6 +35,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -512,6 +514,15 @@ TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNev
         EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), p.armazem) << p.botao;
     }
     EXPECT_EQ(f->lblArmazemNome->text().trimmed(), QStringLiteral("Loja"));
+    // F4 in the field picks a warehouse, never a works.
+    kvtest::onModal<TTabelasSimpleSearchForm>([](TTabelasSimpleSearchForm* w) {
+        QTableView* v = w->TabelasGrid->view();
+        v->setCurrentIndex(v->model()->index(1, 0));
+        w->TabelasGridDblClick();
+    });
+    QTest::keyClick(f->edArmazem, Qt::Key_F4);
+    EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), 2);
+    EXPECT_EQ(f->lblArmazemNome->text().trimmed(), QStringLiteral("Estaleiro"));
 
     // A works set through the fields is never stored; closing with tracked transfers
     // takes the goods out of the origin and leaves the destination as it was.
