@@ -80,8 +80,8 @@ TDocumentoEstados LerDocumento(db::Transaction& tr, const QString& codigo, const
     if (!q.next()) return r;
     r.Existe = true;
     r.Doc.Chave = {q.value(QStringLiteral("TIPO_DOC")).toString().trimmed(),
-                   q.value(QStringLiteral("SERIE")).toString().trimmed(), q.value(QStringLiteral("NUMERO")).toInt(),
-                   q.value(QStringLiteral("ANO")).toInt()};
+                   q.value(QStringLiteral("SERIE")).toString().trimmed(),
+                   q.value(QStringLiteral("NUMERO")).toInt(), q.value(QStringLiteral("ANO")).toInt()};
     r.Doc.Filial = q.value(QStringLiteral("FILIAL")).toString().trimmed();
     r.Doc.Armazem = q.value(QStringLiteral("ARMAZEM_ID"));
     r.Doc.NomeArmazem = q.value(QStringLiteral("NOME_ARMAZEM")).toString().trimmed();
@@ -192,7 +192,8 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
                 q.setParam(c, s.Marcado ? 1 : 0);
                 q.setParam(c + QStringLiteral("_EM"), s.Em.isValid() ? QVariant(s.Em) : QVariant());
                 q.setParam(c + QStringLiteral("_POR"), s.Por.isEmpty() ? QVariant() : QVariant(s.Por));
-                q.setParam(c + QStringLiteral("_OBS"), s.Obs.isEmpty() ? QVariant() : QVariant(s.Obs.left(500)));
+                q.setParam(c + QStringLiteral("_OBS"),
+                           s.Obs.isEmpty() ? QVariant() : QVariant(s.Obs.left(500)));
             }
             q.execute();
             r.Estados = estados.Marcados();
@@ -211,7 +212,8 @@ TResultadoEstados GravarEstadosDocStocks(TMyDM& dm, const TChaveDocStocks& chave
 }
 
 QString VerificarCodigoDocStocks(TMyDM& dm, const QString& codigo, TTipoDocStocksEstado estado,
-                                 const std::function<bool(const TChaveDocStocks&)>& listado, TDocPorCodigo& doc) {
+                                 const std::function<bool(const TChaveDocStocks&)>& listado,
+                                 TDocPorCodigo& doc) {
     const QString naoEncontrado = QStringLiteral("O documento não foi encontrado!");
     if (codigo.trimmed().isEmpty()) return naoEncontrado;
     db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());

@@ -29,7 +29,7 @@ using TTipoDocStocksEstados = int;
 // The column name of a state ("EXPEDIDO" …); its stamps add "_EM", "_POR", "_OBS".
 QString ColunaEstadoDocStocks(TTipoDocStocksEstado estado);
 inline constexpr TTipoDocStocksEstado kEstadosDocStocks[] = {tdseEXPEDIDO, tdseRECEBIDO, tdseVERIFICADO,
-                                                              tdseCONFIRMADO};
+                                                             tdseCONFIRMADO};
 
 struct TChaveDocStocks {
     QString Tipo, Serie;
@@ -104,4 +104,5 @@ struct TDocPorCodigo {
 // "Este documento ainda não está marcado como expedido!", and "Este documento já está
 // adicionado!" when `listado` says the tab's list holds it.
 QString VerificarCodigoDocStocks(TMyDM& dm, const QString& codigo, TTipoDocStocksEstado estado,
-                                 const std::function<bool(const TChaveDocStocks&)>& listado, TDocPorCodigo& doc);
+                                 const std::function<bool(const TChaveDocStocks&)>& listado,
+                                 TDocPorCodigo& doc);

@@ -218,7 +218,8 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
-            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !m_f->edCodigoBarras->text().trimmed().isEmpty()) {
+            if ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
+                !m_f->edCodigoBarras->text().trimmed().isEmpty()) {
                 m_f->CodigoLido();
                 return true;
             }
@@ -232,7 +233,8 @@ private:
 
 } // namespace docstocks_estados_int
 
-TEditarDocStocksEstadosForm::TEditarDocStocksEstadosForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
+TEditarDocStocksEstadosForm::TEditarDocStocksEstadosForm(TMyDM& dm, QWidget* parent)
+    : TContentForm(dm, parent) {
     setObjectName(QStringLiteral("TEditarDocStocksEstadosForm"));
     setWindowTitle(QString::fromUtf8("Edição de Estados de Documentos de Entradas e Saídas de Armazém"));
     resize(1000, 520);
@@ -304,7 +306,8 @@ void TEditarDocStocksEstadosForm::CodigoLido() {
         for (l->first(); !l->eof(); l->next())
             if (l->value(QStringLiteral("TIPO_DOC")).toString() == k.Tipo &&
                 l->value(QStringLiteral("SERIE")).toString() == k.Serie &&
-                l->value(QStringLiteral("ANO")).toInt() == k.Ano && l->value(QStringLiteral("NUMERO")).toInt() == k.Numero)
+                l->value(QStringLiteral("ANO")).toInt() == k.Ano &&
+                l->value(QStringLiteral("NUMERO")).toInt() == k.Numero)
                 return true;
         return false;
     };
@@ -312,7 +315,8 @@ void TEditarDocStocksEstadosForm::CodigoLido() {
     QString recusa;
     TMyDM& dm = DataModule();
     if (!dm.Guard([&] {
-            recusa = VerificarCodigoDocStocks(dm, edCodigoBarras->text(), kEstadosDocStocks[aba], listado, doc);
+            recusa =
+                VerificarCodigoDocStocks(dm, edCodigoBarras->text(), kEstadosDocStocks[aba], listado, doc);
         }))
         return;
     if (!recusa.isEmpty()) {
@@ -367,15 +371,16 @@ bool TEditarDocStocksEstadosForm::Gravar() {
         const TTipoDocStocksEstado estado = kEstadosDocStocks[aba];
         l->first();
         while (!l->eof()) {
-            const TChaveDocStocks k{l->value(QStringLiteral("TIPO_DOC")).toString(),
-                                    l->value(QStringLiteral("SERIE")).toString(),
-                                    l->value(QStringLiteral("NUMERO")).toInt(), l->value(QStringLiteral("ANO")).toInt()};
+            const TChaveDocStocks k{
+                l->value(QStringLiteral("TIPO_DOC")).toString(), l->value(QStringLiteral("SERIE")).toString(),
+                l->value(QStringLiteral("NUMERO")).toInt(), l->value(QStringLiteral("ANO")).toInt()};
             QString motivo;
             // The goods are received, verified and confirmed where they are.
             if (estado != tdseEXPEDIDO) {
                 int erradas = 0;
                 if (!dm.Guard([&] { erradas = LinhasArmazemIncorrecto(dm, k); })) erradas = -1;
-                if (erradas != 0) motivo = erradas > 0 ? TextoArmazemIncorrecto(erradas) : QStringLiteral("?");
+                if (erradas != 0)
+                    motivo = erradas > 0 ? TextoArmazemIncorrecto(erradas) : QStringLiteral("?");
             }
             if (motivo.isEmpty()) {
                 const QString obs = l->value(QStringLiteral("OBS")).toString();
@@ -406,6 +411,7 @@ TEditarDocStocksEstadosForm* EnsureEditarDocStocksEstadosForm() {
 void RegisterDocStocksEstados() {
     kv::CommandRegistry::instance().registerOpener(QStringLiteral("EnsureEditarDocStocksEstadosForm"),
                                                    kv::CommandRegistry::SimpleOpener([](const kv::TCommand&) {
-                                                       if (auto* f = EnsureEditarDocStocksEstadosForm()) f->Execute();
+                                                       if (auto* f = EnsureEditarDocStocksEstadosForm())
+                                                           f->Execute();
                                                    }));
 }

@@ -58,11 +58,13 @@ const TMovStocksObrasForm::Variante kObras{tdStocksObra, 30560, "DOCUMENTOS DE M
                                            "_MSOLinhasGrid.ini"};
 } // namespace movstocks_int
 
-TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent) : TMovStocksObrasForm(dm, parent, movstocks_int::kObras) {
+TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent)
+    : TMovStocksObrasForm(dm, parent, movstocks_int::kObras) {
     setObjectName(QStringLiteral("TMovStocksObrasForm"));
 }
 
-TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Variante& v) : TDocBaseForm(dm, parent) {
+TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Variante& v)
+    : TDocBaseForm(dm, parent) {
     TipoDocumento = v.categoria;
     ModoArmazem = v.categoria == tdStocksArmz;
     HelpContext = v.acesso;
@@ -169,7 +171,8 @@ void TMovStocksObrasForm::CriarPaginas() {
     }
     // The spreadsheet of the document comes with the embedded spreadsheet.
     auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    lblFolhaCalculo = new QLabel(QString::fromUtf8("A folha de cálculo %1").arg(QString::fromUtf8(movstocks_int::kVerTexto)));
+    lblFolhaCalculo = new QLabel(
+        QString::fromUtf8("A folha de cálculo %1").arg(QString::fromUtf8(movstocks_int::kVerTexto)));
     lblFolhaCalculo->setObjectName(QStringLiteral("lblFolhaCalculo"));
     lblFolhaCalculo->setAlignment(Qt::AlignCenter);
     folha->addWidget(lblFolhaCalculo);
@@ -250,7 +253,8 @@ bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
     if (tipo.isEmpty() && !isVisible())
         tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
                    .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
-    if (tipo.isEmpty() && !isVisible()) tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (tipo.isEmpty() && !isVisible())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
     if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
     return true;
 }
@@ -411,7 +415,8 @@ bool TMovStocksObrasForm::SaveDoc(bool Fechar) {
     if (m->state() == kv::DataSetState::Insert) {
         kv::DataSet* cfg = Tabelas->CfgGeral;
         if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            !EnsureDocConfirmForm()->Execute(
+                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
             return false;
     }
 
@@ -515,7 +520,7 @@ void TMovStocksObrasForm::EditarEstados() {
 
 void TMovStocksObrasForm::NaoDisponivel(const QString& o) {
     kv::ReportInfo(QStringLiteral("%1 %2").arg(QString(o).remove(QLatin1Char('&')),
-                                              QString::fromUtf8(movstocks_int::kVerTexto)));
+                                               QString::fromUtf8(movstocks_int::kVerTexto)));
 }
 
 void TMovStocksObrasForm::CopiarDocumento() {
@@ -540,8 +545,8 @@ void TMovStocksObrasForm::closeEvent(QCloseEvent* e) {
 // ---------------------------------------------------------------- the transfers
 
 namespace movstocks_int {
-const TMovStocksObrasForm::Variante kArmazens{tdStocksArmz, 30550, "DOCUMENTOS DE MOVIMENTOS DE STOCKS (ARMAZÉNS)",
-                                              "_MSALinhasGrid.ini"};
+const TMovStocksObrasForm::Variante kArmazens{
+    tdStocksArmz, 30550, "DOCUMENTOS DE MOVIMENTOS DE STOCKS (ARMAZÉNS)", "_MSALinhasGrid.ini"};
 const char* const kChaveObras = "CreateMovStocksObrasForm";
 const char* const kChaveArmazens = "CreateMovStocksArmzForm";
 } // namespace movstocks_int
@@ -550,7 +555,8 @@ using movstocks_int::kArmazens;
 using movstocks_int::kChaveArmazens;
 using movstocks_int::kChaveObras;
 
-TMovStocksArmzForm::TMovStocksArmzForm(TMyDM& dm, QWidget* parent) : TMovStocksObrasForm(dm, parent, kArmazens) {
+TMovStocksArmzForm::TMovStocksArmzForm(TMyDM& dm, QWidget* parent)
+    : TMovStocksObrasForm(dm, parent, kArmazens) {
     setObjectName(QStringLiteral("TMovStocksArmzForm"));
 }
 
@@ -563,7 +569,8 @@ TMovStocksArmzForm* GetMovStocksArmzForm() {
 }
 
 void RegisterMovStocksEditors() {
-    for (TTipoDocumento c : {tdStocksObra, tdStocksArmz}) RegistarVistaLinhas(c, movstocks_int::VistaLinhasStock());
+    for (TTipoDocumento c : {tdStocksObra, tdStocksArmz})
+        RegistarVistaLinhas(c, movstocks_int::VistaLinhasStock());
     // One editor per category, whatever the type's side.
     RegisterDocEditorWindow<TMovStocksObrasForm>(QString::fromLatin1(kChaveObras), tdStocksObra,
                                                  TDocEditorRegistry::EitherSide);

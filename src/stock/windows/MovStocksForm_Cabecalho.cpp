@@ -140,7 +140,8 @@ void TMovStocksObrasForm::LigarCabecalho() {
     // The captions the company gave to the user fields of the header (T_) and the lines (A_).
     kv::DataSet* cfg = Tabelas->CfgGeral;
     auto titulo = [cfg](const QString& coluna) {
-        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed() : QString();
+        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed()
+                                                              : QString();
     };
     for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
         const QString t = titulo(QStringLiteral("T_") + it.key());
@@ -154,8 +155,8 @@ void TMovStocksObrasForm::LigarCabecalho() {
 
 void TMovStocksObrasForm::CampoAlterado(const QString& campo) {
     if (campo == QLatin1String("OBRA_ID") || campo == QLatin1String("DESTINO")) {
-        if (m_reagindo || !Documento || Documento->IsWorking() || Documento->IsDocLoading() || _SkipDocActive ||
-            _SaveDocActive || !LinhasEditaveis())
+        if (m_reagindo || !Documento || Documento->IsWorking() || Documento->IsDocLoading() ||
+            _SkipDocActive || _SaveDocActive || !LinhasEditaveis())
             return;
         if (campo == QLatin1String("OBRA_ID"))
             ObraChanged();
@@ -212,7 +213,8 @@ void TMovStocksObrasForm::ObraChanged() {
         obra = QVariant();
     }
     Documento->SetObra(existe ? obra : QVariant());
-    lblObraNome->setText(existe ? QLatin1Char(' ') + o->value(QStringLiteral("NOME")).toString() : QStringLiteral(" "));
+    lblObraNome->setText(existe ? QLatin1Char(' ') + o->value(QStringLiteral("NOME")).toString()
+                                : QStringLiteral(" "));
     if (!existe || !reage) return;
     // The works' customer is the document's entity; a works without one leaves none.
     const QVariant cliente = o->value(QStringLiteral("CLIENTE_ID"));
@@ -242,7 +244,8 @@ void TMovStocksObrasForm::MostrarNomes() {
     kv::FibDataSet* o = Tabelas->Obras;
     lblObraNome->setText(obra.isNull() || !o || !o->active()
                              ? QString()
-                             : QLatin1Char(' ') + o->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
+                             : QLatin1Char(' ') +
+                                   o->lookup(QStringLiteral("ID"), obra, QStringLiteral("NOME")).toString());
     // The entity's label is the reactions' (and the loading's): it may say why none is kept.
     ActualizarTituloMoeda();
 }
@@ -306,7 +309,8 @@ void TMovStocksArmzForm::InicializarNovoDocumento(bool ALimparLinhas) {
 bool TMovStocksArmzForm::SaveDoc(bool Fechar) {
     kv::FibDataSet* m = Tabelas->Master;
     // A transfer names no works.
-    if (m->isEditing() && !m->value(QStringLiteral("OBRA_ID")).isNull()) m->setValue(QStringLiteral("OBRA_ID"), QVariant());
+    if (m->isEditing() && !m->value(QStringLiteral("OBRA_ID")).isNull())
+        m->setValue(QStringLiteral("OBRA_ID"), QVariant());
     return TMovStocksObrasForm::SaveDoc(Fechar);
 }
 
@@ -367,8 +371,8 @@ void TMovStocksArmzForm::NavegarArmazens(int direccao) {
 
 void TMovStocksArmzForm::EscolherArmazem() {
     if (!Documento || !LinhasEditaveis() || !_Doc_PSA) return;
-    const QString escolhido =
-        EnsureTabelasSimpleSearchForm(DataModule()).Execute(QStringLiteral("TAB_ARMAZENS"), QString::fromUtf8("Armazéns"));
+    const QString escolhido = EnsureTabelasSimpleSearchForm(DataModule())
+                                  .Execute(QStringLiteral("TAB_ARMAZENS"), QString::fromUtf8("Armazéns"));
     bool ok = false;
     const int id = escolhido.toInt(&ok);
     if (!ok || id <= 0) return;

@@ -14,6 +14,7 @@
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPendentes.h"
+#include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
@@ -22,21 +23,20 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridViewLayout.h"
-#include "masterdata/pickers/windows/TabelasSimpleSearchDlg.h"
 #include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/windows/DocStocksEstadosForm.h"
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <chrono>
@@ -180,9 +180,10 @@ TEST_F(MovStocksFormTest, EachEditorNeedsItsRightAndATypeOfItsCategory) {
         const char* titulo;
         const char* tipo;
     } casos[] = {
-        {"MovStocksObras", 30560, 7, "CreateMovStocksObrasForm", "DOCUMENTOS DE MOVIMENTOS DE STOCKS (OBRAS)", "MSO"},
-        {"MovStocksArmz", 30550, 6, "CreateMovStocksArmzForm", "DOCUMENTOS DE MOVIMENTOS DE STOCKS (ARMAZÉNS)",
-         "TRA"},
+        {"MovStocksObras", 30560, 7, "CreateMovStocksObrasForm", "DOCUMENTOS DE MOVIMENTOS DE STOCKS (OBRAS)",
+         "MSO"},
+        {"MovStocksArmz", 30550, 6, "CreateMovStocksArmzForm",
+         "DOCUMENTOS DE MOVIMENTOS DE STOCKS (ARMAZÉNS)", "TRA"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.comando);
@@ -270,7 +271,8 @@ TEST_F(MovStocksFormTest, ANewWorksDocumentTakesTheChoosersWarehouseAndItsWorksC
 TEST_F(MovStocksFormTest, F7StoresOpenF8ClosesAndPostsStockAndWorks) {
     TMovStocksObrasForm* f = obras();
     const QString movimentos = QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE TIPO_DOC = 'MSO'");
-    const QString stock = QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1");
+    const QString stock =
+        QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1");
     const QString obra = QStringLiteral("SELECT OBRA_ID, VALOR FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 16");
 
     // A plain save of a document of total 0 passes; closing it is refused.
@@ -290,7 +292,8 @@ TEST_F(MovStocksFormTest, F7StoresOpenF8ClosesAndPostsStockAndWorks) {
     ASSERT_NO_FATAL_FAILURE(trinta(f));
     QTest::keyClick(f, Qt::Key_F7);
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(linhas(QStringLiteral("SELECT ESTADO, TOTAL, OBRA_ID, ENTIDADE_ID") + doc), QStringList{"0|30|7|12"});
+    EXPECT_EQ(linhas(QStringLiteral("SELECT ESTADO, TOTAL, OBRA_ID, ENTIDADE_ID") + doc),
+              QStringList{"0|30|7|12"});
     EXPECT_EQ(contar(movimentos), 0);
     EXPECT_EQ(linhas(obra), QStringList());
 
@@ -325,11 +328,13 @@ TEST_F(MovStocksFormTest, AFailedPostingIsShownAndLancarEmStocksCompletesItOnce)
                         "EXCEPTION E_SEM_ARMAZEM; END^\n"
                         "SET TERM ; ^\n"));
     TMovStocksObrasForm* f = obras();
-    const QString stock = QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1");
+    const QString stock =
+        QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1");
     ASSERT_NO_FATAL_FAILURE(trinta(f));
     f->FecharDocumento();
     ASSERT_EQ(texts.size(), 1) << shown();
-    EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Ocorreu um erro ao lançar o documento em stocks."))) << shown();
+    EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Ocorreu um erro ao lançar o documento em stocks.")))
+        << shown();
     EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
     EXPECT_FALSE(f->UltimosLancamentos().Completo());
     EXPECT_EQ(contar(stock), 100);
@@ -406,7 +411,9 @@ TEST_F(MovStocksFormTest, OutputSavesFirstAndMailsTheDocumentsOwnEntity) {
     EXPECT_EQ(pedidos[0].tipo, 15);
     EXPECT_EQ(pedidos[0].chave.Numero, 1);
     EXPECT_EQ(linhas(QStringLiteral("SELECT ESTADO") + doc), QStringList{"1"});
-    EXPECT_EQ(contar(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1")), 90);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID = 1")),
+        90);
     pedidos.clear();
 
     // PRINT_NAO_FECHA: saved, printed, still open and in edit.
@@ -416,7 +423,8 @@ TEST_F(MovStocksFormTest, OutputSavesFirstAndMailsTheDocumentsOwnEntity) {
     ASSERT_NO_FATAL_FAILURE(trinta(f));
     f->ImprimirDocumento();
     ASSERT_EQ(pedidos.size(), 1) << shown();
-    EXPECT_EQ(linhas(QStringLiteral("SELECT ESTADO") + doc + QStringLiteral(" AND NUMERO = 2")), QStringList{"0"});
+    EXPECT_EQ(linhas(QStringLiteral("SELECT ESTADO") + doc + QStringLiteral(" AND NUMERO = 2")),
+              QStringList{"0"});
     EXPECT_TRUE(f->EmEdicao());
 
     // E-mail: to the document's customer though the entity list stands on another.
@@ -473,7 +481,8 @@ TEST_F(MovStocksFormTest, ASecondUserFindsTheFirstUsersSettingsWritten) {
     exec(dm->MainDatabase(), QStringLiteral("INSERT INTO USERS (USER_ID, NOME, CHAVE, GRUPO, ACESSO_TOTAL) "
                                             "VALUES (51, 'EVA', '', 1, 0);"));
     EXPECT_TRUE(f->GetLinhasGridIniFile(kUserId).endsWith(QStringLiteral("_MSOLinhasGrid.ini")));
-    EXPECT_TRUE(GetMovStocksArmzForm()->GetLinhasGridIniFile(kUserId).endsWith(QStringLiteral("_MSALinhasGrid.ini")));
+    EXPECT_TRUE(
+        GetMovStocksArmzForm()->GetLinhasGridIniFile(kUserId).endsWith(QStringLiteral("_MSALinhasGrid.ini")));
     QFont letra = f->LinhasGridView->font();
     letra.setPointSize(15);
     f->LinhasGridView->setFont(letra);
@@ -481,7 +490,8 @@ TEST_F(MovStocksFormTest, ASecondUserFindsTheFirstUsersSettingsWritten) {
     logIn(51, QStringLiteral("EVA"), false);
     grant(51, 30560, kAllRights);
     ASSERT_TRUE(f->Execute(QStringLiteral("MSO")));
-    EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(kUserId)).ReadString(QStringLiteral("30560"), QStringLiteral("TipoDoc")),
+    EXPECT_EQ(TMyIniFile(dm->GetUserIniFile(kUserId))
+                  .ReadString(QStringLiteral("30560"), QStringLiteral("TipoDoc")),
               QStringLiteral("MSO"));
     QFont guardada;
     kv::LoadFontFromIni(dm->GetUserIniFile(kUserId), QStringLiteral("30560"), guardada);
@@ -506,9 +516,7 @@ TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNev
     EXPECT_EQ(f->lblArmazemNome->text().trimmed(), QStringLiteral("Estaleiro"));
 
     // The buttons walk the warehouses in ID order.
-    const struct {
-        int botao, armazem;
-    } passos[] = {{3, 3}, {1, 2}, {0, 1}, {1, 1}, {2, 2}, {2, 3}, {2, 3}};
+    const struct { int botao, armazem; } passos[] = {{3, 3}, {1, 2}, {0, 1}, {1, 1}, {2, 2}, {2, 3}, {2, 3}};
     for (const auto& p : passos) {
         f->btnArmazem[p.botao]->click();
         EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), p.armazem) << p.botao;
@@ -539,10 +547,12 @@ TEST_F(MovStocksFormTest, ATransferLeavesFromTheTypesOrTheCurrentWarehouseAndNev
     ASSERT_NO_FATAL_FAILURE(preencher(f, {{QStringLiteral("A1"), 10}}));
     f->FecharDocumento();
     ASSERT_EQ(estado(f), QStringLiteral("FECHADO")) << shown();
-    EXPECT_EQ(linhas(QStringLiteral("SELECT ARMAZEM_ID, COALESCE(OBRA_ID, -1), ESTADO FROM DOC_STOCKS WHERE TIPO_DOC = 'TRA'")),
+    EXPECT_EQ(linhas(QStringLiteral(
+                  "SELECT ARMAZEM_ID, COALESCE(OBRA_ID, -1), ESTADO FROM DOC_STOCKS WHERE TIPO_DOC = 'TRA'")),
               QStringList{"1|-1|1"});
-    EXPECT_EQ(linhas(QStringLiteral("SELECT ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID > 0 "
-                                    "ORDER BY ARMAZEM_ID")),
+    EXPECT_EQ(linhas(QStringLiteral(
+                  "SELECT ARMAZEM_ID, STOCK FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND ARMAZEM_ID > 0 "
+                  "ORDER BY ARMAZEM_ID")),
               QStringList{"1|90"});
 
     // Without the right to choose the document's warehouse the buttons do nothing.
@@ -584,18 +594,21 @@ struct EstadosDocStocksTest : MovStocksFormTest {
         t->FecharDocumento();
         EXPECT_EQ(estado(t), QStringLiteral("FECHADO")) << shown();
         EXPECT_TRUE(texts.isEmpty()) << shown();
-        return {QStringLiteral("TRA"), QStringLiteral("A"), t->Tabelas->Master->value("NUMERO").toInt(), kAnoMs};
+        return {QStringLiteral("TRA"), QStringLiteral("A"), t->Tabelas->Master->value("NUMERO").toInt(),
+                kAnoMs};
     }
     QString codigo(const TChaveDocStocks& k) {
-        return workValue(QStringLiteral("SELECT BARCODE FROM DOC_STOCKS WHERE TIPO_DOC = '%1' AND NUMERO = %2")
-                             .arg(k.Tipo)
-                             .arg(k.Numero))
+        return workValue(
+                   QStringLiteral("SELECT BARCODE FROM DOC_STOCKS WHERE TIPO_DOC = '%1' AND NUMERO = %2")
+                       .arg(k.Tipo)
+                       .arg(k.Numero))
             .toString();
     }
     int stock(int armazem) {
-        return contar(QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND "
-                                     "ARMAZEM_ID = %1")
-                          .arg(armazem));
+        return contar(
+            QStringLiteral("SELECT COALESCE(SUM(STOCK), 0) FROM STOCK_ARMAZENS WHERE CODIGO = 'A1' AND "
+                           "ARMAZEM_ID = %1")
+                .arg(armazem));
     }
 };
 
@@ -620,9 +633,10 @@ TEST_F(EstadosDocStocksTest, ConfirmingATrackedTransferBringsItsGoodsInOnce) {
         EXPECT_EQ(r.Chegada, p.chegada);
         EXPECT_EQ(stock(2), p.armazem2);
     }
-    EXPECT_EQ(linhas(QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, CONFIRMADO, CONFIRMADO_POR FROM "
-                                    "DOC_STOCKS_ESTADOS")),
-              QStringList{"1|RUI|0|1|RUI"});
+    EXPECT_EQ(
+        linhas(QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, CONFIRMADO, CONFIRMADO_POR FROM "
+                              "DOC_STOCKS_ESTADOS")),
+        QStringList{"1|RUI|0|1|RUI"});
 
     // Nothing arrives for a works document, nor for a transfer closed while the company
     // did not track transfers (it went in one go).
@@ -668,13 +682,16 @@ TEST_F(EstadosDocStocksTest, EditarEstadosConfirmsTheTransferShown) {
 // pending and the company opening brings the goods in, once.
 TEST_F(EstadosDocStocksTest, APendingArrivalIsPostedAtOpeningOnce) {
     const TChaveDocStocks k = transferencia(2);
-    exec(QStringLiteral("INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, VERIFICADO, "
-                        "CONFIRMADO) VALUES ('TRA', 'A', %1, %2, 1, 0, 0, 1);")
+    exec(QStringLiteral(
+             "INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO, EXPEDIDO, RECEBIDO, VERIFICADO, "
+             "CONFIRMADO) VALUES ('TRA', 'A', %1, %2, 1, 0, 0, 1);")
              .arg(k.Ano)
              .arg(k.Numero));
-    const QString pendentes = QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
+    const QString pendentes =
+        QStringLiteral("SELECT TIPO_DOC, NUMERO, LANCAMENTO FROM V_DOCUMENTOS_POR_LANCAR");
     EXPECT_EQ(linhas(pendentes), QStringList{QStringLiteral("TRA|%1|CHEGADA").arg(k.Numero)});
-    const QVector<TLancamentoPendente> feitos = LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
+    const QVector<TLancamentoPendente> feitos =
+        LancarDocumentosPendentes(dm->WorkDatabase(), QStringLiteral("RUI"));
     ASSERT_EQ(feitos.size(), 1);
     EXPECT_TRUE(feitos[0].Erro.isEmpty()) << feitos[0].Erro.toStdString();
     EXPECT_EQ(stock(2), 10);
@@ -689,8 +706,8 @@ TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
     TMovStocksArmzForm* t = armazens();
     t->NovoDocumento();
     t->GuardarDocumento();
-    const TChaveDocStocks aberto{QStringLiteral("TRA"), QStringLiteral("A"), t->Tabelas->Master->value("NUMERO").toInt(),
-                                 kAnoMs};
+    const TChaveDocStocks aberto{QStringLiteral("TRA"), QStringLiteral("A"),
+                                 t->Tabelas->Master->value("NUMERO").toInt(), kAnoMs};
     ASSERT_EQ(estado(t), QStringLiteral("ABERTO")) << shown();
     QList<TChaveDocStocks> lista;
     const auto listado = [&lista](const TChaveDocStocks& k) { return lista.contains(k); };
@@ -702,21 +719,41 @@ TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
         TTipoDocStocksEstado aba;
         QString recusa;
     } casos[] = {
-        {"unknown", "A", {}, QStringLiteral("NAOEXISTE"), tdseEXPEDIDO, QStringLiteral("O documento não foi encontrado!")},
+        {"unknown",
+         "A",
+         {},
+         QStringLiteral("NAOEXISTE"),
+         tdseEXPEDIDO,
+         QStringLiteral("O documento não foi encontrado!")},
         {"open", "A", {}, codigo(aberto), tdseEXPEDIDO, QStringLiteral("O documento não foi encontrado!")},
-        {"received in its own series", "A", {}, codigo(a), tdseRECEBIDO, QStringLiteral("Este documento não é desta série!")},
+        {"received in its own series",
+         "A",
+         {},
+         codigo(a),
+         tdseRECEBIDO,
+         QStringLiteral("Este documento não é desta série!")},
         {"expedited", "A", {}, codigo(a), tdseEXPEDIDO, QString()},
-        {"listed", "A", [&] { lista << a; }, codigo(a), tdseEXPEDIDO, QStringLiteral("Este documento já está adicionado!")},
-        {"received while only listed for expedition", "B", {}, codigo(a), tdseRECEBIDO,
+        {"listed", "A", [&] { lista << a; }, codigo(a), tdseEXPEDIDO,
+         QStringLiteral("Este documento já está adicionado!")},
+        {"received while only listed for expedition",
+         "B",
+         {},
+         codigo(a),
+         tdseRECEBIDO,
          QStringLiteral("Este documento não tem estados definidos!")},
-        {"expedited in another series", "B", {}, codigo(a), tdseEXPEDIDO, QStringLiteral("Este documento não é desta série!")},
+        {"expedited in another series",
+         "B",
+         {},
+         codigo(a),
+         tdseEXPEDIDO,
+         QStringLiteral("Este documento não é desta série!")},
         {"received, not expedited", "B", [&] { GravarEstadosDocStocks(*dm, b, 0); }, codigo(b), tdseRECEBIDO,
          QStringLiteral("Este documento ainda não está marcado como expedido!")},
-        {"expedited twice", "A", [&] { GravarEstadosDocStocks(*dm, a, tdseEXPEDIDO); }, codigo(a), tdseEXPEDIDO,
-         QStringLiteral("Este documento já está marcado como expedido!")},
+        {"expedited twice", "A", [&] { GravarEstadosDocStocks(*dm, a, tdseEXPEDIDO); }, codigo(a),
+         tdseEXPEDIDO, QStringLiteral("Este documento já está marcado como expedido!")},
         {"received", "B", [&] { lista.clear(); }, codigo(a), tdseRECEBIDO, QString()},
-        {"confirmed twice", "B", [&] { GravarEstadosDocStocks(*dm, a, tdseCONFIRMADO); }, codigo(a), tdseCONFIRMADO,
-         QStringLiteral("Este documento já está marcado como confirmado!")},
+        {"confirmed twice", "B", [&] { GravarEstadosDocStocks(*dm, a, tdseCONFIRMADO); }, codigo(a),
+         tdseCONFIRMADO, QStringLiteral("Este documento já está marcado como confirmado!")},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.what);
@@ -734,25 +771,30 @@ TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
         QVariant armazem;
         bool direito;
         int linhas;
-    } armazens[] = {{"in warehouse 1", 1, false, 1}, {"no current warehouse", QVariant(), false, 0},
-                    {"in warehouse 2", 2, false, 0}, {"with the other-warehouse right", 1, true, 0}};
+    } armazens[] = {{"in warehouse 1", 1, false, 1},
+                    {"no current warehouse", QVariant(), false, 0},
+                    {"in warehouse 2", 2, false, 0},
+                    {"with the other-warehouse right", 1, true, 0}};
     for (const auto& c : armazens) {
         SCOPED_TRACE(c.what);
         dm->Armazem = c.armazem;
-        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_PSA = %1, DOC_PSMA = %1 WHERE CODIGO = 'TRA';").arg(c.direito));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_PSA = %1, DOC_PSMA = %1 WHERE CODIGO = 'TRA';")
+                 .arg(c.direito));
         exec(dm->MainDatabase(),
              QStringLiteral("UPDATE USERS SET DOC_PAA = %1 WHERE USER_ID = %2;").arg(c.direito).arg(kUserId));
         EXPECT_EQ(LinhasArmazemIncorrecto(*dm, a), c.linhas);
     }
-    EXPECT_EQ(TextoArmazemIncorrecto(1), QStringLiteral("Existem 1 linhas a movimentar o armazem incorrecto!"));
+    EXPECT_EQ(TextoArmazemIncorrecto(1),
+              QStringLiteral("Existem 1 linhas a movimentar o armazem incorrecto!"));
 }
 
 TEST_F(EstadosDocStocksTest, TheDialogTicksInOrderStampsAndChecksTheWarehouse) {
     const TChaveDocStocks k = transferencia(2);
     TMovStocksArmzForm* t = GetMovStocksArmzForm();
     EXPECT_TRUE(t->btnEditarEstados->isEnabled());
-    const QString row = QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
-                                       "DOC_STOCKS_ESTADOS");
+    const QString row =
+        QStringLiteral("SELECT EXPEDIDO, EXPEDIDO_POR, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
+                       "DOC_STOCKS_ESTADOS");
 
     // Cancelled: nothing stored.
     TTipoDocStocksEstados depois = -1;
@@ -865,7 +907,8 @@ TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
     Q_UNUSED(aceite);
     EXPECT_EQ(linhas(QStringLiteral("SELECT NUMERO, EXPEDIDO, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
                                     "DOC_STOCKS_ESTADOS ORDER BY NUMERO")),
-              (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero), QStringLiteral("%1|1|1|Chegou").arg(b.Numero)}));
+              (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero),
+                           QStringLiteral("%1|1|1|Chegou").arg(b.Numero)}));
 }
 
 // Pictures of a new works document and of a closed transfer.

@@ -91,12 +91,9 @@ const TReportFamily kOrcamento{
 
 // Stock-movement documents: the header with the names of its warehouse and works, the
 // lines with their warehouse's; the entity by the header's side.
-const TReportFamily kDocStock{15,
-                              kDocStocks,
-                              {kDocStocksLinhas},
-                              {},
-                              false,
-                              {kDocStocks, kDocStocksLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+const TReportFamily kDocStock{
+    15, kDocStocks, {kDocStocksLinhas},
+    {}, false,      {kDocStocks, kDocStocksLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
@@ -176,9 +173,9 @@ FibDataSet* TReportDataSets::Get(const QString& name) const {
 QHash<QString, DataSet*> TReportDataSets::Named() const {
     QHash<QString, DataSet*> out;
     static const QStringList names{
-        kDocumentos, kLinhas,        kIvas,          kGrelhas,  kGrelhasHor,    kGrelhasVer,
-        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,  kClientes,      kFornecedores,
-        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,   kLiqForDetalhe, kLiqForMetodos,
+        kDocumentos, kLinhas,        kIvas,          kGrelhas,   kGrelhasHor,    kGrelhasVer,
+        kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
+        kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
         kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kDocStocks,     kDocStocksLinhas};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
@@ -211,7 +208,8 @@ bool TReportDataSets::OpenDocStockDataSets(const TDocKey& key) {
     for (const QString& lado : {kClientes, kFornecedores}) {
         FibDataSet& entidade = *Get(lado);
         const bool doLado = (lado == kClientes) == cliente;
-        entidade.setParam(QStringLiteral("ID"), doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
         entidade.open();
     }
     return true;
