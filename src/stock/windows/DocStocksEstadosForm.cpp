@@ -170,7 +170,7 @@ namespace docstocks_estados_int {
 void DefinirLista(kv::MemTable& t) {
     using kv::FieldType;
     t.addField(QStringLiteral("NUMERO"), FieldType::LargeInt);
-    t.addField(QStringLiteral("DATA"), FieldType::Date);
+    t.addField(QStringLiteral("DATA"), FieldType::Date).setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     t.addField(QStringLiteral("TIPO_DOC"), FieldType::String, 5);
     t.addField(QStringLiteral("SERIE"), FieldType::String, 3);
     t.addField(QStringLiteral("FILIAL"), FieldType::String, 3);
@@ -178,7 +178,7 @@ void DefinirLista(kv::MemTable& t) {
     t.addField(QStringLiteral("ARMAZEM_ID"), FieldType::Integer);
     t.addField(QStringLiteral("OBS"), FieldType::Memo);
     t.addField(QStringLiteral("NOME_ARMAZEM"), FieldType::String, 100);
-    t.addField(QStringLiteral("TOTAL"), FieldType::Float);
+    t.addField(QStringLiteral("TOTAL"), FieldType::Float).setDisplayFormat(QStringLiteral("#,##0.00"));
     t.addField(QStringLiteral("ESTADO"), FieldType::Integer);
     t.addField(QStringLiteral("MOTIVO"), FieldType::String, 500);
 }
