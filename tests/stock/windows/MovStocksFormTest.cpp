@@ -861,54 +861,65 @@ TEST_F(EstadosDocStocksTest, TheDialogTicksInOrderStampsAndChecksTheWarehouse) {
 TEST_F(EstadosDocStocksTest, TheBarCodeWindowStoresWhatPassesAndKeepsTheRest) {
     const TChaveDocStocks a = transferencia(2);
     const TChaveDocStocks b = transferencia(1, 1);
+    const TChaveDocStocks c = transferencia(2, 2);
     ASSERT_TRUE(GravarEstadosDocStocks(*dm, b, tdseEXPEDIDO).Gravado);
-    const QString ca = codigo(a), cb = codigo(b);
+    const QString ca = codigo(a), cb = codigo(b), cc = codigo(c);
     grant(kUserId, 30551, kAllRights);
+    // A user in warehouse 1: a's goods go to 2, b's to 1.
     dm->Armazem = 1;
-    bool aceite = true;
+    const QString estados =
+        QStringLiteral("SELECT NUMERO, EXPEDIDO, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
+                       "DOC_STOCKS_ESTADOS ORDER BY NUMERO");
+    const auto ler = [](TEditarDocStocksEstadosForm* w, const QString& c) {
+        w->edCodigoBarras->setText(c);
+        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+    };
     kvtest::onModal<TEditarDocStocksEstadosForm>([&](TEditarDocStocksEstadosForm* w) {
         // An unknown code stays in the box; a known one joins the list.
-        w->edCodigoBarras->setText(QStringLiteral("NAOEXISTE"));
-        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        ler(w, QStringLiteral("NAOEXISTE"));
         EXPECT_EQ(w->edCodigoBarras->text(), QStringLiteral("NAOEXISTE"));
-        w->edCodigoBarras->setText(ca);
-        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
+        ler(w, ca);
         EXPECT_TRUE(w->edCodigoBarras->text().isEmpty());
-        EXPECT_EQ(w->Lista[0]->recordCount(), 1);
-        // Reception of b (another series) going to warehouse 1, with an observation.
-        dm->SetSerie(QStringLiteral("B"));
-        w->tcEstados->setCurrentIndex(1);
-        w->edCodigoBarras->setText(cb);
-        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
-        ASSERT_EQ(w->Lista[1]->recordCount(), 1) << shown();
-        w->Lista[1]->edit();
-        w->Lista[1]->setValue(QStringLiteral("OBS"), QStringLiteral("Chegou"));
-        w->Lista[1]->post();
-        // A reception of a, whose line goes to warehouse 2, stays.
-        ASSERT_TRUE(GravarEstadosDocStocks(*dm, a, tdseEXPEDIDO).Gravado);
-        w->Lista[0]->first();
-        w->Lista[0]->deleteRecord();
-        w->edCodigoBarras->setText(ca);
-        QTest::keyClick(w->edCodigoBarras, Qt::Key_Return);
-        ASSERT_EQ(w->Lista[1]->recordCount(), 2) << shown();
+        ler(w, cc);
+        EXPECT_EQ(w->Lista[0]->recordCount(), 2);
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (!out.isEmpty()) {
             w->resize(1366, 600);
             QTest::qWait(30);
             w->grab().save(out + QStringLiteral("/estados-codigo-barras.png"));
         }
+        // Another series' place receives: a is only listed for expedition, not stored.
+        dm->SetSerie(QStringLiteral("B"));
+        w->tcEstados->setCurrentIndex(1);
+        texts.clear();
+        ler(w, ca);
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Este documento não tem estados definidos!")});
+        // b received with an observation.
+        ler(w, cb);
+        ASSERT_EQ(w->Lista[1]->recordCount(), 1) << shown();
+        w->Lista[1]->edit();
+        w->Lista[1]->setValue(QStringLiteral("OBS"), QStringLiteral("Chegou"));
+        w->Lista[1]->post();
+        // The expedition whatever the warehouse; the reception in the goods' warehouse.
+        EXPECT_TRUE(w->Gravar());
+        EXPECT_EQ(linhas(estados), (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero),
+                                                QStringLiteral("%1|1|1|Chegou").arg(b.Numero),
+                                                QStringLiteral("%1|1|0|-").arg(c.Numero)}));
+        // a received in warehouse 1, where its goods do not go: it stays, the window too.
+        ler(w, ca);
+        ASSERT_EQ(w->Lista[1]->recordCount(), 1) << shown();
         EXPECT_FALSE(w->Gravar());
         EXPECT_EQ(w->Lista[1]->recordCount(), 1);
         EXPECT_EQ(w->Lista[1]->value(QStringLiteral("NUMERO")).toInt(), a.Numero);
+        EXPECT_EQ(w->Lista[1]->value(QStringLiteral("MOTIVO")).toString(),
+                  QStringLiteral("Existem 1 linhas a movimentar o armazem incorrecto!"));
         EXPECT_TRUE(w->isVisible());
         w->btnCancelar->click();
     });
-    aceite = correr("EditarDocStocksEstados");
-    Q_UNUSED(aceite);
-    EXPECT_EQ(linhas(QStringLiteral("SELECT NUMERO, EXPEDIDO, RECEBIDO, COALESCE(RECEBIDO_OBS, '-') FROM "
-                                    "DOC_STOCKS_ESTADOS ORDER BY NUMERO")),
-              (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero),
-                           QStringLiteral("%1|1|1|Chegou").arg(b.Numero)}));
+    EXPECT_TRUE(correr("EditarDocStocksEstados"));
+    EXPECT_EQ(linhas(estados), (QStringList{QStringLiteral("%1|1|0|-").arg(a.Numero),
+                                            QStringLiteral("%1|1|1|Chegou").arg(b.Numero),
+                                            QStringLiteral("%1|1|0|-").arg(c.Numero)}));
 }
 
 // Pictures of a new works document and of a closed transfer.
