@@ -4,8 +4,8 @@ SET TERM ^ ;
 
 -- The ready set of Portuguese document types of a company that has none: series "A"
 -- (the current one), a warehouse when there is none, the types issued by the program from
--- it (a client and a supplier measurement report among them) with a counter of the year
--- in series A, and the final consumer (the tax authority's number for an unidentified
+-- it (client and supplier measurement reports and stock documents among them) with a
+-- counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
 -- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
 -- 2 when the company already had types.
 CREATE OR ALTER PROCEDURE PREPARAR_TIPOS_DOCUMENTO
@@ -77,6 +77,18 @@ BEGIN
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('AUF', 'AUTO DE MEDIÇÃO DE FORNECEDOR', 8, 1, NULL, 0, -1, 0, 1, 1, 6, NULL, 0, 0, 0);
+    -- Stock documents: material sent to a works and material returned from one (both
+    -- posted to the works, as sent and as returned, with the works' customer), and a
+    -- transfer between warehouses.
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('MSO', 'SAÍDA DE MATERIAL PARA OBRA', 7, 0, NULL, -1, -1, 0, 1, 1, 0, 0, 0, 0, 0);
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('DMO', 'DEVOLUÇÃO DE MATERIAL DE OBRA', 7, 0, NULL, 1, -1, 0, 1, 1, 1, 0, 0, 0, 0);
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('TRA', 'TRANSFERÊNCIA ENTRE ARMAZÉNS', 6, 1, NULL, -1, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
 
     -- What every type of the set shares: issued by the program, in series, 2 decimals,
     -- numbered by the program and closed before printing.
@@ -91,6 +103,7 @@ BEGIN
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Pagamento.xml' WHERE CODIGO = 'PG';
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Orcamento.xml' WHERE CODIGO = 'OR';
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Encomenda.xml' WHERE CODIGO IN ('ENC', 'ENF');
+    UPDATE TAB_TIPODOC SET FORMULARIO1 = 'MovimentoStock.xml' WHERE CODIGO IN ('MSO', 'DMO', 'TRA');
     UPDATE TAB_TIPODOC SET FORMULARIO1_COPIAS = 1, FORMULARIO1_PDF = 1, FORMULARIO1_PDF_COPIAS = 1
      WHERE FORMULARIO1 IS NOT NULL;
 

@@ -45,3 +45,59 @@ SELECT DL.*, EC.QTD_SATISFEITA, EC.QTD_PENDENTE, EC.PER_SATISFEITA, EC.PER_PENDE
 -- name: Encomendas.Bloquear
 -- The open order an editor holds: its row locked against other editors.
 SELECT ID FROM ENCOMENDAS WHERE ID = :ID WITH LOCK
+
+-- name: MovStocks.Bloquear
+-- The open stock document an editor holds: its row locked against other editors.
+SELECT ID FROM DOC_STOCKS WHERE ID = :ID WITH LOCK
+
+-- name: MovStocks.TiposDoc
+-- The stock editors offer the category's types of both sides: the header's side only
+-- chooses the entity's table.
+SELECT T.* FROM TAB_TIPODOC T WHERE T.TIPO_DOC=:CATEGORIA ORDER BY T.CODIGO
+
+-- name: MovStocks.Armazens
+-- The warehouses a transfer leaves from, walked in ID order.
+SELECT ID, NOME FROM TAB_ARMAZENS WHERE ID > 0 ORDER BY ID
+
+-- name: EstadosDocStocks.Ler
+-- The delivery states of a stock document.
+SELECT E.* FROM DOC_STOCKS_ESTADOS E
+ WHERE E.TIPO_DOC = :TIPO_DOC AND E.SERIE = :SERIE AND E.ANO = :ANO AND E.NUMERO = :NUMERO
+
+-- name: EstadosDocStocks.Gravar
+-- A document's states row, made when missing (its key is the row's).
+UPDATE OR INSERT INTO DOC_STOCKS_ESTADOS (TIPO_DOC, SERIE, ANO, NUMERO,
+       EXPEDIDO, EXPEDIDO_EM, EXPEDIDO_POR, EXPEDIDO_OBS, RECEBIDO, RECEBIDO_EM, RECEBIDO_POR, RECEBIDO_OBS,
+       VERIFICADO, VERIFICADO_EM, VERIFICADO_POR, VERIFICADO_OBS,
+       CONFIRMADO, CONFIRMADO_EM, CONFIRMADO_POR, CONFIRMADO_OBS)
+VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :EXPEDIDO, :EXPEDIDO_EM, :EXPEDIDO_POR, :EXPEDIDO_OBS,
+        :RECEBIDO, :RECEBIDO_EM, :RECEBIDO_POR, :RECEBIDO_OBS, :VERIFICADO, :VERIFICADO_EM, :VERIFICADO_POR,
+        :VERIFICADO_OBS, :CONFIRMADO, :CONFIRMADO_EM, :CONFIRMADO_POR, :CONFIRMADO_OBS)
+MATCHING (TIPO_DOC, SERIE, ANO, NUMERO)
+
+-- name: EstadosDocStocks.Documento
+-- A stock document with what its states depend on: its type's category, direction and
+-- warehouse rights, and whether the company tracks transfers by states.
+SELECT D.NUMERO, D.DATA, D.TIPO_DOC, D.SERIE, D.FILIAL, D.ANO, D.ARMAZEM_ID, D.ESTADO, D.TOTAL,
+       T.TIPO_DOC AS CATEGORIA, COALESCE(T.TIPO_STK, 0) AS DIRECCAO, COALESCE(T.DOC_PSA, 0) AS DOC_PSA,
+       COALESCE(T.DOC_PSMA, 0) AS DOC_PSMA, A.NOME AS NOME_ARMAZEM,
+       COALESCE((SELECT FIRST 1 G.STOCK_TA_USA_ESTADOS FROM TAB_GERAL G WHERE G.FILIAL = ''), 0) AS USA_ESTADOS
+  FROM DOC_STOCKS D
+  JOIN TAB_TIPODOC T ON (T.CODIGO = D.TIPO_DOC)
+  LEFT JOIN TAB_ARMAZENS A ON (A.ID = D.ARMAZEM_ID AND A.ID > 0)
+ WHERE (CAST(:BARCODE AS VARCHAR(30)) IS NOT NULL AND D.BARCODE = :BARCODE)
+    OR (CAST(:BARCODE AS VARCHAR(30)) IS NULL AND D.TIPO_DOC = :TIPO_DOC AND D.SERIE = :SERIE AND D.ANO = :ANO
+        AND D.NUMERO = :NUMERO)
+
+-- name: EstadosDocStocks.LinhasNoutroArmazem
+-- The lines of a document whose goods go to (a transfer's) or move in (a works
+-- document's) another warehouse than the given one.
+SELECT COUNT(*) FROM DOC_STOCKS_LINHAS D
+ WHERE COALESCE(D.ARMAZEM_DESTINO_ID, D.ARMAZEM_ID) <> :ARMAZEM
+   AND D.TIPO_DOC = :TIPO_DOC AND D.NUMERO = :NUMERO AND D.ANO = :ANO AND D.SERIE = :SERIE
+
+-- name: EstadosDocStocks.BloquearDocumento
+-- The document whose states change, held for the unit: two sessions confirming one
+-- transfer take turns.
+SELECT D.ID FROM DOC_STOCKS D
+ WHERE D.TIPO_DOC = :TIPO_DOC AND D.SERIE = :SERIE AND D.ANO = :ANO AND D.NUMERO = :NUMERO WITH LOCK

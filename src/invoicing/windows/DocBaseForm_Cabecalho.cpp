@@ -259,6 +259,8 @@ void TDocBaseForm::MostrarEntidade(bool emFalta) {
 }
 
 void TDocBaseForm::AbrirMoradasEntidade(const QVariant& pk) {
+    // A family without delivery addresses (stock documents) has none to open.
+    if (!ibtEntidadesMoradas || !lcbMoradasEntrega || !meMoradaEntrega) return;
     kv::LookupList lista;
     try {
         ibtEntidadesMoradas->close();
@@ -391,6 +393,8 @@ void TDocBaseForm::CondPagChanged() {
         }
     } fim{this, antes};
     kv::FibDataSet* m = Tabelas->Master;
+    // A kind without payment conditions (stock documents) has nothing to follow.
+    if (!m->findField(QStringLiteral("COND_PAG_ID"))) return;
     // The condition as chosen: the due date may empty it again.
     const QVariant cond = m->value(QStringLiteral("COND_PAG_ID"));
     ActualizarVencimento();

@@ -6,11 +6,13 @@
 #include "documents/engine/ReabrirDocs.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
+#include "platform/db/UnitOfWork.h"
 #include "stock/engine/Encomenda.h"
 #include "stock/engine/EncomendasMovs.h"
+#include "stock/engine/EstadosDocStocks.h"
 #include "stock/engine/Inventario.h"
-#include "stock/engine/Producao.h"
 #include "stock/engine/MovimentoStock.h"
+#include "stock/engine/Producao.h"
 
 #include <QDebug>
 
@@ -62,4 +64,13 @@ void RegisterStockEngine() {
     docStocks.procedimento = [](int) { return QStringLiteral("ANULAR_DOC_STOCKS"); };
     RegistarReabertura(tdStocksArmz, docStocks);
     RegistarReabertura(tdStocksObra, docStocks);
+    // A tracked transfer confirmed without its arrival (a run that ended between them).
+    RegistarLancamentoPendente(
+        QStringLiteral("CHEGADA"),
+        {QStringLiteral("chegada da transferência"),
+         [](kv::db::Database& db, const QString& user, const TDocItem& d) {
+             kv::db::runWithRetry(db, [&](kv::db::Transaction& tr) {
+                 LancarChegadaDocStocks(db, tr, user, {d.Tipo, d.Serie, d.Numero, d.Ano});
+             });
+         }});
 }

@@ -2,6 +2,8 @@
 #include "stock/engine/StockEngine.h"
 #include "stock/windows/ListasStock.h"
 #include "stock/windows/EncomendasForm.h"
+#include "stock/windows/MovStocksForm.h"
+#include "stock/windows/DocStocksEstadosForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -9,4 +11,6 @@ void RegisterStock() {
     RegisterStockEngine();
     RegisterListasStock();
     RegisterEncomendasEditors();
+    RegisterMovStocksEditors();
+    RegisterDocStocksEstados();
 }

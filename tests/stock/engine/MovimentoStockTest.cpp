@@ -655,6 +655,62 @@ TEST(MovimentoStockTipos, ReadyTypesOnlyWhereTheCategoryHasNone) {
         << linhas(sys.company(), tipos).join(QLatin1Char(' ')).toStdString();
 }
 
+// The works return and the shipped template come to a company whose only works type is
+// the ready one; a company with a works type of its own keeps its types as they are.
+TEST(MovimentoStockTipos, TheUpgradeAddsTheWorksReturnAndTheTemplate) {
+    const QString tipos = QStringLiteral(
+        "SELECT CODIGO, TIPO_DOC, DESTINO, TIPO_STK, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9), "
+        "COALESCE(FORMULARIO1, '-'), (SELECT COUNT(*) FROM TAB_TIPODOC_SERIES S WHERE S.CODIGO = T.CODIGO) "
+        "FROM TAB_TIPODOC T WHERE TIPO_DOC IN (6, 7) ORDER BY CODIGO");
+    const QString antes = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-19_A.sql")));
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-01-30_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    const auto linhas = [](db::Database& d, const QString& s) {
+        QStringList out;
+        db::Transaction tr(d, db::TransactionOptions::reading());
+        db::Query q(tr, s);
+        q.execute();
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < q.columnCount(); ++i) r << q.value(i).toString().trimmed();
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        const char* empresa;
+        QStringList esperado;
+    } casos[] = {
+        {"only the ready works type",
+         "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n"
+         "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (4, 'Sede');\n"
+         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('XF', 'Minha factura', 0, 0);\n",
+         {"DMO|7|0|1|1|1|MovimentoStock.xml|1", "MSO|7|1|-1|1|0|MovimentoStock.xml|1",
+          "TRA|6|1|-1|0|-9|MovimentoStock.xml|1"}},
+        {"a works type of its own, a template named",
+         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
+         "VALUES ('XO', 'Minha saída', 7, 0, -1);\n"
+         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, FORMULARIO2) "
+         "VALUES ('TRA', 'Minha transferência', 6, 1, 'Meu.xml');\n",
+         {"TRA|6|1||0|-9|-|0", "XO|7|0|-1|0|-9|-|0"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.what);
+        kvtest::SystemFixture sys; // the tests' company has no type
+        kvtest::SystemFixture::exec(sys.company(), QString::fromUtf8(c.empresa));
+        kvtest::SystemFixture::exec(sys.company(), antes);
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        EXPECT_EQ(linhas(sys.company(), tipos), c.esperado)
+            << linhas(sys.company(), tipos).join(QLatin1Char(' ')).toStdString();
+        // Given again: nothing more.
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        EXPECT_EQ(linhas(sys.company(), tipos), c.esperado);
+    }
+}
+
 // ---------------------------------------------------------------- the checks before saving
 
 namespace {

@@ -62,8 +62,8 @@ QStringList objects(Database& db) {
 // document and a production, closed, and an inventory, open.
 const char* const kSeed =
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('TRA', 'Transferência', 6, "
-    "0, -1);\n"
+    "UPDATE OR INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('TRA', "
+    "'Transferência', 6, 0, -1) MATCHING (CODIGO);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('SOB', 'Saída para obra', 7, "
     "0, -1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('OP', 'Ordem de produção', 9, "
@@ -289,5 +289,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 16);
+    EXPECT_EQ(prepared, 24);
 }

@@ -282,10 +282,10 @@ TEST_F(ListasStockTest, ARowOpensInTheEditorOfItsOwnCategory) {
     EXPECT_EQ(abertos, (QStringList{"6 TAX 1", "7 SOX 1"}));
     for (int categoria : {6, 7})
         for (int destino : {0, 1}) TDocEditorRegistry::instance().Unregister(categoria, destino);
-    // Until the stock editor is registered, a new document opens nothing and says nothing.
+    // A new document opens the transfer editor, which asks for its own right.
     texts.clear();
     armz->NewDocBtn->trigger();
-    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
 }
 
 TEST_F(ListasStockTest, AClosedDocumentPrintsFromItsListAndAnOpenOneIsRefused) {

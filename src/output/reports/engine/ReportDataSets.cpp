@@ -62,6 +62,8 @@ const QString kEncomendas = QStringLiteral("DBEncomendas");
 const QString kEncLinhas = QStringLiteral("DBEncomendasLinhas");
 const QString kEncIvas = QStringLiteral("DBEncomendasIvas");
 const QString kEncGrelhas = QStringLiteral("DBEncomendasGrelhas");
+const QString kDocStocks = QStringLiteral("DBDocStocks");
+const QString kDocStocksLinhas = QStringLiteral("DBDocStocksLinhas");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -101,6 +103,12 @@ const TReportFamily kEncomenda{14,
                                {kEncomendas, kEncLinhas, kEncIvas, kEncGrelhas, kTabIvas, kTipoDoc, kClientes,
                                 kFornecedores, kTabGeral}};
 
+// Stock-movement documents: the header with the names of its warehouse and works, the
+// lines with their warehouse's; the entity by the header's side.
+const TReportFamily kDocStock{
+    15, kDocStocks, {kDocStocksLinhas},
+    {}, false,      {kDocStocks, kDocStocksLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
@@ -125,6 +133,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kOrcamento;
     case 14:
         return &kEncomenda;
+    case 15:
+        return &kDocStock;
     default:
         return nullptr;
     }
@@ -160,6 +170,8 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kEncLinhas, "Relatorios.EncomendasLinhas");
     add(kEncIvas, "Relatorios.EncomendasIvas");
     add(kEncGrelhas, "Relatorios.EncomendasGrelhas");
+    add(kDocStocks, "Relatorios.DocStocks");
+    add(kDocStocksLinhas, "Relatorios.DocStocksLinhas");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -185,7 +197,7 @@ QHash<QString, DataSet*> TReportDataSets::Named() const {
         kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
         kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
         kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
-        kEncIvas,    kEncGrelhas};
+        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -195,6 +207,7 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 12) return OpenLiquidacaoDataSets(key);
     if (kind == 13) return OpenOrcamentoDataSets(key);
     if (kind == 14) return OpenEncomendaDataSets(key);
+    if (kind == 15) return OpenDocStockDataSets(key);
     return false;
 }
 
@@ -230,6 +243,37 @@ bool TReportDataSets::OpenEncomendaDataSets(const TDocKey& key) {
 
 void TReportDataSets::CloseEncomendaDataSets() {
     for (const QString& name : kEncomenda.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+}
+
+bool TReportDataSets::OpenDocStockDataSets(const TDocKey& key) {
+    CloseDocStockDataSets();
+    FibDataSet& master = *Get(kDocStocks);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    SetKey(*Get(kDocStocksLinhas), key);
+    Get(kDocStocksLinhas)->open();
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    Get(kTipoDoc)->open();
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        FibDataSet& entidade = *Get(lado);
+        const bool doLado = (lado == kClientes) == cliente;
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.open();
+    }
+    return true;
+}
+
+void TReportDataSets::CloseDocStockDataSets() {
+    for (const QString& name : kDocStock.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
 }
 
@@ -308,6 +352,23 @@ void TReportDataSets::CloseLiquidacaoDataSets() {
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
+    if (kind == 15) {
+        CloseDocStockDataSets();
+        const TDocKey nenhum{QString(), QString(), -1, -1, {}};
+        for (const QString& n : {kDocStocks, kDocStocksLinhas}) {
+            SetKey(*Get(n), nenhum);
+            Get(n)->open();
+        }
+        Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
+        Get(kTipoDoc)->open();
+        for (const QString& lado : {kClientes, kFornecedores}) {
+            Get(lado)->setParam(QStringLiteral("ID"), QVariant());
+            Get(lado)->open();
+        }
+        Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+        Get(kTabGeral)->open();
+        return;
+    }
     if (kind == 13 || kind == 14) {
         const TDocKey nenhum{QString(), QString(), -1, -1, QString()};
         if (kind == 13) {
@@ -375,6 +436,7 @@ void TReportDataSets::Close(int kind) {
     if (kind == 12) CloseLiquidacaoDataSets();
     if (kind == 13) CloseOrcamentoDataSets();
     if (kind == 14) CloseEncomendaDataSets();
+    if (kind == 15) CloseDocStockDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

@@ -60,6 +60,9 @@ public:
     // An order and what its templates read besides (its lines with their control values).
     bool OpenEncomendaDataSets(const TDocKey& key);
     void CloseEncomendaDataSets();
+    // A stock-movement document and the names of its warehouses and works.
+    bool OpenDocStockDataSets(const TDocKey& key);
+    void CloseDocStockDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -49,11 +49,12 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
                      .arg(ds->value(QStringLiteral("FORMULARIO1_COPIAS")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF_COPIAS")).toInt());
-    EXPECT_EQ(tipos, QStringList({"ENC Encomenda.xml 1 1 1", "ENF Encomenda.xml 1 1 1",
+    EXPECT_EQ(tipos, QStringList({"DMO MovimentoStock.xml 1 1 1", "ENC Encomenda.xml 1 1 1", "ENF Encomenda.xml 1 1 1",
                                   "FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1", "FT Factura.xml 1 1 1",
                                   "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
-                                  "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1", "OR Orcamento.xml 1 1 1",
-                                  "PG Pagamento.xml 1 1 1", "RE Recibo.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
+                                  "MSO MovimentoStock.xml 1 1 1", "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1",
+                                  "OR Orcamento.xml 1 1 1", "PG Pagamento.xml 1 1 1", "RE Recibo.xml 1 1 1",
+                                  "TRA MovimentoStock.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
     QStringList registados;
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 11);
     EXPECT_EQ(registados, QStringList({QStringLiteral("Factura.xml"), QStringLiteral("GuiaRemessa.xml")}));
@@ -66,6 +67,9 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 14);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Encomenda.xml")});
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 15);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("MovimentoStock.xml")});
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});

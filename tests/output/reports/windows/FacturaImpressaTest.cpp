@@ -226,7 +226,13 @@ struct ModelosImpressos : CompanyUserFixture {
                 "23, 35);\n"
                 "INSERT INTO LIQUIDACOES_FOR (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ENTIDADE_ID, ILIQUIDO, "
                 "TOTAL, "
-                "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"),
+                "ESTADO) VALUES ('PG', 'A', 2026, 4, '2026-03-10', 8, 500, 500, 1);\n"
+                "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (3, 'Escola da Sé', 5);\n"
+                "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                "OBRA_ID, MOEDA_ID, TOTAL) VALUES ('MSO', 'A', 2026, 6, '2026-03-04', 1, 0, 5, 3, 'EUR', 30);\n"
+                "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
+                "PRECO, TOTAL, ARMAZEM_ID, TEM_LINHAS, READ_ONLY, IS_REFERENCIA) VALUES ('MSO', 'A', 2026, 6, 1, "
+                "'A1', 'Tijolo maciço', 100, 0.3, 30, 1, 0, 0, 0);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -239,12 +245,14 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey pg{QStringLiteral("PG"), QStringLiteral("A"), 4, 2026, {}};
     const TDocKey orc{QStringLiteral("OR"), QStringLiteral("A"), 9, 2026, QStringLiteral("B")};
     const TDocKey enc{QStringLiteral("ENC"), QStringLiteral("A"), 6, 2026, {}};
+    const TDocKey mso{QStringLiteral("MSO"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
         if (modelo == QLatin1String("Pagamento.xml")) return pg;
         if (modelo == QLatin1String("Orcamento.xml")) return orc;
         if (modelo == QLatin1String("Encomenda.xml")) return enc;
+        if (modelo == QLatin1String("MovimentoStock.xml")) return mso;
         return ft;
     }
 };
@@ -285,6 +293,13 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
                                     QStringLiteral("Cimentos do Minho"), QStringLiteral("500,00")})
         EXPECT_TRUE(pagamento.contains(esperado)) << esperado.toStdString() << "\n"
                                                   << pagamento.toStdString();
+    // A works document: its works, the line's warehouse and its total.
+    const QString movimento = PdfText(modulo.PrintDocToPDF(mso, QString(), -1, 15, true)).simplified();
+    for (const QString& esperado :
+         {QString::fromUtf8("SAÍDA DE MATERIAL PARA OBRA"), QStringLiteral("MSO A/6"),
+          QString::fromUtf8("Obra: Escola da Sé"), QString::fromUtf8("Construções Sá"),
+          QString::fromUtf8("Tijolo maciço ARMAZÉM"), QStringLiteral("30,00")})
+        EXPECT_TRUE(movimento.contains(esperado)) << esperado.toStdString() << "\n" << movimento.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

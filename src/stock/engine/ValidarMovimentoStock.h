@@ -1,0 +1,14 @@
+#pragma once
+
+// The checks a stock-movement document passes before it is stored: one "- …" line per
+// failure (a serial-number or lot check may give several), in a fixed order, so that the
+// editor shows them together and a test reads them without a window.
+
+#include <QStringList>
+
+class TDocumento;
+
+// Empty when the document may be stored. A plain save only needs the header in edit;
+// closing also needs a total (unless the type allows zero, DOC_ATZ), the stock, prices
+// and size/colour grids the engine accepts, and the lines' serial numbers and lots.
+QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar);

@@ -1,0 +1,579 @@
+#include "stock/windows/MovStocksForm.h"
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/engine/ValidarDocumento.h"
+#include "invoicing/windows/DocConfirmForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+#include "stock/StockSql.h"
+#include "stock/engine/MovimentoStock.h"
+#include "stock/engine/ValidarMovimentoStock.h"
+#include "stock/windows/DocStocksEstadosForm.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace movstocks_int {
+
+// The lines of a stock document: the commercial ones without VAT, discounts, delivery
+// dates or profit (a line's value is quantity times price).
+kv::ui::TGridView VistaLinhasStock() {
+    kv::ui::TGridView v = VistaLinhasComerciais();
+    for (kv::ui::TGridViewColumn& c : v.columns)
+        for (const char* fora : {"Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Custo_Un",
+                                 "Custo_Total", "Lucro_Valor", "Lucro_Per"})
+            if (c.field == QLatin1String(fora)) {
+                c.visible = false;
+                c.customizable = false;
+            }
+    return v;
+}
+
+const char* const kVerTexto = "ainda não está disponível nesta versão do programa.";
+
+} // namespace movstocks_int
+
+// ---------------------------------------------------------------- set-up
+
+namespace movstocks_int {
+const TMovStocksObrasForm::Variante kObras{tdStocksObra, 30560, "DOCUMENTOS DE MOVIMENTOS DE STOCKS (OBRAS)",
+                                           "_MSOLinhasGrid.ini"};
+} // namespace movstocks_int
+
+TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent)
+    : TMovStocksObrasForm(dm, parent, movstocks_int::kObras) {
+    setObjectName(QStringLiteral("TMovStocksObrasForm"));
+}
+
+TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Variante& v)
+    : TDocBaseForm(dm, parent) {
+    TipoDocumento = v.categoria;
+    ModoArmazem = v.categoria == tdStocksArmz;
+    HelpContext = v.acesso;
+    FormTitle = QString::fromUtf8(v.titulo);
+    FicheiroGrelha = QString::fromLatin1(v.ficheiroGrelha);
+    // Notes and attachments answer to this editor's own access key and say a refusal.
+    AvisarDireitosNotas = true;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    // A stock document posts nothing to accounts or banks; its works posting is the closing's.
+    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    btnSaveToStocks->setVisible(true);
+    btnSaveToStocks->setEnabled(false);
+    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
+    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+
+    btnEditarEstados = new QAction(QStringLiteral("Editar Estados"), this);
+    btnEditarEstados->setObjectName(QStringLiteral("btnEditarEstados"));
+    btnEditarEstados->setEnabled(false);
+    connect(btnEditarEstados, &QAction::triggered, this, [this] {
+        if (!_SaveDocActive) EditarEstados();
+    });
+    btnLigarDocs = new QAction(QString::fromUtf8("Ligação a outros Documentos"), this);
+    connect(btnLigarDocs, &QAction::triggered, this, [this] { NaoDisponivel(btnLigarDocs->text()); });
+    ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
+    connect(ImportLinhasExcelButton, &QAction::triggered, this,
+            [this] { NaoDisponivel(ImportLinhasExcelButton->text()); });
+    AccoesMenu->insertAction(ImportLinhasButton, btnEditarEstados);
+    AccoesMenu->insertAction(ImportLinhasButton, btnLigarDocs);
+    AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
+
+    CriarEscolhaArmazem();
+    CriarPaginas();
+    // After the data binder wrote the new date into the master.
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TMovStocksObrasForm::~TMovStocksObrasForm() {
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+}
+
+TDocumento* TMovStocksObrasForm::CriarDocumento() {
+    auto* d = new TMovimentoStock(DataModule());
+    d->SetModoArmazens(ModoArmazem);
+    return d;
+}
+
+TMovimentoStock* TMovStocksObrasForm::Movimento() const {
+    return static_cast<TMovimentoStock*>(Documento);
+}
+
+QString TMovStocksObrasForm::SqlBloqueio() const {
+    return StockSql("MovStocks.Bloquear");
+}
+
+void TMovStocksObrasForm::CriarEscolhaArmazem() {
+    // "Armazém:": the warehouse the next lines take.
+    auto* caixa = new QWidget;
+    auto* l = new QHBoxLayout(caixa);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
+    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
+    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
+    cbArmazemLinhas->setMinimumWidth(150);
+    DisableMouseWheel(cbArmazemLinhas);
+    l->addWidget(cbArmazemLinhas);
+    DiversosBar->addWidget(caixa);
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
+        if (Documento && LinhasEditaveis()) Movimento()->SetUltimoArmazem(v);
+    });
+}
+
+void TMovStocksObrasForm::CriarPaginas() {
+    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
+    BodyLayout()->removeWidget(LinhasGridView);
+    if (totais) BodyLayout()->removeWidget(totais);
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsCabecalho = new QWidget;
+    tsLinhas = new QWidget;
+    tsFolhaCalculo = new QWidget;
+    tsAnotacoes = new QWidget;
+    tsAnexos = new QWidget;
+    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
+    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
+    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
+    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
+    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
+    auto* linhas = new QVBoxLayout(tsLinhas);
+    linhas->setContentsMargins(0, 4, 0, 0);
+    linhas->addWidget(LinhasGridView, 1);
+    if (totais) {
+        // Nothing of VAT or discounts on a stock document: its total alone.
+        for (QLabel* l : {lblIliquido, lblDescontos, lblIva}) l->setVisible(false);
+        for (QLabel* l : totais->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8("Ilíquido:") || l->text() == QStringLiteral("Descontos:") ||
+                l->text() == QStringLiteral("IVA:"))
+                l->setVisible(false);
+        linhas->addWidget(totais);
+    }
+    // The spreadsheet of the document comes with the embedded spreadsheet.
+    auto* folha = new QVBoxLayout(tsFolhaCalculo);
+    lblFolhaCalculo = new QLabel(
+        QString::fromUtf8("A folha de cálculo %1").arg(QString::fromUtf8(movstocks_int::kVerTexto)));
+    lblFolhaCalculo->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    lblFolhaCalculo->setAlignment(Qt::AlignCenter);
+    folha->addWidget(lblFolhaCalculo);
+    BodyLayout()->addWidget(pcMain, 1);
+    PaginaLinhas = tsLinhas;
+
+    CriarCabecalho();
+
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (!Tabelas) return;
+        QWidget* w = pcMain->currentWidget();
+        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
+        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
+        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
+    });
+    pcMain->setCurrentWidget(tsLinhas);
+}
+
+// ---------------------------------------------------------------- opening
+
+void TMovStocksObrasForm::SetupDocSQL() {
+    TDocBaseForm::SetupDocSQL();
+    if (!Tabelas) return;
+    // Types of either side: the header's side only picks the entity's table.
+    _TabTipoDocSQL = _TblDocWhereSQL;
+    kv::FibDataSet* t = Tabelas->TiposDoc;
+    const bool aberto = t->active();
+    if (aberto) t->close();
+    t->setCondition(QStringLiteral("Emissao"), _TabTipoDocSQL.sql, true, _TabTipoDocSQL.params);
+    t->applyConditions();
+    if (aberto) t->open();
+}
+
+bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    TMyDM& dm = DataModule();
+    if (!FilesOpened) {
+        if (!Tabelas) {
+            try {
+                Tabelas = MakeDocTables(dm, TipoDocumento, teCliente, this);
+            } catch (const std::exception& e) {
+                ReportActionError(e);
+                close();
+                return false;
+            }
+            Tabelas->TiposDoc->setSelectSql(StockSql("MovStocks.TiposDoc"));
+        }
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        LinhasGridView->setRowEditing(true);
+        LinhasGridView->setAppendAllowed(true);
+        LigarNotasAnexos();
+        LigarCabecalho();
+        PreencherFormularios(TipoRelatorioSaida());
+        // New lines start in the first warehouse until the user chooses another.
+        kv::FibDataSet* a = Tabelas->Armazens;
+        QVariant primeiro;
+        if (a && a->active())
+            for (a->first(); !a->eof() && primeiro.isNull(); a->next())
+                if (a->value(QStringLiteral("ID")).toInt() > 0) primeiro = a->value(QStringLiteral("ID"));
+        cbArmazemLinhas->setValue(primeiro);
+    }
+    // A user who may issue no type of the category gets no window.
+    if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        close();
+        return false;
+    }
+    if (dm.UserID != _LastUser) {
+        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+    }
+    // The type asked for, else the user's last one, else the first one offered.
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TMovStocksObrasForm::NovoCabecalho() {
+    // A works document has no header warehouse: its warehouses are the lines'.
+    Tabelas->Master->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
+}
+
+void TMovStocksObrasForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        if (!Documento->NovoDocumento(ALimparLinhas))
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        if (m->isEditing()) NovoCabecalho();
+        AbrirEntidadesDoLado();
+        // Works: the line's warehouse only for who may choose one per line; transfers:
+        // every line names where it goes.
+        LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !(ModoArmazem || _Doc_PSMA));
+        cbArmazemLinhas->setEnabled(ModoArmazem || _Doc_PSA);
+        Movimento()->SetUltimoArmazem(cbArmazemLinhas->value());
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new document that could not be prepared fully is still typed into.
+    }
+    MostrarEntidade();
+    ActualizarCabecalho();
+}
+
+void TMovStocksObrasForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+// ---------------------------------------------------------------- a stored document
+
+void TMovStocksObrasForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (estado == 0 && Bloquear()) {
+            m->edit();
+            EnableDoc(0);
+        } else {
+            // Another session's open document is shown as it stands ("!!EM USO!!").
+            m_emUso = estado == 0;
+            EnableDoc(estado);
+        }
+        AbrirEntidadesDoLado();
+        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+        MostrarEntidade();
+        ObraChanged();
+        Documento->LoadIvas();
+        LinhasGridView->setUpdatesEnabled(false);
+        Documento->LoadLinhas();
+        kv::MemTable* l = Tabelas->MemLinhas;
+        if (l->active() && !l->isEmpty()) {
+            Movimento()->SetUltimoArmazem(l->value(QStringLiteral("Armazem")));
+            cbArmazemLinhas->setValue(l->value(QStringLiteral("Armazem")));
+        }
+        LinhasGridView->setUpdatesEnabled(true);
+        try {
+            Documento->LoadGrelhas();
+            Documento->LoadNumSeries();
+            Documento->LoadLotes();
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+        }
+    } catch (const std::exception&) {
+        LinhasGridView->setUpdatesEnabled(true);
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    Documento->SetIsModified(false);
+    ActualizarCabecalho();
+}
+
+void TMovStocksObrasForm::EnableDoc(int AEstado) {
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool guardado = AEstado != -1;
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    PreviewButton->setEnabled(guardado);
+    for (QAction* a : {ImportLinhasButton, ImportLinhasExcelButton, btnLigarDocs}) a->setEnabled(editavel);
+    deData->setEnabled(editavel);
+    EntidadeField->setEnabled(editavel);
+    ObraField->setEnabled(editavel);
+    LinhasGridView->setReadOnly(!editavel);
+    btnSaveToStocks->setEnabled(AEstado == 1);
+    kv::DataSet* cfg = Tabelas ? Tabelas->CfgGeral : nullptr;
+    btnEditarEstados->setEnabled(AEstado == 1 && cfg && cfg->active() &&
+                                 cfg->value(QStringLiteral("TA_EDITA_ESTADOS")).toBool());
+    ActivarAnexosNotas(guardado);
+}
+
+void TMovStocksObrasForm::ActualizarTotais() {
+    if (!Documento) return;
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
+                             ? m->value(QStringLiteral("TOTAL")).toDouble()
+                             : Documento->TotaisDoc().TTotal;
+    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
+    lblTotalDoc->setText(texto);
+    lblTotal->setText(texto);
+}
+
+void TMovStocksObrasForm::UpdateStocksCaption() {
+    // The line's stock is the line grid's.
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TMovStocksObrasForm::SaveDoc(bool Fechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!DataModule().Guard([&] {
+            if (l->isEditing() && l->modified()) l->post();
+            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    QStringList falhas;
+    if (!DataModule().Guard([&] { falhas = ValidarMovimentoStock(*Documento, Fechar); })) return false;
+    if (!falhas.isEmpty()) {
+        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                          QString::fromUtf8(kIrregularidadesInstrucao));
+        return false;
+    }
+    if (m->state() == kv::DataSetState::Insert) {
+        kv::DataSet* cfg = Tabelas->CfgGeral;
+        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+            !EnsureDocConfirmForm()->Execute(
+                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            return false;
+    }
+
+    _SaveDocActive = true;
+    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
+    LinhasGridView->setUpdatesEnabled(false);
+    struct Fim {
+        TMovStocksObrasForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    // The save writes in a unit of its own: this editor's lock gives way to it.
+    Desbloquear();
+    m_lancamentos = {};
+    bool gravado = false;
+    if (Fechar) {
+        // Works and stock postings in units of their own after the closing; a posting that
+        // failed was shown by the engine and "Lançar em Stocks" completes it.
+        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
+        gravado = m_lancamentos.Gravado;
+    } else {
+        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
+        return true;
+    }
+    // An open document is edited again; a new one keeps what was typed (the engine put it back).
+    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+        } else {
+            m_emUso = true;
+        }
+        EnableDoc(0);
+    }
+    ActualizarCabecalho();
+    return false;
+}
+
+void TMovStocksObrasForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        TDocBaseForm::DoAfterSave(false);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TMovStocksObrasForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(false)) DoAfterSave(false);
+}
+
+void TMovStocksObrasForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(true)) DoAfterSave(true);
+}
+
+bool TMovStocksObrasForm::GravarParaSaida(bool AFechar, bool) {
+    // A document goes out as stored: closed and posted before the paper.
+    pcMain->setFocus();
+    return SaveDoc(AFechar);
+}
+
+// ---------------------------------------------------------------- postings of a closed document
+
+void TMovStocksObrasForm::LancarDocumentoEmStocks() {
+    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty()) return;
+    const int estado = Tabelas->Master->value(QStringLiteral("ESTADO")).toInt();
+    if (estado != 1 && estado != 2) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_lancamentos = TDocPostings(*Documento, DataModule()).LancarStocks();
+    QGuiApplication::restoreOverrideCursor();
+    ActualizarCabecalho();
+}
+
+void TMovStocksObrasForm::EditarEstados() {
+    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty() ||
+        !Documento->IsDocFechado())
+        return;
+    TDocStocksEstadosForm* f = EnsureDocStocksEstadosForm();
+    if (!f) return;
+    // A transfer confirmed now gets its arrival in the dialog's own unit of work.
+    f->Execute(Documento);
+    ActualizarCabecalho();
+}
+
+void TMovStocksObrasForm::NaoDisponivel(const QString& o) {
+    kv::ReportInfo(QStringLiteral("%1 %2").arg(QString(o).remove(QLatin1Char('&')),
+                                               QString::fromUtf8(movstocks_int::kVerTexto)));
+}
+
+void TMovStocksObrasForm::CopiarDocumento() {
+    NaoDisponivel(CopyButton->text());
+}
+
+// ---------------------------------------------------------------- closing
+
+void TMovStocksObrasForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TMovStocksObrasForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
+    TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
+    Desbloquear();
+    GuardarDefinicoes(_LastUser);
+    if (Documento) Documento->SetTipoDoc(QString());
+}
+
+// ---------------------------------------------------------------- the transfers
+
+namespace movstocks_int {
+const TMovStocksObrasForm::Variante kArmazens{
+    tdStocksArmz, 30550, "DOCUMENTOS DE MOVIMENTOS DE STOCKS (ARMAZÉNS)", "_MSALinhasGrid.ini"};
+const char* const kChaveObras = "CreateMovStocksObrasForm";
+const char* const kChaveArmazens = "CreateMovStocksArmzForm";
+} // namespace movstocks_int
+
+using movstocks_int::kArmazens;
+using movstocks_int::kChaveArmazens;
+using movstocks_int::kChaveObras;
+
+TMovStocksArmzForm::TMovStocksArmzForm(TMyDM& dm, QWidget* parent)
+    : TMovStocksObrasForm(dm, parent, kArmazens) {
+    setObjectName(QStringLiteral("TMovStocksArmzForm"));
+}
+
+TMovStocksObrasForm* GetMovStocksObrasForm() {
+    return qobject_cast<TMovStocksObrasForm*>(EnsureRegisteredWindow(QString::fromLatin1(kChaveObras)));
+}
+
+TMovStocksArmzForm* GetMovStocksArmzForm() {
+    return qobject_cast<TMovStocksArmzForm*>(EnsureRegisteredWindow(QString::fromLatin1(kChaveArmazens)));
+}
+
+void RegisterMovStocksEditors() {
+    for (TTipoDocumento c : {tdStocksObra, tdStocksArmz})
+        RegistarVistaLinhas(c, movstocks_int::VistaLinhasStock());
+    // One editor per category, whatever the type's side.
+    RegisterDocEditorWindow<TMovStocksObrasForm>(QString::fromLatin1(kChaveObras), tdStocksObra,
+                                                 TDocEditorRegistry::EitherSide);
+    RegisterDocEditorWindow<TMovStocksArmzForm>(QString::fromLatin1(kChaveArmazens), tdStocksArmz,
+                                                TDocEditorRegistry::EitherSide);
+}
