@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 7); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 8); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();

@@ -71,7 +71,8 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     EXPECT_TRUE(ReportFamily(11));
     EXPECT_TRUE(ReportFamily(13));  // the budgets'
     EXPECT_TRUE(ReportFamily(14));  // the orders'
-    EXPECT_FALSE(ReportFamily(15)); // its tables come with the stock documents' print-outs
+    EXPECT_TRUE(ReportFamily(15));  // the stock documents'
+    EXPECT_FALSE(ReportFamily(16)); // measurement reports: no family of their own
 
     EXPECT_FALSE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 9, 2026, {}}));
     EXPECT_TRUE(open().isEmpty());
