@@ -520,10 +520,10 @@ void TOrcamento::CalcularDocLinhasCI() {
     if (c.CalcularDocLinhasCI()) SetTotaisDoc(c.Totais());
 }
 
-bool TOrcamento::UpdateCustosDaLinha(int ALinha) {
+bool TOrcamento::UpdateCustosDaLinha(int ALinha, bool ASomar) {
     TOrcCalculo& c = calculo();
-    const bool feito = c.UpdateCustosDaLinha(ALinha);
-    if (feito) SetTotaisDoc(c.Totais());
+    const bool feito = c.UpdateCustosDaLinha(ALinha, ASomar);
+    if (feito && ASomar) SetTotaisDoc(c.Totais());
     return feito;
 }
 
