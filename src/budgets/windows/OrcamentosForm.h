@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -20,6 +21,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class TOrcamento;
+class TOrcEntradaLinhas;
 class TTreePopupField;
 namespace kv {
 namespace db {
@@ -27,7 +29,8 @@ class Transaction;
 }
 namespace ui {
 class TDBGrid;
-}
+class TDataSetActions;
+} // namespace ui
 } // namespace kv
 
 class TOrcamentosForm : public TDocBaseForm {
@@ -48,6 +51,18 @@ public:
     bool FTextUpdating = false;
     // The chapter prefix of the last line posted; new lines take it.
     QString _LastPrefixo_Capitulo;
+
+    // ---- line entry and chapters (OrcamentosForm_Capitulos.cpp)
+    // The lines' events, codes, chapter levels and deletes (made with the document).
+    std::unique_ptr<TOrcEntradaLinhas> EntradaOrc;
+    kv::ui::TDataSetActions* LinhasActions = nullptr;
+    QAction *AvancarCapituloButton = nullptr, *RetrocederCapituloButton = nullptr,
+            *PesquisarArtigosButton = nullptr, *VerFichaProdutoButton = nullptr;
+    QLabel* lblStocks = nullptr;
+    // "Procurar Artigos": the chosen article on the row of the focused grid.
+    void ProcurarArtigos();
+    // The article record of a code that is an article.
+    void VerFichaArtigo(const QString& ACodigo);
 
     // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
     // costs; the side's digit after it.
@@ -149,6 +164,13 @@ private:
     void LigarCabecalho();
     void CriarGrelhas();
     void LigarGrelhas();
+    void CriarBarraLinhas();
+    void LigarEntradaLinhas();
+    void ActualizarEdicaoLinhas();
+    bool LinhasKeyDown(const QString& campo, QKeyEvent* e);
+    void LinhasButtonClick(const QString& campo, int botao);
+    // The text of the cell being typed into written to the current line; false when refused.
+    bool EscreverCelula(const QString& campo);
     void CampoDoCabecalho(const QString& campo);
     void MostrarEntidade(bool emFalta);
     void LegendasCamposUtilizador();

@@ -18,7 +18,8 @@
 
 using namespace kv;
 
-namespace {
+// Named: the unity build puts the other budget tests' file-local names beside these.
+namespace orc_entrada_teste {
 
 // A wall (PAR) of 2 × cement at 5.00, 1 h labour at 12.00 and 0.5 h crane at 40.00, each
 // at its own price and per unit of the line; P100 a plain article, F1 one measured by the
@@ -421,4 +422,4 @@ TEST_F(OrcEntradaLinhasTest, ATypeThatTotalsOnRequestKeepsItsTotalsUntilARecalcu
     }
 }
 
-} // namespace
+} // namespace orc_entrada_teste
