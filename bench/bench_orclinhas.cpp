@@ -1,7 +1,7 @@
 // One line typed and posted at the end of a 5,000-line budget with 10 cost rows per line,
 // through the budget's line-entry controller as the editor drives it: the new line's
-// chapter, its article code resolved, its quantity typed and the line posted (chapter
-// steps, roll-up of its cost rows and the after-post recalculation). Against the
+// chapter, its quantity typed, its article code resolved and the line posted by that
+// (chapter steps, roll-up of its cost rows and the recalculation of the totals). Against the
 // document's own CalcularDocLinhas(false) on the same budget in the same run; goal within
 // 2x. Milliseconds per line are printed.
 
@@ -95,17 +95,16 @@ struct Orcamento {
         delete t;
     }
 
-    // The user's line: a new one, its code, its quantity, posted.
+    // The user's line: a new one, its quantity and its code, which posts it.
     void linha(int n) {
         MemTable* l = t->MemLinhas;
         l->last();
         l->append();
+        l->setValue("Qtd", 2 + n % 5);
         const QString codigo = QStringLiteral("A%1").arg(1 + n % kArtigos);
         l->setValue("Codigo", codigo);
         controlador->CodigoDigitado(codigo);
-        l->edit();
-        l->setValue("Qtd", 2 + n % 5);
-        l->post();
+        if (l->isEditing()) l->post();
     }
     // The typed line taken away again without any recalculation.
     void retirar() {
