@@ -169,6 +169,10 @@ void TOrcEntradaLinhas::depoisDeGravar() {
     m_doc.SetIsModified(true);
 }
 
+void TOrcEntradaLinhas::RollUpLinha() {
+    rollUp(!SoRecalculaAPedido());
+}
+
 void TOrcEntradaLinhas::rollUp(bool somar) {
     if (CongelarCustos) CongelarCustos(true);
     struct Fim {

@@ -52,6 +52,10 @@ public:
     // The type totals the budget only on request (DOC_ROS).
     bool SoRecalculaAPedido() const;
 
+    // The current line's cost details rolled up (the cost-detail grid frozen meanwhile); the
+    // totals move unless the type totals only on request.
+    void RollUpLinha();
+
     // ---- codes
     // False (with "Deve escolher uma entidade primeiro!") when the type asks for an entity
     // and the master has none (a generic client's type passes without one).

@@ -21,11 +21,17 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class TOrcamento;
+class TOrcEntradaCustos;
 class TOrcEntradaLinhas;
+class TPivotModel;
+class QTableView;
 class TTreePopupField;
 namespace kv {
 namespace db {
 class Transaction;
+}
+namespace pivot {
+class TPivotEngine;
 }
 namespace ui {
 class TDBGrid;
@@ -63,6 +69,14 @@ public:
     void ProcurarArtigos();
     // The article record of a code that is an article.
     void VerFichaArtigo(const QString& ACodigo);
+
+    // ---- cost details, indirect costs and their analysis (OrcamentosForm_Custos.cpp)
+    std::unique_ptr<TOrcEntradaCustos> EntradaCustos;
+    // "Análise", page "Tabela Dinâmica": every cost detail of every line.
+    std::unique_ptr<kv::pivot::TPivotEngine> AnaliseMotor;
+    TPivotModel* AnaliseModelo = nullptr;
+    QTableView* AnaliseGrid = nullptr;
+    void MostrarAnalise();
 
     // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
     // costs; the side's digit after it.
@@ -171,6 +185,10 @@ private:
     void LinhasButtonClick(const QString& campo, int botao);
     // The text of the cell being typed into written to the current line; false when refused.
     bool EscreverCelula(const QString& campo);
+    void CriarAnalise();
+    void LigarCustos();
+    bool CustosKeyDown(kv::ui::TDBGrid* g, const QString& campo, QKeyEvent* e);
+    void CustosButtonClick(kv::ui::TDBGrid* g, const QString& campo, int botao);
     void CampoDoCabecalho(const QString& campo);
     void MostrarEntidade(bool emFalta);
     void LegendasCamposUtilizador();

@@ -50,6 +50,7 @@ using namespace orc_capitulos_int;
 // ---------------------------------------------------------------- building
 
 void TOrcamentosForm::CriarBarraLinhas() {
+    CriarAnalise();
     LinhasActions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
     using K = kv::ui::TDataSetActions;
     const std::pair<K::Kind, const char*> textos[] = {{K::Insert, "Inserir Linha"},
@@ -162,6 +163,7 @@ void TOrcamentosForm::LigarEntradaLinhas() {
         if (Documento) Documento->LinhaCodigoChanged = nullptr;
         EntradaOrc.reset();
     };
+    LigarCustos();
 }
 
 // ---------------------------------------------------------------- state
