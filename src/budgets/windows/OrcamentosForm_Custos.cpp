@@ -98,6 +98,8 @@ void TOrcamentosForm::LigarCustos() {
             },
             Qt::QueuedConnection);
     };
+    // The focused line's details keep a few rows in sight under the lines.
+    CustosLinhasGrid->setMinimumHeight(150);
     for (kv::ui::TDBGrid* g : {CustosLinhasGrid, CustosDocGrid}) {
         g->setRowEditing(true);
         g->setAppendAllowed(true);
