@@ -211,8 +211,18 @@ void TOrcamento::LoadCustos() {
             d->EndWorking();
         }
     } fim{this, st};
+    // Every row goes in, whatever line the editor's table shows; a filter kept on would be
+    // applied again at each row appended.
+    struct Filtros {
+        MemTable* t;
+        bool filtrada;
+        ~Filtros() {
+            if (filtrada) t->setFiltered(true);
+        }
+    } fl{linhas, linhas->filtered()}, fd{doc, doc->filtered()};
     for (MemTable* t : {linhas, doc}) {
         if (!t->active()) t->open();
+        t->setFiltered(false);
         t->emptyTable();
     }
     // Rows appended while the document works and the controls are off (the editor's
