@@ -148,9 +148,10 @@ int main(int argc, char** argv) {
                     "%.0f ms through the window; CalcularDocLinhasCI alone %.0f ms (ratio %.2f, goal 1.3)\n",
                     kLinhas, kCustosPorLinha, kIndirectos, g_janela * 1e3, g_motor * 1e3, g_janela / g_motor);
     if (g_analise > 0 && g_groupBy > 0)
-        std::printf("\"Análise\" over %d cost details: %.0f ms; Firebird's GROUP BY of the stored rows %.0f ms "
-                    "(ratio %.2f, goal 2)\n",
-                    kLinhas * kCustosPorLinha, g_analise * 1e3, g_groupBy * 1e3, g_analise / g_groupBy);
+        std::printf(
+            "\"Análise\" over %d cost details: %.0f ms; Firebird's GROUP BY of the stored rows %.0f ms "
+            "(ratio %.2f, goal 2)\n",
+            kLinhas * kCustosPorLinha, g_analise * 1e3, g_groupBy * 1e3, g_analise / g_groupBy);
     g_empresa.reset();
     benchmark::Shutdown();
     return 0;

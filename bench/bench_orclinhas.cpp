@@ -62,9 +62,9 @@ struct Orcamento {
         for (int i = 1; i <= kLinhas; ++i) {
             l->append();
             l->setValue("PREFIXO_CAPITULO", QStringLiteral("A"));
-            l->setValue("CAPITULO",
-                        QStringLiteral("%1.%2").arg(1 + i / 100, 3, 10, QLatin1Char('0')).arg(i % 100, 2, 10,
-                                                                                            QLatin1Char('0')));
+            l->setValue("CAPITULO", QStringLiteral("%1.%2")
+                                        .arg(1 + i / 100, 3, 10, QLatin1Char('0'))
+                                        .arg(i % 100, 2, 10, QLatin1Char('0')));
             l->setValue("Codigo", QStringLiteral("A%1").arg(1 + i % kArtigos));
             l->setValue("REF_ARTIGO", QStringLiteral("A%1").arg(1 + i % kArtigos));
             l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
@@ -155,9 +155,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_linha > 0 && g_calculo > 0)
-        std::printf("One line typed and posted at the end of %d lines with %d cost rows each: %.2f ms per line; "
-                    "CalcularDocLinhas(false) on the same budget %.2f ms (ratio %.2f, goal 2)\n",
-                    kLinhas, kCustosPorLinha, g_linha * 1e3, g_calculo * 1e3, g_linha / g_calculo);
+        std::printf(
+            "One line typed and posted at the end of %d lines with %d cost rows each: %.2f ms per line; "
+            "CalcularDocLinhas(false) on the same budget %.2f ms (ratio %.2f, goal 2)\n",
+            kLinhas, kCustosPorLinha, g_linha * 1e3, g_calculo * 1e3, g_linha / g_calculo);
     g_orcamento.reset();
     benchmark::Shutdown();
     return 0;

@@ -58,7 +58,8 @@ QVector<TCampo> CamposAnaliseCustos() {
 }
 
 QString TextoTipoCusto(const QVariant& tipo) {
-    static const char* const kNomes[] = {"Materiais", "Mão de Obra", "Equipamentos", "Sub-Empreitadas", "Outros"};
+    static const char* const kNomes[] = {"Materiais", "Mão de Obra", "Equipamentos", "Sub-Empreitadas",
+                                         "Outros"};
     if (tipo.isNull() || !tipo.isValid()) return {};
     bool ok = false;
     const int n = tipo.toInt(&ok);
@@ -83,9 +84,11 @@ int LerAnaliseCustos(kv::pivot::TPivotEngine& motor, kv::MemTable& custos) {
     QVector<QVariant> linha(campos.size());
     const int n = todas.recordCount();
     for (int r = 0; r < n; ++r) {
-        for (int i = 0; i < campos.size(); ++i) linha[i] = colunas[i] >= 0 ? todas.rowValue(r, colunas[i]) : QVariant();
+        for (int i = 0; i < campos.size(); ++i)
+            linha[i] = colunas[i] >= 0 ? todas.rowValue(r, colunas[i]) : QVariant();
         // The kind by its caption; none stays empty.
-        if (tipo >= 0) linha[tipo] = linha[tipo].isNull() ? QVariant() : QVariant(TextoTipoCusto(linha[tipo]));
+        if (tipo >= 0)
+            linha[tipo] = linha[tipo].isNull() ? QVariant() : QVariant(TextoTipoCusto(linha[tipo]));
         motor.Acrescentar(linha);
     }
     motor.Pivotar();

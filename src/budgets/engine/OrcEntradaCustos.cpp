@@ -25,7 +25,8 @@ bool nome(const kv::Field& f, const char* n) {
 
 using namespace orc_custos_int;
 
-TOrcEntradaCustos::TOrcEntradaCustos(TOrcamento& doc, TOrcEntradaLinhas& linhas) : m_doc(doc), m_linhas(linhas) {
+TOrcEntradaCustos::TOrcEntradaCustos(TOrcamento& doc, TOrcEntradaLinhas& linhas)
+    : m_doc(doc), m_linhas(linhas) {
     for (MemTable* t : {m_doc.TblMemCustosLinhas(), m_doc.TblMemCustosDoc()}) {
         if (!t) continue;
         const auto ligar = [this](auto& evento, auto f) {

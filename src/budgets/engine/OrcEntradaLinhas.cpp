@@ -157,7 +157,8 @@ void TOrcEntradaLinhas::depoisDeGravar() {
         m_doc.UpdateParentQtdChange(c.get(), qtdTotal, CurRecID);
         Trabalho w(m_doc);
         const kv::ControlsDisabled quieto(*l);
-        for (bool achou = c->locate(QStringLiteral("Parent_Linha"), CurRecID); achou && !c->eof(); c->next()) {
+        for (bool achou = c->locate(QStringLiteral("Parent_Linha"), CurRecID); achou && !c->eof();
+             c->next()) {
             if (val(c.get(), "Parent_Linha").toInt() != CurRecID) break;
             c->edit();
             m_doc.CalcularDocLinhaChanges(c.get());
@@ -326,7 +327,8 @@ bool TOrcEntradaLinhas::ResolverArtigoLinha(MemTable* tabela, const QString& cod
         if (m_doc.LocateArtigo(c, false)) {
             achou = PreencherLinha(tabela, -1, false, 0);
         } else {
-            const QString escolhido = tabela->controlsDisabled() ? QString() : m_entrada.SearchProdutos(c, {});
+            const QString escolhido =
+                tabela->controlsDisabled() ? QString() : m_entrada.SearchProdutos(c, {});
             if (escolhido.isEmpty()) {
                 // The typed code stays, to be corrected.
                 Trabalho w(m_doc);
@@ -352,7 +354,8 @@ bool TOrcEntradaLinhas::ResolverArtigoLinha(MemTable* tabela, const QString& cod
             const kv::Bookmark onde = tabela->bookmark();
             const int linhaRow = val(tabela, "Linha").toInt();
             // The components go in through a second cursor, so that the row's own stays put.
-            MemTable* destino = tipo == Tipo::Indirecto ? m_doc.TblMemCustosDoc() : m_doc.TblMemCustosLinhas();
+            MemTable* destino =
+                tipo == Tipo::Indirecto ? m_doc.TblMemCustosDoc() : m_doc.TblMemCustosLinhas();
             MemTable* segundo =
                 tipo == Tipo::Indirecto ? m_doc.TblMemTempCustosDoc() : m_doc.TblMemTempCustosLinhas();
             std::unique_ptr<MemTable> proprio;

@@ -87,7 +87,8 @@ void TOrcamentosForm::CriarBarraLinhas() {
     RetrocederCapituloButton = accao("Retroceder Capítulo", "RetrocederCapituloButton", [this] {
         if (EntradaOrc) semErro([this] { EntradaOrc->RetrocederCapitulo(); });
     });
-    PesquisarArtigosButton = accao("Procurar Artigos", "PesquisarArtigosButton", [this] { ProcurarArtigos(); });
+    PesquisarArtigosButton =
+        accao("Procurar Artigos", "PesquisarArtigosButton", [this] { ProcurarArtigos(); });
     VerFichaProdutoButton = accao("&Ver Ficha do Produto", "VerFichaProdutoButton", [this] {
         kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
         if (l && l->active() && !l->isEmpty()) VerFichaArtigo(l->value(QStringLiteral("Codigo")).toString());
@@ -222,7 +223,8 @@ bool TOrcamentosForm::LinhasKeyDown(const QString& campo, QKeyEvent* e) {
     if (campoE(campo, "Codigo") && (e->key() == Qt::Key_F4 || e->key() == Qt::Key_F5) && semModificadores) {
         if (!Editavel()) return true;
         const QString texto =
-            (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : l->value(QStringLiteral("Codigo")).toString())
+            (LinhasGridView->currentEditor() ? LinhasGridView->editingText()
+                                             : l->value(QStringLiteral("Codigo")).toString())
                 .trimmed();
         LinhasGridView->cancelEditor();
         if (!semErro([l] {
@@ -280,9 +282,9 @@ void TOrcamentosForm::LinhasButtonClick(const QString& campo, int botao) {
         return;
     }
     if (!Editavel()) return;
-    const QString texto = (LinhasGridView->currentEditor() ? LinhasGridView->editingText()
-                                                          : l->value(campo).toString())
-                              .trimmed();
+    const QString texto =
+        (LinhasGridView->currentEditor() ? LinhasGridView->editingText() : l->value(campo).toString())
+            .trimmed();
     LinhasGridView->cancelEditor();
     if (!semErro([l] {
             if (!l->isEditing()) l->edit();
@@ -341,7 +343,8 @@ void TOrcamentosForm::ProcurarArtigos() {
     else if (CustosDocGrid->isAncestorOf(QApplication::focusWidget()))
         t = Tabelas->MemCustosDoc;
     if (t == Tabelas->MemLinhas &&
-        !EntradaOrc->CheckEntidade(true, t->active() ? t->value(QStringLiteral("Codigo")).toString() : QString()))
+        !EntradaOrc->CheckEntidade(true,
+                                   t->active() ? t->value(QStringLiteral("Codigo")).toString() : QString()))
         return;
     const QString escolhido = Entrada->SearchProdutos(QString(), QVariant());
     if (escolhido.isEmpty()) return;

@@ -94,7 +94,8 @@ void TOrcamentosForm::LigarCustos() {
         QMetaObject::invokeMethod(
             this,
             [this, t, codigo] {
-                if (EntradaOrc && t->isEditing()) oj::semErro([&] { EntradaOrc->ResolverArtigoLinha(t, codigo); });
+                if (EntradaOrc && t->isEditing())
+                    oj::semErro([&] { EntradaOrc->ResolverArtigoLinha(t, codigo); });
             },
             Qt::QueuedConnection);
     };

@@ -165,10 +165,11 @@ TEST_F(OrcEntradaCustosTest, IndirectCostsReachTheLinesOnlyThroughTheRecalculati
 }
 
 TEST_F(OrcEntradaCustosTest, TheLineKindsCaptions) {
-    const std::pair<QVariant, const char*> casos[] = {{0, "Materiais"}, {1, "Mão de Obra"}, {2, "Equipamentos"},
-                                                      {3, "Sub-Empreitadas"}, {4, "Outros"}, {7, "7"},
-                                                      {-1, "-1"}, {QVariant(), ""}};
-    for (const auto& [tipo, texto] : casos) EXPECT_EQ(TextoTipoCusto(tipo), QString::fromUtf8(texto)) << texto;
+    const std::pair<QVariant, const char*> casos[] = {
+        {0, "Materiais"}, {1, "Mão de Obra"}, {2, "Equipamentos"}, {3, "Sub-Empreitadas"},
+        {4, "Outros"},    {7, "7"},           {-1, "-1"},          {QVariant(), ""}};
+    for (const auto& [tipo, texto] : casos)
+        EXPECT_EQ(TextoTipoCusto(tipo), QString::fromUtf8(texto)) << texto;
 }
 
 TEST_F(OrcEntradaCustosTest, TheAnalysisSumsEveryLinesDetailsAsTheDatabaseDoes) {

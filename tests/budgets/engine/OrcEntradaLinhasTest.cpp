@@ -161,10 +161,10 @@ TEST_F(OrcEntradaLinhasTest, ChapterLevelsAndTypedCodes) {
         const char* caso;
         QStringList anteriores; // posted before, in this order
         const char* prefixo;
-        const char* proprio;    // the line acted on: typed code, posted unless nova
+        const char* proprio; // the line acted on: typed code, posted unless nova
         bool nova;
         Accao accao;
-        const char* capitulo, *pai; // after the post
+        const char *capitulo, *pai; // after the post
     };
     const Caso casos[] = {
         {"avançar depois de 002", {"001", "002"}, "A", "003", false, Accao::Avancar, "002.01", "002"},
@@ -379,15 +379,16 @@ TEST_F(OrcEntradaLinhasTest, KeysDropSeparatorsWithoutDecimalsAndF3MultipliesByT
         bool ignorada;
     };
     const Caso casos[] = {
-        {"DECIMAIS_QTD = 0", "Qtd", ",", true},  {"DECIMAIS_QTD = 0", "Qtd", ".", true},
-        {"DECIMAIS_QTD = 2", "Qtd", ",", false}, {"DECIMAIS_PRECO = 0", "Preco", ",", true},
+        {"DECIMAIS_QTD = 0", "Qtd", ",", true},      {"DECIMAIS_QTD = 0", "Qtd", ".", true},
+        {"DECIMAIS_QTD = 2", "Qtd", ",", false},     {"DECIMAIS_PRECO = 0", "Preco", ",", true},
         {"DECIMAIS_PRECO = 2", "Preco", ",", false}, {"DECIMAIS_QTD = 0", "Descricao", ",", false},
         {"DECIMAIS_QTD = 0", "Qtd", "5", false},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.tipo) + " " + k.campo);
         ASSERT_NO_FATAL_FAILURE(tipo(k.tipo));
-        EXPECT_EQ(c->SeparadorIgnorado(QString::fromLatin1(k.campo), QString::fromLatin1(k.tecla)), k.ignorada);
+        EXPECT_EQ(c->SeparadorIgnorado(QString::fromLatin1(k.campo), QString::fromLatin1(k.tecla)),
+                  k.ignorada);
     }
     l()->append();
     l()->setValue("ForcarPV", true);

@@ -16,8 +16,8 @@
 #include "platform/ui/DataSetActions.h"
 
 #include <QLabel>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -34,20 +34,28 @@ QString Empresa() {
     return QStringLiteral(
                "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
                "DELETE FROM TAB_IVAS;\n"
-               "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, 0);\n"
+               "INSERT INTO TAB_IVAS (ID, DESIGNACAO, TAXA, INCLUIDO, INACTIVO) VALUES (1, 'Normal', 23, 0, "
+               "0);\n"
                "UPDATE TAB_GERAL SET IVA_VENDA_ID = 1, IVA_COMPRA_ID = 1 WHERE FILIAL = '';\n"
                "INSERT INTO CLIENTES (ID, NOME) VALUES (12, 'Construções Lda');\n"
-               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('CIM', 'Cimento', 0, 'KG');\n"
-               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('MO', 'Pedreiro', 1, 'H');\n"
-               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('GRUA', 'Grua', 2, 'H');\n"
+               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('CIM', 'Cimento', 0, "
+               "'KG');\n"
+               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('MO', 'Pedreiro', 1, "
+               "'H');\n"
+               "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO, UNIDADE_ID) VALUES ('GRUA', 'Grua', 2, "
+               "'H');\n"
                "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID) VALUES ('PAR', 'Parede de tijolo', 'M2');\n"
-               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, "
+               "PRECO, "
                "INDEXAR, ORDEM) VALUES ('PAR', 'CIM', 'Cimento', 2, 1, -3, 5, 1, 1);\n"
-               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, "
+               "PRECO, "
                "INDEXAR, ORDEM) VALUES ('PAR', 'MO', 'Pedreiro', 1, 1, -3, 12, 1, 2);\n"
-               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, PRECO, "
+               "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, CODIGO, DESCRICAO, QTD, QTD_FACTOR, TIPO_PRECO, "
+               "PRECO, "
                "INDEXAR, ORDEM) VALUES ('PAR', 'GRUA', 'Grua', 0.5, 1, -3, 40, 1, 3);\n"
-               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
+               "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+               "ENTIDADE_ID, "
                "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
                "VALUES (801, 'OR', 'A', %1, 8, 'A', CURRENT_DATE, 0, 12, 1, 1, 0, 0);\n"
                "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
@@ -113,9 +121,9 @@ TEST_F(OrcamentosCapitulosTest, TheLinesBarAndItsKeys) {
     ASSERT_TRUE(barra);
     QStringList textos;
     for (QAction* a : barra->actions()) textos << a->text();
-    for (const char* t : {"Avançar Capítulo", "Retroceder Capítulo", "Inserir Linha", "Guardar Linha",
-                          "Editar Linha", "Cancelar alterações à linha", "Eliminar Linha", "Procurar Artigos",
-                          "&Ver Ficha do Produto"})
+    for (const char* t :
+         {"Avançar Capítulo", "Retroceder Capítulo", "Inserir Linha", "Guardar Linha", "Editar Linha",
+          "Cancelar alterações à linha", "Eliminar Linha", "Procurar Artigos", "&Ver Ficha do Produto"})
         EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t;
 
     MemTable* l = f->Tabelas->MemLinhas;
@@ -127,7 +135,7 @@ TEST_F(OrcamentosCapitulosTest, TheLinesBarAndItsKeys) {
     struct Caso {
         const char* tipo;
         const char* campo;
-        const char* texto, *esperado;
+        const char *texto, *esperado;
     };
     const Caso casos[] = {
         {"DECIMAIS_QTD = 0", "Qtd", "1,5", "15"},
@@ -182,7 +190,7 @@ TEST_F(OrcamentosCapitulosTest, ScreenshotOfAChapterTree) {
     f->Tabelas->Master->setValue("MARGEM_1", 20.0);
     MemTable* l = f->Tabelas->MemLinhas;
     struct Linha {
-        const char* capitulo, *descricao, *codigo;
+        const char *capitulo, *descricao, *codigo;
         double qtd;
     } linhas[] = {{"001", "Estrutura", "", 0},
                   {"001.01", "Betão armado", "", 0},
