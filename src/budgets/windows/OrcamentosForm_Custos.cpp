@@ -13,12 +13,14 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -122,6 +124,14 @@ void TOrcamentosForm::LigarCustos() {
     const QMetaObject::Connection c1 = connect(l, &kv::DataSet::currentRowChanged, this, seguir);
     const QMetaObject::Connection c2 = connect(l, &kv::DataSet::dataSetReset, this, seguir);
     EntradaCustos->MostrarDetalhesDaLinha();
+    // Enter in "Desconto (%):" recalculates as a change of it does.
+    QWidget* desconto = MasterBinder->editorOf(QStringLiteral("DESCONTO_FINAL"));
+    auto* caixa = qobject_cast<QLineEdit*>(desconto);
+    if (!caixa && desconto) caixa = desconto->findChild<QLineEdit*>();
+    if (caixa)
+        connect(caixa, &QLineEdit::returnPressed, this, [this] {
+            if (Documento && !Documento->IsWorking()) RecalcularDocumento(true);
+        });
     m_desligar.prepend([this, c1, c2] {
         QObject::disconnect(c1);
         QObject::disconnect(c2);

@@ -16,10 +16,12 @@
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -146,6 +148,22 @@ TEST_F(OrcamentosCustosTest, TheFocusedLinesDetailsTheRecalculationsAndTheLabels
     l->setValue("ForcarPV", false);
     l->post();
     EXPECT_NE(f->lblMargemPercent->text(), margem);
+
+    // "Desconto (%):" typed and confirmed: a complete recalculation with the discount, which
+    // drops the spread indirect costs until they are spread again.
+    EXPECT_GT(f->Tabelas->Master->value("T_CUSTO_INDIRECTO").toDouble(), 0);
+    f->pcMain->setCurrentWidget(f->tsCabecalho);
+    auto* desconto = qobject_cast<QLineEdit*>(f->MasterBinder->editorOf(QStringLiteral("DESCONTO_FINAL")));
+    ASSERT_TRUE(desconto);
+    desconto->setFocus();
+    desconto->selectAll();
+    QTest::keyClicks(desconto, QStringLiteral("10"));
+    QTest::keyClick(desconto, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(f->Tabelas->Master->value("DESCONTO_FINAL").toDouble(), 10);
+    EXPECT_GT(f->Tabelas->Master->value("T_DESCONTO_FINAL").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(f->Tabelas->Master->value("T_CUSTO_INDIRECTO").toDouble(), 0);
+    f->RecalcularComCIButton->trigger();
+    EXPECT_GT(f->Tabelas->Master->value("T_CUSTO_INDIRECTO").toDouble(), 0);
 
     // The analysis: every line's details, whatever the grid shows.
     f->pcMain->setCurrentWidget(f->tsAnalise);
