@@ -631,7 +631,7 @@ void TOrcCalculo::somarEEscrever(double indirecto) {
     setOpt(m, QStringLiteral("T_CUSTO_INDIRECTO_BASE"), k.TCustoIndirectoBase);
 }
 
-bool TOrcCalculo::UpdateCustosDaLinha(int linha) {
+bool TOrcCalculo::UpdateCustosDaLinha(int linha, bool somar) {
     kv::DataSet* ds = m_tabs.Doc.Linhas;
     if (working() || !ds || !ds->active() || ds->isEmpty()) return false;
     if (ds->isEditing()) return false; // the user's edit is posted first
@@ -662,7 +662,7 @@ bool TOrcCalculo::UpdateCustosDaLinha(int linha) {
         throw;
     }
     actualizarCache();
-    somarEEscrever(indirectoDoMaster());
+    if (somar) somarEEscrever(indirectoDoMaster());
     return true;
 }
 

@@ -180,9 +180,10 @@ public:
     void CalcularDocCustosChanges(kv::DataSet* ds = nullptr);
 
     // The editor's step after a line or one of its cost rows was posted: the line's cost
-    // rows and the line recomputed, the document's sums moved by that line. linha -1:
-    // the current line of Linhas. False while working or when the line is not there.
-    bool UpdateCustosDaLinha(int linha = -1);
+    // rows and the line recomputed, the document's sums moved by that line (unless
+    // somar is off: a type that totals only on request). linha -1: the current line of
+    // Linhas. False while working or when the line is not there.
+    bool UpdateCustosDaLinha(int linha = -1, bool somar = true);
     // The current line's categories to 0 and recomputed, its cost rows deleted, the
     // document's sums moved.
     void DeleteCustosDaLinha(int linha);

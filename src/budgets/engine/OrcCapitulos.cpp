@@ -63,8 +63,8 @@ QString GetMasterCapitulo(const QString& capitulo, QChar separador) {
 QString ForcarCapituloMestre(const QString& capitulo, QChar separador) {
     const int i = capitulo.indexOf(separador);
     if (i >= 0) return capitulo.left(i).rightJustified(3, QLatin1Char('0')) + capitulo.mid(i);
-    const QString s = capitulo.size() > 3 ? capitulo.right(3) : capitulo;
-    return s.rightJustified(3, QLatin1Char('0'));
+    // A longer code stays whole: cutting it would make another line's code of it.
+    return capitulo.rightJustified(3, QLatin1Char('0'));
 }
 
 QString GetNovoCapitulo(kv::MemTable& linhas) {

@@ -23,9 +23,8 @@ QString IncrementLevel(const QString& nivel);
 // The text before the last separator / the first one; empty when there is none.
 QString GetParentCapitulo(const QString& capitulo, QChar separador = QLatin1Char('.'));
 QString GetMasterCapitulo(const QString& capitulo, QChar separador = QLatin1Char('.'));
-// The top level at three characters: padded with "0" when shorter (longer ones stay when a
-// separator follows); a code without separator longer than 3 keeps its last 3. 7.03 →
-// 007.03, 1.2 → 001.2, 12 → 012, 1234 → 234.
+// The top level at three characters: padded with "0" when shorter; a longer one stays as
+// it is. 7.03 → 007.03, 1.2 → 001.2, 12 → 012, 1234 → 1234.
 QString ForcarCapituloMestre(const QString& capitulo, QChar separador = QLatin1Char('.'));
 
 // The code of a new top-level line: "001" without lines, else the one after the last

@@ -211,8 +211,18 @@ void TOrcamento::LoadCustos() {
             d->EndWorking();
         }
     } fim{this, st};
+    // Every row goes in, whatever line the editor's table shows; a filter kept on would be
+    // applied again at each row appended.
+    struct Filtros {
+        MemTable* t;
+        bool filtrada;
+        ~Filtros() {
+            if (filtrada) t->setFiltered(true);
+        }
+    } fl{linhas, linhas->filtered()}, fd{doc, doc->filtered()};
     for (MemTable* t : {linhas, doc}) {
         if (!t->active()) t->open();
+        t->setFiltered(false);
         t->emptyTable();
     }
     // Rows appended while the document works and the controls are off (the editor's
@@ -520,10 +530,10 @@ void TOrcamento::CalcularDocLinhasCI() {
     if (c.CalcularDocLinhasCI()) SetTotaisDoc(c.Totais());
 }
 
-bool TOrcamento::UpdateCustosDaLinha(int ALinha) {
+bool TOrcamento::UpdateCustosDaLinha(int ALinha, bool ASomar) {
     TOrcCalculo& c = calculo();
-    const bool feito = c.UpdateCustosDaLinha(ALinha);
-    if (feito) SetTotaisDoc(c.Totais());
+    const bool feito = c.UpdateCustosDaLinha(ALinha, ASomar);
+    if (feito && ASomar) SetTotaisDoc(c.Totais());
     return feito;
 }
 

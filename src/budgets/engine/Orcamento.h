@@ -111,12 +111,13 @@ public:
     // error reaches the caller with the counter, the controls and the components restored.
     bool CheckComposto(kv::MemTable* ADataSet, const QString& ACodigo, int AOwnerLinha, int AParentLinha);
     using TDocumento::CheckComposto;
-    // The rows exploded from row ALinha (PARENT_LINHA) take AParentQtd x their QtdInicial.
+    // The rows exploded from row ALinha (PARENT_LINHA) take AParentQtd x their QtdInicial;
+    // a row without QtdInicial keeps its quantity.
     void UpdateParentQtdChange(kv::MemTable* ADataSet, double AParentQtd, int ALinha);
 
     // The budget's own arithmetic (OrcCalculo.h).
     void CalcularDocLinhasCI();
-    bool UpdateCustosDaLinha(int ALinha = -1);
+    bool UpdateCustosDaLinha(int ALinha = -1, bool ASomar = true);
     void DeleteCustosDaLinha(int ALinha);
     void CalcularDocCustosChanges(kv::MemTable* ADataSet = nullptr);
 

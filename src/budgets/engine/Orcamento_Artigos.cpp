@@ -114,6 +114,10 @@ void TOrcamento::UpdateParentQtdChange(MemTable* ADataSet, double AParentQtd, in
     for (ADataSet->first(); !ADataSet->eof(); ADataSet->next()) {
         const QVariant p = ADataSet->value(parent);
         if (p.isNull() || p.toInt() != ALinha) continue;
+        // A row without a quantity of its own per unit of the parent (a line typed by
+        // hand under a chapter) keeps what it has rather than dropping to 0.
+        const QVariant inicial = ADataSet->value(QStringLiteral("QtdInicial"));
+        if (inicial.isNull() || inicial.toDouble() == 0) continue;
         try {
             ADataSet->edit();
             ADataSet->setValue(QStringLiteral("Qtd"),

@@ -80,6 +80,7 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     CriarPaginas();
     CriarCabecalho();
     CriarGrelhas();
+    CriarBarraLinhas();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -142,6 +143,7 @@ bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         if (m_desligar.isEmpty()) {
             LigarCabecalho();
             LigarGrelhas();
+            LigarEntradaLinhas();
         }
         LegendasCamposUtilizador();
     }
@@ -470,8 +472,6 @@ bool TOrcamentosForm::Editavel() const {
     return Tabelas && Tabelas->Master->active() && Tabelas->Master->isEditing() && !SoConsulta() &&
            Documento && !Documento->IsDocEstadoLocked();
 }
-
-void TOrcamentosForm::UpdateStocksCaption() {}
 
 // ---------------------------------------------------------------- what later parts bring
 

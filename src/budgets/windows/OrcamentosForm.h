@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -20,14 +21,22 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class TOrcamento;
+class TOrcEntradaCustos;
+class TOrcEntradaLinhas;
+class TPivotModel;
+class QTableView;
 class TTreePopupField;
 namespace kv {
 namespace db {
 class Transaction;
 }
+namespace pivot {
+class TPivotEngine;
+}
 namespace ui {
 class TDBGrid;
-}
+class TDataSetActions;
+} // namespace ui
 } // namespace kv
 
 class TOrcamentosForm : public TDocBaseForm {
@@ -48,6 +57,26 @@ public:
     bool FTextUpdating = false;
     // The chapter prefix of the last line posted; new lines take it.
     QString _LastPrefixo_Capitulo;
+
+    // ---- line entry and chapters (OrcamentosForm_Capitulos.cpp)
+    // The lines' events, codes, chapter levels and deletes (made with the document).
+    std::unique_ptr<TOrcEntradaLinhas> EntradaOrc;
+    kv::ui::TDataSetActions* LinhasActions = nullptr;
+    QAction *AvancarCapituloButton = nullptr, *RetrocederCapituloButton = nullptr,
+            *PesquisarArtigosButton = nullptr, *VerFichaProdutoButton = nullptr;
+    QLabel* lblStocks = nullptr;
+    // "Procurar Artigos": the chosen article on the row of the focused grid.
+    void ProcurarArtigos();
+    // The article record of a code that is an article.
+    void VerFichaArtigo(const QString& ACodigo);
+
+    // ---- cost details, indirect costs and their analysis (OrcamentosForm_Custos.cpp)
+    std::unique_ptr<TOrcEntradaCustos> EntradaCustos;
+    // "Análise", page "Tabela Dinâmica": every cost detail of every line.
+    std::unique_ptr<kv::pivot::TPivotEngine> AnaliseMotor;
+    TPivotModel* AnaliseModelo = nullptr;
+    QTableView* AnaliseGrid = nullptr;
+    void MostrarAnalise();
 
     // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
     // costs; the side's digit after it.
@@ -149,6 +178,17 @@ private:
     void LigarCabecalho();
     void CriarGrelhas();
     void LigarGrelhas();
+    void CriarBarraLinhas();
+    void LigarEntradaLinhas();
+    void ActualizarEdicaoLinhas();
+    bool LinhasKeyDown(const QString& campo, QKeyEvent* e);
+    void LinhasButtonClick(const QString& campo, int botao);
+    // The text of the cell being typed into written to the current line; false when refused.
+    bool EscreverCelula(const QString& campo);
+    void CriarAnalise();
+    void LigarCustos();
+    bool CustosKeyDown(kv::ui::TDBGrid* g, const QString& campo, QKeyEvent* e);
+    void CustosButtonClick(kv::ui::TDBGrid* g, const QString& campo, int botao);
     void CampoDoCabecalho(const QString& campo);
     void MostrarEntidade(bool emFalta);
     void LegendasCamposUtilizador();

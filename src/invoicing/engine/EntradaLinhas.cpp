@@ -205,8 +205,8 @@ bool TEntradaLinhas::PreencherLinhaArtigo(int recNo) {
     return true;
 }
 
-bool TEntradaLinhas::PassoFormula() {
-    MemTable* l = m_doc.TblMemDocLinhas();
+bool TEntradaLinhas::PassoFormula(DataSet* tabela) {
+    DataSet* l = tabela ? tabela : m_doc.TblMemDocLinhas();
     DataSet* a = m_doc.TblArtigos();
     const QString formulaId = Txt(a, "FORMULA_ID");
     // A batch (the text import) asks nothing.

@@ -16,6 +16,9 @@
 
 class TDocumento;
 class TMyDM;
+namespace kv {
+class DataSet;
+}
 
 // The guards that keep one step of line entry from re-entering itself through the
 // events its own writes fire.
@@ -116,8 +119,9 @@ public:
     // lines taken are calculated, and so are the document's totals.
     TImportacaoLinhas ImportarLinhas(const QByteArray& conteudo);
     // The quantity formula of the article the article table stands on, over the current
-    // line's measures; true when the dialog gave a result (the line's measures took it).
-    bool PassoFormula();
+    // row's measures (of `tabela`, the lines when null); true when the dialog gave a result
+    // (the row's measures took it).
+    bool PassoFormula(kv::DataSet* tabela = nullptr);
     TGuardasLinha& Guardas() { return m_guardas; }
     // The fields of one file line.
     static QStringList CamposDaLinha(const QString& linha);

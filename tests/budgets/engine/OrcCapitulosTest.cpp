@@ -47,8 +47,8 @@ TEST(OrcCapitulos, RegrasDeTexto) {
         {"pai", pai, "001.02.05", "001.02"},      {"pai", pai, "001", ""},
         {"mestre", mestre, "001.02.05", "001"},   {"mestre", mestre, "001", ""},
         {"três no topo", forcar, "7.03", "007.03"}, {"três no topo", forcar, "1.2", "001.2"},
-        {"três no topo", forcar, "12", "012"},    {"três no topo", forcar, "1234", "234"},
-        {"três no topo", forcar, "12345", "345"}, {"três no topo", forcar, "0012.1", "0012.1"},
+        {"três no topo", forcar, "12", "012"},    {"três no topo, nunca cortado", forcar, "1234", "1234"},
+        {"três no topo, nunca cortado", forcar, "12345", "12345"}, {"três no topo", forcar, "0012.1", "0012.1"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(c.f(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.esperado)) << c.regra << " " << c.entrada;

@@ -1,0 +1,174 @@
+#include "budgets/engine/OrcEntradaCustos.h"
+
+#include "budgets/engine/OrcEntradaLinhas.h"
+#include "budgets/engine/Orcamento.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+
+using kv::DataSet;
+using kv::MemTable;
+
+namespace orc_custos_int {
+
+QVariant val(const DataSet* ds, const char* campo) {
+    const kv::Field* f = ds && ds->active() ? ds->findField(QString::fromLatin1(campo)) : nullptr;
+    return f ? f->value() : QVariant();
+}
+void set(DataSet* ds, const char* campo, const QVariant& v) {
+    if (kv::Field* f = ds->findField(QString::fromLatin1(campo))) f->setValue(v);
+}
+bool nome(const kv::Field& f, const char* n) {
+    return f.name().compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace orc_custos_int
+
+using namespace orc_custos_int;
+
+TOrcEntradaCustos::TOrcEntradaCustos(TOrcamento& doc, TOrcEntradaLinhas& linhas)
+    : m_doc(doc), m_linhas(linhas) {
+    for (MemTable* t : {m_doc.TblMemCustosLinhas(), m_doc.TblMemCustosDoc()}) {
+        if (!t) continue;
+        const auto ligar = [this](auto& evento, auto f) {
+            const int id = evento.add(std::move(f));
+            m_desligar.append([&evento, id] { evento.remove(id); });
+        };
+        ligar(t->onNewRecord, [this, t](DataSet&) { novo(*t); });
+        ligar(t->beforeInsert, [this, t](DataSet&) { antesDeMudar(*t, true); });
+        ligar(t->beforeEdit, [this, t](DataSet&) { antesDeMudar(*t, false); });
+        ligar(t->beforePost, [this, t](DataSet&) { antesDeGravar(*t); });
+        ligar(t->afterPost, [this, t](DataSet&) { depoisDeGravar(*t); });
+        ligar(t->beforeDelete, [this, t](DataSet&) { antesDeEliminar(*t); });
+        ligar(t->afterDelete, [this, t](DataSet&) { depoisDeEliminar(*t); });
+        ligar(t->onFieldChange, [this, t](kv::Field& f) { campo(*t, f); });
+    }
+}
+
+TOrcEntradaCustos::~TOrcEntradaCustos() {
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+}
+
+bool TOrcEntradaCustos::ativo(DataSet& t) const {
+    DataSet* m = m_doc.TblDocMaster();
+    return m && m->isEditing() && !m_doc.IsWorking() && !t.controlsDisabled();
+}
+
+void TOrcEntradaCustos::MostrarDetalhesDaLinha() {
+    MemTable* custos = m_doc.TblMemCustosLinhas();
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!custos || !custos->active() || m_doc.IsWorking()) return;
+    const QVariant linha = l && l->active() && !l->isEmpty() ? val(l, "Linha") : QVariant();
+    const int n = linha.isNull() ? -1 : linha.toInt();
+    if (n == m_linha && custos->filtered()) return;
+    m_linha = n;
+    // The rows of the line the lines' cursor stands on when the rows are next read (after
+    // a load, say, before anyone asks again), compared as values.
+    custos->setFilter([l](const kv::RowRef& r) {
+        const QVariant ref = r.value(QStringLiteral("Ref_linha"));
+        if (ref.isNull() || !l->active() || l->isEmpty()) return false;
+        const QVariant atual = l->value(QStringLiteral("Linha"));
+        return !atual.isNull() && ref.toInt() == atual.toInt();
+    });
+    custos->setFiltered(true);
+}
+
+void TOrcEntradaCustos::novo(MemTable& t) {
+    if (m_doc.IsWorking() || t.controlsDisabled()) return;
+    m_doc.InitTblMemDocCustos(&t);
+    if (&t != m_doc.TblMemCustosLinhas()) return;
+    // A detail typed by hand is one unit per unit of its line.
+    MemTable* l = m_doc.TblMemDocLinhas();
+    set(&t, "CAPITULO", val(l, "CAPITULO"));
+    set(&t, "Ref_linha", val(l, "Linha"));
+    set(&t, "Qtd_Linha", val(l, "QtdTotal").toDouble());
+    set(&t, "QtdInicial", 1.0);
+    set(&t, "Qtd", 1.0);
+    set(&t, "Indexar_Qtd", true);
+}
+
+void TOrcEntradaCustos::antesDeMudar(MemTable& t, bool inserir) {
+    if (m_doc.IsWorking() || t.controlsDisabled()) return;
+    if (t.readOnly() || !m_linhas.Editavel()) throw kv::Abort();
+    if (&t != m_doc.TblMemCustosLinhas() || !inserir) return;
+    // A detail belongs to a line that is there: one still being typed is posted first.
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (l->isEditing()) l->post();
+    if (l->isEmpty() || val(l, "Linha").isNull()) throw kv::Abort();
+    MostrarDetalhesDaLinha();
+}
+
+void TOrcEntradaCustos::antesDeGravar(MemTable& t) {
+    DataSet* m = m_doc.TblDocMaster();
+    if (!m || !m->isEditing() || m_doc.IsWorking()) return;
+    m_doc.CalcularDocCustosChanges(&t);
+}
+
+void TOrcEntradaCustos::componentesSeguem(MemTable& t, double qtd, int linha) {
+    MemTable c;
+    c.attachTo(&t);
+    c.open();
+    m_doc.UpdateParentQtdChange(&c, qtd, linha);
+    m_doc.BeginWorking();
+    struct Fim {
+        TOrcamento& d;
+        ~Fim() { d.EndWorking(); }
+    } fim{m_doc};
+    for (c.first(); !c.eof(); c.next()) {
+        const QVariant p = c.value(QStringLiteral("Parent_Linha"));
+        if (p.isNull() || p.toInt() != linha) continue;
+        c.edit();
+        m_doc.CalcularDocCustosChanges(&c);
+        c.post();
+    }
+}
+
+void TOrcEntradaCustos::depoisDeGravar(MemTable& t) {
+    if (!ativo(t)) return;
+    if (val(&t, "TEM_LINHAS").toBool())
+        componentesSeguem(t, val(&t, "QtdTotal").toDouble(), val(&t, "Linha").toInt());
+    // Indirect costs reach the lines only through the recalculation with indirect costs.
+    if (&t == m_doc.TblMemCustosLinhas()) m_linhas.RollUpLinha();
+    m_doc.SetIsModified(true);
+}
+
+void TOrcEntradaCustos::antesDeEliminar(MemTable& t) {
+    m_compostoEliminado = -1;
+    antesDeMudar(t, false);
+    if (ativo(t) && val(&t, "TEM_LINHAS").toBool()) m_compostoEliminado = val(&t, "Linha").toInt();
+}
+
+void TOrcEntradaCustos::depoisDeEliminar(MemTable& t) {
+    if (!ativo(t)) return;
+    if (m_compostoEliminado >= 0) {
+        // Its components go with it.
+        MemTable c;
+        c.attachTo(&t);
+        c.open();
+        c.setIndexFieldNames(QStringLiteral("Parent_Linha"));
+        m_linhas.EliminarFilhas(&c, m_compostoEliminado);
+        m_compostoEliminado = -1;
+    }
+    if (&t == m_doc.TblMemCustosLinhas()) m_linhas.RollUpLinha();
+    m_doc.SetIsModified(true);
+}
+
+void TOrcEntradaCustos::campo(MemTable& t, kv::Field& f) {
+    if (!ativo(t) || !t.isEditing() || m_linhas.Silencioso()) return;
+    const bool detalhe = &t == m_doc.TblMemCustosLinhas();
+    if (nome(f, "Codigo")) {
+        const QString codigo = f.asString().trimmed();
+        if (!codigo.isEmpty() && CodigoDigitado) CodigoDigitado(&t, codigo);
+        return;
+    }
+    if (nome(f, "Un")) {
+        m_doc.UpdateQtdFactor(&t);
+        m_doc.SetPrecoLinha(&t, 0);
+        m_doc.CalcularDocCustosChanges(&t);
+        return;
+    }
+    bool calcular = nome(f, "Qtd") || nome(f, "Preco") || nome(f, "Iva");
+    if (detalhe)
+        calcular = calcular || nome(f, "Desconto_1") || nome(f, "Desconto_2") || nome(f, "Desconto_3") ||
+                   nome(f, "Indexar_Qtd");
+    if (calcular) m_doc.CalcularDocCustosChanges(&t);
+}
