@@ -63,8 +63,7 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     AdjudicarButton = new QAction(QStringLiteral("&Adjudicar"), this);
     AdjudicarButton->setObjectName(QStringLiteral("AdjudicarButton"));
     AdjudicarButton->setEnabled(false);
-    connect(AdjudicarButton, &QAction::triggered, this,
-            [this] { NaoDisponivel(QStringLiteral("A adjudicação de orçamentos")); });
+    connect(AdjudicarButton, &QAction::triggered, this, [this] { AdjudicarOrcamento(); });
     AccoesMenu->insertAction(btnSaveToObras, AdjudicarButton);
     btnSaveToObras->setEnabled(false);
     // The header strip in the budget's words.
@@ -80,6 +79,7 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     CriarPaginas();
     CriarCabecalho();
     CriarGrelhas();
+    CriarPaginaVersoes();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -428,6 +428,7 @@ void TOrcamentosForm::EnableDoc(int AEstado) {
     }
     NotasGrid->setEnabled(comNotas);
     AnexosGrid->setEnabled(comNotas);
+    AbrirVersoes();
     ActualizarCabecalho();
 }
 
@@ -481,9 +482,6 @@ void TOrcamentosForm::NaoDisponivel(const QString& o) {
 
 void TOrcamentosForm::CopiarDocumento() {
     NaoDisponivel(QStringLiteral("A cópia de orçamentos"));
-}
-void TOrcamentosForm::LancarDocumentoEmObras() {
-    NaoDisponivel(QStringLiteral("O lançamento de orçamentos em obras"));
 }
 
 // ---------------------------------------------------------------- closing

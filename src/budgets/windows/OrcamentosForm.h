@@ -93,6 +93,30 @@ public:
     void CopiarDocumento() override;
     void LancarDocumentoEmObras() override;
 
+    // ---- versions, navigation and award (OrcamentosForm_Versoes.cpp)
+    // "Nova versão deste Orçamento": the next version copied from what is stored for the
+    // version shown (the editor stays on it); needs the right to create.
+    void CriarNovaVersao();
+    // Another version of the budget shown (a double click in "Versões").
+    void MostrarVersao(const QString& AVersao);
+    // The id of a budget version; -1 when there is none.
+    qint64 LocalizarOrcamento(int ANumero, int AAno, const QString& AVersao, const QString& ASerie,
+                              const QString& ATipo);
+    void IrParaPrimeiroDocumento() override;
+    void IrParaUltimoDocumento() override;
+    void IrParaProximoDocumento() override;
+    void IrParaAnteriorDocumento() override;
+    void ConsultarDocumento() override;
+    void PesquisarDocumento() override;
+    // "&Adjudicar": a closed version awarded and, when its type launches into works,
+    // launched, in one unit of work; needs the right to change.
+    void AdjudicarOrcamento();
+    // Reopens the "Versões" list on the budget shown.
+    void AbrirVersoes();
+    kv::FibDataSet* ibtDocVersoes = nullptr;
+    kv::ui::TDBGrid* VersoesGrid = nullptr;
+    QAction* NovaVersaoButton = nullptr;
+
     // ---- the header (OrcamentosForm_Cabecalho.cpp)
     void EntidadeChanged();
     void ObraChanged();
@@ -144,6 +168,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void CriarPaginaVersoes();
+    void Navegar(int passo);
+    void ReverMestre();
     void CriarPaginas();
     void CriarCabecalho();
     void LigarCabecalho();

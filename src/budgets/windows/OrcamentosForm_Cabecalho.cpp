@@ -96,7 +96,6 @@ void TOrcamentosForm::CriarPaginas() {
     if (totais) totais->setParent(tsConteudo);
     // Filled by their own parts of the program.
     for (auto [pagina, texto] : {std::pair{tsCalculos, "A folha de cálculo do orçamento"},
-                                 {tsVersoes, "A lista de versões do orçamento"},
                                  {tsAnalise, "A análise dos custos do orçamento"}}) {
         auto* l = new QVBoxLayout(pagina);
         l->addWidget(new QLabel(QString::fromUtf8(texto) +
