@@ -17,12 +17,14 @@
 #include "platform/db/Db.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/RibbonBar.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace orc_versoes_form_int {
 
@@ -42,10 +44,10 @@ kv::ui::TGridView VistaVersoes() {
         {"DATA", "DATA", "DOCUMENTO", 85},
         {"NOME_DO_DOCUMENTO", "TIPO", "DOCUMENTO", 150},
         {"NOME_DA_SERIE", "SÉRIE", "DOCUMENTO", 90},
-        {"ESTADO", "ESTADO", "DOCUMENTO", 70},
-        {"ADJUDICADO", "ADJUDICADO", "DOCUMENTO", 80},
-        {"DATA_ADJUDICADO", "DATA ADJUDICAÇÃO", "DOCUMENTO", 110},
-        {"ADJUDICOU", "QUEM ADJUDICOU", "DOCUMENTO", 110},
+        {"ESTADO", "ESTADO", "DOCUMENTO", 85},
+        {"ADJUDICADO", "ADJUDICADO", "DOCUMENTO", 95},
+        {"DATA_ADJUDICADO", "DATA ADJUDICAÇÃO", "DOCUMENTO", 135},
+        {"ADJUDICOU", "QUEM ADJUDICOU", "DOCUMENTO", 125},
         {"NOME_DA_ENTIDADE", "ENTIDADE", "IDENTIFICAÇÃO", 200},
         {"NOME_DA_OBRA", "OBRA", "IDENTIFICAÇÃO", 160},
         {"TITULO", "TÍTULO", "DETALHE", 200},
@@ -68,6 +70,7 @@ kv::ui::TGridView VistaVersoes() {
         col.width = c.largura;
         col.readOnly = true;
         if (col.field == QLatin1String("ADJUDICADO")) col.checkBox = true;
+        if (col.field == QLatin1String("ESTADO")) col.lookup = QStringLiteral("EditRepository_EstadoDocumento");
         v.columns << col;
     }
     return v;
@@ -99,7 +102,11 @@ void TOrcamentosForm::CriarPaginaVersoes() {
     // In the drop-down of "&Novo".
     auto* novo = new QMenu(this);
     novo->addAction(NovaVersaoButton);
-    NewButton->setMenu(novo);
+    for (QToolButton* b : EmissaoBar->findChildren<QToolButton*>())
+        if (b->property("boundAction").value<QObject*>() == NewButton) {
+            b->setMenu(novo);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+        }
 }
 
 void TOrcamentosForm::AbrirVersoes() {
@@ -115,7 +122,6 @@ void TOrcamentosForm::AbrirVersoes() {
         if (VersoesGrid->dataSet() != ibtDocVersoes) kv::ui::AssignView(*VersoesGrid, VistaVersoes(), ibtDocVersoes);
         ibtDocVersoes->locate(QStringLiteral("VERSAO"), m->value(QStringLiteral("VERSAO")));
     });
-    NovaVersaoButton->setEnabled(guardado);
 }
 
 // ---------------------------------------------------------------- a new version
