@@ -75,6 +75,13 @@ QString EmpresaVersoes() {
                             "VALUES ('OR', 'A', %1, 5, 'B', %2);\n")
                  .arg(kAnoV)
                  .arg(taxa);
+    // The cost rows of a version D of budget 5 are refused (a copy that fails half-way).
+    s += QStringLiteral("SET TERM ^ ;\n"
+                        "CREATE TRIGGER RECUSA_CUSTOS FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
+                        "BEGIN\n"
+                        "  IF (NEW.NUMERO = 5 AND NEW.VERSAO = 'D') THEN EXCEPTION E_SEM_ARMAZEM;\n"
+                        "END^\n"
+                        "SET TERM ; ^\n");
     orc(6, "A", 0, "NULL", "04-01");
     orc(9, "B", 1, "7", "05-01");
     linha(9, "B", 1, "001", 1);
@@ -201,6 +208,20 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
                                                  "actual sem gravar. Quer prosseguir?"));
         EXPECT_EQ(mostrado(f), resposta == kv::AnswerYes ? QStringLiteral("5.A") : QStringLiteral("5.B"));
     }
+
+    // A copy of B that fails on the cost rows: nothing of D anywhere, and the user is told why.
+    f->MostrarVersao(QStringLiteral("B"));
+    ASSERT_EQ(mostrado(f), QStringLiteral("5.B"));
+    texts.clear();
+    f->NovaVersaoButton->trigger();
+    ASSERT_EQ(texts.size(), 2) << shown();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n"))) << shown();
+    EXPECT_GT(texts[1].size(), 52);
+    for (const char* t : {"ORCAMENTOS", "ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS", "ORCAMENTOS_IVAS"})
+        EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 5 AND VERSAO = 'D'").arg(QLatin1String(t))),
+                  QStringLiteral("0"))
+            << t;
+    EXPECT_EQ(versoes(f), QStringList({"A", "B", "C"}));
 }
 
 TEST_F(OrcVersoesFormTest, TheMovesWalkEveryVersionOfABudgetBeforeTheNextAndConsultFindsAVersion) {
