@@ -37,15 +37,19 @@ struct Empresa {
         instalacao.run(QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
                                       "VALUES ('ORB', 'Orçamento', 1, 0)"));
         for (int numero : {1, 2}) {
-            instalacao.run(QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, "
-                                          "DESTINO, ENTIDADE_ID, ESTADO) VALUES ('ORB', 'A', 2026, %1, 'A', "
-                                          "'2026-03-02', 0, 11, 1)")
-                               .arg(numero));
+            instalacao.run(
+                QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, "
+                               "DESTINO, ENTIDADE_ID, ESTADO) VALUES ('ORB', 'A', 2026, %1, 'A', "
+                               "'2026-03-02', 0, 11, 1)")
+                    .arg(numero));
             instalacao.run(
                 QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN WHILE (I <= %1) DO BEGIN "
-                    "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, LINHA, CAPITULO, "
-                    "CODIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, TOTAL, TIPO_CODIGO) VALUES ('ORB', 'A', 2026, %3, "
+                    "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE C INTEGER; BEGIN WHILE (I <= %1) DO "
+                    "BEGIN "
+                    "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, LINHA, "
+                    "CAPITULO, "
+                    "CODIGO, DESCRICAO, QTD, QTD_TOTAL, PRECO, TOTAL, TIPO_CODIGO) VALUES ('ORB', 'A', 2026, "
+                    "%3, "
                     "'A', '2026-03-02', :I, LPAD(:I, 5, '0'), 'C' || :I, 'Trabalho', 4, 4, 25, 100, 0); "
                     "C = 1; WHILE (C <= %2) DO BEGIN "
                     "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, LINHA, "
@@ -55,10 +59,11 @@ struct Empresa {
                     .arg(kCustosPorLinha)
                     .arg(numero));
             for (int taxa : {23, 13, 6})
-                instalacao.run(QStringLiteral("INSERT INTO ORCAMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, "
-                                              "TAXA) VALUES ('ORB', 'A', 2026, %1, 'A', %2)")
-                                   .arg(numero)
-                                   .arg(taxa));
+                instalacao.run(
+                    QStringLiteral("INSERT INTO ORCAMENTOS_IVAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, "
+                                   "TAXA) VALUES ('ORB', 'A', 2026, %1, 'A', %2)")
+                        .arg(numero)
+                        .arg(taxa));
         }
     }
 };
@@ -79,9 +84,9 @@ void BM_NovaVersaoMotor(benchmark::State& state) {
     Empresa& e = empresa();
     for (auto _ : state) {
         const auto t0 = Relogio::now();
-        const TNovaVersao r = CriarNovaVersao(e.dm.WorkDatabase(),
-                                              {QStringLiteral("ORB"), QStringLiteral("A"), 2026, 1, QStringLiteral("A")},
-                                              QStringLiteral("BENCH"), QDate(2026, 3, 3), QDateTime::currentDateTime());
+        const TNovaVersao r = CriarNovaVersao(
+            e.dm.WorkDatabase(), {QStringLiteral("ORB"), QStringLiteral("A"), 2026, 1, QStringLiteral("A")},
+            QStringLiteral("BENCH"), QDate(2026, 3, 3), QDateTime::currentDateTime());
         g_motor = segundos(t0);
         if (r.resultado != TNovaVersao::Resultado::Criada) state.SkipWithError(r.erro.toStdString().c_str());
     }
@@ -96,8 +101,8 @@ void BM_NovaVersaoCru(benchmark::State& state) {
         const QString nova(QLatin1Char(e.proxima++));
         const auto t0 = Relogio::now();
         db::Transaction tr(e.dm.WorkDatabase(), db::TransactionOptions::writing());
-        for (const char* nome : {"OrcVersoes.CopiarMestre", "OrcVersoes.CopiarLinhas", "OrcVersoes.CopiarCustos",
-                                 "OrcVersoes.CopiarIvas"}) {
+        for (const char* nome : {"OrcVersoes.CopiarMestre", "OrcVersoes.CopiarLinhas",
+                                 "OrcVersoes.CopiarCustos", "OrcVersoes.CopiarIvas"}) {
             db::Query q(tr, BudgetsSql(nome));
             q.setParam(QStringLiteral("TIPO_DOC"), QStringLiteral("ORB"));
             q.setParam(QStringLiteral("SERIE"), QStringLiteral("A"));
@@ -127,9 +132,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_motor > 0 && g_cru > 0)
-        std::printf("a new version of a %d-line budget with %d cost rows a line: %.0f ms, the plain statements "
-                    "%.0f ms, ratio %.2f (goal <= 1.3)\n",
-                    kLinhas, kCustosPorLinha, g_motor * 1e3, g_cru * 1e3, g_motor / g_cru);
+        std::printf(
+            "a new version of a %d-line budget with %d cost rows a line: %.0f ms, the plain statements "
+            "%.0f ms, ratio %.2f (goal <= 1.3)\n",
+            kLinhas, kCustosPorLinha, g_motor * 1e3, g_cru * 1e3, g_motor / g_cru);
     benchmark::Shutdown();
     g_empresa.reset();
     db::shutdownClient();

@@ -59,7 +59,8 @@ TNovaVersao CriarNovaVersao(db::Database& base, const TChaveVersao& origem, cons
                     nova = ProximaVersao(nova);
                 }
             }
-            for (const char* nome : {"OrcVersoes.CopiarLinhas", "OrcVersoes.CopiarCustos", "OrcVersoes.CopiarIvas"}) {
+            for (const char* nome :
+                 {"OrcVersoes.CopiarLinhas", "OrcVersoes.CopiarCustos", "OrcVersoes.CopiarIvas"}) {
                 db::Query q(tr, BudgetsSql(nome));
                 Chave(q, origem, true);
                 q.setParam(QStringLiteral("NOVA"), nova);
@@ -96,8 +97,8 @@ int Procedimento(db::Transaction& tr, const QString& nome, const TChaveVersao& v
 
 } // namespace orc_versoes_int
 
-int AdjudicarOrcamento(db::Database& base, const TChaveVersao& v, const QDate& data, const QString& utilizador,
-                       bool lancar) {
+int AdjudicarOrcamento(db::Database& base, const TChaveVersao& v, const QDate& data,
+                       const QString& utilizador, bool lancar) {
     int r = 0;
     db::runWithRetry(base, [&](db::Transaction& tr) {
         r = Procedimento(tr, QStringLiteral("ADJUDICAR_ORCAMENTO"), v,
@@ -109,6 +110,8 @@ int AdjudicarOrcamento(db::Database& base, const TChaveVersao& v, const QDate& d
 
 int LancarOrcamentoEmObra(db::Database& base, const TChaveVersao& v) {
     int r = 0;
-    db::runWithRetry(base, [&](db::Transaction& tr) { r = Procedimento(tr, QStringLiteral("SAVE_ORCAMENTO_EM_OBRA"), v); });
+    db::runWithRetry(base, [&](db::Transaction& tr) {
+        r = Procedimento(tr, QStringLiteral("SAVE_ORCAMENTO_EM_OBRA"), v);
+    });
     return r;
 }

@@ -40,7 +40,7 @@ TNovaVersao CriarNovaVersao(kv::db::Database& db, const TChaveVersao& origem, co
 // when `lancar`, its launch into its works (SAVE_ORCAMENTO_EM_OBRA), in one unit of work.
 // Answers the award's RESULTADO (2: it was already awarded; -1 when the version is
 // missing; 0 refused) — the launch runs only for 1 and 2.
-int AdjudicarOrcamento(kv::db::Database& db, const TChaveVersao& v, const QDate& data, const QString& utilizador,
-                       bool lancar);
+int AdjudicarOrcamento(kv::db::Database& db, const TChaveVersao& v, const QDate& data,
+                       const QString& utilizador, bool lancar);
 // The launch alone (RESULTADO of SAVE_ORCAMENTO_EM_OBRA), in a unit of its own.
 int LancarOrcamentoEmObra(kv::db::Database& db, const TChaveVersao& v);

@@ -139,10 +139,12 @@ bool TLoadOrcForm::executarComVersao(const QString& caption, int& ANumero, int& 
 TOrcAlcanceBox::TOrcAlcanceBox(QWidget* parent) : QWidget(parent) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    rgAplicacao = Grupo(QStringLiteral(" Aplicação "), "rgAplicacao", Aplicacao,
-                        {QStringLiteral("Linha"), QStringLiteral("Capítulo"), QStringLiteral("Orçamento")}, this);
-    rgCalculo = Grupo(QStringLiteral(" Cálculo "), "rgCalculo", Calculo,
-                      {QStringLiteral("Substituir"), QStringLiteral("Adicionar"), QStringLiteral("Subtrair")}, this);
+    rgAplicacao =
+        Grupo(QStringLiteral(" Aplicação "), "rgAplicacao", Aplicacao,
+              {QStringLiteral("Linha"), QStringLiteral("Capítulo"), QStringLiteral("Orçamento")}, this);
+    rgCalculo =
+        Grupo(QStringLiteral(" Cálculo "), "rgCalculo", Calculo,
+              {QStringLiteral("Substituir"), QStringLiteral("Adicionar"), QStringLiteral("Subtrair")}, this);
     rgCondicao = Grupo(QStringLiteral(" Condição "), "rgCondicao", Condicao,
                        {QStringLiteral("Todos"), QStringLiteral("Só a Zeros")}, this);
     for (QGroupBox* g : {rgAplicacao, rgCalculo, rgCondicao}) l->addWidget(g);
@@ -271,8 +273,8 @@ TOrcaValoresForm::TOrcaValoresForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
                                "actPesquisarArtigo", &TOrcaValoresForm::PesquisarArtigo);
     actFichaArtigo = accao(QStyle::SP_FileDialogInfoView, QStringLiteral("Abrir Ficha do Artigo"),
                            "actFichaArtigo", &TOrcaValoresForm::AbrirFichaArtigo);
-    actLimparArtigo =
-        accao(QStyle::SP_DialogCloseButton, QStringLiteral("X"), "actLimparArtigo", &TOrcaValoresForm::LimparArtigo);
+    actLimparArtigo = accao(QStyle::SP_DialogCloseButton, QStringLiteral("X"), "actLimparArtigo",
+                            &TOrcaValoresForm::LimparArtigo);
     la->addWidget(ArtigoBtnEdit);
 
     auto* tipo = new QGroupBox(QStringLiteral(" Filtrar também por Tipo de Artigo "));

@@ -70,7 +70,8 @@ kv::ui::TGridView VistaVersoes() {
         col.width = c.largura;
         col.readOnly = true;
         if (col.field == QLatin1String("ADJUDICADO")) col.checkBox = true;
-        if (col.field == QLatin1String("ESTADO")) col.lookup = QStringLiteral("EditRepository_EstadoDocumento");
+        if (col.field == QLatin1String("ESTADO"))
+            col.lookup = QStringLiteral("EditRepository_EstadoDocumento");
         v.columns << col;
     }
     return v;
@@ -119,7 +120,8 @@ void TOrcamentosForm::AbrirVersoes() {
         for (const char* c : {"TIPO_DOC", "SERIE", "ANO", "NUMERO"})
             ibtDocVersoes->setParam(QString::fromLatin1(c), m->value(QString::fromLatin1(c)));
         ibtDocVersoes->open();
-        if (VersoesGrid->dataSet() != ibtDocVersoes) kv::ui::AssignView(*VersoesGrid, VistaVersoes(), ibtDocVersoes);
+        if (VersoesGrid->dataSet() != ibtDocVersoes)
+            kv::ui::AssignView(*VersoesGrid, VistaVersoes(), ibtDocVersoes);
         ibtDocVersoes->locate(QStringLiteral("VERSAO"), m->value(QStringLiteral("VERSAO")));
     });
 }
@@ -130,27 +132,29 @@ void TOrcamentosForm::CriarNovaVersao() {
     if (!Documento || _SaveDocActive || !Tabelas) return;
     kv::FibDataSet* m = Tabelas->Master;
     if (m->state() == kv::DataSetState::Insert || m->isEmpty()) {
-        kv::ReportWarning(QStringLiteral("Não é possível criar versões de orçamentos que ainda não foram criados!"));
+        kv::ReportWarning(
+            QStringLiteral("Não é possível criar versões de orçamentos que ainda não foram criados!"));
         return;
     }
     if (!UserAcessos().Cria(HelpContext)) return;
     if (!kv::AskConfirm(QStringLiteral(
             "O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")))
         return;
-    const TChaveVersao origem{m->value(QStringLiteral("TIPO_DOC")).toString(),
-                              m->value(QStringLiteral("SERIE")).toString(), m->value(QStringLiteral("ANO")).toInt(),
-                              m->value(QStringLiteral("NUMERO")).toInt(), m->value(QStringLiteral("VERSAO")).toString()};
+    const TChaveVersao origem{
+        m->value(QStringLiteral("TIPO_DOC")).toString(), m->value(QStringLiteral("SERIE")).toString(),
+        m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
+        m->value(QStringLiteral("VERSAO")).toString()};
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // The copy runs on a connection of its own: the editor's lock and edits stay as they are.
     const TNovaVersao r = ::CriarNovaVersao(DataModule().WorkDatabase(), origem, DataModule().UserName,
-                                          QDate::currentDate(), QDateTime::currentDateTime());
+                                            QDate::currentDate(), QDateTime::currentDateTime());
     QGuiApplication::restoreOverrideCursor();
     switch (r.resultado) {
     case TNovaVersao::Resultado::Criada:
         break;
     case TNovaVersao::Resultado::Limite:
-        kv::ReportWarning(
-            QStringLiteral("Foi atingido o limite de versões que um orçamento pode ter. Não pode continuar!"));
+        kv::ReportWarning(QStringLiteral(
+            "Foi atingido o limite de versões que um orçamento pode ter. Não pode continuar!"));
         break;
     case TNovaVersao::Resultado::Falhou:
         kv::ReportError(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n%1").arg(r.erro));
@@ -163,8 +167,9 @@ void TOrcamentosForm::CriarNovaVersao() {
 
 void TOrcamentosForm::MostrarVersao(const QString& AVersao) {
     if (!Tabelas || AVersao.isEmpty()) return;
-    if (!kv::AskConfirm(QStringLiteral("Esta operação vai anular alterações que tenha feito ao documento actual sem "
-                                       "gravar. Quer prosseguir?")))
+    if (!kv::AskConfirm(
+            QStringLiteral("Esta operação vai anular alterações que tenha feito ao documento actual sem "
+                           "gravar. Quer prosseguir?")))
         return;
     if (_SaveDocActive) return;
     kv::FibDataSet* m = Tabelas->Master;
@@ -175,8 +180,8 @@ void TOrcamentosForm::MostrarVersao(const QString& AVersao) {
     ActualizarCabecalho();
 }
 
-qint64 TOrcamentosForm::LocalizarOrcamento(int ANumero, int AAno, const QString& AVersao, const QString& ASerie,
-                                           const QString& ATipo) {
+qint64 TOrcamentosForm::LocalizarOrcamento(int ANumero, int AAno, const QString& AVersao,
+                                           const QString& ASerie, const QString& ATipo) {
     qint64 id = -1;
     DataModule().Guard([&] {
         kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
@@ -196,7 +201,8 @@ qint64 TOrcamentosForm::LocalizarOrcamento(int ANumero, int AAno, const QString&
 
 void TOrcamentosForm::Navegar(int passo) {
     if (!Documento || !Tabelas || _SkipDocActive || _SaveDocActive || !FilesOpened) return;
-    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?"))) return;
+    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?")))
+        return;
     kv::FibDataSet* m = Tabelas->Master;
     QString versao;
     int ano = -1, numero = 0;
@@ -212,8 +218,9 @@ void TOrcamentosForm::Navegar(int passo) {
             numero = Orcamento->GetNextDocNumber(versao, ano, QVariant());
             break;
         case Anterior:
-            numero = m->state() == kv::DataSetState::Insert ? Orcamento->GetLastDocNumber(versao, ano)
-                                                            : Orcamento->GetPrevDocNumber(versao, ano, QVariant());
+            numero = m->state() == kv::DataSetState::Insert
+                         ? Orcamento->GetLastDocNumber(versao, ano)
+                         : Orcamento->GetPrevDocNumber(versao, ano, QVariant());
             break;
         }
     });
@@ -250,7 +257,8 @@ void TOrcamentosForm::ConsultarDocumento() {
     if (!Documento || !Tabelas || _SaveDocActive || !FilesOpened) return;
     TLoadOrcForm* dialogo = EnsureLoadOrcForm();
     if (!dialogo) return;
-    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?"))) return;
+    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?")))
+        return;
     kv::FibDataSet* m = Tabelas->Master;
     const bool temLinha = !m->isEmpty() && m->state() != kv::DataSetState::Insert;
     int numero = temLinha ? m->value(QStringLiteral("NUMERO")).toInt() : 0;
@@ -275,11 +283,13 @@ void TOrcamentosForm::ConsultarDocumento() {
 void TOrcamentosForm::PesquisarDocumento() {
     if (!Documento || !Tabelas || Documento->IsWorking() || _SaveDocActive) return;
     kv::FibDataSet* m = Tabelas->Master;
-    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?"))) return;
+    if (Documento->IsModified() && !kv::AskConfirm(QStringLiteral("Quer Cancelar e perder as alterações?")))
+        return;
     // The budget picker of this side (the budget lists' own when they are registered).
     TFastListDocsBaseForm* picker = GetSelectDocsForm(int(TipoDocumento), !ModoClientes);
     if (!picker) return;
-    if (!picker->SelectDocs(QVariant(), QVariant(), m->value(QStringLiteral("SERIE")).toString(), false, false) ||
+    if (!picker->SelectDocs(QVariant(), QVariant(), m->value(QStringLiteral("SERIE")).toString(), false,
+                            false) ||
         picker->fSelectedDocs.isEmpty())
         return;
     const TDocItem d = picker->fSelectedDocs.first();
@@ -315,12 +325,14 @@ void TOrcamentosForm::AdjudicarOrcamento() {
     kv::FibDataSet* m = Tabelas->Master;
     if (m->isEmpty() || m->value(QStringLiteral("ESTADO")).toInt() != 1) return;
     if (!UserAcessos().Altera(HelpContext)) return;
-    const TChaveVersao v{m->value(QStringLiteral("TIPO_DOC")).toString(), m->value(QStringLiteral("SERIE")).toString(),
+    const TChaveVersao v{m->value(QStringLiteral("TIPO_DOC")).toString(),
+                         m->value(QStringLiteral("SERIE")).toString(),
                          m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
                          m->value(QStringLiteral("VERSAO")).toString()};
     const bool lanca = Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool();
     DataModule().Guard([&] {
-        ::AdjudicarOrcamento(DataModule().WorkDatabase(), v, QDate::currentDate(), DataModule().UserName, lanca);
+        ::AdjudicarOrcamento(DataModule().WorkDatabase(), v, QDate::currentDate(), DataModule().UserName,
+                             lanca);
     });
     ReverMestre();
 }
@@ -333,9 +345,10 @@ void TOrcamentosForm::LancarDocumentoEmObras() {
         return;
     if (!UserAcessos().Altera(HelpContext)) return;
     if (Tabelas->TiposDoc->value(QStringLiteral("DOC_LANCA_OBRAS")).toBool()) {
-        const TChaveVersao v{m->value(QStringLiteral("TIPO_DOC")).toString(),
-                             m->value(QStringLiteral("SERIE")).toString(), m->value(QStringLiteral("ANO")).toInt(),
-                             m->value(QStringLiteral("NUMERO")).toInt(), m->value(QStringLiteral("VERSAO")).toString()};
+        const TChaveVersao v{
+            m->value(QStringLiteral("TIPO_DOC")).toString(), m->value(QStringLiteral("SERIE")).toString(),
+            m->value(QStringLiteral("ANO")).toInt(), m->value(QStringLiteral("NUMERO")).toInt(),
+            m->value(QStringLiteral("VERSAO")).toString()};
         DataModule().Guard([&] { ::LancarOrcamentoEmObra(DataModule().WorkDatabase(), v); });
     }
     ReverMestre();

@@ -28,9 +28,10 @@ QString empresaVersoes() {
                                "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n");
     const auto orc = [&](int numero, const QString& versao, int estado, int adjudicado, const char* obra,
                          const char* data = "2026-02-10") {
-        s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
-                            "ENTIDADE_ID, OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_IVA, TOTAL) "
-                            "VALUES ('OR', 'A', 2026, %1, '%2', '%3', 0, 11, %4, %5, %5, %6, 0, 2829, 15129);\n")
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                 "ENTIDADE_ID, OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_IVA, TOTAL) "
+                 "VALUES ('OR', 'A', 2026, %1, '%2', '%3', 0, 11, %4, %5, %5, %6, 0, 2829, 15129);\n")
                  .arg(numero)
                  .arg(versao, QLatin1String(data), QLatin1String(obra))
                  .arg(estado)
@@ -138,7 +139,8 @@ TEST_F(OrcVersoesTest, ANovaVersaoCopiaOQueEstaGuardadoAbertaENaoAdjudicada) {
     }
     // The last copy, C from B: B's stored rows, open, not awarded, dated today.
     EXPECT_EQ(contagem(5, "C"), "1|3|5|2");
-    EXPECT_EQ(um("SELECT ESTADO || '|' || FECHADO || '|' || ADJUDICADO || '|' || IIF(DATA = CURRENT_DATE, 'hoje', DATA) || '|' || "
+    EXPECT_EQ(um("SELECT ESTADO || '|' || FECHADO || '|' || ADJUDICADO || '|' || IIF(DATA = CURRENT_DATE, "
+                 "'hoje', DATA) || '|' || "
                  "DATA_ORIGEM || '|' || OPERADOR FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'C'"),
               "0|0|0|hoje|2026-03-01|ana");
     EXPECT_EQ(contagem(5, "B"), "1|3|5|2");
@@ -146,12 +148,13 @@ TEST_F(OrcVersoesTest, ANovaVersaoCopiaOQueEstaGuardadoAbertaENaoAdjudicada) {
 }
 
 TEST_F(OrcVersoesTest, UmaCopiaQueFalhaNaoDeixaNadaEDizPorque) {
-    exec(QStringLiteral("SET TERM ^ ;\n"
-                        "CREATE TRIGGER RECUSA_CUSTOS FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
-                        "BEGIN\n"
-                        "  IF (NEW.VERSAO = 'C') THEN EXCEPTION E_SEM_ARMAZEM;\n"
-                        "END^\n"
-                        "SET TERM ; ^\n"));
+    exec(QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER RECUSA_CUSTOS FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
+        "BEGIN\n"
+        "  IF (NEW.VERSAO = 'C') THEN EXCEPTION E_SEM_ARMAZEM;\n"
+        "END^\n"
+        "SET TERM ; ^\n"));
     const TNovaVersao r = nova(5, "B");
     EXPECT_EQ(r.resultado, TNovaVersao::Resultado::Falhou);
     EXPECT_FALSE(r.erro.isEmpty());
@@ -192,12 +195,14 @@ TEST_F(OrcVersoesTest, AAdjudicacaoLancaNaObraUmaVezEAReaberturaRetiraTudo) {
     const QString id9C = um("SELECT ID FROM ORCAMENTOS WHERE NUMERO = 9 AND VERSAO = 'C'");
 
     EXPECT_EQ(AdjudicarOrcamento(db(), chave(9, "B"), hoje, QStringLiteral("ana"), true), 1);
-    EXPECT_EQ(um("SELECT ADJUDICADO || '|' || IIF(DATA_ADJUDICADO = CURRENT_DATE, 'hoje', DATA_ADJUDICADO) || '|' || ADJUDICOU FROM ORCAMENTOS "
+    EXPECT_EQ(um("SELECT ADJUDICADO || '|' || IIF(DATA_ADJUDICADO = CURRENT_DATE, 'hoje', DATA_ADJUDICADO) "
+                 "|| '|' || ADJUDICOU FROM ORCAMENTOS "
                  "WHERE NUMERO = 9 AND VERSAO = 'B'"),
               "1|hoje|ana");
-    EXPECT_EQ(um("SELECT COUNT(*) || '|' || SUM(IIF(QTD_PENDENTE = QTD_TOTAL, 1, 0)) FROM ORCAMENTOS_CONTROLO "
-                 "WHERE NUMERO = 9 AND VERSAO = 'B'"),
-              "6|6");
+    EXPECT_EQ(
+        um("SELECT COUNT(*) || '|' || SUM(IIF(QTD_PENDENTE = QTD_TOTAL, 1, 0)) FROM ORCAMENTOS_CONTROLO "
+           "WHERE NUMERO = 9 AND VERSAO = 'B'"),
+        "6|6");
     EXPECT_EQ(linhas(movimentos), QStringList({id9B + "|5|12300.00|2829.00|15129.00|4"}));
     EXPECT_EQ(linhas(QStringLiteral("SELECT REFERENCIA FROM OBRAS_MOVIMENTOS_DETALHE WHERE REF2TIPO = 11 "
                                     "ORDER BY REFERENCIA")),
@@ -224,7 +229,8 @@ TEST_F(OrcVersoesTest, AAdjudicacaoLancaNaObraUmaVezEAReaberturaRetiraTudo) {
     // The reopen window on 9C: award withdrawn, works and control rows gone, open again.
     texts.clear();
     TDocReabertura c9{QStringLiteral("OR"), 9, 2026, QStringLiteral("A"), QStringLiteral("C")};
-    EXPECT_EQ(ReabrirAnularDocumento(*dm, c9, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito) << shown();
+    EXPECT_EQ(ReabrirAnularDocumento(*dm, c9, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito)
+        << shown();
     EXPECT_EQ(um("SELECT ESTADO || '|' || ADJUDICADO || '|' || COALESCE(ADJUDICOU, '-') FROM ORCAMENTOS "
                  "WHERE NUMERO = 9 AND VERSAO = 'C'"),
               "0|0|-");
@@ -232,14 +238,16 @@ TEST_F(OrcVersoesTest, AAdjudicacaoLancaNaObraUmaVezEAReaberturaRetiraTudo) {
     EXPECT_EQ(um("SELECT COUNT(*) FROM ORCAMENTOS_CONTROLO WHERE NUMERO = 9 AND VERSAO = 'C'"), "0");
 
     // 9B with a report applied against it: refused, nothing changes.
-    exec(QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ORC_OK, REF_ORC_TIPO_DOC, "
-                        "REF_ORC_SERIE, REF_ORC_ANO, REF_ORC_NUMERO, REF_ORC_VERSAO) "
-                        "VALUES ('AM', 'A', 2026, 1, '2026-04-01', 1, 1, 'OR', 'A', 2026, 9, 'B');"));
+    exec(QStringLiteral(
+        "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ORC_OK, REF_ORC_TIPO_DOC, "
+        "REF_ORC_SERIE, REF_ORC_ANO, REF_ORC_NUMERO, REF_ORC_VERSAO) "
+        "VALUES ('AM', 'A', 2026, 1, '2026-04-01', 1, 1, 'OR', 'A', 2026, 9, 'B');"));
     texts.clear();
     TDocReabertura b9{QStringLiteral("OR"), 9, 2026, QStringLiteral("A"), QStringLiteral("B")};
     EXPECT_EQ(ReabrirAnularDocumento(*dm, b9, TAccaoReabertura::Reabrir), TResultadoReabertura::Recusado);
     EXPECT_EQ(texts.filter(QStringLiteral("O documento não foi Reaberto/Anulado!")).size(), 1) << shown();
-    EXPECT_EQ(um("SELECT ESTADO || '|' || ADJUDICADO FROM ORCAMENTOS WHERE NUMERO = 9 AND VERSAO = 'B'"), "1|1");
+    EXPECT_EQ(um("SELECT ESTADO || '|' || ADJUDICADO FROM ORCAMENTOS WHERE NUMERO = 9 AND VERSAO = 'B'"),
+              "1|1");
     EXPECT_EQ(um("SELECT COUNT(*) FROM ORCAMENTOS_CONTROLO WHERE NUMERO = 9 AND VERSAO = 'B'"), "6");
 }
 

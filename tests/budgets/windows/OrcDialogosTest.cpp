@@ -40,20 +40,20 @@ const int kAnoDlg = QDate::currentDate().year();
 // and B/002, each of quantity 1 with one cost row of A1 at 50.00; A/002.03 also one of
 // A2 at 50.00 and one of A1 at 0.00.
 QString EmpresaDialogos() {
-    QString s = QStringLiteral(
-                    "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                    "INSERT INTO CLIENTES (ID, NOME) VALUES (12, 'Construções Lda');\n"
-                    "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo');\n"
-                    "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO) VALUES ('A2', 'Pedreiro', 1);\n"
-                    "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
-                    "ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
-                    "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 0, 0, 0, 0);\n")
-                    .arg(kAnoDlg);
+    QString s =
+        QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                       "INSERT INTO CLIENTES (ID, NOME) VALUES (12, 'Construções Lda');\n"
+                       "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A1', 'Tijolo');\n"
+                       "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_ARTIGO) VALUES ('A2', 'Pedreiro', 1);\n"
+                       "INSERT INTO ORCAMENTOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                       "ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO) "
+                       "VALUES (702, 'OR', 'A', %1, 7, 'B', CURRENT_DATE, 0, 12, 0, 0, 0, 0);\n")
+            .arg(kAnoDlg);
     const struct {
         const char* prefixo;
         const char* capitulo;
         int kBase;
-    } linhas[] = {{"A", "001", 8}, {"A", "002", 0}, {"A", "002.01", 12},
+    } linhas[] = {{"A", "001", 8},    {"A", "002", 0}, {"A", "002.01", 12},
                   {"A", "002.03", 0}, {"A", "003", 0}, {"B", "002", 0}};
     int n = 0;
     const auto custo = [&](int linha, int ordem, const char* codigo, int tipo, const char* preco) {
@@ -69,14 +69,15 @@ QString EmpresaDialogos() {
     };
     for (const auto& l : linhas) {
         ++n;
-        s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, "
-                            "PREFIXO_CAPITULO, CAPITULO, DESCRICAO, QTD, MARGEM_1, MARGEM_2, FORCAR_PV, "
-                            "TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %1, 7, 'B', %2, '%3', '%4', "
-                            "'Linha %2', 1, %5, 0, 0, 0, 0, 0);\n")
-                 .arg(kAnoDlg)
-                 .arg(n)
-                 .arg(QLatin1String(l.prefixo), QLatin1String(l.capitulo))
-                 .arg(l.kBase);
+        s +=
+            QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, "
+                           "PREFIXO_CAPITULO, CAPITULO, DESCRICAO, QTD, MARGEM_1, MARGEM_2, FORCAR_PV, "
+                           "TEM_LINHAS, READ_ONLY, IGNORA_CI) VALUES ('OR', 'A', %1, 7, 'B', %2, '%3', '%4', "
+                           "'Linha %2', 1, %5, 0, 0, 0, 0, 0);\n")
+                .arg(kAnoDlg)
+                .arg(n)
+                .arg(QLatin1String(l.prefixo), QLatin1String(l.capitulo))
+                .arg(l.kBase);
         custo(n, 1, "A1", 0, "50");
     }
     custo(4, 2, "A2", 1, "50");
@@ -128,7 +129,9 @@ struct OrcDialogosTest : CompanyUserFixture {
         for (vista.first(); !vista.eof(); vista.next()) out << QString::number(vista.value(campo).toDouble());
         return out.join(QLatin1Char(' '));
     }
-    static QString precos(TOrcamentosForm* f) { return valores(f->Tabelas->MemCustosLinhas, "Preco", "Ref_linha;Linha"); }
+    static QString precos(TOrcamentosForm* f) {
+        return valores(f->Tabelas->MemCustosLinhas, "Preco", "Ref_linha;Linha");
+    }
     static void screenshot(QWidget* w, const char* nome) {
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (out.isEmpty()) return;
@@ -153,8 +156,8 @@ TEST_F(OrcDialogosTest, TheKeyDialogOffersTheVersionsInTheirOrderAndReturnsTheOn
     struct Caso {
         const char* caso;
         bool copiar;
-        const char* versao;    // passed
-        const char* mostrada;  // selected when shown ("" none)
+        const char* versao;   // passed
+        const char* mostrada; // selected when shown ("" none)
         Fazer fazer;
         const char* escolhida; // chosen in the list
         bool resposta;
@@ -170,7 +173,8 @@ TEST_F(OrcDialogosTest, TheKeyDialogOffersTheVersionsInTheirOrderAndReturnsTheOn
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
         int numero = 7, ano = kAnoDlg;
-        QString serie = QStringLiteral("A"), tipo = QStringLiteral("OR"), versao = QString::fromLatin1(c.versao);
+        QString serie = QStringLiteral("A"), tipo = QStringLiteral("OR"),
+                versao = QString::fromLatin1(c.versao);
         QString titulo, mostrada;
         kvtest::onModal<TLoadOrcForm>([&](TLoadOrcForm* w) {
             titulo = w->windowTitle();
@@ -186,7 +190,8 @@ TEST_F(OrcDialogosTest, TheKeyDialogOffersTheVersionsInTheirOrderAndReturnsTheOn
         });
         const bool r = c.copiar ? f->ExecCopy(numero, ano, serie, versao, tipo, {})
                                 : f->ExecLoad(numero, ano, serie, versao, tipo, {});
-        EXPECT_EQ(titulo, c.copiar ? QStringLiteral("Copiar do Orçamento") : QStringLiteral("Consultar Orçamento"));
+        EXPECT_EQ(titulo,
+                  c.copiar ? QStringLiteral("Copiar do Orçamento") : QStringLiteral("Consultar Orçamento"));
         EXPECT_EQ(mostrada, QString::fromLatin1(c.mostrada));
         EXPECT_EQ(r, c.resposta);
         EXPECT_EQ(versao, QString::fromLatin1(c.devolvida));
@@ -227,7 +232,8 @@ TEST_F(OrcDialogosTest, AvancarChangesTheMarginsOfTheRangeChosenAndClosesWithout
         const char* kExtras;
     };
     const Caso casos[] = {
-        {"capítulo de 002.03, adicionar 5", "002.03", 1, 1, 0, true, false, 5, 0, "8 5 17 5 0 0", "0 0 0 0 0 0"},
+        {"capítulo de 002.03, adicionar 5", "002.03", 1, 1, 0, true, false, 5, 0, "8 5 17 5 0 0",
+         "0 0 0 0 0 0"},
         {"orçamento, só a zeros, K_Extra", "001", 2, 0, 1, false, true, 0, 3, "8 5 17 5 0 0", "3 3 3 3 3 3"},
         {"linha, subtrair nos dois", "002.01", 0, 2, 0, true, true, 7, 1, "8 5 10 5 0 0", "3 3 2 3 3 3"},
     };
@@ -302,8 +308,10 @@ TEST_F(OrcDialogosTest, AvancarChangesTheCostPricesOrSaysWhyNotAndTheLinesFollow
         {"% subtrair 10, linha", "002.01", 0, 2, 0, true, 10, "", -1, "", "55 55 49.5 55 55 0 55 55"},
         {"$ 7.50 de A1 materiais, capítulo de 002.03", "002.03", 1, 0, 0, false, 7.5, "A1", 0, "",
          "55 7.5 7.5 7.5 55 7.5 55 55"},
-        {"$ de A1 com o tipo mão de obra", "002.03", 2, 0, 0, false, 1, "A1", 1, "", "55 7.5 7.5 7.5 55 7.5 55 55"},
-        {"$ adicionar 2 a A2, só a zeros", "002.03", 2, 1, 1, false, 2, "A2", -1, "", "55 7.5 7.5 7.5 55 7.5 55 55"},
+        {"$ de A1 com o tipo mão de obra", "002.03", 2, 0, 0, false, 1, "A1", 1, "",
+         "55 7.5 7.5 7.5 55 7.5 55 55"},
+        {"$ adicionar 2 a A2, só a zeros", "002.03", 2, 1, 1, false, 2, "A2", -1, "",
+         "55 7.5 7.5 7.5 55 7.5 55 55"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -433,7 +441,8 @@ TEST_F(OrcDialogosTest, TheTextEditorWritesBackToItsControlOrFieldOnlyWhenSavedO
                 break;
             }
         });
-        d->Execute(c.campo ? registo.findField(QStringLiteral("TEXTO")) : nullptr, c.campo ? nullptr : &controlo);
+        d->Execute(c.campo ? registo.findField(QStringLiteral("TEXTO")) : nullptr,
+                   c.campo ? nullptr : &controlo);
         QObject::disconnect(ligacao);
         answer = kv::AnswerYes;
         EXPECT_EQ(mostrado, antes);

@@ -40,19 +40,21 @@ QString EmpresaVersoes() {
                                "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
                                "INSERT INTO OBRAS (ID, NOME) VALUES (7, 'Escola');\n");
     const auto orc = [&](int numero, const char* versao, int estado, const char* obra, const char* data) {
-        s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
-                            "ENTIDADE_ID, OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_IVA, TOTAL) "
-                            "VALUES ('OR', 'A', %1, %2, '%3', '%1-%4', 0, 11, %5, %6, %6, 0, 0, 460, 2460);\n")
-                 .arg(kAnoV)
-                 .arg(numero)
-                 .arg(QLatin1String(versao), QLatin1String(data), QLatin1String(obra))
-                 .arg(estado);
+        s +=
+            QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
+                           "ENTIDADE_ID, OBRA_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, T_IVA, TOTAL) "
+                           "VALUES ('OR', 'A', %1, %2, '%3', '%1-%4', 0, 11, %5, %6, %6, 0, 0, 460, 2460);\n")
+                .arg(kAnoV)
+                .arg(numero)
+                .arg(QLatin1String(versao), QLatin1String(data), QLatin1String(obra))
+                .arg(estado);
     };
     const auto linha = [&](int numero, const char* versao, int l, const char* capitulo, int temLinhas) {
-        s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
-                            "DESCRICAO, QTD, QTD_TOTAL, PRECO, IVA_TAXA, TOTAL, VALOR_IVA, TEM_LINHAS) "
-                            "VALUES ('OR', 'A', %1, %2, '%3', %4, '%5', 'Linha %4', 1, 1, 1000, 23, 1000, 230, "
-                            "%6);\n")
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
+                 "DESCRICAO, QTD, QTD_TOTAL, PRECO, IVA_TAXA, TOTAL, VALOR_IVA, TEM_LINHAS) "
+                 "VALUES ('OR', 'A', %1, %2, '%3', %4, '%5', 'Linha %4', 1, 1, 1000, 23, 1000, 230, "
+                 "%6);\n")
                  .arg(kAnoV)
                  .arg(numero)
                  .arg(QLatin1String(versao))
@@ -64,9 +66,10 @@ QString EmpresaVersoes() {
     orc(5, "B", 0, "NULL", "03-01");
     for (int l = 1; l <= 3; ++l) linha(5, "B", l, QStringLiteral("00%1").arg(l).toLatin1().constData(), 0);
     for (int c = 1; c <= 5; ++c)
-        s += QStringLiteral("INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, "
-                            "LINHA, QTD, QTD_LINHA, PRECO, INDEXAR_QTD) VALUES ('OR', 'A', %1, 5, 'B', %2, %3, 1, 1, "
-                            "10, 0);\n")
+        s += QStringLiteral(
+                 "INSERT INTO ORCAMENTOS_CUSTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, REF_LINHA, "
+                 "LINHA, QTD, QTD_LINHA, PRECO, INDEXAR_QTD) VALUES ('OR', 'A', %1, 5, 'B', %2, %3, 1, 1, "
+                 "10, 0);\n")
                  .arg(kAnoV)
                  .arg(c <= 3 ? c : 1)
                  .arg(c);
@@ -76,12 +79,13 @@ QString EmpresaVersoes() {
                  .arg(kAnoV)
                  .arg(taxa);
     // The cost rows of a version D of budget 5 are refused (a copy that fails half-way).
-    s += QStringLiteral("SET TERM ^ ;\n"
-                        "CREATE TRIGGER RECUSA_CUSTOS FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
-                        "BEGIN\n"
-                        "  IF (NEW.NUMERO = 5 AND NEW.VERSAO = 'D') THEN EXCEPTION E_SEM_ARMAZEM;\n"
-                        "END^\n"
-                        "SET TERM ; ^\n");
+    s += QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE TRIGGER RECUSA_CUSTOS FOR ORCAMENTOS_CUSTOS ACTIVE BEFORE INSERT POSITION 9 AS\n"
+        "BEGIN\n"
+        "  IF (NEW.NUMERO = 5 AND NEW.VERSAO = 'D') THEN EXCEPTION E_SEM_ARMAZEM;\n"
+        "END^\n"
+        "SET TERM ; ^\n");
     orc(6, "A", 0, "NULL", "04-01");
     orc(9, "B", 1, "7", "05-01");
     linha(9, "B", 1, "001", 1);
@@ -154,13 +158,22 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
         QStringList mensagens;
         const char* contagemC;
     } casos[] = {
-        {"sem direito a criar", QStringLiteral("ACEDE = 1, ALTERA = 1"), kv::AnswerYes,
-         {QStringLiteral("Opção não autorizada!")}, "0"},
-        {"a pergunta respondida Não", kAllRights, kv::AnswerNo,
-         {QStringLiteral("O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")},
+        {"sem direito a criar",
+         QStringLiteral("ACEDE = 1, ALTERA = 1"),
+         kv::AnswerYes,
+         {QStringLiteral("Opção não autorizada!")},
          "0"},
-        {"criada", kAllRights, kv::AnswerYes,
-         {QStringLiteral("O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")},
+        {"a pergunta respondida Não",
+         kAllRights,
+         kv::AnswerNo,
+         {QStringLiteral(
+             "O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")},
+         "0"},
+        {"criada",
+         kAllRights,
+         kv::AnswerYes,
+         {QStringLiteral(
+             "O orçamento actual tem de estar guardado para poder fazer esta operação. Quer prosseguir?")},
          "1"},
     };
     for (const auto& c : casos) {
@@ -175,13 +188,15 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
                   QLatin1String(c.contagemC));
     }
     // B as stored, not its unsaved line; open, not awarded, today, its origin B's date.
-    EXPECT_EQ(um(QStringLiteral("SELECT (SELECT COUNT(*) FROM ORCAMENTOS_LINHAS WHERE NUMERO = 5 AND VERSAO = 'C') "
-                                "|| '|' || (SELECT COUNT(*) FROM ORCAMENTOS_CUSTOS WHERE NUMERO = 5 AND VERSAO = 'C') "
-                                "|| '|' || (SELECT COUNT(*) FROM ORCAMENTOS_IVAS WHERE NUMERO = 5 AND VERSAO = 'C') "
-                                "FROM RDB$DATABASE")),
+    EXPECT_EQ(um(QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM ORCAMENTOS_LINHAS WHERE NUMERO = 5 AND VERSAO = 'C') "
+                  "|| '|' || (SELECT COUNT(*) FROM ORCAMENTOS_CUSTOS WHERE NUMERO = 5 AND VERSAO = 'C') "
+                  "|| '|' || (SELECT COUNT(*) FROM ORCAMENTOS_IVAS WHERE NUMERO = 5 AND VERSAO = 'C') "
+                  "FROM RDB$DATABASE")),
               QStringLiteral("3|5|2"));
-    EXPECT_EQ(um(QStringLiteral("SELECT ESTADO || '|' || ADJUDICADO || '|' || IIF(DATA = CURRENT_DATE, 'hoje', DATA) "
-                                "|| '|' || DATA_ORIGEM FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'C'")),
+    EXPECT_EQ(um(QStringLiteral(
+                  "SELECT ESTADO || '|' || ADJUDICADO || '|' || IIF(DATA = CURRENT_DATE, 'hoje', DATA) "
+                  "|| '|' || DATA_ORIGEM FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'C'")),
               QStringLiteral("0|0|hoje|%1-03-01").arg(kAnoV));
     // The editor is still on B with its edit, and lists the three versions.
     EXPECT_EQ(mostrado(f), QStringLiteral("5.B"));
@@ -204,8 +219,9 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
         answer = resposta;
         emit f->VersoesGrid->view()->doubleClicked(linhaA);
         answer = kv::AnswerYes;
-        EXPECT_EQ(texts.value(0), QStringLiteral("Esta operação vai anular alterações que tenha feito ao documento "
-                                                 "actual sem gravar. Quer prosseguir?"));
+        EXPECT_EQ(texts.value(0),
+                  QStringLiteral("Esta operação vai anular alterações que tenha feito ao documento "
+                                 "actual sem gravar. Quer prosseguir?"));
         EXPECT_EQ(mostrado(f), resposta == kv::AnswerYes ? QStringLiteral("5.A") : QStringLiteral("5.B"));
     }
 
@@ -215,10 +231,12 @@ TEST_F(OrcVersoesFormTest, ANewVersionCopiesWhatIsStoredAndTheEditorStaysOnTheVe
     texts.clear();
     f->NovaVersaoButton->trigger();
     ASSERT_EQ(texts.size(), 2) << shown();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n"))) << shown();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Não foi possível criar a nova versão do orçamento.\n")))
+        << shown();
     EXPECT_GT(texts[1].size(), 52);
     for (const char* t : {"ORCAMENTOS", "ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS", "ORCAMENTOS_IVAS"})
-        EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 5 AND VERSAO = 'D'").arg(QLatin1String(t))),
+        EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NUMERO = 5 AND VERSAO = 'D'")
+                         .arg(QLatin1String(t))),
                   QStringLiteral("0"))
             << t;
     EXPECT_EQ(versoes(f), QStringList({"A", "B", "C"}));
@@ -268,8 +286,8 @@ TEST_F(OrcVersoesFormTest, TheMovesWalkEveryVersionOfABudgetBeforeTheNextAndCons
         const char* versao;
         const char* mensagem;
         const char* depois;
-    } consultas[] = {{6, "A", "", "6.A"}, {99, "A", "O documento que indicou não existe!", "6.A"},
-                     {5, "B", "", "5.B"}};
+    } consultas[] = {
+        {6, "A", "", "6.A"}, {99, "A", "O documento que indicou não existe!", "6.A"}, {5, "B", "", "5.B"}};
     for (const auto& c : consultas) {
         SCOPED_TRACE(c.numero);
         texts.clear();
@@ -319,6 +337,19 @@ TEST_F(OrcVersoesFormTest, TheAwardOfAClosedVersionLaunchesItOnceAndNeedsTheRigh
     EXPECT_FALSE(f->AdjudicarButton->isEnabled());
     EXPECT_TRUE(f->btnSaveToObras->isEnabled());
     f->btnSaveToObras->trigger();
+    EXPECT_EQ(um(obra), QStringLiteral("1|2460.00"));
+    // "Lançar em Obras" without the right to change: refused, the movement as it was (a
+    // launch replaces it with a new row).
+    const QString movimento = QStringLiteral("SELECT MAX(ID) FROM OBRAS_MOVIMENTOS WHERE REF2TIPO = 11");
+    const QString antes = um(movimento);
+    grant(kUserId, 30110, QStringLiteral("ACEDE = 1, CRIA = 1"));
+    texts.clear();
+    f->btnSaveToObras->trigger();
+    EXPECT_EQ(texts, QStringList{"Opção não autorizada!"});
+    EXPECT_EQ(um(movimento), antes);
+    grant(kUserId, 30110, kAllRights);
+    f->btnSaveToObras->trigger();
+    EXPECT_NE(um(movimento), antes);
     EXPECT_EQ(um(obra), QStringLiteral("1|2460.00"));
 }
 
