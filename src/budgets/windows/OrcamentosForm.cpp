@@ -286,37 +286,9 @@ bool TOrcamentosForm::ShowDoc(const QString& TDoc, const QString& SDoc, const QS
 
 // ---------------------------------------------------------------- the version shown
 
-bool TOrcamentosForm::Bloquear() {
-    Desbloquear();
-    kv::FibDataSet* m = Tabelas->Master;
-    if (m->isEmpty()) return false;
+QString TOrcamentosForm::SqlBloqueio() const {
     // Only this version's row: another version of the budget stays free for others.
-    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
-                                                    kv::db::TransactionOptions::noWait());
-    try {
-        kv::db::Query q(*tr, BudgetsSql("OrcEditor.Bloquear"));
-        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
-        q.execute();
-        q.next();
-    } catch (const kv::db::DbError&) {
-        tr->rollback();
-        return false;
-    }
-    m_bloqueio = std::move(tr);
-    return true;
-}
-
-void TOrcamentosForm::Desbloquear() {
-    if (!m_bloqueio) return;
-    try {
-        if (m_bloqueio->isActive()) m_bloqueio->rollback();
-    } catch (const std::exception&) {
-    }
-    m_bloqueio.reset();
-}
-
-bool TOrcamentosForm::VersaoBloqueada() const {
-    return m_bloqueio && m_bloqueio->isActive();
+    return BudgetsSql("OrcEditor.Bloquear");
 }
 
 void TOrcamentosForm::SkipDoc() {

@@ -71,10 +71,10 @@ public:
     void UpdateStocksCaption() override;
     // The version shown is held by another editor, or could not be loaded whole: only to
     // be looked at.
-    bool EmUso() const { return m_emUso; }
     bool SoConsulta() const { return m_emUso || m_soConsulta; }
-    // The open version this editor holds (its row locked against other editors).
-    bool VersaoBloqueada() const;
+    // The open version this editor holds (its row locked against other editors, and
+    // against the reopen window).
+    bool VersaoBloqueada() const { return DocumentoBloqueado(); }
     // Lines and header take changes now.
     bool Editavel() const;
 
@@ -166,6 +166,7 @@ protected:
     void ActualizarTotais() override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    QString SqlBloqueio() const override;
 
 private:
     void CriarPaginaVersoes();
@@ -182,15 +183,11 @@ private:
     void FormatosDosTotais();
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
-    bool Bloquear();
-    void Desbloquear();
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
 
     const Lado m_lado;
-    std::unique_ptr<kv::db::Transaction> m_bloqueio;
-    bool m_emUso = false;
     bool m_soConsulta = false;
     bool m_reagindo = false;
     bool m_revertendoData = false;

@@ -12,6 +12,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/ReabrirDocs.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
@@ -351,6 +352,46 @@ TEST_F(OrcVersoesFormTest, TheAwardOfAClosedVersionLaunchesItOnceAndNeedsTheRigh
     f->btnSaveToObras->trigger();
     EXPECT_NE(um(movimento), antes);
     EXPECT_EQ(um(obra), QStringLiteral("1|2460.00"));
+}
+
+// The version the editor holds open is refused by the reopen window at once (it would
+// only wait for the editor's lock); another version of the same budget is not held.
+TEST_F(OrcVersoesFormTest, TheReopenWindowLeavesAloneOnlyTheVersionTheEditorHolds) {
+    TOrcamentosCliForm* f = editor(5, "B");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->VersaoBloqueada());
+    const struct {
+        const char* versao;
+        TResultadoReabertura resultado;
+        const char* mensagem;
+        const char* estado;
+    } casos[] = {
+        {"B", TResultadoReabertura::Recusado, "O documento está aberto no editor. Feche-o primeiro.", "0"},
+        {"A", TResultadoReabertura::Feito, "Documento Reaberto/Anulado com sucesso!", "0"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        texts.clear();
+        EXPECT_EQ(ReabrirAnularDocumento(
+                      *dm, {QStringLiteral("OR"), 5, kAnoV, QStringLiteral("A"), QLatin1String(c.versao)},
+                      TAccaoReabertura::Reabrir),
+                  c.resultado);
+        EXPECT_EQ(texts.value(0), QString::fromUtf8(c.mensagem)) << shown();
+        EXPECT_EQ(um(QStringLiteral("SELECT ESTADO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = '%1'")
+                         .arg(QLatin1String(c.versao))),
+                  QLatin1String(c.estado));
+    }
+    // Let go when the editor moves on.
+    f->IrParaProximoDocumento();
+    EXPECT_EQ(mostrado(f), QStringLiteral("6.A"));
+    texts.clear();
+    EXPECT_EQ(ReabrirAnularDocumento(
+                  *dm, {QStringLiteral("OR"), 5, kAnoV, QStringLiteral("A"), QStringLiteral("B")},
+                  TAccaoReabertura::Anular),
+              TResultadoReabertura::Feito)
+        << shown();
+    EXPECT_EQ(um(QStringLiteral("SELECT ESTADO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'B'")),
+              QStringLiteral("2"));
 }
 
 } // namespace
