@@ -2,6 +2,7 @@
 
 #include "budgets/engine/OrcTabelas.h"
 #include "documents/engine/DocKind.h"
+#include "documents/engine/ReabrirDocs.h"
 
 namespace {
 
@@ -36,4 +37,9 @@ void RegistarOrcamentos() {
     d.DefinirCustos = DefineMemOrcCustos;
     d.AcessoEditor = AcessoOrcamentos;
     TDocKind::Registar(d);
+    // Reopening or voiding a version withdraws its award first (the procedure's own).
+    TCategoriaReabertura reabrir;
+    reabrir.procedimento = [](int) { return QStringLiteral("ANULAR_ORCAMENTO"); };
+    reabrir.comVersao = true;
+    RegistarReabertura(tdOrcamentos, reabrir);
 }

@@ -63,8 +63,7 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     AdjudicarButton = new QAction(QStringLiteral("&Adjudicar"), this);
     AdjudicarButton->setObjectName(QStringLiteral("AdjudicarButton"));
     AdjudicarButton->setEnabled(false);
-    connect(AdjudicarButton, &QAction::triggered, this,
-            [this] { NaoDisponivel(QStringLiteral("A adjudicação de orçamentos")); });
+    connect(AdjudicarButton, &QAction::triggered, this, [this] { AdjudicarOrcamento(); });
     AccoesMenu->insertAction(btnSaveToObras, AdjudicarButton);
     btnSaveToObras->setEnabled(false);
     // The header strip in the budget's words.
@@ -81,6 +80,7 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     CriarCabecalho();
     CriarGrelhas();
     CriarBarraLinhas();
+    CriarPaginaVersoes();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -288,37 +288,9 @@ bool TOrcamentosForm::ShowDoc(const QString& TDoc, const QString& SDoc, const QS
 
 // ---------------------------------------------------------------- the version shown
 
-bool TOrcamentosForm::Bloquear() {
-    Desbloquear();
-    kv::FibDataSet* m = Tabelas->Master;
-    if (m->isEmpty()) return false;
+QString TOrcamentosForm::SqlBloqueio() const {
     // Only this version's row: another version of the budget stays free for others.
-    auto tr = std::make_unique<kv::db::Transaction>(DataModule().WorkDatabase(),
-                                                    kv::db::TransactionOptions::noWait());
-    try {
-        kv::db::Query q(*tr, BudgetsSql("OrcEditor.Bloquear"));
-        q.setParam(QStringLiteral("ID"), m->value(QStringLiteral("ID")));
-        q.execute();
-        q.next();
-    } catch (const kv::db::DbError&) {
-        tr->rollback();
-        return false;
-    }
-    m_bloqueio = std::move(tr);
-    return true;
-}
-
-void TOrcamentosForm::Desbloquear() {
-    if (!m_bloqueio) return;
-    try {
-        if (m_bloqueio->isActive()) m_bloqueio->rollback();
-    } catch (const std::exception&) {
-    }
-    m_bloqueio.reset();
-}
-
-bool TOrcamentosForm::VersaoBloqueada() const {
-    return m_bloqueio && m_bloqueio->isActive();
+    return BudgetsSql("OrcEditor.Bloquear");
 }
 
 void TOrcamentosForm::SkipDoc() {
@@ -430,6 +402,7 @@ void TOrcamentosForm::EnableDoc(int AEstado) {
     }
     NotasGrid->setEnabled(comNotas);
     AnexosGrid->setEnabled(comNotas);
+    AbrirVersoes();
     ActualizarCabecalho();
 }
 
@@ -481,9 +454,6 @@ void TOrcamentosForm::NaoDisponivel(const QString& o) {
 
 void TOrcamentosForm::CopiarDocumento() {
     NaoDisponivel(QStringLiteral("A cópia de orçamentos"));
-}
-void TOrcamentosForm::LancarDocumentoEmObras() {
-    NaoDisponivel(QStringLiteral("O lançamento de orçamentos em obras"));
 }
 
 // ---------------------------------------------------------------- closing

@@ -100,10 +100,10 @@ public:
     void UpdateStocksCaption() override;
     // The version shown is held by another editor, or could not be loaded whole: only to
     // be looked at.
-    bool EmUso() const { return m_emUso; }
     bool SoConsulta() const { return m_emUso || m_soConsulta; }
-    // The open version this editor holds (its row locked against other editors).
-    bool VersaoBloqueada() const;
+    // The open version this editor holds (its row locked against other editors, and
+    // against the reopen window).
+    bool VersaoBloqueada() const { return DocumentoBloqueado(); }
     // Lines and header take changes now.
     bool Editavel() const;
 
@@ -121,6 +121,30 @@ public:
     void FecharJanela() override;
     void CopiarDocumento() override;
     void LancarDocumentoEmObras() override;
+
+    // ---- versions, navigation and award (OrcamentosForm_Versoes.cpp)
+    // "Nova versão deste Orçamento": the next version copied from what is stored for the
+    // version shown (the editor stays on it); needs the right to create.
+    void CriarNovaVersao();
+    // Another version of the budget shown (a double click in "Versões").
+    void MostrarVersao(const QString& AVersao);
+    // The id of a budget version; -1 when there is none.
+    qint64 LocalizarOrcamento(int ANumero, int AAno, const QString& AVersao, const QString& ASerie,
+                              const QString& ATipo);
+    void IrParaPrimeiroDocumento() override;
+    void IrParaUltimoDocumento() override;
+    void IrParaProximoDocumento() override;
+    void IrParaAnteriorDocumento() override;
+    void ConsultarDocumento() override;
+    void PesquisarDocumento() override;
+    // "&Adjudicar": a closed version awarded and, when its type launches into works,
+    // launched, in one unit of work; needs the right to change.
+    void AdjudicarOrcamento();
+    // Reopens the "Versões" list on the budget shown.
+    void AbrirVersoes();
+    kv::FibDataSet* ibtDocVersoes = nullptr;
+    kv::ui::TDBGrid* VersoesGrid = nullptr;
+    QAction* NovaVersaoButton = nullptr;
 
     // ---- the header (OrcamentosForm_Cabecalho.cpp)
     void EntidadeChanged();
@@ -171,8 +195,12 @@ protected:
     void ActualizarTotais() override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    QString SqlBloqueio() const override;
 
 private:
+    void CriarPaginaVersoes();
+    void Navegar(int passo);
+    void ReverMestre();
     void CriarPaginas();
     void CriarCabecalho();
     void LigarCabecalho();
@@ -195,15 +223,11 @@ private:
     void FormatosDosTotais();
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
-    bool Bloquear();
-    void Desbloquear();
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);
     void NaoDisponivel(const QString& o);
 
     const Lado m_lado;
-    std::unique_ptr<kv::db::Transaction> m_bloqueio;
-    bool m_emUso = false;
     bool m_soConsulta = false;
     bool m_reagindo = false;
     bool m_revertendoData = false;

@@ -12,7 +12,6 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
-#include "invoicing/InvoicingSql.h"
 #include "invoicing/windows/DocEntidadeForm.h"
 #include "masterdata/pickers/windows/TableSearch_Obras.h"
 #include "masterdata/pickers/windows/TableSearch_Pessoal.h"
@@ -43,9 +42,6 @@
 
 namespace {
 
-const char* const kOrcListaVendedores = "ORC_VENDEDORES";
-const char* const kOrcListaCondPag = "ORC_CONDPAG";
-const char* const kOrcListaFormasPag = "ORC_FORMASPAG";
 const char* const kOrcListaMoedas = "ORC_MOEDAS";
 const char* const kOrcListaEstados = "ORC_ESTADOS";
 const char* const kOrcListaPrecos = "ORC_PRECOS";
@@ -96,7 +92,6 @@ void TOrcamentosForm::CriarPaginas() {
     if (totais) totais->setParent(tsConteudo);
     // Filled by their own parts of the program.
     for (auto [pagina, texto] : {std::pair{tsCalculos, "A folha de cálculo do orçamento"},
-                                 {tsVersoes, "A lista de versões do orçamento"},
                                  {tsAnalise, "A análise dos custos do orçamento"}}) {
         auto* l = new QVBoxLayout(pagina);
         l->addWidget(new QLabel(QString::fromUtf8(texto) +
@@ -147,9 +142,9 @@ void TOrcamentosForm::CriarCabecalho() {
         l.number(QStringLiteral("MARGEM_1"), QStringLiteral("Margem Base (%):"));
         l.number(QStringLiteral("MARGEM_2"), QStringLiteral("Margem Extra (%):"));
         l.lookup(QStringLiteral("COND_PAG_ID"), QStringLiteral("Cond. Pagamento:"),
-                 QString::fromLatin1(kOrcListaCondPag));
+                 QString::fromLatin1(kListaCondPag));
         l.lookup(QStringLiteral("FORMA_PAG_ID"), QStringLiteral("Forma Pagamento:"),
-                 QString::fromLatin1(kOrcListaFormasPag));
+                 QString::fromLatin1(kListaFormasPag));
         l.number(QStringLiteral("DESCONTO_FINAL"), QStringLiteral("Desconto (%):"));
         l.date(QStringLiteral("DATA_VALIDADE"), QStringLiteral("Validade:"));
         l.finish();
@@ -175,9 +170,10 @@ void TOrcamentosForm::CriarCabecalho() {
         l.add(moeda, QStringLiteral("Moeda:"));
         l.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
         l.text(QStringLiteral("TITULO"), QString::fromUtf8("Título:"));
-        l.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"), QString::fromLatin1(kOrcListaEstados));
+        l.lookup(QStringLiteral("ESTADO_ID"), QStringLiteral("Estado:"),
+                 QString::fromLatin1(kOrcListaEstados));
         l.lookup(QStringLiteral("VENDEDOR_ID"), QStringLiteral("Vendedor:"),
-                 QString::fromLatin1(kOrcListaVendedores));
+                 QString::fromLatin1(kListaVendedores));
         l.finish();
         topo->addWidget(g, 1);
     }
@@ -370,12 +366,11 @@ void TOrcamentosForm::LigarCabecalho() {
         listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), sql,
                       QString::fromLatin1(chave), QString::fromLatin1(texto));
     };
-    definir(kOrcListaVendedores, "VENDEDORES", InvoicingSql("DocFact.ListaVendedores"), "ID", "NOME");
-    definir(kOrcListaCondPag, "TAB_CONDICOES_PAGAMENTO", InvoicingSql("DocFact.ListaCondPag"), "ID",
+    // The sellers, payment conditions and methods are the editor base's lists; the budget's
+    // states, prices and currencies its own.
+    DefinirListasCabecalho();
+    definir(kOrcListaEstados, "TAB_ESTADOSORCAMENTOS", BudgetsSql("OrcEditor.ListaEstados"), "ID",
             "DESIGNACAO");
-    definir(kOrcListaFormasPag, "TAB_FORMAS_PAGAMENTO", InvoicingSql("DocFact.ListaFormasPag"), "ID",
-            "DESIGNACAO");
-    definir(kOrcListaEstados, "TAB_ESTADOSORCAMENTOS", BudgetsSql("OrcEditor.ListaEstados"), "ID", "DESIGNACAO");
     kv::LookupList precos;
     for (int n = 1; n <= 3; ++n) precos.add(n, QString::fromUtf8("Preço de Venda %1").arg(n));
     kv::LookupRegistry::instance().set(QString::fromLatin1(kOrcListaPrecos), precos);

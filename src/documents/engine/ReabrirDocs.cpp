@@ -79,7 +79,9 @@ namespace {
 QString chaveRetida(const TDocReabertura& d) {
     return d.tipo.trimmed().toUpper() + QLatin1Char('\x1f') +
            (d.serie.trimmed().isEmpty() ? QStringLiteral("-") : d.serie.trimmed().toUpper()) +
-           QLatin1Char('\x1f') + QString::number(d.numero) + QLatin1Char('\x1f') + QString::number(d.ano);
+           QLatin1Char('\x1f') + QString::number(d.numero) + QLatin1Char('\x1f') + QString::number(d.ano) +
+           // A budget's other versions are not held by the editor showing one.
+           QLatin1Char('\x1f') + d.versao.trimmed().toUpper();
 }
 QHash<const void*, QString>& Retidos() {
     static QHash<const void*, QString> r;

@@ -158,6 +158,7 @@ bool TDocBaseForm::Bloquear() {
     chave.serie = m->value(QStringLiteral("SERIE")).toString();
     chave.numero = m->value(QStringLiteral("NUMERO")).toInt();
     chave.ano = m->value(QStringLiteral("ANO")).toInt();
+    if (Tabelas->Kind.TemVersao()) chave.versao = m->value(QStringLiteral("VERSAO")).toString();
     RetidoNoEditor(this, chave);
     return true;
 }

@@ -33,7 +33,7 @@ void Escolher(QComboBox* box, const QString& valor) {
 TLoadDocForm::TLoadDocForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
     setObjectName(QStringLiteral("TLoadDocForm"));
     setWindowTitle(QStringLiteral("Consultar Documento"));
-    auto* form = new QFormLayout;
+    auto* form = Campos = new QFormLayout;
     lcbTipoDoc = new QComboBox;
     lcbTipoDoc->setObjectName(QStringLiteral("lcbTipoDoc"));
     lcbTipoDoc->setMinimumWidth(280);

@@ -5,6 +5,7 @@
 #include "documents/engine/DocUtils.h"
 
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 class QSpinBox;
 namespace kv {
@@ -36,8 +37,13 @@ public:
     kv::FibDataSet* ibtTabTipoDoc;
     kv::FibDataSet* ibtTabSeries;
 
-private:
+protected:
+    // The fields' rows: a dialog built on this one adds its own below the four.
+    QFormLayout* Campos = nullptr;
+    // One run of the dialog under that caption.
     bool executar(const QString& caption, int& numero, int& ano, QString& serie, QString& tipo,
                   const SqlCondition& tipos);
+
+private:
     void fecharListas();
 };
