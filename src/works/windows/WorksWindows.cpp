@@ -2,10 +2,12 @@
 
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
+#include "works/pessoal/windows/VencimentosPessoalForm.h"
 
 // The works registers, the staff's and the equipment's windows register here as they
 // come.
 void RegisterWorks() {
     RegisterGestaoMovimentosObras();
     RegisterRegistoMovimentosObras();
+    RegisterVencimentosPessoal();
 }

@@ -10,6 +10,8 @@
 #include "core/forms/windows/MenuButtons.h"
 #include "core/shell/engine/DocEditors.h"
 
+#include <QVariantHash>
+
 #include <functional>
 #include <memory>
 
@@ -91,6 +93,8 @@ public:
     virtual void CarregarVistasGuardadas();
     virtual void CarregarRelatorios();
     virtual void ImprimirRelatorio(const QString& relatorio);
+    // The variables a report template reads besides "Filtro" (a member adds its own).
+    virtual void VariaveisDoRelatorio(QVariantHash& variaveis) { Q_UNUSED(variaveis); }
     virtual void AplicarFiltroGuardado(QAction* botao);
     void AplicarVistaGuardada(int id);
 
@@ -119,6 +123,11 @@ private:
     TMenuButtonList m_vistas;
     QStringList m_relatorios;
 };
+
+// The member's columns on a grid over its data set (prepared): captions from the field
+// catalogue and the member, amounts to the cent, the member's order, bands and footers.
+// The base does it for its grid; a member with a second grid does it for that one.
+void AplicarColunasAnalise(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const TAnaliseMembro& membro);
 
 // Registers a member under its opener key: its commands open it (hosted as a tab, or
 // modal), a window per company. A member with behaviour of its own gives the window that
