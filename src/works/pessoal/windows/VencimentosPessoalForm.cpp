@@ -8,7 +8,6 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/DBGrid.h"
-#include "platform/ui/RibbonBar.h"
 #include "works/WorksSql.h"
 
 #include <QAction>
@@ -20,6 +19,7 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kv;
@@ -37,8 +37,9 @@ QString NomeDoMes(int mes) {
 }
 
 TAnaliseColuna Col(const char* campo, const char* legenda, TRodape rodape = TRodape::Nenhum,
-                   bool visivel = true, const char* formato = "") {
+                   bool visivel = true, const char* formato = "", int largura = 0) {
     TAnaliseColuna c;
+    c.largura = largura;
     c.campo = QString::fromLatin1(campo);
     c.legenda = QString::fromUtf8(legenda);
     c.rodape = rodape;
@@ -67,7 +68,7 @@ TAnaliseMembro MembroVencimentosResumo() {
     m.hospedada = false;
     using enum TRodape;
     m.colunas = {Col("PESSOAL_ID", "ID", Contagem),
-                 Col("NOME_PESSOAL", "NOME"),
+                 Col("NOME_PESSOAL", "NOME", Nenhum, true, "", 200),
                  Col("VALOR_HORA", "VALOR HORA", Media),
                  Col("VALES", "VALES", Soma),
                  Col("DESCONTOS", "DESCONTOS", Soma),
@@ -96,16 +97,16 @@ TAnaliseMembro MembroVencimentosDetalhe() {
     using enum TRodape;
     const char* const f = "#,##0.00";
     m.colunas = {Col("PESSOAL_ID", "PESSOA (ID)", Contagem),
-                 Col("NOME_PESSOAL", "NOME DA PESSOA"),
+                 Col("NOME_PESSOAL", "NOME DA PESSOA", Nenhum, true, "", 160),
                  Col("OBRA_ID", "OBRA (ID)"),
-                 Col("NOME_OBRA", "NOME DA OBRA"),
+                 Col("NOME_OBRA", "NOME DA OBRA", Nenhum, true, "", 160),
                  Col("PATRONO_ID", "ID ENTIDADE"),
-                 Col("NOME_ENTIDADE_PATRONAL", "NOME DA ENTIDADE PATRONAL"),
+                 Col("NOME_ENTIDADE_PATRONAL", "NOME DA ENTIDADE PATRONAL", Nenhum, true, "", 200),
                  Col("DATA", "DATA"),
                  Col("OBS", "OBS"),
                  Col("UNIDADES", "UNIDADES", Soma, true, f),
                  Col("UNIDADE_ID", "TIPO UNIDADE"),
-                 Col("NOME_UNIDADE", "NOME da UNIDADE"),
+                 Col("NOME_UNIDADE", "NOME da UNIDADE", Nenhum, true, "", 130),
                  Col("FACTOR_QTD", "FACTOR QTD.", Soma, true, f),
                  Col("HORAS", "HORAS", Soma, true, f),
                  Col("VALOR_HORA", "VALOR/HORA", Soma, true, f),
@@ -113,7 +114,7 @@ TAnaliseMembro MembroVencimentosDetalhe() {
                  Col("VALOR_TOTAL", "VALOR TOTAL", Soma, true, f),
                  Col("OBRA_MOV_OK", "LANÇADO?"),
                  Col("RUBRICA_ID", "RÚBRICA (ID)"),
-                 Col("NOME_RUBRICA", "RÚBRICA (NOME)")};
+                 Col("NOME_RUBRICA", "RÚBRICA (NOME)", Nenhum, true, "", 180)};
     return m;
 }
 
@@ -161,10 +162,13 @@ TVencimentosPessoalForm::TVencimentosPessoalForm(TMyDM& dm, const TAnaliseMembro
     FecharMesAct->setObjectName(QStringLiteral("dxBarButton1"));
     AnaliseDinamicaAct = new QAction(QString::fromUtf8("Análise Dinâmica"), this);
     AnaliseDinamicaAct->setObjectName(QStringLiteral("btnAnaliseDinamica"));
-    ui::TRibbonGroup* g = Ribbon()->pages().front()->addGroup(QStringLiteral("Vencimentos"));
-    g->addLargeButton(ActualizarDadosAct);
-    g->addLargeButton(FecharMesAct);
-    g->addLargeButton(AnaliseDinamicaAct);
+    // Beside the month they act on.
+    for (QAction* a : {ActualizarDadosAct, FecharMesAct, AnaliseDinamicaAct}) {
+        auto* b = new QToolButton;
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        linha->insertWidget(linha->count() - 1, b);
+    }
 
     connect(ActualizarDadosAct, &QAction::triggered, this, &TVencimentosPessoalForm::Recarregar);
     connect(FecharMesAct, &QAction::triggered, this, &TVencimentosPessoalForm::FecharMes);

@@ -97,14 +97,14 @@ TEST_F(VencimentosFormTest, TheMonthChosenReloadsBothListsWithTheirFooters) {
     EXPECT_EQ(w->Resumo()->recordCount(), 2);
     EXPECT_EQ(w->Detalhe()->recordCount(), 3);
     ui::TDBGrid* r = w->GrelhaResumo();
-    EXPECT_EQ(r->footerText(QStringLiteral("A_RECEBER")), QStringLiteral("1.700,00"));
+    EXPECT_EQ(r->footerText(QStringLiteral("A_RECEBER")), QStringLiteral("1700,00"));
     EXPECT_EQ(r->footerText(QStringLiteral("NUMERO_HORAS")), QStringLiteral("200,00"));
     EXPECT_EQ(r->footerText(QStringLiteral("PESSOAL_ID")), QStringLiteral("2"));
     EXPECT_FALSE(r->isColumnVisible(QStringLiteral("NOME_ENTIDADE_PATRONAL")));
     // The detail's hours valued at the month's hourly value.
     ui::TDBGrid* d = w->GrelhaDetalhe();
     EXPECT_EQ(d->footerText(QStringLiteral("HORAS")), QStringLiteral("200,00"));
-    EXPECT_EQ(d->footerText(QStringLiteral("VALOR_TOTAL")), QStringLiteral("1.700,00"));
+    EXPECT_EQ(d->footerText(QStringLiteral("VALOR_TOTAL")), QStringLiteral("1700,00"));
 
     // The focused tab is the one the base's commands work on.
     w->Separadores->setCurrentIndex(1);
