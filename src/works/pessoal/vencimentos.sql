@@ -115,3 +115,10 @@ SELECT R.ID, R.TEXTO, R.TEXTO_COMPLETO, R.FASE FROM TAB_BANCOS_RUBRICAS R ORDER 
 
 -- name: FechoMes.RubricasObra
 SELECT R.ID, R.TEXTO, R.TEXTO_COMPLETO, R.FASE FROM TAB_RUBRICAS R ORDER BY R.ID
+
+-- name: FechoMes.AdiarSaldos
+-- While set, the bank movements written do not each recompute their account's balances.
+SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'BK_SALDOS_ADIADOS', CAST(:VALOR AS VARCHAR(1))) FROM RDB$DATABASE
+
+-- name: FechoMes.Saldos
+EXECUTE PROCEDURE UPDATE_BK_SALDOS(:CONTA_PK, :DATA_DOC)

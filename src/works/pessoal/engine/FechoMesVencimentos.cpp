@@ -305,6 +305,12 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
             // 3. The bank movements.
             if (o.banco) {
                 fase("banco");
+                // The account's balances once, after all its movements, not once each.
+                db::Query adiar(tr, WorksSql("FechoMes.AdiarSaldos"));
+                adiar.setParam(QStringLiteral("VALOR"), QStringLiteral("1"));
+                adiar.execute();
+                adiar.next();
+                adiar.close();
                 db::Query q(tr, WorksSql("FechoMes.MovimentoBanco"));
                 auto movimento = [&](const QString& documento, const QString& descricao, const QString& obs,
                                      qint64 cents) {
@@ -340,6 +346,16 @@ TFechoMesVencimentos::Resultado TFechoMesVencimentos::Fechar(int ano, int mes,
                         movimento(QString::number(numero), naNota ? o.descricaoBanco : nome,
                                   naNota ? nome : QString(), mesDe.value(f.pessoalId)->aReceberCents);
                     }
+                }
+                adiar.setParam(QStringLiteral("VALOR"), QVariant());
+                adiar.execute();
+                adiar.next();
+                adiar.close();
+                if (m_movsBanco > 0) {
+                    db::Query saldos(tr, WorksSql("FechoMes.Saldos"));
+                    saldos.setParam(QStringLiteral("CONTA_PK"), o.contaPk);
+                    saldos.setParam(QStringLiteral("DATA_DOC"), o.dataBanco);
+                    saldos.execute();
                 }
             }
 
