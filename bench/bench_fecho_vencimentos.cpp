@@ -79,8 +79,6 @@ struct Bench {
         opcoes.dataBanco = opcoes.dataObra = QDate(2024, 4, 5);
         opcoes.descricaoBanco = QStringLiteral("Salários");
         opcoes.numDocInicial = 1;
-        opcoes.banco = qEnvironmentVariableIsEmpty("SEM_BANCO");
-        opcoes.obras = qEnvironmentVariableIsEmpty("SEM_OBRAS");
         opcoes.descricaoObra = QStringLiteral("Mão de obra");
         opcoes.numDocObra = QStringLiteral("V2403");
         opcoes.tipoDoc = QStringLiteral("VFA");
