@@ -1,5 +1,6 @@
 #include "works/windows/WorksWindows.h"
 
+#include "works/fraccoes/windows/GestaoFraccoesForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
 #include "works/pessoal/windows/VencimentosPessoalForm.h"
@@ -10,4 +11,5 @@ void RegisterWorks() {
     RegisterGestaoMovimentosObras();
     RegisterRegistoMovimentosObras();
     RegisterVencimentosPessoal();
+    RegisterGestaoFraccoes();
 }

@@ -84,7 +84,7 @@ TAnaliseBaseForm::TAnaliseBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWid
     });
     MyGrid = new ui::TDBGrid;
     MyGrid->setObjectName(QStringLiteral("cGridTV1"));
-    MyGrid->setReadOnly(true);
+    MyGrid->setReadOnly(!membro.editavel);
     MyGrid->setFilterRowVisible(true);
     // Only the rows being shown are read: a page at a time, as the grid scrolls.
     MyGrid->model()->setFetchBatch(kPagina);
@@ -558,7 +558,7 @@ void AplicarColunasAnalise(ui::TDBGrid& grid, FibDataSet& ds, const TAnaliseMemb
                    .caption = c.legenda,
                    .band = c.banda,
                    .visible = c.visivel,
-                   .readOnly = true,
+                   .readOnly = !membro.editavel || c.soLeitura,
                    .lookup = c.lookup,
                    .width = c.largura,
                    .summary = ui::GridSummary(int(c.rodape)),

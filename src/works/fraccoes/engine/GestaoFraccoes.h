@@ -38,6 +38,8 @@ public:
     // The works shown; its units and their lines follow.
     bool IrParaObra(const QVariant& id);
     QVariant ObraId() const;
+    // The works list moved (by its box): the units and lines of the works now current.
+    void SeguirObra() { abrirUnidades(); }
 
     // The current payment line's highlight switched and saved.
     void AlternarRealce();
