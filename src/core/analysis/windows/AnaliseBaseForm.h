@@ -1,9 +1,10 @@
 #pragma once
 
-// The window of every grid analysis: one member row (AnaliseMembros.h) shown read-only
-// in the program's grid, with the "Principal" page (saved views and filters, print,
-// reports, export, row actions) and the "Vistas" page. Members with behaviour of their
-// own derive from it and override the hooks, in this order.
+// The window of every grid analysis: one member row (AnaliseMembros.h) shown in the
+// program's grid, read-only unless the member types its rows (editavel), with the
+// "Principal" page (saved views and filters, print, reports, export, row actions) and
+// the "Vistas" page. Members with behaviour of their own derive from it and override the
+// hooks, in this order.
 
 #include "core/analysis/engine/AnaliseMembros.h"
 #include "core/forms/windows/ContentForm.h"
