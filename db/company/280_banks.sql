@@ -224,10 +224,13 @@ BEGIN
 END^
 
 -- Every change that can move a balance recomputes the account (both, for a movement
--- moved to another account) from the earliest date it touched.
+-- moved to another account) from the earliest date it touched. A writer of many
+-- movements at once (the salary closing) sets BK_SALDOS_ADIADOS and recomputes the
+-- account itself, once, when it has written them all.
 CREATE TRIGGER BANCOS_MOVIMENTOS_AIUD FOR BANCOS_MOVIMENTOS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
 BEGIN
-    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'BK_SALDOS') IS NOT NULL) THEN EXIT;
+    IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'BK_SALDOS') IS NOT NULL
+        OR RDB$GET_CONTEXT('USER_TRANSACTION', 'BK_SALDOS_ADIADOS') IS NOT NULL) THEN EXIT;
     IF (INSERTING) THEN
         EXECUTE PROCEDURE UPDATE_BK_SALDOS(NEW.CONTA_PK, NEW.DATA_DOC, NEW.VISTO, NEW.ID);
     ELSE IF (DELETING) THEN

@@ -2,11 +2,13 @@
 
 #include "works/equipamentos/windows/GestaoHorasEquipForm.h"
 #include "works/equipamentos/windows/RegHorasEquipamentosForm.h"
+#include "works/fraccoes/windows/GestaoFraccoesForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
 #include "works/pessoal/windows/GestaoHorasPessoalForm.h"
 #include "works/pessoal/windows/RegFinanPessoalForm.h"
 #include "works/pessoal/windows/RegHorasPessoalForm.h"
+#include "works/pessoal/windows/VencimentosPessoalForm.h"
 
 // The works registers, the staff's and the equipment's windows register here as they
 // come.
@@ -18,4 +20,6 @@ void RegisterWorks() {
     RegisterRegFinanPessoal();
     RegisterRegHorasEquipamentos();
     RegisterGestaoHorasEquip();
+    RegisterVencimentosPessoal();
+    RegisterGestaoFraccoes();
 }

@@ -24,7 +24,9 @@ namespace {
 const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",    "PESSOAL_HORAS",      "PESSOAL_INFO",
                                   "PESSOAL_INFO_HIST",          "EQUIPAMENTOS_HORAS", "EQUIPAMENTOS_CUSTOS",
                                   "EQUIPAMENTOS_CUSTOS_ANEXOS", "EQUIPAMENTOS_INFO",  "OBRAS_MOVIMENTOS",
-                                  "OBRAS_MOVIMENTOS_DETALHE"};
+                                  "OBRAS_MOVIMENTOS_DETALHE",   "OBRAS_FRACCOES",     "OBRAS_FRACCOES_PAGAMTS",
+                                  "OBRAS_FRACCOES_PEDIDOS",     "OBRAS_NOTAS",        "OBRAS_ANEXOS",
+                                  "PESSOAL_FECHO_MES",          "BANCOS_MOVIMENTOS"};
 
 QStringList objects(Database& db) {
     QStringList relations;
@@ -602,7 +604,7 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 36);
+    EXPECT_EQ(prepared, 60);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {

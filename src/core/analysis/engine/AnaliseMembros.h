@@ -39,6 +39,7 @@ struct TAnaliseColuna {
     QString lookup;         // a list of the look-up registry the values are shown through
     QString formato;        // the display format ("" the field's own)
     bool escolhivel = true; // false: out of the column chooser, so never shown
+    bool soLeitura = false; // shown but not typed in, in a member whose rows are edited
 };
 
 // An alternative chart of a chart member ("Gráficos"): its own select, groups, series
@@ -70,6 +71,9 @@ struct TAnaliseMembro {
     // select that also feeds charts and pivots returns more than the list shows.
     bool outrasOcultas = false;
     bool hospedada = true; // a tab of the main window; else modal
+    // Rows typed in the grid: the member gives its own data set with its update
+    // statements as MyDataSet (InitQuery) and the grid is not read-only.
+    bool editavel = false;
     // A chart: its data groups in drill order and its series (a grid when none), and the
     // kind it opens with (1 columns … 8 stacked columns).
     QVector<TGrupoGrafico> grupos;

@@ -84,7 +84,7 @@ TAnaliseBaseForm::TAnaliseBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWid
     });
     MyGrid = new ui::TDBGrid;
     MyGrid->setObjectName(QStringLiteral("cGridTV1"));
-    MyGrid->setReadOnly(true);
+    MyGrid->setReadOnly(!membro.editavel);
     MyGrid->setFilterRowVisible(true);
     // Only the rows being shown are read: a page at a time, as the grid scrolls.
     MyGrid->model()->setFetchBatch(kPagina);
@@ -242,34 +242,7 @@ bool TAnaliseBaseForm::PrepararAnalise() {
     MyDataSet->prepareFields();
     CriarCampos();
     MyGrid->setDataSet(MyDataSet);
-    // Captions from the field catalogue, then the member's own; amounts read to the cent.
-    if (!m_membro.tabela.isEmpty()) FieldCatalogue::instance().applyTo(*MyDataSet, m_membro.tabela);
-    for (int i = 0; i < MyDataSet->fieldCount(); ++i) {
-        Field& f = MyDataSet->field(i);
-        if (isFloatType(f.type()) && f.displayFormat().isEmpty())
-            f.setDisplayFormat(QStringLiteral("#,##0.00"));
-    }
-    // The member's columns in its order, under its bands; the select's others after them,
-    // or hidden (still offered) when the member asks.
-    ui::TGridView vista;
-    vista.keyField = m_membro.colunaChave;
-    vista.others = m_membro.outrasOcultas ? ui::TGridView::Others::Hidden : ui::TGridView::Others::ShownAfter;
-    vista.previewColumn = m_membro.preview;
-    vista.filterRow = true;
-    for (const TAnaliseColuna& c : m_membro.colunas) {
-        if (Field* f = MyDataSet->findField(c.campo); f && !c.formato.isEmpty())
-            f->setDisplayFormat(c.formato);
-        vista.add({.field = c.campo,
-                   .caption = c.legenda,
-                   .band = c.banda,
-                   .visible = c.visivel,
-                   .readOnly = true,
-                   .lookup = c.lookup,
-                   .width = c.largura,
-                   .summary = ui::GridSummary(int(c.rodape)),
-                   .customizable = c.escolhivel});
-    }
-    ui::AssignView(*MyGrid, vista);
+    AplicarColunasAnalise(*MyGrid, *MyDataSet, m_membro);
     MyGrid->clearFilter();
     ApplyCompanyFilterSettings(DataModule(), *MyGrid);
     Opcoes->ActualizarOpcoesVista();
@@ -438,6 +411,7 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
     // The template's list is this analysis's own data set, with its conditions, order
     // and parameters: a filtered list prints filtered.
     QVariantHash variaveis{{QStringLiteral("Filtro"), MyGrid->filterDisplayText()}};
+    VariaveisDoRelatorio(variaveis);
     MyGrid->setEnabled(false);
     PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this);
     MyGrid->setEnabled(true);
@@ -561,6 +535,37 @@ void TAnaliseBaseForm::PreVisualizarDocumento() {
 }
 
 // ---- registration
+
+void AplicarColunasAnalise(ui::TDBGrid& grid, FibDataSet& ds, const TAnaliseMembro& membro) {
+    // Captions from the field catalogue, then the member's own; amounts read to the cent.
+    if (!membro.tabela.isEmpty()) FieldCatalogue::instance().applyTo(ds, membro.tabela);
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        Field& f = ds.field(i);
+        if (isFloatType(f.type()) && f.displayFormat().isEmpty())
+            f.setDisplayFormat(QStringLiteral("#,##0.00"));
+    }
+    // The member's columns in its order, under its bands; the select's others after them,
+    // or hidden (still offered) when the member asks.
+    ui::TGridView vista;
+    vista.keyField = membro.colunaChave;
+    vista.others = membro.outrasOcultas ? ui::TGridView::Others::Hidden : ui::TGridView::Others::ShownAfter;
+    vista.previewColumn = membro.preview;
+    vista.filterRow = true;
+    for (const TAnaliseColuna& c : membro.colunas) {
+        if (Field* f = ds.findField(c.campo); f && !c.formato.isEmpty())
+            f->setDisplayFormat(c.formato);
+        vista.add({.field = c.campo,
+                   .caption = c.legenda,
+                   .band = c.banda,
+                   .visible = c.visivel,
+                   .readOnly = !membro.editavel || c.soLeitura,
+                   .lookup = c.lookup,
+                   .width = c.largura,
+                   .summary = ui::GridSummary(int(c.rodape)),
+                   .customizable = c.escolhivel});
+    }
+    ui::AssignView(grid, vista);
+}
 
 void RegisterAnalysisMember(const TAnaliseMembro& membro, TFabricaAnalise fabrica) {
     TAnaliseMembros::instance().add(membro);

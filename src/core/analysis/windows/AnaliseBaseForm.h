@@ -1,14 +1,17 @@
 #pragma once
 
-// The window of every grid analysis: one member row (AnaliseMembros.h) shown read-only
-// in the program's grid, with the "Principal" page (saved views and filters, print,
-// reports, export, row actions) and the "Vistas" page. Members with behaviour of their
-// own derive from it and override the hooks, in this order.
+// The window of every grid analysis: one member row (AnaliseMembros.h) shown in the
+// program's grid, read-only unless the member types its rows (editavel), with the
+// "Principal" page (saved views and filters, print, reports, export, row actions) and
+// the "Vistas" page. Members with behaviour of their own derive from it and override the
+// hooks, in this order.
 
 #include "core/analysis/engine/AnaliseMembros.h"
 #include "core/forms/windows/ContentForm.h"
 #include "core/forms/windows/MenuButtons.h"
 #include "core/shell/engine/DocEditors.h"
+
+#include <QVariantHash>
 
 #include <functional>
 #include <memory>
@@ -91,6 +94,8 @@ public:
     virtual void CarregarVistasGuardadas();
     virtual void CarregarRelatorios();
     virtual void ImprimirRelatorio(const QString& relatorio);
+    // The variables a report template reads besides "Filtro" (a member adds its own).
+    virtual void VariaveisDoRelatorio(QVariantHash& variaveis) { Q_UNUSED(variaveis); }
     virtual void AplicarFiltroGuardado(QAction* botao);
     void AplicarVistaGuardada(int id);
 
@@ -119,6 +124,11 @@ private:
     TMenuButtonList m_vistas;
     QStringList m_relatorios;
 };
+
+// The member's columns on a grid over its data set (prepared): captions from the field
+// catalogue and the member, amounts to the cent, the member's order, bands and footers.
+// The base does it for its grid; a member with a second grid does it for that one.
+void AplicarColunasAnalise(kv::ui::TDBGrid& grid, kv::FibDataSet& ds, const TAnaliseMembro& membro);
 
 // Registers a member under its opener key: its commands open it (hosted as a tab, or
 // modal), a window per company. A member with behaviour of its own gives the window that

@@ -1,0 +1,161 @@
+#include "works/fraccoes/engine/GestaoFraccoes.h"
+
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
+#include "platform/db/DbError.h"
+#include "works/WorksSql.h"
+#include "works/fraccoes/engine/Fraccoes.h"
+
+namespace kv {
+
+TGestaoFraccoes::TGestaoFraccoes(TMyDM& dm, QObject* parent)
+    : QObject(parent), m_dm(dm), m_rights(std::make_unique<TUserAcessos>(dm)) {
+    m_obras = new FibDataSet(dm.WorkDatabase(), this);
+    m_obras->setObjectName(QStringLiteral("ibtObras"));
+    m_obras->setSelectSql(WorksSql("MovimentosObras.Obras"));
+    m_obras->setReadOnly(true);
+
+    m_unidades = new FibDataSet(dm.WorkDatabase(), this);
+    m_unidades->setObjectName(QStringLiteral("ibtObrasFraccoes"));
+    m_unidades->setSelectSql(WorksSql("Fraccoes.Unidades"));
+    m_unidades->setUpdateTableName(QStringLiteral("OBRAS_FRACCOES"));
+    m_unidades->setKeyFields(QStringLiteral("ID"));
+    m_unidades->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_FRACCOES_ID"));
+    // What a unit received is its payment lines' business.
+    m_unidades->setNeverWrittenFields(QStringLiteral("VALOR_RECEBIDO,VALOR_SALDO"));
+
+    m_pagamentos = new FibDataSet(dm.WorkDatabase(), this);
+    m_pagamentos->setObjectName(QStringLiteral("ibtObrasFraccoesPagamts"));
+    m_pagamentos->setSelectSql(WorksSql("Fraccoes.Pagamentos"));
+    m_pagamentos->setUpdateTableName(QStringLiteral("OBRAS_FRACCOES_PAGAMTS"));
+    m_pagamentos->setKeyFields(QStringLiteral("ID"));
+    m_pagamentos->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_FRACCOES_PAGAMTS_ID"));
+
+    // The same rights on the units and on their lines.
+    for (FibDataSet* ds : {m_unidades, m_pagamentos}) {
+        ds->beforeInsert.add([this, ds](DataSet&) {
+            if (ds == m_pagamentos) recusarSemUnidade();
+            if (!m_rights->Cria(kMenu)) throw Abort();
+        });
+        ds->beforeEdit.add([this](DataSet&) {
+            if (!m_rights->Altera(kMenu)) throw Abort();
+        });
+        ds->beforeDelete.add([this](DataSet&) {
+            if (!m_rights->Elimina(kMenu)) throw Abort();
+            if (!AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) throw Abort();
+        });
+    }
+    m_unidades->onNewRecord.add([this](DataSet& ds) { ds.setValue(QStringLiteral("OBRA_ID"), ObraId()); });
+    m_unidades->beforePost.add([this](DataSet& ds) {
+        const QString erro = VerificarCliente(m_dm.WorkDatabase(), ds.value(QStringLiteral("CLIENTE_ID")));
+        if (!erro.isEmpty()) {
+            ReportError(erro);
+            throw Abort();
+        }
+    });
+    m_unidades->afterPost.add([this](DataSet&) { m_unidades->refreshRecord(); });
+    m_unidades->afterScroll.add([this](DataSet&) {
+        if (!m_aSeguir) abrirPagamentos();
+    });
+    m_pagamentos->onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("OBRA_ID"), m_unidades->value(QStringLiteral("OBRA_ID")));
+        ds.setValue(QStringLiteral("FRACCAO_ID"), m_unidades->value(QStringLiteral("ID")));
+        ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
+        ds.setValue(QStringLiteral("DATA"), hoje);
+        ds.setValue(QStringLiteral("RECEBIDO"), 0);
+        ds.setValue(QStringLiteral("REALCADO"), 0);
+    });
+    m_pagamentos->onFieldChange.add([this](Field& f) {
+        if (f.name() == QLatin1String("RECEBIDO") && f.dataSet().isEditing())
+            f.dataSet().setValue(QStringLiteral("DATA_RECEBIDO"), DataRecebido(f.asInteger() != 0, hoje));
+    });
+    // The unit shows what its lines now say it received.
+    for (DataSet::Handler* h : {&m_pagamentos->afterPost, &m_pagamentos->afterDelete})
+        h->add([this](DataSet&) {
+            if (m_unidades->active() && !m_unidades->isEmpty() && !m_unidades->isEditing()) {
+                m_aSeguir = true;
+                m_unidades->refreshRecord();
+                m_aSeguir = false;
+            }
+        });
+}
+
+TGestaoFraccoes::~TGestaoFraccoes() = default;
+
+void TGestaoFraccoes::recusarSemUnidade() {
+    if (m_unidades->state() == DataSetState::Insert || !m_unidades->active() || m_unidades->isEmpty()) {
+        ReportWarning(QStringLiteral("Guarde o registo principal primeiro!!"));
+        throw Abort();
+    }
+}
+
+QVariant TGestaoFraccoes::ObraId() const {
+    return m_obras->active() && !m_obras->isEmpty() ? m_obras->value(QStringLiteral("ID")) : QVariant();
+}
+
+bool TGestaoFraccoes::Abrir() {
+    try {
+        m_obras->close();
+        m_obras->open();
+        m_unidades->prepareFields();
+        m_unidades->generateModifySql();
+        m_pagamentos->prepareFields();
+        m_pagamentos->generateModifySql();
+        abrirUnidades();
+        return true;
+    } catch (const db::DbError& e) {
+        m_dm.RecordFIBError(e);
+    }
+    Fechar();
+    return false;
+}
+
+void TGestaoFraccoes::Fechar() {
+    for (FibDataSet* ds : {m_pagamentos, m_unidades})
+        if (ds->isEditing()) ds->post();
+    m_pagamentos->close();
+    m_unidades->close();
+    m_obras->close();
+}
+
+bool TGestaoFraccoes::IrParaObra(const QVariant& id) {
+    if (!m_obras->active() || !m_obras->locate(QStringLiteral("ID"), id)) return false;
+    abrirUnidades();
+    return true;
+}
+
+void TGestaoFraccoes::abrirUnidades() {
+    m_aSeguir = true;
+    m_unidades->close();
+    m_unidades->setParam(QStringLiteral("OBRA_ID"), ObraId());
+    m_unidades->open();
+    m_unidades->last();
+    m_aSeguir = false;
+    abrirPagamentos();
+}
+
+void TGestaoFraccoes::abrirPagamentos() {
+    m_pagamentos->close();
+    m_pagamentos->setParam(QStringLiteral("FRACCAO_ID"),
+                           m_unidades->active() && !m_unidades->isEmpty() ? m_unidades->value(QStringLiteral("ID"))
+                                                                           : QVariant());
+    m_pagamentos->open();
+}
+
+void TGestaoFraccoes::AlternarRealce() {
+    if (!m_pagamentos->active() || m_pagamentos->isEmpty()) return;
+    try {
+        m_pagamentos->edit();
+        m_pagamentos->setValue(QStringLiteral("REALCADO"),
+                               m_pagamentos->value(QStringLiteral("REALCADO")).toInt() != 0 ? 0 : 1);
+        m_pagamentos->post();
+    } catch (const Abort&) {
+        // Refused by the rights, which said so.
+        if (m_pagamentos->isEditing()) m_pagamentos->cancel();
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,27 @@
+-- The building units of a works: its units, their payment lines and the overdue
+-- instalments of every works.
+
+-- name: Fraccoes.Unidades
+SELECT F.* FROM OBRAS_FRACCOES F WHERE F.OBRA_ID = :OBRA_ID ORDER BY F.BLOCO, F.ANDAR, F.FRACCAO, F.ID
+
+-- name: Fraccoes.Pagamentos
+SELECT P.* FROM OBRAS_FRACCOES_PAGAMTS P WHERE P.FRACCAO_ID = :FRACCAO_ID ORDER BY P.DATA, P.ID
+
+-- name: Fraccoes.Pendentes
+-- Per works and unit, the instalments due on :HOJE or before and not received: how many
+-- and how much, with the unit's designation and buyer, by works.
+SELECT A.OBRA_ID, A.FRACCAO_ID, A.NUMERO, A.VALOR, O.NOME AS NOME_OBRA, F.DESIGNACAO, C.NOME AS NOME_CLIENTE
+  FROM (SELECT P.OBRA_ID, P.FRACCAO_ID, COUNT(*) AS NUMERO, SUM(P.VALOR) AS VALOR
+          FROM OBRAS_FRACCOES_PAGAMTS P
+         WHERE P.DATA <= :HOJE AND P.RECEBIDO = 0
+         GROUP BY P.OBRA_ID, P.FRACCAO_ID) A
+  LEFT JOIN OBRAS O ON O.ID = A.OBRA_ID
+  LEFT JOIN OBRAS_FRACCOES F ON F.ID = A.FRACCAO_ID
+  LEFT JOIN CLIENTES C ON C.ID = F.CLIENTE_ID
+ ORDER BY A.OBRA_ID, A.FRACCAO_ID
+
+-- name: Fraccoes.Estados
+SELECT E.ID, E.DESIGNACAO, E.COR_FUNDO, E.COR_TEXTO FROM TAB_ESTADOS_FRACCOES E ORDER BY E.ID
+
+-- name: Fraccoes.Cliente
+SELECT C.ID FROM CLIENTES C WHERE C.ID = :ID

@@ -1,0 +1,113 @@
+// "Gestão de Fracções" as a window: the current works' units in the base's grid, the
+// unit's payment lines painted by their dates, the overdue list of every works, and a
+// screenshot.
+#include "CompanyUserFixture.h"
+#include "QStringPrinter.h"
+
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/ui/DBGrid.h"
+#include "works/common/windows/ObraKeyBox.h"
+#include "works/fraccoes/engine/GestaoFraccoes.h"
+#include "works/fraccoes/windows/GestaoFraccoesForm.h"
+#include "works/windows/WorksWindows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+
+using namespace kv;
+
+namespace {
+
+// Works 1 with units 10 (sold to customer 11 at 200,000) and 20; works 2 with unit 30;
+// unit 10's plan: received, due "today" (2024-03-15), due tomorrow, highlighted, no date.
+const char* const kFraccoes =
+    "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Comprador');\n"
+    "INSERT INTO OBRAS (ID, NOME) VALUES (1, 'Edifício Sol');\n"
+    "INSERT INTO OBRAS (ID, NOME) VALUES (2, 'Moradias');\n"
+    "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, DESIGNACAO, VALOR_VENDA_FINAL, CLIENTE_ID) "
+    "VALUES (10, 1, 'A', 'A', 1, '1.º Esq.', 200000, 11);\n"
+    "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, DESIGNACAO, VALOR_VENDA_FINAL) "
+    "VALUES (20, 1, 'A', 'B', 2, '2.º Dto.', 150000);\n"
+    "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, DESIGNACAO) VALUES (30, 2, 'U', 'U', 0, "
+    "'Moradia 1');\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DATA, DESIGNACAO, VALOR, RECEBIDO) VALUES "
+    "(10, 1, '2024-01-10', 'Sinal', 50000, 1);\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DATA, DESIGNACAO, VALOR, RECEBIDO) VALUES "
+    "(10, 1, '2024-03-15', 'Reforço', 20000, 0);\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DATA, DESIGNACAO, VALOR, RECEBIDO) VALUES "
+    "(10, 1, '2024-03-16', 'Escritura', 130000, 0);\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DATA, DESIGNACAO, VALOR, RECEBIDO, REALCADO) "
+    "VALUES (10, 1, '2024-04-01', 'Realçado', 1, 0, 1);\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DESIGNACAO, VALOR, RECEBIDO) VALUES "
+    "(10, 1, 'Sem data', 2, 0);\n"
+    "INSERT INTO OBRAS_FRACCOES_PAGAMTS (FRACCAO_ID, OBRA_ID, DATA, DESIGNACAO, VALOR, RECEBIDO) VALUES "
+    "(30, 2, '2024-02-01', 'Sinal', 250, 0);\n";
+
+struct GestaoFraccoesFormTest : CompanyUserFixture {
+    void SetUp() override {
+        static const bool registado = (RegisterWorks(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kFraccoes), TGestaoFraccoes::kMenu, kAllRights));
+        host.resize(1366, 768);
+        w = std::make_unique<TGestaoFraccoesForm>(*dm, MembroGestaoFraccoes(), &host);
+        w->Dados().hoje = QDate(2024, 3, 15);
+        ASSERT_TRUE(w->Execute()) << shown();
+        ASSERT_TRUE(w->Dados().Unidades().locate(QStringLiteral("ID"), 10));
+    }
+    // A footer's figure without the locale's group separator (a kind of space).
+    static QString soAlgarismos(QString t) {
+        t.removeIf([](QChar c) { return c.category() == QChar::Separator_Space; });
+        return t;
+    }
+    QWidget host;
+    std::unique_ptr<TGestaoFraccoesForm> w;
+};
+
+} // namespace
+
+TEST_F(GestaoFraccoesFormTest, UnitsTheirLinesByDateAndTheOverdueOfEveryWorks) {
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("GESTÃO DE FRACÇÕES"));
+    EXPECT_EQ(w->ObraBox->lblNome->text(), QString::fromUtf8("Edifício Sol"));
+    EXPECT_EQ(w->MyDataSet, &w->Dados().Unidades());
+    EXPECT_EQ(w->MyDataSet->recordCount(), 2);
+    EXPECT_EQ(soAlgarismos(w->MyGrid->footerText(QStringLiteral("VALOR_VENDA_FINAL"))), QStringLiteral("350000,00"));
+    EXPECT_EQ(soAlgarismos(w->MyGrid->footerText(QStringLiteral("VALOR_RECEBIDO"))), QStringLiteral("50000,00"));
+
+    FibDataSet& p = w->Dados().Pagamentos();
+    ASSERT_EQ(p.recordCount(), 5);
+    QStringList estilos;
+    for (int r = 0; r < p.displayRowCount(); ++r)
+        estilos << p.rowValue(r, p.fieldByName(QStringLiteral("DESIGNACAO")).index()).toString() +
+                       QLatin1Char('=') +
+                       w->GrelhaPagamentos->styleModel()->cellStyle(r, QStringLiteral("VALOR"));
+    estilos.sort();
+    EXPECT_EQ(estilos, QStringList({"Escritura=", "Realçado=cxStyleRealce", "Reforço=cxStyleVermelho",
+                                    "Sem data=", "Sinal="}));
+
+    // Every works' overdue instalments, one row per works and unit.
+    ASSERT_EQ(w->Pendentes->recordCount(), 2);
+    w->Pendentes->first();
+    EXPECT_EQ(w->Pendentes->value(QStringLiteral("NOME_OBRA")).toString(), QString::fromUtf8("Edifício Sol"));
+    EXPECT_EQ(w->Pendentes->value(QStringLiteral("NUMERO")).toInt(), 1);
+    EXPECT_EQ(soAlgarismos(w->GrelhaPendentes->footerText(QStringLiteral("VALOR"))), QStringLiteral("20250,00"));
+
+    // The next works: its one unit.
+    w->ObraBox->Botao(2);
+    EXPECT_EQ(w->ObraBox->lblNome->text(), QStringLiteral("Moradias"));
+    EXPECT_EQ(w->MyDataSet->recordCount(), 1);
+    EXPECT_EQ(p.recordCount(), 1);
+}
+
+TEST_F(GestaoFraccoesFormTest, Screenshot) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    w->resize(1366, 768);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes.png")));
+    w->Separadores->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-pendentes.png")));
+}
