@@ -23,6 +23,7 @@ class QToolButton;
 class TOrcamento;
 class TOrcEntradaCustos;
 class TOrcEntradaLinhas;
+class TImportOrcFromExcelForm;
 class TPivotModel;
 class QTableView;
 class TTreePopupField;
@@ -64,6 +65,10 @@ public:
     kv::ui::TDataSetActions* LinhasActions = nullptr;
     QAction *AvancarCapituloButton = nullptr, *RetrocederCapituloButton = nullptr,
             *PesquisarArtigosButton = nullptr, *VerFichaProdutoButton = nullptr;
+    // "Importar Linhas de Excel": the budget's own import (chapters from marked rows); the
+    // whole budget recalculated when lines came in.
+    QAction* ImportarExcelButton = nullptr;
+    bool ImportarLinhasOrcExcel();
     QLabel* lblStocks = nullptr;
     // "Procurar Artigos": the chosen article on the row of the focused grid.
     void ProcurarArtigos();
@@ -207,6 +212,7 @@ private:
     void CriarGrelhas();
     void LigarGrelhas();
     void CriarBarraLinhas();
+    TImportOrcFromExcelForm* m_importOrc = nullptr;
     void LigarEntradaLinhas();
     void ActualizarEdicaoLinhas();
     bool LinhasKeyDown(const QString& campo, QKeyEvent* e);

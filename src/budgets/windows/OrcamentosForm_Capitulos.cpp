@@ -106,6 +106,9 @@ void TOrcamentosForm::CriarBarraLinhas() {
     barra->insertSeparator(antes);
     for (QAction* a : {PesquisarArtigosButton, VerFichaProdutoButton}) barra->insertAction(antes, a);
     barra->insertSeparator(antes);
+    ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton", [this] { ImportarLinhasOrcExcel(); });
+    barra->insertAction(antes, ImportarExcelButton);
+    barra->insertSeparator(antes);
     barra->addSeparator();
     barra->addWidget(lblStocks);
 }

@@ -2,10 +2,12 @@
 // decimal separator dropped, F3 on the price), a closed budget that takes no line, and the
 // "Conteúdo" tab with a chapter tree.
 #include "CompanyUserFixture.h"
+#include "ModalWindows.h"
 
 #include "budgets/engine/OrcEntradaLinhas.h"
 #include "budgets/engine/Orcamento.h"
 #include "budgets/windows/BudgetsWindows.h"
+#include "budgets/windows/ImportOrcFromExcelForm.h"
 #include "budgets/windows/OrcamentosForm.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
@@ -177,6 +179,38 @@ TEST_F(OrcamentosCapitulosTest, AClosedBudgetTakesNoLine) {
     EXPECT_FALSE(f->LinhasActions->run(kv::ui::TDataSetActions::Insert));
     EXPECT_FALSE(f->EntradaOrc->AvancarCapitulo());
     EXPECT_EQ(f->Tabelas->MemLinhas->recordCount(), 1);
+}
+
+// The bar's spreadsheet import: rows marked in the budget's own window open chapters in
+// the budget being typed, and the budget is recalculated; a closed budget opens nothing.
+TEST_F(OrcamentosCapitulosTest, TheSpreadsheetImportOpensChaptersInTheBudget) {
+    TOrcamentosCliForm* f = clientes();
+    ASSERT_TRUE(f && f->EmInsercao());
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 12);
+    ASSERT_TRUE(f->ImportarExcelButton);
+    int janelas = 0;
+    kvtest::onModal<TImportOrcFromExcelForm>([&](TImportOrcFromExcelForm* w) {
+        ++janelas;
+        w->SheetModel()->SetText(0, 1, QString::fromUtf8("Fundações"));
+        w->SheetModel()->SetText(1, 1, QStringLiteral("Sapatas"));
+        w->SheetView()->setCurrentIndex(w->SheetModel()->index(0, 0));
+        w->RowMarkAction(imCapitulo)->trigger();
+        w->SheetView()->setCurrentIndex(w->SheetModel()->index(1, 0));
+        w->RowMarkAction(imSubCapitulo)->trigger();
+        w->Settings().Items = {QString::fromUtf8("Descrição=B")};
+        w->ImportRows();
+        w->reject();
+    });
+    f->ImportarExcelButton->trigger();
+    EXPECT_EQ(janelas, 1);
+    QStringList linhas;
+    MemTable* l = f->Tabelas->MemLinhas;
+    for (l->first(); !l->eof(); l->next())
+        linhas << l->value("CAPITULO").toString() + " " + l->value("Descricao").toString();
+    EXPECT_EQ(linhas, QStringList({QString::fromUtf8("001 Fundações"), QStringLiteral("001.01 Sapatas")}));
+    kvtest::cancelModalWaits();
+    f->Tabelas->Master->cancel();
+    EXPECT_FALSE(f->ImportarLinhasOrcExcel());
 }
 
 TEST_F(OrcamentosCapitulosTest, ScreenshotOfAChapterTree) {

@@ -345,8 +345,8 @@ TEST_F(ContentFormFixture, OpensDocumentsInTheirEditors) {
         {"T61", "6 T61 5"},
         {"T70", "7 T70 5"},
         {"T71", "7 T71 5"},
-        {"T80", ""},
-        {"T81", ""},
+        {"T80", "8 T80 5"}, // measurement reports, once their editor has registered
+        {"T81", "8 T81 5"},
         {"T90", "9 T90 5"},
         {"T91", "9 T91 5"},
         {"T100", ""},
