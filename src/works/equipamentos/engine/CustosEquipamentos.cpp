@@ -417,6 +417,10 @@ TRegCustosEquipamentos::TRegCustosEquipamentos(TMyDM& dm, QObject* parent)
             if (e.achou && l.isEditing() && !isNullValue(e.contador)) l.setValue(CE("CONTADOR"), e.contador);
         } else if (n == QLatin1String("FORNECEDOR_PK")) {
             l.setValue(CE("FORNECEDOR_NOME"), m_custos.NomeFornecedor(l.value(n)));
+        } else if (l.isEditing() && (n == QLatin1String("QTD") || n == QLatin1String("VALOR") ||
+                                     n == QLatin1String("DESCONTO") || n == QLatin1String("IMPOSTO_VALOR") ||
+                                     n == QLatin1String("CAMBIO"))) {
+            Calcular(l, TBotaoValor::Nenhum, 0);
         }
     });
     // A line dropped takes its attachments.
@@ -428,6 +432,25 @@ TRegCustosEquipamentos::TRegCustosEquipamentos(TMyDM& dm, QObject* parent)
 }
 
 TRegCustosEquipamentos::~TRegCustosEquipamentos() = default;
+
+void TRegCustosEquipamentos::Calcular(DataSet& l, TBotaoValor botao, double x) {
+    if (m_aCalcular) return;
+    m_aCalcular = true;
+    TCusto c;
+    for (const char* n : kCampos) c.insert(CE(n), l.value(CE(n)));
+    CalcularValoresCusto(c, botao, x);
+    for (const char* n : {"VALOR", "DESCONTO", "IMPOSTO_VALOR", "IMPOSTO_TAXA", "TOTAL", "VALOR_BASE",
+                          "DESCONTO_BASE", "IMPOSTO_VALOR_BASE", "TOTAL_BASE"})
+        l.setValue(CE(n), c.value(CE(n)));
+    m_aCalcular = false;
+}
+
+void TRegCustosEquipamentos::Botao(TBotaoValor botao, double x) {
+    DataSet& l = Linhas();
+    if (!l.active() || (l.isEmpty() && !l.isEditing())) return;
+    if (!l.isEditing()) l.edit();
+    Calcular(l, botao, x);
+}
 
 DataSet& TRegCustosEquipamentos::Linhas() const {
     return m_lote->Linhas();

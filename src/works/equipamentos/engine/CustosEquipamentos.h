@@ -113,6 +113,10 @@ public:
     bool JuntarAnexo(const QString& ficheiro, const QByteArray& dados, const QString& descricao = {});
     const QVector<TAnexo>& Anexos() const { return m_anexos; }
 
+    // A column button on the current line (put into edit): x is the number typed in the
+    // column ("=%" on the discount, "%+" and "%-" on the rate).
+    void Botao(TBotaoValor botao, double x);
+
     bool OpenFiles();
     void CloseFiles();
     // Every line written and applied with its attachments, or nothing.
@@ -125,6 +129,8 @@ private:
     TCustosEquipamentos m_custos;
     TLoteLinhas* m_lote;
     QVector<TAnexo> m_anexos;
+    bool m_aCalcular = false;
+    void Calcular(DataSet& l, TBotaoValor botao, double x);
 };
 
 } // namespace kv

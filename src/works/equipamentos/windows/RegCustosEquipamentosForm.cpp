@@ -44,8 +44,16 @@ kv::ui::TGridView VistaCustos() {
     v.add({.field = QStringLiteral("CONTADOR"), .caption = QStringLiteral("Contador"), .width = 80});
     v.add({.field = QStringLiteral("QTD"), .caption = QStringLiteral("Qtd."), .width = 60});
     v.add({.field = QStringLiteral("VALOR"), .caption = QStringLiteral("Valor"), .width = 80});
-    v.add({.field = QStringLiteral("DESCONTO"), .caption = QStringLiteral("Desconto"), .width = 80});
-    v.add({.field = QStringLiteral("IMPOSTO_TAXA"), .caption = QStringLiteral("Imposto %"), .width = 70});
+    v.add({.field = QStringLiteral("DESCONTO"),
+           .caption = QStringLiteral("Desconto"),
+           .buttons = {QStringLiteral("=%")},
+           .buttonsEditable = true,
+           .width = 90});
+    v.add({.field = QStringLiteral("IMPOSTO_TAXA"),
+           .caption = QStringLiteral("Imposto %"),
+           .buttons = {QStringLiteral("%+"), QStringLiteral("%-")},
+           .buttonsEditable = true,
+           .width = 100});
     v.add({.field = QStringLiteral("IMPOSTO_VALOR"), .caption = QStringLiteral("Imposto $"), .width = 80});
     v.add({.field = QStringLiteral("TOTAL"), .caption = QStringLiteral("Total"), .readOnly = true, .width = 90});
     v.add({.field = QStringLiteral("OBS"),
@@ -97,11 +105,20 @@ bool TRegCustosEquipamentosForm::PodeSair() {
     return m_dados->PodeSair();
 }
 
-void TRegCustosEquipamentosForm::BotaoColuna(const QString& field, int) {
+void TRegCustosEquipamentosForm::BotaoColuna(const QString& field, int button) {
     kv::DataSet& m = m_dados->Linhas();
     if (!m.active()) return;
     Grid->commitEditor();
     try {
+        // The number typed in the column is the button's argument.
+        if (field == QLatin1String("DESCONTO") || field == QLatin1String("IMPOSTO_TAXA")) {
+            const double x = m.value(field).toDouble();
+            m_dados->Botao(field == QLatin1String("DESCONTO") ? kv::TBotaoValor::DescontoPercent
+                           : button == 0                       ? kv::TBotaoValor::ImpostoSobreBase
+                                                               : kv::TBotaoValor::ImpostoIncluido,
+                           x);
+            return;
+        }
         if (field == QLatin1String("OBS")) {
             if (m.isEditing())
                 if (TMemoEditForm* f = EnsureMemoEditForm())

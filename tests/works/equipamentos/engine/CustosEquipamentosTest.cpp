@@ -224,6 +224,17 @@ TEST_F(CustosEquipamentosTest, TheBatchWritesCostsWithTheirAttachmentsOrNothing)
         l.setValue(QStringLiteral("VALOR"), v);
         l.post();
     };
+    // The column buttons on a line being typed: 2 × 100, "=%" 10, then "%-" 23.
+    l.append();
+    l.setValue(QStringLiteral("QTD"), 2.0);
+    l.setValue(QStringLiteral("VALOR"), 100.0);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("TOTAL")).toDouble(), 200);
+    r.Botao(TBotaoValor::DescontoPercent, 10);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("DESCONTO")).toDouble(), 20);
+    r.Botao(TBotaoValor::ImpostoIncluido, 23);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("VALOR")).toDouble(), 83.17);
+    EXPECT_DOUBLE_EQ(l.value(QStringLiteral("TOTAL")).toDouble(), 180);
+    l.cancel();
     linha("FT 1", 100);
     EXPECT_EQ(l.value(QStringLiteral("EQUIPAMENTO_NOME")).toString(), QStringLiteral("Grua"));
     linha("FALHA", 40);
