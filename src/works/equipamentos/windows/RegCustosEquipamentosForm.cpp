@@ -22,7 +22,7 @@ kv::ui::TGridView VistaCustos() {
     v.add({.field = QStringLiteral("TIPO_CUSTO_ID"),
            .caption = QStringLiteral("Tipo Custo"),
            .lookup = QLatin1String(kv::TRegCustosEquipamentos::kListaTipos),
-           .width = 110});
+           .width = 95});
     v.add({.field = QStringLiteral("EQUIPAMENTO_ID"),
            .caption = QStringLiteral("Equipamento (ID)"),
            .buttons = {QStringLiteral("...")},
@@ -31,15 +31,15 @@ kv::ui::TGridView VistaCustos() {
     v.add({.field = QStringLiteral("EQUIPAMENTO_NOME"),
            .caption = QStringLiteral("Equipamento (Nome)"),
            .readOnly = true,
-           .width = 160});
+           .width = 130});
     v.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 90});
-    v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 100});
-    v.add({.field = QStringLiteral("DESCRICAO"), .caption = UC("Descrição"), .width = 180});
-    v.add({.field = QStringLiteral("FORNECEDOR_PK"), .caption = QStringLiteral("Entidade (ID)"), .width = 90});
+    v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 80});
+    v.add({.field = QStringLiteral("DESCRICAO"), .caption = UC("Descrição"), .width = 130});
+    v.add({.field = QStringLiteral("FORNECEDOR_PK"), .caption = QStringLiteral("Entidade (ID)"), .width = 80});
     v.add({.field = QStringLiteral("FORNECEDOR_NOME"),
            .caption = QStringLiteral("Entidade (Nome)"),
            .readOnly = true,
-           .width = 160});
+           .width = 120});
     v.add({.field = QStringLiteral("RUBRICA_ID"), .caption = UC("Rúbrica (ID)"), .width = 90});
     v.add({.field = QStringLiteral("CONTADOR"), .caption = QStringLiteral("Contador"), .width = 80});
     v.add({.field = QStringLiteral("QTD"), .caption = QStringLiteral("Qtd."), .width = 60});
