@@ -1,6 +1,7 @@
 #include "works/windows/WorksWindows.h"
 
 #include "works/equipamentos/windows/GestaoHorasEquipForm.h"
+#include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegHorasEquipamentosForm.h"
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
@@ -20,6 +21,7 @@ void RegisterWorks() {
     RegisterRegFinanPessoal();
     RegisterRegHorasEquipamentos();
     RegisterGestaoHorasEquip();
+    RegisterRegCustosEquipamentos();
     RegisterVencimentosPessoal();
     RegisterGestaoFraccoes();
 }

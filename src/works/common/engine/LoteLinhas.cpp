@@ -126,6 +126,7 @@ bool TLoteLinhas::Guardar(QVector<qint64>* ids) {
                 const QVariant guid = q.columnCount() > 1 ? q.value(1) : QVariant();
                 q.close();
                 if (m_config.lancar && !m_config.lancar(tr, id, guid)) throw LancamentoRecusado();
+                if (m_config.lancarLinha && !m_config.lancarLinha(tr, id, guid, linha)) throw LancamentoRecusado();
                 escritos << id.toLongLong();
             }
         });

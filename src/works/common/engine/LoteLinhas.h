@@ -9,6 +9,7 @@
 
 #include "core/session/engine/MainModule.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,11 @@ public:
         // The posting of a written row in the unit's transaction (ID, GUID); false, or
         // a failure, fails the whole save. None: rows are only written.
         std::function<bool(db::Transaction&, const QVariant& id, const QVariant& guid)> lancar;
+        // The same with the line's values (its batch "ID" too), for a posting that writes
+        // what the line holds beside its row (its attachments); called after `lancar`.
+        std::function<bool(db::Transaction&, const QVariant& id, const QVariant& guid,
+                           const QHash<QString, QVariant>& linha)>
+            lancarLinha;
     };
 
     TLoteLinhas(TMyDM& dm, TConfig config, QObject* parent = nullptr);

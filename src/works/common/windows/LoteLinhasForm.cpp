@@ -84,9 +84,9 @@ TLoteLinhasForm::TLoteLinhasForm(TMyDM& dm, kv::TLoteLinhas& lote, const TTextos
     });
     connect(btnEliminarTodas, &QPushButton::clicked, this, [this] { m_lote.EliminarTodas(); });
     connect(actSair, &QAction::triggered, this, [this] {
-        if (IsShownModal())
-            accept();
-        else
+        if (IsShownModal()) {
+            if (PodeSair()) accept();
+        } else
             close();
     });
 }
@@ -110,6 +110,10 @@ void TLoteLinhasForm::Mostrar() {
 }
 
 void TLoteLinhasForm::closeEvent(QCloseEvent* e) {
+    if (!PodeSair()) {
+        e->ignore();
+        return;
+    }
     TContentForm::closeEvent(e);
     if (!e->isAccepted() || !isHidden()) return;
     // Lines not saved are dropped with the window.

@@ -52,6 +52,8 @@ protected:
     void Mostrar();
     // The window was left: the member closes its data.
     virtual void Fechado() {}
+    // Whether the window may be left now (a member may ask about lines not saved).
+    virtual bool PodeSair() { return true; }
     void closeEvent(QCloseEvent* e) override;
     kv::TLoteLinhas& Lote() const { return m_lote; }
 
