@@ -195,6 +195,7 @@ bool TAutosMedicaoForm::InitiateDlg(const QString& ATipoDoc, const QString& ASer
         LinhasGridView->setRowEditing(true);
         LigarNotasAnexos();
         if (m_desligar.isEmpty()) LigarCabecalho();
+        PreencherFormularios(TipoRelatorioSaida());
     }
     // The user's types of the side as they are now: with none, nothing opens and
     // nothing is said.

@@ -64,6 +64,8 @@ const QString kEncIvas = QStringLiteral("DBEncomendasIvas");
 const QString kEncGrelhas = QStringLiteral("DBEncomendasGrelhas");
 const QString kDocStocks = QStringLiteral("DBDocStocks");
 const QString kDocStocksLinhas = QStringLiteral("DBDocStocksLinhas");
+const QString kMedicoes = QStringLiteral("DBMedicoes");
+const QString kMedicoesLinhas = QStringLiteral("DBMedicoesLinhas");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -109,6 +111,12 @@ const TReportFamily kDocStock{
     15, kDocStocks, {kDocStocksLinhas},
     {}, false,      {kDocStocks, kDocStocksLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
+// Measurement reports: the header with the names of its works and responsible, the lines
+// with what was measured before and after the report; the entity by the header's side.
+const TReportFamily kMedicao{
+    16, kMedicoes, {kMedicoesLinhas},
+    {}, false,     {kMedicoes, kMedicoesLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
@@ -135,6 +143,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kEncomenda;
     case 15:
         return &kDocStock;
+    case 16:
+        return &kMedicao;
     default:
         return nullptr;
     }
@@ -172,6 +182,8 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kEncGrelhas, "Relatorios.EncomendasGrelhas");
     add(kDocStocks, "Relatorios.DocStocks");
     add(kDocStocksLinhas, "Relatorios.DocStocksLinhas");
+    add(kMedicoes, "Relatorios.Medicoes");
+    add(kMedicoesLinhas, "Relatorios.MedicoesLinhas");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -197,7 +209,7 @@ QHash<QString, DataSet*> TReportDataSets::Named() const {
         kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
         kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
         kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
-        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas};
+        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas, kMedicoes, kMedicoesLinhas};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -208,6 +220,7 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 13) return OpenOrcamentoDataSets(key);
     if (kind == 14) return OpenEncomendaDataSets(key);
     if (kind == 15) return OpenDocStockDataSets(key);
+    if (kind == 16) return OpenMedicaoDataSets(key);
     return false;
 }
 
@@ -274,6 +287,37 @@ bool TReportDataSets::OpenDocStockDataSets(const TDocKey& key) {
 
 void TReportDataSets::CloseDocStockDataSets() {
     for (const QString& name : kDocStock.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+}
+
+bool TReportDataSets::OpenMedicaoDataSets(const TDocKey& key) {
+    CloseMedicaoDataSets();
+    FibDataSet& master = *Get(kMedicoes);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    SetKey(*Get(kMedicoesLinhas), key);
+    Get(kMedicoesLinhas)->open();
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    Get(kTipoDoc)->open();
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+    for (const QString& lado : {kClientes, kFornecedores}) {
+        FibDataSet& entidade = *Get(lado);
+        const bool doLado = (lado == kClientes) == cliente;
+        entidade.setParam(QStringLiteral("ID"),
+                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+        entidade.open();
+    }
+    return true;
+}
+
+void TReportDataSets::CloseMedicaoDataSets() {
+    for (const QString& name : kMedicao.closeOrder)
         if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
 }
 
@@ -352,10 +396,15 @@ void TReportDataSets::CloseLiquidacaoDataSets() {
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
-    if (kind == 15) {
-        CloseDocStockDataSets();
+    if (kind == 15 || kind == 16) {
+        if (kind == 15)
+            CloseDocStockDataSets();
+        else
+            CloseMedicaoDataSets();
         const TDocKey nenhum{QString(), QString(), -1, -1, {}};
-        for (const QString& n : {kDocStocks, kDocStocksLinhas}) {
+        const QStringList vazios =
+            kind == 15 ? QStringList{kDocStocks, kDocStocksLinhas} : QStringList{kMedicoes, kMedicoesLinhas};
+        for (const QString& n : vazios) {
             SetKey(*Get(n), nenhum);
             Get(n)->open();
         }
@@ -437,6 +486,7 @@ void TReportDataSets::Close(int kind) {
     if (kind == 13) CloseOrcamentoDataSets();
     if (kind == 14) CloseEncomendaDataSets();
     if (kind == 15) CloseDocStockDataSets();
+    if (kind == 16) CloseMedicaoDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

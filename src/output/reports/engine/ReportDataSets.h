@@ -63,6 +63,10 @@ public:
     // A stock-movement document and the names of its warehouses and works.
     bool OpenDocStockDataSets(const TDocKey& key);
     void CloseDocStockDataSets();
+    // A measurement report, the names of its works and responsible, and its lines with
+    // the accumulated figures, in chapter order.
+    bool OpenMedicaoDataSets(const TDocKey& key);
+    void CloseMedicaoDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 8); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 9); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -49,7 +49,8 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
                      .arg(ds->value(QStringLiteral("FORMULARIO1_COPIAS")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF")).toInt())
                      .arg(ds->value(QStringLiteral("FORMULARIO1_PDF_COPIAS")).toInt());
-    EXPECT_EQ(tipos, QStringList({"DMO MovimentoStock.xml 1 1 1", "ENC Encomenda.xml 1 1 1", "ENF Encomenda.xml 1 1 1",
+    EXPECT_EQ(tipos, QStringList({"AUF AutoMedicao.xml 1 1 1", "AUT AutoMedicao.xml 1 1 1",
+                                  "DMO MovimentoStock.xml 1 1 1", "ENC Encomenda.xml 1 1 1", "ENF Encomenda.xml 1 1 1",
                                   "FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1", "FT Factura.xml 1 1 1",
                                   "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
                                   "MSO MovimentoStock.xml 1 1 1", "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1",
@@ -70,6 +71,9 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 15);
     EXPECT_EQ(registados, QStringList{QStringLiteral("MovimentoStock.xml")});
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 16);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("AutoMedicao.xml")});
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});

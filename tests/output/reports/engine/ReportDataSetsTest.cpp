@@ -72,7 +72,7 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     EXPECT_TRUE(ReportFamily(13));  // the budgets'
     EXPECT_TRUE(ReportFamily(14));  // the orders'
     EXPECT_TRUE(ReportFamily(15));  // the stock documents'
-    EXPECT_FALSE(ReportFamily(16)); // measurement reports: no family of their own
+    EXPECT_TRUE(ReportFamily(16));  // the measurement reports'
 
     EXPECT_FALSE(ds->Open(11, {QStringLiteral("FT"), QStringLiteral("A"), 9, 2026, {}}));
     EXPECT_TRUE(open().isEmpty());
@@ -100,6 +100,56 @@ TEST_F(ReportDataSetsTest, AKeyOpensItsFamilyAndOnlyIts) {
     ds->Close(11);
     EXPECT_TRUE(open().isEmpty());
     EXPECT_FALSE(ds->Open(13, {QStringLiteral("ORC"), QStringLiteral("-"), 1, 2026, QStringLiteral("A")}));
+}
+
+// A measurement report: the entity of its side, its lines in chapter order with what was
+// measured before and after it, and nothing left open for a missing one or after closing.
+TEST_F(ReportDataSetsTest, AMeasurementReportOpensWithItsAccumulatedLines) {
+    exec(QStringLiteral(
+        "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, NUMERO_AUTO) "
+        "VALUES ('AUF', 'A', 2026, 3, '2026-03-05', 1, 1, 5, 2);\n"
+        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, DESCRICAO, QTD_TOTAL, "
+        "TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, SALDO_DEP_QTD, "
+        "SALDO_DEP_VALOR, SALDO_DEP_PERCENT) VALUES ('AUF', 'A', 2026, 3, 1, '002', 'Pintura', 10, 100, 10, "
+        "100, 100, 4, 6, 60, 60);\n"
+        "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, DESCRICAO, QTD_TOTAL, "
+        "TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, SALDO_DEP_QTD, "
+        "SALDO_DEP_VALOR, SALDO_DEP_PERCENT) VALUES ('AUF', 'A', 2026, 3, 2, '001', 'Betonagem', 20, 200, 15, "
+        "150, 75, 5, 10, 100, 50);\n"));
+    EXPECT_FALSE(ds->Open(16, {QStringLiteral("AUF"), QStringLiteral("A"), 9, 2026, {}}));
+    EXPECT_TRUE(open().isEmpty());
+
+    ASSERT_TRUE(ds->Open(16, {QStringLiteral("AUF"), QStringLiteral("A"), 3, 2026, {}}));
+    EXPECT_EQ(ds->Get(QStringLiteral("DBMedicoes"))->value(QStringLiteral("NUMERO_AUTO")).toInt(), 2);
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBClientes"))->isEmpty());
+    EXPECT_EQ(ds->Get(QStringLiteral("DBFornecedores"))->value(QStringLiteral("NOME")).toString(),
+              QString::fromUtf8("Betões SA"));
+    FibDataSet* linhas = ds->Get(QStringLiteral("DBMedicoesLinhas"));
+    const struct {
+        const char* descricao;
+        double antQtd, antValor, depQtd, depValor, depPercent;
+    } esperadas[] = {{"Betonagem", 5, 50, 10, 100, 50}, {"Pintura", 0, 0, 4, 40, 40}};
+    linhas->first();
+    for (const auto& e : esperadas) {
+        SCOPED_TRACE(e.descricao);
+        ASSERT_FALSE(linhas->eof());
+        EXPECT_EQ(linhas->value(QStringLiteral("DESCRICAO")).toString(), QLatin1String(e.descricao));
+        EXPECT_DOUBLE_EQ(linhas->value(QStringLiteral("ACUM_ANT_QTD")).toDouble(), e.antQtd);
+        EXPECT_DOUBLE_EQ(linhas->value(QStringLiteral("ACUM_ANT_VALOR")).toDouble(), e.antValor);
+        EXPECT_DOUBLE_EQ(linhas->value(QStringLiteral("ACUM_DEP_QTD")).toDouble(), e.depQtd);
+        EXPECT_DOUBLE_EQ(linhas->value(QStringLiteral("ACUM_DEP_VALOR")).toDouble(), e.depValor);
+        EXPECT_DOUBLE_EQ(linhas->value(QStringLiteral("ACUM_DEP_PERCENT")).toDouble(), e.depPercent);
+        linhas->next();
+    }
+    EXPECT_TRUE(linhas->eof());
+
+    ds->Close(16);
+    EXPECT_TRUE(open().isEmpty());
+    ds->AbrirVazios(16);
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBMedicoesLinhas"))->active());
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBMedicoes"))->isEmpty());
+    ds->Close(16);
+    EXPECT_TRUE(open().isEmpty());
 }
 
 TEST_F(ReportDataSetsTest, ALinesGridIsOpenedOnceAndOnlyWhenItHasOne) {

@@ -232,7 +232,28 @@ struct ModelosImpressos : CompanyUserFixture {
                 "OBRA_ID, MOEDA_ID, TOTAL) VALUES ('MSO', 'A', 2026, 6, '2026-03-04', 1, 0, 5, 3, 'EUR', 30);\n"
                 "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
                 "PRECO, TOTAL, ARMAZEM_ID, TEM_LINHAS, READ_ONLY, IS_REFERENCIA) VALUES ('MSO', 'A', 2026, 6, 1, "
-                "'A1', 'Tijolo maciço', 100, 0.3, 30, 1, 0, 0, 0);\n"),
+                "'A1', 'Tijolo maciço', 100, 0.3, 30, 1, 0, 0, 0);\n"
+                // A closed client measurement report of budget OR A/9 B: a chapter and two
+                // measured lines, one measured before.
+                "INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                "OBRA_ID, NUMERO_AUTO, REF_ORC_TIPO_DOC, REF_ORC_SERIE, REF_ORC_ANO, REF_ORC_NUMERO, "
+                "REF_ORC_VERSAO, MOEDA_ID, TOTAL, ORC_OK) VALUES ('AUT', 'A', 2026, 4, '2026-03-20', 1, 0, 5, 3, "
+                "2, 'OR', 'A', 2026, 9, 'B', 'EUR', 114, 1);\n"
+                "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, CODIGO, DESCRICAO, "
+                "QTD_TOTAL, PRECO, TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, "
+                "MEDICAO_VALOR, SALDO_DEP_QTD, SALDO_DEP_VALOR, SALDO_DEP_PERCENT, TEM_LINHAS, READ_ONLY, OK) "
+                "VALUES ('AUT', 'A', 2026, 4, 1, '001', NULL, 'Alvenarias', NULL, NULL, 435, NULL, NULL, NULL, "
+                "NULL, 114, NULL, NULL, NULL, 1, 1, 0);\n"
+                "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, CODIGO, DESCRICAO, "
+                "QTD_TOTAL, PRECO, TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, "
+                "MEDICAO_VALOR, SALDO_DEP_QTD, SALDO_DEP_VALOR, SALDO_DEP_PERCENT, TEM_LINHAS, READ_ONLY, OK) "
+                "VALUES ('AUT', 'A', 2026, 4, 3, '001.01', 'R1', 'Reboco areado', 50, 8, 400, 20, 160, 40, "
+                "12.5, 100, 7.5, 60, 15, 0, 0, 0);\n"
+                "INSERT INTO MEDICOES_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CAPITULO, CODIGO, DESCRICAO, "
+                "QTD_TOTAL, PRECO, TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, "
+                "MEDICAO_VALOR, SALDO_DEP_QTD, SALDO_DEP_VALOR, SALDO_DEP_PERCENT, TEM_LINHAS, READ_ONLY, OK) "
+                "VALUES ('AUT', 'A', 2026, 4, 2, '001.00', 'A1', 'Tijolo maciço', 100, 0.35, 35, 100, 35, 100, "
+                "40, 14, 60, 21, 60, 0, 0, 0);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -246,6 +267,7 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey orc{QStringLiteral("OR"), QStringLiteral("A"), 9, 2026, QStringLiteral("B")};
     const TDocKey enc{QStringLiteral("ENC"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey mso{QStringLiteral("MSO"), QStringLiteral("A"), 6, 2026, {}};
+    const TDocKey aut{QStringLiteral("AUT"), QStringLiteral("A"), 4, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
@@ -253,6 +275,7 @@ struct ModelosImpressos : CompanyUserFixture {
         if (modelo == QLatin1String("Orcamento.xml")) return orc;
         if (modelo == QLatin1String("Encomenda.xml")) return enc;
         if (modelo == QLatin1String("MovimentoStock.xml")) return mso;
+        if (modelo == QLatin1String("AutoMedicao.xml")) return aut;
         return ft;
     }
 };
@@ -300,6 +323,19 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
           QString::fromUtf8("Obra: Escola da Sé"), QString::fromUtf8("Construções Sá"),
           QString::fromUtf8("Tijolo maciço ARMAZÉM"), QStringLiteral("30,00")})
         EXPECT_TRUE(movimento.contains(esperado)) << esperado.toStdString() << "\n" << movimento.toStdString();
+    // A measurement report: its number and its own in the works, the budget it measures,
+    // the lines in chapter order with what each measures now (quantity and value) and
+    // what is measured after it.
+    const QString auto_ = PdfText(modulo.PrintDocToPDF(aut, QString(), -1, 16, true)).simplified();
+    for (const QString& esperado :
+         {QString::fromUtf8("AUTO DE MEDIÇÃO"), QStringLiteral("AUT A/4"), QString::fromUtf8("Auto nº 2"),
+          QString::fromUtf8("Orçamento: OR A/9 B"), QString::fromUtf8("Obra: Escola da Sé"),
+          QString::fromUtf8("Construções Sá"), QString::fromUtf8("001 Alvenarias"),
+          QString::fromUtf8("Tijolo maciço"), QStringLiteral("40,00 14,00 40,00"),
+          QStringLiteral("Reboco areado"), QStringLiteral("30,00 12,50 100,00 42,50"),
+          QStringLiteral("114,00")})
+        EXPECT_TRUE(auto_.contains(esperado)) << esperado.toStdString() << "\n" << auto_.toStdString();
+    EXPECT_LT(auto_.indexOf(QString::fromUtf8("Tijolo maciço")), auto_.indexOf(QStringLiteral("Reboco areado")));
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
