@@ -78,7 +78,7 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
         QStringList nomes;
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
         // With the shipped templates, put in place when the company opened.
-        EXPECT_EQ(nomes, QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml",
+        EXPECT_EQ(nomes, QStringList({"a.xml", "AutoMedicao.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml",
                                       "GuiaRemessa.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml",
                                       "Recibo.xml"}));
         p->btnCancelar->click();
@@ -104,7 +104,7 @@ TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest
     }
     EXPECT_EQ(
         ModelosDaPasta(dm->ReportsDir),
-        QStringList({"a.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml", "grande.xml",
+        QStringList({"a.xml", "AutoMedicao.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml", "grande.xml",
                      "GuiaRemessa.xml", "ligado.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml",
                      "Recibo.xml"}));
 
