@@ -20,7 +20,7 @@ const QVector<TModeloPadrao>& ModelosPadrao() {
         {QStringLiteral("Factura.xml"), 11},   {QStringLiteral("GuiaRemessa.xml"), 11},
         {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Encomenda.xml"), 14},
         {QStringLiteral("Recibo.xml"), 12},    {QStringLiteral("Pagamento.xml"), 12},
-        {QStringLiteral("MovimentoStock.xml"), 15},
+        {QStringLiteral("MovimentoStock.xml"), 15}, {QStringLiteral("Inventario.xml"), 20},
         {QStringLiteral("Cheque.xml"), 60670}};
     return modelos;
 }

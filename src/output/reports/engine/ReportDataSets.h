@@ -63,6 +63,9 @@ public:
     // A stock-movement document and the names of its warehouses and works.
     bool OpenDocStockDataSets(const TDocKey& key);
     void CloseDocStockDataSets();
+    // An inventory count: its warehouse's name, lines and size/colour rows.
+    bool OpenInventarioDataSets(const TDocKey& key);
+    void CloseInventarioDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;
