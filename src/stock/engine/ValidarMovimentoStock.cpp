@@ -12,7 +12,8 @@ QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar, bool ATotalLivr
     }
     if (!AFechar) return falhas;
     kv::DataSet* tipo = doc.TblTipoDoc();
-    const bool aceitaZero = ATotalLivre || tipo && tipo->active() && tipo->value(QStringLiteral("DOC_ATZ")).toBool();
+    const bool aceitaZero =
+        ATotalLivre || (tipo && tipo->active() && tipo->value(QStringLiteral("DOC_ATZ")).toBool());
     if (m->value(QStringLiteral("TOTAL")).toDouble() == 0 && !aceitaZero)
         falhas << QString::fromUtf8("- Não pode fazer este documento com valor igual a zero!");
     QString texto;

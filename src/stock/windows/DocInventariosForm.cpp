@@ -1,5 +1,6 @@
 #include "stock/windows/DocInventariosForm.h"
 
+#include "core/common/engine/MasterDetail.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/DocEditors.h"
@@ -114,7 +115,14 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
     connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        if (Documento && LinhasEditaveis()) Inventario()->UltimoArmazem = v;
+        if (!Documento || !LinhasEditaveis()) return;
+        Inventario()->UltimoArmazem = v;
+        // The empty line waiting for an article goes with the choice.
+        kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+        if (l && l->active() && !l->isEmpty() && l->value(QStringLiteral("Codigo")).toString().trimmed().isEmpty()) {
+            if (!l->isEditing()) l->edit();
+            l->setValue(QStringLiteral("Armazem"), v);
+        }
     });
 
     CriarPaginas();
@@ -301,7 +309,8 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
         return false;
     }
     if (dm.UserID != _LastUser) {
-        if (_LastUser != -1) GuardarDefinicoes(_LastUser);
+        // A hidden window wrote its user's settings when it closed.
+        if (_LastUser != -1 && isVisible()) GuardarDefinicoes(_LastUser);
         _LastUser = dm.UserID;
         CarregarDefinicoes(_LastUser);
     }

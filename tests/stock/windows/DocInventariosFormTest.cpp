@@ -12,6 +12,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/engine/EmailComposer.h"
 #include "core/shell/windows/MainDlg.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
@@ -28,14 +29,24 @@
 
 using namespace kv;
 
-namespace {
+namespace inventarios_form_test {
 
 const int kAnoInv = QDate::currentDate().year();
 
 // Warehouses 1 (the ready set's) and 2; articles A1..A7 with 5 in warehouse 1, A8..A10
 // with no stock anywhere.
 QString DadosInventario() {
-    QString s = QStringLiteral("INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n");
+    // The ready inventory type, as a company that had types when inventories came gets it.
+    QString s = QStringLiteral(
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC, AUTO_CC, SINAL, "
+        "DOC_LANCA_OBRAS, INACTIVO, DOC_EMISSAO, DOC_SERIES, DECIMAIS_PRECO, DECIMAIS_QTD, DECIMAIS_TOTAIS, "
+        "NUMERADOR_MANUAL, PRINT_NAO_FECHA, ARMAZEM_ID, FORMULARIO1) "
+        "SELECT 'INV', 'INVENTÁRIO', 11, 0, 1, -1, 0, 1, 0, 0, 1, 1, 2, 2, 2, 0, 0, 1, 'Inventario.xml' "
+        "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC WHERE CODIGO = 'INV');\n"
+        "INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) SELECT 'INV', 'A', "
+        "EXTRACT(YEAR FROM CURRENT_DATE), 1 FROM RDB$DATABASE "
+        "WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'INV');\n");
     for (int i = 1; i <= 10; ++i) {
         s += QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A%1', 'Artigo %1');\n").arg(i);
         if (i <= 7)
@@ -176,11 +187,14 @@ TEST_F(DocInventariosFormTest, ANewCountTakesTheCurrentWarehouseAndOnlyWhoMayCha
     for (const auto& c : casos) {
         SCOPED_TRACE(QStringLiteral("PSA %1 PSMA %2 corrente %3").arg(c.psa).arg(c.psma).arg(c.corrente.toString())
                          .toStdString());
-        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_PSA = %1, DOC_PSMA = %2 WHERE CODIGO = 'INV';")
-                 .arg(c.psa)
-                 .arg(c.psma));
+        exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_PSA = 1, DOC_PSMA = %1 WHERE CODIGO = 'INV';").arg(c.psma));
+        // The header's warehouse: the type allows it and the user may choose it (DOC_PAA).
+        exec(dm->MainDatabase(),
+             QStringLiteral("UPDATE USERS SET DOC_PAA = %1 WHERE USER_ID = %2;").arg(c.psa).arg(kUserId));
         dm->Armazem = c.corrente;
         TDocInventariosForm* f = inventario();
+        f->Tabelas->Users->close();
+        f->Tabelas->Users->open();
         ASSERT_NO_FATAL_FAILURE(relerTipos(f));
         f->NovoDocumento();
         EXPECT_EQ(f->Tabelas->Master->value("ARMAZEM_ID").toInt(), c.armazem);
@@ -418,4 +432,4 @@ TEST_F(DocInventariosFormTest, Screenshot) {
     main->grab().save(out + QStringLiteral("/inventario-cabecalho.png"));
 }
 
-} // namespace
+} // namespace inventarios_form_test
