@@ -49,7 +49,10 @@ kv::ui::TGridView VistaLinhasInventario() {
                 c.visible = false;
                 c.customizable = false;
             }
-        if (c.field == QLatin1String("Qtd")) c.caption = QString::fromUtf8("Qtd. Contada");
+        if (c.field == QLatin1String("Qtd")) {
+            c.caption = QString::fromUtf8("Qtd. Contada");
+            c.width = 85;
+        }
     }
     for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
