@@ -232,7 +232,16 @@ struct ModelosImpressos : CompanyUserFixture {
                 "OBRA_ID, MOEDA_ID, TOTAL) VALUES ('MSO', 'A', 2026, 6, '2026-03-04', 1, 0, 5, 3, 'EUR', 30);\n"
                 "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, DESCRICAO, QTD, "
                 "PRECO, TOTAL, ARMAZEM_ID, TEM_LINHAS, READ_ONLY, IS_REFERENCIA) VALUES ('MSO', 'A', 2026, 6, 1, "
-                "'A1', 'Tijolo maciço', 100, 0.3, 30, 1, 0, 0, 0);\n"),
+                "'A1', 'Tijolo maciço', 100, 0.3, 30, 1, 0, 0, 0);\n"
+                "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, FORMULARIO1, "
+                "FORMULARIO1_COPIAS, FORMULARIO1_PDF, FORMULARIO1_PDF_COPIAS) SELECT 'INV', 'INVENTÁRIO', 11, 0, 1, "
+                "'Inventario.xml', 1, 1, 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC WHERE "
+                "CODIGO = 'INV');\n"
+                "INSERT INTO DOC_INVENTARIO (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ARMAZEM_ID) "
+                "VALUES (1, 'INV', 'A', 2026, 5, '2026-03-05', 1, 1);\n"
+                "INSERT INTO DOC_INVENTARIO_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, "
+                "DESCRICAO, QTD, QTD_STOCK, QTD_APURADA) VALUES (1, 'INV', 'A', 2026, 5, 1, 1, 'A1', "
+                "'Tijolo maciço', 97, 100, -3);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -246,6 +255,7 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey orc{QStringLiteral("OR"), QStringLiteral("A"), 9, 2026, QStringLiteral("B")};
     const TDocKey enc{QStringLiteral("ENC"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey mso{QStringLiteral("MSO"), QStringLiteral("A"), 6, 2026, {}};
+    const TDocKey inv{QStringLiteral("INV"), QStringLiteral("A"), 5, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
@@ -253,6 +263,7 @@ struct ModelosImpressos : CompanyUserFixture {
         if (modelo == QLatin1String("Orcamento.xml")) return orc;
         if (modelo == QLatin1String("Encomenda.xml")) return enc;
         if (modelo == QLatin1String("MovimentoStock.xml")) return mso;
+        if (modelo == QLatin1String("Inventario.xml")) return inv;
         return ft;
     }
 };
@@ -300,6 +311,12 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
           QString::fromUtf8("Obra: Escola da Sé"), QString::fromUtf8("Construções Sá"),
           QString::fromUtf8("Tijolo maciço ARMAZÉM"), QStringLiteral("30,00")})
         EXPECT_TRUE(movimento.contains(esperado)) << esperado.toStdString() << "\n" << movimento.toStdString();
+    // A count: its warehouse, and per line the stock, the count and the difference.
+    const QString contagem = PdfText(modulo.PrintDocToPDF(inv, QString(), -1, 20, true)).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("INV A/5"), QString::fromUtf8("Tijolo maciço"), QStringLiteral("100,00"),
+          QStringLiteral("97,00"), QStringLiteral("-3,00")})
+        EXPECT_TRUE(contagem.contains(esperado)) << esperado.toStdString() << "\n" << contagem.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
