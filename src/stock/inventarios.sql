@@ -18,3 +18,7 @@ UPDATE DOC_INVENTARIO_GRELHAS G
                          WHERE L.TIPO_DOC = G.TIPO_DOC AND L.SERIE = G.SERIE AND L.ANO = G.ANO
                            AND L.NUMERO = G.NUMERO AND L.LINHA = G.LINHA)
  WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO AND G.ORDEM = -1
+
+-- The open count an editor holds: its row locked against other editors.
+-- name: Inventarios.Bloquear
+SELECT ID FROM DOC_INVENTARIO WHERE ID = :ID WITH LOCK

@@ -222,7 +222,8 @@ void TDocBaseForm::EntidadeChanged() {
 void TDocBaseForm::MostrarEntidade(bool emFalta) {
     kv::FibDataSet* m = Tabelas->Master;
     kv::DataSet* e = Tabelas->Entidades;
-    const QVariant id = m->active() ? m->value(QStringLiteral("ENTIDADE_ID")) : QVariant();
+    const QVariant id =
+        m->active() && m->findField(QStringLiteral("ENTIDADE_ID")) ? m->value(QStringLiteral("ENTIDADE_ID")) : QVariant();
     if (!id.isNull() && Documento->LocateEntidade(id)) {
         const QString nome = Txt(e, "NOME");
         lblEntidadeNome->setText(QLatin1Char(' ') + nome);

@@ -103,7 +103,9 @@ bool TDocBaseForm::EnviarDocumentoEmail(const QString& AReportName, int ACopias)
 }
 
 QString TDocBaseForm::EmailDaEntidade() {
-    // The document's own entity, whatever row the entity list stands on.
+    // The document's own entity, whatever row the entity list stands on; a kind without
+    // one (an inventory) has no address to offer.
+    if (!Tabelas->Master->findField(QStringLiteral("ENTIDADE_ID"))) return QString();
     const QVariant entidade = Tabelas->Master->value(QStringLiteral("ENTIDADE_ID"));
     if (entidade.isNull()) return QString();
     QString email;

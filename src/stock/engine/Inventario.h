@@ -62,6 +62,10 @@ public:
     void InitTblDocMaster() override;
     void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
     void CalcularDocLinhaLucro() override;
+    // A count earns no points (its header has no final discount to read them against).
+    void CalcularDocLinhaPontos() override {}
+    // Nothing of a count goes to a works: a type marked to post there closes as any other.
+    bool LancarEmMovimentosDeObra() override { return true; }
     void CalcularDocLinhas(bool ACompleto) override;
     bool CalcularTotais() override;
     void InitTotaisDoc() override;

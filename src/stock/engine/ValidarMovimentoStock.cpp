@@ -3,7 +3,7 @@
 #include "documents/engine/DocClass.h"
 #include "platform/data/FibDataSet.h"
 
-QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar) {
+QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar, bool ATotalLivre) {
     QStringList falhas;
     kv::FibDataSet* m = doc.TblDocMaster();
     if (!m || !m->active() || !m->isEditing()) {
@@ -12,7 +12,8 @@ QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar) {
     }
     if (!AFechar) return falhas;
     kv::DataSet* tipo = doc.TblTipoDoc();
-    const bool aceitaZero = tipo && tipo->active() && tipo->value(QStringLiteral("DOC_ATZ")).toBool();
+    const bool aceitaZero =
+        ATotalLivre || (tipo && tipo->active() && tipo->value(QStringLiteral("DOC_ATZ")).toBool());
     if (m->value(QStringLiteral("TOTAL")).toDouble() == 0 && !aceitaZero)
         falhas << QString::fromUtf8("- Não pode fazer este documento com valor igual a zero!");
     QString texto;

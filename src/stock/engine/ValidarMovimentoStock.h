@@ -11,4 +11,5 @@ class TDocumento;
 // Empty when the document may be stored. A plain save only needs the header in edit;
 // closing also needs a total (unless the type allows zero, DOC_ATZ), the stock, prices
 // and size/colour grids the engine accepts, and the lines' serial numbers and lots.
-QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar);
+// An inventory may close with a total of zero (ATotalLivre).
+QStringList ValidarMovimentoStock(TDocumento& doc, bool AFechar, bool ATotalLivre = false);

@@ -4,6 +4,7 @@
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/DocStocksEstadosForm.h"
+#include "stock/windows/DocInventariosForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -13,4 +14,5 @@ void RegisterStock() {
     RegisterEncomendasEditors();
     RegisterMovStocksEditors();
     RegisterDocStocksEstados();
+    RegisterDocInventariosEditor();
 }

@@ -66,6 +66,9 @@ const QString kDocStocks = QStringLiteral("DBDocStocks");
 const QString kDocStocksLinhas = QStringLiteral("DBDocStocksLinhas");
 const QString kMedicoes = QStringLiteral("DBMedicoes");
 const QString kMedicoesLinhas = QStringLiteral("DBMedicoesLinhas");
+const QString kInventarios = QStringLiteral("DBInventarios");
+const QString kInvLinhas = QStringLiteral("DBInventariosLinhas");
+const QString kInvGrelhas = QStringLiteral("DBInventariosGrelhas");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -117,6 +120,11 @@ const TReportFamily kMedicao{
     16, kMedicoes, {kMedicoesLinhas},
     {}, false,     {kMedicoes, kMedicoesLinhas, kTipoDoc, kClientes, kFornecedores, kTabGeral}};
 
+// Inventories: the header with its warehouse's name, the lines with their stock, count
+// and difference, and the size/colour rows; no entity.
+const TReportFamily kInventario{
+    20, kInventarios, {kInvLinhas}, kInvGrelhas, false, {kInventarios, kInvLinhas, kInvGrelhas, kTipoDoc, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
@@ -145,6 +153,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kDocStock;
     case 16:
         return &kMedicao;
+    case 20:
+        return &kInventario;
     default:
         return nullptr;
     }
@@ -184,6 +194,9 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kDocStocksLinhas, "Relatorios.DocStocksLinhas");
     add(kMedicoes, "Relatorios.Medicoes");
     add(kMedicoesLinhas, "Relatorios.MedicoesLinhas");
+    add(kInventarios, "Relatorios.Inventarios");
+    add(kInvLinhas, "Relatorios.InventariosLinhas");
+    add(kInvGrelhas, "Relatorios.InventariosGrelhas");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -209,7 +222,8 @@ QHash<QString, DataSet*> TReportDataSets::Named() const {
         kAnexos,     kTipoDoc,       kTabGeral,      kTabIvas,   kClientes,      kFornecedores,
         kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
         kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
-        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas, kMedicoes, kMedicoesLinhas};
+        kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas, kMedicoes, kMedicoesLinhas,
+        kInventarios, kInvLinhas, kInvGrelhas};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -221,7 +235,33 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 14) return OpenEncomendaDataSets(key);
     if (kind == 15) return OpenDocStockDataSets(key);
     if (kind == 16) return OpenMedicaoDataSets(key);
+    if (kind == 20) return OpenInventarioDataSets(key);
     return false;
+}
+
+bool TReportDataSets::OpenInventarioDataSets(const TDocKey& key) {
+    CloseInventarioDataSets();
+    FibDataSet& master = *Get(kInventarios);
+    SetKey(master, key);
+    master.open();
+    if (master.isEmpty()) {
+        master.close();
+        return false;
+    }
+    SetKey(*Get(kInvLinhas), key);
+    Get(kInvLinhas)->open();
+    // The size/colour rows: keyed, opened by the templates that read them.
+    SetKey(*Get(kInvGrelhas), key);
+    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
+    Get(kTipoDoc)->open();
+    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+    Get(kTabGeral)->open();
+    return true;
+}
+
+void TReportDataSets::CloseInventarioDataSets() {
+    for (const QString& name : kInventario.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
 }
 
 bool TReportDataSets::OpenEncomendaDataSets(const TDocKey& key) {
@@ -396,6 +436,19 @@ void TReportDataSets::CloseLiquidacaoDataSets() {
 }
 
 void TReportDataSets::AbrirVazios(int kind) {
+    if (kind == 20) {
+        CloseInventarioDataSets();
+        const TDocKey nenhum{QString(), QString(), -1, -1, {}};
+        for (const QString& n : {kInventarios, kInvLinhas}) {
+            SetKey(*Get(n), nenhum);
+            Get(n)->open();
+        }
+        Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), QVariant());
+        Get(kTipoDoc)->open();
+        Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
+        Get(kTabGeral)->open();
+        return;
+    }
     if (kind == 15 || kind == 16) {
         if (kind == 15)
             CloseDocStockDataSets();
@@ -487,6 +540,7 @@ void TReportDataSets::Close(int kind) {
     if (kind == 14) CloseEncomendaDataSets();
     if (kind == 15) CloseDocStockDataSets();
     if (kind == 16) CloseMedicaoDataSets();
+    if (kind == 20) CloseInventarioDataSets();
 }
 
 bool TReportDataSets::OpenDocumentoDataSets(int numero, const QString& tipo, const QString& serie, int ano) {

@@ -67,6 +67,9 @@ public:
     // the accumulated figures, in chapter order.
     bool OpenMedicaoDataSets(const TDocKey& key);
     void CloseMedicaoDataSets();
+    // An inventory count: its warehouse's name, lines and size/colour rows.
+    bool OpenInventarioDataSets(const TDocKey& key);
+    void CloseInventarioDataSets();
 
     // Every data set by the name templates use ("DBDocumentos" …).
     QHash<QString, kv::DataSet*> Named() const;

@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 9); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 10); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -74,6 +74,8 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 16);
     EXPECT_EQ(registados, QStringList{QStringLiteral("AutoMedicao.xml")});
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 20);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("Inventario.xml")});
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 60670);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Cheque.xml")});

@@ -179,3 +179,34 @@ TEST_F(ReportDataSetsTest, ALinesGridIsOpenedOnceAndOnlyWhenItHasOne) {
 }
 
 } // namespace
+
+namespace report_inventario_test {
+
+// An inventory count opens its header with its warehouse's name and its lines with their
+// stock, count and difference; no entity; closing the kind closes them all.
+TEST_F(ReportDataSetsTest, AnInventoryOpensItsHeaderAndLinesWithTheirWarehouse) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (7, 'Estaleiro');\n"
+        "INSERT INTO DOC_INVENTARIO (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ARMAZEM_ID) "
+        "VALUES (1, 'INV', 'A', 2026, 1, '2026-03-01', 1, 7);\n"
+        "INSERT INTO DOC_INVENTARIO_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, QTD, "
+        "QTD_STOCK, QTD_APURADA) VALUES (1, 'INV', 'A', 2026, 1, 1, 7, 'A1', 7, 5, 2);\n"
+        "INSERT INTO DOC_INVENTARIO_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, QTD, "
+        "QTD_STOCK, QTD_APURADA) VALUES (2, 'INV', 'A', 2026, 1, 2, 7, 'A2', 0, 3, -3);\n"));
+    ASSERT_TRUE(ReportFamily(20));
+    EXPECT_FALSE(ds->Open(20, {QStringLiteral("INV"), QStringLiteral("A"), 2, 2026, {}}));
+    EXPECT_TRUE(open().isEmpty());
+    ASSERT_TRUE(ds->Open(20, {QStringLiteral("INV"), QStringLiteral("A"), 1, 2026, {}}));
+    EXPECT_EQ(ds->Get(QStringLiteral("DBInventarios"))->value(QStringLiteral("NOME_ARMAZEM")).toString(),
+              QStringLiteral("Estaleiro"));
+    EXPECT_EQ(rows("DBInventariosLinhas"), 2);
+    FibDataSet* l = ds->Get(QStringLiteral("DBInventariosLinhas"));
+    l->last();
+    EXPECT_EQ(l->value(QStringLiteral("QTD_APURADA")).toDouble(), -3.0);
+    EXPECT_EQ(l->value(QStringLiteral("NOME_ARMAZEM")).toString(), QStringLiteral("Estaleiro"));
+    EXPECT_FALSE(ds->Get(QStringLiteral("DBClientes"))->active());
+    ds->Close(20);
+    EXPECT_TRUE(open().isEmpty());
+}
+
+} // namespace report_inventario_test

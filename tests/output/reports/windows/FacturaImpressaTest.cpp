@@ -254,6 +254,15 @@ struct ModelosImpressos : CompanyUserFixture {
                 "MEDICAO_VALOR, SALDO_DEP_QTD, SALDO_DEP_VALOR, SALDO_DEP_PERCENT, TEM_LINHAS, READ_ONLY, OK) "
                 "VALUES ('AUT', 'A', 2026, 4, 2, '001.00', 'A1', 'Tijolo maciço', 100, 0.35, 35, 100, 35, 100, "
                 "40, 14, 60, 21, 60, 0, 0, 0);\n"),
+                "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, FORMULARIO1, "
+                "FORMULARIO1_COPIAS, FORMULARIO1_PDF, FORMULARIO1_PDF_COPIAS) SELECT 'INV', 'INVENTÁRIO', 11, 0, 1, "
+                "'Inventario.xml', 1, 1, 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC WHERE "
+                "CODIGO = 'INV');\n"
+                "INSERT INTO DOC_INVENTARIO (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ARMAZEM_ID) "
+                "VALUES (1, 'INV', 'A', 2026, 5, '2026-03-05', 1, 1);\n"
+                "INSERT INTO DOC_INVENTARIO_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, "
+                "DESCRICAO, QTD, QTD_STOCK, QTD_APURADA) VALUES (1, 'INV', 'A', 2026, 5, 1, 1, 'A1', "
+                "'Tijolo maciço', 97, 100, -3);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -268,6 +277,7 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey enc{QStringLiteral("ENC"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey mso{QStringLiteral("MSO"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey aut{QStringLiteral("AUT"), QStringLiteral("A"), 4, 2026, {}};
+    const TDocKey inv{QStringLiteral("INV"), QStringLiteral("A"), 5, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
@@ -276,6 +286,7 @@ struct ModelosImpressos : CompanyUserFixture {
         if (modelo == QLatin1String("Encomenda.xml")) return enc;
         if (modelo == QLatin1String("MovimentoStock.xml")) return mso;
         if (modelo == QLatin1String("AutoMedicao.xml")) return aut;
+        if (modelo == QLatin1String("Inventario.xml")) return inv;
         return ft;
     }
 };
@@ -336,6 +347,12 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
           QStringLiteral("114,00")})
         EXPECT_TRUE(auto_.contains(esperado)) << esperado.toStdString() << "\n" << auto_.toStdString();
     EXPECT_LT(auto_.indexOf(QString::fromUtf8("Tijolo maciço")), auto_.indexOf(QStringLiteral("Reboco areado")));
+    // A count: its warehouse, and per line the stock, the count and the difference.
+    const QString contagem = PdfText(modulo.PrintDocToPDF(inv, QString(), -1, 20, true)).simplified();
+    for (const QString& esperado :
+         {QStringLiteral("INV A/5"), QString::fromUtf8("Tijolo maciço"), QStringLiteral("100,00"),
+          QStringLiteral("97,00"), QStringLiteral("-3,00")})
+        EXPECT_TRUE(contagem.contains(esperado)) << esperado.toStdString() << "\n" << contagem.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

@@ -1,0 +1,7 @@
+-- The inventory template the program ships, registered where it is not yet.
+
+INSERT INTO REPORTS (TIPO, FICHEIRO, DESCRICAO)
+SELECT 20, 'Inventario.xml', 'Inventário' FROM RDB$DATABASE
+ WHERE NOT EXISTS (SELECT 1 FROM REPORTS WHERE TIPO = 20 AND UPPER(FICHEIRO) = 'INVENTARIO.XML' AND USER_ID IS NULL);
+
+COMMIT;

@@ -1,0 +1,582 @@
+#include "stock/windows/DocInventariosForm.h"
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/engine/ValidarDocumento.h"
+#include "invoicing/windows/DocConfirmForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+#include "stock/StockSql.h"
+#include "stock/engine/Inventario.h"
+#include "stock/engine/ValidarMovimentoStock.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace inventarios_int {
+
+const char* const kChave = "CreateDocInventariosForm";
+
+// A count's lines: what is counted against the stock read and their difference; nothing
+// of prices' discounts, VAT, delivery or profit.
+kv::ui::TGridView VistaLinhasInventario() {
+    kv::ui::TGridView v = VistaLinhasComerciais();
+    for (kv::ui::TGridViewColumn& c : v.columns) {
+        for (const char* fora : {"Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Custo_Un",
+                                 "Custo_Total", "Lucro_Valor", "Lucro_Per"})
+            if (c.field == QLatin1String(fora)) {
+                c.visible = false;
+                c.customizable = false;
+            }
+        if (c.field == QLatin1String("Qtd")) {
+            c.caption = QString::fromUtf8("Qtd. Contada");
+            c.width = 85;
+        }
+    }
+    for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = 85;
+        c.band = QStringLiteral("VALORES");
+        c.readOnly = true;
+        v.add(c);
+    }
+    return v;
+}
+
+QWidget* Pagina(QTabWidget* tabs, const QString& titulo) {
+    auto* w = new QWidget;
+    tabs->addTab(w, titulo);
+    return w;
+}
+
+} // namespace inventarios_int
+
+// ---------------------------------------------------------------- set-up
+
+TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, parent) {
+    setObjectName(QStringLiteral("TDocInventariosForm"));
+    TipoDocumento = tdInventarios;
+    HelpContext = 30570;
+    FormTitle = QString::fromUtf8("DOCUMENTOS DE INVENTÁRIO");
+    FicheiroGrelha = QStringLiteral("_DOC_InventariosLinhasGrid.ini");
+    AvisarDireitosNotas = true;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    btnSaveToStocks->setVisible(true);
+    btnSaveToStocks->setEnabled(false);
+    SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
+    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
+    // A count has neither entity nor works.
+    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
+                             "lblObraNome"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+
+    ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
+    ImportLinhasExcelButton->setObjectName(QStringLiteral("ImportLinhasExcelButton"));
+    connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] {
+        if (!_SaveDocActive) ImportarLinhasExcel(true);
+    });
+    AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
+
+    // "Armazém:": the warehouse the next lines take.
+    auto* caixa = new QWidget;
+    auto* l = new QHBoxLayout(caixa);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
+    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
+    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
+    cbArmazemLinhas->setMinimumWidth(150);
+    DisableMouseWheel(cbArmazemLinhas);
+    l->addWidget(cbArmazemLinhas);
+    DiversosBar->addWidget(caixa);
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
+        if (!Documento || !LinhasEditaveis()) return;
+        Inventario()->UltimoArmazem = v;
+        // The empty line waiting for an article goes with the choice.
+        kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+        if (l && l->active() && !l->isEmpty() && l->value(QStringLiteral("Codigo")).toString().trimmed().isEmpty()) {
+            if (!l->isEditing()) l->edit();
+            l->setValue(QStringLiteral("Armazem"), v);
+        }
+    });
+
+    CriarPaginas();
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TDocInventariosForm::~TDocInventariosForm() {
+    // The layout of who used the window last outlives it.
+    if (_LastUser != -1 && Tabelas) GuardarDefinicoes(_LastUser);
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+}
+
+TDocumento* TDocInventariosForm::CriarDocumento() {
+    return new TInventarios(DataModule());
+}
+
+TInventarios* TDocInventariosForm::Inventario() const {
+    return static_cast<TInventarios*>(Documento);
+}
+
+QString TDocInventariosForm::SqlBloqueio() const {
+    return StockSql("Inventarios.Bloquear");
+}
+
+void TDocInventariosForm::CriarPaginas() {
+    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
+    BodyLayout()->removeWidget(LinhasGridView);
+    if (totais) BodyLayout()->removeWidget(totais);
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsCabecalho = new QWidget;
+    tsLinhas = new QWidget;
+    tsFolhaCalculo = new QWidget;
+    tsAnotacoes = new QWidget;
+    tsAnexos = new QWidget;
+    pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
+    pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
+    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
+    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
+    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
+    auto* linhas = new QVBoxLayout(tsLinhas);
+    linhas->setContentsMargins(0, 4, 0, 0);
+    linhas->addWidget(LinhasGridView, 1);
+    if (totais) {
+        for (QLabel* x : {lblIliquido, lblDescontos, lblIva}) x->setVisible(false);
+        for (QLabel* x : totais->findChildren<QLabel*>())
+            if (x->text() == QString::fromUtf8("Ilíquido:") || x->text() == QStringLiteral("Descontos:") ||
+                x->text() == QStringLiteral("IVA:"))
+                x->setVisible(false);
+        linhas->addWidget(totais);
+    }
+    auto* folha = new QVBoxLayout(tsFolhaCalculo);
+    auto* aviso = new QLabel(
+        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
+    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    aviso->setAlignment(Qt::AlignCenter);
+    folha->addWidget(aviso);
+    BodyLayout()->addWidget(pcMain, 1);
+    PaginaLinhas = tsLinhas;
+    CriarCabecalho();
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (!Tabelas) return;
+        QWidget* w = pcMain->currentWidget();
+        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
+        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
+        if (w == tsLinhas && isVisible()) LinhasGridView->setFocus();
+    });
+    pcMain->setCurrentWidget(tsLinhas);
+}
+
+void TDocInventariosForm::CriarCabecalho() {
+    kv::ui::TDataBinder& b = *MasterBinder;
+    using kv::ui::TRecordLayout;
+    auto* cab = new QHBoxLayout(tsCabecalho);
+    auto* cabecalho = new QTabWidget;
+    cabecalho->setObjectName(QStringLiteral("pcMain_Header"));
+    cab->addWidget(cabecalho, 1);
+    {
+        TRecordLayout g(inventarios_int::Pagina(cabecalho, QString::fromUtf8(" Opções ")), b, 2);
+        g.text(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda:"));
+        g.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
+        ArmazemCabecalho = g.lookup(QStringLiteral("ARMAZEM_ID"), QString::fromUtf8("Armazém:"),
+                                    QString::fromLatin1(kListaArmazensLinhas));
+        ArmazemCabecalho->setObjectName(QStringLiteral("cbArmazemCabecalho"));
+        g.finish();
+    }
+    {
+        QWidget* p = inventarios_int::Pagina(cabecalho, QStringLiteral(" Campos do Utilizador "));
+        auto* grelha = new QGridLayout(p);
+        int n = 0;
+        for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N",
+                              "USER3N", "USER1D", "USER2D", "USER3D"}) {
+            const QString campo = QString::fromLatin1(c);
+            auto* caixa = new QGroupBox(campo);
+            caixa->setObjectName(QStringLiteral("gb") + campo);
+            TRecordLayout u(caixa, b, 1);
+            if (campo.endsWith(QLatin1Char('D')))
+                u.date(campo, QString());
+            else if (campo.endsWith(QLatin1Char('N')))
+                u.number(campo, QString());
+            else
+                u.text(campo, QString());
+            u.finish();
+            m_camposUtilizador.insert(campo, caixa);
+            grelha->addWidget(caixa, n / 3, n % 3);
+            ++n;
+        }
+        grelha->setRowStretch(n / 3 + 1, 1);
+    }
+    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
+        auto* memo = new QPlainTextEdit;
+        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
+        b.bind(memo, QString::fromLatin1(campo));
+        cabecalho->addTab(memo, QString::fromUtf8(titulo));
+    }
+}
+
+void TDocInventariosForm::LigarCabecalho() {
+    DefinirListasCabecalho();
+    kv::FibDataSet* m = Tabelas->Master;
+    const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
+    m_desligar << [m, id] { m->onFieldChange.remove(id); };
+    // The captions the company gave to the user fields of the header (D_) and lines (A_).
+    kv::DataSet* cfg = Tabelas->CfgGeral;
+    auto titulo = [cfg](const QString& coluna) {
+        return cfg && cfg->active() && cfg->findField(coluna) ? cfg->value(coluna).toString().trimmed()
+                                                              : QString();
+    };
+    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
+        const QString t = titulo(QStringLiteral("D_") + it.key());
+        it.value()->setTitle(t.isEmpty() ? it.key() : t);
+        const QString coluna = titulo(QStringLiteral("A_") + it.key());
+        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
+    }
+}
+
+void TDocInventariosForm::CampoAlterado(const QString& campo) {
+    if (campo == QLatin1String("ARMAZEM_ID")) {
+        // The header's warehouse is the one new lines take.
+        if (!Documento || Documento->IsWorking() || Documento->IsDocLoading() || _SkipDocActive ||
+            _SaveDocActive || !LinhasEditaveis())
+            return;
+        const QVariant a = Tabelas->Master->value(QStringLiteral("ARMAZEM_ID"));
+        Inventario()->UltimoArmazem = a;
+        cbArmazemLinhas->setValue(a);
+        return;
+    }
+    CampoDoCabecalho(campo);
+}
+
+void TDocInventariosForm::MostrarNomes() {
+    ActualizarTituloMoeda();
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    TMyDM& dm = DataModule();
+    if (!FilesOpened) {
+        if (!Tabelas) {
+            try {
+                Tabelas = MakeDocTables(dm, TipoDocumento, teCliente, this);
+            } catch (const std::exception& e) {
+                ReportActionError(e);
+                close();
+                return false;
+            }
+        }
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        LinhasGridView->setRowEditing(true);
+        LinhasGridView->setAppendAllowed(true);
+        LigarNotasAnexos();
+        LigarCabecalho();
+        PreencherFormularios(TipoRelatorioSaida());
+    }
+    // A user who may issue no inventory type gets no window.
+    if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        close();
+        return false;
+    }
+    if (dm.UserID != _LastUser) {
+        // A hidden window wrote its user's settings when it closed.
+        if (_LastUser != -1 && isVisible()) GuardarDefinicoes(_LastUser);
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+    }
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        if (!Documento->NovoDocumento(ALimparLinhas))
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        // The engine put the current warehouse, else the type's, on the header.
+        const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
+        Inventario()->UltimoArmazem = armazem;
+        cbArmazemLinhas->setValue(armazem);
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new count that could not be prepared fully is still typed into.
+    }
+    MasterBinder->refresh();
+    ActualizarCabecalho();
+}
+
+void TDocInventariosForm::NovoDocumento() {
+    if (_SaveDocActive || !Documento) return;
+    const QString serie = DataModule().Serie();
+    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
+        Documento->SetSerie(serie);
+        Documento->FilterDocMaster();
+    }
+    InicializarNovoDocumento(true);
+}
+
+void TDocInventariosForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (estado == 0 && Bloquear()) {
+            m->edit();
+            EnableDoc(0);
+        } else {
+            // Another session's open count is shown as it stands ("!!EM USO!!").
+            m_emUso = estado == 0;
+            EnableDoc(estado);
+        }
+        LinhasGridView->setUpdatesEnabled(false);
+        // An open count shows the stock of now; a closed one what it stored.
+        Documento->LoadLinhas();
+        const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
+        Inventario()->UltimoArmazem = armazem;
+        cbArmazemLinhas->setValue(armazem);
+        LinhasGridView->setUpdatesEnabled(true);
+        try {
+            Documento->LoadGrelhas();
+            Documento->LoadNumSeries();
+            Documento->LoadLotes();
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+        }
+    } catch (const std::exception&) {
+        LinhasGridView->setUpdatesEnabled(true);
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    Documento->SetIsModified(false);
+    ActualizarCabecalho();
+}
+
+void TDocInventariosForm::EnableDoc(int AEstado) {
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool guardado = AEstado != -1;
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    PreviewButton->setEnabled(guardado);
+    for (QAction* a : {ImportLinhasButton, ImportLinhasExcelButton}) a->setEnabled(editavel);
+    deData->setEnabled(editavel);
+    LinhasGridView->setReadOnly(!editavel);
+    btnSaveToStocks->setEnabled(AEstado == 1);
+    // Who may not choose the warehouse keeps the one the count got.
+    cbArmazemLinhas->setEnabled(editavel && _Doc_PSA);
+    ArmazemCabecalho->setEnabled(editavel && _Doc_PSA);
+    LinhasGridView->setColumnReadOnly(QStringLiteral("Armazem"), !_Doc_PSMA);
+    ActivarAnexosNotas(guardado);
+}
+
+void TDocInventariosForm::ActualizarTotais() {
+    if (!Documento) return;
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
+                             ? m->value(QStringLiteral("TOTAL")).toDouble()
+                             : Documento->TotaisDoc().TTotal;
+    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
+    lblTotalDoc->setText(texto);
+    lblTotal->setText(texto);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TDocInventariosForm::SaveDoc(bool Fechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    MasterBinder->flush();
+    LinhasGridView->commitEditor();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (!DataModule().Guard([&] {
+            if (l->isEditing() && l->modified()) l->post();
+            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
+        }))
+        return false;
+    QStringList falhas;
+    // A count may total zero.
+    if (!DataModule().Guard([&] { falhas = ValidarMovimentoStock(*Documento, Fechar, true); })) return false;
+    if (!falhas.isEmpty()) {
+        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
+                          QString::fromUtf8(kIrregularidadesInstrucao),
+                          Fechar ? QString::fromUtf8(kIrregularidadesRodape) : QString());
+        return false;
+    }
+    if (m->state() == kv::DataSetState::Insert) {
+        kv::DataSet* cfg = Tabelas->CfgGeral;
+        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
+            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            return false;
+    }
+
+    _SaveDocActive = true;
+    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
+    LinhasGridView->setUpdatesEnabled(false);
+    struct Fim {
+        TDocInventariosForm* f;
+        ~Fim() {
+            f->_SaveDocActive = false;
+            f->LinhasGridView->setUpdatesEnabled(true);
+        }
+    } fim{this};
+    Desbloquear();
+    m_lancamentos = {};
+    bool gravado = false;
+    if (Fechar) {
+        // The closed count keeps only the lines that hold something.
+        Inventario()->EliminarLinhasZero();
+        // The stock posting in a unit of its own after the closing; a failure leaves the
+        // rows unapplied (shown by the engine) and "Lançar em Stocks" completes it.
+        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
+        gravado = m_lancamentos.Gravado;
+    } else {
+        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
+    }
+    if (gravado) {
+        Documento->SetIsModified(false);
+        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
+        return true;
+    }
+    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
+        if (Bloquear()) {
+            if (!m->isEditing()) m->edit();
+        } else {
+            m_emUso = true;
+        }
+        EnableDoc(0);
+    }
+    ActualizarCabecalho();
+    return false;
+}
+
+void TDocInventariosForm::DoAfterSave(bool AFechar) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!AFechar) {
+        if (m_emUso) {
+            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
+            return;
+        }
+        TDocBaseForm::DoAfterSave(false);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
+        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
+        InicializarNovoDocumento(true);
+        return;
+    }
+    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
+    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+}
+
+void TDocInventariosForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(false)) DoAfterSave(false);
+}
+
+void TDocInventariosForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(true)) DoAfterSave(true);
+}
+
+bool TDocInventariosForm::GravarParaSaida(bool AFechar, bool) {
+    pcMain->setFocus();
+    return SaveDoc(AFechar);
+}
+
+void TDocInventariosForm::LancarDocumentoEmStocks() {
+    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty()) return;
+    const int estado = Tabelas->Master->value(QStringLiteral("ESTADO")).toInt();
+    if (estado != 1 && estado != 2) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_lancamentos = TDocPostings(*Documento, DataModule()).LancarStocks();
+    QGuiApplication::restoreOverrideCursor();
+    ActualizarCabecalho();
+}
+
+void TDocInventariosForm::CopiarDocumento() {
+    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.")
+                       .arg(CopyButton->text().remove(QLatin1Char('&'))));
+}
+
+// ---------------------------------------------------------------- closing
+
+void TDocInventariosForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TDocInventariosForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
+    TDocBaseForm::closeEvent(e);
+    if (!isHidden()) return;
+    Desbloquear();
+    GuardarDefinicoes(_LastUser);
+    if (Documento) Documento->SetTipoDoc(QString());
+}
+
+TDocInventariosForm* GetDocInventariosForm() {
+    return qobject_cast<TDocInventariosForm*>(EnsureRegisteredWindow(QString::fromLatin1(inventarios_int::kChave)));
+}
+
+void RegisterDocInventariosEditor() {
+    RegistarVistaLinhas(tdInventarios, inventarios_int::VistaLinhasInventario());
+    RegisterDocEditorWindow<TDocInventariosForm>(QString::fromLatin1(inventarios_int::kChave), tdInventarios,
+                                                 TDocEditorRegistry::EitherSide);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The inventory editor: counts of articles per warehouse against their stock. A plain
+// save stores the lines that hold something (the others stay on screen); closing drops
+// them, stores the counted differences and posts them to stock. Ctrl+F5 takes a closed
+// count's stock back; "Lançar em Stocks" posts it again.
+
+#include "documents/engine/DocPostings.h"
+#include "invoicing/windows/DocBaseForm.h"
+
+#include <QMap>
+
+class QGroupBox;
+class QLabel;
+class QTabWidget;
+class TInventarios;
+namespace kv::ui {
+class TLookupComboBox;
+}
+
+class TDocInventariosForm : public TDocBaseForm {
+    Q_OBJECT
+public:
+    explicit TDocInventariosForm(TMyDM& dm, QWidget* parent = nullptr);
+    ~TDocInventariosForm() override;
+
+    bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
+    void InicializarNovoDocumento(bool ALimparLinhas) override;
+    void NovoDocumento() override;
+    void SkipDoc() override;
+    void UpdateStocksCaption() override {}
+    // An inventory touches no current account.
+    bool CheckCCBloqueada(bool) override { return true; }
+    void EnableDoc(int AEstado) override;
+    void GuardarDocumento() override;
+    void FecharDocumento() override;
+    void CopiarDocumento() override;
+    void FecharJanela() override;
+    void LancarDocumentoEmObras() override {}
+    void LancarDocumentoEmContaCorrente() override {}
+    void LancarDocumentoEmBancos() override {}
+    // "Lançar em Stocks": posts what a closed count lacks (after a failed posting or a
+    // reversal); the engine says when there is nothing to do.
+    void LancarDocumentoEmStocks() override;
+    void DoAfterSave(bool AFechar) override;
+
+    // The save: the checks listed together, the confirmation of a new count, the store,
+    // and on closing the lines without anything dropped and the postings. False when
+    // nothing was stored.
+    bool SaveDoc(bool Fechar);
+    const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
+    TInventarios* Inventario() const;
+
+    // The ribbon's "Armazém:": the warehouse new lines take.
+    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
+    QTabWidget* pcMain = nullptr;
+    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
+    QWidget* ArmazemCabecalho = nullptr;
+    QAction* ImportLinhasExcelButton = nullptr;
+
+protected:
+    TDocumento* CriarDocumento() override;
+    QString SqlBloqueio() const override;
+    void MostrarNomes() override;
+    void ActualizarTotais() override;
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CriarPaginas();
+    void CriarCabecalho();
+    void LigarCabecalho();
+    void CampoAlterado(const QString& campo);
+    QMap<QString, QGroupBox*> m_camposUtilizador;
+    TResultadoLancamentos m_lancamentos;
+    QList<std::function<void()>> m_desligar;
+};
+
+TDocInventariosForm* GetDocInventariosForm();
+void RegisterDocInventariosEditor();
