@@ -253,7 +253,7 @@ struct ModelosImpressos : CompanyUserFixture {
                 "QTD_TOTAL, PRECO, TOTAL, SALDO_ANT_QTD, SALDO_ANT_VALOR, SALDO_ANT_PERCENT, MEDICAO_QTD, "
                 "MEDICAO_VALOR, SALDO_DEP_QTD, SALDO_DEP_VALOR, SALDO_DEP_PERCENT, TEM_LINHAS, READ_ONLY, OK) "
                 "VALUES ('AUT', 'A', 2026, 4, 2, '001.00', 'A1', 'Tijolo maciço', 100, 0.35, 35, 100, 35, 100, "
-                "40, 14, 60, 21, 60, 0, 0, 0);\n"),
+                "40, 14, 60, 21, 60, 0, 0, 0);\n"
                 "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, FORMULARIO1, "
                 "FORMULARIO1_COPIAS, FORMULARIO1_PDF, FORMULARIO1_PDF_COPIAS) SELECT 'INV', 'INVENTÁRIO', 11, 0, 1, "
                 "'Inventario.xml', 1, 1, 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC WHERE "

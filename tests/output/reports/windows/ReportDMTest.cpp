@@ -225,8 +225,9 @@ TEST_F(ReportDMTest, AReprintNamesItsCopiesAndGoesToAPrinterOrAFolder) {
     EXPECT_TRUE(texts.isEmpty()) << shown();
     EXPECT_TRUE(DocPrintService::Supports(11));
     EXPECT_TRUE(DocPrintService::Supports(13));
+    EXPECT_TRUE(DocPrintService::Supports(16)); // measurement reports
     EXPECT_TRUE(DocPrintService::Supports(20)); // inventories
-    EXPECT_FALSE(DocPrintService::Supports(16)); // measurement reports: printed over a list
+    EXPECT_FALSE(DocPrintService::Supports(17)); // no family: printed over a list
 }
 
 TEST_F(ReportDMTest, ThePreviewShowsOneTemplateWithOutputUnlessOnlyToLookAt) {
