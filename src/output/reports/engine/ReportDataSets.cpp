@@ -239,126 +239,75 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     return false;
 }
 
-bool TReportDataSets::OpenInventarioDataSets(const TDocKey& key) {
-    CloseInventarioDataSets();
-    FibDataSet& master = *Get(kInventarios);
-    SetKey(master, key);
+bool TReportDataSets::AbrirFamilia(const TReportFamily& familia, const TDocKey& key) {
+    FecharFamilia(familia);
+    const auto chave = [&](FibDataSet& ds) { familia.comVersao ? SetKeyVersao(ds, key) : SetKey(ds, key); };
+    FibDataSet& master = *Get(familia.master);
+    chave(master);
     master.open();
     if (master.isEmpty()) {
         master.close();
         return false;
     }
-    SetKey(*Get(kInvLinhas), key);
-    Get(kInvLinhas)->open();
+    for (const QString& detail : familia.details) {
+        chave(*Get(detail));
+        Get(detail)->open();
+    }
     // The size/colour rows: keyed, opened by the templates that read them.
-    SetKey(*Get(kInvGrelhas), key);
+    if (!familia.grelhas.isEmpty()) chave(*Get(familia.grelhas));
     Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
     Get(kTipoDoc)->open();
     Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
     Get(kTabGeral)->open();
+    if (familia.closeOrder.contains(kTabIvas)) Get(kTabIvas)->open();
+    if (familia.closeOrder.contains(kClientes)) {
+        const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
+        for (const QString& lado : {kClientes, kFornecedores}) {
+            FibDataSet& entidade = *Get(lado);
+            const bool doLado = (lado == kClientes) == cliente;
+            entidade.setParam(QStringLiteral("ID"),
+                              doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
+            entidade.open();
+        }
+    }
     return true;
+}
+
+void TReportDataSets::FecharFamilia(const TReportFamily& familia) {
+    for (const QString& name : familia.closeOrder)
+        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+}
+
+bool TReportDataSets::OpenInventarioDataSets(const TDocKey& key) {
+    return AbrirFamilia(kInventario, key);
 }
 
 void TReportDataSets::CloseInventarioDataSets() {
-    for (const QString& name : kInventario.closeOrder)
-        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    FecharFamilia(kInventario);
 }
 
 bool TReportDataSets::OpenEncomendaDataSets(const TDocKey& key) {
-    CloseEncomendaDataSets();
-    FibDataSet& master = *Get(kEncomendas);
-    SetKey(master, key);
-    master.open();
-    if (master.isEmpty()) {
-        master.close();
-        return false;
-    }
-    for (const QString& detail : kEncomenda.details) {
-        SetKey(*Get(detail), key);
-        Get(detail)->open();
-    }
-    SetKey(*Get(kEncGrelhas), key);
-    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
-    Get(kTipoDoc)->open();
-    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
-    Get(kTabGeral)->open();
-    Get(kTabIvas)->open();
-    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
-    for (const QString& lado : {kClientes, kFornecedores}) {
-        FibDataSet& entidade = *Get(lado);
-        const bool doLado = (lado == kClientes) == cliente;
-        entidade.setParam(QStringLiteral("ID"),
-                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
-        entidade.open();
-    }
-    return true;
+    return AbrirFamilia(kEncomenda, key);
 }
 
 void TReportDataSets::CloseEncomendaDataSets() {
-    for (const QString& name : kEncomenda.closeOrder)
-        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    FecharFamilia(kEncomenda);
 }
 
 bool TReportDataSets::OpenDocStockDataSets(const TDocKey& key) {
-    CloseDocStockDataSets();
-    FibDataSet& master = *Get(kDocStocks);
-    SetKey(master, key);
-    master.open();
-    if (master.isEmpty()) {
-        master.close();
-        return false;
-    }
-    SetKey(*Get(kDocStocksLinhas), key);
-    Get(kDocStocksLinhas)->open();
-    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
-    Get(kTipoDoc)->open();
-    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
-    Get(kTabGeral)->open();
-    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
-    for (const QString& lado : {kClientes, kFornecedores}) {
-        FibDataSet& entidade = *Get(lado);
-        const bool doLado = (lado == kClientes) == cliente;
-        entidade.setParam(QStringLiteral("ID"),
-                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
-        entidade.open();
-    }
-    return true;
+    return AbrirFamilia(kDocStock, key);
 }
 
 void TReportDataSets::CloseDocStockDataSets() {
-    for (const QString& name : kDocStock.closeOrder)
-        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    FecharFamilia(kDocStock);
 }
 
 bool TReportDataSets::OpenMedicaoDataSets(const TDocKey& key) {
-    CloseMedicaoDataSets();
-    FibDataSet& master = *Get(kMedicoes);
-    SetKey(master, key);
-    master.open();
-    if (master.isEmpty()) {
-        master.close();
-        return false;
-    }
-    SetKey(*Get(kMedicoesLinhas), key);
-    Get(kMedicoesLinhas)->open();
-    Get(kTipoDoc)->setParam(QStringLiteral("CODIGO"), key.TipoDoc);
-    Get(kTipoDoc)->open();
-    Get(kTabGeral)->setParam(QStringLiteral("FILIAL"), m_dm.Filial());
-    Get(kTabGeral)->open();
-    const bool cliente = master.value(QStringLiteral("DESTINO")).toInt() == 0;
-    for (const QString& lado : {kClientes, kFornecedores}) {
-        FibDataSet& entidade = *Get(lado);
-        const bool doLado = (lado == kClientes) == cliente;
-        entidade.setParam(QStringLiteral("ID"),
-                          doLado ? master.value(QStringLiteral("ENTIDADE_ID")) : QVariant());
-        entidade.open();
-    }
-    return true;
+    return AbrirFamilia(kMedicao, key);
 }
 
 void TReportDataSets::CloseMedicaoDataSets() {
-    for (const QString& name : kMedicao.closeOrder)
-        if (FibDataSet* ds = Get(name); ds && ds->active()) ds->close();
+    FecharFamilia(kMedicao);
 }
 
 bool TReportDataSets::OpenOrcamentoDataSets(const TDocKey& key) {

@@ -84,6 +84,11 @@ public:
 
 private:
     kv::FibDataSet* add(const QString& name, const char* statement, bool workDatabase = true);
+    // A family of one document read by its key: the header (false when there is none), its
+    // details, its grid rows keyed, the type and the settings, the VAT rates and the entity
+    // of the header's side when the family reads them.
+    bool AbrirFamilia(const TReportFamily& familia, const TDocKey& key);
+    void FecharFamilia(const TReportFamily& familia);
 
     TMyDM& m_dm;
     QHash<QString, kv::FibDataSet*> m_sets;
