@@ -21,6 +21,7 @@ class QTabWidget;
 class QTextEdit;
 class QToolButton;
 class TOrcamento;
+class TPivotOpcoes;
 class TOrcEntradaCustos;
 class TOrcEntradaLinhas;
 class TImportOrcFromExcelForm;
@@ -81,7 +82,11 @@ public:
     std::unique_ptr<kv::pivot::TPivotEngine> AnaliseMotor;
     TPivotModel* AnaliseModelo = nullptr;
     QTableView* AnaliseGrid = nullptr;
+    // Its field strip and totals options, as the pivot window has them.
+    TPivotOpcoes* AnaliseOpcoes = nullptr;
+    QToolButton* btnPersonalizarAnalise = nullptr;
     void MostrarAnalise();
+    void PersonalizarAnalise();
 
     // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
     // costs; the side's digit after it.
