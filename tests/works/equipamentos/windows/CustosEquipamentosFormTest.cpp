@@ -1,14 +1,22 @@
 // The equipment costs batch window offscreen: two costs written and applied from the
-// window, leaving with lines asks first, and a screenshot.
+// window, leaving with lines asks first; the costs of one equipment typed in place, an
+// inactive one only shown, the grid's font kept; screenshots.
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
 #include "platform/data/MemTable.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
+#include "core/forms/windows/WidgetUtils.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "works/common/windows/ObraKeyBox.h"
+#include "works/equipamentos/engine/GestaoCustosEquipamentos.h"
+#include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 
 using namespace kv;
 
@@ -68,4 +76,59 @@ TEST_F(CustosEquipamentosFormTest, TheCostsBatchIsWrittenAndAppliedFromItsWindow
               2);
     EXPECT_DOUBLE_EQ(
         workValue(QStringLiteral("SELECT CUSTOS FROM EQUIPAMENTOS_INFO WHERE EQUIPAMENTO_ID = 5")).toDouble(), 120);
+}
+
+TEST_F(CustosEquipamentosFormTest, TheCostsOfOneEquipmentAreTypedInPlaceAndAnInactiveOneIsOnlyShown) {
+    exec(QStringLiteral("INSERT INTO EQUIPAMENTOS (ID, NOME, INACTIVO, CONTADOR) VALUES (6, 'Dumper', 1, 300);\n"
+                        "INSERT INTO EQUIPAMENTOS_CUSTOS (EQUIPAMENTO_ID, DATA, DOCUMENTO, QTD, VALOR, TOTAL, "
+                        "TOTAL_BASE, TIPO_CUSTO_ID, OK) VALUES (6, '2026-03-02', 'FT 9', 1, 40, 40, 40, 0, 0);\n"));
+    grant(kUserId, TGestaoCustosEquipamentos::kMenu, kAllRights);
+    QWidget host;
+    TGestaoCustosEquipamentosForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
+    // The grid's font comes back from the user's file.
+    QFont guardada = w.Grid->font();
+    guardada.setPointSize(8);
+    ASSERT_TRUE(kv::SaveFontToIni(w.FicheiroFonte(), QStringLiteral("0"), guardada));
+    ASSERT_TRUE(w.Execute());
+    host.show();
+    EXPECT_EQ(w.Grid->font().pointSize(), 8);
+    EXPECT_EQ(w.Equipamento->lblNome->text(), QStringLiteral("Grua torre"));
+
+    DataSet& c = w.Dados().Custos();
+    ASSERT_TRUE(w.Accoes->run(kv::ui::TDataSetActions::Insert));
+    c.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("FT 1"));
+    c.setValue(QStringLiteral("FORNECEDOR_PK"), QStringLiteral("8"));
+    c.setValue(QStringLiteral("VALOR"), 30.0);
+    c.setValue(QStringLiteral("IMPOSTO_TAXA"), 23.0);
+    w.BotaoColuna(QStringLiteral("IMPOSTO_TAXA"), 0);
+    EXPECT_DOUBLE_EQ(c.value(QStringLiteral("TOTAL")).toDouble(), 36.90);
+    ASSERT_TRUE(w.Accoes->run(kv::ui::TDataSetActions::Post)) << shown();
+    EXPECT_EQ(c.value(QStringLiteral("OK")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(
+        workValue(QStringLiteral("SELECT CUSTOS FROM EQUIPAMENTOS_INFO WHERE EQUIPAMENTO_ID = 5")).toDouble(), 36.90);
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        w.resize(1366, 768);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(out + QStringLiteral("/gestao-custos-equipamentos.png")));
+    }
+
+    // The next equipment is inactive: its cost shows, the five buttons are off.
+    w.Equipamento->Botao(2);
+    EXPECT_EQ(w.Equipamento->lblNome->text(), QStringLiteral("Dumper"));
+    ASSERT_EQ(c.recordCount(), 1);
+    EXPECT_EQ(c.value(QStringLiteral("DOCUMENTO")).toString(), QStringLiteral("FT 9"));
+    for (auto k : {kv::ui::TDataSetActions::Insert, kv::ui::TDataSetActions::Post, kv::ui::TDataSetActions::Edit,
+                   kv::ui::TDataSetActions::Cancel, kv::ui::TDataSetActions::Delete})
+        EXPECT_FALSE(w.Accoes->action(k)->isEnabled()) << int(k);
+
+    // Leaving keeps the font for the next time.
+    QFont outra = w.Grid->font();
+    outra.setPointSize(11);
+    w.AplicarFonte(outra);
+    w.actSair->trigger();
+    QFont lida;
+    kv::LoadFontFromIni(w.FicheiroFonte(), QStringLiteral("0"), lida);
+    EXPECT_EQ(lida.pointSize(), 11);
 }
