@@ -302,19 +302,10 @@ void TGestaoCustosEquipamentos::Botao(TBotaoValor botao, double x) {
 bool TGestaoCustosEquipamentos::EscolherFornecedor(const QVariant& id) {
     DataSet& c = *m_custos;
     if (!c.active() || isNullValue(id) || (c.isEmpty() && !c.isEditing())) return false;
-    QVariant pk;
-    {
-        db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
-        db::Query q(tr, WorksSql("CustosEquipamentos.FornecedorPorId"));
-        q.setParam(GC("ID"), id);
-        q.execute();
-        if (q.next()) pk = q.value(0);
-        q.close();
-        tr.commit();
-    }
+    const QVariant pk = m_regras.PkFornecedor(id);
     if (isNullValue(pk)) return false;
     if (!c.isEditing()) c.edit();
-    c.setValue(GC("FORNECEDOR_PK"), pk.toString().trimmed());
+    c.setValue(GC("FORNECEDOR_PK"), pk);
     return true;
 }
 

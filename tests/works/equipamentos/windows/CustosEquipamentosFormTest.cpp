@@ -16,7 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace kv;
 
@@ -131,4 +135,50 @@ TEST_F(CustosEquipamentosFormTest, TheCostsOfOneEquipmentAreTypedInPlaceAndAnIna
     QFont lida;
     kv::LoadFontFromIni(w.FicheiroFonte(), QStringLiteral("0"), lida);
     EXPECT_EQ(lida.pointSize(), 11);
+}
+
+TEST_F(CustosEquipamentosFormTest, TheCostsBatchShowsEachLinesFilesAndWritesThem) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString caminho = pasta.filePath(QStringLiteral("fatura.pdf"));
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
+    QWidget host;
+    TRegCustosEquipamentosForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
+    ASSERT_TRUE(w.Execute());
+    host.show();
+    DataSet& l = w.Dados().Linhas();
+    for (const char* documento : {"FT 1", "FT 2"}) {
+        l.append();
+        l.setValue(QStringLiteral("EQUIPAMENTO_ID"), 5);
+        l.setValue(QStringLiteral("DOCUMENTO"), QString::fromLatin1(documento));
+        l.setValue(QStringLiteral("VALOR"), 30.0);
+        l.post();
+    }
+    ASSERT_TRUE(w.JuntarFicheiro(caminho)) << shown();
+    ASSERT_EQ(w.Anexos->rowCount(), 1);
+    EXPECT_EQ(w.Anexos->item(0, 1)->text(), QStringLiteral("fatura.pdf"));
+    EXPECT_TRUE(w.btnRemoverAnexo->isEnabled());
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        w.resize(1366, 768);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(out + QStringLiteral("/registo-custos-anexos.png")));
+    }
+    // The first line has none.
+    l.first();
+    EXPECT_EQ(w.Anexos->rowCount(), 0);
+    EXPECT_FALSE(w.btnRemoverAnexo->isEnabled());
+
+    w.actGuardar->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(w.Anexos->rowCount(), 0);
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM EQUIPAMENTOS_CUSTOS_ANEXOS A JOIN EQUIPAMENTOS_CUSTOS C "
+                                       "ON C.GUID = A.PARENT_GUID WHERE C.DOCUMENTO = 'FT 2' AND A.DADOS IS NOT NULL"))
+                  .toInt(),
+              1);
 }
