@@ -1,6 +1,10 @@
 #include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 
+#include "core/common/engine/SavedFilters.h"
+#include "core/forms/windows/GerirFiltrosVistasForm.h"
 #include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/GuardarFiltroForm.h"
+#include "core/forms/windows/MenuButtons.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "core/forms/windows/WindowRegistry.h"
@@ -11,12 +15,14 @@
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
+#include "platform/ui/MessageBoxes.h"
 #include "platform/ui/GridExportService.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/common/windows/ObraKeyBox.h"
+#include "works/common/windows/VistasGrelha.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "works/equipamentos/engine/GestaoCustosEquipamentos.h"
 
@@ -168,6 +174,14 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
     actLarguraAuto->setCheckable(true);
     actAlturaAuto->setCheckable(true);
     for (QAction* a : {actTipoLetra, actPersonalizar, actLarguraAuto, actAlturaAuto}) MenuVistas->addAction(a);
+    MenuVistas->addSeparator();
+    actGuardarVista = AccaoCustos(this, "actGuardarVista", "Guardar Vista Actual");
+    VistasGuardadas = new QMenu(QStringLiteral("Vistas Guardadas"), this);
+    VistasGuardadas->setObjectName(QStringLiteral("VistasGuardadas"));
+    actGerirVistas = AccaoCustos(this, "actGerirVistas", "Gerir Vistas");
+    MenuVistas->addAction(actGuardarVista);
+    MenuVistas->addMenu(VistasGuardadas);
+    MenuVistas->addAction(actGerirVistas);
     actPreVisualizar = AccaoCustos(this, "actPreVisualizar", "Pré-visualizar");
     MenuExportar = kv::ui::GridExportMenu(this, [this](int kind) { Exportar(kind); });
     MenuExportar->setObjectName(QStringLiteral("Exportar"));
@@ -259,6 +273,16 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
     connect(actLarguraAuto, &QAction::toggled, this, [this](bool on) { Grid->setColumnAutoWidth(on); });
     connect(actAlturaAuto, &QAction::toggled, this, [this](bool on) { Grid->setCellAutoHeight(on); });
     connect(actPreVisualizar, &QAction::triggered, this, [this] { PreVisualizar(); });
+    connect(actGuardarVista, &QAction::triggered, this, [this] {
+        EnsureGuardarVistasForm()->Execute(kCategoriaVistas, [this](QByteArray& dados) {
+            return GuardarVistaGrelha(*Grid, dados, kIdentidadeVista);
+        });
+        CarregarVistas();
+    });
+    connect(actGerirVistas, &QAction::triggered, this, [this] {
+        EnsureGerirFiltrosVistasForm()->ExecuteVistas(kCategoriaVistas, DataModule().UserID);
+        CarregarVistas();
+    });
     connect(&m_dados->Custos(), &kv::DataSet::stateChanged, this, &TGestaoCustosEquipamentosForm::ActualizarEdicao);
     resize(1200, 680);
 }
@@ -266,6 +290,39 @@ TGestaoCustosEquipamentosForm::TGestaoCustosEquipamentosForm(TMyDM& dm, QWidget*
 TGestaoCustosEquipamentosForm::~TGestaoCustosEquipamentosForm() {
     // The data sets go with the engine, after the window's parts: they no longer tell it.
     disconnect(&m_dados->Custos(), nullptr, this, nullptr);
+}
+
+const QByteArray TGestaoCustosEquipamentosForm::kIdentidadeVista = IdentidadeVistaGrelha("CustosEquipamentos");
+
+void TGestaoCustosEquipamentosForm::CarregarVistas() {
+    for (QAction* a : std::as_const(m_vistas)) delete a;
+    m_vistas.clear();
+    VistasGuardadas->clear();
+    TMenuButtonList lista;
+    DataModule().Guard([&] {
+        BuildViewsMenu(lista, VistasGuardadas, kCategoriaVistas,
+                       [this](QAction* b) { ApplySavedView(b->data().toInt()); });
+    });
+    for (const QPointer<QAction>& a : std::as_const(lista.buttons))
+        if (a) m_vistas << a.data();
+}
+
+bool TGestaoCustosEquipamentosForm::ApplySavedView(int id) {
+    QByteArray dados;
+    DataModule().Guard([&] {
+        dados = kv::TSavedStore(DataModule().MainDatabase(), kv::TSavedStore::Vistas, kCategoriaVistas,
+                                DataModule().UserID, DataModule().UserAcessoTotal)
+                    .load(id);
+    });
+    // The works movements grid keeps its views in the same category.
+    if (!AplicarVistaGrelha(*Grid, dados, kIdentidadeVista)) {
+        kv::ErrorRetryBox(UG("Definições inválidas!"));
+        return false;
+    }
+    Grid->setGroupFooters(kv::ui::GroupFooters::Always);
+    actLarguraAuto->setChecked(Grid->columnAutoWidth());
+    actAlturaAuto->setChecked(Grid->cellAutoHeight());
+    return true;
 }
 
 QString TGestaoCustosEquipamentosForm::FicheiroFonte() const {
@@ -289,6 +346,7 @@ bool TGestaoCustosEquipamentosForm::Execute() {
     QFont fonte = Grid->font();
     kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
     AplicarFonte(fonte);
+    CarregarVistas();
     Equipamento->Actualizar();
     ActualizarEdicao();
     if (parentWidget()) {

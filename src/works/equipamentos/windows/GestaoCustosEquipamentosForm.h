@@ -3,6 +3,9 @@
 #include "core/forms/windows/ContentForm.h"
 #include "core/session/engine/MainModule.h"
 
+#include <QByteArray>
+#include <QList>
+
 class QAction;
 class QMenu;
 class TObraKeyBox;
@@ -32,6 +35,12 @@ public:
     // Where the grid's font is kept for the user.
     QString FicheiroFonte() const;
     void AplicarFonte(const QFont& font);
+    // The saved views of the category shared with the works movements: only this
+    // grid's own are applied; any other says "Definições inválidas!".
+    static constexpr int kCategoriaVistas = 20030;
+    static const QByteArray kIdentidadeVista;
+    void CarregarVistas();
+    bool ApplySavedView(int id);
 
     TObraKeyBox* Equipamento;
     kv::ui::TDBGrid* Grid;
@@ -40,7 +49,9 @@ public:
     kv::ui::TDataSetActions* AccoesAnexos;
     QAction *actActualizar, *actSair, *actPreVisualizar, *actTipoLetra, *actPersonalizar, *actLarguraAuto,
         *actAlturaAuto;
+    QAction *actGuardarVista, *actGerirVistas;
     QMenu* MenuVistas;
+    QMenu* VistasGuardadas;
     QMenu* MenuExportar;
 
 protected:
@@ -50,6 +61,7 @@ private:
     void ActualizarEdicao();
     kv::TGestaoCustosEquipamentos* m_dados;
     bool m_vista = false;
+    QList<QAction*> m_vistas;
 };
 
 void RegisterGestaoCustosEquipamentos();

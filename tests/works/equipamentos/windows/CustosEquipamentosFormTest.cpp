@@ -1,15 +1,18 @@
 // The equipment costs batch window offscreen: two costs written and applied from the
 // window, leaving with lines asks first; the costs of one equipment typed in place, an
-// inactive one only shown, the grid's font kept; screenshots.
+// inactive one only shown, the grid's font kept, its own views applied and another grid's
+// refused; screenshots.
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
 #include "platform/data/MemTable.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
+#include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/WidgetUtils.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "works/common/windows/ObraKeyBox.h"
+#include "works/common/windows/VistasGrelha.h"
 #include "works/equipamentos/engine/GestaoCustosEquipamentos.h"
 #include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -181,4 +185,45 @@ TEST_F(CustosEquipamentosFormTest, TheCostsBatchShowsEachLinesFilesAndWritesThem
                                        "ON C.GUID = A.PARENT_GUID WHERE C.DOCUMENTO = 'FT 2' AND A.DADOS IS NOT NULL"))
                   .toInt(),
               1);
+}
+
+TEST_F(CustosEquipamentosFormTest, TheCostsGridAppliesItsOwnViewsAndRefusesTheWorksMovementsOnes) {
+    grant(kUserId, TGestaoCustosEquipamentos::kMenu, kAllRights);
+    QWidget host;
+    TGestaoCustosEquipamentosForm w(*dm, &host);
+    w.setWindowFlags(Qt::Widget);
+    ASSERT_TRUE(w.Execute());
+    // Saved with "Contador" hidden.
+    w.Grid->setColumnVisible(QStringLiteral("CONTADOR"), false);
+    QByteArray propria;
+    ASSERT_TRUE(GuardarVistaGrelha(*w.Grid, propria, TGestaoCustosEquipamentosForm::kIdentidadeVista));
+    QByteArray movimentos;
+    ASSERT_TRUE(GuardarVistaGrelha(*w.Grid, movimentos, IdentidadeVistaGrelha("MovimentosObras")));
+    const auto guardar = [&](const char* nome, const QByteArray& dados) {
+        int id = 0;
+        TSavedStore(dm->MainDatabase(), TSavedStore::Vistas, TGestaoCustosEquipamentosForm::kCategoriaVistas, kUserId)
+            .save(QString::fromLatin1(nome), QString(), false, dados, QString(), 0, &id);
+        return id;
+    };
+    const int minha = guardar("Sem contador", propria);
+    const struct {
+        const char* nome;
+        QByteArray dados;
+    } alheias[] = {{"Movimentos", movimentos}, {"Sem marca", propria.left(propria.indexOf("[Grelha]"))},
+                   {"Vazia", QByteArray()}};
+    QVector<int> ids;
+    for (const auto& a : alheias) ids << guardar(a.nome, a.dados);
+    w.CarregarVistas();
+    EXPECT_EQ(w.VistasGuardadas->actions().size(), 4);
+
+    w.Grid->setColumnVisible(QStringLiteral("CONTADOR"), true);
+    for (int i = 0; i < ids.size(); ++i) {
+        texts.clear();
+        EXPECT_FALSE(w.ApplySavedView(ids[i])) << alheias[i].nome;
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Definições inválidas!")}) << alheias[i].nome;
+        EXPECT_TRUE(w.Grid->isColumnVisible(QStringLiteral("CONTADOR"))) << alheias[i].nome;
+    }
+    texts.clear();
+    EXPECT_TRUE(w.ApplySavedView(minha)) << shown();
+    EXPECT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CONTADOR")));
 }
