@@ -1,5 +1,6 @@
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
 
+#include "core/forms/windows/GridViewRepository.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -151,9 +152,20 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
         if (GrelhaPagamentos->styleModel()->fieldAt(i.column()) == QLatin1String("REALCADO"))
             DataModule().Guard([&] { m_dados->AlternarRealce(); });
     });
+    // The unit's notes and attachments: the grids every record window shows.
+    for (ui::TDBGrid** g : {&GrelhaNotas, &GrelhaAnexos}) {
+        *g = new ui::TDBGrid;
+        (*g)->setRowEditing(true);
+        (*g)->setAppendAllowed(true);
+    }
+    GrelhaNotas->setObjectName(QStringLiteral("GrelhaNotas"));
+    GrelhaAnexos->setObjectName(QStringLiteral("GrelhaAnexos"));
     auto* detalhe = new QTabWidget;
     detalhe->setObjectName(QStringLiteral("DetalheFraccao"));
+    detalhe->addTab(GrelhaNotas, QString::fromUtf8("Anotações"));
+    detalhe->addTab(GrelhaAnexos, QStringLiteral("Anexos"));
     detalhe->addTab(GrelhaPagamentos, QStringLiteral("Pagamentos"));
+    detalhe->setCurrentWidget(GrelhaPagamentos);
 
     // The base's grid is the units tab, the unit's lines under it.
     BodyLayout()->removeWidget(MyGrid);
@@ -190,6 +202,14 @@ void TGestaoFraccoesForm::InitQuery() {
     ObraBox->Actualizar();
     m_dados->Pagamentos().fieldByName(QStringLiteral("VALOR")).setDisplayFormat(QStringLiteral("#,##0.00"));
     ui::AssignView(*GrelhaPagamentos, m_vistaPagamentos, &m_dados->Pagamentos());
+    ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
+    ui::AssignView(*GrelhaAnexos, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
+    // The buttons act on the unit's rows through their bindings: wired once.
+    if (!m_vistasFicheiros) {
+        ConnectViewButtons(*GrelhaNotas, m_dados->NotasFicheiros());
+        ConnectViewButtons(*GrelhaAnexos, m_dados->AnexosFicheiros());
+        m_vistasFicheiros = true;
+    }
     LerPendentes();
 }
 
