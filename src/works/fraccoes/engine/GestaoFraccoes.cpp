@@ -46,6 +46,15 @@ TGestaoFraccoes::TGestaoFraccoes(TMyDM& dm, QObject* parent)
     };
     m_notas = detalhe("ibtObrasFraccoesNotas", "Fraccoes.Notas", "OBRAS_NOTAS", "GEN_OBRAS_NOTAS_ID");
     m_anexos = detalhe("ibtObrasFraccoesAnexos", "Fraccoes.Anexos", "OBRAS_ANEXOS", "GEN_OBRAS_ANEXOS_ID");
+    m_pedidos = detalhe("ibtObrasFraccoesPedidos", "Fraccoes.Pedidos", "OBRAS_FRACCOES_PEDIDOS",
+                        "GEN_OBRAS_FRACCOES_PEDIDOS_ID");
+    m_pedidos->onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("OBRA_ID"), m_unidades->value(QStringLiteral("OBRA_ID")));
+        ds.setValue(QStringLiteral("FRACCAO_ID"), m_unidades->value(QStringLiteral("ID")));
+        ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
+        ds.setValue(QStringLiteral("DATA"), hoje);
+        for (const char* f : {"EXECUTADO", "ACEITE", "FACTURADO"}) ds.setValue(QLatin1String(f), 0);
+    });
     // Stamped as every record window's notes and attachments; an attachment's content
     // goes by its ID once the row is written.
     m_notasBinding = std::make_unique<AnexosNotasBinding>(dm.Anexos(), *m_notas);
@@ -65,7 +74,7 @@ TGestaoFraccoes::TGestaoFraccoes(TMyDM& dm, QObject* parent)
     });
 
     // The same rights on the units and on their lines.
-    for (FibDataSet* ds : {m_unidades, m_pagamentos, m_notas, m_anexos}) {
+    for (FibDataSet* ds : {m_unidades, m_pagamentos, m_notas, m_anexos, m_pedidos}) {
         ds->beforeInsert.add([this, ds](DataSet&) {
             if (ds != m_unidades) recusarSemUnidade();
             if (!m_rights->Cria(kMenu)) throw Abort();
@@ -132,7 +141,7 @@ bool TGestaoFraccoes::Abrir() {
         m_obras->open();
         m_unidades->prepareFields();
         m_unidades->generateModifySql();
-        for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos}) {
+        for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos, m_pedidos}) {
             ds->prepareFields();
             ds->generateModifySql();
         }
@@ -146,8 +155,9 @@ bool TGestaoFraccoes::Abrir() {
 }
 
 void TGestaoFraccoes::Fechar() {
-    for (FibDataSet* ds : {m_anexos, m_notas, m_pagamentos, m_unidades})
+    for (FibDataSet* ds : {m_pedidos, m_anexos, m_notas, m_pagamentos, m_unidades})
         if (ds->isEditing()) ds->post();
+    m_pedidos->close();
     m_anexos->close();
     m_notas->close();
     m_pagamentos->close();
@@ -174,7 +184,7 @@ void TGestaoFraccoes::abrirUnidades() {
 void TGestaoFraccoes::abrirPagamentos() {
     const QVariant unidade =
         m_unidades->active() && !m_unidades->isEmpty() ? m_unidades->value(QStringLiteral("ID")) : QVariant();
-    for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos}) {
+    for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos, m_pedidos}) {
         // What was being typed goes with the unit it belongs to.
         if (ds->isEditing()) {
             try {

@@ -1,7 +1,7 @@
 // The units of the current works and the current unit's payment plan without the
 // window: rights of 20020, the buyer's check, lines of an unsaved unit, a new line's
 // defaults, the received date and total that follow the tick, the highlight, deleting;
-// the unit's own notes and attachments.
+// the unit's own notes, attachments and requests.
 #include "CompanyFixture.h"
 #include "QStringPrinter.h"
 #include "TestSupport.h"
@@ -181,4 +181,35 @@ TEST_F(GestaoFraccoesTest, AUnitsNotesAndAttachmentsAreItsOwnAndFollowIt) {
     EXPECT_THROW(n.edit(), Abort);
     EXPECT_THROW(a.deleteRecord(), Abort);
     EXPECT_EQ(texts, QStringList({"Opção não autorizada!", "Opção não autorizada!"}));
+}
+
+TEST_F(GestaoFraccoesTest, ABuyersRequestTakesItsUnitAndFlagsAndFollowsIt) {
+    FibDataSet& u = g->Unidades();
+    FibDataSet& p = g->Pedidos();
+    u.append();
+    texts.clear();
+    EXPECT_THROW(p.append(), Abort);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Guarde o registo principal primeiro!!")});
+    u.cancel();
+
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    p.append();
+    EXPECT_EQ(p.value(QStringLiteral("OBRA_ID")).toInt(), 1);
+    EXPECT_EQ(p.value(QStringLiteral("FRACCAO_ID")).toInt(), 10);
+    EXPECT_EQ(p.value(QStringLiteral("USER_ID")).toInt(), kUser);
+    EXPECT_EQ(p.value(QStringLiteral("DATA")).toDate(), QDate(2024, 3, 15));
+    for (const char* f : {"ACEITE", "EXECUTADO", "FACTURADO"}) EXPECT_EQ(p.value(QLatin1String(f)).toInt(), 0) << f;
+    p.setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Roupeiro embutido"));
+    p.setValue(QStringLiteral("VALOR_VENDA"), 1200.0);
+    p.post();
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM OBRAS_FRACCOES_PEDIDOS WHERE FRACCAO_ID = 10")).toInt(), 1);
+
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 20));
+    EXPECT_EQ(p.recordCount(), 0);
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    ASSERT_EQ(p.recordCount(), 1);
+    // Deleting asks; No keeps it.
+    answer = kv::AnswerNo;
+    EXPECT_THROW(p.deleteRecord(), Abort);
+    EXPECT_EQ(p.recordCount(), 1);
 }

@@ -117,7 +117,8 @@ TEST_F(GestaoFraccoesFormTest, TheUnitsNotesAndAttachmentsTabsFollowTheUnit) {
     ASSERT_NE(detalhe, nullptr);
     QStringList separadores;
     for (int i = 0; i < detalhe->count(); ++i) separadores << detalhe->tabText(i);
-    EXPECT_EQ(separadores, QStringList({QString::fromUtf8("Anotações"), "Anexos", "Pagamentos"}));
+    EXPECT_EQ(separadores, QStringList({QString::fromUtf8("Anotações"), "Anexos", "Pedidos", "Pagamentos"}));
+    EXPECT_EQ(w->GrelhaPedidos->dataSet(), &w->Dados().Pedidos());
     EXPECT_EQ(w->GrelhaNotas->dataSet(), &w->Dados().Notas());
     EXPECT_EQ(w->GrelhaAnexos->dataSet(), &w->Dados().Anexos());
 
