@@ -90,6 +90,8 @@ void TSheetGrid::SetSheetIndex(int sheet) {
     for (const int c : std::as_const(m_hiddenColumns)) setColumnHidden(c, false);
     m_hiddenRows.clear();
     m_hiddenColumns.clear();
+    m_sizedRows.clear();
+    m_sizedColumns.clear();
     m_spans.clear();
     if (!m_editor) {
         m_model->SetSheet(kv::Sheet());
@@ -142,10 +144,25 @@ void TSheetGrid::Refresh() {
             setColumnHidden(c, true);
             m_hiddenColumns.insert(c);
         }
+    // Sizes the sheet no longer gives (columns deleted, an undo) go back to the default.
+    for (const int c : std::as_const(m_sizedColumns))
+        if (!sheet->columnWidths.count(c) && c < m_model->columnCount() && !m_hiddenColumns.contains(c))
+            setColumnWidth(c, horizontalHeader()->defaultSectionSize());
+    for (const int r : std::as_const(m_sizedRows))
+        if (!sheet->rowHeights.count(r) && r < m_model->rowCount() && !m_hiddenRows.contains(r))
+            setRowHeight(r, verticalHeader()->defaultSectionSize());
+    m_sizedColumns.clear();
+    m_sizedRows.clear();
     for (const auto& [c, w] : sheet->columnWidths)
-        if (c < m_model->columnCount() && !m_hiddenColumns.contains(c)) setColumnWidth(c, columnPixels(w));
+        if (c < m_model->columnCount() && !m_hiddenColumns.contains(c)) {
+            setColumnWidth(c, columnPixels(w));
+            m_sizedColumns.insert(c);
+        }
     for (const auto& [r, h] : sheet->rowHeights)
-        if (r < m_model->rowCount() && !m_hiddenRows.contains(r)) setRowHeight(r, rowPixels(h));
+        if (r < m_model->rowCount() && !m_hiddenRows.contains(r)) {
+            setRowHeight(r, rowPixels(h));
+            m_sizedRows.insert(r);
+        }
     QTableView::setShowGrid(sheet->view.showGrid);
     horizontalHeader()->setVisible(sheet->view.showHeaders);
     verticalHeader()->setVisible(sheet->view.showHeaders);

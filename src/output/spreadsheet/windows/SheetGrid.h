@@ -82,7 +82,7 @@ private:
     int m_sheet = 0;
     TSpreadsheetModel* m_model;
     TSheetDelegate* m_delegate;
-    QSet<int> m_hiddenRows, m_hiddenColumns;
+    QSet<int> m_hiddenRows, m_hiddenColumns, m_sizedRows, m_sizedColumns;
     QVector<kv::CellRange> m_spans;
 
     kv::Sheet* CurrentSheet() const;
