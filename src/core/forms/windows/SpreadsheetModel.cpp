@@ -244,7 +244,8 @@ QVariant TSpreadsheetModel::headerData(int section, Qt::Orientation orientation,
     if (role != Qt::DisplayRole) return {};
     // R1C1 references number the columns too.
     const bool numbers = m_book && Sheet().view.r1c1;
-    return orientation == Qt::Horizontal && !numbers ? QVariant(kv::ColumnLetters(section)) : QVariant(section + 1);
+    return orientation == Qt::Horizontal && !numbers ? QVariant(kv::ColumnLetters(section))
+                                                     : QVariant(section + 1);
 }
 
 Qt::ItemFlags TSpreadsheetModel::flags(const QModelIndex& index) const {

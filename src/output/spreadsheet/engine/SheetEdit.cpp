@@ -47,7 +47,8 @@ CellState capture(const Workbook& book, int sheet, int row, int column) {
 
 LayoutState captureLayout(const Workbook& book, int sheet) {
     const Sheet& s = book.sheets[sheet];
-    return {sheet, s.merges, s.columnWidths, s.rowHeights, s.hiddenRows, s.hiddenColumns, s.printArea, s.page};
+    return {sheet,        s.merges,        s.columnWidths, s.rowHeights,
+            s.hiddenRows, s.hiddenColumns, s.printArea,    s.page};
 }
 
 void applyLayout(Workbook& book, const LayoutState& l) {
@@ -115,7 +116,8 @@ std::optional<CellAddress> moved(const Shift& s, int sheet, const CellAddress& a
     if (a.sheet != sheet) return a;
     const int other = s.rows ? a.column : a.row;
     if (other < s.bandLow || other > s.bandHigh) return a;
-    const auto i = shifted(s.rows ? a.row : a.column, s.at, s.count, s.rows ? kSheetMaxRows : kSheetMaxColumns);
+    const auto i =
+        shifted(s.rows ? a.row : a.column, s.at, s.count, s.rows ? kSheetMaxRows : kSheetMaxColumns);
     if (!i) return std::nullopt;
     CellAddress m = a;
     (s.rows ? m.row : m.column) = *i;
@@ -242,7 +244,8 @@ const std::array<BorderPreset, 13>& BorderPresets() {
     static const std::array<BorderPreset, 13> presets{{
         {QStringLiteral("Sem Limites"), E::Default, E::Default, E::Default, E::Default, E::Default},
         {QStringLiteral("Limite Inferior Duplo"), E::Keep, E::Keep, E::Keep, E::Double, E::Default},
-        {QStringLiteral("Limite Superior e Inferior Espesso"), E::Keep, E::Thin, E::Keep, E::Thick, E::Default},
+        {QStringLiteral("Limite Superior e Inferior Espesso"), E::Keep, E::Thin, E::Keep, E::Thick,
+         E::Default},
         {QStringLiteral("Limite Inferior"), E::Keep, E::Keep, E::Keep, E::Thin, E::Default},
         {QStringLiteral("Limite Inferior Espesso"), E::Keep, E::Keep, E::Keep, E::Thick, E::Default},
         {QStringLiteral("Todos os Limites"), E::Thin, E::Thin, E::Thin, E::Thin, E::Thin},
@@ -250,7 +253,8 @@ const std::array<BorderPreset, 13>& BorderPresets() {
         {QStringLiteral("Limite Superior e Inferior"), E::Keep, E::Thin, E::Keep, E::Thin, E::Default},
         {QStringLiteral("Limites Exteriores"), E::Thin, E::Thin, E::Thin, E::Thin, E::Default},
         {QStringLiteral("Limite Direito"), E::Keep, E::Keep, E::Thin, E::Keep, E::Default},
-        {QStringLiteral("Limite Superior e Inferior Duplo"), E::Keep, E::Thin, E::Keep, E::Double, E::Default},
+        {QStringLiteral("Limite Superior e Inferior Duplo"), E::Keep, E::Thin, E::Keep, E::Double,
+         E::Default},
         {QStringLiteral("Limites de Caixa Espesso"), E::Thick, E::Thick, E::Thick, E::Thick, E::Default},
         {QStringLiteral("Limite Superior"), E::Keep, E::Thin, E::Keep, E::Keep, E::Default},
     }};
@@ -263,8 +267,9 @@ QString SummaryName(SummaryFunction function) {
 }
 
 QString SummaryCaption(SummaryFunction function) {
-    static const QString captions[] = {QStringLiteral("Soma"), QStringLiteral("Média"), QStringLiteral("Contar"),
-                                       QStringLiteral("Máximo"), QStringLiteral("Mínimo")};
+    static const QString captions[] = {QStringLiteral("Soma"), QStringLiteral("Média"),
+                                       QStringLiteral("Contar"), QStringLiteral("Máximo"),
+                                       QStringLiteral("Mínimo")};
     return captions[int(function)];
 }
 
@@ -281,7 +286,8 @@ QString SheetClip::html() const {
     for (int r = 0; r < rows; ++r) {
         h += QStringLiteral("<tr>");
         for (int c = 0; c < columns; ++c)
-            h += QStringLiteral("<td>") + htmlEscaped(shown.value(qsizetype(r) * columns + c)) + QStringLiteral("</td>");
+            h += QStringLiteral("<td>") + htmlEscaped(shown.value(qsizetype(r) * columns + c)) +
+                 QStringLiteral("</td>");
         h += QStringLiteral("</tr>");
     }
     return h + QStringLiteral("</table>");
@@ -309,8 +315,9 @@ std::optional<SheetClip> SheetClip::fromBytes(const QByteArray& bytes) {
     qint32 top = 0, left = 0, rows = 0, columns = 0;
     in >> magic >> version >> top >> left >> rows >> columns >> count;
     if (in.status() != QDataStream::Ok || magic != kClipMagic || version != kClipVersion) return std::nullopt;
-    if (top < 0 || left < 0 || rows < 0 || columns < 0 || rows > kSheetMaxRows || columns > kSheetMaxColumns ||
-        qint64(rows) * columns > kSheetMaxCells || count > quint32(kSheetMaxCells))
+    if (top < 0 || left < 0 || rows < 0 || columns < 0 || rows > kSheetMaxRows ||
+        columns > kSheetMaxColumns || qint64(rows) * columns > kSheetMaxCells ||
+        count > quint32(kSheetMaxCells))
         return std::nullopt;
     SheetClip clip;
     clip.top = top;
@@ -324,7 +331,8 @@ std::optional<SheetClip> SheetClip::fromBytes(const QByteArray& bytes) {
         if (!readValue(in, c.value)) return std::nullopt;
         in >> c.formula;
         readStyle(in, c.style);
-        if (in.status() != QDataStream::Ok || r < 0 || col < 0 || r >= rows || col >= columns) return std::nullopt;
+        if (in.status() != QDataStream::Ok || r < 0 || col < 0 || r >= rows || col >= columns)
+            return std::nullopt;
         c.row = r;
         c.column = col;
         clip.cells.push_back(std::move(c));
@@ -347,7 +355,8 @@ void SheetEditor::checkRange(int sheet, const CellRange& r, bool cellByCell) con
         throw SpreadsheetError(QStringLiteral("A seleção está fora dos limites da folha.").toStdString());
     // A command that goes cell by cell keeps every cell it changes for undo.
     if (cellByCell && qint64(r.bottom - r.top + 1) * (r.right - r.left + 1) > kSheetMaxCells)
-        throw SpreadsheetError(QStringLiteral("A seleção é demasiado grande para esta operação.").toStdString());
+        throw SpreadsheetError(
+            QStringLiteral("A seleção é demasiado grande para esta operação.").toStdString());
 }
 
 void SheetEditor::begin(const QString& description) {
@@ -450,7 +459,8 @@ void SheetEditor::swapCells(Step& step) {
     for (const CellState& c : step.cells) now.push_back(capture(book, c.sheet, c.row, c.column));
     m_calc.hold();
     try {
-        for (const CellState& c : step.cells) putCell(c.sheet, c.row, c.column, c.present ? &c.data : nullptr);
+        for (const CellState& c : step.cells)
+            putCell(c.sheet, c.row, c.column, c.present ? &c.data : nullptr);
     } catch (...) {
         m_calc.release();
         throw;
@@ -504,7 +514,8 @@ void SheetEditor::merge(int sheet, const CellRange& r) {
         // The top-left cell keeps its value; the others are emptied (their styles stay).
         std::vector<std::pair<int, int>> filled;
         s.forEachInRange(r, [&](int row, int column, const SheetCellData& d) {
-            if ((row != r.top || column != r.left) && (!d.formula.isEmpty() || !Sheet::CellText(d.value).isEmpty()))
+            if ((row != r.top || column != r.left) &&
+                (!d.formula.isEmpty() || !Sheet::CellText(d.value).isEmpty()))
                 filled.push_back({row, column});
         });
         for (const auto& [row, column] : filled) {
@@ -514,7 +525,8 @@ void SheetEditor::merge(int sheet, const CellRange& r) {
         CellRange whole = r;
         QVector<CellRange> kept;
         for (const CellRange& m : s.merges) {
-            const bool meets = m.left <= r.right && m.right >= r.left && m.top <= r.bottom && m.bottom >= r.top;
+            const bool meets =
+                m.left <= r.right && m.right >= r.left && m.top <= r.bottom && m.bottom >= r.top;
             if (!meets) kept.append(m);
         }
         kept.append(whole);
@@ -529,7 +541,8 @@ void SheetEditor::unmerge(int sheet, const CellRange& r) {
         Sheet& s = workbook().sheets[sheet];
         QVector<CellRange> kept;
         for (const CellRange& m : s.merges) {
-            const bool meets = m.left <= r.right && m.right >= r.left && m.top <= r.bottom && m.bottom >= r.top;
+            const bool meets =
+                m.left <= r.right && m.right >= r.left && m.top <= r.bottom && m.bottom >= r.top;
             if (!meets) kept.append(m);
         }
         s.merges = kept;
@@ -639,8 +652,9 @@ void SheetEditor::sort(int sheet, const CellRange& r, bool ascending) {
                 };
                 auto area = [&](const AreaAddress& a, std::uint8_t) -> std::optional<AreaAddress> {
                     AreaAddress m = a;
-                    if ((a.sheet == -1 || a.sheet == sheet) && a.kind == AreaKind::Cells && a.range.top == fromRow &&
-                        a.range.bottom == fromRow && a.range.left >= r.left && a.range.right <= r.right)
+                    if ((a.sheet == -1 || a.sheet == sheet) && a.kind == AreaKind::Cells &&
+                        a.range.top == fromRow && a.range.bottom == fromRow && a.range.left >= r.left &&
+                        a.range.right <= r.right)
                         m.range.top = m.range.bottom = toRow;
                     return m;
                 };
@@ -696,8 +710,8 @@ void SheetEditor::doStructure(Step& step) {
         break;
     case ModifyKind::ShiftRows:
     case ModifyKind::ShiftColumns: {
-        const auto how = step.modify == ModifyKind::ShiftRows ? SheetCalc::Shift::Vertically
-                                                               : SheetCalc::Shift::Sideways;
+        const auto how =
+            step.modify == ModifyKind::ShiftRows ? SheetCalc::Shift::Vertically : SheetCalc::Shift::Sideways;
         if (step.insert)
             m_calc.insertCells(step.sheet, step.range, how);
         else
@@ -710,7 +724,8 @@ void SheetEditor::doStructure(Step& step) {
     for (FormulaFix& f : formulas) {
         const auto now = moved(shift, step.sheet, f.at);
         if (!now) continue; // among the removed cells
-        if (book.sheets[now->sheet].formula(now->row, now->column) != f.text) step.fixes.push_back(std::move(f));
+        if (book.sheets[now->sheet].formula(now->row, now->column) != f.text)
+            step.fixes.push_back(std::move(f));
     }
 }
 
@@ -933,8 +948,8 @@ void SheetEditor::paste(int sheet, int row, int column, const SheetClip& clip) {
                     data.value = from->value;
                     data.style = workbook().addStyle(from->style);
                     if (!from->formula.isEmpty()) {
-                        data.formula = MoveFormula(from->formula, clip.top + r, clip.left + c, row + r, column + c,
-                                                   names);
+                        data.formula = MoveFormula(from->formula, clip.top + r, clip.left + c, row + r,
+                                                   column + c, names);
                         if (data.formula.isEmpty()) data.formula = from->formula;
                     }
                     putCell(sheet, row + r, column + c, &data);
@@ -981,10 +996,12 @@ void SheetEditor::pasteText(int sheet, int row, int column, const QString& text)
 
 void SheetEditor::setPrintArea(int sheet, const CellRange& r) {
     if (r.isValid()) checkRange(sheet, r, false);
-    run(r.isValid() ? QStringLiteral("Definir área de impressão") : QStringLiteral("Limpar área de impressão"), [&] {
-        touchLayout(sheet);
-        workbook().sheets[sheet].printArea = r.isValid() ? r : CellRange();
-    });
+    run(r.isValid() ? QStringLiteral("Definir área de impressão")
+                    : QStringLiteral("Limpar área de impressão"),
+        [&] {
+            touchLayout(sheet);
+            workbook().sheets[sheet].printArea = r.isValid() ? r : CellRange();
+        });
 }
 
 void SheetEditor::setPageSetup(int sheet, const PageSetup& page) {

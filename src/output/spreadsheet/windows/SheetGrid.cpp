@@ -99,9 +99,11 @@ void TSheetGrid::SetSheetIndex(int sheet) {
     }
     kv::SheetEditor* editor = m_editor;
     m_model->SetWorkbook(
-        &editor->workbook(), sheet, [this](int row, int column, const QString& text) { return Write(row, column, text); },
+        &editor->workbook(), sheet,
+        [this](int row, int column, const QString& text) { return Write(row, column, text); },
         [editor, sheet](int row, int column, bool r1c1) {
-            return editor->calc().formulaText(sheet, row, column, r1c1 ? kv::RefStyle::R1C1 : kv::RefStyle::A1);
+            return editor->calc().formulaText(sheet, row, column,
+                                              r1c1 ? kv::RefStyle::R1C1 : kv::RefStyle::A1);
         });
     horizontalHeader()->reset();
     verticalHeader()->reset();
@@ -327,16 +329,15 @@ void TSheetGrid::paintEvent(QPaintEvent* event) {
     const kv::Workbook& book = m_editor->workbook();
     QPainter p(viewport());
     const QColor background = palette().color(QPalette::Base);
-    sheet->forEachInRange({firstRow, firstColumn, lastRow, lastColumn},
-                          [&](int row, int column, const kv::SheetCellData& d) {
-                              if (d.style == 0 || isRowHidden(row) || isColumnHidden(column)) return;
-                              const kv::CellStyle& st = book.style(d.style);
-                              const int x = columnViewportPosition(column) - 1;
-                              const int y = rowViewportPosition(row) - 1;
-                              if (st.left != kv::LineStyle::None && !insideMerge(sheet->merges, row, column, true))
-                                  TSheetDelegate::PaintLine(p, st.left, true, x, y, y + rowHeight(row), background);
-                              if (st.top != kv::LineStyle::None && !insideMerge(sheet->merges, row, column, false))
-                                  TSheetDelegate::PaintLine(p, st.top, false, y, x, x + columnWidth(column),
-                                                            background);
-                          });
+    sheet->forEachInRange(
+        {firstRow, firstColumn, lastRow, lastColumn}, [&](int row, int column, const kv::SheetCellData& d) {
+            if (d.style == 0 || isRowHidden(row) || isColumnHidden(column)) return;
+            const kv::CellStyle& st = book.style(d.style);
+            const int x = columnViewportPosition(column) - 1;
+            const int y = rowViewportPosition(row) - 1;
+            if (st.left != kv::LineStyle::None && !insideMerge(sheet->merges, row, column, true))
+                TSheetDelegate::PaintLine(p, st.left, true, x, y, y + rowHeight(row), background);
+            if (st.top != kv::LineStyle::None && !insideMerge(sheet->merges, row, column, false))
+                TSheetDelegate::PaintLine(p, st.top, false, y, x, x + columnWidth(column), background);
+        });
 }

@@ -22,10 +22,11 @@ TSheetModifyDialog::TSheetModifyDialog(Mode mode, QWidget* parent) : QDialog(par
     setWindowTitle(caption);
     auto* group = new QGroupBox(caption, this);
     auto* options = new QVBoxLayout(group);
-    const QString texts[4] = {
-        insert ? QStringLiteral("Deslocar células para a direita") : QStringLiteral("Deslocar células para a esquerda"),
-        insert ? QStringLiteral("Deslocar células para baixo") : QStringLiteral("Deslocar células para cima"),
-        QStringLiteral("Linha completa"), QStringLiteral("Coluna completa")};
+    const QString texts[4] = {insert ? QStringLiteral("Deslocar células para a direita")
+                                     : QStringLiteral("Deslocar células para a esquerda"),
+                              insert ? QStringLiteral("Deslocar células para baixo")
+                                     : QStringLiteral("Deslocar células para cima"),
+                              QStringLiteral("Linha completa"), QStringLiteral("Coluna completa")};
     for (int i = 0; i < 4; ++i) {
         m_options[i] = new QRadioButton(texts[i], group);
         options->addWidget(m_options[i]);

@@ -26,7 +26,8 @@ double rowPoints(const kv::Sheet& s, int row) {
 }
 
 // Cuts an axis into pages: each page the sizes that fit its length (at least one).
-std::vector<std::pair<int, int>> bands(int first, int last, double length, const std::function<double(int)>& size) {
+std::vector<std::pair<int, int>> bands(int first, int last, double length,
+                                       const std::function<double(int)>& size) {
     std::vector<std::pair<int, int>> out;
     int start = first;
     double used = 0;
@@ -112,8 +113,10 @@ int TSheetPrinter::Print(QPrinter& printer) const {
                         if (colSize(c) <= 0 || rowSize(r) <= 0) continue;
                         const kv::CellRange* m = mergeOf(r, c);
                         const QRectF cell = cellRect(r, c, r, c);
-                        if (!m || c == m->right || c == right) p.drawLine(cell.topRight(), cell.bottomRight());
-                        if (!m || r == m->bottom || r == bottom) p.drawLine(cell.bottomLeft(), cell.bottomRight());
+                        if (!m || c == m->right || c == right)
+                            p.drawLine(cell.topRight(), cell.bottomRight());
+                        if (!m || r == m->bottom || r == bottom)
+                            p.drawLine(cell.bottomLeft(), cell.bottomRight());
                         if (c == left) p.drawLine(cell.topLeft(), cell.bottomLeft());
                         if (r == top) p.drawLine(cell.topLeft(), cell.topRight());
                     }
@@ -145,8 +148,8 @@ int TSheetPrinter::Print(QPrinter& printer) const {
                                 h = Qt::AlignHCenter;
                             else if (st.align == kv::HAlign::Right ||
                                      (st.align == kv::HAlign::General &&
-                                      (t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::QDate ||
-                                       t == QMetaType::QDateTime)))
+                                      (t == QMetaType::LongLong || t == QMetaType::Double ||
+                                       t == QMetaType::QDate || t == QMetaType::QDateTime)))
                                 h = Qt::AlignRight;
                             p.save();
                             p.setClipRect(rect);

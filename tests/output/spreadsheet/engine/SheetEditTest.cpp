@@ -100,10 +100,14 @@ TEST_F(SheetEditTest, BorderPresetsSetTheEdgesThroughLeftAndTopLinesInOneStep) {
         QString want;
         for (int row = 0; row < 3; ++row) {
             if (row) want += u' ';
-            const char top = row == 0 ? line(p.top, 't') : row == 1 ? line(p.inner, 't') : line(p.bottom, 't');
+            const char top = row == 0   ? line(p.top, 't')
+                             : row == 1 ? line(p.inner, 't')
+                                        : line(p.bottom, 't');
             for (int col = 0; col < 3; ++col) {
-                const char left = row == 2 ? 't' : col == 0 ? line(p.left, 't') : col == 1 ? line(p.inner, 't')
-                                                                                            : line(p.right, 't');
+                const char left = row == 2   ? 't'
+                                  : col == 0 ? line(p.left, 't')
+                                  : col == 1 ? line(p.inner, 't')
+                                             : line(p.right, 't');
                 want += QLatin1Char(left);
                 want += QLatin1Char(col == 2 ? 't' : top);
             }
@@ -122,11 +126,8 @@ TEST_F(SheetEditTest, BorderPresetsOnTheTableLeaveExactlyTheseLines) {
         const char* lines;
     };
     const Case cases[] = {
-        {5, "tttttt tttttt tttttt"},
-        {8, "tt-ttt t---tt tttttt"},
-        {1, "tt-ttt t---tt tdtdtt"},
-        {11, "TT-TTt T---Tt tTtTtt"},
-        {0, "-----t -----t t-t-tt"},
+        {5, "tttttt tttttt tttttt"},  {8, "tt-ttt t---tt tttttt"}, {1, "tt-ttt t---tt tdtdtt"},
+        {11, "TT-TTt T---Tt tTtTtt"}, {0, "-----t -----t t-t-tt"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tag);
@@ -141,7 +142,8 @@ TEST_F(SheetEditTest, BorderPresetsOnTheTableLeaveExactlyTheseLines) {
 }
 
 TEST_F(SheetEditTest, TheUndoListIsNewestFirstAndAnEntryUndoesThatManySteps) {
-    for (const char* cell : {"A1", "A2", "A3", "A4", "A5"}) put(QString::fromLatin1(cell), QStringLiteral("1"));
+    for (const char* cell : {"A1", "A2", "A3", "A4", "A5"})
+        put(QString::fromLatin1(cell), QStringLiteral("1"));
     QStringList list = edit->undoList();
     list.append(QString()); // the drop-down's empty entry
     EXPECT_EQ(list, (QStringList{QStringLiteral("Escrever em A5"), QStringLiteral("Escrever em A4"),
@@ -151,8 +153,9 @@ TEST_F(SheetEditTest, TheUndoListIsNewestFirstAndAnEntryUndoesThatManySteps) {
     EXPECT_EQ(edit->undoEntry(2), 3);
     EXPECT_EQ(shown("A2"), QStringLiteral("1"));
     EXPECT_EQ(shown("A3"), QString());
-    EXPECT_EQ(edit->redoList(), (QStringList{QStringLiteral("Escrever em A3"), QStringLiteral("Escrever em A4"),
-                                             QStringLiteral("Escrever em A5")}));
+    EXPECT_EQ(edit->redoList(),
+              (QStringList{QStringLiteral("Escrever em A3"), QStringLiteral("Escrever em A4"),
+                           QStringLiteral("Escrever em A5")}));
     EXPECT_EQ(edit->redoEntry(1), 2);
     EXPECT_EQ(shown("A4"), QStringLiteral("1"));
     EXPECT_EQ(shown("A5"), QString());
@@ -215,8 +218,8 @@ struct ModifyCase {
     bool insert;
     ModifyKind kind;
     const char* range;
-    const char* sumAt;     // where "=SUM(A1:C3)" went
-    const char* valueAt;   // where the 9 of C3 went ("" when deleted)
+    const char* sumAt;   // where "=SUM(A1:C3)" went
+    const char* valueAt; // where the 9 of C3 went ("" when deleted)
 };
 
 TEST_F(SheetEditTest, InsertedAndDeletedCellsKeepFormulasReadingTheSameData) {
@@ -336,9 +339,11 @@ TEST_F(SheetEditTest, SortOrdersRowsByTheFirstColumnWithTheirFormulas) {
     put(QStringLiteral("D1"), QStringLiteral("=B3")); // outside: keeps reading B3
     edit->sort(0, range(QStringLiteral("A1:B4")), true);
     EXPECT_EQ((QStringList{shown("A1"), shown("A2"), shown("A3"), shown("A4")}),
-              (QStringList{QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("Maçã"), QStringLiteral("pêra")}));
-    EXPECT_EQ((QStringList{shown("B1"), shown("B2"), shown("B3"), shown("B4")}),
-              (QStringList{QStringLiteral("4"), QStringLiteral("20"), QStringLiteral("m"), QStringLiteral("p")}));
+              (QStringList{QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("Maçã"),
+                           QStringLiteral("pêra")}));
+    EXPECT_EQ(
+        (QStringList{shown("B1"), shown("B2"), shown("B3"), shown("B4")}),
+        (QStringList{QStringLiteral("4"), QStringLiteral("20"), QStringLiteral("m"), QStringLiteral("p")}));
     EXPECT_EQ(formula("B1"), QStringLiteral("=A1*2"));
     EXPECT_EQ(formula("D1"), QStringLiteral("=B3"));
     EXPECT_EQ(shown("D1"), QStringLiteral("m"));
@@ -375,7 +380,8 @@ TEST_F(SheetEditTest, FormatsHiddenCellsAndValuesFromFormulas) {
     FontChange bold;
     bold.bold = true;
     edit->format(0, range(QStringLiteral("A1:B2")), bold, QStringLiteral("Negrito"));
-    for (const char* cell : {"A1", "A2", "B1", "B2"}) EXPECT_TRUE(style(QString::fromLatin1(cell)).bold) << cell;
+    for (const char* cell : {"A1", "A2", "B1", "B2"})
+        EXPECT_TRUE(style(QString::fromLatin1(cell)).bold) << cell;
     EXPECT_FALSE(style("C1").bold);
     // A colour outside the palette is kept as chosen.
     FontChange colour;

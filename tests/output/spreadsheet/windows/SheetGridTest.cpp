@@ -12,12 +12,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
-#include <QRadioButton>
-#include <QTimer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -47,9 +47,7 @@ protected:
         QApplication::processEvents();
         return grid->viewport()->grab().toImage();
     }
-    static bool dark(const QImage& image, int x, int y) {
-        return qGray(image.pixel(x, y)) < 80;
-    }
+    static bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 80; }
     static void screenshot(QWidget* w, const QString& name) {
         const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
         if (out.isEmpty()) return;
@@ -217,8 +215,9 @@ TEST_F(SheetGridTest, APrintAreaPrintsOnOneLetterPage) {
     const int pages = TSheetPrinter(book, 0).Print(printer);
     EXPECT_EQ(pages, 4);
     QProcess second;
-    second.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                               QStringLiteral("2"), all, QStringLiteral("-")});
+    second.start(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), all,
+                  QStringLiteral("-")});
     ASSERT_TRUE(second.waitForFinished(20000));
     const QString page2 = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_TRUE(page2.contains(QStringLiteral("c30x1"))) << page2.toStdString(); // down first
@@ -233,8 +232,10 @@ TEST_F(SheetGridTest, TheInsertAndDeleteDialogOffersTheFourKinds) {
         const char* second;
     };
     const Case cases[] = {
-        {TSheetModifyDialog::Insert, "Inserir", "Deslocar células para a direita", "Deslocar células para baixo"},
-        {TSheetModifyDialog::Delete, "Eliminar", "Deslocar células para a esquerda", "Deslocar células para cima"},
+        {TSheetModifyDialog::Insert, "Inserir", "Deslocar células para a direita",
+         "Deslocar células para baixo"},
+        {TSheetModifyDialog::Delete, "Eliminar", "Deslocar células para a esquerda",
+         "Deslocar células para cima"},
     };
     for (const Case& k : cases) {
         TSheetModifyDialog dialog(k.mode);
