@@ -168,6 +168,14 @@ double sortNumber(const SheetCell& v) {
     }
 }
 
+bool sameCell(const SheetCell& a, const SheetCell& b) {
+    const bool emptyA = !a.isValid() || a.isNull(), emptyB = !b.isValid() || b.isNull();
+    if (emptyA || emptyB) return emptyA == emptyB;
+    if (IsErrorCell(a) || IsErrorCell(b))
+        return IsErrorCell(a) && IsErrorCell(b) && a.value<CellError>() == b.value<CellError>();
+    return a.typeId() == b.typeId() && a == b;
+}
+
 QString htmlEscaped(const QString& t) {
     return t.toHtmlEscaped();
 }
@@ -422,6 +430,16 @@ template <typename F> void SheetEditor::run(const QString& description, F&& chan
 
 void SheetEditor::putCell(int sheet, int row, int column, const SheetCellData* data) {
     Sheet& s = workbook().sheets[sheet];
+    // Only the style differs (a format, a border): the calculation has nothing to do.
+    const SheetCellData* now = s.find(row, column);
+    const QString formula = data ? data->formula : QString();
+    const bool sameFormula = (now ? now->formula : QString()) == formula;
+    const bool sameValue =
+        !formula.isEmpty() || sameCell(now ? now->value : SheetCell(), data ? data->value : SheetCell());
+    if (sameFormula && sameValue) {
+        s.setStyle(row, column, data ? data->style : 0);
+        return;
+    }
     if (!data) {
         m_calc.setValue(sheet, row, column, SheetCell());
         s.setStyle(row, column, 0);
