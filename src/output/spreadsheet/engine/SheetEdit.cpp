@@ -312,7 +312,8 @@ QByteArray SheetClip::toBytes() const {
         out << c.formula;
         writeStyle(out, c.style);
     }
-    out << shown;
+    out << quint32(shown.size());
+    for (const QString& t : shown) out << t;
     return bytes;
 }
 
@@ -325,7 +326,7 @@ std::optional<SheetClip> SheetClip::fromBytes(const QByteArray& bytes) {
     if (in.status() != QDataStream::Ok || magic != kClipMagic || version != kClipVersion) return std::nullopt;
     if (top < 0 || left < 0 || rows < 0 || columns < 0 || rows > kSheetMaxRows ||
         columns > kSheetMaxColumns || qint64(rows) * columns > kSheetMaxCells ||
-        count > quint32(kSheetMaxCells))
+        qint64(count) > qint64(rows) * columns)
         return std::nullopt;
     SheetClip clip;
     clip.top = top;
@@ -345,8 +346,16 @@ std::optional<SheetClip> SheetClip::fromBytes(const QByteArray& bytes) {
         c.column = col;
         clip.cells.push_back(std::move(c));
     }
-    in >> clip.shown;
-    if (in.status() != QDataStream::Ok) return std::nullopt;
+    quint32 shown = 0;
+    in >> shown;
+    if (in.status() != QDataStream::Ok || qint64(shown) != qint64(rows) * columns) return std::nullopt;
+    clip.shown.reserve(shown);
+    for (quint32 k = 0; k < shown; ++k) {
+        QString t;
+        in >> t;
+        if (in.status() != QDataStream::Ok) return std::nullopt;
+        clip.shown.append(t);
+    }
     return clip;
 }
 

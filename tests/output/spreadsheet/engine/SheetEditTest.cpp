@@ -438,6 +438,29 @@ TEST_F(SheetEditTest, CopyPasteMovesRelativeReferencesAndGivesTextForOtherProgra
     EXPECT_EQ(shown("A10"), QStringLiteral("5"));
 }
 
+TEST_F(SheetEditTest, ForgedClipboardCellsAreRefused) {
+    put(QStringLiteral("A1"), QStringLiteral("1"));
+    put(QStringLiteral("A2"), QStringLiteral("2"));
+    const QByteArray good = edit->copy(0, range(QStringLiteral("A1:A2"))).toBytes();
+    ASSERT_TRUE(SheetClip::fromBytes(good));
+    auto withRows = [&](quint32 rows) {
+        QByteArray b = good;
+        const int at = 4 + 2 + 4 + 4; // after the mark, the version, top and left
+        for (int i = 0; i < 4; ++i) b[at + i] = char((rows >> (24 - 8 * i)) & 0xFF);
+        return b;
+    };
+    const struct {
+        const char* title;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short", good.left(good.size() - 3)},
+        {"larger than a sheet", withRows(0x7FFFFFFF)},
+        {"a cell outside its box", withRows(1)},
+        {"empty", QByteArray()},
+    };
+    for (const auto& k : cases) EXPECT_FALSE(SheetClip::fromBytes(k.bytes)) << k.title;
+}
+
 TEST_F(SheetEditTest, PrintAreaAndPageSetUpAreStepsToo) {
     edit->setPrintArea(0, range(QStringLiteral("A1:C10")));
     EXPECT_EQ(book.sheets[0].printArea, range(QStringLiteral("A1:C10")));
