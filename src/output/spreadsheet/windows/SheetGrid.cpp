@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 
 namespace sheet_grid_int {
 
@@ -54,6 +55,42 @@ void TSheetDelegate::PaintLine(QPainter& p, kv::LineStyle style, bool vertical, 
         line(at + 1, Qt::black);
         break;
     }
+}
+
+void TSheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const auto* view = qobject_cast<const QTableView*>(opt.widget);
+    const QString text = opt.text;
+    const bool left = (opt.displayAlignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft;
+    const int need = QFontMetrics(opt.font).horizontalAdvance(text) + 6;
+    if (!view || text.isEmpty() || !left || need <= opt.rect.width() ||
+        view->columnSpan(index.row(), index.column()) > 1) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QAbstractItemModel* model = index.model();
+    int width = opt.rect.width();
+    for (int c = index.column() + 1; c < model->columnCount() && width < need; ++c) {
+        if (view->isColumnHidden(c)) continue;
+        if (!model->index(index.row(), c).data().toString().isEmpty() || view->columnSpan(index.row(), c) > 1)
+            break;
+        width += view->columnWidth(c);
+    }
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    QRect rect = opt.rect;
+    rect.setWidth(width);
+    painter->save();
+    painter->setClipRect(rect);
+    painter->setFont(opt.font);
+    painter->setPen(
+        opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(rect.adjusted(3, 0, -3, 0), int(Qt::AlignLeft | Qt::AlignVCenter), text);
+    painter->restore();
 }
 
 TSheetGrid::TSheetGrid(QWidget* parent) : QTableView(parent) {

@@ -19,6 +19,9 @@ class TSheetDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // A text longer than its cell runs on over the empty cells to its right.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     // A vertical (or horizontal) line of the style on the grid line at `at`, from `from`
     // to `to`.
     static void PaintLine(QPainter& painter, kv::LineStyle style, bool vertical, int at, int from, int to,
