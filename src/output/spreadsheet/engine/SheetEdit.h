@@ -114,7 +114,7 @@ public:
     SheetClip cut(int sheet, const CellRange& range);
     // The clip's box from the cell on, written over whatever was there.
     void paste(int sheet, int row, int column, const SheetClip& clip);
-    // Text from another program: split at tabs and line ends, each piece read as typed.
+    // Text from another program: split at tabs and line ends, each field read as typed.
     void pasteText(int sheet, int row, int column, const QString& text);
 
     // An invalid range clears it.
