@@ -2,28 +2,80 @@
 
 #include "platform/data/Cp1252.h"
 
-#include <QFile>
+#include <algorithm>
 
 namespace kv::importdata {
 
 const QString TTokenReader::EndOfLine = QStringLiteral("\n");
 
+namespace token_int {
+
+constexpr qint64 kBlock = 64 * 1024;
+
+// The bytes at the end of the buffer that start a UTF-8 sequence it does not finish.
+qsizetype IncompleteTail(const QByteArray& b) {
+    for (qsizetype i = b.size() - 1; i >= 0 && i >= b.size() - 4; --i) {
+        const auto c = static_cast<unsigned char>(b.at(i));
+        if ((c & 0xC0) == 0x80) continue; // a continuation byte
+        const qsizetype need = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        return b.size() - i < need ? b.size() - i : 0;
+    }
+    return 0;
+}
+
+// True when the file's bytes are valid UTF-8 to the end, read a block at a time; a
+// sequence cut short at the end of the file is not (as DecodeTextFile has it).
+bool IsUtf8File(QFile& f) {
+    QByteArray carry;
+    while (!f.atEnd()) {
+        const QByteArray block = f.read(kBlock);
+        if (block.isEmpty()) break;
+        const QByteArray buf = carry + block;
+        const qsizetype cut = IncompleteTail(buf);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(QByteArrayView(buf).first(buf.size() - cut)); // decoding is lazy
+        Q_UNUSED(text);
+        if (utf8.hasError()) return false;
+        carry = buf.right(cut);
+    }
+    return carry.isEmpty();
+}
+
+} // namespace token_int
+
 TTokenReader::TTokenReader(const QString& strFileName, QChar cDelimiter, bool bQuoted, const TImportLimits& limits)
-    : m_delimiter(cDelimiter), m_quoted(bQuoted), m_limits(limits) {
-    QFile f(strFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    : m_file(strFileName), m_delimiter(cDelimiter), m_quoted(bQuoted), m_limits(limits) {
+    if (!m_file.open(QIODevice::ReadOnly))
         throw TImportError(QStringLiteral("Não foi possível abrir o ficheiro \"%1\".").arg(strFileName));
-    if (f.size() > m_limits.fileBytes)
+    if (m_file.size() > m_limits.fileBytes)
         throw TImportError(QStringLiteral("O ficheiro \"%1\" excede o tamanho máximo de %2 MB.")
                                .arg(strFileName)
                                .arg(m_limits.fileBytes / (1024 * 1024)));
-    // Read no more than the limit even if the file grows meanwhile.
-    const QByteArray bytes = f.read(m_limits.fileBytes + 1);
-    if (bytes.size() > m_limits.fileBytes)
-        throw TImportError(QStringLiteral("O ficheiro \"%1\" excede o tamanho máximo de %2 MB.")
-                               .arg(strFileName)
-                               .arg(m_limits.fileBytes / (1024 * 1024)));
-    m_text = DecodeTextFile(bytes);
+    const QByteArray head = m_file.peek(4);
+    if (const auto bom = QStringConverter::encodingForData(head)) {
+        m_decoder = std::make_unique<QStringDecoder>(*bom); // skips the mark
+    } else if (token_int::IsUtf8File(m_file)) {
+        m_decoder = std::make_unique<QStringDecoder>(QStringConverter::Utf8);
+    }
+    m_file.seek(0);
+    fill();
+}
+
+TTokenReader::~TTokenReader() = default;
+
+bool TTokenReader::fill() {
+    m_text.clear();
+    m_pos = 0;
+    while (m_text.isEmpty()) {
+        // Never past the limit, even if the file grows meanwhile.
+        const qint64 left = m_limits.fileBytes - m_read;
+        if (left <= 0 || m_file.atEnd()) return false;
+        const QByteArray block = m_file.read(std::min(token_int::kBlock, left));
+        if (block.isEmpty()) return false;
+        m_read += block.size();
+        m_text = m_decoder ? m_decoder->decode(block) : FromCp1252(block);
+    }
+    return true;
 }
 
 QString TTokenReader::GetNextToken() {
@@ -57,6 +109,7 @@ QString TTokenReader::GetNextToken() {
     bool inside = false;
     while (m_pos < m_text.size()) {
         const QChar c = m_text.at(m_pos++);
+        if (m_pos >= m_text.size()) fill();
         if (++m_lineChars > m_limits.lineChars)
             throw TImportError(QStringLiteral("A linha %1 do ficheiro excede o tamanho máximo de %2 caracteres.")
                                    .arg(m_line)

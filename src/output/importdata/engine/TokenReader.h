@@ -3,8 +3,11 @@
 // Delimited text files for the data import: the tokenizer and the guess of a field's
 // type from its first value.
 
-#include <QString>
+#include <QFile>
 #include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <memory>
 #include <stdexcept>
 
 namespace kv::importdata {
@@ -24,9 +27,9 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-// Reads a delimited text file token by token. The whole file is decoded once, as
-// DecodeTextFile decides for it (byte-order mark, UTF-8, else Windows-1252), so every
-// field of one file is read in the same character set.
+// Reads a delimited text file token by token, a block at a time. The file is decoded as
+// DecodeTextFile decides for the whole of it (byte-order mark, UTF-8, else
+// Windows-1252), so every field of one file is read in the same character set.
 class TTokenReader {
 public:
     // The token that marks the end of a line.
@@ -34,6 +37,7 @@ public:
 
     // Throws TImportError when the file cannot be read or is over the limit.
     TTokenReader(const QString& strFileName, QChar cDelimiter, bool bQuoted, const TImportLimits& limits = {});
+    ~TTokenReader();
 
     // The next token; EndOfLine at the end of every line and, from then on, at the end
     // of the file. A line or a row over the limits throws TImportError.
@@ -44,8 +48,14 @@ public:
     int Line() const { return m_line; }
 
 private:
+    // The next block of the file decoded into m_text; false at the end of the file.
+    bool fill();
+
+    QFile m_file;
+    std::unique_ptr<QStringDecoder> m_decoder; // null: Windows-1252
     QString m_text;
     qsizetype m_pos = 0;
+    qint64 m_read = 0;
     QChar m_delimiter;
     bool m_quoted;
     TImportLimits m_limits;

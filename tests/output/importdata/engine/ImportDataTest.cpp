@@ -128,6 +128,14 @@ TEST(TokenReader, TextIsDecodedForTheWholeFileAndLimitsRefuse) {
     EXPECT_EQ(Tokens(kvtest::writeFile(dir.file(QStringLiteral("w.txt")), "Jos\xe9,\xc9vora\n"), QLatin1Char(','),
                      false),
               QStringLiteral("José|Évora|¶"));
+    // A character split between two blocks of the reading, and a UTF-16 file with its mark.
+    const QString split = kvtest::writeFile(dir.file(QStringLiteral("s.txt")),
+                                            QByteArray(65535, 'a') + "\xc3\xa9,b\n");
+    EXPECT_TRUE(Tokens(split, QLatin1Char(','), false).endsWith(QStringLiteral("a\u00e9|b|¶")));
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : QStringLiteral("Zé;Ó\r\n")) utf16 += QByteArray(reinterpret_cast<const char*>(&c), 2);
+    EXPECT_EQ(Tokens(kvtest::writeFile(dir.file(QStringLiteral("16.txt")), utf16), QLatin1Char(';'), false),
+              QStringLiteral("Zé|Ó|¶"));
     const QString big = kvtest::writeFile(dir.file(QStringLiteral("big.txt")), QByteArray(2000, 'x') + "\n");
     TImportLimits small;
     small.lineChars = 1000;
