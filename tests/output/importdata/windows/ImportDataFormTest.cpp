@@ -9,7 +9,9 @@
 #include "output/importdata/windows/ImportDataForm.h"
 #include "platform/data/FibDataSet.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -201,4 +203,54 @@ TEST_F(ImportDataFormTest, Screenshot) {
         w->cbTipoOrigem->setCurrentIndex(1);
         w->btnCancelar->click();
     });
+}
+
+TEST_F(ImportDataFormTest, UnlinkAndResetAskFirstAndEachVisitOfTheLastPageImportsOnce) {
+    QStringList asked;
+    int afterNo = -1, afterYes = -1, afterReset = -1;
+    bool again = false;
+    fromWindow([&](TImportDataForm* w) {
+        textSource(w, file);
+        w->Proximo();
+        link(w, 3, 0);
+        link(w, 6, 1);
+        w->tvDestino->setCurrentItem(w->tvDestino->topLevelItem(3));
+        answer = AnswerNo;
+        w->Desligar();
+        afterNo = w->LinkedFieldsCount();
+        answer = AnswerYes;
+        w->Desligar();
+        afterYes = w->LinkedFieldsCount();
+        asked = texts;
+        link(w, 3, 0);
+        w->Proximo();
+        w->btnIniciar->click();
+        w->Anterior();
+        w->Proximo(); // a new visit
+        again = w->CanDoImport();
+        w->Anterior();
+        w->LimparLigacoes();
+        afterReset = w->LinkedFieldsCount();
+        w->btnCancelar->click();
+    });
+    EXPECT_EQ(afterNo, 2);
+    EXPECT_EQ(afterYes, 1);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Quer mesmo remover a ligação do campo de destino [NOME] ?"),
+                                  QStringLiteral("Quer mesmo remover a ligação do campo de destino [NOME] ?")}));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(afterReset, 0);
+    EXPECT_EQ(texts.last(), QStringLiteral("Quer mesmo limpar as ligações e recarregar os campos?"));
+}
+
+TEST_F(ImportDataFormTest, TheCommandWaitsWhileTheCustomerIsBeingEdited) {
+    QAction* cmd = form->findChild<QAction*>(QStringLiteral("actImportarExternos"));
+    ASSERT_TRUE(cmd);
+    form->ibtPrincipal->edit();
+    emit form->mnuContexto->aboutToShow();
+    EXPECT_FALSE(cmd->isEnabled());
+    form->ImportarDadosExternos(); // no wizard: it would wait for one
+    EXPECT_EQ(form->ibtPrincipal->state(), DataSetState::Edit);
+    form->ibtPrincipal->cancel();
+    emit form->mnuContexto->aboutToShow();
+    EXPECT_TRUE(cmd->isEnabled());
 }
