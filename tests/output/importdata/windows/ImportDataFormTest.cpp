@@ -3,6 +3,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "masterdata/articles/windows/FichaArtigosExpressForm.h"
 #include "masterdata/entities/engine/FichaClientes.h"
 #include "masterdata/entities/windows/FichaClientesForm.h"
 #include "masterdata/windows/MasterDataWindows.h"
@@ -253,4 +254,11 @@ TEST_F(ImportDataFormTest, TheCommandWaitsWhileTheCustomerIsBeingEdited) {
     form->ibtPrincipal->cancel();
     emit form->mnuContexto->aboutToShow();
     EXPECT_TRUE(cmd->isEnabled());
+}
+
+TEST_F(ImportDataFormTest, TheQuickArticleCardOffersTheCommandUnderTheArticlesRight) {
+    TFichaArtigosExpressForm card(*dm);
+    ASSERT_TRUE(card.findChild<QAction*>(QStringLiteral("actImportarExternos")));
+    card.ImportarDadosExternos(); // the user's rights are on the customers' window only
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Opção não autorizada!")});
 }
