@@ -225,6 +225,17 @@ TEST_F(ImportFixture, TextRowsImportQuotedRaggedAndRefusedAsCounted) {
     EXPECT_EQ(kvtest::count(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), before);
 }
 
+TEST_F(ImportFixture, ARowTheServerRefusesIsUndoneAloneAndCounted) {
+    const int before = clientes();
+    // The second row repeats the first one's key: the server refuses that insert only.
+    const QString f = file(QStringLiteral("ids.txt"), "9001,Um\r\n9001,Repetido\r\n9002,Dois\r\n9003,Tres\r\n");
+    const TImportResult r = runText(f, QLatin1Char(','), false, false, {{"ID", 0}, {"NOME", 1}});
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("Registos Criados: 3")));
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("Erros Detectados: 1")));
+    EXPECT_EQ(clientes(), before + 3);
+    EXPECT_EQ(clientes(QStringLiteral("ID = 9001 AND NOME = 'Um'")), 1);
+}
+
 TEST_F(ImportFixture, ProgressCanStopBetweenRowsAndTheTableMustBeOneOfTheList) {
     const QString f = file(QStringLiteral("n.txt"), "A\nB\nC\nD\n");
     TSourceSettings s;
