@@ -103,14 +103,15 @@ void TOrcamentosForm::CriarBarraLinhas() {
     for (QAction* a : {AvancarCapituloButton, RetrocederCapituloButton}) barra->insertAction(antes, a);
     barra->insertSeparator(antes);
     for (const auto& [k, t] : textos) barra->insertAction(antes, LinhasActions->action(k));
-    barra->insertSeparator(antes);
+    QAction* aposLinhas = barra->insertSeparator(antes);
     for (QAction* a : {PesquisarArtigosButton, VerFichaProdutoButton}) barra->insertAction(antes, a);
-    barra->insertSeparator(antes);
+    QAction* aposArtigos = barra->insertSeparator(antes);
     ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton", [this] { ImportarLinhasOrcExcel(); });
     barra->insertAction(antes, ImportarExcelButton);
     barra->insertSeparator(antes);
     barra->addSeparator();
     barra->addWidget(lblStocks);
+    CriarComandosLinhas(barra, aposLinhas, aposArtigos);
 }
 
 void TOrcamentosForm::LigarEntradaLinhas() {
@@ -186,6 +187,7 @@ void TOrcamentosForm::ActualizarEdicaoLinhas() {
     const bool forcado = comLinha && l->value(QStringLiteral("ForcarPV")).toBool();
     LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP || !forcado);
     if (LinhasActions) LinhasActions->updateStates();
+    ActualizarComandosLinhas();
 }
 
 void TOrcamentosForm::UpdateStocksCaption() {
