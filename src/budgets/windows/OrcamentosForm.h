@@ -227,7 +227,7 @@ private:
     void CriarGrelhas();
     void LigarGrelhas();
     void CriarBarraLinhas();
-    void CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, QAction* aposArtigos);
+    void CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, QAction* aposArtigos, QToolBar* vista);
     void ActualizarComandosLinhas();
     bool m_ecraInteiro = false;
     bool m_estavaMaximizada = false;

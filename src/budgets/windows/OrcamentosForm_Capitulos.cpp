@@ -98,8 +98,9 @@ void TOrcamentosForm::CriarBarraLinhas() {
     lblStocks->setContentsMargins(8, 0, 8, 0);
 
     auto* barra = tsConteudo->findChild<QToolBar*>(QStringLiteral("LinhasBar"));
-    if (!barra) return;
-    QAction* antes = barra->actions().isEmpty() ? nullptr : barra->actions().first();
+    auto* vista = tsConteudo->findChild<QToolBar*>(QStringLiteral("LinhasVistaBar"));
+    if (!barra || !vista) return;
+    QAction* antes = nullptr;
     for (QAction* a : {AvancarCapituloButton, RetrocederCapituloButton}) barra->insertAction(antes, a);
     barra->insertSeparator(antes);
     for (const auto& [k, t] : textos) barra->insertAction(antes, LinhasActions->action(k));
@@ -107,11 +108,12 @@ void TOrcamentosForm::CriarBarraLinhas() {
     for (QAction* a : {PesquisarArtigosButton, VerFichaProdutoButton}) barra->insertAction(antes, a);
     QAction* aposArtigos = barra->insertSeparator(antes);
     ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton", [this] { ImportarLinhasOrcExcel(); });
-    barra->insertAction(antes, ImportarExcelButton);
-    barra->insertSeparator(antes);
-    barra->addSeparator();
-    barra->addWidget(lblStocks);
-    CriarComandosLinhas(barra, aposLinhas, aposArtigos);
+    QAction* primeira = vista->actions().isEmpty() ? nullptr : vista->actions().first();
+    vista->insertAction(primeira, ImportarExcelButton);
+    vista->insertSeparator(primeira);
+    vista->addSeparator();
+    vista->addWidget(lblStocks);
+    CriarComandosLinhas(barra, aposLinhas, aposArtigos, vista);
 }
 
 void TOrcamentosForm::LigarEntradaLinhas() {

@@ -39,7 +39,8 @@ using namespace orc_comandos_int;
 
 // ---------------------------------------------------------------- building
 
-void TOrcamentosForm::CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, QAction* aposArtigos) {
+void TOrcamentosForm::CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, QAction* aposArtigos,
+                                          QToolBar* vista) {
     const auto accao = [this](const QString& texto, const char* nome, auto f) {
         auto* a = new QAction(texto, this);
         a->setObjectName(QString::fromLatin1(nome));
@@ -58,7 +59,8 @@ void TOrcamentosForm::CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, 
     barra->insertAction(aposLinhas, EliminarTodasLinhasButton);
     barra->insertAction(aposArtigos, PercentagensButton);
     barra->insertAction(aposArtigos, ValoresButton);
-    barra->addAction(EcraInteiroButton);
+    vista->addSeparator();
+    vista->addAction(EcraInteiroButton);
     // A supplier's budget has no cost rows of ours to price.
     if (!ModoClientes) ValoresButton->setVisible(false);
     // The lines grid selects cells while it has the focus (and takes changes); rows when

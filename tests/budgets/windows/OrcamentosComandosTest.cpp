@@ -456,15 +456,24 @@ TEST_F(OrcamentosComandosTest, FullScreenAndCellSelectionFollowTheCommandAndTheF
     QCoreApplication::processEvents();
     EXPECT_FALSE(f->CelulasSeleccionaveis());
 
-    auto* barra = f->tsConteudo->findChild<QToolBar*>(QStringLiteral("LinhasBar"));
-    ASSERT_TRUE(barra);
+    // Both lines bars, every caption whole: nothing goes to an overflow menu.
+    f->pcMain->setCurrentWidget(f->tsConteudo);
+    QCoreApplication::processEvents();
     QStringList textos;
-    for (QAction* a : barra->actions())
-        if (!a->isSeparator() && !a->text().isEmpty()) textos << a->text();
+    for (const char* nome : {"LinhasBar", "LinhasVistaBar"}) {
+        auto* barra = f->tsConteudo->findChild<QToolBar*>(QLatin1String(nome));
+        ASSERT_TRUE(barra) << nome;
+        for (QAction* a : barra->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            if (!a->text().isEmpty()) textos << a->text();
+            if (QWidget* w = barra->widgetForAction(a)) EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+        }
+        screenshot(barra, nome);
+    }
     for (const char* t : {"Eliminar Todas as Linhas", "%", "$", "Importar Linhas de Excel", "Calculadora",
                           "Personalizar Colunas", "Tipo de Letra", "Visualizar em Ecrã Inteiro"})
         EXPECT_TRUE(textos.contains(QString::fromUtf8(t))) << t;
-    screenshot(f, "orcamento-barra-linhas");
+    screenshot(f, "orcamento-conteudo");
 }
 
 } // namespace orc_comandos_teste
