@@ -1,7 +1,8 @@
 // The measurement report editor's "&Copiar" offscreen: only the side's types offered, a
 // stored report copied into a new one with its budget, entity, works and measured lines
 // but a number, state and side of its own; cancelled, missing or into a closed report:
-// nothing; and the document search switching the editor to the report found.
+// nothing; closing a copy that measures more than is left: refused; and the document
+// search over reports of every state, switching the editor to the type found.
 #include "AutosMedicaoFixture.h"
 #include "ModalWindows.h"
 
@@ -12,11 +13,14 @@
 #include "invoicing/windows/LoadDocForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QComboBox>
+#include <QTableView>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace kv;
 
@@ -102,6 +106,91 @@ TEST_F(AutosMedicaoCopiarTest, AReportCopiedIntoANewOneKeepsWhatItMeasuresAndTak
     f->CopiarDocumento();
     kvtest::cancelModalWaits();
     EXPECT_FALSE(aberto);
+}
+
+TEST_F(AutosMedicaoCopiarTest, ClosingACopyThatMeasuresMoreThanIsLeftIsRefused) {
+    TAutosMedicaoCliForm* f = clientes();
+    ASSERT_TRUE(f);
+    f->NovoDocumento();
+    // Report 1 measured 15 of the 25 of line 1, closed: 10 are left.
+    const auto pendente = [this] {
+        return workValue(QStringLiteral("SELECT QTD_PENDENTE FROM ORCAMENTOS_CONTROLO WHERE TIPO_DOC = 'OR' AND "
+                                        "NUMERO = 5 AND VERSAO = 'B' AND LINHA = 1"))
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(pendente(), 10);
+    chave(1, ano, "AUT");
+    f->CopyButton->trigger();
+    ASSERT_EQ(f->Tabelas->MemLinhas->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f->Tabelas->MemLinhas->value("Medicao_Qtd").toDouble(), 15);
+    texts.clear();
+    QTest::keyClick(f, Qt::Key_F8);
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(
+        "O auto não foi lançado no orçamento: excede o saldo ou o orçamento não está adjudicado.")))
+        << texts.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(pendente(), 10);
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM MEDICOES WHERE TIPO_DOC = 'AUT' AND ESTADO = 1"))
+                  .toInt(),
+              1);
+}
+
+TEST_F(AutosMedicaoCopiarTest, TheSearchListsEveryStateAndSwitchesToTheTypeFound) {
+    exec(QStringLiteral("INSERT INTO MEDICOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, ENTIDADE_ID, "
+                        "NUMERO_AUTO, ESTADO, REF_ORC_TIPO_DOC, REF_ORC_SERIE, REF_ORC_ANO, REF_ORC_NUMERO, "
+                        "REF_ORC_VERSAO, TOTAL, TOTAL_BASE, MOEDA_ID, CAMBIO, ORC_OK) VALUES ('AUX', 'A', %1, 5, "
+                        "CURRENT_DATE, 0, 12, 9, 0, 'OR', 'A', %1, 5, 'B', 0, 0, 'EUR', 1, 0);\n"
+                        "INSERT INTO TAB_TIPODOC_USERS (CODIGO, USER_ID) VALUES ('AUX', 999);")
+             .arg(ano));
+    TAutosMedicaoCliForm* f = clientes();
+    ASSERT_TRUE(f);
+    f->NovoDocumento();
+    f->Tabelas->Master->setValue("REFERENCIA", QStringLiteral("por gravar"));
+    f->Documento->SetIsModified(true);
+    answer = kv::AnswerNo;
+    f->PesquisarDocsBtn->trigger();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Quer Cancelar e perder as alterações?")});
+    EXPECT_EQ(f->Tabelas->Master->value("REFERENCIA").toString(), QStringLiteral("por gravar"));
+
+    // The row of the type and number given is chosen; the rows listed are kept.
+    QStringList listados;
+    const auto escolher = [&listados](const QString& tipo, int numero) {
+        kvtest::onModal<TFastListDocsBaseForm>([&listados, tipo, numero](TFastListDocsBaseForm* w) {
+            auto* v = w->DocListGrid->view();
+            listados.clear();
+            int escolhida = -1;
+            for (int r = 0; r < v->model()->rowCount(); ++r) {
+                v->setCurrentIndex(v->model()->index(r, 0));
+                const QString t = w->ibtDocList->value(QStringLiteral("TIPO_DOC")).toString();
+                const int n = w->ibtDocList->value(QStringLiteral("NUMERO")).toInt();
+                listados << QStringLiteral("%1 %2").arg(t).arg(n);
+                if (t == tipo && n == numero) escolhida = r;
+            }
+            if (escolhida >= 0) v->setCurrentIndex(v->model()->index(escolhida, 0));
+            emit v->doubleClicked(v->currentIndex());
+        });
+    };
+    answer = kv::AnswerYes;
+    texts.clear();
+    escolher(QStringLiteral("AUX"), 5);
+    f->PesquisarDocsBtn->trigger();
+    listados.sort();
+    // Closed, open, void and blocked reports of the customers' types; none of the suppliers'.
+    EXPECT_EQ(listados, QStringList({"AUT 1", "AUT 2", "AUT 3", "AUT 4", "AUX 5"}));
+    EXPECT_EQ(texts,
+              QStringList({QString::fromUtf8("Quer Cancelar e perder as alterações?"),
+                           QString::fromUtf8("Não tem permissões para aceder a este Tipo de Documento!")}));
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("AUT"));
+
+    // Allowed now: the editor switches to the type and shows the report.
+    exec(QStringLiteral("DELETE FROM TAB_TIPODOC_USERS;"));
+    f->Documento->SetIsModified(false);
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("AUT"), QStringLiteral("A"), 2, ano));
+    texts.clear();
+    escolher(QStringLiteral("AUX"), 5);
+    f->PesquisarDocsBtn->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("AUX"));
+    EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 5);
 }
 
 } // namespace autos_copiar_teste
