@@ -170,7 +170,8 @@ void TOrcamentosForm::CopiarDocumento() {
 void TOrcamentosForm::EcraInteiro(bool on) {
     if (on == m_ecraInteiro) return;
     m_ecraInteiro = on;
-    pcCabecalho->setVisible(!on);
+    // The header panel above the tabs: the lines take its room.
+    if (QWidget* cabecalho = findChild<QWidget*>(QStringLiteral("CabecalhoPanel"))) cabecalho->setVisible(!on);
     if (kv::ui::TRibbonBar* r = Ribbon()) r->setMinimized(on);
     QWidget* w = window();
     if (on) {

@@ -433,18 +433,23 @@ TEST_F(OrcamentosComandosTest, FullScreenAndCellSelectionFollowTheCommandAndTheF
     ASSERT_TRUE(f);
     QWidget* janela = f->window();
     const bool maximizada = janela->isMaximized();
-    ASSERT_TRUE(f->pcCabecalho->isVisible());
+    auto* cabecalho = f->findChild<QWidget*>(QStringLiteral("CabecalhoPanel"));
+    ASSERT_TRUE(cabecalho);
+    f->pcMain->setCurrentWidget(f->tsConteudo);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(cabecalho->isVisible());
 
     f->EcraInteiroButton->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f->EmEcraInteiro());
-    EXPECT_FALSE(f->pcCabecalho->isVisible());
+    EXPECT_FALSE(cabecalho->isVisible());
+    screenshot(f, "orcamento-ecra-inteiro");
     EXPECT_TRUE(f->Ribbon()->isMinimized());
     EXPECT_TRUE(janela->isMaximized());
     f->EcraInteiroButton->trigger();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f->EmEcraInteiro());
-    EXPECT_TRUE(f->pcCabecalho->isVisible());
+    EXPECT_TRUE(cabecalho->isVisible());
     EXPECT_FALSE(f->Ribbon()->isMinimized());
     EXPECT_EQ(janela->isMaximized(), maximizada);
 
