@@ -47,6 +47,14 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado) {
 
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem) {
+    TOpcoesCopia opcoes;
+    opcoes.naoCopiadas = ColunasNaoCopiadas(tabelas.Lado);
+    opcoes.armazem = armazem;
+    return CopiarDocumento(dm, doc, tabelas, origem, opcoes, entidadeOrigem);
+}
+
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem,
+                     const TOpcoesCopia& opcoes, QVariant* entidadeOrigem) {
     kv::FibDataSet* m = tabelas.Master;
     if (!m->isEditing()) return false;
     std::unique_ptr<TDocTables> fonte(MakeDocTables(dm, tabelas.Categoria, tabelas.Lado));
@@ -55,6 +63,10 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
     fm->setParam(QStringLiteral("SERIE"), origem.serie);
     fm->setParam(QStringLiteral("NUMERO"), origem.numero);
     fm->setParam(QStringLiteral("ANO"), origem.ano);
+    if (tabelas.Kind.TemVersao()) {
+        if (origem.versao.isEmpty()) return false;
+        fm->setParam(QStringLiteral("VERSAO"), origem.versao);
+    }
     fm->open();
     if (fm->isEmpty()) return false;
     {
@@ -63,9 +75,10 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
         doc.LoadNumSeriesFrom(fonte->NumSeries);
         doc.LoadLotesFrom(fonte->Lotes);
         doc.LoadGrelhasFrom(fonte->Grelhas);
+        if (opcoes.custos && fonte->Custos) doc.LoadCustosFrom(fonte->Custos);
     }
-    if (armazem > 0) doc.SetArmazemLinhas(armazem);
-    kv::CopyRecordFields(*fm, *m, ColunasNaoCopiadas(tabelas.Lado));
+    if (opcoes.armazem > 0) doc.SetArmazemLinhas(opcoes.armazem);
+    kv::CopyRecordFields(*fm, *m, opcoes.naoCopiadas);
     if (entidadeOrigem)
         *entidadeOrigem = m->value(QStringLiteral("ENTIDADE_ID")).isNull()
                               ? fm->value(QStringLiteral("ENTIDADE_ID"))

@@ -18,6 +18,16 @@ class TDocTables;
 struct TOrigemCopia {
     QString tipo, serie;
     int numero = 0, ano = 0;
+    // The version, for a kind whose key has one.
+    QString versao;
+};
+
+// What a copy takes besides the lines: the header columns left as they are, the cost
+// rows (a kind with them), the warehouse every line moves to (> 0).
+struct TOpcoesCopia {
+    QStringList naoCopiadas;
+    bool custos = false;
+    int armazem = 0;
 };
 
 // The header columns a copy leaves as they are: the key, the state, the postings, the
@@ -33,6 +43,9 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado);
 // apply). False, and nothing changed, when the origin does not exist.
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem);
+// The same with the columns left, the cost rows and the warehouse given by the caller.
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem,
+                     const TOpcoesCopia& opcoes, QVariant* entidadeOrigem);
 
 // Links the chosen documents of a category in their order: the origin record takes each
 // in turn and, when importar, its lines are appended (a heading line with its name when
