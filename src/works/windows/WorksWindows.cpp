@@ -1,11 +1,13 @@
 #include "works/windows/WorksWindows.h"
 
+#include "works/arquivo/windows/ArquivoDigitalForm.h"
 #include "works/equipamentos/windows/GestaoHorasEquipForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegHorasEquipamentosForm.h"
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
+#include "works/pedidos/windows/ListagemPedidosForm.h"
 #include "works/pessoal/windows/GestaoHorasPessoalForm.h"
 #include "works/pessoal/windows/RegFinanPessoalForm.h"
 #include "works/pessoal/windows/RegHorasPessoalForm.h"
@@ -24,4 +26,6 @@ void RegisterWorks() {
     RegisterRegCustosEquipamentos();
     RegisterVencimentosPessoal();
     RegisterGestaoFraccoes();
+    RegisterArquivoDigital();
+    RegisterListagemPedidos();
 }

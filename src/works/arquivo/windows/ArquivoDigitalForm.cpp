@@ -1,0 +1,128 @@
+#include "works/arquivo/windows/ArquivoDigitalForm.h"
+
+#include "core/common/engine/Anexos.h"
+#include "core/common/engine/RowAccess.h"
+#include "core/forms/windows/GridViewRepository.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
+#include "works/arquivo/engine/ArquivoDigital.h"
+
+#include <QApplication>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace kv;
+
+namespace arquivo_digital_int {
+
+TAnaliseColuna ColArquivo(const char* campo, const char* legenda, const char* banda, bool soLeitura = false,
+                   bool visivel = true, const char* lookup = "") {
+    TAnaliseColuna c;
+    c.campo = QString::fromLatin1(campo);
+    c.legenda = QString::fromUtf8(legenda);
+    c.banda = QString::fromUtf8(banda);
+    c.soLeitura = soLeitura;
+    c.visivel = visivel;
+    c.lookup = QString::fromLatin1(lookup);
+    return c;
+}
+
+} // namespace arquivo_digital_int
+
+using namespace arquivo_digital_int;
+
+TAnaliseMembro MembroArquivoDigital() {
+    TAnaliseMembro m;
+    m.chave = QStringLiteral("CreateArquivoDigitalForm");
+    m.categoria = TArquivoDigital::kMenu;
+    m.titulo = QStringLiteral("ARQUIVO DIGITAL");
+    m.colunaChave = QStringLiteral("ID");
+    m.preview = QStringLiteral("OBSERVACAO");
+    m.outrasOcultas = true;
+    m.editavel = true;
+    const char* const sis = "SISTEMA";
+    const char* const cla = "CLASSIFICAÇÃO";
+    const char* const ide = "IDENTIFICAÇÃO";
+    m.colunas = {ColArquivo("ID", "ID", sis, true, false),
+                 ColArquivo("SERIE", "SÉRIE", cla),
+                 ColArquivo("DATA", "DATA", ide),
+                 ColArquivo("HORA", "HORA", ide),
+                 ColArquivo("DESCRICAO", "DESCRIÇÃO", ide),
+                 ColArquivo("OBSERVACAO", "OBSERVAÇÃO", ide, true),
+                 ColArquivo("DEPARTAMENTO_ID", "DEPARTAMENTO", cla, false, true, "ENT_DEPARTAMENTOS"),
+                 ColArquivo("CATEGORIA_ID", "CATEGORIA", cla),
+                 ColArquivo("TIPO_ARQUIVO_ID", "TIPO de ARQUIVO", cla),
+                 ColArquivo("TIPO_SEGURANCA_ID", "TIPO de SEGURANÇA", cla),
+                 ColArquivo("PRIVADO", "PRIVADO?", cla),
+                 ColArquivo("CRIADO_POR", "CRIADO POR", sis, true),
+                 ColArquivo("CRIADO_EM", "CRIADO EM", sis, true),
+                 ColArquivo("ALTERADO_POR", "ALTERADO POR", sis, true),
+                 ColArquivo("ALTERADO_EM", "ALTERADO EM", sis, true)};
+    return m;
+}
+
+TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
+    : TAnaliseBaseForm(dm, membro, parent), m_dados(std::make_unique<TArquivoDigital>(dm)) {
+    setObjectName(QStringLiteral("TArquivoDigitalForm"));
+    m_linhaNota = std::make_unique<DataSetRow>(m_dados->Notas());
+
+    GrelhaFicheiros = new ui::TDBGrid;
+    GrelhaFicheiros->setObjectName(QStringLiteral("GrelhaFicheiros"));
+    GrelhaNotas = new ui::TDBGrid;
+    GrelhaNotas->setObjectName(QStringLiteral("GrelhaNotas"));
+    connect(GrelhaFicheiros, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int botao) {
+        if (field == QLatin1String("FICHEIRO")) DataModule().Guard([&] { m_dados->AccaoFicheiro(botao); });
+    });
+    connect(GrelhaNotas, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int botao) {
+        if (field == QLatin1String("OBS"))
+            DataModule().Guard(
+                [&] { DataModule().Anexos().GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(*m_linhaNota, botao); });
+    });
+    Detalhe = new QTabWidget;
+    Detalhe->setObjectName(QStringLiteral("Detalhe"));
+    Detalhe->addTab(GrelhaFicheiros, QStringLiteral("Ficheiros"));
+    Detalhe->addTab(GrelhaNotas, QString::fromUtf8("Anotações"));
+
+    // The records above, the current one's files and notes below.
+    BodyLayout()->removeWidget(MyGrid);
+    auto* divisor = new QSplitter(Qt::Vertical);
+    divisor->addWidget(MyGrid);
+    divisor->addWidget(Detalhe);
+    divisor->setStretchFactor(0, 3);
+    divisor->setStretchFactor(1, 2);
+    BodyLayout()->addWidget(divisor, 1);
+    resize(1200, 720);
+}
+
+TArquivoDigitalForm::~TArquivoDigitalForm() {
+    CloseDataSets();
+}
+
+void TArquivoDigitalForm::InitQuery() {
+    MyCategoria = Membro().categoria;
+    MyPrintTitle = Membro().titulo;
+    setWindowTitle(MyPrintTitle);
+    CloseDataSets();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool aberto = m_dados->Abrir();
+    QApplication::restoreOverrideCursor();
+    MyDataSet = aberto ? &m_dados->Registos() : nullptr;
+    MySQLOriginal = aberto ? m_dados->Registos().selectSql() : QString();
+    if (!aberto) return;
+    ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
+    ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
+}
+
+void TArquivoDigitalForm::CloseDataSets() {
+    TAnaliseBaseForm::CloseDataSets();
+    if (m_dados) DataModule().Guard([&] { m_dados->Fechar(); });
+}
+
+void RegisterArquivoDigital() {
+    RegisterAnalysisMember(MembroArquivoDigital(), [](TMyDM& dm, const TAnaliseMembro& m, QWidget* parent) {
+        return new TArquivoDigitalForm(dm, m, parent);
+    });
+}
