@@ -4,7 +4,9 @@
 #include "core/common/engine/RowAccess.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/session/engine/MainModule.h"
+#include "masterdata/entities/engine/ListasEntidades.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
@@ -46,20 +48,22 @@ TAnaliseMembro MembroArquivoDigital() {
     const char* const sis = "SISTEMA";
     const char* const cla = "CLASSIFICAÇÃO";
     const char* const ide = "IDENTIFICAÇÃO";
+    // Stamps name the users: their ids shown by name.
+    const char* const us = "ARQ_UTILIZADORES";
     m.colunas = {ColArquivo("ID", "ID", sis, true, false),
-                 ColArquivo("SERIE", "SÉRIE", cla),
                  ColArquivo("DATA", "DATA", ide),
                  ColArquivo("HORA", "HORA", ide),
                  ColArquivo("DESCRICAO", "DESCRIÇÃO", ide),
                  ColArquivo("OBSERVACAO", "OBSERVAÇÃO", ide, true),
+                 ColArquivo("SERIE", "SÉRIE", cla),
                  ColArquivo("DEPARTAMENTO_ID", "DEPARTAMENTO", cla, false, true, "ENT_DEPARTAMENTOS"),
                  ColArquivo("CATEGORIA_ID", "CATEGORIA", cla),
                  ColArquivo("TIPO_ARQUIVO_ID", "TIPO de ARQUIVO", cla),
                  ColArquivo("TIPO_SEGURANCA_ID", "TIPO de SEGURANÇA", cla),
                  ColArquivo("PRIVADO", "PRIVADO?", cla),
-                 ColArquivo("CRIADO_POR", "CRIADO POR", sis, true),
+                 ColArquivo("CRIADO_POR", "CRIADO POR", sis, true, true, us),
                  ColArquivo("CRIADO_EM", "CRIADO EM", sis, true),
-                 ColArquivo("ALTERADO_POR", "ALTERADO POR", sis, true),
+                 ColArquivo("ALTERADO_POR", "ALTERADO POR", sis, true, true, us),
                  ColArquivo("ALTERADO_EM", "ALTERADO EM", sis, true)};
     return m;
 }
@@ -68,6 +72,9 @@ TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro
     : TAnaliseBaseForm(dm, membro, parent), m_dados(std::make_unique<TArquivoDigital>(dm)) {
     setObjectName(QStringLiteral("TArquivoDigitalForm"));
     m_linhaNota = std::make_unique<DataSetRow>(m_dados->Notas());
+    LookupList utilizadores = UtilizadoresComGrupo(dm);
+    if (utilizadores.textOf(dm.UserID).isEmpty()) utilizadores.add(dm.UserID, dm.UserName);
+    LookupRegistry::instance().set(QStringLiteral("ARQ_UTILIZADORES"), utilizadores);
 
     GrelhaFicheiros = new ui::TDBGrid;
     GrelhaFicheiros->setObjectName(QStringLiteral("GrelhaFicheiros"));

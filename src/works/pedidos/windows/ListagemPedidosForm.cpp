@@ -96,7 +96,7 @@ TListagemPedidosForm::TListagemPedidosForm(TMyDM& dm, const TAnaliseMembro& memb
     EditarPedidoAct = new QAction(QStringLiteral("Editar Pedido"), this);
     connect(NovoPedidoAct, &QAction::triggered, this, &TListagemPedidosForm::NovoPedido);
     connect(EditarPedidoAct, &QAction::triggered, this, &TListagemPedidosForm::EditarPedido);
-    ui::TRibbonGroup* bar = AddBar(QStringLiteral("Pedidos"));
+    ui::TRibbonGroup* bar = Ribbon()->pages().front()->addGroup(QStringLiteral("Pedidos"));
     bar->addLargeButton(NovoPedidoAct);
     bar->addLargeButton(EditarPedidoAct);
     resize(1200, 720);

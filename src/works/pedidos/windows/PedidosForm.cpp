@@ -195,8 +195,10 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     auto* obra = new QWidget;
     auto* ol = new QHBoxLayout(obra);
     ol->setContentsMargins(0, 0, 0, 0);
-    ol->addWidget(ObraBox);
-    ol->addWidget(lblNomeObra, 1);
+    ol->addWidget(ObraBox, 1);
+    // The box shows the works' name itself; the label keeps it for the window's readers.
+    ol->addWidget(lblNomeObra);
+    lblNomeObra->hide();
     direita->addWidget(obra);
     direita->addWidget(entidade);
     topo->addLayout(direita, 1);
