@@ -2,6 +2,7 @@
 
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/RowAccess.h"
+#include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
@@ -9,12 +10,15 @@
 #include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
+#include "works/WorksSql.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
 
 #include <QApplication>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 using namespace kv;
 
@@ -55,11 +59,11 @@ TAnaliseMembro MembroArquivoDigital() {
                  ColArquivo("HORA", "HORA", ide),
                  ColArquivo("DESCRICAO", "DESCRIÇÃO", ide),
                  ColArquivo("OBSERVACAO", "OBSERVAÇÃO", ide, true),
-                 ColArquivo("SERIE", "SÉRIE", cla),
+                 ColArquivo("SERIE", "SÉRIE", cla, false, true, "ARQ_SERIES"),
                  ColArquivo("DEPARTAMENTO_ID", "DEPARTAMENTO", cla, false, true, "ENT_DEPARTAMENTOS"),
-                 ColArquivo("CATEGORIA_ID", "CATEGORIA", cla),
-                 ColArquivo("TIPO_ARQUIVO_ID", "TIPO de ARQUIVO", cla),
-                 ColArquivo("TIPO_SEGURANCA_ID", "TIPO de SEGURANÇA", cla),
+                 ColArquivo("CATEGORIA_ID", "CATEGORIA", cla, false, true, "ARQ_CATEGORIAS"),
+                 ColArquivo("TIPO_ARQUIVO_ID", "TIPO de ARQUIVO", cla, false, true, "ARQ_TIPOS_ANEXO"),
+                 ColArquivo("TIPO_SEGURANCA_ID", "TIPO de SEGURANÇA", cla, false, true, "ARQ_SEGURANCA"),
                  ColArquivo("PRIVADO", "PRIVADO?", cla),
                  ColArquivo("CRIADO_POR", "CRIADO POR", sis, true, true, us),
                  ColArquivo("CRIADO_EM", "CRIADO EM", sis, true),
@@ -72,6 +76,16 @@ TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro
     : TAnaliseBaseForm(dm, membro, parent), m_dados(std::make_unique<TArquivoDigital>(dm)) {
     setObjectName(QStringLiteral("TArquivoDigitalForm"));
     m_linhaNota = std::make_unique<DataSetRow>(m_dados->Notas());
+    // The classification lists, read again when their tables change.
+    TTableLookups& listas = TTableLookups::Of(dm);
+    for (const auto& [lista, tabela, sql, chave] :
+         {std::tuple{"ARQ_SERIES", "TAB_SERIES", "Arquivo.ListaSeries", "SERIE_ID"},
+          std::tuple{"ARQ_CATEGORIAS", "TAB_CATEGORIAS_ARQUIVO", "Arquivo.ListaCategorias", "ID"},
+          std::tuple{"ARQ_TIPOS_ANEXO", "TAB_ANEXOS", "Arquivo.ListaTiposAnexo", "ID"},
+          std::tuple{"ARQ_SEGURANCA", "TAB_SEGURANCA", "Arquivo.ListaSeguranca", "ID"}})
+        if (!listas.IsDefined(QString::fromLatin1(lista)))
+            listas.Define(QString::fromLatin1(lista), QString::fromLatin1(tabela), WorksSql(sql),
+                          QString::fromLatin1(chave), QStringLiteral("TEXTO"));
     LookupList utilizadores = UtilizadoresComGrupo(dm);
     if (utilizadores.textOf(dm.UserID).isEmpty()) utilizadores.add(dm.UserID, dm.UserName);
     LookupRegistry::instance().set(QStringLiteral("ARQ_UTILIZADORES"), utilizadores);
