@@ -233,6 +233,10 @@ int TRegistoPedido::TipoEntidade() const {
     return -1;
 }
 
+QString TRegistoPedido::PkDoFornecedor(const QVariant& id) const {
+    return id.isNull() ? QString() : nomePorChave("Pedidos.FornecedorPk", "ID", id);
+}
+
 QString TRegistoPedido::NomeEntidade() const {
     const int k = TipoEntidade();
     if (k < 0) return {};

@@ -54,6 +54,8 @@ public:
     QString DefinirEntidade(TTipoEntidade tipo, const QString& pk);
     // The entity the request names, its kind and name (kind -1 when none).
     int TipoEntidade() const;
+    // The key of the supplier of that id (its picker answers ids); empty when none.
+    QString PkDoFornecedor(const QVariant& id) const;
     QString NomeEntidade() const;
 
     // The request's works by the text typed in its box: a number of an existing works;

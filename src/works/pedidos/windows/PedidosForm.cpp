@@ -2,7 +2,11 @@
 
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
+#include "masterdata/pickers/windows/TableSearch_Contactos.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
 #include "masterdata/tables/windows/TabelasAcesso.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -27,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace kv;
@@ -48,15 +53,20 @@ const TListaPedido kListas[] = {
 
 QPointer<TPedidosForm> g_form;
 
-// Enter in a box, consumed.
-class EnterFilter : public QObject {
+// Enter and F4 in a box, consumed.
+class TeclasFilter : public QObject {
 public:
-    EnterFilter(QObject* parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+    TeclasFilter(QObject* parent, std::function<void()> enter, std::function<void()> f4)
+        : QObject(parent), m_enter(std::move(enter)), m_f4(std::move(f4)) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(e)->key();
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                m_run();
+                m_enter();
+                return true;
+            }
+            if (k == Qt::Key_F4) {
+                m_f4();
                 return true;
             }
         }
@@ -64,8 +74,10 @@ public:
     }
 
 private:
-    std::function<void()> m_run;
+    std::function<void()> m_enter, m_f4;
 };
+
+const char* const kTabelasEntidade[] = {"CLIENTES", "FORNECEDORES", "CONTACTOS"};
 
 } // namespace pedidos_form_int
 
@@ -142,11 +154,22 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     cbTipoEntidade->addItems({QStringLiteral("Clientes"), QStringLiteral("Fornecedores"), QStringLiteral("Contactos")});
     edEntidade = new QLineEdit;
     edEntidade->setObjectName(QStringLiteral("edEntidade"));
-    edEntidade->installEventFilter(new EnterFilter(edEntidade, [this] { entidadeEscrita(); }));
+    edEntidade->installEventFilter(
+        new TeclasFilter(edEntidade, [this] { entidadeEscrita(); }, [this] { pesquisarEntidade(); }));
+    auto* btPesquisa = new QToolButton;
+    btPesquisa->setObjectName(QStringLiteral("btEntidadePesquisa"));
+    btPesquisa->setText(QString::fromUtf8("…"));
+    connect(btPesquisa, &QToolButton::clicked, this, &TPedidosForm::pesquisarEntidade);
+    auto* btFicha = new QToolButton;
+    btFicha->setObjectName(QStringLiteral("btEntidadeFicha"));
+    btFicha->setText(QStringLiteral("Abrir Ficha"));
+    connect(btFicha, &QToolButton::clicked, this, &TPedidosForm::abrirFichaEntidade);
     lblNomeEntidade = new QLabel(QStringLiteral("Nome da Entidade"));
     lblNomeEntidade->setObjectName(QStringLiteral("lblNomeEntidade"));
     fe->addWidget(cbTipoEntidade);
     fe->addWidget(edEntidade);
+    fe->addWidget(btPesquisa);
+    fe->addWidget(btFicha);
     fe->addWidget(lblNomeEntidade, 1);
 
     auto* conteudo = new QGroupBox(QString::fromUtf8(" Conteúdo "));
@@ -236,13 +259,48 @@ void TPedidosForm::mostrarPedido() {
 }
 
 void TPedidosForm::entidadeEscrita() {
+    definirEntidade(edEntidade->text());
+}
+
+void TPedidosForm::definirEntidade(const QString& pk) {
     DataModule().Guard([&] {
         if (!m_dados->Pedido().isEditing()) return;
-        const QString nome = m_dados->DefinirEntidade(static_cast<TTipoEntidade>(cbTipoEntidade->currentIndex()),
-                                                      edEntidade->text());
+        const QString nome =
+            m_dados->DefinirEntidade(static_cast<TTipoEntidade>(cbTipoEntidade->currentIndex()), pk);
         lblNomeEntidade->setText(nome);
-        if (nome.isEmpty()) edEntidade->clear();
+        edEntidade->setText(nome.isEmpty() ? QString() : pk.trimmed());
     });
+}
+
+// The kind's picker, while the request is being inserted or edited.
+void TPedidosForm::pesquisarEntidade() {
+    if (!m_dados->Pedido().isEditing()) return;
+    qint64 linha = -1;
+    QString pk;
+    switch (cbTipoEntidade->currentIndex()) {
+    case 0:
+        if (!EnsureCliSearchForm(DataModule()).Execute(pk, linha, true)) return;
+        break;
+    case 1: {
+        QVariant id;
+        if (!EnsureForSearchForm(DataModule()).Execute(id, linha, true)) return;
+        pk = m_dados->PkDoFornecedor(id);
+        break;
+    }
+    default: {
+        QVariant chave;
+        if (!EnsureContactosSearchForm(DataModule()).Execute(chave, linha, true)) return;
+        pk = chave.toString();
+        break;
+    }
+    }
+    if (linha >= 0 && !pk.isEmpty()) definirEntidade(pk);
+}
+
+void TPedidosForm::abrirFichaEntidade() {
+    const QString pk = edEntidade->text().trimmed();
+    if (pk.isEmpty()) return;
+    OpenRecord(QString::fromLatin1(kTabelasEntidade[cbTipoEntidade->currentIndex()]), pk, true);
 }
 
 bool TPedidosForm::correr(const std::function<bool()>& abrir) {

@@ -52,6 +52,9 @@ private:
     bool correr(const std::function<bool()>& abrir);
     void mostrarPedido();
     void entidadeEscrita();
+    void definirEntidade(const QString& pk);
+    void pesquisarEntidade();
+    void abrirFichaEntidade();
 
     std::unique_ptr<kv::TRegistoPedido> m_dados;
 };

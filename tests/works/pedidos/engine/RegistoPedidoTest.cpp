@@ -128,6 +128,9 @@ TEST_F(RegistoPedidoTest, TheStateTheEntityAndTheWorksOfARequest) {
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Entidade não encontrada!")});
     EXPECT_EQ(p().value(QStringLiteral("FORNECEDOR_PK")).toString(), QStringLiteral("F12"));
     EXPECT_TRUE(p().value(QStringLiteral("CONTACTO_PK")).isNull());
+    // The suppliers' picker answers an id: its key.
+    EXPECT_EQ(r->PkDoFornecedor(12), QStringLiteral("F12"));
+    EXPECT_EQ(r->PkDoFornecedor(99), QString());
 
     // Letters in the works box change nothing; a number of a works and the moves do.
     EXPECT_EQ(r->DefinirObraTexto(QStringLiteral("abc")), QString());
