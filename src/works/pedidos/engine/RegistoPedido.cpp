@@ -18,6 +18,7 @@ namespace registo_pedido_int {
 
 const char* const kColunasEntidade[] = {"CLIENTE_PK", "FORNECEDOR_PK", "CONTACTO_PK"};
 const char* const kEntidades[] = {"Pedidos.Cliente", "Pedidos.Fornecedor", "Pedidos.Contacto"};
+const char* const kListasEntidade[] = {"Pedidos.Clientes", "Pedidos.Fornecedores", "Pedidos.Contactos"};
 
 } // namespace registo_pedido_int
 
@@ -50,6 +51,11 @@ TRegistoPedido::TRegistoPedido(TMyDM& dm, QObject* parent)
     m_obras->setObjectName(QStringLiteral("ibtObras"));
     m_obras->setSelectSql(WorksSql("MovimentosObras.Obras"));
     m_obras->setReadOnly(true);
+    for (int i = 0; i < 3; ++i) {
+        m_entidades[i] = new FibDataSet(dm.WorkDatabase(), this);
+        m_entidades[i]->setSelectSql(WorksSql(kListasEntidade[i]));
+        m_entidades[i]->setReadOnly(true);
+    }
 
     for (FibDataSet* ds : {m_pedido, m_anexos}) {
         ds->beforeInsert.add([this, ds](DataSet&) {
@@ -171,6 +177,7 @@ void TRegistoPedido::Fechar() {
     m_anexos->close();
     m_pedido->close();
     m_obras->close();
+    for (FibDataSet* ds : m_entidades) ds->close();
 }
 
 void TRegistoPedido::seguirPedido() {
@@ -223,7 +230,42 @@ QString TRegistoPedido::DefinirEntidade(TTipoEntidade tipo, const QString& pk) {
     }
     for (int i = 0; i < 3; ++i)
         m_pedido->setValue(QString::fromLatin1(kColunasEntidade[i]), i == k ? QVariant(chave) : QVariant());
+    // The moves go on from the entity chosen.
+    if (m_entidades[k]->active()) m_entidades[k]->locate(QStringLiteral("PK"), chave);
     return nome;
+}
+
+QString TRegistoPedido::MoverEntidade(TTipoEntidade tipo, int botao) {
+    if (!editando()) return {};
+    const int k = static_cast<int>(tipo);
+    FibDataSet& ds = *m_entidades[k];
+    if (!ds.active()) ds.open();
+    if (ds.isEmpty()) return {};
+    switch (botao) {
+    case 0:
+        ds.first();
+        break;
+    case 1:
+        ds.prior();
+        break;
+    case 2:
+        ds.next();
+        break;
+    case 3:
+        ds.last();
+        break;
+    default:
+        return {};
+    }
+    for (int i = 0; i < 3; ++i)
+        m_pedido->setValue(QString::fromLatin1(kColunasEntidade[i]),
+                           i == k ? ds.value(QStringLiteral("PK")) : QVariant());
+    return ds.value(QStringLiteral("NOME")).toString();
+}
+
+QString TRegistoPedido::ChaveEntidade(TTipoEntidade tipo) const {
+    const FibDataSet& ds = *m_entidades[static_cast<int>(tipo)];
+    return ds.active() && !ds.isEmpty() ? ds.value(QStringLiteral("PK")).toString() : QString();
 }
 
 int TRegistoPedido::TipoEntidade() const {

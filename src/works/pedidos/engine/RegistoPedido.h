@@ -52,6 +52,11 @@ public:
     // entity of the kind writes nothing ("Entidade não encontrada!"). Returns the
     // entity's name; empty when refused or not editing.
     QString DefinirEntidade(TTipoEntidade tipo, const QString& pk);
+    // Moves the kind's list (0 first, 1 previous, 2 next, 3 last) and takes the entity
+    // reached; only while inserting or editing. Returns its name.
+    QString MoverEntidade(TTipoEntidade tipo, int botao);
+    // The key of the entity MoverEntidade reached last.
+    QString ChaveEntidade(TTipoEntidade tipo) const;
     // The entity the request names, its kind and name (kind -1 when none).
     int TipoEntidade() const;
     // The key of the supplier of that id (its picker answers ids); empty when none.
@@ -85,6 +90,7 @@ private:
     FibDataSet* m_pedido;
     FibDataSet* m_anexos;
     FibDataSet* m_obras;
+    FibDataSet* m_entidades[3];
     std::unique_ptr<DataSetRow> m_linhaAnexo;
     std::unique_ptr<AnexoBlob> m_blob;
     std::unique_ptr<AnexoConteudo> m_conteudo;

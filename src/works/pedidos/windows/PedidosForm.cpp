@@ -156,6 +156,23 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     edEntidade->setObjectName(QStringLiteral("edEntidade"));
     edEntidade->installEventFilter(
         new TeclasFilter(edEntidade, [this] { entidadeEscrita(); }, [this] { pesquisarEntidade(); }));
+    // First, previous, next, last of the kind's list.
+    QToolButton* moves[4];
+    const char* const setas[] = {"|<", "<", ">", ">|"};
+    for (int i = 0; i < 4; ++i) {
+        moves[i] = new QToolButton;
+        moves[i]->setText(QString::fromLatin1(setas[i]));
+        moves[i]->setObjectName(QStringLiteral("btEntidade%1").arg(i));
+        connect(moves[i], &QToolButton::clicked, this, [this, i] {
+            DataModule().Guard([&] {
+                const auto tipo = static_cast<TTipoEntidade>(cbTipoEntidade->currentIndex());
+                const QString nome = m_dados->MoverEntidade(tipo, i);
+                if (nome.isEmpty() && !m_dados->Pedido().isEditing()) return;
+                edEntidade->setText(m_dados->ChaveEntidade(tipo));
+                lblNomeEntidade->setText(nome);
+            });
+        });
+    }
     auto* btPesquisa = new QToolButton;
     btPesquisa->setObjectName(QStringLiteral("btEntidadePesquisa"));
     btPesquisa->setText(QString::fromUtf8("…"));
@@ -168,6 +185,7 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     lblNomeEntidade->setObjectName(QStringLiteral("lblNomeEntidade"));
     fe->addWidget(cbTipoEntidade);
     fe->addWidget(edEntidade);
+    for (QToolButton* b2 : moves) fe->addWidget(b2);
     fe->addWidget(btPesquisa);
     fe->addWidget(btFicha);
     fe->addWidget(lblNomeEntidade, 1);

@@ -128,6 +128,13 @@ TEST_F(RegistoPedidoTest, TheStateTheEntityAndTheWorksOfARequest) {
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Entidade não encontrada!")});
     EXPECT_EQ(p().value(QStringLiteral("FORNECEDOR_PK")).toString(), QStringLiteral("F12"));
     EXPECT_TRUE(p().value(QStringLiteral("CONTACTO_PK")).isNull());
+    // The list's moves take the entity reached.
+    EXPECT_EQ(r->MoverEntidade(TTipoEntidade::Contacto, 0), QString::fromUtf8("Contacto Três"));
+    EXPECT_EQ(r->ChaveEntidade(TTipoEntidade::Contacto), QStringLiteral("K13"));
+    EXPECT_EQ(p().value(QStringLiteral("CONTACTO_PK")).toString(), QStringLiteral("K13"));
+    EXPECT_TRUE(p().value(QStringLiteral("FORNECEDOR_PK")).isNull());
+    EXPECT_EQ(r->MoverEntidade(TTipoEntidade::Fornecedor, 3), QStringLiteral("Fornecedor Dois"));
+    EXPECT_TRUE(p().value(QStringLiteral("CONTACTO_PK")).isNull());
     // The suppliers' picker answers an id: its key.
     EXPECT_EQ(r->PkDoFornecedor(12), QStringLiteral("F12"));
     EXPECT_EQ(r->PkDoFornecedor(99), QString());
