@@ -387,9 +387,10 @@ bool AnexosService::DBFileToBLOB(const QString& fileName, QByteArray* blob) {
     // The content goes into one database row and the memory at once: a bound, said before reading.
     constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
     if (QFileInfo(fileName).isFile() && QFileInfo(fileName).size() > kMaxFileBytes)
-        throw AnexoFileError(QStringLiteral("O ficheiro é demasiado grande para ser guardado (máximo %1 MB): ")
-                                 .arg(kMaxFileBytes / (1024 * 1024)) +
-                             fileName);
+        throw AnexoFileError(
+            QStringLiteral("O ficheiro é demasiado grande para ser guardado (máximo %1 MB): ")
+                .arg(kMaxFileBytes / (1024 * 1024)) +
+            fileName);
     if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
         throw AnexoFileError(
             QStringLiteral("Não foi possível ler o ficheiro: ") + fileName +

@@ -149,7 +149,8 @@ void TArquivoDigital::seguirRegisto() {
     for (FibDataSet* ds : {m_notas, m_anexos}) {
         if (ds->isEditing()) ds->cancel();
         ds->close();
-        ds->setParam(QStringLiteral("PARENT_ID"), haRegisto ? m_registos->value(QStringLiteral("ID")) : QVariant());
+        ds->setParam(QStringLiteral("PARENT_ID"),
+                     haRegisto ? m_registos->value(QStringLiteral("ID")) : QVariant());
         ds->setParam(QStringLiteral("PARENT_SERIE"),
                      haRegisto ? m_registos->value(QStringLiteral("SERIE")) : QVariant());
         ds->open();

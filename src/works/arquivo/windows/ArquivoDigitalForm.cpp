@@ -25,7 +25,7 @@ using namespace kv;
 namespace arquivo_digital_int {
 
 TAnaliseColuna ColArquivo(const char* campo, const char* legenda, const char* banda, bool soLeitura = false,
-                   bool visivel = true, const char* lookup = "") {
+                          bool visivel = true, const char* lookup = "") {
     TAnaliseColuna c;
     c.campo = QString::fromLatin1(campo);
     c.legenda = QString::fromUtf8(legenda);
@@ -94,13 +94,17 @@ TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro
     GrelhaFicheiros->setObjectName(QStringLiteral("GrelhaFicheiros"));
     GrelhaNotas = new ui::TDBGrid;
     GrelhaNotas->setObjectName(QStringLiteral("GrelhaNotas"));
-    connect(GrelhaFicheiros, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int botao) {
-        if (field == QLatin1String("FICHEIRO")) DataModule().Guard([&] { m_dados->AccaoFicheiro(botao); });
-    });
+    connect(GrelhaFicheiros, &ui::TDBGrid::columnButtonClicked, this,
+            [this](const QString& field, int botao) {
+                if (field == QLatin1String("FICHEIRO"))
+                    DataModule().Guard([&] { m_dados->AccaoFicheiro(botao); });
+            });
     connect(GrelhaNotas, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& field, int botao) {
         if (field == QLatin1String("OBS"))
-            DataModule().Guard(
-                [&] { DataModule().Anexos().GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(*m_linhaNota, botao); });
+            DataModule().Guard([&] {
+                DataModule().Anexos().GridViewRepositoryNotasBTVOBS_BTNPropertiesButtonClick(*m_linhaNota,
+                                                                                             botao);
+            });
     });
     Detalhe = new QTabWidget;
     Detalhe->setObjectName(QStringLiteral("Detalhe"));

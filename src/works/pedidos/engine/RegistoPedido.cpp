@@ -183,8 +183,10 @@ void TRegistoPedido::Fechar() {
 void TRegistoPedido::seguirPedido() {
     if (m_anexos->isEditing()) m_anexos->cancel();
     m_anexos->close();
-    const bool salvo = m_pedido->active() && !m_pedido->isEmpty() && m_pedido->state() != DataSetState::Insert;
-    m_anexos->setParam(QStringLiteral("PARENT_PK"), salvo ? m_pedido->value(QStringLiteral("PK")) : QVariant());
+    const bool salvo =
+        m_pedido->active() && !m_pedido->isEmpty() && m_pedido->state() != DataSetState::Insert;
+    m_anexos->setParam(QStringLiteral("PARENT_PK"),
+                       salvo ? m_pedido->value(QStringLiteral("PK")) : QVariant());
     m_anexos->open();
     if (salvo && !m_pedido->value(QStringLiteral("OBRA_ID")).isNull())
         m_obras->locate(QStringLiteral("ID"), m_pedido->value(QStringLiteral("OBRA_ID")));

@@ -130,9 +130,11 @@ void TListagemPedidosForm::seguirPedido() {
     DataModule().Guard([&] {
         Ficheiros->close();
         const bool linha = MyDataSet && MyDataSet->active() && !MyDataSet->isEmpty();
-        Ficheiros->setParam(QStringLiteral("PARENT_PK"), linha ? MyDataSet->value(QStringLiteral("PK")) : QVariant());
+        Ficheiros->setParam(QStringLiteral("PARENT_PK"),
+                            linha ? MyDataSet->value(QStringLiteral("PK")) : QVariant());
         Ficheiros->open();
-        if (GrelhaFicheiros->dataSet() != Ficheiros) ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), Ficheiros);
+        if (GrelhaFicheiros->dataSet() != Ficheiros)
+            ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), Ficheiros);
     });
 }
 

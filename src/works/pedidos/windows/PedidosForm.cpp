@@ -141,7 +141,8 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     lblNomeObra->setObjectName(QStringLiteral("lblNomeObra"));
     connect(ObraBox, &TObraKeyBox::obraMudou, this, [this] {
         DataModule().Guard([&] {
-            const QString nome = m_dados->DefinirObraTexto(m_dados->Obras().value(QStringLiteral("ID")).toString());
+            const QString nome =
+                m_dados->DefinirObraTexto(m_dados->Obras().value(QStringLiteral("ID")).toString());
             if (!nome.isEmpty()) lblNomeObra->setText(nome);
         });
     });
@@ -151,11 +152,12 @@ TPedidosForm::TPedidosForm(TMyDM& dm, QWidget* parent)
     auto* fe = new QHBoxLayout(entidade);
     cbTipoEntidade = new QComboBox;
     cbTipoEntidade->setObjectName(QStringLiteral("cbTipoEntidade"));
-    cbTipoEntidade->addItems({QStringLiteral("Clientes"), QStringLiteral("Fornecedores"), QStringLiteral("Contactos")});
+    cbTipoEntidade->addItems(
+        {QStringLiteral("Clientes"), QStringLiteral("Fornecedores"), QStringLiteral("Contactos")});
     edEntidade = new QLineEdit;
     edEntidade->setObjectName(QStringLiteral("edEntidade"));
-    edEntidade->installEventFilter(
-        new TeclasFilter(edEntidade, [this] { entidadeEscrita(); }, [this] { pesquisarEntidade(); }));
+    edEntidade->installEventFilter(new TeclasFilter(
+        edEntidade, [this] { entidadeEscrita(); }, [this] { pesquisarEntidade(); }));
     // First, previous, next, last of the kind's list.
     QToolButton* moves[4];
     const char* const setas[] = {"|<", "<", ">", ">|"};
@@ -333,10 +335,14 @@ bool TPedidosForm::correr(const std::function<bool()>& abrir) {
         ok = ShowModal() == QDialog::Accepted;
         Binder()->flush();
         // OK saves what is still being typed.
-        if (ok) ok = m_dados->Confirmar();
-        else m_dados->Desistir();
-        if (ok) CommitWork();
-        else RollbackWork();
+        if (ok)
+            ok = m_dados->Confirmar();
+        else
+            m_dados->Desistir();
+        if (ok)
+            CommitWork();
+        else
+            RollbackWork();
     } catch (...) {
         RollbackWork();
         CloseFiles();

@@ -181,7 +181,8 @@ TEST(Anexos, AFileLargerThanTheBoundIsRefusedUnread) {
                 AnexosService::DBFileToBLOB(nome, &dados);
                 ADD_FAILURE() << "accepted " << c.tamanho;
             } catch (const kv::AnexoFileError& e) {
-                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("O ficheiro é demasiado grande"))) << e.what();
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("O ficheiro é demasiado grande")))
+                    << e.what();
                 EXPECT_TRUE(dados.isEmpty());
             }
         }

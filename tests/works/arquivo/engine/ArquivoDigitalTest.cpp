@@ -66,9 +66,10 @@ TEST_F(ArquivoDigitalTest, APrivateRecordIsItsCreatorsAndAChangeKeepsTheCreation
     r.post();
     registo(QStringLiteral("Privado da Ana"), 1);
     EXPECT_EQ(descricoes(), QStringList({QString::fromUtf8("Público"), QStringLiteral("Privado da Ana")}));
-    EXPECT_EQ(linha(QStringLiteral("SELECT CRIADO_POR || '|' || CRIADO_EM || '|' || COALESCE(ALTERADO_POR, '-') "
-                                   "FROM ARQUIVO WHERE PRIVADO = 0")),
-              QStringLiteral("50|2027-02-04 09:00:00.0000|-"));
+    EXPECT_EQ(
+        linha(QStringLiteral("SELECT CRIADO_POR || '|' || CRIADO_EM || '|' || COALESCE(ALTERADO_POR, '-') "
+                             "FROM ARQUIVO WHERE PRIVADO = 0")),
+        QStringLiteral("50|2027-02-04 09:00:00.0000|-"));
 
     entrar(kBeto, QStringLiteral("BETO"));
     EXPECT_EQ(descricoes(), QStringList{QString::fromUtf8("Público")});
@@ -95,9 +96,10 @@ TEST_F(ArquivoDigitalTest, NotesFilesAndDeletingARecord) {
     f.append();
     f.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Sem ficheiro"));
     f.post();
-    EXPECT_EQ(linha(QStringLiteral("SELECT CRIADO_POR || '|' || COALESCE(CAST(DADOS AS VARCHAR(10)), 'vazio') "
-                                   "FROM ARQUIVO_ANEXOS")),
-              QStringLiteral("50|vazio"));
+    EXPECT_EQ(
+        linha(QStringLiteral("SELECT CRIADO_POR || '|' || COALESCE(CAST(DADOS AS VARCHAR(10)), 'vazio') "
+                             "FROM ARQUIVO_ANEXOS")),
+        QStringLiteral("50|vazio"));
     EXPECT_EQ(linha(QStringLiteral("SELECT CRIADO_POR FROM ARQUIVO_NOTAS")), QStringLiteral("50"));
 
     // Without the rights: refused, nothing changes.
@@ -114,7 +116,8 @@ TEST_F(ArquivoDigitalTest, NotesFilesAndDeletingARecord) {
     EXPECT_EQ(texts, QStringList{QStringLiteral("Quer mesmo eliminar este registo?")});
     answer = kv::AnswerYes;
     a->Registos().deleteRecord();
-    EXPECT_EQ(linha(QStringLiteral("SELECT (SELECT COUNT(*) FROM ARQUIVO) || '|' || (SELECT COUNT(*) FROM "
-                                   "ARQUIVO_NOTAS) || '|' || (SELECT COUNT(*) FROM ARQUIVO_ANEXOS) FROM RDB$DATABASE")),
+    EXPECT_EQ(linha(QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM ARQUIVO) || '|' || (SELECT COUNT(*) FROM "
+                  "ARQUIVO_NOTAS) || '|' || (SELECT COUNT(*) FROM ARQUIVO_ANEXOS) FROM RDB$DATABASE")),
               QStringLiteral("0|0|0"));
 }

@@ -92,8 +92,9 @@ TEST_F(RegistoPedidoTest, ANewRequestItsRightsDefaultsAndTheKeyTheDatabaseGives)
     p().setValue(QStringLiteral("ASSUNTO"), QStringLiteral("Fuga de água"));
     ASSERT_TRUE(r->Confirmar()) << shown();
     EXPECT_EQ(p().value(QStringLiteral("PK")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT ASSUNTO || '|' || PK || '|' || CRIADO_POR FROM PEDIDOS")).toString(),
-              QString::fromUtf8("Fuga de água|1|ANA"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT ASSUNTO || '|' || PK || '|' || CRIADO_POR FROM PEDIDOS")).toString(),
+        QString::fromUtf8("Fuga de água|1|ANA"));
     EXPECT_EQ(lista(), QStringList{QString::fromUtf8("Fuga de água")});
 
     // Changed later: the change's stamps, the creation's kept.
@@ -118,7 +119,8 @@ TEST_F(RegistoPedidoTest, TheStateTheEntityAndTheWorksOfARequest) {
     EXPECT_TRUE(p().value(QStringLiteral("ESTADO_ID")).isNull());
 
     // One entity at most, and only one that exists.
-    EXPECT_EQ(r->DefinirEntidade(TTipoEntidade::Cliente, QStringLiteral("C11")), QStringLiteral("Cliente Um"));
+    EXPECT_EQ(r->DefinirEntidade(TTipoEntidade::Cliente, QStringLiteral("C11")),
+              QStringLiteral("Cliente Um"));
     EXPECT_EQ(r->DefinirEntidade(TTipoEntidade::Fornecedor, QStringLiteral("F12")),
               QStringLiteral("Fornecedor Dois"));
     EXPECT_TRUE(p().value(QStringLiteral("CLIENTE_PK")).isNull());
@@ -204,10 +206,12 @@ TEST_F(RegistoPedidoTest, FilesOfASavedRequest) {
     a.append();
     a.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Sem ficheiro"));
     a.post();
-    EXPECT_EQ(valor(QStringLiteral("SELECT CAST(DADOS AS VARCHAR(20)) FROM PEDIDOS_ANEXOS WHERE DESCRICAO = 'Planta'"))
+    EXPECT_EQ(valor(QStringLiteral(
+                        "SELECT CAST(DADOS AS VARCHAR(20)) FROM PEDIDOS_ANEXOS WHERE DESCRICAO = 'Planta'"))
                   .toString(),
               QStringLiteral("conteudo"));
-    EXPECT_TRUE(valor(QStringLiteral("SELECT DADOS FROM PEDIDOS_ANEXOS WHERE DESCRICAO = 'Sem ficheiro'")).isNull());
+    EXPECT_TRUE(
+        valor(QStringLiteral("SELECT DADOS FROM PEDIDOS_ANEXOS WHERE DESCRICAO = 'Sem ficheiro'")).isNull());
 
     // Deleting asks; No keeps the file, the request takes its files with it.
     answer = kv::AnswerNo;

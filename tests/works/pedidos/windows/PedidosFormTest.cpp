@@ -91,7 +91,8 @@ TEST_F(PedidosFormTest, ANewRequestFromTheListAndItsBoxes) {
     ASSERT_EQ(lista->MyDataSet->recordCount(), 1);
     EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("PK")).toString(), QStringLiteral("1"));
     EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("CRIADO_POR")).toString(), QStringLiteral("RUI"));
-    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("NOME_FORNECEDOR")).toString(), QStringLiteral("Fornecedor Dois"));
+    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("NOME_FORNECEDOR")).toString(),
+              QStringLiteral("Fornecedor Dois"));
     EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("CONCLUIDO")).toInt(), 1);
 
     // Edited, then left without saving: the change is dropped.
@@ -104,7 +105,8 @@ TEST_F(PedidosFormTest, ANewRequestFromTheListAndItsBoxes) {
         },
         false);
     lista->EditarPedidoAct->trigger();
-    EXPECT_EQ(valor(QStringLiteral("SELECT ASSUNTO FROM PEDIDOS")).toString(), QStringLiteral("Janela partida"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT ASSUNTO FROM PEDIDOS")).toString(),
+              QStringLiteral("Janela partida"));
 
     // Without the right to create.
     grant(QStringLiteral("ACEDE = 1"));
