@@ -4,15 +4,19 @@
 #include "core/common/engine/RowAccess.h"
 #include "core/common/engine/TableLookups.h"
 #include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/entities/engine/ListasEntidades.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
+#include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/RibbonBar.h"
 #include "works/WorksSql.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSplitter>
 #include <QTabWidget>
@@ -119,6 +123,9 @@ TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro
     divisor->setStretchFactor(0, 3);
     divisor->setStretchFactor(1, 2);
     BodyLayout()->addWidget(divisor, 1);
+    ObservacoesAct = new QAction(QString::fromUtf8("OBSERVAÇÕES"), this);
+    connect(ObservacoesAct, &QAction::triggered, this, &TArquivoDigitalForm::EditarObservacoes);
+    Ribbon()->pages().front()->addGroup(QStringLiteral("Arquivo"))->addLargeButton(ObservacoesAct);
     resize(1200, 720);
 }
 
@@ -144,6 +151,30 @@ void TArquivoDigitalForm::InitQuery() {
 void TArquivoDigitalForm::CloseDataSets() {
     TAnaliseBaseForm::CloseDataSets();
     if (m_dados) DataModule().Guard([&] { m_dados->Fechar(); });
+}
+
+void TArquivoDigitalForm::EditarObservacoes() {
+    FibDataSet& r = m_dados->Registos();
+    if (!r.active() || (r.isEmpty() && !r.isEditing())) return;
+    TMemoEditForm* memo = EnsureMemoEditForm();
+    if (!memo) return;
+    DataModule().Guard([&] {
+        bool entrou = false;
+        try {
+            if (!r.isEditing()) {
+                r.edit();
+                entrou = true;
+            }
+        } catch (const Abort&) {
+            return; // refused by the rights, which said so
+        }
+        const bool ok =
+            memo->Execute(&r.fieldByName(QStringLiteral("OBSERVACAO")), QString::fromUtf8("Observações"));
+        if (ok && r.isEditing())
+            r.post();
+        else if (entrou && r.isEditing())
+            r.cancel();
+    });
 }
 
 void RegisterArquivoDigital() {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QAction;
 class QTabWidget;
 namespace kv {
 class DataSetRow;
@@ -24,6 +25,9 @@ public:
     void CloseDataSets() override;
 
     kv::TArquivoDigital& Dados() const { return *m_dados; }
+    // "OBSERVAÇÕES": the current record's notes in the long-text box, saved on OK.
+    void EditarObservacoes();
+    QAction* ObservacoesAct;
     QTabWidget* Detalhe;
     kv::ui::TDBGrid* GrelhaFicheiros;
     kv::ui::TDBGrid* GrelhaNotas;

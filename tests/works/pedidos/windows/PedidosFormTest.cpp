@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
+#include "core/forms/windows/MemoEditForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
@@ -19,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace kv;
@@ -143,4 +146,32 @@ TEST_F(PedidosFormTest, Screenshot) {
     arquivo.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(arquivo.grab().save(out + QStringLiteral("/arquivo-digital.png")));
+}
+
+TEST_F(PedidosFormTest, TheArchiveWindowListsWhatTheUserMaySeeAndEditsARecordsNotes) {
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    exec(QStringLiteral("INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (1, '-', '2027-02-04', 'Meu privado', 1, 50);"
+                        "INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (2, '-', '2027-02-05', 'Privado de outro', 1, 60);"
+                        "INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (3, '-', '2027-02-06', 'Público de outro', 0, 60);"));
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    FibDataSet& r = arquivo.Dados().Registos();
+    QStringList vistos;
+    for (r.first(); !r.eof(); r.next()) vistos << r.value(QStringLiteral("DESCRICAO")).toString();
+    EXPECT_EQ(vistos, QStringList({QStringLiteral("Meu privado"), QString::fromUtf8("Público de outro")}));
+
+    ASSERT_TRUE(r.locate(QStringLiteral("ID"), 3));
+    QTimer::singleShot(0, [] {
+        TMemoEditForm* memo = EnsureMemoEditForm();
+        memo->cxMemo->setPlainText(QStringLiteral("Guardado na pasta 7"));
+        memo->btnOk->click();
+    });
+    arquivo.ObservacoesAct->trigger();
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACAO || '|' || CRIADO_POR || '|' || ALTERADO_POR FROM ARQUIVO "
+                                   "WHERE ID = 3"))
+                  .toString(),
+              QStringLiteral("Guardado na pasta 7|60|50"));
 }
