@@ -1,5 +1,6 @@
 #include "works/windows/WorksWindows.h"
 
+#include "works/arquivo/windows/ArquivoDigitalForm.h"
 #include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/GestaoHorasEquipForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
@@ -7,6 +8,7 @@
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
 #include "works/movimentos/windows/GestaoMovimentosObrasForm.h"
 #include "works/movimentos/windows/RegistoMovimentosObrasForm.h"
+#include "works/pedidos/windows/ListagemPedidosForm.h"
 #include "works/pessoal/windows/GestaoHorasPessoalForm.h"
 #include "works/pessoal/windows/RegFinanPessoalForm.h"
 #include "works/pessoal/windows/RegHorasPessoalForm.h"
@@ -26,4 +28,6 @@ void RegisterWorks() {
     RegisterGestaoCustosEquipamentos();
     RegisterVencimentosPessoal();
     RegisterGestaoFraccoes();
+    RegisterArquivoDigital();
+    RegisterListagemPedidos();
 }

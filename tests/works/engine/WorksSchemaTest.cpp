@@ -26,7 +26,9 @@ const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",    "PESSOAL_HORAS",
                                   "EQUIPAMENTOS_CUSTOS_ANEXOS", "EQUIPAMENTOS_INFO",  "OBRAS_MOVIMENTOS",
                                   "OBRAS_MOVIMENTOS_DETALHE",   "OBRAS_FRACCOES",     "OBRAS_FRACCOES_PAGAMTS",
                                   "OBRAS_FRACCOES_PEDIDOS",     "OBRAS_NOTAS",        "OBRAS_ANEXOS",
-                                  "PESSOAL_FECHO_MES",          "BANCOS_MOVIMENTOS"};
+                                  "PESSOAL_FECHO_MES",          "BANCOS_MOVIMENTOS",  "TAB_PEDIDOS_ESTADOS",
+                                  "PEDIDOS",                    "PEDIDOS_ANEXOS",     "V_LIST_PEDIDOS",
+                                  "ARQUIVO",                    "ARQUIVO_NOTAS",      "ARQUIVO_ANEXOS"};
 
 QStringList objects(Database& db) {
     QStringList relations;
@@ -604,7 +606,7 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 79);
+    EXPECT_EQ(prepared, 104);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {

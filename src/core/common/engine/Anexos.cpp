@@ -384,6 +384,13 @@ void AnexosService::AnexarFicheiro(const QString& fileName, QVariant& blobField)
 bool AnexosService::DBFileToBLOB(const QString& fileName, QByteArray* blob) {
     if (!blob) return false;
     QFile f(fileName);
+    // The content goes into one database row and the memory at once: a bound, said before reading.
+    constexpr qint64 kMaxFileBytes = qint64(64) * 1024 * 1024;
+    if (QFileInfo(fileName).isFile() && QFileInfo(fileName).size() > kMaxFileBytes)
+        throw AnexoFileError(
+            QStringLiteral("O ficheiro é demasiado grande para ser guardado (máximo %1 MB): ")
+                .arg(kMaxFileBytes / (1024 * 1024)) +
+            fileName);
     if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
         throw AnexoFileError(
             QStringLiteral("Não foi possível ler o ficheiro: ") + fileName +

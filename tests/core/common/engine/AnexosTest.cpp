@@ -157,6 +157,38 @@ TEST(Anexos, StoredNamesBecomeSafeFileNames) {
             << c.stored;
 }
 
+// A file beyond the bound is refused before anything of it is read; one at the bound
+// is stored. The files are sparse: nothing is written to the disk.
+TEST(Anexos, AFileLargerThanTheBoundIsRefusedUnread) {
+    kvtest::TempDir dir;
+    const qint64 limite = qint64(64) * 1024 * 1024;
+    const struct {
+        qint64 tamanho;
+        bool aceite;
+    } cases[] = {{limite, true}, {limite + 1, false}};
+    for (const auto& c : cases) {
+        const QString nome = dir.path() + QStringLiteral("/f%1.bin").arg(c.tamanho);
+        QFile f(nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(c.tamanho));
+        f.close();
+        QByteArray dados;
+        if (c.aceite) {
+            EXPECT_NO_THROW(AnexosService::DBFileToBLOB(nome, &dados)) << c.tamanho;
+            EXPECT_EQ(dados.size(), c.tamanho);
+        } else {
+            try {
+                AnexosService::DBFileToBLOB(nome, &dados);
+                ADD_FAILURE() << "accepted " << c.tamanho;
+            } catch (const kv::AnexoFileError& e) {
+                EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("O ficheiro é demasiado grande")))
+                    << e.what();
+                EXPECT_TRUE(dados.isEmpty());
+            }
+        }
+    }
+}
+
 TEST(Anexos, ProgramsAndLaunchersAreRecognised) {
     kvtest::TempDir dir;
     const struct {

@@ -1,0 +1,174 @@
+#include "works/pedidos/windows/ListagemPedidosForm.h"
+
+#include "core/forms/windows/GridViewRepository.h"
+#include "core/rights/engine/Acessos.h"
+#include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/RibbonBar.h"
+#include "works/WorksSql.h"
+#include "works/pedidos/windows/PedidosForm.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace kv;
+
+namespace listagem_pedidos_int {
+
+TAnaliseColuna ColPedido(const char* campo, const char* legenda, const char* banda, bool visivel = true) {
+    TAnaliseColuna c;
+    c.campo = QString::fromLatin1(campo);
+    c.legenda = QString::fromUtf8(legenda);
+    c.banda = QString::fromUtf8(banda);
+    c.visivel = visivel;
+    return c;
+}
+
+} // namespace listagem_pedidos_int
+
+using namespace listagem_pedidos_int;
+
+TAnaliseMembro MembroListagemPedidos() {
+    TAnaliseMembro m;
+    m.chave = QStringLiteral("TListagemPedidosForm");
+    m.categoria = TListagemPedidosForm::kMenu;
+    m.titulo = QStringLiteral("LISTAGEM DE PEDIDOS/SUPORTE");
+    m.query = QStringLiteral("LISTAGEM_PEDIDOS");
+    m.sql = &WorksStatements();
+    m.colunaChave = QStringLiteral("PK");
+    m.preview = QStringLiteral("MENSAGEM");
+    m.outrasOcultas = true;
+    const char* const ped = "PEDIDO";
+    const char* const cla = "CLASSIFICAÇÃO";
+    const char* const ent = "ENTIDADE";
+    const char* const sis = "SISTEMA";
+    m.colunas = {ColPedido("PK", "ID do PEDIDO", ped),
+                 ColPedido("DATA", "DATA", ped),
+                 ColPedido("HORA", "HORA", ped),
+                 ColPedido("NOME_FORMA", "FORMA", ped),
+                 ColPedido("REFERENCIA", "REFERÊNCIA", ped),
+                 ColPedido("ASSUNTO", "ASSUNTO", ped),
+                 ColPedido("PRIVADO", "PRIVADO?", ped),
+                 ColPedido("CONCLUIDO", "CONCLUÍDO?", ped),
+                 ColPedido("NOME_DEPARTAMENTO", "DEPARTAMENTO", cla),
+                 ColPedido("NOME_PRIORIDADE", "PRIORIDADE", cla),
+                 ColPedido("NOME_TIPO", "TIPO de PEDIDO", cla),
+                 ColPedido("NOME_ESTADO", "ESTADO", cla),
+                 ColPedido("NUM_OBRA", "Nº OBRA", cla),
+                 ColPedido("NOME_OBRA", "NOME da OBRA", cla),
+                 ColPedido("NOME_CLIENTE", "CLIENTE", ent),
+                 ColPedido("NOME_FORNECEDOR", "FORNECEDOR", ent),
+                 ColPedido("NOME_CONTACTO", "CONTACTO", ent),
+                 ColPedido("NOME_TECNICO", "TÉCNICO", ent),
+                 ColPedido("CRIADO_POR", "CRIADO POR", sis),
+                 ColPedido("CRIADO_EM", "CRIADO EM", sis),
+                 ColPedido("ALTERADO_POR", "ALTERADO POR", sis),
+                 ColPedido("ALTERADO_EM", "ALTERADO EM", sis)};
+    return m;
+}
+
+TListagemPedidosForm::TListagemPedidosForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
+    : TAnaliseBaseForm(dm, membro, parent) {
+    setObjectName(QStringLiteral("TListagemPedidosForm"));
+    // The focused request's files, read-only here: they are kept in the request's window.
+    Ficheiros = new FibDataSet(dm.WorkDatabase(), this);
+    Ficheiros->setObjectName(QStringLiteral("ibtPedidosAnexos"));
+    Ficheiros->setSelectSql(WorksSql("Pedidos.Anexos"));
+    Ficheiros->setReadOnly(true);
+    GrelhaFicheiros = new ui::TDBGrid;
+    GrelhaFicheiros->setObjectName(QStringLiteral("GrelhaFicheiros"));
+    GrelhaFicheiros->setReadOnly(true);
+    auto* detalhe = new QTabWidget;
+    detalhe->addTab(GrelhaFicheiros, QStringLiteral("Ficheiros"));
+    BodyLayout()->removeWidget(MyGrid);
+    auto* divisor = new QSplitter(Qt::Vertical);
+    divisor->addWidget(MyGrid);
+    divisor->addWidget(detalhe);
+    divisor->setStretchFactor(0, 3);
+    divisor->setStretchFactor(1, 1);
+    BodyLayout()->addWidget(divisor, 1);
+
+    NovoPedidoAct = new QAction(QStringLiteral("Novo Pedido"), this);
+    EditarPedidoAct = new QAction(QStringLiteral("Editar Pedido"), this);
+    connect(NovoPedidoAct, &QAction::triggered, this, &TListagemPedidosForm::NovoPedido);
+    connect(EditarPedidoAct, &QAction::triggered, this, &TListagemPedidosForm::EditarPedido);
+    ui::TRibbonGroup* bar = Ribbon()->pages().front()->addGroup(QStringLiteral("Pedidos"));
+    bar->addLargeButton(NovoPedidoAct);
+    bar->addLargeButton(EditarPedidoAct);
+    resize(1200, 720);
+}
+
+TListagemPedidosForm::~TListagemPedidosForm() {
+    CloseDataSets();
+}
+
+void TListagemPedidosForm::InitQuery() {
+    TAnaliseBaseForm::InitQuery();
+    // Private requests show to their creator: CRIADO_POR holds the user's name.
+    if (MyDataSet && MyDataSet->hasParam(QStringLiteral("U")))
+        MyDataSet->setParam(QStringLiteral("U"), DataModule().UserName);
+    if (MyDataSet && !MyDataSet->property("kv_pedidos_ligado").toBool()) {
+        MyDataSet->setProperty("kv_pedidos_ligado", true);
+        MyDataSet->afterScroll.add([this](DataSet&) { seguirPedido(); });
+    }
+}
+
+void TListagemPedidosForm::CloseDataSets() {
+    TAnaliseBaseForm::CloseDataSets();
+    if (Ficheiros) Ficheiros->close();
+}
+
+void TListagemPedidosForm::AposAbrirDados() {
+    seguirPedido();
+}
+
+void TListagemPedidosForm::seguirPedido() {
+    DataModule().Guard([&] {
+        Ficheiros->close();
+        const bool linha = MyDataSet && MyDataSet->active() && !MyDataSet->isEmpty();
+        Ficheiros->setParam(QStringLiteral("PARENT_PK"),
+                            linha ? MyDataSet->value(QStringLiteral("PK")) : QVariant());
+        Ficheiros->open();
+        if (GrelhaFicheiros->dataSet() != Ficheiros)
+            ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), Ficheiros);
+    });
+}
+
+void TListagemPedidosForm::NovoPedido() {
+    TUserAcessos acessos(DataModule());
+    if (!acessos.Cria(kMenu) || !CreatePedidosForm(DataModule())) return;
+    DataModule().Guard([&] { PedidosForm()->ExecuteNew(); });
+    // Read again in full: the new request's place follows the list's order.
+    if (MyDataSet) {
+        DataModule().Guard([&] {
+            MyDataSet->close();
+            MyDataSet->open();
+            MyDataSet->last();
+        });
+    }
+}
+
+void TListagemPedidosForm::EditarPedido() {
+    TUserAcessos acessos(DataModule());
+    if (!acessos.Acede(kMenu)) return;
+    if (!MyDataSet || !MyDataSet->active() || MyDataSet->isEmpty()) return;
+    const QString pk = MyDataSet->value(QStringLiteral("PK")).toString();
+    if (pk.isEmpty() || !CreatePedidosForm(DataModule())) return;
+    // Errors are shown, not swallowed.
+    DataModule().Guard([&] { PedidosForm()->ExecuteEdit(pk); });
+    DataModule().Guard([&] {
+        MyDataSet->close();
+        MyDataSet->open();
+        MyDataSet->locate(QStringLiteral("PK"), pk);
+    });
+}
+
+void RegisterListagemPedidos() {
+    RegisterAnalysisMember(MembroListagemPedidos(), [](TMyDM& dm, const TAnaliseMembro& m, QWidget* parent) {
+        return new TListagemPedidosForm(dm, m, parent);
+    });
+}

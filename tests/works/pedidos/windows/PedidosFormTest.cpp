@@ -1,0 +1,177 @@
+// The requests list and the request's window, and the digital archive, as windows: the
+// commands of the list, a new request saved from its window and listed with the key the
+// database gave it, the state and entity boxes, and screenshots.
+#include "CompanyUserFixture.h"
+#include "QStringPrinter.h"
+
+#include "core/forms/windows/MemoEditForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "works/arquivo/engine/ArquivoDigital.h"
+#include "works/arquivo/windows/ArquivoDigitalForm.h"
+#include "works/pedidos/engine/RegistoPedido.h"
+#include "works/pedidos/windows/ListagemPedidosForm.h"
+#include "works/pedidos/windows/PedidosForm.h"
+#include "works/windows/WorksWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace kv;
+
+namespace {
+
+const char* const kDados =
+    "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente Um');\n"
+    "INSERT INTO FORNECEDORES (ID, PK, NOME) VALUES (12, 'F12', 'Fornecedor Dois');\n"
+    "INSERT INTO OBRAS (ID, NOME) VALUES (1, 'Edifício Sol');\n"
+    "INSERT INTO TAB_PEDIDOS_ESTADOS (ID, DESIGNACAO, CONCLUI_PEDIDO) VALUES (2, 'Resolvido', 1);\n";
+
+struct PedidosFormTest : CompanyUserFixture {
+    void SetUp() override {
+        static const bool registado = (RegisterWorks(), true);
+        Q_UNUSED(registado);
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kDados), TRegistoPedido::kMenu, kAllRights));
+        dm->SetUserName(QStringLiteral("RUI"));
+        host.resize(1366, 768);
+        lista = std::make_unique<TListagemPedidosForm>(*dm, MembroListagemPedidos(), &host);
+        ASSERT_TRUE(lista->Execute()) << shown();
+        texts.clear();
+    }
+    void TearDown() override { delete PedidosForm(); }
+    // Runs `passo` inside the request's window once it shows, then leaves it by `saida`.
+    void naJanela(std::function<void(TPedidosForm&)> passo, bool ok = true) {
+        QTimer::singleShot(0, [passo, ok] {
+            TPedidosForm* f = PedidosForm();
+            ASSERT_NE(f, nullptr);
+            passo(*f);
+            (ok ? f->actGuardarSair : f->actSairSemGuardar)->trigger();
+        });
+    }
+    static void enter(QWidget* w) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    QVariant valor(const QString& sql) { return kvtest::scalar(db(), sql); }
+    QWidget host;
+    std::unique_ptr<TListagemPedidosForm> lista;
+};
+
+} // namespace
+
+TEST_F(PedidosFormTest, ANewRequestFromTheListAndItsBoxes) {
+    // An empty list: "Editar Pedido" does nothing.
+    EXPECT_EQ(lista->MyDataSet->recordCount(), 0);
+    lista->EditarPedidoAct->trigger();
+    EXPECT_EQ(PedidosForm(), nullptr);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+
+    naJanela([](TPedidosForm& f) {
+        FibDataSet& p = f.Dados().Pedido();
+        EXPECT_EQ(p.value(QStringLiteral("DATA")).toDate(), QDate::currentDate());
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Registo de Pedido"));
+        p.setValue(QStringLiteral("ESTADO_ID"), 2);
+        // An unknown key, Enter: refused, the box and the name emptied, nothing written.
+        f.edEntidade->setText(QStringLiteral("ZZ"));
+        enter(f.edEntidade);
+        EXPECT_TRUE(f.edEntidade->text().isEmpty());
+        EXPECT_TRUE(p.value(QStringLiteral("CLIENTE_PK")).isNull());
+        f.cbTipoEntidade->setCurrentIndex(1);
+        f.edEntidade->setText(QStringLiteral("F12"));
+        enter(f.edEntidade);
+        EXPECT_EQ(f.lblNomeEntidade->text(), QStringLiteral("Fornecedor Dois"));
+        p.setValue(QStringLiteral("ASSUNTO"), QStringLiteral("Janela partida"));
+    });
+    lista->NovoPedidoAct->trigger();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Entidade não encontrada!")});
+    ASSERT_EQ(lista->MyDataSet->recordCount(), 1);
+    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("PK")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("CRIADO_POR")).toString(), QStringLiteral("RUI"));
+    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("NOME_FORNECEDOR")).toString(),
+              QStringLiteral("Fornecedor Dois"));
+    EXPECT_EQ(lista->MyDataSet->value(QStringLiteral("CONCLUIDO")).toInt(), 1);
+
+    // Edited, then left without saving: the change is dropped.
+    naJanela(
+        [](TPedidosForm& f) {
+            EXPECT_EQ(f.lblPK->text(), QStringLiteral("1"));
+            EXPECT_EQ(f.lblNomeEntidade->text(), QStringLiteral("Fornecedor Dois"));
+            f.Dados().Pedido().edit();
+            f.Dados().Pedido().setValue(QStringLiteral("ASSUNTO"), QStringLiteral("Outro"));
+        },
+        false);
+    lista->EditarPedidoAct->trigger();
+    EXPECT_EQ(valor(QStringLiteral("SELECT ASSUNTO FROM PEDIDOS")).toString(),
+              QStringLiteral("Janela partida"));
+
+    // Without the right to create.
+    grant(QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    lista->NovoPedidoAct->trigger();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+}
+
+TEST_F(PedidosFormTest, Screenshot) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    exec(QStringLiteral("INSERT INTO PEDIDOS (DATA, HORA, ASSUNTO, CLIENTE_PK, OBRA_ID, ESTADO_ID) "
+                        "VALUES ('2027-02-04', '09:30:00', 'Infiltração na cave', 'C11', 1, 2);"));
+    lista->Actualizar->trigger();
+    lista->resize(1366, 768);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lista->grab().save(out + QStringLiteral("/listagem-pedidos.png")));
+    naJanela([out](TPedidosForm& f) {
+        f.resize(1366, 768);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(out + QStringLiteral("/registo-pedido.png")));
+    });
+    lista->EditarPedidoAct->trigger();
+
+    grant(QStringLiteral("ACEDE = 1"));
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    exec(QStringLiteral("INSERT INTO ARQUIVO (SERIE, DATA, HORA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES ('-', '2027-02-04', '10:00:00', 'Contrato de empreitada', 0, 50);"));
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    EXPECT_EQ(arquivo.MyDataSet->recordCount(), 1);
+    arquivo.resize(1366, 768);
+    arquivo.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(arquivo.grab().save(out + QStringLiteral("/arquivo-digital.png")));
+}
+
+TEST_F(PedidosFormTest, TheArchiveWindowListsWhatTheUserMaySeeAndEditsARecordsNotes) {
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    exec(QStringLiteral("INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (1, '-', '2027-02-04', 'Meu privado', 1, 50);"
+                        "INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (2, '-', '2027-02-05', 'Privado de outro', 1, 60);"
+                        "INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) "
+                        "VALUES (3, '-', '2027-02-06', 'Público de outro', 0, 60);"));
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    FibDataSet& r = arquivo.Dados().Registos();
+    QStringList vistos;
+    for (r.first(); !r.eof(); r.next()) vistos << r.value(QStringLiteral("DESCRICAO")).toString();
+    EXPECT_EQ(vistos, QStringList({QStringLiteral("Meu privado"), QString::fromUtf8("Público de outro")}));
+
+    ASSERT_TRUE(r.locate(QStringLiteral("ID"), 3));
+    QTimer::singleShot(0, [] {
+        TMemoEditForm* memo = EnsureMemoEditForm();
+        memo->cxMemo->setPlainText(QStringLiteral("Guardado na pasta 7"));
+        memo->btnOk->click();
+    });
+    arquivo.ObservacoesAct->trigger();
+    EXPECT_EQ(valor(QStringLiteral("SELECT OBSERVACAO || '|' || CRIADO_POR || '|' || ALTERADO_POR FROM ARQUIVO "
+                                   "WHERE ID = 3"))
+                  .toString(),
+              QStringLiteral("Guardado na pasta 7|60|50"));
+}
