@@ -360,9 +360,16 @@ bool TEntradaLinhas::CheckEntidadeIndicada(bool mostrar) {
     DataSet* m = m_doc.TblDocMaster();
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!m || !m->isEditing() || m_doc.IsWorking() || (l && l->controlsDisabled()) ||
-        m_guardas.ProdutoChanged || m_guardas.SearchProdutos || m_doc.IsEntidadeIndicada() ||
-        Flag(t, "DOC_ACG"))
+        m_guardas.ProdutoChanged || m_guardas.SearchProdutos)
         return true;
+    if (EntidadeNegativaRecusada) {
+        const QVariant id = Val(m, "ENTIDADE_ID");
+        bool numero = false;
+        const qint64 n = id.toString().trimmed().toLongLong(&numero);
+        if (id.isNull() ? Flag(t, "DOC_ACG") : numero && n >= 0 && m_doc.IsEntidadeIndicada()) return true;
+    } else if (m_doc.IsEntidadeIndicada() || Flag(t, "DOC_ACG")) {
+        return true;
+    }
     if (mostrar) kv::ReportInfo(QStringLiteral("- Deve escolher uma entidade primeiro!"));
     return false;
 }

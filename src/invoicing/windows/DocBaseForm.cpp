@@ -108,6 +108,9 @@ TDocBaseForm::~TDocBaseForm() {
     for (const auto& desligar : std::as_const(m_desligarNotas)) desligar();
     m_notasBinding.reset();
     m_anexosBinding.reset();
+    for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
+    // The rules unhook from the document's lines while these are still there.
+    Regras.reset();
     // The document unhooks itself from the tables, so it goes first.
     delete Documento;
     Documento = nullptr;
@@ -799,7 +802,12 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
 // ---------------------------------------------------------------- what the families supply
 
 void TDocBaseForm::UpdateStocksCaption() {
-    SemImplementacao("UpdateStocksCaption");
+    // The line grid's "Stocks" pop-up (CriarLinhas) shows the line's stock.
+    if (!bsiStocksArtigo) SemImplementacao("UpdateStocksCaption");
+    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+    const QVariant q =
+        l && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk")) : QVariant(0);
+    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
 }
 void TDocBaseForm::CopiarDocumento() {
     SemImplementacao("CopiarDocumento");

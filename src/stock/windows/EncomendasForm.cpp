@@ -15,6 +15,7 @@
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -114,6 +115,9 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
         if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu && btnMarcarLinhaSatisfeita->isEnabled())
             LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
     });
+    TOpcoesLinhas opcoes;
+    opcoes.equivalenciasAmbos = true;
+    CriarLinhas(opcoes);
     CriarPaginas();
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
@@ -175,8 +179,8 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
             return false;
         }
         Entrada->ExpandirCompostos = true;
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        Entrada->EntidadeNegativaRecusada = true;
+        LigarLinhas();
         LigarNotasAnexos();
         LigarCabecalho();
     }
@@ -314,6 +318,8 @@ void TEncomendasForm::EnableDoc(int AEstado) {
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
+    EliminarTodasLinhasButton->setEnabled(editavel);
+    if (LinhasActions) LinhasActions->updateStates();
     meMoradaEntrega->setReadOnly(!editavel);
     lcbMoradasEntrega->setEnabled(editavel);
     btnLimparMorada->setEnabled(editavel);
@@ -351,10 +357,6 @@ void TEncomendasForm::MostrarNomes() {
     };
     lblObraNome->setText(nome(Tabelas->Obras, "OBRA_ID"));
     MostrarCabecalhoEncomenda();
-}
-
-void TEncomendasForm::UpdateStocksCaption() {
-    // The line's stock pop-up is the line grid's.
 }
 
 // ---------------------------------------------------------------- saving
@@ -515,11 +517,6 @@ void TEncomendasForm::MarcarLinhaSatisfeita() {
 }
 
 // ---------------------------------------------------------------- what comes with its own work
-
-void TEncomendasForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(
-        QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
-}
 
 void TEncomendasForm::CopiarDocumento() {
     NaoDisponivel(CopyButton->text());
