@@ -48,8 +48,13 @@ bool TEntradaLinhas::ProdutoChanged(const QString& codigo, bool pesquisaForcada)
         }
     } fim{ActualizacaoVista};
     const bool resultado = ResolverCodigoLinha(codigo, pesquisaForcada);
-    if (resultado && ExpandirCompostos)
-        m_doc.CheckComposto(codigo, Val(l, "LINHA").toInt(), TipoCompostoBit(tcAgregado));
+    if (resultado && ExpandirCompostos) {
+        // The components are appended after the aggregate; the user goes on with the
+        // aggregate's own line (its quantity is theirs), not with its last component.
+        const int pai = Val(l, "LINHA").toInt();
+        if (m_doc.CheckComposto(codigo, pai, TipoCompostoBit(tcAgregado)))
+            l->locate(QStringLiteral("LINHA"), pai);
+    }
     return resultado;
 }
 
