@@ -39,9 +39,39 @@ namespace {
 // What is satisfied and pending of each line: shown for a closed or voided order.
 const char* const kColunasControlo[] = {"Qtd_Satisfeita", "Per_Satisfeita", "Qtd_Pendente", "Per_Pendente"};
 
-// The lines of an order: the commercial ones with the band "CONTROLO" after the values.
+// The lines of an order in six bands: the commercial ones without lots, serial numbers
+// and user fields, the delivery date first, with the band "CONTROLO" after the values.
 kv::ui::TGridView VistaLinhasEncomenda() {
     kv::ui::TGridView v = VistaLinhasComerciais();
+    for (int i = v.columns.size() - 1; i >= 0; --i) {
+        const kv::ui::TGridViewColumn& c = v.columns[i];
+        if (c.band == QLatin1String("UTILIZADOR") ||
+            QStringList{"LOTE", "Tem_Lotes", "Tem_Series"}.contains(c.field, Qt::CaseInsensitive))
+            v.columns.removeAt(i);
+    }
+    for (int i = 0; i < v.columns.size(); ++i)
+        if (v.columns[i].field == QLatin1String("DataEntrega")) {
+            kv::ui::TGridViewColumn entrega = v.columns.takeAt(i);
+            entrega.caption = QStringLiteral("Data de Entrega");
+            v.columns.insert(0, entrega);
+            break;
+        }
+    // What the line is made of and its stock, among the miscellany.
+    for (const auto& [campo, titulo] : {std::pair{"Tem_Linhas", "Tem Linhas?"}, std::pair{"QtdStk", "Stock"},
+                                        std::pair{"MovStk", "Movimenta Stock?"}}) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = 80;
+        c.band = QStringLiteral("DIVERSOS");
+        c.visible = false;
+        c.readOnly = true;
+        c.checkBox = c.field != QLatin1String("QtdStk");
+        int depois = -1;
+        for (int i = 0; i < v.columns.size(); ++i)
+            if (v.columns[i].band == QLatin1String("DIVERSOS")) depois = i;
+        v.columns.insert(depois + 1, c);
+    }
     int depois = -1;
     for (int i = 0; i < v.columns.size(); ++i)
         if (v.columns[i].band == QLatin1String("VALORES")) depois = i;
@@ -112,7 +142,8 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     LinhasPopupMenu->addAction(btnMarcarLinhaSatisfeita);
     LinhasGridView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LinhasGridView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu && btnMarcarLinhaSatisfeita->isEnabled())
+        if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu &&
+            btnMarcarLinhaSatisfeita->isEnabled())
             LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
     });
     TOpcoesLinhas opcoes;
@@ -187,9 +218,10 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
     // An editor with no type to offer is no editor: it says why and does not open.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
         kv::ReportWarning(
-            QString::fromUtf8("Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
-                              "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
-                              "janela.")
+            QString::fromUtf8(
+                "Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
+                "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
+                "janela.")
                 .arg(ModoClientes ? QString::fromUtf8("de clientes") : QString::fromUtf8("a fornecedores")));
         close();
         return false;
@@ -336,7 +368,8 @@ void TEncomendasForm::EnableDoc(int AEstado) {
 void TEncomendasForm::ActualizarBandaControlo() {
     if (!LinhasGridView || !Tabelas) return;
     kv::FibDataSet* m = Tabelas->Master;
-    const int estado = m->active() && !m->isEmpty() && !EmInsercao() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
+    const int estado =
+        m->active() && !m->isEmpty() && !EmInsercao() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
     const bool mostrar = estado == 1 || estado == 2;
     for (const char* c : kColunasControlo) {
         LinhasGridView->setColumnVisible(QString::fromLatin1(c), mostrar);
@@ -381,7 +414,8 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
     if (m->state() == kv::DataSetState::Insert) {
         kv::DataSet* cfg = Tabelas->CfgGeral;
         if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            !EnsureDocConfirmForm()->Execute(
+                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
             return false;
     }
 
@@ -562,7 +596,8 @@ TEncomendasForForm::TEncomendasForForm(TMyDM& dm, QWidget* parent)
 }
 
 TEncomendasCliForm* GetEncomendasCliForm() {
-    return qobject_cast<TEncomendasCliForm*>(EnsureRegisteredWindow(QString::fromLatin1(kClientes.chaveJanela)));
+    return qobject_cast<TEncomendasCliForm*>(
+        EnsureRegisteredWindow(QString::fromLatin1(kClientes.chaveJanela)));
 }
 TEncomendasForForm* GetEncomendasForForm() {
     return qobject_cast<TEncomendasForForm*>(
