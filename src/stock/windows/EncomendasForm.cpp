@@ -142,8 +142,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     LinhasPopupMenu->addAction(btnMarcarLinhaSatisfeita);
     LinhasGridView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LinhasGridView, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu &&
-            btnMarcarLinhaSatisfeita->isEnabled())
+        if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu && btnMarcarLinhaSatisfeita->isEnabled())
             LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
     });
     TOpcoesLinhas opcoes;
@@ -218,10 +217,9 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
     // An editor with no type to offer is no editor: it says why and does not open.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
         kv::ReportWarning(
-            QString::fromUtf8(
-                "Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
-                "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
-                "janela.")
+            QString::fromUtf8("Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
+                              "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
+                              "janela.")
                 .arg(ModoClientes ? QString::fromUtf8("de clientes") : QString::fromUtf8("a fornecedores")));
         close();
         return false;
@@ -368,8 +366,7 @@ void TEncomendasForm::EnableDoc(int AEstado) {
 void TEncomendasForm::ActualizarBandaControlo() {
     if (!LinhasGridView || !Tabelas) return;
     kv::FibDataSet* m = Tabelas->Master;
-    const int estado =
-        m->active() && !m->isEmpty() && !EmInsercao() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
+    const int estado = m->active() && !m->isEmpty() && !EmInsercao() ? m->value(QStringLiteral("ESTADO")).toInt() : -1;
     const bool mostrar = estado == 1 || estado == 2;
     for (const char* c : kColunasControlo) {
         LinhasGridView->setColumnVisible(QString::fromLatin1(c), mostrar);
@@ -414,8 +411,7 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
     if (m->state() == kv::DataSetState::Insert) {
         kv::DataSet* cfg = Tabelas->CfgGeral;
         if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(
-                Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
+            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
             return false;
     }
 
@@ -596,8 +592,7 @@ TEncomendasForForm::TEncomendasForForm(TMyDM& dm, QWidget* parent)
 }
 
 TEncomendasCliForm* GetEncomendasCliForm() {
-    return qobject_cast<TEncomendasCliForm*>(
-        EnsureRegisteredWindow(QString::fromLatin1(kClientes.chaveJanela)));
+    return qobject_cast<TEncomendasCliForm*>(EnsureRegisteredWindow(QString::fromLatin1(kClientes.chaveJanela)));
 }
 TEncomendasForForm* GetEncomendasForForm() {
     return qobject_cast<TEncomendasForForm*>(
