@@ -14,6 +14,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/StockWindows.h"
 
@@ -425,6 +426,9 @@ TEST_F(EncomendasLinhasTest, TheGridDialogSetsTheQuantityAndIsReadOnlyOnAClosedO
     EXPECT_EQ(f->LinhasGridView->contextMenuPolicy(), Qt::CustomContextMenu);
     EXPECT_TRUE(f->btnMarcarLinhaSatisfeita->isEnabled());
     EXPECT_TRUE(f->LinhasPopupMenu->actions().contains(f->btnMarcarLinhaSatisfeita));
+    // A stored line has no stock read yet: the caption says 0, not an empty number.
+    f->UpdateStocksCaption();
+    EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [0]"));
 }
 
 TEST_F(EncomendasLinhasTest, ThePopupsShowTheStockPerWarehouseTheEquivalentsAndTheLastLines) {
@@ -514,6 +518,9 @@ TEST_F(EncomendasLinhasTest, AClosedOrderShowsWhatIsSatisfiedAndPending) {
         f->LinhasGridView->focusField(QStringLiteral("Per_Pendente"));
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         EXPECT_TRUE(main->grab().save(out + QStringLiteral("/encomenda-linhas-controlo.png")));
+        f->Ribbon()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/encomenda-linhas-barra.png")));
     }
 }
 
