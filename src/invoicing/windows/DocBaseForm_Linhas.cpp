@@ -472,6 +472,18 @@ void TDocBaseForm::LinhasGridDBTV1ButtonClick(const QString& campo, int botao) {
         CheckForLotes(true);
         return;
     }
+    if (e_("Iva")) {
+        // "*": the line's exemption reason, edited in the line.
+        if (!LinhasEditaveis() || Documento->IsDocEstadoLocked()) return;
+        LinhasGridView->commitEditor();
+        try {
+            if (!Tabelas->MemLinhas->isEditing()) Tabelas->MemLinhas->edit();
+        } catch (const kv::Abort&) {
+            return;
+        }
+        EditarMotivoIsencaoIVA(1);
+        return;
+    }
     if (!e_("Descricao") && !e_("OBS")) return;
     if (!LinhasEditaveis() || Documento->IsDocEstadoLocked()) return;
     kv::MemTable* l = Tabelas->MemLinhas;

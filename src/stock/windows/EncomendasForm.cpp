@@ -56,6 +56,11 @@ kv::ui::TGridView VistaLinhasEncomenda() {
             v.columns.insert(0, entrega);
             break;
         }
+    // "*" beside the rate: the line's exemption reason.
+    if (kv::ui::TGridViewColumn* iva = v.column(QStringLiteral("Iva"))) {
+        iva->buttons = QStringList{QStringLiteral("*")};
+        iva->buttonsEditable = true;
+    }
     // What the line is made of and its stock, among the miscellany.
     for (const auto& [campo, titulo] : {std::pair{"Tem_Linhas", "Tem Linhas?"}, std::pair{"QtdStk", "Stock"},
                                         std::pair{"MovStk", "Movimenta Stock?"}}) {

@@ -349,6 +349,31 @@ TEST_F(EncomendasLinhasTest, ACustomerLineWithoutVatAsksForItsReasonAndWarnsWhen
     }
 }
 
+TEST_F(EncomendasLinhasTest, TheStarBesideTheRateEditsTheReasonAndTheLineIsThenPostedQuietly) {
+    entidade(11);
+    novaLinha();
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("E0"), false));
+    QString titulo;
+    kvtest::onModal<TMemoEditForm>([&](TMemoEditForm* w) {
+        titulo = w->windowTitle();
+        w->cxMemo->setPlainText(QStringLiteral("Isento artigo 9.º"));
+        w->btnOk->click();
+    });
+    emit f->LinhasGridView->columnButtonClicked(QStringLiteral("IVA"), 0);
+    EXPECT_EQ(titulo, QStringLiteral("Motivo de Isenção de IVA"));
+    ASSERT_EQ(l->value("IVA_OBS").toString(), QStringLiteral("Isento artigo 9.º"));
+    // Were the reason asked for again, the dialog would not be left open.
+    bool outraVez = false;
+    kvtest::onModal<TMemoEditForm>([&](TMemoEditForm* w) {
+        outraVez = true;
+        w->btnCancelar->click();
+    });
+    texts.clear();
+    l->post();
+    EXPECT_FALSE(outraVez);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
 TEST_F(EncomendasLinhasTest, AllLinesGoOnlyOnYesAndACancelledGridLineLeavesNoGridRows) {
     entidade(11);
     for (const char* a : {"A1", "X"}) {
