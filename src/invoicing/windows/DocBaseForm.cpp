@@ -801,16 +801,6 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
 
 // ---------------------------------------------------------------- what the families supply
 
-void TDocBaseForm::UpdateStocksCaption() {
-    // The line grid's "Stocks" pop-up (CriarLinhas) shows the line's stock.
-    if (!bsiStocksArtigo) SemImplementacao("UpdateStocksCaption");
-    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-    QVariant q = l && l->active() && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk"))
-                                                                          : QVariant();
-    // A line read back from a stored order has no stock of its own yet.
-    if (q.isNull()) q = 0;
-    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
-}
 void TDocBaseForm::CopiarDocumento() {
     SemImplementacao("CopiarDocumento");
 }

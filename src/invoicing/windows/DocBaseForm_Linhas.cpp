@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <stdexcept>
 
 using kv::camposlinha::Num;
 using kv::camposlinha::Txt;
@@ -261,6 +262,18 @@ void TDocBaseForm::LigarLinhas() {
 }
 
 // ---------------------------------------------------------------- state
+
+void TDocBaseForm::UpdateStocksCaption() {
+    // The line grid's "Stocks" pop-up (CriarLinhas) shows the line's stock.
+    if (!bsiStocksArtigo) throw std::logic_error("document editor without UpdateStocksCaption");
+    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
+    QVariant q = l && l->active() && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk"))
+                                                                          : QVariant();
+    // A line read back from a stored order has no stock of its own yet.
+    if (q.isNull()) q = 0;
+    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
+}
+
 
 void TDocBaseForm::ActualizarEdicaoLinhas() {
     if (!LinhasGridView) return;
