@@ -48,8 +48,13 @@ bool TEntradaLinhas::ProdutoChanged(const QString& codigo, bool pesquisaForcada)
         }
     } fim{ActualizacaoVista};
     const bool resultado = ResolverCodigoLinha(codigo, pesquisaForcada);
-    if (resultado && ExpandirCompostos)
-        m_doc.CheckComposto(codigo, Val(l, "LINHA").toInt(), TipoCompostoBit(tcAgregado));
+    if (resultado && ExpandirCompostos) {
+        // The components are appended after the aggregate; the user goes on with the
+        // aggregate's own line (its quantity is theirs), not with its last component.
+        const int pai = Val(l, "LINHA").toInt();
+        if (m_doc.CheckComposto(codigo, pai, TipoCompostoBit(tcAgregado)))
+            l->locate(QStringLiteral("LINHA"), pai);
+    }
     return resultado;
 }
 
@@ -360,9 +365,16 @@ bool TEntradaLinhas::CheckEntidadeIndicada(bool mostrar) {
     DataSet* m = m_doc.TblDocMaster();
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!m || !m->isEditing() || m_doc.IsWorking() || (l && l->controlsDisabled()) ||
-        m_guardas.ProdutoChanged || m_guardas.SearchProdutos || m_doc.IsEntidadeIndicada() ||
-        Flag(t, "DOC_ACG"))
+        m_guardas.ProdutoChanged || m_guardas.SearchProdutos)
         return true;
+    if (EntidadeNegativaRecusada) {
+        const QVariant id = Val(m, "ENTIDADE_ID");
+        bool numero = false;
+        const qint64 n = id.toString().trimmed().toLongLong(&numero);
+        if (id.isNull() ? Flag(t, "DOC_ACG") : numero && n >= 0 && m_doc.IsEntidadeIndicada()) return true;
+    } else if (m_doc.IsEntidadeIndicada() || Flag(t, "DOC_ACG")) {
+        return true;
+    }
     if (mostrar) kv::ReportInfo(QStringLiteral("- Deve escolher uma entidade primeiro!"));
     return false;
 }

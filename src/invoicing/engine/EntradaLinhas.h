@@ -57,6 +57,9 @@ public:
     bool ModoClientes = true;
     // An aggregate article typed in a line brings its components as child lines.
     bool ExpandirCompostos = false;
+    // The entity rule of the families outside invoicing: an id below 0 is no entity, even
+    // where the type takes a one-off customer (DOC_ACG only lets an empty entity pass).
+    bool EntidadeNegativaRecusada = false;
 
     // ---- what the window supplies
     // The article of an alternative / equivalent code; empty when none.
@@ -106,7 +109,8 @@ public:
     // False for a client whose account is blocked in a document that takes stock out or
     // debits the account, unless the document is written to a one-off name.
     bool CheckCCBloqueada(bool mostrar);
-    // False when the type asks for an entity and none is given yet.
+    // False when the type asks for an entity and none is given yet (or, with
+    // EntidadeNegativaRecusada, the one given is below 0).
     bool CheckEntidadeIndicada(bool mostrar);
 
     TPrecosArtigo PrecosArtigo(const QString& codigo);

@@ -22,8 +22,8 @@ const char* const kSemEncomenda =
 
 } // namespace
 
-TRegrasLinhas::TRegrasLinhas(TDocumento& documento, TEntradaLinhas& entrada)
-    : m_doc(documento), m_entrada(entrada) {
+TRegrasLinhas::TRegrasLinhas(TDocumento& documento, TEntradaLinhas& entrada, Alcance alcance)
+    : m_doc(documento), m_entrada(entrada), m_alcance(alcance) {
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!l) return;
     auto ganho = [this](auto fn) {
@@ -81,6 +81,7 @@ bool TRegrasLinhas::Silencioso() const {
 }
 
 bool TRegrasLinhas::RecusaManual(bool qualquerOrigem) {
+    if (!m_alcance.recusaManual) return false;
     DataSet* t = m_doc.TblTipoDoc();
     const int origem = m_doc.REF_DOCUMENTO.isNull() ? -1 : m_doc.REF_DOCUMENTO.toInt();
     const std::pair<const char*, std::pair<int, const char*>> regras[] = {
@@ -128,8 +129,8 @@ void TRegrasLinhas::AntesDeGravar() {
     m_doc.CalcularDocLinhaChanges(l);
     m_doc.CalcularDocLinhaPontos();
     // A line typed into a document made from another is tied to the origin's line of its article.
-    if (!m_doc.REF_DOCUMENTO.isNull() && !Txt(l, "REF_ARTIGO").isEmpty() && !Txt(l, "Codigo").isEmpty() &&
-        Val(l, "REF_NUMERO").isNull()) {
+    if (m_alcance.ligarOrigem && !m_doc.REF_DOCUMENTO.isNull() && !Txt(l, "REF_ARTIGO").isEmpty() &&
+        !Txt(l, "Codigo").isEmpty() && Val(l, "REF_NUMERO").isNull()) {
         const auto origem = static_cast<TTipoDocumento>(m_doc.REF_DOCUMENTO.toInt());
         const int linha = m_doc.IsArtigoInDoc(origem, m_doc.REF_NUMERO, m_doc.REF_ANO, m_doc.REF_TIPO_DOC,
                                               m_doc.REF_SERIE, Txt(l, "REF_ARTIGO"), Txt(l, "Codigo"));
@@ -150,16 +151,18 @@ void TRegrasLinhas::DepoisDeGravar() {
     const int linha = Val(l, "Linha").toInt();
     m_entrada.Guardas().CurRecID = linha;
     if (Num(l, "Qtd") != m_lastQtd) m_doc.UpDateChildLinhasQtd();
-    if ((!m_lastArmazem.isNull() && m_lastArmazem != Val(l, "Armazem")) ||
-        (!m_lastProduto.isEmpty() && m_lastProduto != Txt(l, "Codigo"))) {
-        m_doc.EliminarMemDocNumSeries(linha);
-        m_doc.EliminarMemDocLotes(linha);
+    if (m_alcance.lotesSeries) {
+        if ((!m_lastArmazem.isNull() && m_lastArmazem != Val(l, "Armazem")) ||
+            (!m_lastProduto.isEmpty() && m_lastProduto != Txt(l, "Codigo"))) {
+            m_doc.EliminarMemDocNumSeries(linha);
+            m_doc.EliminarMemDocLotes(linha);
+        }
+        const QString lote = Txt(l, "LOTE");
+        if (!m_lastLote.isEmpty() && m_lastLote != lote) m_doc.EliminarMemDocLotes(linha);
+        if (lote != m_lastLote || (Flag(l, "Tem_Lotes") && lote.isEmpty()) || !m_doc.CheckLinhaLoteInfo(l))
+            m_entrada.CheckForLotes(true);
+        m_entrada.CheckForNumSeries(false);
     }
-    const QString lote = Txt(l, "LOTE");
-    if (!m_lastLote.isEmpty() && m_lastLote != lote) m_doc.EliminarMemDocLotes(linha);
-    if (lote != m_lastLote || (Flag(l, "Tem_Lotes") && lote.isEmpty()) || !m_doc.CheckLinhaLoteInfo(l))
-        m_entrada.CheckForLotes(true);
-    m_entrada.CheckForNumSeries(false);
     m_entrada.CheckForGrelhas();
     ValidarLinha();
     // What the line is now is where the next change starts from.
@@ -216,6 +219,10 @@ void TRegrasLinhas::EliminarDetalhes(int linha) {
 QStringList TRegrasLinhas::IrregularidadesDaLinha() {
     MemTable* l = m_doc.TblMemDocLinhas();
     LinhaSemArmazem = LinhaSemStock = LinhaAbaixoCusto = LinhaDescontoAcimaMaximo = false;
+    QStringList msgs;
+    if (ModoClientes && Num(l, "taxa_iva") == 0 && Txt(l, "iva_obs").isEmpty())
+        msgs << QStringLiteral("É necessário indicar o motivo da isenção de IVA!");
+    if (!m_alcance.verificacoes) return msgs;
     const bool artigo = !Txt(l, "Codigo").isEmpty() && !Txt(l, "REF_ARTIGO").isEmpty();
     const bool movStk = Flag(l, "MovStk");
     const int tipoStk = Val(l, "tipo_stk").toInt();
@@ -239,9 +246,6 @@ QStringList TRegrasLinhas::IrregularidadesDaLinha() {
         const double maximo = Num(l, "desconto_maximo");
         LinhaDescontoAcimaMaximo = !Txt(l, "Codigo").isEmpty() && maximo > 0 && maximo < LinhaDescontoPercent;
     }
-    QStringList msgs;
-    if (ModoClientes && Num(l, "taxa_iva") == 0 && Txt(l, "iva_obs").isEmpty())
-        msgs << QStringLiteral("É necessário indicar o motivo da isenção de IVA!");
     if (LinhaSemArmazem)
         msgs << QStringLiteral(
             "É necessário indicar um armazém nesta linha, para movimentar o stock correctamente!");

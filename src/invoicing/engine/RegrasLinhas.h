@@ -14,14 +14,27 @@
 class TDocumento;
 class TEntradaLinhas;
 
+// Which rules reach a family's lines: the invoicing editors take them all; a family
+// without lots, serial numbers or stock checks on its lines (orders) keeps only the
+// read-only refusals, the composite and grid rules and the exemption reason.
+struct TAlcanceRegrasLinhas {
+    bool recusaManual = true; // OBRIGA_GUIA_REMESSA / OBRIGA_ENCOMENDA
+    bool ligarOrigem = true;  // a typed line tied to the origin document's line
+    bool lotesSeries = true;  // the lot and serial-number dialogs after a post
+    bool verificacoes = true; // warehouse, stock, cost and discount checks
+};
+
 class TRegrasLinhas {
 public:
+    using Alcance = TAlcanceRegrasLinhas;
+    static Alcance Encomendas() { return {false, false, false, false}; }
+
     // What the editor knows of the user and the type (the editor fills them).
     bool ModoClientes = true;
     bool User_MSN = false; // may move stock below zero
     bool User_VAC = false; // may sell below cost
 
-    TRegrasLinhas(TDocumento& documento, TEntradaLinhas& entrada);
+    TRegrasLinhas(TDocumento& documento, TEntradaLinhas& entrada, Alcance alcance = Alcance());
     ~TRegrasLinhas();
     TRegrasLinhas(const TRegrasLinhas&) = delete;
     TRegrasLinhas& operator=(const TRegrasLinhas&) = delete;
@@ -60,6 +73,7 @@ private:
 
     TDocumento& m_doc;
     TEntradaLinhas& m_entrada;
+    const Alcance m_alcance;
     QString m_lastProduto, m_lastLote;
     QVariant m_lastArmazem;
     double m_lastQtd = -1;

@@ -108,6 +108,9 @@ TDocBaseForm::~TDocBaseForm() {
     for (const auto& desligar : std::as_const(m_desligarNotas)) desligar();
     m_notasBinding.reset();
     m_anexosBinding.reset();
+    for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
+    // The rules unhook from the document's lines while these are still there.
+    Regras.reset();
     // The document unhooks itself from the tables, so it goes first.
     delete Documento;
     Documento = nullptr;
@@ -798,9 +801,6 @@ void TDocBaseForm::ImportarLinhasDe(const QString& ficheiro) {
 
 // ---------------------------------------------------------------- what the families supply
 
-void TDocBaseForm::UpdateStocksCaption() {
-    SemImplementacao("UpdateStocksCaption");
-}
 void TDocBaseForm::CopiarDocumento() {
     SemImplementacao("CopiarDocumento");
 }

@@ -14,6 +14,7 @@
 #include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocClass.h"
 #include "invoicing/engine/EntradaLinhas.h"
+#include "invoicing/engine/RegrasLinhas.h"
 
 #include <QDateTime>
 #include <QString>
@@ -366,7 +367,83 @@ public:
     QLabel* lblTituloTotal = nullptr;
     kv::FibDataSet* ibtEntidadesMoradas = nullptr;
 
+    // ---- the line grid every family with article lines shares (DocBaseForm_Linhas.cpp)
+    // The rules of the line table (made by LigarLinhas, with the family's reach).
+    std::unique_ptr<TRegrasLinhas> Regras;
+    // "Eliminar Todas as Linhas": after the question, one empty line is left.
+    void EliminarTodasLinhas();
+    // The grid takes typing on the current line (not on a read-only one).
+    void ActualizarEdicaoLinhas();
+    // A key in a cell; true when taken.
+    bool LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e);
+    bool LinhaPrecoKeyDown(QKeyEvent* e);
+    bool LinhaCodigoKeyDown(QKeyEvent* e);
+    bool LinhasGridDBTV1EditKeyPress(const QString& campo, QKeyEvent* e);
+    // Lines typed from the keyboard: Enter or Tab on a code goes to the quantity, Enter on
+    // the last line's quantity posts it and opens the next, Down on the last line opens
+    // a new one. True when taken.
+    bool EntradaPorTeclado(const QString& campo, QKeyEvent* e);
+    // The line is posted (its totals with it) and a new one opened at its code.
+    void GravarLinhaEAbrirNova();
+    // What the open cell editor holds goes into the line's field; false when refused.
+    bool EscreverCelula(const QString& campo);
+    // A button of a cell: the code's search (0) and new article (1), the description's
+    // and observation's text boxes, clearing the observation, the lot, the discounts, the
+    // VAT's exemption reason.
+    void LinhasGridDBTV1ButtonClick(const QString& campo, int botao);
+    void ProdutoButtonClick(int botao);
+    void DescontoButtonClick(const QString& campo);
+    // A code typed into the line's cell.
+    void ProdutoEditValueChanged(const QString& codigo);
+    // Leaving the code cell of a grid reference line appends a line.
+    void LinhasGridDBTV1FocusedItemChanged(const QString& anterior, const QString& actual);
+    void LinhasGridDBTV1FocusedRecordChanged();
+    // The ribbon's line commands.
+    void PesquisarArtigos();
+    void VerFichaProduto();
+    void VerGrelhaLinha();
+    void FormulaLinha();
+    void DocRecalc();
+    void VerEquivalencias();
+    void PersonalizarColunas();
+    // The three pop-ups: false when refused (nothing opens); the data sets open only
+    // while their pop-up shows.
+    bool bsiPVPArtigoPopup();
+    bool bsiStocksArtigoPopup();
+    void bsiStocksArtigoCloseUp();
+    bool bsiUltimosMovimentosPopup();
+    void bsiUltimosMovimentosCloseUp();
+    kv::ui::TDataSetActions* LinhasActions = nullptr;
+    QAction *DataSetInsert1 = nullptr, *DataSetPost1 = nullptr, *DataSetCancel1 = nullptr,
+            *DataSetEdit1 = nullptr, *DataSetDelete1 = nullptr, *EliminarTodasLinhasButton = nullptr,
+            *CustomizeGridButton = nullptr, *PesquisarArtigosButton = nullptr, *VerFichaProdutoButton = nullptr,
+            *VerNsSerieButton = nullptr, *VerGrelhaButton = nullptr, *FormulaButton = nullptr,
+            *DocRecalcButton = nullptr, *btnVerEquivalencias = nullptr;
+    QToolButton *bsiPVPArtigo = nullptr, *bsiStocksArtigo = nullptr, *bsiUltimosMovimentos = nullptr;
+    QMenu *PVPArtigoMenu = nullptr, *StocksArtigoMenu = nullptr, *UltimosMovimentosMenu = nullptr;
+    kv::FibDataSet *ibtStocksArtigo = nullptr, *ibtUltimosMovimentos = nullptr;
+    kv::ui::TDBGrid *StocksArtigoGrid = nullptr, *UltimosMovimentosGrid = nullptr;
+
 protected:
+    // What a family's line grid offers beyond the common part.
+    struct TOpcoesLinhas {
+        bool precosArtigo = false; // "Preços do Artigo"
+        bool numSeries = false;    // "Ver Nºs de Série desta linha"
+        // "Equivalências" lists also the articles that have the line's article as theirs.
+        bool equivalenciasAmbos = false;
+    };
+    TOpcoesLinhas m_opcoesLinhas;
+    // The line actions, commands, pop-ups and the ribbon page "Linhas" (in the constructor).
+    void CriarLinhas(const TOpcoesLinhas& opcoes);
+    // The grid and the rules on the document's lines (after OpenFiles).
+    void LigarLinhas();
+    // The line rules that reach the family's lines.
+    virtual TRegrasLinhas::Alcance AlcanceRegrasLinhas() const { return {}; }
+    // A command this version does not have yet.
+    void NaoDisponivel(const QString& o);
+    // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
+    QList<std::function<void()>> m_desligarLinhas;
+
     // A reaction runs once: what it writes itself does not start others.
     struct TReagindo {
         bool& b;

@@ -87,6 +87,9 @@ QString TDocEquivalenciasForm::FicheiroLayout() const {
 void TDocEquivalenciasForm::AbrirEquivalencias(int armazem, const QString& codigo) {
     ibtArtigos->close();
     ibtEquivalentes->close();
+    const QString sql = InvoicingSql(AmbosSentidos ? "DocEquivalencias.EquivalentesAmbos"
+                                                   : "DocEquivalencias.Equivalentes");
+    if (ibtEquivalentes->selectSql() != sql) ibtEquivalentes->setSelectSql(sql);
     ibtArtigos->setParam(QStringLiteral("CODIGO"), codigo);
     ibtArtigos->open();
     setWindowTitle(ibtArtigos->isEmpty() ? QString() : ibtArtigos->value(QStringLiteral("NOME")).toString());

@@ -23,6 +23,10 @@ public:
     bool Execute(kv::DataSet* ATblDocLinhas);
     // The user's layout file of the list.
     QString FicheiroLayout() const;
+    // Both directions: also the articles that list the line's article as their equivalent
+    // (each row then has the other article's code, name and stock). Off: the article's own
+    // equivalent codes only.
+    bool AmbosSentidos = false;
 
     kv::FibDataSet *ibtArtigos, *ibtEquivalentes;
     kv::ui::TDBGrid* Grid;

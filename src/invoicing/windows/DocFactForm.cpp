@@ -61,8 +61,6 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
     // No bank posting from this editor.
     btnSaveToBancos->setVisible(false);
     btnSaveToBancos->setEnabled(false);
-    EliminarTodasLinhasButton = new QAction(QStringLiteral("Eliminar Todas as Linhas"), this);
-    connect(EliminarTodasLinhasButton, &QAction::triggered, this, [this] { EliminarTodasLinhas(); });
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
     connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { btnImportLinhasExcelClick(); });
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
@@ -90,18 +88,17 @@ TDocFactForm::TDocFactForm(TMyDM& dm, QWidget* parent, const Familia& familia)
         kv::ui::ImageList::glyphIcon(QString::fromUtf8("⇄"),
                                      kv::ui::ImageList::colourFor(QStringLiteral("Ligar")), 32),
         LigarDocMenu, true);
-    CriarLinhas();
+    TOpcoesLinhas opcoes;
+    opcoes.precosArtigo = opcoes.numSeries = true;
+    CriarLinhas(opcoes);
+    CriarMargem();
     CriarCabecalho();
     PaginaLinhas = tsLinhas;
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
-TDocFactForm::~TDocFactForm() {
-    for (const auto& desligar : std::as_const(m_desligarLinhas)) desligar();
-    // The rules unhook from the document's lines while these are still there.
-    Regras.reset();
-}
+TDocFactForm::~TDocFactForm() = default;
 
 // ---------------------------------------------------------------- opening
 
@@ -114,9 +111,8 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
         }
         // Aggregates typed in a line bring their components; the lines follow the rules.
         Entrada->ExpandirCompostos = true;
-        Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada);
-        Regras->ModoClientes = ModoClientes;
         LigarLinhas();
+        LigarCoresLinhas();
         LigarCabecalho();
     }
     TMyDM& dm = DataModule();
@@ -263,13 +259,6 @@ void TDocFactForm::EnableDoc(int AEstado) {
     ActivarAnexosNotas(AEstado != -1);
 }
 
-void TDocFactForm::UpdateStocksCaption() {
-    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-    const QVariant q =
-        l && l->findField(QStringLiteral("QtdStk")) ? l->value(QStringLiteral("QtdStk")) : QVariant(0);
-    bsiStocksArtigo->setText(QStringLiteral("Stocks [%1]").arg(q.toString()));
-}
-
 // ---------------------------------------------------------------- the date
 
 bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
@@ -284,15 +273,6 @@ bool TDocFactForm::ValidateDate(const QDateTime& ADate, QString& AErrorText) {
 }
 
 // ---------------------------------------------------------------- lines and stock
-
-void TDocFactForm::EliminarTodasLinhas() {
-    if (_SaveDocActive || !Tabelas || !Tabelas->Master->isEditing()) return;
-    if (!kv::AskConfirm(QStringLiteral("Quer eliminar todas as linhas do documento?"))) return;
-    Documento->LimparTblMemDocLinhas();
-    Documento->CalcularDocLinhas(false);
-    Tabelas->MemLinhas->append();
-    ActualizarTotais();
-}
 
 void TDocFactForm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F5 && (e->modifiers() & Qt::ControlModifier)) {

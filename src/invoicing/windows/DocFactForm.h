@@ -51,7 +51,6 @@ public:
     void NovoDocumento() override;
     void SkipDoc() override;
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
-    void UpdateStocksCaption() override;
     void EnableDoc(int AEstado) override;
     void GuardarDocumento() override;
     void FecharDocumento() override;
@@ -86,60 +85,12 @@ public:
     // "&Lançar em Conta Corrente" while the closed document is not in the account.
     void ActualizarBotaoLancarCC();
 
-    // "Eliminar Todas as Linhas": after the question, one empty line is left.
-    void EliminarTodasLinhas();
-
-
-    // The invoicing rules of the lines (made with the document).
-    std::unique_ptr<TRegrasLinhas> Regras;
-    QAction* EliminarTodasLinhasButton;
-
-    // ---- the lines (DocFactForm_Linhas.cpp)
+    // ---- the lines (the grid is the base's; DocFactForm_Linhas.cpp)
 
     // The document's margin percent under the totals.
     void ActualizarMargemPercent() override;
-    // The grid takes typing on the current line (not on a read-only one).
-    void ActualizarEdicaoLinhas();
-    // A key in a cell; true when taken.
-    bool LinhasGridDBTV1EditKeyDown(const QString& campo, QKeyEvent* e);
-    bool LinhaPrecoKeyDown(QKeyEvent* e);
-    bool LinhaCodigoKeyDown(QKeyEvent* e);
-    bool LinhasGridDBTV1EditKeyPress(const QString& campo, QKeyEvent* e);
-    // Lines typed from the keyboard: Enter or Tab on a code goes to the quantity, Enter on
-    // the last line's quantity posts it and opens the next, Down on the last line opens
-    // a new one. True when taken.
-    bool EntradaPorTeclado(const QString& campo, QKeyEvent* e);
-    // The line is posted (its totals with it) and a new one opened at its code.
-    void GravarLinhaEAbrirNova();
-    // What the open cell editor holds goes into the line's field; false when refused.
-    bool EscreverCelula(const QString& campo);
-    // A button of a cell: the code's search (0) and new article (1), the description's
-    // and observation's text boxes, clearing the observation, the lot, the discounts.
-    void LinhasGridDBTV1ButtonClick(const QString& campo, int botao);
-    void ProdutoButtonClick(int botao);
-    void DescontoButtonClick(const QString& campo);
-    // A code typed into the line's cell.
-    void ProdutoEditValueChanged(const QString& codigo);
-    // Leaving the code cell of a grid reference line appends a line.
-    void LinhasGridDBTV1FocusedItemChanged(const QString& anterior, const QString& actual);
-    void LinhasGridDBTV1FocusedRecordChanged();
     // The style of a line's cells ("" for none): short of stock, below cost.
     QString EstiloDaLinha(int linha) const;
-    // The ribbon's line commands.
-    void PesquisarArtigos();
-    void VerFichaProduto();
-    void VerGrelhaLinha();
-    void FormulaLinha();
-    void DocRecalc();
-    void VerEquivalencias();
-    void PersonalizarColunas();
-    // The three pop-ups: false when refused (nothing opens); the data sets open only
-    // while their pop-up shows.
-    bool bsiPVPArtigoPopup();
-    bool bsiStocksArtigoPopup();
-    void bsiStocksArtigoCloseUp();
-    bool bsiUltimosMovimentosPopup();
-    void bsiUltimosMovimentosCloseUp();
 
     // ---- the header (DocFactForm_Cabecalho.cpp)
     // "Cliente Genérico": a one-off customer typed in place of an entity.
@@ -157,14 +108,6 @@ public:
     QToolButton *btnLimparMorada, *MoedaDBLkCambioBtn;
     kv::ui::TDBGrid *IvasGrid, *PagamentosGrid;
 
-    kv::ui::TDataSetActions* LinhasActions;
-    QAction *DataSetInsert1, *DataSetPost1, *DataSetCancel1, *DataSetEdit1, *DataSetDelete1,
-        *CustomizeGridButton, *PesquisarArtigosButton, *VerFichaProdutoButton, *VerNsSerieButton,
-        *VerGrelhaButton, *FormulaButton, *DocRecalcButton, *btnVerEquivalencias;
-    QToolButton *bsiPVPArtigo, *bsiStocksArtigo, *bsiUltimosMovimentos;
-    QMenu *PVPArtigoMenu, *StocksArtigoMenu, *UltimosMovimentosMenu;
-    kv::FibDataSet *ibtStocksArtigo, *ibtUltimosMovimentos;
-    kv::ui::TDBGrid *StocksArtigoGrid, *UltimosMovimentosGrid;
     QLabel* lblT_LUCRO2_PER;
 
 protected:
@@ -181,8 +124,8 @@ protected:
     void MostrarNomes() override;
 
 private:
-    void CriarLinhas();
-    void LigarLinhas();
+    void CriarMargem();
+    void LigarCoresLinhas();
     void CriarCabecalho();
     void LigarCabecalho();
     void GuardarNotasAnexos(kv::DataSet& ds);
@@ -192,9 +135,6 @@ private:
     bool PedirNumeroManual();
     TResultadoLancamentos m_lancamentos;
     int m_ultimoNumeroManual = 0;
-
-    // What LigarLinhas hooked onto the document's tables, undone when the editor goes.
-    QList<std::function<void()>> m_desligarLinhas;
     const Familia m_familia;
 };
 

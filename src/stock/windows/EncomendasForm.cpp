@@ -15,6 +15,7 @@
 #include "platform/data/MyIniFile.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
@@ -38,9 +39,44 @@ namespace {
 // What is satisfied and pending of each line: shown for a closed or voided order.
 const char* const kColunasControlo[] = {"Qtd_Satisfeita", "Per_Satisfeita", "Qtd_Pendente", "Per_Pendente"};
 
-// The lines of an order: the commercial ones with the band "CONTROLO" after the values.
+// The lines of an order in six bands: the commercial ones without lots, serial numbers
+// and user fields, the delivery date first, with the band "CONTROLO" after the values.
 kv::ui::TGridView VistaLinhasEncomenda() {
     kv::ui::TGridView v = VistaLinhasComerciais();
+    for (int i = v.columns.size() - 1; i >= 0; --i) {
+        const kv::ui::TGridViewColumn& c = v.columns[i];
+        if (c.band == QLatin1String("UTILIZADOR") ||
+            QStringList{"LOTE", "Tem_Lotes", "Tem_Series"}.contains(c.field, Qt::CaseInsensitive))
+            v.columns.removeAt(i);
+    }
+    for (int i = 0; i < v.columns.size(); ++i)
+        if (v.columns[i].field == QLatin1String("DataEntrega")) {
+            kv::ui::TGridViewColumn entrega = v.columns.takeAt(i);
+            entrega.caption = QStringLiteral("Data de Entrega");
+            v.columns.insert(0, entrega);
+            break;
+        }
+    // "*" beside the rate: the line's exemption reason.
+    if (kv::ui::TGridViewColumn* iva = v.column(QStringLiteral("Iva"))) {
+        iva->buttons = QStringList{QStringLiteral("*")};
+        iva->buttonsEditable = true;
+    }
+    // What the line is made of and its stock, among the miscellany.
+    for (const auto& [campo, titulo] : {std::pair{"Tem_Linhas", "Tem Linhas?"}, std::pair{"QtdStk", "Stock"},
+                                        std::pair{"MovStk", "Movimenta Stock?"}}) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = 80;
+        c.band = QStringLiteral("DIVERSOS");
+        c.visible = false;
+        c.readOnly = true;
+        c.checkBox = c.field != QLatin1String("QtdStk");
+        int depois = -1;
+        for (int i = 0; i < v.columns.size(); ++i)
+            if (v.columns[i].band == QLatin1String("DIVERSOS")) depois = i;
+        v.columns.insert(depois + 1, c);
+    }
     int depois = -1;
     for (int i = 0; i < v.columns.size(); ++i)
         if (v.columns[i].band == QLatin1String("VALORES")) depois = i;
@@ -114,6 +150,9 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
         if (LinhasGridView->contextMenuPolicy() == Qt::CustomContextMenu && btnMarcarLinhaSatisfeita->isEnabled())
             LinhasPopupMenu->popup(LinhasGridView->mapToGlobal(p));
     });
+    TOpcoesLinhas opcoes;
+    opcoes.equivalenciasAmbos = true;
+    CriarLinhas(opcoes);
     CriarPaginas();
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
@@ -175,8 +214,8 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
             return false;
         }
         Entrada->ExpandirCompostos = true;
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        Entrada->EntidadeNegativaRecusada = true;
+        LigarLinhas();
         LigarNotasAnexos();
         LigarCabecalho();
     }
@@ -314,6 +353,8 @@ void TEncomendasForm::EnableDoc(int AEstado) {
     EntidadeField->setEnabled(editavel);
     ObraField->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
+    EliminarTodasLinhasButton->setEnabled(editavel);
+    if (LinhasActions) LinhasActions->updateStates();
     meMoradaEntrega->setReadOnly(!editavel);
     lcbMoradasEntrega->setEnabled(editavel);
     btnLimparMorada->setEnabled(editavel);
@@ -351,10 +392,6 @@ void TEncomendasForm::MostrarNomes() {
     };
     lblObraNome->setText(nome(Tabelas->Obras, "OBRA_ID"));
     MostrarCabecalhoEncomenda();
-}
-
-void TEncomendasForm::UpdateStocksCaption() {
-    // The line's stock pop-up is the line grid's.
 }
 
 // ---------------------------------------------------------------- saving
@@ -515,11 +552,6 @@ void TEncomendasForm::MarcarLinhaSatisfeita() {
 }
 
 // ---------------------------------------------------------------- what comes with its own work
-
-void TEncomendasForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(
-        QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
-}
 
 void TEncomendasForm::CopiarDocumento() {
     NaoDisponivel(CopyButton->text());

@@ -39,7 +39,6 @@ public:
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
     void SkipDoc() override;
-    void UpdateStocksCaption() override;
     // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
     // bloqueada!" under "Informação" (only a warning); a supplier: never.
     bool CheckCCBloqueada(bool AShowMsg) override;
@@ -81,6 +80,8 @@ public:
 
 protected:
     TDocumento* CriarDocumento() override;
+    // An order's lines: no lots, serial numbers or stock checks (EncomendasForm_Linhas.cpp).
+    TRegrasLinhas::Alcance AlcanceRegrasLinhas() const override;
     // Print, PDF and e-mail save an order being edited first, closing it (and posting)
     // unless its type prints open ones.
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;
@@ -105,7 +106,6 @@ private:
     // The band "CONTROLO" (what is satisfied and pending) shows for a closed or voided
     // order only.
     void ActualizarBandaControlo();
-    void NaoDisponivel(const QString& o);
     const Lado m_lado;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
