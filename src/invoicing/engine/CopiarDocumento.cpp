@@ -47,6 +47,11 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado) {
 
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem) {
+    return CopiarDocumento(dm, doc, tabelas, origem, armazem, entidadeOrigem, TCopiaDoTipo{});
+}
+
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
+                     QVariant* entidadeOrigem, const TCopiaDoTipo& tipo) {
     kv::FibDataSet* m = tabelas.Master;
     if (!m->isEditing()) return false;
     std::unique_ptr<TDocTables> fonte(MakeDocTables(dm, tabelas.Categoria, tabelas.Lado));
@@ -63,10 +68,11 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
         doc.LoadNumSeriesFrom(fonte->NumSeries);
         doc.LoadLotesFrom(fonte->Lotes);
         doc.LoadGrelhasFrom(fonte->Grelhas);
+        if (tipo.detalhes) tipo.detalhes(origem);
     }
     if (armazem > 0) doc.SetArmazemLinhas(armazem);
-    kv::CopyRecordFields(*fm, *m, ColunasNaoCopiadas(tabelas.Lado));
-    if (entidadeOrigem)
+    kv::CopyRecordFields(*fm, *m, tipo.naoCopiadas.isEmpty() ? ColunasNaoCopiadas(tabelas.Lado) : tipo.naoCopiadas);
+    if (entidadeOrigem && m->findField(QStringLiteral("ENTIDADE_ID")))
         *entidadeOrigem = m->value(QStringLiteral("ENTIDADE_ID")).isNull()
                               ? fm->value(QStringLiteral("ENTIDADE_ID"))
                               : QVariant();

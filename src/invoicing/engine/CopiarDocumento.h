@@ -8,6 +8,7 @@
 #include "documents/engine/DocClass.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,16 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado);
 // apply). False, and nothing changed, when the origin does not exist.
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem);
+
+// What a kind copies its own way: the header columns a copy leaves (empty: those of
+// ColunasNaoCopiadas for the side) and the details it adds besides the lines and their
+// grid, serial and lot rows (a production's labour rows), from the origin.
+struct TCopiaDoTipo {
+    QStringList naoCopiadas;
+    std::function<void(const TOrigemCopia&)> detalhes;
+};
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
+                     QVariant* entidadeOrigem, const TCopiaDoTipo& tipo);
 
 // Links the chosen documents of a category in their order: the origin record takes each
 // in turn and, when importar, its lines are appended (a heading line with its name when
