@@ -738,7 +738,8 @@ void TProducoesForm::CopiarDocumento() {
     QString serie = m->value(QStringLiteral("SERIE")).toString();
     if (serie.isEmpty()) serie = Documento->Serie();
     QString tipo = Documento->TipoDoc();
-    if (!LoadDocForm->ExecCopy(numero, ano, serie, tipo, {tdProducoes}) || numero <= 0) return;
+    // Only the production types this user may issue.
+    if (!LoadDocForm->ExecCopy(numero, ano, serie, tipo, _TabTipoDocSQL) || numero <= 0) return;
     if (!m->isEditing()) InicializarNovoDocumento(true);
     if (NumDocExists(numero, ano, tipo, serie) < 0) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
