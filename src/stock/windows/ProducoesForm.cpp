@@ -310,12 +310,23 @@ void TProducoesForm::CriarCabecalho(QWidget* holder) {
     }
     linha->addWidget(producoes_int::Grupo(QString::fromUtf8(" Informação "), conteudo), 3);
     {
-        TRecordLayout g(conteudo, b, 1);
-        for (auto [campo, titulo] : {std::pair{"DATA_ABERTURA", "Abertura:"}, {"DATA_FECHO", "Fecho:"},
-                                     {"DURACAO", "Duração:"}, {"CUSTO_ARTIGOS", "Artigos:"},
-                                     {"CUSTO_MAO_OBRA", "Mão de Obra:"}})
-            g.text(QString::fromLatin1(campo), QString::fromUtf8(titulo))->setReadOnly(true);
-        g.finish();
+        // What the production shows of itself: when it opened and closed, and its costs.
+        auto* g = new QGridLayout(conteudo);
+        int n = 0;
+        for (auto [rotulo, titulo, nome] :
+             {std::tuple{&lblAbertura, "Abertura:", "lblAbertura"}, {&lblFecho, "Fecho:", "lblFecho"},
+              {&lblDuracao, "Duração:", "lblDuracao"}, {&lblCustoArtigos, "Artigos:", "lblCustoArtigos"},
+              {&lblCustoMaoObra, "Mão de Obra:", "lblCustoMaoObra"}}) {
+            if (n == 3) g->addWidget(new QLabel(QStringLiteral("Valores")), n++, 0, 1, 2);
+            *rotulo = new QLabel;
+            (*rotulo)->setObjectName(QString::fromLatin1(nome));
+            (*rotulo)->setFrameShape(QFrame::StyledPanel);
+            (*rotulo)->setMinimumWidth(110);
+            if (n > 3) (*rotulo)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(new QLabel(QString::fromUtf8(titulo)), n, 0, Qt::AlignRight);
+            g->addWidget(*rotulo, n++, 1);
+        }
+        g->setRowStretch(n, 1);
     }
 }
 
@@ -578,8 +589,9 @@ void TProducoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
         AplicarPermissoes();
         if (!Documento->NovoDocumento(ALimparLinhas))
             kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
-        // The product's warehouse is always the user's choice.
+        // The product's warehouse is always the user's choice, whatever the type names.
         if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
+        MasterBinder->setLocked(ArmazemCabecalho, false);
         Producao()->LimparTblMemDocTempos();
         Producao()->UltimoArmazem = cbArmazemLinhas->value();
         EnableDoc(-1);
@@ -667,12 +679,25 @@ void TProducoesForm::EnableDoc(int AEstado) {
 void TProducoesForm::ActualizarTotais() {
     if (!Documento) return;
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const double total = m && m->active() && !m->isEmpty() && !EmInsercao() && !Documento->IsModified()
-                             ? m->value(QStringLiteral("TOTAL")).toDouble()
-                             : Documento->TotaisDoc().TTotal;
-    const QString texto = QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2);
-    lblTotalDoc->setText(texto);
-    lblTotal->setText(texto);
+    // The production keeps its costs on the header.
+    const bool linha = m && m->active() && (!m->isEmpty() || m->isEditing());
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    const auto valor = [&](const char* campo) {
+        return pt.toString(linha ? m->value(QString::fromLatin1(campo)).toDouble() : 0.0, 'f', 2);
+    };
+    lblTotalDoc->setText(valor("TOTAL"));
+    lblTotal->setText(valor("TOTAL"));
+    lblCustoArtigos->setText(valor("CUSTO_ARTIGOS"));
+    lblCustoMaoObra->setText(valor("CUSTO_MAO_OBRA"));
+    const auto quando = [&](const char* campo) {
+        const QDateTime d = linha ? m->value(QString::fromLatin1(campo)).toDateTime() : QDateTime();
+        return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy HH:mm")) : QString();
+    };
+    lblAbertura->setText(quando("DATA_ABERTURA"));
+    lblFecho->setText(quando("DATA_FECHO"));
+    const double duracao = linha ? m->value(QStringLiteral("DURACAO")).toDouble() : 0;
+    lblDuracao->setText(linha && !m->value(QStringLiteral("DURACAO")).isNull() ? pt.toString(duracao, 'f', 2)
+                                                                                : QString());
 }
 
 // ---------------------------------------------------------------- saving

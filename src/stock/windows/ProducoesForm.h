@@ -73,6 +73,9 @@ public:
     QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsFolhaCalculo, *tsNumSeries, *tsAnotacoes, *tsAnexos;
     QLineEdit* beCodigoArtigo = nullptr;
     QLabel *lblNomeArtigo = nullptr, *lblNomeCliente = nullptr;
+    // " Informação ": opening, closing, duration and the costs of components and labour.
+    QLabel *lblAbertura = nullptr, *lblFecho = nullptr, *lblDuracao = nullptr, *lblCustoArtigos = nullptr,
+           *lblCustoMaoObra = nullptr;
     QLineEdit* edCliente = nullptr;
     QWidget *ArmazemCabecalho = nullptr, *TecnicoCabecalho = nullptr, *QtdCabecalho = nullptr;
     kv::ui::TDBGrid *TemposGrid = nullptr, *NumSeriesProdutoGrid = nullptr, *NumSeriesLinhasGrid = nullptr;

@@ -253,7 +253,7 @@ TEST_F(ProducoesFormTest, ANewOrderHasNoWarehouseAndAClosingListsWhatIsMissing) 
              m->setValue(QStringLiteral("QTD"), 0.0);
          },
          {qtdZero},
-         {zero}},
+         {semArmazem, malAtribuido}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -267,9 +267,18 @@ TEST_F(ProducoesFormTest, ANewOrderHasNoWarehouseAndAClosingListsWhatIsMissing) 
         EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*)") + doc), 0);
         f->Documento->SetIsModified(false);
     }
-    // A type that allows a total of zero closes it.
+    // A type that allows a total of zero still makes something: nothing made is refused,
+    // a total of zero closes.
     exec(QStringLiteral("UPDATE TAB_TIPODOC SET DOC_ATZ = 1 WHERE CODIGO = 'OP';"));
     ASSERT_NO_FATAL_FAILURE(relerTipos(f));
+    f->NovoDocumento();
+    ASSERT_NO_FATAL_FAILURE(preencher(f, {{"A1", 1, 5}}, 1, 0));
+    texts.clear();
+    f->FecharDocumento();
+    EXPECT_EQ(estado(f), QStringLiteral("NOVO"));
+    EXPECT_TRUE(irregularidades().contains(qtdZero)) << shown();
+    EXPECT_FALSE(irregularidades().contains(zero)) << shown();
+    f->Documento->SetIsModified(false);
     f->NovoDocumento();
     ASSERT_NO_FATAL_FAILURE(preencher(f, {{"A1", 1, 0}}));
     texts.clear();
@@ -290,6 +299,8 @@ TEST_F(ProducoesFormTest, ASaveStoresOpenAndAClosingMovesTheProductAndItsCompone
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM PRODUCOES_TEMPOS")), 1);
     // Two products of 2×5 + 1×3 in components and 20 of labour.
     EXPECT_DOUBLE_EQ(workValue(QStringLiteral("SELECT TOTAL") + doc).toDouble(), 46.0);
+    EXPECT_EQ(f->lblTotal->text(), QStringLiteral("46,00"));
+    EXPECT_EQ(f->lblCustoMaoObra->text(), QStringLiteral("20,00"));
 
     texts.clear();
     QTest::keyClick(f, Qt::Key_F8);
@@ -511,7 +522,6 @@ TEST_F(ProducoesFormTest, Screenshot) {
     f->Tabelas->Master->setValue(QStringLiteral("CLIENTE_PK"), QStringLiteral("C11"));
     f->Tabelas->Master->setValue(QStringLiteral("TECNICO_PK"), QStringLiteral("T1"));
     ASSERT_NO_FATAL_FAILURE(tempo(f, 3));
-    f->MostrarNomes();
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/producao-artigos.png"));
     f->pcMain->setCurrentWidget(f->tsMaoObra);
