@@ -11,6 +11,7 @@
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
 #include "documents/engine/DocPostings.h"
+#include "documents/windows/FastListDocsBaseForm.h"
 #include "invoicing/windows/LoadDocForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace kv;
@@ -408,6 +410,48 @@ TEST_F(ProducoesFormTest, ACopyKeepsTheKeyAndTakesTheRestWithTheLabour) {
     f->GuardarDocumento();
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM PRODUCOES_TEMPOS WHERE NUMERO = 2")), 1);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM PRODUCOES_LINHAS WHERE NUMERO = 2 AND LINHA <> -1")), 2);
+}
+
+TEST_F(ProducoesFormTest, TheSearchSwitchesToAnotherTypeOfTheUserAndRefusesOneHeMayNotUse) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DOC_EMISSAO, DOC_SERIES) "
+        "VALUES ('DES', 'DESMONTAGEM', 9, 0, -1, 1, 1);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DOC_EMISSAO, DOC_SERIES) "
+        "VALUES ('OPX', 'DE OUTROS', 9, 0, 1, 0, 1);\n"
+        "INSERT INTO PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, CODIGO, REF_ARTIGO, QTD) "
+        "VALUES ('DES', 'A', %1, 4, CURRENT_DATE, 1, 'P', 'P', 1);\n"
+        "INSERT INTO PRODUCOES (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, CODIGO, REF_ARTIGO, QTD) "
+        "VALUES ('OPX', 'A', %1, 5, CURRENT_DATE, 1, 'P', 'P', 1);\n")
+             .arg(kAnoP));
+    TProducoesForm* f = producao();
+    ASSERT_TRUE(GetSelectDocsForm(9, false));
+    auto escolher = [](const char* tipo) {
+        kvtest::onModal<TFastListDocsBaseForm>([tipo](TFastListDocsBaseForm* w) {
+            w->ibtDocList->fetchAll();
+            const int t = w->ibtDocList->fieldIndex(QStringLiteral("TIPO_DOC"));
+            for (int i = 0; i < w->ibtDocList->recordCount(); ++i)
+                if (w->ibtDocList->rowValue(i, t).toString() == QLatin1String(tipo)) {
+                    QTableView* v = w->DocListGrid->view();
+                    v->setCurrentIndex(v->model()->index(i, 0));
+                    emit v->doubleClicked(v->currentIndex());
+                    return;
+                }
+            w->reject();
+        });
+    };
+    escolher("DES");
+    f->PesquisarDocumento();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("DES"));
+    EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 4);
+    EXPECT_EQ(estado(f), QStringLiteral("FECHADO"));
+    EXPECT_EQ(f->beCodigoArtigo->text(), QStringLiteral("P"));
+
+    escolher("OPX");
+    f->PesquisarDocumento();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Não tem permissões para aceder a este Tipo de Documento!")});
+    EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("DES"));
+    EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 4);
 }
 
 TEST_F(ProducoesFormTest, OutputClosesFirstUsesThePdfCopiesAndMailsTheOrdersOwnClient) {
