@@ -12,6 +12,7 @@ PKGS=(
   libgmime-3.0-dev
   libxml2-dev
   libical-dev
+  libqt6sql6-odbc unixodbc libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   python3 python3-aiosmtpd
   xvfb xauth x11-utils imagemagick p7zip-full

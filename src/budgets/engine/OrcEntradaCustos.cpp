@@ -23,7 +23,9 @@ bool nome(const kv::Field& f, const char* n) {
 
 } // namespace orc_custos_int
 
-using namespace orc_custos_int;
+// Qualified: a using-directive would meet the line entry's helpers of the same names
+// in a unity batch.
+namespace ci = orc_custos_int;
 
 TOrcEntradaCustos::TOrcEntradaCustos(TOrcamento& doc, TOrcEntradaLinhas& linhas)
     : m_doc(doc), m_linhas(linhas) {
@@ -57,7 +59,7 @@ void TOrcEntradaCustos::MostrarDetalhesDaLinha() {
     MemTable* custos = m_doc.TblMemCustosLinhas();
     MemTable* l = m_doc.TblMemDocLinhas();
     if (!custos || !custos->active() || m_doc.IsWorking()) return;
-    const QVariant linha = l && l->active() && !l->isEmpty() ? val(l, "Linha") : QVariant();
+    const QVariant linha = l && l->active() && !l->isEmpty() ? ci::val(l, "Linha") : QVariant();
     const int n = linha.isNull() ? -1 : linha.toInt();
     if (n == m_linha && custos->filtered()) return;
     m_linha = n;
@@ -78,12 +80,12 @@ void TOrcEntradaCustos::novo(MemTable& t) {
     if (&t != m_doc.TblMemCustosLinhas()) return;
     // A detail typed by hand is one unit per unit of its line.
     MemTable* l = m_doc.TblMemDocLinhas();
-    set(&t, "CAPITULO", val(l, "CAPITULO"));
-    set(&t, "Ref_linha", val(l, "Linha"));
-    set(&t, "Qtd_Linha", val(l, "QtdTotal").toDouble());
-    set(&t, "QtdInicial", 1.0);
-    set(&t, "Qtd", 1.0);
-    set(&t, "Indexar_Qtd", true);
+    ci::set(&t, "CAPITULO", ci::val(l, "CAPITULO"));
+    ci::set(&t, "Ref_linha", ci::val(l, "Linha"));
+    ci::set(&t, "Qtd_Linha", ci::val(l, "QtdTotal").toDouble());
+    ci::set(&t, "QtdInicial", 1.0);
+    ci::set(&t, "Qtd", 1.0);
+    ci::set(&t, "Indexar_Qtd", true);
 }
 
 void TOrcEntradaCustos::antesDeMudar(MemTable& t, bool inserir) {
@@ -93,7 +95,7 @@ void TOrcEntradaCustos::antesDeMudar(MemTable& t, bool inserir) {
     // A detail belongs to a line that is there: one still being typed is posted first.
     MemTable* l = m_doc.TblMemDocLinhas();
     if (l->isEditing()) l->post();
-    if (l->isEmpty() || val(l, "Linha").isNull()) throw kv::Abort();
+    if (l->isEmpty() || ci::val(l, "Linha").isNull()) throw kv::Abort();
     MostrarDetalhesDaLinha();
 }
 
@@ -124,8 +126,8 @@ void TOrcEntradaCustos::componentesSeguem(MemTable& t, double qtd, int linha) {
 
 void TOrcEntradaCustos::depoisDeGravar(MemTable& t) {
     if (!ativo(t)) return;
-    if (val(&t, "TEM_LINHAS").toBool())
-        componentesSeguem(t, val(&t, "QtdTotal").toDouble(), val(&t, "Linha").toInt());
+    if (ci::val(&t, "TEM_LINHAS").toBool())
+        componentesSeguem(t, ci::val(&t, "QtdTotal").toDouble(), ci::val(&t, "Linha").toInt());
     // Indirect costs reach the lines only through the recalculation with indirect costs.
     if (&t == m_doc.TblMemCustosLinhas()) m_linhas.RollUpLinha();
     m_doc.SetIsModified(true);
@@ -134,7 +136,7 @@ void TOrcEntradaCustos::depoisDeGravar(MemTable& t) {
 void TOrcEntradaCustos::antesDeEliminar(MemTable& t) {
     m_compostoEliminado = -1;
     antesDeMudar(t, false);
-    if (ativo(t) && val(&t, "TEM_LINHAS").toBool()) m_compostoEliminado = val(&t, "Linha").toInt();
+    if (ativo(t) && ci::val(&t, "TEM_LINHAS").toBool()) m_compostoEliminado = ci::val(&t, "Linha").toInt();
 }
 
 void TOrcEntradaCustos::depoisDeEliminar(MemTable& t) {
@@ -155,20 +157,20 @@ void TOrcEntradaCustos::depoisDeEliminar(MemTable& t) {
 void TOrcEntradaCustos::campo(MemTable& t, kv::Field& f) {
     if (!ativo(t) || !t.isEditing() || m_linhas.Silencioso()) return;
     const bool detalhe = &t == m_doc.TblMemCustosLinhas();
-    if (nome(f, "Codigo")) {
+    if (ci::nome(f, "Codigo")) {
         const QString codigo = f.asString().trimmed();
         if (!codigo.isEmpty() && CodigoDigitado) CodigoDigitado(&t, codigo);
         return;
     }
-    if (nome(f, "Un")) {
+    if (ci::nome(f, "Un")) {
         m_doc.UpdateQtdFactor(&t);
         m_doc.SetPrecoLinha(&t, 0);
         m_doc.CalcularDocCustosChanges(&t);
         return;
     }
-    bool calcular = nome(f, "Qtd") || nome(f, "Preco") || nome(f, "Iva");
+    bool calcular = ci::nome(f, "Qtd") || ci::nome(f, "Preco") || ci::nome(f, "Iva");
     if (detalhe)
-        calcular = calcular || nome(f, "Desconto_1") || nome(f, "Desconto_2") || nome(f, "Desconto_3") ||
-                   nome(f, "Indexar_Qtd");
+        calcular = calcular || ci::nome(f, "Desconto_1") || ci::nome(f, "Desconto_2") || ci::nome(f, "Desconto_3") ||
+                   ci::nome(f, "Indexar_Qtd");
     if (calcular) m_doc.CalcularDocCustosChanges(&t);
 }

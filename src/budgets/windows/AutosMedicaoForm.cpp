@@ -347,9 +347,6 @@ void TAutosMedicaoForm::NaoDisponivel(const QString& o) {
         QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
 }
 
-void TAutosMedicaoForm::CopiarDocumento() {
-    NaoDisponivel(QStringLiteral("A cópia de autos de medição"));
-}
 
 // ---------------------------------------------------------------- closing
 

@@ -376,6 +376,7 @@ void TOrcamentosForm::EnableDoc(int AEstado) {
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);
     CopyButton->setEnabled(editavel);
+    ActualizarComandosLinhas();
     PreviewButton->setEnabled(AEstado != -1);
     kv::FibDataSet* m = Tabelas->Master;
     const bool guardado = m->active() && !m->isEmpty() && AEstado != -1;
@@ -452,9 +453,6 @@ void TOrcamentosForm::NaoDisponivel(const QString& o) {
     kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
 }
 
-void TOrcamentosForm::CopiarDocumento() {
-    NaoDisponivel(QStringLiteral("A cópia de orçamentos"));
-}
 
 // ---------------------------------------------------------------- closing
 

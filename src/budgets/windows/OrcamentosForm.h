@@ -19,8 +19,10 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTextEdit;
+class QToolBar;
 class QToolButton;
 class TOrcamento;
+class TPivotOpcoes;
 class TOrcEntradaCustos;
 class TOrcEntradaLinhas;
 class TImportOrcFromExcelForm;
@@ -69,6 +71,20 @@ public:
     // whole budget recalculated when lines came in.
     QAction* ImportarExcelButton = nullptr;
     bool ImportarLinhasOrcExcel();
+
+    // ---- commands over all the lines and the lines' view (OrcamentosForm_Comandos.cpp)
+    QAction *EliminarTodasLinhasButton = nullptr, *PercentagensButton = nullptr, *ValoresButton = nullptr,
+            *EcraInteiroButton = nullptr;
+    // "Eliminar Todas as Linhas": after the question, one empty line and no cost rows.
+    void EliminarTodasLinhas();
+    // "%" and "$": the bulk dialogs, then the whole budget recalculated when applied.
+    void AlterarMargensLinhas();
+    void AlterarValoresCustos();
+    // "Visualizar em Ecrã Inteiro": header and ribbon hidden, the window maximised.
+    void EcraInteiro(bool on);
+    bool EmEcraInteiro() const { return m_ecraInteiro; }
+    // The lines grid selects single cells (it has the focus and takes changes).
+    bool CelulasSeleccionaveis() const;
     QLabel* lblStocks = nullptr;
     // "Procurar Artigos": the chosen article on the row of the focused grid.
     void ProcurarArtigos();
@@ -81,7 +97,11 @@ public:
     std::unique_ptr<kv::pivot::TPivotEngine> AnaliseMotor;
     TPivotModel* AnaliseModelo = nullptr;
     QTableView* AnaliseGrid = nullptr;
+    // Its field strip and totals options, as the pivot window has them.
+    TPivotOpcoes* AnaliseOpcoes = nullptr;
+    QToolButton* btnPersonalizarAnalise = nullptr;
     void MostrarAnalise();
+    void PersonalizarAnalise();
 
     // The user's layout file of a grid: part "L" lines, "CL" cost details, "CD" indirect
     // costs; the side's digit after it.
@@ -212,6 +232,10 @@ private:
     void CriarGrelhas();
     void LigarGrelhas();
     void CriarBarraLinhas();
+    void CriarComandosLinhas(QToolBar* barra, QAction* aposLinhas, QAction* aposArtigos, QToolBar* vista);
+    void ActualizarComandosLinhas();
+    bool m_ecraInteiro = false;
+    bool m_estavaMaximizada = false;
     TImportOrcFromExcelForm* m_importOrc = nullptr;
     void LigarEntradaLinhas();
     void ActualizarEdicaoLinhas();

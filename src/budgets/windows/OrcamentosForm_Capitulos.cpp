@@ -98,19 +98,22 @@ void TOrcamentosForm::CriarBarraLinhas() {
     lblStocks->setContentsMargins(8, 0, 8, 0);
 
     auto* barra = tsConteudo->findChild<QToolBar*>(QStringLiteral("LinhasBar"));
-    if (!barra) return;
-    QAction* antes = barra->actions().isEmpty() ? nullptr : barra->actions().first();
+    auto* vista = tsConteudo->findChild<QToolBar*>(QStringLiteral("LinhasVistaBar"));
+    if (!barra || !vista) return;
+    QAction* antes = nullptr;
     for (QAction* a : {AvancarCapituloButton, RetrocederCapituloButton}) barra->insertAction(antes, a);
     barra->insertSeparator(antes);
     for (const auto& [k, t] : textos) barra->insertAction(antes, LinhasActions->action(k));
-    barra->insertSeparator(antes);
+    QAction* aposLinhas = barra->insertSeparator(antes);
     for (QAction* a : {PesquisarArtigosButton, VerFichaProdutoButton}) barra->insertAction(antes, a);
-    barra->insertSeparator(antes);
+    QAction* aposArtigos = barra->insertSeparator(antes);
     ImportarExcelButton = accao("Importar Linhas de Excel", "ImportarExcelButton", [this] { ImportarLinhasOrcExcel(); });
-    barra->insertAction(antes, ImportarExcelButton);
-    barra->insertSeparator(antes);
-    barra->addSeparator();
-    barra->addWidget(lblStocks);
+    QAction* primeira = vista->actions().isEmpty() ? nullptr : vista->actions().first();
+    vista->insertAction(primeira, ImportarExcelButton);
+    vista->insertSeparator(primeira);
+    vista->addSeparator();
+    vista->addWidget(lblStocks);
+    CriarComandosLinhas(barra, aposLinhas, aposArtigos, vista);
 }
 
 void TOrcamentosForm::LigarEntradaLinhas() {
@@ -186,6 +189,7 @@ void TOrcamentosForm::ActualizarEdicaoLinhas() {
     const bool forcado = comLinha && l->value(QStringLiteral("ForcarPV")).toBool();
     LinhasGridView->setColumnReadOnly(QStringLiteral("Preco"), !_User_PAP || !forcado);
     if (LinhasActions) LinhasActions->updateStates();
+    ActualizarComandosLinhas();
 }
 
 void TOrcamentosForm::UpdateStocksCaption() {

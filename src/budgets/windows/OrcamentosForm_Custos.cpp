@@ -7,7 +7,9 @@
 #include "budgets/engine/OrcEntradaCustos.h"
 #include "budgets/engine/OrcEntradaLinhas.h"
 #include "budgets/engine/Orcamento.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
 #include "core/analysis/windows/PivotModel.h"
+#include "core/analysis/windows/PivotOpcoes.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "masterdata/pickers/windows/TableSearch_Artigos.h"
 #include "platform/data/FibDataSet.h"
@@ -17,12 +19,14 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orc_custos_janela_int {
@@ -69,8 +73,41 @@ void TOrcamentosForm::CriarAnalise() {
     AnaliseGrid->horizontalHeader()->hide();
     AnaliseGrid->verticalHeader()->hide();
     AnaliseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(AnaliseGrid, &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (AnaliseModelo->Alternar(i)) AnaliseGrid->resizeColumnsToContents();
+    // The field strip and the totals options of every pivot, on a row above the grid.
+    AnaliseOpcoes = new TPivotOpcoes(*AnaliseMotor);
+    auto* opcoes = new QHBoxLayout;
+    btnPersonalizarAnalise = new QToolButton;
+    btnPersonalizarAnalise->setObjectName(QStringLiteral("btnPersonalizarAnalise"));
+    btnPersonalizarAnalise->setText(QStringLiteral("Personalizar Vista"));
+    connect(btnPersonalizarAnalise, &QToolButton::clicked, this, &TOrcamentosForm::PersonalizarAnalise);
+    opcoes->addWidget(btnPersonalizarAnalise);
+    opcoes->addWidget(new QLabel(QString::fromUtf8("Totais - Posição:")));
+    opcoes->addWidget(AnaliseOpcoes->cbPosicaoTotais);
+    opcoes->addWidget(new QLabel(QStringLiteral("Visibilidade:")));
+    opcoes->addWidget(AnaliseOpcoes->btnTotais);
+    opcoes->addWidget(new QLabel(QStringLiteral("Elementos:")));
+    opcoes->addWidget(AnaliseOpcoes->btnElementos);
+    opcoes->addStretch(1);
+    l->addLayout(opcoes);
+    l->addWidget(AnaliseOpcoes);
+    const auto mostrar = [this] {
+        AnaliseModelo->mostrarCamposLinhas = AnaliseOpcoes->Elementos().value(2);
+        AnaliseModelo->mostrarCamposDados = AnaliseOpcoes->Elementos().value(1);
+        AnaliseModelo->Recalcular();
+        AnaliseGrid->clearSpans();
+        for (const TPivotModel::Juncao& j : AnaliseModelo->Juncoes())
+            AnaliseGrid->setSpan(j.linha, j.coluna, j.linhas, j.colunas);
+        AnaliseGrid->resizeColumnsToContents();
+        AnaliseOpcoes->Refazer();
+    };
+    // A move, a value left out or a totals option pivots the rows read again, reading nothing.
+    connect(AnaliseOpcoes, &TPivotOpcoes::pivotar, this, [this, mostrar] {
+        AnaliseMotor->Pivotar();
+        mostrar();
+    });
+    connect(AnaliseOpcoes, &TPivotOpcoes::mostrar, this, mostrar);
+    connect(AnaliseGrid, &QTableView::clicked, this, [this, mostrar](const QModelIndex& i) {
+        if (AnaliseModelo->Alternar(i)) mostrar();
     });
     l->addWidget(AnaliseGrid, 1);
     paginas->addTab(pagina, QString::fromUtf8("Tabela Dinâmica"));
@@ -197,6 +234,11 @@ void TOrcamentosForm::CustosButtonClick(kv::ui::TDBGrid* g, const QString& campo
 void TOrcamentosForm::MostrarAnalise() {
     if (!AnaliseMotor || !Tabelas || !Tabelas->MemCustosLinhas) return;
     LerAnaliseCustos(*AnaliseMotor, *Tabelas->MemCustosLinhas);
-    AnaliseModelo->Recalcular();
-    AnaliseGrid->resizeColumnsToContents();
+    emit AnaliseOpcoes->mostrar(); // read and pivoted above
+}
+
+void TOrcamentosForm::PersonalizarAnalise() {
+    if (!AnaliseOpcoes) return;
+    TPersonalizarPivotForm f(DataModule(), *AnaliseOpcoes, this);
+    f.ShowModal();
 }

@@ -218,9 +218,14 @@ QString Dinheiro(double v) {
 void TOrcamentosForm::CriarGrelhas() {
     auto* conteudo = tsConteudo->findChild<QVBoxLayout*>(QStringLiteral("ConteudoLayout"));
     if (!conteudo) conteudo = qobject_cast<QVBoxLayout*>(tsConteudo->layout());
-    // The lines' own bar: recalculation, columns and font.
+    // The lines' own bars: line entry above; import, recalculation, columns, font and view
+    // below (one row would not fit a 1366-pixel screen).
+    auto* entrada = new QToolBar;
+    entrada->setObjectName(QStringLiteral("LinhasBar"));
+    entrada->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    conteudo->addWidget(entrada);
     auto* barra = new QToolBar;
-    barra->setObjectName(QStringLiteral("LinhasBar"));
+    barra->setObjectName(QStringLiteral("LinhasVistaBar"));
     barra->setToolButtonStyle(Qt::ToolButtonTextOnly);
     RecalcularSemCIButton = new QAction(QStringLiteral("Recalcular sem Custos Indirectos"), this);
     RecalcularSemCIButton->setObjectName(QStringLiteral("RecalcularSemCIButton"));

@@ -7,6 +7,7 @@
 #include "budgets/engine/OrcVersoes.h"
 #include "budgets/engine/Orcamento.h"
 #include "budgets/windows/OrcDialogos.h"
+#include "core/common/engine/FibDataSets.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"

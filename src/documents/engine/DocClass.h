@@ -477,6 +477,8 @@ public:
     // since writing the memory rows back would lose the stored ones. Cleared by the
     // next complete load of the lines and by NovoDocumento.
     bool IsLoadIncompleto() const { return fLoadIncompleto; }
+    // Put back by a fill that failed and restored the rows it had replaced.
+    void SetLoadIncompleto(bool v) { fLoadIncompleto = v; }
 
 protected:
     bool fLoadIncompleto = false;

@@ -47,11 +47,14 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado) {
 
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem) {
-    return CopiarDocumento(dm, doc, tabelas, origem, armazem, entidadeOrigem, TCopiaDoTipo{});
+    TOpcoesCopia opcoes;
+    opcoes.naoCopiadas = ColunasNaoCopiadas(tabelas.Lado);
+    opcoes.armazem = armazem;
+    return CopiarDocumento(dm, doc, tabelas, origem, opcoes, entidadeOrigem);
 }
 
-bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
-                     QVariant* entidadeOrigem, const TCopiaDoTipo& tipo) {
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem,
+                     const TOpcoesCopia& opcoes, QVariant* entidadeOrigem) {
     kv::FibDataSet* m = tabelas.Master;
     if (!m->isEditing()) return false;
     std::unique_ptr<TDocTables> fonte(MakeDocTables(dm, tabelas.Categoria, tabelas.Lado));
@@ -60,6 +63,10 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
     fm->setParam(QStringLiteral("SERIE"), origem.serie);
     fm->setParam(QStringLiteral("NUMERO"), origem.numero);
     fm->setParam(QStringLiteral("ANO"), origem.ano);
+    if (tabelas.Kind.TemVersao()) {
+        if (origem.versao.isEmpty()) return false;
+        fm->setParam(QStringLiteral("VERSAO"), origem.versao);
+    }
     fm->open();
     if (fm->isEmpty()) return false;
     {
@@ -68,10 +75,12 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
         doc.LoadNumSeriesFrom(fonte->NumSeries);
         doc.LoadLotesFrom(fonte->Lotes);
         doc.LoadGrelhasFrom(fonte->Grelhas);
-        if (tipo.detalhes) tipo.detalhes(origem);
+        if (opcoes.custos && fonte->Custos) doc.LoadCustosFrom(fonte->Custos);
+        if (opcoes.detalhes) opcoes.detalhes(origem);
     }
-    if (armazem > 0) doc.SetArmazemLinhas(armazem);
-    kv::CopyRecordFields(*fm, *m, tipo.naoCopiadas.isEmpty() ? ColunasNaoCopiadas(tabelas.Lado) : tipo.naoCopiadas);
+    if (opcoes.armazem > 0) doc.SetArmazemLinhas(opcoes.armazem);
+    kv::CopyRecordFields(*fm, *m, opcoes.naoCopiadas);
+    // A kind without an entity column (a production names its client otherwise) has none to give.
     if (entidadeOrigem && m->findField(QStringLiteral("ENTIDADE_ID")))
         *entidadeOrigem = m->value(QStringLiteral("ENTIDADE_ID")).isNull()
                               ? fm->value(QStringLiteral("ENTIDADE_ID"))

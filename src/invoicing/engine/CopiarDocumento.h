@@ -8,9 +8,9 @@
 #include "documents/engine/DocClass.h"
 
 #include <QList>
-#include <functional>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TMyDM;
 class TDocItem;
@@ -19,6 +19,18 @@ class TDocTables;
 struct TOrigemCopia {
     QString tipo, serie;
     int numero = 0, ano = 0;
+    // The version, for a kind whose key has one.
+    QString versao;
+};
+
+// What a copy takes besides the lines: the header columns left as they are, the cost
+// rows (a kind with them), the warehouse every line moves to (> 0), and the details a
+// kind adds of its own from the origin (a production's labour rows).
+struct TOpcoesCopia {
+    QStringList naoCopiadas;
+    bool custos = false;
+    int armazem = 0;
+    std::function<void(const TOrigemCopia&)> detalhes;
 };
 
 // The header columns a copy leaves as they are: the key, the state, the postings, the
@@ -34,16 +46,9 @@ QStringList ColunasNaoCopiadas(TTipoEntidade lado);
 // apply). False, and nothing changed, when the origin does not exist.
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem);
-
-// What a kind copies its own way: the header columns a copy leaves (empty: those of
-// ColunasNaoCopiadas for the side) and the details it adds besides the lines and their
-// grid, serial and lot rows (a production's labour rows), from the origin.
-struct TCopiaDoTipo {
-    QStringList naoCopiadas;
-    std::function<void(const TOrigemCopia&)> detalhes;
-};
-bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
-                     QVariant* entidadeOrigem, const TCopiaDoTipo& tipo);
+// The same with the columns left, the cost rows and the warehouse given by the caller.
+bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem,
+                     const TOpcoesCopia& opcoes, QVariant* entidadeOrigem);
 
 // Links the chosen documents of a category in their order: the origin record takes each
 // in turn and, when importar, its lines are appended (a heading line with its name when

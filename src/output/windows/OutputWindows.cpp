@@ -4,6 +4,7 @@
 #include "core/shell/engine/EmailComposer.h"
 #include "output/agenda/windows/AgendaForm.h"
 #include "output/html/windows/HTMLEditorForm.h"
+#include "output/importdata/windows/ImportDataForm.h"
 #include "output/internet/windows/InternetForm.h"
 #include "output/mail/windows/EmailHTMLEditorForm.h"
 #include "output/reports/engine/ModelosPadrao.h"
@@ -22,6 +23,7 @@ void RegisterOutput() {
     RegisterCabecalhosRodapes();
     RegisterMarketing();
     RegisterHtmlEditor();
+    RegisterImportData();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

@@ -771,7 +771,7 @@ void TProducoesForm::CopiarDocumento() {
     try {
         kv::ControlsDisabled semControlos(*m);
         const QScopedValueRollback<bool> semReaccoes(m_reagindo, true);
-        TCopiaDoTipo copia;
+        TOpcoesCopia copia;
         // The copy is this production: its key, date, state and type stay, and so do the
         // period of its date and its own opening and closing.
         copia.naoCopiadas = {QStringLiteral("ID"),       QStringLiteral("NUMERO"),        QStringLiteral("DATA"),
@@ -781,7 +781,7 @@ void TProducoesForm::CopiarDocumento() {
                              QStringLiteral("DURACAO"),  QStringLiteral("HORA"),          QStringLiteral("OPERADOR"),
                              QStringLiteral("DATA_REGISTO"), QStringLiteral("BARCODE"),   QStringLiteral("LASTCHANGE")};
         copia.detalhes = [this](const TOrigemCopia& o) { Producao()->LoadTemposFrom(o.numero, o.tipo, o.ano, o.serie); };
-        ::CopiarDocumento(DataModule(), *Documento, *Tabelas, {tipo, serie, numero, ano}, 0, nullptr, copia);
+        ::CopiarDocumento(DataModule(), *Documento, *Tabelas, {tipo, serie, numero, ano, {}}, copia, nullptr);
     } catch (const std::exception& e) {
         kv::ReportError(kv::ui::ErrorText(e));
     }

@@ -8,6 +8,10 @@ SELECT E.ID, E.NOME, E.CONTADOR FROM EQUIPAMENTOS E WHERE COALESCE(E.INACTIVO, 0
 -- An active supplier by its key.
 SELECT F.ID, F.NOME FROM FORNECEDORES F WHERE COALESCE(F.INACTIVO, 0) = 0 AND F.PK = :PK
 
+-- name: CustosEquipamentos.FornecedorPorId
+-- The key an active supplier chosen by its number is kept by.
+SELECT F.PK FROM FORNECEDORES F WHERE COALESCE(F.INACTIVO, 0) = 0 AND F.ID = :ID
+
 -- name: CustosEquipamentos.MoedaEmpresa
 SELECT FIRST 1 COALESCE(NULLIF(TRIM(G.MOEDA_ID), ''), 'EUR') FROM TAB_GERAL G ORDER BY G.FILIAL
 
@@ -15,14 +19,33 @@ SELECT FIRST 1 COALESCE(NULLIF(TRIM(G.MOEDA_ID), ''), 'EUR') FROM TAB_GERAL G OR
 SELECT M.MOEDA_ID, M.COTACAO FROM MOEDAS M WHERE M.MOEDA_ID = :MOEDA
 
 -- name: CustosEquipamentos.Custos
--- One equipment's costs.
+-- One equipment's costs, with the names beside their keys.
 SELECT C.ID, C.GUID, C.EQUIPAMENTO_ID, C.DATA, C.DOCUMENTO, C.DESCRICAO, C.SERIE, C.FORNECEDOR_PK, C.RUBRICA_ID,
        C.QTD, C.VALOR, C.DESCONTO, C.IMPOSTO_VALOR, C.IMPOSTO_TAXA, C.TOTAL, C.VALOR_BASE, C.DESCONTO_BASE,
        C.IMPOSTO_VALOR_BASE, C.TOTAL_BASE, C.MOEDA_ID, C.CAMBIO, C.CONTADOR, C.TIPO_CUSTO_ID, C.ANO, C.MES,
-       C.SEMANA, C.OBS, C.OK, C.OPERADOR, C.LASTCHANGE
+       C.SEMANA, C.OBS, C.OK, C.OPERADOR, C.LASTCHANGE, E.NOME AS EQUIPAMENTO_NOME, F.NOME AS FORNECEDOR_NOME,
+       R.TEXTO AS RUBRICA_NOME
   FROM EQUIPAMENTOS_CUSTOS C
+  LEFT JOIN EQUIPAMENTOS E ON (E.ID = C.EQUIPAMENTO_ID)
+  LEFT JOIN FORNECEDORES F ON (F.PK = C.FORNECEDOR_PK)
+  LEFT JOIN TAB_RUBRICAS_EQ R ON (R.ID = C.RUBRICA_ID)
  WHERE C.EQUIPAMENTO_ID = :MAS_ID
  ORDER BY C.DATA, C.ID
+
+-- name: CustosEquipamentos.Equipamentos
+-- Every equipment, inactive ones too: the costs window steps through them.
+SELECT E.ID, E.NOME, E.INACTIVO, E.CONTADOR FROM EQUIPAMENTOS E ORDER BY E.ID
+
+-- name: CustosEquipamentos.Rubrica
+SELECT R.TEXTO FROM TAB_RUBRICAS_EQ R WHERE R.ID = :ID
+
+-- name: CustosEquipamentos.Anexos
+-- Never the content: it is read and written by the attachment's ID alone.
+SELECT A.ID, A.EQUIPAMENTO_ID, A.PARENT_GUID, A.DESCRICAO, A.FICHEIRO, A.DATA, A.HORA, A.CRIADO_POR, A.CRIADO_EM,
+       A.ALTERADO_POR, A.ALTERADO_EM
+  FROM EQUIPAMENTOS_CUSTOS_ANEXOS A
+ WHERE A.PARENT_GUID = :PARENT_GUID
+ ORDER BY A.ID
 
 -- name: CustosEquipamentos.Aplicado
 -- What the last application of a cost counted: it is re-applied only when one of these changed.

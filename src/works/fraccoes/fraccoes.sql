@@ -7,6 +7,22 @@ SELECT F.* FROM OBRAS_FRACCOES F WHERE F.OBRA_ID = :OBRA_ID ORDER BY F.BLOCO, F.
 -- name: Fraccoes.Pagamentos
 SELECT P.* FROM OBRAS_FRACCOES_PAGAMTS P WHERE P.FRACCAO_ID = :FRACCAO_ID ORDER BY P.DATA, P.ID
 
+-- name: Fraccoes.Notas
+-- The unit's notes: the works' notes that name it.
+SELECT N.* FROM OBRAS_NOTAS N WHERE N.FRACCAO_ID = :FRACCAO_ID ORDER BY N.DATA, N.HORA, N.ID
+
+-- name: Fraccoes.Pedidos
+-- What the unit's buyer asked for, by date.
+SELECT P.* FROM OBRAS_FRACCOES_PEDIDOS P WHERE P.FRACCAO_ID = :FRACCAO_ID ORDER BY P.DATA, P.ID
+
+-- name: Fraccoes.Anexos
+-- The unit's attachments, never their content: it is read and written by the ID alone.
+SELECT A.ID, A.PARENT_ID, A.FRACCAO_ID, A.USER_ID, A.TIPO_ID, A.DESCRICAO, A.FICHEIRO, A.DATA, A.HORA, A.CRIADO_POR,
+       A.CRIADO_EM, A.ALTERADO_POR, A.ALTERADO_EM
+  FROM OBRAS_ANEXOS A
+ WHERE A.FRACCAO_ID = :FRACCAO_ID
+ ORDER BY A.ID
+
 -- name: Fraccoes.Pendentes
 -- Per works and unit, the instalments due on :HOJE or before and not received: how many
 -- and how much, with the unit's designation and buyer, by works.

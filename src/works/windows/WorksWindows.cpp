@@ -1,5 +1,6 @@
 #include "works/windows/WorksWindows.h"
 
+#include "works/equipamentos/windows/GestaoCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/GestaoHorasEquipForm.h"
 #include "works/equipamentos/windows/RegCustosEquipamentosForm.h"
 #include "works/equipamentos/windows/RegHorasEquipamentosForm.h"
@@ -22,6 +23,7 @@ void RegisterWorks() {
     RegisterRegHorasEquipamentos();
     RegisterGestaoHorasEquip();
     RegisterRegCustosEquipamentos();
+    RegisterGestaoCustosEquipamentos();
     RegisterVencimentosPessoal();
     RegisterGestaoFraccoes();
 }

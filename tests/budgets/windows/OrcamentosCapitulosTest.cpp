@@ -9,6 +9,7 @@
 #include "budgets/windows/BudgetsWindows.h"
 #include "budgets/windows/ImportOrcFromExcelForm.h"
 #include "budgets/windows/OrcamentosForm.h"
+#include "core/forms/windows/SpreadsheetModel.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"

@@ -11,6 +11,8 @@
 #include "budgets/windows/BudgetsWindows.h"
 #include "budgets/windows/OrcamentosForm.h"
 #include "core/analysis/engine/PivotEngine.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
+#include "core/analysis/windows/PivotOpcoes.h"
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
@@ -22,6 +24,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -169,6 +173,28 @@ TEST_F(OrcamentosCustosTest, TheFocusedLinesDetailsTheRecalculationsAndTheLabels
     f->pcMain->setCurrentWidget(f->tsAnalise);
     EXPECT_EQ(f->AnaliseMotor->Linhas(), 2);
     EXPECT_GT(f->AnaliseGrid->model()->rowCount(), 1);
+    // Its field strip and the customiser of every pivot: a field moved, a kind left out
+    // and a totals option pivot the rows read again without reading them.
+    ASSERT_TRUE(f->AnaliseOpcoes);
+    const int leituras = f->AnaliseMotor->Leituras();
+    EXPECT_TRUE(f->AnaliseOpcoes->BarraCampos->findChild<QToolButton*>(QStringLiteral("Campo_TIPO_CODIGO")));
+    {
+        TPersonalizarPivotForm personalizar(*dm, *f->AnaliseOpcoes, f);
+        EXPECT_TRUE(personalizar.Largar(QStringLiteral("CODIGO"), kv::pivot::TArea::Linha, 0));
+        EXPECT_EQ(personalizar.Lista(kv::pivot::TArea::Linha)->item(0)->text(), QString::fromUtf8("Código"));
+    }
+    EXPECT_TRUE(f->AnaliseOpcoes->BarraCampos->findChild<QToolButton*>(QStringLiteral("Campo_CODIGO")));
+    const auto totalGeral = [&] { return f->AnaliseMotor->Valor({}, {}, 1).value_or(-1); };
+    const double tudo = totalGeral();
+    EXPECT_GT(tudo, 0);
+    f->AnaliseOpcoes->ExcluirValores(QStringLiteral("TIPO_CODIGO"), {QString::fromUtf8("Mão de Obra")});
+    EXPECT_LT(totalGeral(), tudo);
+    f->AnaliseOpcoes->ExcluirValores(QStringLiteral("TIPO_CODIGO"), {});
+    EXPECT_DOUBLE_EQ(totalGeral(), tudo);
+    f->AnaliseOpcoes->TotaisMenu->actions()[3]->setChecked(false); // row grand totals
+    EXPECT_FALSE(f->AnaliseMotor->Totais().geraisLinhas);
+    EXPECT_EQ(f->AnaliseOpcoes->btnTotais->text(), QStringLiteral("(3 de 6)"));
+    EXPECT_EQ(f->AnaliseMotor->Leituras(), leituras);
     if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-analise.png")));

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -529,6 +530,9 @@ TEST_F(ProducoesFormTest, EachUserGetsHisTypeFontAndBothLayouts) {
     TProducoesForm* f = producao();
     ASSERT_TRUE(f->Execute(QStringLiteral("DES")));
     EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("DES"));
+    QFont grande = f->LinhasGridView->font();
+    grande.setPointSize(17);
+    f->LinhasGridView->setFont(grande);
     f->close();
     const QString componentes = f->GetGridIniFile(kUserId), tempos = f->GetTemposGridIniFile(kUserId);
     EXPECT_TRUE(componentes.endsWith(QStringLiteral("_ProducaoLinhasGridA.ini"))) << componentes.toStdString();
@@ -543,8 +547,10 @@ TEST_F(ProducoesFormTest, EachUserGetsHisTypeFontAndBothLayouts) {
     logIn(51, QStringLiteral("EVA"), false);
     grant(51, 30580, kAllRights);
     ASSERT_TRUE(f->Execute(QString()));
-    // Her first time: the first type offered, her own files.
+    // Her first time: the first type offered, her own files and font.
     EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("DES"));
+    EXPECT_NE(f->LinhasGridView->font().pointSize(), 17);
+    EXPECT_EQ(f->TemposGrid->font(), f->LinhasGridView->font());
     ASSERT_TRUE(f->Execute(QStringLiteral("OP")));
     f->close();
     EXPECT_TRUE(QFile::exists(f->GetTemposGridIniFile(51)));
@@ -553,6 +559,8 @@ TEST_F(ProducoesFormTest, EachUserGetsHisTypeFontAndBothLayouts) {
     logIn(kUserId, QStringLiteral("RUI"), false);
     ASSERT_TRUE(f->Execute(QString()));
     EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("DES"));
+    EXPECT_EQ(f->LinhasGridView->font().pointSize(), 17);
+    EXPECT_EQ(f->TemposGrid->font().pointSize(), 17);
 }
 
 TEST_F(ProducoesFormTest, Screenshot) {

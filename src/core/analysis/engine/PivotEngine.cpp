@@ -108,15 +108,22 @@ void TPivotEngine::Acrescentar(const QVector<QVariant>& linha) {
             c.chaves << -1;
             continue;
         }
-        // Interned by a text that keeps kinds apart (a date and a number never meet).
-        const QString k = Data(v) ? QStringLiteral("d") + QString::number(DataDe(v).toJulianDay())
-                                  : (Numero(v) ? QStringLiteral("n") : QStringLiteral("s")) + v.toString();
-        auto it = c.indice.constFind(k);
-        if (it == c.indice.constEnd()) {
-            it = c.indice.insert(k, int(c.valores.size()));
-            c.valores << v;
-        }
-        c.chaves << it.value();
+        // Interned by kind, so a date and a number never meet; numbers and dates by their
+        // value (no text made per row), anything else by its text.
+        const int proximo = int(c.valores.size());
+        const auto interno = [proximo](auto& mapa, const auto& k) {
+            auto it = mapa.constFind(k);
+            return it != mapa.constEnd() ? it.value() : mapa.insert(k, proximo).value();
+        };
+        int chave;
+        if (Data(v))
+            chave = interno(c.porData, qint64(DataDe(v).toJulianDay()));
+        else if (Numero(v) && !std::isnan(v.toDouble()))
+            chave = interno(c.porNumero, v.toDouble() + 0.0); // 0 and -0 are one value
+        else
+            chave = interno(c.porTexto, v.toString());
+        if (chave == proximo) c.valores << v;
+        c.chaves << chave;
     }
     ++m_linhas;
     m_gruposFeitos = false;

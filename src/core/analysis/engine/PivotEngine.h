@@ -137,7 +137,9 @@ private:
     struct Coluna {
         QVector<int> chaves;        // interned values, per row (-1 null)
         QVector<QVariant> valores;  // the distinct values
-        QHash<QString, int> indice; // their text → number
+        QHash<qint64, int> porData;   // a date's day → number
+        QHash<double, int> porNumero; // a number → number
+        QHash<QString, int> porTexto; // anything else, by its text → number
         QVector<double> medidas;    // per row (NaN null)
         QVector<int> grupo;         // distinct value → group
         QVector<QString> textos;    // group → text

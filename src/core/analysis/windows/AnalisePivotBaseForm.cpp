@@ -1,6 +1,7 @@
 #include "core/analysis/windows/AnalisePivotBaseForm.h"
 
 #include "core/analysis/windows/PivotModel.h"
+#include "core/analysis/windows/PivotOpcoes.h"
 #include "core/forms/windows/GerirFiltrosVistasForm.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
@@ -36,30 +37,7 @@
 using namespace kv;
 using namespace kv::pivot;
 
-// The row of the pivot's field buttons: as tall as the buttons and the scroll bar under
-// them, and as narrow as the window makes it.
-class TFaixaCampos : public QScrollArea {
-public:
-    explicit TFaixaCampos(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-};
-
 namespace {
-
-const char* const kTotais[] = {"Mostrar Totais para Colunas",        "Mostrar Totais para Linhas",
-                               "Mostrar Totais Gerais para Colunas", "Mostrar Totais Gerais para Linhas",
-                               "Mostrar Totais para Cada Valor",     "Mostrar Totais Gerais para Cada Valor"};
-const char* const kElementos[] = {"Mostrar Campos de Colunas", "Mostrar Campos de Dados",
-                                  "Mostrar Campos de Linhas", "Mostrar Campos de Filtro",
-                                  "Mostrar Separador de Filtro"};
-
-QList<int> Marcados(const QMenu* menu) {
-    QList<int> out;
-    for (int i = 0; i < menu->actions().size(); ++i)
-        if (menu->actions()[i]->isChecked()) out << i;
-    return out;
-}
 
 const char* const kAreas[] = {"Linha", "Coluna", "Dados", "Filtro", "Nenhuma"};
 
@@ -77,15 +55,16 @@ TAnalisePivotBaseForm::TAnalisePivotBaseForm(TMyDM& dm, const TAnaliseMembro& me
     m_ds->setObjectName(QStringLiteral("qList"));
     m_ds->setReadTransaction(m_leitura.get());
 
-    BarraCampos = new QWidget;
-    BarraCampos->setObjectName(QStringLiteral("BarraCampos"));
-    new QHBoxLayout(BarraCampos);
-    BarraCampos->layout()->setContentsMargins(2, 2, 2, 2);
-    // Many fields scroll sideways in their row instead of widening the window.
-    auto* campos = new TFaixaCampos;
-    campos->setObjectName(QStringLiteral("FaixaCampos"));
-    campos->setWidget(BarraCampos);
-    BodyLayout()->addWidget(campos);
+    Opcoes = new TPivotOpcoes(m_motor);
+    BarraCampos = Opcoes->BarraCampos;
+    cbPosicaoTotais = Opcoes->cbPosicaoTotais;
+    btnTotais = Opcoes->btnTotais;
+    btnElementos = Opcoes->btnElementos;
+    TotaisMenu = Opcoes->TotaisMenu;
+    ElementosMenu = Opcoes->ElementosMenu;
+    BodyLayout()->addWidget(Opcoes);
+    connect(Opcoes, &TPivotOpcoes::pivotar, this, &TAnalisePivotBaseForm::Pivotar);
+    connect(Opcoes, &TPivotOpcoes::mostrar, this, [this] { mostrar(); });
     m_modelo = new TPivotModel(m_motor, this);
     Grelha = new QTableView;
     Grelha->setObjectName(QStringLiteral("Grelha"));
@@ -151,21 +130,6 @@ TAnalisePivotBaseForm::TAnalisePivotBaseForm(TMyDM& dm, const TAnaliseMembro& me
 
     // "Vistas": totals and elements, then what every analysis page has.
     ui::TRibbonPage* vistas = Ribbon()->addPage(QStringLiteral("Vistas"));
-    cbPosicaoTotais = new QComboBox;
-    cbPosicaoTotais->setObjectName(QStringLiteral("cbPosicaoTotais"));
-    cbPosicaoTotais->addItems({QStringLiteral("Perto"), QStringLiteral("Longe")});
-    const auto marcas = [this](const QString& nome, const char* const* textos, int n, QMenu*& menu) {
-        auto* b = new QToolButton;
-        b->setObjectName(nome);
-        b->setPopupMode(QToolButton::InstantPopup);
-        b->setText(QStringLiteral("(escolher)"));
-        menu = new QMenu(b);
-        for (int i = 0; i < n; ++i) menu->addAction(QString::fromUtf8(textos[i]))->setCheckable(true);
-        b->setMenu(menu);
-        return b;
-    };
-    btnTotais = marcas(QStringLiteral("btnTotais"), kTotais, 6, TotaisMenu);
-    btnElementos = marcas(QStringLiteral("btnElementos"), kElementos, 5, ElementosMenu);
     const auto cabecalho = [](const QString& t) { return new QLabel(QStringLiteral("<b>%1</b>").arg(t)); };
     ui::TRibbonGroup* personalizacao = vistas->addGroup(QString::fromUtf8("Personalização do Gráfico"));
     personalizacao->addWidget(ui::RibbonColumn({{QString(), cabecalho(QStringLiteral("Totais"))},
@@ -190,17 +154,6 @@ TAnalisePivotBaseForm::TAnalisePivotBaseForm(TMyDM& dm, const TAnaliseMembro& me
     connect(Comuns->gerirFiltros, &QAction::triggered, this, [this] {
         EnsureGerirFiltrosVistasForm()->ExecuteFiltros(m_membro.categoria, DataModule().UserID);
     });
-    connect(cbPosicaoTotais, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (!m_actualizando && i >= 0) SetPosicaoTotais(i);
-    });
-    for (QAction* a : TotaisMenu->actions())
-        connect(a, &QAction::toggled, this, [this] {
-            if (!m_actualizando) SetTotais(Marcados(TotaisMenu));
-        });
-    for (QAction* a : ElementosMenu->actions())
-        connect(a, &QAction::toggled, this, [this] {
-            if (!m_actualizando) SetElementos(Marcados(ElementosMenu));
-        });
     actualizarOpcoes();
     resize(1000, 640);
 }
@@ -251,140 +204,43 @@ void TAnalisePivotBaseForm::Pivotar() {
 }
 
 void TAnalisePivotBaseForm::mostrar() {
-    m_modelo->mostrarCamposLinhas = m_elementos.value(2);
-    m_modelo->mostrarCamposDados = m_elementos.value(1);
+    m_modelo->mostrarCamposLinhas = Opcoes->Elementos().value(2);
+    m_modelo->mostrarCamposDados = Opcoes->Elementos().value(1);
     m_modelo->Recalcular();
     Grelha->clearSpans();
     for (const TPivotModel::Juncao& j : m_modelo->Juncoes())
         Grelha->setSpan(j.linha, j.coluna, j.linhas, j.colunas);
     Grelha->resizeColumnsToContents();
-    refazerBarraCampos();
-}
-
-TFaixaCampos::TFaixaCampos(QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize TFaixaCampos::sizeHint() const {
-    const QSize s = widget() ? widget()->sizeHint() : QSize(0, 0);
-    return {s.width(), minimumSizeHint().height()};
-}
-
-QSize TFaixaCampos::minimumSizeHint() const {
-    const int h = widget() ? widget()->sizeHint().height() : 0;
-    return {0, h + horizontalScrollBar()->sizeHint().height()};
-}
-
-void TAnalisePivotBaseForm::refazerBarraCampos() {
-    QLayout* l = BarraCampos->layout();
-    while (QLayoutItem* item = l->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto botao = [this, l](int campo) {
-        const TCampo& c = m_motor.Campos()[campo];
-        auto* b = new QToolButton;
-        b->setObjectName(QStringLiteral("Campo_") + c.nome);
-        b->setText(c.Legenda() + (c.excluidos.isEmpty() ? QString() : QStringLiteral(" (filtrado)")));
-        if (!c.medida) {
-            // Its values, ticked when shown: one unticked leaves its rows out.
-            b->setPopupMode(QToolButton::InstantPopup);
-            auto* menu = new QMenu(b);
-            menu->setObjectName(QStringLiteral("Valores_") + c.nome);
-            const QString nome = c.nome;
-            connect(menu, &QMenu::aboutToShow, this, [this, menu, campo, nome] {
-                menu->clear();
-                const QSet<QString> fora = m_motor.Campos()[campo].excluidos;
-                for (const QString& t : m_motor.Textos(campo)) {
-                    QAction* a = menu->addAction(t.isEmpty() ? QStringLiteral("(vazio)") : t);
-                    a->setData(t);
-                    a->setCheckable(true);
-                    a->setChecked(!fora.contains(t));
-                    connect(a, &QAction::toggled, this, [this, campo, nome, t](bool on) {
-                        QSet<QString> excl = m_motor.Campos()[campo].excluidos;
-                        if (on)
-                            excl.remove(t);
-                        else
-                            excl.insert(t);
-                        ExcluirValores(nome, excl);
-                    });
-                }
-            });
-            b->setMenu(menu);
-        }
-        l->addWidget(b);
-    };
-    if (m_elementos.value(3))
-        for (int i : m_motor.CamposEm(TArea::Filtro)) botao(i);
-    if (m_elementos.value(4) && !m_motor.CamposEm(TArea::Filtro).isEmpty()) {
-        auto* sep = new QLabel(QStringLiteral("|"));
-        sep->setObjectName(QStringLiteral("SeparadorFiltro"));
-        l->addWidget(sep);
-    }
-    if (m_elementos.value(0))
-        for (int i : m_motor.CamposEm(TArea::Coluna)) botao(i);
-    if (m_elementos.value(2))
-        for (int i : m_motor.CamposEm(TArea::Linha)) botao(i);
-    static_cast<QHBoxLayout*>(l)->addStretch(1);
-    if (auto* faixa = findChild<QScrollArea*>(QStringLiteral("FaixaCampos"))) faixa->updateGeometry();
+    Opcoes->Refazer();
 }
 
 bool TAnalisePivotBaseForm::MoverCampo(const QString& nome, TArea area, int ordem) {
-    const int i = m_motor.Campo(nome);
-    if (i < 0) return false;
-    if (!m_motor.Mover(nome, area, ordem)) {
-        ReportWarning(
-            QString::fromUtf8("O campo %1 não pode ficar nesta área.").arg(m_motor.Campos()[i].Legenda()));
-        return false;
-    }
-    Pivotar();
-    return true;
+    return Opcoes->MoverCampo(nome, area, ordem);
 }
 
 void TAnalisePivotBaseForm::ExcluirValores(const QString& nome, const QSet<QString>& excluidos) {
-    const int i = m_motor.Campo(nome);
-    if (i < 0) return;
-    m_motor.Campos()[i].excluidos = excluidos;
-    Pivotar();
+    Opcoes->ExcluirValores(nome, excluidos);
 }
 
 void TAnalisePivotBaseForm::SetTotais(const QList<int>& marcados) {
-    m_motor.SetVisibilidadeTotais(marcados);
-    actualizarOpcoes();
-    Pivotar();
+    Opcoes->SetTotais(marcados);
 }
 
 void TAnalisePivotBaseForm::SetPosicaoTotais(int posicao) {
-    m_motor.Totais().perto = posicao == 0;
-    actualizarOpcoes();
-    Pivotar();
+    Opcoes->SetPosicaoTotais(posicao);
 }
 
 void TAnalisePivotBaseForm::SetElementos(const QList<int>& marcados) {
-    for (int i = 0; i < m_elementos.size(); ++i) m_elementos[i] = marcados.contains(i);
-    actualizarOpcoes();
-    mostrar();
+    Opcoes->SetElementos(marcados);
 }
 
 void TAnalisePivotBaseForm::actualizarOpcoes() {
-    m_actualizando = true;
-    const TTotais& t = m_motor.Totais();
-    const bool totais[] = {t.colunas,      t.linhas,     t.geraisColunas,
-                           t.geraisLinhas, t.valorUnico, t.geraisValorUnico};
-    for (int i = 0; i < 6; ++i) TotaisMenu->actions()[i]->setChecked(totais[i]);
-    for (int i = 0; i < 5; ++i) ElementosMenu->actions()[i]->setChecked(m_elementos[i]);
-    btnTotais->setText(QStringLiteral("(%1 de 6)").arg(Marcados(TotaisMenu).size()));
-    btnElementos->setText(QStringLiteral("(%1 de 5)").arg(Marcados(ElementosMenu).size()));
-    cbPosicaoTotais->setCurrentIndex(t.perto ? 0 : 1);
+    Opcoes->Actualizar();
     Comuns->showFont(Grelha->font());
-    m_actualizando = false;
 }
 
 void TAnalisePivotBaseForm::PersonalizarVista() {
-    TPersonalizarPivotForm f(DataModule(), *this);
+    TPersonalizarPivotForm f(DataModule(), *Opcoes, this);
     f.ShowModal();
 }
 
@@ -418,7 +274,7 @@ QByteArray TAnalisePivotBaseForm::VistaActual() const {
     }
     const TTotais& t = m_motor.Totais();
     QJsonArray elementos;
-    for (bool e : m_elementos) elementos << e;
+    for (bool e : Opcoes->Elementos()) elementos << e;
     const QJsonObject o{
         {QStringLiteral("campos"), campos},
         {QStringLiteral("totais"), QJsonObject{{QStringLiteral("perto"), t.perto},
@@ -469,8 +325,9 @@ bool TAnalisePivotBaseForm::AplicarVista(const QByteArray& dados) {
     totais.valorUnico = t.value(QStringLiteral("valorUnico")).toBool(totais.valorUnico);
     totais.geraisValorUnico = t.value(QStringLiteral("geraisValorUnico")).toBool(totais.geraisValorUnico);
     const QJsonArray elementos = o.value(QStringLiteral("elementos")).toArray();
-    for (int i = 0; i < m_elementos.size() && i < elementos.size(); ++i)
-        m_elementos[i] = elementos[i].toBool(true);
+    QList<bool> marcas = Opcoes->Elementos();
+    for (int i = 0; i < marcas.size() && i < elementos.size(); ++i) marcas[i] = elementos[i].toBool(true);
+    Opcoes->SetElementosGuardados(marcas);
     QFont fonte;
     if (fonte.fromString(o.value(QStringLiteral("fonte")).toString())) Grelha->setFont(fonte);
     // Groupings changed: the groups are made again from the rows read.
@@ -515,8 +372,8 @@ private:
 
 } // namespace
 
-TPersonalizarPivotForm::TPersonalizarPivotForm(TMyDM& dm, TAnalisePivotBaseForm& pivot)
-    : TContentForm(dm, &pivot), m_pivot(pivot) {
+TPersonalizarPivotForm::TPersonalizarPivotForm(TMyDM& dm, TPivotOpcoes& pivot, QWidget* parent)
+    : TContentForm(dm, parent), m_pivot(pivot) {
     setObjectName(QStringLiteral("TPersonalizarPivotForm"));
     setWindowTitle(QStringLiteral("Personalizar Vista"));
     auto* grelha = new QGridLayout;

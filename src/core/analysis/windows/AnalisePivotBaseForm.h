@@ -20,6 +20,7 @@ class QMenu;
 class QTableView;
 class QToolButton;
 class TPivotModel;
+class TPivotOpcoes;
 namespace kv {
 class FibDataSet;
 namespace db {
@@ -64,6 +65,7 @@ public:
     bool AplicarVista(const QByteArray& dados);
 
     QTableView* Grelha;
+    TPivotOpcoes* Opcoes; // the field strip and the totals and elements options
     QWidget* BarraCampos;
     TFiltroAnalise* Filtro;
     QAction *actPersonalizar, *actPreVisualizar, *actSair;
@@ -77,25 +79,24 @@ private:
     bool lerDados();
     void mostrar();
     void actualizarOpcoes();
-    void refazerBarraCampos();
 
     TAnaliseMembro m_membro;
     kv::pivot::TPivotEngine m_motor;
     TPivotModel* m_modelo;
     std::unique_ptr<kv::db::Transaction> m_leitura;
     std::unique_ptr<kv::FibDataSet> m_ds;
-    QList<bool> m_elementos{true, true, true, true, true};
     bool m_preFiltrado = false;
-    bool m_actualizando = false;
 };
 
-// "Personalizar Vista" of a pivot: the fields in their areas ("Campos de Filtro",
+// "Personalizar Vista" of a pivot (of the pivot window or one hosted elsewhere): the fields in their areas ("Campos de Filtro",
 // "Campos de Colunas", "Campos de Linhas", "Campos de Dados") and those shown nowhere;
 // a field dragged from one list to another moves there, where it may go.
 class TPersonalizarPivotForm : public TContentForm {
     Q_OBJECT
 public:
-    TPersonalizarPivotForm(TMyDM& dm, TAnalisePivotBaseForm& pivot);
+    TPersonalizarPivotForm(TMyDM& dm, TPivotOpcoes& pivot, QWidget* parent = nullptr);
+    TPersonalizarPivotForm(TMyDM& dm, TAnalisePivotBaseForm& pivot)
+        : TPersonalizarPivotForm(dm, *pivot.Opcoes, &pivot) {}
     // The lists from the pivot's fields.
     void Actualizar();
     // What a drop does: the field into the area of a list at a row.
@@ -103,6 +104,6 @@ public:
     QListWidget* Lista(kv::pivot::TArea area) const;
 
 private:
-    TAnalisePivotBaseForm& m_pivot;
+    TPivotOpcoes& m_pivot;
     QVector<QListWidget*> m_listas; // by TArea
 };

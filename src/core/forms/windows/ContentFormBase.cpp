@@ -9,6 +9,7 @@
 #include "core/common/engine/RegistoDados.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DataImport.h"
 #include "platform/data/DataSetModel.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/FieldCatalogue.h"
@@ -413,15 +414,26 @@ void TContentBaseForm::ActivateWhenShown(QWidget* page, const QString& satellite
 }
 
 void TContentBaseForm::ImportarDadosExternos() {
-    if (UserAcessos().Cria(HelpContext))
+    if (!UserAcessos().Cria(HelpContext)) return;
+    if (!HasDataImporter()) {
         kv::ReportInfo(QString::fromUtf8(
             "A importação de dados externos ainda não está disponível nesta versão do programa."));
+        return;
+    }
+    // A pending edit would be committed or dropped with the import.
+    if (!ibtPrincipal || ibtPrincipal->state() != kv::DataSetState::Browse) return;
+    runAction([this] {
+        ImportExternalData(ibtPrincipal->updateTableName(), UpdateTransaction());
+        ibtPrincipal->refresh();
+    });
 }
 
 QAction* TContentBaseForm::AddImportarDadosExternos() {
     QAction* a = mnuContexto->addAction(QStringLiteral("Importar de dados externos"));
     a->setObjectName(QStringLiteral("actImportarExternos"));
     connect(a, &QAction::triggered, this, [this] { ImportarDadosExternos(); });
+    connect(mnuContexto, &QMenu::aboutToShow, a,
+            [this, a] { a->setEnabled(ibtPrincipal && ibtPrincipal->state() == kv::DataSetState::Browse); });
     return a;
 }
 

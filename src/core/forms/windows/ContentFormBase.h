@@ -195,8 +195,9 @@ public:
     // commands.
     static QString ChoosePictureFile(QWidget* parent, bool save);
 
-    // "Importar de dados externos" (the create right): importing other programs' data is
-    // not in this version yet, which the user is told. The command goes into "Contexto".
+    // "Importar de dados externos" (the create right): the import wizard (DataImport.h)
+    // on the window's table in its update transaction, then the main data set read again.
+    // Only while the main data set browses. The command goes into "Contexto".
     void ImportarDadosExternos();
     QAction* AddImportarDadosExternos();
 

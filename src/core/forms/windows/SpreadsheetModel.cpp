@@ -33,13 +33,64 @@ QColor markColor(int mark) {
 
 } // namespace
 
-TSpreadsheetModel::TSpreadsheetModel(QObject* parent) : QAbstractTableModel(parent) {}
+TSpreadsheetModel::TSpreadsheetModel(QObject* parent) : QAbstractTableModel(parent) {
+    m_rows = rowsWanted();
+    m_columns = columnsWanted();
+}
 
 void TSpreadsheetModel::SetSheet(const kv::Sheet& sheet, const QHash<int, int>& marks) {
     beginResetModel();
+    m_book = nullptr;
     m_sheet = sheet;
     m_marks = marks;
+    m_rows = rowsWanted();
+    m_columns = columnsWanted();
     endResetModel();
+}
+
+void TSpreadsheetModel::SetWorkbook(const kv::Workbook* book, int sheet,
+                                    std::function<bool(int, int, const QString&)> write,
+                                    std::function<QString(int, int, bool)> formula) {
+    beginResetModel();
+    m_book = book && sheet >= 0 && sheet < book->sheets.size() ? book : nullptr;
+    m_sheetIndex = m_book ? sheet : 0;
+    m_sheet = kv::Sheet();
+    m_marks.clear();
+    m_write = std::move(write);
+    m_formula = std::move(formula);
+    m_rows = rowsWanted();
+    m_columns = columnsWanted();
+    endResetModel();
+}
+
+void TSpreadsheetModel::Refresh() {
+    if (m_book && m_sheetIndex >= m_book->sheets.size()) {
+        SetWorkbook(m_book->sheets.isEmpty() ? nullptr : m_book, std::max(0, int(m_book->sheets.size()) - 1),
+                    m_write, m_formula);
+        return;
+    }
+    const int rows = rowsWanted(), columns = columnsWanted();
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    }
+    if (columns > m_columns) {
+        beginInsertColumns({}, m_columns, columns - 1);
+        m_columns = columns;
+        endInsertColumns();
+    } else if (columns < m_columns) {
+        beginRemoveColumns({}, columns, m_columns - 1);
+        m_columns = columns;
+        endRemoveColumns();
+    }
+    emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, m_columns - 1);
+    emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
 void TSpreadsheetModel::SetRowMark(int row, int mark) {
@@ -58,26 +109,103 @@ void TSpreadsheetModel::ClearMarks() {
 }
 
 void TSpreadsheetModel::SetText(int row, int column, const QString& text) {
+    if (m_book) {
+        if (m_write) m_write(row, column, text);
+        return;
+    }
     const int rows = rowCount(), cols = columnCount();
     m_sheet.setCell(row, column, kv::Workbook::CsvValue(text));
-    if (rowCount() != rows || columnCount() != cols) {
+    if (rowsWanted() != rows || columnsWanted() != cols) {
         beginResetModel();
+        m_rows = rowsWanted();
+        m_columns = columnsWanted();
         endResetModel();
     } else {
         emit dataChanged(index(row, column), index(row, column));
     }
 }
 
+int TSpreadsheetModel::rowsWanted() const {
+    return std::max(kMinRows, Sheet().rowCount() + kSpareRows);
+}
+
+int TSpreadsheetModel::columnsWanted() const {
+    return std::max(kMinColumns, Sheet().columnCount() + kSpareColumns);
+}
+
 int TSpreadsheetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : std::max(kMinRows, m_sheet.rowCount() + kSpareRows);
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int TSpreadsheetModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : std::max(kMinColumns, m_sheet.columnCount() + kSpareColumns);
+    return parent.isValid() ? 0 : m_columns;
+}
+
+// A workbook's cell as its style shows it.
+QVariant TSpreadsheetModel::styled(const QModelIndex& index, int role) const {
+    const kv::Sheet& sheet = Sheet();
+    const kv::SheetCellData* d = sheet.find(index.row(), index.column());
+    const kv::CellStyle& st = m_book->style(d ? d->style : 0);
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!d || st.hidden) return QString();
+        if (sheet.view.showFormulas && !d->formula.isEmpty())
+            return m_formula ? m_formula(index.row(), index.column(), sheet.view.r1c1) : d->formula;
+        return kv::Sheet::CellText(d->value);
+    }
+    case Qt::EditRole:
+        if (!d) return QString();
+        if (!d->formula.isEmpty())
+            return m_formula ? m_formula(index.row(), index.column(), sheet.view.r1c1) : d->formula;
+        return kv::Sheet::CellText(d->value);
+    case Qt::FontRole: {
+        QFont f(st.fontName);
+        f.setPointSizeF(st.fontSize > 0 ? st.fontSize : 10);
+        f.setBold(st.bold);
+        f.setItalic(st.italic);
+        f.setUnderline(st.underline);
+        f.setStrikeOut(st.strikeOut);
+        return f;
+    }
+    case Qt::ForegroundRole:
+        return QBrush(QColor::fromRgba(st.color | 0xFF000000u));
+    case Qt::BackgroundRole:
+        if ((st.fill >> 24) == 0) return {};
+        return QBrush(QColor::fromRgba(st.fill));
+    case Qt::TextAlignmentRole: {
+        Qt::Alignment h = Qt::AlignLeft;
+        switch (st.align) {
+        case kv::HAlign::Center:
+            h = Qt::AlignHCenter;
+            break;
+        case kv::HAlign::Right:
+            h = Qt::AlignRight;
+            break;
+        case kv::HAlign::Justify:
+            h = Qt::AlignJustify;
+            break;
+        case kv::HAlign::General: {
+            const int t = d ? d->value.typeId() : 0;
+            const bool number = t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int ||
+                                t == QMetaType::QDate || t == QMetaType::QDateTime;
+            if (number && !(sheet.view.showFormulas && d && !d->formula.isEmpty())) h = Qt::AlignRight;
+            break;
+        }
+        default:
+            break;
+        }
+        return int(h | Qt::AlignVCenter);
+    }
+    case LinesRole:
+        return int(st.left) | int(st.top) << 2;
+    default:
+        return {};
+    }
 }
 
 QVariant TSpreadsheetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    if (m_book) return styled(index, role);
     const kv::SheetCell cell = m_sheet.cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -107,13 +235,17 @@ QVariant TSpreadsheetModel::data(const QModelIndex& index, int role) const {
 
 bool TSpreadsheetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
+    if (m_book) return m_write && m_write(index.row(), index.column(), value.toString());
     SetText(index.row(), index.column(), value.toString());
     return true;
 }
 
 QVariant TSpreadsheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    return orientation == Qt::Horizontal ? QVariant(kv::ColumnLetters(section)) : QVariant(section + 1);
+    // R1C1 references number the columns too.
+    const bool numbers = m_book && Sheet().view.r1c1;
+    return orientation == Qt::Horizontal && !numbers ? QVariant(kv::ColumnLetters(section))
+                                                     : QVariant(section + 1);
 }
 
 Qt::ItemFlags TSpreadsheetModel::flags(const QModelIndex& index) const {

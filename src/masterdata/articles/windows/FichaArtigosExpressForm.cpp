@@ -157,6 +157,7 @@ TFichaArtigosExpressForm::TFichaArtigosExpressForm(TMyDM& dm, QWidget* parent)
     actPesquisar = AddSearchCommand(
         QStringLiteral("ARTIGOS"), QStringLiteral("CODIGO"),
         [this]() -> QVariant { return picker() ? QVariant(picker()(DataModule())) : QVariant(); }, nav);
+    AddImportarDadosExternos();
 
     buildPage();
     resize(720, 560);

@@ -25,7 +25,8 @@ const QStringList& TFichaObras::Paginas() {
     static const QStringList paginas{QStringLiteral("OrcamentosCli"), QStringLiteral("OrcamentosFor"),
                                      QStringLiteral("Custos"),        QStringLiteral("CustosPorRubrica"),
                                      QStringLiteral("Receitas"),      QStringLiteral("Controlo"),
-                                     QStringLiteral("Pessoal"),       QStringLiteral("Equipamentos")};
+                                     QStringLiteral("Pessoal"),       QStringLiteral("Equipamentos"),
+                                     QStringLiteral("Fraccoes")};
     return paginas;
 }
 
@@ -115,7 +116,8 @@ TFichaObras::TFichaObras(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.Work
           std::tuple{"Receitas", "ibqAnaliseReceitas", "FichaObras.Receitas"},
           std::tuple{"Controlo", "ibtArtigosControlo", "FichaObras.Controlo"},
           std::tuple{"Pessoal", "ibtObrasPessoal", "FichaObras.Pessoal"},
-          std::tuple{"Equipamentos", "ibtObrasEquipamentos", "FichaObras.Equipamentos"}})
+          std::tuple{"Equipamentos", "ibtObrasEquipamentos", "FichaObras.Equipamentos"},
+          std::tuple{"Fraccoes", "ibtObrasFraccoes", "FichaObras.Fraccoes"}})
         addSatellite(QLatin1String(nome), QLatin1String(objecto), masId, true)
             ->setSelectSql(MasterdataSql(sql));
     addLista(QStringLiteral("Todos"), QStringLiteral("ibtTodasObras"), MasterdataSql("FichaObras.Todos"));

@@ -33,6 +33,7 @@ public:
     FibDataSet& Controlo() const { return Satelite(QStringLiteral("Controlo")); }
     FibDataSet& Pessoal() const { return Satelite(QStringLiteral("Pessoal")); }
     FibDataSet& Equipamentos() const { return Satelite(QStringLiteral("Equipamentos")); }
+    FibDataSet& Fraccoes() const { return Satelite(QStringLiteral("Fraccoes")); }
     FibDataSet& Todos() const { return Lista(QStringLiteral("Todos")); }
     // The pages read when shown, each by its satellite's name.
     static const QStringList& Paginas();

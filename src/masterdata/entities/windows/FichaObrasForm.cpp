@@ -178,9 +178,7 @@ TFichaObrasForm::TFichaObrasForm(TMyDM& dm, QWidget* parent)
              pcGeral);
     AnexosGrid = lazy("Anexos", "Anexos", GridViewRepositoryAnexosBTV(), pcGeral);
 
-    AddUnavailablePage(O("Fracções"),
-                       O("As fracções da obra ainda não estão disponíveis nesta versão do programa."), pcID)
-        ->setObjectName(QStringLiteral("lblFraccoes"));
+    buildFraccoes();
     AddUnavailablePage(O("Folha de Cálculo"),
                        O("A folha de cálculo da obra ainda não está disponível nesta versão do programa."),
                        pcID)
@@ -373,6 +371,62 @@ void TFichaObrasForm::buildResumo(QWidget* page) {
     }
     v->addLayout(grupos);
     v->addStretch(1);
+}
+
+void TFichaObrasForm::buildFraccoes() {
+    // The units are kept by the building units window: shown here, never changed.
+    kv::ui::TGridView v;
+    const auto banda = [&v](const char* nome, std::initializer_list<std::pair<const char*, const char*>> colunas) {
+        for (const auto& [campo, titulo] : colunas)
+            v.add({.field = QLatin1String(campo), .caption = O(titulo), .band = O(nome), .width = 100});
+    };
+    banda("IDENTIFICAÇÃO", {{"BLOCO", "BLOCO"},
+                            {"FRACCAO", "FRACÇÃO"},
+                            {"ANDAR", "ANDAR"},
+                            {"DESIGNACAO", "DESIGNAÇÃO"},
+                            {"NOME_TIPOLOGIA", "TIPOLOGIA"},
+                            {"NOME_ESTADO", "ESTADO"}});
+    banda("INFORMAÇÃO DIVERSA", {{"AREA", "ÁREA"},
+                                 {"PERMILAGEM", "PERMILAGEM"},
+                                 {"GARAGEM", "GARAGEM"},
+                                 {"ARRECADACAO", "ARRECADAÇÃO"},
+                                 {"ESTACIONAMENTO", "ESTACIONAMENTO"},
+                                 {"ARTIGO_PREDIAL", "ARTIGO PREDIAL"},
+                                 {"DISTRATE", "DISTRATE"},
+                                 {"VALOR_DISTRATE", "VALOR DISTRATE"},
+                                 {"FTH", "FTH"}});
+    banda("INFORMAÇÃO FINANCEIRA", {{"VALOR_PATRIMONIAL", "VALOR PATRIMONIAL"},
+                                    {"IMI", "IMI"},
+                                    {"VALOR_VENDA_INICIAL", "VALOR VENDA INICIAL"},
+                                    {"VALOR_VENDA_FINAL", "VALOR VENDA FINAL"},
+                                    {"VALOR_RECEBIDO", "VALOR RECEBIDO"},
+                                    {"VALOR_SALDO", "VALOR A RECEBER"}});
+    banda("INFORMAÇÃO COMERCIAL", {{"COMISSAO_VALOR", "VALOR COMISSÃO"},
+                                   {"COMISSAO", "COMISSÃO"},
+                                   {"VENDEDOR_ID", "VENDEDOR"},
+                                   {"CLIENTE_ID", "CLIENTE"}});
+    banda("MÚTUO", {{"MUTUO", "MÚTUO"},
+                    {"MUTUO_BANCO_ID", "BANCO"},
+                    {"MUTUO_BANCO_BALCAO", "BANCO BALCÃO"},
+                    {"MUTUO_BANCO_CONTACTO", "BANCO CONTACTO"},
+                    {"MUTUO_BANCO_TEL1", "BANCO TELEFONE 1"},
+                    {"MUTUO_BANCO_TEL2", "BANCO TELEFONE 2"},
+                    {"MUTUO_BANCO_OBS", "BANCO OBSERVAÇÕES"}});
+    banda("ESCRITURA", {{"ESCRITURA", "ESCRITURA"},
+                        {"ESCRITURA_DATA", "DATA"},
+                        {"ESCRITURA_HORA", "HORA"},
+                        {"ESCRITURA_LOCAL", "LOCAL"},
+                        {"ESCRITURA_VALOR", "VALOR"},
+                        {"ESCRITURA_OBS", "OBSERVAÇÃO"}});
+    banda("RECEPÇÃO PROVISÓRIA", {{"RECEPCAO_PROVISORIA", "RECEPÇÃO PROVISÓRIA"},
+                                  {"RECEPCAO_PROVISORIA_DATA", "DATA"},
+                                  {"RECEPCAO_PROVISORIA_HORA", "HORA"},
+                                  {"RECEPCAO_PROVISORIA_OBS", "OBSERVAÇÃO"}});
+    banda("SISTEMA", {{"LASTCHANGE", "LASTCHANGE"}, {"ID", "ID"}});
+    for (const char* f : {"MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"}) v.column(QLatin1String(f))->checkBox = true;
+    for (const char* f : {"VALOR_VENDA_INICIAL", "VALOR_VENDA_FINAL", "VALOR_RECEBIDO", "VALOR_SALDO"})
+        v.column(QLatin1String(f))->summary = kv::ui::GridSummary::Sum;
+    FraccoesGrid = AddAnalysisPage(QStringLiteral("Fraccoes"), O("Fracções"), v, pcID);
 }
 
 void TFichaObrasForm::buildListas() {

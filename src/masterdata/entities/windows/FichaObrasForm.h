@@ -64,6 +64,7 @@ public:
     kv::ui::TDBGrid* PessoalGrid = nullptr;
     kv::ui::TDBGrid* EquipamentosGrid = nullptr;
     kv::ui::TDBGrid* RubricasGrid = nullptr;
+    kv::ui::TDBGrid* FraccoesGrid = nullptr;
     kv::ui::TBarChart* Grafico = nullptr;
     QAction* actPreVisualizar = nullptr;
     QAction* actImprimirGrafico = nullptr;
@@ -76,6 +77,7 @@ private:
     void buildIdentificacao(QWidget* page);
     void buildResumo(QWidget* page);
     void buildListas();
+    void buildFraccoes();
     void mostrarCliente();
     QLineEdit* caixa(const QString& name);
 

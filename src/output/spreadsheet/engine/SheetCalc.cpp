@@ -352,7 +352,7 @@ void SheetCalc::setInput(int sheet, int row, int column, const QString& text, Re
         forgetCyclesOf(node);
         addFormula(sheet, row, column, std::move(program));
         m_pendingFormulas.push_back(quint32(m_cells[node].formula));
-        if (automatic()) calculate(false);
+        if (automatic() && m_held == 0) calculate(false);
         return;
     }
     setValue(sheet, row, column, text.isEmpty() ? SheetCell() : Workbook::CsvValue(text, QLatin1Char(',')));
@@ -394,7 +394,7 @@ void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value)
         readNumber(m_cells[node]);
     }
     m_pendingCells.push_back(key);
-    if (automatic()) calculate(false);
+    if (automatic() && m_held == 0) calculate(false);
 }
 
 void SheetCalc::clear(int sheet, int row, int column) {
@@ -421,6 +421,10 @@ QString SheetCalc::inputText(int sheet, int row, int column, RefStyle style) con
 void SheetCalc::setAutomatic(bool on) {
     m_book.autoRecalc = on;
     if (on) recalculate();
+}
+
+void SheetCalc::release() {
+    if (m_held > 0 && --m_held == 0 && automatic()) calculate(false);
 }
 
 void SheetCalc::recalculate() {

@@ -55,6 +55,10 @@ public:
     bool automatic() const { return m_book.autoRecalc; }
     // Recalculates every formula (F9).
     void recalculate();
+    // Changes made while held are calculated together when it is let go, so a sort or a
+    // paste recalculates each dependent once.
+    void hold() { ++m_held; }
+    void release();
 
     // The cells of a circular reference take an error value; the handler is told once
     // which cells form it ("Folha1!A1").
@@ -144,6 +148,7 @@ private:
     std::vector<quint64> m_pendingCells;
     std::vector<quint32> m_pendingFormulas;
     bool m_pendingAll = false;
+    int m_held = 0;
     QSet<QString> m_reportedCycles;
     std::function<void(const QStringList&)> m_onCycle;
     qint64 m_evaluations = 0;

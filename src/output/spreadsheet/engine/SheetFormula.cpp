@@ -721,8 +721,8 @@ QString WriteFormula(const FormulaInstr* program, std::size_t count, const Formu
     return u'=' + (stack.empty() ? QString() : stack.back().text);
 }
 
-QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
-                    const QStringList& sheetNames) {
+QString RewriteFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
+                       const QStringList& sheetNames, const CellMover& moveCell, const AreaMover& moveArea) {
     std::vector<CellAddress> cells;
     std::vector<AreaAddress> areas;
     QStringList texts;
@@ -753,8 +753,6 @@ QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow,
     } catch (const FormulaError&) {
         return {};
     }
-    const int dr = toRow - fromRow, dc = toColumn - fromColumn;
-    auto within = [](int r, int c) { return r >= 0 && c >= 0 && r < kSheetMaxRows && c < kSheetMaxColumns; };
     FormulaWriteContext write;
     write.row = toRow;
     write.column = toColumn;
@@ -763,14 +761,23 @@ QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow,
     write.text = [&](std::uint32_t i) { return texts.value(qsizetype(i)); };
     write.sheetName = [&](int s) { return sheetNames.value(s); };
     write.functionName = [](std::uint16_t) { return QString(); }; // every name is kept as text here
-    write.moveCell = [&](const CellAddress& a, std::uint8_t flags) -> std::optional<CellAddress> {
+    write.moveCell = moveCell;
+    write.moveArea = moveArea;
+    return WriteFormula(program, write);
+}
+
+QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
+                    const QStringList& sheetNames) {
+    const int dr = toRow - fromRow, dc = toColumn - fromColumn;
+    auto within = [](int r, int c) { return r >= 0 && c >= 0 && r < kSheetMaxRows && c < kSheetMaxColumns; };
+    auto cell = [&](const CellAddress& a, std::uint8_t flags) -> std::optional<CellAddress> {
         CellAddress m = a;
         if (!(flags & kAbsRow)) m.row += dr;
         if (!(flags & kAbsColumn)) m.column += dc;
         if (!within(m.row, m.column)) return std::nullopt;
         return m;
     };
-    write.moveArea = [&](const AreaAddress& a, std::uint8_t flags) -> std::optional<AreaAddress> {
+    auto area = [&](const AreaAddress& a, std::uint8_t flags) -> std::optional<AreaAddress> {
         AreaAddress m = a;
         if (a.kind != AreaKind::Columns) {
             if (!(flags & kAbsRow)) m.range.top += dr;
@@ -783,7 +790,7 @@ QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow,
         if (!within(m.range.top, m.range.left) || !within(m.range.bottom, m.range.right)) return std::nullopt;
         return m;
     };
-    return WriteFormula(program, write);
+    return RewriteFormula(text, fromRow, fromColumn, toRow, toColumn, sheetNames, cell, area);
 }
 
 } // namespace kv

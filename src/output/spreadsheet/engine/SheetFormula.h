@@ -134,6 +134,12 @@ QString WriteFormula(const FormulaInstr* program, std::size_t count, const Formu
 QString MoveFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
                     const QStringList& sheetNames);
 
+// The same with the references put where the movers say (a reference to the formula's
+// own sheet comes with sheet -1); what a mover drops is "#REF!".
+using CellMover = std::function<std::optional<CellAddress>(const CellAddress&, std::uint8_t flags)>;
+using AreaMover = std::function<std::optional<AreaAddress>(const AreaAddress&, std::uint8_t flags)>;
+QString RewriteFormula(const QString& text, int fromRow, int fromColumn, int toRow, int toColumn,
+                       const QStringList& sheetNames, const CellMover& moveCell, const AreaMover& moveArea);
 // A sheet name as a formula writes it: quoted when it is not a plain word.
 QString QuotedSheetName(const QString& name);
 // "B2" from row 1, column 1 (with "$" where absolute).

@@ -1,5 +1,6 @@
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/common/engine/Numbers.h"
 #include "core/rights/engine/Acessos.h"
 #include "platform/data/LookupLists.h"
@@ -12,6 +13,7 @@
 #include "works/common/engine/LoteLinhas.h"
 
 #include <QDate>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -219,6 +221,18 @@ QVariant TCustosEquipamentos::NomeFornecedor(const QVariant& pk) {
     q.close();
     tr.commit();
     return nome;
+}
+
+QVariant TCustosEquipamentos::PkFornecedor(const QVariant& id) {
+    if (isNullValue(id)) return {};
+    db::Transaction tr(m_dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, WorksSql("CustosEquipamentos.FornecedorPorId"));
+    q.setParam(QStringLiteral("ID"), id);
+    q.execute();
+    const QVariant pk = q.next() ? QVariant(q.value(0).toString().trimmed()) : QVariant();
+    q.close();
+    tr.commit();
+    return pk;
 }
 
 bool TCustosEquipamentos::Aplicar(db::Transaction& tr, const QVariant& guid) {
@@ -485,6 +499,58 @@ bool TRegCustosEquipamentos::JuntarAnexo(const QString& ficheiro, const QByteArr
         return false;
     }
     m_anexos.append({l.value(CE("ID")).toLongLong(), ficheiro, descricao, dados});
+    return true;
+}
+
+bool TRegCustosEquipamentos::JuntarFicheiro(const QString& caminho, const QString& descricao) {
+    const QFileInfo info(caminho);
+    if (info.isFile() && info.size() > kMaxAnexo) {
+        ReportError(QString::fromUtf8("O ficheiro é demasiado grande para anexar (máximo %1 MB): ")
+                        .arg(kMaxAnexo / (1024 * 1024)) +
+                    info.fileName());
+        return false;
+    }
+    QByteArray dados;
+    try {
+        AnexosService::DBFileToBLOB(caminho, &dados);
+    } catch (const AnexoFileError& e) {
+        ReportError(e.message());
+        return false;
+    }
+    return JuntarAnexo(info.fileName(), dados, descricao);
+}
+
+QVector<TRegCustosEquipamentos::TAnexo> TRegCustosEquipamentos::AnexosDaLinha() const {
+    QVector<TAnexo> r;
+    const DataSet& l = Linhas();
+    if (!l.active() || l.isEmpty() || l.state() == DataSetState::Insert) return r;
+    const qint64 n = l.value(CE("ID")).toLongLong();
+    for (const TAnexo& a : m_anexos)
+        if (a.linha == n) r.append(a);
+    return r;
+}
+
+bool TRegCustosEquipamentos::RemoverAnexo(int i) {
+    const DataSet& l = Linhas();
+    if (!l.active() || l.isEmpty() || i < 0) return false;
+    const qint64 n = l.value(CE("ID")).toLongLong();
+    for (int k = 0; k < m_anexos.size(); ++k) {
+        if (m_anexos[k].linha != n) continue;
+        if (i-- == 0) {
+            m_anexos.remove(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRegCustosEquipamentos::EscolherFornecedor(const QVariant& id) {
+    DataSet& l = Linhas();
+    if (!l.active() || (l.isEmpty() && !l.isEditing())) return false;
+    const QVariant pk = m_custos.PkFornecedor(id);
+    if (isNullValue(pk)) return false;
+    if (!l.isEditing()) l.edit();
+    l.setValue(CE("FORNECEDOR_PK"), pk);
     return true;
 }
 

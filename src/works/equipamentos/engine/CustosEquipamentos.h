@@ -56,6 +56,9 @@ public:
 
     // An active supplier's name by its key; null when there is none.
     QVariant NomeFornecedor(const QVariant& pk);
+    // The key of an active supplier chosen by its number (the picker's answer); null
+    // when there is none.
+    QVariant PkFornecedor(const QVariant& id);
     // Today, the last type and supplier, the equipment's meter, the user's series, one
     // unit, and the company's currency at its rate ("EUR" at 1 when the currency is
     // unknown).
@@ -112,6 +115,17 @@ public:
     // An attachment of the current line (posted first when being typed).
     bool JuntarAnexo(const QString& ficheiro, const QByteArray& dados, const QString& descricao = {});
     const QVector<TAnexo>& Anexos() const { return m_anexos; }
+    // The biggest file a line takes: the batch holds the files in memory until written.
+    static constexpr qint64 kMaxAnexo = 50LL * 1024 * 1024;
+    // A file of the current line read from disk; a file that cannot be read or is too
+    // big is refused with a message.
+    bool JuntarFicheiro(const QString& caminho, const QString& descricao = {});
+    // The current line's attachments, in the order they were added.
+    QVector<TAnexo> AnexosDaLinha() const;
+    // Drops the current line's i-th attachment.
+    bool RemoverAnexo(int i);
+    // The supplier chosen by its number on the current line (put into edit).
+    bool EscolherFornecedor(const QVariant& id);
 
     // A column button on the current line (put into edit): x is the number typed in the
     // column ("=%" on the discount, "%+" and "%-" on the rate).

@@ -3,12 +3,25 @@
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/rights/engine/Acessos.h"
+#include "core/common/engine/Anexos.h"
+#include "core/forms/windows/WidgetUtils.h"
 #include "masterdata/pickers/windows/TableSearch_Equipamentos.h"
+#include "masterdata/pickers/windows/TableSearch_Fornecedores.h"
+#include "platform/data/Messages.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
 #include "works/common/engine/LoteLinhas.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace reg_custos_equip_int {
 
@@ -35,7 +48,11 @@ kv::ui::TGridView VistaCustos() {
     v.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 90});
     v.add({.field = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 80});
     v.add({.field = QStringLiteral("DESCRICAO"), .caption = UC("Descrição"), .width = 130});
-    v.add({.field = QStringLiteral("FORNECEDOR_PK"), .caption = QStringLiteral("Entidade (ID)"), .width = 80});
+    v.add({.field = QStringLiteral("FORNECEDOR_PK"),
+           .caption = QStringLiteral("Entidade (ID)"),
+           .buttons = {QStringLiteral("...")},
+           .buttonsEditable = true,
+           .width = 80});
     v.add({.field = QStringLiteral("FORNECEDOR_NOME"),
            .caption = QStringLiteral("Entidade (Nome)"),
            .readOnly = true,
@@ -81,24 +98,104 @@ TRegCustosEquipamentosForm::TRegCustosEquipamentosForm(TMyDM& dm, kv::TRegCustos
     HelpContext = kv::TRegCustosEquipamentos::kMenu;
     kv::ui::AssignView(*Grid, reg_custos_equip_int::VistaCustos(), &m_dados->Linhas());
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TRegCustosEquipamentosForm::BotaoColuna);
+
+    // The current line's files, kept with it until the batch is written.
+    auto* caixa = new QGroupBox(QStringLiteral("Anexos"));
+    caixa->setObjectName(QStringLiteral("gbAnexos"));
+    auto* la = new QHBoxLayout(caixa);
+    Anexos = new QTableWidget(0, 3);
+    Anexos->setObjectName(QStringLiteral("cxGridAnexos"));
+    Anexos->setHorizontalHeaderLabels({reg_custos_equip_int::UC("Descrição"), QStringLiteral("Ficheiro"),
+                                       QStringLiteral("Tamanho")});
+    Anexos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Anexos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Anexos->setSelectionMode(QAbstractItemView::SingleSelection);
+    Anexos->horizontalHeader()->setStretchLastSection(true);
+    Anexos->setColumnWidth(0, 300);
+    Anexos->setColumnWidth(1, 400);
+    Anexos->setMaximumHeight(140);
+    la->addWidget(Anexos, 1);
+    auto* botoes = new QVBoxLayout;
+    btnJuntarAnexo = new QPushButton(QStringLiteral("Juntar Anexo"));
+    btnJuntarAnexo->setObjectName(QStringLiteral("btnJuntarAnexo"));
+    btnRemoverAnexo = new QPushButton(QStringLiteral("Remover Anexo"));
+    btnRemoverAnexo->setObjectName(QStringLiteral("btnRemoverAnexo"));
+    botoes->addWidget(btnJuntarAnexo);
+    botoes->addWidget(btnRemoverAnexo);
+    botoes->addStretch(1);
+    la->addLayout(botoes);
+    BodyLayout()->insertWidget(BodyLayout()->indexOf(Grid) + 1, caixa);
+    connect(btnJuntarAnexo, &QPushButton::clicked, this, [this] { JuntarFicheiro(); });
+    connect(btnRemoverAnexo, &QPushButton::clicked, this, [this] { RemoverAnexo(); });
+    connect(&m_dados->Linhas(), &kv::DataSet::currentRowChanged, this, &TRegCustosEquipamentosForm::MostrarAnexos);
+    connect(&m_dados->Linhas(), &kv::DataSet::stateChanged, this, &TRegCustosEquipamentosForm::MostrarAnexos);
+    connect(&m_dados->Linhas(), &kv::DataSet::dataSetReset, this, &TRegCustosEquipamentosForm::MostrarAnexos);
     resize(1300, 640);
 }
 
-TRegCustosEquipamentosForm::~TRegCustosEquipamentosForm() = default;
+TRegCustosEquipamentosForm::~TRegCustosEquipamentosForm() {
+    disconnect(&m_dados->Linhas(), nullptr, this, nullptr);
+}
+
+QString TRegCustosEquipamentosForm::FicheiroFonte() const {
+    return DataModule().GetUserDefsPath() + QStringLiteral("_RegCustosEquipamentos.ini");
+}
 
 bool TRegCustosEquipamentosForm::Execute() {
     if (!UserAcessos().Acede(kv::TRegCustosEquipamentos::kMenu)) return false;
     m_dados->OpenFiles();
+    // The same font file as the costs of one equipment.
+    QFont fonte = Grid->font();
+    kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
+    Grid->setFont(fonte);
+    Grid->setGridFont(fonte);
+    MostrarAnexos();
     Mostrar();
     return true;
 }
 
 bool TRegCustosEquipamentosForm::Guardar() {
-    return m_dados->Guardar();
+    const bool ok = m_dados->Guardar();
+    MostrarAnexos();
+    return ok;
 }
 
 void TRegCustosEquipamentosForm::Fechado() {
+    kv::SaveFontToIni(FicheiroFonte(), QStringLiteral("0"), Grid->font());
     m_dados->CloseFiles();
+}
+
+void TRegCustosEquipamentosForm::MostrarAnexos() {
+    const QVector<kv::TRegCustosEquipamentos::TAnexo> anexos = m_dados->AnexosDaLinha();
+    Anexos->setRowCount(int(anexos.size()));
+    for (int i = 0; i < anexos.size(); ++i) {
+        Anexos->setItem(i, 0, new QTableWidgetItem(anexos[i].descricao));
+        Anexos->setItem(i, 1, new QTableWidgetItem(anexos[i].ficheiro));
+        Anexos->setItem(i, 2, new QTableWidgetItem(QLocale(QLocale::Portuguese, QLocale::Portugal).formattedDataSize(anexos[i].dados.size())));
+    }
+    btnRemoverAnexo->setEnabled(!anexos.isEmpty());
+}
+
+bool TRegCustosEquipamentosForm::JuntarFicheiro(const QString& caminho) {
+    Grid->commitEditor();
+    QString f = caminho;
+    if (f.isEmpty()) {
+        f = QFileDialog::getOpenFileName(this, QStringLiteral("Juntar Anexo"),
+                                         DataModule().Anexos().config().pasta, kv::AnexosService::kFileFilter);
+        if (f.isEmpty()) return false;
+    }
+    bool ok = false;
+    DataModule().Guard([&] { ok = m_dados->JuntarFicheiro(f); });
+    MostrarAnexos();
+    return ok;
+}
+
+bool TRegCustosEquipamentosForm::RemoverAnexo() {
+    const int i = Anexos->currentRow() < 0 ? 0 : Anexos->currentRow();
+    if (Anexos->rowCount() == 0 || !kv::AskConfirm(QStringLiteral("Quer mesmo eliminar este registo?"))) return false;
+    const bool ok = m_dados->RemoverAnexo(i);
+    MostrarAnexos();
+    return ok;
 }
 
 bool TRegCustosEquipamentosForm::PodeSair() {
@@ -128,6 +225,11 @@ void TRegCustosEquipamentosForm::BotaoColuna(const QString& field, int button) {
         if (m.isEmpty() && !m.isEditing()) return;
         QVariant id;
         qint64 linha = -1;
+        if (field == QLatin1String("FORNECEDOR_PK")) {
+            if (EnsureForSearchForm(DataModule()).Execute(id, linha, true) && !id.isNull())
+                m_dados->EscolherFornecedor(id);
+            return;
+        }
         if (field != QLatin1String("EQUIPAMENTO_ID") ||
             !EnsureEquipamentosSearchForm(DataModule()).Execute(id, linha, true) || id.isNull())
             return;

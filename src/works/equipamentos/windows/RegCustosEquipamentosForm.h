@@ -2,6 +2,8 @@
 
 #include "works/common/windows/LoteLinhasForm.h"
 
+class QPushButton;
+class QTableWidget;
 namespace kv {
 class TRegCustosEquipamentos;
 }
@@ -18,6 +20,15 @@ public:
     bool Execute();
     kv::TRegCustosEquipamentos& Dados() const { return *m_dados; }
     void BotaoColuna(const QString& field, int button);
+    // A file of the current line (chosen in a dialog when none is given).
+    bool JuntarFicheiro(const QString& caminho = {});
+    bool RemoverAnexo();
+    // The current line's files, shown below the lines.
+    void MostrarAnexos();
+    QString FicheiroFonte() const;
+
+    QTableWidget* Anexos;
+    QPushButton *btnJuntarAnexo, *btnRemoverAnexo;
 
 protected:
     bool Guardar() override;

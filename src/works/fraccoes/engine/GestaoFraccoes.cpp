@@ -1,5 +1,6 @@
 #include "works/fraccoes/engine/GestaoFraccoes.h"
 
+#include "core/common/engine/Anexos.h"
 #include "core/rights/engine/Acessos.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSet.h"
@@ -34,10 +35,48 @@ TGestaoFraccoes::TGestaoFraccoes(TMyDM& dm, QObject* parent)
     m_pagamentos->setKeyFields(QStringLiteral("ID"));
     m_pagamentos->setKeyGenerator(QStringLiteral("ID"), QStringLiteral("GEN_OBRAS_FRACCOES_PAGAMTS_ID"));
 
+    const auto detalhe = [&](const char* nome, const char* select, const char* tabela, const char* gerador) {
+        auto* ds = new FibDataSet(dm.WorkDatabase(), this);
+        ds->setObjectName(QString::fromLatin1(nome));
+        ds->setSelectSql(WorksSql(select));
+        ds->setUpdateTableName(QString::fromLatin1(tabela));
+        ds->setKeyFields(QStringLiteral("ID"));
+        ds->setKeyGenerator(QStringLiteral("ID"), QString::fromLatin1(gerador));
+        return ds;
+    };
+    m_notas = detalhe("ibtObrasFraccoesNotas", "Fraccoes.Notas", "OBRAS_NOTAS", "GEN_OBRAS_NOTAS_ID");
+    m_anexos = detalhe("ibtObrasFraccoesAnexos", "Fraccoes.Anexos", "OBRAS_ANEXOS", "GEN_OBRAS_ANEXOS_ID");
+    m_pedidos = detalhe("ibtObrasFraccoesPedidos", "Fraccoes.Pedidos", "OBRAS_FRACCOES_PEDIDOS",
+                        "GEN_OBRAS_FRACCOES_PEDIDOS_ID");
+    m_pedidos->onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("OBRA_ID"), m_unidades->value(QStringLiteral("OBRA_ID")));
+        ds.setValue(QStringLiteral("FRACCAO_ID"), m_unidades->value(QStringLiteral("ID")));
+        ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
+        ds.setValue(QStringLiteral("DATA"), hoje);
+        for (const char* f : {"EXECUTADO", "ACEITE", "FACTURADO"}) ds.setValue(QLatin1String(f), 0);
+    });
+    // Stamped as every record window's notes and attachments; an attachment's content
+    // goes by its ID once the row is written.
+    m_notasBinding = std::make_unique<AnexosNotasBinding>(dm.Anexos(), *m_notas);
+    m_anexosBlob = std::make_unique<AnexoBlobTableOwn>(dm.WorkDatabase(), QStringLiteral("OBRAS_ANEXOS"));
+    m_anexosBinding = std::make_unique<AnexosNotasBinding>(dm.Anexos(), *m_anexos, m_anexosBlob.get());
+    m_notas->onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("OBRA_ID"), m_unidades->value(QStringLiteral("OBRA_ID")));
+        ds.setValue(QStringLiteral("FRACCAO_ID"), m_unidades->value(QStringLiteral("ID")));
+        ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
+        ds.setValue(QStringLiteral("DATA"), hoje);
+        ds.setValue(QStringLiteral("EXECUTADO"), 0);
+    });
+    m_anexos->onNewRecord.add([this](DataSet& ds) {
+        ds.setValue(QStringLiteral("PARENT_ID"), m_unidades->value(QStringLiteral("OBRA_ID")));
+        ds.setValue(QStringLiteral("FRACCAO_ID"), m_unidades->value(QStringLiteral("ID")));
+        ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
+    });
+
     // The same rights on the units and on their lines.
-    for (FibDataSet* ds : {m_unidades, m_pagamentos}) {
+    for (FibDataSet* ds : {m_unidades, m_pagamentos, m_notas, m_anexos, m_pedidos}) {
         ds->beforeInsert.add([this, ds](DataSet&) {
-            if (ds == m_pagamentos) recusarSemUnidade();
+            if (ds != m_unidades) recusarSemUnidade();
             if (!m_rights->Cria(kMenu)) throw Abort();
         });
         ds->beforeEdit.add([this](DataSet&) {
@@ -102,8 +141,10 @@ bool TGestaoFraccoes::Abrir() {
         m_obras->open();
         m_unidades->prepareFields();
         m_unidades->generateModifySql();
-        m_pagamentos->prepareFields();
-        m_pagamentos->generateModifySql();
+        for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos, m_pedidos}) {
+            ds->prepareFields();
+            ds->generateModifySql();
+        }
         abrirUnidades();
         return true;
     } catch (const db::DbError& e) {
@@ -114,8 +155,11 @@ bool TGestaoFraccoes::Abrir() {
 }
 
 void TGestaoFraccoes::Fechar() {
-    for (FibDataSet* ds : {m_pagamentos, m_unidades})
+    for (FibDataSet* ds : {m_pedidos, m_anexos, m_notas, m_pagamentos, m_unidades})
         if (ds->isEditing()) ds->post();
+    m_pedidos->close();
+    m_anexos->close();
+    m_notas->close();
     m_pagamentos->close();
     m_unidades->close();
     m_obras->close();
@@ -138,11 +182,21 @@ void TGestaoFraccoes::abrirUnidades() {
 }
 
 void TGestaoFraccoes::abrirPagamentos() {
-    m_pagamentos->close();
-    m_pagamentos->setParam(QStringLiteral("FRACCAO_ID"),
-                           m_unidades->active() && !m_unidades->isEmpty() ? m_unidades->value(QStringLiteral("ID"))
-                                                                           : QVariant());
-    m_pagamentos->open();
+    const QVariant unidade =
+        m_unidades->active() && !m_unidades->isEmpty() ? m_unidades->value(QStringLiteral("ID")) : QVariant();
+    for (FibDataSet* ds : {m_pagamentos, m_notas, m_anexos, m_pedidos}) {
+        // What was being typed goes with the unit it belongs to.
+        if (ds->isEditing()) {
+            try {
+                ds->checkBrowseMode();
+            } catch (...) {
+                if (ds->isEditing()) ds->cancel();
+            }
+        }
+        ds->close();
+        ds->setParam(QStringLiteral("FRACCAO_ID"), unidade);
+        ds->open();
+    }
 }
 
 void TGestaoFraccoes::AlternarRealce() {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The building units of the current works and the payment plan of the current unit,
+// The building units of the current works and the payment plan, notes, attachments and
+// requests of the current unit,
 // without their window: the works list the units follow, the unit's payment lines, the
 // rights of 20020 on every change, a new row's defaults, the buyer's check before a unit
 // is saved, the received date that follows the "received" tick, the highlight toggle,
@@ -17,6 +18,8 @@ class TUserAcessos;
 
 namespace kv {
 
+class AnexoBlob;
+class AnexosNotasBinding;
 class DataSet;
 class FibDataSet;
 
@@ -30,6 +33,13 @@ public:
     FibDataSet& Obras() const { return *m_obras; }
     FibDataSet& Unidades() const { return *m_unidades; }
     FibDataSet& Pagamentos() const { return *m_pagamentos; }
+    // The current unit's notes and attachments (the works' own tables, by the unit).
+    FibDataSet& Notas() const { return *m_notas; }
+    FibDataSet& Anexos() const { return *m_anexos; }
+    // What the unit's buyer asked for.
+    FibDataSet& Pedidos() const { return *m_pedidos; }
+    AnexosNotasBinding& NotasFicheiros() const { return *m_notasBinding; }
+    AnexosNotasBinding& AnexosFicheiros() const { return *m_anexosBinding; }
 
     // The works, the last unit of the first works and its payment lines; false (the error
     // told) when they cannot be read.
@@ -57,6 +67,11 @@ private:
     FibDataSet* m_obras;
     FibDataSet* m_unidades;
     FibDataSet* m_pagamentos;
+    FibDataSet* m_notas;
+    FibDataSet* m_anexos;
+    FibDataSet* m_pedidos;
+    std::unique_ptr<AnexoBlob> m_anexosBlob;
+    std::unique_ptr<AnexosNotasBinding> m_notasBinding, m_anexosBinding;
     bool m_aSeguir = false;
 };
 

@@ -1,5 +1,7 @@
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
 
+#include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -151,9 +153,55 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
         if (GrelhaPagamentos->styleModel()->fieldAt(i.column()) == QLatin1String("REALCADO"))
             DataModule().Guard([&] { m_dados->AlternarRealce(); });
     });
+    // The unit's notes and attachments: the grids every record window shows.
+    for (ui::TDBGrid** g : {&GrelhaNotas, &GrelhaAnexos}) {
+        *g = new ui::TDBGrid;
+        (*g)->setRowEditing(true);
+        (*g)->setAppendAllowed(true);
+    }
+    GrelhaNotas->setObjectName(QStringLiteral("GrelhaNotas"));
+    GrelhaAnexos->setObjectName(QStringLiteral("GrelhaAnexos"));
     auto* detalhe = new QTabWidget;
     detalhe->setObjectName(QStringLiteral("DetalheFraccao"));
+    detalhe->addTab(GrelhaNotas, QString::fromUtf8("Anotações"));
+    detalhe->addTab(GrelhaAnexos, QStringLiteral("Anexos"));
+    GrelhaPedidos = new ui::TDBGrid;
+    GrelhaPedidos->setObjectName(QStringLiteral("GrelhaPedidos"));
+    GrelhaPedidos->setRowEditing(true);
+    GrelhaPedidos->setAppendAllowed(true);
+    ui::TGridView ped;
+    ped.add({.field = QStringLiteral("DATA"), .caption = QStringLiteral("DATA")});
+    ped.add({.field = QStringLiteral("DESIGNACAO"), .caption = QString::fromUtf8("DESIGNAÇÃO"), .width = 260});
+    ped.add({.field = QStringLiteral("VALOR_CUSTO"),
+             .caption = QStringLiteral("CUSTO"),
+             .summary = ui::GridSummary::Sum});
+    ped.add({.field = QStringLiteral("VALOR_VENDA"),
+             .caption = QStringLiteral("VENDA"),
+             .summary = ui::GridSummary::Sum});
+    ped.add({.field = QStringLiteral("ESTADO_ID"),
+             .caption = QStringLiteral("ESTADO"),
+             .buttons = {QStringLiteral("X")},
+             .buttonsEditable = true});
+    for (const char* f : {"ACEITE", "EXECUTADO", "FACTURADO"})
+        ped.add({.field = QLatin1String(f), .caption = QLatin1String(f), .checkBox = true});
+    ped.add({.field = QStringLiteral("OBS"),
+             .caption = QString::fromUtf8("OBSERVAÇÕES"),
+             .buttons = {QStringLiteral("...")}});
+    m_vistaPedidos = ped;
+    // "X" clears the state of a request being typed; "…" edits its remarks.
+    connect(GrelhaPedidos, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int) {
+        FibDataSet& p = m_dados->Pedidos();
+        if (!p.active() || !p.isEditing()) return;
+        GrelhaPedidos->commitEditor();
+        if (campo == QLatin1String("ESTADO_ID"))
+            p.setValue(campo, QVariant());
+        else if (campo == QLatin1String("OBS"))
+            if (TMemoEditForm* f = EnsureMemoEditForm())
+                f->Execute(&p.fieldByName(campo), QString::fromUtf8("Observações"));
+    });
+    detalhe->addTab(GrelhaPedidos, QStringLiteral("Pedidos"));
     detalhe->addTab(GrelhaPagamentos, QStringLiteral("Pagamentos"));
+    detalhe->setCurrentWidget(GrelhaPagamentos);
 
     // The base's grid is the units tab, the unit's lines under it.
     BodyLayout()->removeWidget(MyGrid);
@@ -190,6 +238,17 @@ void TGestaoFraccoesForm::InitQuery() {
     ObraBox->Actualizar();
     m_dados->Pagamentos().fieldByName(QStringLiteral("VALOR")).setDisplayFormat(QStringLiteral("#,##0.00"));
     ui::AssignView(*GrelhaPagamentos, m_vistaPagamentos, &m_dados->Pagamentos());
+    ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
+    ui::AssignView(*GrelhaAnexos, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
+    for (const char* f : {"VALOR_CUSTO", "VALOR_VENDA"})
+        m_dados->Pedidos().fieldByName(QLatin1String(f)).setDisplayFormat(QStringLiteral("#,##0.00"));
+    ui::AssignView(*GrelhaPedidos, m_vistaPedidos, &m_dados->Pedidos());
+    // The buttons act on the unit's rows through their bindings: wired once.
+    if (!m_vistasFicheiros) {
+        ConnectViewButtons(*GrelhaNotas, m_dados->NotasFicheiros());
+        ConnectViewButtons(*GrelhaAnexos, m_dados->AnexosFicheiros());
+        m_vistasFicheiros = true;
+    }
     LerPendentes();
 }
 

@@ -34,12 +34,17 @@ public:
     TObraKeyBox* ObraBox;
     QTabWidget* Separadores;
     kv::ui::TDBGrid* GrelhaPagamentos;
+    kv::ui::TDBGrid* GrelhaNotas;
+    kv::ui::TDBGrid* GrelhaAnexos;
+    kv::ui::TDBGrid* GrelhaPedidos;
     kv::ui::TDBGrid* GrelhaPendentes;
     kv::MemTable* Pendentes;
 
 private:
     std::unique_ptr<kv::TGestaoFraccoes> m_dados;
     kv::ui::TGridView m_vistaPagamentos;
+    kv::ui::TGridView m_vistaPedidos;
+    bool m_vistasFicheiros = false;
 };
 
 void RegisterGestaoFraccoes();

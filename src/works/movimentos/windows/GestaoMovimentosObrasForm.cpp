@@ -22,6 +22,7 @@
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/common/windows/ObraKeyBox.h"
+#include "works/common/windows/VistasGrelha.h"
 #include "works/movimentos/engine/MovimentosObras.h"
 #include "works/movimentos/windows/DetalhesMovimentoTabs.h"
 
@@ -283,13 +284,9 @@ void TGestaoMovimentosObrasForm::CriarVistas() {
     connect(actLarguraAuto, &QAction::toggled, this, [this](bool on) { Grid->setColumnAutoWidth(on); });
     connect(actAlturaAuto, &QAction::toggled, this, [this](bool on) { Grid->setCellAutoHeight(on); });
     connect(actGuardarVista, &QAction::triggered, this, [this] {
+        // The grid it was saved from: the views' category is shared with other grids.
         EnsureGuardarVistasForm()->Execute(kCategoriaVistas, [this](QByteArray& dados) {
-            QBuffer b(&dados);
-            b.open(QIODevice::WriteOnly);
-            if (!kv::ui::SaveTableViewToStream(Grid, &b)) return false;
-            // The grid it was saved from: the views' category is shared with other grids.
-            b.write(QByteArray("\n") + kIdentidadeVista);
-            return true;
+            return GuardarVistaGrelha(*Grid, dados, kIdentidadeVista);
         });
         CarregarVistas();
     });
@@ -321,14 +318,7 @@ bool TGestaoMovimentosObrasForm::ApplySavedView(int id) {
                     .load(id);
     });
     // A view of another grid of the category would garble this one.
-    const int marca = dados.lastIndexOf(kIdentidadeVista);
-    QByteArray layout = marca < 0 ? QByteArray() : dados.left(marca);
-    QBuffer b(&layout);
-    Grid->setUpdatesEnabled(false);
-    const bool ok = !layout.trimmed().isEmpty() && b.open(QIODevice::ReadOnly) &&
-                    kv::ui::LoadBandedViewFromStream(Grid, &b);
-    Grid->setUpdatesEnabled(true);
-    if (!ok) {
+    if (!AplicarVistaGrelha(*Grid, dados, kIdentidadeVista)) {
         kv::ErrorRetryBox(E("Definições inválidas!"));
         return false;
     }

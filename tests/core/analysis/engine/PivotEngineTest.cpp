@@ -6,6 +6,8 @@
 #include "platform/db/Db.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QMap>
 #include <QLocale>
 #include <cmath>
 #include <functional>
@@ -213,6 +215,26 @@ TEST(PivotEngine, AnEmptyResultGivesNoCell) {
     e.Pivotar();
     EXPECT_TRUE(e.ItensLinhas().isEmpty());
     EXPECT_FALSE(e.Valor({}, {}).has_value());
+}
+
+// Values read from a column of mixed kinds: an integer 5 and a double 5.0 are one number
+// (and share the group of the text "5", groups going by what they show), 0 and -0 are one,
+// a date and a timestamp of that day one date, and a null is a row of its own.
+TEST(PivotEngine, ValuesGroupByKindAndValue) {
+    TPivotEngine e({{.nome = "V", .area = TArea::Linha}, {.nome = "T", .area = TArea::Dados, .medida = true}});
+    const QVariant valores[] = {QStringLiteral("5"), 5, 5.0, 0.0, -0.0, QDate(2026, 1, 5),
+                                QDateTime(QDate(2026, 1, 5), QTime(10, 0)), QVariant(), qlonglong(5)};
+    for (const QVariant& v : valores) e.Acrescentar({v, 1.0});
+    e.Pivotar();
+    QMap<QString, double> totais;
+    for (const TItem& l : e.ItensLinhas())
+        if (!l.total && !l.caminho.isEmpty())
+            totais[e.Texto(0, l.caminho.last()) + "|" + QString::number(l.caminho.last())] =
+                e.Valor(l.caminho, {}).value_or(-1);
+    QList<double> contagens = totais.values();
+    std::sort(contagens.begin(), contagens.end());
+    // null (1), 0 (two), 05-01-2026 (two), "5" (the text and three numbers).
+    EXPECT_EQ(contagens, (QList<double>{1, 2, 2, 4})) << totais.keys().join(", ").toStdString();
 }
 
 struct PivotFirebird : kvtest::CompanyFixture {};

@@ -1,5 +1,6 @@
 // The works record window's "Recursos": the staff hours of the works by employee and
-// salary month and the equipment usage by equipment and month, read when shown.
+// salary month and the equipment usage by equipment and month, read when shown; the
+// works' building units, read-only.
 #include "CompanyUserFixture.h"
 
 #include "masterdata/entities/engine/FichaObras.h"
@@ -7,6 +8,9 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QTabWidget>
 
 using namespace kv;
@@ -87,5 +91,38 @@ TEST_F(FichaObrasRecursosTest, EquipmentUsageByEquipmentAndMonth) {
                   .arg(e.value("VALOR_HORAS").toDouble())
                   .toStdString(),
               "2024/3 4 Grua: 10, 250");
+    form.close();
+}
+
+TEST_F(FichaObrasRecursosTest, TheWorksBuildingUnitsAreShownRightAfterGeralAndNeverChanged) {
+    exec(QStringLiteral("INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO) VALUES (1, 'Vendida');\n"
+                        "INSERT INTO TAB_TIPOLOGIAS (ID, DESIGNACAO) VALUES (3, 'T3');\n"
+                        "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, ESTADO_ID, TIPOLOGIA_ID, "
+                        "VALOR_VENDA_FINAL) VALUES (10, 3, 'A', 'B', 2, 1, 3, 150000);\n"
+                        "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, VALOR_VENDA_FINAL) "
+                        "VALUES (11, 3, 'A', 'A', 1, 120000);\n"
+                        "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR) VALUES (12, 5, 'U', 'U', 0);\n"));
+    TFichaObrasForm form(*dm);
+    ASSERT_TRUE(form.Execute(3));
+    EXPECT_EQ(form.pcID->tabText(1), QString::fromUtf8("Fracções"));
+    FibDataSet& f = form.Dados().Fraccoes();
+    EXPECT_FALSE(f.active()); // read when shown
+    form.pcID->setCurrentIndex(1);
+    ASSERT_TRUE(f.active());
+    QStringList linhas;
+    for (f.first(); !f.eof(); f.next())
+        linhas << f.value("BLOCO").toString() + f.value("FRACCAO").toString() + QLatin1Char(' ') +
+                      f.value("NOME_TIPOLOGIA").toString() + QLatin1Char(' ') + f.value("NOME_ESTADO").toString();
+    EXPECT_EQ(linhas, QStringList({"AA  ", "AB T3 Vendida"}));
+    EXPECT_TRUE(form.FraccoesGrid->readOnly());
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        form.resize(1366, 768);
+        form.show();
+        QCoreApplication::processEvents();
+        form.FraccoesGrid->view()->horizontalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(out + QStringLiteral("/ficha-obras-fraccoes.png")));
+    }
     form.close();
 }

@@ -2,6 +2,7 @@
 // after the first run: the version in its number, the lines in chapter order, the VAT
 // and the totals, and none of our costs or margins.
 #include "MessageLog.h"
+#include "SystemFixture.h"
 #include "TestSupport.h"
 
 #include "budgets/engine/OrcKind.h"

@@ -11,6 +11,8 @@
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -277,4 +279,70 @@ TEST_F(CustosEquipamentosTest, TheBatchWritesCostsWithTheirAttachmentsOrNothing)
               QStringLiteral("um,dois"));
     EXPECT_TRUE(r.Anexos().isEmpty());
     EXPECT_TRUE(r.PodeSair());
+}
+
+TEST_F(CustosEquipamentosTest, ABatchLineTakesFilesFromDiskWithinBoundsAndASupplierByItsNumber) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const auto ficheiro = [&](const char* nome, qint64 tamanho, const QByteArray& conteudo = {}) {
+        const QString caminho = pasta.filePath(QString::fromLatin1(nome));
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!conteudo.isEmpty()) f.write(conteudo);
+        if (tamanho > 0) f.resize(tamanho);
+        return caminho;
+    };
+    TRegCustosEquipamentos r(*dm);
+    r.OpenFiles();
+    r.Custos().LastEquipamento = 5;
+    DataSet& l = r.Linhas();
+    l.append();
+    l.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("FT 5"));
+    l.setValue(QStringLiteral("VALOR"), 10.0);
+    // The picker answers a supplier's number: the line keeps its key and name; an
+    // inactive one changes nothing.
+    EXPECT_FALSE(r.EscolherFornecedor(9));
+    EXPECT_TRUE(l.value(QStringLiteral("FORNECEDOR_PK")).isNull());
+    ASSERT_TRUE(r.EscolherFornecedor(8));
+    EXPECT_EQ(l.value(QStringLiteral("FORNECEDOR_PK")).toString(), QStringLiteral("8"));
+    EXPECT_EQ(l.value(QStringLiteral("FORNECEDOR_NOME")).toString(), QStringLiteral("Oficina Norte"));
+
+    const struct {
+        const char* caso;
+        QString caminho;
+        bool aceite;
+        const char* mensagem;
+    } casos[] = {
+        {"a file", ficheiro("fatura.pdf", 0, QByteArray("%PDF\0um", 7)), true, ""},
+        {"missing", pasta.filePath(QStringLiteral("nao-existe.pdf")), false, "Não foi possível ler o ficheiro"},
+        {"too big", ficheiro("video.mp4", TRegCustosEquipamentos::kMaxAnexo + 1), false,
+         "O ficheiro é demasiado grande para anexar"},
+        {"another", ficheiro("recibo.png", 0, QByteArray("PNG")), true, ""},
+    };
+    for (const auto& c : casos) {
+        texts.clear();
+        EXPECT_EQ(r.JuntarFicheiro(c.caminho), c.aceite) << c.caso;
+        if (c.aceite)
+            EXPECT_TRUE(texts.isEmpty()) << c.caso << texts.join(QLatin1Char('|')).toStdString();
+        else
+            EXPECT_TRUE(texts.size() == 1 && texts[0].startsWith(QString::fromUtf8(c.mensagem)))
+                << c.caso << texts.join(QLatin1Char('|')).toStdString();
+    }
+    // The line was posted by the first file; its two files, the first dropped again.
+    EXPECT_FALSE(l.isEditing());
+    ASSERT_EQ(r.AnexosDaLinha().size(), 2);
+    EXPECT_EQ(r.AnexosDaLinha()[0].dados, QByteArray("%PDF\0um", 7));
+    ASSERT_TRUE(r.RemoverAnexo(0));
+    ASSERT_EQ(r.AnexosDaLinha().size(), 1);
+    EXPECT_EQ(r.AnexosDaLinha()[0].ficheiro, QStringLiteral("recibo.png"));
+
+    // A new line has none of them; the batch writes the one left with its content.
+    l.append();
+    EXPECT_TRUE(r.AnexosDaLinha().isEmpty());
+    l.cancel();
+    ASSERT_TRUE(r.Guardar()) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(valor(QStringLiteral("SELECT LIST(FICHEIRO) FROM EQUIPAMENTOS_CUSTOS_ANEXOS")).toString(),
+              QStringLiteral("recibo.png"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT DADOS FROM EQUIPAMENTOS_CUSTOS_ANEXOS")).toByteArray(), QByteArray("PNG"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT FORNECEDOR_PK FROM EQUIPAMENTOS_CUSTOS")).toString(), QStringLiteral("8"));
 }

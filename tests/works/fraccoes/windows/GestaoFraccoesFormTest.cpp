@@ -1,6 +1,6 @@
 // "Gestão de Fracções" as a window: the current works' units in the base's grid, the
-// unit's payment lines painted by their dates, the overdue list of every works, and a
-// screenshot.
+// unit's payment lines painted by their dates, the overdue list of every works, the
+// unit's notes and attachments tabs, and screenshots.
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
@@ -110,4 +110,32 @@ TEST_F(GestaoFraccoesFormTest, Screenshot) {
     w->Separadores->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-pendentes.png")));
+}
+
+TEST_F(GestaoFraccoesFormTest, TheUnitsNotesAndAttachmentsTabsFollowTheUnit) {
+    auto* detalhe = w->findChild<QTabWidget*>(QStringLiteral("DetalheFraccao"));
+    ASSERT_NE(detalhe, nullptr);
+    QStringList separadores;
+    for (int i = 0; i < detalhe->count(); ++i) separadores << detalhe->tabText(i);
+    EXPECT_EQ(separadores, QStringList({QString::fromUtf8("Anotações"), "Anexos", "Pedidos", "Pagamentos"}));
+    EXPECT_EQ(w->GrelhaPedidos->dataSet(), &w->Dados().Pedidos());
+    EXPECT_EQ(w->GrelhaNotas->dataSet(), &w->Dados().Notas());
+    EXPECT_EQ(w->GrelhaAnexos->dataSet(), &w->Dados().Anexos());
+
+    FibDataSet& n = w->Dados().Notas();
+    n.append();
+    n.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Escritura marcada"));
+    n.post();
+    EXPECT_EQ(n.recordCount(), 1);
+    detalhe->setCurrentWidget(w->GrelhaNotas);
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        w->resize(1366, 768);
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-notas.png")));
+    }
+    // Another works' unit has none.
+    w->ObraBox->Botao(2);
+    EXPECT_EQ(n.recordCount(), 0);
 }
