@@ -4,8 +4,8 @@ SET TERM ^ ;
 
 -- The ready set of Portuguese document types of a company that has none: series "A"
 -- (the current one), a warehouse when there is none, the types issued by the program from
--- it (client and supplier measurement reports and stock documents among them) with a
--- counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
+-- it (client and supplier measurement reports, stock documents and a production order among
+-- them) with a counter of the year in series A, and the final consumer (the tax authority's number for an unidentified
 -- buyer). A company with any type is left as it is. RESULTADO 1 when the set was made,
 -- 2 when the company already had types.
 CREATE OR ALTER PROCEDURE PREPARAR_TIPOS_DOCUMENTO
@@ -89,6 +89,10 @@ BEGIN
     INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
                              SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
     VALUES ('TRA', 'TRANSFERÊNCIA ENTRE ARMAZÉNS', 6, 1, NULL, -1, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
+    -- A production order: the product enters stock, its components leave.
+    INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, CLASSE_SAFT, TIPO_STK, TIPO_CC, AUTO_CC,
+                             SINAL, DOC_LANCA_OBRAS, TIPOVALOR, TIPOMOV, DOC_ADV, DOC_ACG, STK_MOV_NEG)
+    VALUES ('OP', 'ORDEM DE PRODUÇÃO', 9, 0, NULL, 1, -1, 0, 1, 0, NULL, NULL, 0, 0, 0);
 
     -- What every type of the set shares: issued by the program, in series, 2 decimals,
     -- numbered by the program and closed before printing.
@@ -105,6 +109,7 @@ BEGIN
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Encomenda.xml' WHERE CODIGO IN ('ENC', 'ENF');
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'MovimentoStock.xml' WHERE CODIGO IN ('MSO', 'DMO', 'TRA');
     UPDATE TAB_TIPODOC SET FORMULARIO1 = 'AutoMedicao.xml' WHERE CODIGO IN ('AUT', 'AUF');
+    UPDATE TAB_TIPODOC SET FORMULARIO1 = 'Producao.xml' WHERE CODIGO = 'OP';
     UPDATE TAB_TIPODOC SET FORMULARIO1_COPIAS = 1, FORMULARIO1_PDF = 1, FORMULARIO1_PDF_COPIAS = 1
      WHERE FORMULARIO1 IS NOT NULL;
 

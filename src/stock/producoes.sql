@@ -18,3 +18,23 @@ SELECT SA.CODIGO, SA.ARMAZEM_ID, SA.STOCK FROM STOCK_ARMAZENS SA
 -- name: Producao.EliminarMovimentosPorAplicar
 DELETE FROM STOCK_MOVIMENTOS
  WHERE TIPO_DOC=:TIPO_DOC AND SERIE=:SERIE AND ANO=:ANO AND NUMERO=:NUMERO AND ANULADO=0 AND STK_OK=0
+
+-- The open production an editor holds: its row locked against other editors.
+-- name: Producoes.Bloquear
+SELECT ID FROM PRODUCOES WHERE ID = :ID WITH LOCK
+
+-- The address a production is sent to: its own client's, by the client's text key.
+-- name: Producoes.EmailCliente
+SELECT C.EMAIL FROM CLIENTES C WHERE C.PK = :PK
+
+-- The technicians a labour row or the header may name: the active staff.
+-- name: Producoes.Tecnicos
+SELECT P.PK, P.NOME FROM PESSOAL P WHERE COALESCE(P.INACTIVO, 0) = 0 ORDER BY P.NOME
+
+-- The production tasks.
+-- name: Producoes.Tarefas
+SELECT CAST(T.ID AS VARCHAR(15)) AS PK, T.DESIGNACAO FROM TAB_TAREFAS_PRODUCAO T ORDER BY T.DESIGNACAO
+
+-- The client of a production by its text key: its name.
+-- name: Producoes.NomeCliente
+SELECT C.NOME FROM CLIENTES C WHERE C.PK = :PK

@@ -76,10 +76,12 @@ bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOri
         doc.LoadLotesFrom(fonte->Lotes);
         doc.LoadGrelhasFrom(fonte->Grelhas);
         if (opcoes.custos && fonte->Custos) doc.LoadCustosFrom(fonte->Custos);
+        if (opcoes.detalhes) opcoes.detalhes(origem);
     }
     if (opcoes.armazem > 0) doc.SetArmazemLinhas(opcoes.armazem);
     kv::CopyRecordFields(*fm, *m, opcoes.naoCopiadas);
-    if (entidadeOrigem)
+    // A kind without an entity column (a production names its client otherwise) has none to give.
+    if (entidadeOrigem && m->findField(QStringLiteral("ENTIDADE_ID")))
         *entidadeOrigem = m->value(QStringLiteral("ENTIDADE_ID")).isNull()
                               ? fm->value(QStringLiteral("ENTIDADE_ID"))
                               : QVariant();

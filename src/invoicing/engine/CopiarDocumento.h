@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TMyDM;
 class TDocItem;
@@ -23,11 +24,13 @@ struct TOrigemCopia {
 };
 
 // What a copy takes besides the lines: the header columns left as they are, the cost
-// rows (a kind with them), the warehouse every line moves to (> 0).
+// rows (a kind with them), the warehouse every line moves to (> 0), and the details a
+// kind adds of its own from the origin (a production's labour rows).
 struct TOpcoesCopia {
     QStringList naoCopiadas;
     bool custos = false;
     int armazem = 0;
+    std::function<void(const TOrigemCopia&)> detalhes;
 };
 
 // The header columns a copy leaves as they are: the key, the state, the postings, the

@@ -37,6 +37,7 @@ class TImportDocFromExcelForm;
 class TLoadDocForm;
 class TLookupField;
 class TTreePopupField;
+struct TResultadoLancamentos;
 namespace kv {
 class AnexoBlob;
 class AnexosNotasBinding;
@@ -508,9 +509,35 @@ protected:
     // Saves a document being edited; false when there is nothing to give out.
     bool PrepararSaida(bool AProcessar, bool& AGravouAgora, bool& AFechouAgora);
     // The e-mail address of the document's own entity (empty when it has none).
-    QString EmailDaEntidade();
+    virtual QString EmailDaEntidade();
     // The forms menu's action for the button that dropped it.
     void AccaoDoFormulario(const QString& nome, int copias, int copiasPdf);
+
+    // ---- the save and closing of the editors whose closing posts through the document
+    // kit: stock documents, inventories, productions (DocBaseForm_Gravar.cpp).
+    // The cell and line being typed posted, the lines recalculated (every one when
+    // ACompleto); false when that failed (shown).
+    bool AcertarLinhasAntesDeGravar(bool ACompleto);
+    // The checks' lines shown together ("Irregularidades no Documento", with the closing's
+    // footer when ARodape); true when there are none.
+    bool SemIrregularidades(const QStringList& AFalhas, bool ARodape);
+    // A new document asks first when the company wants it (DOC_CONFIRMA); false when refused.
+    bool ConfirmarNovoDocumento();
+    // The store: closing with the kit's postings (what they did in ALancamentos), else a
+    // plain save; the editor's lock given up meanwhile and taken again. False when nothing
+    // was stored (an open document goes back to edit). AAntesDeFechar runs just before a
+    // closing, with the controls quiet.
+    bool GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALancamentos,
+                              const std::function<void()>& AAntesDeFechar = {});
+    // After it: closed with DOC_FNA stays read-only, closed without starts a new one, saved
+    // stays open (read-only when another session took it meanwhile).
+    void DepoisDeGravarComLancamentos(bool AFechar);
+    // A new document, in the current series when the type follows the user's.
+    void NovoDocumentoNaSerie();
+    // "Lançar em Stocks" of the closed or voided document shown, not being changed.
+    void LancarStocksDoFechado(TResultadoLancamentos& ALancamentos);
+    // What the window's closing leaves: the lock given up, the user's settings written, no type.
+    void DepoisDeFecharJanela();
 
     // The bars and grids of the notes and of the attachments on the two pages.
     void CriarPaginasNotasAnexos(QWidget* paginaNotas, QWidget* paginaAnexos);

@@ -105,6 +105,8 @@ public:
     void LimparTblMemDocNumSeries() override;
     void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
     void CalcularDocLinhaLucro() override;
+    // A production earns no points (its header has no final discount to read them against).
+    void CalcularDocLinhaPontos() override {}
     void CalcularDocLinhas(bool ACompleto) override;
     bool CalcularTotais() override;
     void InitTotaisDoc() override;

@@ -352,13 +352,7 @@ void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
 }
 
 void TDocInventariosForm::NovoDocumento() {
-    if (_SaveDocActive || !Documento) return;
-    const QString serie = DataModule().Serie();
-    if (Tabelas->TiposDoc->value(QStringLiteral("DOC_SERIES")).toBool() && Documento->Serie() != serie) {
-        Documento->SetSerie(serie);
-        Documento->FilterDocMaster();
-    }
-    InicializarNovoDocumento(true);
+    NovoDocumentoNaSerie();
 }
 
 void TDocInventariosForm::SkipDoc() {
@@ -442,88 +436,17 @@ void TDocInventariosForm::ActualizarTotais() {
 // ---------------------------------------------------------------- saving
 
 bool TDocInventariosForm::SaveDoc(bool Fechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    MasterBinder->flush();
-    LinhasGridView->commitEditor();
-    kv::MemTable* l = Tabelas->MemLinhas;
-    if (!DataModule().Guard([&] {
-            if (l->isEditing() && l->modified()) l->post();
-            if (m->isEditing()) Documento->CalcularDocLinhas(_Doc_ROS);
-        }))
-        return false;
+    if (!AcertarLinhasAntesDeGravar(_Doc_ROS)) return false;
     QStringList falhas;
     // A count may total zero.
     if (!DataModule().Guard([&] { falhas = ValidarMovimentoStock(*Documento, Fechar, true); })) return false;
-    if (!falhas.isEmpty()) {
-        kv::ValidationBox(QString::fromUtf8(kIrregularidadesTitulo), falhas,
-                          QString::fromUtf8(kIrregularidadesInstrucao),
-                          Fechar ? QString::fromUtf8(kIrregularidadesRodape) : QString());
-        return false;
-    }
-    if (m->state() == kv::DataSetState::Insert) {
-        kv::DataSet* cfg = Tabelas->CfgGeral;
-        if (cfg && cfg->active() && cfg->value(QStringLiteral("DOC_CONFIRMA")).toBool() &&
-            !EnsureDocConfirmForm()->Execute(Tabelas->TiposDoc->value(QStringLiteral("DESIGNACAO")).toString()))
-            return false;
-    }
-
-    _SaveDocActive = true;
-    kv::ControlsDisabled linhasParadas(*l), cabecalhoParado(*m);
-    LinhasGridView->setUpdatesEnabled(false);
-    struct Fim {
-        TDocInventariosForm* f;
-        ~Fim() {
-            f->_SaveDocActive = false;
-            f->LinhasGridView->setUpdatesEnabled(true);
-        }
-    } fim{this};
-    Desbloquear();
-    m_lancamentos = {};
-    bool gravado = false;
-    if (Fechar) {
-        // The closed count keeps only the lines that hold something.
-        Inventario()->EliminarLinhasZero();
-        // The stock posting in a unit of its own after the closing; a failure leaves the
-        // rows unapplied (shown by the engine) and "Lançar em Stocks" completes it.
-        m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
-        gravado = m_lancamentos.Gravado;
-    } else {
-        gravado = Documento->SaveDocumento(false, false, _Doc_ROS, true);
-    }
-    if (gravado) {
-        Documento->SetIsModified(false);
-        if (!m->isEmpty() && Documento->IsDocAberto() && !m->isEditing() && !Bloquear()) m_emUso = true;
-        return true;
-    }
-    if (m->state() != kv::DataSetState::Insert && !m->isEmpty() && Documento->IsDocAberto()) {
-        if (Bloquear()) {
-            if (!m->isEditing()) m->edit();
-        } else {
-            m_emUso = true;
-        }
-        EnableDoc(0);
-    }
-    ActualizarCabecalho();
-    return false;
+    if (!SemIrregularidades(falhas, Fechar) || !ConfirmarNovoDocumento()) return false;
+    // The closed count keeps only the lines that hold something.
+    return GravarComLancamentos(Fechar, m_lancamentos, [this] { Inventario()->EliminarLinhasZero(); });
 }
 
 void TDocInventariosForm::DoAfterSave(bool AFechar) {
-    kv::FibDataSet* m = Tabelas->Master;
-    if (!AFechar) {
-        if (m_emUso) {
-            EnableDoc(m->value(QStringLiteral("ESTADO")).toInt());
-            return;
-        }
-        TDocBaseForm::DoAfterSave(false);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocFechado() &&
-        !Tabelas->TiposDoc->value(QStringLiteral("DOC_FNA")).toBool()) {
-        InicializarNovoDocumento(true);
-        return;
-    }
-    if (!m->isEditing() && !m->isEmpty() && Documento->IsDocAberto() && !m_emUso) m->edit();
-    EnableDoc(m->isEmpty() ? -1 : m->value(QStringLiteral("ESTADO")).toInt());
+    DepoisDeGravarComLancamentos(AFechar);
 }
 
 void TDocInventariosForm::GuardarDocumento() {
@@ -542,13 +465,7 @@ bool TDocInventariosForm::GravarParaSaida(bool AFechar, bool) {
 }
 
 void TDocInventariosForm::LancarDocumentoEmStocks() {
-    if (!Documento || !Tabelas || Tabelas->Master->isEditing() || Tabelas->Master->isEmpty()) return;
-    const int estado = Tabelas->Master->value(QStringLiteral("ESTADO")).toInt();
-    if (estado != 1 && estado != 2) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_lancamentos = TDocPostings(*Documento, DataModule()).LancarStocks();
-    QGuiApplication::restoreOverrideCursor();
-    ActualizarCabecalho();
+    LancarStocksDoFechado(m_lancamentos);
 }
 
 void TDocInventariosForm::CopiarDocumento() {
@@ -565,10 +482,7 @@ void TDocInventariosForm::FecharJanela() {
 void TDocInventariosForm::closeEvent(QCloseEvent* e) {
     // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
     TDocBaseForm::closeEvent(e);
-    if (!isHidden()) return;
-    Desbloquear();
-    GuardarDefinicoes(_LastUser);
-    if (Documento) Documento->SetTipoDoc(QString());
+    DepoisDeFecharJanela();
 }
 
 TDocInventariosForm* GetDocInventariosForm() {

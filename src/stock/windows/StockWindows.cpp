@@ -5,6 +5,7 @@
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/DocStocksEstadosForm.h"
 #include "stock/windows/DocInventariosForm.h"
+#include "stock/windows/ProducoesForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -15,4 +16,5 @@ void RegisterStock() {
     RegisterMovStocksEditors();
     RegisterDocStocksEstados();
     RegisterDocInventariosEditor();
+    RegisterProducoesEditor();
 }

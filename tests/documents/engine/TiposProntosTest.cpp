@@ -292,6 +292,46 @@ TEST(TiposProntos, TheUpgradeGivesMeasurementReportTypesOnlyToASideWithNone) {
               QStringList{"AUF|A|1"});
 }
 
+// A company with types but none of productions is given the ready one with its template;
+// the ready one without a template gets it; a company's own production type is kept.
+TEST(TiposProntos, TheUpgradeGivesAProductionTypeOnlyWhereThereIsNone) {
+    const QString upgrade = QString::fromUtf8(
+        kvtest::readFile(QStringLiteral(KV_TEST_DB_DIR "/updates/company/2027-02-07_A.sql")));
+    ASSERT_FALSE(upgrade.isEmpty());
+    const QString producoes = QStringLiteral(
+        "SELECT CODIGO, TIPO_STK, COALESCE(FORMULARIO1, '-') FROM TAB_TIPODOC WHERE TIPO_DOC = 9 ORDER BY CODIGO");
+    const struct {
+        const char* caso;
+        const char* antes;
+        QStringList depois;
+    } casos[] = {
+        {"sem produções", "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) VALUES ('XF', 'F', 0, 0);",
+         {"OP|1|Producao.xml"}},
+        {"a pronta sem modelo",
+         "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('OP', 'O', 9, 0, 1);",
+         {"OP|1|Producao.xml"}},
+        {"uma sua", "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('PR', 'P', 9, 0, 1);",
+         {"PR|1|-"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        kvtest::SystemFixture sys;
+        kvtest::SystemFixture::exec(sys.company(),
+                                    QStringLiteral("INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'A');\n") +
+                                        QString::fromUtf8(c.antes));
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        kvtest::SystemFixture::exec(sys.company(), upgrade);
+        EXPECT_EQ(rows(sys.company(), producoes), c.depois);
+    }
+    // A company without types gets the set, the production order among it, from the
+    // procedure the upgrade left.
+    kvtest::SystemFixture sys;
+    kvtest::SystemFixture::exec(sys.company(), upgrade);
+    EXPECT_TRUE(rows(sys.company(), producoes).isEmpty());
+    kvtest::SystemFixture::exec(sys.company(), QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;"));
+    EXPECT_EQ(rows(sys.company(), producoes), QStringList{"OP|1|Producao.xml"});
+}
+
 // Every class offered to a type is one the tax audit file accepts.
 TEST(TiposProntos, TheAuditClassesAreThoseOfTheAuditFile) {
     // Published in Windows-1252: read as text, without the declaration that names it.

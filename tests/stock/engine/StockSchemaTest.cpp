@@ -66,8 +66,8 @@ const char* const kSeed =
     "'Transferência', 6, 0, -1) MATCHING (CODIGO);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('SOB', 'Saída para obra', 7, "
     "0, -1);\n"
-    "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('OP', 'Ordem de produção', 9, "
-    "0, 1);\n"
+    "UPDATE OR INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('OP', "
+    "'Ordem de produção', 9, 0, 1) MATCHING (CODIGO);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('INV', 'Inventário', 11, 0, "
     "1);\n"
     "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO) VALUES ('ENC', 'A', 2026, 5, "
@@ -289,5 +289,5 @@ TEST_F(StockSchema, FastListsShowEachKindNewestFirst) {
     }
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, StockStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 25);
+    EXPECT_EQ(prepared, 30);
 }

@@ -21,7 +21,7 @@ const QVector<TModeloPadrao>& ModelosPadrao() {
         {QStringLiteral("Orcamento.xml"), 13}, {QStringLiteral("Encomenda.xml"), 14},
         {QStringLiteral("Recibo.xml"), 12},    {QStringLiteral("Pagamento.xml"), 12},
         {QStringLiteral("MovimentoStock.xml"), 15}, {QStringLiteral("AutoMedicao.xml"), 16},
-        {QStringLiteral("Inventario.xml"), 20},
+        {QStringLiteral("Inventario.xml"), 20}, {QStringLiteral("Producao.xml"), 17},
         {QStringLiteral("Cheque.xml"), 60670}};
     return modelos;
 }

@@ -69,6 +69,9 @@ const QString kMedicoesLinhas = QStringLiteral("DBMedicoesLinhas");
 const QString kInventarios = QStringLiteral("DBInventarios");
 const QString kInvLinhas = QStringLiteral("DBInventariosLinhas");
 const QString kInvGrelhas = QStringLiteral("DBInventariosGrelhas");
+const QString kProducoes = QStringLiteral("DBProducoes");
+const QString kProdLinhas = QStringLiteral("DBProducoesLinhas");
+const QString kProdTempos = QStringLiteral("DBProducoesTempos");
 
 // The families this company has the tables of; the others come with their documents.
 const TReportFamily kDocumento{11,
@@ -125,6 +128,12 @@ const TReportFamily kMedicao{
 const TReportFamily kInventario{
     20, kInventarios, {kInvLinhas}, kInvGrelhas, false, {kInventarios, kInvLinhas, kInvGrelhas, kTipoDoc, kTabGeral}};
 
+// Productions: the header with the names of its product, warehouse, client and
+// technician, the components with their warehouse's, and the labour rows with the names
+// of their technician and task; the client is the header's, no entity list.
+const TReportFamily kProducao{
+    17, kProducoes, {kProdLinhas, kProdTempos}, {}, false, {kProducoes, kProdLinhas, kProdTempos, kTipoDoc, kTabGeral}};
+
 void SetKey(FibDataSet& ds, const TDocKey& key) {
     ds.setParam(QStringLiteral("TIPO_DOC"), key.TipoDoc);
     ds.setParam(QStringLiteral("SERIE"), key.Serie);
@@ -153,6 +162,8 @@ const TReportFamily* ReportFamily(int kind) {
         return &kDocStock;
     case 16:
         return &kMedicao;
+    case 17:
+        return &kProducao;
     case 20:
         return &kInventario;
     default:
@@ -197,6 +208,9 @@ TReportDataSets::TReportDataSets(TMyDM& dm, QObject* parent) : QObject(parent), 
     add(kInventarios, "Relatorios.Inventarios");
     add(kInvLinhas, "Relatorios.InventariosLinhas");
     add(kInvGrelhas, "Relatorios.InventariosGrelhas");
+    add(kProducoes, "Relatorios.Producoes");
+    add(kProdLinhas, "Relatorios.ProducoesLinhas");
+    add(kProdTempos, "Relatorios.ProducoesTempos");
     // The cells of each horizontal value of the line's grid.
     m_grelhasLink = new TMasterDetailLink(*hor, *ver, {{QStringLiteral("HOR"), QStringLiteral("HOR")}}, this);
 }
@@ -223,7 +237,7 @@ QHash<QString, DataSet*> TReportDataSets::Named() const {
         kLiqCli,     kLiqCliDetalhe, kLiqCliMetodos, kLiqFor,    kLiqForDetalhe, kLiqForMetodos,
         kOrcamentos, kOrcLinhas,     kOrcIvas,       kOrcAnexos, kEncomendas,    kEncLinhas,
         kEncIvas,    kEncGrelhas,    kDocStocks,     kDocStocksLinhas, kMedicoes, kMedicoesLinhas,
-        kInventarios, kInvLinhas, kInvGrelhas};
+        kInventarios, kInvLinhas, kInvGrelhas, kProducoes, kProdLinhas, kProdTempos};
     for (const QString& n : names) out.insert(n, Get(n));
     return out;
 }
@@ -235,6 +249,7 @@ bool TReportDataSets::Open(int kind, const TDocKey& key) {
     if (kind == 14) return OpenEncomendaDataSets(key);
     if (kind == 15) return OpenDocStockDataSets(key);
     if (kind == 16) return OpenMedicaoDataSets(key);
+    if (kind == 17) return AbrirFamilia(kProducao, key);
     if (kind == 20) return OpenInventarioDataSets(key);
     return false;
 }
@@ -489,6 +504,7 @@ void TReportDataSets::Close(int kind) {
     if (kind == 14) CloseEncomendaDataSets();
     if (kind == 15) CloseDocStockDataSets();
     if (kind == 16) CloseMedicaoDataSets();
+    if (kind == 17) FecharFamilia(kProducao);
     if (kind == 20) CloseInventarioDataSets();
 }
 

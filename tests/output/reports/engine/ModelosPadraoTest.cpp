@@ -17,7 +17,7 @@ namespace {
 TEST(ModelosPadrao, CopiedWhenMissingAndNeverReplaced) {
     kvtest::TempDir home;
     const QString pasta = home.file(QStringLiteral("relatorios"));
-    EXPECT_EQ(InstalarModelosPadrao(pasta), 10); // the folder made as well
+    EXPECT_EQ(InstalarModelosPadrao(pasta), 11); // the folder made as well
     for (const TModeloPadrao& m : ModelosPadrao()) {
         const QByteArray texto = kvtest::readFile(QDir(pasta).filePath(m.ficheiro));
         EXPECT_EQ(texto, ModeloPadrao(m.ficheiro)) << m.ficheiro.toStdString();
@@ -54,7 +54,7 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
                                   "FR Factura.xml 1 1 1", "FS Factura.xml 1 1 1", "FT Factura.xml 1 1 1",
                                   "GR GuiaRemessa.xml 1 1 1", "GT GuiaRemessa.xml 1 1 1",
                                   "MSO MovimentoStock.xml 1 1 1", "NC Factura.xml 1 1 1", "ND Factura.xml 1 1 1",
-                                  "OR Orcamento.xml 1 1 1", "PG Pagamento.xml 1 1 1", "RE Recibo.xml 1 1 1",
+                                  "OP Producao.xml 1 1 1", "OR Orcamento.xml 1 1 1", "PG Pagamento.xml 1 1 1", "RE Recibo.xml 1 1 1",
                                   "TRA MovimentoStock.xml 1 1 1", "VFA Factura.xml 1 1 1"}));
     QStringList registados;
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 11);
@@ -74,6 +74,10 @@ TEST_F(ModelosDosTipos, TheReadySetAndTheRegisterNameThem) {
     registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 16);
     EXPECT_EQ(registados, QStringList{QStringLiteral("AutoMedicao.xml")});
+    registados.clear();
+    LoadReportList(dm->MainDatabase(), dm->UserID, registados, 17);
+    EXPECT_EQ(registados, QStringList{QStringLiteral("Producao.xml")});
+    registados.clear();
     LoadReportList(dm->MainDatabase(), dm->UserID, registados, 20);
     EXPECT_EQ(registados, QStringList{QStringLiteral("Inventario.xml")});
     registados.clear();

@@ -210,3 +210,47 @@ TEST_F(ReportDataSetsTest, AnInventoryOpensItsHeaderAndLinesWithTheirWarehouse) 
 }
 
 } // namespace report_inventario_test
+
+namespace report_producao_test {
+
+// A production opens its header with the names of its product, warehouse, client and
+// technician, its components without the product's line, and its labour rows with their
+// technician's and task's names; closing the kind closes them all.
+TEST_F(ReportDataSetsTest, AProductionOpensItsHeaderComponentsAndLabour) {
+    exec(QStringLiteral(
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (7, 'Fábrica');\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('PORTAO', 'Portão');\n"
+        "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (31, 'C31', 'Construções Lima');\n"
+        "INSERT INTO PESSOAL (PK, NOME) VALUES ('T1', 'Rui Serralheiro');\n"
+        "INSERT INTO TAB_TAREFAS_PRODUCAO (ID, DESIGNACAO) VALUES (4, 'Soldadura');\n"
+        "INSERT INTO PRODUCOES (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ARMAZEM_ID, CODIGO, REF_ARTIGO, "
+        "CLIENTE_PK, TECNICO_PK, QTD, TOTAL) VALUES (1, 'OP', 'A', 2026, 1, '2026-03-01', 1, 7, 'PORTAO', "
+        "'PORTAO', 'C31', 'T1', 2, 46);\n"
+        "INSERT INTO PRODUCOES_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, QTD) "
+        "VALUES (1, 'OP', 'A', 2026, 1, -1, 7, 'PORTAO', 2);\n"
+        "INSERT INTO PRODUCOES_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, QTD) "
+        "VALUES (2, 'OP', 'A', 2026, 1, 1, 7, 'A1', 4);\n"
+        "INSERT INTO PRODUCOES_TEMPOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, TECNICO_PK, TAREFA_PK, "
+        "VALOR_TOTAL) VALUES (1, 'OP', 'A', 2026, 1, 1, 'T1', '4', 20);\n"));
+    ASSERT_TRUE(ReportFamily(17));
+    EXPECT_FALSE(ds->Open(17, {QStringLiteral("OP"), QStringLiteral("A"), 2, 2026, {}}));
+    EXPECT_TRUE(open().isEmpty());
+    ASSERT_TRUE(ds->Open(17, {QStringLiteral("OP"), QStringLiteral("A"), 1, 2026, {}}));
+    FibDataSet* p = ds->Get(QStringLiteral("DBProducoes"));
+    EXPECT_EQ(p->value(QStringLiteral("NOME_ARTIGO")).toString(), QString::fromUtf8("Portão"));
+    EXPECT_EQ(p->value(QStringLiteral("NOME_ARMAZEM")).toString(), QString::fromUtf8("Fábrica"));
+    EXPECT_EQ(p->value(QStringLiteral("NOME_CLIENTE")).toString(), QString::fromUtf8("Construções Lima"));
+    EXPECT_EQ(p->value(QStringLiteral("NOME_TECNICO")).toString(), QStringLiteral("Rui Serralheiro"));
+    EXPECT_EQ(rows("DBProducoesLinhas"), 1);
+    EXPECT_EQ(ds->Get(QStringLiteral("DBProducoesLinhas"))->value(QStringLiteral("CODIGO")).toString(),
+              QStringLiteral("A1"));
+    EXPECT_EQ(rows("DBProducoesTempos"), 1);
+    EXPECT_EQ(ds->Get(QStringLiteral("DBProducoesTempos"))->value(QStringLiteral("NOME_TAREFA")).toString(),
+              QStringLiteral("Soldadura"));
+    EXPECT_TRUE(ds->Get(QStringLiteral("DBTab_TipoDoc"))->active());
+    EXPECT_FALSE(ds->Get(QStringLiteral("DBClientes"))->active());
+    ds->Close(17);
+    EXPECT_TRUE(open().isEmpty());
+}
+
+} // namespace report_producao_test

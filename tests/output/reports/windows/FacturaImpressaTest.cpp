@@ -262,7 +262,16 @@ struct ModelosImpressos : CompanyUserFixture {
                 "VALUES (1, 'INV', 'A', 2026, 5, '2026-03-05', 1, 1);\n"
                 "INSERT INTO DOC_INVENTARIO_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, "
                 "DESCRICAO, QTD, QTD_STOCK, QTD_APURADA) VALUES (1, 'INV', 'A', 2026, 5, 1, 1, 'A1', "
-                "'Tijolo maciço', 97, 100, -3);\n"),
+                "'Tijolo maciço', 97, 100, -3);\n"
+                "INSERT INTO PESSOAL (PK, NOME) VALUES ('T1', 'Rui Serralheiro');\n"
+                "INSERT INTO PRODUCOES (ID, TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, ARMAZEM_ID, CODIGO, "
+                "REF_ARTIGO, UNIDADE, QTD, CUSTO_ARTIGOS, CUSTO_MAO_OBRA, TOTAL) VALUES (1, 'OP', 'A', 2026, 8, "
+                "'2026-03-08', 1, 1, 'A1', 'A1', 'UN', 2, 7, 20, 27);\n"
+                "INSERT INTO PRODUCOES_LINHAS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, ARMAZEM_ID, CODIGO, "
+                "DESCRICAO, QTD, QTD_TOTAL, CUSTO_UN, CUSTO_TOTAL) VALUES (1, 'OP', 'A', 2026, 8, 1, 1, 'R1', "
+                "'Reboco areado', 10, 20, 0.35, 7);\n"
+                "INSERT INTO PRODUCOES_TEMPOS (ID, TIPO_DOC, SERIE, ANO, NUMERO, LINHA, TECNICO_PK, VALOR_HORA, "
+                "VALOR_TOTAL) VALUES (1, 'OP', 'A', 2026, 8, 1, 'T1', 10, 20);\n"),
             1, kAllRights));
     }
     void TearDown() override {
@@ -278,6 +287,7 @@ struct ModelosImpressos : CompanyUserFixture {
     const TDocKey mso{QStringLiteral("MSO"), QStringLiteral("A"), 6, 2026, {}};
     const TDocKey aut{QStringLiteral("AUT"), QStringLiteral("A"), 4, 2026, {}};
     const TDocKey inv{QStringLiteral("INV"), QStringLiteral("A"), 5, 2026, {}};
+    const TDocKey op{QStringLiteral("OP"), QStringLiteral("A"), 8, 2026, {}};
     const TDocKey& chaveDo(const QString& modelo) const {
         if (modelo == QLatin1String("GuiaRemessa.xml")) return gr;
         if (modelo == QLatin1String("Recibo.xml")) return re;
@@ -287,6 +297,7 @@ struct ModelosImpressos : CompanyUserFixture {
         if (modelo == QLatin1String("MovimentoStock.xml")) return mso;
         if (modelo == QLatin1String("AutoMedicao.xml")) return aut;
         if (modelo == QLatin1String("Inventario.xml")) return inv;
+        if (modelo == QLatin1String("Producao.xml")) return op;
         return ft;
     }
 };
@@ -353,6 +364,13 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
          {QStringLiteral("INV A/5"), QString::fromUtf8("Tijolo maciço"), QStringLiteral("100,00"),
           QStringLiteral("97,00"), QStringLiteral("-3,00")})
         EXPECT_TRUE(contagem.contains(esperado)) << esperado.toStdString() << "\n" << contagem.toStdString();
+    // A production: the product made, its component, its labour and the costs.
+    const QString producao = PdfText(modulo.PrintDocToPDF(op, QString(), -1, 17, true)).simplified();
+    for (const QString& esperado :
+         {QString::fromUtf8("ORDEM DE PRODUÇÃO"), QStringLiteral("OP A/8"), QStringLiteral("Artigo a produzir: A1"),
+          QStringLiteral("Reboco areado"), QStringLiteral("Rui Serralheiro"),
+          QString::fromUtf8("Mão de Obra: 20,00"), QStringLiteral("Custo Total: 27,00")})
+        EXPECT_TRUE(producao.contains(esperado)) << esperado.toStdString() << "\n" << producao.toStdString();
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

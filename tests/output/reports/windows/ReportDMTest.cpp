@@ -227,7 +227,8 @@ TEST_F(ReportDMTest, AReprintNamesItsCopiesAndGoesToAPrinterOrAFolder) {
     EXPECT_TRUE(DocPrintService::Supports(13));
     EXPECT_TRUE(DocPrintService::Supports(16)); // measurement reports
     EXPECT_TRUE(DocPrintService::Supports(20)); // inventories
-    EXPECT_FALSE(DocPrintService::Supports(17)); // no family: printed over a list
+    EXPECT_TRUE(DocPrintService::Supports(17)); // productions
+    EXPECT_FALSE(DocPrintService::Supports(60670)); // no family: printed over a list
 }
 
 TEST_F(ReportDMTest, ThePreviewShowsOneTemplateWithOutputUnlessOnlyToLookAt) {

@@ -79,7 +79,7 @@ TEST_F(ReportsRegFormTest, ThePickerListsTheFoldersTemplatesOnly) {
         for (int i = 0; i < p->Lista->count(); ++i) nomes << p->Lista->item(i)->text();
         // With the shipped templates, put in place when the company opened.
         EXPECT_EQ(nomes, QStringList({"a.xml", "AutoMedicao.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml",
-                                      "GuiaRemessa.xml", "Inventario.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml",
+                                      "GuiaRemessa.xml", "Inventario.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml", "Producao.xml",
                                       "Recibo.xml"}));
         p->btnCancelar->click();
     });
@@ -105,7 +105,7 @@ TEST_F(ReportsRegFormTest, ThePickerOffersRegularFilesAndTheEditorRefusesTheRest
     EXPECT_EQ(
         ModelosDaPasta(dm->ReportsDir),
         QStringList({"a.xml", "AutoMedicao.xml", "b.xml", "c.xml", "Cheque.xml", "Encomenda.xml", "Factura.xml", "grande.xml",
-                     "GuiaRemessa.xml", "Inventario.xml", "ligado.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml",
+                     "GuiaRemessa.xml", "Inventario.xml", "ligado.xml", "MovimentoStock.xml", "Orcamento.xml", "Pagamento.xml", "Producao.xml",
                      "Recibo.xml"}));
 
     TReportEditorForm* editor = EnsureReportEditorForm(*dm);

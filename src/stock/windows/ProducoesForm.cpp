@@ -1,0 +1,819 @@
+#include "stock/windows/ProducoesForm.h"
+
+#include "core/common/engine/MasterDetail.h"
+#include "core/common/engine/TableLookups.h"
+#include "core/forms/windows/WindowRegistry.h"
+#include "core/session/engine/MainModule.h"
+#include "core/shell/engine/DocEditors.h"
+#include "documents/engine/DocKind.h"
+#include "documents/windows/DocGridViews.h"
+#include "invoicing/engine/CopiarDocumento.h"
+#include "invoicing/windows/LoadDocForm.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Messages.h"
+#include "platform/data/MyIniFile.h"
+#include "platform/db/Db.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/GridViewLayout.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
+#include "stock/StockSql.h"
+#include "stock/engine/Producao.h"
+#include "stock/engine/ValidarProducao.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace producoes_int {
+
+const char* const kChave = "CreateProducoesForm";
+
+// The component lines: article, warehouse, quantities and costs; nothing of sale
+// prices, discounts, VAT, delivery or profit.
+kv::ui::TGridView VistaComponentes() {
+    kv::ui::TGridView v = VistaLinhasComerciais();
+    for (kv::ui::TGridViewColumn& c : v.columns) {
+        for (const char* fora : {"Preco", "Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Total",
+                                 "Lucro_Valor", "Lucro_Per", "PrecoLiquido"})
+            if (c.field == QLatin1String(fora)) {
+                c.visible = false;
+                c.customizable = false;
+            }
+        for (const char* dentro : {"Custo_Un", "Custo_Total", "Tem_Grelhas", "Tem_Series"})
+            if (c.field == QLatin1String(dentro)) c.visible = true;
+        if (c.field == QLatin1String("Custo_Total")) c.readOnly = true;
+    }
+    return v;
+}
+
+// The labour rows: who, which task, when, and what it cost.
+kv::ui::TGridView VistaTempos() {
+    kv::ui::TGridView v;
+    v.keyField = QStringLiteral("LINHA");
+    v.others = kv::ui::TGridView::Others::Hidden;
+    auto col = [&](const char* campo, const char* titulo, int largura, bool leitura = false,
+                   const char* lista = nullptr) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = largura;
+        c.readOnly = leitura;
+        if (lista) c.lookup = QString::fromLatin1(lista);
+        v.add(c);
+    };
+    col("TECNICO_PK", "Funcionário", 180, false, kListaTecnicosProducao);
+    col("TAREFA_PK", "Tarefa", 180, false, kListaTarefasProducao);
+    col("DATA_TAREFA", "Data", 90);
+    col("INICIO", "Início", 120);
+    col("FIM", "Fim", 120);
+    col("HORAS", "Horas", 70, true);
+    col("VALOR_HORA", "Valor Hora", 90);
+    col("VALOR_TOTAL", "Valor", 90, true);
+    v.columns.last().summary = kv::ui::GridSummary::Sum;
+    return v;
+}
+
+kv::ui::TGridView VistaNumSeries() {
+    kv::ui::TGridView v;
+    v.others = kv::ui::TGridView::Others::Hidden;
+    for (auto [campo, titulo, largura] : {std::tuple{"CODIGO", "Artigo", 120}, {"NUMSERIE", "Nº de Série", 180},
+                                          {"LINHA", "Linha", 60}, {"ARMAZEM_ID", "Armazém", 80}}) {
+        kv::ui::TGridViewColumn c;
+        c.field = QString::fromLatin1(campo);
+        c.caption = QString::fromUtf8(titulo);
+        c.width = largura;
+        c.readOnly = true;
+        v.add(c);
+    }
+    return v;
+}
+
+QWidget* Grupo(const QString& titulo, QWidget*& conteudo) {
+    auto* g = new QGroupBox(titulo);
+    auto* l = new QVBoxLayout(g);
+    l->setContentsMargins(4, 2, 4, 2);
+    conteudo = new QWidget;
+    l->addWidget(conteudo);
+    return g;
+}
+
+QString Texto(kv::DataSet* ds, const char* campo) {
+    return ds && ds->active() && ds->findField(QString::fromLatin1(campo))
+               ? ds->value(QString::fromLatin1(campo)).toString().trimmed()
+               : QString();
+}
+
+} // namespace producoes_int
+
+using producoes_int::Texto;
+
+// ---------------------------------------------------------------- set-up
+
+TProducoesForm::TProducoesForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, parent) {
+    setObjectName(QStringLiteral("TProducoesForm"));
+    TipoDocumento = tdProducoes;
+    HelpContext = 30580;
+    FormTitle = QString::fromUtf8("ORDEM DE PRODUÇÃO");
+    FicheiroGrelha = QStringLiteral("_ProducaoLinhasGridA.ini");
+    AvisarDireitosNotas = true;
+    setWindowTitle(FormTitle);
+    _LastUser = -1;
+    _DelChildLinhasLinha = -1;
+    // A production posts to stock alone: no account, bank or works.
+    for (QAction* a : {btnSaveToCC, btnSaveToObras, btnSaveToBancos}) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    }
+    btnSaveToStocks->setVisible(true);
+    btnSaveToStocks->setEnabled(false);
+    SaveButton->setToolTip(QString::fromUtf8("Guarda a ordem sem fechar (não lança em stocks)"));
+    CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha a ordem (lança em stocks)"));
+    // The header strip in this editor's words; no entity or works of the base's.
+    for (auto [nome, titulo] : {std::pair{"lblTituloTipo", "Tipo de Documento:"},
+                                {"lblTituloData", "Data de Emissão:"},
+                                {"lblTituloTotal", "Custo Total:"}})
+        if (auto* l = findChild<QLabel*>(QString::fromLatin1(nome))) l->setText(QString::fromUtf8(titulo));
+    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
+                             "lblObraNome"})
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
+
+    // "Armazém:": the warehouse the next component lines leave from.
+    auto* caixa = new QWidget;
+    auto* l = new QHBoxLayout(caixa);
+    l->setContentsMargins(4, 2, 4, 2);
+    l->addWidget(new QLabel(QString::fromUtf8("Armazém:")));
+    cbArmazemLinhas = new kv::ui::TLookupComboBox(QString::fromLatin1(kListaArmazensLinhas));
+    cbArmazemLinhas->setObjectName(QStringLiteral("cbArmazemLinhas"));
+    cbArmazemLinhas->setMinimumWidth(150);
+    DisableMouseWheel(cbArmazemLinhas);
+    l->addWidget(cbArmazemLinhas);
+    DiversosBar->addWidget(caixa);
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
+        if (Documento && LinhasEditaveis()) Producao()->UltimoArmazem = v;
+    });
+
+    CriarPaginas();
+    connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
+}
+
+TProducoesForm::~TProducoesForm() {
+    for (const auto& desligar : std::as_const(m_desligar)) desligar();
+}
+
+TDocumento* TProducoesForm::CriarDocumento() {
+    return new TProducao(DataModule());
+}
+
+TProducao* TProducoesForm::Producao() const {
+    return static_cast<TProducao*>(Documento);
+}
+
+QString TProducoesForm::SqlBloqueio() const {
+    return StockSql("Producoes.Bloquear");
+}
+
+QString TProducoesForm::GetTemposGridIniFile(int AUserID) const {
+    return DataModule().GetUserDefsPath(AUserID) + QStringLiteral("_ProducaoLinhasGridT.ini");
+}
+
+void TProducoesForm::CriarPaginas() {
+    auto* totais = findChild<QWidget*>(QStringLiteral("TotaisPanel"));
+    BodyLayout()->removeWidget(LinhasGridView);
+    if (totais) {
+        BodyLayout()->removeWidget(totais);
+        totais->hide();
+    }
+    auto* cabecalho = new QWidget;
+    cabecalho->setObjectName(QStringLiteral("pnCabecalhoProducao"));
+    CriarCabecalho(cabecalho);
+    BodyLayout()->addWidget(cabecalho);
+
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    tsDefinicoes = new QWidget;
+    tsArtigos = new QWidget;
+    tsMaoObra = new QWidget;
+    tsFolhaCalculo = new QWidget;
+    tsNumSeries = new QWidget;
+    tsAnotacoes = new QWidget;
+    tsAnexos = new QWidget;
+    pcMain->addTab(tsDefinicoes, QString::fromUtf8("Definições"));
+    pcMain->addTab(tsArtigos, QStringLiteral("Artigos"));
+    pcMain->addTab(tsMaoObra, QString::fromUtf8("Mão de Obra"));
+    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
+    pcMain->addTab(tsNumSeries, QString::fromUtf8("Nºs de Série"));
+    pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
+    pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
+    auto* artigos = new QVBoxLayout(tsArtigos);
+    artigos->setContentsMargins(0, 4, 0, 0);
+    artigos->addWidget(LinhasGridView, 1);
+    auto* folha = new QVBoxLayout(tsFolhaCalculo);
+    auto* aviso = new QLabel(
+        QString::fromUtf8("A folha de cálculo ainda não está disponível nesta versão do programa."));
+    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    aviso->setAlignment(Qt::AlignCenter);
+    folha->addWidget(aviso);
+    BodyLayout()->addWidget(pcMain, 1);
+    PaginaLinhas = tsArtigos;
+    CriarDefinicoes();
+    CriarGrelhasAuxiliares();
+    CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (!Tabelas) return;
+        QWidget* w = pcMain->currentWidget();
+        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
+        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
+        if (w == tsArtigos && isVisible()) LinhasGridView->setFocus();
+    });
+    pcMain->setCurrentWidget(tsArtigos);
+}
+
+void TProducoesForm::CriarCabecalho(QWidget* holder) {
+    using kv::ui::TRecordLayout;
+    kv::ui::TDataBinder& b = *MasterBinder;
+    auto* linha = new QHBoxLayout(holder);
+    linha->setContentsMargins(0, 0, 0, 0);
+    auto* esquerda = new QVBoxLayout;
+    linha->addLayout(esquerda, 3);
+
+    QWidget* conteudo = nullptr;
+    // " Artigo a Produzir ": the code box is the window's; the header takes what it names.
+    esquerda->addWidget(producoes_int::Grupo(QStringLiteral(" Artigo a Produzir "), conteudo));
+    {
+        auto* l = new QHBoxLayout(conteudo);
+        l->setContentsMargins(0, 0, 0, 0);
+        beCodigoArtigo = new QLineEdit;
+        beCodigoArtigo->setObjectName(QStringLiteral("beCodigoArtigo"));
+        beCodigoArtigo->setMaximumWidth(160);
+        connect(beCodigoArtigo, &QLineEdit::textEdited, this,
+                [this](const QString& t) { beCodigoArtigo->setText(t.toUpper()); });
+        connect(beCodigoArtigo, &QLineEdit::editingFinished, this, [this] {
+            if (!Tabelas || !LinhasEditaveis() || _SkipDocActive || _SaveDocActive) return;
+            if (beCodigoArtigo->text().trimmed() != Texto(Tabelas->Master, "CODIGO"))
+                ArtigoProduzirChanged(beCodigoArtigo->text().trimmed());
+        });
+        lblNomeArtigo = new QLabel;
+        lblNomeArtigo->setObjectName(QStringLiteral("lblNomeArtigo"));
+        l->addWidget(beCodigoArtigo);
+        l->addWidget(lblNomeArtigo, 1);
+    }
+    // " Cliente ": by its text key, the name beside it.
+    esquerda->addWidget(producoes_int::Grupo(QStringLiteral(" Cliente "), conteudo));
+    {
+        auto* l = new QHBoxLayout(conteudo);
+        l->setContentsMargins(0, 0, 0, 0);
+        edCliente = new QLineEdit;
+        edCliente->setObjectName(QStringLiteral("edCliente"));
+        edCliente->setMaximumWidth(160);
+        b.bind(edCliente, QStringLiteral("CLIENTE_PK"));
+        lblNomeCliente = new QLabel;
+        lblNomeCliente->setObjectName(QStringLiteral("lblNomeCliente"));
+        l->addWidget(edCliente);
+        l->addWidget(lblNomeCliente, 1);
+    }
+    esquerda->addStretch(1);
+
+    linha->addWidget(producoes_int::Grupo(QString::fromUtf8(" Opções "), conteudo), 4);
+    {
+        TRecordLayout g(conteudo, b, 2);
+        g.text(QStringLiteral("UNIDADE"), QStringLiteral("Un.:"), true);
+        g.text(QStringLiteral("REFERENCIA"), QString::fromUtf8("Referência:"));
+        QtdCabecalho = g.number(QStringLiteral("QTD"), QStringLiteral("Quantidade:"));
+        ArmazemCabecalho = g.lookup(QStringLiteral("ARMAZEM_ID"), QString::fromUtf8("Armazém:"),
+                                    QString::fromLatin1(kListaArmazensLinhas));
+        ArmazemCabecalho->setObjectName(QStringLiteral("cbArmazemCabecalho"));
+        g.text(QStringLiteral("MOEDA_ID"), QStringLiteral("Moeda:"));
+        TecnicoCabecalho = g.lookup(QStringLiteral("TECNICO_PK"), QString::fromUtf8("Funcionário:"),
+                                    QString::fromLatin1(kListaTecnicosProducao));
+        g.number(QStringLiteral("QTD_FACTOR"), QStringLiteral("Factor Qtd.:"))->setReadOnly(true);
+        g.number(QStringLiteral("QTD_TOTAL"), QStringLiteral("Qtd. Total:"))->setReadOnly(true);
+        g.finish();
+        for (QComboBox* c : conteudo->findChildren<QComboBox*>()) DisableMouseWheel(c);
+    }
+    linha->addWidget(producoes_int::Grupo(QString::fromUtf8(" Informação "), conteudo), 3);
+    {
+        // What the production shows of itself: when it opened and closed, and its costs.
+        auto* g = new QGridLayout(conteudo);
+        int n = 0;
+        for (auto [rotulo, titulo, nome] :
+             {std::tuple{&lblAbertura, "Abertura:", "lblAbertura"}, {&lblFecho, "Fecho:", "lblFecho"},
+              {&lblDuracao, "Duração:", "lblDuracao"}, {&lblCustoArtigos, "Artigos:", "lblCustoArtigos"},
+              {&lblCustoMaoObra, "Mão de Obra:", "lblCustoMaoObra"}}) {
+            if (n == 3) g->addWidget(new QLabel(QStringLiteral("Valores")), n++, 0, 1, 2);
+            *rotulo = new QLabel;
+            (*rotulo)->setObjectName(QString::fromLatin1(nome));
+            (*rotulo)->setFrameShape(QFrame::StyledPanel);
+            (*rotulo)->setMinimumWidth(110);
+            if (n > 3) (*rotulo)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(new QLabel(QString::fromUtf8(titulo)), n, 0, Qt::AlignRight);
+            g->addWidget(*rotulo, n++, 1);
+        }
+        g->setRowStretch(n, 1);
+    }
+}
+
+void TProducoesForm::CriarDefinicoes() {
+    kv::ui::TDataBinder& b = *MasterBinder;
+    auto* l = new QVBoxLayout(tsDefinicoes);
+    auto* paginas = new QTabWidget;
+    paginas->setObjectName(QStringLiteral("pcDefinicoes"));
+    l->addWidget(paginas);
+    auto* p = new QWidget;
+    paginas->addTab(p, QStringLiteral("Campos do Utilizador"));
+    auto* grelha = new QGridLayout(p);
+    int n = 0;
+    for (const char* c : {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1N", "USER2N", "USER3N",
+                          "USER1D", "USER2D", "USER3D"}) {
+        const QString campo = QString::fromLatin1(c);
+        auto* caixa = new QGroupBox(campo);
+        caixa->setObjectName(QStringLiteral("gb") + campo);
+        kv::ui::TRecordLayout u(caixa, b, 1);
+        if (campo.endsWith(QLatin1Char('D')))
+            u.date(campo, QString());
+        else if (campo.endsWith(QLatin1Char('N')))
+            u.number(campo, QString());
+        else
+            u.text(campo, QString());
+        u.finish();
+        m_camposUtilizador.insert(campo, caixa);
+        grelha->addWidget(caixa, n / 3, n % 3);
+        ++n;
+    }
+    grelha->setRowStretch(n / 3 + 1, 1);
+    for (auto [campo, titulo] : {std::pair{"OBS1", "Observação 1"}, {"OBS2", "Observação 2"}}) {
+        auto* memo = new QPlainTextEdit;
+        memo->setObjectName(QStringLiteral("me") + QString::fromLatin1(campo));
+        b.bind(memo, QString::fromLatin1(campo));
+        paginas->addTab(memo, QString::fromUtf8(titulo));
+    }
+}
+
+void TProducoesForm::CriarGrelhasAuxiliares() {
+    auto* l = new QVBoxLayout(tsMaoObra);
+    l->setContentsMargins(0, 4, 0, 0);
+    auto* barra = new QLabel(QStringLiteral("Tempos"));
+    barra->setObjectName(QStringLiteral("lblTempos"));
+    l->addWidget(barra);
+    TemposGrid = new kv::ui::TDBGrid;
+    TemposGrid->setObjectName(QStringLiteral("TemposGridDBTV1"));
+    TemposGrid->setSortingAllowed(false);
+    l->addWidget(TemposGrid, 1);
+
+    auto* s = new QHBoxLayout(tsNumSeries);
+    for (auto [grelha, titulo, nome] :
+         {std::tuple{&NumSeriesProdutoGrid, "Artigo a Produzir", "NumSeriesProdutoGrid"},
+          {&NumSeriesLinhasGrid, "Artigos", "NumSeriesLinhasGrid"}}) {
+        auto* g = new QGroupBox(QString::fromUtf8(titulo));
+        auto* gl = new QVBoxLayout(g);
+        *grelha = new kv::ui::TDBGrid;
+        (*grelha)->setObjectName(QString::fromLatin1(nome));
+        (*grelha)->setReadOnly(true);
+        gl->addWidget(*grelha);
+        s->addWidget(g, 1);
+    }
+}
+
+void TProducoesForm::LigarGrelhasAuxiliares() {
+    if (m_auxiliaresLigadas) return;
+    m_auxiliaresLigadas = true;
+    kv::ui::AssignView(*TemposGrid, producoes_int::VistaTempos(), Producao()->TblMemDocTempos());
+    TemposGrid->setRowEditing(true);
+    TemposGrid->setAppendAllowed(true);
+    if (Producao()->TblMemDocNumSeries())
+        kv::ui::AssignView(*NumSeriesProdutoGrid, producoes_int::VistaNumSeries(), Producao()->TblMemDocNumSeries());
+    if (Producao()->TblMemLinhasNumSeries())
+        kv::ui::AssignView(*NumSeriesLinhasGrid, producoes_int::VistaNumSeries(),
+                           Producao()->TblMemLinhasNumSeries());
+    // A labour row posted by the user: its span and value, then the labour cost and totals.
+    kv::MemTable* t = Producao()->TblMemDocTempos();
+    const auto id = t->afterPost.add([this](kv::DataSet&) {
+        if (!Documento || Documento->IsWorking() || Documento->IsDocLoading() || !LinhasEditaveis()) return;
+        if (!DataModule().Guard([this] { Producao()->CalcularDocTempos(true); })) return;
+        Documento->SetIsModified(true);
+        ActualizarTotais();
+    });
+    m_desligar << [t, id] { t->afterPost.remove(id); };
+}
+
+void TProducoesForm::LigarCabecalho() {
+    DefinirListasCabecalho();
+    kv::TTableLookups& listas = kv::TTableLookups::Of(DataModule());
+    listas.Define(QString::fromLatin1(kListaTecnicosProducao), QStringLiteral("PESSOAL"),
+                  StockSql("Producoes.Tecnicos"), QStringLiteral("PK"), QStringLiteral("NOME"));
+    listas.Define(QString::fromLatin1(kListaTarefasProducao), QStringLiteral("TAB_TAREFAS_PRODUCAO"),
+                  StockSql("Producoes.Tarefas"), QStringLiteral("PK"), QStringLiteral("DESIGNACAO"));
+    kv::FibDataSet* m = Tabelas->Master;
+    const auto id = m->onFieldChange.add([this](kv::Field& f) { CampoAlterado(f.name().toUpper()); });
+    m_desligar << [m, id] { m->onFieldChange.remove(id); };
+    // The captions the company gave to the user fields of the header (D_) and lines (A_).
+    kv::DataSet* cfg = Tabelas->CfgGeral;
+    for (auto it = m_camposUtilizador.cbegin(); it != m_camposUtilizador.cend(); ++it) {
+        const QString t = Texto(cfg, qPrintable(QStringLiteral("D_") + it.key()));
+        it.value()->setTitle(t.isEmpty() ? it.key() : t);
+        const QString coluna = Texto(cfg, qPrintable(QStringLiteral("A_") + it.key()));
+        if (!coluna.isEmpty()) LinhasGridView->setColumnCaption(it.key(), coluna);
+    }
+}
+
+void TProducoesForm::CampoAlterado(const QString& campo) {
+    if (!Documento || Documento->IsWorking() || Documento->IsDocLoading() || _SkipDocActive || _SaveDocActive ||
+        m_reagindo || !LinhasEditaveis())
+        return;
+    if (campo == QLatin1String("QTD") || campo == QLatin1String("UNIDADE")) {
+        // Every component follows the quantity to make.
+        TReagindo r(m_reagindo);
+        DataModule().Guard([this] {
+            Producao()->CalcularDocQtdChanges();
+            Producao()->CalcularDocLinhas(true);
+        });
+        MasterBinder->refresh();
+        ActualizarTotais();
+        return;
+    }
+    if (campo == QLatin1String("CLIENTE_PK")) {
+        MostrarNomes();
+        return;
+    }
+    CampoDoCabecalho(campo);
+}
+
+void TProducoesForm::ArtigoProduzirChanged(const QString& ACodigo) {
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!m->isEditing()) return;
+    TReagindo r(m_reagindo);
+    kv::FibDataSet* a = Tabelas->Artigos;
+    const QString codigo = ACodigo.trimmed().toUpper();
+    const bool existe = !codigo.isEmpty() && a && a->active() && a->locate(QStringLiteral("CODIGO"), codigo);
+    DataModule().Guard([&] {
+        m->setValue(QStringLiteral("CODIGO"), existe ? QVariant(codigo) : QVariant());
+        m->setValue(QStringLiteral("REF_ARTIGO"), existe ? QVariant(codigo) : QVariant());
+        m->setValue(QStringLiteral("IS_REFERENCIA"), 0);
+        m->setValue(QStringLiteral("UNIDADE"), existe ? a->value(QStringLiteral("UNIDADE1")) : QVariant());
+        m->setValue(QStringLiteral("QTD"), 1.0);
+        Producao()->CalcularDocQtdChanges();
+        Producao()->CalcularDocLinhas(true);
+    });
+    Documento->SetIsModified(true);
+    MasterBinder->refresh();
+    MostrarProduto();
+    ActualizarTotais();
+}
+
+void TProducoesForm::MostrarProduto() {
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const bool linha = m && m->active() && (!m->isEmpty() || m->isEditing());
+    const QString codigo = linha ? Texto(m, "CODIGO") : QString();
+    beCodigoArtigo->setText(codigo);
+    QString nome;
+    kv::FibDataSet* a = Tabelas ? Tabelas->Artigos : nullptr;
+    if (!codigo.isEmpty() && a && a->active())
+        nome = a->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("NOME")).toString();
+    lblNomeArtigo->setText(nome.isEmpty() ? QString() : QStringLiteral(" ") + nome);
+}
+
+void TProducoesForm::MostrarNomes() {
+    ActualizarTituloMoeda();
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    const QString pk = m && m->active() && (!m->isEmpty() || m->isEditing()) ? Texto(m, "CLIENTE_PK") : QString();
+    QString nome;
+    if (!pk.isEmpty())
+        DataModule().Guard([&] {
+            kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
+            kv::db::Query q(tr, StockSql("Producoes.NomeCliente"));
+            q.setParam(QStringLiteral("PK"), pk);
+            q.execute();
+            if (q.next()) nome = q.value(0).toString().trimmed();
+            tr.commit();
+        });
+    lblNomeCliente->setText(nome);
+}
+
+// ---------------------------------------------------------------- opening
+
+bool TProducoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) {
+    setWindowTitle(FormTitle);
+    TMyDM& dm = DataModule();
+    if (!FilesOpened) {
+        if (!Tabelas) {
+            try {
+                Tabelas = MakeDocTables(dm, TipoDocumento, teCliente, this);
+            } catch (const std::exception& e) {
+                ReportActionError(e);
+                close();
+                return false;
+            }
+        }
+        if (!OpenFiles()) {
+            close();
+            return false;
+        }
+        // The labour rows and the components' serial numbers are the production's own.
+        Producao()->Bind(*Tabelas);
+        LinhasGridView->setRowEditing(true);
+        LinhasGridView->setAppendAllowed(true);
+        LigarNotasAnexos();
+        LigarCabecalho();
+        LigarGrelhasAuxiliares();
+        PreencherFormularios(TipoRelatorioSaida());
+        // New components leave the first warehouse until the user chooses another.
+        kv::FibDataSet* a = Tabelas->Armazens;
+        QVariant primeiro;
+        if (a && a->active())
+            for (a->first(); !a->eof() && primeiro.isNull(); a->next())
+                if (a->value(QStringLiteral("ID")).toInt() > 0) primeiro = a->value(QStringLiteral("ID"));
+        cbArmazemLinhas->setValue(primeiro);
+    }
+    // A user who may issue no production type gets no window.
+    if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        close();
+        return false;
+    }
+    if (dm.UserID != _LastUser) {
+        // A hidden window wrote its user's settings when it closed.
+        if (_LastUser != -1 && isVisible()) {
+            GuardarDefinicoes(_LastUser);
+            GuardarDefinicoesTempos(_LastUser);
+        }
+        _LastUser = dm.UserID;
+        CarregarDefinicoes(_LastUser);
+        CarregarDefinicoesTempos(_LastUser);
+    }
+    QString tipo = ATipoDoc;
+    if (tipo.isEmpty() && !isVisible())
+        tipo = kv::TMyIniFile(dm.GetUserIniFile(_LastUser))
+                   .ReadString(QString::number(HelpContext), QStringLiteral("TipoDoc"));
+    if (tipo.isEmpty() && !isVisible())
+        tipo = Tabelas->TiposDoc->value(QStringLiteral("CODIGO")).toString().trimmed();
+    if (!ATipoDoc.isEmpty() || !isVisible()) SetTipoDoc(tipo, ASerieDoc);
+    return true;
+}
+
+void TProducoesForm::GuardarDefinicoesTempos(int userId) {
+    if (userId < 0 || !TemposGrid) return;
+    kv::ui::SaveTableViewToIni(TemposGrid, GetTemposGridIniFile(userId));
+}
+
+void TProducoesForm::CarregarDefinicoesTempos(int userId) {
+    if (!TemposGrid) return;
+    kv::ui::LoadTableViewFromIni(TemposGrid, GetTemposGridIniFile(userId));
+    // The labour grid writes as the components' does.
+    TemposGrid->setFont(LinhasGridView->font());
+}
+
+void TProducoesForm::InicializarNovoDocumento(bool ALimparLinhas) {
+    if (!Documento) return;
+    Desbloquear();
+    m_emUso = false;
+    try {
+        kv::FibDataSet* m = Tabelas->Master;
+        kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
+        if (m->isEditing()) m->cancel();
+        AplicarPermissoes();
+        if (!Documento->NovoDocumento(ALimparLinhas))
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
+        // The product's warehouse is always the user's choice, whatever the type names.
+        if (m->isEditing()) m->setValue(QStringLiteral("ARMAZEM_ID"), QVariant());
+        MasterBinder->setLocked(ArmazemCabecalho, false);
+        Producao()->LimparTblMemDocTempos();
+        Producao()->UltimoArmazem = cbArmazemLinhas->value();
+        EnableDoc(-1);
+        Documento->SetIsModified(false);
+    } catch (const std::exception&) {
+        // A new production that could not be prepared fully is still typed into.
+    }
+    MasterBinder->refresh();
+    MostrarProduto();
+    MostrarNomes();
+    ActualizarCabecalho();
+}
+
+void TProducoesForm::NovoDocumento() {
+    NovoDocumentoNaSerie();
+}
+
+void TProducoesForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    try {
+        Documento->InitTotaisDoc();
+        if (m->isEmpty()) {
+            EnableDoc(-1);
+            return;
+        }
+        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
+        if (estado == 0 && Bloquear()) {
+            m->edit();
+            EnableDoc(0);
+        } else {
+            // Another session's open production is shown as it stands ("!!EM USO!!").
+            m_emUso = estado == 0;
+            EnableDoc(estado);
+        }
+        Documento->SetMoeda(m->value(QStringLiteral("MOEDA_ID")).toString());
+        LinhasGridView->setUpdatesEnabled(false);
+        Documento->LoadIvas();
+        Documento->LoadLinhas();
+        Producao()->LoadTempos();
+        LinhasGridView->setUpdatesEnabled(true);
+        try {
+            Documento->LoadGrelhas();
+            Documento->LoadNumSeries();
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+        }
+    } catch (const std::exception&) {
+        LinhasGridView->setUpdatesEnabled(true);
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    }
+    Documento->SetIsModified(false);
+    MostrarProduto();
+    MostrarNomes();
+    ActualizarCabecalho();
+}
+
+void TProducoesForm::EnableDoc(int AEstado) {
+    ActualizarCabecalho();
+    if (AEstado < -1 || AEstado > 2) return;
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool guardado = AEstado != -1;
+    SaveButton->setEnabled(editavel);
+    CloseButton->setEnabled(editavel);
+    CopyButton->setEnabled(editavel);
+    PreviewButton->setEnabled(guardado);
+    ImportLinhasButton->setEnabled(editavel);
+    deData->setEnabled(editavel);
+    LinhasGridView->setReadOnly(!editavel);
+    TemposGrid->setReadOnly(!editavel);
+    beCodigoArtigo->setReadOnly(!editavel);
+    edCliente->setReadOnly(!editavel);
+    btnSaveToStocks->setEnabled(AEstado == 1);
+    cbArmazemLinhas->setEnabled(editavel);
+    ActivarAnexosNotas(guardado);
+}
+
+void TProducoesForm::ActualizarTotais() {
+    if (!Documento) return;
+    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
+    // The production keeps its costs on the header.
+    const bool linha = m && m->active() && (!m->isEmpty() || m->isEditing());
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    const auto valor = [&](const char* campo) {
+        return pt.toString(linha ? m->value(QString::fromLatin1(campo)).toDouble() : 0.0, 'f', 2);
+    };
+    lblTotalDoc->setText(valor("TOTAL"));
+    lblTotal->setText(valor("TOTAL"));
+    lblCustoArtigos->setText(valor("CUSTO_ARTIGOS"));
+    lblCustoMaoObra->setText(valor("CUSTO_MAO_OBRA"));
+    const auto quando = [&](const char* campo) {
+        const QDateTime d = linha ? m->value(QString::fromLatin1(campo)).toDateTime() : QDateTime();
+        return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy HH:mm")) : QString();
+    };
+    lblAbertura->setText(quando("DATA_ABERTURA"));
+    lblFecho->setText(quando("DATA_FECHO"));
+    const double duracao = linha ? m->value(QStringLiteral("DURACAO")).toDouble() : 0;
+    lblDuracao->setText(linha && !m->value(QStringLiteral("DURACAO")).isNull() ? pt.toString(duracao, 'f', 2)
+                                                                                : QString());
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TProducoesForm::SaveDoc(bool Fechar) {
+    if (!AcertarLinhasAntesDeGravar(_Doc_ROS)) return false;
+    QStringList falhas;
+    if (!DataModule().Guard([&] { falhas = ValidarProducao(*Producao(), Fechar, beCodigoArtigo->text()); }))
+        return false;
+    if (!SemIrregularidades(falhas, false) || !ConfirmarNovoDocumento()) return false;
+    // A closing posts to stock only: the type's "Lançar em Obras" means nothing here (the
+    // production answers its works posting with nothing written).
+    return GravarComLancamentos(Fechar, m_lancamentos);
+}
+
+void TProducoesForm::DoAfterSave(bool AFechar) {
+    DepoisDeGravarComLancamentos(AFechar);
+    MostrarProduto();
+}
+
+void TProducoesForm::GuardarDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(false)) DoAfterSave(false);
+}
+
+void TProducoesForm::FecharDocumento() {
+    if (_SaveDocActive || !PodeGravar()) return;
+    if (SaveDoc(true)) DoAfterSave(true);
+}
+
+bool TProducoesForm::GravarParaSaida(bool AFechar, bool) {
+    pcMain->setFocus();
+    return SaveDoc(AFechar);
+}
+
+void TProducoesForm::LancarDocumentoEmStocks() {
+    LancarStocksDoFechado(m_lancamentos);
+}
+
+QString TProducoesForm::EmailDaEntidade() {
+    const QString pk = Tabelas ? Texto(Tabelas->Master, "CLIENTE_PK") : QString();
+    if (pk.isEmpty()) return QString();
+    QString email;
+    DataModule().Guard([&] {
+        kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
+        kv::db::Query q(tr, StockSql("Producoes.EmailCliente"));
+        q.setParam(QStringLiteral("PK"), pk);
+        q.execute();
+        if (q.next()) email = q.value(0).toString().trimmed();
+        tr.commit();
+    });
+    return email;
+}
+
+// ---------------------------------------------------------------- copy
+
+void TProducoesForm::CopiarDocumento() {
+    if (_SaveDocActive || !Documento || !EnsureLoadDocForm()) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    if (!m->isEditing()) return;
+    int numero = m->value(QStringLiteral("NUMERO")).toInt();
+    int ano = QDate::currentDate().year();
+    QString serie = m->value(QStringLiteral("SERIE")).toString();
+    if (serie.isEmpty()) serie = Documento->Serie();
+    QString tipo = Documento->TipoDoc();
+    // Only the production types this user may issue.
+    if (!LoadDocForm->ExecCopy(numero, ano, serie, tipo, _TabTipoDocSQL) || numero <= 0) return;
+    if (!m->isEditing()) InicializarNovoDocumento(true);
+    if (NumDocExists(numero, ano, tipo, serie) < 0) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        kv::ControlsDisabled semControlos(*m);
+        const QScopedValueRollback<bool> semReaccoes(m_reagindo, true);
+        TOpcoesCopia copia;
+        // The copy is this production: its key, date, state and type stay, and so do the
+        // period of its date and its own opening and closing.
+        copia.naoCopiadas = {QStringLiteral("ID"),       QStringLiteral("NUMERO"),        QStringLiteral("DATA"),
+                             QStringLiteral("SERIE"),    QStringLiteral("ESTADO"),        QStringLiteral("TIPO_DOC"),
+                             QStringLiteral("TIPO_STK"), QStringLiteral("ANO"),           QStringLiteral("MES"),
+                             QStringLiteral("SEMANA"),   QStringLiteral("DATA_ABERTURA"), QStringLiteral("DATA_FECHO"),
+                             QStringLiteral("DURACAO"),  QStringLiteral("HORA"),          QStringLiteral("OPERADOR"),
+                             QStringLiteral("DATA_REGISTO"), QStringLiteral("BARCODE"),   QStringLiteral("LASTCHANGE")};
+        copia.detalhes = [this](const TOrigemCopia& o) { Producao()->LoadTemposFrom(o.numero, o.tipo, o.ano, o.serie); };
+        ::CopiarDocumento(DataModule(), *Documento, *Tabelas, {tipo, serie, numero, ano, {}}, copia, nullptr);
+    } catch (const std::exception& e) {
+        kv::ReportError(kv::ui::ErrorText(e));
+    }
+    QGuiApplication::restoreOverrideCursor();
+    DataModule().Guard([this] { Producao()->CalcularDocTempos(true); });
+    RecalcularLinhas(true);
+    Documento->SetIsModified(true);
+    MasterBinder->refresh();
+    MostrarProduto();
+    MostrarNomes();
+    ActualizarTotais();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TProducoesForm::FecharJanela() {
+    if (!_SaveDocActive) close();
+}
+
+void TProducoesForm::closeEvent(QCloseEvent* e) {
+    // The kit's closing rule asks ("Quer sair e perder as alterações?") and drops the edit.
+    TDocBaseForm::closeEvent(e);
+    if (isHidden()) GuardarDefinicoesTempos(_LastUser);
+    DepoisDeFecharJanela();
+}
+
+TProducoesForm* GetProducoesForm() {
+    return qobject_cast<TProducoesForm*>(EnsureRegisteredWindow(QString::fromLatin1(producoes_int::kChave)));
+}
+
+void RegisterProducoesEditor() {
+    RegistarVistaLinhas(tdProducoes, producoes_int::VistaComponentes());
+    RegisterDocEditorWindow<TProducoesForm>(QString::fromLatin1(producoes_int::kChave), tdProducoes,
+                                            TDocEditorRegistry::EitherSide);
+}

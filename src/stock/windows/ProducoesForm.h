@@ -1,0 +1,110 @@
+#pragma once
+
+// The production-order editor: one article (the product) made in a quantity from
+// component lines, each leaving its own warehouse, and from labour rows. F7 stores the
+// order open; F8 closes it: the product enters the header's warehouse and the components
+// leave theirs. A production never posts to a works.
+
+#include "documents/engine/DocPostings.h"
+#include "invoicing/windows/DocBaseForm.h"
+
+#include <QMap>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+class TProducao;
+namespace kv::ui {
+class TLookupComboBox;
+class TDBGrid;
+} // namespace kv::ui
+
+// The look-up lists of the technicians (active staff) and of the production tasks.
+inline constexpr const char* kListaTecnicosProducao = "PRODUCOES_TECNICOS";
+inline constexpr const char* kListaTarefasProducao = "PRODUCOES_TAREFAS";
+
+class TProducoesForm : public TDocBaseForm {
+    Q_OBJECT
+public:
+    explicit TProducoesForm(TMyDM& dm, QWidget* parent = nullptr);
+    ~TProducoesForm() override;
+
+    bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
+    void InicializarNovoDocumento(bool ALimparLinhas) override;
+    void NovoDocumento() override;
+    void SkipDoc() override;
+    // The line's stock is the component grid's.
+    void UpdateStocksCaption() override {}
+    // A production touches no current account.
+    bool CheckCCBloqueada(bool) override { return true; }
+    void EnableDoc(int AEstado) override;
+    void GuardarDocumento() override;
+    void FecharDocumento() override;
+    // "&Copiar": another production's header, components, labour rows, serial numbers and
+    // grids into the one being changed, which keeps its number, date, series, state and type.
+    void CopiarDocumento() override;
+    void FecharJanela() override;
+    void LancarDocumentoEmObras() override {}
+    void LancarDocumentoEmContaCorrente() override {}
+    void LancarDocumentoEmBancos() override {}
+    // "Lançar em Stocks": writes and applies what a closed production lacks; the engine
+    // says why nothing was done ("Este documento já está lançado em stocks!").
+    void LancarDocumentoEmStocks() override;
+    void DoAfterSave(bool AFechar) override;
+
+    // The save: the checks listed together, the confirmation of a new production, the
+    // store, and on closing the stock posting. False when nothing was stored.
+    bool SaveDoc(bool Fechar);
+    // The product typed or chosen in the product box: the header takes the article (its
+    // code, unit and quantity 1); an unknown code clears it.
+    virtual void ArtigoProduzirChanged(const QString& ACodigo);
+    // The product box and its name from the header's CODIGO.
+    void MostrarProduto();
+    const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
+    TProducao* Producao() const;
+    // The labour grid's layout file of a user ("_ProducaoLinhasGridT.ini").
+    QString GetTemposGridIniFile(int AUserID) const;
+
+    // The ribbon's "Armazém:": the warehouse new component lines take.
+    kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
+    QTabWidget* pcMain = nullptr;
+    QWidget *tsDefinicoes, *tsArtigos, *tsMaoObra, *tsFolhaCalculo, *tsNumSeries, *tsAnotacoes, *tsAnexos;
+    QLineEdit* beCodigoArtigo = nullptr;
+    QLabel *lblNomeArtigo = nullptr, *lblNomeCliente = nullptr;
+    // " Informação ": opening, closing, duration and the costs of components and labour.
+    QLabel *lblAbertura = nullptr, *lblFecho = nullptr, *lblDuracao = nullptr, *lblCustoArtigos = nullptr,
+           *lblCustoMaoObra = nullptr;
+    QLineEdit* edCliente = nullptr;
+    QWidget *ArmazemCabecalho = nullptr, *TecnicoCabecalho = nullptr, *QtdCabecalho = nullptr;
+    kv::ui::TDBGrid *TemposGrid = nullptr, *NumSeriesProdutoGrid = nullptr, *NumSeriesLinhasGrid = nullptr;
+
+protected:
+    TDocumento* CriarDocumento() override;
+    QString SqlBloqueio() const override;
+    void MostrarNomes() override;
+    void ActualizarTotais() override;
+    bool GravarParaSaida(bool AFechar, bool AProcessar) override;
+    // The production's own client (CLIENTE_PK), whatever row the client list stands on.
+    QString EmailDaEntidade() override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CriarPaginas();
+    void CriarCabecalho(QWidget* holder);
+    void CriarDefinicoes();
+    void CriarGrelhasAuxiliares();
+    void LigarCabecalho();
+    void LigarGrelhasAuxiliares();
+    void CampoAlterado(const QString& campo);
+    void GuardarDefinicoesTempos(int userId);
+    void CarregarDefinicoesTempos(int userId);
+    QMap<QString, QGroupBox*> m_camposUtilizador;
+    TResultadoLancamentos m_lancamentos;
+    QList<std::function<void()>> m_desligar;
+    bool m_auxiliaresLigadas = false;
+};
+
+TProducoesForm* GetProducoesForm();
+void RegisterProducoesEditor();
