@@ -247,24 +247,24 @@ QVector<TAnaliseColuna> Movimentos(TItem item = Artigo) {
 
 // The article's band of the item lists.
 void ArtigoDoItem(QVector<TAnaliseColuna>& c, const QString& banda, TItem item) {
-    if (item == Referencia) {
-        c << col("CODIGO", "CÓDIGO", banda) << col("NOME", "NOME do ARTIGO", banda);
-        varias(c, {"MARCA_PK", "NOME_MARCA"}, banda);
-        c << col("FAMILIA_ID", "1ª FAMÍLIA", banda) << col("NOME_FAMILIA", "", banda)
-          << col("SUB_FAMILIA_ID", "2ª FAMÍLIA", banda);
-        varias(c,
-               {"NOME_SUBFAMILIA", "FORNECEDOR_ID", "CODIGO_ALTERNATIVO", "UNIDADE_ID", "CATEGORIA_ID",
-                "NOME_CATEGORIA", "COMPOSICAO_ID", "NOME_COMPOSICAO", "GENERO_PK", "NOME_GENERO"},
-               banda);
-        c << col("INACTIVO", "", banda, true, kVisto) << col("TIPO_ARTIGO", "", banda, false);
+    const bool ref = item == Referencia;
+    c << col("CODIGO", ref ? "CÓDIGO" : "ARTIGO", banda) << col("NOME", "NOME do ARTIGO", banda)
+      << col("MARCA_PK", "MARCA", banda) << col("NOME_MARCA", "NOME MARCA", banda)
+      << col("FAMILIA_ID", "1ª FAMÍLIA", banda) << col("NOME_FAMILIA", "NOME FAMILIA", banda)
+      << col("SUB_FAMILIA_ID", "2ª FAMÍLIA", banda)
+      << col(ref ? "NOME_SUBFAMILIA" : "NOME_SUB_FAMILIA", "NOME SUBFAMILIA", banda);
+    if (ref) c << col("FORNECEDOR_ID", "FORNECEDOR", banda);
+    c << col("CODIGO_ALTERNATIVO", "CÓDIGO ALTERNATIVO", banda) << col("UNIDADE_ID", "UNIDADE", banda)
+      << col("CATEGORIA_ID", "CATEGORIA", banda);
+    if (item != NumSerie) c << col("NOME_CATEGORIA", "NOME CATEGORIA", banda);
+    if (ref) {
+        c << col("COMPOSICAO_ID", "COMPOSIÇÃO", banda) << col("NOME_COMPOSICAO", "NOME COMPOSIÇÃO", banda)
+          << col("GENERO_PK", "GENERO", banda) << col("NOME_GENERO", "NOME GENERO", banda)
+          << col("INACTIVO", "INACTIVO", banda, true, kVisto) << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
         return;
     }
-    varias(c,
-           {"CODIGO", "NOME", "MARCA_PK", "NOME_MARCA", "FAMILIA_ID", "NOME_FAMILIA", "SUB_FAMILIA_ID",
-            "NOME_SUB_FAMILIA", "CODIGO_ALTERNATIVO", "UNIDADE_ID", "CATEGORIA_ID"},
-           banda);
-    if (item == Lote) varias(c, {"NOME_CATEGORIA"}, banda);
-    c << col("ARTIGO_INACTIVO", "INACTIVO?", banda, true, kVisto) << col("TIPO_ARTIGO", "", banda, false);
+    c << col("ARTIGO_INACTIVO", "INACTIVO?", banda, true, kVisto)
+      << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
     if (item == NumSerie)
         c << col("TEM_NUMSERIES", "TEM NUMSERIES?", banda, true, kVisto)
           << col("CUSTO_NUMSERIES", "CUSTO NUMSERIE?", banda, true, kVisto)
@@ -298,6 +298,9 @@ QVector<TAnaliseColuna> ListaReferencias() {
                                  col("ORDEM", "ORDEM", ref),
                                  col("CODIGO_BARRAS1", "CÓDIGO BARRAS 1", ref),
                                  col("CODIGO_BARRAS2", "CÓDIGO BARRAS 2", ref)};
+    // A whole code and its caption read at once.
+    for (TAnaliseColuna& a : c)
+        if (a.campo.startsWith(QLatin1String("CODIGO_BARRAS"))) a.largura = 130;
     ArtigoDoItem(c, art, Referencia);
     PrecosDeVenda(c, pre);
     varias(c, {"MOSTRAR_ONLINE", "PRAZO_COMPRA", "PRAZO_VENDA", "OBS_ARTIGO"}, div);
