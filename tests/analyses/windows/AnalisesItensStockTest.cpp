@@ -19,6 +19,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
@@ -112,20 +113,24 @@ TEST_F(AnalisesItensStockTest, EveryListOpensFromItsCommandUnderItsRightWithItsT
         int direito; // also the category
         const char* titulo;
         const char* accoes; // A article, D document, P preview
+        bool legendas;      // the article user fields captioned as the company named them
     };
     const Caso casos[] = {
-        {"AnaliseStkGrelhasArmz", 70412, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM", "A"},
-        {"AnaliseStkGrelhasArmzTotais", 70413, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM [TOTAIS]", "A"},
-        {"AnaliseStkMovsGrelhas", 70421, "LISTAGEM DE MOVIMENTOS DE STOCK DE REFERÊNCIAS", "ADP"},
-        {"AnaliseStkGrelhas", 70402, "LISTAGEM DE REFERÊNCIAS (CORES E TAMANHOS)", "A"},
-        {"AnaliseStkMovsNumSeries", 70422, "LISTAGEM DE MOVIMENTOS DE STOCK DE NÚMEROS DE SÉRIE", "ADP"},
-        {"AnaliseNumSeries", 70403, "LISTAGEM DE NÚMEROS DE SÉRIE", "A"},
-        {"AnaliseStkNumSeriesArmz", 70416, "LISTAGEM DE STOCK DE NÚMEROS DE SÉRIE POR ARMAZÉM", "A"},
-        {"AnaliseStkMovsLotes", 70423, "LISTAGEM DE MOVIMENTOS DE STOCK DE LOTES", "ADP"},
-        {"AnaliseLotes", 70404, "LISTAGEM DE LOTES", "A"},
-        {"AnaliseStkLotesArmz", 70414, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM", "A"},
-        {"AnaliseStkLotesArmzTotais", 70415, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM [TOTAIS]", "A"},
+        {"AnaliseStkGrelhasArmz", 70412, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM", "A", true},
+        {"AnaliseStkGrelhasArmzTotais", 70413, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM [TOTAIS]", "A",
+         true},
+        {"AnaliseStkMovsGrelhas", 70421, "LISTAGEM DE MOVIMENTOS DE STOCK DE REFERÊNCIAS", "ADP", true},
+        {"AnaliseStkGrelhas", 70402, "LISTAGEM DE REFERÊNCIAS (CORES E TAMANHOS)", "A", true},
+        {"AnaliseStkMovsNumSeries", 70422, "LISTAGEM DE MOVIMENTOS DE STOCK DE NÚMEROS DE SÉRIE", "ADP",
+         true},
+        {"AnaliseNumSeries", 70403, "LISTAGEM DE NÚMEROS DE SÉRIE", "A", false},
+        {"AnaliseStkNumSeriesArmz", 70416, "LISTAGEM DE STOCK DE NÚMEROS DE SÉRIE POR ARMAZÉM", "A", false},
+        {"AnaliseStkMovsLotes", 70423, "LISTAGEM DE MOVIMENTOS DE STOCK DE LOTES", "ADP", false},
+        {"AnaliseLotes", 70404, "LISTAGEM DE LOTES", "A", false},
+        {"AnaliseStkLotesArmz", 70414, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM", "A", false},
+        {"AnaliseStkLotesArmzTotais", 70415, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM [TOTAIS]", "A", false},
     };
+    exec(QStringLiteral("UPDATE TAB_GERAL SET A_USER1C = 'Estação' WHERE FILIAL = '';"));
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.comando);
         const TCommand* cmd = CommandRegistry::instance().commandByKey(QString::fromLatin1(c.comando));
@@ -144,6 +149,11 @@ TEST_F(AnalisesItensStockTest, EveryListOpensFromItsCommandUnderItsRightWithItsT
         if (w->ConsultarDocumentoAct->isVisible()) accoes += QLatin1Char('D');
         if (w->PreVisualizarDocumentoAct->isVisible()) accoes += QLatin1Char('P');
         EXPECT_EQ(accoes, QLatin1String(c.accoes));
+        // The item's own user fields (serial numbers, lots) are not the article's.
+        if (w->MyGrid->columnOf(QStringLiteral("USER1C")) >= 0 || c.legendas) {
+            EXPECT_EQ(w->MyGrid->columnCaption(QStringLiteral("USER1C")) == QString::fromUtf8("Estação"),
+                      c.legendas);
+        }
         w->close();
     }
 }
@@ -153,7 +163,7 @@ TEST_F(AnalisesItensStockTest, StockListsShowTheItemRowsAndTotalOnlyFigures) {
         const char* comando;
         int direito;
         const char* linhas;
-        const char* item;    // the item's own column, and a value of it on the first row
+        const char* item; // the item's own column, and a value of it on the first row
         const char* valor;
         const char* filtro; // the item's kind in STOCK_ARMAZENS
     };
@@ -164,7 +174,8 @@ TEST_F(AnalisesItensStockTest, StockListsShowTheItemRowsAndTotalOnlyFigures) {
          "IS_REFERENCIA = 1 AND ARMAZEM_ID = 0"},
         {"AnaliseStkNumSeriesArmz", 70416, "SN001@1=1 SN003@2=1", "NUMSERIE_ORIGEM", "ORIG-1",
          "IS_NUMSERIE = 1 AND ARMAZEM_ID > 0"},
-        {"AnaliseStkLotesArmz", 70414, "L-7@1=2 L-7@2=3", "LOTE_ORIGEM", "F-77", "IS_LOTE = 1 AND ARMAZEM_ID > 0"},
+        {"AnaliseStkLotesArmz", 70414, "L-7@1=2 L-7@2=3", "LOTE_ORIGEM", "F-77",
+         "IS_LOTE = 1 AND ARMAZEM_ID > 0"},
         {"AnaliseStkLotesArmzTotais", 70415, "L-7@0=5", "LOTE_ORIGEM", "F-77",
          "IS_LOTE = 1 AND ARMAZEM_ID = 0"},
     };
@@ -178,7 +189,8 @@ TEST_F(AnalisesItensStockTest, StockListsShowTheItemRowsAndTotalOnlyFigures) {
         EXPECT_TRUE(w->MyGrid->isColumnVisible(item));
         EXPECT_EQ(w->MyDataSet->fieldByName(item).displayText(), QString::fromUtf8(c.valor));
         // The footers add up what the rows hold, as plain SQL does.
-        for (const auto& [campo, expressao] : {std::pair{"STOCK", "STOCK"}, std::pair{"VALOR_STOCK", "STOCK * PRECO_CUSTO"}}) {
+        for (const auto& [campo, expressao] :
+             {std::pair{"STOCK", "STOCK"}, std::pair{"VALOR_STOCK", "STOCK * PRECO_CUSTO"}}) {
             const double soma = workValue(QStringLiteral("SELECT SUM(%1) FROM STOCK_ARMAZENS WHERE %2")
                                               .arg(QLatin1String(expressao), QLatin1String(c.filtro)))
                                     .toDouble();
@@ -245,7 +257,8 @@ TEST_F(AnalisesItensStockTest, TheOpenButtonAndADoubleClickOpenTheFocusedItemsCa
         QCoreApplication::processEvents();
         QAction* abrirFicha = w->Accoes->actions().value(0);
         ASSERT_TRUE(abrirFicha);
-        EXPECT_TRUE(abrirFicha->text().startsWith(QStringLiteral("Abrir Ficha"))) << abrirFicha->text().toStdString();
+        EXPECT_TRUE(abrirFicha->text().startsWith(QStringLiteral("Abrir Ficha")))
+            << abrirFicha->text().toStdString();
         abertos.clear();
         abrirFicha->trigger();
         EXPECT_EQ(abertos, QStringList{QString::fromLatin1(c.abre)});
@@ -328,18 +341,25 @@ TEST_F(AnalisesItensStockTest, AReferenceWhoseElevenCodesAreTakenStaysWithoutOne
     QString sql = QStringLiteral("UPDATE TAB_GERAL SET BARCODE_TIPO = 0, BARCODE_PREFIXO = '560', "
                                  "BARCODE_CONTADOR = 100 WHERE FILIAL = '';");
     for (int i = 0; i < 11; ++i)
-        sql += QStringLiteral("INSERT INTO ARTIGOS (ID, CODIGO, NOME, CODIGO_BARRAS2) VALUES (%1, 'X%1', 'Ocupa', '%2');")
-                   .arg(800 + i)
-                   .arg(ean(100 + i));
+        sql +=
+            QStringLiteral(
+                "INSERT INTO ARTIGOS (ID, CODIGO, NOME, CODIGO_BARRAS2) VALUES (%1, 'X%1', 'Ocupa', '%2');")
+                .arg(800 + i)
+                .arg(ean(100 + i));
     exec(sql);
-    const TResultadoCodigosBarras r = GerarCodigosBarras(dm->WorkDatabase(), QString(), 1, {"CAM.AZ.S", "CAM.VD.S"},
-                                                         {}, TRegraCodigosBarras::Referencias);
+    const QString mudado = QStringLiteral("SELECT LASTCHANGE FROM ARTIGOS WHERE CODIGO = 'CAM'");
+    const QDateTime antes = workValue(mudado).toDateTime();
+    QTest::qWait(5);
+    const TResultadoCodigosBarras r = GerarCodigosBarras(
+        dm->WorkDatabase(), QString(), 1, {"CAM.AZ.S", "CAM.VD.S"}, {}, TRegraCodigosBarras::Referencias);
     EXPECT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
     EXPECT_EQ(r.semCodigoLivre, 1);
     EXPECT_EQ(r.gerados, 1);
     EXPECT_EQ(referencia("CAM.AZ.S", 1), QString());
     EXPECT_EQ(referencia("CAM.VD.S", 1), ean(111));
     EXPECT_EQ(contador(), 112);
+    // The article of the reference that took a code is stamped as changed.
+    EXPECT_GT(workValue(mudado).toDateTime(), antes);
 }
 
 TEST_F(AnalisesItensStockTest, TheGridImportNeedsTheRightToCreateArticles) {

@@ -43,7 +43,8 @@ const TRegra& Regra(TRegraCodigosBarras r) {
 }
 
 // Whether the item still has no code; for a reference, `artigo` is given its article.
-bool Vazio(Transaction& tr, const TRegra& regra, int coluna, const QString& chave, QString* artigo = nullptr) {
+bool Vazio(Transaction& tr, const TRegra& regra, int coluna, const QString& chave,
+           QString* artigo = nullptr) {
     Query q(tr, AnalysesSql(regra.vazio[coluna - 1]));
     q.setParam(QString::fromLatin1(regra.chave), chave);
     q.execute();
@@ -102,7 +103,8 @@ TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, 
                     // Already given one (by another user, or since the list was read): no
                     // counter value is spent on it.
                     QString doArtigo;
-                    bool livre = Vazio(tr, regra, coluna, artigo, &doArtigo);
+                    QString* const artigoDaReferencia = referencias ? &doArtigo : nullptr;
+                    bool livre = Vazio(tr, regra, coluna, artigo, artigoDaReferencia);
                     int tentativa = 0;
                     for (; livre && tentativa < kTentativas; ++tentativa) {
                         QString razao;
@@ -114,7 +116,7 @@ TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, 
                         u.execute();
                         if (u.rowsAffected() >= 1) {
                             // The article changed with its reference: its readers see it.
-                            if (referencias && !doArtigo.isEmpty()) {
+                            if (!doArtigo.isEmpty()) {
                                 Query c(tr, AnalysesSql("Listagens.CarimbarArtigo"));
                                 c.setParam(QStringLiteral("CODIGO"), doArtigo);
                                 c.execute();
@@ -123,7 +125,7 @@ TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, 
                             break;
                         }
                         // Else the code was taken: the next.
-                        livre = Vazio(tr, regra, coluna, artigo, &doArtigo);
+                        livre = Vazio(tr, regra, coluna, artigo, artigoDaReferencia);
                     }
                     if (livre && tentativa == kTentativas) ++semCodigo;
                     if (continuar && !continuar(int(feitos + 1))) cancelado = true;
@@ -173,21 +175,20 @@ int GerarCodigosBarrasListagem(TMyDM& dm, FibDataSet& lista, int coluna,
                         .arg(plural)))
         return -1;
     const int total = int(artigos.size());
-    const TResultadoCodigosBarras r =
-        GerarCodigosBarras(dm.WorkDatabase(), dm.Filial(), coluna, artigos,
-                           [&](int feitos) { return !progresso || progresso(feitos, total); }, tipo);
+    const TResultadoCodigosBarras r = GerarCodigosBarras(
+        dm.WorkDatabase(), dm.Filial(), coluna, artigos,
+        [&](int feitos) { return !progresso || progresso(feitos, total); }, tipo);
     if (!r.erro.isEmpty())
         ReportError(
             QString::fromUtf8("A geração de códigos de barras parou: %1\n%2 códigos de barras gerados.")
                 .arg(r.erro)
                 .arg(r.gerados));
     else if (r.semCodigoLivre > 0)
-        ReportInfo(
-            QString::fromUtf8("%1 códigos de barras gerados.\n%2 %3 ficaram sem código: os códigos "
-                              "seguintes já estavam em uso.")
-                .arg(r.gerados)
-                .arg(r.semCodigoLivre)
-                .arg(plural));
+        ReportInfo(QString::fromUtf8("%1 códigos de barras gerados.\n%2 %3 ficaram sem código: os códigos "
+                                     "seguintes já estavam em uso.")
+                       .arg(r.gerados)
+                       .arg(r.semCodigoLivre)
+                       .arg(plural));
     else
         ReportInfo(QString::fromUtf8("%1 códigos de barras gerados.").arg(r.gerados));
     return r.gerados;

@@ -69,8 +69,9 @@ void GerarCodigosBarrasDaLista(TAnaliseBaseForm& w, int tag, TRegraCodigosBarras
             w.DataModule(), *w.MyDataSet, tag,
             [&](int feitos, int total) {
                 if (!progresso) {
-                    progresso = std::make_unique<QProgressDialog>(
-                        QString::fromUtf8("A gerar códigos de barras…"), QStringLiteral("Cancelar"), 0, total, &w);
+                    progresso =
+                        std::make_unique<QProgressDialog>(QString::fromUtf8("A gerar códigos de barras…"),
+                                                          QStringLiteral("Cancelar"), 0, total, &w);
                     progresso->setWindowModality(Qt::WindowModal);
                     progresso->setMinimumDuration(500);
                 }

@@ -46,11 +46,11 @@ enum TItem { Artigo, Referencia, NumSerie, Lote };
 QVector<TAnaliseColuna> PorArmazem(bool totais, TItem item = Artigo) {
     const QString id = QString::fromUtf8(item == NumSerie || item == Lote ? "IDENTIFICAÇÃO DO ARTIGO"
                                                                           : "IDENTIFICAÇÃO"),
-                  stk = QStringLiteral("STOCK"),
-                  enc = QStringLiteral("ENCOMENDAS"), ts = QString::fromUtf8("TOTAL SAÍDAS"),
-                  te = QStringLiteral("TOTAL ENTRADAS"), div = QStringLiteral("DIVERSOS"),
-                  car = QString::fromUtf8("CARACTERÍSTICAS"), pre = QString::fromUtf8("PREÇOS"),
-                  usr = QStringLiteral("CAMPOS DO UTILIZADOR"), sis = QStringLiteral("SISTEMA");
+                  stk = QStringLiteral("STOCK"), enc = QStringLiteral("ENCOMENDAS"),
+                  ts = QString::fromUtf8("TOTAL SAÍDAS"), te = QStringLiteral("TOTAL ENTRADAS"),
+                  div = QStringLiteral("DIVERSOS"), car = QString::fromUtf8("CARACTERÍSTICAS"),
+                  pre = QString::fromUtf8("PREÇOS"), usr = QStringLiteral("CAMPOS DO UTILIZADOR"),
+                  sis = QStringLiteral("SISTEMA");
     QVector<TAnaliseColuna> c = {
         col("ARTIGO_ID", "CÓDIGO", id),
         col("NOME", "NOME", id),
@@ -260,7 +260,8 @@ void ArtigoDoItem(QVector<TAnaliseColuna>& c, const QString& banda, TItem item) 
     if (ref) {
         c << col("COMPOSICAO_ID", "COMPOSIÇÃO", banda) << col("NOME_COMPOSICAO", "NOME COMPOSIÇÃO", banda)
           << col("GENERO_PK", "GENERO", banda) << col("NOME_GENERO", "NOME GENERO", banda)
-          << col("INACTIVO", "INACTIVO", banda, true, kVisto) << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
+          << col("INACTIVO", "INACTIVO", banda, true, kVisto)
+          << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
         return;
     }
     c << col("ARTIGO_INACTIVO", "INACTIVO?", banda, true, kVisto)
@@ -280,8 +281,8 @@ void PrecosDeVenda(QVector<TAnaliseColuna>& c, const QString& banda) {
 // The item's own user fields, hidden (the article's are not theirs).
 void UtilizadorDoItem(QVector<TAnaliseColuna>& c, const QString& banda) {
     varias(c,
-           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D", "USER1F",
-            "USER2F", "USER3F"},
+           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
+            "USER1F", "USER2F", "USER3F"},
            banda, false);
 }
 
@@ -290,14 +291,11 @@ QVector<TAnaliseColuna> ListaReferencias() {
                   art = QString::fromUtf8("IDENTIFICAÇÃO DO ARTIGO"), pre = QString::fromUtf8("PREÇOS"),
                   div = QStringLiteral("DIVERSOS"), usr = QStringLiteral("CAMPOS DO UTILIZADOR"),
                   sis = QStringLiteral("SISTEMA");
-    QVector<TAnaliseColuna> c = {col("REFERENCIA", "REFERÊNCIA", ref),
-                                 col("HOR", "COR", ref),
-                                 col("NOME_COR", "NOME da COR", ref),
-                                 col("VER", "TAMANHO", ref),
-                                 col("NOME_TAMANHO", "NOME do TAMANHO", ref),
-                                 col("ORDEM", "ORDEM", ref),
-                                 col("CODIGO_BARRAS1", "CÓDIGO BARRAS 1", ref),
-                                 col("CODIGO_BARRAS2", "CÓDIGO BARRAS 2", ref)};
+    QVector<TAnaliseColuna> c = {
+        col("REFERENCIA", "REFERÊNCIA", ref),          col("HOR", "COR", ref),
+        col("NOME_COR", "NOME da COR", ref),           col("VER", "TAMANHO", ref),
+        col("NOME_TAMANHO", "NOME do TAMANHO", ref),   col("ORDEM", "ORDEM", ref),
+        col("CODIGO_BARRAS1", "CÓDIGO BARRAS 1", ref), col("CODIGO_BARRAS2", "CÓDIGO BARRAS 2", ref)};
     // A whole code and its caption read at once.
     for (TAnaliseColuna& a : c)
         if (a.campo.startsWith(QLatin1String("CODIGO_BARRAS"))) a.largura = 130;
@@ -305,8 +303,8 @@ QVector<TAnaliseColuna> ListaReferencias() {
     PrecosDeVenda(c, pre);
     varias(c, {"MOSTRAR_ONLINE", "PRAZO_COMPRA", "PRAZO_VENDA", "OBS_ARTIGO"}, div);
     varias(c,
-           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D", "USER1N",
-            "USER2N", "USER3N", "USER1T"},
+           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
+            "USER1N", "USER2N", "USER3N", "USER1T"},
            usr);
     c << col("NOME_USER1T", "NOME de USER1T", usr) << col("USER2T", "", usr)
       << col("NOME_USER2T", "NOME de USER2T", usr) << col("USER3T", "", usr)
@@ -336,10 +334,9 @@ QVector<TAnaliseColuna> ListaLotes() {
     const QString lt = QString::fromUtf8("Identificação do Lote"),
                   art = QString::fromUtf8("Identificação do Artigo"), pre = QString::fromUtf8("Preços"),
                   out = QStringLiteral("Outros");
-    QVector<TAnaliseColuna> c = {col("LOTE", "LOTE", lt), col("LOTE_ORIGEM", "LOTE de ORIGEM", lt),
-                                 col("ESTADO", "ESTADO", lt, false),
-                                 col("DATA_FABRICO", "DATA de FABRICO", lt),
-                                 col("DATA_VALIDADE", "DATA de VALIDADE", lt)};
+    QVector<TAnaliseColuna> c = {
+        col("LOTE", "LOTE", lt), col("LOTE_ORIGEM", "LOTE de ORIGEM", lt), col("ESTADO", "ESTADO", lt, false),
+        col("DATA_FABRICO", "DATA de FABRICO", lt), col("DATA_VALIDADE", "DATA de VALIDADE", lt)};
     UtilizadorDoItem(c, lt);
     ArtigoDoItem(c, art, Lote);
     PrecosDeVenda(c, pre);
@@ -568,8 +565,9 @@ const TStockDef kStocks[] = {
      "ANALISE_DOCSTOCKS_LOTES", 7, "DOC_STOCKS_LOTES"},
     {"EnsureHostedAnaliseStkGrelhasArmzForm", 70412, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM",
      "ANALISE_STOCKS_GRELHAS", 0, "STOCK_ARMAZENS", Referencia, true},
-    {"EnsureHostedAnaliseStkGrelhasArmzTotaisForm", 70413, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM [TOTAIS]",
-     "ANALISE_STOCKS_GRELHAS_TOTAIS", 1, "STOCK_ARMAZENS", Referencia, true},
+    {"EnsureHostedAnaliseStkGrelhasArmzTotaisForm", 70413,
+     "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM [TOTAIS]", "ANALISE_STOCKS_GRELHAS_TOTAIS", 1,
+     "STOCK_ARMAZENS", Referencia, true},
     {"EnsureHostedAnaliseStkMovsGrelhasForm", 70421, "LISTAGEM DE MOVIMENTOS DE STOCK DE REFERÊNCIAS",
      "ANALISE_STOCKS_MOVS_GRELHAS", 2, "STOCK_MOVIMENTOS", Referencia, true},
     {"EnsureHostedAnaliseStkGrelhasForm", 70402, "LISTAGEM DE REFERÊNCIAS (CORES E TAMANHOS)",
@@ -615,7 +613,9 @@ TAnaliseMembro Membro(const TStockDef& d) {
         m.accoes = AccaoArtigo | AccaoDocumento | AccaoPreVisualizar;
         break;
     case 8:
-        m.colunas = d.item == Referencia ? ListaReferencias() : d.item == NumSerie ? ListaNumSeries() : ListaLotes();
+        m.colunas = d.item == Referencia ? ListaReferencias()
+                    : d.item == NumSerie ? ListaNumSeries()
+                                         : ListaLotes();
         m.accoes = AccaoArtigo;
         m.colunaArtigo = QStringLiteral("CODIGO");
         m.preview = QStringLiteral("OBS");

@@ -26,7 +26,8 @@ TFichasDosItens Programa() {
             ficha->Execute(referencia, artigo);
     };
     f.numSerie = [](TMyDM&, QWidget*, const QString& numSerie, const QString& artigo) {
-        if (TFichaNumSeriesForm* ficha = EnsureFichaNumSeriesForm()) ficha->Execute(QVariant(numSerie), artigo);
+        if (TFichaNumSeriesForm* ficha = EnsureFichaNumSeriesForm())
+            ficha->Execute(QVariant(numSerie), artigo);
     };
     f.lote = [](TMyDM& dm, QWidget* parent, const QString& lote, const QString& artigo) {
         TFichaLotesForm ficha(dm, parent);
@@ -54,9 +55,10 @@ void BotaoDeAbrir(TAnaliseBaseForm& w, QAction* abrir) {
     w.Accoes->insertAction(accoes.isEmpty() ? nullptr : accoes.first(), abrir);
     const QList<QAction*> popup = w.MyGrid->view()->actions();
     w.MyGrid->view()->insertAction(popup.isEmpty() ? nullptr : popup.first(), abrir);
-    QObject::connect(w.MyGrid->view(), &QAbstractItemView::doubleClicked, abrir, [abrir](const QModelIndex& i) {
-        if (i.isValid()) abrir->trigger();
-    });
+    QObject::connect(w.MyGrid->view(), &QAbstractItemView::doubleClicked, abrir,
+                     [abrir](const QModelIndex& i) {
+                         if (i.isValid()) abrir->trigger();
+                     });
 }
 
 } // namespace itens_stock_int
@@ -138,14 +140,19 @@ TAnaliseLotesForm::TAnaliseLotesForm(TMyDM& dm, const TAnaliseMembro& membro, QW
 void TAnaliseLotesForm::AbrirFichaLote() {
     QVariant lote;
     QString artigo;
-    if (Linha(MyDataSet, "LOTE", lote, artigo)) FichasDosItens().lote(DataModule(), this, lote.toString(), artigo);
+    if (Linha(MyDataSet, "LOTE", lote, artigo))
+        FichasDosItens().lote(DataModule(), this, lote.toString(), artigo);
 }
 
 TFabricaAnalise FabricaListaDeItens(const QString& chave) {
     if (chave == QLatin1String("EnsureHostedAnaliseStkGrelhasForm"))
-        return [](TMyDM& dm, const TAnaliseMembro& m, QWidget* p) { return new TAnaliseStkGrelhasForm(dm, m, p); };
+        return [](TMyDM& dm, const TAnaliseMembro& m, QWidget* p) {
+            return new TAnaliseStkGrelhasForm(dm, m, p);
+        };
     if (chave == QLatin1String("EnsureHostedAnaliseNumSeriesForm"))
-        return [](TMyDM& dm, const TAnaliseMembro& m, QWidget* p) { return new TAnaliseNumSeriesForm(dm, m, p); };
+        return [](TMyDM& dm, const TAnaliseMembro& m, QWidget* p) {
+            return new TAnaliseNumSeriesForm(dm, m, p);
+        };
     if (chave == QLatin1String("EnsureHostedAnaliseLotesForm"))
         return [](TMyDM& dm, const TAnaliseMembro& m, QWidget* p) { return new TAnaliseLotesForm(dm, m, p); };
     return {};
