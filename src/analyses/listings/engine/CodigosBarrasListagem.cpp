@@ -21,11 +21,36 @@ constexpr int kTentativas = 11; // codes tried per article before it is left wit
 
 const QString kSemTipo = QString::fromUtf8("Não está definido o tipo de código de barras dos artigos.");
 
-bool Vazio(Transaction& tr, int coluna, const QString& artigo) {
-    Query q(tr, AnalysesSql(coluna == 1 ? "Listagens.CodigoBarras1Vazio" : "Listagens.CodigoBarras2Vazio"));
-    q.setParam(QStringLiteral("CODIGO"), artigo);
+// The statements and words of each rule.
+struct TRegra {
+    const char* chave;
+    const char* vazio[2];
+    const char* gravar[2];
+    const char* plural; // "%1 artigos sem código"
+};
+
+const TRegra& Regra(TRegraCodigosBarras r) {
+    static const TRegra artigos{"CODIGO",
+                                {"Listagens.CodigoBarras1Vazio", "Listagens.CodigoBarras2Vazio"},
+                                {"Listagens.GravarCodigoBarras1", "Listagens.GravarCodigoBarras2"},
+                                "artigos"};
+    static const TRegra referencias{
+        "REFERENCIA",
+        {"Listagens.ReferenciaCodigoBarras1Vazio", "Listagens.ReferenciaCodigoBarras2Vazio"},
+        {"Listagens.GravarReferenciaCodigoBarras1", "Listagens.GravarReferenciaCodigoBarras2"},
+        "referências"};
+    return r == TRegraCodigosBarras::Referencias ? referencias : artigos;
+}
+
+// Whether the item still has no code; for a reference, `artigo` is given its article.
+bool Vazio(Transaction& tr, const TRegra& regra, int coluna, const QString& chave,
+           QString* artigo = nullptr) {
+    Query q(tr, AnalysesSql(regra.vazio[coluna - 1]));
+    q.setParam(QString::fromLatin1(regra.chave), chave);
     q.execute();
-    return q.next();
+    if (!q.next()) return false;
+    if (artigo) *artigo = q.value(0).toString();
+    return true;
 }
 
 // Why a run stops inside a unit: thrown so that the unit rolls back.
@@ -35,12 +60,12 @@ struct Paragem {
 
 } // namespace
 
-QStringList ArtigosSemCodigoBarras(FibDataSet& lista, int coluna) {
+QStringList ArtigosSemCodigoBarras(FibDataSet& lista, int coluna, TRegraCodigosBarras regra) {
     const QString campo = QStringLiteral("CODIGO_BARRAS%1").arg(coluna);
+    const QString chave = QString::fromLatin1(Regra(regra).chave);
     const bool temCampo = lista.findField(campo) != nullptr;
     QStringList out;
-    const auto linhas = lista.serverRows(temCampo ? QStringList{QStringLiteral("CODIGO"), campo}
-                                                  : QStringList{QStringLiteral("CODIGO")});
+    const auto linhas = lista.serverRows(temCampo ? QStringList{chave, campo} : QStringList{chave});
     for (const QVector<QVariant>& l : linhas) {
         if (temCampo && !l[1].toString().trimmed().isEmpty()) continue;
         const QString codigo = l[0].toString();
@@ -52,10 +77,12 @@ QStringList ArtigosSemCodigoBarras(FibDataSet& lista, int coluna) {
 
 TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, int coluna,
                                            const QStringList& lista,
-                                           const std::function<bool(int feitos)>& continuar) {
+                                           const std::function<bool(int feitos)>& continuar,
+                                           TRegraCodigosBarras tipo) {
     TResultadoCodigosBarras r;
     if (coluna != 1 && coluna != 2) return r;
-    const char* gravar = coluna == 1 ? "Listagens.GravarCodigoBarras1" : "Listagens.GravarCodigoBarras2";
+    const TRegra& regra = Regra(tipo);
+    const bool referencias = tipo == TRegraCodigosBarras::Referencias;
     // In one order for everyone: two users generating at once then wait for each other
     // (and find the other's codes) instead of locking each other out.
     QStringList artigos = lista;
@@ -75,21 +102,30 @@ TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, 
                     const QString& artigo = artigos[feitos];
                     // Already given one (by another user, or since the list was read): no
                     // counter value is spent on it.
-                    bool livre = Vazio(tr, coluna, artigo);
+                    QString doArtigo;
+                    QString* const artigoDaReferencia = referencias ? &doArtigo : nullptr;
+                    bool livre = Vazio(tr, regra, coluna, artigo, artigoDaReferencia);
                     int tentativa = 0;
                     for (; livre && tentativa < kTentativas; ++tentativa) {
                         QString razao;
                         const QString cb = GerarCodigoBarrasArtigo(db, filial, &razao);
                         if (cb.isEmpty()) throw Paragem{razao.isEmpty() ? kSemTipo : razao};
-                        Query u(tr, AnalysesSql(gravar));
+                        Query u(tr, AnalysesSql(regra.gravar[coluna - 1]));
                         u.setParam(QStringLiteral("CB"), cb);
-                        u.setParam(QStringLiteral("CODIGO"), artigo);
+                        u.setParam(QString::fromLatin1(regra.chave), artigo);
                         u.execute();
-                        if (u.rowsAffected() == 1) {
+                        if (u.rowsAffected() >= 1) {
+                            // The article changed with its reference: its readers see it.
+                            if (!doArtigo.isEmpty()) {
+                                Query c(tr, AnalysesSql("Listagens.CarimbarArtigo"));
+                                c.setParam(QStringLiteral("CODIGO"), doArtigo);
+                                c.execute();
+                            }
                             ++gerados;
                             break;
                         }
-                        livre = Vazio(tr, coluna, artigo); // else the code was taken: the next
+                        // Else the code was taken: the next.
+                        livre = Vazio(tr, regra, coluna, artigo, artigoDaReferencia);
                     }
                     if (livre && tentativa == kTentativas) ++semCodigo;
                     if (continuar && !continuar(int(feitos + 1))) cancelado = true;
@@ -114,7 +150,8 @@ TResultadoCodigosBarras GerarCodigosBarras(Database& db, const QString& filial, 
 }
 
 int GerarCodigosBarrasListagem(TMyDM& dm, FibDataSet& lista, int coluna,
-                               const std::function<bool(int feitos, int total)>& progresso) {
+                               const std::function<bool(int feitos, int total)>& progresso,
+                               TRegraCodigosBarras tipo) {
     if ((coluna != 1 && coluna != 2) || !lista.active()) return -1;
     if (!UserAcessos().Altera(kMenuArtigos)) return -1;
     {
@@ -127,29 +164,31 @@ int GerarCodigosBarrasListagem(TMyDM& dm, FibDataSet& lista, int coluna,
             return -1;
         }
     }
-    const QStringList artigos = ArtigosSemCodigoBarras(lista, coluna);
+    const QString plural = QString::fromUtf8(Regra(tipo).plural);
+    const QStringList artigos = ArtigosSemCodigoBarras(lista, coluna, tipo);
     if (artigos.isEmpty()) {
-        ReportInfo(QString::fromUtf8("Não existem artigos sem código de barras."));
+        ReportInfo(QString::fromUtf8("Não existem %1 sem código de barras.").arg(plural));
         return -1;
     }
-    if (!AskConfirm(
-            QString::fromUtf8("Gerar códigos de barras para %1 artigos sem código?").arg(artigos.size())))
+    if (!AskConfirm(QString::fromUtf8("Gerar códigos de barras para %1 %2 sem código?")
+                        .arg(artigos.size())
+                        .arg(plural)))
         return -1;
     const int total = int(artigos.size());
-    const TResultadoCodigosBarras r =
-        GerarCodigosBarras(dm.WorkDatabase(), dm.Filial(), coluna, artigos,
-                           [&](int feitos) { return !progresso || progresso(feitos, total); });
+    const TResultadoCodigosBarras r = GerarCodigosBarras(
+        dm.WorkDatabase(), dm.Filial(), coluna, artigos,
+        [&](int feitos) { return !progresso || progresso(feitos, total); }, tipo);
     if (!r.erro.isEmpty())
         ReportError(
             QString::fromUtf8("A geração de códigos de barras parou: %1\n%2 códigos de barras gerados.")
                 .arg(r.erro)
                 .arg(r.gerados));
     else if (r.semCodigoLivre > 0)
-        ReportInfo(
-            QString::fromUtf8("%1 códigos de barras gerados.\n%2 artigos ficaram sem código: os códigos "
-                              "seguintes já estavam em uso.")
-                .arg(r.gerados)
-                .arg(r.semCodigoLivre));
+        ReportInfo(QString::fromUtf8("%1 códigos de barras gerados.\n%2 %3 ficaram sem código: os códigos "
+                                     "seguintes já estavam em uso.")
+                       .arg(r.gerados)
+                       .arg(r.semCodigoLivre)
+                       .arg(plural));
     else
         ReportInfo(QString::fromUtf8("%1 códigos de barras gerados.").arg(r.gerados));
     return r.gerados;

@@ -56,26 +56,34 @@ void TListagemArtigosForm::AposAbrirDados() {
 }
 
 void TListagemArtigosForm::btnGerarCodigoBarras1Click(int tag) {
-    if ((tag != 1 && tag != 2) || !MyDataSet || !MyDataSet->active()) return;
+    GerarCodigosBarrasDaLista(*this, tag, TRegraCodigosBarras::Artigos);
+}
+
+void GerarCodigosBarrasDaLista(TAnaliseBaseForm& w, int tag, TRegraCodigosBarras regra) {
+    if ((tag != 1 && tag != 2) || !w.MyDataSet || !w.MyDataSet->active()) return;
     std::unique_ptr<QProgressDialog> progresso;
     int gerados = -1;
-    MyGrid->setUpdatesEnabled(false);
-    DataModule().Guard([&] {
-        gerados = GerarCodigosBarrasListagem(DataModule(), *MyDataSet, tag, [&](int feitos, int total) {
-            if (!progresso) {
-                progresso = std::make_unique<QProgressDialog>(QString::fromUtf8("A gerar códigos de barras…"),
-                                                              QStringLiteral("Cancelar"), 0, total, this);
-                progresso->setWindowModality(Qt::WindowModal);
-                progresso->setMinimumDuration(500);
-            }
-            progresso->setValue(feitos);
-            return !progresso->wasCanceled();
-        });
+    w.MyGrid->setUpdatesEnabled(false);
+    w.DataModule().Guard([&] {
+        gerados = GerarCodigosBarrasListagem(
+            w.DataModule(), *w.MyDataSet, tag,
+            [&](int feitos, int total) {
+                if (!progresso) {
+                    progresso =
+                        std::make_unique<QProgressDialog>(QString::fromUtf8("A gerar códigos de barras…"),
+                                                          QStringLiteral("Cancelar"), 0, total, &w);
+                    progresso->setWindowModality(Qt::WindowModal);
+                    progresso->setMinimumDuration(500);
+                }
+                progresso->setValue(feitos);
+                return !progresso->wasCanceled();
+            },
+            regra);
     });
     progresso.reset();
-    MyGrid->setUpdatesEnabled(true);
+    w.MyGrid->setUpdatesEnabled(true);
     // The new codes are shown at once.
-    if (gerados >= 0) Actualizar->trigger();
+    if (gerados >= 0) w.Actualizar->trigger();
 }
 
 // ---- sellers

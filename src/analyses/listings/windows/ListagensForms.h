@@ -6,6 +6,13 @@
 
 #include "core/analysis/windows/AnaliseBaseForm.h"
 
+enum class TRegraCodigosBarras;
+
+// "Gerar Código de Barras 1" (tag 1) or "2" of a list of articles or of references: the
+// right, the question, the generation with its progress and cancel, then the list read
+// again.
+void GerarCodigosBarrasDaLista(TAnaliseBaseForm& lista, int tag, TRegraCodigosBarras regra);
+
 class TListagemArtigosForm : public TAnaliseBaseForm {
     Q_OBJECT
 public:

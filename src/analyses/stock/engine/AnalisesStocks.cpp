@@ -39,12 +39,18 @@ void utilizador(QVector<TAnaliseColuna>& c, const QString& banda, bool comTextos
     if (comTextos) varias(c, {"USER1T", "USER2T", "USER3T", "USER_CLASSE"}, banda);
 }
 
-QVector<TAnaliseColuna> PorArmazem(bool totais) {
-    const QString id = QString::fromUtf8("IDENTIFICAÇÃO"), stk = QStringLiteral("STOCK"),
-                  enc = QStringLiteral("ENCOMENDAS"), ts = QString::fromUtf8("TOTAL SAÍDAS"),
-                  te = QStringLiteral("TOTAL ENTRADAS"), div = QStringLiteral("DIVERSOS"),
-                  car = QString::fromUtf8("CARACTERÍSTICAS"), pre = QString::fromUtf8("PREÇOS"),
-                  usr = QStringLiteral("CAMPOS DO UTILIZADOR"), sis = QStringLiteral("SISTEMA");
+// What a stock row is of: the article itself, or one of its references, serial numbers
+// or lots (CODIGO then names the item).
+enum TItem { Artigo, Referencia, NumSerie, Lote };
+
+QVector<TAnaliseColuna> PorArmazem(bool totais, TItem item = Artigo) {
+    const QString id = QString::fromUtf8(item == NumSerie || item == Lote ? "IDENTIFICAÇÃO DO ARTIGO"
+                                                                          : "IDENTIFICAÇÃO"),
+                  stk = QStringLiteral("STOCK"), enc = QStringLiteral("ENCOMENDAS"),
+                  ts = QString::fromUtf8("TOTAL SAÍDAS"), te = QStringLiteral("TOTAL ENTRADAS"),
+                  div = QStringLiteral("DIVERSOS"), car = QString::fromUtf8("CARACTERÍSTICAS"),
+                  pre = QString::fromUtf8("PREÇOS"), usr = QStringLiteral("CAMPOS DO UTILIZADOR"),
+                  sis = QStringLiteral("SISTEMA");
     QVector<TAnaliseColuna> c = {
         col("ARTIGO_ID", "CÓDIGO", id),
         col("NOME", "NOME", id),
@@ -63,6 +69,25 @@ QVector<TAnaliseColuna> PorArmazem(bool totais) {
         col("NOME_GENERO", "NOME GENERO", id),
         col("GENERO_PK", "GENERO", id, false),
     };
+    if (item == Referencia)
+        c << col("HOR", "COR", id) << col("ORDEM", "ORDEM", id) << col("REFERENCIA", "REFERÊNCIA", id)
+          << col("NOME_TAMANHO", "NOME DO TAMANHO", id) << col("VER", "TAMANHO", id)
+          << col("NOME_COR", "NOME DA COR", id);
+    // A serial number's or a lot's own band comes first.
+    if (item == NumSerie) {
+        const QString ns = QString::fromUtf8("NÚMERO DE SÉRIE");
+        c = QVector<TAnaliseColuna>{col("CODIGO", "NÚMERO DE SÉRIE", ns),
+                                    col("NUMSERIE_ORIGEM", "NUMSERIE de ORIGEM", ns),
+                                    col("GARANTIA_CLI", "VALIDADE GARANTIA VENDA", ns),
+                                    col("GARANTIA_FOR", "VALIDADE GARANTIA COMPRA", ns)} +
+            c;
+    } else if (item == Lote) {
+        const QString lt = QStringLiteral("LOTE");
+        c = QVector<TAnaliseColuna>{col("CODIGO", "LOTE", lt), col("LOTE_ORIGEM", "LOTE de ORIGEM", lt),
+                                    col("DATA_FABRICO", "DATA de FABRICO", lt),
+                                    col("DATA_VALIDADE", "DATA de VALIDADE", lt)} +
+            c;
+    }
     // The totals are of all warehouses: no warehouse column, not even in the chooser.
     for (TAnaliseColuna a : {col("ARMAZEM_ID", "ARMAZÉM", stk), col("NOME_ARMAZEM", "NOME DO ARMAZÉM", stk),
                              col("LOCALIZACAO", "LOCALIZAÇÃO", stk)}) {
@@ -132,11 +157,12 @@ QVector<TAnaliseColuna> PorArmazem(bool totais) {
            pre);
     utilizador(c, usr, true);
     varias(c, {"ID", "LASTCHANGE", "OPERADOR"}, sis);
-    varias(c, {"NOME_1ST_CHAR", "STOCK_ARMAZEM_ID", "DATA_REGISTO", "CODIGO"}, sis, false);
+    varias(c, {"NOME_1ST_CHAR", "STOCK_ARMAZEM_ID", "DATA_REGISTO"}, sis, false);
+    if (item != NumSerie && item != Lote) varias(c, {"CODIGO"}, sis, false);
     return c;
 }
 
-QVector<TAnaliseColuna> Movimentos() {
+QVector<TAnaliseColuna> Movimentos(TItem item = Artigo) {
     const QString doc = QStringLiteral("DADOS do DOCUMENTO"), mov = QStringLiteral("MOVIMENTO de STOCK"),
                   rel = QStringLiteral("DOCUMENTO RELACIONADO"),
                   car = QString::fromUtf8("CARACTERÍSTICAS DO ARTIGO"),
@@ -193,6 +219,129 @@ QVector<TAnaliseColuna> Movimentos() {
     varias(c, {"USER1T", "USER2T", "USER3T"}, usr);
     c << col("USER_CLASSE", "CLASSE", usr);
     varias(c, {"OPERADOR", "LASTCHANGE", "ID"}, sis);
+    // The movement band shows the item the row moved.
+    struct Mostrada {
+        TItem item;
+        const char* campo;
+        const char* legenda;
+    };
+    static const Mostrada mostradas[] = {
+        {Referencia, "CODIGO", "REFERÊNCIA"},
+        {Referencia, "HOR", "COR"},
+        {Referencia, "VER", "TAMANHO"},
+        {NumSerie, "CODIGO", "NÚMERO DE SÉRIE"},
+        {NumSerie, "CODIGO_EXTRA", "NÚMERO DE SÉRIE EXTRA"},
+        {Lote, "CODIGO", "NÚMERO DE LOTE"},
+        {Lote, "CODIGO_EXTRA", "LOTE NA ORIGEM"},
+        {Lote, "DATA_1", "DATA FABRICO"},
+        {Lote, "DATA_2", "DATA VALIDADE"},
+    };
+    for (const Mostrada& m : mostradas)
+        for (TAnaliseColuna& a : c)
+            if (m.item == item && a.campo == QLatin1String(m.campo)) {
+                a.visivel = true;
+                a.legenda = QString::fromUtf8(m.legenda);
+            }
+    return c;
+}
+
+// The article's band of the item lists.
+void ArtigoDoItem(QVector<TAnaliseColuna>& c, const QString& banda, TItem item) {
+    const bool ref = item == Referencia;
+    c << col("CODIGO", ref ? "CÓDIGO" : "ARTIGO", banda) << col("NOME", "NOME do ARTIGO", banda)
+      << col("MARCA_PK", "MARCA", banda) << col("NOME_MARCA", "NOME MARCA", banda)
+      << col("FAMILIA_ID", "1ª FAMÍLIA", banda) << col("NOME_FAMILIA", "NOME FAMILIA", banda)
+      << col("SUB_FAMILIA_ID", "2ª FAMÍLIA", banda)
+      << col(ref ? "NOME_SUBFAMILIA" : "NOME_SUB_FAMILIA", "NOME SUBFAMILIA", banda);
+    if (ref) c << col("FORNECEDOR_ID", "FORNECEDOR", banda);
+    c << col("CODIGO_ALTERNATIVO", "CÓDIGO ALTERNATIVO", banda) << col("UNIDADE_ID", "UNIDADE", banda)
+      << col("CATEGORIA_ID", "CATEGORIA", banda);
+    if (item != NumSerie) c << col("NOME_CATEGORIA", "NOME CATEGORIA", banda);
+    if (ref) {
+        c << col("COMPOSICAO_ID", "COMPOSIÇÃO", banda) << col("NOME_COMPOSICAO", "NOME COMPOSIÇÃO", banda)
+          << col("GENERO_PK", "GENERO", banda) << col("NOME_GENERO", "NOME GENERO", banda)
+          << col("INACTIVO", "INACTIVO", banda, true, kVisto)
+          << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
+        return;
+    }
+    c << col("ARTIGO_INACTIVO", "INACTIVO?", banda, true, kVisto)
+      << col("TIPO_ARTIGO", "TIPO ARTIGO", banda, false);
+    if (item == NumSerie)
+        c << col("TEM_NUMSERIES", "TEM NUMSERIES?", banda, true, kVisto)
+          << col("CUSTO_NUMSERIES", "CUSTO NUMSERIE?", banda, true, kVisto)
+          << col("AUTO_NUMSERIES", "NUMSERIES AUTO?", banda, true, kVisto);
+    else
+        c << col("CUSTO_NUMSERIES", "CUSTO NUMSERIE?", banda, false, kVisto);
+}
+
+void PrecosDeVenda(QVector<TAnaliseColuna>& c, const QString& banda) {
+    varias(c, {"PRECO_VENDA1", "PRECO_VENDA2", "PRECO_VENDA3", "PRECO_VENDA4", "PRECO_VENDA5"}, banda);
+}
+
+// The item's own user fields, hidden (the article's are not theirs).
+void UtilizadorDoItem(QVector<TAnaliseColuna>& c, const QString& banda) {
+    varias(c,
+           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
+            "USER1F", "USER2F", "USER3F"},
+           banda, false);
+}
+
+QVector<TAnaliseColuna> ListaReferencias() {
+    const QString ref = QString::fromUtf8("IDENTIFICAÇÃO DA REFERÊNCIA"),
+                  art = QString::fromUtf8("IDENTIFICAÇÃO DO ARTIGO"), pre = QString::fromUtf8("PREÇOS"),
+                  div = QStringLiteral("DIVERSOS"), usr = QStringLiteral("CAMPOS DO UTILIZADOR"),
+                  sis = QStringLiteral("SISTEMA");
+    QVector<TAnaliseColuna> c = {
+        col("REFERENCIA", "REFERÊNCIA", ref),          col("HOR", "COR", ref),
+        col("NOME_COR", "NOME da COR", ref),           col("VER", "TAMANHO", ref),
+        col("NOME_TAMANHO", "NOME do TAMANHO", ref),   col("ORDEM", "ORDEM", ref),
+        col("CODIGO_BARRAS1", "CÓDIGO BARRAS 1", ref), col("CODIGO_BARRAS2", "CÓDIGO BARRAS 2", ref)};
+    // A whole code and its caption read at once.
+    for (TAnaliseColuna& a : c)
+        if (a.campo.startsWith(QLatin1String("CODIGO_BARRAS"))) a.largura = 130;
+    ArtigoDoItem(c, art, Referencia);
+    PrecosDeVenda(c, pre);
+    varias(c, {"MOSTRAR_ONLINE", "PRAZO_COMPRA", "PRAZO_VENDA", "OBS_ARTIGO"}, div);
+    varias(c,
+           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D",
+            "USER1N", "USER2N", "USER3N", "USER1T"},
+           usr);
+    c << col("NOME_USER1T", "NOME de USER1T", usr) << col("USER2T", "", usr)
+      << col("NOME_USER2T", "NOME de USER2T", usr) << col("USER3T", "", usr)
+      << col("NOME_USER3T", "NOME de USER3T", usr) << col("USER_CLASSE", "CLASSE", usr);
+    varias(c, {"DATA_REGISTO", "OPERADOR", "OBS", "LASTCHANGE", "ID"}, sis);
+    return c;
+}
+
+QVector<TAnaliseColuna> ListaNumSeries() {
+    const QString ns = QString::fromUtf8("Identificação do Número de Série"),
+                  art = QString::fromUtf8("Identificação do Artigo"), pre = QString::fromUtf8("Preços"),
+                  out = QStringLiteral("Outros");
+    QVector<TAnaliseColuna> c = {col("NUMSERIE", "NÚMERO de SÉRIE", ns),
+                                 col("NUMSERIE_ORIGEM", "NÚMERO de SÉRIE de ORIGEM", ns),
+                                 col("NUMSERIE_INACTIVO", "INACTIVO?", ns, true, kVisto),
+                                 col("ESTADO", "ESTADO", ns, false),
+                                 col("GARANTIA_FOR", "GARANTIA COMPRA", ns),
+                                 col("GARANTIA_CLI", "GARANTIA VENDA", ns)};
+    UtilizadorDoItem(c, ns);
+    ArtigoDoItem(c, art, NumSerie);
+    PrecosDeVenda(c, pre);
+    varias(c, {"OBS", "ID", "OPERADOR", "LASTCHANGE"}, out);
+    return c;
+}
+
+QVector<TAnaliseColuna> ListaLotes() {
+    const QString lt = QString::fromUtf8("Identificação do Lote"),
+                  art = QString::fromUtf8("Identificação do Artigo"), pre = QString::fromUtf8("Preços"),
+                  out = QStringLiteral("Outros");
+    QVector<TAnaliseColuna> c = {
+        col("LOTE", "LOTE", lt), col("LOTE_ORIGEM", "LOTE de ORIGEM", lt), col("ESTADO", "ESTADO", lt, false),
+        col("DATA_FABRICO", "DATA de FABRICO", lt), col("DATA_VALIDADE", "DATA de VALIDADE", lt)};
+    UtilizadorDoItem(c, lt);
+    ArtigoDoItem(c, art, Lote);
+    PrecosDeVenda(c, pre);
+    varias(c, {"PRECO_CUSTO", "PRECO_COMPRA"}, pre);
+    varias(c, {"OBS", "ID", "OPERADOR", "LASTCHANGE"}, out);
     return c;
 }
 
@@ -386,19 +535,23 @@ struct TStockDef {
     int categoria;
     const char* titulo;
     const char* query;
-    int vista; // 0 by warehouse, 1 totals, 2 movements, 3 document, 4 line, 5 cell, 6 serial, 7 lot
+    // 0 by warehouse, 1 totals, 2 movements, 3 document, 4 line, 5 cell, 6 serial, 7 lot,
+    // 8 the list of the items themselves
+    int vista;
     const char* tabela;
+    TItem item = Artigo;
+    bool legendas = false; // the article user fields captioned as the company named them
 };
 
 const TStockDef kStocks[] = {
     {"EnsureHostedAnaliseStkArmzForm", 70410, "LISTAGEM DE STOCK DE ARTIGOS POR ARMAZÉM",
-     "ANALISE_STOCKS_ARMZ", 0, "STOCK_ARMAZENS"},
+     "ANALISE_STOCKS_ARMZ", 0, "STOCK_ARMAZENS", Artigo, true},
     {"EnsureHostedAnaliseStkArmzTotaisForm", 70411, "LISTAGEM DE STOCK DE ARTIGOS POR ARMAZÉM [TOTAIS]",
-     "ANALISE_STOCKS_ARMZ_TOTAIS", 1, "STOCK_ARMAZENS"},
+     "ANALISE_STOCKS_ARMZ_TOTAIS", 1, "STOCK_ARMAZENS", Artigo, true},
     {"EnsureHostedAnaliseStkRuturaForm", 70417, "LISTAGEM DE ARTIGOS EM RUTURA DE STOCK POR ARMAZÉM",
-     "ANALISE_STOCKS_RUTURA", 0, "STOCK_ARMAZENS"},
+     "ANALISE_STOCKS_RUTURA", 0, "STOCK_ARMAZENS", Artigo, true},
     {"EnsureHostedAnaliseStkMovsForm", 70420, "LISTAGEM DE MOVIMENTOS DE STOCK DE ARTIGOS",
-     "ANALISE_STOCKS_MOVS", 2, "STOCK_MOVIMENTOS"},
+     "ANALISE_STOCKS_MOVS", 2, "STOCK_MOVIMENTOS", Artigo, true},
     {"EnsureHostedAnaliseDocStocksForm", 70430, "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS",
      "ANALISE_DOCSTOCKS", 3, "DOC_STOCKS"},
     {"EnsureHostedAnaliseDocStocksStkForm", 70431, "LISTAGEM DE ENTRADAS E SAÍDAS DE ARMAZÉNS POR ARTIGOS",
@@ -410,6 +563,28 @@ const TStockDef kStocks[] = {
      "ANALISE_DOCSTOCKS_NUMSERIES", 6, "DOC_STOCKS_NUMSERIES"},
     {"EnsureHostedAnaliseDocStocksLotesForm", 70857, "LISTAGEM DE ENTRADAS E SAÍDAS POR LOTES",
      "ANALISE_DOCSTOCKS_LOTES", 7, "DOC_STOCKS_LOTES"},
+    {"EnsureHostedAnaliseStkGrelhasArmzForm", 70412, "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM",
+     "ANALISE_STOCKS_GRELHAS", 0, "STOCK_ARMAZENS", Referencia, true},
+    {"EnsureHostedAnaliseStkGrelhasArmzTotaisForm", 70413,
+     "LISTAGEM DE STOCK DE REFERÊNCIAS POR ARMAZÉM [TOTAIS]", "ANALISE_STOCKS_GRELHAS_TOTAIS", 1,
+     "STOCK_ARMAZENS", Referencia, true},
+    {"EnsureHostedAnaliseStkMovsGrelhasForm", 70421, "LISTAGEM DE MOVIMENTOS DE STOCK DE REFERÊNCIAS",
+     "ANALISE_STOCKS_MOVS_GRELHAS", 2, "STOCK_MOVIMENTOS", Referencia, true},
+    {"EnsureHostedAnaliseStkGrelhasForm", 70402, "LISTAGEM DE REFERÊNCIAS (CORES E TAMANHOS)",
+     "LISTAGEM_STK_GRELHAS", 8, "ARTIGOS", Referencia, true},
+    {"EnsureHostedAnaliseStkMovsNumSeriesForm", 70422, "LISTAGEM DE MOVIMENTOS DE STOCK DE NÚMEROS DE SÉRIE",
+     "ANALISE_STOCKS_MOVS_NUMSERIES", 2, "STOCK_MOVIMENTOS", NumSerie, true},
+    {"EnsureHostedAnaliseNumSeriesForm", 70403, "LISTAGEM DE NÚMEROS DE SÉRIE", "LISTAGEM_NUMSERIES", 8,
+     "ARTIGOS", NumSerie},
+    {"EnsureHostedAnaliseStkNumSeriesArmzForm", 70416, "LISTAGEM DE STOCK DE NÚMEROS DE SÉRIE POR ARMAZÉM",
+     "ANALISE_STOCKS_NUMSERIES", 0, "STOCK_ARMAZENS", NumSerie},
+    {"EnsureHostedAnaliseStkMovsLotesForm", 70423, "LISTAGEM DE MOVIMENTOS DE STOCK DE LOTES",
+     "ANALISE_STOCKS_MOVS_LOTES", 2, "STOCK_MOVIMENTOS", Lote},
+    {"EnsureHostedAnaliseLotesForm", 70404, "LISTAGEM DE LOTES", "LISTAGEM_LOTES", 8, "ARTIGOS", Lote},
+    {"EnsureHostedAnaliseStkLotesArmzForm", 70414, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM",
+     "ANALISE_STOCKS_LOTES", 0, "STOCK_ARMAZENS", Lote},
+    {"EnsureHostedAnaliseStkLotesArmzTotaisForm", 70415, "LISTAGEM DE STOCK DE LOTES POR ARMAZÉM [TOTAIS]",
+     "ANALISE_STOCKS_LOTES_TOTAIS", 1, "STOCK_ARMAZENS", Lote},
 };
 
 TAnaliseMembro Membro(const TStockDef& d) {
@@ -420,7 +595,7 @@ TAnaliseMembro Membro(const TStockDef& d) {
     m.query = QString::fromLatin1(d.query);
     m.sql = &AnalysesStatements();
     // The stock rows carry their article's columns: captioned as the article's.
-    m.tabela = d.vista <= 2 ? QStringLiteral("ARTIGOS") : QString::fromLatin1(d.tabela);
+    m.tabela = d.vista <= 2 || d.vista == 8 ? QStringLiteral("ARTIGOS") : QString::fromLatin1(d.tabela);
     m.colunaChave = QStringLiteral("ID");
     // Each row's entity is the customer or the supplier of its side.
     m.colunaEntidade = QStringLiteral("ENTIDADE_ID");
@@ -429,13 +604,21 @@ TAnaliseMembro Membro(const TStockDef& d) {
     switch (d.vista) {
     case 0:
     case 1:
-        m.colunas = PorArmazem(d.vista == 1);
+        m.colunas = PorArmazem(d.vista == 1, d.item);
         m.accoes = AccaoArtigo;
         m.preview = QStringLiteral("OBSERVACAO");
         break;
     case 2:
-        m.colunas = Movimentos();
+        m.colunas = Movimentos(d.item);
         m.accoes = AccaoArtigo | AccaoDocumento | AccaoPreVisualizar;
+        break;
+    case 8:
+        m.colunas = d.item == Referencia ? ListaReferencias()
+                    : d.item == NumSerie ? ListaNumSeries()
+                                         : ListaLotes();
+        m.accoes = AccaoArtigo;
+        m.colunaArtigo = QStringLiteral("CODIGO");
+        m.preview = QStringLiteral("OBS");
         break;
     case 3:
         m.colunas = DocStocks();
@@ -466,6 +649,6 @@ QVector<TAnaliseMembro> AnalisesStocks() {
 
 bool LegendasDeArtigo(const QString& chave) {
     for (const membros_stocks::TStockDef& d : membros_stocks::kStocks)
-        if (chave == QLatin1String(d.chave)) return d.vista <= 2;
+        if (chave == QLatin1String(d.chave)) return d.legendas;
     return false;
 }

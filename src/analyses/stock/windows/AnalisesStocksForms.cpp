@@ -2,6 +2,7 @@
 
 #include "analyses/listings/windows/ListagensForms.h"
 #include "analyses/stock/engine/AnalisesStocks.h"
+#include "analyses/stock/windows/AnalisesItensStockForms.h"
 #include "platform/ui/DBGrid.h"
 
 void TAnaliseStocksForm::AposAbrirDados() {
@@ -11,7 +12,9 @@ void TAnaliseStocksForm::AposAbrirDados() {
 
 void RegisterAnalisesStocks() {
     for (const TAnaliseMembro& m : AnalisesStocks()) {
-        if (LegendasDeArtigo(m.chave))
+        if (TFabricaAnalise lista = FabricaListaDeItens(m.chave))
+            RegisterAnalysisMember(m, lista);
+        else if (LegendasDeArtigo(m.chave))
             RegisterAnalysisMember(m, [](TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent) {
                 return new TAnaliseStocksForm(dm, membro, parent);
             });
