@@ -10,6 +10,8 @@ if [ -z "${KV_TEST_ON_DISK:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   if [ "${kv_shm_free_kb:-0}" -ge $((4 * 1024 * 1024)) ] &&
      kv_scratch=$(mktemp -d /dev/shm/kv-tests.XXXXXX); then
     export TMPDIR=$kv_scratch
+    # The engine's sort files (an index over a big table: hundreds of MB) too.
+    export FIREBIRD_TMP=$kv_scratch
     kv_test_scratch_done() { rm -rf "$kv_scratch"; }
     echo "Temporary files of the tests: $kv_scratch (in memory; KV_TEST_ON_DISK=1 for the disk)"
   fi
