@@ -16,11 +16,14 @@ fi
 export QT_QPA_PLATFORM=offscreen
 # The engine's lock files for this run only: a program killed elsewhere can leave a
 # lock in the shared folder that would stall every embedded attachment after it.
+own_lock=
 if [ -z "${FIREBIRD_LOCK:-}" ]; then
   FIREBIRD_LOCK=$(mktemp -d /tmp/kv-fblock.XXXXXX)
   export FIREBIRD_LOCK
-  trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
+  own_lock=$FIREBIRD_LOCK
 fi
+. "$ROOT/scripts/test-scratch.sh"
+trap 'kv_test_scratch_done; [ -z "$own_lock" ] || rm -rf "$own_lock"' EXIT
 # Stored timestamps carry no zone: the tests of dates, filters, the data layer and the agenda run
 # once in the Azores, whose spring gap starts at midnight, then everything in the
 # mainland's zone (its summary ends the output).

@@ -1,4 +1,5 @@
 #include "SystemFixture.h"
+#include "DatabaseCopy.h"
 #include "SharedInstallation.h"
 
 #include "core/common/engine/SchemaNames.h"
@@ -107,10 +108,7 @@ const QString& installationTemplate() {
 }
 
 void copyFromInstallation(const QString& name, const QString& target) {
-    QFile::remove(target);
-    if (!QFile::copy(installationTemplate() + QLatin1Char('/') + name, target))
-        throw std::runtime_error("cannot copy the installation template");
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    copyDatabaseFile(installationTemplate() + QLatin1Char('/') + name, target);
 }
 } // namespace
 

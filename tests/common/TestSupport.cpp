@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "DatabaseCopy.h"
 #include "LockWaits.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,11 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kvtest {
 
@@ -107,6 +113,47 @@ void prepareTemplate(const QString& file) {
     }
 }
 
+void copyDatabaseFile(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the database to copy: " + from.toStdString());
+    const qint64 size = source.size();
+    const uchar* data = size > 0 ? source.map(0, size) : nullptr;
+    if (size > 0 && !data) throw std::runtime_error("cannot map the database to copy: " + from.toStdString());
+    QFile::remove(to);
+    const int fd = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create a database copy: " + to.toStdString());
+    // The file system's block: a hole is a whole number of them.
+    constexpr qint64 kBlock = 4096;
+    static const char zeros[kBlock] = {};
+    const auto isZero = [&](qint64 at) {
+        return std::memcmp(data + at, zeros, size_t(std::min(kBlock, size - at))) == 0;
+    };
+    bool ok = true;
+    for (qint64 at = 0; ok && at < size;) {
+        if (isZero(at)) {
+            at += kBlock;
+            continue;
+        }
+        qint64 end = at + kBlock;
+        while (end < size && !isZero(end)) end += kBlock;
+        end = std::min(end, size);
+        for (qint64 w = at; ok && w < end;) {
+            const ssize_t n = ::pwrite(fd, data + w, size_t(end - w), w);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            w += n;
+        }
+        at = end;
+    }
+    ok = ok && ::ftruncate(fd, size) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        QFile::remove(to);
+        throw std::runtime_error("cannot write a database copy: " + to.toStdString());
+    }
+}
+
 QString templateCopy(const QString& key, const QString& targetFile,
                      const std::function<void(const QString&)>& build) {
     static QHash<QString, QString> built;
@@ -115,9 +162,7 @@ QString templateCopy(const QString& key, const QString& targetFile,
         tpl = templateFile(key, build);
         built.insert(key, tpl);
     }
-    QFile::remove(targetFile);
-    if (!QFile::copy(tpl, targetFile)) throw std::runtime_error("cannot copy template database");
-    QFile::setPermissions(targetFile, QFile::ReadOwner | QFile::WriteOwner);
+    copyDatabaseFile(tpl, targetFile);
     return targetFile;
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace kvtest {
+
+// Copies a database file leaving its blocks of zeros as holes: most pages of a fresh
+// database are nearly empty, so the copy writes well under half its size. The copy
+// reads the same, and the engine fills a hole as it writes a page there.
+void copyDatabaseFile(const QString& from, const QString& to);
+
+} // namespace kvtest
