@@ -395,12 +395,13 @@ TEST_F(ListasOrcamentosTest, AReportRowReachesTheMeasurementEditorOnlyOnceOneReg
     EXPECT_TRUE(abertos[0].Versao.isEmpty());
     f->PreviewDocBtn->trigger();
     f->PrintDocBtn->trigger();
+    f->PdfDocBtn->trigger();
     // The open report (the first row) is not printed.
     QTableView* v = f->DocListGrid->view();
     v->setCurrentIndex(v->model()->index(0, 0));
     f->PrintDocBtn->trigger();
     TDocEditorRegistry::instance().Unregister(8, TDocEditorRegistry::Customers);
-    EXPECT_EQ(impressoes.pedidos, (QStringList{"preview 16 AMX 2", "print 16 AMX 2"}));
+    EXPECT_EQ(impressoes.pedidos, (QStringList{"preview 16 AMX 2", "print 16 AMX 2", "pdf 16 AMX 2"}));
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Este documento esta ABERTO e não pode ser impresso!")});
 }
 

@@ -358,6 +358,16 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
           QStringLiteral("114,00")})
         EXPECT_TRUE(auto_.contains(esperado)) << esperado.toStdString() << "\n" << auto_.toStdString();
     EXPECT_LT(auto_.indexOf(QString::fromUtf8("Tijolo maciço")), auto_.indexOf(QStringLiteral("Reboco areado")));
+    // Its preview, as the editor and the list show it.
+    bool mostrado = false;
+    kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+        mostrado = true;
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+            EXPECT_TRUE(p->grab().save(out + QStringLiteral("/auto-medicao-preview.png")));
+        p->reject();
+    });
+    EXPECT_TRUE(modulo.PreviewDoc(aut, QStringLiteral("AutoMedicao.xml"), 16, 0));
+    EXPECT_TRUE(mostrado);
     // A count: its warehouse, and per line the stock, the count and the difference.
     const QString contagem = PdfText(modulo.PrintDocToPDF(inv, QString(), -1, 20, true)).simplified();
     for (const QString& esperado :
