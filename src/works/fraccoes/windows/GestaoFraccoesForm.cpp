@@ -6,11 +6,13 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/fraccoes/engine/Fraccoes.h"
+#include "works/fraccoes/engine/FraccoesObra.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
 
 #include <QApplication>
@@ -96,6 +98,7 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
     connect(ObraBox, &TObraKeyBox::obraMudou, this, [this] {
         DataModule().Guard([&] { m_dados->SeguirObra(); });
         ObraBox->Actualizar();
+        LerObra();
     });
     ObraBox->podeMudar = [this] { return !m_dados->Unidades().isEditing() && !m_dados->Pagamentos().isEditing(); };
 
@@ -214,10 +217,14 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
     Separadores->setObjectName(QStringLiteral("Separadores"));
     Separadores->addTab(fraccoes, QString::fromUtf8("Fracções"));
     Separadores->addTab(GrelhaPendentes, QString::fromUtf8("Informação de Pendentes"));
+    MontarSeparadoresObra();
     BodyLayout()->addWidget(ObraBox);
     BodyLayout()->addWidget(Separadores, 1);
     // "&Refresh" reads the overdue list again as well.
-    connect(Actualizar, &QAction::triggered, this, [this] { LerPendentes(); });
+    connect(Actualizar, &QAction::triggered, this, [this] {
+        LerPendentes();
+        LerObra();
+    });
     resize(1200, 720);
 }
 
@@ -250,10 +257,12 @@ void TGestaoFraccoesForm::InitQuery() {
         m_vistasFicheiros = true;
     }
     LerPendentes();
+    LerObra();
 }
 
 void TGestaoFraccoesForm::CloseDataSets() {
     TAnaliseBaseForm::CloseDataSets();
+    if (m_obra) DataModule().Guard([&] { m_obra->Fechar(); });
     if (m_dados) DataModule().Guard([&] { m_dados->Fechar(); });
 }
 

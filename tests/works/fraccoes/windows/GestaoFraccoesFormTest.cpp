@@ -6,6 +6,7 @@
 
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
@@ -107,7 +108,7 @@ TEST_F(GestaoFraccoesFormTest, Screenshot) {
     host.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes.png")));
-    w->Separadores->setCurrentIndex(1);
+    w->Separadores->setCurrentWidget(w->GrelhaPendentes);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-pendentes.png")));
 }
@@ -138,4 +139,87 @@ TEST_F(GestaoFraccoesFormTest, TheUnitsNotesAndAttachmentsTabsFollowTheUnit) {
     // Another works' unit has none.
     w->ObraBox->Botao(2);
     EXPECT_EQ(n.recordCount(), 0);
+}
+
+// A state yellow on blue paints its units' rows and their requests and its pie slice;
+// the works-wide tabs list every unit's rows; a double click on a works-wide payment's
+// "REALCADO?" switches it, and the unit's lines show it; without the right nothing changes.
+TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
+    exec(QString::fromUtf8(
+        "INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO, COR_FUNDO, COR_TEXTO) VALUES (1, 'Reservada', 65535, "
+        "16711680);\n"
+        "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1 WHERE ID IN (10, 20);\n"
+        "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, DESIGNACAO) VALUES (40, 1, 'B', 'A', 0, "
+        "'Loja');\n"
+        "INSERT INTO OBRAS_FRACCOES_PEDIDOS (OBRA_ID, FRACCAO_ID, DESIGNACAO, ESTADO_ID) "
+        "VALUES (1, 10, 'Soalho', 1);\n"));
+    w->Actualizar->trigger();
+    ASSERT_EQ(w->MyDataSet->recordCount(), 3);
+    QStringList separadores;
+    for (int i = 0; i < w->Separadores->count(); ++i) separadores << w->Separadores->tabText(i);
+    EXPECT_EQ(separadores, QStringList({QString::fromUtf8("Fracções"), QString::fromUtf8("Anotações"), "Anexos",
+                                        "Pedidos", "Pagamentos", QString::fromUtf8("Gráfico Geral"),
+                                        QString::fromUtf8("Informação de Pendentes")}));
+
+    // The rows as the grid paints them.
+    const auto cor = [](ui::TDBGrid* g, int row, int role) {
+        return g->styleModel()->index(row, 0).data(role).value<QBrush>().color();
+    };
+    FibDataSet& u = w->Dados().Unidades();
+    const int idCol = u.fieldByName(QStringLiteral("ID")).index();
+    for (int r = 0; r < u.displayRowCount(); ++r) {
+        const bool comEstado = u.rowValue(r, idCol).toInt() != 40;
+        SCOPED_TRACE(u.rowValue(r, idCol).toInt());
+        EXPECT_EQ(cor(w->MyGrid, r, Qt::BackgroundRole) == QColor(Qt::yellow), comEstado);
+        EXPECT_EQ(cor(w->MyGrid, r, Qt::ForegroundRole) == QColor(Qt::blue), comEstado);
+    }
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    ASSERT_EQ(w->Dados().Pedidos().recordCount(), 1);
+    EXPECT_EQ(cor(w->GrelhaPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
+    ASSERT_EQ(w->GrelhaObraPedidos->dataSet()->recordCount(), 1);
+    EXPECT_EQ(cor(w->GrelhaObraPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
+
+    // The chart: the two reserved units in the state's yellow, one without a state.
+    w->Separadores->setCurrentIndex(5);
+    EXPECT_EQ(w->GraficoEstados->categories(), QStringList({"Sem Estado", "Reservada"}));
+    EXPECT_EQ(w->GraficoEstados->sliceColor(1), QColor(Qt::yellow));
+    EXPECT_EQ(w->GraficoTipologias->categories(), QStringList{"Sem Tipologia"});
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        w->resize(1366, 768);
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-grafico.png")));
+        w->Separadores->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-estados.png")));
+    }
+
+    // Works-wide payments: every unit's five lines; a double click on "REALCADO?".
+    DataSet& todos = *w->GrelhaObraPagamentos->dataSet();
+    EXPECT_EQ(todos.recordCount(), 5);
+    ASSERT_TRUE(todos.locate(QStringLiteral("DESIGNACAO"), QString::fromUtf8("Reforço")));
+    int coluna = -1;
+    for (int c = 0; c < w->GrelhaObraPagamentos->styleModel()->columnCount(); ++c)
+        if (w->GrelhaObraPagamentos->styleModel()->fieldAt(c) == QLatin1String("REALCADO")) coluna = c;
+    ASSERT_GE(coluna, 0);
+    const auto duploClique = [&] {
+        emit w->GrelhaObraPagamentos->view()->doubleClicked(
+            w->GrelhaObraPagamentos->styleModel()->index(todos.recNo(), coluna));
+    };
+    const auto realceDaUnidade = [&] {
+        FibDataSet& p = w->Dados().Pagamentos();
+        return p.locate(QStringLiteral("DESIGNACAO"), QString::fromUtf8("Reforço"))
+                   ? p.value(QStringLiteral("REALCADO")).toInt()
+                   : -1;
+    };
+    duploClique();
+    EXPECT_EQ(todos.value(QStringLiteral("REALCADO")).toInt(), 1);
+    EXPECT_EQ(realceDaUnidade(), 1);
+    grant(QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    duploClique();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+    EXPECT_EQ(todos.value(QStringLiteral("REALCADO")).toInt(), 1);
+    EXPECT_EQ(realceDaUnidade(), 1);
 }
