@@ -4,11 +4,14 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "works/WorksSql.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -56,6 +59,14 @@ void TFraccoesObra::lerTabelas() {
         q.close();
     }
     tr.commit();
+    // The grids show states and typologies by name through these lists.
+    LookupList estados, tipologias;
+    for (const TEstadoFraccao& e : std::as_const(m_estados)) estados.add(e.id, e.designacao);
+    QList<int> ids = m_tipologias.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids) tipologias.add(id, m_tipologias.value(id));
+    LookupRegistry::instance().set(QString::fromLatin1(kListaEstados), estados);
+    LookupRegistry::instance().set(QString::fromLatin1(kListaTipologias), tipologias);
 }
 
 void TFraccoesObra::Ler(const QVariant& obraId) {

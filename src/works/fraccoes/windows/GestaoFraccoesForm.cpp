@@ -87,6 +87,11 @@ TAnaliseMembro MembroGestaoFraccoes() {
                  Col("MUTUO", "MÚTUO", pro),
                  Col("ESCRITURA", "ESCRITURA", pro),
                  Col("RECEPCAO_PROVISORIA", "RECEPÇÃO PROVISÓRIA", pro)};
+    // Typology and state by name.
+    for (TAnaliseColuna& c : m.colunas) {
+        if (c.campo == QLatin1String("TIPOLOGIA_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaTipologias);
+        if (c.campo == QLatin1String("ESTADO_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaEstados);
+    }
     return m;
 }
 
@@ -183,6 +188,7 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
              .summary = ui::GridSummary::Sum});
     ped.add({.field = QStringLiteral("ESTADO_ID"),
              .caption = QStringLiteral("ESTADO"),
+             .lookup = QString::fromLatin1(TFraccoesObra::kListaEstados),
              .buttons = {QStringLiteral("X")},
              .buttonsEditable = true});
     for (const char* f : {"ACEITE", "EXECUTADO", "FACTURADO"})

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "works/fraccoes/engine/FraccoesObra.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
 
@@ -93,6 +94,12 @@ TEST_F(FraccoesObraTest, TheStatesTheirStylesAndTheTypologies) {
     EXPECT_EQ(o->Estados().front().corFundo.toInt(), 65535);
     EXPECT_EQ(o->Estados().front().corTexto.toInt(), 16711680);
     EXPECT_EQ(o->Tipologias().value(3), QStringLiteral("T3"));
+    // The grids' look-up lists show them by name.
+    const LookupList estados = LookupRegistry::instance().get(QString::fromLatin1(TFraccoesObra::kListaEstados));
+    EXPECT_EQ(estados.textOf(1), QStringLiteral("Reservada"));
+    EXPECT_EQ(
+        LookupRegistry::instance().get(QString::fromLatin1(TFraccoesObra::kListaTipologias)).textOf(3),
+        QStringLiteral("T3"));
     const struct {
         QVariant estado;
         const char* estilo;
@@ -104,6 +111,8 @@ TEST_F(FraccoesObraTest, TheStatesTheirStylesAndTheTypologies) {
     EXPECT_EQ(o->EstiloEstado(2), QString());
     o->Ler(1);
     EXPECT_EQ(o->EstiloEstado(2), QStringLiteral("EstadoFraccao2"));
+    EXPECT_EQ(LookupRegistry::instance().get(QString::fromLatin1(TFraccoesObra::kListaEstados)).textOf(2),
+              QStringLiteral("Vendida"));
 }
 
 TEST_F(FraccoesObraTest, APaymentsHighlightSwitchesOnlyWithTheRightToChange) {

@@ -173,6 +173,13 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
         EXPECT_EQ(cor(w->MyGrid, r, Qt::BackgroundRole) == QColor(Qt::yellow), comEstado);
         EXPECT_EQ(cor(w->MyGrid, r, Qt::ForegroundRole) == QColor(Qt::blue), comEstado);
     }
+    // The state and the typology by name.
+    for (const char* f : {"ESTADO_ID", "TIPOLOGIA_ID"}) {
+        auto* d = qobject_cast<ui::TLookupDelegate*>(
+            w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f))));
+        ASSERT_NE(d, nullptr) << f;
+        EXPECT_FALSE(d->listName().isEmpty()) << f;
+    }
     ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
     ASSERT_EQ(w->Dados().Pedidos().recordCount(), 1);
     EXPECT_EQ(cor(w->GrelhaPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
