@@ -180,6 +180,11 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
         ASSERT_NE(d, nullptr) << f;
         EXPECT_FALSE(d->listName().isEmpty()) << f;
     }
+    for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
+        EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(
+                      w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f)))),
+                  nullptr)
+            << f;
     ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
     ASSERT_EQ(w->Dados().Pedidos().recordCount(), 1);
     EXPECT_EQ(cor(w->GrelhaPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
