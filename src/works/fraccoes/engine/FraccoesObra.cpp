@@ -58,7 +58,15 @@ void TFraccoesObra::lerTabelas() {
         while (q.next()) m_tipologias.insert(q.value(0).toInt(), q.value(1).toString());
         q.close();
     }
+    LookupList vendedores;
+    {
+        db::Query q(tr, WorksSql("Fraccoes.Vendedores"));
+        q.execute();
+        while (q.next()) vendedores.add(q.value(0), q.value(1).toString());
+        q.close();
+    }
     tr.commit();
+    LookupRegistry::instance().set(QString::fromLatin1(kListaVendedores), vendedores);
     // The grids show states and typologies by name through these lists.
     LookupList estados, tipologias;
     for (const TEstadoFraccao& e : std::as_const(m_estados)) estados.add(e.id, e.designacao);

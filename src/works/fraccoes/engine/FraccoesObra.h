@@ -23,9 +23,10 @@ class FibDataSet;
 class TFraccoesObra : public QObject {
     Q_OBJECT
 public:
-    // The look-up lists of the unit states and typologies, kept current by Ler.
+    // The look-up lists of the unit states, typologies and sellers, kept current by Ler.
     static constexpr const char* kListaEstados = "FraccoesEstados";
     static constexpr const char* kListaTipologias = "FraccoesTipologias";
+    static constexpr const char* kListaVendedores = "FraccoesVendedores";
 
     explicit TFraccoesObra(TMyDM& dm, QObject* parent = nullptr);
     ~TFraccoesObra() override;

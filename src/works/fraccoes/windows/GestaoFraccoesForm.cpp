@@ -87,12 +87,16 @@ TAnaliseMembro MembroGestaoFraccoes() {
                  Col("MUTUO", "MÚTUO", pro),
                  Col("ESCRITURA", "ESCRITURA", pro),
                  Col("RECEPCAO_PROVISORIA", "RECEPÇÃO PROVISÓRIA", pro)};
-    // Typology and state by name; the flags as check boxes.
+    // Typology, state and seller by name; the flags as check boxes.
     for (TAnaliseColuna& c : m.colunas) {
         for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
             if (c.campo == QLatin1String(f)) c.lookup = QStringLiteral("EditRepository_CheckBoxItem");
         if (c.campo == QLatin1String("TIPOLOGIA_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaTipologias);
         if (c.campo == QLatin1String("ESTADO_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaEstados);
+        if (c.campo == QLatin1String("VENDEDOR_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaVendedores);
+        // "X" empties them.
+        if (c.campo == QLatin1String("ESTADO_ID") || c.campo == QLatin1String("VENDEDOR_ID"))
+            c.botoes = {QStringLiteral("X")};
     }
     return m;
 }

@@ -5,6 +5,7 @@
 #include "core/session/engine/MainModule.h"
 #include "masterdata/tables/engine/StoredColors.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/Messages.h"
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
@@ -138,6 +139,21 @@ void TGestaoFraccoesForm::MontarSeparadoresObra() {
             return m_obra->EstiloEstado(p.rowValue(row, p.fieldByName(QStringLiteral("ESTADO_ID")).index()));
         };
     }
+    // "X" empties a unit's state or seller (the unit put in edit under the right to change).
+    connect(MyGrid, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int) {
+        if (campo != QLatin1String("ESTADO_ID") && campo != QLatin1String("VENDEDOR_ID")) return;
+        FibDataSet& u = m_dados->Unidades();
+        if (!u.active() || (u.isEmpty() && !u.isEditing())) return;
+        MyGrid->commitEditor();
+        DataModule().Guard([&] {
+            try {
+                if (!u.isEditing()) u.edit();
+                u.setValue(campo, QVariant());
+            } catch (const Abort&) {
+                // Refused by the rights, which said so.
+            }
+        });
+    });
     connect(Separadores, &QTabWidget::currentChanged, this, [this](int) {
         if (Separadores->currentWidget() == GraficoEstados->parentWidget()) LerGrafico();
     });
@@ -186,3 +202,4 @@ void TGestaoFraccoesForm::LerGrafico() {
     gestao_fraccoes_obra_int::MostrarCategorias(*GraficoEstados, CategoriasPorEstado(Valores(u, "ESTADO_ID"), m_obra->Estados()));
     gestao_fraccoes_obra_int::MostrarCategorias(*GraficoTipologias, CategoriasPorTipologia(Valores(u, "TIPOLOGIA_ID"), m_obra->Tipologias()));
 }
+

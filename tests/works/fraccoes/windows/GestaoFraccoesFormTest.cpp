@@ -5,6 +5,7 @@
 #include "QStringPrinter.h"
 
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
@@ -174,12 +175,8 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
         EXPECT_EQ(cor(w->MyGrid, r, Qt::ForegroundRole) == QColor(Qt::blue), comEstado);
     }
     // The state and the typology by name.
-    for (const char* f : {"ESTADO_ID", "TIPOLOGIA_ID"}) {
-        auto* d = qobject_cast<ui::TLookupDelegate*>(
-            w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f))));
-        ASSERT_NE(d, nullptr) << f;
-        EXPECT_FALSE(d->listName().isEmpty()) << f;
-    }
+    for (const char* f : {"ESTADO_ID", "TIPOLOGIA_ID", "VENDEDOR_ID"})
+        EXPECT_FALSE(w->MyGrid->columnLookup(QLatin1String(f)).isEmpty()) << f;
     for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
         EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(
                       w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f)))),
@@ -234,4 +231,37 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
     EXPECT_EQ(todos.value(QStringLiteral("REALCADO")).toInt(), 1);
     EXPECT_EQ(realceDaUnidade(), 1);
+}
+
+// "X" on a unit's state or seller empties it (the unit put in edit), only with the right
+// to change; the seller is shown by name.
+TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateOrSeller) {
+    exec(QString::fromUtf8("INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO) VALUES (1, 'Reservada');\n"
+                           "INSERT INTO VENDEDORES (ID, NOME) VALUES (3, 'Vítor');\n"
+                           "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1, VENDEDOR_ID = 3 WHERE ID IN (10, 20);\n"));
+    w->Actualizar->trigger();
+    EXPECT_EQ(LookupRegistry::instance().get(QStringLiteral("FraccoesVendedores")).textOf(3), QString::fromUtf8("Vítor"));
+    FibDataSet& u = w->Dados().Unidades();
+    const char* const campos[] = {"ESTADO_ID", "VENDEDOR_ID"};
+    for (const char* campo : campos) {
+        SCOPED_TRACE(campo);
+        const QString f = QLatin1String(campo);
+        ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+        emit w->MyGrid->columnButtonClicked(f, 0);
+        EXPECT_TRUE(u.isEditing());
+        EXPECT_TRUE(u.value(f).isNull());
+        u.post();
+        EXPECT_TRUE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(f)).isNull());
+    }
+    grant(QStringLiteral("ACEDE = 1"));
+    for (const char* campo : campos) {
+        SCOPED_TRACE(campo);
+        const QString f = QLatin1String(campo);
+        ASSERT_TRUE(u.locate(QStringLiteral("ID"), 20));
+        texts.clear();
+        emit w->MyGrid->columnButtonClicked(f, 0);
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+        EXPECT_FALSE(u.isEditing());
+        EXPECT_FALSE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 20").arg(f)).isNull());
+    }
 }
