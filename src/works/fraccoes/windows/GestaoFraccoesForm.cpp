@@ -94,9 +94,11 @@ TAnaliseMembro MembroGestaoFraccoes() {
         if (c.campo == QLatin1String("TIPOLOGIA_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaTipologias);
         if (c.campo == QLatin1String("ESTADO_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaEstados);
         if (c.campo == QLatin1String("VENDEDOR_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaVendedores);
-        // "X" empties them.
+        // "X" empties them; the buyer is picked or his record opened too.
         if (c.campo == QLatin1String("ESTADO_ID") || c.campo == QLatin1String("VENDEDOR_ID"))
             c.botoes = {QStringLiteral("X")};
+        if (c.campo == QLatin1String("CLIENTE_ID"))
+            c.botoes = {QStringLiteral("..."), QStringLiteral("Ver"), QStringLiteral("X")};
     }
     return m;
 }

@@ -3,6 +3,7 @@
 
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/session/engine/MainModule.h"
+#include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/tables/engine/StoredColors.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
@@ -139,16 +140,27 @@ void TGestaoFraccoesForm::MontarSeparadoresObra() {
             return m_obra->EstiloEstado(p.rowValue(row, p.fieldByName(QStringLiteral("ESTADO_ID")).index()));
         };
     }
-    // "X" empties a unit's state or seller (the unit put in edit under the right to change).
-    connect(MyGrid, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int) {
-        if (campo != QLatin1String("ESTADO_ID") && campo != QLatin1String("VENDEDOR_ID")) return;
+    // "X" empties a unit's state, seller or buyer; the buyer is also picked ("...") and his
+    // record opened ("Ver"). A change puts the unit in edit, under the right to change.
+    connect(MyGrid, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int botao) {
+        const bool cliente = campo == QLatin1String("CLIENTE_ID");
+        if (!cliente && campo != QLatin1String("ESTADO_ID") && campo != QLatin1String("VENDEDOR_ID")) return;
         FibDataSet& u = m_dados->Unidades();
         if (!u.active() || (u.isEmpty() && !u.isEditing())) return;
         MyGrid->commitEditor();
+        if (cliente && botao == 1) {
+            AbrirFichaEntidade();
+            return;
+        }
+        QVariant valor;
+        if (cliente && botao == 0) {
+            qint64 linha = -1;
+            if (!EnsureCliSearchForm(DataModule()).Execute(valor, linha, true) || linha < 0) return;
+        }
         DataModule().Guard([&] {
             try {
                 if (!u.isEditing()) u.edit();
-                u.setValue(campo, QVariant());
+                u.setValue(campo, valor);
             } catch (const Abort&) {
                 // Refused by the rights, which said so.
             }

@@ -233,33 +233,37 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
     EXPECT_EQ(realceDaUnidade(), 1);
 }
 
-// "X" on a unit's state or seller empties it (the unit put in edit), only with the right
-// to change; the seller is shown by name.
-TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateOrSeller) {
+// "X" on a unit's state, seller or buyer empties it (the unit put in edit), only with the
+// right to change; the seller is shown by name.
+TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateSellerOrBuyer) {
     exec(QString::fromUtf8("INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO) VALUES (1, 'Reservada');\n"
                            "INSERT INTO VENDEDORES (ID, NOME) VALUES (3, 'Vítor');\n"
-                           "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1, VENDEDOR_ID = 3 WHERE ID IN (10, 20);\n"));
+                           "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1, VENDEDOR_ID = 3, CLIENTE_ID = 11 WHERE ID IN (10, 20);\n"));
     w->Actualizar->trigger();
     EXPECT_EQ(LookupRegistry::instance().get(QStringLiteral("FraccoesVendedores")).textOf(3), QString::fromUtf8("Vítor"));
     FibDataSet& u = w->Dados().Unidades();
-    const char* const campos[] = {"ESTADO_ID", "VENDEDOR_ID"};
-    for (const char* campo : campos) {
+    // Each column and the place of its "X".
+    const struct {
+        const char* campo;
+        int x;
+    } campos[] = {{"ESTADO_ID", 0}, {"VENDEDOR_ID", 0}, {"CLIENTE_ID", 2}};
+    for (const auto& [campo, x] : campos) {
         SCOPED_TRACE(campo);
         const QString f = QLatin1String(campo);
         ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
-        emit w->MyGrid->columnButtonClicked(f, 0);
+        emit w->MyGrid->columnButtonClicked(f, x);
         EXPECT_TRUE(u.isEditing());
         EXPECT_TRUE(u.value(f).isNull());
         u.post();
         EXPECT_TRUE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(f)).isNull());
     }
     grant(QStringLiteral("ACEDE = 1"));
-    for (const char* campo : campos) {
+    for (const auto& [campo, x] : campos) {
         SCOPED_TRACE(campo);
         const QString f = QLatin1String(campo);
         ASSERT_TRUE(u.locate(QStringLiteral("ID"), 20));
         texts.clear();
-        emit w->MyGrid->columnButtonClicked(f, 0);
+        emit w->MyGrid->columnButtonClicked(f, x);
         EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
         EXPECT_FALSE(u.isEditing());
         EXPECT_FALSE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 20").arg(f)).isNull());
