@@ -97,6 +97,7 @@ TAnaliseMembro MembroGestaoFraccoes() {
         // "X" empties them; the buyer is picked or his record opened too.
         if (c.campo == QLatin1String("ESTADO_ID") || c.campo == QLatin1String("VENDEDOR_ID"))
             c.botoes = {QStringLiteral("X")};
+        if (c.campo == QLatin1String("OBS")) c.botoes = {QStringLiteral("...")};
         if (c.campo == QLatin1String("CLIENTE_ID"))
             c.botoes = {QStringLiteral("..."), QStringLiteral("Ver"), QStringLiteral("X")};
     }

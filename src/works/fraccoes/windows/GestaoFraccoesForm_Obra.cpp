@@ -2,6 +2,7 @@
 // and payments), "Gráfico Geral" and the unit states' colours on the rows.
 
 #include "core/forms/windows/GridViewRepository.h"
+#include "core/forms/windows/MemoEditForm.h"
 #include "core/session/engine/MainModule.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "masterdata/tables/engine/StoredColors.h"
@@ -141,13 +142,28 @@ void TGestaoFraccoesForm::MontarSeparadoresObra() {
         };
     }
     // "X" empties a unit's state, seller or buyer; the buyer is also picked ("...") and his
-    // record opened ("Ver"). A change puts the unit in edit, under the right to change.
+    // record opened ("Ver"); "..." edits the remarks. A change puts the unit in edit, under
+    // the right to change.
     connect(MyGrid, &ui::TDBGrid::columnButtonClicked, this, [this](const QString& campo, int botao) {
         const bool cliente = campo == QLatin1String("CLIENTE_ID");
-        if (!cliente && campo != QLatin1String("ESTADO_ID") && campo != QLatin1String("VENDEDOR_ID")) return;
+        const bool obs = campo == QLatin1String("OBS");
+        if (!cliente && !obs && campo != QLatin1String("ESTADO_ID") && campo != QLatin1String("VENDEDOR_ID"))
+            return;
         FibDataSet& u = m_dados->Unidades();
         if (!u.active() || (u.isEmpty() && !u.isEditing())) return;
         MyGrid->commitEditor();
+        if (obs) {
+            // The long text in the memo editor; the unit stays in edit to be saved.
+            DataModule().Guard([&] {
+                try {
+                    if (!u.isEditing()) u.edit();
+                    if (TMemoEditForm* f = EnsureMemoEditForm())
+                        f->Execute(&u.fieldByName(campo), QString::fromUtf8("Observação"));
+                } catch (const Abort&) {
+                }
+            });
+            return;
+        }
         if (cliente && botao == 1) {
             AbrirFichaEntidade();
             return;

@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
+#include "core/forms/windows/MemoEditForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
@@ -17,6 +18,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace kv;
 
@@ -268,4 +272,21 @@ TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateSellerOrBuyer) {
         EXPECT_FALSE(u.isEditing());
         EXPECT_FALSE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 20").arg(f)).isNull());
     }
+}
+
+// "..." on "OBSERVAÇÃO" edits the unit's remarks in the long-text box; they are saved with
+// the unit.
+TEST_F(GestaoFraccoesFormTest, TheRemarksAreEditedInTheLongTextBox) {
+    FibDataSet& u = w->Dados().Unidades();
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    QTimer::singleShot(0, [] {
+        TMemoEditForm* memo = EnsureMemoEditForm();
+        memo->cxMemo->setPlainText(QStringLiteral("Vista mar\nGaragem dupla"));
+        memo->btnOk->click();
+    });
+    emit w->MyGrid->columnButtonClicked(QStringLiteral("OBS"), 0);
+    ASSERT_TRUE(u.isEditing());
+    u.post();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT OBS FROM OBRAS_FRACCOES WHERE ID = 10")).toString(),
+              QStringLiteral("Vista mar\nGaragem dupla"));
 }
