@@ -46,7 +46,7 @@ TAnaliseMembro MembroGestaoFraccoes() {
     m.categoria = TGestaoFraccoes::kMenu;
     m.titulo = QString::fromUtf8("GESTÃO DE FRACÇÕES");
     m.colunaChave = QStringLiteral("ID");
-    m.preview = QStringLiteral("OBS");
+    // The remarks are a column of their own, edited through its button.
     m.accoes = AccaoEntidade;
     m.colunaEntidade = QStringLiteral("CLIENTE_ID");
     m.outrasOcultas = true;

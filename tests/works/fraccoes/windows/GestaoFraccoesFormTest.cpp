@@ -277,6 +277,8 @@ TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateSellerOrBuyer) {
 // "..." on "OBSERVAÇÃO" edits the unit's remarks in the long-text box; they are saved with
 // the unit.
 TEST_F(GestaoFraccoesFormTest, TheRemarksAreEditedInTheLongTextBox) {
+    EXPECT_TRUE(w->MyGrid->isColumnVisible(QStringLiteral("OBS")));
+    EXPECT_FALSE(w->MyGrid->view()->isColumnHidden(w->MyGrid->columnOf(QStringLiteral("OBS"))));
     FibDataSet& u = w->Dados().Unidades();
     ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
     QTimer::singleShot(0, [] {
