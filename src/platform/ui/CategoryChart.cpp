@@ -76,6 +76,19 @@ void TCategoryChart::setData(const QStringList& categorias, const QVector<Serie>
     rebuild();
 }
 
+void TCategoryChart::setCategoryColors(const QVector<QColor>& colors) {
+    m_cores = colors;
+    rebuild();
+}
+
+QColor TCategoryChart::sliceColor(int index) const {
+    if (!chart()) return {};
+    for (QAbstractSeries* s : chart()->series())
+        if (auto* tarte = qobject_cast<QPieSeries*>(s))
+            if (index >= 0 && index < tarte->count()) return tarte->slices().at(index)->color();
+    return {};
+}
+
 void TCategoryChart::setTitle(const QString& title) {
     m_titulo = title;
     configurar();
@@ -225,6 +238,7 @@ void TCategoryChart::rebuild() {
         for (int i = 0; i < m_categorias.size(); ++i) {
             const double v = std::max(0.0, m_series.front().valores.value(i));
             QPieSlice* fatia = tarte->append(m_categorias[i], v);
+            if (m_cores.value(i).isValid()) fatia->setColor(m_cores.value(i));
             if (m_rotulos) {
                 fatia->setLabel(
                     QStringLiteral("%1: %2 (%3 %)")

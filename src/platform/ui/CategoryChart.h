@@ -5,6 +5,7 @@
 // (a bar, a slice, a point) is reported by its index once the click's events are over.
 
 #include <QChartView>
+#include <QColor>
 #include <QFont>
 #include <QStringList>
 #include <QVector>
@@ -36,6 +37,9 @@ public:
     int kind() const { return m_kind; }
     void setData(const QStringList& categorias, const QVector<Serie>& series);
     const QStringList& categories() const { return m_categorias; }
+    // A pie slice's own colour, by category (an invalid or missing one: the theme's).
+    void setCategoryColors(const QVector<QColor>& colors);
+    QColor sliceColor(int index) const;
     void setTitle(const QString& title);
     QString title() const;
     // Where the legend stands: 0 as designed (bottom), 1 none, 2 left, 3 top, 4 right,
@@ -72,6 +76,7 @@ private:
     QString m_titulo;
     QFont m_fonte;
     QStringList m_categorias;
+    QVector<QColor> m_cores;
     QVector<Serie> m_series;
 };
 

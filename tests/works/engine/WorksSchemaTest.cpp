@@ -12,6 +12,7 @@
 #include "masterdata/MasterdataSql.h"
 #include "works/WorksSql.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -606,11 +607,29 @@ TEST(WorksStatements, PrepareWithTheRecordWindowsReadsOfStaffAndEquipment) {
     SystemFixture f;
     int prepared = 0;
     EXPECT_EQ(kvtest::UnpreparedStatements(f, WorksStatements(), prepared), QStringList());
-    EXPECT_EQ(prepared, 104);
+    EXPECT_EQ(prepared, 110);
     // The staff and equipment record windows read these once the tables exist.
     for (const char* name :
          {"FichaPessoal.Info", "FichaPessoal.Horas", "FichaEquipamentos.Info", "FichaEquipamentos.Horas"}) {
         Transaction tr(f.company(), TransactionOptions::reading());
         EXPECT_NO_THROW(Query(tr, MasterdataSql(name))) << name;
     }
+}
+
+// "Relatórios" of the building units, the archive and the requests list lists templates
+// of their kinds: a new system database has them, and an older one gets them from its
+// upgrade script.
+TEST(WorksReportKinds, TheUnitsArchiveAndRequestsHaveTheirOwn) {
+    SystemFixture f;
+    const QString contar =
+        QStringLiteral("SELECT COUNT(*) FROM TIPO_REPORTS WHERE TIPO IN (20020, 80600, 80700) AND DESCRICAO <> ''");
+    EXPECT_EQ(kvtest::scalar(f.system(), contar).toInt(), 3);
+    SystemFixture::exec(f.system(), QStringLiteral("DELETE FROM TIPO_REPORTS WHERE TIPO IN (20020, 80600, 80700);"));
+    QFile script(QStringLiteral(KV_TEST_DB_DIR "/updates/system/2027-02-13_B.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    SystemFixture::exec(f.system(), QString::fromUtf8(script.readAll()));
+    EXPECT_EQ(kvtest::scalar(f.system(), contar).toInt(), 3);
+    EXPECT_EQ(kvtest::scalar(f.system(), QStringLiteral("SELECT DESCRICAO FROM TIPO_REPORTS WHERE TIPO = 20020"))
+                  .toString(),
+              QString::fromUtf8("Gestão de Fracções"));
 }

@@ -40,6 +40,7 @@ struct TAnaliseColuna {
     QString formato;        // the display format ("" the field's own)
     bool escolhivel = true; // false: out of the column chooser, so never shown
     bool soLeitura = false; // shown but not typed in, in a member whose rows are edited
+    QStringList botoes;     // buttons at the right of its cells, which are still typed in
 };
 
 // An alternative chart of a chart member ("Gráficos"): its own select, groups, series

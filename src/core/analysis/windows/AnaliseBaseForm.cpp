@@ -560,6 +560,8 @@ void AplicarColunasAnalise(ui::TDBGrid& grid, FibDataSet& ds, const TAnaliseMemb
                    .visible = c.visivel,
                    .readOnly = !membro.editavel || c.soLeitura,
                    .lookup = c.lookup,
+                   .buttons = c.botoes,
+                   .buttonsEditable = !c.botoes.isEmpty(),
                    .width = c.largura,
                    .summary = ui::GridSummary(int(c.rodape)),
                    .customizable = c.escolhivel});

@@ -87,7 +87,7 @@ constexpr TTabelaOpener kOpeners[] = {
     {"AbrirTabelaUser3", "tab_user3", "Tabela do Utilizador 3", Generica},
     {"AbrirTabelaPrioridades", "tab_prioridades", "Tabela de Prioridades", Generica},
     {"AbrirTabelaPedidosTipos", "tab_pedidos_tipos", "Tabela de Tipos de Pedidos", Generica},
-    {"AbrirTabelaPedidosEstados", "tab_pedidos_estados", "Tabela de Estados de Pedidos", Generica},
+    {"AbrirTabelaPedidosEstados", "TAB_PEDIDOS_ESTADOS", "Tabela de Estados de Pedidos", Especial, "TTabEstadosPedidosForm"},
     {"AbrirTabelaRubricas", "TAB_RUBRICAS", "Tabela de Rúbricas", Especial, "TRubricasForm:2"},
     {"AbrirTabelaRubricasEquipamentos", "TAB_RUBRICAS_EQ", "Tabela de Rúbricas de Custos de Equipamentos", Especial, "TRubricasForm:6"},
     // A table like its sisters, so that the command naming it opens it.

@@ -8,6 +8,7 @@
 #include "masterdata/tables/windows/MarcasForm.h"
 #include "masterdata/tables/windows/MoedasForm.h"
 #include "masterdata/tables/windows/TabelaIvasForm.h"
+#include "masterdata/tables/windows/Tabelas_EstadosPedidos.h"
 #include "masterdata/tables/windows/TipoGrelhasForm.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void RegisterTabelasEspeciais() {
     RegisterTabelaEspecial(QStringLiteral("TCondPagForm"), runModal<TCondPagForm>);
     RegisterTabelaEspecial(QStringLiteral("TFormulasForm"), runModal<TFormulasForm>);
     RegisterTabelaEspecial(QStringLiteral("TMarcasForm"), runModal<TMarcasForm>);
+    RegisterTabelaEspecial(QStringLiteral("TTabEstadosPedidosForm"), runModal<TTabEstadosPedidosForm>);
     RegisterTabelaEspecial(QStringLiteral("TMoedasForm"), runKept<TMoedasForm>);
     RegisterTabelaEspecial(QStringLiteral("TTipoGrelhasForm"), runKept<TTipoGrelhasForm>);
 }

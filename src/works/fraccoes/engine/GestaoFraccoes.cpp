@@ -199,6 +199,14 @@ void TGestaoFraccoes::abrirPagamentos() {
     }
 }
 
+void TGestaoFraccoes::LerLinhasDaUnidade() {
+    if (!m_pagamentos->active() || m_pagamentos->isEditing()) return;
+    const QVariant id = m_pagamentos->isEmpty() ? QVariant() : m_pagamentos->value(QStringLiteral("ID"));
+    m_pagamentos->close();
+    m_pagamentos->open();
+    if (id.isValid()) m_pagamentos->locate(QStringLiteral("ID"), id);
+}
+
 void TGestaoFraccoes::AlternarRealce() {
     if (!m_pagamentos->active() || m_pagamentos->isEmpty()) return;
     try {

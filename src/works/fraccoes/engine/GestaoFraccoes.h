@@ -53,6 +53,8 @@ public:
 
     // The current payment line's highlight switched and saved.
     void AlternarRealce();
+    // The current unit's payment lines read again (changed elsewhere), on the same line.
+    void LerLinhasDaUnidade();
 
     // "Today" for new rows and received dates (tests fix it).
     QDate hoje = QDate::currentDate();

@@ -6,11 +6,13 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/DbError.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/fraccoes/engine/Fraccoes.h"
+#include "works/fraccoes/engine/FraccoesObra.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
 
 #include <QApplication>
@@ -44,7 +46,7 @@ TAnaliseMembro MembroGestaoFraccoes() {
     m.categoria = TGestaoFraccoes::kMenu;
     m.titulo = QString::fromUtf8("GESTÃO DE FRACÇÕES");
     m.colunaChave = QStringLiteral("ID");
-    m.preview = QStringLiteral("OBS");
+    // The remarks are a column of their own, edited through its button.
     m.accoes = AccaoEntidade;
     m.colunaEntidade = QStringLiteral("CLIENTE_ID");
     m.outrasOcultas = true;
@@ -85,6 +87,20 @@ TAnaliseMembro MembroGestaoFraccoes() {
                  Col("MUTUO", "MÚTUO", pro),
                  Col("ESCRITURA", "ESCRITURA", pro),
                  Col("RECEPCAO_PROVISORIA", "RECEPÇÃO PROVISÓRIA", pro)};
+    // Typology, state and seller by name; the flags as check boxes.
+    for (TAnaliseColuna& c : m.colunas) {
+        for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
+            if (c.campo == QLatin1String(f)) c.lookup = QStringLiteral("EditRepository_CheckBoxItem");
+        if (c.campo == QLatin1String("TIPOLOGIA_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaTipologias);
+        if (c.campo == QLatin1String("ESTADO_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaEstados);
+        if (c.campo == QLatin1String("VENDEDOR_ID")) c.lookup = QString::fromLatin1(TFraccoesObra::kListaVendedores);
+        // "X" empties them; the buyer is picked or his record opened too.
+        if (c.campo == QLatin1String("ESTADO_ID") || c.campo == QLatin1String("VENDEDOR_ID"))
+            c.botoes = {QStringLiteral("X")};
+        if (c.campo == QLatin1String("OBS")) c.botoes = {QStringLiteral("...")};
+        if (c.campo == QLatin1String("CLIENTE_ID"))
+            c.botoes = {QStringLiteral("..."), QStringLiteral("Ver"), QStringLiteral("X")};
+    }
     return m;
 }
 
@@ -96,6 +112,7 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
     connect(ObraBox, &TObraKeyBox::obraMudou, this, [this] {
         DataModule().Guard([&] { m_dados->SeguirObra(); });
         ObraBox->Actualizar();
+        LerObra();
     });
     ObraBox->podeMudar = [this] { return !m_dados->Unidades().isEditing() && !m_dados->Pagamentos().isEditing(); };
 
@@ -180,6 +197,7 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
              .summary = ui::GridSummary::Sum});
     ped.add({.field = QStringLiteral("ESTADO_ID"),
              .caption = QStringLiteral("ESTADO"),
+             .lookup = QString::fromLatin1(TFraccoesObra::kListaEstados),
              .buttons = {QStringLiteral("X")},
              .buttonsEditable = true});
     for (const char* f : {"ACEITE", "EXECUTADO", "FACTURADO"})
@@ -214,10 +232,14 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
     Separadores->setObjectName(QStringLiteral("Separadores"));
     Separadores->addTab(fraccoes, QString::fromUtf8("Fracções"));
     Separadores->addTab(GrelhaPendentes, QString::fromUtf8("Informação de Pendentes"));
+    MontarSeparadoresObra();
     BodyLayout()->addWidget(ObraBox);
     BodyLayout()->addWidget(Separadores, 1);
     // "&Refresh" reads the overdue list again as well.
-    connect(Actualizar, &QAction::triggered, this, [this] { LerPendentes(); });
+    connect(Actualizar, &QAction::triggered, this, [this] {
+        LerPendentes();
+        LerObra();
+    });
     resize(1200, 720);
 }
 
@@ -250,10 +272,12 @@ void TGestaoFraccoesForm::InitQuery() {
         m_vistasFicheiros = true;
     }
     LerPendentes();
+    LerObra();
 }
 
 void TGestaoFraccoesForm::CloseDataSets() {
     TAnaliseBaseForm::CloseDataSets();
+    if (m_obra) DataModule().Guard([&] { m_obra->Fechar(); });
     if (m_dados) DataModule().Guard([&] { m_dados->Fechar(); });
 }
 

@@ -13,7 +13,11 @@ class QTabWidget;
 class TObraKeyBox;
 namespace kv {
 class MemTable;
+class TFraccoesObra;
 class TGestaoFraccoes;
+namespace ui {
+class TCategoryChart;
+}
 } // namespace kv
 
 class TGestaoFraccoesForm : public TAnaliseBaseForm {
@@ -28,8 +32,11 @@ public:
     void AbrirFichaEntidade() override;
 
     kv::TGestaoFraccoes& Dados() const { return *m_dados; }
+    kv::TFraccoesObra& DadosObra() const { return *m_obra; }
     // The overdue instalments read again (on `hoje`).
     void LerPendentes();
+    // The works-wide tabs and the chart read again for the works shown.
+    void LerObra();
 
     TObraKeyBox* ObraBox;
     QTabWidget* Separadores;
@@ -39,9 +46,23 @@ public:
     kv::ui::TDBGrid* GrelhaPedidos;
     kv::ui::TDBGrid* GrelhaPendentes;
     kv::MemTable* Pendentes;
+    // Every unit's notes, attachments, requests and payments of the works shown.
+    kv::ui::TDBGrid* GrelhaObraNotas;
+    kv::ui::TDBGrid* GrelhaObraAnexos;
+    kv::ui::TDBGrid* GrelhaObraPedidos;
+    kv::ui::TDBGrid* GrelhaObraPagamentos;
+    kv::ui::TCategoryChart* GraficoEstados;
+    kv::ui::TCategoryChart* GraficoTipologias;
 
 private:
+    // GestaoFraccoesForm_Obra.cpp: the works-wide tabs, the chart and the state colours.
+    void MontarSeparadoresObra();
+    void LigarVistasObra();
+    void RegistarEstilosEstados();
+    void LerGrafico();
+
     std::unique_ptr<kv::TGestaoFraccoes> m_dados;
+    std::unique_ptr<kv::TFraccoesObra> m_obra;
     kv::ui::TGridView m_vistaPagamentos;
     kv::ui::TGridView m_vistaPedidos;
     bool m_vistasFicheiros = false;

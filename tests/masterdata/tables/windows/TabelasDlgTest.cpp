@@ -2,6 +2,9 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 #include "masterdata/tables/windows/Tabelas_EstadosFraccoes.h"
+#include "masterdata/tables/windows/Tabelas_EstadosPedidos.h"
+#include "masterdata/tables/windows/TabelasAcesso.h"
+#include "masterdata/tables/windows/TabelasEspeciais.h"
 #include "masterdata/tables/windows/Tabelas_Formas_PagamentoDlg.h"
 #include "masterdata/tables/windows/Tabelas_PessoalDlg.h"
 #include "masterdata/tables/windows/Tabelas_SeriesDlg.h"
@@ -339,6 +342,46 @@ TEST_F(TabelasFixture, FractionStatesStartWhiteOnBlack) {
     // The stored order is blue-green-red.
     EXPECT_EQ(TTabEstadosFraccoesForm::ColorToStored(QColor(Qt::red)), 0x0000FF);
     EXPECT_EQ(TTabEstadosFraccoesForm::StoredToColor(0xFF0000), QColor(Qt::blue));
+}
+
+// The requests' states: the flag that closes a request is a check box, off for a new
+// state, saved as ticked; the table's command opens this window.
+TEST_F(TabelasFixture, RequestStatesShowTheirClosingFlagAsACheckBox) {
+    run(QStringLiteral("INSERT INTO TAB_PEDIDOS_ESTADOS (DESIGNACAO, CONCLUI_PEDIDO) VALUES ('Aberto', 0);"
+                       "INSERT INTO TAB_PEDIDOS_ESTADOS (DESIGNACAO, CONCLUI_PEDIDO) VALUES ('Resolvido', 1);"));
+    TTabEstadosPedidosForm f(*dm);
+    ASSERT_TRUE(f.Prepare({}, {}));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tabela de Estados de Pedidos"));
+    EXPECT_EQ(f.TabelasGrid->columnCaption(QStringLiteral("CONCLUI_PEDIDO")), QStringLiteral("CONCLUI PEDIDO?"));
+    EXPECT_NE(dynamic_cast<ui::TCheckDelegate*>(f.TabelasGrid->view()->itemDelegateForColumn(
+                  f.TabelasGrid->columnOf(QStringLiteral("CONCLUI_PEDIDO")))),
+              nullptr);
+
+    ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Insert));
+    EXPECT_EQ(f.ibtTabelas->value(QStringLiteral("CONCLUI_PEDIDO")).toInt(), 0);
+    f.ibtTabelas->setValue(QStringLiteral("DESIGNACAO"), QStringLiteral("Cancelado"));
+    f.ibtTabelas->setValue(QStringLiteral("CONCLUI_PEDIDO"), 1);
+    ASSERT_TRUE(f.DataSetActions->run(ui::TDataSetActions::Post)) << shown();
+    EXPECT_EQ(value(QStringLiteral("SELECT CONCLUI_PEDIDO FROM TAB_PEDIDOS_ESTADOS WHERE DESIGNACAO = 'Cancelado'"))
+                  .toInt(),
+              1);
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        f.resize(800, 400);
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(out + QStringLiteral("/tabela-estados-pedidos.png")));
+        f.hide();
+    }
+
+    RegisterTabelasEspeciais();
+    QString janela;
+    kvtest::onModal<TTabelasForm>([&](TTabelasForm* w) {
+        janela = w->objectName();
+        w->reject();
+    });
+    AbrirTabelaPedidosEstados();
+    EXPECT_EQ(janela, QStringLiteral("TabEstadosPedidosForm"));
 }
 
 // The staff names: a new name gets its ID back from the database, and the window asks

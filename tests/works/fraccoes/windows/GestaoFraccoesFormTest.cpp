@@ -4,8 +4,11 @@
 #include "CompanyUserFixture.h"
 #include "QStringPrinter.h"
 
+#include "core/forms/windows/MemoEditForm.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/CategoryChart.h"
 #include "platform/ui/DBGrid.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
@@ -15,6 +18,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace kv;
 
@@ -107,7 +113,7 @@ TEST_F(GestaoFraccoesFormTest, Screenshot) {
     host.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes.png")));
-    w->Separadores->setCurrentIndex(1);
+    w->Separadores->setCurrentWidget(w->GrelhaPendentes);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-pendentes.png")));
 }
@@ -138,4 +144,151 @@ TEST_F(GestaoFraccoesFormTest, TheUnitsNotesAndAttachmentsTabsFollowTheUnit) {
     // Another works' unit has none.
     w->ObraBox->Botao(2);
     EXPECT_EQ(n.recordCount(), 0);
+}
+
+// A state yellow on blue paints its units' rows and their requests and its pie slice;
+// the works-wide tabs list every unit's rows; a double click on a works-wide payment's
+// "REALCADO?" switches it, and the unit's lines show it; without the right nothing changes.
+TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
+    exec(QString::fromUtf8(
+        "INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO, COR_FUNDO, COR_TEXTO) VALUES (1, 'Reservada', 65535, "
+        "16711680);\n"
+        "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1 WHERE ID IN (10, 20);\n"
+        "INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR, DESIGNACAO) VALUES (40, 1, 'B', 'A', 0, "
+        "'Loja');\n"
+        "INSERT INTO OBRAS_FRACCOES_PEDIDOS (OBRA_ID, FRACCAO_ID, DESIGNACAO, ESTADO_ID) "
+        "VALUES (1, 10, 'Soalho', 1);\n"));
+    w->Actualizar->trigger();
+    ASSERT_EQ(w->MyDataSet->recordCount(), 3);
+    QStringList separadores;
+    for (int i = 0; i < w->Separadores->count(); ++i) separadores << w->Separadores->tabText(i);
+    EXPECT_EQ(separadores, QStringList({QString::fromUtf8("Fracções"), QString::fromUtf8("Anotações"), "Anexos",
+                                        "Pedidos", "Pagamentos", QString::fromUtf8("Gráfico Geral"),
+                                        QString::fromUtf8("Informação de Pendentes")}));
+
+    // The rows as the grid paints them.
+    const auto cor = [](ui::TDBGrid* g, int row, int role) {
+        return g->styleModel()->index(row, 0).data(role).value<QBrush>().color();
+    };
+    FibDataSet& u = w->Dados().Unidades();
+    const int idCol = u.fieldByName(QStringLiteral("ID")).index();
+    for (int r = 0; r < u.displayRowCount(); ++r) {
+        const bool comEstado = u.rowValue(r, idCol).toInt() != 40;
+        SCOPED_TRACE(u.rowValue(r, idCol).toInt());
+        EXPECT_EQ(cor(w->MyGrid, r, Qt::BackgroundRole) == QColor(Qt::yellow), comEstado);
+        EXPECT_EQ(cor(w->MyGrid, r, Qt::ForegroundRole) == QColor(Qt::blue), comEstado);
+    }
+    // The state and the typology by name.
+    for (const char* f : {"ESTADO_ID", "TIPOLOGIA_ID", "VENDEDOR_ID"})
+        EXPECT_FALSE(w->MyGrid->columnLookup(QLatin1String(f)).isEmpty()) << f;
+    for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
+        EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(
+                      w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f)))),
+                  nullptr)
+            << f;
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    ASSERT_EQ(w->Dados().Pedidos().recordCount(), 1);
+    EXPECT_EQ(cor(w->GrelhaPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
+    ASSERT_EQ(w->GrelhaObraPedidos->dataSet()->recordCount(), 1);
+    EXPECT_EQ(cor(w->GrelhaObraPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
+
+    // The chart: the two reserved units in the state's yellow, one without a state.
+    w->Separadores->setCurrentIndex(5);
+    EXPECT_EQ(w->GraficoEstados->categories(), QStringList({"Sem Estado", "Reservada"}));
+    EXPECT_EQ(w->GraficoEstados->sliceColor(1), QColor(Qt::yellow));
+    EXPECT_EQ(w->GraficoTipologias->categories(), QStringList{"Sem Tipologia"});
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        w->resize(1366, 768);
+        host.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-grafico.png")));
+        w->Separadores->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-estados.png")));
+    }
+
+    // Works-wide payments: every unit's five lines; a double click on "REALCADO?".
+    DataSet& todos = *w->GrelhaObraPagamentos->dataSet();
+    EXPECT_EQ(todos.recordCount(), 5);
+    ASSERT_TRUE(todos.locate(QStringLiteral("DESIGNACAO"), QString::fromUtf8("Reforço")));
+    int coluna = -1;
+    for (int c = 0; c < w->GrelhaObraPagamentos->styleModel()->columnCount(); ++c)
+        if (w->GrelhaObraPagamentos->styleModel()->fieldAt(c) == QLatin1String("REALCADO")) coluna = c;
+    ASSERT_GE(coluna, 0);
+    const auto duploClique = [&] {
+        emit w->GrelhaObraPagamentos->view()->doubleClicked(
+            w->GrelhaObraPagamentos->styleModel()->index(todos.recNo(), coluna));
+    };
+    const auto realceDaUnidade = [&] {
+        FibDataSet& p = w->Dados().Pagamentos();
+        return p.locate(QStringLiteral("DESIGNACAO"), QString::fromUtf8("Reforço"))
+                   ? p.value(QStringLiteral("REALCADO")).toInt()
+                   : -1;
+    };
+    duploClique();
+    EXPECT_EQ(todos.value(QStringLiteral("REALCADO")).toInt(), 1);
+    EXPECT_EQ(realceDaUnidade(), 1);
+    grant(QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    duploClique();
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+    EXPECT_EQ(todos.value(QStringLiteral("REALCADO")).toInt(), 1);
+    EXPECT_EQ(realceDaUnidade(), 1);
+}
+
+// "X" on a unit's state, seller or buyer empties it (the unit put in edit), only with the
+// right to change; the seller is shown by name.
+TEST_F(GestaoFraccoesFormTest, XEmptiesAUnitsStateSellerOrBuyer) {
+    exec(QString::fromUtf8("INSERT INTO TAB_ESTADOS_FRACCOES (ID, DESIGNACAO) VALUES (1, 'Reservada');\n"
+                           "INSERT INTO VENDEDORES (ID, NOME) VALUES (3, 'Vítor');\n"
+                           "UPDATE OBRAS_FRACCOES SET ESTADO_ID = 1, VENDEDOR_ID = 3, CLIENTE_ID = 11 WHERE ID IN (10, 20);\n"));
+    w->Actualizar->trigger();
+    EXPECT_EQ(LookupRegistry::instance().get(QStringLiteral("FraccoesVendedores")).textOf(3), QString::fromUtf8("Vítor"));
+    FibDataSet& u = w->Dados().Unidades();
+    // Each column and the place of its "X".
+    const struct {
+        const char* campo;
+        int x;
+    } campos[] = {{"ESTADO_ID", 0}, {"VENDEDOR_ID", 0}, {"CLIENTE_ID", 2}};
+    for (const auto& [campo, x] : campos) {
+        SCOPED_TRACE(campo);
+        const QString f = QLatin1String(campo);
+        ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+        emit w->MyGrid->columnButtonClicked(f, x);
+        EXPECT_TRUE(u.isEditing());
+        EXPECT_TRUE(u.value(f).isNull());
+        u.post();
+        EXPECT_TRUE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(f)).isNull());
+    }
+    grant(QStringLiteral("ACEDE = 1"));
+    for (const auto& [campo, x] : campos) {
+        SCOPED_TRACE(campo);
+        const QString f = QLatin1String(campo);
+        ASSERT_TRUE(u.locate(QStringLiteral("ID"), 20));
+        texts.clear();
+        emit w->MyGrid->columnButtonClicked(f, x);
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+        EXPECT_FALSE(u.isEditing());
+        EXPECT_FALSE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 20").arg(f)).isNull());
+    }
+}
+
+// "..." on "OBSERVAÇÃO" edits the unit's remarks in the long-text box; they are saved with
+// the unit.
+TEST_F(GestaoFraccoesFormTest, TheRemarksAreEditedInTheLongTextBox) {
+    EXPECT_TRUE(w->MyGrid->isColumnVisible(QStringLiteral("OBS")));
+    EXPECT_FALSE(w->MyGrid->view()->isColumnHidden(w->MyGrid->columnOf(QStringLiteral("OBS"))));
+    FibDataSet& u = w->Dados().Unidades();
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    QTimer::singleShot(0, [] {
+        TMemoEditForm* memo = EnsureMemoEditForm();
+        memo->cxMemo->setPlainText(QStringLiteral("Vista mar\nGaragem dupla"));
+        memo->btnOk->click();
+    });
+    emit w->MyGrid->columnButtonClicked(QStringLiteral("OBS"), 0);
+    ASSERT_TRUE(u.isEditing());
+    u.post();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT OBS FROM OBRAS_FRACCOES WHERE ID = 10")).toString(),
+              QStringLiteral("Vista mar\nGaragem dupla"));
 }
