@@ -2,6 +2,6 @@
 -- newest script in db/updates/system: move it with every new upgrade script
 -- (see db/README.md).
 
-UPDATE SISTEMA SET VER_DATE = '2027-01-23', VER_CHAR = 'A';
+UPDATE SISTEMA SET VER_DATE = '2027-02-12', VER_CHAR = 'A';
 
 COMMIT;

@@ -8,6 +8,7 @@
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
 #include "analyses/works/engine/AnalisesObras.h"
+#include "analyses/staff/engine/AnalisesPessoal.h"
 #include "analyses/orders/engine/AnalisesEncomendas.h"
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
 #include "analyses/stock/windows/AnalisesStocksForms.h"
@@ -29,4 +30,6 @@ void RegisterAnalyses() {
     RegisterAnalisesLiquidacoes();
     for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
     RegisterAnalisesStocks();
+    for (const TAnaliseMembro& m : AnalisesPessoal()) RegisterAnalysisMember(m);
+    RegisterAnalysisMember(PivotVencimentos());
 }
