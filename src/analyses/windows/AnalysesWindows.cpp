@@ -13,6 +13,8 @@
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
 #include "analyses/stock/windows/AnalisesStocksForms.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "platform/ui/GridExportService.h"
 
 void RegisterAnalyses() {
@@ -31,5 +33,9 @@ void RegisterAnalyses() {
     for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
     RegisterAnalisesStocks();
     for (const TAnaliseMembro& m : AnalisesPessoal()) RegisterAnalysisMember(m);
-    RegisterAnalysisMember(PivotVencimentos());
+    // Not a member of the list: it has no select, only the rows the salary view gives it.
+    RegisterWindowOpener(
+        pessoal_analises::kPivotVencimentos, QStringLiteral("TAnalisePivotBaseForm"), TWindowLifetime::PerCompany,
+        true, [](TMyDM& dm, QWidget* parent) -> QWidget* { return new TAnalisePivotBaseForm(dm, PivotVencimentos(), parent); },
+        TWindowRun([](QWidget* w) { w->show(); }));
 }
