@@ -104,9 +104,12 @@ TEST_F(AnalisesPessoalTest, EveryMemberOpensFromItsCommandUnderItsRight) {
         {"ListaEquipamentos", 70551, 70551, "LISTAGEM DE EQUIPAMENTOS", false},
         {"AnaliseHorasEquipamentos", 70560, 70560, "LISTAGEM DE UTILIZAÇÃO DE EQUIPAMENTOS", false},
         {"AnaliseCustosEquipamentos", 70561, 70561, "LISTAGEM DE CUSTOS DE EQUIPAMENTOS", false},
-        {"AnaliseGraficaHorasEquipamentos", 70570, 70570, "Análise Gráfica de Utilização de Equipamentos", false},
-        {"AnaliseGraficaCustosEquipamentos", 70571, 70571, "Análise Gráfica de Custos de Equipamentos", false},
-        {"AnalisePivotHorasEquipamentos", 70580, 70580, "Análise Dinâmica de Utilização de Equipamentos", false},
+        {"AnaliseGraficaHorasEquipamentos", 70570, 70570, "Análise Gráfica de Utilização de Equipamentos",
+         false},
+        {"AnaliseGraficaCustosEquipamentos", 70571, 70571, "Análise Gráfica de Custos de Equipamentos",
+         false},
+        {"AnalisePivotHorasEquipamentos", 70580, 70580, "Análise Dinâmica de Utilização de Equipamentos",
+         false},
         {"AnalisePivotCustosEquipamentos", 70581, 70581, "Análise Dinâmica de Custos de Equipamentos", false},
         {"AnaliseGraficaProducoes", 70460, 70460, "Análise Gráfica de Produções", false},
         {"AnaliseProducoes", 70450, 70450, "LISTAGEM DE PRODUÇÕES", true},
@@ -214,9 +217,9 @@ TEST_F(AnalisesPessoalTest, EquipmentGroupsReadByNameAndANumberOutOfRangeAsItIs)
         const char* esperado;
     };
     const Caso casos[] = {
-        {N::Mes, 1, "Janeiro"},        {N::Mes, 13, "13"},      {N::DiaSemana, 0, "Domingo"},
-        {N::DiaSemana, 6, "Sábado"},   {N::DiaSemana, 7, "7"},  {N::DiaSemana, -1, "-1"},
-        {N::TipoCusto, 2, "Seguros"},  {N::TipoCusto, 9, "9"},  {N::TipoCusto, QVariant(), ""},
+        {N::Mes, 1, "Janeiro"},       {N::Mes, 13, "13"},     {N::DiaSemana, 0, "Domingo"},
+        {N::DiaSemana, 6, "Sábado"},  {N::DiaSemana, 7, "7"}, {N::DiaSemana, -1, "-1"},
+        {N::TipoCusto, 2, "Seguros"}, {N::TipoCusto, 9, "9"}, {N::TipoCusto, QVariant(), ""},
     };
     for (const Caso& c : casos) {
         TGrupoGrafico g{QStringLiteral("X"), QStringLiteral("X"), c.nomes};

@@ -44,7 +44,8 @@ void banda(QVector<TAnaliseColuna>& out, const char* nomeBanda, std::initializer
                              : marcas.contains(QLatin1Char('t')) ? kCustos
                              : marcas.contains(QLatin1Char('v')) ? kVisto
                                                                  : "";
-        TAnaliseColuna c = ColunaAnalise("", "", b, rodape, 80, !marcas.contains(QLatin1Char('h')), lookup, formato);
+        TAnaliseColuna c =
+            ColunaAnalise("", "", b, rodape, 80, !marcas.contains(QLatin1Char('h')), lookup, formato);
         c.campo = campo;
         c.legenda = legenda;
         out << c;
@@ -59,17 +60,38 @@ TAnaliseMembro ListagemPessoal(const QString& chave) {
     m.fichaEntidade = QStringLiteral("PESSOAL");
     m.colunaEntidade = QStringLiteral("ID");
     banda(m.colunas, "Identificação",
-          {"ID", "NOME", "MORADA", "CODPOSTAL|COD.POSTAL", "LOCALIDADE", "DISTRITO", "PAIS", "NIF", "NSS", "BI",
-           "NACIONALIDADE_ID", "NOME_NACIONALIDADE|NOME DA NACIONALIDADE"});
+          {"ID", "NOME", "MORADA", "CODPOSTAL|COD.POSTAL", "LOCALIDADE", "DISTRITO", "PAIS", "NIF", "NSS",
+           "BI", "NACIONALIDADE_ID", "NOME_NACIONALIDADE|NOME DA NACIONALIDADE"});
     banda(m.colunas, "Diversos",
-          {"TELEFONE1", "TELEFONE2", "PROFISSAO_ID|PROFISSÃO ID", "NOME_PROFISSAO|NOME DA PROFISSÃO", "PATRONO_ID",
-           "NOME_ENTIDADE_PATRONAL|NOME DA ENTIDADE PATRONAL", "CATEGORIA_ID", "DEPARTAMENTO_ID",
-           "NOME_DEPARTAMENTO|NOME DO DEPARTAMENTO", "VALOR_HORA", "DATA_ADMISSAO|DATA ADMISSÃO", "TIPO_CONTRATO_ID",
-           "NOME_TIPO_CONTRATO", "DATA_CESSACAO|DATA CESSAÇÃO", "MOTIVO_CESSACAO_ID|MOTIVO CESSAÇÃO ID",
-           "NOME_MOTIVO_CESSACAO|NOME MOTIVO CESSAÇÃO", "INACTIVO||v", "OBS", "SALARIO|SALÁRIO",
-           "TIPO_SALARIO|TIPO SALÁRIO", "NOME_UNIDADE_TRABALHO|NOME TIPO SALÁRIO", "ID_CONTABILIDADE", "SEXO_ID",
-           "NOME_SEXO", "ESTADO_CIVIL_ID", "NOME_ESTADO_CIVIL", "HABILITACOES_ID|HABILITAÇÕES ID",
-           "NOME_HABILITACOES|NOME HABILITAÇÕES", "QUALIFICACAO_ID|QUALIFICAÇÃO ID",
+          {"TELEFONE1",
+           "TELEFONE2",
+           "PROFISSAO_ID|PROFISSÃO ID",
+           "NOME_PROFISSAO|NOME DA PROFISSÃO",
+           "PATRONO_ID",
+           "NOME_ENTIDADE_PATRONAL|NOME DA ENTIDADE PATRONAL",
+           "CATEGORIA_ID",
+           "DEPARTAMENTO_ID",
+           "NOME_DEPARTAMENTO|NOME DO DEPARTAMENTO",
+           "VALOR_HORA",
+           "DATA_ADMISSAO|DATA ADMISSÃO",
+           "TIPO_CONTRATO_ID",
+           "NOME_TIPO_CONTRATO",
+           "DATA_CESSACAO|DATA CESSAÇÃO",
+           "MOTIVO_CESSACAO_ID|MOTIVO CESSAÇÃO ID",
+           "NOME_MOTIVO_CESSACAO|NOME MOTIVO CESSAÇÃO",
+           "INACTIVO||v",
+           "OBS",
+           "SALARIO|SALÁRIO",
+           "TIPO_SALARIO|TIPO SALÁRIO",
+           "NOME_UNIDADE_TRABALHO|NOME TIPO SALÁRIO",
+           "ID_CONTABILIDADE",
+           "SEXO_ID",
+           "NOME_SEXO",
+           "ESTADO_CIVIL_ID",
+           "NOME_ESTADO_CIVIL",
+           "HABILITACOES_ID|HABILITAÇÕES ID",
+           "NOME_HABILITACOES|NOME HABILITAÇÕES",
+           "QUALIFICACAO_ID|QUALIFICAÇÃO ID",
            "NOME_QUALIFICACAO|NOME QUALIFICAÇÃO"});
     banda(m.colunas, "Info. Bancária",
           {"BK_BANCO_ID|BANCO", "BK_NIB|NIB", "BK_IBAN|IBAN", "BK_CONTA|Nº CONTA", "BK_CONTACTO|CONTACTO",
@@ -82,17 +104,29 @@ void ColunasHorasPessoal(QVector<TAnaliseColuna>& c) {
           {"ANO||c", "MES|MÊS|mc", "SEMANA", "DATA", "DIA_MES|DIA do MÊS", "DIA_SEMANA|DIA da SEMANA|d"});
     banda(c, "MOVIMENTO",
           {"UNIDADES||s", "UNIDADE_ID|TIPO DE UNIDADE", "NOME_UNIDADE|DESIGNAÇÃO DA UNIDADE", "HORAS||s",
-           "VALOR_HORA|VALOR/HORA|a", "FACTOR_QTD|FACTOR QTD.|a", "FACTOR_VALOR||a", "VALOR_UNIDADE|VALOR/UNIDADE|a",
-           "VALOR_TOTAL||s", "OBRA_MOV_OK|LANÇADO?|v"});
+           "VALOR_HORA|VALOR/HORA|a", "FACTOR_QTD|FACTOR QTD.|a", "FACTOR_VALOR||a",
+           "VALOR_UNIDADE|VALOR/UNIDADE|a", "VALOR_TOTAL||s", "OBRA_MOV_OK|LANÇADO?|v"});
     banda(c, "FUNCIONÁRIO",
-          {"PESSOAL_ID|ID DO FUNCIONÁRIO|c", "NOME_PESSOAL|NOME FUNCIONÁRIO", "PATRONO_ID|ENTIDADE PATRONAL",
-           "NOME_ENTIDADE_PATRONAL|NOME DA ENTIDADE PATRONAL", "OBS", "DEPARTAMENTO_ID|DEPARTAMENTO",
-           "NOME_DEPARTAMENTO|NOME DO DEPARTAMENTO", "PROFISSAO_ID|PROFISSÃO", "NOME_PROFISSAO|NOME DA PROFISSÃO",
-           "QUALIFICACAO_ID|QUALIFICAÇÃO", "NOME_QUALIFICACAO|NOME DA QUALIFICAÇÃO", "CATEGORIA_ID|CATEGORIA",
-           "NOME_CATEGORIA|NOME DA CATEGORIA", "HABILITACOES_ID|HABILITAÇÕES",
-           "NOME_HABILITACOES|NOME DA HABILITAÇÕES", "NACIONALIDADE_ID|NACIONALIDADE",
-           "NOME_NACIONALIDADE|NOME DA NACIONALIDADE", "ESTADO_CIVIL_ID|ESTADO CIVIL",
-           "NOME_ESTADO_CIVIL|NOME DO ESTADO CIVIL", "INACTIVO|INACTIVO?|v"});
+          {"PESSOAL_ID|ID DO FUNCIONÁRIO|c",
+           "NOME_PESSOAL|NOME FUNCIONÁRIO",
+           "PATRONO_ID|ENTIDADE PATRONAL",
+           "NOME_ENTIDADE_PATRONAL|NOME DA ENTIDADE PATRONAL",
+           "OBS",
+           "DEPARTAMENTO_ID|DEPARTAMENTO",
+           "NOME_DEPARTAMENTO|NOME DO DEPARTAMENTO",
+           "PROFISSAO_ID|PROFISSÃO",
+           "NOME_PROFISSAO|NOME DA PROFISSÃO",
+           "QUALIFICACAO_ID|QUALIFICAÇÃO",
+           "NOME_QUALIFICACAO|NOME DA QUALIFICAÇÃO",
+           "CATEGORIA_ID|CATEGORIA",
+           "NOME_CATEGORIA|NOME DA CATEGORIA",
+           "HABILITACOES_ID|HABILITAÇÕES",
+           "NOME_HABILITACOES|NOME DA HABILITAÇÕES",
+           "NACIONALIDADE_ID|NACIONALIDADE",
+           "NOME_NACIONALIDADE|NOME DA NACIONALIDADE",
+           "ESTADO_CIVIL_ID|ESTADO CIVIL",
+           "NOME_ESTADO_CIVIL|NOME DO ESTADO CIVIL",
+           "INACTIVO|INACTIVO?|v"});
     banda(c, "OBRA",
           {"OBRA_ID|ID DA OBRA|c", "NOME_OBRA|NOME DA OBRA", "NUM_OBRA|NUMERO DA OBRA", "ESTADO",
            "NOME_ESTADO_OBRA|NOME DO ESTADO DA OBRA", "OBRA_CONCLUIDA|OBRA CONCLUÍDA?|v",
@@ -123,7 +157,8 @@ TAnaliseMembro FinanPessoal() {
     m.colunaEntidade = QStringLiteral("PESSOAL_ID");
     m.outrasOcultas = true;
     banda(m.colunas, "IDENTIFICAÇÃO",
-          {"PESSOAL_ID|ID|c", "NOME_PESSOAL|NOME", "ANO||c", "MES|MÊS|mc", "NIF", "NSS", "BI", "ID_CONTABILIDADE"});
+          {"PESSOAL_ID|ID|c", "NOME_PESSOAL|NOME", "ANO||c", "MES|MÊS|mc", "NIF", "NSS", "BI",
+           "ID_CONTABILIDADE"});
     banda(m.colunas, "FINANCEIRA",
           {"SALARIO|SALÁRIO", "UNIDADE_ID", "NOME_UNIDADE_TRABALHO", "FACTOR_QTD|FACTOR QTD.", "FACTOR_VALOR",
            "VALOR_HORA|VALOR/HORA|a", "VALES||s", "PREMIOS|PRÉMIOS|s", "DESCONTOS||s", "DEDUCOES|DEDUÇÕES|s",
@@ -261,10 +296,11 @@ TAnaliseMembro ListagemEquipamentos(const QString& chave) {
            "PRECO_UN2|PREÇO UN. 2", "UNIDADE3_ID|UNIDADE 3", "NOME_UNIDADE_TRABALHO3|NOME UNIDADE 3",
            "PRECO_UN3|PREÇO UN. 3", "RUBRICA_ID|RÚBRICA", "NOME_RUBRICA|NOME da RÚBRICA"});
     banda(m.colunas, "DIVERSOS",
-          {"FORNECEDOR_ID|FORNECEDOR", "NOME_FORNECEDOR|NOME do FORNECEDOR", "TIPO_AQUISICAO_ID|TIPO de AQUISIÇÃO",
-           "OBS1|OBSERVAÇÃO 1", "DATA_AQUISICAO|DATA AQUISIÇÃO", "DATA_CESSACAO|DATA CESSAÇÃO",
-           "ARTIGO_ID|ARTIGO ASSOCIADO", "NOME_ARTIGO|NOME DO ARTIGO ASSOCIADO", "LOCALIZACAO|LOCALIZAÇÃO",
-           "CONTADOR", "TIPO_CONTADOR_ID|TIPO de CONTADOR", "NOME_UNIDADE_CONTADOR|NOME do TIPO de CONTADOR",
+          {"FORNECEDOR_ID|FORNECEDOR", "NOME_FORNECEDOR|NOME do FORNECEDOR",
+           "TIPO_AQUISICAO_ID|TIPO de AQUISIÇÃO", "OBS1|OBSERVAÇÃO 1", "DATA_AQUISICAO|DATA AQUISIÇÃO",
+           "DATA_CESSACAO|DATA CESSAÇÃO", "ARTIGO_ID|ARTIGO ASSOCIADO",
+           "NOME_ARTIGO|NOME DO ARTIGO ASSOCIADO", "LOCALIZACAO|LOCALIZAÇÃO", "CONTADOR",
+           "TIPO_CONTADOR_ID|TIPO de CONTADOR", "NOME_UNIDADE_CONTADOR|NOME do TIPO de CONTADOR",
            "OBS2|OBSERVAÇÃO 2"});
     banda(m.colunas, "CAMPOS DO UTILIZADOR",
           {"USER1C", "USER2C", "USER3C", "USER4C", "USER5C", "USER6C", "USER1D", "USER2D", "USER3D", "USER1N",
@@ -281,13 +317,14 @@ TAnaliseMembro HorasEquipamentos() {
     m.fichaEntidade = QStringLiteral("EQUIPAMENTOS");
     m.colunaEntidade = QStringLiteral("EQUIPAMENTO_ID");
     banda(m.colunas, "MOVIMENTO",
-          {"DATA", "ANO||c", "MES|MÊS|mc", "SEMANA", "DIA_SEMANA|DIA DA SEMANA|d", "QTD||s", "UNIDADE_ID|UNIDADE",
-           "NOME_UNIDADE|NOME DA UNIDADE", "VALOR_UN|VALOR UN.|s", "VALOR_TOTAL||s", "OBRA_MOV_OK|LANÇADO?|v"});
+          {"DATA", "ANO||c", "MES|MÊS|mc", "SEMANA", "DIA_SEMANA|DIA DA SEMANA|d", "QTD||s",
+           "UNIDADE_ID|UNIDADE", "NOME_UNIDADE|NOME DA UNIDADE", "VALOR_UN|VALOR UN.|s", "VALOR_TOTAL||s",
+           "OBRA_MOV_OK|LANÇADO?|v"});
     banda(m.colunas, "EQUIPAMENTO",
           {"EQUIPAMENTO_ID|EQUIPAMENTO", "NOME_EQUIPAMENTO|NOME DO EQUIPAMENTO", "TIPO_ID|TIPO",
            "NOME_TIPO_EQUIPAMENTO|NOME DO TIPO DE EQUIPAMENTO", "ACTIVIDADE_ID|ACTIVIDADE",
-           "NOME_ACTIVIDADE|NOME DA ACTIVIDADE", "RUBRICA_ID|RÚBRICA", "NOME_RUBRICA|NOME DA RÚBRICA", "MARCA",
-           "INACTIVO|INACTIVO?|v"});
+           "NOME_ACTIVIDADE|NOME DA ACTIVIDADE", "RUBRICA_ID|RÚBRICA", "NOME_RUBRICA|NOME DA RÚBRICA",
+           "MARCA", "INACTIVO|INACTIVO?|v"});
     banda(m.colunas, "OBRA",
           {"OBRA_ID|ID DA OBRA|c", "NOME_OBRA|NOME DA OBRA", "NUM_OBRA|NUM. OBRA", "ESTADO",
            "NOME_ESTADO_OBRA|NOME DO ESTADO DA OBRA", "OBRA_INACTIVA|OBRA INACTIVA?|v",
@@ -305,18 +342,36 @@ TAnaliseMembro CustosEquipamentos() {
     m.fichaEntidade = QStringLiteral("EQUIPAMENTOS");
     m.colunaEntidade = QStringLiteral("EQUIPAMENTO_ID");
     banda(m.colunas, "MOVIMENTO",
-          {"EQUIPAMENTO_ID|EQUIPAMENTO", "NOME_EQUIPAMENTO|NOME DO EQUIPAMENTO", "DATA", "ANO||hc", "MES|MÊS|hmc",
-           "SEMANA||h", "DIA_SEMANA|DIA DA SEMANA|hd", "DOCUMENTO||c", "DESCRICAO|DESCRIÇÃO",
-           "TIPO_CUSTO_ID|TIPO de CUSTO|t", "QTD|QTD.|s", "VALOR||s", "DESCONTO||s", "IMPOSTO_TAXA|IMPOSTO %",
-           "IMPOSTO_VALOR|IMPOSTO $|s", "TOTAL||s", "MOEDA_ID|MOEDA|h", "CAMBIO||h", "VALOR_BASE|VALOR (BASE)|s",
-           "DESCONTO_BASE|DESCONTO (BASE)|s", "IMPOSTO_VALOR_BASE|IMPOSTO $ (BASE)|s", "TOTAL_BASE|TOTAL (BASE)|s"});
+          {"EQUIPAMENTO_ID|EQUIPAMENTO",
+           "NOME_EQUIPAMENTO|NOME DO EQUIPAMENTO",
+           "DATA",
+           "ANO||hc",
+           "MES|MÊS|hmc",
+           "SEMANA||h",
+           "DIA_SEMANA|DIA DA SEMANA|hd",
+           "DOCUMENTO||c",
+           "DESCRICAO|DESCRIÇÃO",
+           "TIPO_CUSTO_ID|TIPO de CUSTO|t",
+           "QTD|QTD.|s",
+           "VALOR||s",
+           "DESCONTO||s",
+           "IMPOSTO_TAXA|IMPOSTO %",
+           "IMPOSTO_VALOR|IMPOSTO $|s",
+           "TOTAL||s",
+           "MOEDA_ID|MOEDA|h",
+           "CAMBIO||h",
+           "VALOR_BASE|VALOR (BASE)|s",
+           "DESCONTO_BASE|DESCONTO (BASE)|s",
+           "IMPOSTO_VALOR_BASE|IMPOSTO $ (BASE)|s",
+           "TOTAL_BASE|TOTAL (BASE)|s"});
     banda(m.colunas, "EQUIPAMENTO",
           {"TIPO_ID|TIPO", "NOME_TIPO_EQUIPAMENTO|NOME do TIPO de EQUIPAMENTO", "ACTIVIDADE_ID|ACTIVIDADE",
-           "NOME_ACTIVIDADE|NOME da ACTIVIDADE", "MARCA", "INACTIVO|INACTIVO?|v", "IDENTIFICACAO|IDENTIFICAÇÃO",
-           "NUMERO_SERIE|NUMERO de SÉRIE"});
+           "NOME_ACTIVIDADE|NOME da ACTIVIDADE", "MARCA", "INACTIVO|INACTIVO?|v",
+           "IDENTIFICACAO|IDENTIFICAÇÃO", "NUMERO_SERIE|NUMERO de SÉRIE"});
     banda(m.colunas, "DIVERSOS",
-          {"RUBRICA_ID|RÚBRICA", "NOME_RUBRICA|NOME DA RÚBRICA", "SERIE|SÉRIE|h", "NOME_SERIE|NOME da SÉRIE|h",
-           "FORNECEDOR_PK|FORNECEDOR", "NOME_FORNECEDOR|NOME do FORNECEDOR", "CONTADOR", "OK|LANÇADO?|v"});
+          {"RUBRICA_ID|RÚBRICA", "NOME_RUBRICA|NOME DA RÚBRICA", "SERIE|SÉRIE|h",
+           "NOME_SERIE|NOME da SÉRIE|h", "FORNECEDOR_PK|FORNECEDOR", "NOME_FORNECEDOR|NOME do FORNECEDOR",
+           "CONTADOR", "OK|LANÇADO?|v"});
     banda(m.colunas, "SISTEMA", {"OBS", "OPERADOR", "GUID||h", "ID", "LASTCHANGE||h"});
     return m;
 }
@@ -335,14 +390,23 @@ TAnaliseMembro GraficoHorasEquipamentos() {
     m.rotulosValores = true;
     m.grupos = {grupo("ANO", "ANO"), grupo("MES", "MÊS"), Grupo("DIA_SEMANA", "DIA", N::DiaSemana)};
     for (const auto& [campo, legenda] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"EQUIPAMENTO_ID", "EQUIPAMENTO"}, {"OBRA_ID", "OBRA"}, {"SEMANA", "SEMANA"},
-             {"RUBRICA_ID", "RÚBRICA"}, {"UNIDADE_ID", "UNIDADE"}, {"MARCA", "MARCA"},
-             {"NOME_EQUIPAMENTO", "NOME_EQUIPAMENTO"}, {"NOME_ACTIVIDADE", "NOME_ACTIVIDADE"},
-             {"NOME_ESTADO_OBRA", "NOME_ESTADO_OBRA"}, {"NOME_OBRA", "NOME_OBRA"}, {"NOME_RUBRICA", "NOME_RUBRICA"},
-             {"NOME_TIPO_EQUIPAMENTO", "NOME_TIPO_EQUIPAMENTO"}, {"NOME_UNIDADE", "NOME_UNIDADE"},
+             {"EQUIPAMENTO_ID", "EQUIPAMENTO"},
+             {"OBRA_ID", "OBRA"},
+             {"SEMANA", "SEMANA"},
+             {"RUBRICA_ID", "RÚBRICA"},
+             {"UNIDADE_ID", "UNIDADE"},
+             {"MARCA", "MARCA"},
+             {"NOME_EQUIPAMENTO", "NOME_EQUIPAMENTO"},
+             {"NOME_ACTIVIDADE", "NOME_ACTIVIDADE"},
+             {"NOME_ESTADO_OBRA", "NOME_ESTADO_OBRA"},
+             {"NOME_OBRA", "NOME_OBRA"},
+             {"NOME_RUBRICA", "NOME_RUBRICA"},
+             {"NOME_TIPO_EQUIPAMENTO", "NOME_TIPO_EQUIPAMENTO"},
+             {"NOME_UNIDADE", "NOME_UNIDADE"},
              {"NUM_OBRA", "NUM. OBRA"}})
         m.grupos << grupo(campo, legenda, true);
-    m.series = {serie("QTD", "QUANTIDADE"), serie("VALOR_TOTAL", "VALOR TOTAL"), serie("VALOR_UN", "VALOR UNITÁRIO")};
+    m.series = {serie("QTD", "QUANTIDADE"), serie("VALOR_TOTAL", "VALOR TOTAL"),
+                serie("VALOR_UN", "VALOR UNITÁRIO")};
     return m;
 }
 
@@ -351,15 +415,23 @@ TAnaliseMembro GraficoCustosEquipamentos() {
                             "Análise Gráfica de Custos de Equipamentos", "LISTAGEM_CUSTOS_EQUIPAMENTOS");
     using N = TGrupoGrafico::Nomes;
     m.tituloGrafico = QString::fromUtf8("GRÁFICO DE CUSTOS DE EQUIPAMENTOS");
-    m.grupos = {grupo("ANO", "ANO"), grupo("MES", "MÊS"), Grupo("TIPO_CUSTO_ID", "TIPO de CUSTO", N::TipoCusto),
+    m.grupos = {grupo("ANO", "ANO"), grupo("MES", "MÊS"),
+                Grupo("TIPO_CUSTO_ID", "TIPO de CUSTO", N::TipoCusto),
                 Grupo("DIA_SEMANA", "DIA", N::DiaSemana, true)};
     for (const auto& [campo, legenda] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"EQUIPAMENTO_ID", "EQUIPAMENTO_ID"}, {"SEMANA", "SEMANA"}, {"RUBRICA_ID", "RUBRICA_ID"},
-             {"MARCA", "MARCA"}, {"NOME_EQUIPAMENTO", "NOME_EQUIPAMENTO"}, {"NOME_ACTIVIDADE", "NOME_ACTIVIDADE"},
-             {"NOME_RUBRICA", "NOME_RUBRICA"}, {"NOME_TIPO_EQUIPAMENTO", "NOME_TIPO_EQUIPAMENTO"},
-             {"FORNECEDOR_PK", "FORNECEDOR"}, {"SERIE", "SÉRIE"}})
+             {"EQUIPAMENTO_ID", "EQUIPAMENTO_ID"},
+             {"SEMANA", "SEMANA"},
+             {"RUBRICA_ID", "RUBRICA_ID"},
+             {"MARCA", "MARCA"},
+             {"NOME_EQUIPAMENTO", "NOME_EQUIPAMENTO"},
+             {"NOME_ACTIVIDADE", "NOME_ACTIVIDADE"},
+             {"NOME_RUBRICA", "NOME_RUBRICA"},
+             {"NOME_TIPO_EQUIPAMENTO", "NOME_TIPO_EQUIPAMENTO"},
+             {"FORNECEDOR_PK", "FORNECEDOR"},
+             {"SERIE", "SÉRIE"}})
         m.grupos << grupo(campo, legenda, true);
-    m.series = {serie("QTD", "QUANTIDADE"), serie("TOTAL_BASE", "TOTAL"), serie("IMPOSTO_VALOR_BASE", "IMPOSTO")};
+    m.series = {serie("QTD", "QUANTIDADE"), serie("TOTAL_BASE", "TOTAL"),
+                serie("IMPOSTO_VALOR_BASE", "IMPOSTO")};
     return m;
 }
 
@@ -450,20 +522,39 @@ TAnaliseMembro Producoes() {
     m.colunaEntidade = QStringLiteral("CLIENTE_PK");
     m.legendaEntidade = QStringLiteral("Abrir ficha do Cliente");
     banda(m.colunas, "DOCUMENTO",
-          {"TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO|NOME DO DOCUMENTO", "SERIE|SÉRIE|h", "NOME_SERIE|NOME DA SÉRIE|h",
-           "NUMERO|NÚMERO", "DATA", "HORA||h", "ANO", "MES|MÊS|m", "SEMANA||h", "DATA_ABERTURA|DATA de ABERTURA",
-           "DATA_FECHO|DATA de FECHO", "DURACAO|DURAÇÃO", "REFERENCIA|REFERÊNCIA|h"});
+          {"TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO|NOME DO DOCUMENTO", "SERIE|SÉRIE|h",
+           "NOME_SERIE|NOME DA SÉRIE|h", "NUMERO|NÚMERO", "DATA", "HORA||h", "ANO", "MES|MÊS|m", "SEMANA||h",
+           "DATA_ABERTURA|DATA de ABERTURA", "DATA_FECHO|DATA de FECHO", "DURACAO|DURAÇÃO",
+           "REFERENCIA|REFERÊNCIA|h"});
     m.colunas << col("ESTADO", "ESTADO", QStringLiteral("DOCUMENTO"), R::Nenhum, 80, true, kEstado)
               << col("TIPO_STK", "TIPO STOCK", QStringLiteral("DOCUMENTO"), R::Nenhum, 80, true, kTipoStock);
     banda(m.colunas, "ARTIGO",
-          {"ARMAZEM_ID|ARMAZÉM", "NOME_ARMAZEM|NOME DO ARMAZÉM", "REF_ARTIGO|CÓDIGO", "NOME_ARTIGO|NOME DO ARTIGO",
-           "QTD|QTD.|s", "UNIDADE", "QTD_FACTOR|QTD. FACTOR|hs", "QTD_A||hs", "QTD_B||hs", "QTD_C||hs",
-           "QTD_ABC||hs", "QTD_TOTAL|QTD. TOTAL|hs", "TOTAL||s", "FAMILIA_ID|1ª FAMÍLIA",
-           "NOME_FAMILIA|NOME DA 1ª FAMÍLIA", "SUB_FAMILIA_ID|2ª FAMÍLIA", "NOME_SUB_FAMILIA|NOME DA 2ª FAMÍLIA",
-           "MARCA_PK|MARCA", "NOME_MARCA|NOME DA MARCA", "CODIGO|CÓDIGO|h", "IS_REFERENCIA|É REFERÊNCIA?|hv",
-           "HOR||h", "VER||h"});
+          {"ARMAZEM_ID|ARMAZÉM",
+           "NOME_ARMAZEM|NOME DO ARMAZÉM",
+           "REF_ARTIGO|CÓDIGO",
+           "NOME_ARTIGO|NOME DO ARTIGO",
+           "QTD|QTD.|s",
+           "UNIDADE",
+           "QTD_FACTOR|QTD. FACTOR|hs",
+           "QTD_A||hs",
+           "QTD_B||hs",
+           "QTD_C||hs",
+           "QTD_ABC||hs",
+           "QTD_TOTAL|QTD. TOTAL|hs",
+           "TOTAL||s",
+           "FAMILIA_ID|1ª FAMÍLIA",
+           "NOME_FAMILIA|NOME DA 1ª FAMÍLIA",
+           "SUB_FAMILIA_ID|2ª FAMÍLIA",
+           "NOME_SUB_FAMILIA|NOME DA 2ª FAMÍLIA",
+           "MARCA_PK|MARCA",
+           "NOME_MARCA|NOME DA MARCA",
+           "CODIGO|CÓDIGO|h",
+           "IS_REFERENCIA|É REFERÊNCIA?|hv",
+           "HOR||h",
+           "VER||h"});
     banda(m.colunas, "IDENTIFICAÇÃO DO CLIENTE",
-          {"CLIENTE_PK|CLIENTE", "NOME_CLIENTE|NOME DO CLIENTE", "REGIAO_ID|REGIÃO", "NOME_REGIAO|NOME DA REGIÃO"});
+          {"CLIENTE_PK|CLIENTE", "NOME_CLIENTE|NOME DO CLIENTE", "REGIAO_ID|REGIÃO",
+           "NOME_REGIAO|NOME DA REGIÃO"});
     banda(m.colunas, "VALORES",
           {"CUSTO_ARTIGOS", "CUSTO_MAO_OBRA|CUSTO MÃO DE OBRA", "TOTAL_BASE||s", "MOEDA_ID|MOEDA|h",
            "CAMBIO|CÂMBIO|h", "CUSTO_ARTIGOS_BASE||h", "CUSTO_MAO_OBRA_BASE|CUSTO MÃO DE OBRA BASE|h"});
@@ -483,14 +574,24 @@ TAnaliseMembro GraficoProducoes() {
                             "Análise Gráfica de Produções", "ANALISE_PRODUCOES");
     m.tituloGrafico = QString::fromUtf8("GRÁFICO DE PRODUÇÕES");
     m.rotulosValores = true;
-    m.grupos = {grupo("REF_ARTIGO", "ARTIGO"), grupo("NOME_TECNICO", "TÉCNICO"), grupo("ANO", "ANO"),
-                grupo("MES", "MÊS"), grupo("NOME_REGIAO", "REGIÃO", true), grupo("NOME_FAMILIA", "FAMÍLIA", true),
-                grupo("NOME_SUB_FAMILIA", "SUB-FAMÍLIA", true), grupo("NOME_MARCA", "MARCA", true),
-                grupo("NOME_CLIENTE", "CLIENTE", true), grupo("NOME_SERIE", "SÉRIE", true),
-                grupo("NOME_DOCUMENTO", "TIPO DOC.", true), grupo("SEMANA", "SEMANA", true)};
-    m.series = {serie("TOTAL_BASE", "TOTAL"), serie("CUSTO_ARTIGOS_BASE", "CUSTO ARTIGOS"),
-                serie("CUSTO_MAO_OBRA_BASE", "CUSTO MÃO OBRA"), serie("T_DIREITOS_AUTOR_BASE", "DIREITOS AUTOR", true),
-                serie("T_ECO_REEE_BASE", "ECO REEE", true), serie("T_ECO_VALOR_BASE", "ECO VALOR", true)};
+    m.grupos = {grupo("REF_ARTIGO", "ARTIGO"),
+                grupo("NOME_TECNICO", "TÉCNICO"),
+                grupo("ANO", "ANO"),
+                grupo("MES", "MÊS"),
+                grupo("NOME_REGIAO", "REGIÃO", true),
+                grupo("NOME_FAMILIA", "FAMÍLIA", true),
+                grupo("NOME_SUB_FAMILIA", "SUB-FAMÍLIA", true),
+                grupo("NOME_MARCA", "MARCA", true),
+                grupo("NOME_CLIENTE", "CLIENTE", true),
+                grupo("NOME_SERIE", "SÉRIE", true),
+                grupo("NOME_DOCUMENTO", "TIPO DOC.", true),
+                grupo("SEMANA", "SEMANA", true)};
+    m.series = {serie("TOTAL_BASE", "TOTAL"),
+                serie("CUSTO_ARTIGOS_BASE", "CUSTO ARTIGOS"),
+                serie("CUSTO_MAO_OBRA_BASE", "CUSTO MÃO OBRA"),
+                serie("T_DIREITOS_AUTOR_BASE", "DIREITOS AUTOR", true),
+                serie("T_ECO_REEE_BASE", "ECO REEE", true),
+                serie("T_ECO_VALOR_BASE", "ECO VALOR", true)};
     return m;
 }
 
@@ -501,25 +602,41 @@ TAnaliseMembro ValesCheques() {
     m.tabela = QStringLiteral("POS_VALES_CHEQUES");
     m.hospedada = false;
     banda(m.colunas, "DOCUMENTO",
-          {"TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO|NOME do DOCUMENTO", "SERIE|SÉRIE|h", "NOME_SERIE|NOME da SÉRIE|h",
-           "FILIAL||h", "NOME_FILIAL|NOME da FILIAL|h", "NUMERO|NÚMERO", "DATA", "ANO||h", "MES|MÊS|hm",
-           "SEMANA||h", "VALOR", "MOEDA||h", "CAMBIO||h", "VALOR_BASE|VALOR (BASE)|h", "VALIDADE",
-           "SEM_VALIDADE|SEM VALIDADE?|v", "LIQUIDADO|LIQUIDADO?|v", "DATA_LIQUIDADO|DATA LIQUIDAÇÃO",
+          {"TIPO_DOC|TIPO DOC.",
+           "NOME_DOCUMENTO|NOME do DOCUMENTO",
+           "SERIE|SÉRIE|h",
+           "NOME_SERIE|NOME da SÉRIE|h",
+           "FILIAL||h",
+           "NOME_FILIAL|NOME da FILIAL|h",
+           "NUMERO|NÚMERO",
+           "DATA",
+           "ANO||h",
+           "MES|MÊS|hm",
+           "SEMANA||h",
+           "VALOR",
+           "MOEDA||h",
+           "CAMBIO||h",
+           "VALOR_BASE|VALOR (BASE)|h",
+           "VALIDADE",
+           "SEM_VALIDADE|SEM VALIDADE?|v",
+           "LIQUIDADO|LIQUIDADO?|v",
+           "DATA_LIQUIDADO|DATA LIQUIDAÇÃO",
            "CODIGO_BARRAS|CÓDIGO de BARRAS"});
     banda(m.colunas, "DIVERSOS",
-          {"TERMINAL_PK|TERMINAL", "NOME_TERMINAL|NOME do TERMINAL", "CAIXA_PK|CAIXA", "NOME_CAIXA|NOME da CAIXA",
-           "CAIXA_SESSAO|SESSÃO de CAIXA", "CAIXA_DELTA|TIPO de VALOR|h", "VENDEDOR_PK|VENDEDOR",
-           "NOME_VENDEDOR|NOME do VENDEDOR"});
+          {"TERMINAL_PK|TERMINAL", "NOME_TERMINAL|NOME do TERMINAL", "CAIXA_PK|CAIXA",
+           "NOME_CAIXA|NOME da CAIXA", "CAIXA_SESSAO|SESSÃO de CAIXA", "CAIXA_DELTA|TIPO de VALOR|h",
+           "VENDEDOR_PK|VENDEDOR", "NOME_VENDEDOR|NOME do VENDEDOR"});
     banda(m.colunas, "LIGAÇÃO",
-          {"REF_TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO_LIGADO|NOME do DOCUMENTO", "REF_NUMERO|NÚMERO", "REF_ANO|ANO",
-           "REF_SERIE|SÉRIE|h", "NOME_SERIE_LIGADO|NOME da SÉRIE", "REF_FILIAL|FILIAL",
+          {"REF_TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO_LIGADO|NOME do DOCUMENTO", "REF_NUMERO|NÚMERO",
+           "REF_ANO|ANO", "REF_SERIE|SÉRIE|h", "NOME_SERIE_LIGADO|NOME da SÉRIE", "REF_FILIAL|FILIAL",
            "NOME_FILIAL_LIGADO|NOME da FILIAL"});
     banda(m.colunas, "LIQUIDAÇÃO",
-          {"PAGO_TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO_PAGO|NOME do DOCUMENTO", "PAGO_NUMERO|NÚMERO", "PAGO_ANO|ANO",
-           "PAGO_SERIE|SÉRIE|h", "NOME_SERIE_PAGO|NOME da SÉRIE", "PAGO_FILIAL|FILIAL",
+          {"PAGO_TIPO_DOC|TIPO DOC.", "NOME_DOCUMENTO_PAGO|NOME do DOCUMENTO", "PAGO_NUMERO|NÚMERO",
+           "PAGO_ANO|ANO", "PAGO_SERIE|SÉRIE|h", "NOME_SERIE_PAGO|NOME da SÉRIE", "PAGO_FILIAL|FILIAL",
            "NOME_FILIAL_PAGO|NOME da FILIAL", "PAGO_CAIXA_PK|CAIXA", "NOME_CAIXA_PAGO|NOME da CAIXA",
-           "PAGO_CAIXA_SESSAO|SESSÃO de CAIXA", "PAGO_TERMINAL_PK|TERMINAL", "NOME_TERMINAL_PAGO|NOME do TERMINAL",
-           "PAGO_PAGAMENTO_ID|PAGAMENTO", "NOME_FORMA_PAGAMENTO|NOME da FORMA de PAGAMENTO"});
+           "PAGO_CAIXA_SESSAO|SESSÃO de CAIXA", "PAGO_TERMINAL_PK|TERMINAL",
+           "NOME_TERMINAL_PAGO|NOME do TERMINAL", "PAGO_PAGAMENTO_ID|PAGAMENTO",
+           "NOME_FORMA_PAGAMENTO|NOME da FORMA de PAGAMENTO"});
     banda(m.colunas, "SISTEMA", {"ID", "DATA_REGISTO|DATA de REGISTO", "OPERADOR", "LASTCHANGE"});
     return m;
 }

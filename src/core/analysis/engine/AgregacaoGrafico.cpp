@@ -20,12 +20,14 @@ QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor) {
         }
     }
     if (grupo.nomes == TGrupoGrafico::Nomes::DiaSemana || grupo.nomes == TGrupoGrafico::Nomes::TipoCusto) {
-        static const char* const dias[] = {"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"};
+        static const char* const dias[] = {"Domingo", "Segunda", "Terça", "Quarta",
+                                           "Quinta",  "Sexta",   "Sábado"};
         static const char* const custos[] = {"Consumos", "Manutenções", "Seguros", "Aquisição", "Outros"};
         const bool diaSemana = grupo.nomes == TGrupoGrafico::Nomes::DiaSemana;
         bool ok = false;
         const int n = valor.toInt(&ok);
-        if (ok && n >= 0 && n < (diaSemana ? 7 : 5)) return QString::fromUtf8(diaSemana ? dias[n] : custos[n]);
+        if (ok && n >= 0 && n < (diaSemana ? 7 : 5))
+            return QString::fromUtf8(diaSemana ? dias[n] : custos[n]);
     }
     return valor.toString();
 }

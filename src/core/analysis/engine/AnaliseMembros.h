@@ -50,9 +50,9 @@ struct TEscolhaGrafico {
     QVector<TGrupoGrafico> grupos;
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
-    QString titulo;                              // the chart's title ("" the group's)
-    QString eixoCategorias, eixoValores;         // the axes' titles
-    bool rotulosFora = false;                    // the figures outside the column ends
+    QString titulo;                      // the chart's title ("" the group's)
+    QString eixoCategorias, eixoValores; // the axes' titles
+    bool rotulosFora = false;            // the figures outside the column ends
 };
 
 struct TAnaliseMembro {
@@ -72,8 +72,8 @@ struct TAnaliseMembro {
     // the action's caption ("" "Abrir ficha da &Entidade").
     QString fichaEntidade;
     QString legendaEntidade;
-    QString colunaArtigo = QStringLiteral("CODIGO");        // the article's code
-    QString colunaObra = QStringLiteral("OBRA_ID");         // the works' id
+    QString colunaArtigo = QStringLiteral("CODIGO"); // the article's code
+    QString colunaObra = QStringLiteral("OBRA_ID");  // the works' id
     // The select's fields the member does not list are hidden (still in the chooser): a
     // select that also feeds charts and pivots returns more than the list shows.
     bool outrasOcultas = false;
