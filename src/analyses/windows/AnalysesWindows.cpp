@@ -1,17 +1,20 @@
 #include "analyses/windows/AnalysesWindows.h"
 
 #include "analyses/billing/engine/AnalisesFacturacao.h"
-#include "analyses/budgets/engine/AnalisesOrcamentos.h"
 #include "analyses/billing/engine/AnalisesFacturacaoDetalhe.h"
 #include "analyses/billing/engine/GraficosPivotsFacturacao.h"
+#include "analyses/budgets/engine/AnalisesOrcamentos.h"
 #include "analyses/export/windows/GridCustomizeForm.h"
 #include "analyses/export/windows/GridExportDlg.h"
 #include "analyses/listings/windows/ListagensForms.h"
-#include "analyses/works/engine/AnalisesObras.h"
 #include "analyses/orders/engine/AnalisesEncomendas.h"
 #include "analyses/settlements/windows/AnalisesLiquidacoesForms.h"
+#include "analyses/staff/engine/AnalisesPessoal.h"
 #include "analyses/stock/windows/AnalisesStocksForms.h"
+#include "analyses/works/engine/AnalisesObras.h"
 #include "core/analysis/windows/AnaliseBaseForm.h"
+#include "core/analysis/windows/AnalisePivotBaseForm.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "platform/ui/GridExportService.h"
 
 void RegisterAnalyses() {
@@ -29,4 +32,13 @@ void RegisterAnalyses() {
     RegisterAnalisesLiquidacoes();
     for (const TAnaliseMembro& m : AnalisesEncomendas()) RegisterAnalysisMember(m);
     RegisterAnalisesStocks();
+    for (const TAnaliseMembro& m : AnalisesPessoal()) RegisterAnalysisMember(m);
+    // Not a member of the list: it has no select, only the rows the salary view gives it.
+    RegisterWindowOpener(
+        pessoal_analises::kPivotVencimentos, QStringLiteral("TAnalisePivotBaseForm"),
+        TWindowLifetime::PerCompany, true,
+        [](TMyDM& dm, QWidget* parent) -> QWidget* {
+            return new TAnalisePivotBaseForm(dm, PivotVencimentos(), parent);
+        },
+        TWindowRun([](QWidget* w) { w->show(); }));
 }

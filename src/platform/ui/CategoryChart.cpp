@@ -59,6 +59,17 @@ void TCategoryChart::configurar() {
     for (QAbstractAxis* a : c->axes()) a->setLabelsFont(m_fonte);
 }
 
+void TCategoryChart::setValueLabelsOutside(bool on) {
+    m_rotulosFora = on;
+    rebuild();
+}
+
+void TCategoryChart::setAxisTitles(const QString& categorias, const QString& valores) {
+    m_eixoCategorias = categorias;
+    m_eixoValores = valores;
+    rebuild();
+}
+
 void TCategoryChart::setChartFont(const QFont& font) {
     m_fonte = font;
     configurar();
@@ -154,14 +165,17 @@ void TCategoryChart::RotularBarras(QChart* c, QAbstractBarSeries* barras, bool h
             item->setZValue(10);
             rotulos->append({item, horizontal ? QPointF(fim, centro) : QPointF(centro, fim), v < 0});
         }
-    const auto colocar = [c, barras, rotulos, horizontal] {
+    const bool fora = m_rotulosFora && !empilhado;
+    const auto colocar = [c, barras, rotulos, horizontal, fora] {
         for (const Rotulo& r : std::as_const(*rotulos)) {
             const QPointF p = c->mapToPosition(r.fim, barras);
             const QRectF caixa = r.item->boundingRect();
+            // Outside the end: on the far side of it, away from the axis.
+            const bool depois = r.negativo != fora;
             if (horizontal)
-                r.item->setPos(r.negativo ? p.x() + 3 : p.x() - caixa.width() - 3, p.y() - caixa.height() / 2);
+                r.item->setPos(depois ? p.x() + 3 : p.x() - caixa.width() - 3, p.y() - caixa.height() / 2);
             else
-                r.item->setPos(p.x() - caixa.width() / 2, r.negativo ? p.y() - caixa.height() - 3 : p.y() + 3);
+                r.item->setPos(p.x() - caixa.width() / 2, depois ? p.y() - caixa.height() - 3 : p.y() + 3);
         }
     };
     connect(c, &QChart::plotAreaChanged, c, colocar);
@@ -201,6 +215,8 @@ void TCategoryChart::rebuild() {
             }
         }
         valores->setRange(fundo, topo > fundo ? topo * 1.05 : fundo + 1);
+        categorias->setTitleText(m_eixoCategorias);
+        valores->setTitleText(m_eixoValores);
         c->addAxis(categorias, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
         c->addAxis(valores, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
         serie->attachAxis(categorias);
@@ -290,6 +306,8 @@ void TCategoryChart::rebuild() {
                         topo = std::max(topo, t);
                     }
                 valores->setRange(std::min(0.0, low), topo > low ? topo * 1.05 : low + 1);
+                categorias->setTitleText(m_eixoCategorias);
+                valores->setTitleText(m_eixoValores);
                 c->addAxis(categorias, Qt::AlignBottom);
                 c->addAxis(valores, Qt::AlignLeft);
             } else {

@@ -58,6 +58,13 @@ public:
     // with their value and share.
     void setValueLabels(bool on);
     bool valueLabels() const { return m_rotulos; }
+    // Figures outside the column ends rather than inside.
+    void setValueLabelsOutside(bool on);
+    bool valueLabelsOutside() const { return m_rotulosFora; }
+    // The titles of the category and value axes ("" none).
+    void setAxisTitles(const QString& categorias, const QString& valores);
+    QString categoryAxisTitle() const { return m_eixoCategorias; }
+    QString valueAxisTitle() const { return m_eixoValores; }
 
 signals:
     void categoryClicked(int index);
@@ -72,6 +79,8 @@ private:
     int m_legenda = 0;
     bool m_moldura = false;
     bool m_rotulos = false;
+    bool m_rotulosFora = false;
+    QString m_eixoCategorias, m_eixoValores;
     int m_posicaoTitulo = 0;
     QString m_titulo;
     QFont m_fonte;

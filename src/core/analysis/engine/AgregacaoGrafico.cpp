@@ -4,6 +4,7 @@
 #include "platform/data/RecordStore.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <map>
 
 QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor) {
@@ -17,6 +18,16 @@ QString LegendaDoGrupo(const TGrupoGrafico& grupo, const QVariant& valor) {
             if (!nome.isEmpty()) nome[0] = nome[0].toUpper();
             return nome;
         }
+    }
+    if (grupo.nomes == TGrupoGrafico::Nomes::DiaSemana || grupo.nomes == TGrupoGrafico::Nomes::TipoCusto) {
+        static const char* const dias[] = {"Domingo", "Segunda", "Terça", "Quarta",
+                                           "Quinta",  "Sexta",   "Sábado"};
+        static const char* const custos[] = {"Consumos", "Manutenções", "Seguros", "Aquisição", "Outros"};
+        const bool diaSemana = grupo.nomes == TGrupoGrafico::Nomes::DiaSemana;
+        bool ok = false;
+        const int n = valor.toInt(&ok);
+        if (ok && n >= 0 && n < (diaSemana ? 7 : 5))
+            return QString::fromUtf8(diaSemana ? dias[n] : custos[n]);
     }
     return valor.toString();
 }
@@ -76,7 +87,10 @@ QVector<TCategoriaGrafico> TAgregacaoGrafico::Categorias(const kv::DataSet& ds) 
         if (!dentro) continue;
         partes[ds.rowValue(r, campo->index())] << r;
     }
+    const kv::Field* ordem = GrupoActual().ordem.isEmpty() ? nullptr : ds.findField(GrupoActual().ordem);
+    QVector<QVariant> chaves;
     for (const auto& [valor, linhas] : partes) {
+        if (ordem) chaves << ds.rowValue(linhas.front(), ordem->index());
         TCategoriaGrafico c;
         c.valor = valor;
         c.legenda = LegendaDoGrupo(GrupoActual(), valor);
@@ -88,6 +102,15 @@ QVector<TCategoriaGrafico> TAgregacaoGrafico::Categorias(const kv::DataSet& ds) 
             c.valores << (v.isValid() && !v.isNull() ? v.toDouble() : 0.0);
         }
         out << c;
+    }
+    if (ordem) {
+        QVector<int> idx(out.size());
+        for (int i = 0; i < idx.size(); ++i) idx[i] = i;
+        std::stable_sort(idx.begin(), idx.end(),
+                         [&](int a, int b) { return kv::compareValues(chaves[a], chaves[b]) < 0; });
+        QVector<TCategoriaGrafico> ordenadas;
+        for (int i : idx) ordenadas << out[i];
+        out = ordenadas;
     }
     return out;
 }

@@ -17,12 +17,16 @@ class DataSet;
 }
 
 struct TGrupoGrafico {
-    // How a group's values read: as they are, or as month names (1 to 12).
-    enum class Nomes { Valor, Mes };
+    // How a group's values read: as they are, as month names (1 to 12), as days of the
+    // week (0 Sunday to 6) or as an equipment cost's kind (0 to 4); out of range, the number.
+    enum class Nomes { Valor, Mes, DiaSemana, TipoCusto };
     QString campo;
     QString legenda;
     Nomes nomes = Nomes::Valor;
     bool oculto = false; // offered in "Personalizar Vista", left out until shown
+    // A field the categories are ordered by instead of their own value ("" none): a
+    // caption such as "2026, Fevereiro" does not sort as the month it names.
+    QString ordem;
 };
 
 struct TSerieGrafico {

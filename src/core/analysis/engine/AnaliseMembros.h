@@ -51,6 +51,9 @@ struct TEscolhaGrafico {
     QVector<TGrupoGrafico> grupos;
     QVector<TSerieGrafico> series;
     int tipoGrafico = 1;
+    QString titulo;                      // the chart's title ("" the group's)
+    QString eixoCategorias, eixoValores; // the axes' titles
+    bool rotulosFora = false;            // the figures outside the column ends
 };
 
 struct TAnaliseMembro {
@@ -66,8 +69,12 @@ struct TAnaliseMembro {
     int accoes = 0;      // TAccaoLinha flags
     int destino = 0;     // the rows' side when they carry none: 0 customers
     QString colunaEntidade = QStringLiteral("ENTIDADE_PK"); // customers and suppliers by key
-    QString colunaArtigo = QStringLiteral("CODIGO");        // the article's code
-    QString colunaObra = QStringLiteral("OBRA_ID");         // the works' id
+    // The record the entity action opens ("" a customer or supplier by the row's side) and
+    // the action's caption ("" "Abrir ficha da &Entidade").
+    QString fichaEntidade;
+    QString legendaEntidade;
+    QString colunaArtigo = QStringLiteral("CODIGO"); // the article's code
+    QString colunaObra = QStringLiteral("OBRA_ID");  // the works' id
     // The select's fields the member does not list are hidden (still in the chooser): a
     // select that also feeds charts and pivots returns more than the list shows.
     bool outrasOcultas = false;

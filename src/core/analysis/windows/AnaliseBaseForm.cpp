@@ -212,6 +212,8 @@ void TAnaliseBaseForm::buildRibbon() {
 
 void TAnaliseBaseForm::ConfigurarBotoes() {
     AbrirEntidadeAct->setVisible(m_membro.accoes & AccaoEntidade);
+    AbrirEntidadeAct->setText(m_membro.legendaEntidade.isEmpty() ? QStringLiteral("Abrir ficha da &Entidade")
+                                                                 : m_membro.legendaEntidade);
     AbrirArtigoAct->setVisible(m_membro.accoes & AccaoArtigo);
     AbrirObraAct->setVisible(m_membro.accoes & AccaoObra);
     ConsultarDocumentoAct->setVisible(m_membro.accoes & AccaoDocumento);
@@ -432,7 +434,9 @@ void TAnaliseBaseForm::abrirFicha(const QString& tipo, const QString& coluna) {
 }
 
 void TAnaliseBaseForm::AbrirFichaEntidade() {
-    if (ObterDestinoLinha() == 0)
+    if (!m_membro.fichaEntidade.isEmpty())
+        abrirFicha(m_membro.fichaEntidade, m_membro.colunaEntidade);
+    else if (ObterDestinoLinha() == 0)
         AbrirFichaCliente();
     else
         AbrirFichaFornecedor();

@@ -370,8 +370,11 @@ void TAnaliseGraficaBaseForm::aplicarEscolha(int index) {
     m_todosGrupos = e.grupos;
     m_todasSeries = e.series;
     m_agregacao = TAgregacaoGrafico(m_membro.grupos, m_membro.series);
+    if (!e.titulo.isEmpty()) m_membro.tituloGrafico = e.titulo;
     m_tituloNivel.clear();
     edTitulo->clear();
+    Chart->setAxisTitles(e.eixoCategorias, e.eixoValores);
+    Chart->setValueLabelsOutside(e.rotulosFora);
     SeleccionarTipo(e.tipoGrafico);
 }
 

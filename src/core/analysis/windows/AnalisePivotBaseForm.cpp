@@ -187,6 +187,23 @@ bool TAnalisePivotBaseForm::Execute() {
     return ShowModal() == QDialog::Accepted;
 }
 
+void TAnalisePivotBaseForm::LerDe(const kv::DataSet& dados) {
+    m_motor.Esquecer();
+    if (dados.active()) m_motor.Ler(dados);
+    Pivotar();
+}
+
+bool TAnalisePivotBaseForm::Execute(const kv::DataSet& dados) {
+    LerDe(dados);
+    Filtro->CarregarFiltros();
+    Filtro->CarregarVistas();
+    if (parentWidget()) {
+        show();
+        return true;
+    }
+    return ShowModal() == QDialog::Accepted;
+}
+
 bool TAnalisePivotBaseForm::lerDados() {
     const bool ok = DataModule().Guard([&] {
         if (!m_ds->active()) m_ds->open();

@@ -22,6 +22,7 @@ class QToolButton;
 class TPivotModel;
 class TPivotOpcoes;
 namespace kv {
+class DataSet;
 class FibDataSet;
 namespace db {
 class Transaction;
@@ -40,6 +41,12 @@ public:
     // Hosted: shown and read; stand-alone: modal, the pre-filter asked at the first
     // showing. False when it failed or was cancelled.
     bool Execute();
+    // Over another window's rows: read into this pivot's own engine, so that the data set
+    // given is never opened, closed or kept (its window goes on using it). Called again,
+    // it reads the rows afresh (the other window moved to another month).
+    bool Execute(const kv::DataSet& dados);
+    // The same reading without showing the window: the other window's rows changed.
+    void LerDe(const kv::DataSet& dados);
     kv::pivot::TPivotEngine& Motor() { return m_motor; }
     const TAnaliseMembro& Membro() const { return m_membro; }
     TPivotModel* Modelo() const { return m_modelo; }

@@ -52,6 +52,15 @@ void TMyDM::registerLookups() {
                                                 {2, t("Equipamentos")},
                                                 {3, t("Sub-Empreitadas")},
                                                 {4, t("Outros")}});
+    r.set(t("EditRepository_Dias"), {{0, t("Domingo")},
+                                     {1, t("Segunda")},
+                                     {2, t("Terça")},
+                                     {3, t("Quarta")},
+                                     {4, t("Quinta")},
+                                     {5, t("Sexta")},
+                                     {6, t("Sábado")}});
+    r.set(t("EditRepository_CustosEquipamentos"),
+          {{0, t("Consumos")}, {1, t("Manutenções")}, {2, t("Seguros")}, {3, t("Aquisição")}, {4, t("Outros")}});
     r.set(t("EditRepository_Sexo"), {{1, t("Masculino")}, {2, t("Feminino")}, {Null, t("Não definido")}});
     LookupList precos{{-2, t("Preço de Compra")}, {-1, t("Preço de Custo")}, {Null, t("Não definido")}};
     for (int i = 1; i <= 5; ++i) precos.add(i, t("Preço de Venda %1").arg(i));

@@ -172,6 +172,7 @@ TVencimentosPessoalForm::TVencimentosPessoalForm(TMyDM& dm, const TAnaliseMembro
 
     connect(ActualizarDadosAct, &QAction::triggered, this, &TVencimentosPessoalForm::Recarregar);
     connect(FecharMesAct, &QAction::triggered, this, &TVencimentosPessoalForm::FecharMes);
+    connect(AnaliseDinamicaAct, &QAction::triggered, this, &TVencimentosPessoalForm::AnaliseDinamica);
     connect(AnoEdit, &QSpinBox::valueChanged, this, [this] { mesEscolhido(); });
     connect(MesesComboBox, &QComboBox::activated, this, [this] { mesEscolhido(); });
     connect(Separadores, &QTabWidget::currentChanged, this, &TVencimentosPessoalForm::MudarVistaActiva);
@@ -261,6 +262,7 @@ void TVencimentosPessoalForm::Recarregar() {
         m_detalhe->close();
     }
     QApplication::restoreOverrideCursor();
+    ActualizarAnaliseDinamica();
 }
 
 void TVencimentosPessoalForm::mesEscolhido() {

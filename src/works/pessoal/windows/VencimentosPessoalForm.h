@@ -28,6 +28,10 @@ public:
     void MudarVistaActiva(int tab);
     // Both lists read again for the year and month chosen; a failure closes both.
     void Recarregar();
+    // "Análise Dinâmica": the salaries pivot over the detail's rows (its own copy of them);
+    // after a reload, the pivot that exists reads the new month's rows.
+    void AnaliseDinamica();
+    void ActualizarAnaliseDinamica();
     // "Fechar Mês": the closing of the month for the employees listed now.
     void FecharMes();
 
