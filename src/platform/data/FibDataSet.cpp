@@ -14,9 +14,7 @@
 
 namespace kv {
 
-namespace {
-
-FieldType fieldTypeOf(db::ColumnType t) {
+FieldType FieldTypeOfColumn(db::ColumnType t) {
     switch (t) {
     case db::ColumnType::SmallInt:
         return FieldType::SmallInt;
@@ -52,6 +50,8 @@ FieldType fieldTypeOf(db::ColumnType t) {
     }
     return FieldType::Unknown;
 }
+
+namespace {
 
 QStringList splitKeys(const QString& fields) {
     QStringList out;
@@ -366,7 +366,7 @@ QVector<FieldDef> FieldDefsOf(db::Query& q) {
             d.name = QStringLiteral("%1_%2").arg(d.name).arg(n);
         }
         used.insert(d.name.toUpper());
-        d.type = fieldTypeOf(c.type);
+        d.type = FieldTypeOfColumn(c.type);
         d.size = c.size;
         d.scale = c.scale;
         d.required = !c.nullable;

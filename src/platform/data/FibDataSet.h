@@ -9,9 +9,13 @@
 namespace kv::db {
 class Database;
 class Query;
+enum class ColumnType;
 } // namespace kv::db
 
 namespace kv {
+
+// The field type a data set gives a column of a select of this type.
+FieldType FieldTypeOfColumn(db::ColumnType t);
 
 // A data set over a Firebird select. Rows are read as they are needed (a huge select
 // opens at once); inserts, updates and deletes go through their own statements,

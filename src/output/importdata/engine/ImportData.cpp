@@ -5,6 +5,7 @@
 #include "core/common/engine/SchemaNames.h"
 #include "output/OutputSql.h"
 #include "output/importdata/engine/ImportSources.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/MyIniFile.h"
 #include "platform/data/SelectSql.h"
 #include "platform/db/Db.h"
@@ -16,42 +17,6 @@
 namespace kv::importdata {
 
 namespace import_int {
-
-FieldType FieldTypeOfColumn(db::ColumnType t) {
-    switch (t) {
-    case db::ColumnType::SmallInt:
-        return FieldType::SmallInt;
-    case db::ColumnType::Integer:
-        return FieldType::Integer;
-    case db::ColumnType::BigInt:
-        return FieldType::LargeInt;
-    case db::ColumnType::Numeric:
-        return FieldType::BCD;
-    case db::ColumnType::Float:
-    case db::ColumnType::Double:
-        return FieldType::Float;
-    case db::ColumnType::Char:
-        return FieldType::FixedChar;
-    case db::ColumnType::VarChar:
-        return FieldType::String;
-    case db::ColumnType::Date:
-        return FieldType::Date;
-    case db::ColumnType::Time:
-        return FieldType::Time;
-    case db::ColumnType::Timestamp:
-        return FieldType::DateTime;
-    case db::ColumnType::Boolean:
-        return FieldType::Boolean;
-    case db::ColumnType::TextBlob:
-        return FieldType::Memo;
-    case db::ColumnType::BinaryBlob:
-        return FieldType::Blob;
-    case db::ColumnType::Binary:
-        return FieldType::Bytes;
-    default:
-        return FieldType::Unknown;
-    }
-}
 
 TValueKind KindOfColumn(db::ColumnType t) {
     switch (t) {
@@ -82,7 +47,7 @@ QList<TImportField> ColumnsOf(db::Query& q) {
         const db::ColumnInfo& c = q.column(i);
         TImportField f;
         f.name = c.name;
-        f.typeName = FieldTypeName(FieldTypeOfColumn(c.type));
+        f.typeName = FieldTypeName(kv::FieldTypeOfColumn(c.type));
         f.size = c.size;
         f.kind = KindOfColumn(c.type);
         f.boolean = c.type == db::ColumnType::Boolean;
