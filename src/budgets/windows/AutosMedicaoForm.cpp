@@ -340,14 +340,6 @@ bool TAutosMedicaoForm::Editavel() const {
            !Documento->IsDocEstadoLocked();
 }
 
-// ---------------------------------------------------------------- what later parts bring
-
-void TAutosMedicaoForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(
-        QString::fromUtf8("%1 ainda não está disponível nesta versão do programa.").arg(QString(o).remove('&')));
-}
-
-
 // ---------------------------------------------------------------- closing
 
 void TAutosMedicaoForm::FecharJanela() {

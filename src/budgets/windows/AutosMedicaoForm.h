@@ -118,7 +118,6 @@ private:
     void CampoDoCabecalho(const QString& campo);
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
-    void NaoDisponivel(const QString& o);
     bool EscolherNaLista(bool fornecedores, TDocItem& escolhido);
 
     const Lado m_lado;

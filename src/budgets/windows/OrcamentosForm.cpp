@@ -447,13 +447,6 @@ bool TOrcamentosForm::Editavel() const {
            Documento && !Documento->IsDocEstadoLocked();
 }
 
-// ---------------------------------------------------------------- what later parts bring
-
-void TOrcamentosForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
-}
-
-
 // ---------------------------------------------------------------- closing
 
 void TOrcamentosForm::FecharJanela() {

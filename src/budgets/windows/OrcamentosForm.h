@@ -255,7 +255,6 @@ private:
     void ModoEdicao(bool editavel);
     void GuardarDefinicoes(int userId);
     void CarregarDefinicoes(int userId);
-    void NaoDisponivel(const QString& o);
 
     const Lado m_lado;
     bool m_soConsulta = false;

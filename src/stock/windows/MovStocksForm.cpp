@@ -434,11 +434,6 @@ void TMovStocksObrasForm::EditarEstados() {
     ActualizarCabecalho();
 }
 
-void TMovStocksObrasForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(QStringLiteral("%1 %2").arg(QString(o).remove(QLatin1Char('&')),
-                                               QString::fromUtf8(movstocks_int::kVerTexto)));
-}
-
 void TMovStocksObrasForm::CopiarDocumento() {
     NaoDisponivel(CopyButton->text());
 }

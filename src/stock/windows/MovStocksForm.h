@@ -109,7 +109,6 @@ private:
     void CriarCabecalho();
     void LigarCabecalho();
     void CriarEscolhaArmazem();
-    void NaoDisponivel(const QString& o);
     QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
