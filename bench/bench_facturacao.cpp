@@ -159,10 +159,11 @@ void BM_PivotPorArtigos(benchmark::State& state) {
         const double antes = Residente();
         TPivotEngine motor(
             PivotFacturacao(TTipoFacturacao::Facturas, TVistaFacturacao::Artigos, true).camposPivot);
-        db::Transaction tr(e.dm.WorkDatabase(), db::TransactionOptions::reading());
-        db::Query q(tr, select);
-        q.execute();
-        motor.Ler(q);
+        // As the pivot window reads: the member's select as its data set, only the
+        // fields' columns fetched.
+        kv::FibDataSet ds(e.dm.WorkDatabase());
+        ds.setSelectSql(select);
+        motor.LerColunas(ds);
         motor.Pivotar();
         g_memoria = std::max(g_memoria, Residente() - antes);
         benchmark::DoNotOptimize(motor.ItensColunas().size());

@@ -303,6 +303,17 @@ QVector<QVariant> FibDataSet::serverAggregates(const QVector<AggregateRequest>& 
 
 QVector<QVector<QVariant>> FibDataSet::serverRows(const QStringList& fields) {
     if (fields.isEmpty()) return {};
+    const std::unique_ptr<db::Query> q = serverQuery(fields);
+    QVector<QVector<QVariant>> out;
+    while (q->next()) {
+        QVector<QVariant> row(fields.size());
+        for (int i = 0; i < fields.size(); ++i) row[i] = q->value(i);
+        out << row;
+    }
+    return out;
+}
+
+std::unique_ptr<db::Query> FibDataSet::serverQuery(const QStringList& fields) {
     if (fieldCount() == 0) prepareFields();
     const RecordStore* st = store();
     if (!st) throw DataSetError(QStringLiteral("Faltam os campos do conjunto de dados."));
@@ -314,19 +325,15 @@ QVector<QVector<QVariant>> FibDataSet::serverRows(const QStringList& fields) {
         if (slot < 0) throw DataSetError(QStringLiteral("Campo desconhecido: %1").arg(f));
         exprs << QStringLiteral("K.C%1").arg(slot + 1);
     }
+    // Nothing asked still reads the rows (a count of them).
+    if (exprs.isEmpty()) exprs << QStringLiteral("1");
     const QString inner = joinSelect(splitSelect(summarySelect()), summaryConditionTexts(), QString());
-    db::Query q(readTransaction(),
-                QStringLiteral("SELECT %1 FROM (%2) K (%3)")
-                    .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(','))));
-    bindSelectParams(q);
-    q.execute();
-    QVector<QVector<QVariant>> out;
-    while (q.next()) {
-        QVector<QVariant> row(fields.size());
-        for (int i = 0; i < fields.size(); ++i) row[i] = q.value(i);
-        out << row;
-    }
-    return out;
+    auto q = std::make_unique<db::Query>(
+        readTransaction(), QStringLiteral("SELECT %1 FROM (%2) K (%3)")
+                               .arg(exprs.join(QStringLiteral(", ")), inner, columns.join(QLatin1Char(','))));
+    bindSelectParams(*q);
+    q->execute();
+    return q;
 }
 
 void FibDataSet::bindSelectParams(db::Query& q) const {

@@ -131,6 +131,9 @@ public:
     // Some fields of every row of the select with its applied conditions and bound
     // parameters (not the rows read so far), in no particular order; data fields only.
     QVector<QVector<QVariant>> serverRows(const QStringList& fields);
+    // The same select reduced on the server to those fields' columns (in that order), with
+    // no order, executed and ready to be read forward; nothing is kept in the data set.
+    std::unique_ptr<db::Query> serverQuery(const QStringList& fields);
 
     // ---- parameters of the select
     void setParam(const QString& name, const QVariant& value);

@@ -1,6 +1,7 @@
 #include "core/analysis/engine/PivotEngine.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/db/Query.h"
 
 #include <QLocale>
@@ -138,6 +139,34 @@ int TPivotEngine::Ler(db::Query& q) {
     while (q.next()) {
         for (int i = 0; i < m_campos.size(); ++i)
             linha[i] = colunas[i] >= 0 ? q.value(colunas[i]) : QVariant();
+        Acrescentar(linha);
+        ++n;
+    }
+    return n;
+}
+
+int TPivotEngine::LerColunas(FibDataSet& ds) {
+    if (ds.fieldCount() == 0) ds.prepareFields();
+    // One server column per distinct origin; fields sharing an origin share it.
+    QStringList origens;
+    QVector<int> colunas(m_campos.size(), -1);
+    for (int i = 0; i < m_campos.size(); ++i) {
+        const int f = ds.fieldIndex(m_campos[i].Origem());
+        if (f < 0 || !ds.field(f).isData()) continue;
+        const QString nome = ds.field(f).name();
+        int c = int(origens.indexOf(nome));
+        if (c < 0) {
+            c = int(origens.size());
+            origens << nome;
+        }
+        colunas[i] = c;
+    }
+    const std::unique_ptr<db::Query> q = ds.serverQuery(origens);
+    ++m_leituras;
+    int n = 0;
+    QVector<QVariant> linha(m_campos.size());
+    while (q->next()) {
+        for (int i = 0; i < m_campos.size(); ++i) linha[i] = colunas[i] >= 0 ? q->value(colunas[i]) : QVariant();
         Acrescentar(linha);
         ++n;
     }

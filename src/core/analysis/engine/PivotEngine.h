@@ -16,6 +16,7 @@
 
 namespace kv {
 class DataSet;
+class FibDataSet;
 }
 namespace kv::db {
 class Query;
@@ -102,6 +103,11 @@ public:
     int Ler(db::Query& query);
     // Every row of an open data set (its fields found by name).
     int Ler(const DataSet& dataSet);
+    // Reads on the server only the columns the fields name from the data set's select,
+    // with its conditions and parameters and without its order: a wide view costs what
+    // its few columns cost, and no row is kept in the data set. A field whose column the
+    // select lacks reads as null.
+    int LerColunas(FibDataSet& dataSet);
     // The rows dropped (to read again); the fields and their areas stay.
     void Esquecer();
     // Rows given directly (tests): one value per field, in the fields' order.

@@ -165,19 +165,19 @@ TAnalisePivotBaseForm::~TAnalisePivotBaseForm() {
 bool TAnalisePivotBaseForm::Execute() {
     const bool hospedada = parentWidget() != nullptr;
     bool ok = DataModule().Guard([&] {
-        if (m_ds->active()) return;
+        if (m_lido) return;
         const QString sql = TextoDaAnalise(DataModule(), m_membro);
         if (!sql.isEmpty()) m_ds->setSelectSql(sql);
         m_ds->prepareFields();
     });
     if (!ok) return false;
     // A stand-alone pivot asks for its filter before it first reads; a hosted one never.
-    if (!hospedada && !m_preFiltrado && !m_ds->active() &&
+    if (!hospedada && !m_preFiltrado && !m_lido &&
         DataModule().GetTabGeralField(QStringLiteral("PRE_FILTROS")).toBool()) {
         m_preFiltrado = true;
         if (!Filtro->PreFiltrar()) return false;
     }
-    if (!m_ds->active() && !lerDados()) return false;
+    if (!m_lido && !lerDados()) return false;
     Filtro->CarregarFiltros();
     Filtro->CarregarVistas();
     if (hospedada) {
@@ -205,12 +205,11 @@ bool TAnalisePivotBaseForm::Execute(const kv::DataSet& dados) {
 }
 
 bool TAnalisePivotBaseForm::lerDados() {
-    const bool ok = DataModule().Guard([&] {
-        if (!m_ds->active()) m_ds->open();
-        m_ds->fetchAll();
-    });
     m_motor.Esquecer();
-    if (ok) m_motor.Ler(*m_ds);
+    // Only the fields' columns, straight into the engine: the data set keeps no rows.
+    const bool ok = DataModule().Guard([&] { m_motor.LerColunas(*m_ds); });
+    if (!ok) m_motor.Esquecer();
+    m_lido = ok;
     Pivotar();
     return ok;
 }

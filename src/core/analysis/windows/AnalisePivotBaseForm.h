@@ -93,6 +93,7 @@ private:
     std::unique_ptr<kv::db::Transaction> m_leitura;
     std::unique_ptr<kv::FibDataSet> m_ds;
     bool m_preFiltrado = false;
+    bool m_lido = false; // the engine holds the select's rows
 };
 
 // "Personalizar Vista" of a pivot (of the pivot window or one hosted elsewhere): the fields in their areas ("Campos de Filtro",

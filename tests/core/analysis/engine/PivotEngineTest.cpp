@@ -3,6 +3,7 @@
 #include "core/analysis/engine/PivotEngine.h"
 #include "CompanyFixture.h"
 #include "TestSupport.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/db/Db.h"
 
 #include <QDate>
@@ -294,6 +295,44 @@ TEST_F(PivotFirebird, TotalsEqualTheDatabasesGroupByAndAMoveReadsNothing) {
         }
     }
     EXPECT_TRUE(e.Valor({b0}, {}).has_value());
+}
+
+// Read from the select of a data set as the pivot window does: only the fields' columns,
+// under the data set's condition and parameter, whatever its order, no rows kept.
+TEST_F(PivotFirebird, ReadingTheColumnsOfADataSetKeepsItsConditionAndNoRows) {
+    ASSERT_NO_FATAL_FAILURE(openCompany(
+        QStringLiteral("CREATE TABLE PIVOT_C (A VARCHAR(10), D DATE, V NUMERIC(15,2), X VARCHAR(10));\n"
+                       "COMMIT;\n"
+                       "INSERT INTO PIVOT_C VALUES ('a', '2026-01-10', 1.10, 'x');\n"
+                       "INSERT INTO PIVOT_C VALUES ('a', '2026-02-10', 2.20, 'x');\n"
+                       "INSERT INTO PIVOT_C VALUES ('b', '2026-02-11', 4.40, 'y');\n"
+                       "INSERT INTO PIVOT_C VALUES ('c', '2026-03-01', 8.80, 'y');\n"
+                       "COMMIT;\n")));
+    kv::FibDataSet ds(db());
+    ds.setSelectSql(QStringLiteral("SELECT A, D, V, X FROM PIVOT_C ORDER BY V DESC"));
+    ds.setCondition(QStringLiteral("F"), QStringLiteral("X = :X"), true, {{QStringLiteral("X"), QStringLiteral("x")}});
+    ds.applyConditions();
+    // Two fields over one column (the date and its month), one over a column the select lacks.
+    TPivotEngine e({{.nome = "A", .area = TArea::Linha},
+                    {.nome = "MES", .area = TArea::Coluna, .agrupamento = TAgrupamento::Mes, .origem = "D"},
+                    {.nome = "D", .area = TArea::Nenhuma},
+                    {.nome = "FALTA", .area = TArea::Nenhuma},
+                    {.nome = "V", .area = TArea::Dados, .medida = true}});
+    EXPECT_EQ(e.LerColunas(ds), 2);
+    EXPECT_FALSE(ds.active());
+    e.Pivotar();
+    EXPECT_EQ(std::llround(e.Valor({}, {}).value() * 100), 330);
+    EXPECT_EQ(e.Textos(e.Campo("A")), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(e.Textos(e.Campo("MES")).size(), 2);
+    EXPECT_EQ(e.Textos(e.Campo("D")).size(), 2);
+    EXPECT_TRUE(e.Textos(e.Campo("FALTA")).isEmpty()); // nulls only, as a missing column reads
+
+    // The condition off: every row, read again.
+    ds.setConditionEnabled(QStringLiteral("F"), false);
+    e.Esquecer();
+    EXPECT_EQ(e.LerColunas(ds), 4);
+    e.Pivotar();
+    EXPECT_EQ(std::llround(e.Valor({}, {}).value() * 100), 1650);
 }
 
 } // namespace
