@@ -494,7 +494,7 @@ void TButtonsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& whol
     }
 }
 
-bool TButtonsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+bool TButtonsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
@@ -502,6 +502,13 @@ bool TButtonsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
         return false;
     const auto* me = static_cast<QMouseEvent*>(event);
     const int button = buttonAt(option.rect, me->position().toPoint(), option.widget);
+    if (button < 0 && m_editing) {
+        // Beside the buttons the cell is its editing delegate's (a check box is ticked there).
+        QStyleOptionViewItem opt = option;
+        const QRect first = buttonRect(option.rect, 0, option.widget);
+        if (first.isValid()) opt.rect.setRight(first.left() - 1);
+        return static_cast<QAbstractItemDelegate*>(m_editing)->editorEvent(event, model, opt, index);
+    }
     if (button < 0 || me->button() != Qt::LeftButton) return false;
     if (type == QEvent::MouseButtonRelease) emit buttonClicked(index.row(), button);
     return true;
@@ -949,11 +956,14 @@ void TDBGrid::applyColumnSettings(bool force) {
         QAbstractItemDelegate* d = nullptr;
         if (m_buttons.contains(f)) {
             // A look-up column shows its texts beside the buttons, and is chosen from its list
-            // (or its tree).
-            QStyledItemDelegate* shown =
-                m_treeParents.contains(f)
-                    ? new TTreeLookupDelegate(m_lookups.value(f), m_treeParents.value(f))
-                    : (m_lookups.contains(f) ? new TLookupDelegate(m_lookups.value(f)) : nullptr);
+            // (or its tree); a check box column shows its box, set through what its buttons open.
+            QStyledItemDelegate* shown = nullptr;
+            if (m_treeParents.contains(f))
+                shown = new TTreeLookupDelegate(m_lookups.value(f), m_treeParents.value(f));
+            else if (m_lookups.contains(f))
+                shown = new TLookupDelegate(m_lookups.value(f));
+            else if (m_checkBoxes.value(f))
+                shown = new TCheckDelegate;
             QStyledItemDelegate* editing = nullptr;
             if (m_buttonsEditable.contains(f))
                 if (shown) {

@@ -3,6 +3,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,8 +235,7 @@ TcxGridCustomizeForm& EnsurecxGridCustomizeForm() {
 }
 
 void AutoFitTableViewColumns(ui::TDBGrid* grid) {
-    if (!grid) return;
-    grid->setColumnAutoWidth(grid->clientWidth() >= grid->columnsNaturalWidth());
+    if (grid) ui::AutoFitColumns(*grid);
 }
 
 void AutoFitBandedViewColumns(ui::TDBGrid* grid) {

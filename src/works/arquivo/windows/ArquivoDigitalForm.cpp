@@ -3,6 +3,7 @@
 #include "core/common/engine/Anexos.h"
 #include "core/common/engine/RowAccess.h"
 #include "core/common/engine/TableLookups.h"
+#include "core/common/engine/Codes.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/session/engine/MainModule.h"
@@ -68,7 +69,7 @@ TAnaliseMembro MembroArquivoDigital() {
                  ColArquivo("CATEGORIA_ID", "CATEGORIA", cla, false, true, "ARQ_CATEGORIAS"),
                  ColArquivo("TIPO_ARQUIVO_ID", "TIPO de ARQUIVO", cla, false, true, "ARQ_TIPOS_ANEXO"),
                  ColArquivo("TIPO_SEGURANCA_ID", "TIPO de SEGURANÇA", cla, false, true, "ARQ_SEGURANCA"),
-                 ColArquivo("PRIVADO", "PRIVADO?", cla),
+                 ColArquivo("PRIVADO", "PRIVADO?", cla, false, true, "EditRepository_CheckBoxItem"),
                  ColArquivo("CRIADO_POR", "CRIADO POR", sis, true, true, us),
                  ColArquivo("CRIADO_EM", "CRIADO EM", sis, true),
                  ColArquivo("ALTERADO_POR", "ALTERADO POR", sis, true, true, us),
@@ -146,6 +147,12 @@ void TArquivoDigitalForm::InitQuery() {
     if (!aberto) return;
     ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
     ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());
+    // The files' and notes' stamps hold user ids: shown by name, as the records'.
+    for (ui::TDBGrid* g : {GrelhaFicheiros, GrelhaNotas})
+        for (const char* f : {"CRIADO_POR", "ALTERADO_POR"})
+            if (g->columnOf(QLatin1String(f)) >= 0) g->setColumnLookup(QLatin1String(f), QStringLiteral("ARQ_UTILIZADORES"));
+    // The category is chosen from its tree (a code's parent is the code up to its last dot).
+    MyGrid->setColumnTreeLookup(QStringLiteral("CATEGORIA_ID"), QStringLiteral("ARQ_CATEGORIAS"), &GetParentCode);
 }
 
 void TArquivoDigitalForm::CloseDataSets() {

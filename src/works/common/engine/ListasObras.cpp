@@ -30,4 +30,16 @@ QString ListaRubricasObras(TMyDM& dm) {
     return QStringLiteral("OBRAS_RUBRICAS");
 }
 
+QString ListaRubricasEquipamentos(TMyDM& dm) {
+    LookupList lista;
+    db::Transaction tr(dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, WorksSql("ListasObras.RubricasEquipamentos"));
+    q.execute();
+    while (q.next()) lista.add(q.value(0), q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
+    q.close();
+    tr.commit();
+    LookupRegistry::instance().set(QStringLiteral("EQUIPAMENTOS_RUBRICAS"), lista);
+    return QStringLiteral("EQUIPAMENTOS_RUBRICAS");
+}
+
 } // namespace kv

@@ -17,10 +17,12 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/GridExportService.h"
+#include "platform/ui/GridFit.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/RibbonBar.h"
+#include "works/common/engine/ListasObras.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/common/windows/VistasGrelha.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
@@ -341,14 +343,19 @@ bool TGestaoCustosEquipamentosForm::Execute() {
     // The view needs the rows' fields, known once they are open.
     if (!m_vista) {
         kv::ui::AssignView(*Grid, gestao_custos_equip_form_int::VistaCustos(), &m_dados->Custos());
+        // The rubric chosen from the equipment rubrics' tree, dropped down in the cell.
+        Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("EQUIPAMENTOS_RUBRICAS"),
+                                  &kv::RubricaPaiObras);
         m_vista = true;
     }
+    DataModule().Guard([&] { kv::ListaRubricasEquipamentos(DataModule()); });
     QFont fonte = Grid->font();
     kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
     AplicarFonte(fonte);
     CarregarVistas();
     Equipamento->Actualizar();
     ActualizarEdicao();
+    AjustarColunas();
     if (parentWidget()) {
         show();
     } else {
@@ -412,6 +419,21 @@ void TGestaoCustosEquipamentosForm::BotaoColuna(const QString& field, int button
     } catch (const std::exception& e) {
         ReportActionError(e);
     }
+}
+
+void TGestaoCustosEquipamentosForm::AjustarColunas() {
+    for (kv::ui::TDBGrid* g : {Grid, GridAnexos}) kv::ui::AutoFitColumns(*g);
+    actLarguraAuto->setChecked(Grid->columnAutoWidth());
+}
+
+void TGestaoCustosEquipamentosForm::showEvent(QShowEvent* e) {
+    TContentForm::showEvent(e);
+    AjustarColunas();
+}
+
+void TGestaoCustosEquipamentosForm::changeEvent(QEvent* e) {
+    TContentForm::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) AjustarColunas();
 }
 
 void TGestaoCustosEquipamentosForm::closeEvent(QCloseEvent* e) {

@@ -54,8 +54,13 @@ public:
     QMenu* VistasGuardadas;
     QMenu* MenuExportar;
 
+    // Both grids' columns fitted to the window (on showing and activation).
+    void AjustarColunas();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void ActualizarEdicao();

@@ -10,7 +10,9 @@
 #include "platform/data/Messages.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridFit.h"
 #include "platform/ui/GridView.h"
+#include "works/common/engine/ListasObras.h"
 #include "works/common/engine/LoteLinhas.h"
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 
@@ -97,6 +99,9 @@ TRegCustosEquipamentosForm::TRegCustosEquipamentosForm(TMyDM& dm, kv::TRegCustos
     setWindowTitle(reg_custos_equip_int::UC("Registo de Custos de Equipamentos"));
     HelpContext = kv::TRegCustosEquipamentos::kMenu;
     kv::ui::AssignView(*Grid, reg_custos_equip_int::VistaCustos(), &m_dados->Linhas());
+    // The rubric chosen from the equipment rubrics' tree, dropped down in the cell.
+    Grid->setColumnTreeLookup(QStringLiteral("RUBRICA_ID"), QStringLiteral("EQUIPAMENTOS_RUBRICAS"),
+                              &kv::RubricaPaiObras);
     connect(Grid, &kv::ui::TDBGrid::columnButtonClicked, this, &TRegCustosEquipamentosForm::BotaoColuna);
 
     // The current line's files, kept with it until the batch is written.
@@ -144,14 +149,26 @@ QString TRegCustosEquipamentosForm::FicheiroFonte() const {
 bool TRegCustosEquipamentosForm::Execute() {
     if (!UserAcessos().Acede(kv::TRegCustosEquipamentos::kMenu)) return false;
     m_dados->OpenFiles();
+    DataModule().Guard([&] { kv::ListaRubricasEquipamentos(DataModule()); });
     // The same font file as the costs of one equipment.
     QFont fonte = Grid->font();
     kv::LoadFontFromIni(FicheiroFonte(), QStringLiteral("0"), fonte);
     Grid->setFont(fonte);
     Grid->setGridFont(fonte);
     MostrarAnexos();
+    kv::ui::AutoFitColumns(*Grid);
     Mostrar();
     return true;
+}
+
+void TRegCustosEquipamentosForm::showEvent(QShowEvent* e) {
+    TLoteLinhasForm::showEvent(e);
+    kv::ui::AutoFitColumns(*Grid);
+}
+
+void TRegCustosEquipamentosForm::changeEvent(QEvent* e) {
+    TLoteLinhasForm::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) kv::ui::AutoFitColumns(*Grid);
 }
 
 bool TRegCustosEquipamentosForm::Guardar() {

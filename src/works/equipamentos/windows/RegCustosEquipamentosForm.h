@@ -31,6 +31,9 @@ public:
     QPushButton *btnJuntarAnexo, *btnRemoverAnexo;
 
 protected:
+    // The lines' columns fitted to the window on showing and activation.
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool Guardar() override;
     void Fechado() override;
     bool PodeSair() override;

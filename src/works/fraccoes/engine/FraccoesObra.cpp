@@ -58,15 +58,19 @@ void TFraccoesObra::lerTabelas() {
         while (q.next()) m_tipologias.insert(q.value(0).toInt(), q.value(1).toString());
         q.close();
     }
-    LookupList vendedores;
-    {
-        db::Query q(tr, WorksSql("Fraccoes.Vendedores"));
+    const auto lista = [&](const char* statement) {
+        LookupList l;
+        db::Query q(tr, WorksSql(statement));
         q.execute();
-        while (q.next()) vendedores.add(q.value(0), q.value(1).toString());
+        while (q.next()) l.add(q.value(0), q.value(1).toString());
         q.close();
-    }
+        return l;
+    };
+    const LookupList vendedores = lista("Fraccoes.Vendedores");
+    const LookupList bancos = lista("Fraccoes.Bancos");
     tr.commit();
     LookupRegistry::instance().set(QString::fromLatin1(kListaVendedores), vendedores);
+    LookupRegistry::instance().set(QString::fromLatin1(kListaBancos), bancos);
     // The grids show states and typologies by name through these lists.
     LookupList estados, tipologias;
     for (const TEstadoFraccao& e : std::as_const(m_estados)) estados.add(e.id, e.designacao);

@@ -23,10 +23,12 @@ class FibDataSet;
 class TFraccoesObra : public QObject {
     Q_OBJECT
 public:
-    // The look-up lists of the unit states, typologies and sellers, kept current by Ler.
+    // The look-up lists of the unit states, typologies, sellers and banks, kept current by Ler.
     static constexpr const char* kListaEstados = "FraccoesEstados";
     static constexpr const char* kListaTipologias = "FraccoesTipologias";
     static constexpr const char* kListaVendedores = "FraccoesVendedores";
+    // The banks a mortgage names.
+    static constexpr const char* kListaBancos = "FraccoesBancos";
 
     explicit TFraccoesObra(TMyDM& dm, QObject* parent = nullptr);
     ~TFraccoesObra() override;

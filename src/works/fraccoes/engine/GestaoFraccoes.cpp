@@ -181,6 +181,24 @@ void TGestaoFraccoes::abrirUnidades() {
     abrirPagamentos();
 }
 
+bool TGestaoFraccoes::LerUnidades() {
+    if (!m_unidades->active() || m_unidades->isEditing()) return false;
+    const QVariant id = m_unidades->isEmpty() ? QVariant() : m_unidades->value(QStringLiteral("ID"));
+    m_aSeguir = true;
+    try {
+        m_unidades->close();
+        m_unidades->setParam(QStringLiteral("OBRA_ID"), ObraId());
+        m_unidades->open();
+        if (id.isNull() || !m_unidades->locate(QStringLiteral("ID"), id)) m_unidades->last();
+    } catch (...) {
+        m_aSeguir = false;
+        throw;
+    }
+    m_aSeguir = false;
+    abrirPagamentos();
+    return true;
+}
+
 void TGestaoFraccoes::abrirPagamentos() {
     const QVariant unidade =
         m_unidades->active() && !m_unidades->isEmpty() ? m_unidades->value(QStringLiteral("ID")) : QVariant();

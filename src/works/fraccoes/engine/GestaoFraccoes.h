@@ -50,6 +50,9 @@ public:
     QVariant ObraId() const;
     // The works list moved (by its box): the units and lines of the works now current.
     void SeguirObra() { abrirUnidades(); }
+    // The works' units read again ("&Refresh"), on the same unit (the last when it is gone),
+    // its lines following; a unit being typed is left alone (false).
+    bool LerUnidades();
 
     // The current payment line's highlight switched and saved.
     void AlternarRealce();

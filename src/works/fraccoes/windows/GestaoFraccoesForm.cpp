@@ -98,6 +98,9 @@ TAnaliseMembro MembroGestaoFraccoes() {
         if (c.campo == QLatin1String("ESTADO_ID") || c.campo == QLatin1String("VENDEDOR_ID"))
             c.botoes = {QStringLiteral("X")};
         if (c.campo == QLatin1String("OBS")) c.botoes = {QStringLiteral("...")};
+        // Mortgage, deed and reception: their flag, and "..." drops their details down.
+        for (const char* f : {"MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
+            if (c.campo == QLatin1String(f)) c.botoes = {QStringLiteral("...")};
         if (c.campo == QLatin1String("CLIENTE_ID"))
             c.botoes = {QStringLiteral("..."), QStringLiteral("Ver"), QStringLiteral("X")};
     }
@@ -233,6 +236,7 @@ TGestaoFraccoesForm::TGestaoFraccoesForm(TMyDM& dm, const TAnaliseMembro& membro
     Separadores->addTab(fraccoes, QString::fromUtf8("Fracções"));
     Separadores->addTab(GrelhaPendentes, QString::fromUtf8("Informação de Pendentes"));
     MontarSeparadoresObra();
+    MontarLinhas();
     BodyLayout()->addWidget(ObraBox);
     BodyLayout()->addWidget(Separadores, 1);
     // "&Refresh" reads the overdue list again as well.

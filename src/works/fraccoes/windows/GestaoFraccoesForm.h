@@ -11,13 +11,15 @@
 
 class QTabWidget;
 class TObraKeyBox;
+class TPainelFraccao;
 namespace kv {
 class MemTable;
 class TFraccoesObra;
 class TGestaoFraccoes;
 namespace ui {
 class TCategoryChart;
-}
+class TDataSetActions;
+} // namespace ui
 } // namespace kv
 
 class TGestaoFraccoesForm : public TAnaliseBaseForm {
@@ -53,6 +55,12 @@ public:
     kv::ui::TDBGrid* GrelhaObraPagamentos;
     kv::ui::TCategoryChart* GraficoEstados;
     kv::ui::TCategoryChart* GraficoTipologias;
+    // The bar "Linhas" over the units, and its "&Refresh".
+    kv::ui::TDataSetActions* AccoesLinhas = nullptr;
+    QAction* actRefreshLinhas = nullptr;
+    // The drop-down panel of a unit's mortgage, deed or provisional reception, opened on
+    // the current unit by its column's button; null for a column without one.
+    TPainelFraccao* AbrirPainel(const QString& coluna);
 
 private:
     // GestaoFraccoesForm_Obra.cpp: the works-wide tabs, the chart and the state colours.
@@ -60,6 +68,8 @@ private:
     void LigarVistasObra();
     void RegistarEstilosEstados();
     void LerGrafico();
+    // GestaoFraccoesForm_Linhas.cpp: the bar "Linhas" and the drop-down panels.
+    void MontarLinhas();
 
     std::unique_ptr<kv::TGestaoFraccoes> m_dados;
     std::unique_ptr<kv::TFraccoesObra> m_obra;

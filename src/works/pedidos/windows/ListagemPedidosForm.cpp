@@ -8,6 +8,7 @@
 #include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/WorksSql.h"
+#include "works/pedidos/engine/FicheirosPedido.h"
 #include "works/pedidos/windows/PedidosForm.h"
 
 #include <QAction>
@@ -68,20 +69,22 @@ TAnaliseMembro MembroListagemPedidos() {
                  ColPedido("CRIADO_EM", "CRIADO EM", sis),
                  ColPedido("ALTERADO_POR", "ALTERADO POR", sis),
                  ColPedido("ALTERADO_EM", "ALTERADO EM", sis)};
+    for (TAnaliseColuna& c : m.colunas)
+        if (c.campo == QLatin1String("PRIVADO") || c.campo == QLatin1String("CONCLUIDO"))
+            c.lookup = QStringLiteral("EditRepository_CheckBoxItem");
     return m;
 }
 
 TListagemPedidosForm::TListagemPedidosForm(TMyDM& dm, const TAnaliseMembro& membro, QWidget* parent)
     : TAnaliseBaseForm(dm, membro, parent) {
     setObjectName(QStringLiteral("TListagemPedidosForm"));
-    // The focused request's files, read-only here: they are kept in the request's window.
-    Ficheiros = new FibDataSet(dm.WorkDatabase(), this);
-    Ficheiros->setObjectName(QStringLiteral("ibtPedidosAnexos"));
-    Ficheiros->setSelectSql(WorksSql("Pedidos.Anexos"));
-    Ficheiros->setReadOnly(true);
+    // The focused request's files, added, changed and removed here as in its window.
+    m_ficheiros = std::make_unique<TFicheirosPedido>(dm);
+    Ficheiros = &m_ficheiros->Ficheiros();
     GrelhaFicheiros = new ui::TDBGrid;
     GrelhaFicheiros->setObjectName(QStringLiteral("GrelhaFicheiros"));
-    GrelhaFicheiros->setReadOnly(true);
+    GrelhaFicheiros->setRowEditing(true);
+    GrelhaFicheiros->setAppendAllowed(true);
     auto* detalhe = new QTabWidget;
     detalhe->addTab(GrelhaFicheiros, QStringLiteral("Ficheiros"));
     BodyLayout()->removeWidget(MyGrid);
@@ -119,7 +122,7 @@ void TListagemPedidosForm::InitQuery() {
 
 void TListagemPedidosForm::CloseDataSets() {
     TAnaliseBaseForm::CloseDataSets();
-    if (Ficheiros) Ficheiros->close();
+    if (m_ficheiros) DataModule().Guard([&] { m_ficheiros->Fechar(); });
 }
 
 void TListagemPedidosForm::AposAbrirDados() {
@@ -128,13 +131,12 @@ void TListagemPedidosForm::AposAbrirDados() {
 
 void TListagemPedidosForm::seguirPedido() {
     DataModule().Guard([&] {
-        Ficheiros->close();
         const bool linha = MyDataSet && MyDataSet->active() && !MyDataSet->isEmpty();
-        Ficheiros->setParam(QStringLiteral("PARENT_PK"),
-                            linha ? MyDataSet->value(QStringLiteral("PK")) : QVariant());
-        Ficheiros->open();
-        if (GrelhaFicheiros->dataSet() != Ficheiros)
+        m_ficheiros->Seguir(linha ? MyDataSet->value(QStringLiteral("PK")) : QVariant());
+        if (GrelhaFicheiros->dataSet() != Ficheiros) {
             ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), Ficheiros);
+            ConnectViewButtons(*GrelhaFicheiros, m_ficheiros->Binding());
+        }
     });
 }
 

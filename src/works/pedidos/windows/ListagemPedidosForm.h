@@ -10,6 +10,7 @@
 class QAction;
 namespace kv {
 class FibDataSet;
+class TFicheirosPedido;
 }
 
 class TListagemPedidosForm : public TAnaliseBaseForm {
@@ -31,9 +32,12 @@ public:
     QAction* EditarPedidoAct;
     kv::ui::TDBGrid* GrelhaFicheiros;
     kv::FibDataSet* Ficheiros;
+    // The focused request's files, kept in the list too.
+    kv::TFicheirosPedido& FicheirosPedido() const { return *m_ficheiros; }
 
 private:
     void seguirPedido();
+    std::unique_ptr<kv::TFicheirosPedido> m_ficheiros;
 };
 
 void RegisterListagemPedidos();

@@ -15,6 +15,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/LookupField.h"
+#include "platform/ui/RibbonBar.h"
 #include "works/WorksSql.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/pedidos/engine/RegistoPedido.h"

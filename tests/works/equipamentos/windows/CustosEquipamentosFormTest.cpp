@@ -9,6 +9,7 @@
 #include "works/equipamentos/engine/CustosEquipamentos.h"
 #include "core/common/engine/SavedFilters.h"
 #include "core/forms/windows/WidgetUtils.h"
+#include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetActions.h"
 #include "works/common/windows/ObraKeyBox.h"
@@ -20,11 +21,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace kv;
 
@@ -226,4 +229,69 @@ TEST_F(CustosEquipamentosFormTest, TheCostsGridAppliesItsOwnViewsAndRefusesTheWo
     texts.clear();
     EXPECT_TRUE(w.ApplySavedView(minha)) << shown();
     EXPECT_FALSE(w.Grid->isColumnVisible(QStringLiteral("CONTADOR")));
+}
+
+// "Rúbrica (ID)" drops down the equipment rubrics' tree in both windows; the code chosen
+// is written and, in the costs of one equipment, its name follows. Shown, both windows fit
+// their columns to the window.
+TEST_F(CustosEquipamentosFormTest, TheRubricIsChosenFromTheEquipmentRubricsTree) {
+    exec(QString::fromUtf8("INSERT INTO TAB_RUBRICAS_EQ (ID, TEXTO) VALUES ('01', 'Combustíveis');\n"
+                           "INSERT INTO TAB_RUBRICAS_EQ (ID, TEXTO) VALUES ('01.001', 'Gasóleo');\n"
+                           "INSERT INTO TAB_RUBRICAS_EQ (ID, TEXTO) VALUES ('02', 'Seguros');\n"));
+    grant(kUserId, TGestaoCustosEquipamentos::kMenu, kAllRights);
+    // Chooses `codigo` in the tree of the current row's "Rúbrica (ID)" cell; the tree's
+    // top-level codes.
+    const auto escolher = [](ui::TDBGrid* grid, DataSet& ds, const QString& codigo) {
+        const QModelIndex celula = grid->viewIndex(ds.currentDisplayRow(), grid->columnOf(QStringLiteral("RUBRICA_ID")));
+        grid->view()->setCurrentIndex(celula);
+        grid->view()->edit(celula);
+        auto* arvore = qobject_cast<ui::TTreeLookupEditor*>(grid->currentEditor());
+        if (!arvore) return QStringList{QStringLiteral("no tree")};
+        arvore->showTree();
+        QTreeWidget* t = arvore->tree();
+        QStringList topo;
+        for (int i = 0; i < t->topLevelItemCount(); ++i) topo << t->topLevelItem(i)->text(0);
+        const QList<QTreeWidgetItem*> achados = t->findItems(codigo, Qt::MatchStartsWith | Qt::MatchRecursive);
+        if (achados.isEmpty()) return QStringList{QStringLiteral("not found")};
+        t->setCurrentItem(achados.front());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(t, &enter);
+        QCoreApplication::processEvents();
+        return topo;
+    };
+    const QStringList topo{QString::fromUtf8("01 - Combustíveis"), QStringLiteral("02 - Seguros")};
+    {
+        QWidget host;
+        host.resize(1366, 768);
+        TGestaoCustosEquipamentosForm w(*dm, &host);
+        w.setWindowFlags(Qt::Widget);
+        ASSERT_TRUE(w.Execute());
+        host.show();
+        w.resize(1366, 700);
+        QCoreApplication::processEvents();
+        DataSet& c = w.Dados().Custos();
+        ASSERT_TRUE(w.Accoes->run(kv::ui::TDataSetActions::Insert));
+        c.setValue(QStringLiteral("DOCUMENTO"), QStringLiteral("FT 1"));
+        EXPECT_EQ(escolher(w.Grid, c, QStringLiteral("01.001")), topo);
+        EXPECT_EQ(c.value(QStringLiteral("RUBRICA_ID")).toString(), QStringLiteral("01.001"));
+        EXPECT_EQ(c.value(QStringLiteral("RUBRICA_NOME")).toString(), QString::fromUtf8("Gasóleo"));
+        c.cancel();
+        // Fitted when shown: the columns fill the grid, as "Ajustar Largura" says.
+        w.AjustarColunas();
+        EXPECT_EQ(w.Grid->columnAutoWidth(), w.Grid->clientWidth() >= w.Grid->columnsNaturalWidth());
+        EXPECT_EQ(w.actLarguraAuto->isChecked(), w.Grid->columnAutoWidth());
+    }
+    {
+        QWidget host;
+        TRegCustosEquipamentosForm w(*dm, &host);
+        w.setWindowFlags(Qt::Widget);
+        ASSERT_TRUE(w.Execute());
+        host.show();
+        DataSet& l = w.Dados().Linhas();
+        l.append();
+        l.setValue(QStringLiteral("EQUIPAMENTO_ID"), 5);
+        EXPECT_EQ(escolher(w.Grid, l, QStringLiteral("02")), topo);
+        EXPECT_EQ(l.value(QStringLiteral("RUBRICA_ID")).toString(), QStringLiteral("02"));
+        l.cancel();
+    }
 }

@@ -9,13 +9,21 @@
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/CategoryChart.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "works/common/windows/ObraKeyBox.h"
 #include "works/fraccoes/engine/GestaoFraccoes.h"
 #include "works/fraccoes/windows/GestaoFraccoesForm.h"
+#include "works/fraccoes/windows/PainelFraccao.h"
 #include "works/windows/WorksWindows.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTabWidget>
 #include <QPlainTextEdit>
@@ -181,11 +189,11 @@ TEST_F(GestaoFraccoesFormTest, StateColoursTheChartAndTheWorksWideTabs) {
     // The state and the typology by name.
     for (const char* f : {"ESTADO_ID", "TIPOLOGIA_ID", "VENDEDOR_ID"})
         EXPECT_FALSE(w->MyGrid->columnLookup(QLatin1String(f)).isEmpty()) << f;
-    for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"})
-        EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(
-                      w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f)))),
-                  nullptr)
-            << f;
+    // A check box, or (mortgage, deed, reception) a check box beside the button of its panel.
+    for (const char* f : {"DISTRATE", "FTH", "MUTUO", "ESCRITURA", "RECEPCAO_PROVISORIA"}) {
+        QAbstractItemDelegate* d = w->MyGrid->view()->itemDelegateForColumn(w->MyGrid->columnOf(QLatin1String(f)));
+        EXPECT_TRUE(qobject_cast<ui::TCheckDelegate*>(d) || (d && d->findChild<ui::TCheckDelegate*>())) << f;
+    }
     ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
     ASSERT_EQ(w->Dados().Pedidos().recordCount(), 1);
     EXPECT_EQ(cor(w->GrelhaPedidos, 0, Qt::BackgroundRole), QColor(Qt::yellow));
@@ -291,4 +299,130 @@ TEST_F(GestaoFraccoesFormTest, TheRemarksAreEditedInTheLongTextBox) {
     u.post();
     EXPECT_EQ(workValue(QStringLiteral("SELECT OBS FROM OBRAS_FRACCOES WHERE ID = 10")).toString(),
               QStringLiteral("Vista mar\nGaragem dupla"));
+}
+
+// The bar "Linhas" works on the units: a unit appended to the works shown and saved,
+// "&Refresh" reads the works' units again on the same unit.
+TEST_F(GestaoFraccoesFormTest, TheBarLinhasInsertsSavesAndReadsTheUnitsAgain) {
+    ASSERT_NE(w->AccoesLinhas, nullptr);
+    using ui::TDataSetActions;
+    QStringList legendas;
+    for (auto k : {TDataSetActions::Insert, TDataSetActions::Post, TDataSetActions::Edit, TDataSetActions::Cancel,
+                   TDataSetActions::Delete})
+        legendas << w->AccoesLinhas->action(k)->text();
+    legendas << w->actRefreshLinhas->text();
+    for (auto k : {TDataSetActions::First, TDataSetActions::Prior, TDataSetActions::Next, TDataSetActions::Last})
+        legendas << w->AccoesLinhas->action(k)->text();
+    EXPECT_EQ(legendas, QStringList({"&Inserir", "&Guardar", "&Alterar", "&Cancelar", "&Eliminar", "&Refresh",
+                                     "Primeiro", "Anterior", QString::fromUtf8("Próximo"), QString::fromUtf8("Último")}));
+
+    FibDataSet& u = w->Dados().Unidades();
+    ASSERT_TRUE(w->AccoesLinhas->run(TDataSetActions::Insert));
+    EXPECT_FALSE(w->actRefreshLinhas->isEnabled());
+    u.setValue(QStringLiteral("BLOCO"), QStringLiteral("B"));
+    u.setValue(QStringLiteral("FRACCAO"), QStringLiteral("C"));
+    ASSERT_TRUE(w->AccoesLinhas->run(TDataSetActions::Post));
+    const QVariant nova = u.value(QStringLiteral("ID"));
+    EXPECT_EQ(workValue(QStringLiteral("SELECT OBRA_ID FROM OBRAS_FRACCOES WHERE ID = :ID"), {{"ID", nova}}).toInt(), 1);
+    EXPECT_EQ(u.recordCount(), 3);
+
+    // A unit written elsewhere shows after "&Refresh"; the current unit stays current.
+    exec(QStringLiteral("INSERT INTO OBRAS_FRACCOES (ID, OBRA_ID, BLOCO, FRACCAO, ANDAR) VALUES (40, 1, 'A', 'Z', 9);\n"));
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    ASSERT_TRUE(w->actRefreshLinhas->isEnabled());
+    w->actRefreshLinhas->trigger();
+    EXPECT_EQ(u.recordCount(), 4);
+    EXPECT_EQ(u.value(QStringLiteral("ID")).toInt(), 10);
+    EXPECT_EQ(w->Dados().Pagamentos().recordCount(), 5);
+
+    // Without the right to create, "&Inserir" does nothing.
+    grant(QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    EXPECT_FALSE(w->AccoesLinhas->run(TDataSetActions::Insert));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+    EXPECT_FALSE(u.isEditing());
+}
+
+// "..." on "MÚTUO", "ESCRITURA" and "RECEPÇÃO PROVISÓRIA" drops down their details, typed
+// into the unit and saved with it; the bank is chosen by name.
+TEST_F(GestaoFraccoesFormTest, TheMortgageDeedAndReceptionPanelsWriteTheUnit) {
+    exec(QStringLiteral("INSERT INTO TAB_BANCOS (ID, NOME) VALUES ('B1', 'Banco Um');\n"
+                        "INSERT INTO TAB_BANCOS (ID, NOME) VALUES ('B2', 'Banco Dois');\n"));
+    w->Actualizar->trigger();
+    FibDataSet& u = w->Dados().Unidades();
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 10));
+    const struct {
+        const char* coluna;
+        QStringList grupos;
+        const char* caixa;    // the flag's caption
+        const char* texto;    // a text field typed
+    } paineis[] = {
+        {"MUTUO", {"Banco", QString::fromUtf8("Observações")}, "EXISTE MÚTUO?", "MUTUO_BANCO_BALCAO"},
+        {"ESCRITURA", {"Agendamento", QString::fromUtf8("Observações")}, "REALIZADA?", "ESCRITURA_LOCAL"},
+        {"RECEPCAO_PROVISORIA", {"Agendamento", QString::fromUtf8("Observações")}, "REALIZADA?", "RECEPCAO_PROVISORIA_HORA"},
+    };
+    for (const auto& p : paineis) {
+        SCOPED_TRACE(p.coluna);
+        const QString coluna = QLatin1String(p.coluna);
+        emit w->MyGrid->columnButtonClicked(coluna, 0);
+        auto* painel = w->findChild<TPainelFraccao*>(QStringLiteral("Painel") + coluna);
+        ASSERT_NE(painel, nullptr);
+        EXPECT_TRUE(painel->isVisible());
+        QStringList grupos;
+        for (QGroupBox* g : painel->findChildren<QGroupBox*>()) grupos << g->title();
+        EXPECT_EQ(grupos, p.grupos);
+        auto* caixa = painel->findChild<QCheckBox*>(QStringLiteral("ed") + coluna);
+        ASSERT_NE(caixa, nullptr);
+        EXPECT_EQ(caixa->text(), QString::fromUtf8(p.caixa));
+        EXPECT_FALSE(caixa->isChecked());
+        caixa->click();
+        auto* texto = painel->findChild<QLineEdit*>(QStringLiteral("ed") + QLatin1String(p.texto));
+        ASSERT_NE(texto, nullptr);
+        const QString valor = QString::fromLatin1(p.texto).endsWith(QLatin1String("HORA")) ? QStringLiteral("10:30:00")
+                                                                                          : QStringLiteral("Centro");
+        texto->setText(valor);
+        emit texto->textEdited(valor);
+        painel->hide();
+        ASSERT_TRUE(u.isEditing());
+        u.post();
+        EXPECT_EQ(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(coluna)).toInt(), 1);
+        EXPECT_TRUE(workValue(QStringLiteral("SELECT %1 FROM OBRAS_FRACCOES WHERE ID = 10").arg(QLatin1String(p.texto)))
+                        .toString()
+                        .startsWith(valor.left(5)));
+    }
+    // The bank by name, from the banks of the company.
+    emit w->MyGrid->columnButtonClicked(QStringLiteral("MUTUO"), 0);
+    auto* painel = w->findChild<TPainelFraccao*>(QStringLiteral("PainelMUTUO"));
+    auto* banco = painel->findChild<ui::TLookupComboBox*>(QStringLiteral("edMUTUO_BANCO_ID"));
+    ASSERT_NE(banco, nullptr);
+    EXPECT_EQ(banco->findText(QStringLiteral("Banco Dois")) >= 0, true);
+    banco->setCurrentIndex(banco->findText(QStringLiteral("Banco Dois")));
+    emit banco->activated(banco->currentIndex());
+    painel->hide();
+    ASSERT_TRUE(u.isEditing());
+    u.post();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT MUTUO_BANCO_ID FROM OBRAS_FRACCOES WHERE ID = 10")).toString(),
+              QStringLiteral("B2"));
+
+    // Without the right to change, the unit is not touched.
+    grant(QStringLiteral("ACEDE = 1"));
+    ASSERT_TRUE(u.locate(QStringLiteral("ID"), 20));
+    emit w->MyGrid->columnButtonClicked(QStringLiteral("ESCRITURA"), 0);
+    painel = w->findChild<TPainelFraccao*>(QStringLiteral("PainelESCRITURA"));
+    painel->findChild<QCheckBox*>(QStringLiteral("edESCRITURA"))->click();
+    painel->hide();
+    EXPECT_FALSE(u.isEditing());
+    EXPECT_EQ(workValue(QStringLiteral("SELECT ESCRITURA FROM OBRAS_FRACCOES WHERE ID = 20")).toInt(), 0);
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+        w->resize(1366, 768);
+        host.show();
+        w->Separadores->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + QStringLiteral("/gestao-fraccoes-linhas.png")));
+        emit w->MyGrid->columnButtonClicked(QStringLiteral("MUTUO"), 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->findChild<TPainelFraccao*>(QStringLiteral("PainelMUTUO"))
+                        ->grab()
+                        .save(out + QStringLiteral("/gestao-fraccoes-mutuo.png")));
+    }
 }

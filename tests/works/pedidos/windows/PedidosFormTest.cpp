@@ -6,7 +6,9 @@
 
 #include "core/forms/windows/MemoEditForm.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
+#include "works/pedidos/engine/FicheirosPedido.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
 #include "works/arquivo/windows/ArquivoDigitalForm.h"
 #include "works/pedidos/engine/RegistoPedido.h"
@@ -23,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kv;
 
@@ -174,4 +177,91 @@ TEST_F(PedidosFormTest, TheArchiveWindowListsWhatTheUserMaySeeAndEditsARecordsNo
                                    "WHERE ID = 3"))
                   .toString(),
               QStringLiteral("Guardado na pasta 7|60|50"));
+}
+
+// The focused request's files are kept in the list itself: a file added takes the request
+// and the user's stamp, and follows the request; without the right to create nothing is
+// added; with no request there is nothing to add it to.
+TEST_F(PedidosFormTest, TheListKeepsTheFocusedRequestsFilesAndShowsItsFlagsAsCheckBoxes) {
+    exec(QStringLiteral("INSERT INTO PEDIDOS (ID, FILIAL, DATA, ASSUNTO, PRIVADO, CONCLUIDO) VALUES (1, 0, '2027-02-04', 'Fuga', 0, 1);"
+                        "INSERT INTO PEDIDOS (ID, FILIAL, DATA, ASSUNTO, PRIVADO, CONCLUIDO) VALUES (2, 0, '2027-02-05', 'Porta', 0, 0);"));
+    lista->Actualizar->trigger();
+    FibDataSet* l = lista->MyDataSet;
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->recordCount(), 2);
+    for (const char* f : {"PRIVADO", "CONCLUIDO"}) {
+        QAbstractItemDelegate* d = lista->MyGrid->view()->itemDelegateForColumn(lista->MyGrid->columnOf(QLatin1String(f)));
+        EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(d), nullptr) << f;
+    }
+    ASSERT_TRUE(l->locate(QStringLiteral("ASSUNTO"), QStringLiteral("Fuga")));
+    const QVariant pk = l->value(QStringLiteral("PK"));
+    FibDataSet& a = lista->FicheirosPedido().Ficheiros();
+    EXPECT_EQ(lista->GrelhaFicheiros->dataSet(), &a);
+    EXPECT_FALSE(lista->GrelhaFicheiros->readOnly());
+    a.append();
+    a.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Fotografia"));
+    a.post();
+    EXPECT_EQ(valor(QStringLiteral("SELECT PARENT_PK || '|' || DESCRICAO || '|' || CRIADO_POR FROM PEDIDOS_ANEXOS")).toString(),
+              pk.toString() + QStringLiteral("|Fotografia|RUI"));
+    // The other request has none; back on the first, its file.
+    ASSERT_TRUE(l->locate(QStringLiteral("ASSUNTO"), QStringLiteral("Porta")));
+    EXPECT_EQ(a.recordCount(), 0);
+    ASSERT_TRUE(l->locate(QStringLiteral("ASSUNTO"), QStringLiteral("Fuga")));
+    EXPECT_EQ(a.recordCount(), 1);
+    // Deleting asks; No keeps it.
+    answer = kv::AnswerNo;
+    EXPECT_THROW(a.deleteRecord(), Abort);
+    EXPECT_EQ(a.recordCount(), 1);
+    answer = kv::AnswerYes;
+    // No right to create: refused, nothing added.
+    CompanyFixture::grant(kUserId, TRegistoPedido::kMenu, QStringLiteral("ACEDE = 1"));
+    texts.clear();
+    EXPECT_THROW(a.append(), Abort);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Opção não autorizada!")});
+    EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM PEDIDOS_ANEXOS")).toInt(), 1);
+}
+
+// The archive's category is chosen from its tree, shown by its full text; the creators of
+// the files and notes by name.
+TEST_F(PedidosFormTest, TheArchiveCategoryTreeAndTheStampsByName) {
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    exec(QString::fromUtf8("INSERT INTO TAB_CATEGORIAS_ARQUIVO (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01', 'Contratos', 'Contratos');"
+                           "INSERT INTO TAB_CATEGORIAS_ARQUIVO (ID, TEXTO, TEXTO_COMPLETO) VALUES ('01.001', 'Obras', 'Contratos / Obras');"
+                           "INSERT INTO TAB_CATEGORIAS_ARQUIVO (ID, TEXTO, TEXTO_COMPLETO) VALUES ('02', 'Licenças', 'Licenças');"
+                           "INSERT INTO ARQUIVO (ID, SERIE, DATA, DESCRICAO, PRIVADO, CRIADO_POR) VALUES (3, '-', '2027-02-06', 'Alvará', 0, 50);"));
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    host.show();
+    FibDataSet& r = arquivo.Dados().Registos();
+    ASSERT_TRUE(r.locate(QStringLiteral("ID"), 3));
+    const QModelIndex celula =
+        arquivo.MyGrid->viewIndex(r.currentDisplayRow(), arquivo.MyGrid->columnOf(QStringLiteral("CATEGORIA_ID")));
+    arquivo.MyGrid->view()->setCurrentIndex(celula);
+    arquivo.MyGrid->view()->edit(celula);
+    auto* arvore = qobject_cast<ui::TTreeLookupEditor*>(arquivo.MyGrid->currentEditor());
+    ASSERT_TRUE(arvore);
+    arvore->showTree();
+    QTreeWidget* t = arvore->tree();
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    EXPECT_EQ(t->topLevelItem(0)->text(0), QStringLiteral("01 - Contratos"));
+    ASSERT_EQ(t->topLevelItem(0)->childCount(), 1);
+    t->setCurrentItem(t->topLevelItem(0)->child(0));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(t, &enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.value(QStringLiteral("CATEGORIA_ID")).toString(), QStringLiteral("01.001"));
+    if (r.isEditing()) r.post();
+    EXPECT_EQ(valor(QStringLiteral("SELECT CATEGORIA_ID FROM ARQUIVO WHERE ID = 3")).toString(), QStringLiteral("01.001"));
+    // "PRIVADO?" a check box; the files' and notes' creators by name.
+    EXPECT_NE(qobject_cast<ui::TCheckDelegate*>(
+                  arquivo.MyGrid->view()->itemDelegateForColumn(arquivo.MyGrid->columnOf(QStringLiteral("PRIVADO")))),
+              nullptr);
+    FibDataSet& n = arquivo.Dados().Notas();
+    n.append();
+    n.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Renovar"));
+    n.post();
+    EXPECT_EQ(arquivo.GrelhaNotas->columnLookup(QStringLiteral("CRIADO_POR")), QStringLiteral("ARQ_UTILIZADORES"));
+    EXPECT_EQ(arquivo.GrelhaFicheiros->columnLookup(QStringLiteral("CRIADO_POR")), QStringLiteral("ARQ_UTILIZADORES"));
+    EXPECT_EQ(LookupRegistry::instance().get(QStringLiteral("ARQ_UTILIZADORES")).textOf(n.value(QStringLiteral("CRIADO_POR"))),
+              dm->UserName);
 }
