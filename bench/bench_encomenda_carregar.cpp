@@ -37,7 +37,7 @@ struct Empresa {
         RegisterStockEngine();
         instalacao.run(
             QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
-                           "VALUES ('ENF', 'Encomenda', 4, 1, 0)"));
+                           "VALUES ('EBC', 'Encomenda', 4, 1, 0)"));
         instalacao.run(QStringLiteral("UPDATE OR INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede') MATCHING (ID)"));
         // Every article of category 1 at 3 of a minimum of 10 and a maximum of 20; the grid
         // articles' stock is their own row.
@@ -84,7 +84,7 @@ struct Encomenda {
         t->Open();
         doc.Bind(*t);
         doc.InstallLineHandlers();
-        doc.SetTipoDoc(QStringLiteral("ENF"));
+        doc.SetTipoDoc(QStringLiteral("EBC"));
         doc.SetSerie(QStringLiteral("A"));
         doc.FilterDocMaster();
         entrada.ModoClientes = false;
