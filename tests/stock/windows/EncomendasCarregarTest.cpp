@@ -21,6 +21,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/windows/EncomendasForm.h"
 #include "stock/windows/StockWindows.h"
 
@@ -478,10 +479,15 @@ TEST_F(EncomendasCarregarTest, Screenshots) {
     f->btnCarregarArtigosCategoria->trigger();
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/encomenda-carregar-categoria.png"));
+    // The lines' page of the ribbon with its group "Carregar", and the menu it drops.
+    auto* ribbon = f->findChild<kv::ui::TRibbonBar*>();
+    ASSERT_TRUE(ribbon);
+    ribbon->setCurrentIndex(int(ribbon->pages().indexOf(ribbon->page(QStringLiteral("Linhas")))));
+    QTest::qWait(50);
+    main->grab().save(out + QStringLiteral("/encomenda-carregar-pagina-linhas.png"));
     f->CarregarArtigosMenu->popup(main->mapToGlobal(QPoint(600, 120)));
     QTest::qWait(50);
-    main->grab().save(out + QStringLiteral("/encomenda-carregar-menu.png"));
-    f->CarregarArtigosMenu->grab().save(out + QStringLiteral("/encomenda-carregar-menu-so.png"));
+    f->CarregarArtigosMenu->grab().save(out + QStringLiteral("/encomenda-carregar-menu.png"));
     f->CarregarArtigosMenu->hide();
 }
 
