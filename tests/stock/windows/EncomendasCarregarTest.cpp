@@ -372,9 +372,27 @@ TEST_F(EncomendasCarregarTest, LinksTakeTheLinesOfEveryDocumentPickedTheLastOneT
     cabecalho("ENTIDADE_ID", 11);
     escolherTodos();
     f->btnLigarDiversos->trigger();
-    const QStringList d = descricoes();
-    EXPECT_EQ(d.size(), 5) << d.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(linhas().size(), 3);
+    QStringList cabecalhos;
+    for (l->first(); !l->eof(); l->next())
+        if (l->value("Codigo").toString().isEmpty()) cabecalhos << l->value("Descricao").toString();
+    ASSERT_EQ(cabecalhos.size(), 2) << descricoes().join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(cabecalhos[i].contains(QStringLiteral("Nº%1").arg(escolhidos[i].Numero)))
+            << cabecalhos[i].toStdString();
+
+    // One line with a code is asked about too; Yes leaves only the documents' lines.
+    exec(QStringLiteral("UPDATE TAB_GERAL SET LIGA_DOC_NOME = 0;"));
+    f->Tabelas->CfgGeral->close();
+    f->Tabelas->CfgGeral->open();
+    novo();
+    cabecalho("ENTIDADE_ID", 11);
+    linha(QStringLiteral("Q"), 1);
+    texts.clear();
+    escolherTodos();
+    f->btnLigarDiversos->trigger();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Quer limpar as linhas existentes?")});
+    EXPECT_EQ(linhas(), esperadas);
 }
 
 TEST_F(EncomendasCarregarTest, ACopyTakesTheOrdersLinesAndHeaderButWhatMakesItANewOrder) {
