@@ -124,11 +124,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     LigarDocMenu->setObjectName(QStringLiteral("LigarDocMenu"));
     btnLigarOrcamentos = LigarDocMenu->addAction(QString::fromUtf8("Ligar a Orçamentos"));
     btnLigarDiversos = LigarDocMenu->addAction(QStringLiteral("Ligar a Documentos Diversos"));
-    for (QAction* a : {btnLigarOrcamentos, btnLigarDiversos})
-        connect(a, &QAction::triggered, this, [this, a] { NaoDisponivel(a->text()); });
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
-    connect(ImportLinhasExcelButton, &QAction::triggered, this,
-            [this] { NaoDisponivel(ImportLinhasExcelButton->text()); });
     btnMarcarEncSatisfeita = new QAction(QStringLiteral("Marcar Encomenda como Satisfeita"), this);
     btnMarcarEncSatisfeita->setToolTip(QStringLiteral("Marca a encomenda como totalmente satisfeita."));
     connect(btnMarcarEncSatisfeita, &QAction::triggered, this, [this] {
@@ -153,6 +149,7 @@ TEncomendasForm::TEncomendasForm(TMyDM& dm, QWidget* parent, const Lado& lado)
     TOpcoesLinhas opcoes;
     opcoes.equivalenciasAmbos = true;
     CriarLinhas(opcoes);
+    CriarCargas();
     CriarPaginas();
     // After the data binder wrote the new date into the master.
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
@@ -549,12 +546,6 @@ void TEncomendasForm::MarcarLinhaSatisfeita() {
     l->locate(QStringLiteral("Linha"), linha);
     LinhasGridView->setUpdatesEnabled(true);
     ActualizarCabecalho();
-}
-
-// ---------------------------------------------------------------- what comes with its own work
-
-void TEncomendasForm::CopiarDocumento() {
-    NaoDisponivel(CopyButton->text());
 }
 
 // ---------------------------------------------------------------- keys and closing

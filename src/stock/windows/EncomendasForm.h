@@ -7,6 +7,7 @@
 
 #include "documents/engine/DocPostings.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "stock/engine/CarregarEncomenda.h"
 
 #include <QMap>
 
@@ -18,9 +19,13 @@ class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
-namespace kv::ui {
+class TRubricasSearchForm;
+namespace kv {
+class FibDataSet;
+namespace ui {
 class TDBGrid;
 }
+} // namespace kv
 
 class TEncomendasForm : public TDocBaseForm {
     Q_OBJECT
@@ -68,6 +73,25 @@ public:
 
     QAction *btnMarcarEncSatisfeita, *btnMarcarLinhaSatisfeita, *btnLigarOrcamentos, *btnLigarDiversos,
         *ImportLinhasExcelButton;
+
+    // ---- filling the lines from elsewhere (EncomendasForm_Carregar.cpp)
+    // "Carregar Artigos": a line for every article of the key picked whose stock in the
+    // order's warehouse fell to its minimum, for what brings it back to its target; a
+    // cancelled picker, or an order that is not being changed, adds nothing.
+    void btnCarregarArtigosCategoriaClick();
+    void btnCarregarArtigosFamiliaClick();
+    void btnCarregarArtigosSubFamiliaClick();
+    void btnCarregarArtigosMarcaClick();
+    // Over the article listing with the filter builder's condition (values bound).
+    void btnCarregarArtigosFiltroClick();
+    // "Ligar a Orçamentos" and "Ligar a Documentos Diversos": the lines
+    // of the documents picked for the order's entity, the last one the order's origin.
+    void btnLigacaoOrcamentosClick(TTipoDocumento origem);
+    void btnImportLinhasExcelClick();
+    QMenu* CarregarArtigosMenu = nullptr;
+    QAction *CarregarArtigosButton = nullptr, *btnCarregarArtigosCategoria = nullptr,
+            *btnCarregarArtigosFamilia = nullptr, *btnCarregarArtigosSubFamilia = nullptr,
+            *btnCarregarArtigosMarca = nullptr, *btnCarregarArtigosFiltro = nullptr;
     QMenu *LigarDocMenu, *LinhasPopupMenu;
     QTabWidget* pcMain;
     QWidget *tsCabecalho, *tsLinhas, *tsAnotacoes, *tsAnexos;
@@ -92,6 +116,11 @@ protected:
 
 private:
     void CriarPaginas();
+    void CriarCargas();
+    bool PodeCarregar() const;
+    TCargaEncomenda CarregarArtigos(TCargaPor por, const QVariant& chave, const kv::FilterSql& filtro);
+    TRubricasSearchForm* m_rubricas = nullptr;
+    kv::FibDataSet* m_listagemArtigos = nullptr;
     void CriarCabecalho();
     // The header's lists and VAT rows; the user fields' captions of the settings.
     void LigarCabecalho();
