@@ -172,6 +172,8 @@ void RegisterListasOrcamentos() {
     RegisterWindow<TFastListAutosForForm>(QStringLiteral("TFastListAutosForForm"), vida, true);
     RegisterSelectDocsForm(1, false, GetSelectOrcsCliForm);
     RegisterSelectDocsForm(1, true, GetSelectOrcsForForm);
+    RegisterSelectDocsForm(1, false, GetSelectOrcs2CliForm, true);
+    RegisterSelectDocsForm(1, true, GetSelectOrcs2ForForm, true);
     RegisterSelectDocsForm(8, false, GetSelectAutosCliForm);
     RegisterSelectDocsForm(8, true, GetSelectAutosForForm);
 }

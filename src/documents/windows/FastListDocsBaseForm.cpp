@@ -66,8 +66,8 @@ QHash<int, TFastListDocsBaseForm*>& SeletoresFeitos() {
     return s;
 }
 
-int ChaveSeletor(int categoria, bool fornecedores) {
-    return categoria * 2 + (fornecedores ? 1 : 0);
+int ChaveSeletor(int categoria, bool fornecedores, bool adjudicados) {
+    return (categoria * 2 + (fornecedores ? 1 : 0)) * 2 + (adjudicados ? 1 : 0);
 }
 
 } // namespace
@@ -541,12 +541,12 @@ void TFastListDocsBaseForm::ExportList(int kind) {
 
 // ---------------------------------------------------------------- pickers by category
 
-void RegisterSelectDocsForm(int categoria, bool fornecedores, TSelectDocsFactory factory) {
-    Seletores().insert(ChaveSeletor(categoria, fornecedores), std::move(factory));
+void RegisterSelectDocsForm(int categoria, bool fornecedores, TSelectDocsFactory factory, bool adjudicados) {
+    Seletores().insert(ChaveSeletor(categoria, fornecedores, adjudicados), std::move(factory));
 }
 
-TFastListDocsBaseForm* GetSelectDocsForm(int categoria, bool fornecedores) {
-    const int chave = ChaveSeletor(categoria, fornecedores);
+TFastListDocsBaseForm* GetSelectDocsForm(int categoria, bool fornecedores, bool adjudicados) {
+    const int chave = ChaveSeletor(categoria, fornecedores, adjudicados);
     if (TFastListDocsBaseForm* f = SeletoresFeitos().value(chave)) return f;
     const TSelectDocsFactory factory = Seletores().value(chave);
     if (!factory) return nullptr;

@@ -126,7 +126,9 @@ private:
 };
 
 // The picker of a category and side (a type's DESTINO: 0 customers, else suppliers);
-// nullptr when none is registered. The kinds register theirs.
+// nullptr when none is registered. The kinds register theirs. `adjudicados`: the picker
+// of awarded documents only (budgets), registered apart.
 using TSelectDocsFactory = std::function<TFastListDocsBaseForm*()>;
-void RegisterSelectDocsForm(int categoria, bool fornecedores, TSelectDocsFactory factory);
-TFastListDocsBaseForm* GetSelectDocsForm(int categoria, bool fornecedores);
+void RegisterSelectDocsForm(int categoria, bool fornecedores, TSelectDocsFactory factory,
+                            bool adjudicados = false);
+TFastListDocsBaseForm* GetSelectDocsForm(int categoria, bool fornecedores, bool adjudicados = false);

@@ -152,10 +152,11 @@ void TEncomendasForm::btnLigacaoOrcamentosClick(TTipoDocumento origem) {
     if (!m || !m->isEditing() || Documento->IsWorking() || _SaveDocActive || m_emUso) return;
     const QVariant entidade = m->value(QStringLiteral("ENTIDADE_ID"));
     if (entidade.isNull()) return;
+    // Budgets: awarded ones only.
     TFastListDocsBaseForm* picker =
-        GetSelectDocsForm(int(origem), m->value(QStringLiteral("DESTINO")).toInt() == 1 || !ModoClientes);
+        GetSelectDocsForm(int(origem), m->value(QStringLiteral("DESTINO")).toInt() == 1 || !ModoClientes,
+                          origem == tdOrcamentos);
     if (!picker) return;
-    // The budgets' picker keeps to awarded budgets by its own filter.
     if (!picker->SelectDocs(entidade, m->value(QStringLiteral("OBRA_ID")), QString(), true, true)) return;
     const QList<TDocItem> docs = picker->fSelectedDocs;
     if (docs.isEmpty()) return;

@@ -23,8 +23,8 @@ namespace {
 
 const int kAnoLig = QDate::currentDate().year();
 
-// Customer 11 and two closed budgets of it, OR 1 (version A: A1) and OR 2 (version B:
-// A2 and a text line), in the order's types of the ready set.
+// Customer 11 and two closed, awarded budgets of it, OR 1 (version A: A1) and OR 2 (version
+// B: A2 and a text line), and OR 3 closed but not awarded, in the order's types of the ready set.
 QString DadosLigacao() {
     QString s = QStringLiteral(
         "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
@@ -38,15 +38,17 @@ QString DadosLigacao() {
         int numero;
         const char* versao;
         QList<std::pair<const char*, double>> linhas; // code (empty: text), quantity
-    } orcs[] = {{1, "A", {{"A1", 4}}}, {2, "B", {{"A2", 6}, {"", 0}}}};
+        int adjudicado;
+    } orcs[] = {{1, "A", {{"A1", 4}}, 1}, {2, "B", {{"A2", 6}, {"", 0}}, 1}, {3, "A", {{"A1", 9}}, 0}};
     for (const auto& o : orcs) {
         s += QStringLiteral(
                  "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ENTIDADE_ID, "
                  "ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TOTAL) VALUES ('OR', 'A', %1, %2, '%3', "
-                 "CURRENT_DATE, 0, 11, 1, 1, 1, 0, 100);\n")
+                 "CURRENT_DATE, 0, 11, 1, 1, %4, 0, 100);\n")
                  .arg(kAnoLig)
                  .arg(o.numero)
-                 .arg(QLatin1String(o.versao));
+                 .arg(QLatin1String(o.versao))
+                 .arg(o.adjudicado);
         int l = 0;
         for (const auto& [codigo, qtd] : o.linhas) {
             ++l;
@@ -109,7 +111,8 @@ TEST_F(EncomendasOrcamentosTest, TwoBudgetsGiveTheLinesOfBothAndTheSecondIsTheOr
     f->btnLigarOrcamentos->trigger();
     EXPECT_EQ(oferecidos, 2);
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    const QList<TDocItem> escolhidos = GetSelectDocsForm(1, false)->fSelectedDocs;
+    // Awarded budgets only: OR 3 is not offered.
+    const QList<TDocItem> escolhidos = GetSelectDocsForm(1, false, true)->fSelectedDocs;
     ASSERT_EQ(escolhidos.size(), 2);
     QStringList esperadas, linhas;
     for (const TDocItem& d : escolhidos)
