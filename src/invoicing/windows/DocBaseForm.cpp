@@ -458,7 +458,7 @@ void TDocBaseForm::LigarNotasAnexos() {
         // A note hangs from the document row this editor holds locked: the lock is given
         // up for the note's own write and taken again after it (or soon after a refusal).
         ligar(ds->beforePost, [this](kv::DataSet&) {
-            if (!DocumentoBloqueado()) return;
+            if (!NotasLargamBloqueio || !DocumentoBloqueado()) return;
             Desbloquear();
             QMetaObject::invokeMethod(
                 this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);

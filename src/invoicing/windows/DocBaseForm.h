@@ -475,6 +475,9 @@ protected:
     // A note or attachment refused for a right says so ("Opção não autorizada!"); off,
     // the refusal is silent.
     bool AvisarDireitosNotas = false;
+    // A note or attachment whose table refers to the master row gives this editor's lock
+    // up for its write; a family whose notes refer to nothing keeps it (off).
+    bool NotasLargamBloqueio = true;
     // The page of the lines (where a hidden notes or attachments page gives way to).
     QWidget* PaginaLinhas = nullptr;
 
