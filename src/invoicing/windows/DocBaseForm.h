@@ -17,6 +17,7 @@
 #include "invoicing/engine/RegrasLinhas.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -29,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabWidget;
 class QToolButton;
 class QWidgetAction;
 class TArtigosSearchForm;
@@ -296,6 +298,21 @@ public:
     // F7, F8 and their buttons: true when the document shown is in edit; otherwise the
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
+
+    // ---- the document's spreadsheet (column FOLHA_CALCULO of the header)
+    // The window is made when the page is first about to show (the page shows only when
+    // it could be made), and loaded from the header then; from then on it follows the
+    // document shown. Freed with the editor.
+    QPointer<QWidget> EmbeddedFolhaCalculoForm;
+    void UsarFolhaCalculo(QTabWidget* tabs, QWidget* page);
+    // The sheet of the document being shown (AbrirMaster calls it before the family sets
+    // the editing state); a blob that is no workbook is said and the document shows.
+    void CarregarFolhaCalculo();
+    // The families' save calls it after validation and numbering, right before the
+    // document is saved: a changed sheet goes into the header, in the save's unit.
+    void GravarFolhaCalculo();
+    // A change made in the sheet since it was loaded or saved.
+    bool FolhaCalculoAlterada() const;
 
     // ---- what every family that holds documents and keeps the user's layout shares
     // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
