@@ -229,6 +229,8 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
             LinhasGridView->setColumnReadOnly(QString::fromLatin1(d), !_Doc_PFD);
     }
     LimparTextos();
+    // A new budget starts on an empty sheet.
+    CarregarFolhaCalculo();
     FormatosDosTotais();
     EnableDoc(-1);
     Documento->SetIsModified(false);

@@ -89,9 +89,10 @@ void TOrcamentosForm::CriarPaginas() {
     conteudo->setContentsMargins(0, 4, 0, 0);
     conteudo->setObjectName(QStringLiteral("ConteudoLayout"));
     if (totais) totais->setParent(tsConteudo);
+    // The version's sheet: made when first shown, loaded with every version shown.
+    UsarFolhaCalculo(pcMain, tsCalculos);
     // Filled by their own parts of the program.
-    for (auto [pagina, texto] : {std::pair{tsCalculos, "A folha de cálculo do orçamento"},
-                                 {tsAnalise, "A análise dos custos do orçamento"}}) {
+    for (auto [pagina, texto] : {std::pair{tsAnalise, "A análise dos custos do orçamento"}}) {
         auto* l = new QVBoxLayout(pagina);
         l->addWidget(new QLabel(QString::fromUtf8(texto) +
                                 QStringLiteral(" ainda não está disponível nesta versão do programa.")));

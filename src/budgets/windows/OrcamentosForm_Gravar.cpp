@@ -53,6 +53,7 @@ bool TOrcamentosForm::GravarDocumento(bool AFechar) {
     } fim{_SaveDocActive};
     pcMain->setFocus();
     GuardarTextos();
+    GravarFolhaCalculo();
     // The save writes in a unit of work of its own: this editor's lock gives way to it.
     Desbloquear();
     bool gravado = false;

@@ -11,6 +11,7 @@
 #include "budgets/windows/OrcDialogos.h"
 #include "budgets/windows/OrcamentosForm.h"
 #include "core/common/engine/MasterDetail.h"
+#include "core/forms/windows/EmbeddedSheet.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/richtext/windows/RichEdit.h"
 #include "core/shell/engine/Commands.h"
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextList>
+#include <QVBoxLayout>
 
 using namespace kv;
 
@@ -43,7 +45,7 @@ namespace {
 const int kAnoT = QDate::currentDate().year();
 
 // Ready types, customer 11, two budget states; budgets OR/A of this year: 5 in A (closed, its first text
-// plain "Condições gerais") and B (open, one line); one follow-up entry and one
+// plain "Condições gerais", its sheet "A1=1") and B (open, one line); one follow-up entry and one
 // attachment (of A) on budget 5.
 QString EmpresaTextos() {
     QString s = QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
@@ -52,12 +54,13 @@ QString EmpresaTextos() {
                                "INSERT INTO TAB_ESTADOSORCAMENTOS (ID, DESIGNACAO) VALUES (2, 'Negociação');\n");
     for (const char* versao : {"A", "B"})
         s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
-                            "ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TEXTO1) "
-                            "VALUES ('OR', 'A', %1, 5, '%2', '%1-02-01', 0, 11, %3, %3, 0, 0, %4);\n")
+                            "ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TEXTO1, FOLHA_CALCULO) "
+                            "VALUES ('OR', 'A', %1, 5, '%2', '%1-02-01', 0, 11, %3, %3, 0, 0, %4, %5);\n")
                  .arg(kAnoT)
                  .arg(QLatin1String(versao))
                  .arg(versao[0] == 'A' ? 1 : 0)
-                 .arg(versao[0] == 'A' ? QStringLiteral("'Condições gerais'") : QStringLiteral("NULL"));
+                 .arg(versao[0] == 'A' ? QStringLiteral("'Condições gerais'") : QStringLiteral("NULL"))
+                 .arg(versao[0] == 'A' ? QStringLiteral("'A1=1'") : QStringLiteral("NULL"));
     s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
                         "DESCRICAO, QTD, QTD_TOTAL, PRECO, IVA_TAXA, TOTAL, VALOR_IVA) "
                         "VALUES ('OR', 'A', %1, 5, 'B', 1, '001', 'Paredes', 1, 1, 100, 23, 100, 23);\n"
@@ -69,6 +72,28 @@ QString EmpresaTextos() {
              .arg(kAnoT);
     return s;
 }
+
+// A stand-in for the sheet: its workbook is the blob's bytes, typed as "A1=2;A2==A1*3".
+class TFolhaOrcamento : public QWidget, public TEmbeddedSheet {
+public:
+    QByteArray livro;
+    bool mudada = false;
+    int cargas = 0;
+    bool LoadFromDataSet(Field* f) override {
+        if (!f || !f->dataSet().active()) return false;
+        livro = f->value().toByteArray();
+        mudada = false;
+        ++cargas;
+        return true;
+    }
+    bool SaveToDataSet(Field* f) override {
+        if (!f || !mudada) return false;
+        f->setValue(livro);
+        mudada = false;
+        return true;
+    }
+    bool ChangedSinceLoaded() const override { return mudada; }
+};
 
 struct OrcamentosTextosTest : CompanyUserFixture {
     std::unique_ptr<TMainForm> main;
@@ -401,6 +426,55 @@ TEST_F(OrcamentosTextosTest, NotesAttachmentsAndFollowUpBelongToAStoredBudgetAnd
     EXPECT_FALSE(visivel(f->pcMain, f->tsAnexos));
     EXPECT_NE(f->pcMain->currentWidget(), f->tsAnexos);
     EXPECT_FALSE(f->Tabelas->Anexos->active());
+}
+
+TEST_F(OrcamentosTextosTest, TheSheetKeepsItsUnsavedWorkAcrossTabsIsStoredByTheSaveAndFollowsTheVersionShown) {
+    int feitas = 0;
+    SetEmbeddedSheetMaker([&](QWidget* page) -> QWidget* {
+        ++feitas;
+        auto* w = new TFolhaOrcamento;
+        if (page) page->layout()->addWidget(w);
+        return w;
+    });
+    struct Fim {
+        ~Fim() { SetEmbeddedSheetMaker({}); }
+    } fim;
+    TOrcamentosCliForm* f = editor();
+    ASSERT_TRUE(f);
+    const auto folha = [f] { return dynamic_cast<TFolhaOrcamento*>(f->EmbeddedFolhaCalculoForm.data()); };
+    EXPECT_EQ(feitas, 0);
+    f->pcMain->setCurrentWidget(f->tsCalculos);
+    ASSERT_TRUE(folha());
+    EXPECT_EQ(f->pcMain->currentWidget(), f->tsCalculos);
+    EXPECT_TRUE(folha()->livro.isEmpty());
+    folha()->livro = "A1=2;A2==A1*3";
+    folha()->mudada = true;
+    // Away and back: what was typed is still there, not read again.
+    const int cargas = folha()->cargas;
+    f->pcMain->setCurrentWidget(f->tsConteudo);
+    f->pcMain->setCurrentWidget(f->tsCalculos);
+    EXPECT_EQ(folha()->cargas, cargas);
+    EXPECT_EQ(folha()->livro, QByteArray("A1=2;A2==A1*3"));
+    EXPECT_TRUE(f->HasUnsavedChanges());
+    QTest::keyClick(f, Qt::Key_F7);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT FOLHA_CALCULO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'B'"))
+                  .toByteArray(),
+              QByteArray("A1=2;A2==A1*3"));
+
+    // Another version shows its own; back on B, B's.
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 5, kAnoT));
+    EXPECT_EQ(folha()->livro, QByteArray("A1=1"));
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("B"), 5, kAnoT));
+    EXPECT_EQ(folha()->livro, QByteArray("A1=2;A2==A1*3"));
+    // A change given up goes back to what is stored; a new budget starts empty.
+    folha()->livro = "A1=9";
+    folha()->mudada = true;
+    f->DiscardChanges();
+    EXPECT_EQ(folha()->livro, QByteArray("A1=2;A2==A1*3"));
+    f->NovoDocumento();
+    EXPECT_TRUE(folha()->livro.isEmpty());
+    EXPECT_EQ(feitas, 1);
 }
 
 TEST_F(OrcamentosTextosTest, TheSuppliersBudgetHasNoTexts) {
