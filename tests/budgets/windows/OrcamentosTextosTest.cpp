@@ -10,6 +10,7 @@
 #include "budgets/windows/BudgetsWindows.h"
 #include "budgets/windows/OrcDialogos.h"
 #include "budgets/windows/OrcamentosForm.h"
+#include "core/common/engine/Anexos.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/forms/windows/EmbeddedSheet.h"
 #include "core/forms/windows/MemoEditForm.h"
@@ -35,7 +36,9 @@
 #include <QTextEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QTextList>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace kv;
@@ -46,7 +49,7 @@ const int kAnoT = QDate::currentDate().year();
 
 // Ready types, customer 11, two budget states; budgets OR/A of this year: 5 in A (closed, its first text
 // plain "Condições gerais", its sheet "A1=1") and B (open, one line); one follow-up entry and one
-// attachment (of A) on budget 5.
+// attachment (of A, stored from a Windows folder) on budget 5.
 QString EmpresaTextos() {
     QString s = QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
                                "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
@@ -67,8 +70,9 @@ QString EmpresaTextos() {
                         "INSERT INTO ORCAMENTOS_EVOLUCAO (TIPO_DOC, SERIE, ANO, NUMERO, DATA, HORA, USER_ID, "
                         "DESCRICAO) VALUES ('OR', 'A', %1, 5, '%1-02-02', '09:00:00', 50, 'Pedido recebido');\n"
                         "INSERT INTO ORCAMENTOS_ANEXOS (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO, "
-                        "DOC_VERSAO, DATA, HORA, DESCRICAO, FICHEIRO) VALUES ('OR', 'A', %1, 5, 'A', "
-                        "'%1-02-02', '09:05:00', 'Planta', 'planta.pdf');\n")
+                        "DOC_VERSAO, DATA, HORA, DESCRICAO, FICHEIRO, DADOS) VALUES ('OR', 'A', %1, 5, 'A', "
+                        "'%1-02-02', '09:05:00', 'Planta', 'C:\\Obras\\..\\planta final.pdf', "
+                        "'%PDF-1.4');\n")
              .arg(kAnoT);
     return s;
 }
@@ -420,6 +424,22 @@ TEST_F(OrcamentosTextosTest, NotesAttachmentsAndFollowUpBelongToAStoredBudgetAnd
     answer = kv::AnswerYes;
     EXPECT_EQ(texts, QStringList{QStringLiteral("Quer mesmo eliminar este registo?")});
     EXPECT_EQ(um(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS_ANEXOS")), QStringLiteral("1"));
+
+    // Opened as a copy in the run's private folder, under a clean name, not executable.
+    QString aberto;
+    dm->Anexos().setUrlOpener([&](const QUrl& url) {
+        aberto = url.toLocalFile();
+        return true;
+    });
+    emit f->AnexosGrid->columnButtonClicked(QStringLiteral("FICHEIRO"), 2);
+    dm->Anexos().setUrlOpener({});
+    ASSERT_FALSE(aberto.isEmpty()) << shown();
+    const QFileInfo copia(aberto);
+    EXPECT_EQ(copia.absolutePath(), QFileInfo(dm->Anexos().tempFolder().path()).absoluteFilePath());
+    EXPECT_FALSE(copia.fileName().contains(u'\\')) << copia.fileName().toStdString();
+    EXPECT_TRUE(copia.fileName().endsWith(QStringLiteral(".pdf"))) << copia.fileName().toStdString();
+    EXPECT_FALSE(copia.isExecutable());
+    EXPECT_EQ(kvtest::readFile(aberto), QByteArray("%PDF-1.4"));
 
     // Back to a new budget: hidden and closed again.
     f->NovoDocumento();
