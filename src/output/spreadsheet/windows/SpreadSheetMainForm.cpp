@@ -104,7 +104,9 @@ TSpreadSheetMainForm::TSpreadSheetMainForm(TMyDM& dm, QWidget* parent) : TConten
 }
 
 TSpreadSheetMainForm::~TSpreadSheetMainForm() {
-    // The grid shows the workbook: it goes before the engines.
+    // The grid shows the workbook: it goes before the engines, and the focus it leaves
+    // is not followed any more.
+    disconnect(qApp, nullptr, this, nullptr);
     delete SpreadBook;
     SpreadBook = nullptr;
 }

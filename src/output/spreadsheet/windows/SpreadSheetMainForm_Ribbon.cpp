@@ -50,6 +50,7 @@ void TSpreadSheetMainForm::buildCommands() {
         a->setObjectName(objectNameOf(caption));
         if (!glyph.isEmpty()) a->setIcon(kv::ui::ImageList::glyphIcon(glyph, colour));
         a->setCheckable(checkable);
+        a->setToolTip(QString(caption).remove(QLatin1Char('&')));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -113,12 +114,14 @@ void TSpreadSheetMainForm::buildCommands() {
             format(change, QStringLiteral("Alinhamento"));
         };
     };
-    actEsquerda = make(QStringLiteral("Esquerda"), QStringLiteral("⇤"), text,
+    actEsquerda = make(QString::fromUtf8("Esquerda"), QStringLiteral("⇤"), text,
                        align(kv::HAlign::Left, &actEsquerda), true);
     actCentro = make(QStringLiteral("Centrar"), QStringLiteral("↔"), text, align(kv::HAlign::Center, &actCentro),
                      true);
     actDireita = make(QStringLiteral("Direita"), QStringLiteral("⇥"), text,
                       align(kv::HAlign::Right, &actDireita), true);
+    actEsquerda->setToolTip(QString::fromUtf8("Alinhar à Esquerda"));
+    actDireita->setToolTip(QString::fromUtf8("Alinhar à Direita"));
     actNegrito = make(QStringLiteral("Negrito"), QStringLiteral("B"), text,
                       style([](FC& c, bool on) { c.bold = on; }, &actNegrito, QStringLiteral("Negrito")), true);
     actItalico = make(QString::fromUtf8("Itálico"), QStringLiteral("I"), text,
@@ -324,6 +327,7 @@ void TSpreadSheetMainForm::buildRibbon() {
         kv::FontChange change;
         change.color = 0xFF000000u | FontColor->itemData(i).toUInt();
         format(change, QStringLiteral("Cor"));
+        SpreadBook->setFocus();
     });
 
     kv::ui::TRibbonGroup* celulas = inicio->addGroup(QString::fromUtf8("Formatação das Células"));
