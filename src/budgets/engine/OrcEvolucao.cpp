@@ -44,8 +44,8 @@ TOrcEvolucao::TOrcEvolucao(TMyDM& dm, kv::DataSet& master, int menuId, QObject* 
         const QDateTime agora = Relogio ? Relogio() : QDateTime::currentDateTime();
         ds.setValue(QStringLiteral("USER_ID"), m_dm.UserID);
         ds.setValue(QStringLiteral("DATA"), agora.date());
-        ds.setValue(QStringLiteral("HORA"), QTime(agora.time().hour(), agora.time().minute(),
-                                                  agora.time().second()));
+        ds.setValue(QStringLiteral("HORA"),
+                    QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
     });
     // Whoever last wrote the entry is its user; the budget's key is the master's (the
     // link sets it too).

@@ -20,7 +20,7 @@ enum class TOrcComandoTexto {
 };
 
 struct TOrcEstadoTextos {
-    bool mestreEmEdicao = false; // the budget's master in edit or insert (its texts take changes)
+    bool mestreEmEdicao = false;  // the budget's master in edit or insert (its texts take changes)
     bool estadoBloqueado = false; // closed, void or held elsewhere
 };
 

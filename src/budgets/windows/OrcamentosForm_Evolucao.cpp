@@ -102,7 +102,8 @@ void TOrcamentosForm::EditarNotasEvolucao() {
     if (!Evolucao) return;
     kv::FibDataSet* d = Evolucao->Dados;
     if (!d->active() || !d->isEditing()) return;
-    if (TMemoEditForm* f = EnsureMemoEditForm()) f->Execute(d->findField(QStringLiteral("NOTAS")), QStringLiteral("Notas"));
+    if (TMemoEditForm* f = EnsureMemoEditForm())
+        f->Execute(d->findField(QStringLiteral("NOTAS")), QStringLiteral("Notas"));
 }
 
 void TOrcamentosForm::SetAuxTablesActive(bool AValue) {

@@ -90,8 +90,8 @@ void TOrcamentosForm::CriarTextos() {
     actNegrito = accao("actNegrito", "Negrito", true);
     actItalico = accao("actItalico", "Itálico", true);
     actSublinhado = accao("actSublinhado", "Sublinhado", true);
-    for (auto [a, comando] : {std::pair{actNegrito, C::Negrito}, {actItalico, C::Italico},
-                              {actSublinhado, C::Sublinhado}})
+    for (auto [a, comando] :
+         {std::pair{actNegrito, C::Negrito}, {actItalico, C::Italico}, {actSublinhado, C::Sublinhado}})
         connect(a, &QAction::triggered, this, [this, a, comando](bool marcado) {
             AplicarFormato(comando, [a, marcado, this](QTextEdit* e) {
                 QTextCharFormat f;
@@ -108,13 +108,13 @@ void TOrcamentosForm::CriarTextos() {
     actEsquerda = accao("actEsquerda", "Alinha à Esquerda", true);
     actCentro = accao("actCentro", "Alinha ao Centro", true);
     actDireita = accao("actDireita", "Alinha à Direita", true);
-    for (auto [a, alinhamento] : {std::pair{actEsquerda, Qt::AlignLeft}, {actCentro, Qt::AlignHCenter},
+    for (auto [a, alinhamento] : {std::pair{actEsquerda, Qt::AlignLeft},
+                                  {actCentro, Qt::AlignHCenter},
                                   {actDireita, Qt::AlignRight}}) {
         alinhamentos->addAction(a);
         connect(a, &QAction::triggered, this, [this, alinhamento](bool marcado) {
-            AplicarFormato(C::Alinhamento, [&](QTextEdit* e) {
-                e->setAlignment(marcado ? alinhamento : Qt::AlignLeft);
-            });
+            AplicarFormato(C::Alinhamento,
+                           [&](QTextEdit* e) { e->setAlignment(marcado ? alinhamento : Qt::AlignLeft); });
         });
     }
     BarraTextos->addSeparator();
@@ -186,7 +186,8 @@ bool TOrcamentosForm::TextoActua(TOrcComandoTexto comando) const {
     return OrcComandoTextoActua(comando, estado);
 }
 
-void TOrcamentosForm::AplicarFormato(TOrcComandoTexto comando, const std::function<void(QTextEdit*)>& aplicar) {
+void TOrcamentosForm::AplicarFormato(TOrcComandoTexto comando,
+                                     const std::function<void(QTextEdit*)>& aplicar) {
     QTextEdit* e = EditorTextoActual();
     if (e && TextoActua(comando)) aplicar(e);
     // A refused toggle shows the text's format again.
@@ -255,7 +256,8 @@ void TOrcamentosForm::CarregarTextos() {
         const QString campo = QString::fromLatin1(orc_textos_int::kCampos[i]);
         const QVariant v = m->active() && !m->isEmpty() ? m->value(campo) : QVariant();
         // Stored as RTF; a text kept before that is plain.
-        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        const QByteArray bytes =
+            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
         if (!bytes.isEmpty()) {
             const kv::report::RtfStatus st = kv::report::ReadRichOrPlainText(bytes, *e->document());
             if (!st.ok) kv::ReportError(st.message());

@@ -394,15 +394,15 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     // A kind with versions reads the notes of every version and writes the one shown.
     const bool notasComVersao = !kind.NotasPorId && kind.TemVersao();
     Notas = novo(work,
-                 DocumentsSql(kind.NotasPorId      ? "DocKind.Notas"
-                              : notasComVersao     ? "DocKind.NotasPorChaveVersao"
-                                                   : "DocKind.NotasPorChave"),
+                 DocumentsSql(kind.NotasPorId  ? "DocKind.Notas"
+                              : notasComVersao ? "DocKind.NotasPorChaveVersao"
+                                               : "DocKind.NotasPorChave"),
                  kind.Notas);
     Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
     Anexos = novo(work,
-                  DocumentsSql(kind.NotasPorId      ? "DocKind.Anexos"
-                               : notasComVersao     ? "DocKind.AnexosPorChaveVersao"
-                                                    : "DocKind.AnexosPorChave"),
+                  DocumentsSql(kind.NotasPorId  ? "DocKind.Anexos"
+                               : notasComVersao ? "DocKind.AnexosPorChaveVersao"
+                                                : "DocKind.AnexosPorChave"),
                   kind.Anexos);
     Anexos->setMacro(QStringLiteral("ANEXOS"), kind.Anexos);
 

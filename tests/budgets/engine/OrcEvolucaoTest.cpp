@@ -38,8 +38,9 @@ struct OrcEvolucaoTest : kvtest::CompanyFixture {
         ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromLatin1(kEmpresa)));
         logIn(kUtilizador, QStringLiteral("ANA"), false);
         grant(kUtilizador, kMenuCli, QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1"));
-        mestre = updatable(QStringLiteral("SELECT * FROM ORCAMENTOS WHERE NUMERO = :NUMERO AND VERSAO = :VERSAO"),
-                           QStringLiteral("ORCAMENTOS"));
+        mestre =
+            updatable(QStringLiteral("SELECT * FROM ORCAMENTOS WHERE NUMERO = :NUMERO AND VERSAO = :VERSAO"),
+                      QStringLiteral("ORCAMENTOS"));
         evolucao = std::make_unique<TOrcEvolucao>(*dm, *mestre, kMenuCli);
         evolucao->Relogio = [] { return QDateTime(QDate(2026, 3, 4), QTime(15, 30, 12, 500)); };
         evolucao->Preparar();
@@ -63,9 +64,10 @@ struct OrcEvolucaoTest : kvtest::CompanyFixture {
         return out;
     }
     QString guardado(const QString& descricao) {
-        return kvtest::scalar(db(), QStringLiteral("SELECT NUMERO || '|' || DATA || '|' || HORA || '|' || USER_ID "
-                                                   "FROM ORCAMENTOS_EVOLUCAO WHERE DESCRICAO = '%1'")
-                                        .arg(descricao))
+        return kvtest::scalar(db(),
+                              QStringLiteral("SELECT NUMERO || '|' || DATA || '|' || HORA || '|' || USER_ID "
+                                             "FROM ORCAMENTOS_EVOLUCAO WHERE DESCRICAO = '%1'")
+                                  .arg(descricao))
             .toString();
     }
 };
@@ -93,7 +95,8 @@ TEST_F(OrcEvolucaoTest, ANewEntryIsStampedWithTodayTheTimeAndTheUserAndCommitted
     d->edit();
     d->setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Enviado ao cliente por correio"));
     d->post();
-    EXPECT_EQ(guardado(QStringLiteral("Enviado ao cliente por correio")), QStringLiteral("5|2026-02-11|10:00:00.0000|2"));
+    EXPECT_EQ(guardado(QStringLiteral("Enviado ao cliente por correio")),
+              QStringLiteral("5|2026-02-11|10:00:00.0000|2"));
 }
 
 TEST_F(OrcEvolucaoTest, EachWriteNeedsItsRightAndARefusalWritesNothing) {
@@ -106,7 +109,8 @@ TEST_F(OrcEvolucaoTest, EachWriteNeedsItsRightAndARefusalWritesNothing) {
     } casos[] = {
         {"criar sem CRIA", "ACEDE = 1, ALTERA = 1, ELIMINA = 1", [&] { d->append(); }, "Enviado ao cliente"},
         {"alterar sem ALTERA", "ACEDE = 1, CRIA = 1, ELIMINA = 1", [&] { d->edit(); }, "Enviado ao cliente"},
-        {"eliminar sem ELIMINA", "ACEDE = 1, CRIA = 1, ALTERA = 1", [&] { d->deleteRecord(); }, "Enviado ao cliente"},
+        {"eliminar sem ELIMINA", "ACEDE = 1, CRIA = 1, ALTERA = 1", [&] { d->deleteRecord(); },
+         "Enviado ao cliente"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -115,7 +119,8 @@ TEST_F(OrcEvolucaoTest, EachWriteNeedsItsRightAndARefusalWritesNothing) {
         EXPECT_THROW(c.accao(), kv::Abort);
         EXPECT_EQ(texts, QStringList{QStringLiteral("Opção não autorizada!")});
         EXPECT_FALSE(d->isEditing());
-        EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT LIST(DESCRICAO) FROM ORCAMENTOS_EVOLUCAO")).toString(),
+        EXPECT_EQ(kvtest::scalar(db(), QStringLiteral("SELECT LIST(DESCRICAO) FROM ORCAMENTOS_EVOLUCAO"))
+                      .toString(),
                   QLatin1String(c.depois));
     }
 }
@@ -134,10 +139,10 @@ TEST(OrcTextos, CopyingWorksOnAnyBudgetAndEveryOtherCommandOnlyOnOneInEdit) {
         C comando;
         bool editado, fechado, emConsulta;
     } casos[] = {
-        {C::Copiar, true, true, true},          {C::Cortar, true, false, false},
-        {C::Colar, true, false, false},         {C::LimparTudo, true, false, false},
-        {C::Negrito, true, false, false},       {C::Alinhamento, true, false, false},
-        {C::Marcas, true, false, false},        {C::TamanhoLetra, true, false, false},
+        {C::Copiar, true, true, true},           {C::Cortar, true, false, false},
+        {C::Colar, true, false, false},          {C::LimparTudo, true, false, false},
+        {C::Negrito, true, false, false},        {C::Alinhamento, true, false, false},
+        {C::Marcas, true, false, false},         {C::TamanhoLetra, true, false, false},
         {C::EditorAvancado, true, false, false},
     };
     for (const auto& c : casos) {

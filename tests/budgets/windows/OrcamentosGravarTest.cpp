@@ -146,7 +146,8 @@ TEST_F(OrcamentosGravarTest, F7StoresANewBudgetOpenAndKeepsItsNumberAndTheConfir
                                     "ESTADO = 0 AND ENTIDADE_ID = 12")),
               1);
     // Kept as rich text (RTF), which reads back as typed.
-    const QString texto1 = workValue(QStringLiteral("SELECT TEXTO1 FROM ORCAMENTOS WHERE NUMERO = 1")).toString();
+    const QString texto1 =
+        workValue(QStringLiteral("SELECT TEXTO1 FROM ORCAMENTOS WHERE NUMERO = 1")).toString();
     EXPECT_TRUE(texto1.startsWith(QStringLiteral("{\\rtf1"))) << texto1.toStdString();
     QTextDocument lido;
     EXPECT_TRUE(kv::report::ReadRichOrPlainText(texto1.toLatin1(), lido).ok);

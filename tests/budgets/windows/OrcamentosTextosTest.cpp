@@ -28,15 +28,15 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QFileInfo>
 #include <QTextList>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,10 +51,11 @@ const int kAnoT = QDate::currentDate().year();
 // plain "Condições gerais", its sheet "A1=1") and B (open, one line); one follow-up entry and one
 // attachment (of A, stored from a Windows folder) on budget 5.
 QString EmpresaTextos() {
-    QString s = QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
-                               "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
-                               "INSERT INTO TAB_ESTADOSORCAMENTOS (ID, DESIGNACAO) VALUES (1, 'Em análise');\n"
-                               "INSERT INTO TAB_ESTADOSORCAMENTOS (ID, DESIGNACAO) VALUES (2, 'Negociação');\n");
+    QString s =
+        QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
+                       "INSERT INTO CLIENTES (ID, NOME) VALUES (11, 'Construções Lda');\n"
+                       "INSERT INTO TAB_ESTADOSORCAMENTOS (ID, DESIGNACAO) VALUES (1, 'Em análise');\n"
+                       "INSERT INTO TAB_ESTADOSORCAMENTOS (ID, DESIGNACAO) VALUES (2, 'Negociação');\n");
     for (const char* versao : {"A", "B"})
         s += QStringLiteral("INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, "
                             "ENTIDADE_ID, ESTADO, FECHADO, ADJUDICADO, FORCAR_PRECO, TEXTO1, FOLHA_CALCULO) "
@@ -64,15 +65,16 @@ QString EmpresaTextos() {
                  .arg(versao[0] == 'A' ? 1 : 0)
                  .arg(versao[0] == 'A' ? QStringLiteral("'Condições gerais'") : QStringLiteral("NULL"))
                  .arg(versao[0] == 'A' ? QStringLiteral("'A1=1'") : QStringLiteral("NULL"));
-    s += QStringLiteral("INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
-                        "DESCRICAO, QTD, QTD_TOTAL, PRECO, IVA_TAXA, TOTAL, VALOR_IVA) "
-                        "VALUES ('OR', 'A', %1, 5, 'B', 1, '001', 'Paredes', 1, 1, 100, 23, 100, 23);\n"
-                        "INSERT INTO ORCAMENTOS_EVOLUCAO (TIPO_DOC, SERIE, ANO, NUMERO, DATA, HORA, USER_ID, "
-                        "DESCRICAO) VALUES ('OR', 'A', %1, 5, '%1-02-02', '09:00:00', 50, 'Pedido recebido');\n"
-                        "INSERT INTO ORCAMENTOS_ANEXOS (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO, "
-                        "DOC_VERSAO, DATA, HORA, DESCRICAO, FICHEIRO, DADOS) VALUES ('OR', 'A', %1, 5, 'A', "
-                        "'%1-02-02', '09:05:00', 'Planta', 'C:\\Obras\\..\\planta final.pdf', "
-                        "'%PDF-1.4');\n")
+    s += QStringLiteral(
+             "INSERT INTO ORCAMENTOS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, LINHA, CAPITULO, "
+             "DESCRICAO, QTD, QTD_TOTAL, PRECO, IVA_TAXA, TOTAL, VALOR_IVA) "
+             "VALUES ('OR', 'A', %1, 5, 'B', 1, '001', 'Paredes', 1, 1, 100, 23, 100, 23);\n"
+             "INSERT INTO ORCAMENTOS_EVOLUCAO (TIPO_DOC, SERIE, ANO, NUMERO, DATA, HORA, USER_ID, "
+             "DESCRICAO) VALUES ('OR', 'A', %1, 5, '%1-02-02', '09:00:00', 50, 'Pedido recebido');\n"
+             "INSERT INTO ORCAMENTOS_ANEXOS (DOC_TIPO_DOC, DOC_SERIE, DOC_ANO, DOC_NUMERO, "
+             "DOC_VERSAO, DATA, HORA, DESCRICAO, FICHEIRO, DADOS) VALUES ('OR', 'A', %1, 5, 'A', "
+             "'%1-02-02', '09:05:00', 'Planta', 'C:\\Obras\\..\\planta final.pdf', "
+             "'%PDF-1.4');\n")
              .arg(kAnoT);
     return s;
 }
@@ -123,7 +125,8 @@ struct OrcamentosTextosTest : CompanyUserFixture {
         const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("OrcamentosCli"));
         if (!c || !main->RunCommand(*c, QStringLiteral("OR"))) return nullptr;
         TOrcamentosCliForm* f = GetOrcamentosCliForm();
-        if (f && versao && !f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QLatin1String(versao), 5, kAnoT))
+        if (f && versao &&
+            !f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QLatin1String(versao), 5, kAnoT))
             return nullptr;
         return f;
     }
@@ -174,10 +177,11 @@ TEST_F(OrcamentosTextosTest, TextsAreKeptPerVersionAsRichTextAndAClosedBudgetOnl
 
     // A new version carries both.
     f->NovaVersaoButton->trigger();
-    EXPECT_EQ(um(QStringLiteral("SELECT IIF(C.TEXTO1 = B.TEXTO1 AND C.TEXTO2 = B.TEXTO2, 'iguais', 'outros') "
-                                "FROM ORCAMENTOS B JOIN ORCAMENTOS C ON C.NUMERO = B.NUMERO AND C.VERSAO = 'C' "
-                                "WHERE B.NUMERO = 5 AND B.VERSAO = 'B'")),
-              QStringLiteral("iguais"));
+    EXPECT_EQ(
+        um(QStringLiteral("SELECT IIF(C.TEXTO1 = B.TEXTO1 AND C.TEXTO2 = B.TEXTO2, 'iguais', 'outros') "
+                          "FROM ORCAMENTOS B JOIN ORCAMENTOS C ON C.NUMERO = B.NUMERO AND C.VERSAO = 'C' "
+                          "WHERE B.NUMERO = 5 AND B.VERSAO = 'B'")),
+        QStringLiteral("iguais"));
 
     // The closed version: read-only; copying works, nothing else changes the text.
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 5, kAnoT));
@@ -191,7 +195,8 @@ TEST_F(OrcamentosTextosTest, TextsAreKeptPerVersionAsRichTextAndAClosedBudgetOnl
     f->actCopiar->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Condições gerais"));
     QApplication::clipboard()->setText(QStringLiteral("colado"));
-    for (QAction* a : {f->actCortar, f->actColar, f->actNegrito, f->actCentro, f->actMarcas, f->actLimparTudo}) {
+    for (QAction* a :
+         {f->actCortar, f->actColar, f->actNegrito, f->actCentro, f->actMarcas, f->actLimparTudo}) {
         SCOPED_TRACE(a->text().toStdString());
         a->trigger();
         EXPECT_EQ(rtf(t1), antes);
@@ -260,7 +265,8 @@ TEST_F(OrcamentosTextosTest, TheBarShowsTheCaretsFormatWithoutApplyingItAndItsBu
     // The colour, black at first.
     f->CorDaLetra(QColor(Qt::red));
     QTest::keyClicks(t, QStringLiteral(" vermelho"));
-    EXPECT_EQ(t->document()->find(QStringLiteral("vermelho")).charFormat().foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(t->document()->find(QStringLiteral("vermelho")).charFormat().foreground().color(),
+              QColor(Qt::red));
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {
@@ -363,7 +369,8 @@ TEST_F(OrcamentosTextosTest, FollowUpEntriesAreStampedCheckedAndStayWhateverBeco
     for (auto [campo, nome] : {std::pair{"ESTADO_ID", "Negociação"}, {"USER_ID", "RUI"}}) {
         const int coluna = f->EvolucaoGrid->columnOf(QLatin1String(campo));
         ASSERT_GE(coluna, 0);
-        auto* lista = qobject_cast<ui::TLookupDelegate*>(f->EvolucaoGrid->view()->itemDelegateForColumn(coluna));
+        auto* lista =
+            qobject_cast<ui::TLookupDelegate*>(f->EvolucaoGrid->view()->itemDelegateForColumn(coluna));
         ASSERT_TRUE(lista);
         EXPECT_EQ(LookupRegistry::instance().get(lista->listName()).textOf(d->value(QLatin1String(campo))),
                   QString::fromUtf8(nome));
@@ -411,8 +418,9 @@ TEST_F(OrcamentosTextosTest, NotesAttachmentsAndFollowUpBelongToAStoredBudgetAnd
     notas->beforePost.remove(id);
     EXPECT_TRUE(bloqueadaAoGravar);
     EXPECT_TRUE(f->VersaoBloqueada());
-    EXPECT_EQ(um(QStringLiteral("SELECT DOC_VERSAO FROM ORCAMENTOS_NOTAS WHERE DESCRICAO = 'Ligar ao arquitecto'")),
-              QStringLiteral("B"));
+    EXPECT_EQ(
+        um(QStringLiteral("SELECT DOC_VERSAO FROM ORCAMENTOS_NOTAS WHERE DESCRICAO = 'Ligar ao arquitecto'")),
+        QStringLiteral("B"));
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 5, kAnoT));
     EXPECT_EQ(linhas(notas, "DESCRICAO"), QStringList{"Ligar ao arquitecto"});
 
@@ -448,7 +456,8 @@ TEST_F(OrcamentosTextosTest, NotesAttachmentsAndFollowUpBelongToAStoredBudgetAnd
     EXPECT_FALSE(f->Tabelas->Anexos->active());
 }
 
-TEST_F(OrcamentosTextosTest, TheSheetKeepsItsUnsavedWorkAcrossTabsIsStoredByTheSaveAndFollowsTheVersionShown) {
+TEST_F(OrcamentosTextosTest,
+       TheSheetKeepsItsUnsavedWorkAcrossTabsIsStoredByTheSaveAndFollowsTheVersionShown) {
     int feitas = 0;
     SetEmbeddedSheetMaker([&](QWidget* page) -> QWidget* {
         ++feitas;
@@ -478,9 +487,10 @@ TEST_F(OrcamentosTextosTest, TheSheetKeepsItsUnsavedWorkAcrossTabsIsStoredByTheS
     EXPECT_TRUE(f->HasUnsavedChanges());
     QTest::keyClick(f, Qt::Key_F7);
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(workValue(QStringLiteral("SELECT FOLHA_CALCULO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'B'"))
-                  .toByteArray(),
-              QByteArray("A1=2;A2==A1*3"));
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT FOLHA_CALCULO FROM ORCAMENTOS WHERE NUMERO = 5 AND VERSAO = 'B'"))
+            .toByteArray(),
+        QByteArray("A1=2;A2==A1*3"));
 
     // Another version shows its own; back on B, B's.
     ASSERT_TRUE(f->ShowDoc(QStringLiteral("OR"), QStringLiteral("A"), QStringLiteral("A"), 5, kAnoT));

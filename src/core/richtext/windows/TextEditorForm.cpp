@@ -2,8 +2,8 @@
 
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/richtext/windows/RichEdit.h"
-#include "core/richtext/windows/TextFormat.h"
 #include "core/richtext/windows/TextFind.h"
+#include "core/richtext/windows/TextFormat.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
@@ -14,8 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>

@@ -21,7 +21,9 @@ TTextFormatAtCaret TextFormatAtCaret(const QTextEdit* editor) {
     out.underline = f.fontUnderline();
     out.bullets = c.currentList() != nullptr;
     const Qt::Alignment a = c.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    out.alignment = (a & Qt::AlignRight) ? Qt::AlignRight : (a & Qt::AlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
+    out.alignment = (a & Qt::AlignRight)     ? Qt::AlignRight
+                    : (a & Qt::AlignHCenter) ? Qt::AlignHCenter
+                                             : Qt::AlignLeft;
     return out;
 }
 

@@ -9,9 +9,9 @@
 class QTextEdit;
 
 struct TTextFormatAtCaret {
-    QFont font;         // resolved against the document's default font
-    int pointSize = 0;  // rounded
-    QColor color;       // the text's own colour; invalid when it has none (automatic)
+    QFont font;        // resolved against the document's default font
+    int pointSize = 0; // rounded
+    QColor color;      // the text's own colour; invalid when it has none (automatic)
     bool bold = false, italic = false, underline = false;
     bool bullets = false;
     Qt::Alignment alignment = Qt::AlignLeft; // horizontal only
