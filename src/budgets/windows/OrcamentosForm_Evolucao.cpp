@@ -79,6 +79,8 @@ void TOrcamentosForm::LigarEvolucao() {
     TMyDM& dm = DataModule();
     // Notes and attachments of a budget refer to no row: their writes keep the lock.
     NotasLargamBloqueio = false;
+    // A right refused on a note or an attachment says so, as on the follow-up.
+    AvisarDireitosNotas = true;
     Evolucao = new TOrcEvolucao(dm, *Tabelas->Master, HelpContext, this);
     try {
         Evolucao->Preparar();

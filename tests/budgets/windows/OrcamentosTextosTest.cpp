@@ -410,6 +410,12 @@ TEST_F(OrcamentosTextosTest, NotesAttachmentsAndFollowUpBelongToAStoredBudgetAnd
     f->pcMain->setCurrentWidget(f->tsAnotacoes);
     FibDataSet* notas = f->Tabelas->Notas;
     ASSERT_TRUE(notas->active());
+    // Without the right to create: said, and no note.
+    grant(kUserId, 30110, QStringLiteral("ACEDE = 1, ALTERA = 1, ELIMINA = 1"));
+    texts.clear();
+    EXPECT_FALSE(f->NotasActions->run(ui::TDataSetActions::Insert));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Opção não autorizada!")});
+    grant(kUserId, 30110, kAllRights);
     bool bloqueadaAoGravar = false;
     const auto id = notas->beforePost.add([&](DataSet&) { bloqueadaAoGravar = f->VersaoBloqueada(); });
     ASSERT_TRUE(f->NotasActions->run(ui::TDataSetActions::Insert));
