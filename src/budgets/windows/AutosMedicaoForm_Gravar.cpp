@@ -83,6 +83,7 @@ bool TAutosMedicaoForm::GravarDocumento(bool AFechar) {
     Desbloquear();
     m_lancamentos = {};
     bool gravado = false;
+    GravarFolhaCalculo();
     if (AFechar) {
         // The closing applies the report to its budget in its own unit of work (refused
         // whole when it no longer fits); the works posting follows in a unit of its own,

@@ -144,6 +144,7 @@ bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
             LigarCabecalho();
             LigarGrelhas();
             LigarEntradaLinhas();
+            LigarEvolucao();
         }
         LegendasCamposUtilizador();
     }
@@ -227,8 +228,9 @@ void TOrcamentosForm::InicializarNovoDocumento(bool ALimparLinhas) {
         for (const char* d : {"Desconto_1", "Desconto_2", "Desconto_3"})
             LinhasGridView->setColumnReadOnly(QString::fromLatin1(d), !_Doc_PFD);
     }
-    Texto1->clear();
-    Texto2->clear();
+    LimparTextos();
+    // A new budget starts on an empty sheet.
+    CarregarFolhaCalculo();
     FormatosDosTotais();
     EnableDoc(-1);
     Documento->SetIsModified(false);
@@ -323,8 +325,7 @@ void TOrcamentosForm::SkipDoc() {
                 return;
             }
             estado = m->value(QStringLiteral("ESTADO")).toInt();
-            Texto1->setPlainText(m->value(QStringLiteral("TEXTO1")).toString());
-            Texto2->setPlainText(m->value(QStringLiteral("TEXTO2")).toString());
+            CarregarTextos();
             // The version is read into the memory tables first (writable for the load,
             // whatever the mode shown before), then held and put in edit when it is open.
             for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
@@ -389,20 +390,7 @@ void TOrcamentosForm::EnableDoc(int AEstado) {
     btnClienteGenerico->setVisible(generico);
     btnClienteGenerico->setEnabled(generico);
     // A budget never stored has no notes, attachments or follow-up yet.
-    const bool comNotas = AEstado != -1;
-    for (QWidget* t : {tsAnotacoes, tsAnexos}) pcMain->setTabVisible(pcMain->indexOf(t), comNotas);
-    pcCabecalho->setTabVisible(pcCabecalho->indexOf(tsEvolucao), comNotas);
-    if (!comNotas) {
-        if (pcMain->currentWidget() == tsAnotacoes || pcMain->currentWidget() == tsAnexos)
-            pcMain->setCurrentWidget(tsConteudo);
-        Tabelas->LigacaoNotas->SetActive(false);
-        Tabelas->LigacaoAnexos->SetActive(false);
-    } else {
-        if (pcMain->currentWidget() == tsAnotacoes) Tabelas->LigacaoNotas->SetActive(true);
-        if (pcMain->currentWidget() == tsAnexos) Tabelas->LigacaoAnexos->SetActive(true);
-    }
-    NotasGrid->setEnabled(comNotas);
-    AnexosGrid->setEnabled(comNotas);
+    SetAuxTablesActive(AEstado != -1);
     AbrirVersoes();
     ActualizarCabecalho();
 }
@@ -413,6 +401,7 @@ void TOrcamentosForm::ModoEdicao(bool editavel) {
         if (t) t->setReadOnly(!editavel);
     Texto1->setReadOnly(!editavel);
     Texto2->setReadOnly(!editavel);
+    ActualizarBarraTextos();
     // The works of a stored version may be changed in every version at once.
     const bool obraForaDeEdicao = !SoConsulta() && Tabelas->Master->active() && !Tabelas->Master->isEmpty();
     ObraEdit->setEnabled(editavel || obraForaDeEdicao);
@@ -425,6 +414,8 @@ void TOrcamentosForm::ModoEdicao(bool editavel) {
             continue;
         // The totals are shown, never typed into; "Cliente Genérico" follows the type.
         if (w == btnClienteGenerico || w->property("soLeitura").toBool()) continue;
+        // The follow-up is the budget's, written whatever the version's state.
+        if (tsEvolucao->isAncestorOf(w)) continue;
         const bool ligado = editavel || ((ObraEdit->isAncestorOf(w) || w == ObraEdit) && obraForaDeEdicao);
         // A bound editor is kept disabled by its binder, which would enable it again.
         MasterBinder->setLocked(w, !ligado);

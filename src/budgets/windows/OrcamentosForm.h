@@ -8,11 +8,14 @@
 
 #include "invoicing/windows/DocBaseForm.h"
 
+#include <QColor>
 #include <QMap>
 #include <QVariant>
 #include <functional>
 #include <memory>
 
+class QComboBox;
+class QFontComboBox;
 class QKeyEvent;
 class QMenu;
 class QPushButton;
@@ -22,6 +25,8 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TOrcamento;
+class TOrcEvolucao;
+enum class TOrcComandoTexto;
 class TPivotOpcoes;
 class TOrcEntradaCustos;
 class TOrcEntradaLinhas;
@@ -41,6 +46,9 @@ class TDBGrid;
 class TDataSetActions;
 } // namespace ui
 } // namespace kv
+
+// The look-up list of the budget states (TAB_ESTADOSORCAMENTOS), defined by the header.
+inline constexpr const char* kOrcListaEstados = "ORC_ESTADOS";
 
 class TOrcamentosForm : public TDocBaseForm {
     Q_OBJECT
@@ -171,6 +179,39 @@ public:
     kv::ui::TDBGrid* VersoesGrid = nullptr;
     QAction* NovaVersaoButton = nullptr;
 
+    // ---- the texts (OrcamentosForm_Textos.cpp): "Texto 1" and "Texto 2" with their bar,
+    // stored as RTF in TEXTO1 and TEXTO2 of the version
+    QTabWidget* pcEditorTexto = nullptr;
+    QToolBar* BarraTextos = nullptr;
+    QAction *actCortar = nullptr, *actCopiar = nullptr, *actColar = nullptr, *actLimparTudo = nullptr,
+            *actNegrito = nullptr, *actItalico = nullptr, *actSublinhado = nullptr, *actEsquerda = nullptr,
+            *actCentro = nullptr, *actDireita = nullptr, *actMarcas = nullptr, *actEditorAvancado = nullptr;
+    QFontComboBox* cbLetra = nullptr;
+    QComboBox* cbTamanhoLetra = nullptr;
+    QToolButton* btnCorLetra = nullptr;
+    // The text the bar acts on: the page shown of the two.
+    QTextEdit* EditorTextoActual() const;
+    // The bar shows the caret's format (FTextUpdating while it does).
+    void ActualizarBarraTextos();
+    // "Cor da Letra": the colour chosen for the selection.
+    void CorDaLetra(const QColor& cor);
+    // "Editor de Texto Avançado" on the current text.
+    void EditorTextoAvancado();
+    // The texts of the version the master stands on, or into the master for its save.
+    void CarregarTextos();
+    void GuardarTextos();
+    void LimparTextos();
+
+    // ---- follow-up, notes and attachments (OrcamentosForm_Evolucao.cpp)
+    TOrcEvolucao* Evolucao = nullptr; // made with the tables (LigarEvolucao)
+    kv::ui::TDBGrid* EvolucaoGrid = nullptr;
+    kv::ui::TDataSetActions* EvolucaoActions = nullptr;
+    // The follow-up, the notes and the attachments shown (a stored version) or hidden
+    // and closed (a budget never stored).
+    void SetAuxTablesActive(bool AValue);
+    // "..." of NOTAS: the memo editor while the entry is edited.
+    void EditarNotasEvolucao();
+
     // ---- the header (OrcamentosForm_Cabecalho.cpp)
     void EntidadeChanged();
     void ObraChanged();
@@ -224,6 +265,14 @@ protected:
 
 private:
     void CriarPaginaVersoes();
+    void CriarTextos();
+    bool TextoActua(TOrcComandoTexto comando) const;
+    void AplicarFormato(TOrcComandoTexto comando, const std::function<void(QTextEdit*)>& aplicar);
+    void CriarEvolucao();
+    void LigarEvolucao();
+    void AbrirPaginasAuxiliares();
+    bool m_auxActivas = false;
+    QColor m_corLetra;
     void Navegar(int passo);
     void ReverMestre();
     void CriarPaginas();

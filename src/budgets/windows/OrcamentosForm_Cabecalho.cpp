@@ -43,7 +43,6 @@
 namespace {
 
 const char* const kOrcListaMoedas = "ORC_MOEDAS";
-const char* const kOrcListaEstados = "ORC_ESTADOS";
 const char* const kOrcListaPrecos = "ORC_PRECOS";
 const QString kEntidadeEmFalta = QStringLiteral("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
 const char* const kCamposUtilizador[] = {"USER1N", "USER2N", "USER3N", "USER1D", "USER2D", "USER3D",
@@ -90,38 +89,18 @@ void TOrcamentosForm::CriarPaginas() {
     conteudo->setContentsMargins(0, 4, 0, 0);
     conteudo->setObjectName(QStringLiteral("ConteudoLayout"));
     if (totais) totais->setParent(tsConteudo);
+    // The version's sheet: made when first shown, loaded with every version shown.
+    UsarFolhaCalculo(pcMain, tsCalculos);
     // Filled by their own parts of the program.
-    for (auto [pagina, texto] : {std::pair{tsCalculos, "A folha de cálculo do orçamento"},
-                                 {tsAnalise, "A análise dos custos do orçamento"}}) {
+    for (auto [pagina, texto] : {std::pair{tsAnalise, "A análise dos custos do orçamento"}}) {
         auto* l = new QVBoxLayout(pagina);
         l->addWidget(new QLabel(QString::fromUtf8(texto) +
                                 QStringLiteral(" ainda não está disponível nesta versão do programa.")));
         l->addStretch(1);
     }
-    auto* textos = new QVBoxLayout(tsTextos);
-    Texto1 = new QTextEdit;
-    Texto1->setObjectName(QStringLiteral("Texto1"));
-    Texto1->setAcceptRichText(false);
-    Texto2 = new QTextEdit;
-    Texto2->setObjectName(QStringLiteral("Texto2"));
-    Texto2->setAcceptRichText(false);
-    textos->addWidget(new QLabel(QStringLiteral("Texto antes das linhas:")));
-    textos->addWidget(Texto1, 1);
-    textos->addWidget(new QLabel(QStringLiteral("Texto depois das linhas:")));
-    textos->addWidget(Texto2, 1);
-    for (QTextEdit* t : {Texto1, Texto2})
-        connect(t, &QTextEdit::textChanged, this, [this, t] {
-            if (Documento && !t->isReadOnly() && !Documento->IsWorking() && Tabelas &&
-                Tabelas->Master->isEditing())
-                Documento->SetIsModified(true);
-        });
+    CriarTextos();
     CriarPaginasNotasAnexos(tsAnotacoes, tsAnexos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
-        if (!Tabelas) return;
-        QWidget* w = pcMain->currentWidget();
-        if (w == tsAnotacoes && !Tabelas->LigacaoNotas->IsActive()) Tabelas->LigacaoNotas->SetActive(true);
-        if (w == tsAnexos && !Tabelas->LigacaoAnexos->IsActive()) Tabelas->LigacaoAnexos->SetActive(true);
-    });
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { AbrirPaginasAuxiliares(); });
 }
 
 void TOrcamentosForm::CriarCabecalho() {
@@ -330,12 +309,7 @@ void TOrcamentosForm::CriarCabecalho() {
         pcCabecalho->addTab(memo, QString::fromUtf8(titulo));
     }
     tsEvolucao = Pagina(pcCabecalho, QString::fromUtf8("Evolução"));
-    {
-        auto* l = new QVBoxLayout(tsEvolucao);
-        l->addWidget(new QLabel(QString::fromUtf8(
-            "O registo da evolução do orçamento ainda não está disponível nesta versão do programa.")));
-        l->addStretch(1);
-    }
+    CriarEvolucao();
     {
         auto* memo = new QPlainTextEdit;
         memo->setObjectName(QStringLiteral("meDESCRICAO"));
@@ -421,8 +395,7 @@ void TOrcamentosForm::LigarCabecalho() {
         // A save that failed puts the typed budget back as a new row: its texts stay.
         if (_SaveDocActive) return;
         lblResponsavelNome->clear();
-        Texto1->clear();
-        Texto2->clear();
+        LimparTextos();
     });
     m_desligar << [m, novo] { m->onNewRecord.remove(novo); };
     // The year and date held when editing began: a date of another year goes back to it.

@@ -52,8 +52,8 @@ bool TOrcamentosForm::GravarDocumento(bool AFechar) {
         ~Fim() { f = false; }
     } fim{_SaveDocActive};
     pcMain->setFocus();
-    m->setValue(QStringLiteral("TEXTO1"), Texto1->toPlainText());
-    m->setValue(QStringLiteral("TEXTO2"), Texto2->toPlainText());
+    GuardarTextos();
+    GravarFolhaCalculo();
     // The save writes in a unit of work of its own: this editor's lock gives way to it.
     Desbloquear();
     bool gravado = false;

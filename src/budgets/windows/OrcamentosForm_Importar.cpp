@@ -3,6 +3,7 @@
 #include "budgets/windows/OrcamentosForm.h"
 
 #include "budgets/windows/ImportOrcFromExcelForm.h"
+#include "documents/engine/DocKind.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"

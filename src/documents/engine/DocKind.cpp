@@ -414,10 +414,19 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     if (!kind.Custos.isEmpty()) Custos = detalhe(kind.Custos, QStringLiteral("D.REF_LINHA, D.LINHA"));
     for (const QString& tabela : kind.DetalhesExtra)
         Extras.insert(tabela, detalhe(tabela, QStringLiteral("D.LINHA")));
-    Notas = novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Notas" : "DocKind.NotasPorChave"), kind.Notas);
+    // A kind with versions reads the notes of every version and writes the one shown.
+    const bool notasComVersao = !kind.NotasPorId && kind.TemVersao();
+    Notas = novo(work,
+                 DocumentsSql(kind.NotasPorId  ? "DocKind.Notas"
+                              : notasComVersao ? "DocKind.NotasPorChaveVersao"
+                                               : "DocKind.NotasPorChave"),
+                 kind.Notas);
     Notas->setMacro(QStringLiteral("NOTAS"), kind.Notas);
-    Anexos =
-        novo(work, DocumentsSql(kind.NotasPorId ? "DocKind.Anexos" : "DocKind.AnexosPorChave"), kind.Anexos);
+    Anexos = novo(work,
+                  DocumentsSql(kind.NotasPorId  ? "DocKind.Anexos"
+                               : notasComVersao ? "DocKind.AnexosPorChaveVersao"
+                                                : "DocKind.AnexosPorChave"),
+                  kind.Anexos);
     Anexos->setMacro(QStringLiteral("ANEXOS"), kind.Anexos);
 
     TiposDoc = novo(work, DocumentsSql("DocKind.TiposDoc"));
@@ -453,8 +462,10 @@ TDocTables::TDocTables(TMyDM& dm, const TDocKind& kind, TTipoDocumento categoria
     LigacaoAnexos = new TMasterDetailLink(*Master, *Anexos, ligacao, this);
     LigacaoNotas->SetActive(false);
     LigacaoAnexos->SetActive(false);
-    for (TMasterDetailLink* l : {LigacaoNotas, LigacaoAnexos})
+    for (TMasterDetailLink* l : {LigacaoNotas, LigacaoAnexos}) {
         l->SetMasterNotSavedMessage(QStringLiteral("Guarde o documento primeiro!!"));
+        if (notasComVersao) l->AddNewRowKey({QStringLiteral("VERSAO"), QStringLiteral("DOC_VERSAO")});
+    }
 
     // The stored details follow the document the master stands on; the save writes
     // them with its own keys, so they are not the user's satellites.

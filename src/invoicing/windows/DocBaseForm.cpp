@@ -103,6 +103,10 @@ TDocBaseForm::TDocBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent
 }
 
 TDocBaseForm::~TDocBaseForm() {
+    // The sheet has no owner.
+    QWidget* folha = EmbeddedFolhaCalculoForm.data();
+    EmbeddedFolhaCalculoForm.clear();
+    delete folha;
     Desbloquear();
     for (const auto& c : std::as_const(m_masterLinks)) disconnect(c);
     for (const auto& desligar : std::as_const(m_desligarNotas)) desligar();
@@ -458,7 +462,7 @@ void TDocBaseForm::LigarNotasAnexos() {
         // A note hangs from the document row this editor holds locked: the lock is given
         // up for the note's own write and taken again after it (or soon after a refusal).
         ligar(ds->beforePost, [this](kv::DataSet&) {
-            if (!DocumentoBloqueado()) return;
+            if (!NotasLargamBloqueio || !DocumentoBloqueado()) return;
             Desbloquear();
             QMetaObject::invokeMethod(
                 this, [this] { RetomarBloqueio(); }, Qt::QueuedConnection);
@@ -561,6 +565,8 @@ bool TDocBaseForm::OpenFiles() {
                   InvoicingSql("DocFact.ListaIvas"), QStringLiteral("ID"), QStringLiteral("DESIGNACAO"));
     kv::ui::AssignView(*LinhasGridView, GridViewDocLinhas(TipoDocumento), Tabelas->MemLinhas);
     kv::FibDataSet* m = Tabelas->Master;
+    // A new document starts with a sheet of its own, never the last one shown.
+    m->afterInsert.add([this](kv::DataSet&) { CarregarFolhaCalculo(); });
     m_masterLinks << connect(m, &kv::DataSet::stateChanged, this, [this] { ActualizarCabecalho(); })
                   << connect(m, &kv::DataSet::dataSetReset, this, [this] { ActualizarCabecalho(); });
     // What the user changes, not what the engine writes while it loads or fills.
@@ -997,7 +1003,7 @@ bool TDocBaseForm::CloseRefused() {
 bool TDocBaseForm::HasUnsavedChanges() {
     if (!Tabelas || !Documento || !Tabelas->Master->active() || !Tabelas->Master->isEditing()) return false;
     // The engine's own writes while it loads or fills do not count: what the user did.
-    if (Documento->IsModified() || MasterBinder->pending()) return true;
+    if (Documento->IsModified() || MasterBinder->pending() || FolhaCalculoAlterada()) return true;
     kv::MemTable* l = Tabelas->MemLinhas;
     if (l->active() && l->isEditing() && l->modified()) return true;
     // A cell being typed into.
@@ -1021,6 +1027,8 @@ void TDocBaseForm::DiscardChanges() {
         Documento->SetIsModified(false);
     }
     TContentForm::DiscardChanges();
+    // The sheet shows the stored document again, without what was dropped.
+    if (FolhaCalculoAlterada()) CarregarFolhaCalculo();
 }
 
 bool TDocBaseForm::PodeGravar() {

@@ -17,6 +17,7 @@
 #include "invoicing/engine/RegrasLinhas.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -29,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabWidget;
 class QToolButton;
 class QWidgetAction;
 class TArtigosSearchForm;
@@ -297,6 +299,21 @@ public:
     // user is told why nothing can be saved (closed, voided, in use, none).
     bool PodeGravar();
 
+    // ---- the document's spreadsheet (column FOLHA_CALCULO of the header)
+    // The window is made when the page is first about to show (the page shows only when
+    // it could be made), and loaded from the header then; from then on it follows the
+    // document shown. Freed with the editor.
+    QPointer<QWidget> EmbeddedFolhaCalculoForm;
+    void UsarFolhaCalculo(QTabWidget* tabs, QWidget* page);
+    // The sheet of the document being shown (AbrirMaster calls it before the family sets
+    // the editing state); a blob that is no workbook is said and the document shows.
+    void CarregarFolhaCalculo();
+    // The families' save calls it after validation and numbering, right before the
+    // document is saved: a changed sheet goes into the header, in the save's unit.
+    void GravarFolhaCalculo();
+    // A change made in the sheet since it was loaded or saved.
+    bool FolhaCalculoAlterada() const;
+
     // ---- what every family that holds documents and keeps the user's layout shares
     // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the
     // user's definitions path.
@@ -475,6 +492,9 @@ protected:
     // A note or attachment refused for a right says so ("Opção não autorizada!"); off,
     // the refusal is silent.
     bool AvisarDireitosNotas = false;
+    // A note or attachment whose table refers to the master row gives this editor's lock
+    // up for its write; a family whose notes refer to nothing keeps it (off).
+    bool NotasLargamBloqueio = true;
     // The page of the lines (where a hidden notes or attachments page gives way to).
     QWidget* PaginaLinhas = nullptr;
 

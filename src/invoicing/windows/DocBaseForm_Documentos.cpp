@@ -93,6 +93,7 @@ void TDocBaseForm::AbrirMaster(int numero, int ano) {
     m->setParam(QStringLiteral("ANO"), ano);
     m->close();
     m->open();
+    CarregarFolhaCalculo();
     _SkipDocActive = true;
     struct Fim {
         bool& f;

@@ -59,6 +59,7 @@ bool TDocBaseForm::GravarComLancamentos(bool AFechar, TResultadoLancamentos& ALa
     Desbloquear();
     ALancamentos = {};
     bool gravado = false;
+    GravarFolhaCalculo();
     if (AFechar) {
         if (AAntesDeFechar) AAntesDeFechar();
         // The postings run in units of their own after the closing; one that failed was

@@ -368,6 +368,7 @@ bool TDocFactForm::GravarDocumento(bool AFechar, bool AProcessar) {
     // The save writes in a unit of its own: this editor's lock gives way to it.
     Desbloquear();
     bool gravado = false;
+    GravarFolhaCalculo();
     for (;;) {
         if (AFechar) {
             m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, AProcessar);

@@ -129,13 +129,7 @@ void TDocFactForm::CriarCabecalho() {
     if (totais) linhas->addWidget(totais);
     BodyLayout()->addWidget(pcMain, 1);
 
-    // The spreadsheet comes with its own work.
-    auto* folha = new QVBoxLayout(tsFolhaCalculo);
-    auto* aviso = new QLabel(QString::fromUtf8(
-        "A folha de cálculo do documento ainda não está disponível nesta versão do programa."));
-    aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
-    folha->addWidget(aviso);
-    folha->addStretch(1);
+    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
 
     // ---- "Cabeçalho do Documento": the entity's addresses, then the header's tabs.
     auto* cab = new QHBoxLayout(tsCabecalho);

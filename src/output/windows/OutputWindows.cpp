@@ -13,6 +13,7 @@
 #include "output/saft/windows/SaftForm.h"
 #include "output/texteditor/windows/CabecalhosRodapesTextForm.h"
 #include "output/sms/windows/MarketingForms.h"
+#include "output/spreadsheet/windows/EmbeddedFolhaCalculoForm.h"
 
 void RegisterOutput() {
     RegisterAgenda();
@@ -24,6 +25,7 @@ void RegisterOutput() {
     RegisterMarketing();
     RegisterHtmlEditor();
     RegisterImportData();
+    RegisterSpreadsheet();
     // The shipped templates the reports folder lacks come back with every start.
     static const bool modelos =
         (TMyDM::AddCompanyOpeningStep([](TMyDM& dm) { kv::InstalarModelosPadrao(dm.ReportsDir); }), true);

@@ -183,6 +183,7 @@ void TDocInventariosForm::CriarPaginas() {
     aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
     aviso->setAlignment(Qt::AlignCenter);
     folha->addWidget(aviso);
+    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsLinhas;
     CriarCabecalho();

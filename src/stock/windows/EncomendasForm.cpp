@@ -432,6 +432,7 @@ bool TEncomendasForm::GravarDocumento(bool AFechar) {
     Desbloquear();
     m_lancamentos = {};
     bool gravado = false;
+    GravarFolhaCalculo();
     if (AFechar) {
         m_lancamentos = TDocPostings(*Documento, DataModule()).Fechar(_Doc_ROS, true, true);
         // A posting that failed was shown by the engine; "Lançar em Stocks" completes it.

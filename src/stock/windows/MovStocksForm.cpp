@@ -176,6 +176,7 @@ void TMovStocksObrasForm::CriarPaginas() {
     lblFolhaCalculo->setObjectName(QStringLiteral("lblFolhaCalculo"));
     lblFolhaCalculo->setAlignment(Qt::AlignCenter);
     folha->addWidget(lblFolhaCalculo);
+    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsLinhas;
 

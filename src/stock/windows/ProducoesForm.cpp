@@ -231,6 +231,7 @@ void TProducoesForm::CriarPaginas() {
     aviso->setObjectName(QStringLiteral("lblFolhaCalculo"));
     aviso->setAlignment(Qt::AlignCenter);
     folha->addWidget(aviso);
+    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsArtigos;
     CriarDefinicoes();

@@ -15,6 +15,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/MyIniFile.h"
+#include "platform/report/RichText.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using namespace kv;
@@ -143,8 +145,13 @@ TEST_F(OrcamentosGravarTest, F7StoresANewBudgetOpenAndKeepsItsNumberAndTheConfir
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ORCAMENTOS WHERE NUMERO = 1 AND VERSAO = 'A' AND "
                                     "ESTADO = 0 AND ENTIDADE_ID = 12")),
               1);
-    EXPECT_EQ(workValue(QStringLiteral("SELECT TEXTO1 FROM ORCAMENTOS WHERE NUMERO = 1")).toString(),
-              QStringLiteral("Condições gerais"));
+    // Kept as rich text (RTF), which reads back as typed.
+    const QString texto1 =
+        workValue(QStringLiteral("SELECT TEXTO1 FROM ORCAMENTOS WHERE NUMERO = 1")).toString();
+    EXPECT_TRUE(texto1.startsWith(QStringLiteral("{\\rtf1"))) << texto1.toStdString();
+    QTextDocument lido;
+    EXPECT_TRUE(kv::report::ReadRichOrPlainText(texto1.toLatin1(), lido).ok);
+    EXPECT_EQ(lido.toPlainText(), QStringLiteral("Condições gerais"));
     EXPECT_EQ(estado(f), QStringLiteral("ABERTO"));
     EXPECT_EQ(f->lblNumero->text(), QStringLiteral("1.A"));
     EXPECT_TRUE(f->EmEdicao());

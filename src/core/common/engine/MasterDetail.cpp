@@ -50,6 +50,9 @@ bool TMasterDetailLink::MasterSaved() const {
 
 void TMasterDetailLink::setKeys(DataSet& detail) {
     for (const Key& k : m_keys) detail.setValue(k.detail, m_master.value(k.master));
+    // A row edited later keeps the version it was written with.
+    if (detail.state() == DataSetState::Insert)
+        for (const Key& k : m_newRowKeys) detail.setValue(k.detail, m_master.value(k.master));
 }
 
 void TMasterDetailLink::Refresh() {

@@ -42,6 +42,9 @@ public:
     // While off, the master's moves leave the detail alone (a page not shown yet).
     void SetActive(bool active);
     bool IsActive() const { return m_active; }
+    // A key a new detail row takes from the master without selecting by it (a budget's
+    // notes are read for every version and written with the version shown).
+    void AddNewRowKey(const Key& key) { m_newRowKeys.append(key); }
 
 private:
     void setKeys(DataSet& detail);
@@ -52,6 +55,7 @@ private:
     QPointer<DataSet> m_masterAlive;
     QPointer<FibDataSet> m_detailAlive;
     QVector<Key> m_keys;
+    QVector<Key> m_newRowKeys;
     bool m_active = true;
     bool m_opened = false; // the master's opening read the detail; its first scroll need not
     QString m_notSaved = MasterNotSavedText();

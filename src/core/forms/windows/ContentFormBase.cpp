@@ -108,7 +108,11 @@ TContentBaseForm::TContentBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
     m_setup = std::make_unique<TRecordWindowSetup>(*this, kv::ui::TDataSetActions::Captions::Detail);
     ibtPrincipal = m_setup->dataSet;
     ibtPrincipal->setKeyFields(QStringLiteral("ID"));
-    ibtPrincipal->beforePost = [this](DataSet&) { CheckDuplicateKey(); };
+    ibtPrincipal->beforePost = [this](DataSet& ds) {
+        gravarFolha(ds);
+        CheckDuplicateKey();
+    };
+    hookFolhaCalculo(*ibtPrincipal);
     alPrincipal = m_setup->mainActions;
     alDetalhe = m_setup->secondActions;
 
@@ -125,7 +129,10 @@ TContentBaseForm::TContentBaseForm(TMyDM& dm, QWidget* parent) : TContentForm(dm
 }
 
 TContentBaseForm::~TContentBaseForm() {
-    delete EmbeddedFolhaCalculoForm.data();
+    // The sheet has no owner: it goes first, so that closing the data asks nothing.
+    QWidget* folha = EmbeddedFolhaCalculoForm.data();
+    EmbeddedFolhaCalculoForm.clear();
+    delete folha;
     FreeButtonList(ButtonList);
     try {
         CloseData();
@@ -286,7 +293,11 @@ bool TContentBaseForm::OpenData() {
 void TContentBaseForm::UseRecord(kv::TRegistoDados& record) {
     m_record = &record;
     ibtPrincipal = &record.Dados();
-    ibtPrincipal->beforePost.add([this](DataSet&) { CheckDuplicateKey(); });
+    ibtPrincipal->beforePost.add([this](DataSet& ds) {
+        gravarFolha(ds);
+        CheckDuplicateKey();
+    });
+    hookFolhaCalculo(*ibtPrincipal);
     Binder()->setDataSet(ibtPrincipal);
     alPrincipal->setDataSet(ibtPrincipal);
     if (record.NavegaPorChave()) {

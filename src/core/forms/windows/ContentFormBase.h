@@ -21,6 +21,7 @@ class QMenu;
 class QTabWidget;
 class QToolBar;
 class TPictureField;
+class TEmbeddedSheet;
 
 namespace kv {
 class DataSet;
@@ -186,6 +187,21 @@ public:
     // A page that says what this version of the program does not do yet.
     QWidget* AddUnavailablePage(const QString& caption, const QString& text, QTabWidget* tabs = nullptr);
 
+    // ---- the record's spreadsheet (column FOLHA_CALCULO of the main data set)
+    // The page (into `tabs`, pcMain when none) where the spreadsheet window is made the
+    // first time the page is about to show (the page shows only when it could be made).
+    // From then on the sheet follows the record: loaded when the page shows and after
+    // every move, written by every post of a changed sheet. A move or a close with a
+    // change made only in the sheet asks whether to keep it.
+    QWidget* AddFolhaCalculoPage(QTabWidget* tabs = nullptr,
+                                 const QString& caption = QString::fromUtf8("Folha de Cálculo"));
+    QWidget* FolhaCalculoPage() const { return m_folhaPage; }
+    // The sheet's operations once it is made; null before.
+    TEmbeddedSheet* FolhaCalculo() const;
+    bool HasUnsavedChanges() override;
+    bool AskBeforeClose() override;
+    void DiscardChanges() override;
+
     // ---- pictures: the photo bar acts on the picture `active` answers (the one of the
     // page shown; none: nothing happens). The file dialogs can be replaced (tests).
     void UsePictures(std::function<TPictureField*()> active);
@@ -234,6 +250,13 @@ private:
                              bool readOnly);
     // An opening that failed, said once (a database failure through the data module).
     void reportOpeningFailure(const std::exception& e);
+    // ContentFormBase_Folha.cpp
+    void hookFolhaCalculo(kv::DataSet& ds);
+    void folhaPageShown();
+    void carregarFolha();
+    void gravarFolha(kv::DataSet& ds);
+    // The question about a change made only in the sheet; false: stay where it is.
+    bool perguntarFolha();
 
     std::unique_ptr<TRecordWindowSetup> m_setup;
     QList<QGroupBox*> m_userFields;
@@ -244,4 +267,8 @@ private:
     QVector<QPair<QPointer<QWidget>, QString>> m_lazyPages;
     QList<QAction*> m_fileActions;
     QList<QAction*> m_photoActions;
+    QPointer<QWidget> m_folhaPage;
+    QTabWidget* m_folhaTabs = nullptr;
+    int m_folhaTabAnterior = 0;
+    bool m_folhaPerguntando = false, m_folhaEliminando = false;
 };

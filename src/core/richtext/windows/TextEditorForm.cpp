@@ -3,6 +3,7 @@
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/richtext/windows/RichEdit.h"
 #include "core/richtext/windows/TextFind.h"
+#include "core/richtext/windows/TextFormat.h"
 #include "core/session/engine/MainModule.h"
 #include "platform/data/Messages.h"
 #include "platform/data/MyIniFile.h"
@@ -13,8 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -149,23 +150,19 @@ void TTextEditorForm::RefreshSelection() {
     actLimpar->setEnabled(selected && !Editor->isReadOnly());
     actColar->setEnabled(Editor->canPaste());
     const QTextCharFormat f = c.charFormat();
-    const QFont font = f.font().resolve(Editor->document()->defaultFont());
-    FontName->setCurrentFont(font);
-    const double size = f.hasProperty(QTextFormat::FontPointSize)
-                            ? f.fontPointSize()
-                            : Editor->document()->defaultFont().pointSizeF();
-    FontSize->setEditText(QString::number(qRound(size)));
-    actNegrito->setChecked(f.fontWeight() > QFont::Medium);
-    actItalico->setChecked(f.fontItalic());
-    actSublinhado->setChecked(f.fontUnderline());
+    const TTextFormatAtCaret at = TextFormatAtCaret(Editor);
+    FontName->setCurrentFont(at.font);
+    FontSize->setEditText(QString::number(at.pointSize));
+    actNegrito->setChecked(at.bold);
+    actItalico->setChecked(at.italic);
+    actSublinhado->setChecked(at.underline);
     actRasurado->setChecked(f.fontStrikeOut());
     actSuperior->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actInferior->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
-    actMarcas->setChecked(c.currentList() != nullptr);
-    const Qt::Alignment a = c.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
-    actDireita->setChecked(a & Qt::AlignRight);
-    actCentro->setChecked(a & Qt::AlignHCenter);
-    actEsquerda->setChecked(!(a & (Qt::AlignRight | Qt::AlignHCenter)));
+    actMarcas->setChecked(at.bullets);
+    actDireita->setChecked(at.alignment == Qt::AlignRight);
+    actCentro->setChecked(at.alignment == Qt::AlignHCenter);
+    actEsquerda->setChecked(at.alignment == Qt::AlignLeft);
     actProtegido->setChecked(f.property(kv::report::kRtfProtectedProperty).toBool());
     m_updating = false;
 }
@@ -405,23 +402,7 @@ void TTextEditorForm::setAlignment(QAction* button) {
 }
 
 void TTextEditorForm::toggleBullets() {
-    QTextCursor c = Editor->textCursor();
-    c.beginEditBlock();
-    if (actMarcas->isChecked()) {
-        if (!c.currentList()) {
-            QTextListFormat lf;
-            lf.setStyle(QTextListFormat::ListDisc);
-            lf.setIndent(1);
-            c.createList(lf);
-        }
-    } else if (QTextList* list = c.currentList()) {
-        list->remove(c.block());
-        QTextBlockFormat bf = c.blockFormat();
-        bf.setObjectIndex(-1);
-        bf.setIndent(0);
-        c.setBlockFormat(bf);
-    }
-    c.endEditBlock();
+    SetParagraphBullets(Editor, actMarcas->isChecked());
     RefreshSelection();
 }
 

@@ -227,10 +227,7 @@ TFichaArtigosForm::TFichaArtigosForm(TMyDM& dm, QWidget* parent)
                     if (botao == 1) AbrirTabelaMarcas();
                 }
             });
-    AddUnavailablePage(
-        Utf8("Folha de Cálculo"),
-        Utf8("A folha de cálculo do artigo ainda não está disponível nesta versão do programa."), pcMainID)
-        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    AddFolhaCalculoPage(pcMainID);
     {
         kv::ui::TGridView controlo;
         auto banda = [&](const char* band, std::initializer_list<std::pair<const char*, const char*>> cols) {

@@ -546,13 +546,7 @@ TFichaEntidadeForm::TFichaEntidadeForm(TMyDM& dm, kv::TFichaEntidade* dados, QWi
     // ---- the record's other pages
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV(), pcID);
-    const QString deQuem = m_cliente ? QStringLiteral("do cliente") : QStringLiteral("do fornecedor");
-    AddUnavailablePage(
-        QString::fromUtf8("Folha de Cálculo"),
-        QString::fromUtf8("A folha de cálculo %1 ainda não está disponível nesta versão do programa.")
-            .arg(deQuem),
-        pcID)
-        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    AddFolhaCalculoPage(pcID);
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
     using G = kv::ui::GridSummary;

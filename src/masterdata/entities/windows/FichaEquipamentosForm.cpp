@@ -221,9 +221,7 @@ TFichaEquipamentosForm::TFichaEquipamentosForm(TMyDM& dm, QWidget* parent) : TCo
             E("A análise de rentabilidade ainda não está disponível nesta versão do programa."), pcID);
     }
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), E("Anotações"), GridViewRepositoryNotasBTV(), pcID);
-    AddUnavailablePage(
-        E("Folha de Cálculo"),
-        E("A folha de cálculo do equipamento ainda não está disponível nesta versão do programa."), pcID);
+    AddFolhaCalculoPage(pcID);
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
     if (m_dados->TemManutencoes()) {

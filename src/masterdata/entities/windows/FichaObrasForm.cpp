@@ -179,10 +179,7 @@ TFichaObrasForm::TFichaObrasForm(TMyDM& dm, QWidget* parent)
     AnexosGrid = lazy("Anexos", "Anexos", GridViewRepositoryAnexosBTV(), pcGeral);
 
     buildFraccoes();
-    AddUnavailablePage(O("Folha de Cálculo"),
-                       O("A folha de cálculo da obra ainda não está disponível nesta versão do programa."),
-                       pcID)
-        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    AddFolhaCalculoPage(pcID);
 
     // The progress log with its picture beside it.
     {

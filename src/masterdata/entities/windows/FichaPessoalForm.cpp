@@ -200,9 +200,7 @@ TFichaPessoalForm::TFichaPessoalForm(TMyDM& dm, QWidget* parent) : TContentBaseF
 
     // ---- the other record pages
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), P("Anotações"), GridViewRepositoryNotasBTV(), pcID);
-    AddUnavailablePage(
-        P("Folha de Cálculo"),
-        P("A folha de cálculo do empregado ainda não está disponível nesta versão do programa."), pcID);
+    AddFolhaCalculoPage(pcID);
     AnexosGrid = AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"),
                                   GridViewRepositoryAnexosBTV(), pcID);
 

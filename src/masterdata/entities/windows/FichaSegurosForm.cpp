@@ -135,10 +135,7 @@ TFichaSegurosForm::TFichaSegurosForm(TMyDM& dm, QWidget* parent) : TContentBaseF
     AddUserFieldsPage(mais, campos);
     gl->addWidget(mais, 1);
 
-    AddUnavailablePage(
-        QString::fromUtf8("Folha de Cálculo"),
-        QString::fromUtf8("A folha de cálculo do seguro ainda não está disponível nesta versão do programa."))
-        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    AddFolhaCalculoPage();
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV());
     AnexosGrid =

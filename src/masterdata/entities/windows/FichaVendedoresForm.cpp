@@ -176,11 +176,7 @@ TFichaVendedoresForm::TFichaVendedoresForm(TMyDM& dm, QWidget* parent) : TConten
 
     NotasGrid = AddSatellitePage(QStringLiteral("Notas"), QString::fromUtf8("Anotações"),
                                  GridViewRepositoryNotasBTV());
-    AddUnavailablePage(
-        QString::fromUtf8("Folha de Cálculo"),
-        QString::fromUtf8(
-            "A folha de cálculo do vendedor ainda não está disponível nesta versão do programa."))
-        ->setObjectName(QStringLiteral("lblFolhaCalculo"));
+    AddFolhaCalculoPage();
     AnexosGrid =
         AddSatellitePage(QStringLiteral("Anexos"), QStringLiteral("Anexos"), GridViewRepositoryAnexosBTV());
     TodosGrid = AddListPage(

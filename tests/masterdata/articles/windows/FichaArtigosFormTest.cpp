@@ -973,14 +973,15 @@ TEST_F(FichaArtigosImagens, HtmlComesFromItsFileByItsCharsetAndTheSourceNeedsThe
                     .contains("Instalação"));
 }
 
-TEST_F(FichaArtigosImagens, TheSpreadsheetIsNotAvailableAndItsContentStays) {
+TEST_F(FichaArtigosImagens, WithoutTheSpreadsheetToolItsPageDoesNotShowAndTheContentStays) {
     exec(dm->WorkDatabase(), "UPDATE ARTIGOS SET FOLHA_CALCULO = 'folha' WHERE CODIGO = 'A1';");
     form->close();
     ASSERT_TRUE(form->ExecuteCodigo("A1"));
+    // No spreadsheet tool in this program: the page cannot be made and does not show.
+    QWidget* antes = form->pcMainID->currentWidget();
     form->pcMainID->setCurrentWidget(pagina("Folha de Cálculo"));
-    auto* aviso = form->findChild<QLabel*>(QStringLiteral("lblFolhaCalculo"));
-    ASSERT_NE(aviso, nullptr);
-    EXPECT_TRUE(aviso->text().contains("não está disponível"));
+    EXPECT_EQ(form->pcMainID->currentWidget(), antes);
+    EXPECT_TRUE(form->EmbeddedFolhaCalculoForm.isNull());
     ASSERT_TRUE(form->alPrincipal->run(A::Edit));
     p().setValue("NOME", QStringLiteral("Tubo longo"));
     ASSERT_TRUE(form->alPrincipal->run(A::Post)) << shown();

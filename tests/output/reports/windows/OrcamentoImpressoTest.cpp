@@ -13,9 +13,12 @@
 #include "output/reports/windows/ReportDM.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/report/RichText.h"
 
 #include <QDate>
 #include <QProcess>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace kv;
 
@@ -100,6 +103,14 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
             c->post();
         }
         t->Master->setValue("TEXTO1", QString::fromUtf8("Condições gerais do orçamento"));
+        // The second text as the editor keeps it: rich text.
+        QTextDocument prazo;
+        QTextCursor cursor(&prazo);
+        QTextCharFormat negrito;
+        negrito.setFontWeight(QFont::Bold);
+        cursor.insertText(QString::fromUtf8("Prazo de execução: "));
+        cursor.insertText(QStringLiteral("90 dias"), negrito);
+        t->Master->setValue("TEXTO2", QString::fromLatin1(kv::report::WriteRtf(prazo)));
         doc.CalcularDocLinhas(true);
         ASSERT_TRUE(doc.SaveDocumento(true, false, false, false)) << shown();
     }
@@ -125,6 +136,9 @@ TEST_F(PrimeiroOrcamento, ABudgetStoredAfterTheFirstRunPrintsItsLinesByChapterWi
                     b = texto.indexOf(QStringLiteral("Cofragem das sapatas")),
                     c = texto.indexOf(QStringLiteral("Pintura exterior"));
     EXPECT_TRUE(antes >= 0 && antes < a && a < b && b < c) << texto.toStdString();
+    // The rich text prints as text, never as its source.
+    EXPECT_TRUE(texto.contains(QString::fromUtf8("Prazo de execução: 90 dias"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("rtf1"))) << texto.toStdString();
     // Neither the direct cost (135,00) nor the margin (74,07 %) goes to the customer.
     for (const char* interno : {"135,00", "74,07"})
         EXPECT_FALSE(texto.contains(QString::fromLatin1(interno))) << interno;
