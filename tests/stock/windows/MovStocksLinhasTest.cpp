@@ -14,12 +14,14 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/RegrasLinhasStock.h"
 #include "stock/windows/MovStocksForm.h"
 #include "stock/windows/StockWindows.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QLineEdit>
@@ -317,6 +319,23 @@ TEST_F(MovStocksLinhasTest, ACopyTakesTheSourcesHeaderAndLinesButKeepsWhatMakesT
     EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Entregar de manhã"));
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Texto"));
     EXPECT_EQ(f->Documento->TotaisDoc().TTotal, 8);
+}
+
+TEST_F(MovStocksLinhasTest, Screenshots) {
+    const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    QDir().mkpath(out);
+    main->resize(1366, 768);
+    main->show();
+    TMovStocksObrasForm* f = obras();
+    ASSERT_TRUE(f);
+    f->cbArmazemLinhas->setValue(3);
+    emit f->cbArmazemLinhas->valueChosen(3);
+    ASSERT_NO_FATAL_FAILURE(linha(f, QStringLiteral("A1"), 8));
+    ASSERT_NO_FATAL_FAILURE(linha(f, QStringLiteral("K"), 2));
+    f->Ribbon()->setCurrentIndex(1);
+    QTest::qWait(50);
+    main->grab().save(out + QStringLiteral("/movstocks-linhas.png"));
 }
 
 } // namespace movlinhas_test
