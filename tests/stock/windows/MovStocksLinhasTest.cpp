@@ -8,6 +8,8 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "documents/engine/DocKind.h"
+#include "documents/windows/FastListDocsBaseForm.h"
+#include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/windows/EditQtdsForm.h"
 #include "invoicing/windows/LoadDocForm.h"
 #include "platform/data/FibDataSet.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QSpinBox>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -319,6 +322,93 @@ TEST_F(MovStocksLinhasTest, ACopyTakesTheSourcesHeaderAndLinesButKeepsWhatMakesT
     EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Entregar de manhã"));
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Texto"));
     EXPECT_EQ(f->Documento->TotaisDoc().TTotal, 8);
+}
+
+TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOriginOfTypedLines) {
+    // Two closed orders of customer 11, each with A1 pending in a line of its own.
+    QString sql = QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n");
+    for (int n : {1, 2})
+        sql += QStringLiteral(
+                   "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                   "SITUACAO, T_ILIQUIDO, T_DESCONTO, T_IVA, TOTAL) VALUES ('ENC', 'A', 2025, %1, '2025-05-0%1', "
+                   "1, 0, 11, 0, 0, 0, 0, 0);\n"
+                   "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
+                   "VALUES ('ENC', 'A', 2025, %1, %2, 'A1', 'A1', 5);\n"
+                   "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
+                   "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) VALUES ('ENC', 'A', 2025, "
+                   "%1, %2, 0, 'A1', 5, 0, 5, 0);\n")
+                   .arg(n)
+                   .arg(n + 6);
+    exec(sql);
+    TMovStocksObrasForm* f = obras();
+    ASSERT_TRUE(f);
+    f->Tabelas->Master->setValue("ENTIDADE_ID", 11);
+    f->Documento->SetEntidade(11);
+    int linhasNaGrelha = -1;
+    kvtest::onModal<TFastListDocsBaseForm>([&](TFastListDocsBaseForm* w) {
+        w->SelectAllBtn->click();
+        linhasNaGrelha = w->DocListGrid->view()->model()->rowCount();
+        w->AcceptBtn->click();
+    });
+    answer = kv::AnswerNo;
+    texts.clear();
+    f->LigarEncomendasBtn->trigger();
+    // An empty document is not asked about clearing its lines.
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Quer importar as linhas do(s) documento(s) seleccionado(s)?")});
+    EXPECT_EQ(linhasNaGrelha, 2);
+    const QList<TDocItem> escolhidos = GetSelectDocsForm(4, false)->fSelectedDocs;
+    ASSERT_EQ(escolhidos.size(), 2);
+    EXPECT_FALSE(TemLinhas(*f->Documento));
+    EXPECT_EQ(f->Documento->REF_DOCUMENTO.toInt(), int(tdEncomendas));
+    EXPECT_EQ(f->Documento->REF_NUMERO, escolhidos.last().Numero);
+
+    answer = kv::AnswerYes;
+    ASSERT_NO_FATAL_FAILURE(linha(f, QStringLiteral("A1"), 2));
+    MemTable* t = l(f);
+    EXPECT_EQ(t->value("REF_NUMERO").toInt(), escolhidos.last().Numero);
+    EXPECT_EQ(t->value("REF_DOC_LINHA").toInt(), escolhidos.last().Numero + 6);
+}
+
+TEST_F(MovStocksLinhasTest, SearchingShowsADocumentOfAnotherTypeOnlyWhenTheUserHasIt) {
+    // DMO 3 (closed) and MSX 4 of a type of another user, both of this editor's category.
+    exec(QStringLiteral(
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('MSX', 'Outra', 7, 0, "
+        "-1);\n"
+        "INSERT INTO TAB_TIPODOC_USERS (CODIGO, USER_ID) VALUES ('MSX', 999);\n"
+        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, CAMBIO, "
+        "TOTAL, TOTAL_BASE, REFERENCIA) VALUES ('DMO', 'A', 2025, 3, '2025-02-01', 1, 0, 1, 'EUR', 1, 0, 0, "
+        "'devolvido');\n"
+        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, CAMBIO, "
+        "TOTAL, TOTAL_BASE, REFERENCIA) VALUES ('MSX', 'A', 2025, 4, '2025-02-02', 1, 0, -1, 'EUR', 1, 0, 0, "
+        "'alheio');\n"));
+    TMovStocksObrasForm* f = obras();
+    ASSERT_TRUE(f);
+    const auto escolher = [](const QString& tipo) {
+        kvtest::onModal<TFastListDocsBaseForm>([tipo](TFastListDocsBaseForm* w) {
+            auto* v = w->DocListGrid->view();
+            for (int r = 0; r < v->model()->rowCount(); ++r) {
+                v->setCurrentIndex(v->model()->index(r, 0));
+                if (w->ibtDocList->value(QStringLiteral("TIPO_DOC")).toString() == tipo) break;
+            }
+            emit v->doubleClicked(v->currentIndex());
+        });
+    };
+    struct Caso {
+        const char* tipo;
+        const char* aviso;
+        const char* mostrado;
+        const char* referencia;
+    } casos[] = {{"MSX", "Não tem permissões para aceder a este Tipo de Documento!", "MSO", ""},
+                 {"DMO", nullptr, "DMO", "devolvido"}};
+    for (const Caso& c : casos) {
+        texts.clear();
+        escolher(QString::fromLatin1(c.tipo));
+        f->PesquisarDocsBtn->trigger();
+        EXPECT_EQ(texts, c.aviso ? QStringList{QString::fromUtf8(c.aviso)} : QStringList()) << c.tipo;
+        EXPECT_EQ(f->Documento->TipoDoc(), QString::fromLatin1(c.mostrado));
+        EXPECT_EQ(f->Tabelas->Master->value("REFERENCIA").toString(), QString::fromLatin1(c.referencia));
+    }
+    EXPECT_EQ(f->Tabelas->Master->value("NUMERO").toInt(), 3);
 }
 
 TEST_F(MovStocksLinhasTest, Screenshots) {
