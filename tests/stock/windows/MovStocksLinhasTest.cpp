@@ -326,7 +326,8 @@ TEST_F(MovStocksLinhasTest, ACopyTakesTheSourcesHeaderAndLinesButKeepsWhatMakesT
 
 TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOriginOfTypedLines) {
     // Two closed orders of customer 11, each with A1 pending in a line of its own.
-    QString sql = QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n");
+    QString sql = QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
+                                 "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (7, 'Moradia', 11);\n");
     for (int n : {1, 2})
         sql += QStringLiteral(
                    "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
@@ -367,6 +368,20 @@ TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOrig
     MemTable* t = l(f);
     EXPECT_EQ(t->value("REF_NUMERO").toInt(), escolhidos.last().Numero);
     EXPECT_EQ(t->value("REF_DOC_LINHA").toInt(), escolhidos.last().Numero + 6);
+
+    // Closing the document satisfies that line of that order only.
+    f->Tabelas->Master->setValue("OBRA_ID", 7);
+    texts.clear();
+    f->FecharDocumento();
+    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS WHERE TIPO_DOC = 'MSO' AND ESTADO = 1"))
+                  .toInt(),
+              1)
+        << shown();
+    const int ligada = escolhidos.last().Numero;
+    EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(NUMERO || ':' || CAST(QTD_PENDENTE AS INTEGER), ' ') FROM "
+                                       "(SELECT NUMERO, QTD_PENDENTE FROM ENCOMENDAS_CONTROLO ORDER BY NUMERO)"))
+                  .toString(),
+              ligada == 1 ? QStringLiteral("1:3 2:5") : QStringLiteral("1:5 2:3"));
 }
 
 TEST_F(MovStocksLinhasTest, SearchingShowsADocumentOfAnotherTypeOnlyWhenTheUserHasIt) {
