@@ -67,14 +67,14 @@ const TDocKind& DocStocksKind() {
         // document being written; the rest of its header (works, entity, currency, texts,
         // user fields) comes from the source, but for what ties a document to its own year,
         // branch, closing, bar code and stamps.
-        d.NaoCopiadas = {QStringLiteral("ID"),        QStringLiteral("NUMERO"),   QStringLiteral("DATA"),
-                         QStringLiteral("SERIE"),     QStringLiteral("ESTADO"),   QStringLiteral("TIPO_DOC"),
-                         QStringLiteral("TIPO_STK"),  QStringLiteral("DESTINO"),  QStringLiteral("ANO"),
-                         QStringLiteral("MES"),       QStringLiteral("SEMANA"),   QStringLiteral("HORA"),
-                         QStringLiteral("DATA_FECHO"), QStringLiteral("LINHAS"),  QStringLiteral("HASH_TEXT"),
-                         QStringLiteral("HASH_VERSION"), QStringLiteral("FILIAL"),
-                         QStringLiteral("BARCODE"),   QStringLiteral("OPERADOR"), QStringLiteral("LASTCHANGE"),
-                         QStringLiteral("DATA_REGISTO")};
+        d.NaoCopiadas = {
+            QStringLiteral("ID"),           QStringLiteral("NUMERO"),     QStringLiteral("DATA"),
+            QStringLiteral("SERIE"),        QStringLiteral("ESTADO"),     QStringLiteral("TIPO_DOC"),
+            QStringLiteral("TIPO_STK"),     QStringLiteral("DESTINO"),    QStringLiteral("ANO"),
+            QStringLiteral("MES"),          QStringLiteral("SEMANA"),     QStringLiteral("HORA"),
+            QStringLiteral("DATA_FECHO"),   QStringLiteral("LINHAS"),     QStringLiteral("HASH_TEXT"),
+            QStringLiteral("HASH_VERSION"), QStringLiteral("FILIAL"),     QStringLiteral("BARCODE"),
+            QStringLiteral("OPERADOR"),     QStringLiteral("LASTCHANGE"), QStringLiteral("DATA_REGISTO")};
         d.NaoCopiadasCliente = {};
         return d;
     }();

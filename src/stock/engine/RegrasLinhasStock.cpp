@@ -300,8 +300,8 @@ bool TRegrasLinhasStock::AbaixoDoStock(const DataSet* linha) const {
 }
 
 bool TRegrasLinhasStock::AbaixoDoStock(const std::function<QVariant(const char*)>& v) const {
-    if (User_MSN || v("Codigo").toString().trimmed().isEmpty() || v("REF_ARTIGO").toString().trimmed().isEmpty() ||
-        v("MovStk").toInt() == 0)
+    if (User_MSN || v("Codigo").toString().trimmed().isEmpty() ||
+        v("REF_ARTIGO").toString().trimmed().isEmpty() || v("MovStk").toInt() == 0)
         return false;
     // What enters needs no stock.
     int d = m_doc.Doc_StkDelta();

@@ -64,8 +64,8 @@ public:
     TRegrasLinhasStock& operator=(const TRegrasLinhasStock&) = delete;
 
     // What the editor knows of the user and the document (the editor fills them).
-    bool User_MSN = false;     // may move stock below zero: no stock alert
-    bool ModoArmazem = false;  // a transfer: the header's warehouse is the other end
+    bool User_MSN = false;    // may move stock below zero: no stock alert
+    bool ModoArmazem = false; // a transfer: the header's warehouse is the other end
 
     // ---- what the window supplies (an unset one does nothing)
     // After a post: the line's batches (shown), its serial numbers (not shown), its grid.

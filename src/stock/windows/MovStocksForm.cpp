@@ -122,9 +122,8 @@ void TMovStocksObrasForm::CriarEscolhaArmazem() {
     DisableMouseWheel(cbArmazemLinhas);
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        EscolherArmazemLinhas(v);
-    });
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
+            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
 }
 
 void TMovStocksObrasForm::CriarPaginas() {

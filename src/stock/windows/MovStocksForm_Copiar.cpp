@@ -32,14 +32,20 @@ struct Ampulheta {
 
 // The widgets stay still (no painting, no clicks) until the fill is over.
 struct Parado {
-    QList<QWidget*> ws;
-    explicit Parado(QList<QWidget*> widgets) : ws(std::move(widgets)) {
-        for (QWidget* w : std::as_const(ws))
-            if (w) w->setUpdatesEnabled(false), w->setEnabled(false);
+    QList<std::pair<QWidget*, bool>> ws; // widget, enabled before
+    explicit Parado(const QList<QWidget*>& widgets) {
+        for (QWidget* w : widgets) {
+            if (!w) continue;
+            ws.append({w, w->isEnabled()});
+            w->setUpdatesEnabled(false);
+            w->setEnabled(false);
+        }
     }
     ~Parado() {
-        for (QWidget* w : std::as_const(ws))
-            if (w) w->setEnabled(true), w->setUpdatesEnabled(true);
+        for (const auto& [w, antes] : std::as_const(ws)) {
+            w->setEnabled(antes);
+            w->setUpdatesEnabled(true);
+        }
     }
 };
 
@@ -92,7 +98,8 @@ void TMovStocksObrasForm::CopiarDocumento() {
             const QScopedValueRollback<bool> semReaccoes(m_reagindo, true);
             TOpcoesCopia opcoes;
             opcoes.naoCopiadas = ColunasNaoCopiadas(Tabelas->Kind, Tabelas->Lado);
-            ::CopiarDocumento(DataModule(), *Documento, *Tabelas, {tipo, serie, numero, ano}, opcoes, &entidade);
+            ::CopiarDocumento(DataModule(), *Documento, *Tabelas, {tipo, serie, numero, ano}, opcoes,
+                              &entidade);
         } catch (const std::exception& e) {
             kv::ReportError(kv::ui::ErrorText(e));
         }
@@ -112,7 +119,8 @@ void TMovStocksObrasForm::LigarDocumentosDe(TTipoDocumento categoria) {
     TFastListDocsBaseForm* picker =
         GetSelectDocsForm(int(categoria), m->value(QStringLiteral("DESTINO")).toInt() == 1);
     if (!picker) return;
-    if (!picker->SelectDocs(m->value(QStringLiteral("ENTIDADE_ID")), QVariant(), QString(), true, true)) return;
+    if (!picker->SelectDocs(m->value(QStringLiteral("ENTIDADE_ID")), QVariant(), QString(), true, true))
+        return;
     const QList<TDocItem> docs = picker->fSelectedDocs;
     if (docs.isEmpty()) return;
     {
@@ -122,9 +130,9 @@ void TMovStocksObrasForm::LigarDocumentosDe(TTipoDocumento categoria) {
             // A single line with nothing typed in it is no line to keep.
             if (TemLinhas(*Documento) && kv::AskConfirm(QStringLiteral("Quer limpar as linhas existentes?")))
                 Documento->LimparTblMemDocLinhas();
-            const bool importar =
-                categoria != tdEncomendas ||
-                kv::AskConfirm(QString::fromUtf8("Quer importar as linhas do(s) documento(s) seleccionado(s)?"));
+            const bool importar = categoria != tdEncomendas ||
+                                  kv::AskConfirm(QString::fromUtf8(
+                                      "Quer importar as linhas do(s) documento(s) seleccionado(s)?"));
             LigarDocumentos(*Documento, categoria, docs, importar,
                             Tabelas->CfgGeral->value(QStringLiteral("LIGA_DOC_NOME")).toBool());
         } catch (const std::exception& e) {

@@ -60,7 +60,8 @@ kv::ui::TGridView VistaLinhas() {
     }
     for (const char* f : {"Qtd_ABC", "QtdTotal", "LOTE"}) col(f);
     band = QStringLiteral("VALORES");
-    for (const char* f : {"Preco", "Preco_Base", "Total", "Total_Base"}) col(f).style = QStringLiteral("cxStyleReadOnly");
+    for (const char* f : {"Preco", "Preco_Base", "Total", "Total_Base"})
+        col(f).style = QStringLiteral("cxStyleReadOnly");
     band = QStringLiteral("DIVERSOS");
     col("Linha");
     for (const char* f : {"QtdStk", "MovStk"}) col(f).customizable = false;
@@ -138,7 +139,8 @@ void TMovStocksObrasForm::LigarLinhasStock() {
     };
     // A line that takes out more than its warehouse holds.
     LinhasGridView->styleModel()->cellStyle = [this](int linha, const QString&) -> QString {
-        if (!Documento || !RegrasStock || !Tabelas || Documento->IsWorking() || Documento->IsDocEstadoLocked())
+        if (!Documento || !RegrasStock || !Tabelas || Documento->IsWorking() ||
+            Documento->IsDocEstadoLocked())
             return {};
         kv::MemTable* l = Tabelas->MemLinhas;
         if (l->controlsDisabled()) return {};

@@ -25,10 +25,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
-#include <QSpinBox>
-#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,8 +64,9 @@ struct MovStocksLinhasTest : CompanyUserFixture {
     void SetUp() override {
         static const bool registered = (RegisterStock(), true);
         Q_UNUSED(registered);
-        ASSERT_NO_FATAL_FAILURE(CompanyFixture::openCompany(
-            QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n") + QString::fromUtf8(kDadosLinhas)));
+        ASSERT_NO_FATAL_FAILURE(
+            CompanyFixture::openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n") +
+                                        QString::fromUtf8(kDadosLinhas)));
         logIn(kUserId, QStringLiteral("RUI"), false);
         for (int acesso : {30550, 30560}) grant(kUserId, acesso, kAllRights);
         texts.clear();
@@ -185,7 +186,8 @@ TEST_F(MovStocksLinhasTest, TheQuantityAndPriceKeysAndTheFormula) {
         bool recusa;
     } casos[] = {{0, "A2", true}, {2, "A2", false}, {2, "A1", true}};
     for (const Caso& c : casos) {
-        ASSERT_NO_FATAL_FAILURE(tipo(f, QStringLiteral("MSO"), QStringLiteral("DECIMAIS_QTD = %1").arg(c.decimais)));
+        ASSERT_NO_FATAL_FAILURE(
+            tipo(f, QStringLiteral("MSO"), QStringLiteral("DECIMAIS_QTD = %1").arg(c.decimais)));
         ASSERT_NO_FATAL_FAILURE(linha(f, QString::fromLatin1(c.artigo), 1));
         EXPECT_EQ(f->LinhasGridDBTV1EditKeyPress(QStringLiteral("Qtd"), &virgula), c.recusa) << c.artigo;
         EXPECT_EQ(f->LinhasGridDBTV1EditKeyPress(QStringLiteral("Qtd"), &ponto), c.recusa) << c.artigo;
@@ -202,7 +204,6 @@ TEST_F(MovStocksLinhasTest, TheQuantityAndPriceKeysAndTheFormula) {
     EXPECT_TRUE(f->LinhaPrecoKeyDown(&f3));
     EXPECT_DOUBLE_EQ(t->value("Preco").toDouble(), 30);
     t->post();
-
 }
 
 TEST_F(MovStocksLinhasTest, TheFormulaMeasuresTheLine) {
@@ -249,7 +250,9 @@ TEST_F(MovStocksLinhasTest, ALineOverItsStockIsPaintedAndReportedButStaysPosted)
     EXPECT_TRUE(texts.value(0).contains(
         QString::fromUtf8("Este artigo não tem stock suficiente para movimentação neste documento!")));
     ASSERT_NO_FATAL_FAILURE(linha(f, QStringLiteral("A1"), 4));
-    auto estilo = [&](int row) { return f->LinhasGridView->styleModel()->cellStyle(row, QStringLiteral("Codigo")); };
+    auto estilo = [&](int row) {
+        return f->LinhasGridView->styleModel()->cellStyle(row, QStringLiteral("Codigo"));
+    };
     EXPECT_EQ(estilo(0), QStringLiteral("cxStyleLowStock"));
     EXPECT_EQ(estilo(1), QString());
     EXPECT_EQ(f->bsiStocksArtigo->text(), QStringLiteral("Stocks [5]"));
@@ -283,14 +286,16 @@ TEST_F(MovStocksLinhasTest, ACopyTakesTheSourcesHeaderAndLinesButKeepsWhatMakesT
         "INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
         "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (7, 'Moradia', 11);\n"
         "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, OBRA_ID, "
-        "ENTIDADE_ID, MOEDA_ID, CAMBIO, TOTAL, TOTAL_BASE, REFERENCIA, OBS1, USER1C) VALUES ('MSO', 'B', 2024, "
+        "ENTIDADE_ID, MOEDA_ID, CAMBIO, TOTAL, TOTAL_BASE, REFERENCIA, OBS1, USER1C) VALUES ('MSO', 'B', "
+        "2024, "
         "5, '2024-03-01', 1, 1, 1, 7, 11, 'EUR', 1, 8, 8, 'REF-9', 'Entregar de manhã', 'Texto');\n"
         "INSERT INTO DOC_STOCKS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD, "
         "QTD_FACTOR, QTD_TOTAL, PRECO, PRECO_BASE, TOTAL, TOTAL_BASE, ARMAZEM_DESTINO_ID, TIPO_STK, "
         "TEM_LINHAS, READ_ONLY, IS_REFERENCIA, TEM_LOTES, TEM_SERIES, TEM_GRELHAS) VALUES ('MSO', 'B', 2024, "
         "5, 1, 'A2', 'A2', 4, 1, 4, 2, 2, 8, 8, 2, 1, 0, 0, 0, 0, 0, 0);\n"));
-    kvtest::SystemFixture::exec(dm->MainDatabase(),
-                                QStringLiteral("UPDATE USERS SET CONSULTA_DOC_OUTRA_SERIE = 1 WHERE USER_ID = 50;"));
+    kvtest::SystemFixture::exec(
+        dm->MainDatabase(),
+        QStringLiteral("UPDATE USERS SET CONSULTA_DOC_OUTRA_SERIE = 1 WHERE USER_ID = 50;"));
     TMovStocksObrasForm* f = obras();
     ASSERT_TRUE(f);
     FibDataSet* m = f->Tabelas->Master;
@@ -329,17 +334,21 @@ TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOrig
     QString sql = QStringLiteral("INSERT INTO CLIENTES (ID, PK, NOME) VALUES (11, 'C11', 'Cliente');\n"
                                  "INSERT INTO OBRAS (ID, NOME, CLIENTE_ID) VALUES (7, 'Moradia', 11);\n");
     for (int n : {1, 2})
-        sql += QStringLiteral(
-                   "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
-                   "SITUACAO, T_ILIQUIDO, T_DESCONTO, T_IVA, TOTAL) VALUES ('ENC', 'A', 2025, %1, '2025-05-0%1', "
-                   "1, 0, 11, 0, 0, 0, 0, 0);\n"
-                   "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
-                   "VALUES ('ENC', 'A', 2025, %1, %2, 'A1', 'A1', 5);\n"
-                   "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
-                   "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) VALUES ('ENC', 'A', 2025, "
-                   "%1, %2, 0, 'A1', 5, 0, 5, 0);\n")
-                   .arg(n)
-                   .arg(n + 6);
+        sql +=
+            QStringLiteral(
+                "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, ENTIDADE_ID, "
+                "SITUACAO, T_ILIQUIDO, T_DESCONTO, T_IVA, TOTAL) VALUES ('ENC', 'A', 2025, %1, "
+                "'2025-05-0%1', "
+                "1, 0, 11, 0, 0, 0, 0, 0);\n"
+                "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, "
+                "QTD) "
+                "VALUES ('ENC', 'A', 2025, %1, %2, 'A1', 'A1', 5);\n"
+                "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, "
+                "CODIGO, "
+                "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) VALUES ('ENC', 'A', 2025, "
+                "%1, %2, 0, 'A1', 5, 0, 5, 0);\n")
+                .arg(n)
+                .arg(n + 6);
     exec(sql);
     TMovStocksObrasForm* f = obras();
     ASSERT_TRUE(f);
@@ -355,7 +364,8 @@ TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOrig
     texts.clear();
     f->LigarEncomendasBtn->trigger();
     // An empty document is not asked about clearing its lines.
-    EXPECT_EQ(texts, QStringList{QString::fromUtf8("Quer importar as linhas do(s) documento(s) seleccionado(s)?")});
+    EXPECT_EQ(texts,
+              QStringList{QString::fromUtf8("Quer importar as linhas do(s) documento(s) seleccionado(s)?")});
     EXPECT_EQ(linhasNaGrelha, 2);
     const QList<TDocItem> escolhidos = GetSelectDocsForm(4, false)->fSelectedDocs;
     ASSERT_EQ(escolhidos.size(), 2);
@@ -373,27 +383,32 @@ TEST_F(MovStocksLinhasTest, LinkingOrdersWithoutTheirLinesLeavesTheLastAsTheOrig
     f->Tabelas->Master->setValue("OBRA_ID", 7);
     texts.clear();
     f->FecharDocumento();
-    EXPECT_EQ(workValue(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS WHERE TIPO_DOC = 'MSO' AND ESTADO = 1"))
-                  .toInt(),
-              1)
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS WHERE TIPO_DOC = 'MSO' AND ESTADO = 1"))
+            .toInt(),
+        1)
         << shown();
     const int ligada = escolhidos.last().Numero;
-    EXPECT_EQ(workValue(QStringLiteral("SELECT LIST(NUMERO || ':' || CAST(QTD_PENDENTE AS INTEGER), ' ') FROM "
-                                       "(SELECT NUMERO, QTD_PENDENTE FROM ENCOMENDAS_CONTROLO ORDER BY NUMERO)"))
-                  .toString(),
-              ligada == 1 ? QStringLiteral("1:3 2:5") : QStringLiteral("1:5 2:3"));
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT LIST(NUMERO || ':' || CAST(QTD_PENDENTE AS INTEGER), ' ') FROM "
+                                 "(SELECT NUMERO, QTD_PENDENTE FROM ENCOMENDAS_CONTROLO ORDER BY NUMERO)"))
+            .toString(),
+        ligada == 1 ? QStringLiteral("1:3 2:5") : QStringLiteral("1:5 2:3"));
 }
 
 TEST_F(MovStocksLinhasTest, SearchingShowsADocumentOfAnotherTypeOnlyWhenTheUserHasIt) {
     // DMO 3 (closed) and MSX 4 of a type of another user, both of this editor's category.
     exec(QStringLiteral(
-        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('MSX', 'Outra', 7, 0, "
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) VALUES ('MSX', 'Outra', "
+        "7, 0, "
         "-1);\n"
         "INSERT INTO TAB_TIPODOC_USERS (CODIGO, USER_ID) VALUES ('MSX', 999);\n"
-        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, CAMBIO, "
+        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, "
+        "CAMBIO, "
         "TOTAL, TOTAL_BASE, REFERENCIA) VALUES ('DMO', 'A', 2025, 3, '2025-02-01', 1, 0, 1, 'EUR', 1, 0, 0, "
         "'devolvido');\n"
-        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, CAMBIO, "
+        "INSERT INTO DOC_STOCKS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, TIPO_STK, MOEDA_ID, "
+        "CAMBIO, "
         "TOTAL, TOTAL_BASE, REFERENCIA) VALUES ('MSX', 'A', 2025, 4, '2025-02-02', 1, 0, -1, 'EUR', 1, 0, 0, "
         "'alheio');\n"));
     TMovStocksObrasForm* f = obras();
