@@ -24,9 +24,9 @@ using namespace kv;
 namespace {
 
 // Warehouses 1 to 3; works types out (SO), back (DO) and out recalculated only when saved
-// (SR); transfers out (TA) and in (TE). A cement A (10 in warehouse 1, 7 in 3), sand B, a
-// batch article L, serial articles S and N (N numbers its own), an aggregate K of 2 A and
-// 3 B.
+// (SR); transfers out (TA) and in (TE). A cement A (10 in warehouse 1, 7 in 3), sand B,
+// batch articles L and LC (LC with serial numbers too, costed by them), serial articles S and N (N numbers
+// its own), an aggregate K of 2 A and 3 B.
 const char* const kEmpresaRegras =
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
@@ -48,6 +48,9 @@ const char* const kEmpresaRegras =
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_LOTES) VALUES ('L', 'Tinta', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES) VALUES ('S', 'Gerador', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES, AUTO_NUMSERIES) VALUES ('N', 'Serra', 1, 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_LOTES, TEM_NUMSERIES, CUSTO_NUMSERIES) VALUES ('LC', 'Verniz', "
+    "1, 1, "
+    "1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID, TIPO_COMPOSTO) VALUES ('K', 'Kit', 'UN', 2);\n"
     "INSERT INTO ARTIGOS_COMPOSTOS (ARTIGO_ID, ORDEM, CODIGO, DESCRICAO, QTD, UNIDADE_ID, QTD_FACTOR, "
     "TIPO_PRECO) VALUES ('K', 1, 'A', 'Cimento', 2, 'UN', 1, 3);\n"
@@ -494,6 +497,40 @@ TEST_F(RegrasLinhasStockTest, ASpreadsheetRowWithoutWarehouseIsRefusedLikeATyped
     for (l()->first(); !l()->eof(); l()->next())
         linhas << l()->value("Codigo").toString() + QLatin1Char('@') + l()->value("Armazem").toString();
     EXPECT_EQ(linhas, QStringList({"A@2", "L@1"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegrasLinhasStockTest, TheBatchStepAsksWhereTheGoodsLeaveAndTheLineTakesTheBatchCost) {
+    struct Caso {
+        const char* tipo;
+        const char* artigo;
+        QString pedido;
+        double custo;
+    } casos[] = {{"SO", "LC", "saida 2", 7.5}, {"SO", "L", "saida 2", 0}, {"DO", "LC", "entrada", 0}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.artigo);
+        ASSERT_NO_FATAL_FAILURE(novo(QString::fromLatin1(c.tipo)));
+        QStringList pedidosLote;
+        r->VerificarLotes = [this](bool mostrar) { r->PassoLotes(mostrar); };
+        r->LoteEntrada = [&](bool) {
+            pedidosLote << QStringLiteral("entrada");
+            return true;
+        };
+        r->LoteSaida = [&](bool, const QVariant& armazem, double& custo) {
+            pedidosLote << QStringLiteral("saida ") + armazem.toString();
+            // The dialog posts a line of its own on the way: the step must not start again.
+            r->PassoLotes(true);
+            custo = 7.5;
+            return true;
+        };
+        linha(QString::fromLatin1(c.artigo), 1, 2);
+        EXPECT_EQ(pedidosLote, QStringList{c.pedido});
+        EXPECT_EQ(l()->state(), kv::DataSetState::Browse);
+        EXPECT_EQ(l()->value("Custo_Un").toDouble(), c.custo);
+    }
 }
 
 } // namespace
