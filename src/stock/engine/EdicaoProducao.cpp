@@ -193,7 +193,7 @@ void TEdicaoProducao::QuantidadeAlterada() {
         int pos;
         const std::function<void(bool)>& f;
         ~Fim() {
-            if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+            if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
             l->enableControls();
             if (f) f(false);
         }

@@ -336,7 +336,7 @@ void TProducao::CalcularDocLinhas(bool ACompleto) {
             custo += NumDe(l, "Custo_Total") + NumDe(l, "T_EcoValor") + NumDe(l, "T_EcoREEE") +
                      NumDe(l, "T_DireitosAutor");
         }
-        if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+        if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
         // Without lines the cost is 0, not the last one computed.
         FibDataSet* m = fTblDocMaster;
@@ -383,7 +383,7 @@ void TProducao::CalcularDocTempos(bool ACompleto) {
             }
             custo += NumDe(t, "VALOR_TOTAL");
         }
-        if (pos > 0 && pos <= t->recordCount()) t->setRecNo(pos);
+        if (pos >= 0 && pos < t->recordCount()) t->setRecNo(pos);
         t->enableControls();
         FibDataSet* m = fTblDocMaster;
         if (m && m->isEditing()) m->setValue(QStringLiteral("CUSTO_MAO_OBRA"), custo);

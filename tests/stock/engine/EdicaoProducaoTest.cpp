@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "stock/engine/EdicaoProducao.h"
 #include "stock/engine/Producao.h"
+#include "stock/engine/RegrasLinhasStock.h"
 #include "stock/engine/StockEngine.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ const char* const kEmpresa =
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Fábrica');\n"
+    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (3, 'Oficina');\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC) "
     "VALUES ('PRD', 'Produção', 9, 0, 1, -1);\n"
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, TIPO_CC) "
@@ -374,6 +376,94 @@ TEST_F(EdicaoProducaoTest, ANewLabourRowIsTodayFromMidnightToMidnightForNothing)
     EXPECT_EQ(tp->value("DURACAO_HORAS").toString(), QStringLiteral("02:00:00"));
     doc->CalcularDocTempos(false);
     EXPECT_DOUBLE_EQ(num("CUSTO_MAO_OBRA"), 20);
+}
+
+TEST_F(EdicaoProducaoTest, TheRibbonsWarehouseMovesTheComponentsAndTheirSerialsGo) {
+    TRegrasLinhasStock::Opcoes opcoes;
+    opcoes.detalhesSeguemArmazem = false;
+    opcoes.alertas = false;
+    TRegrasLinhasStock regras(*doc, TUltimoArmazem::De(doc->UltimoArmazem), opcoes);
+    m()->setValue("ARMAZEM_ID", 1);
+    // A and B leave warehouse 2 with a serial number each; C is in 3 already.
+    MemTable* n = doc->TblMemLinhasNumSeries();
+    const auto comSerie = [&](const QString& artigo, int armazem) {
+        linha(artigo, 1);
+        l()->edit();
+        l()->setValue("Armazem", armazem);
+        l()->post();
+        n->append();
+        n->setValue("CODIGO", artigo);
+        n->setValue("NUMSERIE", artigo + QStringLiteral("-1"));
+        n->setValue("LINHA", l()->value("Linha"));
+        n->post();
+    };
+    comSerie(QStringLiteral("A"), 2);
+    comSerie(QStringLiteral("B"), 2);
+    comSerie(QStringLiteral("S"), 3);
+    MemTable* produto = doc->TblMemDocNumSeries();
+    produto->append();
+    produto->setValue("CODIGO", QStringLiteral("K"));
+    produto->setValue("NUMSERIE", QStringLiteral("K-1"));
+    produto->setValue("LINHA", -1);
+    produto->setValue("ARMAZEM_ID", 1);
+    produto->post();
+    const auto armazens = [&] {
+        QStringList out;
+        for (l()->first(); !l()->eof(); l()->next()) out << l()->value("Armazem").toString();
+        return out.join(QLatin1Char(' '));
+    };
+    const auto series = [&] {
+        QStringList out;
+        for (n->first(); !n->eof(); n->next()) out << n->value("NUMSERIE").toString();
+        return out.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char* caso;
+        QVariant armazem;
+        bool aceite;
+        const char *armazens, *series;
+    } casos[] = {
+        {"the product's own warehouse changes nothing", 1, false, "2 2 3", "A-1 B-1 S-1"},
+        {"another moves every line; what moved loses its numbers", 3, true, "3 3 3", "S-1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        EXPECT_EQ(ed->MudarArmazem(regras, c.armazem), c.aceite);
+        EXPECT_EQ(armazens(), QString::fromLatin1(c.armazens));
+        EXPECT_EQ(series(), QString::fromLatin1(c.series));
+    }
+    // The product's own numbers stay where it enters.
+    EXPECT_EQ(produto->recordCount(), 1);
+    EXPECT_EQ(produto->value("ARMAZEM_ID").toInt(), 1);
+    // New lines take the warehouse chosen.
+    EXPECT_EQ(doc->UltimoArmazem.toInt(), 3);
+    l()->append();
+    EXPECT_EQ(l()->value("Armazem").toInt(), 3);
+    l()->cancel();
+}
+
+TEST_F(EdicaoProducaoTest, RecalculatingKeepsTheLineAndTheLabourRowTheUserStandsOn) {
+    // The rules after a post act on the current line: a recalculation that left the
+    // first line for the last one made a composite's children ignore their parent.
+    for (const char* a : {"A", "B", "D"}) linha(QString::fromLatin1(a), 1);
+    MemTable* tp = doc->TblMemDocTempos();
+    for (int i = 0; i < 3; ++i) {
+        tp->append();
+        tp->setValue("VALOR_HORA", 10.0 + i);
+        tp->post();
+    }
+    for (int pos = 0; pos < 3; ++pos) {
+        SCOPED_TRACE(pos);
+        l()->setRecNo(pos);
+        doc->CalcularDocLinhas(true);
+        EXPECT_EQ(l()->recNo(), pos);
+        l()->setRecNo(pos);
+        ed->QuantidadeAlterada();
+        EXPECT_EQ(l()->recNo(), pos);
+        tp->setRecNo(pos);
+        doc->CalcularDocTempos(true);
+        EXPECT_EQ(tp->recNo(), pos);
+    }
 }
 
 } // namespace edicao_producao_test
