@@ -1,9 +1,9 @@
 #include "stock/engine/EdicaoProducao.h"
 
+#include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
 #include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
-#include "core/session/engine/MainModule.h"
 #include "platform/data/MemTable.h"
 #include "platform/db/Db.h"
 #include "stock/StockSql.h"
@@ -11,8 +11,8 @@
 #include "stock/engine/RegrasLinhasStock.h"
 
 #include <QDate>
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -86,7 +86,8 @@ TProdutoEscolhido TEdicaoProducao::ArtigoProduzirChanged(const QString& codigoDa
             const QString artigo = epi::Txt(a, "CODIGO");
             m->setValue(epi::S("CODIGO"), codigo);
             if (!m_doc.IsDocLoading()) {
-                for (const char* f : {"IS_REFERENCIA", "TEM_SERIES", "TEM_GRELHAS", "TEM_LOTES"}) SetIf(m, epi::S(f), 0);
+                for (const char* f : {"IS_REFERENCIA", "TEM_SERIES", "TEM_GRELHAS", "TEM_LOTES"})
+                    SetIf(m, epi::S(f), 0);
                 SetIf(m, epi::S("HOR"), QVariant());
                 SetIf(m, epi::S("VER"), QVariant());
                 m->setValue(epi::S("REF_ARTIGO"), artigo);
@@ -122,7 +123,8 @@ TProdutoEscolhido TEdicaoProducao::ArtigoProduzirChanged(const QString& codigoDa
                 r.componentesAcrescentados = (IsOpen(l) ? l->recordCount() : 0) - antes;
                 pedirSeries = true;
             }
-        } else if (ref && m_doc.LocateArtigoGrelhas(codigo) && m_doc.LocateArtigo(epi::Txt(ref, "CODIGO"), false)) {
+        } else if (ref && m_doc.LocateArtigoGrelhas(codigo) &&
+                   m_doc.LocateArtigo(epi::Txt(ref, "CODIGO"), false)) {
             r.tipo = TProdutoEscolhido::Tipo::Referencia;
             LimparDetalhesProduto();
             AutoNumSeriesProduto = false;
@@ -142,7 +144,8 @@ TProdutoEscolhido TEdicaoProducao::ArtigoProduzirChanged(const QString& codigoDa
             r.tipo = TProdutoEscolhido::Tipo::Desconhecido;
             LimparDetalhesProduto();
             SetIf(m, epi::S("IS_REFERENCIA"), 0);
-            for (const char* f : {"CODIGO", "REF_ARTIGO", "HOR", "VER", "UNIDADE"}) SetIf(m, epi::S(f), QVariant());
+            for (const char* f : {"CODIGO", "REF_ARTIGO", "HOR", "VER", "UNIDADE"})
+                SetIf(m, epi::S(f), QVariant());
             for (const char* f : {"TEM_SERIES", "TEM_LOTES", "TEM_GRELHAS"}) SetIf(m, epi::S(f), 0);
             AutoNumSeriesProduto = false;
         }
@@ -158,10 +161,12 @@ TProdutoEscolhido TEdicaoProducao::ArtigoProduzirChanged(const QString& codigoDa
 QString TEdicaoProducao::NomeDoProduto() const {
     FibDataSet* m = m_doc.TblDocMaster();
     if (!IsOpen(m) || (m->isEmpty() && !m->isEditing())) return {};
-    const QString artigo = epi::Txt(m, "REF_ARTIGO").isEmpty() ? epi::Txt(m, "CODIGO") : epi::Txt(m, "REF_ARTIGO");
+    const QString artigo =
+        epi::Txt(m, "REF_ARTIGO").isEmpty() ? epi::Txt(m, "CODIGO") : epi::Txt(m, "REF_ARTIGO");
     if (artigo.isEmpty() || !m_doc.LocateArtigo(artigo, false)) return {};
     QString nome = epi::Txt(m_doc.TblArtigos(), "NOME");
-    if (epi::Flag(m, "IS_REFERENCIA")) nome += QStringLiteral("  ") + epi::Txt(m, "HOR") + QStringLiteral("  ") + epi::Txt(m, "VER");
+    if (epi::Flag(m, "IS_REFERENCIA"))
+        nome += QStringLiteral("  ") + epi::Txt(m, "HOR") + QStringLiteral("  ") + epi::Txt(m, "VER");
     return QStringLiteral(" ") + nome;
 }
 

@@ -22,9 +22,9 @@ struct TProdutoEscolhido {
         Desconhecido
     };
     Tipo tipo = Tipo::Inalterado;
-    QString nome;               // the name box's text (a space before the name)
-    bool qtdSoLeitura = false;  // a grid article takes its quantity from its grid
-    bool qtdDecimais = true;    // the article's quantities take decimals
+    QString nome;              // the name box's text (a space before the name)
+    bool qtdSoLeitura = false; // a grid article takes its quantity from its grid
+    bool qtdDecimais = true;   // the article's quantities take decimals
     int componentesAcrescentados = 0;
 };
 

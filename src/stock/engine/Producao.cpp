@@ -86,7 +86,8 @@ void DefineMemProducaoTempos(MemTable& t) {
     t.findField(QStringLiteral("INICIO"))->setDisplayFormat(QStringLiteral("HH:mm"));
     t.findField(QStringLiteral("FIM"))->setDisplayFormat(QStringLiteral("HH:mm"));
     t.findField(QStringLiteral("DATA_TAREFA"))->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-    for (const char* f : {"VALOR_HORA", "VALOR_TOTAL"}) t.findField(S(f))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    for (const char* f : {"VALOR_HORA", "VALOR_TOTAL"})
+        t.findField(S(f))->setDisplayFormat(QStringLiteral("#,##0.00"));
     t.addIndex(QStringLiteral("LINHA"), QStringLiteral("LINHA"));
     t.setIndexName(QStringLiteral("LINHA"));
 }

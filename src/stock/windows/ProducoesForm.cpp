@@ -98,7 +98,8 @@ kv::ui::TGridView VistaNumSeries() {
     kv::ui::TGridView v;
     v.others = kv::ui::TGridView::Others::Hidden;
     for (auto [campo, titulo, largura] : {std::tuple{"CODIGO", "Artigo", 120}, {"NUMSERIE", "Nº de Série", 180},
-                                          {"LINHA", "Linha", 60}, {"ARMAZEM_ID", "Armazém", 80}}) {
+                                          {"VALOR", "Valor", 80}, {"LINHA", "Linha", 60},
+                                          {"ARMAZEM_ID", "Armazém", 80}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);

@@ -76,10 +76,11 @@ void TProducoesForm::CriarCaixaProduto(QWidget* conteudo) {
         kv::FibDataSet* m = Tabelas->Master;
         if (codigo != m->value(QStringLiteral("CODIGO")).toString().trimmed()) ArtigoProduzirChanged(codigo);
     });
-    btnProcurarArtigo = pei::Botao(QStringLiteral("..."), "btnProcurarArtigo", QStringLiteral("Procurar Artigos (F4)"));
+    btnProcurarArtigo =
+        pei::Botao(QStringLiteral("..."), "btnProcurarArtigo", QStringLiteral("Procurar Artigos (F4)"));
     btnFichaArtigo = pei::Botao(QStringLiteral("F"), "btnFichaArtigo", QStringLiteral("Ficha do Artigo"));
-    btnNumSeriesArtigo =
-        pei::Botao(QString::fromUtf8("Nº"), "btnNumSeriesArtigo", QString::fromUtf8("Nºs de Série do Artigo a Produzir"));
+    btnNumSeriesArtigo = pei::Botao(QString::fromUtf8("Nº"), "btnNumSeriesArtigo",
+                                    QString::fromUtf8("Nºs de Série do Artigo a Produzir"));
     btnLimparArtigo = pei::Botao(QStringLiteral("X"), "btnLimparArtigo", QStringLiteral("Limpar"));
     connect(btnProcurarArtigo, &QToolButton::clicked, this, [this] { ProcurarArtigoProduzir(); });
     connect(btnFichaArtigo, &QToolButton::clicked, this, [this] { FichaArtigoProduzir(); });
@@ -88,7 +89,8 @@ void TProducoesForm::CriarCaixaProduto(QWidget* conteudo) {
     lblNomeArtigo = new QLabel;
     lblNomeArtigo->setObjectName(QStringLiteral("lblNomeArtigo"));
     l->addWidget(beCodigoArtigo);
-    for (QToolButton* b : {btnProcurarArtigo, btnFichaArtigo, btnNumSeriesArtigo, btnLimparArtigo}) l->addWidget(b);
+    for (QToolButton* b : {btnProcurarArtigo, btnFichaArtigo, btnNumSeriesArtigo, btnLimparArtigo})
+        l->addWidget(b);
     l->addWidget(lblNomeArtigo, 1);
 }
 
@@ -115,13 +117,16 @@ void TProducoesForm::CriarCaixaCliente(QWidget* conteudo) {
         connect(t, &QToolButton::clicked, this, [this, d] { NavegarClientes(d); });
         if (h) h->addWidget(t);
     }
-    QToolButton* procurar = pei::Botao(QStringLiteral("..."), "btnProcurarCliente", QStringLiteral("Procurar Clientes"));
-    QToolButton* ficha = pei::Botao(QStringLiteral("F"), "btnFichaCliente", QStringLiteral("Ficha do Cliente"));
+    QToolButton* procurar =
+        pei::Botao(QStringLiteral("..."), "btnProcurarCliente", QStringLiteral("Procurar Clientes"));
+    QToolButton* ficha =
+        pei::Botao(QStringLiteral("F"), "btnFichaCliente", QStringLiteral("Ficha do Cliente"));
     QToolButton* limpar = pei::Botao(QStringLiteral("X"), "btnLimparCliente", QStringLiteral("Limpar"));
     connect(procurar, &QToolButton::clicked, this, [this] { ProcurarCliente(); });
     connect(ficha, &QToolButton::clicked, this, [this] { FichaCliente(); });
     connect(limpar, &QToolButton::clicked, this, [this] {
-        if (Tabelas && Tabelas->Master->isEditing()) Tabelas->Master->setValue(QStringLiteral("CLIENTE_PK"), QVariant());
+        if (Tabelas && Tabelas->Master->isEditing())
+            Tabelas->Master->setValue(QStringLiteral("CLIENTE_PK"), QVariant());
     });
     for (QToolButton* b : {procurar, ficha, limpar})
         if (h) h->addWidget(b);
@@ -132,7 +137,8 @@ void TProducoesForm::CriarCaixaCliente(QWidget* conteudo) {
 }
 
 bool TProducoesForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == beCodigoArtigo && event->type() == QEvent::KeyPress && Tabelas && Tabelas->Master->isEditing()) {
+    if (watched == beCodigoArtigo && event->type() == QEvent::KeyPress && Tabelas &&
+        Tabelas->Master->isEditing()) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             ArtigoProduzirChanged(beCodigoArtigo->text().trimmed());
@@ -149,14 +155,16 @@ bool TProducoesForm::eventFilter(QObject* watched, QEvent* event) {
 void TProducoesForm::ProcurarArtigoProduzir() {
     if (!Tabelas || !Tabelas->Master->isEditing()) return;
     QString codigo;
-    SearchProdutos(beCodigoArtigo->text().trimmed(), Tabelas->Master->value(QStringLiteral("ARMAZEM_ID")), codigo);
+    SearchProdutos(beCodigoArtigo->text().trimmed(), Tabelas->Master->value(QStringLiteral("ARMAZEM_ID")),
+                   codigo);
     if (codigo.isEmpty()) return;
     beCodigoArtigo->setText(codigo);
     ArtigoProduzirChanged(codigo);
 }
 
 void TProducoesForm::FichaArtigoProduzir() {
-    const QString codigo = Tabelas ? Tabelas->Master->value(QStringLiteral("CODIGO")).toString().trimmed() : QString();
+    const QString codigo =
+        Tabelas ? Tabelas->Master->value(QStringLiteral("CODIGO")).toString().trimmed() : QString();
     if (!codigo.isEmpty()) OpenRecord(QStringLiteral("ARTIGOS"), codigo);
 }
 
@@ -172,8 +180,8 @@ void TProducoesForm::NavegarClientes(int direccao) {
     if (!m_edicao || !Tabelas || !Tabelas->Master->isEditing()) return;
     kv::FibDataSet* m = Tabelas->Master;
     DataModule().Guard([&] {
-        const QString pk = m_edicao->ClienteVizinho(m->value(QStringLiteral("CLIENTE_PK")).toString().trimmed(),
-                                                    direccao);
+        const QString pk =
+            m_edicao->ClienteVizinho(m->value(QStringLiteral("CLIENTE_PK")).toString().trimmed(), direccao);
         if (!pk.isEmpty()) m->setValue(QStringLiteral("CLIENTE_PK"), pk);
     });
 }
@@ -188,7 +196,8 @@ void TProducoesForm::ProcurarCliente() {
 
 void TProducoesForm::FichaCliente() {
     kv::FibDataSet* e = Documento ? Documento->TblEntidades() : nullptr;
-    const QString pk = Tabelas ? Tabelas->Master->value(QStringLiteral("CLIENTE_PK")).toString().trimmed() : QString();
+    const QString pk =
+        Tabelas ? Tabelas->Master->value(QStringLiteral("CLIENTE_PK")).toString().trimmed() : QString();
     if (pk.isEmpty() || !e || !Documento->LocateEntidade(QVariant(pk))) return;
     OpenRecord(QStringLiteral("CLIENTES"), e->value(QStringLiteral("ID")));
 }
@@ -211,7 +220,8 @@ void TProducoesForm::LigarEdicao() {
     TEdicaoProducao& e = *m_edicao;
     e.NumerosSerieProduto = [this](bool entrada, bool mostrar) {
         TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm();
-        return f && f->Execute(Tabelas->Master, Documento->TblMemDocNumSeries(), entrada, mostrar, QVariant());
+        return f &&
+               f->Execute(Tabelas->Master, Documento->TblMemDocNumSeries(), entrada, mostrar, QVariant());
     };
     e.MostrarNumerosSerieProduto = [this] {
         if (TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm())
@@ -219,7 +229,8 @@ void TProducoesForm::LigarEdicao() {
     };
     e.NumerosSerieComponente = [this](bool entrada, bool mostrar, double& custo) {
         TSelectNumSeriesForm* f = EnsureSelectNumSeriesForm();
-        if (!f || !f->Execute(Tabelas->MemLinhas, Producao()->TblMemLinhasNumSeries(), entrada, mostrar, QVariant()))
+        if (!f || !f->Execute(Tabelas->MemLinhas, Producao()->TblMemLinhasNumSeries(), entrada, mostrar,
+                              QVariant()))
             return false;
         custo = f->CustoMedio();
         return true;
@@ -247,8 +258,8 @@ void TProducoesForm::LigarEdicao() {
     opcoes.detalhesSeguemArmazem = false;
     opcoes.ligarOrigem = false;
     opcoes.alertas = false;
-    m_regrasStock =
-        std::make_unique<TRegrasLinhasStock>(*Documento, TUltimoArmazem::De(Producao()->UltimoArmazem), opcoes);
+    m_regrasStock = std::make_unique<TRegrasLinhasStock>(
+        *Documento, TUltimoArmazem::De(Producao()->UltimoArmazem), opcoes);
     m_regrasStock->User_MSN = _User_MSN;
     m_regrasStock->VerificarNumSeries = [this](bool) {
         DataModule().Guard([this] { m_edicao->NumSeriesComponente(false); });
@@ -262,7 +273,8 @@ void TProducoesForm::LigarEdicao() {
     kv::MemTable* l = Tabelas->MemLinhas;
     const auto id = l->afterPost.add([this](kv::DataSet&) { DepoisDeGravarComponente(); });
     const auto idEliminar = l->afterDelete.add([this](kv::DataSet&) {
-        if (!Documento || Documento->IsWorking() || Tabelas->MemLinhas->controlsDisabled() || _Doc_ROS) return;
+        if (!Documento || Documento->IsWorking() || Tabelas->MemLinhas->controlsDisabled() || _Doc_ROS)
+            return;
         DataModule().Guard([this] { Documento->CalcularDocLinhas(false); });
         ActualizarTotais();
     });
@@ -284,7 +296,8 @@ void TProducoesForm::ArmazemLinhasEscolhido(const QVariant& armazem) {
 
 void TProducoesForm::DepoisDeGravarComponente() {
     kv::MemTable* l = Tabelas->MemLinhas;
-    if (!Documento || Documento->IsWorking() || l->controlsDisabled() || l->readOnly() || _ProdutoChangedActive)
+    if (!Documento || Documento->IsWorking() || l->controlsDisabled() || l->readOnly() ||
+        _ProdutoChangedActive)
         return;
     _CurRecID = l->value(QStringLiteral("Linha")).toInt();
     if (_Doc_ROS) return;
@@ -339,8 +352,11 @@ void TProducoesForm::CriarBarraTempos(QWidget* pagina) {
     auto* l = qobject_cast<QVBoxLayout*>(pagina->layout());
     TemposActions = new kv::ui::TDataSetActions(this, kv::ui::TDataSetActions::Captions::Detail);
     using K = kv::ui::TDataSetActions;
-    const std::pair<K::Kind, const char*> accoes[] = {
-        {K::Insert, "Inserir"}, {K::Edit, "Alterar"}, {K::Post, "Guardar"}, {K::Delete, "Eliminar"}, {K::Cancel, "Cancelar"}};
+    const std::pair<K::Kind, const char*> accoes[] = {{K::Insert, "Inserir"},
+                                                      {K::Edit, "Alterar"},
+                                                      {K::Post, "Guardar"},
+                                                      {K::Delete, "Eliminar"},
+                                                      {K::Cancel, "Cancelar"}};
     TemposBar = new QToolBar(QStringLiteral("Tempos"));
     TemposBar->setObjectName(QStringLiteral("barTempos"));
     TemposBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -373,7 +389,8 @@ void TProducoesForm::LigarTempos() {
     });
     const auto antesEditar = t->beforeEdit.add([this, ativo](kv::DataSet& ds) {
         if (!ativo()) return;
-        if (ds.readOnly() || !LinhasEditaveis() || ds.value(QStringLiteral("ReadOnly")).toBool()) throw kv::Abort();
+        if (ds.readOnly() || !LinhasEditaveis() || ds.value(QStringLiteral("ReadOnly")).toBool())
+            throw kv::Abort();
         m_tempoAlterado = false;
     });
     // A changed time or value gives the row its span and value at once.

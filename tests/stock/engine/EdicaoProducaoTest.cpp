@@ -84,7 +84,9 @@ struct EdicaoProducaoTest : kvtest::CompanyFixture {
             custo = custoSeries;
             return true;
         };
-        ed->MostrarNumerosSerieProduto = [this] { pedidos << Pedido{QStringLiteral("ver produto"), false, true}; };
+        ed->MostrarNumerosSerieProduto = [this] {
+            pedidos << Pedido{QStringLiteral("ver produto"), false, true};
+        };
         ed->MostrarNumerosSerieComponente = [this] {
             pedidos << Pedido{QStringLiteral("ver componente"), false, true};
         };
@@ -131,78 +133,67 @@ struct EdicaoProducaoTest : kvtest::CompanyFixture {
 
 TEST_F(EdicaoProducaoTest, TheProductBoxTakesAnArticleAReferenceOrNothing) {
     using T = TProdutoEscolhido::Tipo;
+    // The header as "CODIGO|REF_ARTIGO|HOR|VER|UNIDADE|QTD|IS_REFERENCIA|TEM_GRELHAS|TEM_SERIES".
+    const auto cabecalho = [&] {
+        QStringList out;
+        for (const char* f : {"CODIGO", "REF_ARTIGO", "HOR", "VER", "UNIDADE"}) out << txt(f);
+        out << QString::number(num("QTD"));
+        for (const char* f : {"IS_REFERENCIA", "TEM_GRELHAS", "TEM_SERIES"})
+            out << QString::number(int(m()->value(QString::fromLatin1(f)).toBool()));
+        return out.join(QLatin1Char('|'));
+    };
     struct Caso {
         const char* caso;
-        QStringList codigos; // typed one after the other; the last one is checked
+        QStringList codigos; // typed one after the other
         T tipo;
-        const char *codigo, *refArtigo, *nome, *hor, *ver, *unidade;
-        double qtd;
-        bool referencia, grelhas, soLeitura;
+        const char *cabecalho, *nome;
+        bool soLeitura;
         QStringList linhas; // after the hand-typed line of B
     };
     const Caso casos[] = {
-        {"a plain article adds no line", {"A"}, T::Artigo, "A", "A", " Chapa", "", "", "UN", 1, false, false, false,
-         {"B -1 1"}},
+        {"a plain article adds no line", {"A"}, T::Artigo, "A|A|||UN|1|0|0|0", " Chapa", false, {"B -1 1"}},
         {"a composite appends its components after the lines there are",
          {"K"},
          T::Artigo,
-         "K",
-         "K",
+         "K|K|||UN|1|0|0|0",
          " Portão",
-         "",
-         "",
-         "UN",
-         1,
-         false,
-         false,
          false,
          {"B -1 1", "A -1 2", "B -1 1"}},
         {"a second composite appends more",
          {"K", "AG"},
          T::Artigo,
-         "AG",
-         "AG",
+         "AG|AG|||UN|1|0|0|0",
          " Kit",
-         "",
-         "",
-         "UN",
-         1,
-         false,
-         false,
          false,
          {"B -1 1", "A -1 2", "B -1 1", "B -1 3"}},
         {"a grid article starts at 0 and locks the quantity",
          {"G"},
          T::Artigo,
-         "G",
-         "G",
+         "G|G||||0|0|1|0",
          " Tinta",
-         "",
-         "",
-         "",
-         0,
-         false,
-         true,
          true,
          {"B -1 1"}},
-        {"a size/colour reference", {"NAZ42"}, T::Referencia, "NAZ42", "N", " NOME  AZUL  42", "AZUL", "42", "PAR", 1,
-         true, false, false, {"B -1 1"}},
+        {"a size/colour reference",
+         {"NAZ42"},
+         T::Referencia,
+         "NAZ42|N|AZUL|42|PAR|1|1|0|0",
+         " NOME  AZUL  42",
+         false,
+         {"B -1 1"}},
         {"an unknown code clears the product",
          {"S", "NADA"},
          T::Desconhecido,
+         "|||||1|0|0|0",
          "",
-         "",
-         "",
-         "",
-         "",
-         "",
-         1,
-         false,
-         false,
          false,
          {"B -1 1"}},
-        {"the code the header holds changes nothing", {"A", "A"}, T::Inalterado, "A", "A", " Chapa", "", "", "UN", 1,
-         false, false, false, {"B -1 1"}},
+        {"the code the header holds changes nothing",
+         {"A", "A"},
+         T::Inalterado,
+         "A|A|||UN|1|0|0|0",
+         " Chapa",
+         false,
+         {"B -1 1"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -211,19 +202,11 @@ TEST_F(EdicaoProducaoTest, TheProductBoxTakesAnArticleAReferenceOrNothing) {
         TProdutoEscolhido r;
         for (const QString& codigo : c.codigos) r = ed->ArtigoProduzirChanged(codigo);
         EXPECT_EQ(r.tipo, c.tipo);
-        EXPECT_EQ(txt("CODIGO"), QString::fromLatin1(c.codigo));
-        EXPECT_EQ(txt("REF_ARTIGO"), QString::fromLatin1(c.refArtigo));
+        EXPECT_EQ(cabecalho(), QString::fromLatin1(c.cabecalho));
         EXPECT_EQ(ed->NomeDoProduto(), QString::fromUtf8(c.nome));
         if (c.tipo != T::Inalterado) {
             EXPECT_EQ(r.nome, QString::fromUtf8(c.nome));
         }
-        EXPECT_EQ(txt("HOR"), QString::fromLatin1(c.hor));
-        EXPECT_EQ(txt("VER"), QString::fromLatin1(c.ver));
-        EXPECT_EQ(txt("UNIDADE"), QString::fromLatin1(c.unidade));
-        EXPECT_DOUBLE_EQ(num("QTD"), c.qtd);
-        EXPECT_EQ(m()->value("IS_REFERENCIA").toBool(), c.referencia);
-        EXPECT_EQ(m()->value("TEM_GRELHAS").toBool(), c.grelhas);
-        EXPECT_FALSE(m()->value("TEM_SERIES").toBool());
         EXPECT_EQ(ed->QuantidadeSoLeitura(), c.soLeitura);
         EXPECT_EQ(linhas(), c.linhas);
     }

@@ -311,7 +311,8 @@ TEST_F(ProducaoTest, LabourRowsSpanTheNightAndWholeDays) {
     const Caso casos[] = {
         {"a working day", dia, QTime(8, 0), QTime(17, 30), QTime(9, 30), 9.5, "09:30:00"},
         {"a night shift ends the next day", dia, QTime(22, 0), QTime(6, 0), QTime(8, 0), 8, "08:00:00"},
-        {"equal times with a day are a whole day", dia, QTime(8, 0), QTime(8, 0), QTime(0, 0), 24, "24:00:00"},
+        {"equal times with a day are a whole day", dia, QTime(8, 0), QTime(8, 0), QTime(0, 0), 24,
+         "24:00:00"},
         {"midnight to midnight without a day is nothing", QVariant(), QTime(0, 0), QTime(0, 0), QTime(0, 0),
          0, "00:00:00"},
     };

@@ -122,8 +122,8 @@ struct ProducoesEdicaoTest : CompanyUserFixture {
         QStringList out;
         for (l()->first(); !l()->eof(); l()->next())
             if (!l()->value("Codigo").toString().isEmpty())
-                out << QStringLiteral("%1 %2")
-                           .arg(l()->value("Codigo").toString(), QString::number(l()->value("Qtd").toDouble()));
+                out << QStringLiteral("%1 %2").arg(l()->value("Codigo").toString(),
+                                                   QString::number(l()->value("Qtd").toDouble()));
         return out;
     }
     QLineEdit* quantidade() { return qobject_cast<QLineEdit*>(f->QtdCabecalho); }
@@ -239,7 +239,9 @@ TEST_F(ProducoesEdicaoTest, WithRecalculationOnSavingTheLabourTotalWaitsForTheSa
     EXPECT_DOUBLE_EQ(m()->value("CUSTO_MAO_OBRA").toDouble(), 0);
     texts.clear();
     f->GuardarDocumento();
-    EXPECT_EQ(workValue(QStringLiteral("SELECT CUSTO_MAO_OBRA FROM PRODUCOES WHERE TIPO_DOC = 'OP'")).toDouble(), 20)
+    EXPECT_EQ(
+        workValue(QStringLiteral("SELECT CUSTO_MAO_OBRA FROM PRODUCOES WHERE TIPO_DOC = 'OP'")).toDouble(),
+        20)
         << texts.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -293,14 +295,19 @@ TEST_F(ProducoesEdicaoTest, TheClientBoxShowsTheClientOrWhyNot) {
     // The moves through the list by ID: next, previous, then both ends (the inactive
     // C13 is not kept).
     const QString primeiro =
-        workValue(QStringLiteral("SELECT FIRST 1 PK FROM CLIENTES WHERE PK > '' ORDER BY ID")).toString().trimmed();
+        workValue(QStringLiteral("SELECT FIRST 1 PK FROM CLIENTES WHERE PK > '' ORDER BY ID"))
+            .toString()
+            .trimmed();
     const QString ultimo =
-        workValue(QStringLiteral("SELECT FIRST 1 PK FROM CLIENTES WHERE PK > '' ORDER BY ID DESC")).toString().trimmed();
+        workValue(QStringLiteral("SELECT FIRST 1 PK FROM CLIENTES WHERE PK > '' ORDER BY ID DESC"))
+            .toString()
+            .trimmed();
     m()->setValue("CLIENTE_PK", QStringLiteral("C11"));
     const struct {
         int botao;
         QString pk;
-    } passos[] = {{2, "C12"}, {1, "C11"}, {0, primeiro}, {3, ultimo == QLatin1String("C13") ? QString() : ultimo}};
+    } passos[] = {
+        {2, "C12"}, {1, "C11"}, {0, primeiro}, {3, ultimo == QLatin1String("C13") ? QString() : ultimo}};
     for (const auto& p : passos) {
         auto* b = f->findChild<QToolButton*>(QStringLiteral("ClienteNavegar%1").arg(p.botao));
         ASSERT_TRUE(b);
