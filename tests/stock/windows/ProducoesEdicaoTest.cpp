@@ -34,6 +34,7 @@ namespace producoes_edicao_test {
 // automatically), an active, an inactive client and a technician.
 const char* const kDados =
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Fábrica');\n"
+    "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (3, 'Oficina');\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID, UNIDADE1, UNIDADE1_FACTOR, UNIDADE2, UNIDADE2_FACTOR) "
     "VALUES ('A', 'Chapa', 'UN', 'UN', 1, 'CX', 12);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, UNIDADE_ID) VALUES ('B', 'Parafuso', 'UN');\n"
@@ -284,6 +285,47 @@ TEST_F(ProducoesEdicaoTest, TheProductsSerialNumbersAreAskedWhenMadeAndShownWhen
     f->btnNumSeriesArtigo->click();
     EXPECT_TRUE(pedidos.isEmpty());
     EXPECT_EQ(vistos, 1);
+}
+
+TEST_F(ProducoesEdicaoTest, TheRibbonsWarehouseMovesTheComponentsAndTheirNumbersGo) {
+    // A serial-numbered component leaving with the product made is asked for its numbers
+    // after its post, without a dialog.
+    QList<Pedido> componentes;
+    f->Edicao()->NumerosSerieComponente = [&](bool entrada, bool mostrar, double&) {
+        componentes << Pedido{entrada, mostrar};
+        return false;
+    };
+    m()->setValue("ARMAZEM_ID", 1);
+    componente(QStringLiteral("A"), 1);
+    componente(QStringLiteral("S"), 1);
+    ASSERT_EQ(componentes.size(), 1);
+    EXPECT_FALSE(componentes[0].entrada);
+    EXPECT_FALSE(componentes[0].mostrar);
+    MemTable* n = f->Producao()->TblMemLinhasNumSeries();
+    n->append();
+    n->setValue("CODIGO", QStringLiteral("S"));
+    n->setValue("NUMSERIE", QStringLiteral("S-1"));
+    n->setValue("LINHA", l()->value("Linha"));
+    n->post();
+    const auto armazens = [&] {
+        QStringList out;
+        for (l()->first(); !l()->eof(); l()->next()) out << l()->value("Armazem").toString();
+        return out;
+    };
+    // The product's own warehouse: refused, and the box shows the lines' still.
+    f->cbArmazemLinhas->setValue(1);
+    emit f->cbArmazemLinhas->valueChosen(1);
+    EXPECT_EQ(armazens(), (QStringList{"2", "2"}));
+    EXPECT_EQ(n->recordCount(), 1);
+    EXPECT_EQ(f->cbArmazemLinhas->value().toInt(), 2);
+    // Another: every line goes, and the numbers chosen in the old one with them.
+    f->cbArmazemLinhas->setValue(3);
+    emit f->cbArmazemLinhas->valueChosen(3);
+    EXPECT_EQ(armazens(), (QStringList{"3", "3"}));
+    EXPECT_EQ(n->recordCount(), 0);
+    l()->append();
+    EXPECT_EQ(l()->value("Armazem").toInt(), 3);
+    l()->cancel();
 }
 
 TEST_F(ProducoesEdicaoTest, TheClientBoxShowsTheClientOrWhyNot) {
