@@ -28,6 +28,7 @@
 #include "stock/engine/RegrasLinhasStock.h"
 #include "stock/engine/ValidarProducao.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -176,7 +177,15 @@ TProducoesForm::TProducoesForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, pa
     // The component grid's line commands, its article search and the serial numbers.
     TOpcoesLinhas opcoes;
     opcoes.numSeries = true;
+    // The components follow the stock families' line rules (LigarEdicao), not the invoicing ones.
+    opcoes.regrasProprias = true;
     CriarLinhas(opcoes);
+    // The base's formula goes through the invoicing rules, which a production has not.
+    connect(FormulaButton, &QAction::triggered, this, [this] {
+        if (!m_regrasStock || !Entrada || !LinhasEditaveis()) return;
+        LinhasGridView->commitEditor();
+        m_regrasStock->Formula(*Entrada);
+    });
     CriarPaginas();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }

@@ -251,9 +251,8 @@ void TProducoesForm::LigarEdicao() {
     // A composite component brings its components, of either kind of composite.
     Entrada->CompostosExpandidos = TipoCompostoBit(tcComposto) | TipoCompostoBit(tcAgregado);
     LigarLinhas();
-    // The components follow the stock families' line rules, not the invoicing ones. Their
-    // serial numbers go the other way from the product's: the production's own step.
-    Regras.reset();
+    // The components follow the stock families' line rules. Their serial numbers go the
+    // other way from the product's: the production's own step.
     TRegrasLinhasStock::Opcoes opcoes;
     opcoes.detalhesSeguemArmazem = false;
     opcoes.ligarOrigem = false;
@@ -266,6 +265,7 @@ void TProducoesForm::LigarEdicao() {
     };
     m_regrasStock->VerificarGrelhas = [this] { Entrada->CheckForGrelhas(); };
     m_regrasStock->ActualizacaoVista = e.ActualizacaoVista;
+
     LinhasGridView->editKeyDown = [this](const QString& campo, QKeyEvent* ev) {
         return TeclaComponente(campo, ev) || LinhasGridDBTV1EditKeyDown(campo, ev) ||
                LinhasGridDBTV1EditKeyPress(campo, ev);

@@ -4,11 +4,14 @@
 // numbers come from, and the check of a posted line.
 #include "CompanyFixture.h"
 #include "TestSupport.h"
+#include "XlsFixture.h"
 
 #include "documents/engine/DocKind.h"
+#include "documents/engine/ImportLinhasExcel.h"
 #include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Spreadsheet.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/RegrasLinhasStock.h"
 #include "stock/engine/StockEngine.h"
@@ -382,6 +385,77 @@ TEST_F(RegrasLinhasStockTest, TheEnginesOwnWritesAndReadOnlyLinesAreLeftAlone) {
     doc->EndWorking();
     EXPECT_EQ(r->Execucoes(), antes);
     EXPECT_THROW(l()->edit(), kv::Abort);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegrasLinhasStockTest, ALineTypedAfterALinkIsTiedToThePendingLineOfItsArticle) {
+    // Order ENC 1 of 2025: A pending in its line 4, B already satisfied in its line 5.
+    exec(QStringLiteral(
+        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, T_ILIQUIDO, T_DESCONTO, "
+        "T_IVA, TOTAL) VALUES ('ENC', 'A', 2025, 1, CURRENT_DATE, 1, 1, 0, 0, 0, 0);\n"
+        "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
+        "VALUES ('ENC', 'A', 2025, 1, 4, 'A', 'A', 5);\n"
+        "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
+        "VALUES ('ENC', 'A', 2025, 1, 5, 'B', 'B', 2);\n"
+        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
+        "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) "
+        "VALUES ('ENC', 'A', 2025, 1, 4, 0, 'A', 5, 0, 5, 0);\n"
+        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
+        "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) "
+        "VALUES ('ENC', 'A', 2025, 1, 5, 0, 'B', 2, 2, 0, 0);\n"));
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("SO")));
+    doc->REF_DOCUMENTO = int(tdEncomendas);
+    doc->REF_ANO = 2025;
+    doc->REF_NUMERO = 1;
+    doc->REF_TIPO_DOC = QStringLiteral("ENC");
+    doc->REF_SERIE = QStringLiteral("A");
+    struct Caso {
+        const char* artigo;
+        QVariant linha;
+    } casos[] = {{"A", 4}, {"B", QVariant()}, {"L", QVariant()}};
+    for (const Caso& c : casos) {
+        linha(QString::fromLatin1(c.artigo), 1, 1);
+        EXPECT_EQ(l()->value("REF_DOC_LINHA").toString(), c.linha.toString()) << c.artigo;
+        EXPECT_EQ(l()->value("REF_NUMERO").toString(), c.linha.isNull() ? QString() : QStringLiteral("1"))
+            << c.artigo;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegrasLinhasStockTest, ASpreadsheetRowWithoutWarehouseIsRefusedLikeATypedLine) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("SO"), QVariant()));
+    doc->SetUltimoArmazem(1);
+    const QString file = home.path() + QStringLiteral("/linhas.xls");
+    ASSERT_TRUE(kvtest::WriteXls(file, {{0, 0, QStringLiteral("A")},
+                                        {0, 1, qlonglong(2)},
+                                        {0, 2, qlonglong(3)},
+                                        {1, 0, QStringLiteral("B")},
+                                        {1, 1, qlonglong(0)},
+                                        {1, 2, qlonglong(1)},
+                                        {2, 0, QStringLiteral("L")},
+                                        {2, 2, qlonglong(4)}}));
+    TImportDocLinhas imp;
+    imp.Documento = doc.get();
+    imp.ResolverCodigo = [this](const QString& codigo) { return e->ProdutoChanged(codigo, false); };
+    imp.Settings.Items = {QStringLiteral("Código=A"), QString::fromUtf8("Armazém=B"),
+                          QStringLiteral("Quantidade=C")};
+    texts.clear();
+    ASSERT_TRUE(imp.ImportarLinhas(kv::Workbook::Read(file).sheets.value(0), {}));
+    EXPECT_EQ(imp.RecordCount, 2);
+    EXPECT_EQ(imp.ErrorCount, 1);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8(TRegrasLinhasStock::kSemArmazem)});
+    // A row without a warehouse cell takes the one new lines take: the import's rows are
+    // posted as bulk writes, which leave it as it was.
+    QStringList linhas;
+    for (l()->first(); !l()->eof(); l()->next())
+        linhas << l()->value("Codigo").toString() + QLatin1Char('@') + l()->value("Armazem").toString();
+    EXPECT_EQ(linhas, QStringList({"A@2", "L@1"}));
 }
 
 } // namespace
