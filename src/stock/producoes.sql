@@ -38,3 +38,21 @@ SELECT CAST(T.ID AS VARCHAR(15)) AS PK, T.DESIGNACAO FROM TAB_TAREFAS_PRODUCAO T
 -- The client of a production by its text key: its name.
 -- name: Producoes.NomeCliente
 SELECT C.NOME FROM CLIENTES C WHERE C.PK = :PK
+
+-- The client list of the production editor's " Cliente " box, in the order of its ID:
+-- the first, the one before or after :PK, the last.
+-- name: Producoes.ClientePrimeiro
+SELECT FIRST 1 C.PK FROM CLIENTES C WHERE C.PK > '' ORDER BY C.ID
+
+-- name: Producoes.ClienteAnterior
+SELECT FIRST 1 C.PK FROM CLIENTES C
+ WHERE C.PK > '' AND C.ID < (SELECT FIRST 1 X.ID FROM CLIENTES X WHERE X.PK = :PK)
+ ORDER BY C.ID DESC
+
+-- name: Producoes.ClienteSeguinte
+SELECT FIRST 1 C.PK FROM CLIENTES C
+ WHERE C.PK > '' AND C.ID > (SELECT FIRST 1 X.ID FROM CLIENTES X WHERE X.PK = :PK)
+ ORDER BY C.ID
+
+-- name: Producoes.ClienteUltimo
+SELECT FIRST 1 C.PK FROM CLIENTES C WHERE C.PK > '' ORDER BY C.ID DESC

@@ -48,11 +48,11 @@ bool TEntradaLinhas::ProdutoChanged(const QString& codigo, bool pesquisaForcada)
         }
     } fim{ActualizacaoVista};
     const bool resultado = ResolverCodigoLinha(codigo, pesquisaForcada);
-    if (resultado && ExpandirCompostos) {
+    if (resultado && CompostosExpandidos != 0) {
         // The components are appended after the aggregate; the user goes on with the
         // aggregate's own line (its quantity is theirs), not with its last component.
         const int pai = Val(l, "LINHA").toInt();
-        if (m_doc.CheckComposto(codigo, pai, TipoCompostoBit(tcAgregado)))
+        if (m_doc.CheckComposto(codigo, pai, CompostosExpandidos))
             l->locate(QStringLiteral("LINHA"), pai);
     }
     return resultado;

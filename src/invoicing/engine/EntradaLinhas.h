@@ -7,6 +7,8 @@
 // a text file. Whatever needs the user (questions go through kv::AskConfirm) reaches the
 // caller through the callbacks; an unset one is a dialog that chose nothing.
 
+#include "documents/engine/DocClass.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -55,8 +57,9 @@ public:
 
     // The clients' editor (sale units and VAT) or the suppliers'.
     bool ModoClientes = true;
-    // An aggregate article typed in a line brings its components as child lines.
-    bool ExpandirCompostos = false;
+    // The kinds of composite article (TipoCompostoBit) whose components a code typed in a
+    // line brings as child lines; none by default.
+    TSetTipoComposto CompostosExpandidos = 0;
     // The entity rule of the families outside invoicing: an id below 0 is no entity, even
     // where the type takes a one-off customer (DOC_ACG only lets an empty entity pass).
     bool EntidadeNegativaRecusada = false;

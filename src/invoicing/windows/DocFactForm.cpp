@@ -110,7 +110,7 @@ bool TDocFactForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc
             return false;
         }
         // Aggregates typed in a line bring their components; the lines follow the rules.
-        Entrada->ExpandirCompostos = true;
+        Entrada->CompostosExpandidos = TipoCompostoBit(tcAgregado);
         LigarLinhas();
         LigarCoresLinhas();
         LigarCabecalho();

@@ -82,6 +82,12 @@ void DefineMemProducaoTempos(MemTable& t) {
     t.addField(QStringLiteral("DURACAO"), FieldType::Time);
     for (const char* f : {"HORAS", "VALOR_HORA", "VALOR_TOTAL"}) t.addField(S(f), FieldType::Float);
     t.addField(QStringLiteral("ReadOnly"), FieldType::Boolean);
+    t.addField(QStringLiteral("DURACAO_HORAS"), FieldType::String, 16);
+    t.findField(QStringLiteral("INICIO"))->setDisplayFormat(QStringLiteral("HH:mm"));
+    t.findField(QStringLiteral("FIM"))->setDisplayFormat(QStringLiteral("HH:mm"));
+    t.findField(QStringLiteral("DATA_TAREFA"))->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    for (const char* f : {"VALOR_HORA", "VALOR_TOTAL"})
+        t.findField(S(f))->setDisplayFormat(QStringLiteral("#,##0.00"));
     t.addIndex(QStringLiteral("LINHA"), QStringLiteral("LINHA"));
     t.setIndexName(QStringLiteral("LINHA"));
 }
@@ -124,6 +130,15 @@ double HorasDaTarefa(const QDate& ADia, const QTime& AInicio, const QTime& AFim)
     qint64 fim = dia + (AFim.isValid() ? QTime(0, 0).secsTo(AFim) : 0);
     if (inicio >= fim && fim != 0 && inicio != 0) fim += 86400;
     return static_cast<double>(fim - inicio) / 3600.0;
+}
+
+QString TextoDuracao(double horas) {
+    const qint64 total = std::llround(std::abs(horas) * 3600);
+    return QStringLiteral("%1%2:%3:%4")
+        .arg(horas < 0 && total > 0 ? QStringLiteral("-") : QString())
+        .arg(total / 3600, 2, 10, QLatin1Char('0'))
+        .arg((total / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
 }
 
 // ---------------------------------------------------------------- the document
@@ -322,7 +337,7 @@ void TProducao::CalcularDocLinhas(bool ACompleto) {
             custo += NumDe(l, "Custo_Total") + NumDe(l, "T_EcoValor") + NumDe(l, "T_EcoREEE") +
                      NumDe(l, "T_DireitosAutor");
         }
-        if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+        if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
         // Without lines the cost is 0, not the last one computed.
         FibDataSet* m = fTblDocMaster;
@@ -348,6 +363,7 @@ void TProducao::CalcularDocTempoChanges() {
     // The span as a time of day is what "Duração" shows; a whole day is kept in HORAS.
     t->setValue(QStringLiteral("DURACAO"), QTime(0, 0).addSecs(static_cast<int>(segundos % 86400)));
     t->setValue(QStringLiteral("HORAS"), horas);
+    t->setValue(QStringLiteral("DURACAO_HORAS"), TextoDuracao(horas));
     t->setValue(QStringLiteral("VALOR_TOTAL"), horas * NumDe(t, "VALOR_HORA"));
 }
 
@@ -368,7 +384,7 @@ void TProducao::CalcularDocTempos(bool ACompleto) {
             }
             custo += NumDe(t, "VALOR_TOTAL");
         }
-        if (pos > 0 && pos <= t->recordCount()) t->setRecNo(pos);
+        if (pos >= 0 && pos < t->recordCount()) t->setRecNo(pos);
         t->enableControls();
         FibDataSet* m = fTblDocMaster;
         if (m && m->isEditing()) m->setValue(QStringLiteral("CUSTO_MAO_OBRA"), custo);
@@ -593,6 +609,7 @@ void TProducao::SetLoadTemposFields(DataSet* ADataSet) {
                 QTime(0, 0).addSecs(static_cast<int>(std::llround(fraccao * 86400)) % 86400));
     const QVariant horas = ValueOf(st, QStringLiteral("HORAS"));
     t->setValue(QStringLiteral("HORAS"), horas.isNull() ? fraccao * 24 : horas.toDouble());
+    t->setValue(QStringLiteral("DURACAO_HORAS"), TextoDuracao(NumDe(t, "HORAS")));
     t->setValue(QStringLiteral("VALOR_HORA"), ValueOf(st, QStringLiteral("VALOR_HORA")).toDouble());
     t->setValue(QStringLiteral("VALOR_TOTAL"), ValueOf(st, QStringLiteral("VALOR_TOTAL")).toDouble());
 }

@@ -14,14 +14,17 @@ class TDocTables;
 const TDocKind& ProducoesKind();
 // A component line: the commercial line plus its costs in the base currency.
 void DefineMemProducaoLinhas(kv::MemTable& t);
-// A labour row: technician, task, day, start and end, the span as a time of day and in
-// hours, the hourly value and the row's value.
+// A labour row: technician, task, day, start and end, the span as a time of day, in
+// hours and as shown (DURACAO_HORAS, "24:00:00" for a whole day), the hourly value and
+// the row's value.
 void DefineMemProducaoTempos(kv::MemTable& t);
 
 // The hours of a labour row from its day (null: none) and its start and end times: an
 // end at or before the start is on the next day, unless either is midnight without a
 // day (then nothing is added); equal times with a day are a whole day.
 double HorasDaTarefa(const QDate& ADia, const QTime& AInicio, const QTime& AFim);
+// A span of hours as "Duração" shows it: hours (past 24 when so), minutes and seconds.
+QString TextoDuracao(double horas);
 
 // A production order: one article (the product) made in a quantity from component
 // lines, each leaving its own warehouse at cost, and from labour rows. The header holds

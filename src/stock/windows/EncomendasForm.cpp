@@ -210,7 +210,7 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
             close();
             return false;
         }
-        Entrada->ExpandirCompostos = true;
+        Entrada->CompostosExpandidos = TipoCompostoBit(tcAgregado);
         Entrada->EntidadeNegativaRecusada = true;
         LigarLinhas();
         LigarNotasAnexos();

@@ -104,7 +104,7 @@ void TMovStocksObrasForm::CriarLinhasStock() {
 
 void TMovStocksObrasForm::LigarLinhasStock() {
     // Aggregates typed in a line bring their components as child lines.
-    Entrada->ExpandirCompostos = true;
+    Entrada->CompostosExpandidos = TipoCompostoBit(tcAgregado);
     LigarLinhas();
     RegrasStock = std::make_unique<TRegrasLinhasStock>(*Documento, TUltimoArmazem::De(*Movimento()));
     TRegrasLinhasStock& r = *RegrasStock;

@@ -23,9 +23,12 @@
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
 #include "stock/StockSql.h"
+#include "stock/engine/EdicaoProducao.h"
 #include "stock/engine/Producao.h"
+#include "stock/engine/RegrasLinhasStock.h"
 #include "stock/engine/ValidarProducao.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -82,11 +85,12 @@ kv::ui::TGridView VistaTempos() {
     col("TECNICO_PK", "Funcionário", 180, false, kListaTecnicosProducao);
     col("TAREFA_PK", "Tarefa", 180, false, kListaTarefasProducao);
     col("DATA_TAREFA", "Data", 90);
-    col("INICIO", "Início", 120);
-    col("FIM", "Fim", 120);
-    col("HORAS", "Horas", 70, true);
+    col("INICIO", "Hora Início", 80);
+    col("FIM", "Hora Fim", 80);
+    // The span as hours past a whole day too ("24:00:00"); it follows the times.
+    col("DURACAO_HORAS", "Duração", 80, true);
     col("VALOR_HORA", "Valor Hora", 90);
-    col("VALOR_TOTAL", "Valor", 90, true);
+    col("VALOR_TOTAL", "Valor Total", 90, true);
     v.columns.last().summary = kv::ui::GridSummary::Sum;
     return v;
 }
@@ -95,7 +99,8 @@ kv::ui::TGridView VistaNumSeries() {
     kv::ui::TGridView v;
     v.others = kv::ui::TGridView::Others::Hidden;
     for (auto [campo, titulo, largura] : {std::tuple{"CODIGO", "Artigo", 120}, {"NUMSERIE", "Nº de Série", 180},
-                                          {"LINHA", "Linha", 60}, {"ARMAZEM_ID", "Armazém", 80}}) {
+                                          {"VALOR", "Valor", 80}, {"LINHA", "Linha", 60},
+                                          {"ARMAZEM_ID", "Armazém", 80}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);
@@ -166,10 +171,21 @@ TProducoesForm::TProducoesForm(TMyDM& dm, QWidget* parent) : TDocBaseForm(dm, pa
     DisableMouseWheel(cbArmazemLinhas);
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        if (Documento && LinhasEditaveis()) Producao()->UltimoArmazem = v;
-    });
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
+            [this](const QVariant& v) { ArmazemLinhasEscolhido(v); });
 
+    // The component grid's line commands, its article search and the serial numbers.
+    TOpcoesLinhas opcoes;
+    opcoes.numSeries = true;
+    // The components follow the stock families' line rules (LigarEdicao), not the invoicing ones.
+    opcoes.regrasProprias = true;
+    CriarLinhas(opcoes);
+    // The base's formula goes through the invoicing rules, which a production has not.
+    connect(FormulaButton, &QAction::triggered, this, [this] {
+        if (!m_regrasStock || !Entrada || !LinhasEditaveis()) return;
+        LinhasGridView->commitEditor();
+        m_regrasStock->Formula(*Entrada);
+    });
     CriarPaginas();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
@@ -258,38 +274,10 @@ void TProducoesForm::CriarCabecalho(QWidget* holder) {
     QWidget* conteudo = nullptr;
     // " Artigo a Produzir ": the code box is the window's; the header takes what it names.
     esquerda->addWidget(producoes_int::Grupo(QStringLiteral(" Artigo a Produzir "), conteudo));
-    {
-        auto* l = new QHBoxLayout(conteudo);
-        l->setContentsMargins(0, 0, 0, 0);
-        beCodigoArtigo = new QLineEdit;
-        beCodigoArtigo->setObjectName(QStringLiteral("beCodigoArtigo"));
-        beCodigoArtigo->setMaximumWidth(160);
-        connect(beCodigoArtigo, &QLineEdit::textEdited, this,
-                [this](const QString& t) { beCodigoArtigo->setText(t.toUpper()); });
-        connect(beCodigoArtigo, &QLineEdit::editingFinished, this, [this] {
-            if (!Tabelas || !LinhasEditaveis() || _SkipDocActive || _SaveDocActive) return;
-            if (beCodigoArtigo->text().trimmed() != Texto(Tabelas->Master, "CODIGO"))
-                ArtigoProduzirChanged(beCodigoArtigo->text().trimmed());
-        });
-        lblNomeArtigo = new QLabel;
-        lblNomeArtigo->setObjectName(QStringLiteral("lblNomeArtigo"));
-        l->addWidget(beCodigoArtigo);
-        l->addWidget(lblNomeArtigo, 1);
-    }
+    CriarCaixaProduto(conteudo);
     // " Cliente ": by its text key, the name beside it.
     esquerda->addWidget(producoes_int::Grupo(QStringLiteral(" Cliente "), conteudo));
-    {
-        auto* l = new QHBoxLayout(conteudo);
-        l->setContentsMargins(0, 0, 0, 0);
-        edCliente = new QLineEdit;
-        edCliente->setObjectName(QStringLiteral("edCliente"));
-        edCliente->setMaximumWidth(160);
-        b.bind(edCliente, QStringLiteral("CLIENTE_PK"));
-        lblNomeCliente = new QLabel;
-        lblNomeCliente->setObjectName(QStringLiteral("lblNomeCliente"));
-        l->addWidget(edCliente);
-        l->addWidget(lblNomeCliente, 1);
-    }
+    CriarCaixaCliente(conteudo);
     esquerda->addStretch(1);
 
     linha->addWidget(producoes_int::Grupo(QString::fromUtf8(" Opções "), conteudo), 4);
@@ -370,9 +358,7 @@ void TProducoesForm::CriarDefinicoes() {
 void TProducoesForm::CriarGrelhasAuxiliares() {
     auto* l = new QVBoxLayout(tsMaoObra);
     l->setContentsMargins(0, 4, 0, 0);
-    auto* barra = new QLabel(QStringLiteral("Tempos"));
-    barra->setObjectName(QStringLiteral("lblTempos"));
-    l->addWidget(barra);
+    CriarBarraTempos(tsMaoObra);
     TemposGrid = new kv::ui::TDBGrid;
     TemposGrid->setObjectName(QStringLiteral("TemposGridDBTV1"));
     TemposGrid->setSortingAllowed(false);
@@ -380,8 +366,8 @@ void TProducoesForm::CriarGrelhasAuxiliares() {
 
     auto* s = new QHBoxLayout(tsNumSeries);
     for (auto [grelha, titulo, nome] :
-         {std::tuple{&NumSeriesProdutoGrid, "Artigo a Produzir", "NumSeriesProdutoGrid"},
-          {&NumSeriesLinhasGrid, "Artigos", "NumSeriesLinhasGrid"}}) {
+         {std::tuple{&NumSeriesLinhasGrid, "Nºs de Série dos Componentes", "NumSeriesLinhasGrid"},
+          {&NumSeriesProdutoGrid, "Nºs de Série do Documento", "NumSeriesProdutoGrid"}}) {
         auto* g = new QGroupBox(QString::fromUtf8(titulo));
         auto* gl = new QVBoxLayout(g);
         *grelha = new kv::ui::TDBGrid;
@@ -403,15 +389,6 @@ void TProducoesForm::LigarGrelhasAuxiliares() {
     if (Producao()->TblMemLinhasNumSeries())
         kv::ui::AssignView(*NumSeriesLinhasGrid, producoes_int::VistaNumSeries(),
                            Producao()->TblMemLinhasNumSeries());
-    // A labour row posted by the user: its span and value, then the labour cost and totals.
-    kv::MemTable* t = Producao()->TblMemDocTempos();
-    const auto id = t->afterPost.add([this](kv::DataSet&) {
-        if (!Documento || Documento->IsWorking() || Documento->IsDocLoading() || !LinhasEditaveis()) return;
-        if (!DataModule().Guard([this] { Producao()->CalcularDocTempos(true); })) return;
-        Documento->SetIsModified(true);
-        ActualizarTotais();
-    });
-    m_desligar << [t, id] { t->afterPost.remove(id); };
 }
 
 void TProducoesForm::LigarCabecalho() {
@@ -439,11 +416,13 @@ void TProducoesForm::CampoAlterado(const QString& campo) {
         m_reagindo || !LinhasEditaveis())
         return;
     if (campo == QLatin1String("QTD") || campo == QLatin1String("UNIDADE")) {
-        // Every component follows the quantity to make.
+        // Every component follows the quantity to make; a unit changes the factor only.
         TReagindo r(m_reagindo);
-        DataModule().Guard([this] {
-            Producao()->CalcularDocQtdChanges();
-            Producao()->CalcularDocLinhas(true);
+        DataModule().Guard([&] {
+            if (campo == QLatin1String("QTD"))
+                m_edicao->QuantidadeAlterada();
+            else
+                m_edicao->UnidadeAlterada();
         });
         MasterBinder->refresh();
         ActualizarTotais();
@@ -458,21 +437,11 @@ void TProducoesForm::CampoAlterado(const QString& campo) {
 
 void TProducoesForm::ArtigoProduzirChanged(const QString& ACodigo) {
     kv::FibDataSet* m = Tabelas->Master;
-    if (!m->isEditing()) return;
+    if (!m->isEditing() || !m_edicao) return;
     TReagindo r(m_reagindo);
-    kv::FibDataSet* a = Tabelas->Artigos;
-    const QString codigo = ACodigo.trimmed().toUpper();
-    const bool existe = !codigo.isEmpty() && a && a->active() && a->locate(QStringLiteral("CODIGO"), codigo);
-    DataModule().Guard([&] {
-        m->setValue(QStringLiteral("CODIGO"), existe ? QVariant(codigo) : QVariant());
-        m->setValue(QStringLiteral("REF_ARTIGO"), existe ? QVariant(codigo) : QVariant());
-        m->setValue(QStringLiteral("IS_REFERENCIA"), 0);
-        m->setValue(QStringLiteral("UNIDADE"), existe ? a->value(QStringLiteral("UNIDADE1")) : QVariant());
-        m->setValue(QStringLiteral("QTD"), 1.0);
-        Producao()->CalcularDocQtdChanges();
-        Producao()->CalcularDocLinhas(true);
-    });
-    Documento->SetIsModified(true);
+    TProdutoEscolhido escolhido;
+    if (!DataModule().Guard([&] { escolhido = m_edicao->ArtigoProduzirChanged(ACodigo.trimmed()); })) return;
+    if (escolhido.tipo == TProdutoEscolhido::Tipo::Inalterado) return;
     MasterBinder->refresh();
     MostrarProduto();
     ActualizarTotais();
@@ -481,30 +450,20 @@ void TProducoesForm::ArtigoProduzirChanged(const QString& ACodigo) {
 void TProducoesForm::MostrarProduto() {
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
     const bool linha = m && m->active() && (!m->isEmpty() || m->isEditing());
-    const QString codigo = linha ? Texto(m, "CODIGO") : QString();
-    beCodigoArtigo->setText(codigo);
+    beCodigoArtigo->setText(linha ? Texto(m, "CODIGO") : QString());
     QString nome;
-    kv::FibDataSet* a = Tabelas ? Tabelas->Artigos : nullptr;
-    if (!codigo.isEmpty() && a && a->active())
-        nome = a->lookup(QStringLiteral("CODIGO"), codigo, QStringLiteral("NOME")).toString();
-    lblNomeArtigo->setText(nome.isEmpty() ? QString() : QStringLiteral(" ") + nome);
+    if (linha && m_edicao) DataModule().Guard([&] { nome = m_edicao->NomeDoProduto(); });
+    lblNomeArtigo->setText(nome);
+    AjustarQuantidade();
 }
 
 void TProducoesForm::MostrarNomes() {
     ActualizarTituloMoeda();
-    kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
-    const QString pk = m && m->active() && (!m->isEmpty() || m->isEditing()) ? Texto(m, "CLIENTE_PK") : QString();
-    QString nome;
-    if (!pk.isEmpty())
-        DataModule().Guard([&] {
-            kv::db::Transaction tr(DataModule().WorkDatabase(), kv::db::TransactionOptions::reading());
-            kv::db::Query q(tr, StockSql("Producoes.NomeCliente"));
-            q.setParam(QStringLiteral("PK"), pk);
-            q.execute();
-            if (q.next()) nome = q.value(0).toString().trimmed();
-            tr.commit();
-        });
-    lblNomeCliente->setText(nome);
+    if (!m_edicao) return;
+    TClienteMostrado c;
+    if (!DataModule().Guard([&] { c = m_edicao->MostrarCliente(FormTitle); })) return;
+    lblNomeCliente->setText(c.nome);
+    setWindowTitle(c.titulo);
 }
 
 // ---------------------------------------------------------------- opening
@@ -528,8 +487,7 @@ bool TProducoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieD
         }
         // The labour rows and the components' serial numbers are the production's own.
         Producao()->Bind(*Tabelas);
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        LigarEdicao();
         LigarNotasAnexos();
         LigarCabecalho();
         LigarGrelhasAuxiliares();
@@ -705,6 +663,8 @@ void TProducoesForm::ActualizarTotais() {
 
 bool TProducoesForm::SaveDoc(bool Fechar) {
     if (!AcertarLinhasAntesDeGravar(_Doc_ROS)) return false;
+    // The labour total too: a type that recalculates only when saving left it behind.
+    if (!DataModule().Guard([this] { Producao()->CalcularDocTempos(false); })) return false;
     QStringList falhas;
     if (!DataModule().Guard([&] { falhas = ValidarProducao(*Producao(), Fechar, beCodigoArtigo->text()); }))
         return false;

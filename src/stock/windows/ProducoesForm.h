@@ -9,14 +9,20 @@
 #include "invoicing/windows/DocBaseForm.h"
 
 #include <QMap>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
+class TEdicaoProducao;
+class TLookupField;
 class TProducao;
+class TRegrasLinhasStock;
 namespace kv::ui {
+class TDataSetActions;
 class TLookupComboBox;
 class TDBGrid;
 } // namespace kv::ui
@@ -53,6 +59,9 @@ public:
     // says why nothing was done ("Este documento já está lançado em stocks!").
     void LancarDocumentoEmStocks() override;
     void DoAfterSave(bool AFechar) override;
+    // "Ver Nºs de Série desta linha": the component's numbers, only shown on a production
+    // not being changed.
+    void VerNumSeries() override;
 
     // The save: the checks listed together, the confirmation of a new production, the
     // store, and on closing the stock posting. False when nothing was stored.
@@ -62,6 +71,18 @@ public:
     virtual void ArtigoProduzirChanged(const QString& ACodigo);
     // The product box and its name from the header's CODIGO.
     void MostrarProduto();
+    // What the editor decides while a production is typed in (made with the document).
+    TEdicaoProducao* Edicao() const { return m_edicao.get(); }
+    // The product box's buttons: the article search, the article's record window, the
+    // product's serial numbers and "X".
+    void ProcurarArtigoProduzir();
+    void FichaArtigoProduzir();
+    void NumSeriesArtigoProduzir();
+    void LimparArtigoProduzir();
+    // The client box's moves (0 first, 1 previous, 2 next, 3 last), picker and record window.
+    void NavegarClientes(int direccao);
+    void ProcurarCliente();
+    void FichaCliente();
     const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
     TProducao* Producao() const;
     // The labour grid's layout file of a user ("_ProducaoLinhasGridT.ini").
@@ -77,6 +98,12 @@ public:
     QLabel *lblAbertura = nullptr, *lblFecho = nullptr, *lblDuracao = nullptr, *lblCustoArtigos = nullptr,
            *lblCustoMaoObra = nullptr;
     QLineEdit* edCliente = nullptr;
+    TLookupField* ClienteField = nullptr;
+    QToolButton *btnProcurarArtigo = nullptr, *btnFichaArtigo = nullptr, *btnNumSeriesArtigo = nullptr,
+                *btnLimparArtigo = nullptr;
+    // The labour rows' bar "Tempos".
+    QToolBar* TemposBar = nullptr;
+    kv::ui::TDataSetActions* TemposActions = nullptr;
     QWidget *ArmazemCabecalho = nullptr, *TecnicoCabecalho = nullptr, *QtdCabecalho = nullptr;
     kv::ui::TDBGrid *TemposGrid = nullptr, *NumSeriesProdutoGrid = nullptr, *NumSeriesLinhasGrid = nullptr;
 
@@ -89,8 +116,24 @@ protected:
     // The production's own client (CLIENTE_PK), whatever row the client list stands on.
     QString EmailDaEntidade() override;
     void closeEvent(QCloseEvent* e) override;
+    // Enter and F4 in the product box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- ProducoesForm_Edicao.cpp
+    void CriarCaixaProduto(QWidget* conteudo);
+    void CriarCaixaCliente(QWidget* conteudo);
+    void CriarBarraTempos(QWidget* pagina);
+    // The editing rules on the document's tables, after they opened.
+    void LigarEdicao();
+    void LigarTempos();
+    // The ribbon's "Armazém:" chosen: every component line moves to it.
+    void ArmazemLinhasEscolhido(const QVariant& armazem);
+    void DepoisDeGravarComponente();
+    bool TeclaComponente(const QString& campo, QKeyEvent* e);
+    // The quantity box after the product: read-only for a grid article, decimals as its
+    // quantities take them.
+    void AjustarQuantidade();
     void CriarPaginas();
     void CriarCabecalho(QWidget* holder);
     void CriarDefinicoes();
@@ -104,6 +147,11 @@ private:
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;
     bool m_auxiliaresLigadas = false;
+    std::unique_ptr<TEdicaoProducao> m_edicao;
+    // The component lines follow the stock families' line rules.
+    std::unique_ptr<TRegrasLinhasStock> m_regrasStock;
+    // The labour row's times or value changed in this edit.
+    bool m_tempoAlterado = false;
 };
 
 TProducoesForm* GetProducoesForm();

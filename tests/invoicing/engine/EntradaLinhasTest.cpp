@@ -205,7 +205,7 @@ TEST_F(EntradaLinhasTest, AssociatedArticlesAndAggregatesBringLinesOfTheirOwn) {
     if (l->isEditing()) l->post();
     EXPECT_EQ(l->recordCount(), 3);
 
-    e->ExpandirCompostos = true;
+    e->CompostosExpandidos = TipoCompostoBit(tcAgregado);
     ASSERT_TRUE(linha(QStringLiteral("AG")));
     if (l->isEditing()) l->post();
     EXPECT_EQ(l->recordCount(), 5);

@@ -305,14 +305,16 @@ TEST_F(ProducaoTest, LabourRowsSpanTheNightAndWholeDays) {
         QTime inicio, fim;
         QTime duracao;
         double horas;
+        const char* mostrada;
     };
     const QDate dia(2026, 3, 2);
     const Caso casos[] = {
-        {"a working day", dia, QTime(8, 0), QTime(17, 30), QTime(9, 30), 9.5},
-        {"a night shift ends the next day", dia, QTime(22, 0), QTime(6, 0), QTime(8, 0), 8},
-        {"equal times with a day are a whole day", dia, QTime(8, 0), QTime(8, 0), QTime(0, 0), 24},
+        {"a working day", dia, QTime(8, 0), QTime(17, 30), QTime(9, 30), 9.5, "09:30:00"},
+        {"a night shift ends the next day", dia, QTime(22, 0), QTime(6, 0), QTime(8, 0), 8, "08:00:00"},
+        {"equal times with a day are a whole day", dia, QTime(8, 0), QTime(8, 0), QTime(0, 0), 24,
+         "24:00:00"},
         {"midnight to midnight without a day is nothing", QVariant(), QTime(0, 0), QTime(0, 0), QTime(0, 0),
-         0},
+         0, "00:00:00"},
     };
     nova({.qtd = 1}, {});
     MemTable* tp = doc->TblMemDocTempos();
@@ -323,6 +325,7 @@ TEST_F(ProducaoTest, LabourRowsSpanTheNightAndWholeDays) {
         EXPECT_EQ(tp->value("DURACAO").toTime(), c.duracao);
         EXPECT_DOUBLE_EQ(tp->value("HORAS").toDouble(), c.horas);
         EXPECT_DOUBLE_EQ(tp->value("VALOR_TOTAL").toDouble(), c.horas * 10);
+        EXPECT_EQ(tp->value("DURACAO_HORAS").toString(), QString::fromLatin1(c.mostrada));
     }
     doc->CalcularDocTempos(false);
     EXPECT_DOUBLE_EQ(num("CUSTO_MAO_OBRA"), (9.5 + 8 + 24) * 10);

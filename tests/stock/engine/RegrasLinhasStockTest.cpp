@@ -102,7 +102,7 @@ struct RegrasLinhasStockTest : kvtest::CompanyFixture {
         t->Master->setValue("ARMAZEM_ID", armazemCabecalho);
         doc->SetUltimoArmazem(armazemCabecalho);
         e = std::make_unique<TEntradaLinhas>(*dm, *doc, guardas);
-        e->ExpandirCompostos = true;
+        e->CompostosExpandidos = TipoCompostoBit(tcAgregado);
         r = std::make_unique<TRegrasLinhasStock>(*doc, TUltimoArmazem::De(*doc), opcoes);
         r->ModoArmazem = transferencia;
         r->VerificarLotes = [this](bool mostrar) { pedidos << QStringLiteral("lotes %1").arg(mostrar); };

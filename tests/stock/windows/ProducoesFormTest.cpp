@@ -200,7 +200,8 @@ TEST_F(ProducoesFormTest, TheEditorNeedsItsRightAndAProductionType) {
     ASSERT_EQ(producao(), f);
     EXPECT_FALSE(f->isHidden());
     EXPECT_TRUE(texts.isEmpty()) << shown();
-    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("ORDEM DE PRODUÇÃO"));
+    // A new order names no client yet: the caption says so.
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8("ORDEM DE PRODUÇÃO - ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!"));
     EXPECT_EQ(estado(f), QStringLiteral("NOVO"));
     EXPECT_EQ(f->Documento->TipoDoc(), QStringLiteral("OP"));
     QStringList paginas;
