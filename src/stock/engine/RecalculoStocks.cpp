@@ -140,8 +140,7 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
             replay.setParam(QStringLiteral("ARTIGO_ATE"), artigos.at(fim));
             replay.setParam(QStringLiteral("OPERADOR"), m_user);
             replay.execute();
-            const int linhas = replay.next() ? replay.value(0).toInt() : 0;
-            replay.close();
+            const int linhas = replay.value(0).toInt();
             linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.").arg(artigos.at(i), artigos.at(fim)).arg(linhas));
             progresso();
         }
