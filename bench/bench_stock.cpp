@@ -291,6 +291,10 @@ BENCHMARK(BM_Post10kMovementsRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 // snapshots as posting in date order left them (a first run writes them), then every
 // stock figure and cost spoiled; old row versions read once.
 void prepararRecalculo(Bench& b) {
+    if (!g_snapshots) {
+        // Only the replayed year: its stock must equal the set-based query's.
+        b.run(QStringLiteral("DELETE FROM STOCK_MOVIMENTOS WHERE ANO = 2025"));
+    }
     b.run(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET STK_OK = 1 WHERE STK_OK = 0 AND ANULADO = 0"));
     if (!g_snapshots) {
         TRecalculoStocks r(b.db, kUser);
@@ -363,7 +367,8 @@ void BM_Replay1MMovementsSetBased(benchmark::State& state) {
     if (!g_stockFinal.isEmpty()) {
         g_same = true;
         for (auto it = g_stockFinal.cbegin(); g_same && it != g_stockFinal.cend(); ++it)
-            g_same = std::fabs(computed.value(it.key(), 0) - it.value()) < 1e-6;
+            if (!(g_same = std::fabs(computed.value(it.key(), 0) - it.value()) < 1e-6))
+                std::printf("%s: %g, query %g\n", qPrintable(it.key()), it.value(), computed.value(it.key(), 0));
         if (!g_same) state.SkipWithError("o recálculo não chegou ao stock da consulta");
     }
     state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);

@@ -3,9 +3,10 @@
 -- as the posting (STOCK_ARMAZENS_APLICAR, ARTIGOS_PRECOS_ENTRADA), so that the figures
 -- equal those of posting the documents one by one in that order.
 
--- The documents replayed and their place in the replay: the first date, then the first
--- movement of their live applied rows. Filled at the run's start, emptied when its
--- transaction ends.
+-- The documents replayed, their place in the replay (the first date, then the first
+-- movement of their live applied rows) and their type's price updates
+-- (STK_ACT_PCUSTO, STK_ACT_PCOMPRA, STK_ACT_PVENDA). Filled at the run's start,
+-- emptied when its transaction ends.
 CREATE GLOBAL TEMPORARY TABLE STOCK_RECALCULO_DOCS (
     TIPO_DOC   VARCHAR(5) NOT NULL,
     SERIE      VARCHAR(3) NOT NULL,
@@ -13,6 +14,9 @@ CREATE GLOBAL TEMPORARY TABLE STOCK_RECALCULO_DOCS (
     NUMERO     INTEGER NOT NULL,
     DATA       DATE,
     PRIMEIRO   BIGINT,
+    PCUSTO     SMALLINT,
+    PCOMPRA    SMALLINT,
+    PVENDA     SMALLINT,
     CONSTRAINT PK_STOCK_RECALCULO_DOCS PRIMARY KEY (TIPO_DOC, SERIE, ANO, NUMERO)
 ) ON COMMIT DELETE ROWS;
 
@@ -27,7 +31,9 @@ SET TERM ^ ;
 -- serial numbers' summaries. Each stock row is written once, at the end of its group.
 -- Rows a posting would delete (no quantity or direction, an article gone or not moving
 -- stock) are deleted by the warehouse pass. The stock rows must have been reset (stock,
--- totals, first and last movements, cost). RESULTADO: rows replayed.
+-- totals, first and last movements, cost). Values are rounded as ARREDONDAR rounds them,
+-- written out: a function call per movement would cost the pass more than the rest of
+-- its work. RESULTADO: rows replayed.
 CREATE PROCEDURE STOCK_RECALCULO_PASSAGEM (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), TOTAL SMALLINT,
                                            OPERADOR VARCHAR(30))
 RETURNS (RESULTADO INTEGER)
@@ -165,13 +171,17 @@ BEGIN
                COALESCE(M.QTD_TOTAL, 0), COALESCE(M.STK_DELTA, 0), COALESCE(M.PRECO, 0),
                COALESCE(M.PRECO_LIQUIDO, 0), M.DESCONTO_1, M.DESCONTO_2, M.DESCONTO_3, M.DATA, M.NUMERO,
                M.TIPO_DOC, M.SERIE, M.VENDEDOR_ID, M.ENTIDADE_ID, M.DESTINO, M.ESTADO_ID, UPPER(M.CODIGO_EXTRA),
-               M.DATA_1, M.DATA_2, M.STOCK_ANTERIOR, M.STOCK_POSTERIOR, COALESCE(T.STK_ACT_PCUSTO, 0),
-               COALESCE(T.STK_ACT_PCOMPRA, 0), COALESCE(T.STK_ACT_PVENDA, 0), D.DATA, D.PRIMEIRO
+               M.DATA_1, M.DATA_2, M.STOCK_ANTERIOR, M.STOCK_POSTERIOR, D.PCUSTO, D.PCOMPRA, D.PVENDA,
+               D.DATA, D.PRIMEIRO
+          -- An outer join: the movements of the articles lead (by their index), each looking
+          -- up its document, never the other way round.
           FROM STOCK_MOVIMENTOS M
-          JOIN STOCK_RECALCULO_DOCS D
+          LEFT JOIN STOCK_RECALCULO_DOCS D
             ON D.TIPO_DOC = M.TIPO_DOC AND D.SERIE = M.SERIE AND D.ANO = M.ANO AND D.NUMERO = M.NUMERO
-          LEFT JOIN TAB_TIPODOC T ON T.CODIGO = M.TIPO_DOC
-         WHERE M.ARTIGO_ID BETWEEN :ARTIGO_DE AND :ARTIGO_ATE AND M.ANULADO = 0 AND M.STK_OK = 1
+         -- "+ 0": only the article's index finds the rows; the state index would read
+         -- every live row of the company for each batch.
+         WHERE M.ARTIGO_ID BETWEEN :ARTIGO_DE AND :ARTIGO_ATE AND M.ANULADO + 0 = 0 AND M.STK_OK + 0 = 1
+           AND D.PRIMEIRO IS NOT NULL
         UNION ALL
         SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
@@ -340,24 +350,26 @@ BEGIN
                     BAIXO = IIF(COALESCE(P_BAIXO, 0) = 0 OR PRECO < P_BAIXO OR PL < P_BAIXO_LIQ, 1, 0);
                     IF (PCOMPRA = 1) THEN
                     BEGIN
-                        P_COMPRA = IIF(PCUSTO = 1,
-                                       ARREDONDAR(IIF(S > 0 AND P_COMPRA > 0,
+                        IF (PCUSTO = 1) THEN
+                            P_COMPRA = ROUND(CAST(IIF(S > 0 AND P_COMPRA > 0,
                                                       (PRECO * QTD + P_COMPRA / F * S) / (S + QTD),
-                                                      PRECO) * F, CASAS),
-                                       PRECO);
+                                                      PRECO) * F AS NUMERIC(18, 8)), CASAS);
+                        ELSE
+                            P_COMPRA = PRECO;
                         P_DATA_COMPRA = DATA;
                         P_D1 = D1;
                         P_D2 = D2;
                         P_D3 = D3;
                     END
-                    P_CUSTO = IIF(PCUSTO = 1,
-                                  ARREDONDAR(IIF(S > 0 AND P_CUSTO > 0,
+                    IF (PCUSTO = 1) THEN
+                        P_CUSTO = ROUND(CAST(IIF(S > 0 AND P_CUSTO > 0,
                                                  (PL * QTD + P_CUSTO / F * S) / (S + QTD),
-                                                 PL) * F, CASAS),
-                                  PL);
+                                                 PL) * F AS NUMERIC(18, 8)), CASAS);
+                    ELSE
+                        P_CUSTO = PL;
                     P_DATA_CUSTO = DATA;
-                    P_MEDIO = ARREDONDAR((COALESCE(P_MEDIO, 0) / F * S + PL * QTD) / IIF(S + QTD > 0, S + QTD, 1) * F,
-                                         CASAS);
+                    P_MEDIO = ROUND(CAST((COALESCE(P_MEDIO, 0) / F * S + PL * QTD) / IIF(S + QTD > 0, S + QTD, 1) * F
+                                         AS NUMERIC(18, 8)), CASAS);
                     P_ULT = PRECO;
                     P_ULT_LIQ = PL;
                     P_DATA_ULT = DATA;
@@ -385,11 +397,12 @@ BEGIN
             -- The row itself, as STOCK_ARMAZENS_APLICAR moves it (applying: DELTA 1).
             IF (COALESCE(DESTINO, -1) <> 0 AND SDELTA = 1) THEN
             BEGIN
-                PC = ARREDONDAR(IIF(STK > 0 AND PC > 0, (PL * QTD + PC / F * STK) / (STK + QTD), PL) * F, CASAS);
+                PC = ROUND(CAST(IIF(STK > 0 AND PC > 0, (PL * QTD + PC / F * STK) / (STK + QTD), PL) * F
+                                AS NUMERIC(18, 8)), CASAS);
                 DPC = DATA;
             END
             ANTES = STK;
-            STK = ARREDONDAR(STK + QTD * SDELTA * 1, 6);
+            STK = ROUND(CAST(STK + QTD * SDELTA * 1 AS NUMERIC(18, 8)), 6);
             IF (SDELTA = 1) THEN
             BEGIN
                 UE_NUMERO = NUMERO; UE_TIPO = TIPO_DOC; UE_SERIE = SERIE; UE_DATA = DATA; UE_QTD = QTD;
@@ -410,10 +423,16 @@ BEGIN
                     PS_VALOR = PRECO; PS_ARMZ = W; PS_VEND = VEND; PS_ENT = ENT;
                 END
             END
-            TEQ = ARREDONDAR(COALESCE(TEQ, 0) + IIF(SDELTA = 1, 1 * QTD, 0), 6);
-            TEV = COALESCE(TEV, 0) + IIF(SDELTA = 1, 1 * PRECO * QTD, 0);
-            TSQ = ARREDONDAR(COALESCE(TSQ, 0) + IIF(SDELTA = -1, 1 * QTD, 0), 6);
-            TSV = COALESCE(TSV, 0) + IIF(SDELTA = -1, 1 * PRECO * QTD, 0);
+            IF (SDELTA = 1) THEN
+            BEGIN
+                TEQ = ROUND(CAST(TEQ + 1 * QTD AS NUMERIC(18, 8)), 6);
+                TEV = TEV + 1 * PRECO * QTD;
+            END
+            ELSE
+            BEGIN
+                TSQ = ROUND(CAST(TSQ + 1 * QTD AS NUMERIC(18, 8)), 6);
+                TSV = TSV + 1 * PRECO * QTD;
+            END
             EST = COALESCE(ESTADO, EST);
             NS_EST = COALESCE(ESTADO, NS_EST);
             -- The movement keeps its warehouse's stock before and after; unchanged rows are
