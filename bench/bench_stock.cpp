@@ -10,8 +10,8 @@
 
 #include "BenchSupport.h"
 #include "documents/engine/StockMovs.h"
-#include "stock/engine/RecalculoStocks.h"
 #include "platform/db/Db.h"
+#include "stock/engine/RecalculoStocks.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -61,7 +61,8 @@ struct Bench {
                 "'A' || LPAD(:I, 4, '0'), :W, 0, 0, 0 RETURNING_VALUES :X; W = W + 1; END "
                 "I = I + 1; END END")
                 .arg(kArticles));
-        run(QStringLiteral("INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (%1, 'Z0001', 'Artigo')").arg(kArticles + 1));
+        run(QStringLiteral("INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (%1, 'Z0001', 'Artigo')")
+                .arg(kArticles + 1));
         generate(2025, kDocs);
         custosIguais = verificarCustos();
         generate(2024, kReplayDocs);
@@ -72,8 +73,9 @@ struct Bench {
 
     // Every stock figure and cost wrong.
     void estragar() {
-        run(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1, PRECO_CUSTO = 1, TE_QTD = 0, TE_VALOR = 0, "
-                           "TS_QTD = 0, TS_VALOR = 0, UE_NUMERO = NULL, PE_NUMERO = NULL"));
+        run(QStringLiteral(
+            "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1, PRECO_CUSTO = 1, TE_QTD = 0, TE_VALOR = 0, "
+            "TS_QTD = 0, TS_VALOR = 0, UE_NUMERO = NULL, PE_NUMERO = NULL"));
         run(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 1, PRECO_CUSTO_MEDIO = 1"));
     }
 
@@ -83,7 +85,8 @@ struct Bench {
         QStringList out;
         db::Transaction tr(db, db::TransactionOptions::reading());
         for (const char* sql :
-             {"SELECT ARTIGO_ID, ARMAZEM_ID, STOCK, PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR, UE_NUMERO, "
+             {"SELECT ARTIGO_ID, ARMAZEM_ID, STOCK, PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR, "
+              "UE_NUMERO, "
               "UE_DATA, PE_NUMERO, US_NUMERO, PS_NUMERO FROM STOCK_ARMAZENS ORDER BY ARTIGO_ID, ARMAZEM_ID",
               "SELECT CODIGO, PRECO_CUSTO, PRECO_CUSTO_MEDIO, PC_ULTIMO, PC_MAIS_ALTO, PC_MAIS_BAIXO FROM "
               "ARTIGOS_PRECOS ORDER BY CODIGO"}) {
@@ -93,7 +96,8 @@ struct Bench {
                 QStringList r;
                 for (int i = 0; i < q.columnCount(); ++i) {
                     const QVariant v = q.value(i);
-                    r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString());
+                    r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                          : v.toString());
                 }
                 out << r.join(QLatin1Char('|'));
             }
@@ -108,8 +112,9 @@ struct Bench {
             db::Transaction tr(db, db::TransactionOptions::writing());
             QList<QPair<QString, int>> docs;
             {
-                db::Query q(tr, QStringLiteral("SELECT TIPO_DOC, NUMERO FROM STOCK_MOVIMENTOS WHERE ANO = 2025 GROUP BY "
-                                               "TIPO_DOC, NUMERO ORDER BY MIN(DATA), MIN(ID)"));
+                db::Query q(tr, QStringLiteral(
+                                    "SELECT TIPO_DOC, NUMERO FROM STOCK_MOVIMENTOS WHERE ANO = 2025 GROUP BY "
+                                    "TIPO_DOC, NUMERO ORDER BY MIN(DATA), MIN(ID)"));
                 q.execute();
                 while (q.next()) docs.append({q.value(0).toString(), q.value(1).toInt()});
             }
@@ -129,10 +134,11 @@ struct Bench {
     double postOne() {
         const int numero = ++extra;
         const auto t0 = std::chrono::steady_clock::now();
-        run(QStringLiteral("EXECUTE BLOCK AS DECLARE L INTEGER = 1; BEGIN WHILE (L <= %1) DO BEGIN "
-                           "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
-                           "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO) VALUES ('VFT', '-', 2026, %2, "
-                           "DATE '2026-01-02', 1 + MOD(:L, 3), 'Z0001', 'Z0001', 1, 1, 0, 2, 2); L = L + 1; END END")
+        run(QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE L INTEGER = 1; BEGIN WHILE (L <= %1) DO BEGIN "
+                "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO) VALUES ('VFT', '-', 2026, %2, "
+                "DATE '2026-01-02', 1 + MOD(:L, 3), 'Z0001', 'Z0001', 1, 1, 0, 2, 2); L = L + 1; END END")
                 .arg(kLines)
                 .arg(numero));
         TStockMovs movs(db);
@@ -368,7 +374,8 @@ void BM_Replay1MMovementsSetBased(benchmark::State& state) {
         g_same = true;
         for (auto it = g_stockFinal.cbegin(); g_same && it != g_stockFinal.cend(); ++it)
             if (!(g_same = std::fabs(computed.value(it.key(), 0) - it.value()) < 1e-6))
-                std::printf("%s: %g, query %g\n", qPrintable(it.key()), it.value(), computed.value(it.key(), 0));
+                std::printf("%s: %g, query %g\n", qPrintable(it.key()), it.value(),
+                            computed.value(it.key(), 0));
         if (!g_same) state.SkipWithError("o recálculo não chegou ao stock da consulta");
     }
     state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);
@@ -382,7 +389,8 @@ void BM_Recalc1MNothingApplied(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
         state.PauseTiming();
-        b.run(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET STK_OK = 0, STOCK_ANTERIOR = NULL, STOCK_POSTERIOR = NULL"));
+        b.run(QStringLiteral(
+            "UPDATE STOCK_MOVIMENTOS SET STK_OK = 0, STOCK_ANTERIOR = NULL, STOCK_POSTERIOR = NULL"));
         b.estragar();
         b.sweep();
         state.ResumeTiming();
@@ -431,12 +439,13 @@ int main(int argc, char** argv) {
                     "ratio %.2f\n",
                     kDocs * kLines, g_postSeconds * 1e3, g_rawSeconds * 1e3, g_postSeconds / g_rawSeconds);
     if (g_recalcSeconds > 0 && g_setSeconds > 0)
-        std::printf("%d movements recalculated in one transaction: %.0f ms, set-based query %.0f ms, ratio %.1f "
-                    "(goal <= 2); same stock as the query: %s; second run equal: %s; progress steps: %d; "
-                    "afterwards posting a 10-line document x%.2f and reading an article's stock x%.2f "
-                    "(goal <= 2 each)\n",
-                    kReplayDocs * kLines, g_recalcSeconds * 1e3, g_setSeconds * 1e3, g_recalcSeconds / g_setSeconds,
-                    g_same ? "yes" : "no", g_segundaIgual ? "yes" : "no", g_passos, g_postRatio, g_readRatio);
+        std::printf(
+            "%d movements recalculated in one transaction: %.0f ms, set-based query %.0f ms, ratio %.1f "
+            "(goal <= 2); same stock as the query: %s; second run equal: %s; progress steps: %d; "
+            "afterwards posting a 10-line document x%.2f and reading an article's stock x%.2f "
+            "(goal <= 2 each)\n",
+            kReplayDocs * kLines, g_recalcSeconds * 1e3, g_setSeconds * 1e3, g_recalcSeconds / g_setSeconds,
+            g_same ? "yes" : "no", g_segundaIgual ? "yes" : "no", g_passos, g_postRatio, g_readRatio);
     if (g_bench)
         std::printf("%d movements recalculated equal to posting them one by one (costs and totals): %s\n",
                     kDocs * kLines, g_bench->custosIguais ? "yes" : "no");

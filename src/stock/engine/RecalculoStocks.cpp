@@ -17,11 +17,14 @@ namespace recalculo_int {
 
 QString quando(const QDateTime& t) {
     const QLocale l;
-    return l.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+    return l.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           t.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString duracao(qint64 ms) {
-    return QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999))).toString(QStringLiteral("HH:mm:ss"));
+    return QTime(0, 0)
+        .addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999)))
+        .toString(QStringLiteral("HH:mm:ss"));
 }
 
 QString mensagem(const std::optional<db::DbError>& e) {
@@ -65,9 +68,12 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
     // Reset and replay in one transaction with the tables reserved: other posters wait
     // instead of interleaving with the replay, and a stop leaves the previous figures.
     db::TransactionOptions opcoes = db::TransactionOptions::writing();
-    opcoes.protectedWrites = {QStringLiteral("STOCK_ARMAZENS"),        QStringLiteral("STOCK_MOVIMENTOS"),
-                              QStringLiteral("ENCOMENDAS_MOVIMENTOS"), QStringLiteral("ENCOMENDAS_CONTROLO"),
-                              QStringLiteral("ENCOMENDAS"),            QStringLiteral("ARTIGOS_PRECOS")};
+    opcoes.protectedWrites = {QStringLiteral("STOCK_ARMAZENS"),
+                              QStringLiteral("STOCK_MOVIMENTOS"),
+                              QStringLiteral("ENCOMENDAS_MOVIMENTOS"),
+                              QStringLiteral("ENCOMENDAS_CONTROLO"),
+                              QStringLiteral("ENCOMENDAS"),
+                              QStringLiteral("ARTIGOS_PRECOS")};
     db::Transaction tr(m_db, opcoes);
     int feitos = 0, total = 1;
     auto progresso = [&] {
@@ -106,8 +112,8 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
                 porAplicar.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
                                    q.value(2).toInt(), q.value(3).toInt()});
         }
-        const int porLote = ArtigosPorLote > 0 ? ArtigosPorLote
-                                               : std::max(1, static_cast<int>(artigos.size()) / 100);
+        const int porLote =
+            ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, static_cast<int>(artigos.size()) / 100);
         const int lotes = (static_cast<int>(artigos.size()) + porLote - 1) / porLote;
         total = 2 + static_cast<int>(porAplicar.size()) + lotes + static_cast<int>(encomendas.size()) + 1;
         progresso();
@@ -141,7 +147,9 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
             replay.setParam(QStringLiteral("OPERADOR"), m_user);
             replay.execute();
             const int linhas = replay.value(0).toInt();
-            linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.").arg(artigos.at(i), artigos.at(fim)).arg(linhas));
+            linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.")
+                      .arg(artigos.at(i), artigos.at(fim))
+                      .arg(linhas));
             progresso();
         }
 
@@ -187,7 +195,8 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
     linha(QStringLiteral("Tempo de processamento: ") + duracao(relogio.elapsed()));
     linha({});
     if (!m_falhas.isEmpty()) {
-        linha(QStringLiteral("Não foram aplicados (ficam por lançar; o próximo recálculo tenta-os de novo):"));
+        linha(
+            QStringLiteral("Não foram aplicados (ficam por lançar; o próximo recálculo tenta-os de novo):"));
         for (const TFalhaRecalculo& f : m_falhas)
             linha((f.Encomenda ? QStringLiteral("Encomenda: ") : QStringLiteral("Documento: ")) +
                   Chave(f.Numero, f.Tipo, f.Ano, f.Serie) + QStringLiteral(" - ") + f.Mensagem);

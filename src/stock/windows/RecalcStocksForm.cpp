@@ -80,7 +80,8 @@ std::optional<TRecalculoStocks::Resultado> TRecalcStocksForm::IniciarRecalculoSi
 
     // The run's only window input is the progress dialog's "Cancelar": it is modal, so
     // nothing else of the program can be used while the transaction is open.
-    QProgressDialog progresso(QStringLiteral("A recalcular os stocks…"), QStringLiteral("Cancelar"), 0, 100, this);
+    QProgressDialog progresso(QStringLiteral("A recalcular os stocks…"), QStringLiteral("Cancelar"), 0, 100,
+                              this);
     progresso.setObjectName(QStringLiteral("dlgProgresso"));
     progresso.setWindowTitle(QStringLiteral("Recálculo de Stocks"));
     progresso.setWindowModality(Qt::ApplicationModal);

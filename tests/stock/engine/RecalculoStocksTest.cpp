@@ -81,7 +81,9 @@ struct Empresa {
         q.execute();
         tr.commit();
     }
-    QVariant value(const QString& sql, const QVariantMap& params = {}) { return kvtest::scalar(db, sql, params); }
+    QVariant value(const QString& sql, const QVariantMap& params = {}) {
+        return kvtest::scalar(db, sql, params);
+    }
 
     // Every row of a select, each column as text (numbers in full), some columns left out.
     QStringList dump(const QString& sql, const QStringList& fora = {}) {
@@ -105,7 +107,8 @@ struct Empresa {
     // What the recalculation rebuilds: the stock rows, the article prices, the serial
     // numbers' summaries and the movements' snapshots.
     QStringList figuras() {
-        const QStringList fora{QStringLiteral("ID"), QStringLiteral("OPERADOR"), QStringLiteral("LASTCHANGE")};
+        const QStringList fora{QStringLiteral("ID"), QStringLiteral("OPERADOR"),
+                               QStringLiteral("LASTCHANGE")};
         return dump(QStringLiteral("SELECT * FROM STOCK_ARMAZENS ORDER BY ARTIGO_ID, CODIGO, ARMAZEM_ID, "
                                    "IS_NUMSERIE, IS_REFERENCIA, IS_LOTE"),
                     fora) +
@@ -115,14 +118,18 @@ struct Empresa {
                                    "STOCK_MOVIMENTOS ORDER BY ID"));
     }
 
-    void escrever(const QString& tipo, int numero, const QString& data, int destino, const QList<Linha>& linhas) {
+    void escrever(const QString& tipo, int numero, const QString& data, int destino,
+                  const QList<Linha>& linhas) {
         for (const Linha& l : linhas) {
             const QString codigo = l.codigo.isEmpty() ? l.artigo : l.codigo;
             exec(QStringLiteral(
-                     "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                     "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
+                     "ARTIGO_ID, "
                      "CODIGO, QTD, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO, DESTINO, IS_NUMSERIE, "
-                     "IS_LOTE, ESTADO_ID, FASE, DATA_1, DATA_2, REF_DOCUMENTO, REF_DOC_TIPO_DOC, REF_DOC_SERIE, "
-                     "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES (:T, 'A', 2026, :N, :D, :W, :A, :C, :Q, "
+                     "IS_LOTE, ESTADO_ID, FASE, DATA_1, DATA_2, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                     "REF_DOC_SERIE, "
+                     "REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES (:T, 'A', 2026, :N, :D, :W, :A, :C, "
+                     ":Q, "
                      ":Q, :S, 0, :P, :PL, :DEST, :NS, :LT, :E, :F, IIF(:LT = 1, DATE '2026-01-01', NULL), "
                      "IIF(:LT = 1, DATE '2027-12-31', NULL), :RD, :RT, :RS, :RA, :RN, :RL)"),
                  {{"T", tipo},
@@ -156,7 +163,8 @@ struct Empresa {
         return ok;
     }
     // Written and posted, as a closing does.
-    void lancar(const QString& tipo, int numero, const QString& data, int destino, const QList<Linha>& linhas) {
+    void lancar(const QString& tipo, int numero, const QString& data, int destino,
+                const QList<Linha>& linhas) {
         escrever(tipo, numero, data, destino, linhas);
         processar(tipo, numero, 1);
     }
@@ -184,7 +192,8 @@ struct Empresa {
                 {.artigo = "L", .qtd = 5, .delta = -1, .preco = 4},
                 {.artigo = "L", .qtd = 5, .delta = -1, .preco = 4, .codigo = "LT1", .lote = 1}});
         // A customer return comes back at cost.
-        lancar(QStringLiteral("NC"), 1, QStringLiteral("2026-03-04"), 0, {{.artigo = "A", .qtd = 1, .preco = 9}});
+        lancar(QStringLiteral("NC"), 1, QStringLiteral("2026-03-04"), 0,
+               {{.artigo = "A", .qtd = 1, .preco = 9}});
         // A transfer in two phases: departure, then arrival.
         lancar(QStringLiteral("TRA"), 1, QStringLiteral("2026-03-05"), 2,
                {{.artigo = "A", .qtd = 6, .delta = -1, .preco = 6, .fase = 1}});
@@ -192,16 +201,19 @@ struct Empresa {
                {{.artigo = "A", .armazem = 3, .qtd = 6, .delta = 1, .preco = 6, .fase = 2}});
         lancar(QStringLiteral("MOB"), 1, QStringLiteral("2026-03-06"), 2,
                {{.artigo = "B", .armazem = 2, .qtd = 20, .delta = -1, .preco = 2.5}});
-        lancar(QStringLiteral("PRD"), 1, QStringLiteral("2026-03-07"), 2,
-               {{.artigo = "P", .qtd = 3, .preco = 12}, {.artigo = "C", .qtd = 30, .delta = -1, .preco = 1.2}});
+        lancar(
+            QStringLiteral("PRD"), 1, QStringLiteral("2026-03-07"), 2,
+            {{.artigo = "P", .qtd = 3, .preco = 12}, {.artigo = "C", .qtd = 30, .delta = -1, .preco = 1.2}});
         // Reversed and posted again (new live rows, the first ones voided).
         const QList<Linha> venda{{.artigo = "B", .qtd = 10, .delta = -1, .preco = 3}};
         lancar(QStringLiteral("FT"), 2, QStringLiteral("2026-03-08"), 0, venda);
         processar(QStringLiteral("FT"), 2, -1);
         lancar(QStringLiteral("FT"), 2, QStringLiteral("2026-03-08"), 0, venda);
         lancar(QStringLiteral("INV"), 1, QStringLiteral("2026-03-09"), 2,
-               {{.artigo = "A", .armazem = 2, .qtd = 2, .preco = 6}, {.artigo = "B", .qtd = 5, .delta = -1, .preco = 2}});
-        lancar(QStringLiteral("VFC"), 3, QStringLiteral("2026-03-10"), 1, {{.artigo = "A", .qtd = 20, .preco = 4}});
+               {{.artigo = "A", .armazem = 2, .qtd = 2, .preco = 6},
+                {.artigo = "B", .qtd = 5, .delta = -1, .preco = 2}});
+        lancar(QStringLiteral("VFC"), 3, QStringLiteral("2026-03-10"), 1,
+               {{.artigo = "A", .qtd = 20, .preco = 4}});
         lancar(QStringLiteral("FT"), 3, QStringLiteral("2026-03-11"), 0,
                {{.artigo = "A", .armazem = 3, .qtd = 3, .delta = -1, .preco = 9},
                 {.artigo = "P", .qtd = 1, .delta = -1, .preco = 30}});
@@ -212,12 +224,14 @@ struct Empresa {
 
     // Wrong figures everywhere the recalculation rebuilds.
     void estragar() {
-        exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 3, PRECO_CUSTO = 99, TE_QTD = 1, TE_VALOR = 1, "
-                            "TS_VALOR = 2, UE_DATA = NULL, PE_NUMERO = 77, PS_DATA = DATE '2000-01-01', "
-                            "QTD_ENC_CLI = 5"));
-        exec(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 1, PRECO_CUSTO_MEDIO = 2, PC_ULTIMO = 3, "
-                            "PRECO_COMPRA = IIF(CODIGO IN ('A', 'B'), 4, PRECO_COMPRA), "
-                            "PRECO_VENDA1 = IIF(CODIGO = 'A', 5, PRECO_VENDA1)"));
+        exec(QStringLiteral(
+            "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 3, PRECO_CUSTO = 99, TE_QTD = 1, TE_VALOR = 1, "
+            "TS_VALOR = 2, UE_DATA = NULL, PE_NUMERO = 77, PS_DATA = DATE '2000-01-01', "
+            "QTD_ENC_CLI = 5"));
+        exec(
+            QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 1, PRECO_CUSTO_MEDIO = 2, PC_ULTIMO = 3, "
+                           "PRECO_COMPRA = IIF(CODIGO IN ('A', 'B'), 4, PRECO_COMPRA), "
+                           "PRECO_VENDA1 = IIF(CODIGO = 'A', 5, PRECO_VENDA1)"));
         exec(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET STOCK_ANTERIOR = -1 WHERE ANULADO = 0"));
     }
 
@@ -238,27 +252,32 @@ struct Empresa {
     // applied; order 2 of B, 50, also closed.
     void encomendas() {
         for (const auto& [numero, artigo, qtd] : {std::tuple{1, "A", 100.0}, std::tuple{2, "B", 50.0}}) {
-            exec(QStringLiteral("INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
-                                "ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, '2026-03-01', 1, 0, 1)"),
+            exec(
+                QStringLiteral("INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, "
+                               "ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, '2026-03-01', 1, 0, 1)"),
+                {{"N", numero}});
+            exec(QStringLiteral(
+                     "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
+                     "REF_ARTIGO, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, 1, :A, :A, "
+                     ":Q, :Q, 1)"),
+                 {{"N", numero}, {"A", QString::fromLatin1(artigo)}, {"Q", qtd}});
+            exec(QStringLiteral(
+                     "INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, "
+                     "LINHA, ARMAZEM_ID, ARTIGO_ID, CODIGO, QTD, QTD_TOTAL, STK_OK, QTD_APLICADA, "
+                     "ANULADO) VALUES ('ECL', 'A', 2026, :N, '2026-03-01', 0, 1, 1, :A, :A, :Q, :Q, 0, "
+                     "0, 0)"),
+                 {{"N", numero}, {"A", QString::fromLatin1(artigo)}, {"Q", qtd}});
+            exec(QStringLiteral("EXECUTE PROCEDURE SAVE_ENCOMENDA_EM_CONTROLO 2026, :N, 'ECL', 'A'"),
                  {{"N", numero}});
-            exec(QStringLiteral("INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, CODIGO, "
-                                "REF_ARTIGO, QTD, QTD_TOTAL, ARMAZEM_ID) VALUES ('ECL', 'A', 2026, :N, 1, :A, :A, "
-                                ":Q, :Q, 1)"),
-                 {{"N", numero}, {"A", QString::fromLatin1(artigo)}, {"Q", qtd}});
-            exec(QStringLiteral("INSERT INTO ENCOMENDAS_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, DESTINO, "
-                                "LINHA, ARMAZEM_ID, ARTIGO_ID, CODIGO, QTD, QTD_TOTAL, STK_OK, QTD_APLICADA, "
-                                "ANULADO) VALUES ('ECL', 'A', 2026, :N, '2026-03-01', 0, 1, 1, :A, :A, :Q, :Q, 0, "
-                                "0, 0)"),
-                 {{"N", numero}, {"A", QString::fromLatin1(artigo)}, {"Q", qtd}});
-            exec(QStringLiteral("EXECUTE PROCEDURE SAVE_ENCOMENDA_EM_CONTROLO 2026, :N, 'ECL', 'A'"), {{"N", numero}});
             TEncomendasMovs movs(db);
             EXPECT_TRUE(movs.Processar(kUser, numero, 2026, QStringLiteral("ECL"), QStringLiteral("A"), 1));
         }
     }
     QString encomenda(int numero) {
-        return dump(QStringLiteral("SELECT E.SITUACAO, C.QTD_SATISFEITA, C.QTD_PENDENTE FROM ENCOMENDAS E JOIN "
-                                   "ENCOMENDAS_CONTROLO C ON C.TIPO_DOC = E.TIPO_DOC AND C.SERIE = E.SERIE AND "
-                                   "C.ANO = E.ANO AND C.NUMERO = E.NUMERO WHERE E.NUMERO = %1")
+        return dump(QStringLiteral(
+                        "SELECT E.SITUACAO, C.QTD_SATISFEITA, C.QTD_PENDENTE FROM ENCOMENDAS E JOIN "
+                        "ENCOMENDAS_CONTROLO C ON C.TIPO_DOC = E.TIPO_DOC AND C.SERIE = E.SERIE AND "
+                        "C.ANO = E.ANO AND C.NUMERO = E.NUMERO WHERE E.NUMERO = %1")
                         .arg(numero))
             .join(QLatin1Char(';'));
     }
@@ -305,7 +324,8 @@ TEST_F(RecalculoStocksTest, RebuildsTheFiguresOfPostingTheDocumentsOneByOne) {
                   .toInt(),
               0);
     // The voided rows were left alone.
-    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 1 AND STK_OK = 0")).toInt(),
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 1 AND STK_OK = 0"))
+                  .toInt(),
               1);
 
     // A second run changes nothing.
@@ -337,7 +357,8 @@ TEST_F(RecalculoStocksTest, OrdersKeepWhatIsPendingAndWhatWasSatisfiedByHand) {
     EXPECT_EQ(encomenda(2), "SITUACAO=2 QTD_SATISFEITA=0 QTD_PENDENTE=0");
     EXPECT_EQ(encomendado("A"), antesA);
     EXPECT_EQ(encomendado("B"), antesB);
-    EXPECT_TRUE(log.contains(QStringLiteral("A processar encomenda: Numero: 1 Tipo: ECL Ano: 2026 Série: A")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("A processar encomenda: Numero: 1 Tipo: ECL Ano: 2026 Série: A")));
 }
 
 // A stop leaves every figure as it was before the run: the user's "Cancelar" at a
@@ -349,18 +370,20 @@ TEST_F(RecalculoStocksTest, AStopOrAFailureLeavesTheFiguresAsTheyWere) {
 
     QStringList log;
     int passos = 0;
-    EXPECT_EQ(recalcular(&log, 1, [&](int, int) { return ++passos < 5; }), TRecalculoStocks::Resultado::Cancelado);
+    EXPECT_EQ(recalcular(&log, 1, [&](int, int) { return ++passos < 5; }),
+              TRecalculoStocks::Resultado::Cancelado);
     EXPECT_EQ(figuras(), antes);
     EXPECT_EQ(log.last(), QStringLiteral("Recálculo cancelado: os stocks ficaram como estavam."));
 
     // The articles' batches are A, B, C, …: C's stock rows refuse any stock.
-    kvtest::SystemFixture::exec(db, QStringLiteral("SET TERM ^ ;\n"
-                                                   "CREATE TRIGGER TESTE_FALHA FOR STOCK_ARMAZENS BEFORE UPDATE AS\n"
-                                                   "BEGIN\n"
-                                                   "    IF (NEW.ARTIGO_ID = 'C' AND NEW.STOCK <> 0) THEN\n"
-                                                   "        EXCEPTION E_SEM_ARMAZEM;\n"
-                                                   "END^\n"
-                                                   "SET TERM ; ^\n"));
+    kvtest::SystemFixture::exec(
+        db, QStringLiteral("SET TERM ^ ;\n"
+                           "CREATE TRIGGER TESTE_FALHA FOR STOCK_ARMAZENS BEFORE UPDATE AS\n"
+                           "BEGIN\n"
+                           "    IF (NEW.ARTIGO_ID = 'C' AND NEW.STOCK <> 0) THEN\n"
+                           "        EXCEPTION E_SEM_ARMAZEM;\n"
+                           "END^\n"
+                           "SET TERM ; ^\n"));
     TRecalculoStocks r(db, recalculo_test::kUser);
     r.ArtigosPorLote = 1;
     int lotes = 0;
@@ -374,11 +397,13 @@ TEST_F(RecalculoStocksTest, AStopOrAFailureLeavesTheFiguresAsTheyWere) {
 }
 
 TEST_F(RecalculoStocksTest, WithoutMovementsOrOrdersEveryFigureIsZeroAndTheLogOnlyHeadings) {
-    exec(QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
-                        "IS_LOTE, STOCK, PRECO_CUSTO, TE_QTD, QTD_ENC_CLI) VALUES ('A', 'A', 1, 0, 0, 0, 7, 5, 7, 2)"));
+    exec(QStringLiteral(
+        "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, "
+        "IS_LOTE, STOCK, PRECO_CUSTO, TE_QTD, QTD_ENC_CLI) VALUES ('A', 'A', 1, 0, 0, 0, 7, 5, 7, 2)"));
     QStringList log;
     ASSERT_EQ(recalcular(&log), TRecalculoStocks::Resultado::Concluido);
-    EXPECT_EQ(dump(QStringLiteral("SELECT STOCK, PRECO_CUSTO, TE_QTD, QTD_ENC_CLI, QTD_DISPONIVEL FROM STOCK_ARMAZENS")),
+    EXPECT_EQ(dump(QStringLiteral(
+                  "SELECT STOCK, PRECO_CUSTO, TE_QTD, QTD_ENC_CLI, QTD_DISPONIVEL FROM STOCK_ARMAZENS")),
               QStringList{QStringLiteral("STOCK=0 PRECO_CUSTO= TE_QTD=0 QTD_ENC_CLI=0 QTD_DISPONIVEL=0")});
     ASSERT_EQ(log.size(), 17) << log.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("Inicio do recalculo de stocks: ")));
@@ -405,12 +430,15 @@ TEST_F(RecalculoStocksTest, WithoutMovementsOrOrdersEveryFigureIsZeroAndTheLogOn
 // (its type is gone) is listed with its message and left live and unapplied, for the
 // next run to try.
 TEST_F(RecalculoStocksTest, ADocumentThatCannotBeAppliedIsListedAndLeftForTheNextRun) {
-    lancar(QStringLiteral("VFC"), 1, QStringLiteral("2026-03-01"), 1, {{.artigo = "A", .qtd = 10, .preco = 5}});
-    escrever(QStringLiteral("FT"), 1, QStringLiteral("2026-03-02"), 0, {{.artigo = "A", .qtd = 4, .delta = -1, .preco = 9}});
+    lancar(QStringLiteral("VFC"), 1, QStringLiteral("2026-03-01"), 1,
+           {{.artigo = "A", .qtd = 10, .preco = 5}});
+    escrever(QStringLiteral("FT"), 1, QStringLiteral("2026-03-02"), 0,
+             {{.artigo = "A", .qtd = 4, .delta = -1, .preco = 9}});
     exec(QStringLiteral("INSERT INTO TAB_TIPODOC (ID, CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK) "
                         "VALUES (399, 'VD', 'Venda a dinheiro', 0, 0, -1)"));
     escrever(QStringLiteral("VD"), 2, QStringLiteral("2026-03-03"), 0,
-             {{.artigo = "A", .qtd = 1, .delta = -1, .preco = 9}, {.artigo = "A", .armazem = 2, .qtd = 2, .delta = -1}});
+             {{.artigo = "A", .qtd = 1, .delta = -1, .preco = 9},
+              {.artigo = "A", .armazem = 2, .qtd = 2, .delta = -1}});
     exec(QStringLiteral("DELETE FROM TAB_TIPODOC WHERE CODIGO = 'VD'"));
 
     for (int vez = 0; vez < 2; ++vez) {
@@ -422,31 +450,37 @@ TEST_F(RecalculoStocksTest, ADocumentThatCannotBeAppliedIsListedAndLeftForTheNex
         EXPECT_EQ(falhas.at(0).Tipo, QStringLiteral("VD"));
         EXPECT_EQ(falhas.at(0).Numero, 2);
         EXPECT_EQ(falhas.at(0).Mensagem, QStringLiteral("O tipo de documento indicado não existe."));
-        EXPECT_EQ(vez == 0, log.contains(QStringLiteral("A processar documento: Numero: 1 Tipo: FT Ano: 2026 Série: A")));
-        EXPECT_TRUE(log.contains(QStringLiteral("A processar documento: Numero: 2 Tipo: VD Ano: 2026 Série: A")));
+        EXPECT_EQ(vez == 0, log.contains(QStringLiteral(
+                                "A processar documento: Numero: 1 Tipo: FT Ano: 2026 Série: A")));
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("A processar documento: Numero: 2 Tipo: VD Ano: 2026 Série: A")));
         EXPECT_TRUE(log.contains(QStringLiteral(
             "Documento: Numero: 2 Tipo: VD Ano: 2026 Série: A - O tipo de documento indicado não existe.")));
         EXPECT_EQ(value(QStringLiteral("SELECT LIST(STK_OK || '/' || ANULADO) FROM STOCK_MOVIMENTOS WHERE "
                                        "TIPO_DOC = 'VD' AND NUMERO = 2"))
                       .toString(),
                   QStringLiteral("0/0,0/0"));
-        EXPECT_EQ(value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 1"))
-                      .toDouble(),
-                  6);
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 1"))
+                .toDouble(),
+            6);
     }
 }
 
 TEST_F(RecalculoStocksTest, AnotherUserPostingDuringTheRunWaitsThenIsToldToTryAgain) {
-    lancar(QStringLiteral("VFC"), 1, QStringLiteral("2026-03-01"), 1, {{.artigo = "A", .qtd = 10, .preco = 5}});
+    lancar(QStringLiteral("VFC"), 1, QStringLiteral("2026-03-01"), 1,
+           {{.artigo = "A", .qtd = 10, .preco = 5}});
     Database outra;
     outra.attach(kvtest::localParams(f.companyFile()));
     // Another user's closing: the document's rows written, then posted.
     const auto venda = [](Transaction& tr) {
-        Query(tr, QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
-                                 "ARTIGO_ID, CODIGO, QTD_TOTAL, STK_DELTA, DESTINO) VALUES ('FT', 'A', 2026, 9, "
-                                 "'2026-03-05', 1, 'A', 'A', 1, -1, 0)"))
+        Query(tr,
+              QStringLiteral("INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, "
+                             "ARTIGO_ID, CODIGO, QTD_TOTAL, STK_DELTA, DESTINO) VALUES ('FT', 'A', 2026, 9, "
+                             "'2026-03-05', 1, 'A', 'A', 1, -1, 0)"))
             .execute();
-        Query(tr, QStringLiteral("EXECUTE PROCEDURE PROCESSAR_STOCKS 'FT', 9, 2026, 'A', 1, 'ANA'")).execute();
+        Query(tr, QStringLiteral("EXECUTE PROCEDURE PROCESSAR_STOCKS 'FT', 9, 2026, 'A', 1, 'ANA'"))
+            .execute();
     };
     setDefaultLockTimeout(1);
     QString mensagem;
@@ -465,10 +499,12 @@ TEST_F(RecalculoStocksTest, AnotherUserPostingDuringTheRunWaitsThenIsToldToTryAg
     const TRecalculoStocks::Resultado r = recalcular(nullptr, 1, duranteORecalculo);
     setDefaultLockTimeout(10);
     ASSERT_EQ(r, TRecalculoStocks::Resultado::Concluido);
-    EXPECT_EQ(mensagem, QStringLiteral("Não foi possível concluir a operação: os dados estão a ser alterados por "
-                                       "outro utilizador. Tente novamente."));
+    EXPECT_EQ(mensagem,
+              QStringLiteral("Não foi possível concluir a operação: os dados estão a ser alterados por "
+                             "outro utilizador. Tente novamente."));
     runWithRetry(outra, venda);
-    EXPECT_EQ(value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 1"))
-                  .toDouble(),
-              9);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 1"))
+            .toDouble(),
+        9);
 }

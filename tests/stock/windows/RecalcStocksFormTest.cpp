@@ -24,11 +24,15 @@ const char* kRecalculo =
     "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, STK_ACT_PCUSTO) "
     "VALUES ('VFC', 'Compra', 0, 1, 1, 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A', 'Cimento');\n"
-    "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, CODIGO, QTD_TOTAL, "
-    "STK_DELTA, PRECO, PRECO_LIQUIDO, DESTINO) VALUES ('VFC', 'A', 2026, 1, '2026-03-01', 1, 'A', 'A', 10, 1, 5, 5, "
+    "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, CODIGO, "
+    "QTD_TOTAL, "
+    "STK_DELTA, PRECO, PRECO_LIQUIDO, DESTINO) VALUES ('VFC', 'A', 2026, 1, '2026-03-01', 1, 'A', 'A', 10, "
+    "1, 5, 5, "
     "1);\n"
-    "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, CODIGO, QTD_TOTAL, "
-    "STK_DELTA, PRECO, PRECO_LIQUIDO, DESTINO) VALUES ('VFC', 'A', 2026, 2, '2026-03-02', 1, 'A', 'A', 10, 1, 7, 7, "
+    "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, CODIGO, "
+    "QTD_TOTAL, "
+    "STK_DELTA, PRECO, PRECO_LIQUIDO, DESTINO) VALUES ('VFC', 'A', 2026, 2, '2026-03-02', 1, 'A', 'A', 10, "
+    "1, 7, 7, "
     "1);\n";
 
 // Notes that a progress dialog showed.
@@ -42,15 +46,18 @@ struct VigiaProgresso : QObject {
 
 struct RecalcStocksFormTest : CompanyUserFixture {
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromUtf8(kRecalculo), 90102, QStringLiteral("ACEDE = 1")));
+        ASSERT_NO_FATAL_FAILURE(
+            openCompany(QString::fromUtf8(kRecalculo), 90102, QStringLiteral("ACEDE = 1")));
         dm->SetUserName(QStringLiteral("RUI"));
         TStockMovs movs(dm->WorkDatabase());
-        ASSERT_TRUE(movs.Processar(QStringLiteral("RUI"), 1, 2026, QStringLiteral("VFC"), QStringLiteral("A"), 1));
-        kvtest::CompanyFixture::exec(dm->WorkDatabase(),
-                                     QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 99, PRECO_CUSTO = 1;"));
+        ASSERT_TRUE(
+            movs.Processar(QStringLiteral("RUI"), 1, 2026, QStringLiteral("VFC"), QStringLiteral("A"), 1));
+        kvtest::CompanyFixture::exec(
+            dm->WorkDatabase(), QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 99, PRECO_CUSTO = 1;"));
     }
     double stock() {
-        return workValue(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 0"))
+        return workValue(QStringLiteral(
+                             "SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND ARMAZEM_ID = 0"))
             .toDouble();
     }
 };
@@ -89,7 +96,8 @@ TEST_F(RecalcStocksFormTest, RunsOnlyWithTheChangeRightAfterItsQuestionShowingPr
     const QStringList log = form.mmStatus->toPlainText().split(QLatin1Char('\n'));
     EXPECT_TRUE(log.at(0).startsWith(QStringLiteral("Inicio do recalculo de stocks: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Inicialização do stock a zero.")));
-    EXPECT_TRUE(log.contains(QStringLiteral("A processar documento: Numero: 2 Tipo: VFC Ano: 2026 Série: A")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("A processar documento: Numero: 2 Tipo: VFC Ano: 2026 Série: A")));
     EXPECT_TRUE(log.contains(QStringLiteral("Artigos A a A: 2 movimentos.")));
     EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString& l) {
         return l.startsWith(QStringLiteral("Tempo de processamento: "));
