@@ -39,10 +39,9 @@ SELECT M.TIPO_DOC, M.SERIE, M.ANO, M.NUMERO, M.DATA, M.PRIMEIRO, COALESCE(T.STK_
          GROUP BY TIPO_DOC, SERIE, ANO, NUMERO) M
   LEFT JOIN TAB_TIPODOC T ON T.CODIGO = M.TIPO_DOC
 
--- The articles replayed and their live rows, in the order the batches take them.
+-- The articles of the live rows, in the order the batches take them.
 -- name: RecalculoStocks.Artigos
-SELECT ARTIGO_ID, COUNT(*) FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 GROUP BY ARTIGO_ID
- ORDER BY ARTIGO_ID
+SELECT DISTINCT ARTIGO_ID FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 ORDER BY ARTIGO_ID
 
 -- name: RecalculoStocks.Replay
 EXECUTE PROCEDURE STOCK_RECALCULAR_ARTIGOS :ARTIGO_DE, :ARTIGO_ATE, :OPERADOR

@@ -89,17 +89,13 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
         executar("RecalculoStocks.ZerarStocks");
         executar("RecalculoStocks.ZerarEncomendas");
 
-        // What the batches and the orders will be, for the progress. The articles with
-        // their live rows (those of documents still to apply included), in batch order.
+        // What the batches and the orders will be, for the progress. The articles of the
+        // live rows (those of documents still to apply included), in batch order.
         QStringList artigos;
-        QList<qint64> linhasArtigo;
         {
             db::Query q(tr, StockSql("RecalculoStocks.Artigos"));
             q.execute();
-            while (q.next()) {
-                artigos << q.value(0).toString();
-                linhasArtigo << q.value(1).toLongLong();
-            }
+            while (q.next()) artigos << q.value(0).toString();
         }
         QList<recalculo_int::Chave> encomendas;
         {
@@ -117,21 +113,12 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
                 porAplicar.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
                                    q.value(2).toInt(), q.value(3).toInt()});
         }
-        // Batches of at most 1% of the articles (a progress step each) and, unless one
-        // article has more, of at most MovimentosPorLote rows, so that a batch's sort
-        // stays in memory.
+        // Batches of 1% of the articles: a progress step each.
         const int porLote =
             ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, static_cast<int>(artigos.size()) / 100);
         QList<std::pair<int, int>> lotes;
-        for (int i = 0; i < artigos.size();) {
-            int fim = i;
-            qint64 linhas = linhasArtigo.at(i);
-            while (fim + 1 < artigos.size() && fim + 1 - i < porLote &&
-                   linhas + linhasArtigo.at(fim + 1) <= MovimentosPorLote)
-                linhas += linhasArtigo.at(++fim);
-            lotes.append({i, fim});
-            i = fim + 1;
-        }
+        for (int i = 0; i < artigos.size(); i += porLote)
+            lotes.append({i, std::min(static_cast<int>(artigos.size()), i + porLote) - 1});
         total = 2 + static_cast<int>(porAplicar.size()) + static_cast<int>(lotes.size()) +
                 static_cast<int>(encomendas.size()) + 1;
         progresso();

@@ -37,8 +37,6 @@ public:
     std::function<bool(int feitos, int total)> OnProgresso;
     // Articles per batch; 0: one batch per 1% of the articles.
     int ArtigosPorLote = 0;
-    // Movement rows a batch holds at most (one article's rows are never split).
-    qint64 MovimentosPorLote = 2000;
 
     Resultado Executar();
 
