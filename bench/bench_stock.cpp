@@ -1,12 +1,17 @@
 // The stock posting: 10,000 movements (1,000 documents) applied one document per unit
 // of work through TStockMovs, against the bare updates of the same rows (stock row,
-// total row, movement flag); and 1,000,000 movements (100,000 documents) replayed
-// through PROCESSAR_STOCKS in one transaction, as the stock recalculation does,
-// against one set-based query computing the same final stock per article and warehouse.
+// total row, movement flag); and the stock recalculation of 1,000,000 movements
+// (100,000 documents, 500 articles, 3 warehouses, a year) against one set-based query
+// computing the final stock per article and warehouse. Checked: the recalculated stock
+// equals the query's, a second run changes nothing, and recalculating the 10,000-movement
+// year gives back exactly the costs and totals of posting it document by document.
+// Reported beside: the run when no movement was applied, and the old path (reset, then
+// PROCESSAR_STOCKS per document).
 
 #include "BenchSupport.h"
 #include "documents/engine/StockMovs.h"
 #include "platform/db/Db.h"
+#include "stock/engine/RecalculoStocks.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -56,8 +61,102 @@ struct Bench {
                 "'A' || LPAD(:I, 4, '0'), :W, 0, 0, 0 RETURNING_VALUES :X; W = W + 1; END "
                 "I = I + 1; END END")
                 .arg(kArticles));
+        run(QStringLiteral("INSERT INTO ARTIGOS (ID, CODIGO, NOME) VALUES (%1, 'Z0001', 'Artigo')")
+                .arg(kArticles + 1));
         generate(2025, kDocs);
+        custosIguais = verificarCustos();
         generate(2024, kReplayDocs);
+    }
+
+    bool custosIguais = false;
+    int extra = 0;
+
+    // Every stock figure and cost wrong.
+    void estragar() {
+        run(QStringLiteral(
+            "UPDATE STOCK_ARMAZENS SET STOCK = STOCK + 1, PRECO_CUSTO = 1, TE_QTD = 0, TE_VALOR = 0, "
+            "TS_QTD = 0, TS_VALOR = 0, UE_NUMERO = NULL, PE_NUMERO = NULL"));
+        run(QStringLiteral("UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = 1, PRECO_CUSTO_MEDIO = 1"));
+    }
+
+    // Stock, cost, totals and first and last movements of every stock row, and the
+    // articles' costs, in full.
+    QStringList figuras() {
+        QStringList out;
+        db::Transaction tr(db, db::TransactionOptions::reading());
+        for (const char* sql :
+             {"SELECT ARTIGO_ID, ARMAZEM_ID, STOCK, PRECO_CUSTO, TE_QTD, TE_VALOR, TS_QTD, TS_VALOR, "
+              "UE_NUMERO, "
+              "UE_DATA, PE_NUMERO, US_NUMERO, PS_NUMERO FROM STOCK_ARMAZENS ORDER BY ARTIGO_ID, ARMAZEM_ID",
+              "SELECT CODIGO, PRECO_CUSTO, PRECO_CUSTO_MEDIO, PC_ULTIMO, PC_MAIS_ALTO, PC_MAIS_BAIXO FROM "
+              "ARTIGOS_PRECOS ORDER BY CODIGO"}) {
+            db::Query q(tr, QString::fromLatin1(sql));
+            q.execute();
+            while (q.next()) {
+                QStringList r;
+                for (int i = 0; i < q.columnCount(); ++i) {
+                    const QVariant v = q.value(i);
+                    r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                          : v.toString());
+                }
+                out << r.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+
+    // The 10,000-movement year posted one document at a time in date order, then its
+    // figures spoiled and recalculated: the recalculation must give them back exactly.
+    bool verificarCustos() {
+        {
+            db::Transaction tr(db, db::TransactionOptions::writing());
+            QList<QPair<QString, int>> docs;
+            {
+                db::Query q(tr, QStringLiteral(
+                                    "SELECT TIPO_DOC, NUMERO FROM STOCK_MOVIMENTOS WHERE ANO = 2025 GROUP BY "
+                                    "TIPO_DOC, NUMERO ORDER BY MIN(DATA), MIN(ID)"));
+                q.execute();
+                while (q.next()) docs.append({q.value(0).toString(), q.value(1).toInt()});
+            }
+            TStockMovs movs(db, tr);
+            for (const auto& [tipo, numero] : docs)
+                if (!movs.Processar(kUser, numero, 2025, tipo, QStringLiteral("-"), 1)) return false;
+            tr.commit();
+        }
+        const QStringList lancado = figuras();
+        estragar();
+        TRecalculoStocks r(db, kUser);
+        return r.Executar() == TRecalculoStocks::Resultado::Concluido && figuras() == lancado;
+    }
+
+    // A 10-line purchase written and posted, as a closing does (then taken back, untimed);
+    // the seconds it took.
+    double postOne() {
+        const int numero = ++extra;
+        const auto t0 = std::chrono::steady_clock::now();
+        run(QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE L INTEGER = 1; BEGIN WHILE (L <= %1) DO BEGIN "
+                "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, PRECO, PRECO_LIQUIDO) VALUES ('VFT', '-', 2026, %2, "
+                "DATE '2026-01-02', 1 + MOD(:L, 3), 'Z0001', 'Z0001', 1, 1, 0, 2, 2); L = L + 1; END END")
+                .arg(kLines)
+                .arg(numero));
+        TStockMovs movs(db);
+        movs.Processar(kUser, numero, 2026, QStringLiteral("VFT"), QStringLiteral("-"), 1);
+        const double s = kvbench::secondsSince(t0);
+        movs.Processar(kUser, numero, 2026, QStringLiteral("VFT"), QStringLiteral("-"), -1);
+        return s;
+    }
+
+    // One article's stock rows read; the seconds it took.
+    double readOne() {
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Transaction tr(db, db::TransactionOptions::reading());
+        db::Query q(tr, QStringLiteral("SELECT * FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A0007'"));
+        q.execute();
+        while (q.next()) {
+        }
+        return kvbench::secondsSince(t0);
     }
 
     void run(const QString& sql) { empresa.run(sql); }
@@ -152,8 +251,11 @@ Bench& bench() {
     return *g_bench;
 }
 
-double g_postSeconds = 0, g_rawSeconds = 0, g_replaySeconds = 0, g_setSeconds = 0;
-bool g_same = false;
+double g_postSeconds = 0, g_rawSeconds = 0, g_replaySeconds = 0, g_setSeconds = 0, g_recalcSeconds = 0,
+       g_naoAplicadosSeconds = 0, g_postRatio = 0, g_readRatio = 0;
+int g_passos = 0;
+bool g_same = false, g_segundaIgual = false, g_snapshots = false, g_custosIguais = false;
+QHash<QString, double> g_stockFinal;
 
 void BM_Post10kMovements(benchmark::State& state) {
     Bench& b = bench();
@@ -191,8 +293,119 @@ void BM_Post10kMovementsRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_Post10kMovementsRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Replays the year in movement order, one transaction; then the set-based figure.
-void BM_Replay1MMovements(benchmark::State& state) {
+// The state a company lives in before a recalculation: every movement applied, its
+// snapshots as posting in date order left them (a first run writes them), then every
+// stock figure and cost spoiled; old row versions read once.
+void prepararRecalculo(Bench& b) {
+    if (!g_snapshots) {
+        // Only the replayed year: its stock must equal the set-based query's.
+        b.run(QStringLiteral("DELETE FROM STOCK_MOVIMENTOS WHERE ANO = 2025"));
+    }
+    b.run(QStringLiteral("UPDATE STOCK_MOVIMENTOS SET STK_OK = 1 WHERE STK_OK = 0 AND ANULADO = 0"));
+    if (!g_snapshots) {
+        TRecalculoStocks r(b.db, kUser);
+        r.Executar();
+        g_snapshots = true;
+    }
+    b.estragar();
+    b.sweep();
+}
+
+// The recalculation's whole run to its commit, then a second one that must change
+// nothing; the company's ordinary work timed before and right after the run.
+void BM_Recalc1MMovements(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepararRecalculo(b);
+        const double postAntes = b.postOne(), lerAntes = b.readOne();
+        int passos = 0;
+        TRecalculoStocks r(b.db, kUser);
+        r.OnProgresso = [&passos](int, int) {
+            ++passos;
+            return true;
+        };
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const TRecalculoStocks::Resultado res = r.Executar();
+        g_recalcSeconds = kvbench::secondsSince(t0);
+        state.PauseTiming();
+        if (res != TRecalculoStocks::Resultado::Concluido) {
+            state.SkipWithError(r.Erro().toUtf8().constData());
+            break;
+        }
+        g_postRatio = b.postOne() / postAntes;
+        g_readRatio = b.readOne() / lerAntes;
+        g_passos = passos;
+        g_stockFinal = b.stockRows();
+        TRecalculoStocks segunda(b.db, kUser);
+        segunda.Executar();
+        g_segundaIgual = b.stockRows() == g_stockFinal;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);
+}
+BENCHMARK(BM_Recalc1MMovements)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Today's set-based query over the same rows (left as it is, so that the ratio compares
+// with the old one); the recalculated stock must equal its figures.
+void BM_Replay1MMovementsSetBased(benchmark::State& state) {
+    Bench& b = bench();
+    QHash<QString, double> computed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        computed.clear();
+        b.sweep(); // the run's old row versions are not this query's work
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Transaction tr(b.db, db::TransactionOptions::reading());
+        db::Query q(tr, QStringLiteral(
+                            "SELECT ARTIGO_ID, ARMAZEM_ID, SUM(QTD_TOTAL * STK_DELTA) FROM STOCK_MOVIMENTOS "
+                            "WHERE ANO = 2024 AND ANULADO = 0 GROUP BY ARTIGO_ID, ARMAZEM_ID "
+                            "UNION ALL SELECT ARTIGO_ID, 0, SUM(QTD_TOTAL * STK_DELTA) FROM STOCK_MOVIMENTOS "
+                            "WHERE ANO = 2024 AND ANULADO = 0 GROUP BY ARTIGO_ID"));
+        q.execute();
+        while (q.next())
+            computed.insert(q.value(0).toString() + QLatin1Char('@') + q.value(1).toString(),
+                            q.value(2).toDouble());
+        g_setSeconds = kvbench::secondsSince(t0);
+    }
+    if (!g_stockFinal.isEmpty()) {
+        g_same = true;
+        for (auto it = g_stockFinal.cbegin(); g_same && it != g_stockFinal.cend(); ++it)
+            if (!(g_same = std::fabs(computed.value(it.key(), 0) - it.value()) < 1e-6))
+                std::printf("%s: %g, query %g\n", qPrintable(it.key()), it.value(),
+                            computed.value(it.key(), 0));
+        if (!g_same) state.SkipWithError("o recálculo não chegou ao stock da consulta");
+    }
+    state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);
+}
+BENCHMARK(BM_Replay1MMovementsSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Beside the goal: the run from a state where no movement was applied (each document
+// then posted on its own, as a posting that never completed), with the first read of
+// the movements after it.
+void BM_Recalc1MNothingApplied(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.run(QStringLiteral(
+            "UPDATE STOCK_MOVIMENTOS SET STK_OK = 0, STOCK_ANTERIOR = NULL, STOCK_POSTERIOR = NULL"));
+        b.estragar();
+        b.sweep();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        TRecalculoStocks r(b.db, kUser);
+        if (r.Executar() != TRecalculoStocks::Resultado::Concluido) state.SkipWithError("falhou");
+        b.sweep();
+        g_naoAplicadosSeconds = kvbench::secondsSince(t0);
+    }
+}
+BENCHMARK(BM_Recalc1MNothingApplied)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Beside the goal, for the trend: the old path, the reset, then PROCESSAR_STOCKS per
+// document in one transaction.
+void BM_Replay1MMovementsOldPath(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
         state.PauseTiming();
@@ -212,40 +425,7 @@ void BM_Replay1MMovements(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);
 }
-BENCHMARK(BM_Replay1MMovements)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_Replay1MMovementsSetBased(benchmark::State& state) {
-    Bench& b = bench();
-    QHash<QString, double> computed;
-    for (auto _ : state) {
-        state.PauseTiming();
-        computed.clear();
-        b.sweep(); // the replay's old row versions are not this query's work
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        db::Transaction tr(b.db, db::TransactionOptions::reading());
-        db::Query q(tr, QStringLiteral(
-                            "SELECT ARTIGO_ID, ARMAZEM_ID, SUM(QTD_TOTAL * STK_DELTA) FROM STOCK_MOVIMENTOS "
-                            "WHERE ANO = 2024 AND ANULADO = 0 GROUP BY ARTIGO_ID, ARMAZEM_ID "
-                            "UNION ALL SELECT ARTIGO_ID, 0, SUM(QTD_TOTAL * STK_DELTA) FROM STOCK_MOVIMENTOS "
-                            "WHERE ANO = 2024 AND ANULADO = 0 GROUP BY ARTIGO_ID"));
-        q.execute();
-        while (q.next())
-            computed.insert(q.value(0).toString() + QLatin1Char('@') + q.value(1).toString(),
-                            q.value(2).toDouble());
-        g_setSeconds = kvbench::secondsSince(t0);
-    }
-    // The replay (when it ran) must have reached the same figures.
-    if (g_replaySeconds > 0) {
-        const QHash<QString, double> replayed = b.stockRows();
-        g_same = true;
-        for (auto it = replayed.cbegin(); g_same && it != replayed.cend(); ++it)
-            g_same = std::fabs(computed.value(it.key(), 0) - it.value()) < 1e-6;
-        if (!g_same) state.SkipWithError("a reposição não chegou ao mesmo stock");
-    }
-    state.SetItemsProcessed(state.iterations() * kReplayDocs * kLines);
-}
-BENCHMARK(BM_Replay1MMovementsSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Replay1MMovementsOldPath)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -258,12 +438,23 @@ int main(int argc, char** argv) {
         std::printf("%d movements, one unit of work per document: TStockMovs %.0f ms, bare updates %.0f ms, "
                     "ratio %.2f\n",
                     kDocs * kLines, g_postSeconds * 1e3, g_rawSeconds * 1e3, g_postSeconds / g_rawSeconds);
-    if (g_replaySeconds > 0 && g_setSeconds > 0)
+    if (g_recalcSeconds > 0 && g_setSeconds > 0)
         std::printf(
-            "%d movements replayed in one transaction: PROCESSAR_STOCKS %.0f ms, set-based query %.0f ms, "
-            "ratio %.1f (goal <= 2), same stock: %s\n",
-            kReplayDocs * kLines, g_replaySeconds * 1e3, g_setSeconds * 1e3, g_replaySeconds / g_setSeconds,
-            g_same ? "yes" : "no");
+            "%d movements recalculated in one transaction: %.0f ms, set-based query %.0f ms, ratio %.1f "
+            "(goal <= 2); same stock as the query: %s; second run equal: %s; progress steps: %d; "
+            "afterwards posting a 10-line document x%.2f and reading an article's stock x%.2f "
+            "(goal <= 2 each)\n",
+            kReplayDocs * kLines, g_recalcSeconds * 1e3, g_setSeconds * 1e3, g_recalcSeconds / g_setSeconds,
+            g_same ? "yes" : "no", g_segundaIgual ? "yes" : "no", g_passos, g_postRatio, g_readRatio);
+    if (g_bench)
+        std::printf("%d movements recalculated equal to posting them one by one (costs and totals): %s\n",
+                    kDocs * kLines, g_bench->custosIguais ? "yes" : "no");
+    if (g_naoAplicadosSeconds > 0)
+        std::printf("beside: recalculation with no movement applied, first read included: %.0f ms\n",
+                    g_naoAplicadosSeconds * 1e3);
+    if (g_replaySeconds > 0 && g_setSeconds > 0)
+        std::printf("beside: old path (reset, PROCESSAR_STOCKS per document) %.0f ms, ratio %.1f\n",
+                    g_replaySeconds * 1e3, g_replaySeconds / g_setSeconds);
     benchmark::Shutdown();
     g_bench.reset();
     db::shutdownClient();

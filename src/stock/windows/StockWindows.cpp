@@ -6,6 +6,7 @@
 #include "stock/windows/DocStocksEstadosForm.h"
 #include "stock/windows/DocInventariosForm.h"
 #include "stock/windows/ProducoesForm.h"
+#include "stock/windows/RecalcStocksForm.h"
 
 // The editors, lists and pickers of orders, stock documents, productions and
 // inventories register here as they come.
@@ -17,4 +18,5 @@ void RegisterStock() {
     RegisterDocStocksEstados();
     RegisterDocInventariosEditor();
     RegisterProducoesEditor();
+    RegisterRecalcStocks();
 }
