@@ -42,6 +42,8 @@ QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referen
 void DefineMemInventarioLinhas(MemTable& t) {
     DefineMemDocLinhas(t);
     t.addField(QStringLiteral("QTD_APURADA"), FieldType::Float);
+    // The scan field finds the first line of a code through it (EntradaRapidaInventario).
+    t.addIndex(QStringLiteral("CODIGO"), QStringLiteral("Codigo;Linha"));
 }
 
 const TDocKind& InventariosKind() {
@@ -152,19 +154,23 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
     {
         TrabalhoInv t(this);
         l->checkBrowseMode();
+    }
+    if (ACompleto) {
+        TrabalhoInv t(this);
         const int pos = l->recNo();
         l->disableControls();
         for (l->first(); !l->eof(); l->next()) {
-            if (ACompleto) {
-                l->edit();
-                CalcularDocLinhaChanges(l);
-                l->post();
-            }
-            total += ValorInv(l, "Total");
+            l->edit();
+            CalcularDocLinhaChanges(l);
+            l->post();
         }
         if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
+    // The sum read in place, without moving the cursor: this runs after every line
+    // posted, on counts of tens of thousands of lines.
+    if (const Field* f = l->findField(QStringLiteral("Total")))
+        for (int r = 0, n = l->recordCount(); r < n; ++r) total += l->rowValue(r, f->index()).toDouble();
     ClearTotaisDoc();
     TDocTotais tt = TotaisDoc();
     tt.TTotal = total;
@@ -221,18 +227,16 @@ void TInventarios::SetLoadGrelhasFields() {
         if (Has(st, Campo(f))) SetIf(g, Campo(f), st->value(Campo(f)));
 }
 
-void TInventarios::SetExtraInfo() {
-    TDocumento::SetExtraInfo();
+void TInventarios::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
+    // An open count's load reads every line's stock at once afterwards.
     if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
-    const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
-    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
-    l->setValue(QStringLiteral("QtdStk"),
-                artigo.isEmpty() || armazem.isNull()
-                    ? 0.0
-                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false,
-                                     false, ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
-                          .toDouble());
+    // A batch line counts against no stock: its whole count is its difference.
+    if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool()) {
+        l->setValue(QStringLiteral("QtdStk"), 0.0);
+        return;
+    }
+    TDocumento::SetQtdStk();
 }
 
 void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {

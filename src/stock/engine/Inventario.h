@@ -30,9 +30,9 @@ public:
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
     void SetLoadLinhasFields() override;
     void SetLoadGrelhasFields() override;
-    // The article's data, then the stock of the line's article and warehouse (an open
-    // count's load reads every line's stock at once instead).
-    void SetExtraInfo() override;
+    // The stock of the line's article in its warehouse as it stands now (an open count's
+    // load reads every line's stock at once instead); 0 for a batch line.
+    void SetQtdStk() override;
     bool SetSaveLinhasFields() override;
     bool SetSaveGrelhasFields() override;
     bool SaveReferenciasEmGrelha() override;

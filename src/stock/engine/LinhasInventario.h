@@ -1,0 +1,36 @@
+#pragma once
+
+// What a count's line does beyond the stock family's line rules, without a window: a
+// line of an article without batches keeps no batch, and its batch step (a batch
+// unknown to the article is entered, any other chosen; either way the line counts
+// against no stock). Made before the family's rules, so that the batch is cleared
+// before they compare it with the one the edit began with.
+
+#include <functional>
+
+class TInventarios;
+struct TGuardasLinha;
+
+class TLinhasInventario {
+public:
+    TLinhasInventario(TInventarios& documento, TGuardasLinha& guardas);
+    ~TLinhasInventario();
+    TLinhasInventario(const TLinhasInventario&) = delete;
+    TLinhasInventario& operator=(const TLinhasInventario&) = delete;
+
+    // ---- what the window supplies: the batch entry and the batch choice; true on OK.
+    std::function<bool(bool mostrar)> LoteEntrada;
+    std::function<bool(bool mostrar, double& custo)> LoteSaida;
+
+    // The current line's batch: nothing while it runs already, for a line without code
+    // or batches or counted 0, or on a type that moves no stock. A batch the article
+    // does not know yet opens the entry, any other line the choice; after the entry, or
+    // an OK in the choice, the line (left in edit) has stock 0 and so a difference equal
+    // to its count, and a line whose cost comes with its batch takes the chosen one's.
+    void CheckForLotes(bool mostrar);
+
+private:
+    TInventarios& m_doc;
+    TGuardasLinha& m_guardas;
+    int m_gancho = -1;
+};
