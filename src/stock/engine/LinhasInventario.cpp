@@ -29,9 +29,25 @@ TLinhasInventario::TLinhasInventario(TInventarios& documento, TGuardasLinha& gua
         if (m_doc.IsWorking() || !m || !m->isEditing() || !l->modified()) return;
         if (!Flag(l, "Tem_Lotes") && !Txt(l, "LOTE").isEmpty()) Set(l, "LOTE", QString());
     });
+    m_regras = std::make_unique<TRegrasLinhasStock>(m_doc, TUltimoArmazem::De(m_doc.UltimoArmazem), Opcoes());
+    m_regras->VerificarLotes = [this](bool mostrar) { CheckForLotes(mostrar); };
+}
+
+TOpcoesRegrasStock TLinhasInventario::Opcoes() {
+    TOpcoesRegrasStock o;
+    o.lotesSeguemArmazem = true;
+    o.detalhesSeguemArmazem = true;
+    // Counted against the stock where it is counted: a count closed against another
+    // warehouse's stock would post the wrong difference.
+    o.lerStock = true;
+    o.ligarOrigem = false;
+    // A count above the stock, or of an article without stock, is what counting is for.
+    o.alertas = false;
+    return o;
 }
 
 TLinhasInventario::~TLinhasInventario() {
+    m_regras.reset();
     if (MemTable* l = m_doc.TblMemDocLinhas(); l && m_gancho >= 0) l->beforePost.remove(m_gancho);
 }
 

@@ -3,10 +3,15 @@
 // What a count's line does beyond the stock family's line rules, without a window: a
 // line of an article without batches keeps no batch, and its batch step (a batch
 // unknown to the article is entered, any other chosen; either way the line counts
-// against no stock). Made before the family's rules, so that the batch is cleared
-// before they compare it with the one the edit began with.
+// against no stock). It holds the family's rules as a count takes them (the chooser
+// moves batches too, a line whose warehouse or article changed reads its stock again,
+// no line alerts, no origin document), made after its own hook so that the batch is
+// cleared before they compare it with the one the edit began with.
+
+#include "stock/engine/RegrasLinhasStock.h"
 
 #include <functional>
+#include <memory>
 
 class TInventarios;
 struct TGuardasLinha;
@@ -17,6 +22,11 @@ public:
     ~TLinhasInventario();
     TLinhasInventario(const TLinhasInventario&) = delete;
     TLinhasInventario& operator=(const TLinhasInventario&) = delete;
+
+    // The family's rules over the count's lines: their chooser, their after-post steps
+    // (the batch step is this one's CheckForLotes; the window supplies the others).
+    TRegrasLinhasStock& Regras() { return *m_regras; }
+    static TOpcoesRegrasStock Opcoes();
 
     // ---- what the window supplies: the batch entry and the batch choice; true on OK.
     std::function<bool(bool mostrar)> LoteEntrada;
@@ -33,4 +43,5 @@ private:
     TInventarios& m_doc;
     TGuardasLinha& m_guardas;
     int m_gancho = -1;
+    std::unique_ptr<TRegrasLinhasStock> m_regras;
 };

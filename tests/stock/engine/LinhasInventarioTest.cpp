@@ -20,7 +20,8 @@ using namespace kv;
 namespace {
 
 // Warehouses 1 and 2 (the type's is 1); A with two bar codes, B, M sold by the pair,
-// the grid article G with its references GAZ (bar code 7701) and GVD; stock of A in 1.
+// the grid article G with its references GAZ (bar code 7701) and GVD, the batch
+// articles L and LC with a batch each; stock of A in both warehouses, of L in 2.
 const char* const kEmpresaL =
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
@@ -43,7 +44,11 @@ const char* const kEmpresaL =
     "INSERT INTO ARTIGOS_LOTES (ID, CODIGO, LOTE) VALUES (2, 'LC', 'C1');\n"
     "ALTER SEQUENCE GEN_ARTIGOS_LOTES_ID RESTART WITH 10;\n"
     "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
-    "STOCK) VALUES ('A', 'A', 1, 0, 0, 0, 10);\n";
+    "STOCK) VALUES ('A', 'A', 1, 0, 0, 0, 10);\n"
+    "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+    "STOCK) VALUES ('A', 'A', 2, 0, 0, 0, 4);\n"
+    "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
+    "STOCK) VALUES ('L', 'L', 2, 0, 0, 0, 6);\n";
 
 struct LinhasInventarioTest : kvtest::CompanyFixture {
     TDocTables* t = nullptr;
@@ -216,6 +221,7 @@ TEST_F(LinhasInventarioTest, ABatchLineIsEnteredOrChosenAndCountsAgainstNoStock)
         {"an article without batches asks nothing", "B", "", 4, true, "", 9, 0},
     };
     TLinhasInventario linhasInv(*doc, guardas);
+    linhasInv.Regras().VerificarLotes = nullptr; // called here, not after the post
     QStringList pedidos;
     bool ok = true;
     linhasInv.LoteEntrada = [&](bool mostrar) {
@@ -241,16 +247,107 @@ TEST_F(LinhasInventarioTest, ABatchLineIsEnteredOrChosenAndCountsAgainstNoStock)
         l()->setValue("Tem_Lotes", QString::fromLatin1(c.artigo).startsWith(QLatin1Char('L')));
         l()->setValue("CUSTO_NUMSERIES", QString::fromLatin1(c.artigo) == QLatin1String("LC"));
         l()->setValue("LOTE", QString::fromLatin1(c.lote));
-        l()->setValue("QtdStk", 9.0);
         l()->setValue("Qtd", c.qtd);
         l()->post();
+        // A stock of its own, to see whether the step leaves it.
+        l()->edit();
+        l()->setValue("QtdStk", 9.0);
         linhasInv.CheckForLotes(true);
         EXPECT_EQ(pedidos.join(QLatin1Char(',')), QString::fromLatin1(c.pedido));
         EXPECT_DOUBLE_EQ(l()->value("QtdStk").toDouble(), c.stock);
         EXPECT_DOUBLE_EQ(l()->value("Custo_Un").toDouble(), c.custo);
-        if (l()->isEditing()) l()->post();
         // A batch line's difference is its whole count, whatever its stock.
-        if (QString::fromLatin1(c.artigo).startsWith(QLatin1Char('L')))
-            EXPECT_DOUBLE_EQ(l()->value("QTD_APURADA").toDouble(), c.qtd);
+        if (c.ok && *c.pedido) EXPECT_DOUBLE_EQ(l()->value("QTD_APURADA").toDouble(), c.qtd);
+        if (l()->isEditing()) l()->post();
     }
+}
+
+TEST_F(LinhasInventarioTest, ACountsLinesKeepTheirWarehouseBatchAndStockRight) {
+    TLinhasInventario linhasInv(*doc, guardas);
+    QStringList pedidos;
+    linhasInv.LoteSaida = [&](bool, double&) {
+        pedidos << QStringLiteral("escolha");
+        return true;
+    };
+    EXPECT_EQ(doc->UltimoArmazem.toInt(), 1);
+    auto nova = [&](const char* codigo, const QVariant& armazem, double qtd) {
+        l()->append();
+        if (armazem.isValid()) l()->setValue("Armazem", armazem);
+        EXPECT_TRUE(entrada->ProdutoChanged(QString::fromLatin1(codigo), false)) << codigo;
+        l()->setValue("Qtd", qtd);
+    };
+    auto estado = [&] {
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(l()->value("Armazem").toInt())
+            .arg(l()->value("QtdStk").toDouble())
+            .arg(l()->value("QTD_APURADA").toDouble())
+            .arg(l()->value("LOTE").toString());
+    };
+
+    // A line without a warehouse is not posted; the edit stays.
+    nova("B", QVariant(QMetaType::fromType<int>()), 1);
+    EXPECT_THROW(l()->post(), kv::Abort);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+    EXPECT_EQ(l()->state(), DataSetState::Insert);
+    // The scan does not happen over it either: the message again, the edit kept.
+    texts.clear();
+    EXPECT_FALSE(rapida->Entrar(QStringLiteral("A")));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+    EXPECT_EQ(l()->state(), DataSetState::Insert);
+    EXPECT_EQ(l()->value("Codigo").toString(), QStringLiteral("B"));
+    l()->cancel();
+    texts.clear();
+
+    // Counted in warehouse 2: its stock there; the next line starts there.
+    nova("A", 2, 7);
+    EXPECT_EQ(estado(), QStringLiteral("2|4|3|")) << "the difference follows the count before the post";
+    l()->post();
+    l()->append();
+    EXPECT_EQ(l()->value("Armazem").toInt(), 2);
+    l()->cancel();
+
+    // Its warehouse changed: the stock of the new one, and the difference with it.
+    ASSERT_TRUE(l()->locate(QStringLiteral("Codigo"), QStringLiteral("A")));
+    l()->edit();
+    l()->setValue("Armazem", 1);
+    l()->post();
+    EXPECT_EQ(estado(), QStringLiteral("1|10|-3|"));
+
+    // An article without batches keeps none; a batch line is chosen and counts against nothing.
+    nova("B", 1, 2);
+    l()->setValue("LOTE", QStringLiteral("X9"));
+    l()->post();
+    EXPECT_EQ(estado(), QStringLiteral("1|0|2|"));
+    nova("L", 2, 5);
+    l()->setValue("LOTE", QStringLiteral("L1"));
+    l()->post();
+    EXPECT_EQ(pedidos, QStringList{"escolha"});
+    if (l()->isEditing()) l()->post();
+    EXPECT_EQ(estado(), QStringLiteral("2|0|5|L1"));
+    for (MemTable* m : {doc->TblMemDocGrelhas(), doc->TblMemDocNumSeries(), doc->TblMemDocLotes()}) {
+        if (!m->active()) m->open();
+        m->append();
+        m->setValue("LINHA", l()->value("Linha"));
+        m->setValue("CODIGO", QStringLiteral("L"));
+        m->setValue("ARMAZEM_ID", 2);
+        if (m == doc->TblMemDocLotes()) m->setValue("LOTE", QStringLiteral("L1"));
+        m->post();
+    }
+
+    // The chooser: the header's warehouse changes nothing, not even where new lines go.
+    TRegrasLinhasStock& r = linhasInv.Regras();
+    EXPECT_FALSE(r.MudarArmazem(1));
+    EXPECT_EQ(doc->UltimoArmazem.toInt(), 2);
+    // Another moves every line and detail row, each line read again where it now is.
+    pedidos.clear();
+    ASSERT_TRUE(r.MudarArmazem(2));
+    QStringList linhasDepois;
+    for (l()->first(); !l()->eof(); l()->next())
+        linhasDepois << l()->value("Codigo").toString() + "|" + estado();
+    EXPECT_EQ(linhasDepois, (QStringList{"A|2|4|3|", "B|2|0|2|", "L|2|0|5|L1"}));
+    for (MemTable* m : {doc->TblMemDocGrelhas(), doc->TblMemDocNumSeries(), doc->TblMemDocLotes()})
+        for (m->first(); !m->eof(); m->next()) EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), 2);
+    EXPECT_EQ(doc->UltimoArmazem.toInt(), 2);
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
