@@ -95,8 +95,8 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
     CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
     // A count has neither entity nor works.
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
-                             "lblObraNome"})
+    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra",
+                             "ObraField", "lblObraNome"})
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
 
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
@@ -117,18 +117,11 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     DisableMouseWheel(cbArmazemLinhas);
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        if (!Documento || !LinhasEditaveis()) return;
-        Inventario()->UltimoArmazem = v;
-        // The empty line waiting for an article goes with the choice.
-        kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-        if (l && l->active() && !l->isEmpty() && l->value(QStringLiteral("Codigo")).toString().trimmed().isEmpty()) {
-            if (!l->isEditing()) l->edit();
-            l->setValue(QStringLiteral("Armazem"), v);
-        }
-    });
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
+            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
 
     CriarPaginas();
+    CriarLinhasInventario();
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -136,6 +129,9 @@ TDocInventariosForm::~TDocInventariosForm() {
     // The layout of who used the window last outlives it.
     if (_LastUser != -1 && Tabelas) GuardarDefinicoes(_LastUser);
     for (const auto& desligar : std::as_const(m_desligar)) desligar();
+    // The count's rules unhook from the lines while the document is still there.
+    m_entradaRapida.reset();
+    m_linhasInv.reset();
 }
 
 TDocumento* TDocInventariosForm::CriarDocumento() {
@@ -300,8 +296,7 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
             close();
             return false;
         }
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        LigarLinhasInventario();
         LigarNotasAnexos();
         LigarCabecalho();
         PreencherFormularios(TipoRelatorioSaida());
@@ -336,6 +331,7 @@ void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
         kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
         if (m->isEditing()) m->cancel();
         AplicarPermissoes();
+        EsquecerEntradaRapida();
         if (!Documento->NovoDocumento(ALimparLinhas))
             kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
         // The engine put the current warehouse, else the type's, on the header.
@@ -382,6 +378,7 @@ void TDocInventariosForm::SkipDoc() {
         }
         LinhasGridView->setUpdatesEnabled(false);
         // An open count shows the stock of now; a closed one what it stored.
+        EsquecerEntradaRapida();
         Documento->LoadLinhas();
         const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
         Inventario()->UltimoArmazem = armazem;
@@ -486,7 +483,8 @@ void TDocInventariosForm::closeEvent(QCloseEvent* e) {
 }
 
 TDocInventariosForm* GetDocInventariosForm() {
-    return qobject_cast<TDocInventariosForm*>(EnsureRegisteredWindow(QString::fromLatin1(inventarios_int::kChave)));
+    return qobject_cast<TDocInventariosForm*>(
+        EnsureRegisteredWindow(QString::fromLatin1(inventarios_int::kChave)));
 }
 
 void RegisterDocInventariosEditor() {

@@ -12,6 +12,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/LookupField.h"
 #include "platform/ui/MessageBoxes.h"
 #include "stock/StockSql.h"
