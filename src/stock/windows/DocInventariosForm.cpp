@@ -33,36 +33,57 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace inventarios_int {
 
 const char* const kChave = "CreateDocInventariosForm";
 
-// A count's lines: what is counted against the stock read and their difference; nothing
-// of prices' discounts, VAT, delivery or profit.
+// A count's lines: what is counted (its warehouse, code, batch) against the stock read
+// and their difference, then the value of the count; nothing of discounts, VAT, delivery,
+// costs, profit or taxes.
 kv::ui::TGridView VistaLinhasInventario() {
     kv::ui::TGridView v = VistaLinhasComerciais();
+    const QString quantidades = QStringLiteral("QUANTIDADES");
     for (kv::ui::TGridViewColumn& c : v.columns) {
+        const QString& f = c.field;
         for (const char* fora : {"Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Custo_Un",
                                  "Custo_Total", "Lucro_Valor", "Lucro_Per"})
-            if (c.field == QLatin1String(fora)) {
+            if (f == QLatin1String(fora)) {
                 c.visible = false;
                 c.customizable = false;
             }
-        if (c.field == QLatin1String("Qtd")) {
-            c.caption = QString::fromUtf8("Qtd. Contada");
-            c.width = 85;
+        if (c.band == QLatin1String("FINANCEIRO") || c.band == QLatin1String("TAXAS")) {
+            c.visible = false;
+            c.customizable = false;
         }
+        for (const char* q : {"Qtd", "Un", "QtdFactor", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
+            if (f == QLatin1String(q)) c.band = quantidades;
+        if (f == QLatin1String("LOTE")) c.visible = true;
+        if (f == QLatin1String("Qtd")) c.width = 85;
+        if (f == QLatin1String("Un")) c.width = 60;
+        for (auto [campo, titulo] : {std::pair{"Qtd", "Quantidade"}, std::pair{"Un", "Unidade"},
+                                     std::pair{"Preco_Base", "Preço €"}, std::pair{"Total_Base", "Total €"}})
+            if (f == QLatin1String(campo)) c.caption = QString::fromUtf8(titulo);
     }
     for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);
         c.width = 85;
-        c.band = QStringLiteral("VALORES");
+        c.band = quantidades;
         c.readOnly = true;
         v.add(c);
     }
+    // The bands in their order; each keeps its columns' order.
+    const QStringList bandas{QString::fromUtf8("IDENTIFICAÇÃO"), quantidades, QStringLiteral("VALORES"),
+                             QStringLiteral("DIVERSOS"), QStringLiteral("UTILIZADOR")};
+    auto ordem = [&](const kv::ui::TGridViewColumn& c) {
+        const int i = bandas.indexOf(c.band);
+        return i < 0 ? bandas.size() : i;
+    };
+    std::stable_sort(v.columns.begin(), v.columns.end(),
+                     [&](const auto& x, const auto& y) { return ordem(x) < ordem(y); });
     return v;
 }
 

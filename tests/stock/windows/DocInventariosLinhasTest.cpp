@@ -29,7 +29,8 @@ using namespace kv;
 namespace inventarios_linhas_test {
 
 // The ready inventory type (warehouse 1) and warehouse 2; A1 with a bar code and stock 10
-// in warehouse 1 and 4 in warehouse 2; A2 with none.
+// in warehouse 1 and 4 in warehouse 2; A2 with none; S1 with serial numbers, G1 with a
+// size/colour grid.
 QString DadosContagem() {
     return QStringLiteral(
         "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n"
@@ -44,6 +45,8 @@ QString DadosContagem() {
         "WHERE NOT EXISTS (SELECT 1 FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'INV');\n"
         "INSERT INTO ARTIGOS (CODIGO, NOME, CODIGO_BARRAS1) VALUES ('A1', 'Chapa', '5601');\n"
         "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A2', 'Parafuso');\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES) VALUES ('S1', 'Motor', 1);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES ('G1', 'Tinta', 1);\n"
         "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
         "STOCK) VALUES ('A1', 'A1', 1, 0, 0, 0, 10);\n"
         "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
@@ -216,6 +219,28 @@ TEST_F(DocInventariosLinhasTest, ATypeThatRecalculatesOnSavingLeavesTheTotalsUnt
     EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 0);
     f->DocRecalc();
     EXPECT_DOUBLE_EQ(f->Documento->TotaisDoc().TTotal, 6);
+}
+
+TEST_F(DocInventariosLinhasTest, APostedLineAsksForItsSerialNumbersAndGrid) {
+    TDocInventariosForm* f = inventario();
+    QStringList pedidos;
+    f->Entrada->NumerosSerie = [&](bool entrada, bool mostrar, double&) {
+        pedidos << QStringLiteral("series %1 %2").arg(entrada).arg(mostrar);
+        return false;
+    };
+    f->Entrada->EditarGrelha = [&](const QString& artigo, int, const QVariant& armazem, const QVariant&,
+                                   bool soLeitura) {
+        pedidos << QStringLiteral("grelha %1 %2 %3").arg(artigo).arg(armazem.toInt()).arg(soLeitura);
+        return 4.0;
+    };
+    ler(f, QStringLiteral("S1"));
+    ler(f, QStringLiteral("G1"));
+    // The grid's total is the line's count.
+    EXPECT_EQ(pedidos, (QStringList{"series 1 0", "grelha G1 1 0"}));
+    MemTable* l = f->Tabelas->MemLinhas;
+    ASSERT_TRUE(l->locate(QStringLiteral("Codigo"), QStringLiteral("G1")));
+    EXPECT_DOUBLE_EQ(l->value(QStringLiteral("Qtd")).toDouble(), 4);
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(DocInventariosLinhasTest, Screenshot) {
