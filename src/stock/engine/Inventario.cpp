@@ -236,7 +236,37 @@ void TInventarios::SetQtdStk() {
         l->setValue(QStringLiteral("QtdStk"), 0.0);
         return;
     }
+    const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
+    if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
+        const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+        l->setValue(QStringLiteral("QtdStk"),
+                    artigo.isEmpty() ? 0.0
+                                     : fStocksLidos.value(ChaveStockInv(
+                                           artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
+                                           ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())));
+        return;
+    }
     TDocumento::SetQtdStk();
+}
+
+void TInventarios::LerStocksDoArmazem(const QVariant& AArmazem) {
+    EsquecerStocksDoArmazem();
+    FibDataSet* m = fTblDocMaster;
+    if (!m || AArmazem.isNull()) return;
+    db::Transaction tr(m->database(), db::TransactionOptions::reading());
+    db::Query q(tr, StockSql("Inventario.StocksArmazem"));
+    q.setParam(QStringLiteral("W"), AArmazem.toInt());
+    q.execute();
+    while (q.next())
+        fStocksLidos.insert(ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
+                            q.value(3).toDouble());
+    tr.commit();
+    fArmazemLido = AArmazem.toInt();
+}
+
+void TInventarios::EsquecerStocksDoArmazem() {
+    fArmazemLido = QVariant();
+    fStocksLidos.clear();
 }
 
 void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {

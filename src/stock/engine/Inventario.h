@@ -2,6 +2,8 @@
 
 #include "documents/engine/DocClass.h"
 
+#include <QHash>
+
 struct TDocKind;
 
 // The inventory kind of the document kit (category 11): its tables (key without the
@@ -25,6 +27,10 @@ public:
     void EliminarLinhasZero();
     // Every line's stock read again (one read per warehouse) and its difference with it.
     void LerStocksDasLinhas();
+    // While many lines are added at once: the stock of every article and reference of the
+    // warehouse read in one go, where a line of that warehouse then finds its own.
+    void LerStocksDoArmazem(const QVariant& AArmazem);
+    void EsquecerStocksDoArmazem();
 
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
@@ -77,5 +83,7 @@ public:
 
 private:
     bool fCarregandoLinhas = false;
+    QVariant fArmazemLido;
+    QHash<QString, double> fStocksLidos;
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 };
