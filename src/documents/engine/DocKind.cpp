@@ -146,6 +146,29 @@ void TDocKind::Registar(const TDocKind& kind, TTipoEntidade lado) {
     RegistarLado(new TDocKind(kind), int(lado));
 }
 
+QStringList TDocKind::NaoCopiadasComerciais() {
+    return {QStringLiteral("ID"), QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("SERIE"),
+            QStringLiteral("TIPO_DOC"), QStringLiteral("TIPO_STK"), QStringLiteral("FACTURADO"),
+            QStringLiteral("DESTINO"), QStringLiteral("CAIXA_PK"), QStringLiteral("CAIXA_SESSAO"),
+            QStringLiteral("CAIXA_DELTA"), QStringLiteral("ESTADO"), QStringLiteral("CARTAO_CLIENTE"),
+            QStringLiteral("PONTOS_VALOR"), QStringLiteral("PONTOS_TOTAL"), QStringLiteral("PONTOS_OK"),
+            QStringLiteral("PONTOS_DELTA"), QStringLiteral("MOVIMENTA_PONTOS"),
+            QStringLiteral("UM_EURO_PONTOS"), QStringLiteral("CC_OK"), QStringLiteral("HASH_TEXT"),
+            QStringLiteral("ENTIDADE_ID"),
+            // What belongs to the date, the closing and the signature of the source
+            // would put the copy in the source's year and chain.
+            QStringLiteral("ANO"), QStringLiteral("MES"), QStringLiteral("SEMANA"), QStringLiteral("HORA"),
+            QStringLiteral("DATA_FECHO"), QStringLiteral("HASH_VERSION"), QStringLiteral("LINHAS"),
+            // The entity's keys follow the entity the document has.
+            QStringLiteral("ENTIDADE_PK"), QStringLiteral("ENTIDADE_FILIAL")};
+}
+
+QStringList TDocKind::ColunasNaoCopiadas(TTipoEntidade lado) const {
+    QStringList c = NaoCopiadas;
+    if (lado != teFornecedor) c << NaoCopiadasCliente;
+    return c;
+}
+
 const TDocKind* TDocKind::Of(TTipoDocumento categoria, TTipoEntidade lado) {
     if (categoria == tdLiquidacoes) return &Liquidacoes(lado);
     const TDocKind& c = Comerciais();

@@ -63,9 +63,22 @@ struct TDocKind {
     // The stored detail rows take their ID from the table's trigger: a save that writes
     // thousands of rows does not ask the generator once per row first.
     bool IdDosDetalhesPeloGatilho = false;
+    // The header columns a copy leaves as they are (what makes the stored document a new
+    // one: its key, state, postings, signature, stamps and the period of its date, and the
+    // entity's keys, which follow the entity the document has), and those it also leaves
+    // on the customers' side (their own origin number and date; suppliers' take the
+    // source's). Every kind starts from the commercial documents' list; a kind adds its own
+    // columns to it or declares another.
+    QStringList NaoCopiadas = NaoCopiadasComerciais();
+    QStringList NaoCopiadasCliente = {QStringLiteral("NUMERO_ORIGEM"), QStringLiteral("DATA_ORIGEM")};
     // A version (VERSAO) in the key after the number: the master, its details and every
     // delete stand on the version as well.
     bool TemVersao() const { return Chave.contains(QStringLiteral("VERSAO")); }
+    // The columns a copy on a side leaves as they are: NaoCopiadas, and NaoCopiadasCliente
+    // but on the suppliers' side.
+    QStringList ColunasNaoCopiadas(TTipoEntidade lado) const;
+    // The commercial documents' list of NaoCopiadas.
+    static QStringList NaoCopiadasComerciais();
 
     // The kind of a category (of its side, for the settlements, whose tables are the
     // side's); null for a category no kind covers yet.

@@ -26,29 +26,18 @@ struct Carga {
 
 } // namespace
 
+QStringList ColunasNaoCopiadas(const TDocKind& kind, TTipoEntidade lado) {
+    return kind.ColunasNaoCopiadas(lado);
+}
+
 QStringList ColunasNaoCopiadas(TTipoEntidade lado) {
-    QStringList c{
-        QStringLiteral("ID"), QStringLiteral("NUMERO"), QStringLiteral("DATA"), QStringLiteral("SERIE"),
-        QStringLiteral("TIPO_DOC"), QStringLiteral("TIPO_STK"), QStringLiteral("FACTURADO"),
-        QStringLiteral("DESTINO"), QStringLiteral("CAIXA_PK"), QStringLiteral("CAIXA_SESSAO"),
-        QStringLiteral("CAIXA_DELTA"), QStringLiteral("ESTADO"), QStringLiteral("CARTAO_CLIENTE"),
-        QStringLiteral("PONTOS_VALOR"), QStringLiteral("PONTOS_TOTAL"), QStringLiteral("PONTOS_OK"),
-        QStringLiteral("PONTOS_DELTA"), QStringLiteral("MOVIMENTA_PONTOS"), QStringLiteral("UM_EURO_PONTOS"),
-        QStringLiteral("CC_OK"), QStringLiteral("HASH_TEXT"), QStringLiteral("ENTIDADE_ID"),
-        // What belongs to the date, the closing and the signature of the source
-        // would put the copy in the source's year and chain.
-        QStringLiteral("ANO"), QStringLiteral("MES"), QStringLiteral("SEMANA"), QStringLiteral("HORA"),
-        QStringLiteral("DATA_FECHO"), QStringLiteral("HASH_VERSION"), QStringLiteral("LINHAS"),
-        // The entity's keys follow the entity the document has.
-        QStringLiteral("ENTIDADE_PK"), QStringLiteral("ENTIDADE_FILIAL")};
-    if (lado != teFornecedor) c << QStringLiteral("NUMERO_ORIGEM") << QStringLiteral("DATA_ORIGEM");
-    return c;
+    return TDocKind::Of(tdVendasCompras, lado)->ColunasNaoCopiadas(lado);
 }
 
 bool CopiarDocumento(TMyDM& dm, TDocumento& doc, TDocTables& tabelas, const TOrigemCopia& origem, int armazem,
                      QVariant* entidadeOrigem) {
     TOpcoesCopia opcoes;
-    opcoes.naoCopiadas = ColunasNaoCopiadas(tabelas.Lado);
+    opcoes.naoCopiadas = ColunasNaoCopiadas(tabelas.Kind, tabelas.Lado);
     opcoes.armazem = armazem;
     return CopiarDocumento(dm, doc, tabelas, origem, opcoes, entidadeOrigem);
 }

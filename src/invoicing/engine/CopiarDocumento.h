@@ -15,6 +15,7 @@
 class TMyDM;
 class TDocItem;
 class TDocTables;
+struct TDocKind;
 
 struct TOrigemCopia {
     QString tipo, serie;
@@ -33,14 +34,18 @@ struct TOpcoesCopia {
     std::function<void(const TOrigemCopia&)> detalhes;
 };
 
-// The header columns a copy leaves as they are: the key, the state, the postings, the
+// The header columns a copy leaves as they are, as the kind declares them
+// (TDocKind::NaoCopiadas): the commercial documents' list for the commercial kinds.
+QStringList ColunasNaoCopiadas(const TDocKind& kind, TTipoEntidade lado);
+// The commercial documents' list of a side: the key, the state, the postings, the
 // signature and the period of the date (a copy is this year's document), and the
 // entity's keys (the entity is applied by the caller). Customers' copies also keep their
 // own origin number and date; suppliers' take the source's.
 QStringList ColunasNaoCopiadas(TTipoEntidade lado);
 
 // Copies the stored document of the origin into doc, whose master (tabelas.Master) is
-// being edited: the lines, their detail rows and the header columns; the origin record is
+// being edited: the lines, their detail rows and the header columns but those its kind
+// leaves (ColunasNaoCopiadas(tabelas.Kind, tabelas.Lado)); the origin record is
 // emptied and the copied lines carry no link. armazem > 0 moves every line to it. When
 // the document has no entity, entidadeOrigem receives the source's (for the caller to
 // apply). False, and nothing changed, when the origin does not exist.

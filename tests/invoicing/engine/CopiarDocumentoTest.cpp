@@ -157,4 +157,25 @@ TEST(ColunasNaoCopiadas, CustomersKeepTheirOwnOriginNumberAndDateSuppliersTakeTh
     }
 }
 
+// The copy takes the list its kind declares: every commercial category keeps the
+// commercial one, and a kind's own columns stand on both sides.
+TEST(ColunasNaoCopiadas, EachKindDeclaresItsListTheCommercialCategoriesShareOne) {
+    for (TTipoDocumento cat : {tdVendasCompras, tdDiversos, tdGuiasRemessa})
+        for (TTipoEntidade lado : {teCliente, teFornecedor}) {
+            SCOPED_TRACE(int(cat) * 10 + int(lado));
+            const TDocKind* k = TDocKind::Of(cat, lado);
+            ASSERT_TRUE(k);
+            EXPECT_EQ(ColunasNaoCopiadas(*k, lado), ColunasNaoCopiadas(lado));
+            for (const char* c : {"ID", "NUMERO", "ESTADO", "HASH_TEXT", "ENTIDADE_ID", "ANO", "DATA_FECHO"})
+                EXPECT_TRUE(ColunasNaoCopiadas(lado).contains(QString::fromLatin1(c))) << c;
+        }
+    TDocKind proprio;
+    proprio.NaoCopiadas << QStringLiteral("SATISFEITO_MANUAL");
+    for (TTipoEntidade lado : {teCliente, teFornecedor}) {
+        const QStringList c = ColunasNaoCopiadas(proprio, lado);
+        EXPECT_TRUE(c.contains(QStringLiteral("SATISFEITO_MANUAL")));
+        EXPECT_EQ(c.size(), ColunasNaoCopiadas(lado).size() + 1);
+    }
+}
+
 } // namespace
