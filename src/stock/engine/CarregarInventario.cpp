@@ -1,7 +1,9 @@
 #include "stock/engine/CarregarInventario.h"
 
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocKind.h"
 #include "invoicing/engine/CamposLinha.h"
+#include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -125,4 +127,12 @@ int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
     m_doc.EsquecerStocksDoArmazem();
     if (ActualizacaoVista) ActualizacaoVista(false);
     return n;
+}
+
+bool CopiarInventario(TMyDM& dm, TInventarios& documento, TDocTables& tabelas, const TOrigemCopia& origem) {
+    if (!CopiarDocumento(dm, documento, tabelas, origem, 0, nullptr)) return false;
+    // The origin's stock was the stock of its day.
+    documento.LerStocksDasLinhas();
+    documento.CalcularDocLinhas(false);
+    return true;
 }

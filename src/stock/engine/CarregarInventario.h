@@ -15,6 +15,9 @@
 
 class TInventarios;
 class TEntradaLinhas;
+class TDocTables;
+class TMyDM;
+struct TOrigemCopia;
 
 enum class TChaveCarga { Familia, SubFamilia, Marca, Categoria };
 
@@ -43,3 +46,9 @@ private:
     TInventarios& m_doc;
     TEntradaLinhas& m_entrada;
 };
+
+// "&Copiar": the count being edited takes the stored count's lines (with their grid,
+// serial and batch rows) in place of its own, each with the stock of its own warehouse
+// as it stands now, and its header but what makes it this count (its kind's list). False,
+// and nothing changed, when there is no such count.
+bool CopiarInventario(TMyDM& dm, TInventarios& documento, TDocTables& tabelas, const TOrigemCopia& origem);

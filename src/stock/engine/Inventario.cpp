@@ -71,6 +71,16 @@ const TDocKind& InventariosKind() {
         d.DefinirLinhas = DefineMemInventarioLinhas;
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = [](TTipoDocumento, TTipoEntidade) { return 30570; };
+        // A copy is this count: its key, date (and the period of it), state, type and
+        // branch stay, and so does what its own save and closing stamp.
+        d.NaoCopiadas = {
+            QStringLiteral("ID"),           QStringLiteral("NUMERO"),     QStringLiteral("DATA"),
+            QStringLiteral("SERIE"),        QStringLiteral("ESTADO"),     QStringLiteral("TIPO_DOC"),
+            QStringLiteral("TIPO_STK"),     QStringLiteral("DESTINO"),    QStringLiteral("ANO"),
+            QStringLiteral("MES"),          QStringLiteral("SEMANA"),     QStringLiteral("FILIAL"),
+            QStringLiteral("DATA_REGISTO"), QStringLiteral("DATA_FECHO"), QStringLiteral("OPERADOR"),
+            QStringLiteral("LASTCHANGE")};
+        d.NaoCopiadasCliente = {};
         return d;
     }();
     return k;

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "documents/engine/DocKind.h"
+#include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
@@ -205,4 +206,42 @@ TEST_F(CarregarInventarioTest, WithoutAWarehouseNothingIsLoadedAndUnknownCodesAr
     EXPECT_EQ(linhas(), (QStringList{"P1|0|5|-5", "P2|0|0|0"}));
     EXPECT_TRUE(pedidos.isEmpty());
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKeepsThisCountsKey) {
+    // The origin: P1 counted 3 against 5, GA counted 1 against 2, with its header's texts.
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->CarregarCodigos({"P1", "GA"}), 2);
+    for (l()->first(); !l()->eof(); l()->next()) {
+        l()->edit();
+        l()->setValue("Qtd", l()->value("Codigo").toString() == QLatin1String("P1") ? 3.0 : 1.0);
+        l()->post();
+    }
+    FibDataSet* m = t->Master;
+    m->setValue("REFERENCIA", QStringLiteral("CONTAGEM 1"));
+    m->setValue("OBS1", QStringLiteral("Armazém da sede"));
+    m->setValue("USER1C", QStringLiteral("Equipa A"));
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    m->updateTransaction().commit();
+    const int origem = m->value("NUMERO").toInt();
+    const int ano = m->value("ANO").toInt();
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 8 WHERE CODIGO = 'P1' AND ARMAZEM_ID = 1;"));
+
+    // A new count with a line typed: the copy replaces it.
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_EQ(carga->CarregarCodigos({"P2"}), 1);
+    const QVariant numero = m->value("NUMERO");
+    const QVariant data = m->value("DATA");
+    EXPECT_FALSE(CopiarInventario(*dm, *doc, *t, {QStringLiteral("INV"), QStringLiteral("A"), 999, ano}));
+    EXPECT_EQ(linhas(), QStringList{"P2|0|0|0"});
+    ASSERT_TRUE(CopiarInventario(*dm, *doc, *t, {QStringLiteral("INV"), QStringLiteral("A"), origem, ano}));
+    EXPECT_EQ(linhas(), (QStringList{"P1|3|8|-5", "GA|1|2|-1"}));
+    EXPECT_EQ(m->value("NUMERO"), numero);
+    EXPECT_EQ(m->value("DATA"), data);
+    EXPECT_EQ(m->value("ESTADO").toInt(), -1);
+    EXPECT_EQ(m->value("TIPO_DOC").toString(), QStringLiteral("INV"));
+    EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), 1);
+    EXPECT_EQ(m->value("REFERENCIA").toString(), QStringLiteral("CONTAGEM 1"));
+    EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Armazém da sede"));
+    EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
 }
