@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -143,6 +144,10 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
 
     CriarPaginas();
     CriarLinhasInventario();
+    CriarCargas();
+    // There is no picker of inventories to search in.
+    PesquisarDocsBtn->setVisible(false);
+    PesquisarDocsBtn->setEnabled(false);
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -430,6 +435,9 @@ void TDocInventariosForm::EnableDoc(int AEstado) {
     CopyButton->setEnabled(editavel);
     PreviewButton->setEnabled(guardado);
     for (QAction* a : {ImportLinhasButton, ImportLinhasExcelButton}) a->setEnabled(editavel);
+    // Nothing comes into a closed or voided count.
+    if (btnCarregarArtigos) btnCarregarArtigos->setEnabled(editavel);
+    if (EliminarTodasLinhasButton) EliminarTodasLinhasButton->setEnabled(editavel);
     deData->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
     btnSaveToStocks->setEnabled(AEstado == 1);
@@ -484,11 +492,6 @@ bool TDocInventariosForm::GravarParaSaida(bool AFechar, bool) {
 
 void TDocInventariosForm::LancarDocumentoEmStocks() {
     LancarStocksDoFechado(m_lancamentos);
-}
-
-void TDocInventariosForm::CopiarDocumento() {
-    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.")
-                       .arg(CopyButton->text().remove(QLatin1Char('&'))));
 }
 
 // ---------------------------------------------------------------- closing

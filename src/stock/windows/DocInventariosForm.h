@@ -7,6 +7,8 @@
 
 #include "documents/engine/DocPostings.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "platform/data/FilterCriteria.h"
+#include "stock/engine/CarregarInventario.h"
 
 #include <QMap>
 #include <memory>
@@ -15,6 +17,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QMenu;
+class QToolButton;
+class TCarregarInventario;
 class TEntradaRapidaInventario;
 class TInventarios;
 class TLinhasInventario;
@@ -67,6 +72,20 @@ public:
     // What the count's or the price's cell holds while it is typed, into the line.
     void ValorEmEdicao(const QString& ACampo);
     QLineEdit* edCodigoArtigo = nullptr;
+
+    // ---- many lines at once (DocInventariosForm_Carregar.cpp)
+    // "Carregar Artigos": the key picked (none: nothing), its lines loaded; the lines added.
+    int CarregarArtigos(TChaveCarga AChave);
+    // "Carregar com Filtro": the builder over the article listing (Cancel: nothing).
+    int CarregarArtigosFiltro();
+    // The pickers of the loads' keys and of the filter (replaced by tests).
+    std::function<QVariant(TChaveCarga)> EscolherChave;
+    std::function<bool(kv::FilterSql&)> EscolherFiltro;
+    // "&Copiar" of the stored count of that key; false (nothing changed) when none.
+    bool CopiarDe(const QString& ATipo, const QString& ASerie, int ANumero, int AAno);
+    void PesquisarDocumento() override;
+    QMenu* CarregarArtigosMenu = nullptr;
+    QToolButton* btnCarregarArtigos = nullptr;
     TLinhasInventario* LinhasInventario() const { return m_linhasInv.get(); }
 
     // The ribbon's "Armazém:": the warehouse new lines take.
@@ -92,6 +111,9 @@ private:
     void CriarLinhasInventario();
     void LigarLinhasInventario();
     void EsquecerEntradaRapida();
+    void CriarCargas();
+    bool PodeCarregar();
+    int Carregar(const std::function<int(TCarregarInventario&)>& carga);
     std::unique_ptr<TLinhasInventario> m_linhasInv;
     std::unique_ptr<TEntradaRapidaInventario> m_entradaRapida;
     QMap<QString, QGroupBox*> m_camposUtilizador;

@@ -13,6 +13,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/windows/DocInventariosForm.h"
 #include "stock/windows/StockWindows.h"
@@ -30,7 +31,7 @@ namespace inventarios_linhas_test {
 
 // The ready inventory type (warehouse 1) and warehouse 2; A1 with a bar code and stock 10
 // in warehouse 1 and 4 in warehouse 2; A2 with none; S1 with serial numbers, G1 with a
-// size/colour grid.
+// size/colour grid; C1 and C2 active and C3 inactive of category 7.
 QString DadosContagem() {
     return QStringLiteral(
         "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Estaleiro');\n"
@@ -47,6 +48,9 @@ QString DadosContagem() {
         "INSERT INTO ARTIGOS (CODIGO, NOME) VALUES ('A2', 'Parafuso');\n"
         "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES) VALUES ('S1', 'Motor', 1);\n"
         "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_GRELHAS) VALUES ('G1', 'Tinta', 1);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID) VALUES ('C1', 'Cimento', 7);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID) VALUES ('C2', 'Cal', 7);\n"
+        "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID, INACTIVO) VALUES ('C3', 'Gesso', 7, 1);\n"
         "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
         "STOCK) VALUES ('A1', 'A1', 1, 0, 0, 0, 10);\n"
         "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, "
@@ -241,6 +245,37 @@ TEST_F(DocInventariosLinhasTest, APostedLineAsksForItsSerialNumbersAndGrid) {
     ASSERT_TRUE(l->locate(QStringLiteral("Codigo"), QStringLiteral("G1")));
     EXPECT_DOUBLE_EQ(l->value(QStringLiteral("Qtd")).toDouble(), 4);
     EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(DocInventariosLinhasTest, LoadsCopyAndTheCommandsACountHasNot) {
+    TDocInventariosForm* f = inventario();
+    QList<TChaveCarga> pedidas;
+    QVariant chave;
+    f->EscolherChave = [&](TChaveCarga k) {
+        pedidas << k;
+        return chave;
+    };
+    // A cancelled picker adds nothing; a category adds its active articles counted 0.
+    EXPECT_EQ(f->CarregarArtigos(TChaveCarga::Categoria), 0);
+    chave = 7;
+    EXPECT_EQ(f->CarregarArtigos(TChaveCarga::Categoria), 2);
+    EXPECT_EQ(pedidas, (QList<TChaveCarga>{TChaveCarga::Categoria, TChaveCarga::Categoria}));
+    EXPECT_EQ(linhas(f), (QStringList{"C1|1|0|0|0", "C2|1|0|0|0"}));
+    // The filter builder cancelled adds nothing.
+    f->EscolherFiltro = [](FilterSql&) { return false; };
+    EXPECT_EQ(f->CarregarArtigosFiltro(), 0);
+    EXPECT_EQ(linhas(f).size(), 2);
+
+    // "Eliminar Todas as Linhas" leaves one empty line.
+    texts.clear();
+    f->EliminarTodasLinhas();
+    EXPECT_EQ(texts, QStringList{"Quer eliminar todas as linhas do documento?"});
+    EXPECT_EQ(f->Tabelas->MemLinhas->displayRowCount(), 1);
+    EXPECT_TRUE(linhas(f).isEmpty());
+
+    // Neither a search of documents nor a link to orders.
+    EXPECT_FALSE(f->PesquisarDocsBtn->isVisible());
+    for (QAction* a : f->findChildren<QAction*>()) EXPECT_NE(a->text(), QStringLiteral("Ligar a Encomendas"));
 }
 
 TEST_F(DocInventariosLinhasTest, Screenshot) {
