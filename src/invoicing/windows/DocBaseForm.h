@@ -432,6 +432,9 @@ protected:
         bool numSeries = false;    // "Ver Nºs de Série desta linha"
         // "Equivalências" lists also the articles that have the line's article as theirs.
         bool equivalenciasAmbos = false;
+        // The family hooks its own rules on the line table (the stock families): LigarLinhas
+        // makes no TRegrasLinhas.
+        bool regrasProprias = false;
     };
     TOpcoesLinhas m_opcoesLinhas;
     // The line actions, commands, pop-ups and the ribbon page "Linhas" (in the constructor).

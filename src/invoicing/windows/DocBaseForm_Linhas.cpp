@@ -226,10 +226,12 @@ void TDocBaseForm::CriarLinhas(const TOpcoesLinhas& opcoes) {
 void TDocBaseForm::LigarLinhas() {
     // The lines' look-up lists are the base's (OpenFiles).
     kv::MemTable* l = Tabelas->MemLinhas;
-    Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada, AlcanceRegrasLinhas());
-    Regras->ModoClientes = ModoClientes;
-    Regras->User_MSN = _User_MSN;
-    Regras->User_VAC = _User_VAC;
+    if (!m_opcoesLinhas.regrasProprias) {
+        Regras = std::make_unique<TRegrasLinhas>(*Documento, *Entrada, AlcanceRegrasLinhas());
+        Regras->ModoClientes = ModoClientes;
+        Regras->User_MSN = _User_MSN;
+        Regras->User_VAC = _User_VAC;
+    }
     kv::ui::TDBGrid* g = LinhasGridView;
     g->setRowEditing(true);
     g->setAppendAllowed(true);

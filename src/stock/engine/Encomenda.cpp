@@ -68,6 +68,14 @@ const TDocKind& EncomendasKind() {
         d.DefinirLinhas = DefineMemEncomendaLinhas;
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = AcessoEncomendas;
+        // A copy is a new order: nothing of the source's control, nor its manual mark
+        // (copied, it would close the copy as satisfied and never count as ordered).
+        d.NaoCopiadas << QStringLiteral("QTD_TOTAL") << QStringLiteral("QTD_SATISFEITA")
+                      << QStringLiteral("QTD_PENDENTE") << QStringLiteral("PER_SATISFEITA")
+                      << QStringLiteral("PER_PENDENTE") << QStringLiteral("SITUACAO")
+                      << QStringLiteral("SATISFEITO_MANUAL") << QStringLiteral("SATISFEITO_MANUAL_POR")
+                      << QStringLiteral("BARCODE") << QStringLiteral("DATA_REGISTO") << QStringLiteral("OPERADOR")
+                      << QStringLiteral("LASTCHANGE");
         return d;
     }();
     return k;

@@ -63,6 +63,19 @@ const TDocKind& DocStocksKind() {
         d.DefinirLinhas = DefineMemDocLinhas;
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = AcessoDocStocks;
+        // A copy keeps the key, the date, the state, the direction and the side of the
+        // document being written; the rest of its header (works, entity, currency, texts,
+        // user fields) comes from the source, but for what ties a document to its own year,
+        // branch, closing, bar code and stamps.
+        d.NaoCopiadas = {QStringLiteral("ID"),        QStringLiteral("NUMERO"),   QStringLiteral("DATA"),
+                         QStringLiteral("SERIE"),     QStringLiteral("ESTADO"),   QStringLiteral("TIPO_DOC"),
+                         QStringLiteral("TIPO_STK"),  QStringLiteral("DESTINO"),  QStringLiteral("ANO"),
+                         QStringLiteral("MES"),       QStringLiteral("SEMANA"),   QStringLiteral("HORA"),
+                         QStringLiteral("DATA_FECHO"), QStringLiteral("LINHAS"),  QStringLiteral("HASH_TEXT"),
+                         QStringLiteral("HASH_VERSION"), QStringLiteral("FILIAL"),
+                         QStringLiteral("BARCODE"),   QStringLiteral("OPERADOR"), QStringLiteral("LASTCHANGE"),
+                         QStringLiteral("DATA_REGISTO")};
+        d.NaoCopiadasCliente = {};
         return d;
     }();
     return k;
@@ -352,6 +365,11 @@ void TMovimentoStock::SetExtraInfo() {
     if (!Editando(l) || !IsOpen(a)) return;
     if (!IsDocEstadoLocked()) SetIf(l, L("Custo_Un"), ValueOf(a, L("PRECO_CUSTO")));
     if (Has(a, L("MOVIMENTA_STOCK"))) SetIf(l, L("MovStk"), ValueOf(a, L("MOVIMENTA_STOCK")).toBool());
+    // Whole units or fractions: the quantity cell takes a decimal separator only for these.
+    if (Has(a, L("TIPO_QTD"))) {
+        const QVariant tipoQtd = ValueOf(a, L("TIPO_QTD"));
+        SetIf(l, L("tipo_qtd"), tipoQtd.isNull() ? 1 : tipoQtd.toInt());
+    }
     for (int i = 1; i <= 3; ++i) {
         SetIf(l, QStringLiteral("PVP%1").arg(i), ValueOf(a, QStringLiteral("PRECO_VENDA%1").arg(i)));
         SetIf(l, QStringLiteral("Uni%1").arg(i), ValueOf(a, QStringLiteral("UNIDADE%1").arg(i)));
@@ -372,6 +390,7 @@ void TMovimentoStock::InitTblMemDocLinhas() {
         SetIf(l, L(f), 0.0);
     SetIf(l, L("MovStk"), false);
     SetIf(l, L("QtdFactor"), 1.0);
+    SetIf(l, L("tipo_qtd"), 1);
     if (Has(l, L("Tem_Linhas"))) {
         l->setValue(L("Tem_Linhas"), false);
         SetIf(l, L("PARENT_LINHA"), -1);

@@ -2,6 +2,7 @@
 
 #include "documents/engine/DocClass.h"
 #include "invoicing/engine/CamposLinha.h"
+#include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "stock/engine/MovimentoStock.h"
@@ -294,16 +295,21 @@ int TRegrasLinhasStock::DireccaoDaLinha() const {
 }
 
 bool TRegrasLinhasStock::AbaixoDoStock(const DataSet* linha) const {
-    if (User_MSN || !linha || Txt(linha, "Codigo").isEmpty() || Txt(linha, "REF_ARTIGO").isEmpty() ||
-        !Flag(linha, "MovStk"))
+    if (!linha) return false;
+    return AbaixoDoStock([linha](const char* c) { return Val(linha, c); });
+}
+
+bool TRegrasLinhasStock::AbaixoDoStock(const std::function<QVariant(const char*)>& v) const {
+    if (User_MSN || v("Codigo").toString().trimmed().isEmpty() || v("REF_ARTIGO").toString().trimmed().isEmpty() ||
+        v("MovStk").toInt() == 0)
         return false;
     // What enters needs no stock.
     int d = m_doc.Doc_StkDelta();
     if (ModoArmazem && d == 1) {
-        const QVariant a = Armazem(Val(linha, "Armazem"));
+        const QVariant a = Armazem(v("Armazem"));
         if (!a.isNull() && a != Armazem(Val(m_doc.TblDocMaster(), "ARMAZEM_ID"))) d = -1;
     }
-    return d == -1 && Num(linha, "QtdTotal") > Num(linha, "QtdStk");
+    return d == -1 && v("QtdTotal").toDouble() > v("QtdStk").toDouble();
 }
 
 QStringList TRegrasLinhasStock::IrregularidadesDaLinha() {
@@ -352,4 +358,85 @@ TDetalheLinha TRegrasLinhasStock::NumSeries() const {
     if (ModoArmazem && d == -1)
         armazem = m_doc.Doc_StkDelta() == -1 ? Val(m_doc.TblDocMaster(), "ARMAZEM_ID") : Val(l, "Armazem");
     return {TPassoDetalhe::Escolha, Armazem(armazem)};
+}
+
+namespace regras_stock_int {
+struct Guarda {
+    bool& b;
+    explicit Guarda(bool& flag) : b(flag) { b = true; }
+    ~Guarda() { b = false; }
+};
+} // namespace regras_stock_int
+
+void TRegrasLinhasStock::CustoDoDetalhe(double custo) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!Flag(l, "CUSTO_NUMSERIES")) return;
+    Set(l, "Custo_Un", custo);
+    m_doc.CalcularDocLinhaChanges(l);
+}
+
+void TRegrasLinhasStock::PassoLotes(bool mostrar) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (m_emLotes || !l) return;
+    const TDetalheLinha d = Lotes();
+    if (d.passo == TPassoDetalhe::Nenhum) return;
+    regras_stock_int::Guarda g(m_emLotes);
+    if (d.passo == TPassoDetalhe::Entrada) {
+        if (LoteEntrada) LoteEntrada(mostrar);
+        return;
+    }
+    double custo = 0;
+    if (!LoteSaida || !LoteSaida(mostrar, d.armazem, custo)) return;
+    // The line takes what the choice gave it, as the engine's own write.
+    kv::ControlsDisabled parado(*l);
+    const bool estava = l->isEditing();
+    if (!estava) l->edit();
+    if (Tem(l, "QtdStk"))
+        Set(l, "QtdStk",
+            m_doc.GetStockArtigo(Txt(l, "REF_ARTIGO"), Txt(l, "LOTE"), d.armazem, true, false, false));
+    CustoDoDetalhe(custo);
+    if (!estava) l->post();
+}
+
+void TRegrasLinhasStock::PassoNumSeries(bool mostrar) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (m_emSeries || !l || !NumerosSerie) return;
+    const TDetalheLinha d = NumSeries();
+    if (d.passo == TPassoDetalhe::Nenhum) return;
+    regras_stock_int::Guarda g(m_emSeries);
+    double custo = 0;
+    if (!NumerosSerie(d.passo == TPassoDetalhe::Entrada, mostrar, d.armazem, custo)) return;
+    if (!Flag(l, "CUSTO_NUMSERIES")) return;
+    kv::ControlsDisabled parado(*l);
+    const bool estava = l->isEditing();
+    if (!estava) l->edit();
+    CustoDoDetalhe(custo);
+    if (!estava) l->post();
+}
+
+void TRegrasLinhasStock::VerNumSeries() {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !Flag(l, "Tem_Series")) return;
+    if (!HeaderEmEdicao()) {
+        if (MostrarNumerosSerie && !m_emSeries) {
+            regras_stock_int::Guarda g(m_emSeries);
+            MostrarNumerosSerie();
+        }
+        return;
+    }
+    PassoNumSeries(true);
+}
+
+void TRegrasLinhasStock::Formula(TEntradaLinhas& entrada) {
+    MemTable* l = m_doc.TblMemDocLinhas();
+    if (!l || !HeaderEmEdicao() || Txt(l, "REF_ARTIGO").isEmpty() ||
+        !m_doc.LocateArtigo(Txt(l, "REF_ARTIGO"), false))
+        return;
+    if (!l->isEditing()) l->edit();
+    if (entrada.PassoFormula()) {
+        m_doc.CalcularDocLinhaChanges(l);
+        l->post();
+    } else if (l->state() == kv::DataSetState::Edit && !l->modified()) {
+        l->cancel();
+    }
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 class TDocumento;
+class TEntradaLinhas;
 class TMovimentoStock;
 namespace kv {
 class DataSet;
@@ -73,6 +74,14 @@ public:
     std::function<void()> VerificarGrelhas;
     // Around many line writes: the window holds its view's repaint.
     std::function<void(bool inicio)> ActualizacaoVista;
+    // The dialogs of the batch and serial-number steps: an entry of new batches; a choice of
+    // batches in a warehouse (the chosen batch's cost in custo); serial numbers typed in
+    // (entrada) or chosen in a warehouse (null: any), their mean cost in custo; the line's
+    // serial numbers shown. True on OK.
+    std::function<bool(bool mostrar)> LoteEntrada;
+    std::function<bool(bool mostrar, const QVariant& armazem, double& custo)> LoteSaida;
+    std::function<bool(bool entrada, bool mostrar, const QVariant& armazem, double& custo)> NumerosSerie;
+    std::function<void()> MostrarNumerosSerie;
 
     // ---- the warehouse chooser
     // Every line (and, as the options say, its grid, serial and batch rows) moves to the
@@ -89,6 +98,8 @@ public:
     bool LinhaSemArmazem = false, LinhaSemStock = false;
     // A line of an outgoing line over its stock (the grid paints it), by the row's values.
     bool AbaixoDoStock(const kv::DataSet* linha) const;
+    // The same over a row's values by field name (a grid row that is not the current one).
+    bool AbaixoDoStock(const std::function<QVariant(const char* campo)>& valor) const;
 
     // ---- batches and serial numbers of the current line
     // The direction the line moves its goods: the type's, except that in a transfer an
@@ -96,6 +107,19 @@ public:
     int DireccaoDaLinha() const;
     TDetalheLinha Lotes() const;
     TDetalheLinha NumSeries() const;
+
+    // The steps themselves on the current line, as Lotes() and NumSeries() say: a chosen
+    // batch gives the line the batch's stock (and, for an article costed by its batches or
+    // serial numbers, their cost); each step keeps out of itself.
+    void PassoLotes(bool mostrar);
+    void PassoNumSeries(bool mostrar);
+    // "Ver Nºs de Série desta linha": shown while the document is not being edited, else
+    // the step with its dialog.
+    void VerNumSeries();
+    // "Formula": the quantity formula of the line's article over its measures (through the
+    // line entry's formula step), the line recalculated and posted; nothing without an
+    // article, a formula or its row.
+    void Formula(TEntradaLinhas& entrada);
 
     // The number of the line last posted (or focused by the window).
     int LinhaActual = 0;
@@ -125,5 +149,7 @@ private:
     bool m_inserida = false, m_mudouArmazem = false, m_mudouCodigo = false, m_mudouLote = false;
     int m_delChildLinhas = -1;
     int m_execucoes = 0;
+    bool m_emLotes = false, m_emSeries = false;
+    void CustoDoDetalhe(double custo);
     QList<std::pair<int, int>> m_ganchos; // event, id
 };

@@ -18,6 +18,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "stock/StockSql.h"
 #include "stock/engine/MovimentoStock.h"
+#include "stock/engine/RegrasLinhasStock.h"
 #include "stock/engine/ValidarMovimentoStock.h"
 #include "stock/windows/DocStocksEstadosForm.h"
 
@@ -32,20 +33,6 @@
 #include <QVBoxLayout>
 
 namespace movstocks_int {
-
-// The lines of a stock document: the commercial ones without VAT, discounts, delivery
-// dates or profit (a line's value is quantity times price).
-kv::ui::TGridView VistaLinhasStock() {
-    kv::ui::TGridView v = VistaLinhasComerciais();
-    for (kv::ui::TGridViewColumn& c : v.columns)
-        for (const char* fora : {"Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Custo_Un",
-                                 "Custo_Total", "Lucro_Valor", "Lucro_Per"})
-            if (c.field == QLatin1String(fora)) {
-                c.visible = false;
-                c.customizable = false;
-            }
-    return v;
-}
 
 const char* const kVerTexto = "ainda não está disponível nesta versão do programa.";
 
@@ -91,15 +78,14 @@ TMovStocksObrasForm::TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Varia
     connect(btnEditarEstados, &QAction::triggered, this, [this] {
         if (!_SaveDocActive) EditarEstados();
     });
-    btnLigarDocs = new QAction(QString::fromUtf8("Ligação a outros Documentos"), this);
-    connect(btnLigarDocs, &QAction::triggered, this, [this] { NaoDisponivel(btnLigarDocs->text()); });
+    CriarLigacoes();
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
-    connect(ImportLinhasExcelButton, &QAction::triggered, this,
-            [this] { NaoDisponivel(ImportLinhasExcelButton->text()); });
+    connect(ImportLinhasExcelButton, &QAction::triggered, this, [this] { ImportarLinhasDeExcel(); });
     AccoesMenu->insertAction(ImportLinhasButton, btnEditarEstados);
     AccoesMenu->insertAction(ImportLinhasButton, btnLigarDocs);
     AccoesMenu->insertAction(btnUpdateToSync, ImportLinhasExcelButton);
 
+    CriarLinhasStock();
     CriarEscolhaArmazem();
     CriarPaginas();
     // After the data binder wrote the new date into the master.
@@ -137,7 +123,7 @@ void TMovStocksObrasForm::CriarEscolhaArmazem() {
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
     connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        if (Documento && LinhasEditaveis()) Movimento()->SetUltimoArmazem(v);
+        EscolherArmazemLinhas(v);
     });
 }
 
@@ -225,8 +211,7 @@ bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
             close();
             return false;
         }
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        LigarLinhasStock();
         LigarNotasAnexos();
         LigarCabecalho();
         PreencherFormularios(TipoRelatorioSaida());
@@ -352,6 +337,7 @@ void TMovStocksObrasForm::SkipDoc() {
 }
 
 void TMovStocksObrasForm::EnableDoc(int AEstado) {
+    ActualizarRegrasLinhas();
     ActualizarCabecalho();
     if (AEstado < -1 || AEstado > 2) return;
     const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
@@ -384,7 +370,7 @@ void TMovStocksObrasForm::ActualizarTotais() {
 }
 
 void TMovStocksObrasForm::UpdateStocksCaption() {
-    // The line's stock is the line grid's.
+    TDocBaseForm::UpdateStocksCaption();
 }
 
 // ---------------------------------------------------------------- saving
@@ -434,10 +420,6 @@ void TMovStocksObrasForm::EditarEstados() {
     ActualizarCabecalho();
 }
 
-void TMovStocksObrasForm::CopiarDocumento() {
-    NaoDisponivel(CopyButton->text());
-}
-
 // ---------------------------------------------------------------- closing
 
 void TMovStocksObrasForm::FecharJanela() {
@@ -478,7 +460,7 @@ TMovStocksArmzForm* GetMovStocksArmzForm() {
 
 void RegisterMovStocksEditors() {
     for (TTipoDocumento c : {tdStocksObra, tdStocksArmz})
-        RegistarVistaLinhas(c, movstocks_int::VistaLinhasStock());
+        RegistarVistaLinhas(c, TMovStocksObrasForm::VistaLinhas());
     // One editor per category, whatever the type's side.
     RegisterDocEditorWindow<TMovStocksObrasForm>(QString::fromLatin1(kChaveObras), tdStocksObra,
                                                  TDocEditorRegistry::EitherSide);

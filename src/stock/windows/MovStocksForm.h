@@ -9,6 +9,7 @@
 
 #include "documents/engine/DocPostings.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "platform/ui/GridView.h"
 
 #include <QMap>
 
@@ -18,6 +19,7 @@ class QLineEdit;
 class QTabWidget;
 class QToolButton;
 class TMovimentoStock;
+class TRegrasLinhasStock;
 namespace kv {
 class FibDataSet;
 }
@@ -54,6 +56,24 @@ public:
     void DoAfterSave(bool AFechar) override;
     // "Editar Estados": the delivery states of the closed document shown.
     void EditarEstados();
+    // Batches and serial numbers where the line's goods leave or enter (the stock rules').
+    void CheckForLotes(bool AShowDlg) override;
+    void CheckForNumSeries(bool ShowDlg) override;
+    void VerNumSeries() override;
+    // The ribbon's "Armazém:": every line moves to the warehouse, which new lines take;
+    // false (and the chooser back on the warehouse new lines take) when refused.
+    bool EscolherArmazemLinhas(const QVariant& armazem);
+    // "Ligação a outros Documentos": the chosen documents of the category become the
+    // origin, their lines (asked for orders) replacing or following the lines there.
+    void LigarDocumentosDe(TTipoDocumento categoria);
+    // "Importar Linhas de Excel": the stock documents' spreadsheet import.
+    void ImportarLinhasDeExcel();
+    QMenu* LigarDocMenu = nullptr;
+    QAction* LigarEncomendasBtn = nullptr;
+    // The rules of the stock lines (made with the grid, after the tables open).
+    std::unique_ptr<TRegrasLinhasStock> RegrasStock;
+    // The line grid's columns under the stock bands.
+    static kv::ui::TGridView VistaLinhas();
 
     // The save: the checks listed together, the confirmation of a new document, the
     // store, and on closing the works and stock postings. False when nothing was stored.
@@ -105,6 +125,13 @@ protected:
     QString m_tabelaEntidades;
 
 private:
+    // The line grid (MovStocksForm_Linhas.cpp): made in the constructor, bound after the tables open.
+    void CriarLinhasStock();
+    // The link menu (MovStocksForm_Copiar.cpp).
+    void CriarLigacoes();
+    void LigarLinhasStock();
+    // The user's and type's rights the line rules follow, at each new or shown document.
+    void ActualizarRegrasLinhas();
     void CriarPaginas();
     void CriarCabecalho();
     void LigarCabecalho();

@@ -385,3 +385,40 @@ TEST_F(RegrasLinhasStockTest, TheEnginesOwnWritesAndReadOnlyLinesAreLeftAlone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegrasLinhasStockTest, ALineTypedAfterALinkIsTiedToThePendingLineOfItsArticle) {
+    // Order ENC 1 of 2025: A pending in its line 4, B already satisfied in its line 5.
+    exec(QStringLiteral(
+        "INSERT INTO ENCOMENDAS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ESTADO, DESTINO, T_ILIQUIDO, T_DESCONTO, "
+        "T_IVA, TOTAL) VALUES ('ENC', 'A', 2025, 1, CURRENT_DATE, 1, 1, 0, 0, 0, 0);\n"
+        "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
+        "VALUES ('ENC', 'A', 2025, 1, 4, 'A', 'A', 5);\n"
+        "INSERT INTO ENCOMENDAS_LINHAS (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, REF_ARTIGO, CODIGO, QTD) "
+        "VALUES ('ENC', 'A', 2025, 1, 5, 'B', 'B', 2);\n"
+        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
+        "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) "
+        "VALUES ('ENC', 'A', 2025, 1, 4, 0, 'A', 5, 0, 5, 0);\n"
+        "INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, CODIGO, "
+        "QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE, SATISFEITO_MANUAL) "
+        "VALUES ('ENC', 'A', 2025, 1, 5, 0, 'B', 2, 2, 0, 0);\n"));
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("SO")));
+    doc->REF_DOCUMENTO = int(tdEncomendas);
+    doc->REF_ANO = 2025;
+    doc->REF_NUMERO = 1;
+    doc->REF_TIPO_DOC = QStringLiteral("ENC");
+    doc->REF_SERIE = QStringLiteral("A");
+    struct Caso {
+        const char* artigo;
+        QVariant linha;
+    } casos[] = {{"A", 4}, {"B", QVariant()}, {"L", QVariant()}};
+    for (const Caso& c : casos) {
+        linha(QString::fromLatin1(c.artigo), 1, 1);
+        EXPECT_EQ(l()->value("REF_DOC_LINHA").toString(), c.linha.toString()) << c.artigo;
+        EXPECT_EQ(l()->value("REF_NUMERO").toString(), c.linha.isNull() ? QString() : QStringLiteral("1"))
+            << c.artigo;
+    }
+}
+
+} // namespace
