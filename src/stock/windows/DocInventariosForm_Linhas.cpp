@@ -24,7 +24,16 @@
 void TDocInventariosForm::CriarLinhasInventario() {
     TOpcoesLinhas opcoes;
     opcoes.numSeries = true;
+    // A count's lines follow the stock family's rules, not the invoicing ones (no VAT
+    // reason, no origin document, no line alerts).
+    opcoes.regrasProprias = true;
     CriarLinhas(opcoes);
+    // The base's formula goes through the invoicing rules.
+    connect(FormulaButton, &QAction::triggered, this, [this] {
+        if (!m_linhasInv || !Entrada || !LinhasEditaveis()) return;
+        LinhasGridView->commitEditor();
+        m_linhasInv->Regras().Formula(*Entrada);
+    });
     // A count has no equivalents or last movements of an entity to show.
     for (QAction* a : {btnVerEquivalencias}) a->setVisible(false);
     if (bsiUltimosMovimentos) bsiUltimosMovimentos->hide();
@@ -60,9 +69,6 @@ void TDocInventariosForm::CriarLinhasInventario() {
 
 void TDocInventariosForm::LigarLinhasInventario() {
     LigarLinhas();
-    // A count's lines follow the stock family's rules, not the invoicing ones (no VAT
-    // reason, no origin document, no line alerts).
-    Regras.reset();
     m_linhasInv = std::make_unique<TLinhasInventario>(*Inventario(), Guardas);
     m_linhasInv->LoteEntrada = Entrada->LoteEntrada;
     m_linhasInv->LoteSaida = Entrada->LoteSaida;

@@ -13,6 +13,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/RibbonBar.h"
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/windows/DocInventariosForm.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace kv;
@@ -289,6 +291,15 @@ TEST_F(DocInventariosLinhasTest, Screenshot) {
     QTest::keyClicks(f->edCodigoArtigo, QStringLiteral("A"));
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/inventario-contagem.png"));
+    // The "Linhas" page with "Carregar Artigos" open.
+    kv::ui::TRibbonBar* r = f->Ribbon();
+    r->setCurrentIndex(static_cast<int>(r->pages().indexOf(r->page(QStringLiteral("Linhas")))));
+    ASSERT_TRUE(f->btnCarregarArtigos);
+    QTimer::singleShot(100, [&] {
+        main->grab().save(out + QStringLiteral("/inventario-carregar.png"));
+        f->CarregarArtigosMenu->close();
+    });
+    f->btnCarregarArtigos->showMenu();
 }
 
 } // namespace inventarios_linhas_test
