@@ -3,12 +3,15 @@
 // difference, what a load without a warehouse does, and what it leaves alone.
 #include "CompanyFixture.h"
 #include "TestSupport.h"
+#include "XlsFixture.h"
 
 #include "documents/engine/DocKind.h"
+#include "documents/engine/ImportLinhasExcel.h"
 #include "invoicing/engine/CopiarDocumento.h"
 #include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
+#include "platform/data/Spreadsheet.h"
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/LinhasInventario.h"
@@ -244,4 +247,29 @@ TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKe
     EXPECT_EQ(m->value("REFERENCIA").toString(), QStringLiteral("CONTAGEM 1"));
     EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Armazém da sede"));
     EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
+}
+
+TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock) {
+    // A type without a warehouse: a row that names none has nowhere to be counted.
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("INS")));
+    doc->UltimoArmazem = QVariant();
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, qlonglong(4)},
+                                            {1, 1, QStringLiteral("P2")},
+                                            {1, 2, qlonglong(2)},
+                                            {2, 0, qlonglong(1)},
+                                            {2, 1, QStringLiteral("GA")},
+                                            {2, 2, qlonglong(3)}}));
+    TImportDocLinhas imp;
+    imp.Documento = doc.get();
+    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                          QStringLiteral("Quantidade=C")};
+    ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
+    EXPECT_EQ(linhas(), (QStringList{"P1|4|5|-1", "GA|3|2|1"}));
+    EXPECT_EQ(imp.RecordCount, 2);
+    EXPECT_EQ(imp.ErrorCount, 1);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
 }
