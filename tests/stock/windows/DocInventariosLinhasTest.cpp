@@ -275,6 +275,14 @@ TEST_F(DocInventariosLinhasTest, LoadsCopyAndTheCommandsACountHasNot) {
     EXPECT_EQ(f->Tabelas->MemLinhas->displayRowCount(), 1);
     EXPECT_TRUE(linhas(f).isEmpty());
 
+    // A closed count takes nothing in.
+    EXPECT_TRUE(f->btnCarregarArtigos->isEnabled());
+    f->EnableDoc(1);
+    EXPECT_FALSE(f->btnCarregarArtigos->isEnabled());
+    EXPECT_FALSE(f->EliminarTodasLinhasButton->isEnabled());
+    EXPECT_FALSE(f->ImportLinhasExcelButton->isEnabled());
+    f->EnableDoc(-1);
+
     // Neither a search of documents nor a link to orders.
     EXPECT_FALSE(f->PesquisarDocsBtn->isVisible());
     for (QAction* a : f->findChildren<QAction*>()) EXPECT_NE(a->text(), QStringLiteral("Ligar a Encomendas"));
