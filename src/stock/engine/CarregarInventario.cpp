@@ -51,33 +51,59 @@ using namespace carregar_inventario_int;
 TCarregarInventario::TCarregarInventario(TInventarios& documento, TEntradaLinhas& entrada)
     : m_doc(documento), m_entrada(entrada) {}
 
-QStringList TCarregarInventario::Codigos(TChaveCarga chave, const QVariant& valor) {
-    kv::FibDataSet* m = m_doc.TblDocMaster();
-    if (!m || valor.isNull() || valor.toString().trimmed().isEmpty()) return {};
+TCarregarInventario::TSelects TCarregarInventario::Selects(TChaveCarga chave, const QVariant& valor) {
     const QString nome = QString::fromLatin1(Consulta(chave));
-    const QVariantMap p{{QStringLiteral("CHAVE"), valor}};
-    return Ler(m->database(), StockSql(nome.toLatin1().constData()), p) +
-           Ler(m->database(), StockSql((nome + QStringLiteral("Referencias")).toLatin1().constData()), p);
+    return {StockSql(nome.toLatin1().constData()),
+            StockSql((nome + QStringLiteral("Referencias")).toLatin1().constData()),
+            {{QStringLiteral("CHAVE"), valor}}};
 }
 
-QStringList TCarregarInventario::CodigosFiltro(const kv::FilterSql& filtro) {
-    kv::FibDataSet* m = m_doc.TblDocMaster();
-    if (!m) return {};
+TCarregarInventario::TSelects TCarregarInventario::SelectsFiltro(const kv::FilterSql& filtro) {
     // No condition is every active article, not an empty "()".
     const QString condicao =
         filtro.isEmpty() ? QStringLiteral("(1 = 1)") : QLatin1Char('(') + filtro.text + ')';
     auto sql = [&](const char* nome) { return StockSql(nome).replace(QStringLiteral("(1 = 1)"), condicao); };
-    return Ler(m->database(), sql("Inventario.CarregarFiltro"), filtro.params) +
-           Ler(m->database(), sql("Inventario.CarregarFiltroReferencias"), filtro.params);
+    return {sql("Inventario.CarregarFiltro"), sql("Inventario.CarregarFiltroReferencias"), filtro.params};
+}
+
+QStringList TCarregarInventario::Codigos(const TSelects& s) {
+    kv::FibDataSet* m = m_doc.TblDocMaster();
+    if (!m) return {};
+    return Ler(m->database(), s.artigos, s.params) + Ler(m->database(), s.referencias, s.params);
+}
+
+QStringList TCarregarInventario::Codigos(TChaveCarga chave, const QVariant& valor) {
+    if (valor.isNull() || valor.toString().trimmed().isEmpty()) return {};
+    return Codigos(Selects(chave, valor));
+}
+
+QStringList TCarregarInventario::CodigosFiltro(const kv::FilterSql& filtro) {
+    return Codigos(SelectsFiltro(filtro));
 }
 
 int TCarregarInventario::Carregar(TChaveCarga chave, const QVariant& valor) {
     if (valor.isNull() || valor.toString().trimmed().isEmpty()) return 0;
-    return CarregarCodigos(Codigos(chave, valor));
+    return CarregarSelects(Selects(chave, valor));
 }
 
 int TCarregarInventario::CarregarFiltro(const kv::FilterSql& filtro) {
-    return CarregarCodigos(CodigosFiltro(filtro));
+    return CarregarSelects(SelectsFiltro(filtro));
+}
+
+int TCarregarInventario::CarregarSelects(const TSelects& s) {
+    const QStringList codigos = Codigos(s);
+    if (codigos.isEmpty()) return 0;
+    // The articles and references of the load read at once, not asked for code by code.
+    const bool lidos = m_doc.LerArtigosDaCarga(s.artigos, s.referencias, s.params);
+    int n = 0;
+    try {
+        n = CarregarCodigos(codigos);
+    } catch (...) {
+        if (lidos) m_doc.EsquecerArtigosDaCarga();
+        throw;
+    }
+    if (lidos) m_doc.EsquecerArtigosDaCarga();
+    return n;
 }
 
 int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {

@@ -43,6 +43,16 @@ public:
     QStringList CodigosFiltro(const kv::FilterSql& filtro);
 
 private:
+    // A load's two selects (article codes; references) and their parameters.
+    struct TSelects {
+        QString artigos, referencias;
+        QVariantMap params;
+    };
+    static TSelects Selects(TChaveCarga chave, const QVariant& valor);
+    static TSelects SelectsFiltro(const kv::FilterSql& filtro);
+    QStringList Codigos(const TSelects& s);
+    int CarregarSelects(const TSelects& s);
+
     TInventarios& m_doc;
     TEntradaLinhas& m_entrada;
 };

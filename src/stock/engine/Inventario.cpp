@@ -1,7 +1,9 @@
 #include "stock/engine/Inventario.h"
 
+#include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
@@ -272,6 +274,79 @@ void TInventarios::LerStocksDoArmazem(const QVariant& AArmazem) {
                             q.value(3).toDouble());
     tr.commit();
     fArmazemLido = AArmazem.toInt();
+}
+
+bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
+                                     const QVariantMap& AParams) {
+    EsquecerArtigosDaCarga();
+    if (!fTblArtigos || !fTblArtigosGrelhas) return false;
+    // Each select with its rows' positions by every code it is found by, the first row
+    // keeping a code (an article's code before anyone's bar code, as when looked up).
+    auto ler = [&](kv::FibDataSet& origem, const QString& sql, const QStringList& colunas,
+                   QHash<QString, int>& posicoes) {
+        std::unique_ptr<kv::FibDataSet> d(CloneFIBDataSet(origem));
+        d->setSelectSql(sql);
+        // The look-ups' own conditions (by code, by bar code) stay off.
+        for (const auto& c : d->conditions()) d->setConditionEnabled(c.name, false);
+        d->applyConditions();
+        for (auto it = AParams.cbegin(); it != AParams.cend(); ++it)
+            if (d->hasParam(it.key())) d->setParam(it.key(), it.value());
+        d->open();
+        d->fetchAll();
+        for (const QString& c : colunas) {
+            const Field* f = d->findField(c);
+            if (!f) continue;
+            for (int i = 0, n = d->recordCount(); i < n; ++i) {
+                const QString codigo = d->rowValue(i, f->index()).toString();
+                if (!codigo.isEmpty() && !posicoes.contains(codigo)) posicoes.insert(codigo, i);
+            }
+        }
+        return d;
+    };
+    // Each select on lines of its own: a statement may end in a comment line.
+    const QString artigos = QStringLiteral("(\n") + ASqlArtigos + QStringLiteral("\n)");
+    const QString referencias = QStringLiteral("(\n") + ASqlReferencias + QStringLiteral("\n)");
+    try {
+        fReferenciasCarga = ler(*fTblArtigosGrelhas,
+                                DocumentsSql("DocKind.ArtigosGrelhas") +
+                                    QStringLiteral("\n AND AG.REFERENCIA IN ") + referencias,
+                                {QStringLiteral("REFERENCIA"), QStringLiteral("CODIGO_BARRAS1"),
+                                 QStringLiteral("CODIGO_BARRAS2"), QStringLiteral("CODIGO_BARRAS3")},
+                                fLinhaReferencia);
+        // The articles of the codes and the grid articles of the references.
+        fArtigosCarga = ler(
+            *fTblArtigos,
+            DocumentsSql("DocKind.Artigos") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
+                QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC WHERE "
+                               "AGC.REFERENCIA IN ") +
+                referencias + QStringLiteral(")"),
+            {QStringLiteral("CODIGO"), QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")},
+            fLinhaArtigo);
+    } catch (const std::exception& e) {
+        NoteError(e);
+        EsquecerArtigosDaCarga();
+        return false;
+    }
+    fArtigosAntes = fTblArtigos;
+    fReferenciasAntes = fTblArtigosGrelhas;
+    fTblArtigos = fArtigosCarga.get();
+    fTblArtigosGrelhas = fReferenciasCarga.get();
+    fArtigosLidos = &fLinhaArtigo;
+    fReferenciasLidas = &fLinhaReferencia;
+    return true;
+}
+
+void TInventarios::EsquecerArtigosDaCarga() {
+    if (fArtigosCarga) {
+        fTblArtigos = fArtigosAntes;
+        fTblArtigosGrelhas = fReferenciasAntes;
+    }
+    fArtigosLidos = nullptr;
+    fReferenciasLidas = nullptr;
+    fArtigosCarga.reset();
+    fReferenciasCarga.reset();
+    fLinhaArtigo.clear();
+    fLinhaReferencia.clear();
 }
 
 void TInventarios::EsquecerStocksDoArmazem() {

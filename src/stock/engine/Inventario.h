@@ -3,6 +3,8 @@
 #include "documents/engine/DocClass.h"
 
 #include <QHash>
+#include <QPointer>
+#include <memory>
 
 struct TDocKind;
 
@@ -31,6 +33,13 @@ public:
     // warehouse read in one go, where a line of that warehouse then finds its own.
     void LerStocksDoArmazem(const QVariant& AArmazem);
     void EsquecerStocksDoArmazem();
+    // While a load fills many lines: the articles and references of its two selects
+    // (article codes; references), with their parameters, read at once, where the filling
+    // finds them instead of asking for each code. False (nothing changed) when the read
+    // failed: the filling then asks per code as always.
+    bool LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
+                           const QVariantMap& AParams);
+    void EsquecerArtigosDaCarga();
 
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
@@ -85,5 +94,8 @@ private:
     bool fCarregandoLinhas = false;
     QVariant fArmazemLido;
     QHash<QString, double> fStocksLidos;
+    std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;
+    QPointer<kv::FibDataSet> fArtigosAntes, fReferenciasAntes;
+    QHash<QString, int> fLinhaArtigo, fLinhaReferencia;
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 };
