@@ -22,3 +22,43 @@ UPDATE DOC_INVENTARIO_GRELHAS G
 -- The open count an editor holds: its row locked against other editors.
 -- name: Inventarios.Bloquear
 SELECT ID FROM DOC_INVENTARIO WHERE ID = :ID WITH LOCK
+
+-- The count-sheet loads: the active articles without grids of a key, then the live
+-- references of the key's active grid articles (the key bound, never written in).
+-- name: Inventario.CarregarFamilia
+SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GRELHAS, 0) = 0 AND FAMILIA_ID = :CHAVE
+
+-- name: Inventario.CarregarFamiliaReferencias
+SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
+ WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.FAMILIA_ID = :CHAVE
+
+-- name: Inventario.CarregarSubFamilia
+SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GRELHAS, 0) = 0 AND SUB_FAMILIA_ID = :CHAVE
+
+-- name: Inventario.CarregarSubFamiliaReferencias
+SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
+ WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.SUB_FAMILIA_ID = :CHAVE
+
+-- name: Inventario.CarregarMarca
+SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GRELHAS, 0) = 0 AND MARCA_PK = :CHAVE
+
+-- name: Inventario.CarregarMarcaReferencias
+SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
+ WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.MARCA_PK = :CHAVE
+
+-- name: Inventario.CarregarCategoria
+SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GRELHAS, 0) = 0 AND CATEGORIA_ID = :CHAVE
+
+-- name: Inventario.CarregarCategoriaReferencias
+SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
+ WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.CATEGORIA_ID = :CHAVE
+
+-- The filter's loads: the builder's condition (over the listing view's columns, values
+-- bound) takes the place of "(1 = 1)" when there is one.
+-- name: Inventario.CarregarFiltro
+SELECT A.CODIGO FROM V_LISTAGEM_ARTIGOS A WHERE A.INACTIVO = 0 AND A.TEM_GRELHAS = 0 AND (1 = 1)
+
+-- name: Inventario.CarregarFiltroReferencias
+SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG
+ WHERE COALESCE(AG.ANULADO, 0) = 0 AND AG.CODIGO IN (SELECT A.CODIGO FROM V_LISTAGEM_ARTIGOS A
+                                                      WHERE A.INACTIVO = 0 AND A.TEM_GRELHAS = 1 AND (1 = 1))

@@ -1138,6 +1138,12 @@ bool TDocumento::ExisteLote(const QString& AArtigo, const QString& ALote, QStrin
 bool TDocumento::LocateArtigoGrelhas(const QString& ACodigo) {
     FibDataSet* g = fTblArtigosGrelhas;
     if (!g) return false;
+    if (fReferenciasLidas) {
+        const auto at = fReferenciasLidas->constFind(ACodigo);
+        if (at == fReferenciasLidas->constEnd() || !g->active()) return false;
+        g->setRecNo(*at);
+        return true;
+    }
     try {
         if (g->active() && !g->isEmpty() && ValueOf(g, QStringLiteral("REFERENCIA")).toString() == ACodigo) {
             g->refresh();

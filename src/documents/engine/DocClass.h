@@ -489,6 +489,9 @@ protected:
     // row of each code there, where LocateArtigo finds it without asking the database (a
     // code missing from it is no article).
     const QHash<QString, int>* fArtigosLidos = nullptr;
+    // The same for the size/colour references (TblArtigosGrelhas), by reference and bar
+    // codes: LocateArtigoGrelhas finds them there (a code missing from it is no reference).
+    const QHash<QString, int>* fReferenciasLidas = nullptr;
 
 private:
     // The line's VAT code and rate checked against the memory VAT rows, the company's

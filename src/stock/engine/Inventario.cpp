@@ -1,7 +1,9 @@
 #include "stock/engine/Inventario.h"
 
+#include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/Numbers.h"
 #include "core/session/engine/MainModule.h"
+#include "documents/DocumentsSql.h"
 #include "documents/engine/DocFields.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
@@ -42,6 +44,8 @@ QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referen
 void DefineMemInventarioLinhas(MemTable& t) {
     DefineMemDocLinhas(t);
     t.addField(QStringLiteral("QTD_APURADA"), FieldType::Float);
+    // The scan field finds the first line of a code through it (EntradaRapidaInventario).
+    t.addIndex(QStringLiteral("CODIGO"), QStringLiteral("Codigo;Linha"));
 }
 
 const TDocKind& InventariosKind() {
@@ -69,6 +73,16 @@ const TDocKind& InventariosKind() {
         d.DefinirLinhas = DefineMemInventarioLinhas;
         d.DefinirIvas = DefineMemDocIvas;
         d.AcessoEditor = [](TTipoDocumento, TTipoEntidade) { return 30570; };
+        // A copy is this count: its key, date (and the period of it), state, type and
+        // branch stay, and so does what its own save and closing stamp.
+        d.NaoCopiadas = {
+            QStringLiteral("ID"),           QStringLiteral("NUMERO"),     QStringLiteral("DATA"),
+            QStringLiteral("SERIE"),        QStringLiteral("ESTADO"),     QStringLiteral("TIPO_DOC"),
+            QStringLiteral("TIPO_STK"),     QStringLiteral("DESTINO"),    QStringLiteral("ANO"),
+            QStringLiteral("MES"),          QStringLiteral("SEMANA"),     QStringLiteral("FILIAL"),
+            QStringLiteral("DATA_REGISTO"), QStringLiteral("DATA_FECHO"), QStringLiteral("OPERADOR"),
+            QStringLiteral("LASTCHANGE")};
+        d.NaoCopiadasCliente = {};
         return d;
     }();
     return k;
@@ -152,19 +166,23 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
     {
         TrabalhoInv t(this);
         l->checkBrowseMode();
+    }
+    if (ACompleto) {
+        TrabalhoInv t(this);
         const int pos = l->recNo();
         l->disableControls();
         for (l->first(); !l->eof(); l->next()) {
-            if (ACompleto) {
-                l->edit();
-                CalcularDocLinhaChanges(l);
-                l->post();
-            }
-            total += ValorInv(l, "Total");
+            l->edit();
+            CalcularDocLinhaChanges(l);
+            l->post();
         }
         if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
+    // The sum read in place, without moving the cursor: this runs after every line
+    // posted, on counts of tens of thousands of lines.
+    if (const Field* f = l->findField(QStringLiteral("Total")))
+        for (int r = 0, n = l->recordCount(); r < n; ++r) total += l->rowValue(r, f->index()).toDouble();
     ClearTotaisDoc();
     TDocTotais tt = TotaisDoc();
     tt.TTotal = total;
@@ -221,18 +239,119 @@ void TInventarios::SetLoadGrelhasFields() {
         if (Has(st, Campo(f))) SetIf(g, Campo(f), st->value(Campo(f)));
 }
 
-void TInventarios::SetExtraInfo() {
-    TDocumento::SetExtraInfo();
+void TInventarios::SetQtdStk() {
     MemTable* l = fTblMemDocLinhas;
+    // An open count's load reads every line's stock at once afterwards.
     if (fCarregandoLinhas || !l || !l->isEditing() || !Has(l, QStringLiteral("QtdStk"))) return;
-    const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+    // A batch line counts against no stock: its whole count is its difference.
+    if (ValueOf(l, QStringLiteral("Tem_Lotes")).toBool()) {
+        l->setValue(QStringLiteral("QtdStk"), 0.0);
+        return;
+    }
     const QVariant armazem = ValueOf(l, QStringLiteral("Armazem"));
-    l->setValue(QStringLiteral("QtdStk"),
-                artigo.isEmpty() || armazem.isNull()
-                    ? 0.0
-                    : GetStockArtigo(artigo, ValueOf(l, QStringLiteral("Codigo")).toString(), armazem, false,
-                                     false, ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())
-                          .toDouble());
+    if (fArmazemLido.isValid() && !armazem.isNull() && armazem.toInt() == fArmazemLido.toInt()) {
+        const QString artigo = ValueOf(l, QStringLiteral("REF_ARTIGO")).toString();
+        l->setValue(QStringLiteral("QtdStk"),
+                    artigo.isEmpty() ? 0.0
+                                     : fStocksLidos.value(ChaveStockInv(
+                                           artigo, ValueOf(l, QStringLiteral("Codigo")).toString(),
+                                           ValueOf(l, QStringLiteral("IS_REFERENCIA")).toBool())));
+        return;
+    }
+    TDocumento::SetQtdStk();
+}
+
+void TInventarios::LerStocksDoArmazem(const QVariant& AArmazem) {
+    EsquecerStocksDoArmazem();
+    FibDataSet* m = fTblDocMaster;
+    if (!m || AArmazem.isNull()) return;
+    db::Transaction tr(m->database(), db::TransactionOptions::reading());
+    db::Query q(tr, StockSql("Inventario.StocksArmazem"));
+    q.setParam(QStringLiteral("W"), AArmazem.toInt());
+    q.execute();
+    while (q.next())
+        fStocksLidos.insert(ChaveStockInv(q.value(0).toString(), q.value(1).toString(), q.value(2).toBool()),
+                            q.value(3).toDouble());
+    tr.commit();
+    fArmazemLido = AArmazem.toInt();
+}
+
+bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
+                                     const QVariantMap& AParams) {
+    EsquecerArtigosDaCarga();
+    if (!fTblArtigos || !fTblArtigosGrelhas) return false;
+    // Each select with its rows' positions by every code it is found by, the first row
+    // keeping a code (an article's code before anyone's bar code, as when looked up).
+    auto ler = [&](kv::FibDataSet& origem, const QString& sql, const QStringList& colunas,
+                   QHash<QString, int>& posicoes) {
+        std::unique_ptr<kv::FibDataSet> d(CloneFIBDataSet(origem));
+        d->setSelectSql(sql);
+        // The look-ups' own conditions (by code, by bar code) stay off.
+        for (const auto& c : d->conditions()) d->setConditionEnabled(c.name, false);
+        d->applyConditions();
+        for (auto it = AParams.cbegin(); it != AParams.cend(); ++it)
+            if (d->hasParam(it.key())) d->setParam(it.key(), it.value());
+        d->open();
+        d->fetchAll();
+        for (const QString& c : colunas) {
+            const Field* f = d->findField(c);
+            if (!f) continue;
+            for (int i = 0, n = d->recordCount(); i < n; ++i) {
+                const QString codigo = d->rowValue(i, f->index()).toString();
+                if (!codigo.isEmpty() && !posicoes.contains(codigo)) posicoes.insert(codigo, i);
+            }
+        }
+        return d;
+    };
+    // Each select on lines of its own: a statement may end in a comment line.
+    const QString artigos = QStringLiteral("(\n") + ASqlArtigos + QStringLiteral("\n)");
+    const QString referencias = QStringLiteral("(\n") + ASqlReferencias + QStringLiteral("\n)");
+    try {
+        fReferenciasCarga = ler(*fTblArtigosGrelhas,
+                                DocumentsSql("DocKind.ArtigosGrelhas") +
+                                    QStringLiteral("\n AND AG.REFERENCIA IN ") + referencias,
+                                {QStringLiteral("REFERENCIA"), QStringLiteral("CODIGO_BARRAS1"),
+                                 QStringLiteral("CODIGO_BARRAS2"), QStringLiteral("CODIGO_BARRAS3")},
+                                fLinhaReferencia);
+        // The articles of the codes and the grid articles of the references.
+        fArtigosCarga = ler(
+            *fTblArtigos,
+            DocumentsSql("DocKind.Artigos") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
+                QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC WHERE "
+                               "AGC.REFERENCIA IN ") +
+                referencias + QStringLiteral(")"),
+            {QStringLiteral("CODIGO"), QStringLiteral("CODIGO_BARRAS1"), QStringLiteral("CODIGO_BARRAS2")},
+            fLinhaArtigo);
+    } catch (const std::exception& e) {
+        NoteError(e);
+        EsquecerArtigosDaCarga();
+        return false;
+    }
+    fArtigosAntes = fTblArtigos;
+    fReferenciasAntes = fTblArtigosGrelhas;
+    fTblArtigos = fArtigosCarga.get();
+    fTblArtigosGrelhas = fReferenciasCarga.get();
+    fArtigosLidos = &fLinhaArtigo;
+    fReferenciasLidas = &fLinhaReferencia;
+    return true;
+}
+
+void TInventarios::EsquecerArtigosDaCarga() {
+    if (fArtigosCarga) {
+        fTblArtigos = fArtigosAntes;
+        fTblArtigosGrelhas = fReferenciasAntes;
+    }
+    fArtigosLidos = nullptr;
+    fReferenciasLidas = nullptr;
+    fArtigosCarga.reset();
+    fReferenciasCarga.reset();
+    fLinhaArtigo.clear();
+    fLinhaReferencia.clear();
+}
+
+void TInventarios::EsquecerStocksDoArmazem() {
+    fArmazemLido = QVariant();
+    fStocksLidos.clear();
 }
 
 void TInventarios::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {

@@ -2,6 +2,10 @@
 
 #include "documents/engine/DocClass.h"
 
+#include <QHash>
+#include <QPointer>
+#include <memory>
+
 struct TDocKind;
 
 // The inventory kind of the document kit (category 11): its tables (key without the
@@ -25,14 +29,25 @@ public:
     void EliminarLinhasZero();
     // Every line's stock read again (one read per warehouse) and its difference with it.
     void LerStocksDasLinhas();
+    // While many lines are added at once: the stock of every article and reference of the
+    // warehouse read in one go, where a line of that warehouse then finds its own.
+    void LerStocksDoArmazem(const QVariant& AArmazem);
+    void EsquecerStocksDoArmazem();
+    // While a load fills many lines: the articles and references of its two selects
+    // (article codes; references), with their parameters, read at once, where the filling
+    // finds them instead of asking for each code. False (nothing changed) when the read
+    // failed: the filling then asks per code as always.
+    bool LerArtigosDaCarga(const QString& ASqlArtigos, const QString& ASqlReferencias,
+                           const QVariantMap& AParams);
+    void EsquecerArtigosDaCarga();
 
     using TDocumento::LoadLinhas;
     void LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) override;
     void SetLoadLinhasFields() override;
     void SetLoadGrelhasFields() override;
-    // The article's data, then the stock of the line's article and warehouse (an open
-    // count's load reads every line's stock at once instead).
-    void SetExtraInfo() override;
+    // The stock of the line's article in its warehouse as it stands now (an open count's
+    // load reads every line's stock at once instead); 0 for a batch line.
+    void SetQtdStk() override;
     bool SetSaveLinhasFields() override;
     bool SetSaveGrelhasFields() override;
     bool SaveReferenciasEmGrelha() override;
@@ -77,5 +92,10 @@ public:
 
 private:
     bool fCarregandoLinhas = false;
+    QVariant fArmazemLido;
+    QHash<QString, double> fStocksLidos;
+    std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;
+    QPointer<kv::FibDataSet> fArtigosAntes, fReferenciasAntes;
+    QHash<QString, int> fLinhaArtigo, fLinhaReferencia;
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 };

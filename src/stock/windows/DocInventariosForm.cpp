@@ -32,37 +32,59 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace inventarios_int {
 
 const char* const kChave = "CreateDocInventariosForm";
 
-// A count's lines: what is counted against the stock read and their difference; nothing
-// of prices' discounts, VAT, delivery or profit.
+// A count's lines: what is counted (its warehouse, code, batch) against the stock read
+// and their difference, then the value of the count; nothing of discounts, VAT, delivery,
+// costs, profit or taxes.
 kv::ui::TGridView VistaLinhasInventario() {
     kv::ui::TGridView v = VistaLinhasComerciais();
+    const QString quantidades = QStringLiteral("QUANTIDADES");
     for (kv::ui::TGridViewColumn& c : v.columns) {
+        const QString& f = c.field;
         for (const char* fora : {"Desconto_1", "Desconto_2", "Desconto_3", "Iva", "DataEntrega", "Custo_Un",
                                  "Custo_Total", "Lucro_Valor", "Lucro_Per"})
-            if (c.field == QLatin1String(fora)) {
+            if (f == QLatin1String(fora)) {
                 c.visible = false;
                 c.customizable = false;
             }
-        if (c.field == QLatin1String("Qtd")) {
-            c.caption = QString::fromUtf8("Qtd. Contada");
-            c.width = 85;
+        if (c.band == QLatin1String("FINANCEIRO") || c.band == QLatin1String("TAXAS")) {
+            c.visible = false;
+            c.customizable = false;
         }
+        for (const char* q : {"Qtd", "Un", "QtdFactor", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
+            if (f == QLatin1String(q)) c.band = quantidades;
+        if (f == QLatin1String("LOTE")) c.visible = true;
+        if (f == QLatin1String("Qtd")) c.width = 85;
+        if (f == QLatin1String("Un")) c.width = 60;
+        for (auto [campo, titulo] : {std::pair{"Qtd", "Quantidade"}, std::pair{"Un", "Unidade"},
+                                     std::pair{"Preco_Base", "Preço €"}, std::pair{"Total_Base", "Total €"}})
+            if (f == QLatin1String(campo)) c.caption = QString::fromUtf8(titulo);
     }
     for (auto [campo, titulo] : {std::pair{"QtdStk", "Qtd. Stock"}, {"QTD_APURADA", "Qtd. Apurada"}}) {
         kv::ui::TGridViewColumn c;
         c.field = QString::fromLatin1(campo);
         c.caption = QString::fromUtf8(titulo);
         c.width = 85;
-        c.band = QStringLiteral("VALORES");
+        c.band = quantidades;
         c.readOnly = true;
         v.add(c);
     }
+    // The bands in their order; each keeps its columns' order.
+    const QStringList bandas{QString::fromUtf8("IDENTIFICAÇÃO"), quantidades, QStringLiteral("VALORES"),
+                             QStringLiteral("DIVERSOS"), QStringLiteral("UTILIZADOR")};
+    auto ordem = [&](const kv::ui::TGridViewColumn& c) {
+        const int i = bandas.indexOf(c.band);
+        return i < 0 ? bandas.size() : i;
+    };
+    std::stable_sort(v.columns.begin(), v.columns.end(),
+                     [&](const auto& x, const auto& y) { return ordem(x) < ordem(y); });
     return v;
 }
 
@@ -95,8 +117,8 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     SaveButton->setToolTip(QString::fromUtf8("Guarda o documento sem fechar (não lança em stocks)"));
     CloseButton->setToolTip(QString::fromUtf8("Guarda e fecha o documento (lança em stocks)"));
     // A count has neither entity nor works.
-    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra", "ObraField",
-                             "lblObraNome"})
+    for (const char* nome : {"lblTituloEntidade", "EntidadeField", "lblEntidadeNome", "lblTituloObra",
+                             "ObraField", "lblObraNome"})
         if (auto* w = findChild<QWidget*>(QString::fromLatin1(nome))) w->hide();
 
     ImportLinhasExcelButton = new QAction(QStringLiteral("Importar Linhas de Excel"), this);
@@ -117,18 +139,15 @@ TDocInventariosForm::TDocInventariosForm(TMyDM& dm, QWidget* parent) : TDocBaseF
     DisableMouseWheel(cbArmazemLinhas);
     l->addWidget(cbArmazemLinhas);
     DiversosBar->addWidget(caixa);
-    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this, [this](const QVariant& v) {
-        if (!Documento || !LinhasEditaveis()) return;
-        Inventario()->UltimoArmazem = v;
-        // The empty line waiting for an article goes with the choice.
-        kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-        if (l && l->active() && !l->isEmpty() && l->value(QStringLiteral("Codigo")).toString().trimmed().isEmpty()) {
-            if (!l->isEditing()) l->edit();
-            l->setValue(QStringLiteral("Armazem"), v);
-        }
-    });
+    connect(cbArmazemLinhas, &kv::ui::TLookupComboBox::valueChosen, this,
+            [this](const QVariant& v) { EscolherArmazemLinhas(v); });
 
     CriarPaginas();
+    CriarLinhasInventario();
+    CriarCargas();
+    // There is no picker of inventories to search in.
+    PesquisarDocsBtn->setVisible(false);
+    PesquisarDocsBtn->setEnabled(false);
     connect(deData, &QDateEdit::dateChanged, this, [this] { DataAlterada(); });
 }
 
@@ -136,6 +155,9 @@ TDocInventariosForm::~TDocInventariosForm() {
     // The layout of who used the window last outlives it.
     if (_LastUser != -1 && Tabelas) GuardarDefinicoes(_LastUser);
     for (const auto& desligar : std::as_const(m_desligar)) desligar();
+    // The count's rules unhook from the lines while the document is still there.
+    m_entradaRapida.reset();
+    m_linhasInv.reset();
 }
 
 TDocumento* TDocInventariosForm::CriarDocumento() {
@@ -301,8 +323,7 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
             close();
             return false;
         }
-        LinhasGridView->setRowEditing(true);
-        LinhasGridView->setAppendAllowed(true);
+        LigarLinhasInventario();
         LigarNotasAnexos();
         LigarCabecalho();
         PreencherFormularios(TipoRelatorioSaida());
@@ -337,6 +358,7 @@ void TDocInventariosForm::InicializarNovoDocumento(bool ALimparLinhas) {
         kv::ControlsDisabled cabecalhoParado(*m), linhasParadas(*Tabelas->MemLinhas);
         if (m->isEditing()) m->cancel();
         AplicarPermissoes();
+        EsquecerEntradaRapida();
         if (!Documento->NovoDocumento(ALimparLinhas))
             kv::ReportError(QStringLiteral("Ocorreu um erro ao inicializar um novo documento."));
         // The engine put the current warehouse, else the type's, on the header.
@@ -383,6 +405,7 @@ void TDocInventariosForm::SkipDoc() {
         }
         LinhasGridView->setUpdatesEnabled(false);
         // An open count shows the stock of now; a closed one what it stored.
+        EsquecerEntradaRapida();
         Documento->LoadLinhas();
         const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
         Inventario()->UltimoArmazem = armazem;
@@ -413,6 +436,9 @@ void TDocInventariosForm::EnableDoc(int AEstado) {
     CopyButton->setEnabled(editavel);
     PreviewButton->setEnabled(guardado);
     for (QAction* a : {ImportLinhasButton, ImportLinhasExcelButton}) a->setEnabled(editavel);
+    // Nothing comes into a closed or voided count.
+    if (btnCarregarArtigos) btnCarregarArtigos->setEnabled(editavel);
+    if (EliminarTodasLinhasButton) EliminarTodasLinhasButton->setEnabled(editavel);
     deData->setEnabled(editavel);
     LinhasGridView->setReadOnly(!editavel);
     btnSaveToStocks->setEnabled(AEstado == 1);
@@ -469,11 +495,6 @@ void TDocInventariosForm::LancarDocumentoEmStocks() {
     LancarStocksDoFechado(m_lancamentos);
 }
 
-void TDocInventariosForm::CopiarDocumento() {
-    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.")
-                       .arg(CopyButton->text().remove(QLatin1Char('&'))));
-}
-
 // ---------------------------------------------------------------- closing
 
 void TDocInventariosForm::FecharJanela() {
@@ -487,7 +508,8 @@ void TDocInventariosForm::closeEvent(QCloseEvent* e) {
 }
 
 TDocInventariosForm* GetDocInventariosForm() {
-    return qobject_cast<TDocInventariosForm*>(EnsureRegisteredWindow(QString::fromLatin1(inventarios_int::kChave)));
+    return qobject_cast<TDocInventariosForm*>(
+        EnsureRegisteredWindow(QString::fromLatin1(inventarios_int::kChave)));
 }
 
 void RegisterDocInventariosEditor() {

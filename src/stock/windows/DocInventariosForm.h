@@ -7,13 +7,22 @@
 
 #include "documents/engine/DocPostings.h"
 #include "invoicing/windows/DocBaseForm.h"
+#include "platform/data/FilterCriteria.h"
+#include "stock/engine/CarregarInventario.h"
 
 #include <QMap>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QTabWidget;
+class QMenu;
+class QToolButton;
+class TCarregarInventario;
+class TEntradaRapidaInventario;
 class TInventarios;
+class TLinhasInventario;
 namespace kv::ui {
 class TLookupComboBox;
 }
@@ -28,7 +37,6 @@ public:
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
     void SkipDoc() override;
-    void UpdateStocksCaption() override {}
     // An inventory touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
@@ -51,6 +59,35 @@ public:
     const TResultadoLancamentos& UltimosLancamentos() const { return m_lancamentos; }
     TInventarios* Inventario() const;
 
+    // ---- the counting (DocInventariosForm_Linhas.cpp)
+    // The batch step of the current line: entered when the article does not know it,
+    // else chosen; the line then counts against no stock.
+    void CheckForLotes(bool AShowDlg) override;
+    // Enter in "Código do Artigo:": true when a line was counted or made (the field is
+    // cleared then).
+    bool EntradaRapida(const QString& ATexto);
+    // The ribbon's "Armazém:" chose a warehouse: every line moves to it (not to the
+    // header's own, which changes nothing).
+    void EscolherArmazemLinhas(const QVariant& AArmazem);
+    // What the count's or the price's cell holds while it is typed, into the line.
+    void ValorEmEdicao(const QString& ACampo);
+    QLineEdit* edCodigoArtigo = nullptr;
+
+    // ---- many lines at once (DocInventariosForm_Carregar.cpp)
+    // "Carregar Artigos": the key picked (none: nothing), its lines loaded; the lines added.
+    int CarregarArtigos(TChaveCarga AChave);
+    // "Carregar com Filtro": the builder over the article listing (Cancel: nothing).
+    int CarregarArtigosFiltro();
+    // The pickers of the loads' keys and of the filter (replaced by tests).
+    std::function<QVariant(TChaveCarga)> EscolherChave;
+    std::function<bool(kv::FilterSql&)> EscolherFiltro;
+    // "&Copiar" of the stored count of that key; false (nothing changed) when none.
+    bool CopiarDe(const QString& ATipo, const QString& ASerie, int ANumero, int AAno);
+    void PesquisarDocumento() override;
+    QMenu* CarregarArtigosMenu = nullptr;
+    QToolButton* btnCarregarArtigos = nullptr;
+    TLinhasInventario* LinhasInventario() const { return m_linhasInv.get(); }
+
     // The ribbon's "Armazém:": the warehouse new lines take.
     kv::ui::TLookupComboBox* cbArmazemLinhas = nullptr;
     QTabWidget* pcMain = nullptr;
@@ -71,6 +108,14 @@ private:
     void CriarCabecalho();
     void LigarCabecalho();
     void CampoAlterado(const QString& campo);
+    void CriarLinhasInventario();
+    void LigarLinhasInventario();
+    void EsquecerEntradaRapida();
+    void CriarCargas();
+    bool PodeCarregar();
+    int Carregar(const std::function<int(TCarregarInventario&)>& carga);
+    std::unique_ptr<TLinhasInventario> m_linhasInv;
+    std::unique_ptr<TEntradaRapidaInventario> m_entradaRapida;
     QMap<QString, QGroupBox*> m_camposUtilizador;
     TResultadoLancamentos m_lancamentos;
     QList<std::function<void()>> m_desligar;

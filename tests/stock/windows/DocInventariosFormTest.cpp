@@ -267,9 +267,17 @@ TEST_F(DocInventariosFormTest, LinesOfAnotherWarehouseStopTheClosingOfWhoMayNotM
     f->cbArmazemLinhas->setValue(2);
     emit f->cbArmazemLinhas->valueChosen(2);
     ASSERT_NO_FATAL_FAILURE(contagem(f, {{1, 1}, {2, 1}}));
+    // The header's own warehouse in the chooser changes nothing: the third line is put in
+    // warehouse 1 in its own column.
     f->cbArmazemLinhas->setValue(1);
     emit f->cbArmazemLinhas->valueChosen(1);
-    ASSERT_NO_FATAL_FAILURE(contagem(f, {{3, 5}}));
+    MemTable* l = f->Tabelas->MemLinhas;
+    l->append();
+    EXPECT_EQ(l->value(QStringLiteral("Armazem")).toInt(), 2);
+    l->setValue(QStringLiteral("Armazem"), 1);
+    ASSERT_TRUE(f->ProdutoChanged(QStringLiteral("A3"), false));
+    l->setValue(QStringLiteral("Qtd"), 5.0);
+    l->post();
     texts.clear();
     f->FecharDocumento();
     EXPECT_EQ(estado(f), QStringLiteral("NOVO"));

@@ -1,0 +1,275 @@
+// The count-sheet loads of an inventory without a window: which articles and references
+// a family, second family, brand, category or filter loads, with what count, stock and
+// difference, what a load without a warehouse does, and what it leaves alone.
+#include "CompanyFixture.h"
+#include "TestSupport.h"
+#include "XlsFixture.h"
+
+#include "documents/engine/DocKind.h"
+#include "documents/engine/ImportLinhasExcel.h"
+#include "invoicing/engine/CopiarDocumento.h"
+#include "invoicing/engine/EntradaLinhas.h"
+#include "platform/data/FibDataSet.h"
+#include "platform/data/MemTable.h"
+#include "platform/data/Spreadsheet.h"
+#include "stock/engine/CarregarInventario.h"
+#include "stock/engine/Inventario.h"
+#include "stock/engine/LinhasInventario.h"
+#include "stock/engine/StockEngine.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// Category 7, family "F'1", second family "S1" and brand "M1" hold: the active P1, P2 and
+// the batch article P3, the inactive P4, and the grid article G whose references GA..GD
+// are live and GX annulled. Q1 is of category 8 and brand M2 only. Stock in warehouse 1.
+QString EmpresaCarga() {
+    QString s = QStringLiteral(
+        "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, ARMAZEM_ID, DECIMAIS_QTD) "
+        "VALUES ('INV', 'Inventário', 11, 0, 1, 1, 2);\n"
+        "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO, TIPO_STK, DECIMAIS_QTD) "
+        "VALUES ('INS', 'Inventário sem armazém', 11, 0, 1, 2);\n");
+    const char* artigos[][4] = {{"P1", "0", "0", "0"},
+                                {"P2", "0", "0", "0"},
+                                {"P3", "0", "0", "1"},
+                                {"P4", "1", "0", "0"},
+                                {"G", "0", "1", "0"}};
+    for (const auto& a : artigos)
+        s += QStringLiteral(
+                 "INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID, FAMILIA_ID, SUB_FAMILIA_ID, MARCA_PK, "
+                 "INACTIVO, TEM_GRELHAS, TEM_LOTES) VALUES ('%1', 'Artigo %1', 7, 'F''1', 'S1', 'M1', "
+                 "%2, %3, %4);\n")
+                 .arg(QString::fromLatin1(a[0]), QString::fromLatin1(a[1]), QString::fromLatin1(a[2]),
+                      QString::fromLatin1(a[3]));
+    s +=
+        QStringLiteral("INSERT INTO ARTIGOS (CODIGO, NOME, CATEGORIA_ID, MARCA_PK) VALUES ('Q1', 'Outro', 8, "
+                       "'M2');\n");
+    int id = 1;
+    for (const char* r : {"GA", "GB", "GC", "GD", "GX"})
+        s += QStringLiteral("INSERT INTO ARTIGOS_GRELHAS (ID, CODIGO, HOR, VER, REFERENCIA, ORDEM, ANULADO) "
+                            "VALUES (%1, 'G', '%2', '1', '%2', %1, %3);\n")
+                 .arg(id++)
+                 .arg(QString::fromLatin1(r))
+                 .arg(r[1] == 'X' ? 1 : 0);
+    s += QStringLiteral("ALTER SEQUENCE GEN_ARTIGOS_GRELHAS_ID RESTART WITH 100;\n");
+    const std::pair<const char*, int> stocks[] = {{"P1", 5}, {"P2", 0}, {"P3", 9},
+                                                  {"GA", 2}, {"GC", 4}, {"Q1", 3}};
+    for (const auto& [codigo, stock] : stocks) {
+        const bool referencia = codigo[0] == 'G';
+        s += QStringLiteral("INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, "
+                            "IS_REFERENCIA, IS_LOTE, STOCK) VALUES ('%1', '%2', 1, 0, %3, 0, %4);\n")
+                 .arg(referencia ? QStringLiteral("G") : QString::fromLatin1(codigo),
+                      QString::fromLatin1(codigo))
+                 .arg(referencia ? 1 : 0)
+                 .arg(stock);
+    }
+    return s;
+}
+
+const QStringList kSete{"P1|0|5|-5", "P2|0|0|0",  "P3|0|0|0", "GA|0|2|-2",
+                        "GB|0|0|0",  "GC|0|4|-4", "GD|0|0|0"};
+
+struct CarregarInventarioTest : kvtest::CompanyFixture {
+    TDocTables* t = nullptr;
+    std::unique_ptr<TInventarios> doc;
+    TGuardasLinha guardas;
+    std::unique_ptr<TEntradaLinhas> entrada;
+    std::unique_ptr<TLinhasInventario> regras;
+    std::unique_ptr<TCarregarInventario> carga;
+    QStringList pedidos;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openCompany(EmpresaCarga()));
+        RegisterStockEngine();
+        dm->SetUserName(QStringLiteral("RUI"));
+        t = MakeDocTables(*dm, tdInventarios, teCliente, &owner);
+        t->Open();
+        doc = std::make_unique<TInventarios>(*dm);
+        doc->Bind(*t);
+        doc->InstallLineHandlers();
+        novo(QStringLiteral("INV"));
+        entrada = std::make_unique<TEntradaLinhas>(*dm, *doc, guardas);
+        entrada->EscolherArtigo = [this](const QString& c, const QVariant&) {
+            pedidos << QStringLiteral("pesquisa ") + c;
+            return QString();
+        };
+        regras = std::make_unique<TLinhasInventario>(*doc, guardas);
+        regras->LoteSaida = [this](bool, double&) {
+            pedidos << QStringLiteral("lote");
+            return true;
+        };
+        carga = std::make_unique<TCarregarInventario>(*doc, *entrada);
+    }
+    void TearDown() override {
+        carga.reset();
+        regras.reset();
+        entrada.reset();
+        doc.reset();
+    }
+    void novo(const QString& tipo) {
+        doc->SetTipoDoc(tipo);
+        doc->SetSerie(QStringLiteral("A"));
+        doc->FilterDocMaster();
+        ASSERT_TRUE(doc->NovoDocumento(true));
+    }
+    MemTable* l() { return t->MemLinhas; }
+    // The lines as "code|count|stock|difference", in the order they were added.
+    QStringList linhas() {
+        QStringList r;
+        for (l()->first(); !l()->eof(); l()->next())
+            r << QStringLiteral("%1|%2|%3|%4")
+                     .arg(l()->value("Codigo").toString())
+                     .arg(l()->value("Qtd").toDouble())
+                     .arg(l()->value("QtdStk").toDouble())
+                     .arg(l()->value("QTD_APURADA").toDouble());
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(CarregarInventarioTest, EachKeyLoadsItsActiveArticlesAndLiveReferencesCountedZero) {
+    struct Caso {
+        TChaveCarga chave;
+        QVariant valor;
+        QStringList codigos;
+    };
+    const Caso casos[] = {
+        {TChaveCarga::Categoria, 7, kSete},
+        {TChaveCarga::Familia, QStringLiteral("F'1"), kSete},
+        {TChaveCarga::SubFamilia, QStringLiteral("S1"), kSete},
+        {TChaveCarga::Marca, QStringLiteral("M1"), kSete},
+        {TChaveCarga::Marca, QStringLiteral("M2"), {"Q1|0|3|-3"}},
+        {TChaveCarga::Categoria, 99, {}},
+        {TChaveCarga::Familia, QVariant(), {}}, // the picker cancelled
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor.toString().toStdString());
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        EXPECT_EQ(carga->Carregar(c.chave, c.valor), c.codigos.size());
+        EXPECT_EQ(linhas(), c.codigos);
+    }
+    EXPECT_TRUE(pedidos.isEmpty()) << pedidos.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(CarregarInventarioTest, ALoadAddsAgainAndLeavesTheWarehouseAndTotalsAlone) {
+    doc->UltimoArmazem = 1;
+    EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    EXPECT_EQ(linhas(), kSete + kSete);
+    for (l()->first(); !l()->eof(); l()->next()) EXPECT_EQ(l()->value("Armazem").toInt(), 1);
+    // No batch dialog, no recalculation, the warehouse of new lines where it was.
+    EXPECT_TRUE(pedidos.isEmpty()) << pedidos.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(doc->UltimoArmazem.toInt(), 1);
+    EXPECT_EQ(doc->TotaisDoc().TTotal, 0);
+}
+
+TEST_F(CarregarInventarioTest, TheFilterIsABoundConditionOverTheListingView) {
+    struct Caso {
+        const char* nome;
+        FilterSql filtro;
+        QStringList codigos;
+    };
+    const Caso casos[] = {
+        {"either of two conditions",
+         {QStringLiteral("CATEGORIA_ID = :P1 OR MARCA_PK = :P2"),
+          {{QStringLiteral("P1"), 8}, {QStringLiteral("P2"), QStringLiteral("M1")}}},
+         {"P1", "P2", "P3", "Q1", "GA", "GB", "GC", "GD"}},
+        {"a value with a quote stays a value",
+         {QStringLiteral("FAMILIA_ID = :P1"), {{QStringLiteral("P1"), QStringLiteral("F'1")}}},
+         {"P1", "P2", "P3", "GA", "GB", "GC", "GD"}},
+        {"no condition: every active article", {}, {"P1", "P2", "P3", "Q1", "GA", "GB", "GC", "GD"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QStringList codigos = carga->CodigosFiltro(c.filtro);
+        codigos.sort();
+        QStringList esperados = c.codigos;
+        esperados.sort();
+        EXPECT_EQ(codigos, esperados);
+    }
+    EXPECT_EQ(carga->CarregarFiltro({}), 8);
+}
+
+TEST_F(CarregarInventarioTest, WithoutAWarehouseNothingIsLoadedAndUnknownCodesAreSkipped) {
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("INS")));
+    doc->UltimoArmazem = QVariant();
+    EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 0);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+    EXPECT_TRUE(linhas().isEmpty());
+    texts.clear();
+    doc->UltimoArmazem = 1;
+    EXPECT_EQ(carga->CarregarCodigos({"P1", "NADA", "P2"}), 2);
+    EXPECT_EQ(linhas(), (QStringList{"P1|0|5|-5", "P2|0|0|0"}));
+    EXPECT_TRUE(pedidos.isEmpty());
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+}
+
+TEST_F(CarregarInventarioTest, ACopyTakesTheOtherCountsLinesWithTodaysStockAndKeepsThisCountsKey) {
+    // The origin: P1 counted 3 against 5, GA counted 1 against 2, with its header's texts.
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->CarregarCodigos({"P1", "GA"}), 2);
+    for (l()->first(); !l()->eof(); l()->next()) {
+        l()->edit();
+        l()->setValue("Qtd", l()->value("Codigo").toString() == QLatin1String("P1") ? 3.0 : 1.0);
+        l()->post();
+    }
+    FibDataSet* m = t->Master;
+    m->setValue("REFERENCIA", QStringLiteral("CONTAGEM 1"));
+    m->setValue("OBS1", QStringLiteral("Armazém da sede"));
+    m->setValue("USER1C", QStringLiteral("Equipa A"));
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    m->updateTransaction().commit();
+    const int origem = m->value("NUMERO").toInt();
+    const int ano = m->value("ANO").toInt();
+    exec(QStringLiteral("UPDATE STOCK_ARMAZENS SET STOCK = 8 WHERE CODIGO = 'P1' AND ARMAZEM_ID = 1;"));
+
+    // A new count with a line typed: the copy replaces it.
+    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_EQ(carga->CarregarCodigos({"P2"}), 1);
+    const QVariant numero = m->value("NUMERO");
+    const QVariant data = m->value("DATA");
+    EXPECT_FALSE(CopiarInventario(*dm, *doc, *t, {QStringLiteral("INV"), QStringLiteral("A"), 999, ano}));
+    EXPECT_EQ(linhas(), QStringList{"P2|0|0|0"});
+    ASSERT_TRUE(CopiarInventario(*dm, *doc, *t, {QStringLiteral("INV"), QStringLiteral("A"), origem, ano}));
+    EXPECT_EQ(linhas(), (QStringList{"P1|3|8|-5", "GA|1|2|-1"}));
+    EXPECT_EQ(m->value("NUMERO"), numero);
+    EXPECT_EQ(m->value("DATA"), data);
+    EXPECT_EQ(m->value("ESTADO").toInt(), -1);
+    EXPECT_EQ(m->value("TIPO_DOC").toString(), QStringLiteral("INV"));
+    EXPECT_EQ(m->value("ARMAZEM_ID").toInt(), 1);
+    EXPECT_EQ(m->value("REFERENCIA").toString(), QStringLiteral("CONTAGEM 1"));
+    EXPECT_EQ(m->value("OBS1").toString(), QString::fromUtf8("Armazém da sede"));
+    EXPECT_EQ(m->value("USER1C").toString(), QStringLiteral("Equipa A"));
+}
+
+TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock) {
+    // A type without a warehouse: a row that names none has nowhere to be counted.
+    ASSERT_NO_FATAL_FAILURE(novo(QStringLiteral("INS")));
+    doc->UltimoArmazem = QVariant();
+    const QString ficheiro = home.path() + QStringLiteral("/contagem.xls");
+    ASSERT_TRUE(kvtest::WriteXls(ficheiro, {{0, 0, qlonglong(1)},
+                                            {0, 1, QStringLiteral("P1")},
+                                            {0, 2, qlonglong(4)},
+                                            {1, 1, QStringLiteral("P2")},
+                                            {1, 2, qlonglong(2)},
+                                            {2, 0, qlonglong(1)},
+                                            {2, 1, QStringLiteral("GA")},
+                                            {2, 2, qlonglong(3)}}));
+    TImportDocLinhas imp;
+    imp.Documento = doc.get();
+    imp.ResolverCodigo = [this](const QString& codigo) { return entrada->ProdutoChanged(codigo, false); };
+    imp.Settings.Items = {QString::fromUtf8("Armazém=A"), QString::fromUtf8("Código=B"),
+                          QStringLiteral("Quantidade=C")};
+    ASSERT_TRUE(imp.ImportarLinhas(Workbook::Read(ficheiro).sheets.value(0), {}));
+    EXPECT_EQ(linhas(), (QStringList{"P1|4|5|-1", "GA|3|2|1"}));
+    EXPECT_EQ(imp.RecordCount, 2);
+    EXPECT_EQ(imp.ErrorCount, 1);
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+}
