@@ -176,7 +176,7 @@ void TInventarios::CalcularDocLinhas(bool ACompleto) {
             CalcularDocLinhaChanges(l);
             l->post();
         }
-        if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+        if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
         l->enableControls();
     }
     // The sum read in place, without moving the cursor: this runs after every line
@@ -411,7 +411,7 @@ void TInventarios::LerStocksDasLinhas() {
         CalcularDocLinhaChanges(l);
         l->post();
     }
-    if (pos > 0 && pos <= l->recordCount()) l->setRecNo(pos);
+    if (pos >= 0 && pos < l->recordCount()) l->setRecNo(pos);
     l->enableControls();
 }
 

@@ -411,3 +411,18 @@ TEST_F(InventarioTest, ATypedArticleBringsItsStock) {
     doc->SetExtraInfo();
     EXPECT_DOUBLE_EQ(l->value("QtdStk").toDouble(), 0);
 }
+
+TEST_F(InventarioTest, RecalculatingAndReadingStockKeepTheLineTheUserStandsOn) {
+    // The first line too: the line rules after a post act on the current line.
+    nova({{1, "A", 1, 1}, {2, "B", 2, 1}, {3, "A", 3, 1}});
+    MemTable* l = t->MemLinhas;
+    for (int pos = 0; pos < 3; ++pos) {
+        SCOPED_TRACE(pos);
+        l->setRecNo(pos);
+        doc->CalcularDocLinhas(true);
+        EXPECT_EQ(l->recNo(), pos);
+        l->setRecNo(pos);
+        doc->LerStocksDasLinhas();
+        EXPECT_EQ(l->recNo(), pos);
+    }
+}
