@@ -16,21 +16,10 @@
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
-
-namespace autos_medicao_gravar_int {
-
-// The hourglass while something runs, restored however it ends.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-} // namespace autos_medicao_gravar_int
-
-namespace amg = autos_medicao_gravar_int;
 
 // ---------------------------------------------------------------- saving
 
@@ -157,7 +146,7 @@ void TAutosMedicaoForm::LancarDocumentoEmObras() {
     kv::FibDataSet* m = Tabelas->Master;
     if (!m->active() || m->isEmpty() || m->isEditing() || !Documento->IsDocFechado()) return;
     if (!UserAcessos().Altera(HelpContext)) return;
-    amg::Ampulheta a;
+    kv::ui::WaitCursor a;
     // The works' rows of the report are replaced: pressed again, nothing doubles.
     m_lancamentos = TDocPostings(*Documento, DataModule()).LancarObras();
     MostrarCabecalho();
@@ -176,7 +165,7 @@ void TAutosMedicaoForm::LancarMedicaoEmOrcamento() {
     const TDocItem k = Documento->ChaveDocMaster();
     bool aplicado = false;
     {
-        amg::Ampulheta a;
+        kv::ui::WaitCursor a;
         TMedicoesMovs movs(DataModule().WorkDatabase());
         // An applied report is left as it is.
         aplicado = movs.Processar(k.Numero, k.Ano, k.Tipo, k.Serie, 1);
@@ -204,7 +193,7 @@ void TAutosMedicaoForm::SeleccionarOrcamento() {
     TDocItem escolhido;
     if (!EscolherOrcamentoAdjudicado(!ModoClientes, escolhido)) return;
     {
-        amg::Ampulheta a;
+        kv::ui::WaitCursor a;
         LinhasGridView->setUpdatesEnabled(false);
         struct Fim {
             kv::ui::TDBGrid* g;

@@ -9,6 +9,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -26,14 +27,6 @@
 #include <optional>
 
 namespace orc_dialogos_int {
-
-// The hourglass for the length of a bulk change.
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-};
 
 // A table shown filtered (the editor's cost grid on its line) is walked whole and
 // shown as it was after.
@@ -220,7 +213,7 @@ void TOrcaPercentagensForm::Avancar() {
         o.KExtra = ckbK_Extra->isChecked();
         o.ValorKBase = seK_Base->value();
         o.ValorKExtra = seK_Extra->value();
-        Ampulheta a;
+        kv::ui::WaitCursor a;
         DataModule().Guard([&] { AlterarMargens(*LinhasDataSet, o); });
     }
     reject();
@@ -338,7 +331,7 @@ void TOrcaValoresForm::Avancar() {
         return;
     }
     {
-        Ampulheta a;
+        kv::ui::WaitCursor a;
         kv::MemTable* linhas = Orcamento->TblMemDocLinhas();
         kv::MemTable* vista = Orcamento->TblMemTempCustosLinhas();
         kv::ControlsDisabled linhasParadas(*linhas);

@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,18 +25,6 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolBar>
-
-namespace orc_comandos_int {
-
-// The hourglass while a command runs, given back also after an error.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-} // namespace orc_comandos_int
-
-using namespace orc_comandos_int;
 
 // ---------------------------------------------------------------- building
 
@@ -148,7 +137,7 @@ void TOrcamentosForm::CopiarDocumento() {
     if (versao.isEmpty() || LocalizarOrcamento(numero, ano, versao, serie, tipo) < 0) return;
     TCopiaOrcamento r;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         kv::ControlsDisabled semControlos(*m);
         const QScopedValueRollback<bool> semReaccoes(m_reagindo, true);
         r = CopiarOrcamento(DataModule(), *Orcamento, *Tabelas, {tipo, serie, numero, ano, versao}, ModoClientes);

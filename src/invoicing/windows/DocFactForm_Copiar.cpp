@@ -15,6 +15,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/MessageBoxes.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -22,12 +23,6 @@
 #include <QScopedValueRollback>
 
 namespace {
-
-// The hourglass while a fill runs, given back also after an error.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // The line grid paints once, when the fill is over.
 struct SemPintura {
@@ -52,7 +47,7 @@ void TDocFactForm::CopiarDocumento() {
         return;
     if (!m->isEditing()) InicializarNovoDocumento(true);
     if (NumDocExists(numero, ano, tipo, serie) < 0) return;
-    Ampulheta ampulheta;
+    kv::ui::WaitCursor ampulheta;
     QVariant entidade;
     try {
         kv::ControlsDisabled semControlos(*m);
@@ -83,7 +78,7 @@ void TDocFactForm::ImportEncomendasBtnClick(TTipoDocumento categoria) {
     if (!picker) return;
     if (!picker->SelectDocs(entidade, m->value(QStringLiteral("OBRA_ID")), QString(), true, true)) return;
     const QList<TDocItem> docs = picker->fSelectedDocs;
-    Ampulheta ampulheta;
+    kv::ui::WaitCursor ampulheta;
     SemPintura semPintura(LinhasGridView);
     try {
         if (TemLinhas(*Documento) && kv::AskConfirm(QStringLiteral("Quer limpar as linhas existentes?")))

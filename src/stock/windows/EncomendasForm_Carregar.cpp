@@ -21,6 +21,7 @@
 #include "stock/StockSql.h"
 #include "stock/engine/CarregarEncomenda.h"
 #include "stock/windows/EncomendasForm.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -29,12 +30,6 @@
 #include <QScopedValueRollback>
 
 namespace encomendas_carregar_int {
-
-// The hourglass while a fill runs, given back also after an error.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // The line grid paints once, when the fill is over.
 struct SemPintura {
@@ -128,7 +123,7 @@ TCargaEncomenda TEncomendasForm::CarregarArtigos(TCargaPor por, const QVariant& 
                                                  const kv::FilterSql& filtro) {
     TCargaEncomenda r;
     if (!PodeCarregar()) return r;
-    Ampulheta ampulheta;
+    kv::ui::WaitCursor ampulheta;
     SemPintura semPintura(LinhasGridView);
     try {
         LinhasGridView->commitEditor();
@@ -161,7 +156,7 @@ void TEncomendasForm::btnLigacaoOrcamentosClick(TTipoDocumento origem) {
     const QList<TDocItem> docs = picker->fSelectedDocs;
     if (docs.isEmpty()) return;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         SemPintura semPintura(LinhasGridView);
         try {
             LinhasGridView->commitEditor();
@@ -193,7 +188,7 @@ void TEncomendasForm::CopiarDocumento() {
     if (!m->isEditing() || NumDocExists(numero, ano, tipo, serie) < 0) return;
     QVariant entidade;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         SemPintura semPintura(LinhasGridView);
         try {
             LinhasGridView->commitEditor();

@@ -15,6 +15,7 @@
 #include "platform/ui/DataSetActions.h"
 #include "platform/ui/MessageBoxes.h"
 #include "stock/engine/MovimentoStock.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -23,12 +24,6 @@
 #include <QScopedValueRollback>
 
 namespace movstocks_copiar_int {
-
-// The hourglass while a fill runs, given back also after an error.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // The widgets stay still (no painting, no clicks) until the fill is over.
 struct Parado {
@@ -51,7 +46,6 @@ struct Parado {
 
 } // namespace movstocks_copiar_int
 
-using movstocks_copiar_int::Ampulheta;
 using movstocks_copiar_int::Parado;
 
 void TMovStocksObrasForm::CriarLigacoes() {
@@ -90,7 +84,7 @@ void TMovStocksObrasForm::CopiarDocumento() {
     if (NumDocExists(numero, ano, tipo, serie) < 0) return;
     QVariant entidade;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         Parado parado({tsCabecalho, LinhasGridView});
         try {
             kv::ControlsDisabled semControlos(*m);
@@ -124,7 +118,7 @@ void TMovStocksObrasForm::LigarDocumentosDe(TTipoDocumento categoria) {
     const QList<TDocItem> docs = picker->fSelectedDocs;
     if (docs.isEmpty()) return;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         Parado parado({LinhasGridView});
         try {
             // A single line with nothing typed in it is no line to keep.

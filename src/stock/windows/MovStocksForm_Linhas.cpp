@@ -13,6 +13,7 @@
 #include "platform/ui/DBGrid.h"
 #include "stock/engine/MovimentoStock.h"
 #include "stock/engine/RegrasLinhasStock.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QGuiApplication>
 
@@ -76,12 +77,6 @@ kv::ui::TGridView VistaLinhas() {
         col(u);
     return v;
 }
-
-// The hourglass for a stretch.
-struct Ampulheta {
-    Ampulheta() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 } // namespace movstocks_linhas_int
 
@@ -169,7 +164,7 @@ bool TMovStocksObrasForm::EscolherArmazemLinhas(const QVariant& armazem) {
     LinhasGridView->commitEditor();
     bool feito = false;
     {
-        movstocks_linhas_int::Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         feito = RegrasStock->MudarArmazem(armazem);
     }
     // A refused choice shows again the warehouse new lines take.

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,12 +27,6 @@ QAction* Accao(QObject* parent, const char* name, const char* text) {
         kv::ui::ImageList::glyphIcon(a->text().left(1), kv::ui::ImageList::colourFor(a->objectName()), 32));
     return a;
 }
-
-// The hourglass while the run lasts.
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace recalc_form_int
 
@@ -97,7 +92,7 @@ std::optional<TRecalculoStocks::Resultado> TRecalcStocksForm::IniciarRecalculoSi
     actRecalculoSimples->setEnabled(false);
     TRecalculoStocks::Resultado r;
     {
-        Ampulheta ampulheta;
+        kv::ui::WaitCursor ampulheta;
         r = recalculo.Executar();
     }
     progresso.close();

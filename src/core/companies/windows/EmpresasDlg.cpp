@@ -17,6 +17,7 @@
 #include "platform/ui/Lookups.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -60,20 +61,6 @@ CompanyRow rowOf(const DataSet& ds) {
 CompanyDatabase databaseOf(const TMyDM& dm, const CompanyRow& row) {
     return dm.CompanyDatabaseOf(row.nome, row.localizacao, row.serverTipo, row.serverNome);
 }
-
-// The wait cursor while a database is being made.
-class WaitCursor {
-public:
-    WaitCursor() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -279,7 +266,7 @@ bool TEmpresasRegister::CreateDatabase() {
     m_dm.SQLScriptError_SQL.clear();
     m_dm.SQLScriptError_LineIndex = -1;
     {
-        WaitCursor wait;
+        kv::ui::WaitCursor wait;
         try {
             CreateCompanyDatabase(m_dm.SystemDatabase(), m_dm.Location().params(target.connection));
         } catch (const DBSchemaError& e) {

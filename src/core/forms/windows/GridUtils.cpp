@@ -6,6 +6,7 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QTreeWidget>
@@ -31,20 +32,11 @@ private:
     bool m_was;
 };
 
-// The hourglass for a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 void ApplyGridFilter(QWidget* grid, const FilterCriteria* criteria, DataSet* dataSet,
                      const QString& gridFilterText) {
-    WaitCursor wait;
+    kv::ui::WaitCursor wait;
     std::optional<UpdatesSuspended> frozen;
     if (grid) frozen.emplace(grid);
     ApplyFilterCriteria(criteria, dataSet, gridFilterText);

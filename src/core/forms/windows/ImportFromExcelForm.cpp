@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageBoxes.h"
 #include "platform/ui/RibbonBar.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,11 +43,6 @@ TImportFromExcelForm::FileChooser& chooser() {
     };
     return c;
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -197,7 +193,7 @@ bool TImportFromExcelForm::OpenSpreadSheetFile() {
 bool TImportFromExcelForm::LoadFile(const QString& fileName) {
     kv::Workbook book;
     try {
-        WaitCursor wait;
+        kv::ui::WaitCursor wait;
         book = kv::Workbook::Read(fileName);
     } catch (const kv::SpreadsheetError& e) {
         kv::ReportError(
@@ -289,7 +285,7 @@ void TImportFromExcelForm::ImportRows() {
     if (!fDataSet) return;
     bool done = false;
     {
-        WaitCursor wait;
+        kv::ui::WaitCursor wait;
         done = Import().ImportRows(m_model->Sheet(), m_model->Marks(), fDataSet);
     }
     if (done)
