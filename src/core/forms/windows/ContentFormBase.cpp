@@ -685,6 +685,12 @@ void TContentBaseForm::SearchIDText(const QString& typed) {
 
 bool TContentBaseForm::Execute(const QVariant& id) {
     if (!UserAcessos().Acede(HelpContext)) return false;
+    // The sheet's question is asked once in an opening.
+    m_folhaAbrindo = true;
+    struct Fim {
+        TContentBaseForm* f;
+        ~Fim() { f->m_folhaAbrindo = f->m_folhaFica = false; }
+    } fim{this};
     try {
         if (!OpenData()) {
             CloseData();

@@ -270,5 +270,5 @@ private:
     QPointer<QWidget> m_folhaPage;
     QTabWidget* m_folhaTabs = nullptr;
     int m_folhaTabAnterior = 0;
-    bool m_folhaPerguntando = false, m_folhaEliminando = false;
+    bool m_folhaPerguntando = false, m_folhaEliminando = false, m_folhaFica = false, m_folhaAbrindo = false;
 };

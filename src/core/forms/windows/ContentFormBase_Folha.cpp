@@ -65,6 +65,7 @@ void TContentBaseForm::gravarFolha(DataSet& ds) {
 bool TContentBaseForm::perguntarFolha() {
     TEmbeddedSheet* folha = FolhaCalculo();
     if (!folha || m_folhaPerguntando || !folha->ChangedSinceLoaded()) return true;
+    if (m_folhaFica) return false;
     DataSet& ds = *ibtPrincipal;
     // A record in edit takes the sheet with its own post.
     if (!ds.active() || ds.isEditing() || ds.isEmpty() || ds.controlsDisabled()) return true;
@@ -75,7 +76,11 @@ bool TContentBaseForm::perguntarFolha() {
     } fim{m_folhaPerguntando};
     const int resposta = kv::AskConfirmCancel(
         QString::fromUtf8("Quer guardar as alterações que fez a \"Folha de Cálculo\"?"));
-    if (resposta == kv::AnswerCancel) return false;
+    if (resposta == kv::AnswerCancel) {
+        // An opening closes the data again after a refusal: it is not asked twice.
+        if (m_folhaAbrindo) m_folhaFica = true;
+        return false;
+    }
     if (resposta == kv::AnswerYes) {
         ds.edit();
         ds.post();

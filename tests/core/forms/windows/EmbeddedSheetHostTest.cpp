@@ -8,6 +8,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/DataSetActions.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QTabWidget>
 #include <stdexcept>
@@ -180,6 +181,17 @@ TEST_F(EmbeddedSheetHostTest, AMoveWithAChangeOnlyInTheSheetAsks) {
         EXPECT_EQ(blob(1), c.blob1);
         f->mudada = false;
     }
+    // Another window showing a record here: Cancel keeps the record, asked once.
+    ASSERT_TRUE(form->Execute(1));
+    f->escrever("mudada");
+    texts.clear();
+    answer = kv::AnswerCancel;
+    EXPECT_FALSE(form->Execute(2));
+    EXPECT_EQ(texts, QStringList{kPergunta});
+    EXPECT_EQ(p().value("ID").toInt(), 1);
+    QApplication::processEvents();
+    f->mudada = false;
+
     // A record in edit takes the sheet with its own post, without the question.
     ASSERT_TRUE(form->Execute(2));
     ASSERT_TRUE(form->alPrincipal->run(A::Edit));
