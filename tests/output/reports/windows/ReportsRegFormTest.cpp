@@ -276,6 +276,7 @@ TEST_F(ReportsRegFormTest, AListsCategoryDesignsOnTheListItsTemplatesRead) {
                 p->reject();
             });
             EXPECT_TRUE(e->PreVisualizar()) << shown();
+            e->resize(1366, 768);
             screenshot(e, QStringLiteral("report-editor-lista"));
             e->reject();
         });
