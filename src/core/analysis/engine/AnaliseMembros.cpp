@@ -4,6 +4,7 @@
 #include "core/session/engine/MainModule.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/NamedSql.h"
+#include "platform/db/Transaction.h"
 
 namespace analise_membros_int {
 
@@ -12,6 +13,15 @@ QString Texto(TMyDM& dm, const TAnaliseMembro& membro, const QString& nome) {
     if (!guardado.trimmed().isEmpty()) return guardado;
     return membro.sql && !nome.isEmpty() && membro.sql->contains(nome) ? (*membro.sql)(nome) : QString();
 }
+
+// The read-only transaction of a list opened for a template, gone with the list (a
+// QUERIES text that writes fails instead of writing, as in the list's window).
+class Leitura : public QObject {
+public:
+    Leitura(kv::db::Database& db, QObject* dono)
+        : QObject(dono), tr(db, kv::db::TransactionOptions::reading()) {}
+    kv::db::Transaction tr;
+};
 
 } // namespace analise_membros_int
 
@@ -25,6 +35,7 @@ QString TextoDaLinha(TMyDM& dm, const TAnaliseMembro& membro) {
 
 std::unique_ptr<kv::FibDataSet> AbrirListaDoRelatorio(TMyDM& dm, const TAnaliseMembro& membro) {
     std::unique_ptr<kv::FibDataSet> lista(kv::NewFIBDataSet(nullptr, dm.WorkDatabase()));
+    lista->setReadTransaction(&(new analise_membros_int::Leitura(dm.WorkDatabase(), lista.get()))->tr);
     lista->setObjectName(membro.dadosRelatorio.isEmpty() ? membro.chave : membro.dadosRelatorio);
     lista->setSelectSql(TextoDaAnalise(dm, membro));
     lista->setReadOnly(true);
