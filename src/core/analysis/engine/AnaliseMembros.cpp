@@ -1,12 +1,47 @@
 #include "core/analysis/engine/AnaliseMembros.h"
 
+#include "core/common/engine/FibDataSets.h"
 #include "core/session/engine/MainModule.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/NamedSql.h"
+#include "platform/db/Transaction.h"
+
+namespace analise_membros_int {
+
+QString Texto(TMyDM& dm, const TAnaliseMembro& membro, const QString& nome) {
+    const QString guardado = nome.isEmpty() ? QString() : dm.GetQuery(nome);
+    if (!guardado.trimmed().isEmpty()) return guardado;
+    return membro.sql && !nome.isEmpty() && membro.sql->contains(nome) ? (*membro.sql)(nome) : QString();
+}
+
+// The read-only transaction of a list opened for a template, gone with the list (a
+// QUERIES text that writes fails instead of writing, as in the list's window).
+class Leitura : public QObject {
+public:
+    Leitura(kv::db::Database& db, QObject* dono)
+        : QObject(dono), tr(db, kv::db::TransactionOptions::reading()) {}
+    kv::db::Transaction tr;
+};
+
+} // namespace analise_membros_int
 
 QString TextoDaAnalise(TMyDM& dm, const TAnaliseMembro& membro) {
-    const QString guardado = membro.query.isEmpty() ? QString() : dm.GetQuery(membro.query);
-    if (!guardado.trimmed().isEmpty()) return guardado;
-    return membro.sql && membro.sql->contains(membro.query) ? (*membro.sql)(membro.query) : QString();
+    return analise_membros_int::Texto(dm, membro, membro.query);
+}
+
+QString TextoDaLinha(TMyDM& dm, const TAnaliseMembro& membro) {
+    return analise_membros_int::Texto(dm, membro, membro.queryLinha);
+}
+
+std::unique_ptr<kv::FibDataSet> AbrirListaDoRelatorio(TMyDM& dm, const TAnaliseMembro& membro) {
+    std::unique_ptr<kv::FibDataSet> lista(kv::NewFIBDataSet(nullptr, dm.WorkDatabase()));
+    lista->setReadTransaction(&(new analise_membros_int::Leitura(dm.WorkDatabase(), lista.get()))->tr);
+    lista->setObjectName(membro.dadosRelatorio.isEmpty() ? membro.chave : membro.dadosRelatorio);
+    lista->setSelectSql(TextoDaAnalise(dm, membro));
+    lista->setReadOnly(true);
+    if (membro.parametros) membro.parametros(dm, *lista);
+    lista->open();
+    return lista;
 }
 
 int TipoRelatorioDaCategoria(int categoria) {
@@ -47,6 +82,12 @@ void TAnaliseMembros::add(const TAnaliseMembro& membro) {
             return;
         }
     m_membros.append(membro);
+}
+
+const TAnaliseMembro* TAnaliseMembros::comDadosDoRelatorio(int categoria) const {
+    for (const TAnaliseMembro& m : m_membros)
+        if (m.categoria == categoria && !m.dadosRelatorio.isEmpty()) return &m;
+    return nullptr;
 }
 
 const TAnaliseMembro* TAnaliseMembros::find(const QString& chave) const {

@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class TMyDM;
 namespace kv {
+class FibDataSet;
 class NamedSql;
 }
 
@@ -96,10 +99,23 @@ struct TAnaliseMembro {
     QVector<kv::pivot::TCampo> camposPivot;
     // An attachments list: the table whose stored files its rows open.
     QString tabelaAnexos;
+    // The select's parameters, bound alike for the window and for a template designed on
+    // the list (unset: none).
+    std::function<void(TMyDM&, kv::FibDataSet&)> parametros;
+    // The QUERIES name (and named statement's) reading one row again by the list's key,
+    // so a row changed elsewhere is refreshed alone ("" none).
+    QString queryLinha;
+    // The name the category's report templates read the list by, offered in the template
+    // editor ("" none: the list is bound only under its templates' master bands).
+    QString dadosRelatorio;
 };
 
 // The select a member runs: its QUERIES row, else its named statement.
 QString TextoDaAnalise(TMyDM& dm, const TAnaliseMembro& membro);
+// Its one-row refresh likewise ("" none).
+QString TextoDaLinha(TMyDM& dm, const TAnaliseMembro& membro);
+// The member's list as its templates read it: read-only, its parameters bound, open.
+std::unique_ptr<kv::FibDataSet> AbrirListaDoRelatorio(TMyDM& dm, const TAnaliseMembro& membro);
 
 // The report kind a document of a category is previewed with; 0: none (vouchers).
 int TipoRelatorioDaCategoria(int categoria);
@@ -110,6 +126,8 @@ public:
     static TAnaliseMembros& instance();
     void add(const TAnaliseMembro& membro);
     const TAnaliseMembro* find(const QString& chave) const;
+    // The member of a report category whose templates read its list by name (null: none).
+    const TAnaliseMembro* comDadosDoRelatorio(int categoria) const;
     const QVector<TAnaliseMembro>& all() const { return m_membros; }
 
 private:

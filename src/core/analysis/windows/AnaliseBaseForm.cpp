@@ -230,7 +230,11 @@ void TAnaliseBaseForm::InitQuery() {
     MyDataSet = m_qList.get();
     CloseDataSets();
     MySQLOriginal = TextoDaAnalise(DataModule(), m_membro);
-    if (!MySQLOriginal.isEmpty()) MyDataSet->setSelectSql(MySQLOriginal);
+    if (!MySQLOriginal.isEmpty()) {
+        MyDataSet->setSelectSql(MySQLOriginal);
+        MyDataSet->setRefreshSql(TextoDaLinha(DataModule(), m_membro));
+    }
+    if (m_membro.parametros) m_membro.parametros(DataModule(), *MyDataSet);
 }
 
 void TAnaliseBaseForm::CloseDataSets() {
@@ -415,7 +419,7 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
     QVariantHash variaveis{{QStringLiteral("Filtro"), MyGrid->filterDisplayText()}};
     VariaveisDoRelatorio(variaveis);
     MyGrid->setEnabled(false);
-    PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this);
+    PreviewListReport(DataModule(), relatorio, MyDataSet, variaveis, this, m_membro.dadosRelatorio);
     MyGrid->setEnabled(true);
 }
 

@@ -52,10 +52,12 @@ std::unique_ptr<kv::report::Report> OpenFreeReport(TMyDM& dm, const QString& fil
 }
 
 // The data sets a template's master bands read, all bound to `list`.
-QHash<QString, kv::DataSet*> ListaDoModelo(TMyDM& dm, const QString& file, kv::DataSet* list) {
+QHash<QString, kv::DataSet*> ListaDoModelo(TMyDM& dm, const QString& file, kv::DataSet* list,
+                                           const QString& listName = {}) {
     QHash<QString, kv::DataSet*> dados;
     const QString path = ReportTemplateFile(dm.ReportsDir, file);
     if (path.isEmpty() || !list) return dados;
+    if (!listName.isEmpty()) dados.insert(listName, list);
     try {
         const kv::report::ReportTemplate modelo = kv::report::LoadReportTemplate(path);
         QSet<QString> proprias;
@@ -90,8 +92,8 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent,
 }
 
 bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables,
-                       QWidget* parent) {
-    return PreviewFreeReport(dm, file, parent, ListaDoModelo(dm, file, list), variables);
+                       QWidget* parent, const QString& listName) {
+    return PreviewFreeReport(dm, file, parent, ListaDoModelo(dm, file, list, listName), variables);
 }
 
 ListReportRunner SetListReportRunner(ListReportRunner r) {

@@ -19,9 +19,10 @@ bool PreviewFreeReport(TMyDM& dm, const QString& file, QWidget* parent = nullptr
                        const QHash<QString, kv::DataSet*>& dataSets = {}, const QVariantHash& variables = {});
 
 // The same with `list` as the template's list: bound under the name each master band
-// reads (one the template's own queries do not give).
+// reads (one the template's own queries do not give), and under `listName` when the
+// list has one its templates may read anywhere.
 bool PreviewListReport(TMyDM& dm, const QString& file, kv::DataSet* list, const QVariantHash& variables = {},
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const QString& listName = {});
 
 // A template over `list` printed on the system's printer (or previewed); true when it
 // was printed (or shown). What runs it can be replaced (tests see what would print).

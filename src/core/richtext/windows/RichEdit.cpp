@@ -132,8 +132,9 @@ void TRuler::SetEditor(QTextEdit* editor) {
 void TRuler::Refresh() {
     if (!m_editor) return;
     const QTextBlockFormat f = m_editor->textCursor().blockFormat();
-    m_left = f.leftMargin();
-    m_first = f.leftMargin() + f.textIndent();
+    // Indent levels move the paragraph as its margin does.
+    m_left = f.leftMargin() + f.indent() * m_editor->document()->indentWidth();
+    m_first = m_left + f.textIndent();
     m_right = f.rightMargin();
     update();
 }

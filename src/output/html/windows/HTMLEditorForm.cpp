@@ -1,15 +1,18 @@
 #include "output/html/windows/HTMLEditorForm.h"
 
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/richtext/windows/RichEdit.h"
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/HtmlEditing.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/ColorGallery.h"
 
+#include <QAbstractSpinBox>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -62,7 +66,24 @@ QVariant THtmlEdit::loadResource(int type, const QUrl& name) {
     if (const int n = kv::html::KeptIndex(name.toString()); n >= 0)
         return KeptPicture ? KeptPicture(n) : QVariant();
     if (!isLocal(name)) return {};
-    return QTextEdit::loadResource(type, name);
+    if (m_pictureTime >= PictureTimeBudget) {
+        // Said once per document, after the layout that asked has finished.
+        if (!m_timedOut) {
+            m_timedOut = true;
+            QMetaObject::invokeMethod(this, &THtmlEdit::TimedOut, Qt::QueuedConnection);
+        }
+        return {};
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVariant loaded = QTextEdit::loadResource(type, name);
+    m_pictureTime += clock.elapsed();
+    return loaded;
+}
+
+void THtmlEdit::ResetPictureTime() {
+    m_pictureTime = 0;
+    m_timedOut = false;
 }
 
 void THtmlEdit::keyPressEvent(QKeyEvent* e) {
@@ -83,6 +104,10 @@ THTMLEditorForm::THTMLEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, 
     Editor = new THtmlEdit;
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->KeptPicture = [this](int n) { return keptPicture(n); };
+    connect(Editor, &THtmlEdit::TimedOut, this,
+            [] { kv::ReportWarning(QStringLiteral("A operação esgotou o tempo.")); });
+    Ruler = new TRuler(Editor);
+    BodyLayout()->addWidget(Ruler);
     BodyLayout()->addWidget(Editor, 1);
     buildCommands();
     buildRibbon();
@@ -100,6 +125,23 @@ THTMLEditorForm::THTMLEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, 
 }
 
 THTMLEditorForm::~THTMLEditorForm() = default;
+
+void THTMLEditorForm::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // A box that takes Enter itself (font name and size) and lets it through is not
+    // the window's focus.
+    QWidget* focado = focusWidget();
+    const bool caixa = qobject_cast<QLineEdit*>(focado) || qobject_cast<QComboBox*>(focado) ||
+                       qobject_cast<QAbstractSpinBox*>(focado);
+    if (enter && focado != Editor && !caixa) {
+        Editor->setFocus();
+        QKeyEvent copia(e->type(), e->key(), e->modifiers(), e->text());
+        QApplication::sendEvent(Editor, &copia);
+        e->accept();
+        return;
+    }
+    TContentForm::keyPressEvent(e);
+}
 
 QVariant THTMLEditorForm::keptPicture(int n) const {
     if (n < 0 || n >= static_cast<int>(m_kept.size())) return {};
@@ -161,6 +203,7 @@ void THTMLEditorForm::loadParsed(const QString& html) {
     const QString parsed = kv::html::ExtractKept(html, m_kept, &captions);
     m_page = kv::html::ReadPage(html);
     m_loading = true;
+    Editor->ResetPictureTime();
     Editor->setHtml(parsed);
     QList<QTextTable*> tables;
     tablesIn(Editor->document()->rootFrame(), tables);
@@ -259,6 +302,7 @@ void THTMLEditorForm::ClearDocument() {
     m_source.clear();
     m_pristine = false;
     m_loading = true;
+    Editor->ResetPictureTime();
     Editor->clear();
     applyPage();
     m_loading = false;
@@ -682,6 +726,7 @@ void THTMLEditorForm::indent(int delta) {
 void THTMLEditorForm::Refresh() {
     if (!actNovo) return;
     setWindowTitle(WindowCaption());
+    Ruler->Refresh(); // the indent commands move no caret
     QTextDocument* doc = Editor->document();
     actDesfazer->setEnabled(doc->isUndoAvailable());
     actRefazer->setEnabled(doc->isRedoAvailable());

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QTextTable;
 class QToolButton;
+class TRuler;
 namespace kv {
 class Field;
 }
@@ -33,10 +34,23 @@ public:
     explicit THtmlEdit(QWidget* parent = nullptr);
     // The picture of kept piece n.
     std::function<QVariant(int n)> KeptPicture;
+    // The time the pictures of one document may take to load, in milliseconds: past it
+    // the rest are left out and TimedOut is signalled once (a slow or huge file freezes
+    // nothing).
+    int PictureTimeBudget = 5000;
+    // A new document: its pictures get the whole budget again.
+    void ResetPictureTime();
+
+signals:
+    void TimedOut();
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    qint64 m_pictureTime = 0;
+    bool m_timedOut = false;
 };
 
 // The HTML editor: article descriptions kept in a field, HTML files, and the base of the
@@ -97,6 +111,7 @@ public:
     bool FSaveToField = false;
     int FControlsID = 0;
     THtmlEdit* Editor = nullptr;
+    TRuler* Ruler = nullptr; // in centimetres, over the control
     kv::ui::TColorPickerController* FFontColorPickerController = nullptr;
     kv::ui::TColorPickerController* FBackColorPickerController = nullptr;
     kv::ui::TColorMapItem* ColorTheme = nullptr;
@@ -123,6 +138,8 @@ public:
     void DiscardChanges() override {}
 
 protected:
+    // Enter reaching the window itself goes on to the control.
+    void keyPressEvent(QKeyEvent* e) override;
     // Where a subclass puts its own controls above the editing control.
     QVBoxLayout* TopLayout() const { return m_top; }
     int AskSaveChanges();

@@ -1,11 +1,13 @@
 #include "output/reports/windows/ReportEditorForm.h"
 
+#include "core/analysis/engine/AnaliseMembros.h"
 #include "core/common/engine/Maker.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/reports/engine/ReportDefaults.h"
 #include "core/session/engine/MainModule.h"
 #include "output/reports/engine/ReportsReg.h"
 #include "output/reports/windows/ReportDM.h"
+#include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpr.h"
@@ -87,14 +89,23 @@ TReportEditorForm::TReportEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(
     topo->addWidget(new QLabel(QStringLiteral("Ficheiro:")));
     topo->addWidget(edNome, 1);
     topo->addSpacing(16);
-    topo->addWidget(new QLabel(QStringLiteral("Documento:")));
-    topo->addWidget(edTipo);
-    topo->addWidget(new QLabel(E("Série:")));
-    topo->addWidget(edSerie);
-    topo->addWidget(new QLabel(E("Número:")));
-    topo->addWidget(edNumero);
-    topo->addWidget(new QLabel(QStringLiteral("Ano:")));
-    topo->addWidget(edAno);
+    Documento = new QWidget;
+    auto* documento = new QHBoxLayout(Documento);
+    documento->setContentsMargins(0, 0, 0, 0);
+    documento->addWidget(new QLabel(QStringLiteral("Documento:")));
+    documento->addWidget(edTipo);
+    documento->addWidget(new QLabel(E("Série:")));
+    documento->addWidget(edSerie);
+    documento->addWidget(new QLabel(E("Número:")));
+    documento->addWidget(edNumero);
+    documento->addWidget(new QLabel(QStringLiteral("Ano:")));
+    documento->addWidget(edAno);
+    topo->addWidget(Documento);
+    lbDados = new QLabel;
+    lbDados->setObjectName(QStringLiteral("lbDados"));
+    lbDados->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbDados->hide();
+    topo->addWidget(lbDados);
     BodyLayout()->addLayout(topo);
     Texto = new QPlainTextEdit;
     Texto->setObjectName(QStringLiteral("Texto"));
@@ -122,7 +133,12 @@ TReportEditorForm::TReportEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(
     resize(900, 640);
 }
 
-bool TReportEditorForm::Execute(const QString& nome) {
+bool TReportEditorForm::Execute(const QString& nome, int categoria) {
+    m_categoria = categoria;
+    const TAnaliseMembro* lista = TAnaliseMembros::instance().comDadosDoRelatorio(categoria);
+    Documento->setVisible(!lista);
+    lbDados->setVisible(lista);
+    if (lista) lbDados->setText(QStringLiteral("Dados: %1").arg(lista->dadosRelatorio));
     edNome->setText(nome);
     edTipo->setText(QStringLiteral("FT"));
     edSerie->setText(DataModule().Serie());
@@ -161,8 +177,48 @@ QString TReportEditorForm::Verificar(bool mostrar) {
     return erro;
 }
 
+QStringList TReportEditorForm::DadosDisponiveis() const {
+    if (const TAnaliseMembro* lista = TAnaliseMembros::instance().comDadosDoRelatorio(m_categoria))
+        return {lista->dadosRelatorio};
+    QStringList nomes = TReportDM::Of(DataModule()).DataSets().Named().keys();
+    nomes.sort();
+    return nomes;
+}
+
+bool TReportEditorForm::preVisualizarLista(const QString& nome) {
+    const TAnaliseMembro* membro = TAnaliseMembros::instance().comDadosDoRelatorio(m_categoria);
+    if (!membro) return false;
+    try {
+        // The list as its window reads it before any filter: the user's rows only.
+        std::unique_ptr<kv::FibDataSet> lista;
+        if (!DataModule().Guard([&] { lista = AbrirListaDoRelatorio(DataModule(), *membro); })) return false;
+        kv::report::Report r(kv::report::ParseReportTemplate(Texto->toPlainText().toUtf8(), nome));
+        r.setDataSet(membro->dadosRelatorio, lista.get());
+        QVariantHash variaveis = ReportDefaultVariables(DataModule());
+        variaveis.insert(QStringLiteral("Filtro"), QString());
+        for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
+            r.setVariable(it.key(), it.value());
+        r.prepare();
+        kv::ui::TReportPreviewForm preview(r, this);
+        kv::report::PdfProperties propriedades;
+        propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
+        preview.setPdfProperties(propriedades);
+        preview.exec();
+        return true;
+    } catch (const kv::report::ReportError& e) {
+        kv::ReportError(e.message());
+    } catch (const kv::report::ExprError& e) {
+        kv::ReportError(e.message());
+    } catch (const std::exception& e) {
+        kv::ReportError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
 bool TReportEditorForm::PreVisualizar() {
     if (!Verificar().isEmpty()) return false;
+    if (TAnaliseMembros::instance().comDadosDoRelatorio(m_categoria))
+        return preVisualizarLista(edNome->text().trimmed());
     TReportDM& modulo = TReportDM::Of(DataModule());
     kv::TReportDataSets& dados = modulo.DataSets();
     const TDocKey chave{

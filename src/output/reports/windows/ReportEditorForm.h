@@ -2,6 +2,7 @@
 
 #include "core/forms/windows/ContentForm.h"
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -15,11 +16,16 @@ class TReportEditorForm : public TContentForm {
 public:
     explicit TReportEditorForm(TMyDM& dm, QWidget* parent = nullptr);
 
-    // An existing template of the folder, or a new one (empty name); modal.
-    bool Execute(const QString& nome);
+    // An existing template of the folder, or a new one (empty name), of a report
+    // category (0 the documents'); modal.
+    bool Execute(const QString& nome, int categoria = 0);
+    // The data sets a template of the category reads by name: a list's own, else the
+    // documents'.
+    QStringList DadosDisponiveis() const;
     // "Verificar": empty when the engine takes it, else its message (also shown).
     QString Verificar(bool mostrar = true);
-    // "Pré-visualizar": over the document typed in "Documento:", else over nothing.
+    // "Pré-visualizar": over a list category's list as its window reads it; else over
+    // the document typed in "Documento:", else over nothing.
     bool PreVisualizar();
     // "Guardar": under the name given.
     bool Guardar();
@@ -34,6 +40,12 @@ public:
     QPushButton* btnPreVisualizar = nullptr;
     QPushButton* btnGuardar = nullptr;
     QPushButton* btnSair = nullptr;
+    QWidget* Documento = nullptr; // the document's boxes, hidden for a list category
+    QLabel* lbDados = nullptr;    // the list's data set, for a list category
+
+private:
+    bool preVisualizarLista(const QString& nome);
+    int m_categoria = 0;
 };
 
 TReportEditorForm* EnsureReportEditorForm(TMyDM& dm);

@@ -284,13 +284,13 @@ bool TReportsRegForm::Guardar() {
 
 void TReportsRegForm::NovoFormulario() {
     if (!UserAcessos().Cria(kMenu)) return;
-    EnsureReportEditorForm(DataModule())->Execute(QString());
+    EnsureReportEditorForm(DataModule())->Execute(QString(), TipoActual());
 }
 
 void TReportsRegForm::EditarFormulario() {
     if (!UserAcessos().Altera(kMenu) || !ibtReports->active() || ibtReports->isEmpty()) return;
     EnsureReportEditorForm(DataModule())
-        ->Execute(ibtReports->value(QStringLiteral("FICHEIRO")).toString().trimmed());
+        ->Execute(ibtReports->value(QStringLiteral("FICHEIRO")).toString().trimmed(), TipoActual());
 }
 
 void RegisterReportsReg() {

@@ -1,9 +1,9 @@
 #include "works/arquivo/windows/ArquivoDigitalForm.h"
 
 #include "core/common/engine/Anexos.h"
+#include "core/common/engine/Codes.h"
 #include "core/common/engine/RowAccess.h"
 #include "core/common/engine/TableLookups.h"
-#include "core/common/engine/Codes.h"
 #include "core/forms/windows/GridViewRepository.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/session/engine/MainModule.h"
@@ -12,6 +12,7 @@
 #include "platform/data/LookupLists.h"
 #include "platform/data/Messages.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/RibbonBar.h"
 #include "works/WorksSql.h"
@@ -127,6 +128,26 @@ TArquivoDigitalForm::TArquivoDigitalForm(TMyDM& dm, const TAnaliseMembro& membro
     ObservacoesAct = new QAction(QString::fromUtf8("OBSERVAÇÕES"), this);
     connect(ObservacoesAct, &QAction::triggered, this, &TArquivoDigitalForm::EditarObservacoes);
     Ribbon()->pages().front()->addGroup(QStringLiteral("Arquivo"))->addLargeButton(ObservacoesAct);
+    // The records' own bar: the grid's editing, as buttons.
+    Registos = new ui::TDataSetActions(this, ui::TDataSetActions::Captions::Detail);
+    Registos->setObjectName(QStringLiteral("Registos"));
+    WireRecordActions(Registos, nullptr);
+    RefreshAct = new QAction(QStringLiteral("&Refresh"), this);
+    connect(RefreshAct, &QAction::triggered, this, [this] {
+        FibDataSet& r = m_dados->Registos();
+        if (r.active() && !r.isEditing()) DataModule().Guard([&] { r.refresh(); });
+    });
+    ui::TRibbonGroup* bar = Ribbon()->pages().front()->addGroup(QStringLiteral("DataSet"));
+    using A = ui::TDataSetActions;
+    for (A::Kind k : {A::Insert, A::Edit, A::Post, A::Cancel}) bar->addSmallButton(Registos->action(k));
+    bar->addSmallButton(RefreshAct);
+    for (A::Kind k : {A::Delete, A::First, A::Prior, A::Next, A::Last})
+        bar->addSmallButton(Registos->action(k));
+    connect(&m_dados->Registos(), &DataSet::stateChanged, this, [this] {
+        const FibDataSet& r = m_dados->Registos();
+        RefreshAct->setEnabled(r.active() && !r.isEditing());
+    });
+    RefreshAct->setEnabled(false);
     resize(1200, 720);
 }
 
@@ -144,6 +165,7 @@ void TArquivoDigitalForm::InitQuery() {
     QApplication::restoreOverrideCursor();
     MyDataSet = aberto ? &m_dados->Registos() : nullptr;
     MySQLOriginal = aberto ? m_dados->Registos().selectSql() : QString();
+    Registos->setDataSet(MyDataSet);
     if (!aberto) return;
     ui::AssignView(*GrelhaFicheiros, GridViewRepositoryAnexosBTV(), &m_dados->Anexos());
     ui::AssignView(*GrelhaNotas, GridViewRepositoryNotasBTV(), &m_dados->Notas());

@@ -12,6 +12,9 @@ class QTabWidget;
 namespace kv {
 class DataSetRow;
 class TArquivoDigital;
+namespace ui {
+class TDataSetActions;
+}
 } // namespace kv
 
 class TArquivoDigitalForm : public TAnaliseBaseForm {
@@ -28,6 +31,9 @@ public:
     // "OBSERVAÇÕES": the current record's notes in the long-text box, saved on OK.
     void EditarObservacoes();
     QAction* ObservacoesAct;
+    // The bar "DataSet" on the records: insert … delete, refresh and the four moves.
+    kv::ui::TDataSetActions* Registos;
+    QAction* RefreshAct;
     QTabWidget* Detalhe;
     kv::ui::TDBGrid* GrelhaFicheiros;
     kv::ui::TDBGrid* GrelhaNotas;

@@ -39,7 +39,13 @@ TAnaliseMembro MembroListagemPedidos() {
     m.categoria = TListagemPedidosForm::kMenu;
     m.titulo = QStringLiteral("LISTAGEM DE PEDIDOS/SUPORTE");
     m.query = QStringLiteral("LISTAGEM_PEDIDOS");
+    m.queryLinha = QStringLiteral("LISTAGEM_PEDIDOS_R");
+    m.dadosRelatorio = QStringLiteral("DBListPedidos");
     m.sql = &WorksStatements();
+    // Private requests show to their creator: CRIADO_POR holds the user's name.
+    m.parametros = [](TMyDM& dm, FibDataSet& lista) {
+        if (lista.hasParam(QStringLiteral("U"))) lista.setParam(QStringLiteral("U"), dm.UserName);
+    };
     m.colunaChave = QStringLiteral("PK");
     m.preview = QStringLiteral("MENSAGEM");
     m.outrasOcultas = true;
@@ -111,9 +117,6 @@ TListagemPedidosForm::~TListagemPedidosForm() {
 
 void TListagemPedidosForm::InitQuery() {
     TAnaliseBaseForm::InitQuery();
-    // Private requests show to their creator: CRIADO_POR holds the user's name.
-    if (MyDataSet && MyDataSet->hasParam(QStringLiteral("U")))
-        MyDataSet->setParam(QStringLiteral("U"), DataModule().UserName);
     if (MyDataSet && !MyDataSet->property("kv_pedidos_ligado").toBool()) {
         MyDataSet->setProperty("kv_pedidos_ligado", true);
         MyDataSet->afterScroll.add([this](DataSet&) { seguirPedido(); });
@@ -163,10 +166,16 @@ void TListagemPedidosForm::EditarPedido() {
     // Errors are shown, not swallowed.
     DataModule().Guard([&] { PedidosForm()->ExecuteEdit(pk); });
     DataModule().Guard([&] {
-        MyDataSet->close();
-        MyDataSet->open();
-        MyDataSet->locate(QStringLiteral("PK"), pk);
+        // The edited row alone is read again; without a refresh text, the whole list.
+        if (!MyDataSet->refreshSql().trimmed().isEmpty() && MyDataSet->locate(QStringLiteral("PK"), pk)) {
+            MyDataSet->refreshRecord();
+        } else {
+            MyDataSet->close();
+            MyDataSet->open();
+            MyDataSet->locate(QStringLiteral("PK"), pk);
+        }
     });
+    seguirPedido();
 }
 
 void RegisterListagemPedidos() {

@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/richtext/windows/RichEdit.h"
 #include "core/shell/engine/HtmlEditing.h"
 #include "masterdata/articles/windows/FichaArtigosForm.h"
 #include "masterdata/windows/MasterDataWindows.h"
@@ -13,10 +14,12 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/ui/ColorGallery.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -308,6 +311,54 @@ TEST_F(HTMLEditorTest, TheComposerHasTheEditorsCommands) {
     EXPECT_TRUE(f.Html().contains(QStringLiteral("<!--assinatura-->")));
     EXPECT_FALSE(f.HasUnsavedChanges());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Mensagem de Email"));
+}
+
+TEST_F(HTMLEditorTest, EnterOnTheWindowReachesTheControlAndTheRulerFollowsTheIndent) {
+    THTMLEditorForm f(*dm);
+    ASSERT_TRUE(f.SetSource(QStringLiteral("<p>um</p>")));
+    QTextCursor fim(f.Editor->document());
+    fim.movePosition(QTextCursor::End);
+    f.Editor->setTextCursor(fim);
+    const int blocos = f.Editor->document()->blockCount();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(&f, &enter);
+    EXPECT_EQ(f.Editor->document()->blockCount(), blocos + 1);
+    EXPECT_EQ(f.result(), 0); // the window stays
+
+    // The ruler shows the paragraph's indent, the indent commands' levels included.
+    ASSERT_NE(f.Ruler, nullptr);
+    EXPECT_EQ(f.Ruler->LeftIndent(), 0.0);
+    f.actAumentarAvanco->trigger();
+    EXPECT_EQ(f.Ruler->LeftIndent(), f.Editor->document()->indentWidth());
+    f.actDiminuirAvanco->trigger();
+    EXPECT_EQ(f.Ruler->LeftIndent(), 0.0);
+    screenshot(&f, QStringLiteral("html-editor-regua"));
+}
+
+TEST_F(HTMLEditorTest, PicturesPastTheTimeAllowedAreLeftOutAndSaidOnce) {
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(img.save(png));
+    const QString url = QUrl::fromLocalFile(png).toString();
+    const QString html = QStringLiteral("<p><img src=\"%1\"> e <img src=\"%1\"></p>").arg(url);
+    const struct {
+        int budget;
+        int messages;
+    } casos[] = {{5000, 0}, {0, 1}};
+    for (const auto& c : casos) {
+        THTMLEditorForm f(*dm);
+        f.Editor->PictureTimeBudget = c.budget;
+        texts.clear();
+        ASSERT_TRUE(f.SetSource(html));
+        f.resize(800, 600);
+        f.Editor->document()->documentLayout()->documentSize();
+        (void)f.Editor->grab();
+        QApplication::processEvents();
+        EXPECT_EQ(texts.count(QStringLiteral("A operação esgotou o tempo.")), c.messages)
+            << c.budget << shown();
+        EXPECT_EQ(f.Source().count(url), 2) << c.budget; // nothing lost from the document
+    }
 }
 
 } // namespace

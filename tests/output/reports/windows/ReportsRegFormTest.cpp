@@ -4,6 +4,7 @@
 #include "CompanyUserFixture.h"
 #include "ModalWindows.h"
 
+#include "core/analysis/engine/AnaliseMembros.h"
 #include "core/common/engine/Reports.h"
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/shell/engine/Commands.h"
@@ -13,11 +14,13 @@
 #include "output/reports/windows/ReportsRegForm.h"
 #include "output/windows/OutputWindows.h"
 #include "platform/data/FibDataSet.h"
+#include "platform/data/NamedSql.h"
 #include "platform/ui/ReportPreview.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -238,6 +241,64 @@ TEST_F(ReportsRegFormTest, TheEditorChecksPreviewsAndSavesWhole) {
     QFile f(QDir(dm->ReportsDir).filePath(QStringLiteral("novo.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().endsWith("</report>\n"));
+}
+
+TEST_F(ReportsRegFormTest, AListsCategoryDesignsOnTheListItsTemplatesRead) {
+    // A list of category 80700 whose templates read it as "DBListaTeste".
+    static const NamedSql sql({"-- name: LISTA_TESTE_RELATORIO\n"
+                               "SELECT CAST(:U AS VARCHAR(20)) AS QUEM FROM RDB$DATABASE\n"});
+    TAnaliseMembro membro;
+    membro.chave = QStringLiteral("ListaTesteRelatorio");
+    membro.categoria = 80700;
+    membro.query = QStringLiteral("LISTA_TESTE_RELATORIO");
+    membro.sql = &sql;
+    membro.dadosRelatorio = QStringLiteral("DBListaTeste");
+    membro.parametros = [](TMyDM&, FibDataSet& lista) {
+        lista.setParam(QStringLiteral("U"), QStringLiteral("RUI"));
+    };
+    TAnaliseMembros::instance().add(membro);
+    const QString modelo =
+        QStringLiteral("<report>\n  <band type=\"masterData\" dataset=\"DBListaTeste\" height=\"5\">\n"
+                       "    <text x=\"0\" y=\"0\" w=\"90\" h=\"5\">[DBListaTeste.QUEM] [Filtro]</text>\n  "
+                       "</band>\n</report>\n");
+
+    // From the register, on the list's category: its data set instead of the documents'.
+    bool previsto = false;
+    kvtest::onModal<TReportsRegForm>([&](TReportsRegForm* f) {
+        focar(80700);
+        kvtest::onModal<TReportEditorForm>([&](TReportEditorForm* e) {
+            EXPECT_EQ(e->DadosDisponiveis(), QStringList{QStringLiteral("DBListaTeste")});
+            EXPECT_FALSE(e->Documento->isVisibleTo(e));
+            EXPECT_TRUE(e->lbDados->text().contains(QStringLiteral("DBListaTeste")));
+            e->Texto->setPlainText(modelo);
+            kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
+                previsto = true;
+                p->reject();
+            });
+            EXPECT_TRUE(e->PreVisualizar()) << shown();
+            e->resize(1366, 768);
+            screenshot(e, QStringLiteral("report-editor-lista"));
+            e->reject();
+        });
+        f->NovoFormulario();
+        f->reject();
+    });
+    form->Execute();
+    EXPECT_TRUE(previsto);
+
+    // A documents' category: the documents' data sets, and the list's name is unknown there.
+    TReportEditorForm* editor = EnsureReportEditorForm(*dm);
+    kvtest::onModal<TReportEditorForm>([&](TReportEditorForm* e) {
+        EXPECT_TRUE(e->DadosDisponiveis().contains(QStringLiteral("DBDocumentos")));
+        EXPECT_FALSE(e->DadosDisponiveis().contains(QStringLiteral("DBListaTeste")));
+        EXPECT_TRUE(e->Documento->isVisibleTo(e));
+        e->Texto->setPlainText(modelo);
+        texts.clear();
+        EXPECT_FALSE(e->PreVisualizar());
+        EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("DBListaTeste"))) << shown();
+        e->reject();
+    });
+    editor->Execute(QString(), 0);
 }
 
 TEST_F(ReportsRegFormTest, TheMenuEntryOpensIt) {

@@ -8,6 +8,7 @@
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetActions.h"
 #include "works/pedidos/engine/FicheirosPedido.h"
 #include "works/arquivo/engine/ArquivoDigital.h"
 #include "works/arquivo/windows/ArquivoDigitalForm.h"
@@ -264,4 +265,88 @@ TEST_F(PedidosFormTest, TheArchiveCategoryTreeAndTheStampsByName) {
     EXPECT_EQ(arquivo.GrelhaFicheiros->columnLookup(QStringLiteral("CRIADO_POR")), QStringLiteral("ARQ_UTILIZADORES"));
     EXPECT_EQ(LookupRegistry::instance().get(QStringLiteral("ARQ_UTILIZADORES")).textOf(n.value(QStringLiteral("CRIADO_POR"))),
               dm->UserName);
+}
+
+TEST_F(PedidosFormTest, TheListsTemplatesReadItByNameAndAnEditedRowIsReadAloneByTheStoredText) {
+    // One public request, and a private one of RUI's saved from its window.
+    exec(QStringLiteral("INSERT INTO PEDIDOS (DATA, ASSUNTO, PRIVADO) VALUES ('2027-02-04', 'Porta', 0);"));
+    naJanela([](TPedidosForm& f) {
+        f.Dados().Pedido().setValue(QStringLiteral("ASSUNTO"), QStringLiteral("Telhado"));
+        f.Dados().Pedido().setValue(QStringLiteral("PRIVADO"), 1);
+    });
+    lista->NovoPedidoAct->trigger();
+    ASSERT_EQ(lista->MyDataSet->recordCount(), 2) << shown();
+
+    // The category's templates read the list by its name, as the window reads it: the
+    // private request only for its creator.
+    const TAnaliseMembro* membro =
+        TAnaliseMembros::instance().comDadosDoRelatorio(TListagemPedidosForm::kMenu);
+    ASSERT_NE(membro, nullptr);
+    EXPECT_EQ(membro->dadosRelatorio, QStringLiteral("DBListPedidos"));
+    const struct {
+        const char* utilizador;
+        int linhas;
+    } casos[] = {{"RUI", 2}, {"ANA", 1}};
+    for (const auto& c : casos) {
+        dm->SetUserName(QLatin1String(c.utilizador));
+        EXPECT_EQ(AbrirListaDoRelatorio(*dm, *membro)->recordCount(), c.linhas) << c.utilizador;
+    }
+    dm->SetUserName(QStringLiteral("RUI"));
+
+    // A stored one-row text: "Editar Pedido" reads the edited request again through it,
+    // and that row only.
+    exec(dm->SystemDatabase(),
+         QStringLiteral("INSERT INTO QUERIES (ID, NOME, \"SQL\") VALUES (9701, 'LISTAGEM_PEDIDOS_R', "
+                        "'SELECT V.PK, ''Relido'' AS NOME_ESTADO FROM V_LIST_PEDIDOS V WHERE V.PK = :PK');"));
+    TListagemPedidosForm outra(*dm, *membro, &host);
+    ASSERT_TRUE(outra.Execute()) << shown();
+    FibDataSet& l = *outra.MyDataSet;
+    ASSERT_TRUE(l.locate(QStringLiteral("ASSUNTO"), QStringLiteral("Porta")));
+    const QString pk = l.value(QStringLiteral("PK")).toString();
+    naJanela([](TPedidosForm& f) {
+        f.Dados().Pedido().edit();
+        f.Dados().Pedido().setValue(QStringLiteral("REFERENCIA"), QStringLiteral("R-1"));
+    });
+    outra.EditarPedidoAct->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(valor(QStringLiteral("SELECT REFERENCIA FROM PEDIDOS WHERE ASSUNTO = 'Porta'")).toString(),
+              QStringLiteral("R-1"));
+    EXPECT_EQ(l.recordCount(), 2);
+    EXPECT_EQ(l.value(QStringLiteral("PK")).toString(), pk);
+    EXPECT_EQ(l.value(QStringLiteral("NOME_ESTADO")).toString(), QStringLiteral("Relido"));
+    EXPECT_TRUE(l.value(QStringLiteral("REFERENCIA")).toString().isEmpty()); // not in the stored text
+    ASSERT_TRUE(l.locate(QStringLiteral("ASSUNTO"), QStringLiteral("Telhado")));
+    EXPECT_NE(l.value(QStringLiteral("NOME_ESTADO")).toString(), QStringLiteral("Relido"));
+}
+
+// The archive's bar "DataSet" acts on the records: a record typed through it is saved
+// public with its creator, and "&Refresh" reads what another session wrote.
+TEST_F(PedidosFormTest, TheArchiveBarInsertsSavesAndRefreshesTheRecords) {
+    CompanyFixture::grant(kUserId, TArquivoDigital::kMenu, kAllRights);
+    TArquivoDigitalForm arquivo(*dm, MembroArquivoDigital(), &host);
+    ASSERT_TRUE(arquivo.Execute()) << shown();
+    QStringList legendas;
+    for (QAction* a : {arquivo.Registos->action(ui::TDataSetActions::Insert),
+                       arquivo.Registos->action(ui::TDataSetActions::Edit),
+                       arquivo.Registos->action(ui::TDataSetActions::Post),
+                       arquivo.Registos->action(ui::TDataSetActions::Cancel), arquivo.RefreshAct,
+                       arquivo.Registos->action(ui::TDataSetActions::Delete)})
+        legendas << a->text();
+    EXPECT_EQ(legendas, QStringList({"&Inserir", "&Alterar", "&Guardar", "&Cancelar", "&Refresh", "&Eliminar"}));
+
+    FibDataSet& r = arquivo.Dados().Registos();
+    arquivo.Registos->action(ui::TDataSetActions::Insert)->trigger();
+    ASSERT_TRUE(r.isEditing()) << shown();
+    EXPECT_FALSE(arquivo.RefreshAct->isEnabled());
+    r.setValue(QStringLiteral("DESCRICAO"), QStringLiteral("Planta"));
+    arquivo.Registos->action(ui::TDataSetActions::Post)->trigger();
+    EXPECT_TRUE(texts.isEmpty()) << shown();
+    EXPECT_EQ(valor(QStringLiteral("SELECT PRIVADO || '|' || CRIADO_POR FROM ARQUIVO WHERE DESCRICAO = 'Planta'"))
+                  .toString(),
+              QStringLiteral("0|%1").arg(kUserId));
+
+    exec(QStringLiteral("UPDATE ARQUIVO SET DESCRICAO = 'Planta revista' WHERE DESCRICAO = 'Planta';"));
+    ASSERT_TRUE(arquivo.RefreshAct->isEnabled());
+    arquivo.RefreshAct->trigger();
+    EXPECT_EQ(r.value(QStringLiteral("DESCRICAO")).toString(), QStringLiteral("Planta revista"));
 }
