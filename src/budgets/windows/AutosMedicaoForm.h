@@ -90,7 +90,8 @@ public:
 
     // The window's parts.
     QTabWidget* pcMain = nullptr;
-    QWidget *tsCabecalho = nullptr, *tsConteudo = nullptr, *tsAnotacoes = nullptr, *tsAnexos = nullptr;
+    QWidget *tsCabecalho = nullptr, *tsConteudo = nullptr, *tsFolhaCalculo = nullptr, *tsAnotacoes = nullptr,
+            *tsAnexos = nullptr;
     QPushButton* btnSeleccionarOrcamento = nullptr;
     QLabel *lblNumeroAuto = nullptr, *lblSeriePainel = nullptr, *lblResponsavelNome = nullptr;
     QLabel *lblOrcNumero = nullptr, *lblOrcTipo = nullptr, *lblOrcData = nullptr, *lblOrcSerie = nullptr,

@@ -175,16 +175,19 @@ void TEncomendasForm::CriarPaginas() {
     pcMain->setObjectName(QStringLiteral("pcMain"));
     tsCabecalho = new QWidget;
     tsLinhas = new QWidget;
+    tsFolhaCalculo = new QWidget;
     tsAnotacoes = new QWidget;
     tsAnexos = new QWidget;
     pcMain->addTab(tsCabecalho, QString::fromUtf8("Cabeçalho do Documento"));
     pcMain->addTab(tsLinhas, QStringLiteral("Conteúdo do Documento"));
+    pcMain->addTab(tsFolhaCalculo, QString::fromUtf8("Folha de Cálculo"));
     pcMain->addTab(tsAnotacoes, QString::fromUtf8("Anotações"));
     pcMain->addTab(tsAnexos, QStringLiteral("Anexos"));
     auto* linhas = new QVBoxLayout(tsLinhas);
     linhas->setContentsMargins(0, 4, 0, 0);
     linhas->addWidget(LinhasGridView, 1);
     if (totais) linhas->addWidget(totais);
+    UsarFolhaCalculo(pcMain, tsFolhaCalculo);
     BodyLayout()->addWidget(pcMain, 1);
     PaginaLinhas = tsLinhas;
 

@@ -94,7 +94,7 @@ public:
             *btnCarregarArtigosMarca = nullptr, *btnCarregarArtigosFiltro = nullptr;
     QMenu *LigarDocMenu, *LinhasPopupMenu;
     QTabWidget* pcMain;
-    QWidget *tsCabecalho, *tsLinhas, *tsAnotacoes, *tsAnexos;
+    QWidget *tsCabecalho, *tsLinhas, *tsFolhaCalculo, *tsAnotacoes, *tsAnexos;
     // ---- the header (EncomendasForm_Cabecalho.cpp)
     QTabWidget* pcMain_Header = nullptr;
     QToolButton* btnLimparMorada = nullptr;
