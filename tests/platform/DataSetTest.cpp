@@ -346,6 +346,33 @@ TEST_F(FibDataSetTest, RowsAreReadAsNeeded) {
     EXPECT_TRUE(ds->eof());
 }
 
+TEST_F(FibDataSetTest, AForwardWalkKeepsOnlyTheRowItStandsOn) {
+    auto ds = entidades();
+    // A calculated value must follow each row read into the same record.
+    ds->addCalculatedField("NOME_ZONA", FieldType::String, 60);
+    ds->onCalcFields = [](DataSet& d) {
+        d.setValue("NOME_ZONA", d.value("NOME").toString() + "/" + d.value("ZONA_NOME").toString());
+    };
+    QStringList vistos;
+    for (bool ha = ds->openForward(); ha; ha = ds->nextForward()) {
+        EXPECT_EQ(ds->recordCount(), 1);
+        vistos << ds->value("NOME_ZONA").toString();
+    }
+    EXPECT_EQ(vistos, (QStringList{"Ana/Norte", "Bruno/Sul", "Carla/Norte"}));
+    EXPECT_FALSE(ds->nextForward());
+    ds->close();
+    EXPECT_FALSE(ds->forwardOnly());
+    // Opened as usual afterwards, every row is kept again.
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    FibDataSet nenhum(s.db());
+    nenhum.setSelectSql("SELECT NOME FROM ENTIDADES WHERE ZONA = :ZONA");
+    nenhum.setParam("ZONA", "OES");
+    EXPECT_FALSE(nenhum.openForward());
+    EXPECT_FALSE(nenhum.nextForward());
+}
+
 TEST_F(FibDataSetTest, AppendGoesAfterRowsNotYetRead) {
     s.exec("SET TERM ^ ;\n"
            "EXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 400) DO BEGIN "

@@ -246,21 +246,36 @@ void TOrcamento::LoadCustos() {
     if (editando) artigos.emplace(*this, st, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
     try {
         st->close();
-        st->open();
-        for (st->first(); !st->eof(); st->next()) {
-            MemTable* t = valor(st, QStringLiteral("REF_LINHA")).toInt() == -1 ? doc : linhas;
-            t->append();
-            CarregarColunas(t, st, colunas);
-            if (editando) {
-                const QString artigo = valor(st, QStringLiteral("REF_ARTIGO")).toString();
-                if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfoCustos(t);
-            }
-            const double ql = valor(st, QStringLiteral("QTD_LINHA")).toDouble();
+        // The stored rows read forward once; every field found by name once, not per row.
+        auto* fib = qobject_cast<FibDataSet*>(st);
+        bool ha = fib ? fib->openForward() : (st->open(), st->first(), !st->eof());
+        const auto indice = [st](const char* c) { return st->fieldIndex(QString::fromLatin1(c)); };
+        const int refLinha = indice("REF_LINHA"), refArtigo = indice("REF_ARTIGO"), qtdLinha = indice("QTD_LINHA");
+        const auto lido = [st](int i) { return i >= 0 ? st->value(i) : QVariant(); };
+        // Each memory table's totals of the row (quantity, price and amount times the
+        // line's quantity), as (memory field, stored column).
+        const auto totaisDe = [st](MemTable* t) {
+            std::vector<std::pair<int, int>> out;
             for (const auto& [total, base] :
                  {std::pair{"T_QTD", "QTD"}, {"T_QTD_A", "QTD_A"}, {"T_QTD_B", "QTD_B"}, {"T_QTD_C", "QTD_C"},
                   {"T_QTD_ABC", "QTD_ABC"}, {"T_QTD_TOTAL", "QTD_TOTAL"}, {"T_TOTAL", "TOTAL"},
                   {"T_TOTAL_BASE", "TOTAL_BASE"}, {"T_PRECO", "PRECO"}, {"T_PRECO_BASE", "PRECO_BASE"}})
-                setSe(t, QString::fromLatin1(total), valor(st, QString::fromLatin1(base)).toDouble() * ql);
+                if (const int m = t->fieldIndex(QString::fromLatin1(total)); m >= 0)
+                    out.emplace_back(m, st->fieldIndex(QString::fromLatin1(base)));
+            return out;
+        };
+        const std::vector<std::pair<int, int>> totaisLinhas = totaisDe(linhas), totaisDoc = totaisDe(doc);
+        for (; ha; ha = fib ? fib->nextForward() : (st->next(), !st->eof())) {
+            const bool indirecta = lido(refLinha).toInt() == -1;
+            MemTable* t = indirecta ? doc : linhas;
+            t->append();
+            CarregarColunas(t, st, colunas, indirecta ? m_colunasCustoDoc : m_colunasCustoLinha);
+            if (editando) {
+                const QString artigo = lido(refArtigo).toString();
+                if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfoCustos(t);
+            }
+            const double ql = lido(qtdLinha).toDouble();
+            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas) t->setValue(m, lido(b).toDouble() * ql);
             t->post();
         }
     } catch (const std::exception&) {
@@ -363,7 +378,14 @@ void TOrcamento::SetLoadLinhasFields() {
     MemTable* l = TblMemDocLinhas();
     // The budget's columns first, so that the engine's refresh of an open budget prices
     // the line with its margins and costs.
-    CarregarColunas(l, st, ColunasDaLinha());
+    CarregarColunas(l, st, ColunasDaLinha(), m_colunasLinha);
+    // The stored unit cost wins over the article's current one: SetExtraInfo puts it back
+    // as soon as the article's data come in, so the line is priced once, with it.
+    struct Guardado {
+        std::optional<QVariant>& custo;
+        ~Guardado() { custo.reset(); }
+    } guardado{m_custoGuardado};
+    if (st && l) m_custoGuardado = valor(st, QStringLiteral("CUSTO_UN"));
     TDocumento::SetLoadLinhasFields();
     if (!st || !l || !l->isEditing()) return;
     const QVariant custoUn = valor(st, QStringLiteral("CUSTO_UN"));
@@ -371,6 +393,13 @@ void TOrcamento::SetLoadLinhasFields() {
     // The stored unit cost wins over the article's current one.
     setSe(l, QStringLiteral("Custo_Un"), custoUn);
     if (DataSet* m = TblDocMaster(); m && m->isEditing()) CalcularDocLinhaChanges(l);
+}
+
+void TOrcamento::SetExtraInfo() {
+    TDocumento::SetExtraInfo();
+    MemTable* l = TblMemDocLinhas();
+    if (m_custoGuardado && l && l->isEditing() && valor(l, QStringLiteral("Custo_Un")) != *m_custoGuardado)
+        setSe(l, QStringLiteral("Custo_Un"), *m_custoGuardado);
 }
 
 TOrcamento::~TOrcamento() = default;

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class TOrcamento : public TDocumento {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
     // (a later version keeps its first version's period).
     bool SetSaveDocMasterFields(bool AFechar) override;
     void SetLoadLinhasFields() override;
+    void SetExtraInfo() override;
     static const QList<TColunaMem>& ColunasDaLinha();
     // The cost rows: the lines' and then the indirect ones, written after the version's
     // old rows go (one unit of work with the rest of the save); loaded into the two memory
@@ -133,4 +135,8 @@ private:
     kv::DataSet* m_calcLinhas = nullptr;
     kv::DataSet* m_calcCustos = nullptr;
     kv::DataSet* m_calcArtigos = nullptr;
+    // The stored columns of a line and of a cost row as field indexes, found once per load.
+    TColunasLigadas m_colunasLinha, m_colunasCustoLinha, m_colunasCustoDoc;
+    // While a stored line loads: its unit cost, put back over the article's current one.
+    std::optional<QVariant> m_custoGuardado;
 };

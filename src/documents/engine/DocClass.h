@@ -738,6 +738,15 @@ public:
     static void GravarColunas(kv::DataSet* AStored, kv::DataSet* AMem, const QList<TColunaMem>& AColunas,
                               double ACambio);
     static void CarregarColunas(kv::DataSet* AMem, kv::DataSet* AStored, const QList<TColunaMem>& AColunas);
+    // The same for a load that copies one column list row after row: the fields found
+    // by name once and kept in ALigadas (made again when either table's fields change).
+    // One ALigadas serves one column list.
+    struct TColunasLigadas {
+        quint64 Stored = 0, Mem = 0;
+        std::vector<std::pair<int, int>> Pares;
+    };
+    static void CarregarColunas(kv::DataSet* AMem, kv::DataSet* AStored, const QList<TColunaMem>& AColunas,
+                                TColunasLigadas& ALigadas);
     static QList<QPair<QString, QString>> ColunasGravadasDoIva();
     // A save is under way: another one asked for meanwhile (from a message box's event
     // loop, say) is refused.

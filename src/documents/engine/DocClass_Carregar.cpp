@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -206,6 +207,53 @@ struct Fechar {
     }
 };
 
+// Today's date, asked at every line of a load: the clock read again at most once a
+// second (reading it looks up the time zone each time).
+QVariant Hoje() {
+    thread_local std::chrono::steady_clock::time_point lido{};
+    thread_local QDate dia;
+    const auto agora = std::chrono::steady_clock::now();
+    if (!dia.isValid() || agora - lido > std::chrono::seconds(1)) {
+        dia = QDate::currentDate();
+        lido = agora;
+    }
+    return dia;
+}
+
+// The stored rows of a load, read once in order: a closed select table is walked
+// forward (only the row it stands on kept), any other from its first row.
+bool PrimeiraLida(DataSet* st) {
+    auto* fib = qobject_cast<FibDataSet*>(st);
+    if (fib && !fib->active()) return fib->openForward();
+    if (!st->active()) st->open();
+    st->first();
+    return !st->eof();
+}
+
+bool SeguinteLida(DataSet* st) {
+    if (auto* fib = qobject_cast<FibDataSet*>(st); fib && fib->forwardOnly()) return fib->nextForward();
+    st->next();
+    return !st->eof();
+}
+
+// The stored line columns and memory line fields both tables have, as field indexes,
+// found once per pair of field lists rather than by name at every line.
+const std::vector<std::pair<int, int>>& ColunasLidasDe(DataSet* st, DataSet* l) {
+    thread_local quint64 stampSt = 0, stampL = 0;
+    thread_local std::vector<std::pair<int, int>> pares;
+    if (stampSt != st->fieldListStamp() || stampL != l->fieldListStamp()) {
+        pares.clear();
+        for (const ColunaLida& c : kColunasLidas) {
+            const int src = st->fieldIndex(L(c.stored));
+            const int dst = l->fieldIndex(L(c.memory));
+            if (src >= 0 && dst >= 0) pares.emplace_back(src, dst);
+        }
+        stampSt = st->fieldListStamp();
+        stampL = l->fieldListStamp();
+    }
+    return pares;
+}
+
 void AvisarFalhas(int falhas, const QString& texto) {
     if (falhas > 0) kv::ReportWarning(texto.arg(falhas));
 }
@@ -262,11 +310,7 @@ void TDocumento::SetLoadLinhasFields() {
 
     // The columns themselves: a failure here reaches the caller, which does not keep
     // a half-copied line.
-    for (const ColunaLida& c : kColunasLidas) {
-        Field* src = FieldOf(st, L(c.stored));
-        Field* dst = FieldOf(l, L(c.memory));
-        if (src && dst) dst->setValue(src->value());
-    }
+    for (const auto& [src, dst] : ColunasLidasDe(st, l)) l->setValue(dst, st->value(src));
     if (Field* ref = FieldOf(l, QStringLiteral("REF_ARTIGO"))) {
         if (Has(st, QStringLiteral("REF_ARTIGO")))
             ref->setValue(st->value(QStringLiteral("REF_ARTIGO")));
@@ -274,8 +318,7 @@ void TDocumento::SetLoadLinhasFields() {
             ref->setValue(st->value(QStringLiteral("CODIGO_ARTIGO")));
     }
     const bool temDataEntrega = Has(st, QStringLiteral("DATA_ENTREGA"));
-    SetIf(l, QStringLiteral("DataEntrega"),
-          temDataEntrega ? st->value(QStringLiteral("DATA_ENTREGA")) : QVariant(QDate::currentDate()));
+    SetIf(l, QStringLiteral("DataEntrega"), temDataEntrega ? st->value(QStringLiteral("DATA_ENTREGA")) : Hoje());
     if (Has(m, QStringLiteral("TIPO_STK")))
         SetIf(l, QStringLiteral("tipo_stk"), m->value(QStringLiteral("TIPO_STK")));
     if (Has(st, QStringLiteral("ARMAZEM_ID")))
@@ -299,7 +342,7 @@ void TDocumento::SetLoadLinhasFields() {
             return;
         }
         if (fLoadLinhasCheckFields && !IsDocEstadoLocked()) {
-            if (temDataEntrega) SetIf(l, QStringLiteral("DataEntrega"), QDate::currentDate());
+            if (temDataEntrega) SetIf(l, QStringLiteral("DataEntrega"), Hoje());
             DataSet* a = fTblArtigos;
             for (const ColunaLida& c :
                  {ColunaLida{"ECO_VALOR", "EcoValor"}, ColunaLida{"ECO_REEE", "EcoREEE"},
@@ -496,11 +539,11 @@ void TDocumento::LoadLinhas(int, const QString&, int, const QString&) {
         Fechar fechar{st};
         LimparTblMemDocLinhas();
         if (!l->active()) l->open();
-        if (!st->active()) st->open();
+        const bool ha = PrimeiraLida(st);
         MaxNumOrdem = -1;
         fLoadIncompleto = false;
         const bool temLigacoes = Has(st, QStringLiteral("REF_DOCUMENTO"));
-        for (st->first(); !st->eof(); st->next()) {
+        for (bool linha = ha; linha; linha = SeguinteLida(st)) {
             try {
                 l->append();
                 SetLoadLinhasFields();
@@ -530,9 +573,9 @@ void TDocumento::LoadDetalhe(MemTable* mem, DataSet* st, void (TDocumento::*limp
         Fechar fechar{st};
         if (!mem->active()) mem->open();
         (this->*limpar)();
-        if (!st->active()) st->open();
+        const bool ha = PrimeiraLida(st);
         const bool temOrdem = saltarOrdemNegativa && Has(st, QStringLiteral("ORDEM"));
-        for (st->first(); !st->eof(); st->next()) {
+        for (bool linha = ha; linha; linha = SeguinteLida(st)) {
             if (temOrdem && st->value(QStringLiteral("ORDEM")).toInt() < 0) continue;
             try {
                 mem->append();

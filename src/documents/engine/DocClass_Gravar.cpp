@@ -397,6 +397,23 @@ void TDocumento::CarregarColunas(DataSet* AMem, DataSet* AStored, const QList<TC
     }
 }
 
+void TDocumento::CarregarColunas(DataSet* AMem, DataSet* AStored, const QList<TColunaMem>& AColunas,
+                                 TColunasLigadas& ALigadas) {
+    if (!AMem || !AStored) return;
+    if (ALigadas.Stored != AStored->fieldListStamp() || ALigadas.Mem != AMem->fieldListStamp()) {
+        ALigadas.Pares.clear();
+        for (const TColunaMem& c : AColunas) {
+            if (c.Conversao == TColunaMem::Base || c.Conversao == TColunaMem::Base6) continue;
+            const int from = AStored->fieldIndex(c.Stored);
+            const int to = AMem->fieldIndex(c.Mem);
+            if (from >= 0 && to >= 0) ALigadas.Pares.emplace_back(from, to);
+        }
+        ALigadas.Stored = AStored->fieldListStamp();
+        ALigadas.Mem = AMem->fieldListStamp();
+    }
+    for (const auto& [from, to] : ALigadas.Pares) AMem->setValue(to, AStored->value(from));
+}
+
 bool TDocumento::SetSaveGrelhasFields() {
     DataSet* g = fTblDocGrelhas;
     MemTable* s = fTblMemDocGrelhas;

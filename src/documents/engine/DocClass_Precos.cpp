@@ -282,13 +282,23 @@ void TDocumento::SetExtraInfo() {
     if (!locked) Set(l, "CUSTO_UN", Num(a, "PRECO_CUSTO"));
     Set(l, "PCUSTO", Num(a, "PRECO_CUSTO"));
     Set(l, "PCOMPRA", Num(a, "PRECO_COMPRA"));
-    for (int i = 1; i <= 5; ++i)
-        SetIf(l, QStringLiteral("PVP%1").arg(i),
-              ValueOf(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
-    for (int i = 1; i <= 3; ++i) {
-        SetIf(l, QStringLiteral("Uni%1").arg(i), ValueOf(a, QStringLiteral("UNIDADE%1").arg(i)).toString());
-        SetIf(l, QStringLiteral("Uni%1Factor").arg(i),
-              ValueOf(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
+    // Names spelled out: a load fills thousands of lines through here.
+    static const QString pvp[] = {QStringLiteral("PVP1"), QStringLiteral("PVP2"), QStringLiteral("PVP3"),
+                                  QStringLiteral("PVP4"), QStringLiteral("PVP5")};
+    static const QString venda[] = {QStringLiteral("PRECO_VENDA1"), QStringLiteral("PRECO_VENDA2"),
+                                    QStringLiteral("PRECO_VENDA3"), QStringLiteral("PRECO_VENDA4"),
+                                    QStringLiteral("PRECO_VENDA5")};
+    static const QString uni[] = {QStringLiteral("Uni1"), QStringLiteral("Uni2"), QStringLiteral("Uni3")};
+    static const QString uniFactor[] = {QStringLiteral("Uni1Factor"), QStringLiteral("Uni2Factor"),
+                                        QStringLiteral("Uni3Factor")};
+    static const QString unidade[] = {QStringLiteral("UNIDADE1"), QStringLiteral("UNIDADE2"),
+                                      QStringLiteral("UNIDADE3")};
+    static const QString unidadeFactor[] = {QStringLiteral("UNIDADE1_FACTOR"), QStringLiteral("UNIDADE2_FACTOR"),
+                                            QStringLiteral("UNIDADE3_FACTOR")};
+    for (int i = 0; i < 5; ++i) SetIf(l, pvp[i], ValueOf(a, venda[i]).toDouble());
+    for (int i = 0; i < 3; ++i) {
+        SetIf(l, uni[i], ValueOf(a, unidade[i]).toString());
+        SetIf(l, uniFactor[i], ValueOf(a, unidadeFactor[i]).toDouble());
     }
     Set(l, "MovStk", Flag(a, "MOVIMENTA_STOCK"));
     const QVariant tipoQtd = ValueOf(a, QStringLiteral("TIPO_QTD"));

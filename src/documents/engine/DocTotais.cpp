@@ -729,6 +729,8 @@ void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
     if (!tabs.Linhas || !tabs.Linhas->isEditing()) return;
     const TDocCabecalho c =
         tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
+    // Without points the line's fields are not even looked up (a load passes here per line).
+    if (!c.PontosPermitidos) return;
     calcularLinhaPontos(tabs, c, LinhaCampos(*tabs.Linhas));
 }
 

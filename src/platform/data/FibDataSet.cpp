@@ -428,11 +428,44 @@ void FibDataSet::doClose() {
     m_pending.clear();
     if (m_select) m_select->close();
     m_fetchedAll = true;
+    m_forward = false;
     if (store()) store()->clear();
 }
 
 bool FibDataSet::canFetchMore() const {
+    // Walking forward, the open reads the first row and nextForward() each following one.
+    if (m_forward && store() && store()->size() > 0) return false;
     return active() && !m_fetchedAll && m_select && m_select->isOpen();
+}
+
+bool FibDataSet::openForward() {
+    close();
+    m_forward = true;
+    try {
+        open();
+    } catch (...) {
+        m_forward = false;
+        throw;
+    }
+    return !isEmpty();
+}
+
+bool FibDataSet::nextForward() {
+    if (!m_forward) {
+        next();
+        return !eof();
+    }
+    checkActive();
+    checkBrowseMode();
+    Record* r = store()->size() > 0 ? store()->natural().front() : nullptr;
+    if (!r || m_fetchedAll || !m_select || !m_select->isOpen() || !m_select->next()) {
+        m_fetchedAll = true;
+        return false;
+    }
+    readRow(*m_select, r->values);
+    // Calculated values follow the record's version.
+    ++r->version;
+    return true;
 }
 
 void FibDataSet::readRow(db::Query& q, QVector<QVariant>& values) const {

@@ -194,6 +194,14 @@ public:
         m_describedSelect = nullptr;
     }
     bool canFetchMore() const override;
+    // A walk over the rows read once, in order, that keeps only the row the data set
+    // stands on: openForward() opens on the first row (false when there is none) and
+    // nextForward() reads the following one in its place (false at the end). Fields,
+    // values and the current record work as usual; no scroll events, no going back.
+    // Loads of thousands of rows use it instead of first()/next(). Closing ends it.
+    bool openForward();
+    bool nextForward();
+    bool forwardOnly() const { return m_forward; }
     // Rows fetched per request when none is given.
     static constexpr int kFetchBatch = 256;
     // Reads the current record again from the refresh statement; a record that is
@@ -323,6 +331,7 @@ private:
     std::unique_ptr<db::Query> m_linkedInsertQ;
     std::unique_ptr<db::Query> m_linkedUpdateQ;
     bool m_fetchedAll = true;
+    bool m_forward = false;
 };
 
 // The data fields a prepared statement's columns make: repeated names numbered, origins

@@ -177,6 +177,19 @@ QString floatValueError(double d, const QString& caption) {
 
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* fault) {
     if (fault) *fault = FloatFault::None;
+    // A value already of the field's kind stays as it is (rows loaded column by column
+    // come here by the thousand): text into text, a finite non-zero double into a float.
+    if (v.typeId() == QMetaType::QString && !v.isNull() && isTextType(type)) {
+        if (ok) *ok = true;
+        return v;
+    }
+    if (v.typeId() == QMetaType::Double && isFloatType(type)) {
+        const double d = v.toDouble();
+        if (d != 0 && floatFault(d) == FloatFault::None) {
+            if (ok) *ok = true;
+            return v;
+        }
+    }
     bool good = true;
     QVariant out;
     const bool null = !v.isValid() || v.isNull();
