@@ -128,21 +128,7 @@ void TRegrasLinhas::AntesDeGravar() {
         m_entrada.EditarMotivoIsencaoIVA();
     m_doc.CalcularDocLinhaChanges(l);
     m_doc.CalcularDocLinhaPontos();
-    // A line typed into a document made from another is tied to the origin's line of its article.
-    if (m_alcance.ligarOrigem && !m_doc.REF_DOCUMENTO.isNull() && !Txt(l, "REF_ARTIGO").isEmpty() &&
-        !Txt(l, "Codigo").isEmpty() && Val(l, "REF_NUMERO").isNull()) {
-        const auto origem = static_cast<TTipoDocumento>(m_doc.REF_DOCUMENTO.toInt());
-        const int linha = m_doc.IsArtigoInDoc(origem, m_doc.REF_NUMERO, m_doc.REF_ANO, m_doc.REF_TIPO_DOC,
-                                              m_doc.REF_SERIE, Txt(l, "REF_ARTIGO"), Txt(l, "Codigo"));
-        if (linha >= 0) {
-            Set(l, "REF_DOCUMENTO", m_doc.REF_DOCUMENTO);
-            Set(l, "REF_ANO", m_doc.REF_ANO);
-            Set(l, "REF_NUMERO", m_doc.REF_NUMERO);
-            Set(l, "REF_TIPO_DOC", m_doc.REF_TIPO_DOC);
-            Set(l, "REF_SERIE", m_doc.REF_SERIE);
-            Set(l, "REF_DOC_LINHA", linha);
-        }
-    }
+    if (m_alcance.ligarOrigem) LigarLinhaAOrigem(m_doc, l);
 }
 
 void TRegrasLinhas::DepoisDeGravar() {
@@ -273,4 +259,20 @@ void TRegrasLinhas::Formula() {
     } else if (l->state() == kv::DataSetState::Edit && !l->modified()) {
         l->cancel();
     }
+}
+
+void LigarLinhaAOrigem(TDocumento& doc, DataSet* l) {
+    if (!l || doc.REF_DOCUMENTO.isNull() || Txt(l, "REF_ARTIGO").isEmpty() || Txt(l, "Codigo").isEmpty() ||
+        !Val(l, "REF_NUMERO").isNull())
+        return;
+    const auto origem = static_cast<TTipoDocumento>(doc.REF_DOCUMENTO.toInt());
+    const int linha = doc.IsArtigoInDoc(origem, doc.REF_NUMERO, doc.REF_ANO, doc.REF_TIPO_DOC, doc.REF_SERIE,
+                                        Txt(l, "REF_ARTIGO"), Txt(l, "Codigo"));
+    if (linha < 0) return;
+    Set(l, "REF_DOCUMENTO", doc.REF_DOCUMENTO);
+    Set(l, "REF_ANO", doc.REF_ANO);
+    Set(l, "REF_NUMERO", doc.REF_NUMERO);
+    Set(l, "REF_TIPO_DOC", doc.REF_TIPO_DOC);
+    Set(l, "REF_SERIE", doc.REF_SERIE);
+    Set(l, "REF_DOC_LINHA", linha);
 }

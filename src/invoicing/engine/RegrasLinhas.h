@@ -13,6 +13,13 @@
 
 class TDocumento;
 class TEntradaLinhas;
+namespace kv {
+class DataSet;
+}
+
+// A line typed into a document made from another is tied to the origin's line of its
+// article; nothing without an origin, an article, or when the line is tied already.
+void LigarLinhaAOrigem(TDocumento& doc, kv::DataSet* linha);
 
 // Which rules reach a family's lines: the invoicing editors take them all; a family
 // without lots, serial numbers or stock checks on its lines (orders) keeps only the

@@ -3,6 +3,7 @@
 #include "documents/engine/DocClass.h"
 #include "invoicing/engine/CamposLinha.h"
 #include "invoicing/engine/EntradaLinhas.h"
+#include "invoicing/engine/RegrasLinhas.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
 #include "stock/engine/MovimentoStock.h"
@@ -125,21 +126,7 @@ void TRegrasLinhasStock::AntesDeGravar() {
     }
     if (m_opcoes.lerStock && (m_mudouArmazem || m_mudouCodigo)) m_doc.SetQtdStk();
     m_doc.CalcularDocLinhaChanges(l);
-    // A line typed into a document linked to another is tied to the origin's line of its article.
-    if (m_opcoes.ligarOrigem && !m_doc.REF_DOCUMENTO.isNull() && !Txt(l, "REF_ARTIGO").isEmpty() &&
-        !Txt(l, "Codigo").isEmpty() && Val(l, "REF_NUMERO").isNull()) {
-        const auto origem = static_cast<TTipoDocumento>(m_doc.REF_DOCUMENTO.toInt());
-        const int linha = m_doc.IsArtigoInDoc(origem, m_doc.REF_NUMERO, m_doc.REF_ANO, m_doc.REF_TIPO_DOC,
-                                              m_doc.REF_SERIE, Txt(l, "REF_ARTIGO"), Txt(l, "Codigo"));
-        if (linha >= 0) {
-            Set(l, "REF_DOCUMENTO", m_doc.REF_DOCUMENTO);
-            Set(l, "REF_ANO", m_doc.REF_ANO);
-            Set(l, "REF_NUMERO", m_doc.REF_NUMERO);
-            Set(l, "REF_TIPO_DOC", m_doc.REF_TIPO_DOC);
-            Set(l, "REF_SERIE", m_doc.REF_SERIE);
-            Set(l, "REF_DOC_LINHA", linha);
-        }
-    }
+    if (m_opcoes.ligarOrigem) LigarLinhaAOrigem(m_doc, l);
 }
 
 void TRegrasLinhasStock::DepoisDeGravar() {

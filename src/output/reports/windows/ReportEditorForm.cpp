@@ -68,6 +68,28 @@ private:
     QTextCharFormat m_tag, m_atributo, m_valor, m_expressao, m_comentario;
 };
 
+// The template prepared with its variables and shown in the preview.
+bool MostrarPreVisualizacao(kv::report::Report& r, const QVariantHash& variaveis, QWidget* pai) {
+    for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it) r.setVariable(it.key(), it.value());
+    r.prepare();
+    kv::ui::TReportPreviewForm preview(r, pai);
+    kv::report::PdfProperties propriedades;
+    propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
+    preview.setPdfProperties(propriedades);
+    preview.exec();
+    return true;
+}
+
+// A template's or an expression's own message, else the error's text.
+void RelatarErro(const std::exception& e) {
+    if (const auto* r = dynamic_cast<const kv::report::ReportError*>(&e))
+        kv::ReportError(r->message());
+    else if (const auto* x = dynamic_cast<const kv::report::ExprError*>(&e))
+        kv::ReportError(x->message());
+    else
+        kv::ReportError(QString::fromUtf8(e.what()));
+}
+
 } // namespace
 
 TReportEditorForm::TReportEditorForm(TMyDM& dm, QWidget* parent) : TContentForm(dm, parent) {
@@ -196,21 +218,9 @@ bool TReportEditorForm::preVisualizarLista(const QString& nome) {
         r.setDataSet(membro->dadosRelatorio, lista.get());
         QVariantHash variaveis = ReportDefaultVariables(DataModule());
         variaveis.insert(QStringLiteral("Filtro"), QString());
-        for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
-            r.setVariable(it.key(), it.value());
-        r.prepare();
-        kv::ui::TReportPreviewForm preview(r, this);
-        kv::report::PdfProperties propriedades;
-        propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
-        preview.setPdfProperties(propriedades);
-        preview.exec();
-        return true;
-    } catch (const kv::report::ReportError& e) {
-        kv::ReportError(e.message());
-    } catch (const kv::report::ExprError& e) {
-        kv::ReportError(e.message());
+        return MostrarPreVisualizacao(r, variaveis, this);
     } catch (const std::exception& e) {
-        kv::ReportError(QString::fromUtf8(e.what()));
+        RelatarErro(e);
     }
     return false;
 }
@@ -235,21 +245,9 @@ bool TReportEditorForm::PreVisualizar() {
         const auto named = dados.Named();
         for (auto it = named.constBegin(); it != named.constEnd(); ++it) r.setDataSet(it.key(), it.value());
         const QVariantHash variaveis = modulo.Variaveis(1);
-        for (auto it = variaveis.constBegin(); it != variaveis.constEnd(); ++it)
-            r.setVariable(it.key(), it.value());
-        r.prepare();
-        kv::ui::TReportPreviewForm preview(r, this);
-        kv::report::PdfProperties propriedades;
-        propriedades.creator = QStringLiteral("Brontavic® - Kelvamar (%1)").arg(kv::kMakerWeb);
-        preview.setPdfProperties(propriedades);
-        preview.exec();
-        return true;
-    } catch (const kv::report::ReportError& e) {
-        kv::ReportError(e.message());
-    } catch (const kv::report::ExprError& e) {
-        kv::ReportError(e.message());
+        return MostrarPreVisualizacao(r, variaveis, this);
     } catch (const std::exception& e) {
-        kv::ReportError(QString::fromUtf8(e.what()));
+        RelatarErro(e);
     }
     return false;
 }
