@@ -18,10 +18,12 @@
 #include "stock/windows/StockWindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -474,6 +476,15 @@ TEST_F(ProducoesEdicaoTest, Screenshot) {
     f->pcMain->setCurrentWidget(f->tsNumSeries);
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/producao-edicao-series.png"));
+    // A batch component's choice, over the editor.
+    f->pcMain->setCurrentIndex(0);
+    kvtest::onModal<TLotesOutForm>([out](TLotesOutForm* w) {
+        QTest::qWait(50);
+        QApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/producao-edicao-lote.png"));
+        w->grab().save(out + QStringLiteral("/producao-edicao-lote-dialogo.png"));
+        w->reject();
+    });
+    componente(QStringLiteral("L"), 2);
 }
 
 } // namespace producoes_edicao_test
