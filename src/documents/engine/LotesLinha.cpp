@@ -11,7 +11,7 @@
 using namespace kv;
 using namespace kv::docfields;
 
-TLotesLinha::TLotesLinha(TDocumento& doc) : m_doc(doc) {}
+TLotesLinha::TLotesLinha(TDocumento& doc, int direccao) : m_doc(doc), m_direccao(direccao) {}
 
 bool TLotesLinha::Disponivel() const {
     return m_doc.TblDocLotes() && m_doc.TblMemDocLotes() && m_doc.TblMemDocLinhas();
@@ -42,8 +42,12 @@ QVariant TLotesLinha::Armazem() const {
     return ValueOf(m_doc.TblMemDocLinhas(), QStringLiteral("ARMAZEM"));
 }
 
+int TLotesLinha::Direccao() const {
+    return m_direccao != 0 ? m_direccao : m_doc.Doc_StkDelta();
+}
+
 bool TLotesLinha::Entrada() const {
-    return m_doc.Doc_StkDelta() == 1;
+    return Direccao() == 1;
 }
 
 template <typename F> void TLotesLinha::NaLinha(F&& f) {
@@ -137,7 +141,7 @@ void TLotesLinha::EscreverEntrada(const TLoteEntrada& lote) {
                    lote.DataFabrico.isValid() ? QVariant(lote.DataFabrico) : QVariant());
         t.setValue(QStringLiteral("DATA_VALIDADE"),
                    lote.DataValidade.isValid() ? QVariant(lote.DataValidade) : QVariant());
-        SetIf(&t, QStringLiteral("TIPO_STK"), m_doc.Doc_StkDelta());
+        SetIf(&t, QStringLiteral("TIPO_STK"), Direccao());
         t.setValue(QStringLiteral("ARMAZEM_ID"), armazem);
         t.post();
     });

@@ -28,7 +28,9 @@ struct TLoteEntrada {
 
 class TLotesLinha {
 public:
-    explicit TLotesLinha(TDocumento& doc);
+    // The line moves its goods the document's way unless direccao (1 in, -1 out) says
+    // otherwise: a production's components go the other way from its product.
+    explicit TLotesLinha(TDocumento& doc, int direccao = 0);
 
     // The document has a stored-lot data set, a lot memory table and a line table.
     bool Disponivel() const;
@@ -39,7 +41,8 @@ public:
     // LINHA of the line, -1 when the line table has no such field.
     int Linha() const;
     QVariant Armazem() const; // the line's ARMAZEM
-    // The document brings stock in.
+    // The line's direction, and whether it brings stock in.
+    int Direccao() const;
     bool Entrada() const;
 
     // The lot an incoming line proposes: its own lot row, else the line's lot as the
@@ -66,4 +69,5 @@ private:
     void LoteNaLinha(const QString& lote);
 
     TDocumento& m_doc;
+    int m_direccao = 0;
 };

@@ -99,9 +99,9 @@ void TLotesInForm::accept() {
     TContentForm::accept();
 }
 
-bool TLotesInForm::Execute(TDocumento* documento, bool showDlg) {
+bool TLotesInForm::Execute(TDocumento* documento, bool showDlg, int direccao) {
     if (!documento) return false;
-    TLotesLinha linha(*documento);
+    TLotesLinha linha(*documento, direccao);
     if (!linha.Disponivel()) return false;
     bool encontrado = false;
     const TLoteEntrada proposta = linha.Proposta(encontrado);

@@ -14,8 +14,9 @@ class TLotesInForm : public TContentForm {
 public:
     explicit TLotesInForm(TMyDM& dm, QWidget* parent = nullptr);
     // True when the current line got its lot row. Without the dialog, only a lot found
-    // (the line's own row, or the article's lot of that number) is written.
-    bool Execute(TDocumento* documento, bool showDlg);
+    // (the line's own row, or the article's lot of that number) is written. The row
+    // takes the line's direction: the document's unless direccao gives it.
+    bool Execute(TDocumento* documento, bool showDlg, int direccao = 0);
 
     QLineEdit* teLoteInterno;
     QLineEdit* teLoteExterno;

@@ -108,10 +108,10 @@ void TLotesOutForm::EscolherLinha() {
     accept();
 }
 
-bool TLotesOutForm::Execute(TDocumento* documento, const QVariant& armazem, bool showDlg) {
+bool TLotesOutForm::Execute(TDocumento* documento, const QVariant& armazem, bool showDlg, int direccao) {
     CustoLote = 0;
     if (!documento) return false;
-    TLotesLinha linha(*documento);
+    TLotesLinha linha(*documento, direccao);
     if (!linha.Disponivel()) return false;
     if (!ibtStockLotes) {
         ibtStockLotes = TLotesLinha::NovaListaLivres(*documento, this);

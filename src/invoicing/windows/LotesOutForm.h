@@ -24,7 +24,8 @@ public:
     explicit TLotesOutForm(TMyDM& dm, QWidget* parent = nullptr);
     // True when a lot was chosen and written (its cost in CustoLote). A null warehouse is
     // the line's. Without the dialog, a line whose lot is in the list takes it at once.
-    bool Execute(TDocumento* documento, const QVariant& armazem, bool showDlg);
+    // The line moves the document's way unless direccao (1 in, -1 out) gives its own.
+    bool Execute(TDocumento* documento, const QVariant& armazem, bool showDlg, int direccao = 0);
     double CustoLote = 0;
 
     // What the keys and buttons do.

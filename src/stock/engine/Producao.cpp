@@ -60,6 +60,8 @@ const QString kErroLinhasMov =
     QStringLiteral("Ocorreu um erro ao gravar linhas do documento em \"..._MOVIMENTOS\"!");
 const QString kErroGrelhasMov =
     QStringLiteral("Ocorreu um erro ao gravar grelhas do documento em \"..._MOVIMENTOS\"!");
+const QString kErroLotesMov =
+    QStringLiteral("Ocorreu um erro ao gravar lotes do documento em \"..._MOVIMENTOS\"!");
 const QString kErroSeriesMov =
     QStringLiteral("Ocorreu um erro ao gravar números de série do documento em \"..._MOVIMENTOS\"!");
 
@@ -971,7 +973,7 @@ struct LinhaStk {
     QVariant armazem, artigo, codigo, hor, ver, codigoExtra, qtd, un, preco, liquido;
     QVariant desconto = 0.0;
     int delta = 0;
-    bool referencia = false, serie = false;
+    bool referencia = false, serie = false, lote = false;
     QVariant qtdAbc = 0.0, qtdA = 0.0, qtdB = 0.0, qtdC = 0.0, qtdTotal, qtdFactor = 1.0;
 };
 
@@ -1015,6 +1017,7 @@ void Executar(db::StoredProc& sp, const LinhaStk& r) {
     sp.setParam(QStringLiteral("STK_DELTA"), r.delta);
     sp.setParam(QStringLiteral("IS_REFERENCIA"), r.referencia ? 1 : 0);
     sp.setParam(QStringLiteral("IS_NUMSERIE"), r.serie ? 1 : 0);
+    sp.setParam(QStringLiteral("IS_LOTE"), r.lote ? 1 : 0);
     sp.setParam(QStringLiteral("QTD_ABC"), r.qtdAbc);
     sp.setParam(QStringLiteral("QTD_A"), r.qtdA);
     sp.setParam(QStringLiteral("QTD_B"), r.qtdB);
@@ -1032,15 +1035,19 @@ TProducao::LinhaComponente TProducao::Componente(const QVariant& ALinha) const {
     if (!IsOpen(l) || ALinha.isNull()) return c;
     const QVariantList v =
         l->lookup(QStringLiteral("Linha"), ALinha,
-                  QStringLiteral("Linha;Armazem;Un;Custo_Un_Base;Custo_Total_Base;QtdTotal"))
+                  QStringLiteral("Linha;Armazem;Un;Custo_Un_Base;Custo_Total_Base;QtdTotal;REF_ARTIGO;Qtd;"
+                                 "QtdFactor"))
             .toList();
-    if (v.size() != 6 || v.first().isNull()) return c;
+    if (v.size() != 9 || v.first().isNull()) return c;
     c.encontrada = true;
     c.armazem = v[1];
     c.un = v[2];
     c.custoUnBase = v[3].toDouble();
     c.custoTotalBase = v[4].toDouble();
     c.qtdTotal = v[5].toDouble();
+    c.artigo = v[6].toString().trimmed();
+    c.qtd = v[7];
+    c.qtdFactor = v[8];
     return c;
 }
 
@@ -1248,6 +1255,45 @@ bool TProducao::SaveDocNumSeriesToStkMovs() {
             }
         },
         kErroSeriesMov);
+}
+
+bool TProducao::SaveLotesToStkMovs() {
+    MemTable* t = fTblMemDocLotes;
+    const int d = fDoc_StkDelta;
+    if (!IsOpen(t) || d == 0) return true;
+    return Escrever(
+        [&](db::StoredProc& sp) {
+            MemTable v;
+            v.attachTo(t);
+            v.open();
+            for (v.first(); !v.eof(); v.next()) {
+                // A component's batch, as its line moves it; the product's batch is not asked
+                // for, and a row whose line is gone or changed article is not the line's.
+                const LinhaComponente c = Componente(ValueOf(&v, QStringLiteral("LINHA")));
+                const QString lote = ValueOf(&v, QStringLiteral("LOTE")).toString().trimmed().toUpper();
+                if (!c.encontrada || lote.isEmpty() || c.artigo.isEmpty() || c.armazem.isNull() ||
+                    c.qtd.toDouble() == 0 ||
+                    ValueOf(&v, QStringLiteral("CODIGO")).toString().trimmed() != c.artigo)
+                    continue;
+                LinhaStk r;
+                r.armazem = c.armazem;
+                r.artigo = c.artigo;
+                r.codigo = lote;
+                r.codigoExtra = ValueOf(&v, QStringLiteral("LOTE_ORIGEM"));
+                r.hor = QString();
+                r.ver = QString();
+                r.qtd = c.qtd;
+                r.un = c.un;
+                r.preco = c.custoUnBase;
+                r.liquido = c.qtdTotal != 0 ? RoundToDecimals(6, c.custoUnBase) : 0.0;
+                r.delta = -d;
+                r.lote = true;
+                r.qtdTotal = c.qtdTotal;
+                r.qtdFactor = c.qtdFactor;
+                Executar(sp, r);
+            }
+        },
+        kErroLotesMov);
 }
 
 bool TProducao::SaveNumSeriesToStkMovs() {

@@ -87,6 +87,8 @@ public:
     bool SaveGrelhasToStkMovs() override;
     bool SaveNumSeries() override;
     bool SaveNumSeriesToStkMovs() override;
+    // The batches chosen for the components, each moving its line's whole quantity.
+    bool SaveLotesToStkMovs() override;
     bool SaveTables() override;
     bool SaveOtherTables() override;
     bool EliminarDocLinhas() override;
@@ -123,11 +125,12 @@ private:
     bool Escrever(const std::function<void(kv::db::StoredProc&)>& AEscrita, const QString& AErro);
     // A row of STOCK_MOVIMENTOS_INSERT with the header's key, date and user.
     void Cabecalho(kv::db::StoredProc& sp) const;
-    // The component line with that LINHA (nothing when there is none): its warehouse,
-    // costs in the base currency and total quantity.
+    // The component line with that LINHA (nothing when there is none): its article,
+    // warehouse, costs in the base currency and quantities.
     struct LinhaComponente {
         bool encontrada = false;
-        QVariant armazem, un;
+        QString artigo;
+        QVariant armazem, un, qtd, qtdFactor;
         double custoUnBase = 0, custoTotalBase = 0, qtdTotal = 0;
     };
     LinhaComponente Componente(const QVariant& ALinha) const;

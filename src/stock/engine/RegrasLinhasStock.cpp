@@ -272,9 +272,14 @@ bool TRegrasLinhasStock::MudarArmazem(const QVariant& valor) {
 
 // ---------------------------------------------------------------- the line check
 
+int TRegrasLinhasStock::DireccaoDasLinhas() const {
+    const int d = m_doc.Doc_StkDelta();
+    return m_opcoes.linhasContrarias ? -d : d;
+}
+
 int TRegrasLinhasStock::DireccaoDaLinha() const {
     MemTable* l = m_doc.TblMemDocLinhas();
-    const int d = m_doc.Doc_StkDelta();
+    const int d = DireccaoDasLinhas();
     if (!ModoArmazem || d != 1 || !l) return d;
     // In a transfer an incoming line of another warehouse than the header's leaves from its own.
     const QVariant linha = Armazem(Val(l, "Armazem"));
@@ -291,7 +296,7 @@ bool TRegrasLinhasStock::AbaixoDoStock(const std::function<QVariant(const char*)
         v("REF_ARTIGO").toString().trimmed().isEmpty() || v("MovStk").toInt() == 0)
         return false;
     // What enters needs no stock.
-    int d = m_doc.Doc_StkDelta();
+    int d = DireccaoDasLinhas();
     if (ModoArmazem && d == 1) {
         const QVariant a = Armazem(v("Armazem"));
         if (!a.isNull() && a != Armazem(Val(m_doc.TblDocMaster(), "ARMAZEM_ID"))) d = -1;

@@ -44,6 +44,9 @@ struct TOpcoesRegrasStock {
     bool ligarOrigem = true;
     // The check of a posted line (no warehouse, not enough stock).
     bool alertas = true;
+    // The lines move against the type's direction: a production's components leave when
+    // its product enters (and come back when it is undone).
+    bool linhasContrarias = false;
 };
 
 // What a line's batches and serial numbers ask for: nothing, an entry of new ones, or a
@@ -102,8 +105,9 @@ public:
     bool AbaixoDoStock(const std::function<QVariant(const char* campo)>& valor) const;
 
     // ---- batches and serial numbers of the current line
-    // The direction the line moves its goods: the type's, except that in a transfer an
-    // incoming line whose warehouse is not the header's leaves from its own.
+    // The direction the line moves its goods: the type's (turned round for lines that
+    // move against it), except that in a transfer an incoming line whose warehouse is not
+    // the header's leaves from its own.
     int DireccaoDaLinha() const;
     TDetalheLinha Lotes() const;
     TDetalheLinha NumSeries() const;
@@ -129,6 +133,8 @@ public:
     static constexpr const char* kSemArmazem = "O Armazém da linha deve ter um valor válido!";
 
 private:
+    // The lines' direction before a transfer's own rule.
+    int DireccaoDasLinhas() const;
     bool Silencioso() const;
     bool HeaderEmEdicao() const;
     void NovaLinha();

@@ -62,6 +62,9 @@ public:
     // "Ver Nºs de Série desta linha": the component's numbers, only shown on a production
     // not being changed.
     void VerNumSeries() override;
+    // A component's batch after its post and from the "Lote" cell: a choice among those in
+    // the line's warehouse, for the components leave when the product enters.
+    void CheckForLotes(bool AShowDlg) override;
 
     // The save: the checks listed together, the confirmation of a new production, the
     // store, and on closing the stock posting. False when nothing was stored.

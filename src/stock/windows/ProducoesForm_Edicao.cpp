@@ -1,13 +1,15 @@
 // The production editor while a production is typed in: the product box, the client box,
-// the component lines' own steps after a post, their keys, the labour rows and the
-// serial numbers. What is decided lives in TEdicaoProducao; this file wires it to the
-// window.
+// the component lines' own steps after a post, their keys, the labour rows, the
+// serial numbers and the components' batches. What is decided lives in TEdicaoProducao;
+// this file wires it to the window.
 #include "stock/windows/ProducoesForm.h"
 
 #include "core/forms/windows/WindowRegistry.h"
 #include "core/session/engine/MainModule.h"
 #include "invoicing/engine/CamposLinha.h"
 #include "invoicing/engine/EntradaLinhas.h"
+#include "invoicing/windows/LotesInForm.h"
+#include "invoicing/windows/LotesOutForm.h"
 #include "masterdata/articles/windows/SelectNumSeriesForm.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
 #include "platform/data/FibDataSet.h"
@@ -257,9 +259,22 @@ void TProducoesForm::LigarEdicao() {
     opcoes.detalhesSeguemArmazem = false;
     opcoes.ligarOrigem = false;
     opcoes.alertas = false;
+    opcoes.linhasContrarias = true;
     m_regrasStock = std::make_unique<TRegrasLinhasStock>(
         *Documento, TUltimoArmazem::De(Producao()->UltimoArmazem), opcoes);
     m_regrasStock->User_MSN = _User_MSN;
+    // The batch dialogs take the component's direction, not the production type's.
+    m_regrasStock->VerificarLotes = [this](bool mostrar) { CheckForLotes(mostrar); };
+    m_regrasStock->LoteEntrada = [this](bool mostrar) {
+        TLotesInForm* f = EnsureLotesInForm();
+        return f && f->Execute(Documento, mostrar, m_regrasStock->DireccaoDaLinha());
+    };
+    m_regrasStock->LoteSaida = [this](bool mostrar, const QVariant& armazem, double& custo) {
+        TLotesOutForm* f = EnsureLotesOutForm();
+        if (!f || !f->Execute(Documento, armazem, mostrar, m_regrasStock->DireccaoDaLinha())) return false;
+        custo = f->CustoLote;
+        return true;
+    };
     m_regrasStock->VerificarNumSeries = [this](bool) {
         DataModule().Guard([this] { m_edicao->NumSeriesComponente(false); });
     };
@@ -306,6 +321,10 @@ void TProducoesForm::DepoisDeGravarComponente() {
         Tabelas->MemLinhas->locate(QStringLiteral("Linha"), _CurRecID);
     });
     ActualizarTotais();
+}
+
+void TProducoesForm::CheckForLotes(bool AShowDlg) {
+    if (m_regrasStock) DataModule().Guard([&] { m_regrasStock->PassoLotes(AShowDlg); });
 }
 
 void TProducoesForm::VerNumSeries() {

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "documents/engine/DocKind.h"
+#include "invoicing/engine/EntradaLinhas.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "stock/engine/EdicaoProducao.h"
@@ -21,7 +22,7 @@ namespace edicao_producao_test {
 // Types that make (PRD, D 1) and undo (DES, D -1); the plain A and B, the composite K
 // (A twice, B once), the aggregate AG (B three times), the grid article G with the
 // reference NAZ42 of N, the serial-numbered S and SA (numbered automatically), the
-// decimal D; an active and an inactive client.
+// decimal D, the batch article L; an active and an inactive client.
 const char* const kEmpresa =
     "INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (1, 'Sede');\n"
@@ -49,6 +50,7 @@ const char* const kEmpresa =
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES) VALUES ('S', 'Motor', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES, AUTO_NUMSERIES) VALUES ('SA', 'Placa', 1, 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TIPO_QTD) VALUES ('D', 'Cabo', 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_LOTES) VALUES ('L', 'Cola', 1);\n"
     "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (11, 'C11', 'Construções Lima', 0);\n"
     "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (13, 'C13', 'Antiga Lda', 1);\n"
     "INSERT INTO PESSOAL (PK, NOME, INACTIVO) VALUES ('T1', 'Rui Serralheiro', 0);\n";
@@ -423,6 +425,85 @@ TEST_F(EdicaoProducaoTest, TheRibbonsWarehouseMovesTheComponentsAndTheirSerialsG
     l()->append();
     EXPECT_EQ(l()->value("Armazem").toInt(), 3);
     l()->cancel();
+}
+
+TEST_F(EdicaoProducaoTest, AComponentsBatchIsAskedWhereItLeavesAndTheProductsIsLeftAlone) {
+    struct Caso {
+        const char* what;
+        const char* tipo;
+        const char* artigo;
+        bool contrarias;
+        TPassoDetalhe passo;
+        QVariant armazem;
+        QStringList pedidos;
+    } casos[] = {
+        {"made: a component leaves, a choice in its warehouse",
+         "PRD",
+         "L",
+         true,
+         TPassoDetalhe::Escolha,
+         3,
+         {"saida 3"}},
+        {"undone: it comes back, an entry", "DES", "L", true, TPassoDetalhe::Entrada, 3, {"entrada"}},
+        {"no batches: nothing asked", "PRD", "A", true, TPassoDetalhe::Nenhum, {}, {}},
+        {"the type's direction would have asked an entry",
+         "PRD",
+         "L",
+         false,
+         TPassoDetalhe::Entrada,
+         3,
+         {"entrada"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(nova(QString::fromLatin1(c.tipo)));
+        m()->setValue("ARMAZEM_ID", 1);
+        // The product's own batch row, which no component step may touch.
+        MemTable* lotes = doc->TblMemDocLotes();
+        if (!lotes->active()) lotes->open();
+        lotes->append();
+        lotes->setValue("CODIGO", QStringLiteral("K"));
+        lotes->setValue("LINHA", -1);
+        lotes->setValue("LOTE", QStringLiteral("K-1"));
+        lotes->setValue("ARMAZEM_ID", 1);
+        lotes->post();
+
+        TRegrasLinhasStock::Opcoes opcoes;
+        opcoes.detalhesSeguemArmazem = false;
+        opcoes.alertas = false;
+        opcoes.linhasContrarias = c.contrarias;
+        TRegrasLinhasStock regras(*doc, TUltimoArmazem::De(doc->UltimoArmazem), opcoes);
+        QStringList pedidosLote;
+        regras.VerificarLotes = [&](bool mostrar) { regras.PassoLotes(mostrar); };
+        regras.LoteEntrada = [&](bool) {
+            pedidosLote << QStringLiteral("entrada");
+            return false;
+        };
+        regras.LoteSaida = [&](bool, const QVariant& armazem, double&) {
+            pedidosLote << QStringLiteral("saida ") + armazem.toString();
+            return false;
+        };
+        TGuardasLinha guardas;
+        TEntradaLinhas entrada(*dm, *doc, guardas);
+        l()->append();
+        l()->setValue("Armazem", 3);
+        entrada.ProdutoChanged(QString::fromLatin1(c.artigo), false);
+        if (!l()->isEditing()) l()->edit();
+        l()->setValue("Qtd", 2);
+        l()->post();
+
+        EXPECT_EQ(pedidosLote, c.pedidos);
+        const TDetalheLinha d = regras.Lotes();
+        EXPECT_EQ(d.passo, c.passo);
+        EXPECT_EQ(d.armazem, c.armazem);
+        int doProduto = 0;
+        for (lotes->first(); !lotes->eof(); lotes->next())
+            doProduto += lotes->value("LINHA").toInt() == -1 && lotes->value("LOTE").toString() == "K-1";
+        EXPECT_EQ(doProduto, 1);
+        l()->first();
+        while (!l()->isEmpty()) l()->deleteRecord();
+        doc->EliminarMemDocLotes(-1);
+    }
 }
 
 TEST_F(EdicaoProducaoTest, RecalculatingKeepsTheLineAndTheLabourRowTheUserStandsOn) {

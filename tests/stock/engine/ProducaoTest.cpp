@@ -579,6 +579,63 @@ TEST_F(ProducaoTest, AppliedProductCostsItsUnitValueAndPostsOnce) {
     EXPECT_EQ(stock("P", 1), 10);
 }
 
+TEST_F(ProducaoTest, AComponentsBatchLeavesWithItAndComesBackWhenUndone) {
+    struct Caso {
+        const char* tipo;
+        QString movimento; // the batch row: warehouse, article, batch, direction, quantities
+        double stockDoLote;
+    } casos[] = {{"PRD", "2|A|A-1|-1|2|20", -20}, {"DES", "2|A|A-1|1|2|20", 20}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        tipo(QString::fromLatin1(c.tipo));
+        nova({}, {{1, "A", 2, 12.5}});
+        // The component's batch (typed in lower case), the product's (never asked for) and
+        // one whose line is gone: only the first moves.
+        MemTable* lotes = doc->TblMemDocLotes();
+        if (!lotes->active()) lotes->open();
+        const std::tuple<const char*, int, const char*> linhas[] = {
+            {"A", 1, "a-1"}, {"P", -1, "P-1"}, {"A", 9, "A-9"}};
+        for (const auto& [artigo, linha, lote] : linhas) {
+            lotes->append();
+            lotes->setValue("CODIGO", QString::fromLatin1(artigo));
+            lotes->setValue("LINHA", linha);
+            lotes->setValue("LOTE", QString::fromLatin1(lote));
+            lotes->setValue("ARMAZEM_ID", 2);
+            lotes->post();
+        }
+        ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
+        EXPECT_EQ(
+            rows(QStringLiteral("SELECT ARMAZEM_ID, ARTIGO_ID, CODIGO, STK_DELTA, QTD, QTD_TOTAL "
+                                "FROM STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND TIPO_DOC = :T "
+                                "AND IS_LOTE = 1"),
+                 chave()),
+            QStringList{c.movimento});
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND "
+                                              "CODIGO = 'A-1' AND ARMAZEM_ID = 2 AND IS_LOTE = 1"))
+                             .toDouble(),
+                         c.stockDoLote);
+        // The article's stock moves once, by its own row.
+        EXPECT_DOUBLE_EQ(stock("A", 2), c.stockDoLote);
+        // Stored with the production and read back with it.
+        EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, LOTE, ARMAZEM_ID FROM PRODUCOES_LOTES WHERE NUMERO = :N "
+                                      "AND ANO = :Y AND TIPO_DOC = :T"),
+                       chave()),
+                  QStringList{"1|A-1|2"});
+        doc->LimparTblMemDocLotes();
+        doc->LoadLotes();
+        ASSERT_EQ(lotes->recordCount(), 1);
+        EXPECT_EQ(lotes->value("LOTE").toString(), QStringLiteral("A-1"));
+        // Reopened: the batch's stock goes back.
+        const TDocReabertura d{QString::fromLatin1(c.tipo), numero(), kAnoP, QStringLiteral("A"), {}};
+        ASSERT_EQ(ReabrirAnularDocumento(*dm, d, TAccaoReabertura::Reabrir), TResultadoReabertura::Feito)
+            << shown();
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT STOCK FROM STOCK_ARMAZENS WHERE ARTIGO_ID = 'A' AND "
+                                              "CODIGO = 'A-1' AND ARMAZEM_ID = 2 AND IS_LOTE = 1"))
+                             .toDouble(),
+                         0);
+    }
+}
+
 TEST_F(ProducaoTest, WritersRunAgainBeforeApplyingLeaveOneSet) {
     nova({}, {{1, "A", 2, 12.5}}, {{1, "GVD", "VERDE", "S", 3}});
     serie(doc->TblMemLinhasNumSeries(), "S", "S-1", 1, 2);

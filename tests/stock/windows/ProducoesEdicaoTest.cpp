@@ -7,6 +7,7 @@
 #include "core/shell/engine/Commands.h"
 #include "core/shell/windows/MainDlg.h"
 #include "invoicing/engine/EntradaLinhas.h"
+#include "invoicing/windows/LotesOutForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/DBGrid.h"
@@ -17,10 +18,12 @@
 #include "stock/windows/StockWindows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -31,7 +34,8 @@ namespace producoes_edicao_test {
 
 // The composite K (A twice, B once), the plain A (units UN and CX of 12) and B, the grid
 // article G with the reference NAZ42 of N, the serial-numbered S and SA (numbered
-// automatically), an active, an inactive client and a technician.
+// automatically), the batch article L (two batches in warehouse 2, one in 3), an active,
+// an inactive client and a technician.
 const char* const kDados =
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (2, 'Fábrica');\n"
     "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (3, 'Oficina');\n"
@@ -49,6 +53,19 @@ const char* const kDados =
     "VALUES (1, 'N', 'AZUL', '42', 'NAZ42', 0, 0);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES) VALUES ('S', 'Motor', 1);\n"
     "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_NUMSERIES, AUTO_NUMSERIES) VALUES ('SA', 'Placa', 1, 1);\n"
+    "INSERT INTO ARTIGOS (CODIGO, NOME, TEM_LOTES) VALUES ('L', 'Cola', 1);\n"
+    "INSERT INTO ARTIGOS_LOTES (CODIGO, LOTE, DATA_FABRICO, DATA_VALIDADE) "
+    "VALUES ('L', 'L-NOVO', '2026-02-01', '2028-01-01');\n"
+    "INSERT INTO ARTIGOS_LOTES (CODIGO, LOTE, DATA_FABRICO, DATA_VALIDADE) "
+    "VALUES ('L', 'L-VELHO', '2026-01-01', '2027-01-01');\n"
+    "INSERT INTO ARTIGOS_LOTES (CODIGO, LOTE, DATA_FABRICO, DATA_VALIDADE) "
+    "VALUES ('L', 'L-LOJA', '2025-01-01', '2026-06-01');\n"
+    "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK, "
+    "PRECO_CUSTO) VALUES ('L', 'L-NOVO', 2, 0, 0, 1, 6, 3);\n"
+    "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK, "
+    "PRECO_CUSTO) VALUES ('L', 'L-VELHO', 2, 0, 0, 1, 4, 2);\n"
+    "INSERT INTO STOCK_ARMAZENS (ARTIGO_ID, CODIGO, ARMAZEM_ID, IS_NUMSERIE, IS_REFERENCIA, IS_LOTE, STOCK, "
+    "PRECO_CUSTO) VALUES ('L', 'L-LOJA', 3, 0, 0, 1, 9, 1);\n"
     "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (11, 'C11', 'Construções Lima', 0);\n"
     "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (12, 'C12', 'Metalúrgica Sá', 0);\n"
     "INSERT INTO CLIENTES (ID, PK, NOME, INACTIVO) VALUES (13, 'C13', 'Antiga Lda', 1);\n"
@@ -328,6 +345,44 @@ TEST_F(ProducoesEdicaoTest, TheRibbonsWarehouseMovesTheComponentsAndTheirNumbers
     l()->cancel();
 }
 
+TEST_F(ProducoesEdicaoTest, AComponentsBatchIsChosenAmongThoseInItsWarehouse) {
+    m()->setValue("ARMAZEM_ID", 1);
+    // The component leaves warehouse 2: its batches there are offered, the oldest first.
+    QStringList oferecidos;
+    bool primeiroLote = true;
+    kvtest::onModal<TLotesOutForm>([&](TLotesOutForm* w) {
+        for (w->ibtStockLotes->first(); !w->ibtStockLotes->eof(); w->ibtStockLotes->next())
+            oferecidos << w->ibtStockLotes->value("LOTE").toString();
+        w->ibtStockLotes->first();
+        // Button 0 is offered for what enters only.
+        primeiroLote = w->btnPrimeiro->isEnabled();
+        QTest::keyClick(w->beNumeroLote, Qt::Key_F4);
+    });
+    componente(QStringLiteral("L"), 2);
+    EXPECT_EQ(oferecidos, (QStringList{"L-VELHO", "L-NOVO"}));
+    EXPECT_FALSE(primeiroLote);
+    const int linha = l()->value("Linha").toInt();
+    EXPECT_EQ(l()->value("LOTE").toString(), QStringLiteral("L-VELHO"));
+    EXPECT_DOUBLE_EQ(l()->value("QtdStk").toDouble(), 4);
+    MemTable* lotes = f->Producao()->TblMemDocLotes();
+    const auto linhasDeLote = [&] {
+        QStringList out;
+        for (lotes->first(); !lotes->eof(); lotes->next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(lotes->value("LINHA").toString(), lotes->value("LOTE").toString(),
+                            lotes->value("ARMAZEM_ID").toString(),
+                            QString::number(lotes->value("VALOR").toDouble()));
+        return out;
+    };
+    EXPECT_EQ(linhasDeLote(), QStringList{QStringLiteral("%1 L-VELHO 2 2").arg(linha)});
+
+    // The "Lote" cell asks again; a cancelled choice leaves the batch chosen.
+    kvtest::onModal<TLotesOutForm>([](TLotesOutForm* w) { w->btnCancelar->click(); });
+    f->CheckForLotes(true);
+    EXPECT_EQ(l()->value("LOTE").toString(), QStringLiteral("L-VELHO"));
+    EXPECT_EQ(linhasDeLote().size(), 1);
+}
+
 TEST_F(ProducoesEdicaoTest, TheClientBoxShowsTheClientOrWhyNot) {
     const QString titulo = QString::fromUtf8("ORDEM DE PRODUÇÃO");
     const QString emFalta = QString::fromUtf8("ENTIDADE NÃO DEFINIDA OU NÃO ENCONTRADA!");
@@ -421,6 +476,15 @@ TEST_F(ProducoesEdicaoTest, Screenshot) {
     f->pcMain->setCurrentWidget(f->tsNumSeries);
     QTest::qWait(50);
     main->grab().save(out + QStringLiteral("/producao-edicao-series.png"));
+    // A batch component's choice, over the editor.
+    f->pcMain->setCurrentIndex(0);
+    kvtest::onModal<TLotesOutForm>([out](TLotesOutForm* w) {
+        QTest::qWait(50);
+        QApplication::primaryScreen()->grabWindow(0).save(out + QStringLiteral("/producao-edicao-lote.png"));
+        w->grab().save(out + QStringLiteral("/producao-edicao-lote-dialogo.png"));
+        w->reject();
+    });
+    componente(QStringLiteral("L"), 2);
 }
 
 } // namespace producoes_edicao_test
