@@ -135,8 +135,8 @@ SELECT AG.REFERENCIA, A.STOCK_MINIMO, A.STOCK_MAXIMO, SA.STOCK
         AND SA.IS_NUMSERIE=0 AND SA.IS_REFERENCIA=0 AND SA.IS_LOTE=0 AND SA.ARMAZEM_ID=:A)
  WHERE A.STOCK_MINIMO<>0
 
--- name: CarregarEncomenda.Listagem
--- The article listing the filter builder of the loads works over.
+-- name: CarregarArtigos.Listagem
+-- The article listing the filter builder of the loads (orders, inventories) works over.
 SELECT * FROM V_LISTAGEM_ARTIGOS A
 
 -- name: MovStocks.Bloquear

@@ -18,6 +18,7 @@
 #include "platform/ui/RibbonBar.h"
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
+#include "stock/StockSql.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -63,7 +64,7 @@ void TDocInventariosForm::CriarCargas() {
         if (!f) return false;
         // The builder offers the columns of the article listing.
         kv::FibDataSet* lista = kv::NewFIBDataSet(this, DataModule().WorkDatabase());
-        lista->setSelectSql(QStringLiteral("SELECT * FROM V_LISTAGEM_ARTIGOS A"));
+        lista->setSelectSql(StockSql("CarregarArtigos.Listagem"));
         lista->prepareFields();
         const bool ok = f->Execute(lista, false) == QDialog::Accepted;
         if (ok) filtro = f->GetFilterSql();

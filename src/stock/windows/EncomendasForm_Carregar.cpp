@@ -104,7 +104,7 @@ void TEncomendasForm::btnCarregarArtigosFiltroClick() {
     if (!PodeCarregar()) return;
     if (!m_listagemArtigos) {
         m_listagemArtigos = kv::NewFIBDataSet(this, DataModule().WorkDatabase());
-        m_listagemArtigos->setSelectSql(StockSql("CarregarEncomenda.Listagem"));
+        m_listagemArtigos->setSelectSql(StockSql("CarregarArtigos.Listagem"));
         m_listagemArtigos->prepareFields();
     }
     TDBFiltrosForm* filtros = EnsureDBFiltrosForm();

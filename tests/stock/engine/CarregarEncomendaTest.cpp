@@ -133,7 +133,7 @@ struct CarregarEncomendaTest : kvtest::CompanyFixture {
     // The builder's condition over the article listing.
     FilterSql filtro(const FilterCriteria& c) {
         std::unique_ptr<FibDataSet> listagem(NewFIBDataSet(nullptr, dm->WorkDatabase()));
-        listagem->setSelectSql(StockSql("CarregarEncomenda.Listagem"));
+        listagem->setSelectSql(StockSql("CarregarArtigos.Listagem"));
         listagem->prepareFields();
         return filterCriteriaToSql(c, *listagem, QStringLiteral("FILTRO_"));
     }
