@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -85,6 +86,8 @@ TOrcamentosForm::TOrcamentosForm(TMyDM& dm, QWidget* parent, const Lado& lado)
 }
 
 TOrcamentosForm::~TOrcamentosForm() {
+    // The grids go with the children: the focus they leave is not followed any more.
+    disconnect(qApp, nullptr, this, nullptr);
     for (const auto& desligar : std::as_const(m_desligar)) desligar();
     Desbloquear();
 }
