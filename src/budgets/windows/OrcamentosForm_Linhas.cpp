@@ -160,7 +160,12 @@ TGridView VistaCustos(bool indirectos) {
     x.col("Descricao", "Descrição", 240);
     x.band = QString::fromUtf8("Quantidades e Valores Unitários");
     x.col("Qtd", indirectos ? "Qtd." : "Qtd. Un.", 60);
-    x.col("Un", indirectos ? "Un." : "Unidade", 55).lookup = QString::fromLatin1(kListaUnidadesLinhas);
+    {
+        TGridViewColumn& c = x.col("Un", indirectos ? "Un." : "Unidade", 55);
+        c.lookup = QString::fromLatin1(kListaUnidadesLinhas);
+        c.freeText = true;
+        c.immediatePost = true;
+    }
     x.col("QtdTotal", "Qtd. Total", 60, false).readOnly = true;
     x.col("QtdFactor", "Factor Qtd.", 60, false);
     for (auto [f, c] : {std::pair{"Qtd_ABC", "Medida Total"},

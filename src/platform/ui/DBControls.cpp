@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QValidator>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QToolButton>
@@ -55,7 +56,36 @@ void TLookupComboBox::setListName(const QString& listName) {
     });
 }
 
+namespace {
+// Whatever is typed reads in upper case.
+class TUpperCase : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+void TLookupComboBox::setFreeText(bool on, int maxLength) {
+    setEditable(on);
+    if (!on) return;
+    setInsertPolicy(QComboBox::NoInsert);
+    lineEdit()->setValidator(new TUpperCase(lineEdit()));
+    if (maxLength > 0) lineEdit()->setMaxLength(maxLength);
+    // Enter on a typed text chooses it as it would an item.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { emit valueChosen(value()); });
+}
+
 QVariant TLookupComboBox::value() const {
+    if (isEditable()) {
+        const QString typed = currentText().trimmed();
+        if (typed.isEmpty()) return {};
+        if (currentIndex() >= 0 && itemText(currentIndex()) == typed) return currentData();
+        const int i = findText(typed, Qt::MatchFixedString);
+        return i >= 0 ? itemData(i) : QVariant(typed);
+    }
     return currentIndex() < 0 ? QVariant() : currentData();
 }
 
@@ -72,6 +102,7 @@ void TLookupComboBox::setValue(const QVariant& value) {
         }
     }
     setCurrentIndex(found);
+    if (found < 0 && isEditable()) setEditText(empty ? QString() : value.toString());
 }
 
 // --- binder ----------------------------------------------------------------------------

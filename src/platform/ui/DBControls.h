@@ -42,8 +42,10 @@ public:
     // (the value shown is kept).
     void setListName(const QString& listName);
     QVariant value() const;
-    // A value missing from the list shows nothing.
+    // A value missing from the list shows nothing (with free text: itself).
     void setValue(const QVariant& value);
+    // A typed text is a value too, in upper case and at most maxLength long (0: any).
+    void setFreeText(bool on, int maxLength = 0);
 
 signals:
     // The user chose an item.

@@ -186,7 +186,9 @@ TLookupDelegate::TLookupDelegate(const QString& listName, QObject* parent)
 
 void TLookupDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->text = LookupRegistry::instance().get(m_list).textOf(index.data(Qt::EditRole));
+    const QVariant v = index.data(Qt::EditRole);
+    option->text = LookupRegistry::instance().get(m_list).textOf(v);
+    if (m_freeText && option->text.isEmpty() && !v.isNull()) option->text = v.toString();
     // A code shown by its name reads as text, whatever the code's type.
     option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -199,7 +201,12 @@ void TLookupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 QWidget* TLookupDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                        const QModelIndex&) const {
     auto* combo = new TLookupComboBox(m_list, parent);
+    if (m_freeText) combo->setFreeText(true, m_maxLength);
     watchInGrid(this, combo);
+    if (m_immediate)
+        connect(combo, &TLookupComboBox::valueChosen, this, [this, combo] {
+            emit const_cast<TLookupDelegate*>(this)->commitData(combo);
+        });
     return combo;
 }
 
@@ -984,9 +991,14 @@ void TDBGrid::applyColumnSettings(bool force) {
             d = b;
         } else if (m_treeParents.contains(f))
             d = new TTreeLookupDelegate(m_lookups.value(f), m_treeParents.value(f), this);
-        else if (m_lookups.contains(f))
-            d = new TLookupDelegate(m_lookups.value(f), this);
-        else if (m_checkBoxes.value(f))
+        else if (m_lookups.contains(f)) {
+            auto* l = new TLookupDelegate(m_lookups.value(f), this);
+            const Field* campo = m_model->fieldAt(c);
+            l->setFreeText(m_freeText.contains(f),
+                           campo && isTextType(campo->type()) && campo->size() > 0 ? campo->size() : 0);
+            l->setImmediatePost(m_immediatePost.contains(f));
+            d = l;
+        } else if (m_checkBoxes.value(f))
             d = new TCheckDelegate(this);
         if (d) {
             m_delegates << d;
@@ -1034,6 +1046,15 @@ void TDBGrid::setColumnTreeLookup(const QString& field, const QString& listName,
 void TDBGrid::setColumnCheckBox(const QString& field) {
     m_checkBoxes.insert(upper(field), true);
     applyColumnSettings();
+}
+
+void TDBGrid::setColumnLookupEditing(const QString& field, bool freeText, bool immediate) {
+    for (auto [set, on] : {std::pair{&m_freeText, freeText}, {&m_immediatePost, immediate}})
+        if (on)
+            set->insert(upper(field));
+        else
+            set->remove(upper(field));
+    applyColumnSettings(true);
 }
 
 void TDBGrid::setColumnButtons(const QString& field, const QStringList& captions, bool editable) {

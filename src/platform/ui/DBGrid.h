@@ -110,12 +110,23 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     const QString& listName() const { return m_list; }
+    // A typed text is a value too (upper case, at most maxLength when above 0), and a
+    // value the list lacks shows as it is.
+    void setFreeText(bool on, int maxLength = 0) {
+        m_freeText = on;
+        m_maxLength = maxLength;
+    }
+    // A chosen item reaches the model at once.
+    void setImmediatePost(bool on) { m_immediate = on; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     QString m_list;
+    bool m_freeText = false;
+    bool m_immediate = false;
+    int m_maxLength = 0;
 };
 
 // The editor of a tree look-up: the value's text, and the tree of the list's items
@@ -347,6 +358,9 @@ public:
     void setColumnTreeLookup(const QString& field, const QString& listName,
                              std::function<QString(const QString& code)> parentOf);
     void setColumnCheckBox(const QString& field);
+    // A look-up column's editor: free text also takes a typed text (upper case, at most
+    // the field's length); immediate writes a chosen item to the field at once.
+    void setColumnLookupEditing(const QString& field, bool freeText, bool immediate);
     // Buttons at the right of the column's cells; a click moves to the row and sends
     // columnButtonClicked. Editable: the rest of the cell is typed in as any other.
     void setColumnButtons(const QString& field, const QStringList& captions, bool editable = false);
@@ -604,6 +618,8 @@ private:
     QHash<QString, std::function<QString(const QString&)>> m_treeParents;
     QHash<QString, QStringList> m_completions;
     QHash<QString, bool> m_checkBoxes;
+    QSet<QString> m_freeText;
+    QSet<QString> m_immediatePost;
     QHash<QString, QStringList> m_buttons;
     QSet<QString> m_buttonsEditable;
     bool m_rowEditing = false;

@@ -29,6 +29,7 @@ void AssignView(TDBGrid& grid, const TGridView& view) {
         if (!c.caption.isEmpty()) grid.setColumnCaption(c.field, c.caption);
         if (!c.lookup.isEmpty()) grid.setColumnLookup(c.field, c.lookup);
         if (c.checkBox) grid.setColumnCheckBox(c.field);
+        if (c.freeText || c.immediatePost) grid.setColumnLookupEditing(c.field, c.freeText, c.immediatePost);
         if (!c.buttons.isEmpty()) grid.setColumnButtons(c.field, c.buttons, c.buttonsEditable);
         if (!c.style.isEmpty()) grid.setColumnStyle(c.field, c.style);
         grid.setColumnReadOnly(c.field, c.readOnly);

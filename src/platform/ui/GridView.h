@@ -27,6 +27,11 @@ struct TGridViewColumn {
     bool buttonsEditable = false; // the rest of a cell with buttons is typed in
     int width = 0;                // pixels at the default font; 0: the grid's default
     bool checkBox = false;
+    // A look-up column that also takes a typed text (upper case), shown as it is when
+    // the list lacks it.
+    bool freeText = false;
+    // The editor's value reaches the field as soon as an item is chosen, not on leaving.
+    bool immediatePost = false;
     GridSummary summary = GridSummary::None;
     QString style;            // a style of the grid's style model
     bool customizable = true; // false: out of the column chooser and the simple export

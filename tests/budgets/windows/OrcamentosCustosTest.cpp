@@ -259,6 +259,46 @@ TEST_F(OrcamentosCustosTest, ACommaInTheDetailsQuantityWithoutDecimals) {
     g->cancelEditor();
 }
 
+// The unit of a detail: a unit the list lacks is typed (upper case) and shown as typed; an
+// item of the list reaches the row as soon as it is chosen, the editor still open.
+TEST_F(OrcamentosCustosTest, TheDetailsUnitTakesATypedTextAndAChosenUnitAtOnce) {
+    TOrcamentosCliForm* f = aberto();
+    MemTable* l = f->Tabelas->MemLinhas;
+    ASSERT_TRUE(l->locate(QStringLiteral("Codigo"), QStringLiteral("PAR")));
+    QCoreApplication::processEvents();
+    MemTable* c = f->Tabelas->MemCustosLinhas;
+    kv::ui::TDBGrid* g = f->CustosLinhasGrid;
+    QTableView* v = g->view();
+    const auto editar = [&] {
+        g->focusField(QStringLiteral("Un"));
+        v->setFocus();
+        v->edit(v->currentIndex());
+        QCoreApplication::processEvents();
+        return qobject_cast<kv::ui::TLookupComboBox*>(g->currentEditor());
+    };
+    kv::ui::TLookupComboBox* combo = editar();
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(combo->isEditable());
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("m3x"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("M3X"));
+    g->commitEditor();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->value(QStringLiteral("Un")).toString(), QStringLiteral("M3X"));
+
+    combo = editar();
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("M3X")) << "a unit the list lacks shows as typed";
+    ASSERT_TRUE(combo);
+    const int un = combo->findData(QStringLiteral("UN"));
+    ASSERT_GE(un, 0);
+    combo->setCurrentIndex(un);
+    emit combo->activated(un);
+    EXPECT_EQ(c->value(QStringLiteral("Un")).toString(), QStringLiteral("UN"));
+    EXPECT_TRUE(g->currentEditor()) << "still typing in the cell";
+    g->cancelEditor();
+}
+
 TEST_F(OrcamentosCustosTest, TheSuppliersFormHasNoCostsOfOurs) {
     ASSERT_TRUE(correr("OrcamentosFor"));
     TOrcamentosForForm* f = GetOrcamentosForForm();
