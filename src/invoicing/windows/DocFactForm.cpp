@@ -458,10 +458,6 @@ void TDocFactForm::DepoisDeImprimir() {
     ProcessaDocumento();
 }
 
-void TDocFactForm::NaoDisponivel(const QString& o) {
-    kv::ReportInfo(QStringLiteral("%1 ainda não está disponível nesta versão do programa.").arg(o));
-}
-
 // ---------------------------------------------------------------- postings of a closed document
 
 void TDocFactForm::LancarDocumentoEmObras() {

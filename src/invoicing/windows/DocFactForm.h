@@ -129,7 +129,6 @@ private:
     void CriarCabecalho();
     void LigarCabecalho();
     void GuardarNotasAnexos(kv::DataSet& ds);
-    void NaoDisponivel(const QString& o);
     bool NumeracaoManual() const;
     // The number dialog until a free number is typed; false when cancelled.
     bool PedirNumeroManual();
