@@ -87,7 +87,8 @@ void SheetCalc::syncLayout(int sheet) {
         m_layoutSeen.resize(m_book.sheets.size(), ~quint64(0));
     Sheet& s = sheetAt(sheet);
     if (m_layoutSeen[sheet] == s.layoutStamp()) return;
-    for (CellNode& n : m_cells) {
+    for (std::size_t k = 0; k < m_cells.size(); ++k) {
+        CellNode& n = m_cells[k];
         const CellAddress a = addressOf(n.key);
         if (a.sheet != sheet) continue;
         n.data = s.find(a.row, a.column);
@@ -302,7 +303,9 @@ void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaIn
     formula.cell = node;
     if (m_codeGarbage > 4096 && m_codeGarbage > m_code.size() / 2) compactCode();
     formula.offset = quint32(m_code.size());
-    formula.size = quint32(program.size());
+    // Each character of a text gives at most one instruction.
+    static_assert(2 * kFormulaMaxLength < 0xFFFF);
+    formula.size = quint16(program.size());
     for (const FormulaInstr& i : program) {
         Instr kept{i.op, i.flags, i.fn, i.index};
         if (i.op == FormulaOp::Number)
@@ -564,18 +567,17 @@ void SheetCalc::calculate(bool all) {
     m_pendingFormulas.clear();
     if (roots.empty()) return;
 
+    // A formula keeps only where this pass reached it (m_visit, 0 for not reached); the
+    // rest of the search is kept by that order of visits, so it takes room for what the
+    // change reaches rather than for every formula.
     const std::size_t n = m_formulas.size();
-    if (m_stamp.size() < n) {
-        m_stamp.resize(n, 0);
-        m_index.resize(n);
-        m_low.resize(n);
-        m_onStack.resize(n);
-    }
-    if (++m_generation == 0) {
-        std::fill(m_stamp.begin(), m_stamp.end(), 0);
-        m_generation = 1;
-    }
-    const quint32 gen = m_generation;
+    if (m_visitDirty) std::fill(m_visit.begin(), m_visit.end(), 0);
+    if (m_visit.size() < n) m_visit.resize(n, 0);
+    m_visitDirty = true;
+    auto& low = m_low;
+    auto& onStack = m_onStack;
+    low.clear();
+    onStack.clear();
     // The working lists are kept between calculations, so a large one does not grow
     // its memory afresh every time.
     auto& frames = m_frames;
@@ -588,11 +590,11 @@ void SheetCalc::calculate(bool all) {
     order.clear();
     std::vector<std::pair<std::size_t, std::size_t>> cycles; // spans of `order`
     std::vector<quint32> selfLoops;
-    quint32 counter = 0;
     auto enter = [&](quint32 f) {
-        m_stamp[f] = gen;
-        m_index[f] = m_low[f] = counter++;
-        m_onStack[f] = 1;
+        const auto visit = quint32(low.size());
+        m_visit[f] = visit + 1;
+        low.push_back(visit);
+        onStack.push_back(1);
         path.push_back(f);
         const std::size_t begin = successors.size();
         dependentsOf(m_cells[m_formulas[f].cell].firstDependent, addressOf(m_cells[m_formulas[f].cell].key),
@@ -600,27 +602,28 @@ void SheetCalc::calculate(bool all) {
         frames.push_back({f, begin, begin, successors.size()});
     };
     for (const quint32 root : roots) {
-        if (m_stamp[root] == gen) continue;
+        if (m_visit[root]) continue;
         enter(root);
         while (!frames.empty()) {
             Frame& top = frames.back();
             const quint32 v = top.formula;
+            const quint32 vi = m_visit[v] - 1;
             if (top.next < top.end) {
                 const quint32 w = successors[top.next++];
                 if (w == v) selfLoops.push_back(v);
-                if (m_stamp[w] != gen)
+                if (!m_visit[w])
                     enter(w);
-                else if (m_onStack[w])
-                    m_low[v] = std::min(m_low[v], m_index[w]);
+                else if (onStack[m_visit[w] - 1])
+                    low[vi] = std::min(low[vi], m_visit[w] - 1);
                 continue;
             }
-            if (m_low[v] == m_index[v]) {
+            if (low[vi] == vi) {
                 const std::size_t start = order.size();
                 quint32 w = 0;
                 do {
                     w = path.back();
                     path.pop_back();
-                    m_onStack[w] = 0;
+                    onStack[m_visit[w] - 1] = 0;
                     order.push_back(w);
                 } while (w != v);
                 if (order.size() - start > 1 ||
@@ -630,17 +633,19 @@ void SheetCalc::calculate(bool all) {
             successors.resize(top.begin);
             frames.pop_back();
             if (!frames.empty()) {
-                const quint32 parent = frames.back().formula;
-                m_low[parent] = std::min(m_low[parent], m_low[v]);
+                const quint32 parent = m_visit[frames.back().formula] - 1;
+                low[parent] = std::min(low[parent], low[vi]);
             }
         }
         successors.clear();
     }
-    // Cycle members are marked with an index no visit gives.
+    // Cycle members are marked in the (now empty) stack flags.
     for (const auto& [from, to] : cycles)
-        for (std::size_t k = from; k < to; ++k) m_index[order[k]] = kNone;
+        for (std::size_t k = from; k < to; ++k) onStack[m_visit[order[k]] - 1] = 1;
     m_writeBack.clear();
-    for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], m_index[order[k]] == kNone);
+    for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], onStack[m_visit[order[k]] - 1] != 0);
+    for (const quint32 f : order) m_visit[f] = 0;
+    m_visitDirty = false;
     // Numbers reach their cells in a pass of their own: the cells lie scattered, and
     // writes that wait on nothing else overlap.
     constexpr std::size_t ahead = 16;

@@ -135,7 +135,8 @@ private:
     };
     struct Formula {
         quint32 cell = kNone;
-        quint32 offset = 0, size = 0; // its program in m_code
+        quint32 offset = 0; // its program in m_code
+        quint16 size = 0;   // a formula of at most kFormulaMaxLength characters has fewer
         bool isVolatile = false;
         // Only numbers, references and arithmetic: tried on doubles first.
         bool arithmetic = false;
@@ -147,7 +148,28 @@ private:
 
     Workbook& m_book;
     const FunctionRegistry& m_functions;
-    std::vector<CellNode> m_cells;
+    // The nodes in blocks that never move: the list grows without copying itself or
+    // leaving half of a doubled array unused.
+    class NodeList {
+    public:
+        CellNode& operator[](std::size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+        const CellNode& operator[](std::size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+        std::size_t size() const { return m_size; }
+        void push_back(const CellNode& node) {
+            if ((m_size >> kShift) == m_blocks.size()) m_blocks.push_back(std::make_unique<CellNode[]>(kBlock));
+            (*this)[m_size++] = node;
+        }
+        void clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr std::size_t kShift = 10, kBlock = std::size_t(1) << kShift, kMask = kBlock - 1;
+        std::vector<std::unique_ptr<CellNode[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
+    NodeList m_cells;
     // The nodes by their key: open addressing over the nodes' own keys (kNone is free).
     std::vector<quint32> m_cellSlots;
     mutable std::vector<AreaNode> m_areas;
@@ -174,10 +196,12 @@ private:
     QSet<QString> m_reportedCycles;
     std::function<void(const QStringList&)> m_onCycle;
     qint64 m_evaluations = 0;
-    // The calculation's working state, stamped so a small change does not clear it all.
-    std::vector<quint32> m_stamp, m_index, m_low;
+    // The calculation's working state: where a pass reached each formula (cleared after
+    // the pass, or before the next one when it did not finish), and by that order the
+    // search's least reachable visit and whether it is on the stack.
+    std::vector<quint32> m_visit, m_low;
     std::vector<char> m_onStack;
-    quint32 m_generation = 0;
+    bool m_visitDirty = false;
     std::vector<CalcValue> m_stack;
     struct Frame {
         quint32 formula;
