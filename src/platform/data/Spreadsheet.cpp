@@ -14,9 +14,9 @@
 #include <QTime>
 #include <QXmlStreamReader>
 #include <QtEndian>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <freexl.h>

@@ -1016,7 +1016,8 @@ void SheetCalc::forEachInArea(const CalcValue& value,
         for (const quint32 c : node.cells) {
             if (c & kLooseCell) {
                 const AreaCell& loose = node.loose[c & ~kLooseCell];
-                if (loose.data->value.isValid()) visit(loose.row, loose.column, CalcValueOf(loose.data->value));
+                if (loose.data->value.isValid())
+                    visit(loose.row, loose.column, CalcValueOf(loose.data->value));
                 continue;
             }
             const CellNode& n = m_cells[c];

@@ -156,7 +156,8 @@ private:
         const CellNode& operator[](std::size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
         std::size_t size() const { return m_size; }
         void push_back(const CellNode& node) {
-            if ((m_size >> kShift) == m_blocks.size()) m_blocks.push_back(std::make_unique<CellNode[]>(kBlock));
+            if ((m_size >> kShift) == m_blocks.size())
+                m_blocks.push_back(std::make_unique<CellNode[]>(kBlock));
             (*this)[m_size++] = node;
         }
         void clear() {
