@@ -111,7 +111,8 @@ struct SheetCellData {
 };
 
 // One sheet: rows from 0, each as long as its last cell with content. Only the cells
-// with content are held, so a lone cell far down or right costs one cell.
+// with content are held, so a lone cell far down or right costs one cell (and the short
+// list of the block of rows it is in).
 class Sheet {
 public:
     Sheet();
@@ -155,7 +156,9 @@ public:
     void setStyle(int row, int column, quint32 style);
 
     // The cell's whole entry, or null when the sheet holds nothing there. The pointer
-    // stays valid until a cell is added or removed, which layoutStamp() tells.
+    // stays valid while the cell is held: other cells added or removed leave it where it
+    // is (the calculation keeps such pointers). layoutStamp() tells when cells came or
+    // went, or moved (remapCells).
     const SheetCellData* find(int row, int column) const;
     SheetCellData* find(int row, int column);
     // The entry, added empty when missing (bounded like setCell).
