@@ -160,15 +160,15 @@ quint32 SheetCalc::cellNode(const CellAddress& a) {
 quint32 SheetCalc::addNumber(double value) {
     quint64 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    auto& recent = m_recentNumbers[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
-    if (recent.second < m_numbers.size()) {
+    quint32& recent = m_recentNumbers[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (recent < m_numbers.size()) {
         quint64 known = 0;
-        std::memcpy(&known, &m_numbers[recent.second], sizeof known);
-        if (known == bits) return recent.second;
+        std::memcpy(&known, &m_numbers[recent], sizeof known);
+        if (known == bits) return recent;
     }
     m_numbers.push_back(value);
-    recent = {bits, quint32(m_numbers.size() - 1)};
-    return recent.second;
+    recent = quint32(m_numbers.size() - 1);
+    return recent;
 }
 
 std::vector<FormulaInstr> SheetCalc::programOf(const Formula& formula) const {

@@ -182,9 +182,9 @@ private:
     std::vector<quint32> m_freeFormulas;
     std::vector<Instr> m_code;
     std::vector<double> m_numbers;
-    // The last numbers put in m_numbers by their bits, so the constants a column of
-    // formulas repeats are kept once.
-    std::array<std::pair<quint64, quint32>, 256> m_recentNumbers{};
+    // Where the last numbers went in m_numbers, by a hash of their bits, so the constants
+    // a column of formulas repeats are kept once.
+    std::array<quint32, 256> m_recentNumbers{};
     std::size_t m_codeGarbage = 0;
     QSet<quint32> m_volatile; // TODAY, NOW
     QStringList m_texts;
