@@ -11,6 +11,7 @@
 #include <archive_entry.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -413,6 +414,118 @@ TEST_F(SpreadsheetTest, SettingCellsGrowsAndEmptyingShrinks) {
     s.setCell(2, 3, QString());
     EXPECT_EQ(s.rowCount(), 0);
     EXPECT_TRUE(s.cell(7, 7).isNull());
+}
+
+// Cells set, emptied and moved in rows that hold one, two or many cells and across
+// blocks of rows, checked after every step against a plain map of what should be there.
+TEST_F(SpreadsheetTest, CellsStayWhereTheyWereSetThroughRowsBlocksAndMoves) {
+    enum Op { Set, Empty, ShiftDown, DropRow };
+    struct Step {
+        Op op;
+        int row, column;
+        qlonglong value;
+    };
+    const std::vector<Step> steps = {
+        {Set, 0, 5, 1},
+        {Set, 0, 1, 2},
+        {Set, 0, 3, 3}, // a row past its first two cells
+        {Set, 0, 0, 4},
+        {Empty, 0, 3, 0},
+        {Empty, 0, 0, 0},
+        {Set, 63, 2, 5},
+        {Set, 64, 2, 6},
+        {Set, 127, 0, 7}, // both sides of a block of rows
+        {Set, 128, 9, 8},
+        {Set, kSheetMaxRows - 1, kSheetMaxColumns - 1, 9},
+        {Empty, kSheetMaxRows - 1, kSheetMaxColumns - 1, 0},
+        {Set, 64, 2, 10},
+        {Empty, 128, 9, 0},
+        {Empty, 127, 0, 0},
+        {ShiftDown, 63, 0, 1}, // row 63 onwards one row down
+        {DropRow, 0, 0, 0},    // row 0 goes, the rest one row up
+        {Set, 5, 7, 11},
+        {Empty, 0, 1, 0},
+        {Empty, 0, 5, 0},
+    };
+    Sheet sheet;
+    std::map<std::pair<int, int>, qlonglong> expected;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& st = steps[k];
+        switch (st.op) {
+        case Set:
+            sheet.setCell(st.row, st.column, st.value);
+            expected[{st.row, st.column}] = st.value;
+            break;
+        case Empty:
+            sheet.setCell(st.row, st.column, QVariant());
+            expected.erase({st.row, st.column});
+            break;
+        case ShiftDown:
+        case DropRow: {
+            const int at = st.row;
+            const bool drop = st.op == DropRow;
+            sheet.remapCells([&](int& r, int&) {
+                if (r < at) return true;
+                if (drop && r == at) return false;
+                r += drop ? -1 : 1;
+                return true;
+            });
+            std::map<std::pair<int, int>, qlonglong> moved;
+            for (const auto& [place, v] : expected) {
+                int r = place.first;
+                if (r >= at) {
+                    if (drop && r == at) continue;
+                    r += drop ? -1 : 1;
+                }
+                moved[{r, place.second}] = v;
+            }
+            expected = moved;
+            break;
+        }
+        }
+        std::map<std::pair<int, int>, qlonglong> held;
+        sheet.forEachEntry([&](int r, int c, const SheetCellData& d) {
+            held[{r, c}] = d.value.toLongLong();
+        });
+        ASSERT_EQ(held, expected) << "step " << k;
+        int rows = 0, columns = 0;
+        for (const auto& [place, v] : expected) {
+            rows = std::max(rows, place.first + 1);
+            columns = std::max(columns, place.second + 1);
+            ASSERT_EQ(sheet.cell(place.first, place.second), v) << "step " << k;
+        }
+        EXPECT_EQ(sheet.rowCount(), rows) << "step " << k;
+        EXPECT_EQ(sheet.columnCount(), columns) << "step " << k;
+        EXPECT_EQ(sheet.cellCount(), qsizetype(expected.size())) << "step " << k;
+    }
+    // A range across a block's edge sees its cells in order, and nothing beside it.
+    QList<QPair<int, int>> seen;
+    sheet.forEachInRange(CellRange{62, 2, 64, 2}, [&](int r, int c, const SheetCellData&) {
+        seen.append({r, c});
+    });
+    EXPECT_EQ(seen, (QList<QPair<int, int>>{{63, 2}, {64, 2}}));
+}
+
+// Whoever keeps a cell's entry keeps it while other cells of its row come and go, and a
+// copy of the sheet is a sheet of its own.
+TEST_F(SpreadsheetTest, ACellsEntryOutlivesItsNeighboursAndCopiesAreApart) {
+    Sheet sheet;
+    sheet.setCell(4, 10, QStringLiteral("guardada"));
+    const SheetCellData* kept = sheet.find(4, 10);
+    for (int c = 0; c < 40; ++c)
+        if (c != 10) sheet.setCell(4, c, qlonglong(c));
+    for (int c = 0; c < 40; c += 2)
+        if (c != 10) sheet.setCell(4, c, QVariant());
+    EXPECT_EQ(sheet.find(4, 10), kept);
+    EXPECT_EQ(kept->value, QStringLiteral("guardada"));
+
+    Sheet copy = sheet;
+    copy.setCell(4, 10, QStringLiteral("outra"));
+    copy.setCell(4, 11, QVariant());
+    EXPECT_EQ(sheet.cell(4, 10), QStringLiteral("guardada"));
+    EXPECT_EQ(sheet.cell(4, 11), qlonglong(11));
+    EXPECT_EQ(copy.cell(4, 10), QStringLiteral("outra"));
+    EXPECT_NE(copy.layoutStamp(), sheet.layoutStamp());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QXmlStreamReader>
 #include <QtEndian>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <atomic>
@@ -645,11 +646,71 @@ void checkCellPlace(int row, int column) {
 }
 } // namespace
 
+// ---- a row's cells ----
+
+Sheet::Row::Row(const Row& other) : m_size(other.m_size), m_capacity(kInline) {
+    if (m_size > kInline) {
+        m_heap = new RowCell[m_size];
+        m_capacity = m_size;
+    }
+    std::copy(other.begin(), other.end(), begin());
+}
+
+Sheet::Row& Sheet::Row::operator=(const Row& other) {
+    if (this != &other) {
+        release();
+        if (other.m_size > kInline) {
+            m_heap = new RowCell[other.m_size];
+            m_capacity = other.m_size;
+        }
+        std::copy(other.begin(), other.end(), begin());
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+void Sheet::Row::release() {
+    if (m_capacity > kInline) delete[] m_heap;
+    m_capacity = kInline;
+    m_size = 0;
+}
+
+const Sheet::RowCell* Sheet::Row::lowerBound(int column) const {
+    return std::lower_bound(begin(), end(), column,
+                            [](const RowCell& c, int column) { return c.column < column; });
+}
+
+void Sheet::Row::insert(const RowCell* at, RowCell cell) {
+    const quint32 k = quint32(at - begin());
+    if (m_size == m_capacity) {
+        const quint32 capacity = m_capacity * 2;
+        auto* grown = new RowCell[capacity];
+        std::copy(begin(), end(), grown);
+        if (m_capacity > kInline) delete[] m_heap;
+        m_heap = grown;
+        m_capacity = capacity;
+    }
+    RowCell* cells = begin();
+    std::copy_backward(cells + k, cells + m_size, cells + m_size + 1);
+    cells[k] = cell;
+    ++m_size;
+}
+
+void Sheet::Row::erase(const RowCell* at) {
+    RowCell* cells = begin();
+    const quint32 k = quint32(at - cells);
+    std::copy(cells + k + 1, cells + m_size, cells + k);
+    if (--m_size == 0) release();
+}
+
+// ---- Sheet ----
+
 Sheet::Sheet() : m_id(++g_sheetIds) {}
 Sheet::Sheet(const Sheet& other)
     : name(other.name), merges(other.merges), columnWidths(other.columnWidths), rowHeights(other.rowHeights),
       hiddenRows(other.hiddenRows), hiddenColumns(other.hiddenColumns), printArea(other.printArea),
-      page(other.page), view(other.view), m_rows(other.m_rows), m_cells(other.m_cells), m_id(++g_sheetIds) {}
+      page(other.page), view(other.view), m_pages(other.m_pages), m_store(other.m_store),
+      m_freeSlots(other.m_freeSlots), m_cells(other.m_cells), m_id(++g_sheetIds) {}
 
 Sheet& Sheet::operator=(const Sheet& other) {
     if (this != &other) {
@@ -659,36 +720,91 @@ Sheet& Sheet::operator=(const Sheet& other) {
     return *this;
 }
 
+template <typename Visit> void Sheet::visitAll(Visit&& visit) const {
+    for (const auto& [page, p] : m_pages)
+        for (int k = 0; k < kPageRows; ++k)
+            for (const RowCell& c : p.rows[k]) visit(page * kPageRows + k, c.column, m_store[c.slot]);
+}
+
+const Sheet::Row* Sheet::findRow(int row) const {
+    if (row < 0) return nullptr;
+    const auto p = m_pages.find(row / kPageRows);
+    if (p == m_pages.end()) return nullptr;
+    const Row& r = p->second.rows[row % kPageRows];
+    return r.empty() ? nullptr : &r;
+}
+
+quint32 Sheet::newSlot() {
+    if (!m_freeSlots.empty()) {
+        const quint32 slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return slot;
+    }
+    m_store.emplace_back();
+    return quint32(m_store.size() - 1);
+}
+
+void Sheet::freeSlot(quint32 slot) {
+    m_store[slot] = SheetCellData();
+    if (slot + 1 == m_store.size())
+        m_store.pop_back();
+    else
+        m_freeSlots.push_back(slot);
+}
+
+int Sheet::rowCount() const {
+    if (m_pages.empty()) return 0;
+    const auto& [page, p] = *m_pages.rbegin();
+    for (int k = kPageRows; k-- > 0;)
+        if (!p.rows[k].empty()) return page * kPageRows + k + 1;
+    return 0;
+}
+
 int Sheet::columnCount() const {
     int n = 0;
-    for (const auto& [row, cells] : m_rows) n = std::max(n, cells.rbegin()->first + 1);
+    for (const auto& [page, p] : m_pages)
+        for (const Row& r : p.rows)
+            if (!r.empty()) n = std::max(n, (r.end() - 1)->column + 1);
     return n;
 }
 
+void Sheet::clear() {
+    m_pages.clear();
+    m_store.clear();
+    m_freeSlots.clear();
+    m_cells = 0;
+    ++m_layout;
+}
+
 void Sheet::forEachCell(const std::function<void(int, int, SheetCell&)>& visit) {
-    for (auto& [row, cells] : m_rows)
-        for (auto& [column, data] : cells)
-            if (!isEmptyValue(data.value)) visit(row, column, data.value);
+    visitAll([&](int row, int column, const SheetCellData& data) {
+        if (!isEmptyValue(data.value)) visit(row, column, const_cast<SheetCellData&>(data).value);
+    });
 }
 
 void Sheet::forEachEntry(const std::function<void(int, int, const SheetCellData&)>& visit) const {
-    for (const auto& [row, cells] : m_rows)
-        for (const auto& [column, data] : cells) visit(row, column, data);
+    visitAll(visit);
 }
 
 void Sheet::forEachInRange(const CellRange& range,
                            const std::function<void(int, int, const SheetCellData&)>& visit) const {
     if (!range.isValid()) return;
-    for (auto r = m_rows.lower_bound(range.top); r != m_rows.end() && r->first <= range.bottom; ++r)
-        for (auto c = r->second.lower_bound(range.left); c != r->second.end() && c->first <= range.right; ++c)
-            visit(r->first, c->first, c->second);
+    for (auto p = m_pages.lower_bound(range.top / kPageRows);
+         p != m_pages.end() && p->first * kPageRows <= range.bottom; ++p) {
+        const int first = p->first * kPageRows;
+        for (int k = std::max(0, range.top - first); k < kPageRows && first + k <= range.bottom; ++k) {
+            const Row& r = p->second.rows[k];
+            for (auto c = r.lowerBound(range.left); c != r.end() && c->column <= range.right; ++c)
+                visit(first + k, c->column, m_store[c->slot]);
+        }
+    }
 }
 
 const SheetCellData* Sheet::find(int row, int column) const {
-    const auto r = m_rows.find(row);
-    if (r == m_rows.end()) return nullptr;
-    const auto c = r->second.find(column);
-    return c == r->second.end() ? nullptr : &c->second;
+    const Row* r = findRow(row);
+    if (!r) return nullptr;
+    const RowCell* c = r->lowerBound(column);
+    return c != r->end() && c->column == column ? &m_store[c->slot] : nullptr;
 }
 
 SheetCellData* Sheet::find(int row, int column) {
@@ -713,28 +829,35 @@ quint32 Sheet::style(int row, int column) const {
 SheetCellData& Sheet::entry(int row, int column) {
     if (row < 0 || column < 0) checkCellPlace(kSheetMaxRows, 0);
     checkCellPlace(row, column);
-    auto& cells = m_rows[row];
-    const auto [it, added] = cells.try_emplace(column);
-    if (added) {
-        ++m_layout;
-        if (++m_cells > kSheetMaxCells) {
-            cells.erase(it);
-            if (cells.empty()) m_rows.erase(row);
-            --m_cells;
-            fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
-                     .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
-        }
+    if (const Row* r = findRow(row)) {
+        const RowCell* c = r->lowerBound(column);
+        if (c != r->end() && c->column == column) return m_store[c->slot];
     }
-    return it->second;
+    if (m_cells >= kSheetMaxCells)
+        fail(QStringLiteral("A folha é demasiado grande para importar (mais de %1 células com conteúdo).")
+                 .arg(QLocale(QLocale::Portuguese).toString(qlonglong(kSheetMaxCells))));
+    Page& p = m_pages[row / kPageRows];
+    Row& r = p.rows[row % kPageRows];
+    if (r.empty()) ++p.used;
+    const quint32 slot = newSlot();
+    r.insert(r.lowerBound(column), {column, slot});
+    ++m_cells;
+    ++m_layout;
+    return m_store[slot];
 }
 
 void Sheet::erase(int row, int column) {
-    const auto r = m_rows.find(row);
-    if (r != m_rows.end() && r->second.erase(column) > 0) {
-        --m_cells;
-        ++m_layout;
-        if (r->second.empty()) m_rows.erase(r);
-    }
+    if (row < 0) return;
+    const auto p = m_pages.find(row / kPageRows);
+    if (p == m_pages.end()) return;
+    Row& r = p->second.rows[row % kPageRows];
+    const RowCell* c = r.lowerBound(column);
+    if (c == r.end() || c->column != column) return;
+    freeSlot(c->slot);
+    r.erase(c);
+    --m_cells;
+    ++m_layout;
+    if (r.empty() && --p->second.used == 0) m_pages.erase(p);
 }
 
 void Sheet::setCell(int row, int column, const SheetCell& value) {
@@ -773,17 +896,44 @@ void Sheet::setStyle(int row, int column, quint32 style) {
     entry(row, column).style = style;
 }
 
+// The entries stay where they are; only the rows' lists are made again. Two cells moved
+// to one place: the later one (by row, then column) stays.
 void Sheet::remapCells(const std::function<bool(int&, int&)>& move) {
-    std::map<int, std::map<int, SheetCellData>> moved;
+    struct Moved {
+        int row, column;
+        quint32 slot;
+    };
+    std::vector<Moved> moved;
+    moved.reserve(std::size_t(m_cells));
+    std::vector<quint32> gone;
+    for (const auto& [page, p] : m_pages)
+        for (int k = 0; k < kPageRows; ++k)
+            for (const RowCell& c : p.rows[k]) {
+                int r = page * kPageRows + k, col = c.column;
+                if (!move(r, col) || r < 0 || col < 0 || r >= kSheetMaxRows || col >= kSheetMaxColumns)
+                    gone.push_back(c.slot);
+                else
+                    moved.push_back({r, col, c.slot});
+            }
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved& a, const Moved& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    m_pages.clear();
     qsizetype kept = 0;
-    for (auto& [row, cells] : m_rows)
-        for (auto& [column, data] : cells) {
-            int r = row, c = column;
-            if (!move(r, c) || r < 0 || c < 0 || r >= kSheetMaxRows || c >= kSheetMaxColumns) continue;
-            moved[r][c] = std::move(data);
-            ++kept;
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+        const Moved& m = moved[k];
+        if (k + 1 < moved.size() && moved[k + 1].row == m.row && moved[k + 1].column == m.column) {
+            gone.push_back(m.slot);
+            continue;
         }
-    m_rows = std::move(moved);
+        Page& p = m_pages[m.row / kPageRows];
+        Row& r = p.rows[m.row % kPageRows];
+        if (r.empty()) ++p.used;
+        r.append({m.column, m.slot});
+        ++kept;
+    }
+    std::sort(gone.begin(), gone.end(), std::greater<>());
+    for (const quint32 slot : gone) freeSlot(slot);
     m_cells = kept;
     ++m_layout;
 }

@@ -13,9 +13,11 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace kv {
 
@@ -109,7 +111,8 @@ struct SheetCellData {
 };
 
 // One sheet: rows from 0, each as long as its last cell with content. Only the cells
-// with content are held, so a lone cell far down or right costs one cell.
+// with content are held, so a lone cell far down or right costs one cell (and the short
+// list of the block of rows it is in).
 class Sheet {
 public:
     Sheet();
@@ -128,7 +131,7 @@ public:
     SheetView view;
 
     // Up to the last row with content.
-    int rowCount() const { return m_rows.empty() ? 0 : m_rows.rbegin()->first + 1; }
+    int rowCount() const;
     // The widest row's length.
     int columnCount() const;
     // The cells with content.
@@ -143,11 +146,7 @@ public:
     // Each cell with content, by row then column; `visit` may change the value but not
     // empty it.
     void forEachCell(const std::function<void(int row, int column, SheetCell& value)>& visit);
-    void clear() {
-        m_rows.clear();
-        m_cells = 0;
-        ++m_layout;
-    }
+    void clear();
 
     // The formula ("=..."; empty for none) and the style of a cell. A cell with a formula
     // or a style other than 0 is held even while its value is empty.
@@ -157,7 +156,9 @@ public:
     void setStyle(int row, int column, quint32 style);
 
     // The cell's whole entry, or null when the sheet holds nothing there. The pointer
-    // stays valid until a cell is added or removed, which layoutStamp() tells.
+    // stays valid while the cell is held: other cells added or removed leave it where it
+    // is (the calculation keeps such pointers). layoutStamp() tells when cells came or
+    // went, or moved (remapCells).
     const SheetCellData* find(int row, int column) const;
     SheetCellData* find(int row, int column);
     // The entry, added empty when missing (bounded like setCell).
@@ -182,7 +183,56 @@ public:
     static QString CellText(const SheetCell& value, QChar decimalSeparator = QLatin1Char(','));
 
 private:
-    std::map<int, std::map<int, SheetCellData>> m_rows;
+    // The entries sit in m_store, where they stay while they exist (a removed one's place
+    // is taken by the next one added); a row lists its cells by column, and rows come in
+    // pages of 64, so a large sheet pays little beside its entries and a lone cell far
+    // down pays one page.
+    struct RowCell {
+        qint32 column;
+        quint32 slot; // in m_store
+    };
+    // Up to two cells without an allocation of their own (most rows of a list).
+    class Row {
+    public:
+        Row() = default;
+        Row(const Row& other);
+        Row& operator=(const Row& other);
+        ~Row() { release(); }
+        quint32 size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const RowCell* begin() const { return m_capacity > kInline ? m_heap : m_inline; }
+        const RowCell* end() const { return begin() + m_size; }
+        RowCell* begin() { return m_capacity > kInline ? m_heap : m_inline; }
+        RowCell* end() { return begin() + m_size; }
+        const RowCell* lowerBound(int column) const;
+        void insert(const RowCell* at, RowCell cell);
+        void erase(const RowCell* at);
+        void append(RowCell cell) { insert(end(), cell); }
+
+    private:
+        static constexpr quint32 kInline = 2;
+        void release();
+        quint32 m_size = 0, m_capacity = kInline;
+        union {
+            RowCell m_inline[kInline];
+            RowCell* m_heap;
+        };
+    };
+    static constexpr int kPageRows = 64;
+    struct Page {
+        std::array<Row, kPageRows> rows;
+        int used = 0; // rows with cells
+    };
+    using Pages = std::map<int, Page>; // by row / kPageRows
+
+    const Row* findRow(int row) const;
+    quint32 newSlot();
+    void freeSlot(quint32 slot);
+    template <typename Visit> void visitAll(Visit&& visit) const;
+
+    Pages m_pages;
+    std::deque<SheetCellData> m_store;
+    std::vector<quint32> m_freeSlots;
     qsizetype m_cells = 0;
     quint64 m_id = 0;
     quint64 m_layout = 0;

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kv {
 
@@ -86,7 +87,8 @@ void SheetCalc::syncLayout(int sheet) {
         m_layoutSeen.resize(m_book.sheets.size(), ~quint64(0));
     Sheet& s = sheetAt(sheet);
     if (m_layoutSeen[sheet] == s.layoutStamp()) return;
-    for (CellNode& n : m_cells) {
+    for (std::size_t k = 0; k < m_cells.size(); ++k) {
+        CellNode& n = m_cells[k];
         const CellAddress a = addressOf(n.key);
         if (a.sheet != sheet) continue;
         n.data = s.find(a.row, a.column);
@@ -96,38 +98,97 @@ void SheetCalc::syncLayout(int sheet) {
 }
 
 void SheetCalc::readNumber(CellNode& n) {
-    n.hasNumber = false;
+    n.number = std::numeric_limits<double>::quiet_NaN();
     if (!n.data) return;
     const QVariant& v = n.data->value;
     switch (v.metaType().id()) {
     case QMetaType::Double:
         n.number = *static_cast<const double*>(v.constData());
-        n.hasNumber = true;
         break;
     case QMetaType::LongLong:
         n.number = double(*static_cast<const qlonglong*>(v.constData()));
-        n.hasNumber = true;
         break;
     case QMetaType::Int:
         n.number = *static_cast<const int*>(v.constData());
-        n.hasNumber = true;
         break;
     default:
         break;
     }
 }
 
+namespace sheet_calc {
+std::size_t slotOf(quint64 key, std::size_t mask) {
+    return std::size_t((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+} // namespace sheet_calc
+
+quint32 SheetCalc::findCell(quint64 key) const {
+    if (m_cellSlots.empty()) return kNone;
+    const std::size_t mask = m_cellSlots.size() - 1;
+    for (std::size_t k = sheet_calc::slotOf(key, mask);; k = (k + 1) & mask) {
+        const quint32 node = m_cellSlots[k];
+        if (node == kNone || m_cells[node].key == key) return node;
+    }
+}
+
+void SheetCalc::indexCell(quint32 node) {
+    // Kept at most four fifths full; the table doubles and takes every node again.
+    if ((m_cells.size() + 1) * 5 > m_cellSlots.size() * 4) {
+        m_cellSlots.assign(std::max<std::size_t>(64, m_cellSlots.size() * 2), kNone);
+        for (quint32 n = 0; n < m_cells.size(); ++n)
+            if (n != node) indexCell(n);
+    }
+    const std::size_t mask = m_cellSlots.size() - 1;
+    std::size_t k = sheet_calc::slotOf(m_cells[node].key, mask);
+    while (m_cellSlots[k] != kNone) k = (k + 1) & mask;
+    m_cellSlots[k] = node;
+}
+
 quint32 SheetCalc::cellNode(const CellAddress& a) {
     const quint64 key = keyOf(a.sheet, a.row, a.column);
-    if (const auto it = m_cellIndex.constFind(key); it != m_cellIndex.cend()) return *it;
+    if (const quint32 found = findCell(key); found != kNone) return found;
     CellNode n;
     n.key = key;
     n.data = sheetAt(a.sheet).find(a.row, a.column);
     readNumber(n);
     m_cells.push_back(n);
     const auto index = quint32(m_cells.size() - 1);
-    m_cellIndex.insert(key, index);
+    indexCell(index);
     return index;
+}
+
+quint32 SheetCalc::addNumber(double value) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    quint32& recent = m_recentNumbers[(bits * 0x9E3779B97F4A7C15ULL) >> 56];
+    if (recent < m_numbers.size()) {
+        quint64 known = 0;
+        std::memcpy(&known, &m_numbers[recent], sizeof known);
+        if (known == bits) return recent;
+    }
+    m_numbers.push_back(value);
+    recent = quint32(m_numbers.size() - 1);
+    return recent;
+}
+
+std::vector<FormulaInstr> SheetCalc::programOf(const Formula& formula) const {
+    std::vector<FormulaInstr> program(formula.size);
+    for (quint32 k = 0; k < formula.size; ++k) {
+        const Instr& i = m_code[formula.offset + k];
+        FormulaInstr& o = program[k];
+        o.op = i.op;
+        o.fn = i.fn;
+        o.index = i.index;
+        if (i.op == FormulaOp::Number) {
+            o.index = 0;
+            o.num = m_numbers[i.index];
+        } else if (i.op == FormulaOp::Call) {
+            o.argc = i.flags;
+        } else {
+            o.flags = i.flags;
+        }
+    }
+    return program;
 }
 
 quint32 SheetCalc::areaNode(const AreaAddress& a) {
@@ -141,19 +202,33 @@ quint32 SheetCalc::areaNode(const AreaAddress& a) {
     return index;
 }
 
+// Most cells have one dependent: the head names it itself (kDirect), and a list of edges
+// starts with the second.
 void SheetCalc::link(quint32& head, quint32 formula) {
-    quint32 e = m_freeEdge;
-    if (e != kNone) {
-        m_freeEdge = m_edges[e].next;
-        m_edges[e] = {formula, head};
-    } else {
-        m_edges.push_back({formula, head});
-        e = quint32(m_edges.size() - 1);
+    if (head == kNone) {
+        head = kDirect | formula;
+        return;
     }
-    head = e;
+    auto add = [this](quint32 formula, quint32 next) {
+        quint32 e = m_freeEdge;
+        if (e != kNone) {
+            m_freeEdge = m_edges[e].next;
+            m_edges[e] = {formula, next};
+        } else {
+            m_edges.push_back({formula, next});
+            e = quint32(m_edges.size() - 1);
+        }
+        return e;
+    };
+    if (head & kDirect) head = add(head & ~kDirect, kNone);
+    head = add(formula, head);
 }
 
 void SheetCalc::unlink(quint32& head, quint32 formula) {
+    if (head != kNone && (head & kDirect)) {
+        if ((head & ~kDirect) == formula) head = kNone;
+        return;
+    }
     for (quint32* at = &head; *at != kNone; at = &m_edges[*at].next) {
         if (m_edges[*at].formula != formula) continue;
         const quint32 e = *at;
@@ -164,12 +239,21 @@ void SheetCalc::unlink(quint32& head, quint32 formula) {
     }
 }
 
+void SheetCalc::pushDependents(quint32 head, std::vector<quint32>& out) const {
+    if (head == kNone) return;
+    if (head & kDirect) {
+        out.push_back(head & ~kDirect);
+        return;
+    }
+    for (quint32 e = head; e != kNone; e = m_edges[e].next) out.push_back(m_edges[e].formula);
+}
+
 void SheetCalc::removeFormula(quint32 cellIndex) {
     const qint32 f = m_cells[cellIndex].formula;
     if (f < 0) return;
     Formula& formula = m_formulas[f];
     for (quint32 k = 0; k < formula.size; ++k) {
-        const FormulaInstr& i = m_code[formula.offset + k];
+        const Instr& i = m_code[formula.offset + k];
         if (i.op == FormulaOp::Ref)
             unlink(m_cells[i.index].firstDependent, quint32(f));
         else if (i.op == FormulaOp::Area) {
@@ -188,12 +272,16 @@ void SheetCalc::removeFormula(quint32 cellIndex) {
 // a long chain reads them in the order they lie in memory; the room of removed ones is
 // given back now and then.
 void SheetCalc::compactCode() {
-    std::vector<FormulaInstr> code;
+    std::vector<Instr> code;
     code.reserve(m_code.size() - m_codeGarbage);
+    const std::vector<double> numbers = std::move(m_numbers);
+    m_numbers.clear();
     for (Formula& f : m_formulas) {
         if (f.cell == kNone) continue;
         const auto offset = quint32(code.size());
         code.insert(code.end(), m_code.begin() + f.offset, m_code.begin() + f.offset + f.size);
+        for (std::size_t k = offset; k < code.size(); ++k)
+            if (code[k].op == FormulaOp::Number) code[k].index = addNumber(numbers[code[k].index]);
         f.offset = offset;
     }
     m_code = std::move(code);
@@ -215,8 +303,17 @@ void SheetCalc::addFormula(int sheet, int row, int column, std::vector<FormulaIn
     formula.cell = node;
     if (m_codeGarbage > 4096 && m_codeGarbage > m_code.size() / 2) compactCode();
     formula.offset = quint32(m_code.size());
-    formula.size = quint32(program.size());
-    m_code.insert(m_code.end(), program.begin(), program.end());
+    // Each character of a text gives at most one instruction.
+    static_assert(2 * kFormulaMaxLength < 0xFFFF);
+    formula.size = quint16(program.size());
+    for (const FormulaInstr& i : program) {
+        Instr kept{i.op, i.flags, i.fn, i.index};
+        if (i.op == FormulaOp::Number)
+            kept.index = addNumber(i.num);
+        else if (i.op == FormulaOp::Call)
+            kept.flags = std::uint8_t(i.argc);
+        m_code.push_back(kept);
+    }
     formula.arithmetic = program.size() <= kArithmeticDepth;
     for (const FormulaInstr& i : program) {
         switch (i.op) {
@@ -288,7 +385,7 @@ FormulaWriteContext SheetCalc::writeContext(int row, int column, RefStyle style)
 
 void SheetCalc::rebuild() {
     m_cells.clear();
-    m_cellIndex.clear();
+    m_cellSlots.clear();
     m_areas.clear();
     m_areaIndex.clear();
     m_areasBySheet.assign(m_book.sheets.size(), {});
@@ -296,6 +393,7 @@ void SheetCalc::rebuild() {
     m_freeEdge = kNone;
     m_formulas.clear();
     m_code.clear();
+    m_numbers.clear();
     m_codeGarbage = 0;
     m_freeFormulas.clear();
     m_volatile.clear();
@@ -365,8 +463,7 @@ void SheetCalc::setValue(int sheet, int row, int column, const SheetCell& value)
     syncLayout(sheet);
     Sheet& s = sheetAt(sheet);
     const quint64 key = keyOf(sheet, row, column);
-    const auto it = m_cellIndex.constFind(key);
-    const quint32 node = it == m_cellIndex.cend() ? kNone : *it;
+    const quint32 node = findCell(key);
     if (node != kNone && m_cells[node].formula >= 0) {
         forgetCyclesOf(node);
         removeFormula(node);
@@ -405,10 +502,10 @@ QString SheetCalc::formulaText(int sheet, int row, int column, RefStyle style) c
     if (sheet < 0 || sheet >= m_book.sheets.size()) return {};
     const QString stored = m_book.sheets[sheet].formula(row, column);
     if (style == RefStyle::A1 || stored.isEmpty()) return stored;
-    const auto it = m_cellIndex.constFind(keyOf(sheet, row, column));
-    if (it == m_cellIndex.cend() || m_cells[*it].formula < 0) return stored;
-    const Formula& f = m_formulas[m_cells[*it].formula];
-    return WriteFormula(&m_code[f.offset], f.size, writeContext(row, column, style));
+    const quint32 node = findCell(keyOf(sheet, row, column));
+    if (node == kNone || m_cells[node].formula < 0) return stored;
+    const Formula& f = m_formulas[m_cells[node].formula];
+    return WriteFormula(programOf(f), writeContext(row, column, style));
 }
 
 QString SheetCalc::inputText(int sheet, int row, int column, RefStyle style) const {
@@ -435,13 +532,12 @@ void SheetCalc::recalculate() {
 // ---- the graph ------------------------------------------------------------------------------
 
 void SheetCalc::dependentsOf(quint32 firstDependent, const CellAddress& a, std::vector<quint32>& out) const {
-    for (quint32 e = firstDependent; e != kNone; e = m_edges[e].next) out.push_back(m_edges[e].formula);
+    pushDependents(firstDependent, out);
     if (std::size_t(a.sheet) >= m_areasBySheet.size()) return;
     for (const quint32 index : m_areasBySheet[a.sheet]) {
         const AreaNode& area = m_areas[index];
         if (area.uses == 0 || !area.address.range.contains(a.row, a.column)) continue;
-        for (quint32 e = area.firstDependent; e != kNone; e = m_edges[e].next)
-            out.push_back(m_edges[e].formula);
+        pushDependents(area.firstDependent, out);
     }
 }
 
@@ -461,9 +557,8 @@ void SheetCalc::calculate(bool all) {
         for (const quint32 f : m_pendingFormulas)
             if (f < m_formulas.size() && m_formulas[f].cell != kNone) roots.push_back(f);
         for (const quint64 key : m_pendingCells) {
-            const auto it = m_cellIndex.constFind(key);
-            dependentsOf(it == m_cellIndex.cend() ? kNone : m_cells[*it].firstDependent, addressOf(key),
-                         roots);
+            const quint32 node = findCell(key);
+            dependentsOf(node == kNone ? kNone : m_cells[node].firstDependent, addressOf(key), roots);
         }
         for (const quint32 f : m_volatile) roots.push_back(f);
     }
@@ -472,18 +567,17 @@ void SheetCalc::calculate(bool all) {
     m_pendingFormulas.clear();
     if (roots.empty()) return;
 
+    // A formula keeps only where this pass reached it (m_visit, 0 for not reached); the
+    // rest of the search is kept by that order of visits, so it takes room for what the
+    // change reaches rather than for every formula.
     const std::size_t n = m_formulas.size();
-    if (m_stamp.size() < n) {
-        m_stamp.resize(n, 0);
-        m_index.resize(n);
-        m_low.resize(n);
-        m_onStack.resize(n);
-    }
-    if (++m_generation == 0) {
-        std::fill(m_stamp.begin(), m_stamp.end(), 0);
-        m_generation = 1;
-    }
-    const quint32 gen = m_generation;
+    if (m_visitDirty) std::fill(m_visit.begin(), m_visit.end(), 0);
+    if (m_visit.size() < n) m_visit.resize(n, 0);
+    m_visitDirty = true;
+    auto& low = m_low;
+    auto& onStack = m_onStack;
+    low.clear();
+    onStack.clear();
     // The working lists are kept between calculations, so a large one does not grow
     // its memory afresh every time.
     auto& frames = m_frames;
@@ -496,11 +590,11 @@ void SheetCalc::calculate(bool all) {
     order.clear();
     std::vector<std::pair<std::size_t, std::size_t>> cycles; // spans of `order`
     std::vector<quint32> selfLoops;
-    quint32 counter = 0;
     auto enter = [&](quint32 f) {
-        m_stamp[f] = gen;
-        m_index[f] = m_low[f] = counter++;
-        m_onStack[f] = 1;
+        const auto visit = quint32(low.size());
+        m_visit[f] = visit + 1;
+        low.push_back(visit);
+        onStack.push_back(1);
         path.push_back(f);
         const std::size_t begin = successors.size();
         dependentsOf(m_cells[m_formulas[f].cell].firstDependent, addressOf(m_cells[m_formulas[f].cell].key),
@@ -508,27 +602,28 @@ void SheetCalc::calculate(bool all) {
         frames.push_back({f, begin, begin, successors.size()});
     };
     for (const quint32 root : roots) {
-        if (m_stamp[root] == gen) continue;
+        if (m_visit[root]) continue;
         enter(root);
         while (!frames.empty()) {
             Frame& top = frames.back();
             const quint32 v = top.formula;
+            const quint32 vi = m_visit[v] - 1;
             if (top.next < top.end) {
                 const quint32 w = successors[top.next++];
                 if (w == v) selfLoops.push_back(v);
-                if (m_stamp[w] != gen)
+                if (!m_visit[w])
                     enter(w);
-                else if (m_onStack[w])
-                    m_low[v] = std::min(m_low[v], m_index[w]);
+                else if (onStack[m_visit[w] - 1])
+                    low[vi] = std::min(low[vi], m_visit[w] - 1);
                 continue;
             }
-            if (m_low[v] == m_index[v]) {
+            if (low[vi] == vi) {
                 const std::size_t start = order.size();
                 quint32 w = 0;
                 do {
                     w = path.back();
                     path.pop_back();
-                    m_onStack[w] = 0;
+                    onStack[m_visit[w] - 1] = 0;
                     order.push_back(w);
                 } while (w != v);
                 if (order.size() - start > 1 ||
@@ -538,17 +633,19 @@ void SheetCalc::calculate(bool all) {
             successors.resize(top.begin);
             frames.pop_back();
             if (!frames.empty()) {
-                const quint32 parent = frames.back().formula;
-                m_low[parent] = std::min(m_low[parent], m_low[v]);
+                const quint32 parent = m_visit[frames.back().formula] - 1;
+                low[parent] = std::min(low[parent], low[vi]);
             }
         }
         successors.clear();
     }
-    // Cycle members are marked with an index no visit gives.
+    // Cycle members are marked in the (now empty) stack flags.
     for (const auto& [from, to] : cycles)
-        for (std::size_t k = from; k < to; ++k) m_index[order[k]] = kNone;
+        for (std::size_t k = from; k < to; ++k) onStack[m_visit[order[k]] - 1] = 1;
     m_writeBack.clear();
-    for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], m_index[order[k]] == kNone);
+    for (std::size_t k = order.size(); k-- > 0;) evaluate(order[k], onStack[m_visit[order[k]] - 1] != 0);
+    for (const quint32 f : order) m_visit[f] = 0;
+    m_visitDirty = false;
     // Numbers reach their cells in a pass of their own: the cells lie scattered, and
     // writes that wait on nothing else overlap.
     constexpr std::size_t ahead = 16;
@@ -556,7 +653,7 @@ void SheetCalc::calculate(bool all) {
         if (k + ahead < m_writeBack.size())
             __builtin_prefetch(m_cells[m_formulas[m_writeBack[k + ahead]].cell].data, 1);
         const CellNode& node = m_cells[m_formulas[m_writeBack[k]].cell];
-        if (!node.data || !node.hasNumber) continue;
+        if (!node.data || !node.hasNumber()) continue;
         const double r = node.number;
         if (r == std::floor(r) && std::fabs(r) < 1e15)
             node.data->value.setValue(qlonglong(r));
@@ -605,14 +702,14 @@ bool SheetCalc::evaluateArithmetic(const Formula& formula, double& result) const
     double st[kArithmeticDepth];
     int sp = 0;
     for (quint32 k = 0; k < formula.size; ++k) {
-        const FormulaInstr& i = m_code[formula.offset + k];
+        const Instr& i = m_code[formula.offset + k];
         switch (i.op) {
         case FormulaOp::Number:
-            st[sp++] = i.num;
+            st[sp++] = m_numbers[i.index];
             break;
         case FormulaOp::Ref: {
             const CellNode& n = m_cells[i.index];
-            if (n.hasNumber) {
+            if (n.hasNumber()) {
                 st[sp++] = n.number;
                 break;
             }
@@ -685,7 +782,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
     const Formula& formula = m_formulas[f];
     CellNode& node = m_cells[formula.cell];
     SheetCellData* out = node.data;
-    node.hasNumber = false;
+    node.number = std::numeric_limits<double>::quiet_NaN();
     if (inCycle) {
         if (out) out->value = ErrorCell(CellError::Value);
         return;
@@ -693,7 +790,6 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
     if (double r = 0; formula.arithmetic && evaluateArithmetic(formula, r)) {
         if (!out) return;
         node.number = r;
-        node.hasNumber = true;
         m_writeBack.push_back(f);
         return;
     }
@@ -723,10 +819,10 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
         if (!r.text.isNull()) r.text = QString();
     };
     for (quint32 k = 0; k < formula.size; ++k) {
-        const FormulaInstr& i = m_code[formula.offset + k];
+        const Instr& i = m_code[formula.offset + k];
         switch (i.op) {
         case FormulaOp::Number:
-            st.push_back(CalcValue::number(i.num));
+            st.push_back(CalcValue::number(m_numbers[i.index]));
             break;
         case FormulaOp::Text:
             st.push_back(CalcValue::string(m_texts.value(qsizetype(i.index))));
@@ -745,7 +841,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
             break;
         case FormulaOp::Ref: {
             const CellNode& n = m_cells[i.index];
-            if (n.hasNumber)
+            if (n.hasNumber())
                 st.push_back(CalcValue::number(n.number));
             else
                 st.push_back(n.data ? CalcValueOf(n.data->value) : CalcValue());
@@ -865,7 +961,7 @@ void SheetCalc::evaluate(quint32 f, bool inCycle) {
             break;
         }
         case FormulaOp::Call: {
-            const std::size_t argc = i.argc;
+            const std::size_t argc = i.flags;
             CalcValue r;
             if (i.fn == kUnknownFunction)
                 r = CalcValue::err(CellError::Name);
@@ -900,23 +996,38 @@ void SheetCalc::forEachInArea(const CalcValue& value,
         if (node.cellsStamp != sheet.layoutStamp() || node.cellsStamp == 0 ||
             node.cellsNodes != m_cells.size()) {
             node.cells.clear();
+            node.loose.clear();
             sheet.forEachInRange(area.range, [&](int row, int column, const SheetCellData& d) {
-                node.cells.push_back(
-                    {row, column, &d, m_cellIndex.value(keyOf(area.sheet, row, column), kNone)});
+                const quint32 n = findCell(keyOf(area.sheet, row, column));
+                // A node's cell is the one found here (nodes follow the layout too).
+                if (n != kNone && m_cells[n].data == &d) {
+                    node.cells.push_back(n);
+                    return;
+                }
+                node.cells.push_back(kLooseCell | quint32(node.loose.size()));
+                node.loose.push_back({row, column, &d});
             });
             node.cells.shrink_to_fit();
+            node.loose.shrink_to_fit();
             node.cellsStamp = sheet.layoutStamp();
             node.cellsNodes = m_cells.size();
         }
         CalcValue number = CalcValue::number(0);
-        for (const AreaCell& c : node.cells) {
-            if (c.node != kNone && m_cells[c.node].hasNumber) {
-                number.num = m_cells[c.node].number;
-                visit(c.row, c.column, number);
+        for (const quint32 c : node.cells) {
+            if (c & kLooseCell) {
+                const AreaCell& loose = node.loose[c & ~kLooseCell];
+                if (loose.data->value.isValid())
+                    visit(loose.row, loose.column, CalcValueOf(loose.data->value));
                 continue;
             }
-            if (!c.data->value.isValid()) continue;
-            visit(c.row, c.column, CalcValueOf(c.data->value));
+            const CellNode& n = m_cells[c];
+            const int row = int((n.key >> 14) & 0x3FFFFFF), column = int(n.key & 0x3FFF);
+            if (n.hasNumber()) {
+                number.num = n.number;
+                visit(row, column, number);
+            } else if (n.data && n.data->value.isValid()) {
+                visit(row, column, CalcValueOf(n.data->value));
+            }
         }
         return;
     }
@@ -929,8 +1040,8 @@ void SheetCalc::forEachInArea(const CalcValue& value,
 CalcValue SheetCalc::cellValue(int sheet, int row, int column) const {
     if (sheet < 0 || sheet >= m_book.sheets.size()) return CalcValue::err(CellError::Ref);
     // A number calculated in this pass may not be in its cell yet.
-    if (const auto it = m_cellIndex.constFind(keyOf(sheet, row, column)); it != m_cellIndex.cend())
-        if (m_cells[*it].hasNumber) return CalcValue::number(m_cells[*it].number);
+    if (const quint32 node = findCell(keyOf(sheet, row, column)); node != kNone)
+        if (m_cells[node].hasNumber()) return CalcValue::number(m_cells[node].number);
     const SheetCellData* d = m_book.sheets[sheet].find(row, column);
     return d ? CalcValueOf(d->value) : CalcValue();
 }
@@ -950,10 +1061,11 @@ void SheetCalc::restructure(int sheet,
         if (f.cell == kNone) continue;
         const CellAddress at = addressOf(m_cells[f.cell].key);
         FormulaWriteContext ctx = writeContext(at.row, at.column, RefStyle::A1);
-        const QString before = WriteFormula(&m_code[f.offset], f.size, ctx);
+        const std::vector<FormulaInstr> program = programOf(f);
+        const QString before = WriteFormula(program, ctx);
         ctx.moveCell = [&](const CellAddress& a, std::uint8_t) { return moveCell(a); };
         ctx.moveArea = [&](const AreaAddress& a, std::uint8_t) { return moveArea(a); };
-        const QString after = WriteFormula(&m_code[f.offset], f.size, ctx);
+        const QString after = WriteFormula(program, ctx);
         if (after != before) rewrites.push_back({at, after});
     }
     Sheet& s = sheetAt(sheet);
@@ -1092,8 +1204,8 @@ void SheetCalc::copyCell(int sheet, int row, int column, int toSheet, int toRow,
     checkSheet(sheet);
     checkSheet(toSheet);
     const int dr = toRow - row, dc = toColumn - column;
-    const auto it = m_cellIndex.constFind(keyOf(sheet, row, column));
-    if (it == m_cellIndex.cend() || m_cells[*it].formula < 0) {
+    const quint32 node = findCell(keyOf(sheet, row, column));
+    if (node == kNone || m_cells[node].formula < 0) {
         setValue(toSheet, toRow, toColumn, m_book.sheets[sheet].cell(row, column));
         return;
     }
@@ -1123,8 +1235,8 @@ void SheetCalc::copyCell(int sheet, int row, int column, int toSheet, int toRow,
         if (m.range.left > m.range.right) std::swap(m.range.left, m.range.right);
         return m;
     };
-    const Formula& f = m_formulas[m_cells[*it].formula];
-    const QString text = WriteFormula(&m_code[f.offset], f.size, ctx);
+    const Formula& f = m_formulas[m_cells[node].formula];
+    const QString text = WriteFormula(programOf(f), ctx);
     setInput(toSheet, toRow, toColumn, text);
 }
 
@@ -1160,7 +1272,8 @@ void SheetCalc::deleteSheet(int sheet) {
         const CellAddress at = addressOf(m_cells[f.cell].key);
         if (at.sheet == sheet) continue;
         FormulaWriteContext ctx = writeContext(at.row, at.column, RefStyle::A1);
-        const QString before = WriteFormula(&m_code[f.offset], f.size, ctx);
+        const std::vector<FormulaInstr> program = programOf(f);
+        const QString before = WriteFormula(program, ctx);
         ctx.moveCell = [&](const CellAddress& a, std::uint8_t) -> std::optional<CellAddress> {
             if (a.sheet == sheet) return std::nullopt;
             return a;
@@ -1169,7 +1282,7 @@ void SheetCalc::deleteSheet(int sheet) {
             if (a.sheet == sheet) return std::nullopt;
             return a;
         };
-        const QString after = WriteFormula(&m_code[f.offset], f.size, ctx);
+        const QString after = WriteFormula(program, ctx);
         if (after != before)
             rewrites.push_back({{at.sheet > sheet ? at.sheet - 1 : at.sheet, at.row, at.column}, after});
     }

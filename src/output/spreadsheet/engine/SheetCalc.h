@@ -15,7 +15,10 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -95,24 +98,36 @@ private:
         quint32 firstDependent = kNone;
         qint32 formula = -1;
         // The cell's value when it is a number, kept here as the engine sets it, so a pass
-        // reads its references from this list rather than from the sheet's scattered cells.
-        double number = 0;
-        bool hasNumber = false;
+        // reads its references from this list rather than from the sheet's cells; NaN
+        // when it holds none (a NaN in a cell is read from the cell).
+        double number = std::numeric_limits<double>::quiet_NaN();
+        bool hasNumber() const { return !std::isnan(number); }
     };
+    // A cell of a range that has no node.
     struct AreaCell {
         int row, column;
         const SheetCellData* data;
-        quint32 node; // kNone when the cell has no node
     };
+    static constexpr quint32 kLooseCell = 0x80000000;
     struct AreaNode {
         AreaAddress address;
         quint32 firstDependent = kNone;
         quint32 uses = 0;
         // Where the range's cells are, by row then column, while the sheet's layout
-        // stays as it was (a stamp of 0 is none).
-        std::vector<AreaCell> cells;
+        // stays as it was (a stamp of 0 is none): a cell's node, or kLooseCell | k for
+        // the k-th of `loose`.
+        std::vector<quint32> cells;
+        std::vector<AreaCell> loose;
         quint64 cellsStamp = 0;
         std::size_t cellsNodes = 0;
+    };
+    // A program's instruction as kept: a number's value sits in m_numbers and a call's
+    // argument count in `flags`, so an instruction takes half of what reading gives.
+    struct Instr {
+        FormulaOp op;
+        std::uint8_t flags;
+        std::uint16_t fn;
+        std::uint32_t index;
     };
     struct Edge {
         quint32 formula;
@@ -120,18 +135,44 @@ private:
     };
     struct Formula {
         quint32 cell = kNone;
-        quint32 offset = 0, size = 0; // its program in m_code
+        quint32 offset = 0; // its program in m_code
+        quint16 size = 0;   // a formula of at most kFormulaMaxLength characters has fewer
         bool isVolatile = false;
         // Only numbers, references and arithmetic: tried on doubles first.
         bool arithmetic = false;
     };
     static constexpr quint32 kNone = 0xFFFFFFFF;
+    // A dependents' head that is the one dependent itself rather than its first edge.
+    static constexpr quint32 kDirect = 0x80000000;
     static constexpr std::size_t kArithmeticDepth = 64;
 
     Workbook& m_book;
     const FunctionRegistry& m_functions;
-    std::vector<CellNode> m_cells;
-    QHash<quint64, quint32> m_cellIndex;
+    // The nodes in blocks that never move: the list grows without copying itself or
+    // leaving half of a doubled array unused.
+    class NodeList {
+    public:
+        CellNode& operator[](std::size_t i) { return m_blocks[i >> kShift][i & kMask]; }
+        const CellNode& operator[](std::size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+        std::size_t size() const { return m_size; }
+        void push_back(const CellNode& node) {
+            if ((m_size >> kShift) == m_blocks.size())
+                m_blocks.push_back(std::make_unique<CellNode[]>(kBlock));
+            (*this)[m_size++] = node;
+        }
+        void clear() {
+            m_blocks.clear();
+            m_size = 0;
+        }
+
+    private:
+        static constexpr std::size_t kShift = 10, kBlock = std::size_t(1) << kShift, kMask = kBlock - 1;
+        std::vector<std::unique_ptr<CellNode[]>> m_blocks;
+        std::size_t m_size = 0;
+    };
+    NodeList m_cells;
+    // The nodes by their key: open addressing over the nodes' own keys (kNone is free).
+    std::vector<quint32> m_cellSlots;
     mutable std::vector<AreaNode> m_areas;
     QHash<QByteArray, quint32> m_areaIndex;
     std::vector<std::vector<quint32>> m_areasBySheet;
@@ -139,7 +180,11 @@ private:
     quint32 m_freeEdge = kNone;
     std::vector<Formula> m_formulas;
     std::vector<quint32> m_freeFormulas;
-    std::vector<FormulaInstr> m_code;
+    std::vector<Instr> m_code;
+    std::vector<double> m_numbers;
+    // Where the last numbers went in m_numbers, by a hash of their bits, so the constants
+    // a column of formulas repeats are kept once.
+    std::array<quint32, 256> m_recentNumbers{};
     std::size_t m_codeGarbage = 0;
     QSet<quint32> m_volatile; // TODAY, NOW
     QStringList m_texts;
@@ -152,10 +197,12 @@ private:
     QSet<QString> m_reportedCycles;
     std::function<void(const QStringList&)> m_onCycle;
     qint64 m_evaluations = 0;
-    // The calculation's working state, stamped so a small change does not clear it all.
-    std::vector<quint32> m_stamp, m_index, m_low;
+    // The calculation's working state: where a pass reached each formula (cleared after
+    // the pass, or before the next one when it did not finish), and by that order the
+    // search's least reachable visit and whether it is on the stack.
+    std::vector<quint32> m_visit, m_low;
     std::vector<char> m_onStack;
-    quint32 m_generation = 0;
+    bool m_visitDirty = false;
     std::vector<CalcValue> m_stack;
     struct Frame {
         quint32 formula;
@@ -175,11 +222,18 @@ private:
     void checkSheet(int sheet) const;
     void syncLayout(int sheet);
     quint32 cellNode(const CellAddress& address);
+    // The node of a cell, or kNone.
+    quint32 findCell(quint64 key) const;
+    void indexCell(quint32 node);
+    quint32 addNumber(double value);
+    // A formula's program as reading gives it (for writing it back).
+    std::vector<FormulaInstr> programOf(const Formula& formula) const;
     // Takes the node's number from its cell again.
     static void readNumber(CellNode& node);
     quint32 areaNode(const AreaAddress& address);
     void link(quint32& head, quint32 formula);
     void unlink(quint32& head, quint32 formula);
+    void pushDependents(quint32 head, std::vector<quint32>& out) const;
     void removeFormula(quint32 cellIndex);
     void compactCode();
     void addFormula(int sheet, int row, int column, std::vector<FormulaInstr> program);

@@ -183,6 +183,45 @@ TEST_F(SheetCalcTest, AChangeRecalculatesOnlyItsDependentsInOrder) {
     EXPECT_EQ(shown(QStringLiteral("D3")), QStringLiteral("122"));
 }
 
+// A cell's dependents as they come and go: one, several, one of several leaving, none.
+TEST_F(SheetCalcTest, AChangeReachesTheDependentsACellHasNow) {
+    struct Case {
+        const char* cell;
+        const char* text;     // typed into the cell
+        const char* expected; // B1, C1, D1 once A1 is then set to the next value
+        qint64 evaluated;     // by that change of A1
+    };
+    const std::vector<Case> cases = {
+        {"B1", "=A1*2", "4|||", 1},  {"C1", "=A1*3", "6|9||", 2}, {"D1", "=A1+B1+C1", "8|12|24|", 3},
+        {"B1", "=5", "5|15|25|", 2}, // no longer follows A1: only C1 and D1
+        {"C1", "7", "5|7|18|", 1},   {"D1", "", "5|7||", 0},      {"C1", "=A1&\"!\"", "5|8!||", 1},
+    };
+    put(QStringLiteral("A1"), QStringLiteral("1"));
+    int a1 = 1;
+    for (const Case& c : cases) {
+        put(QString::fromLatin1(c.cell), QString::fromUtf8(c.text));
+        const qint64 before = calc->evaluations();
+        put(QStringLiteral("A1"), QString::number(++a1));
+        const QString got = shown(QStringLiteral("B1")) + u'|' + shown(QStringLiteral("C1")) + u'|' +
+                            shown(QStringLiteral("D1")) + u'|';
+        EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.cell << " " << c.text;
+        EXPECT_EQ(calc->evaluations() - before, c.evaluated) << c.cell << " " << c.text;
+    }
+}
+
+// A formula typed beside cells the engine already reads (in their row, before them)
+// leaves what it reads from them as it was.
+TEST_F(SheetCalcTest, AFormulaTypedIntoARowReadsItsNeighboursAfterwards) {
+    put(QStringLiteral("C1"), QStringLiteral("texto"));
+    put(QStringLiteral("D1"), QStringLiteral("=C1&\"!\""));
+    for (int c = 0; c < 2; ++c) calc->setInput(0, 0, c, QStringLiteral("=%1").arg(c + 1));
+    for (int c = 4; c < 12; ++c) calc->setInput(0, 0, c, QStringLiteral("=%1").arg(c));
+    calc->recalculate();
+    EXPECT_EQ(shown(QStringLiteral("D1")), QStringLiteral("texto!"));
+    put(QStringLiteral("C1"), QStringLiteral("outro"));
+    EXPECT_EQ(shown(QStringLiteral("D1")), QStringLiteral("outro!"));
+}
+
 TEST_F(SheetCalcTest, ACircularReferenceIsAnErrorNamedOnceWhileTheRestCalculates) {
     QList<QStringList> told;
     calc->setCycleHandler([&](const QStringList& cells) { told.append(cells); });
