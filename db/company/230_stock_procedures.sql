@@ -53,100 +53,6 @@ COMMIT;
 
 SET TERM ^ ;
 
--- One movement on one stock row (created empty when missing), called by
--- PROCESSAR_STOCKS for the warehouse-0 row and for the movement's warehouse row.
--- STOCK moves by QTD x STK_DELTA x DELTA, rounded to six decimals. Applying an entry
--- re-averages the row's cost on the row's own stock (prices held with VAT when
--- FACTOR_IVA > 1 are averaged without it); reversing it takes its value back out of the
--- average, so apply, reverse, apply ends where it began. An entry of the customer side
--- (DESTINO 0: a return) leaves the cost as it is. Applying stamps the last (and, when
--- still empty, the first) entry or exit; the totals TE_/TS_ move by the movement's
--- quantity and value (PRECO x QTD) in both directions. ESTADO_ID, when given, becomes
--- the row's state. Answers the row's stock before the movement.
-CREATE PROCEDURE STOCK_ARMAZENS_APLICAR (ARTIGO_ID VARCHAR(40), CODIGO VARCHAR(40), ARMAZEM_ID INTEGER,
-                                         IS_NUMSERIE SMALLINT, IS_REFERENCIA SMALLINT, IS_LOTE SMALLINT,
-                                         STK_DELTA SMALLINT, DELTA SMALLINT, QTD DOUBLE PRECISION,
-                                         PRECO DOUBLE PRECISION, PRECO_LIQUIDO DOUBLE PRECISION,
-                                         FACTOR_IVA DOUBLE PRECISION, CASAS SMALLINT, DATA DATE,
-                                         NUMERO INTEGER, TIPO_DOC VARCHAR(5), SERIE VARCHAR(3),
-                                         MOV_ARMAZEM INTEGER, VENDEDOR_ID INTEGER, ENTIDADE_ID BIGINT,
-                                         ESTADO_ID INTEGER, OPERADOR VARCHAR(30), DESTINO SMALLINT)
-RETURNS (STOCK_ANTES DOUBLE PRECISION)
-AS
-DECLARE VARIABLE E SMALLINT;
-DECLARE VARIABLE S SMALLINT;
-DECLARE VARIABLE CUSTO SMALLINT;
-DECLARE VARIABLE N SMALLINT = 0;
-DECLARE VARIABLE ID BIGINT;
-BEGIN
-    E = IIF(STK_DELTA = 1 AND DELTA = 1, 1, 0);
-    S = IIF(STK_DELTA = -1 AND DELTA = 1, 1, 0);
-    -- Goods a customer returns come back at the current cost (a sale price is no cost):
-    -- only the other sides' entries move the average, in and, reversed, back out.
-    CUSTO = IIF(COALESCE(DESTINO, -1) <> 0 AND STK_DELTA = 1, 1, 0);
-    WHILE (N < 2) DO
-    BEGIN
-        UPDATE STOCK_ARMAZENS SET
-            PRECO_CUSTO = CASE
-                WHEN :CUSTO = 1 AND :DELTA = 1 THEN
-                    ARREDONDAR(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
-                                   (:PRECO_LIQUIDO * :QTD + PRECO_CUSTO / :FACTOR_IVA * STOCK) / (STOCK + :QTD),
-                                   :PRECO_LIQUIDO) * :FACTOR_IVA, :CASAS)
-                WHEN :CUSTO = 1 AND STOCK - :QTD > 0
-                     AND PRECO_CUSTO / :FACTOR_IVA * STOCK - :PRECO_LIQUIDO * :QTD > 0 THEN
-                    ARREDONDAR((PRECO_CUSTO / :FACTOR_IVA * STOCK - :PRECO_LIQUIDO * :QTD) / (STOCK - :QTD)
-                                   * :FACTOR_IVA, :CASAS)
-                ELSE PRECO_CUSTO END,
-            DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
-            -- Quantities are summed in binary floating point: rounded to the six decimals
-            -- a quantity may have, a stock of 0.7 + 0.1 is 0.8.
-            STOCK = ARREDONDAR(STOCK + :QTD * :STK_DELTA * :DELTA, 6),
-            UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
-            UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
-            UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
-            UE_ARMZ = IIF(:E = 1, :MOV_ARMAZEM, UE_ARMZ), UE_VEND = IIF(:E = 1, :VENDEDOR_ID, UE_VEND),
-            UE_ENT = IIF(:E = 1, :ENTIDADE_ID, UE_ENT),
-            PE_NUMERO = IIF(:E = 1 AND PE_DATA IS NULL, :NUMERO, PE_NUMERO),
-            PE_TIPO = IIF(:E = 1 AND PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
-            PE_SERIE = IIF(:E = 1 AND PE_DATA IS NULL, :SERIE, PE_SERIE),
-            PE_DATA = IIF(:E = 1 AND PE_DATA IS NULL, :DATA, PE_DATA),
-            PE_QTD = IIF(:E = 1 AND PE_DATA IS NULL, :QTD, PE_QTD),
-            PE_VALOR = IIF(:E = 1 AND PE_DATA IS NULL, :PRECO, PE_VALOR),
-            PE_ARMZ = IIF(:E = 1 AND PE_DATA IS NULL, :MOV_ARMAZEM, PE_ARMZ),
-            PE_VEND = IIF(:E = 1 AND PE_DATA IS NULL, :VENDEDOR_ID, PE_VEND),
-            PE_ENT = IIF(:E = 1 AND PE_DATA IS NULL, :ENTIDADE_ID, PE_ENT),
-            US_NUMERO = IIF(:S = 1, :NUMERO, US_NUMERO), US_TIPO = IIF(:S = 1, :TIPO_DOC, US_TIPO),
-            US_SERIE = IIF(:S = 1, :SERIE, US_SERIE), US_DATA = IIF(:S = 1, :DATA, US_DATA),
-            US_QTD = IIF(:S = 1, :QTD, US_QTD), US_VALOR = IIF(:S = 1, :PRECO, US_VALOR),
-            US_ARMZ = IIF(:S = 1, :MOV_ARMAZEM, US_ARMZ), US_VEND = IIF(:S = 1, :VENDEDOR_ID, US_VEND),
-            US_ENT = IIF(:S = 1, :ENTIDADE_ID, US_ENT),
-            PS_NUMERO = IIF(:S = 1 AND PS_DATA IS NULL, :NUMERO, PS_NUMERO),
-            PS_TIPO = IIF(:S = 1 AND PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
-            PS_SERIE = IIF(:S = 1 AND PS_DATA IS NULL, :SERIE, PS_SERIE),
-            PS_DATA = IIF(:S = 1 AND PS_DATA IS NULL, :DATA, PS_DATA),
-            PS_QTD = IIF(:S = 1 AND PS_DATA IS NULL, :QTD, PS_QTD),
-            PS_VALOR = IIF(:S = 1 AND PS_DATA IS NULL, :PRECO, PS_VALOR),
-            PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :MOV_ARMAZEM, PS_ARMZ),
-            PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VENDEDOR_ID, PS_VEND),
-            PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENTIDADE_ID, PS_ENT),
-            TE_QTD = ARREDONDAR(COALESCE(TE_QTD, 0) + IIF(:STK_DELTA = 1, :DELTA * :QTD, 0), 6),
-            TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:STK_DELTA = 1, :DELTA * :PRECO * :QTD, 0),
-            TS_QTD = ARREDONDAR(COALESCE(TS_QTD, 0) + IIF(:STK_DELTA = -1, :DELTA * :QTD, 0), 6),
-            TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:STK_DELTA = -1, :DELTA * :PRECO * :QTD, 0),
-            ESTADO_ID = COALESCE(:ESTADO_ID, ESTADO_ID),
-            OPERADOR = :OPERADOR
-         WHERE ARTIGO_ID = :ARTIGO_ID AND CODIGO = :CODIGO AND ARMAZEM_ID = :ARMAZEM_ID
-           AND IS_NUMSERIE = :IS_NUMSERIE AND IS_REFERENCIA = :IS_REFERENCIA AND IS_LOTE = :IS_LOTE
-        RETURNING OLD.STOCK INTO :STOCK_ANTES;
-        IF (ROW_COUNT > 0) THEN EXIT;
-        EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ARTIGO_ID, :CODIGO, :ARMAZEM_ID, :IS_NUMSERIE,
-                                                      :IS_REFERENCIA, :IS_LOTE
-            RETURNING_VALUES :ID;
-        N = N + 1;
-    END
-    EXCEPTION E_SEM_ARMAZEM;
-END^
-
 -- The article's prices after an article-level entry of a type that updates costs
 -- (MODO = the type's STK_ACT_PCUSTO): 1 the cost becomes the weighted average on the
 -- stock of all warehouses before the entry, 2 the entry's net price; with COMPRA the
@@ -449,18 +355,28 @@ END^
 -- Applies (DELTA 1) or reverses (-1) the live movement rows of a document, all of them
 -- or none: any failure raises and undoes the whole call, so a document is never left
 -- half applied. Rows are taken in the order every poster locks stock items (article,
--- kind, item code, then ID), each item's warehouse-0 row before its warehouse row.
--- Rows without stock effect (quantity or direction 0; not applied, of an unknown
--- article or one that does not move stock) are deleted. A row not yet in the requested state moves its
--- warehouse row and row 0 (STOCK_ARMAZENS_APLICAR), registers its serial number or
--- lot, updates the article's prices on an applied article-level entry of a type that
--- asks for it, reports a line copied from an order to its control, and records the
--- warehouse row's stock before and after. Applying sets STK_OK; reversing clears it
--- and voids every live row (applied or not) with ANULADO = 1 + the document's highest.
--- Then, also when there was no row: the document's points, the situation of the
--- orders touched (once each, in key order) and the invoiced state of its origins.
--- RESULTADO 1 done (every live row is in the requested state), -1 unknown type
--- (nothing changed).
+-- kind, item code, then ID), each item's warehouse-0 row before its warehouse row. Rows
+-- without stock effect (quantity or direction 0; not applied, of an unknown article or
+-- one that does not move stock) are deleted. A row not yet in the requested state moves
+-- its warehouse row and row 0 (each created empty when missing), registers its serial
+-- number or lot, updates the article's prices on an applied article-level entry of a
+-- type that asks for it, reports a line copied from an order to its control, and
+-- records the warehouse row's stock before and after. Applying sets STK_OK; reversing
+-- clears it and voids every live row (applied or not) with ANULADO = 1 + the document's
+-- highest. Then, also when there was no row: the document's points, the situation of
+-- the orders touched (once each, in key order) and the invoiced state of its origins.
+-- RESULTADO 1 done (every live row is in the requested state), -1 unknown type (nothing
+-- changed).
+-- A stock row's STOCK moves by QTD x STK_DELTA x DELTA, rounded to six decimals.
+-- Applying an entry re-averages the row's cost on the row's own stock (prices held with
+-- VAT when the article's purchase VAT is included are averaged without it); reversing
+-- it takes its value back out of the average, so apply, reverse, apply ends where it
+-- began. An entry of the customer side (DESTINO 0: a return) leaves the cost as it is.
+-- Applying stamps the last (and, when still empty, the first) entry or exit; the totals
+-- TE_/TS_ move by the movement's quantity and value (PRECO x QTD) in both directions; a
+-- serial number's row takes the movement's state. The stock rows are written here, and
+-- rounded as ARREDONDAR rounds, in line: a procedure or function call per row cost a
+-- noticeable share of posting a long document.
 CREATE PROCEDURE PROCESSAR_STOCKS (TIPO_DOC VARCHAR(5), NUMERO INTEGER, ANO INTEGER, SERIE VARCHAR(3),
                                    DELTA SMALLINT, OPERADOR VARCHAR(30))
 RETURNS (RESULTADO SMALLINT)
@@ -511,6 +427,13 @@ DECLARE VARIABLE S0 DOUBLE PRECISION;
 DECLARE VARIABLE SW DOUBLE PRECISION;
 DECLARE VARIABLE X BIGINT;
 DECLARE VARIABLE R SMALLINT;
+DECLARE VARIABLE E SMALLINT;
+DECLARE VARIABLE S SMALLINT;
+DECLARE VARIABLE CUSTO SMALLINT;
+DECLARE VARIABLE K SMALLINT;
+DECLARE VARIABLE T SMALLINT;
+DECLARE VARIABLE WH INTEGER;
+DECLARE VARIABLE ANTES DOUBLE PRECISION;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
@@ -578,14 +501,81 @@ BEGIN
             ELSE IF (IS_LT = 1) THEN
                 EXECUTE PROCEDURE LOTE_CHECK_INSERT :ART, :COD, :EXTRA, :DATA_1, :DATA_2 RETURNING_VALUES :X;
             IF (IS_NS = 0) THEN ESTADO = NULL;
-            EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, 0, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
-                                                     :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
-                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR, :DESTINO
-                RETURNING_VALUES :S0;
-            EXECUTE PROCEDURE STOCK_ARMAZENS_APLICAR :ART, :COD, :W, :IS_NS, :IS_REF, :IS_LT, :SDELTA, :DELTA,
-                                                     :QTD, :PRECO, :PL, :F, :CASAS, :DATA, :NUMERO, :TIPO_DOC,
-                                                     :SERIE, :W, :VEND, :ENT, :ESTADO, :OPERADOR, :DESTINO
-                RETURNING_VALUES :SW;
+            E = IIF(SDELTA = 1 AND DELTA = 1, 1, 0);
+            S = IIF(SDELTA = -1 AND DELTA = 1, 1, 0);
+            -- Goods a customer returns come back at the current cost (a sale price is no
+            -- cost): only the other sides' entries move the average, in and, reversed, out.
+            CUSTO = IIF(COALESCE(DESTINO, -1) <> 0 AND SDELTA = 1, 1, 0);
+            -- Row 0 (S0), then the warehouse row (SW), each with its stock before.
+            K = 0;
+            WHILE (K < 2) DO
+            BEGIN
+                WH = IIF(K = 0, 0, W);
+                T = 0;
+                WHILE (T < 2) DO
+                BEGIN
+                    UPDATE STOCK_ARMAZENS SET
+                        PRECO_CUSTO = CASE
+                            WHEN :CUSTO = 1 AND :DELTA = 1 THEN
+                                ROUND(CAST(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
+                                               (:PL * :QTD + PRECO_CUSTO / :F * STOCK) / (STOCK + :QTD), :PL)
+                                           * :F AS NUMERIC(18, 8)), :CASAS)
+                            WHEN :CUSTO = 1 AND STOCK - :QTD > 0 AND PRECO_CUSTO / :F * STOCK - :PL * :QTD > 0 THEN
+                                ROUND(CAST((PRECO_CUSTO / :F * STOCK - :PL * :QTD) / (STOCK - :QTD) * :F
+                                           AS NUMERIC(18, 8)), :CASAS)
+                            ELSE PRECO_CUSTO END,
+                        DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
+                        -- Quantities are summed in binary floating point: rounded to the six
+                        -- decimals a quantity may have, a stock of 0.7 + 0.1 is 0.8.
+                        STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
+                        UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
+                        UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
+                        UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
+                        UE_ARMZ = IIF(:E = 1, :W, UE_ARMZ), UE_VEND = IIF(:E = 1, :VEND, UE_VEND),
+                        UE_ENT = IIF(:E = 1, :ENT, UE_ENT),
+                        PE_NUMERO = IIF(:E = 1 AND PE_DATA IS NULL, :NUMERO, PE_NUMERO),
+                        PE_TIPO = IIF(:E = 1 AND PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
+                        PE_SERIE = IIF(:E = 1 AND PE_DATA IS NULL, :SERIE, PE_SERIE),
+                        PE_DATA = IIF(:E = 1 AND PE_DATA IS NULL, :DATA, PE_DATA),
+                        PE_QTD = IIF(:E = 1 AND PE_DATA IS NULL, :QTD, PE_QTD),
+                        PE_VALOR = IIF(:E = 1 AND PE_DATA IS NULL, :PRECO, PE_VALOR),
+                        PE_ARMZ = IIF(:E = 1 AND PE_DATA IS NULL, :W, PE_ARMZ),
+                        PE_VEND = IIF(:E = 1 AND PE_DATA IS NULL, :VEND, PE_VEND),
+                        PE_ENT = IIF(:E = 1 AND PE_DATA IS NULL, :ENT, PE_ENT),
+                        US_NUMERO = IIF(:S = 1, :NUMERO, US_NUMERO), US_TIPO = IIF(:S = 1, :TIPO_DOC, US_TIPO),
+                        US_SERIE = IIF(:S = 1, :SERIE, US_SERIE), US_DATA = IIF(:S = 1, :DATA, US_DATA),
+                        US_QTD = IIF(:S = 1, :QTD, US_QTD), US_VALOR = IIF(:S = 1, :PRECO, US_VALOR),
+                        US_ARMZ = IIF(:S = 1, :W, US_ARMZ), US_VEND = IIF(:S = 1, :VEND, US_VEND),
+                        US_ENT = IIF(:S = 1, :ENT, US_ENT),
+                        PS_NUMERO = IIF(:S = 1 AND PS_DATA IS NULL, :NUMERO, PS_NUMERO),
+                        PS_TIPO = IIF(:S = 1 AND PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
+                        PS_SERIE = IIF(:S = 1 AND PS_DATA IS NULL, :SERIE, PS_SERIE),
+                        PS_DATA = IIF(:S = 1 AND PS_DATA IS NULL, :DATA, PS_DATA),
+                        PS_QTD = IIF(:S = 1 AND PS_DATA IS NULL, :QTD, PS_QTD),
+                        PS_VALOR = IIF(:S = 1 AND PS_DATA IS NULL, :PRECO, PS_VALOR),
+                        PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :W, PS_ARMZ),
+                        PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VEND, PS_VEND),
+                        PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENT, PS_ENT),
+                        TE_QTD = ROUND(CAST(COALESCE(TE_QTD, 0) + IIF(:SDELTA = 1, :DELTA * :QTD, 0)
+                                            AS NUMERIC(18, 8)), 6),
+                        TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:SDELTA = 1, :DELTA * :PRECO * :QTD, 0),
+                        TS_QTD = ROUND(CAST(COALESCE(TS_QTD, 0) + IIF(:SDELTA = -1, :DELTA * :QTD, 0)
+                                            AS NUMERIC(18, 8)), 6),
+                        TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:SDELTA = -1, :DELTA * :PRECO * :QTD, 0),
+                        ESTADO_ID = COALESCE(:ESTADO, ESTADO_ID),
+                        OPERADOR = :OPERADOR
+                     WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
+                       AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
+                    RETURNING OLD.STOCK INTO :ANTES;
+                    IF (ROW_COUNT > 0) THEN LEAVE;
+                    EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ART, :COD, :WH, :IS_NS, :IS_REF, :IS_LT
+                        RETURNING_VALUES :X;
+                    T = T + 1;
+                END
+                IF (T = 2) THEN EXCEPTION E_SEM_ARMAZEM;
+                IF (K = 0) THEN S0 = ANTES; ELSE SW = ANTES;
+                K = K + 1;
+            END
             IF (PCUSTO <> 0 AND SDELTA = 1 AND DELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0
                 AND COALESCE(DESTINO, -1) <> 0) THEN
                 EXECUTE PROCEDURE ARTIGOS_PRECOS_ENTRADA :ARTIGO, :PCUSTO, :PCOMPRA, :PVENDA, :S0, :QTD, :PRECO,
@@ -621,7 +611,8 @@ BEGIN
                 ENCOMENDAS = 1;
             END
             UPDATE STOCK_MOVIMENTOS
-               SET STOCK_ANTERIOR = :SW, STOCK_POSTERIOR = ARREDONDAR(:SW + :QTD * :SDELTA * :DELTA, 6),
+               SET STOCK_ANTERIOR = :SW,
+                   STOCK_POSTERIOR = ROUND(CAST(:SW + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
                    STK_OK = IIF(:DELTA = 1, 1, 0), ANULADO = IIF(:DELTA = 1, 0, :G), OPERADOR = :OPERADOR
              WHERE ID = :M_ID;
         END

@@ -1,6 +1,6 @@
 -- The stock recalculation: every stock figure rebuilt from the live applied movement
 -- rows, item by item, in the order the documents were posted, with the same arithmetic
--- as the posting (STOCK_ARMAZENS_APLICAR, ARTIGOS_PRECOS_ENTRADA), so that the figures
+-- as the posting (PROCESSAR_STOCKS, ARTIGOS_PRECOS_ENTRADA), so that the figures
 -- equal those of posting the documents one by one in that order.
 
 -- The documents replayed, their place in the replay (the first date, then the first
@@ -394,7 +394,7 @@ BEGIN
                 END
             END
 
-            -- The row itself, as STOCK_ARMAZENS_APLICAR moves it (applying: DELTA 1).
+            -- The row itself, as PROCESSAR_STOCKS moves it (applying: DELTA 1).
             IF (COALESCE(DESTINO, -1) <> 0 AND SDELTA = 1) THEN
             BEGIN
                 PC = ROUND(CAST(IIF(STK > 0 AND PC > 0, (PL * QTD + PC / F * STK) / (STK + QTD), PL) * F
