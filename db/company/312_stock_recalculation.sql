@@ -24,19 +24,22 @@ COMMIT;
 
 SET TERM ^ ;
 
--- One pass over the live applied rows of the articles ARTIGO_DE to ARTIGO_ATE
--- (inclusive), in replay order. TOTAL 0: per item and warehouse, the warehouse rows,
--- and each movement's stock before and after (written only when it differs); TOTAL 1:
--- per item over all its warehouses, the warehouse-0 row, the article's prices and the
--- serial numbers' summaries. Each stock row is written once, at the end of its group.
--- Rows a posting would delete (no quantity or direction, an article gone or not moving
--- stock) are deleted by the warehouse pass. The stock rows must have been reset (stock,
--- totals, first and last movements, cost). Values are rounded as ARREDONDAR rounds them,
--- written out: a function call per movement would cost the pass more than the rest of
--- its work. RESULTADO: rows replayed.
-CREATE PROCEDURE STOCK_RECALCULO_PASSAGEM (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), TOTAL SMALLINT,
-                                           OPERADOR VARCHAR(30))
-RETURNS (RESULTADO INTEGER)
+-- One pass over the live applied rows of every article, in replay order. TOTAL 0: per
+-- item and warehouse, the warehouse rows, and each movement's stock before and after
+-- (written only when it differs); TOTAL 1: per item over all its warehouses, the
+-- warehouse-0 row, the article's prices and the serial numbers' summaries. Each stock
+-- row is written once, at the end of its group. Rows a posting would delete (no quantity
+-- or direction, an article gone or not moving stock) are deleted by the warehouse pass.
+-- The stock rows must have been reset (stock, totals, first and last movements, cost).
+-- Values are rounded as ARREDONDAR rounds them, written out: a function call per
+-- movement would cost the pass more than the rest of its work.
+-- The rows are read document by document (each document's rows by its index, in the
+-- order the table holds them) and sorted once: reading them article by article, or
+-- looking up each row's document, costs several times more. A row is returned after every
+-- POR_LOTE articles (ARTIGO_DE to ARTIGO_ATE, RESULTADO: rows replayed), so that progress
+-- shows while the pass runs.
+CREATE PROCEDURE STOCK_RECALCULO_PASSAGEM (TOTAL SMALLINT, POR_LOTE INTEGER, OPERADOR VARCHAR(30))
+RETURNS (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), RESULTADO INTEGER)
 AS
 DECLARE VARIABLE CASAS SMALLINT;
 DECLARE VARIABLE FIM SMALLINT;
@@ -77,6 +80,9 @@ DECLARE VARIABLE ARTIGO_VISTO VARCHAR(40);
 DECLARE VARIABLE ARTIGO VARCHAR(30);
 DECLARE VARIABLE MOVIMENTA SMALLINT;
 DECLARE VARIABLE F DOUBLE PRECISION;
+-- The articles of the batch being returned.
+DECLARE VARIABLE LOTE_ARTIGOS INTEGER = 0;
+DECLARE VARIABLE LOTE_LINHAS INTEGER = 0;
 -- The group (item, and warehouse in the warehouse pass) being replayed.
 DECLARE VARIABLE ABERTO SMALLINT = 0;
 DECLARE VARIABLE K_ART VARCHAR(40);
@@ -161,7 +167,6 @@ DECLARE VARIABLE BAIXO SMALLINT;
 DECLARE VARIABLE X BIGINT;
 DECLARE VARIABLE R SMALLINT;
 BEGIN
-    RESULTADO = 0;
     CASAS = 2;
     SELECT COALESCE(A_DECIMAIS_PRECO, 2) FROM TAB_GERAL WHERE FILIAL = '' INTO :CASAS;
     -- The closing row (FIM 1) comes after every movement: the last group is written
@@ -173,15 +178,14 @@ BEGIN
                M.TIPO_DOC, M.SERIE, M.VENDEDOR_ID, M.ENTIDADE_ID, M.DESTINO, M.ESTADO_ID, UPPER(M.CODIGO_EXTRA),
                M.DATA_1, M.DATA_2, M.STOCK_ANTERIOR, M.STOCK_POSTERIOR, D.PCUSTO, D.PCOMPRA, D.PVENDA,
                D.DATA, D.PRIMEIRO
-          -- An outer join: the movements of the articles lead (by their index), each looking
-          -- up its document, never the other way round.
-          FROM STOCK_MOVIMENTOS M
-          LEFT JOIN STOCK_RECALCULO_DOCS D
-            ON D.TIPO_DOC = M.TIPO_DOC AND D.SERIE = M.SERIE AND D.ANO = M.ANO AND D.NUMERO = M.NUMERO
-         -- "+ 0": only the article's index finds the rows; the state index would read
-         -- every live row of the company for each batch.
-         WHERE M.ARTIGO_ID BETWEEN :ARTIGO_DE AND :ARTIGO_ATE AND M.ANULADO + 0 = 0 AND M.STK_OK + 0 = 1
-           AND D.PRIMEIRO IS NOT NULL
+          -- An outer join: the documents lead, each reading its rows by the document's index
+          -- ("+ 0": not by the state index, which would read every live row for each
+          -- document). Rows deleted by the warehouse pass leave their document without any.
+          FROM STOCK_RECALCULO_DOCS D
+          LEFT JOIN STOCK_MOVIMENTOS M
+            ON M.TIPO_DOC = D.TIPO_DOC AND M.SERIE = D.SERIE AND M.ANO = D.ANO AND M.NUMERO = D.NUMERO
+           AND M.ANULADO = 0 AND M.STK_OK + 0 = 1
+         WHERE M.ID IS NOT NULL
         UNION ALL
         SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
@@ -253,12 +257,23 @@ BEGIN
             END
             ABERTO = 0;
         END
+        -- A batch of articles ends: it is returned (its groups are written).
+        IF (LOTE_ARTIGOS > 0 AND (FIM = 1 OR (ART IS DISTINCT FROM ARTIGO_VISTO AND LOTE_ARTIGOS >= POR_LOTE))) THEN
+        BEGIN
+            RESULTADO = LOTE_LINHAS;
+            SUSPEND;
+            LOTE_ARTIGOS = 0;
+            LOTE_LINHAS = 0;
+        END
         IF (FIM = 1) THEN LEAVE;
 
         -- The rows come sorted by article: one lookup per article.
         IF (ART IS DISTINCT FROM ARTIGO_VISTO) THEN
         BEGIN
             ARTIGO_VISTO = ART;
+            IF (LOTE_ARTIGOS = 0) THEN ARTIGO_DE = ART;
+            ARTIGO_ATE = ART;
+            LOTE_ARTIGOS = LOTE_ARTIGOS + 1;
             ARTIGO = NULL;
             MOVIMENTA = 0;
             F = 1;
@@ -439,20 +454,9 @@ BEGIN
             -- not written again.
             IF (TOTAL = 0 AND (ANTERIOR IS DISTINCT FROM ANTES OR POSTERIOR IS DISTINCT FROM STK)) THEN
                 UPDATE STOCK_MOVIMENTOS SET STOCK_ANTERIOR = :ANTES, STOCK_POSTERIOR = :STK WHERE ID = :M_ID;
-            RESULTADO = RESULTADO + 1;
+            LOTE_LINHAS = LOTE_LINHAS + 1;
         END
     END
-END^
-
--- The replay of the articles ARTIGO_DE to ARTIGO_ATE: their warehouse rows, then their
--- warehouse-0 rows and prices. RESULTADO: movement rows replayed.
-CREATE PROCEDURE STOCK_RECALCULAR_ARTIGOS (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), OPERADOR VARCHAR(30))
-RETURNS (RESULTADO INTEGER)
-AS
-DECLARE VARIABLE N INTEGER;
-BEGIN
-    EXECUTE PROCEDURE STOCK_RECALCULO_PASSAGEM :ARTIGO_DE, :ARTIGO_ATE, 0, :OPERADOR RETURNING_VALUES :RESULTADO;
-    EXECUTE PROCEDURE STOCK_RECALCULO_PASSAGEM :ARTIGO_DE, :ARTIGO_ATE, 1, :OPERADOR RETURNING_VALUES :N;
 END^
 
 -- The satisfied quantities of every order line and cell rebuilt from the live applied

@@ -1,0 +1,448 @@
+-- The stock recalculation's passes read the rows document by document and return a row
+-- per batch of articles, each pass over every article in one call.
+
+DROP PROCEDURE STOCK_RECALCULAR_ARTIGOS;
+DROP PROCEDURE STOCK_RECALCULO_PASSAGEM;
+
+COMMIT;
+
+SET TERM ^ ;
+
+-- One pass over the live applied rows of every article, in replay order. TOTAL 0: per
+-- item and warehouse, the warehouse rows, and each movement's stock before and after
+-- (written only when it differs); TOTAL 1: per item over all its warehouses, the
+-- warehouse-0 row, the article's prices and the serial numbers' summaries. Each stock
+-- row is written once, at the end of its group. Rows a posting would delete (no quantity
+-- or direction, an article gone or not moving stock) are deleted by the warehouse pass.
+-- The stock rows must have been reset (stock, totals, first and last movements, cost).
+-- Values are rounded as ARREDONDAR rounds them, written out: a function call per
+-- movement would cost the pass more than the rest of its work.
+-- The rows are read document by document (each document's rows by its index, in the
+-- order the table holds them) and sorted once: reading them article by article, or
+-- looking up each row's document, costs several times more. A row is returned after every
+-- POR_LOTE articles (ARTIGO_DE to ARTIGO_ATE, RESULTADO: rows replayed), so that progress
+-- shows while the pass runs.
+CREATE PROCEDURE STOCK_RECALCULO_PASSAGEM (TOTAL SMALLINT, POR_LOTE INTEGER, OPERADOR VARCHAR(30))
+RETURNS (ARTIGO_DE VARCHAR(40), ARTIGO_ATE VARCHAR(40), RESULTADO INTEGER)
+AS
+DECLARE VARIABLE CASAS SMALLINT;
+DECLARE VARIABLE FIM SMALLINT;
+DECLARE VARIABLE M_ID BIGINT;
+DECLARE VARIABLE ART VARCHAR(40);
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE GW INTEGER;
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE IS_NS SMALLINT;
+DECLARE VARIABLE IS_REF SMALLINT;
+DECLARE VARIABLE IS_LT SMALLINT;
+DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE SDELTA SMALLINT;
+DECLARE VARIABLE PRECO DOUBLE PRECISION;
+DECLARE VARIABLE PL DOUBLE PRECISION;
+DECLARE VARIABLE D1 DOUBLE PRECISION;
+DECLARE VARIABLE D2 DOUBLE PRECISION;
+DECLARE VARIABLE D3 DOUBLE PRECISION;
+DECLARE VARIABLE DATA DATE;
+DECLARE VARIABLE NUMERO INTEGER;
+DECLARE VARIABLE TIPO_DOC VARCHAR(5);
+DECLARE VARIABLE SERIE VARCHAR(3);
+DECLARE VARIABLE VEND INTEGER;
+DECLARE VARIABLE ENT BIGINT;
+DECLARE VARIABLE DESTINO SMALLINT;
+DECLARE VARIABLE ESTADO INTEGER;
+DECLARE VARIABLE EXTRA VARCHAR(40);
+DECLARE VARIABLE DATA_1 DATE;
+DECLARE VARIABLE DATA_2 DATE;
+DECLARE VARIABLE ANTERIOR DOUBLE PRECISION;
+DECLARE VARIABLE O_DATA DATE;
+DECLARE VARIABLE O_ID BIGINT;
+DECLARE VARIABLE POSTERIOR DOUBLE PRECISION;
+DECLARE VARIABLE PCUSTO SMALLINT;
+DECLARE VARIABLE PCOMPRA SMALLINT;
+DECLARE VARIABLE PVENDA SMALLINT;
+DECLARE VARIABLE ARTIGO_VISTO VARCHAR(40);
+DECLARE VARIABLE ARTIGO VARCHAR(30);
+DECLARE VARIABLE MOVIMENTA SMALLINT;
+DECLARE VARIABLE F DOUBLE PRECISION;
+-- The articles of the batch being returned.
+DECLARE VARIABLE LOTE_ARTIGOS INTEGER = 0;
+DECLARE VARIABLE LOTE_LINHAS INTEGER = 0;
+-- The group (item, and warehouse in the warehouse pass) being replayed.
+DECLARE VARIABLE ABERTO SMALLINT = 0;
+DECLARE VARIABLE K_ART VARCHAR(40);
+DECLARE VARIABLE K_COD VARCHAR(40);
+DECLARE VARIABLE K_W INTEGER;
+DECLARE VARIABLE K_NS SMALLINT;
+DECLARE VARIABLE K_REF SMALLINT;
+DECLARE VARIABLE K_LT SMALLINT;
+-- Its stock row as the posting would leave it.
+DECLARE VARIABLE STK DOUBLE PRECISION;
+DECLARE VARIABLE PC DOUBLE PRECISION;
+DECLARE VARIABLE DPC DATE;
+DECLARE VARIABLE TEQ DOUBLE PRECISION;
+DECLARE VARIABLE TEV DOUBLE PRECISION;
+DECLARE VARIABLE TSQ DOUBLE PRECISION;
+DECLARE VARIABLE TSV DOUBLE PRECISION;
+DECLARE VARIABLE EST INTEGER;
+DECLARE VARIABLE NS_EST INTEGER;
+DECLARE VARIABLE UE_NUMERO INTEGER;
+DECLARE VARIABLE UE_TIPO VARCHAR(5);
+DECLARE VARIABLE UE_SERIE VARCHAR(3);
+DECLARE VARIABLE UE_DATA DATE;
+DECLARE VARIABLE UE_QTD DOUBLE PRECISION;
+DECLARE VARIABLE UE_VALOR DOUBLE PRECISION;
+DECLARE VARIABLE UE_ARMZ INTEGER;
+DECLARE VARIABLE UE_VEND INTEGER;
+DECLARE VARIABLE UE_ENT BIGINT;
+DECLARE VARIABLE PE_NUMERO INTEGER;
+DECLARE VARIABLE PE_TIPO VARCHAR(5);
+DECLARE VARIABLE PE_SERIE VARCHAR(3);
+DECLARE VARIABLE PE_DATA DATE;
+DECLARE VARIABLE PE_QTD DOUBLE PRECISION;
+DECLARE VARIABLE PE_VALOR DOUBLE PRECISION;
+DECLARE VARIABLE PE_ARMZ INTEGER;
+DECLARE VARIABLE PE_VEND INTEGER;
+DECLARE VARIABLE PE_ENT BIGINT;
+DECLARE VARIABLE US_NUMERO INTEGER;
+DECLARE VARIABLE US_TIPO VARCHAR(5);
+DECLARE VARIABLE US_SERIE VARCHAR(3);
+DECLARE VARIABLE US_DATA DATE;
+DECLARE VARIABLE US_QTD DOUBLE PRECISION;
+DECLARE VARIABLE US_VALOR DOUBLE PRECISION;
+DECLARE VARIABLE US_ARMZ INTEGER;
+DECLARE VARIABLE US_VEND INTEGER;
+DECLARE VARIABLE US_ENT BIGINT;
+DECLARE VARIABLE PS_NUMERO INTEGER;
+DECLARE VARIABLE PS_TIPO VARCHAR(5);
+DECLARE VARIABLE PS_SERIE VARCHAR(3);
+DECLARE VARIABLE PS_DATA DATE;
+DECLARE VARIABLE PS_QTD DOUBLE PRECISION;
+DECLARE VARIABLE PS_VALOR DOUBLE PRECISION;
+DECLARE VARIABLE PS_ARMZ INTEGER;
+DECLARE VARIABLE PS_VEND INTEGER;
+DECLARE VARIABLE PS_ENT BIGINT;
+-- The article's prices (ARTIGOS_PRECOS) while its item is replayed.
+DECLARE VARIABLE P_ARTIGO VARCHAR(30);
+DECLARE VARIABLE P_CUSTO DOUBLE PRECISION;
+DECLARE VARIABLE P_DATA_CUSTO DATE;
+DECLARE VARIABLE P_COMPRA DOUBLE PRECISION;
+DECLARE VARIABLE P_DATA_COMPRA DATE;
+DECLARE VARIABLE P_D1 DOUBLE PRECISION;
+DECLARE VARIABLE P_D2 DOUBLE PRECISION;
+DECLARE VARIABLE P_D3 DOUBLE PRECISION;
+DECLARE VARIABLE P_MEDIO DOUBLE PRECISION;
+DECLARE VARIABLE P_ULT DOUBLE PRECISION;
+DECLARE VARIABLE P_ULT_LIQ DOUBLE PRECISION;
+DECLARE VARIABLE P_DATA_ULT DATE;
+DECLARE VARIABLE P_ALTO DOUBLE PRECISION;
+DECLARE VARIABLE P_ALTO_LIQ DOUBLE PRECISION;
+DECLARE VARIABLE P_DATA_ALTO DATE;
+DECLARE VARIABLE P_BAIXO DOUBLE PRECISION;
+DECLARE VARIABLE P_BAIXO_LIQ DOUBLE PRECISION;
+DECLARE VARIABLE P_DATA_BAIXO DATE;
+-- The cost at the last entry that asks for the sale prices (null: none asked).
+DECLARE VARIABLE P_VENDA_CUSTO DOUBLE PRECISION;
+DECLARE VARIABLE P_VENDA SMALLINT;
+DECLARE VARIABLE S DOUBLE PRECISION;
+DECLARE VARIABLE S0 DOUBLE PRECISION;
+DECLARE VARIABLE ANTES DOUBLE PRECISION;
+DECLARE VARIABLE ALTO SMALLINT;
+DECLARE VARIABLE BAIXO SMALLINT;
+DECLARE VARIABLE X BIGINT;
+DECLARE VARIABLE R SMALLINT;
+BEGIN
+    CASAS = 2;
+    SELECT COALESCE(A_DECIMAIS_PRECO, 2) FROM TAB_GERAL WHERE FILIAL = '' INTO :CASAS;
+    -- The closing row (FIM 1) comes after every movement: the last group is written
+    -- where every other one is.
+    FOR SELECT 0, M.ID, UPPER(M.ARTIGO_ID), UPPER(M.CODIGO), IIF(:TOTAL = 1, 0, M.ARMAZEM_ID), M.ARMAZEM_ID,
+               COALESCE(M.IS_NUMSERIE, 0), COALESCE(M.IS_REFERENCIA, 0), COALESCE(M.IS_LOTE, 0),
+               COALESCE(M.QTD_TOTAL, 0), COALESCE(M.STK_DELTA, 0), COALESCE(M.PRECO, 0),
+               COALESCE(M.PRECO_LIQUIDO, 0), M.DESCONTO_1, M.DESCONTO_2, M.DESCONTO_3, M.DATA, M.NUMERO,
+               M.TIPO_DOC, M.SERIE, M.VENDEDOR_ID, M.ENTIDADE_ID, M.DESTINO, M.ESTADO_ID, UPPER(M.CODIGO_EXTRA),
+               M.DATA_1, M.DATA_2, M.STOCK_ANTERIOR, M.STOCK_POSTERIOR, D.PCUSTO, D.PCOMPRA, D.PVENDA,
+               D.DATA, D.PRIMEIRO
+          -- An outer join: the documents lead, each reading its rows by the document's index
+          -- ("+ 0": not by the state index, which would read every live row for each
+          -- document). Rows deleted by the warehouse pass leave their document without any.
+          FROM STOCK_RECALCULO_DOCS D
+          LEFT JOIN STOCK_MOVIMENTOS M
+            ON M.TIPO_DOC = D.TIPO_DOC AND M.SERIE = D.SERIE AND M.ANO = D.ANO AND M.NUMERO = D.NUMERO
+           AND M.ANULADO = 0 AND M.STK_OK + 0 = 1
+         WHERE M.ID IS NOT NULL
+        UNION ALL
+        SELECT 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+               NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
+          FROM RDB$DATABASE
+         ORDER BY 1, 3, 7, 8, 9, 4, 5, 33, 34, 2
+          INTO :FIM, :M_ID, :ART, :COD, :GW, :W, :IS_NS, :IS_REF, :IS_LT, :QTD, :SDELTA, :PRECO, :PL, :D1, :D2, :D3,
+               :DATA, :NUMERO, :TIPO_DOC, :SERIE, :VEND, :ENT, :DESTINO, :ESTADO, :EXTRA, :DATA_1, :DATA_2,
+               :ANTERIOR, :POSTERIOR, :PCUSTO, :PCOMPRA, :PVENDA, :O_DATA, :O_ID
+    DO
+    BEGIN
+        -- The group ends: its stock row (created when missing) gets the figures.
+        IF (ABERTO = 1 AND (FIM = 1 OR ART IS DISTINCT FROM K_ART OR COD IS DISTINCT FROM K_COD
+                            OR GW IS DISTINCT FROM K_W OR IS_NS <> K_NS OR IS_REF <> K_REF OR IS_LT <> K_LT)) THEN
+        BEGIN
+            EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :K_ART, :K_COD, :K_W, :K_NS, :K_REF, :K_LT
+                RETURNING_VALUES :X;
+            UPDATE STOCK_ARMAZENS SET
+                STOCK = :STK, PRECO_CUSTO = :PC, DATA_PRECO_CUSTO = :DPC,
+                UE_NUMERO = :UE_NUMERO, UE_TIPO = :UE_TIPO, UE_SERIE = :UE_SERIE, UE_DATA = :UE_DATA,
+                UE_QTD = :UE_QTD, UE_VALOR = :UE_VALOR, UE_ARMZ = :UE_ARMZ, UE_VEND = :UE_VEND, UE_ENT = :UE_ENT,
+                PE_NUMERO = :PE_NUMERO, PE_TIPO = :PE_TIPO, PE_SERIE = :PE_SERIE, PE_DATA = :PE_DATA,
+                PE_QTD = :PE_QTD, PE_VALOR = :PE_VALOR, PE_ARMZ = :PE_ARMZ, PE_VEND = :PE_VEND, PE_ENT = :PE_ENT,
+                US_NUMERO = :US_NUMERO, US_TIPO = :US_TIPO, US_SERIE = :US_SERIE, US_DATA = :US_DATA,
+                US_QTD = :US_QTD, US_VALOR = :US_VALOR, US_ARMZ = :US_ARMZ, US_VEND = :US_VEND, US_ENT = :US_ENT,
+                PS_NUMERO = :PS_NUMERO, PS_TIPO = :PS_TIPO, PS_SERIE = :PS_SERIE, PS_DATA = :PS_DATA,
+                PS_QTD = :PS_QTD, PS_VALOR = :PS_VALOR, PS_ARMZ = :PS_ARMZ, PS_VEND = :PS_VEND, PS_ENT = :PS_ENT,
+                TE_QTD = :TEQ, TE_VALOR = :TEV, TS_QTD = :TSQ, TS_VALOR = :TSV,
+                ESTADO_ID = IIF(:K_NS = 1, :EST, ESTADO_ID),
+                OPERADOR = :OPERADOR
+             WHERE ARTIGO_ID = :K_ART AND CODIGO = :K_COD AND ARMAZEM_ID = :K_W AND IS_NUMSERIE = :K_NS
+               AND IS_REFERENCIA = :K_REF AND IS_LOTE = :K_LT;
+            IF (TOTAL = 1 AND K_NS = 1) THEN
+                MERGE INTO ARTIGOS_NUMSERIES N
+                USING (SELECT * FROM STOCK_ARMAZENS
+                        WHERE ARTIGO_ID = :K_ART AND CODIGO = :K_COD AND ARMAZEM_ID = 0 AND IS_NUMSERIE = 1
+                          AND IS_REFERENCIA = :K_REF AND IS_LOTE = :K_LT) A
+                   ON N.CODIGO = A.ARTIGO_ID AND N.NUMSERIE = A.CODIGO
+                WHEN MATCHED THEN UPDATE SET
+                    ESTADO = COALESCE(:NS_EST, N.ESTADO),
+                    UE_NUMERO = A.UE_NUMERO, UE_TIPO = A.UE_TIPO, UE_SERIE = A.UE_SERIE, UE_DATA = A.UE_DATA,
+                    UE_QTD = A.UE_QTD, UE_VALOR = A.UE_VALOR, UE_ARMZ = A.UE_ARMZ, UE_VEND = A.UE_VEND,
+                    UE_ENT = A.UE_ENT,
+                    US_NUMERO = A.US_NUMERO, US_TIPO = A.US_TIPO, US_SERIE = A.US_SERIE, US_DATA = A.US_DATA,
+                    US_QTD = A.US_QTD, US_VALOR = A.US_VALOR, US_ARMZ = A.US_ARMZ, US_VEND = A.US_VEND,
+                    US_ENT = A.US_ENT,
+                    PE_NUMERO = A.PE_NUMERO, PE_TIPO = A.PE_TIPO, PE_SERIE = A.PE_SERIE, PE_DATA = A.PE_DATA,
+                    PE_QTD = A.PE_QTD, PE_VALOR = A.PE_VALOR, PE_ARMZ = A.PE_ARMZ, PE_VEND = A.PE_VEND,
+                    PE_ENT = A.PE_ENT,
+                    PS_NUMERO = A.PS_NUMERO, PS_TIPO = A.PS_TIPO, PS_SERIE = A.PS_SERIE, PS_DATA = A.PS_DATA,
+                    PS_QTD = A.PS_QTD, PS_VALOR = A.PS_VALOR, PS_ARMZ = A.PS_ARMZ, PS_VEND = A.PS_VEND,
+                    PS_ENT = A.PS_ENT,
+                    TE_QTD = A.TE_QTD, TE_VALOR = A.TE_VALOR, TS_QTD = A.TS_QTD, TS_VALOR = A.TS_VALOR;
+            IF (P_ARTIGO IS NOT NULL) THEN
+            BEGIN
+                -- The sale prices follow the cost of the last entry that asked for them.
+                IF (P_VENDA = 1) THEN
+                BEGIN
+                    UPDATE ARTIGOS_PRECOS SET PRECO_CUSTO = :P_VENDA_CUSTO WHERE CODIGO = :P_ARTIGO;
+                    EXECUTE PROCEDURE RECALCULAR_PV_ARTIGO :P_ARTIGO RETURNING_VALUES :R;
+                END
+                UPDATE ARTIGOS_PRECOS SET
+                    PRECO_CUSTO = :P_CUSTO, DATA_PRECO_CUSTO = :P_DATA_CUSTO, PRECO_COMPRA = :P_COMPRA,
+                    DATA_PRECO_COMPRA = :P_DATA_COMPRA, DESCONTO1 = :P_D1, DESCONTO2 = :P_D2, DESCONTO3 = :P_D3,
+                    PRECO_CUSTO_MEDIO = :P_MEDIO, PC_ULTIMO = :P_ULT, PC_ULTIMO_LIQUIDO = :P_ULT_LIQ,
+                    DATA_PC_ULTIMO = :P_DATA_ULT, PC_MAIS_ALTO = :P_ALTO, PC_MAIS_ALTO_LIQUIDO = :P_ALTO_LIQ,
+                    DATA_PC_MAIS_ALTO = :P_DATA_ALTO, PC_MAIS_BAIXO = :P_BAIXO,
+                    PC_MAIS_BAIXO_LIQUIDO = :P_BAIXO_LIQ, DATA_PC_MAIS_BAIXO = :P_DATA_BAIXO
+                 WHERE CODIGO = :P_ARTIGO;
+            END
+            ABERTO = 0;
+        END
+        -- A batch of articles ends: it is returned (its groups are written).
+        IF (LOTE_ARTIGOS > 0 AND (FIM = 1 OR (ART IS DISTINCT FROM ARTIGO_VISTO AND LOTE_ARTIGOS >= POR_LOTE))) THEN
+        BEGIN
+            RESULTADO = LOTE_LINHAS;
+            SUSPEND;
+            LOTE_ARTIGOS = 0;
+            LOTE_LINHAS = 0;
+        END
+        IF (FIM = 1) THEN LEAVE;
+
+        -- The rows come sorted by article: one lookup per article.
+        IF (ART IS DISTINCT FROM ARTIGO_VISTO) THEN
+        BEGIN
+            ARTIGO_VISTO = ART;
+            IF (LOTE_ARTIGOS = 0) THEN ARTIGO_DE = ART;
+            ARTIGO_ATE = ART;
+            LOTE_ARTIGOS = LOTE_ARTIGOS + 1;
+            ARTIGO = NULL;
+            MOVIMENTA = 0;
+            F = 1;
+            SELECT A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                   IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
+              FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
+             WHERE A.CODIGO = :ART
+              INTO :ARTIGO, :MOVIMENTA, :F;
+            IF (ARTIGO IS NULL AND ART <> '') THEN
+                SELECT FIRST 1 A.CODIGO, COALESCE(A.MOVIMENTA_STOCK, 1),
+                       IIF(I.INCLUIDO = 1 AND COALESCE(I.TAXA, 0) > 0, 1 + I.TAXA / 100, 1)
+                  FROM ARTIGOS A LEFT JOIN TAB_IVAS I ON I.ID = A.IVA_COMPRA_ID
+                 WHERE A.CODIGO_ALTERNATIVO = :ART
+                 ORDER BY A.ID
+                  INTO :ARTIGO, :MOVIMENTA, :F;
+        END
+
+        IF (QTD = 0 OR SDELTA = 0 OR ARTIGO IS NULL OR MOVIMENTA = 0) THEN
+        BEGIN
+            IF (TOTAL = 0) THEN DELETE FROM STOCK_MOVIMENTOS WHERE ID = :M_ID;
+        END
+        ELSE
+        BEGIN
+            IF (ABERTO = 0) THEN
+            BEGIN
+                -- A new group starts from the reset row.
+                ABERTO = 1;
+                K_ART = ART;
+                K_COD = COD;
+                K_W = GW;
+                K_NS = IS_NS;
+                K_REF = IS_REF;
+                K_LT = IS_LT;
+                STK = 0;
+                PC = NULL;
+                DPC = NULL;
+                TEQ = 0;
+                TEV = 0;
+                TSQ = 0;
+                TSV = 0;
+                EST = NULL;
+                NS_EST = NULL;
+                IF (IS_NS = 1) THEN
+                    SELECT ESTADO_ID FROM STOCK_ARMAZENS
+                     WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :GW AND IS_NUMSERIE = 1
+                       AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
+                      INTO :EST;
+                UE_NUMERO = NULL; UE_TIPO = NULL; UE_SERIE = NULL; UE_DATA = NULL; UE_QTD = NULL;
+                UE_VALOR = NULL; UE_ARMZ = NULL; UE_VEND = NULL; UE_ENT = NULL;
+                PE_NUMERO = NULL; PE_TIPO = NULL; PE_SERIE = NULL; PE_DATA = NULL; PE_QTD = NULL;
+                PE_VALOR = NULL; PE_ARMZ = NULL; PE_VEND = NULL; PE_ENT = NULL;
+                US_NUMERO = NULL; US_TIPO = NULL; US_SERIE = NULL; US_DATA = NULL; US_QTD = NULL;
+                US_VALOR = NULL; US_ARMZ = NULL; US_VEND = NULL; US_ENT = NULL;
+                PS_NUMERO = NULL; PS_TIPO = NULL; PS_SERIE = NULL; PS_DATA = NULL; PS_QTD = NULL;
+                PS_VALOR = NULL; PS_ARMZ = NULL; PS_VEND = NULL; PS_ENT = NULL;
+                P_ARTIGO = NULL;
+                P_VENDA = 0;
+                P_VENDA_CUSTO = NULL;
+            END
+            IF (IS_NS = 0) THEN ESTADO = NULL;
+            IF (TOTAL = 1) THEN
+            BEGIN
+                IF (IS_NS = 1) THEN
+                    EXECUTE PROCEDURE NUMSERIE_CHECK_INSERT :ART, :COD, :EXTRA RETURNING_VALUES :X;
+                ELSE IF (IS_LT = 1) THEN
+                    EXECUTE PROCEDURE LOTE_CHECK_INSERT :ART, :COD, :EXTRA, :DATA_1, :DATA_2 RETURNING_VALUES :X;
+                -- The article's prices on an article-level entry of a type that updates costs,
+                -- on the stock of all warehouses before it (ARTIGOS_PRECOS_ENTRADA).
+                IF (PCUSTO <> 0 AND SDELTA = 1 AND IS_NS = 0 AND IS_REF = 0 AND IS_LT = 0
+                    AND COALESCE(DESTINO, -1) <> 0) THEN
+                BEGIN
+                    IF (P_ARTIGO IS NULL) THEN
+                    BEGIN
+                        EXECUTE PROCEDURE ARTIGOS_PRECOS_CHECK_INSERT :ARTIGO RETURNING_VALUES :R;
+                        P_ARTIGO = ARTIGO;
+                        SELECT PRECO_CUSTO, DATA_PRECO_CUSTO, PRECO_COMPRA, DATA_PRECO_COMPRA, DESCONTO1, DESCONTO2,
+                               DESCONTO3, PRECO_CUSTO_MEDIO, PC_ULTIMO, PC_ULTIMO_LIQUIDO, DATA_PC_ULTIMO,
+                               PC_MAIS_ALTO, PC_MAIS_ALTO_LIQUIDO, DATA_PC_MAIS_ALTO, PC_MAIS_BAIXO,
+                               PC_MAIS_BAIXO_LIQUIDO, DATA_PC_MAIS_BAIXO
+                          FROM ARTIGOS_PRECOS WHERE CODIGO = :ARTIGO
+                          INTO :P_CUSTO, :P_DATA_CUSTO, :P_COMPRA, :P_DATA_COMPRA, :P_D1, :P_D2, :P_D3, :P_MEDIO,
+                               :P_ULT, :P_ULT_LIQ, :P_DATA_ULT, :P_ALTO, :P_ALTO_LIQ, :P_DATA_ALTO, :P_BAIXO,
+                               :P_BAIXO_LIQ, :P_DATA_BAIXO;
+                    END
+                    S0 = STK;
+                    S = IIF(S0 > 0, S0, 0);
+                    ANTES = COALESCE(P_CUSTO, 0);
+                    ALTO = IIF(PRECO > COALESCE(P_ALTO, 0) OR PL > COALESCE(P_ALTO_LIQ, 0), 1, 0);
+                    BAIXO = IIF(COALESCE(P_BAIXO, 0) = 0 OR PRECO < P_BAIXO OR PL < P_BAIXO_LIQ, 1, 0);
+                    IF (PCOMPRA = 1) THEN
+                    BEGIN
+                        IF (PCUSTO = 1) THEN
+                            P_COMPRA = ROUND(CAST(IIF(S > 0 AND P_COMPRA > 0,
+                                                      (PRECO * QTD + P_COMPRA / F * S) / (S + QTD),
+                                                      PRECO) * F AS NUMERIC(18, 8)), CASAS);
+                        ELSE
+                            P_COMPRA = PRECO;
+                        P_DATA_COMPRA = DATA;
+                        P_D1 = D1;
+                        P_D2 = D2;
+                        P_D3 = D3;
+                    END
+                    IF (PCUSTO = 1) THEN
+                        P_CUSTO = ROUND(CAST(IIF(S > 0 AND P_CUSTO > 0,
+                                                 (PL * QTD + P_CUSTO / F * S) / (S + QTD),
+                                                 PL) * F AS NUMERIC(18, 8)), CASAS);
+                    ELSE
+                        P_CUSTO = PL;
+                    P_DATA_CUSTO = DATA;
+                    P_MEDIO = ROUND(CAST((COALESCE(P_MEDIO, 0) / F * S + PL * QTD) / IIF(S + QTD > 0, S + QTD, 1) * F
+                                         AS NUMERIC(18, 8)), CASAS);
+                    P_ULT = PRECO;
+                    P_ULT_LIQ = PL;
+                    P_DATA_ULT = DATA;
+                    IF (ALTO = 1) THEN
+                    BEGIN
+                        P_ALTO = PRECO;
+                        P_ALTO_LIQ = PL;
+                        P_DATA_ALTO = DATA;
+                    END
+                    IF (BAIXO = 1) THEN
+                    BEGIN
+                        P_BAIXO = PRECO;
+                        P_BAIXO_LIQ = PL;
+                        P_DATA_BAIXO = DATA;
+                    END
+                    IF (PVENDA = 3 OR (PVENDA = 1 AND COALESCE(P_CUSTO, 0) < ANTES)
+                        OR (PVENDA = 2 AND COALESCE(P_CUSTO, 0) > ANTES)) THEN
+                    BEGIN
+                        P_VENDA = 1;
+                        P_VENDA_CUSTO = P_CUSTO;
+                    END
+                END
+            END
+
+            -- The row itself, as STOCK_ARMAZENS_APLICAR moves it (applying: DELTA 1).
+            IF (COALESCE(DESTINO, -1) <> 0 AND SDELTA = 1) THEN
+            BEGIN
+                PC = ROUND(CAST(IIF(STK > 0 AND PC > 0, (PL * QTD + PC / F * STK) / (STK + QTD), PL) * F
+                                AS NUMERIC(18, 8)), CASAS);
+                DPC = DATA;
+            END
+            ANTES = STK;
+            STK = ROUND(CAST(STK + QTD * SDELTA * 1 AS NUMERIC(18, 8)), 6);
+            IF (SDELTA = 1) THEN
+            BEGIN
+                UE_NUMERO = NUMERO; UE_TIPO = TIPO_DOC; UE_SERIE = SERIE; UE_DATA = DATA; UE_QTD = QTD;
+                UE_VALOR = PRECO; UE_ARMZ = W; UE_VEND = VEND; UE_ENT = ENT;
+                IF (PE_DATA IS NULL) THEN
+                BEGIN
+                    PE_NUMERO = NUMERO; PE_TIPO = TIPO_DOC; PE_SERIE = SERIE; PE_DATA = DATA; PE_QTD = QTD;
+                    PE_VALOR = PRECO; PE_ARMZ = W; PE_VEND = VEND; PE_ENT = ENT;
+                END
+            END
+            ELSE
+            BEGIN
+                US_NUMERO = NUMERO; US_TIPO = TIPO_DOC; US_SERIE = SERIE; US_DATA = DATA; US_QTD = QTD;
+                US_VALOR = PRECO; US_ARMZ = W; US_VEND = VEND; US_ENT = ENT;
+                IF (PS_DATA IS NULL) THEN
+                BEGIN
+                    PS_NUMERO = NUMERO; PS_TIPO = TIPO_DOC; PS_SERIE = SERIE; PS_DATA = DATA; PS_QTD = QTD;
+                    PS_VALOR = PRECO; PS_ARMZ = W; PS_VEND = VEND; PS_ENT = ENT;
+                END
+            END
+            IF (SDELTA = 1) THEN
+            BEGIN
+                TEQ = ROUND(CAST(TEQ + 1 * QTD AS NUMERIC(18, 8)), 6);
+                TEV = TEV + 1 * PRECO * QTD;
+            END
+            ELSE
+            BEGIN
+                TSQ = ROUND(CAST(TSQ + 1 * QTD AS NUMERIC(18, 8)), 6);
+                TSV = TSV + 1 * PRECO * QTD;
+            END
+            EST = COALESCE(ESTADO, EST);
+            NS_EST = COALESCE(ESTADO, NS_EST);
+            -- The movement keeps its warehouse's stock before and after; unchanged rows are
+            -- not written again.
+            IF (TOTAL = 0 AND (ANTERIOR IS DISTINCT FROM ANTES OR POSTERIOR IS DISTINCT FROM STK)) THEN
+                UPDATE STOCK_MOVIMENTOS SET STOCK_ANTERIOR = :ANTES, STOCK_POSTERIOR = :STK WHERE ID = :M_ID;
+            LOTE_LINHAS = LOTE_LINHAS + 1;
+        END
+    END
+END^
+
+SET TERM ; ^
+
+COMMIT;
