@@ -14,7 +14,6 @@
 #include "stock/engine/RecalculoStocks.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHash>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -310,13 +309,6 @@ void prepararRecalculo(Bench& b) {
     }
     b.estragar();
     b.sweep();
-    if (qEnvironmentVariableIsSet("KV_BENCH_KEEP")) {
-        const db::ConnectParams p = b.db.params();
-        b.db.detach();
-        QFile::remove(qEnvironmentVariable("KV_BENCH_KEEP"));
-        QFile::copy(b.empresa.file(), qEnvironmentVariable("KV_BENCH_KEEP"));
-        b.db.attach(p);
-    }
 }
 
 // The recalculation's whole run to its commit, then a second one that must change
@@ -333,10 +325,6 @@ void BM_Recalc1MMovements(benchmark::State& state) {
             ++passos;
             return true;
         };
-        if (qEnvironmentVariableIsSet("KV_BENCH_LOTE")) r.ArtigosPorLote = qEnvironmentVariableIntValue("KV_BENCH_LOTE");
-        const auto tlog = std::chrono::steady_clock::now();
-        if (qEnvironmentVariableIsSet("KV_BENCH_LOG"))
-            r.OnLinha = [tlog](const QString& l) { std::printf("%8.0f %s\n", kvbench::secondsSince(tlog) * 1e3, qPrintable(l)); };
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const TRecalculoStocks::Resultado res = r.Executar();

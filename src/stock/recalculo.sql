@@ -43,10 +43,9 @@ SELECT M.TIPO_DOC, M.SERIE, M.ANO, M.NUMERO, M.DATA, M.PRIMEIRO, COALESCE(T.STK_
 -- name: RecalculoStocks.Artigos
 SELECT DISTINCT ARTIGO_ID FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 ORDER BY ARTIGO_ID
 
--- One pass over every article (TOTAL 0: the warehouse rows; 1: the all-warehouses rows
--- and prices), a row per batch of POR_LOTE articles.
+-- One pass over every article, a row per batch of POR_LOTE articles.
 -- name: RecalculoStocks.Replay
-SELECT ARTIGO_DE, ARTIGO_ATE, RESULTADO FROM STOCK_RECALCULO_PASSAGEM(:TOTAL, :POR_LOTE, :OPERADOR)
+SELECT ARTIGO_DE, ARTIGO_ATE, RESULTADO FROM STOCK_RECALCULO_PASSAGEM(:POR_LOTE, :OPERADOR)
 
 -- name: RecalculoStocks.ControloEncomendas
 EXECUTE PROCEDURE STOCK_RECALCULAR_ENCOMENDAS

@@ -113,11 +113,11 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
                 porAplicar.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
                                    q.value(2).toInt(), q.value(3).toInt()});
         }
-        // Batches of 1% of the articles: a progress step each, in each of the two passes.
+        // Batches of 1% of the articles: a progress step each.
         const int porLote =
             ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, static_cast<int>(artigos.size()) / 100);
         const int lotes = (static_cast<int>(artigos.size()) + porLote - 1) / porLote;
-        total = 2 + static_cast<int>(porAplicar.size()) + 2 * lotes + static_cast<int>(encomendas.size()) + 1;
+        total = 2 + static_cast<int>(porAplicar.size()) + lotes + static_cast<int>(encomendas.size()) + 1;
         progresso();
 
         linha({});
@@ -141,21 +141,16 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
         // Every applied row, article by article, in the order its documents were posted.
         executar("RecalculoStocks.Documentos");
         progresso();
-        // The warehouse rows of every article, then the all-warehouses rows and prices; a
-        // row comes back after each batch.
-        for (const int passagem : {0, 1}) {
-            db::Query replay(tr, StockSql("RecalculoStocks.Replay"));
-            replay.setParam(QStringLiteral("TOTAL"), passagem);
-            replay.setParam(QStringLiteral("POR_LOTE"), porLote);
-            replay.setParam(QStringLiteral("OPERADOR"), m_user);
-            replay.execute();
-            while (replay.next()) {
-                if (passagem == 0)
-                    linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.")
-                              .arg(replay.value(0).toString(), replay.value(1).toString())
-                              .arg(replay.value(2).toInt()));
-                progresso();
-            }
+        // Every item's stock rows and prices; a row comes back after each batch.
+        db::Query replay(tr, StockSql("RecalculoStocks.Replay"));
+        replay.setParam(QStringLiteral("POR_LOTE"), porLote);
+        replay.setParam(QStringLiteral("OPERADOR"), m_user);
+        replay.execute();
+        while (replay.next()) {
+            linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.")
+                      .arg(replay.value(0).toString(), replay.value(1).toString())
+                      .arg(replay.value(2).toInt()));
+            progresso();
         }
 
         linha({});
