@@ -345,7 +345,10 @@ TEST_F(RecalculoStocksTest, AnArticleMovingAmongManyWarehousesIsRebuiltAsPosted)
         QList<recalculo_test::Linha> linhas;
     };
     const QList<Documento> documentos{
-        {"VFC", 1, "2026-03-01", 1,
+        {"VFC",
+         1,
+         "2026-03-01",
+         1,
          {{.artigo = "B", .armazem = 6, .qtd = 10, .preco = 2},
           {.artigo = "A", .armazem = 5, .qtd = 2, .preco = 6.15, .liquido = 6},
           {.artigo = "B", .armazem = 1, .qtd = 7, .preco = 2.2},
@@ -353,26 +356,54 @@ TEST_F(RecalculoStocksTest, AnArticleMovingAmongManyWarehousesIsRebuiltAsPosted)
           {.artigo = "B", .armazem = 2, .qtd = 4, .preco = 2.1},
           {.artigo = "S", .armazem = 6, .qtd = 1, .preco = 80},
           {.artigo = "S", .armazem = 6, .qtd = 1, .preco = 80, .codigo = "SN9", .ns = 1, .estado = 1}}},
-        {"FT", 1, "2026-03-02", 0,
+        {"FT",
+         1,
+         "2026-03-02",
+         0,
          {{.artigo = "B", .armazem = 5, .qtd = 1, .delta = -1, .preco = 3},
           {.artigo = "B", .armazem = 3, .qtd = 2, .delta = -1, .preco = 3},
           {.artigo = "B", .armazem = 6, .qtd = 4, .delta = -1, .preco = 3}}},
-        {"VFC", 2, "2026-03-03", 1,
+        {"VFC",
+         2,
+         "2026-03-03",
+         1,
          {{.artigo = "B", .armazem = 4, .qtd = 5, .preco = 2.7},
           {.artigo = "B", .armazem = 6, .qtd = 2, .preco = 2.4},
           {.artigo = "B", .armazem = 3, .qtd = 6, .preco = 2.6},
           {.artigo = "B", .armazem = 1, .qtd = 0.3, .preco = 2.5}}},
-        {"TRA", 1, "2026-03-04", 2,
+        {"TRA",
+         1,
+         "2026-03-04",
+         2,
          {{.artigo = "B", .armazem = 6, .qtd = 3, .delta = -1, .preco = 2, .fase = 1},
           {.artigo = "S", .armazem = 6, .qtd = 1, .delta = -1, .preco = 80, .fase = 1},
-          {.artigo = "S", .armazem = 6, .qtd = 1, .delta = -1, .preco = 80, .codigo = "SN9", .ns = 1,
-           .estado = 3, .fase = 1}}},
-        {"TRA", 1, "2026-03-04", 2,
+          {.artigo = "S",
+           .armazem = 6,
+           .qtd = 1,
+           .delta = -1,
+           .preco = 80,
+           .codigo = "SN9",
+           .ns = 1,
+           .estado = 3,
+           .fase = 1}}},
+        {"TRA",
+         1,
+         "2026-03-04",
+         2,
          {{.artigo = "B", .armazem = 5, .qtd = 3, .preco = 2, .fase = 2},
           {.artigo = "S", .armazem = 2, .qtd = 1, .preco = 80, .fase = 2},
-          {.artigo = "S", .armazem = 2, .qtd = 1, .preco = 80, .codigo = "SN9", .ns = 1, .estado = 3,
+          {.artigo = "S",
+           .armazem = 2,
+           .qtd = 1,
+           .preco = 80,
+           .codigo = "SN9",
+           .ns = 1,
+           .estado = 3,
            .fase = 2}}},
-        {"FT", 2, "2026-03-05", 0,
+        {"FT",
+         2,
+         "2026-03-05",
+         0,
          {{.artigo = "B", .armazem = 2, .qtd = 4, .delta = -1, .preco = 3},
           {.artigo = "B", .armazem = 6, .qtd = 5, .delta = -1, .preco = 3},
           {.artigo = "B", .armazem = 4, .qtd = 1, .delta = -1, .preco = 3}}},
@@ -380,10 +411,11 @@ TEST_F(RecalculoStocksTest, AnArticleMovingAmongManyWarehousesIsRebuiltAsPosted)
     for (const Documento& d : documentos)
         lancar(QString::fromLatin1(d.tipo), d.numero, QString::fromLatin1(d.data), d.destino, d.linhas);
     const QStringList lancado = figuras();
-    ASSERT_EQ(value(QStringLiteral("SELECT COUNT(DISTINCT ARMAZEM_ID) FROM STOCK_MOVIMENTOS WHERE ARTIGO_ID = "
-                                   "'B'"))
-                  .toInt(),
-              6);
+    ASSERT_EQ(
+        value(QStringLiteral("SELECT COUNT(DISTINCT ARMAZEM_ID) FROM STOCK_MOVIMENTOS WHERE ARTIGO_ID = "
+                             "'B'"))
+            .toInt(),
+        6);
     estragar();
     ASSERT_EQ(recalcular(nullptr, 0), TRecalculoStocks::Resultado::Concluido);
     const QStringList recalculado = figuras();
