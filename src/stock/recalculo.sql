@@ -1,5 +1,5 @@
 -- The stock recalculation (TRecalculoStocks): the reset, the documents and orders it
--- replays, and the replay itself (db: STOCK_RECALCULAR_ARTIGOS).
+-- replays, and the replay itself (db: STOCK_RECALCULO_PASSAGEM).
 
 -- Every stock figure back to nothing; the replay writes the rows that have movements.
 -- name: RecalculoStocks.ZerarStocks
@@ -43,8 +43,9 @@ SELECT M.TIPO_DOC, M.SERIE, M.ANO, M.NUMERO, M.DATA, M.PRIMEIRO, COALESCE(T.STK_
 -- name: RecalculoStocks.Artigos
 SELECT DISTINCT ARTIGO_ID FROM STOCK_MOVIMENTOS WHERE ANULADO = 0 ORDER BY ARTIGO_ID
 
+-- One pass over every article, a row per batch of POR_LOTE articles.
 -- name: RecalculoStocks.Replay
-EXECUTE PROCEDURE STOCK_RECALCULAR_ARTIGOS :ARTIGO_DE, :ARTIGO_ATE, :OPERADOR
+SELECT ARTIGO_DE, ARTIGO_ATE, RESULTADO FROM STOCK_RECALCULO_PASSAGEM(:POR_LOTE, :OPERADOR)
 
 -- name: RecalculoStocks.ControloEncomendas
 EXECUTE PROCEDURE STOCK_RECALCULAR_ENCOMENDAS

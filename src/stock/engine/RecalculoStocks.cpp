@@ -116,11 +116,8 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
         // Batches of 1% of the articles: a progress step each.
         const int porLote =
             ArtigosPorLote > 0 ? ArtigosPorLote : std::max(1, static_cast<int>(artigos.size()) / 100);
-        QList<std::pair<int, int>> lotes;
-        for (int i = 0; i < artigos.size(); i += porLote)
-            lotes.append({i, std::min(static_cast<int>(artigos.size()), i + porLote) - 1});
-        total = 2 + static_cast<int>(porAplicar.size()) + static_cast<int>(lotes.size()) +
-                static_cast<int>(encomendas.size()) + 1;
+        const int lotes = (static_cast<int>(artigos.size()) + porLote - 1) / porLote;
+        total = 2 + static_cast<int>(porAplicar.size()) + lotes + static_cast<int>(encomendas.size()) + 1;
         progresso();
 
         linha({});
@@ -144,16 +141,15 @@ TRecalculoStocks::Resultado TRecalculoStocks::Executar() {
         // Every applied row, article by article, in the order its documents were posted.
         executar("RecalculoStocks.Documentos");
         progresso();
+        // Every item's stock rows and prices; a row comes back after each batch.
         db::Query replay(tr, StockSql("RecalculoStocks.Replay"));
-        for (const auto& [i, fim] : lotes) {
-            replay.setParam(QStringLiteral("ARTIGO_DE"), artigos.at(i));
-            replay.setParam(QStringLiteral("ARTIGO_ATE"), artigos.at(fim));
-            replay.setParam(QStringLiteral("OPERADOR"), m_user);
-            replay.execute();
-            const int linhas = replay.value(0).toInt();
+        replay.setParam(QStringLiteral("POR_LOTE"), porLote);
+        replay.setParam(QStringLiteral("OPERADOR"), m_user);
+        replay.execute();
+        while (replay.next()) {
             linha(QStringLiteral("Artigos %1 a %2: %3 movimentos.")
-                      .arg(artigos.at(i), artigos.at(fim))
-                      .arg(linhas));
+                      .arg(replay.value(0).toString(), replay.value(1).toString())
+                      .arg(replay.value(2).toInt()));
             progresso();
         }
 

@@ -333,6 +333,97 @@ TEST_F(RecalculoStocksTest, RebuildsTheFiguresOfPostingTheDocumentsOneByOne) {
     EXPECT_EQ(figuras(), recalculado);
 }
 
+// An article whose rows go back and forth between more warehouses than the replay keeps
+// at hand (the others wait in a table), with a serial number among them: the same
+// figures as posting the documents one by one.
+TEST_F(RecalculoStocksTest, AnArticleMovingAmongManyWarehousesIsRebuiltAsPosted) {
+    struct Documento {
+        const char* tipo;
+        int numero;
+        const char* data;
+        int destino;
+        QList<recalculo_test::Linha> linhas;
+    };
+    const QList<Documento> documentos{
+        {"VFC",
+         1,
+         "2026-03-01",
+         1,
+         {{.artigo = "B", .armazem = 6, .qtd = 10, .preco = 2},
+          {.artigo = "A", .armazem = 5, .qtd = 2, .preco = 6.15, .liquido = 6},
+          {.artigo = "B", .armazem = 1, .qtd = 7, .preco = 2.2},
+          {.artigo = "B", .armazem = 5, .qtd = 3, .preco = 1.9},
+          {.artigo = "B", .armazem = 2, .qtd = 4, .preco = 2.1},
+          {.artigo = "S", .armazem = 6, .qtd = 1, .preco = 80},
+          {.artigo = "S", .armazem = 6, .qtd = 1, .preco = 80, .codigo = "SN9", .ns = 1, .estado = 1}}},
+        {"FT",
+         1,
+         "2026-03-02",
+         0,
+         {{.artigo = "B", .armazem = 5, .qtd = 1, .delta = -1, .preco = 3},
+          {.artigo = "B", .armazem = 3, .qtd = 2, .delta = -1, .preco = 3},
+          {.artigo = "B", .armazem = 6, .qtd = 4, .delta = -1, .preco = 3}}},
+        {"VFC",
+         2,
+         "2026-03-03",
+         1,
+         {{.artigo = "B", .armazem = 4, .qtd = 5, .preco = 2.7},
+          {.artigo = "B", .armazem = 6, .qtd = 2, .preco = 2.4},
+          {.artigo = "B", .armazem = 3, .qtd = 6, .preco = 2.6},
+          {.artigo = "B", .armazem = 1, .qtd = 0.3, .preco = 2.5}}},
+        {"TRA",
+         1,
+         "2026-03-04",
+         2,
+         {{.artigo = "B", .armazem = 6, .qtd = 3, .delta = -1, .preco = 2, .fase = 1},
+          {.artigo = "S", .armazem = 6, .qtd = 1, .delta = -1, .preco = 80, .fase = 1},
+          {.artigo = "S",
+           .armazem = 6,
+           .qtd = 1,
+           .delta = -1,
+           .preco = 80,
+           .codigo = "SN9",
+           .ns = 1,
+           .estado = 3,
+           .fase = 1}}},
+        {"TRA",
+         1,
+         "2026-03-04",
+         2,
+         {{.artigo = "B", .armazem = 5, .qtd = 3, .preco = 2, .fase = 2},
+          {.artigo = "S", .armazem = 2, .qtd = 1, .preco = 80, .fase = 2},
+          {.artigo = "S",
+           .armazem = 2,
+           .qtd = 1,
+           .preco = 80,
+           .codigo = "SN9",
+           .ns = 1,
+           .estado = 3,
+           .fase = 2}}},
+        {"FT",
+         2,
+         "2026-03-05",
+         0,
+         {{.artigo = "B", .armazem = 2, .qtd = 4, .delta = -1, .preco = 3},
+          {.artigo = "B", .armazem = 6, .qtd = 5, .delta = -1, .preco = 3},
+          {.artigo = "B", .armazem = 4, .qtd = 1, .delta = -1, .preco = 3}}},
+    };
+    for (const Documento& d : documentos)
+        lancar(QString::fromLatin1(d.tipo), d.numero, QString::fromLatin1(d.data), d.destino, d.linhas);
+    const QStringList lancado = figuras();
+    ASSERT_EQ(
+        value(QStringLiteral("SELECT COUNT(DISTINCT ARMAZEM_ID) FROM STOCK_MOVIMENTOS WHERE ARTIGO_ID = "
+                             "'B'"))
+            .toInt(),
+        6);
+    estragar();
+    ASSERT_EQ(recalcular(nullptr, 0), TRecalculoStocks::Resultado::Concluido);
+    const QStringList recalculado = figuras();
+    EXPECT_EQ(recalculado.size(), lancado.size());
+    for (int i = 0; i < std::min(recalculado.size(), lancado.size()); ++i)
+        EXPECT_EQ(recalculado.at(i).toStdString(), lancado.at(i).toStdString());
+}
+
 TEST_F(RecalculoStocksTest, OrdersKeepWhatIsPendingAndWhatWasSatisfiedByHand) {
     encomendas();
     // A delivery of 60 of the 100 ordered of A; order 2 marked satisfied by hand.
