@@ -17,6 +17,7 @@
 #include "stock/engine/LinhasInventario.h"
 #include "stock/engine/StockEngine.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -313,4 +314,36 @@ TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
             precos << QStringLiteral("%1|%2").arg(l()->value("Codigo").toString()).arg(l()->value("Preco").toDouble());
         EXPECT_EQ(precos, c.precos);
     }
+}
+
+// A loaded line holds, field by field, what the same code filled by hand into a new line
+// holds (the load takes its new lines' defaults once, not line by line); only its number
+// differs.
+TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds) {
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+    ASSERT_EQ(codigos.size(), 7);
+    {
+        ControlsDisabled parado(*l());
+        for (const QString& codigo : codigos) {
+            l()->append();
+            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
+            if (!l()->isEditing()) l()->edit();
+            l()->setValue(QStringLiteral("Qtd"), 0.0);
+            l()->post();
+        }
+    }
+    ASSERT_EQ(l()->recordCount(), 14);
+    const int linha = l()->fieldIndex(QStringLiteral("Linha"));
+    QSet<int> numeros;
+    for (int r = 0; r < 7; ++r) {
+        SCOPED_TRACE(codigos[r].toStdString());
+        for (int i = 0; i < l()->fieldCount(); ++i) {
+            if (!l()->field(i).isData() || i == linha) continue;
+            EXPECT_EQ(l()->rowValue(r, i), l()->rowValue(r + 7, i)) << l()->field(i).name().toStdString();
+        }
+        numeros << l()->rowValue(r, linha).toInt() << l()->rowValue(r + 7, linha).toInt();
+    }
+    EXPECT_EQ(numeros.size(), 14);
 }
