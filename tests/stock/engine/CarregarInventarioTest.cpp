@@ -289,20 +289,26 @@ TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
     const QStringList todos{"P1|7.5", "P2|7.5", "P3|7.5", "GA|7.5", "GB|7.5", "GC|7.5", "GD|7.5"};
     const Caso casos[] = {
         {"none", nullptr, nullptr, 0, nenhum},
-        {"of one article", "ARTIGO_ID", "'P2'", 0, {"P1|0", "P2|7.5", "P3|0", "GA|0", "GB|0", "GC|0", "GD|0"}},
+        {"of one article",
+         "ARTIGO_ID",
+         "'P2'",
+         0,
+         {"P1|0", "P2|7.5", "P3|0", "GA|0", "GB|0", "GC|0", "GD|0"}},
         {"of the family: the grid article's references too", "FAMILIA_ID", "'F''1'", 0, todos},
         {"of the sub-family", "SUB_FAMILIA_ID", "'S1'", 0, todos},
         {"of another brand", "MARCA_PK", "'M2'", 0, nenhum},
         {"inactive", "ARTIGO_ID", "'P1'", 1, nenhum},
-        {"of the family and another brand: both must hold", "FAMILIA_ID, MARCA_PK", "'F''1', 'M2'", 0, nenhum},
+        {"of the family and another brand: both must hold", "FAMILIA_ID, MARCA_PK", "'F''1', 'M2'", 0,
+         nenhum},
     };
     int id = 1;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         exec(QStringLiteral("DELETE FROM ARTIGOS_PROMOCOES;\n"));
         if (c.colunas)
-            exec(QStringLiteral("INSERT INTO ARTIGOS_PROMOCOES (ID, INACTIVO, EXCLUSIVO_POS, PRECO, %1) VALUES "
-                                "(%2, %3, 0, 7.5, %4);\n")
+            exec(QStringLiteral(
+                     "INSERT INTO ARTIGOS_PROMOCOES (ID, INACTIVO, EXCLUSIVO_POS, PRECO, %1) VALUES "
+                     "(%2, %3, 0, 7.5, %4);\n")
                      .arg(QString::fromLatin1(c.colunas))
                      .arg(id++)
                      .arg(c.inactivo)
@@ -311,7 +317,9 @@ TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
         EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
         QStringList precos;
         for (l()->first(); !l()->eof(); l()->next())
-            precos << QStringLiteral("%1|%2").arg(l()->value("Codigo").toString()).arg(l()->value("Preco").toDouble());
+            precos << QStringLiteral("%1|%2")
+                          .arg(l()->value("Codigo").toString())
+                          .arg(l()->value("Preco").toDouble());
         EXPECT_EQ(precos, c.precos);
     }
 }
