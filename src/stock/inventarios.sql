@@ -53,6 +53,15 @@ SELECT CODIGO FROM ARTIGOS WHERE COALESCE(INACTIVO, 0) = 0 AND COALESCE(TEM_GREL
 SELECT AG.REFERENCIA FROM ARTIGOS_GRELHAS AG INNER JOIN ARTIGOS A ON (A.CODIGO = AG.CODIGO)
  WHERE COALESCE(AG.ANULADO, 0) = 0 AND COALESCE(A.INACTIVO, 0) = 0 AND A.TEM_GRELHAS = 1 AND A.CATEGORIA_ID = :CHAVE
 
+-- The articles a load's lines may find a promotion for: one that an active promotion names,
+-- or whose sub-family, family or brand it names (the load appends which articles).
+-- name: Inventario.ArtigosComPromocao
+SELECT A.CODIGO FROM ARTIGOS A
+ WHERE EXISTS (SELECT 1 FROM ARTIGOS_PROMOCOES P
+                WHERE P.INACTIVO = 0
+                  AND (P.ARTIGO_ID = A.CODIGO OR P.SUB_FAMILIA_ID = A.SUB_FAMILIA_ID
+                       OR P.FAMILIA_ID = A.FAMILIA_ID OR P.MARCA_PK = A.MARCA_PK))
+
 -- The filter's loads: the builder's condition (over the listing view's columns, values
 -- bound) takes the place of "(1 = 1)" when there is one.
 -- name: Inventario.CarregarFiltro

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -492,6 +493,8 @@ protected:
     // The same for the size/colour references (TblArtigosGrelhas), by reference and bar
     // codes: LocateArtigoGrelhas finds them there (a code missing from it is no reference).
     const QHash<QString, int>* fReferenciasLidas = nullptr;
+    // And the load's articles a promotion may reach: the others are not asked for one.
+    const QSet<QString>* fArtigosComPromocao = nullptr;
 
 private:
     // The line's VAT code and rate checked against the memory VAT rows, the company's

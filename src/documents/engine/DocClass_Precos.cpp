@@ -226,6 +226,7 @@ void TDocumento::SetDescontosEntidade(const QString& AArtigo, const QString& AEn
 void TDocumento::SetPrecoPromocao(const QString& AArtigo, const QDateTime& AData) {
     if (!IsLinhaEditada() || fTipoEntidade != teCliente || AArtigo.isEmpty()) return;
     if (TipoDocValue(QStringLiteral("IGNORA_DESCONTOS_ARTIGOS")).toBool()) return;
+    if (fArtigosComPromocao && !fArtigosComPromocao->contains(AArtigo)) return;
     DataSet* m = fTblDocMaster;
     QVariant tipoCliente;
     if (DocEntidadeIndicada(m, fTblEntidades)) tipoCliente = ValueOf(fTblEntidades, QStringLiteral("TIPO"));

@@ -13,6 +13,9 @@
 #include "stock/engine/Inventario.h"
 #include "stock/engine/RegrasLinhasStock.h"
 
+#include <utility>
+#include <vector>
+
 using kv::MemTable;
 using namespace kv::camposlinha;
 
@@ -43,6 +46,50 @@ QStringList Ler(kv::db::Database& db, const QString& sql, const QVariantMap& par
     tr.commit();
     return out;
 }
+
+// Every line of a load starts from the same defaults: the header, the warehouse new lines
+// take and the day stay as they are while it runs (its lines' after-post steps are off).
+// So the new-line handlers run for its first line only; the next ones copy what they gave.
+class ModeloDeLinha {
+public:
+    ModeloDeLinha(MemTable& linhas, TDocumento& doc) : m_l(linhas), m_doc(doc) {}
+    ~ModeloDeLinha() {
+        if (m_trocados) std::swap(m_eventos, m_l.onNewRecord);
+    }
+    ModeloDeLinha(const ModeloDeLinha&) = delete;
+    ModeloDeLinha& operator=(const ModeloDeLinha&) = delete;
+
+    void Nova() {
+        m_l.append();
+        if (m_trocados) return;
+        for (int i = 0, n = m_l.fieldCount(); i < n; ++i) {
+            const kv::Field& f = m_l.field(i);
+            if (!f.isData() || f.isAutoIncrement()) continue;
+            const QVariant v = f.value();
+            if (!kv::isNullValue(v)) m_valores.emplace_back(i, v);
+        }
+        std::swap(m_eventos, m_l.onNewRecord);
+        m_trocados = true;
+        m_l.onNewRecord.add([this](kv::DataSet&) { Copiar(); });
+    }
+
+private:
+    void Copiar() {
+        // As the handlers write them: the engine's own writes.
+        m_doc.BeginWorking();
+        struct Fim {
+            TDocumento& d;
+            ~Fim() { d.EndWorking(); }
+        } fim{m_doc};
+        for (const auto& [i, v] : m_valores) m_l.setValue(i, v);
+    }
+
+    MemTable& m_l;
+    TDocumento& m_doc;
+    kv::DataSet::Handler m_eventos;
+    bool m_trocados = false;
+    std::vector<std::pair<int, QVariant>> m_valores;
+};
 
 } // namespace carregar_inventario_int
 
@@ -129,9 +176,10 @@ int TCarregarInventario::CarregarCodigos(const QStringList& codigos) {
         // The after-post steps are the user's lines' only: no dialog, no move of the
         // warehouse new lines take, no recalculation per line.
         kv::ControlsDisabled parado(*l);
+        ModeloDeLinha modelo(*l, m_doc);
         for (const QString& codigo : codigos) {
             try {
-                l->append();
+                modelo.Nova();
                 if (!m_entrada.ProdutoChanged(codigo, false)) {
                     if (l->isEditing()) l->cancel();
                     continue;

@@ -327,12 +327,32 @@ bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& 
         EsquecerArtigosDaCarga();
         return false;
     }
+    // Which of them a promotion may reach, asked once: the rest skip the per-line question.
+    bool promocoesLidas = false;
+    try {
+        db::Transaction tr(fTblArtigos->database(), db::TransactionOptions::reading());
+        db::Query q(tr, StockSql("Inventario.ArtigosComPromocao") + QStringLiteral("\n AND (A.CODIGO IN ") +
+                            artigos +
+                            QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC "
+                                           "WHERE AGC.REFERENCIA IN ") +
+                            referencias + QStringLiteral("))"));
+        for (auto it = AParams.cbegin(); it != AParams.cend(); ++it) q.setParam(it.key(), it.value());
+        q.execute();
+        while (q.next()) fPromocoesCarga.insert(q.value(0).toString());
+        tr.commit();
+        promocoesLidas = true;
+    } catch (const std::exception& e) {
+        // Each line then asks for its own, as always.
+        NoteError(e);
+        fPromocoesCarga.clear();
+    }
     fArtigosAntes = fTblArtigos;
     fReferenciasAntes = fTblArtigosGrelhas;
     fTblArtigos = fArtigosCarga.get();
     fTblArtigosGrelhas = fReferenciasCarga.get();
     fArtigosLidos = &fLinhaArtigo;
     fReferenciasLidas = &fLinhaReferencia;
+    if (promocoesLidas) fArtigosComPromocao = &fPromocoesCarga;
     return true;
 }
 
@@ -343,6 +363,8 @@ void TInventarios::EsquecerArtigosDaCarga() {
     }
     fArtigosLidos = nullptr;
     fReferenciasLidas = nullptr;
+    fArtigosComPromocao = nullptr;
+    fPromocoesCarga.clear();
     fArtigosCarga.reset();
     fReferenciasCarga.reset();
     fLinhaArtigo.clear();

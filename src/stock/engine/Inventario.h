@@ -97,5 +97,6 @@ private:
     std::unique_ptr<kv::FibDataSet> fArtigosCarga, fReferenciasCarga;
     QPointer<kv::FibDataSet> fArtigosAntes, fReferenciasAntes;
     QHash<QString, int> fLinhaArtigo, fLinhaReferencia;
+    QSet<QString> fPromocoesCarga;
     bool Eliminar(const QString& ATabela, const QVariant& ALinha, const QString& AMensagem);
 };

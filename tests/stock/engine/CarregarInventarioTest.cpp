@@ -17,6 +17,7 @@
 #include "stock/engine/LinhasInventario.h"
 #include "stock/engine/StockEngine.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -272,4 +273,85 @@ TEST_F(CarregarInventarioTest, SpreadsheetRowsPassTheLineChecksAndReadTheirStock
     EXPECT_EQ(imp.RecordCount, 2);
     EXPECT_EQ(imp.ErrorCount, 1);
     EXPECT_EQ(texts, QStringList{QString::fromUtf8("O Armazém da linha deve ter um valor válido!")});
+}
+
+// A load asks once which of its articles a promotion may reach; the promotion itself is
+// still the database's to decide, and a loaded line gets the price a typed one would.
+TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
+    struct Caso {
+        const char* nome;
+        const char* colunas; // what the promotion names, and the values
+        const char* valores;
+        int inactivo;
+        QStringList precos;
+    };
+    const QStringList nenhum{"P1|0", "P2|0", "P3|0", "GA|0", "GB|0", "GC|0", "GD|0"};
+    const QStringList todos{"P1|7.5", "P2|7.5", "P3|7.5", "GA|7.5", "GB|7.5", "GC|7.5", "GD|7.5"};
+    const Caso casos[] = {
+        {"none", nullptr, nullptr, 0, nenhum},
+        {"of one article",
+         "ARTIGO_ID",
+         "'P2'",
+         0,
+         {"P1|0", "P2|7.5", "P3|0", "GA|0", "GB|0", "GC|0", "GD|0"}},
+        {"of the family: the grid article's references too", "FAMILIA_ID", "'F''1'", 0, todos},
+        {"of the sub-family", "SUB_FAMILIA_ID", "'S1'", 0, todos},
+        {"of another brand", "MARCA_PK", "'M2'", 0, nenhum},
+        {"inactive", "ARTIGO_ID", "'P1'", 1, nenhum},
+        {"of the family and another brand: both must hold", "FAMILIA_ID, MARCA_PK", "'F''1', 'M2'", 0,
+         nenhum},
+    };
+    int id = 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("DELETE FROM ARTIGOS_PROMOCOES;\n"));
+        if (c.colunas)
+            exec(QStringLiteral(
+                     "INSERT INTO ARTIGOS_PROMOCOES (ID, INACTIVO, EXCLUSIVO_POS, PRECO, %1) VALUES "
+                     "(%2, %3, 0, 7.5, %4);\n")
+                     .arg(QString::fromLatin1(c.colunas))
+                     .arg(id++)
+                     .arg(c.inactivo)
+                     .arg(QString::fromLatin1(c.valores)));
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        EXPECT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+        QStringList precos;
+        for (l()->first(); !l()->eof(); l()->next())
+            precos << QStringLiteral("%1|%2")
+                          .arg(l()->value("Codigo").toString())
+                          .arg(l()->value("Preco").toDouble());
+        EXPECT_EQ(precos, c.precos);
+    }
+}
+
+// A loaded line holds, field by field, what the same code filled by hand into a new line
+// holds (the load takes its new lines' defaults once, not line by line); only its number
+// differs.
+TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds) {
+    doc->UltimoArmazem = 1;
+    ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
+    const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
+    ASSERT_EQ(codigos.size(), 7);
+    {
+        ControlsDisabled parado(*l());
+        for (const QString& codigo : codigos) {
+            l()->append();
+            ASSERT_TRUE(entrada->ProdutoChanged(codigo, false)) << codigo.toStdString();
+            if (!l()->isEditing()) l()->edit();
+            l()->setValue(QStringLiteral("Qtd"), 0.0);
+            l()->post();
+        }
+    }
+    ASSERT_EQ(l()->recordCount(), 14);
+    const int linha = l()->fieldIndex(QStringLiteral("Linha"));
+    QSet<int> numeros;
+    for (int r = 0; r < 7; ++r) {
+        SCOPED_TRACE(codigos[r].toStdString());
+        for (int i = 0; i < l()->fieldCount(); ++i) {
+            if (!l()->field(i).isData() || i == linha) continue;
+            EXPECT_EQ(l()->rowValue(r, i), l()->rowValue(r + 7, i)) << l()->field(i).name().toStdString();
+        }
+        numeros << l()->rowValue(r, linha).toInt() << l()->rowValue(r + 7, linha).toInt();
+    }
+    EXPECT_EQ(numeros.size(), 14);
 }
