@@ -2027,6 +2027,7 @@ DECLARE VARIABLE IS_REF SMALLINT;
 DECLARE VARIABLE HOR VARCHAR(20);
 DECLARE VARIABLE VER VARCHAR(20);
 DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE PENDENTE DOUBLE PRECISION;
 DECLARE VARIABLE R SMALLINT;
 BEGIN
     SELECT COALESCE(SATISFEITO_MANUAL, 0), DESTINO, ARMAZEM_ID FROM ENCOMENDAS
@@ -2051,16 +2052,19 @@ BEGIN
     BEGIN
         IF (COALESCE(W, 0) > 0) THEN
         BEGIN
+            PENDENTE = IIF(MANUAL = 1, 0, MAXVALUE(0, ARREDONDAR(COALESCE(QTD, 0), 6)));
             INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER, ARTIGO_ID,
                                              CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA, QTD_SATISFEITA,
-                                             SATISFEITO_MANUAL)
-            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 0, '', '', :ART, :ART, :W, :DESTINO, :QTD, 0, :MANUAL);
+                                             QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE, SATISFEITO_MANUAL)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 0, '', '', :ART, :ART, :W, :DESTINO, :QTD, 0, :PENDENTE,
+                    0, 100, :MANUAL);
             IF (IS_REF = 1) THEN
                 UPDATE OR INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR,
                                                            VER, ARTIGO_ID, CODIGO, ARMAZEM_ID, DESTINO,
-                                                           QTD_ENCOMENDADA, QTD_SATISFEITA, SATISFEITO_MANUAL)
+                                                           QTD_ENCOMENDADA, QTD_SATISFEITA, QTD_PENDENTE,
+                                                           PER_SATISFEITA, PER_PENDENTE, SATISFEITO_MANUAL)
                 VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 1, :HOR, :VER, :ART, :COD, :W, :DESTINO, :QTD, 0,
-                        :MANUAL)
+                        :PENDENTE, 0, 100, :MANUAL)
                 MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER);
         END
     END
@@ -2080,31 +2084,42 @@ BEGIN
           INTO :LINHA, :ART, :COD, :HOR, :VER, :QTD, :W
     DO
         IF (COALESCE(W, 0) > 0) THEN
+        BEGIN
+            PENDENTE = IIF(MANUAL = 1, 0, MAXVALUE(0, ARREDONDAR(COALESCE(QTD, 0), 6)));
             UPDATE OR INSERT INTO ENCOMENDAS_CONTROLO (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER,
                                                        ARTIGO_ID, CODIGO, ARMAZEM_ID, DESTINO, QTD_ENCOMENDADA,
-                                                       QTD_SATISFEITA, SATISFEITO_MANUAL)
+                                                       QTD_SATISFEITA, QTD_PENDENTE, PER_SATISFEITA, PER_PENDENTE,
+                                                       SATISFEITO_MANUAL)
             VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :LINHA, 1, :HOR, :VER, :ART, :COD, :W, :DESTINO, :QTD, 0,
-                    :MANUAL)
+                    :PENDENTE, 0, 100, :MANUAL)
             MATCHING (TIPO_DOC, SERIE, ANO, NUMERO, LINHA, IS_REFERENCIA, HOR, VER);
+        END
 
-    UPDATE ENCOMENDAS_CONTROLO C
-       SET QTD_SATISFEITA = (SELECT ARREDONDAR(COALESCE(SUM(ABS(S.QTD_TOTAL)), 0), 6) FROM STOCK_MOVIMENTOS S
-                              WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = C.SERIE
-                                AND S.REF_DOC_ANO = C.ANO AND S.REF_DOC_NUMERO = C.NUMERO
-                                AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO = 0
-                                AND S.STK_OK = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
-                                AND COALESCE(S.IS_REFERENCIA, 0) = C.IS_REFERENCIA
-                                AND (C.IS_REFERENCIA = 0
-                                     OR (COALESCE(S.HOR, '') = C.HOR AND COALESCE(S.VER, '') = C.VER)))
-     WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO;
-    UPDATE ENCOMENDAS_CONTROLO
-       SET QTD_PENDENTE = IIF(SATISFEITO_MANUAL = 1, 0,
-                              MAXVALUE(0, ARREDONDAR(COALESCE(QTD_ENCOMENDADA, 0) - QTD_SATISFEITA, 6))),
-           PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
-                                MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0),
-           PER_PENDENTE = 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
-                                    MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0)
-     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    -- Rows start as nothing satisfied; only deliveries copied from the order change that.
+    IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS S
+                 WHERE S.REF_DOC_TIPO_DOC = :TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = :SERIE
+                   AND S.REF_DOC_ANO = :ANO AND S.REF_DOC_NUMERO = :NUMERO AND S.REF_DOCUMENTO = 4
+                   AND S.ANULADO = 0 AND S.STK_OK = 1)) THEN
+    BEGIN
+        UPDATE ENCOMENDAS_CONTROLO C
+           SET QTD_SATISFEITA = (SELECT ARREDONDAR(COALESCE(SUM(ABS(S.QTD_TOTAL)), 0), 6) FROM STOCK_MOVIMENTOS S
+                                  WHERE S.REF_DOC_TIPO_DOC = C.TIPO_DOC AND COALESCE(S.REF_DOC_SERIE, '-') = C.SERIE
+                                    AND S.REF_DOC_ANO = C.ANO AND S.REF_DOC_NUMERO = C.NUMERO
+                                    AND S.REF_DOCUMENTO = 4 AND S.REF_DOC_LINHA = C.LINHA AND S.ANULADO = 0
+                                    AND S.STK_OK = 1 AND COALESCE(S.IS_NUMSERIE, 0) = 0 AND COALESCE(S.IS_LOTE, 0) = 0
+                                    AND COALESCE(S.IS_REFERENCIA, 0) = C.IS_REFERENCIA
+                                    AND (C.IS_REFERENCIA = 0
+                                         OR (COALESCE(S.HOR, '') = C.HOR AND COALESCE(S.VER, '') = C.VER)))
+         WHERE C.TIPO_DOC = :TIPO_DOC AND C.SERIE = :SERIE AND C.ANO = :ANO AND C.NUMERO = :NUMERO;
+        UPDATE ENCOMENDAS_CONTROLO
+           SET QTD_PENDENTE = IIF(SATISFEITO_MANUAL = 1, 0,
+                                  MAXVALUE(0, ARREDONDAR(COALESCE(QTD_ENCOMENDADA, 0) - QTD_SATISFEITA, 6))),
+               PER_SATISFEITA = IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                    MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0),
+               PER_PENDENTE = 100 - IIF(COALESCE(QTD_ENCOMENDADA, 0) > 0,
+                                        MINVALUE(100, MAXVALUE(0, QTD_SATISFEITA / QTD_ENCOMENDADA * 100)), 0)
+         WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO;
+    END
     EXECUTE PROCEDURE UPDATE_ENCOMENDA_SITUACAO :TIPO_DOC, :NUMERO, :ANO, :SERIE RETURNING_VALUES :R;
     RESULTADO = 1;
 END^

@@ -598,13 +598,23 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
         if (fib) fib->postInto(&GravarTransaction());
         if (!AStored->active()) AStored->open();
         AMem->checkBrowseMode();
+        // The rows' keys taken from the generator at once rather than one call per row.
+        Field* chave = fib && !fib->keyGeneratorField().isEmpty() ? fib->findField(fib->keyGeneratorField())
+                                                                   : nullptr;
+        qint64 proxima = 0, ultima = -1;
+        if (chave && AMem->recordCount() > 1) {
+            ultima = generatorNext(GravarTransaction(), fib->keyGeneratorName(), AMem->recordCount());
+            proxima = ultima - AMem->recordCount() + 1;
+        }
         for (AMem->first(); !AMem->eof(); AMem->next()) {
             if (AIncluir && !AIncluir()) continue;
             AStored->append();
-            if (AMapa())
+            if (AMapa()) {
+                if (proxima <= ultima && chave->isNull()) chave->setValue(proxima++);
                 AStored->post();
-            else
+            } else {
                 AStored->cancel();
+            }
         }
     } catch (const std::exception& e) {
         AStored->cancel();

@@ -12,6 +12,7 @@
 #include "stock/StockSql.h"
 #include "stock/engine/EncomendasMovs.h"
 
+#include <QHash>
 #include <stdexcept>
 
 using namespace kv;
@@ -296,9 +297,19 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
     const double cambio = Cambio();
     const QVariant armazemDoc = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
     MemTable linhas;
+    // Each line number's first line, found once rather than walked for every cell.
+    QHash<qint64, int> linhaPorNumero;
+    const auto inteiro = [](const QVariant& v) {
+        return !v.isNull() && v.toDouble() == static_cast<double>(v.toLongLong());
+    };
     if (l) {
         linhas.attachTo(l);
         linhas.open();
+        for (linhas.first(); !linhas.eof(); linhas.next()) {
+            const QVariant n = ValueOf(&linhas, QStringLiteral("Linha"));
+            if (inteiro(n) && !linhaPorNumero.contains(n.toLongLong()))
+                linhaPorNumero.insert(n.toLongLong(), linhas.recNo());
+        }
     }
     MemTable view;
     view.attachTo(g);
@@ -308,12 +319,19 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
         if (Num(&view, "QTD") == 0 || artigo.isEmpty()) continue;
         // The line the cell belongs to gives its prices, seller and warehouse.
         bool comLinha = false;
-        if (l)
+        const QVariant numero = ValueOf(&view, QStringLiteral("LINHA"));
+        if (inteiro(numero)) {
+            if (const auto it = linhaPorNumero.constFind(numero.toLongLong()); it != linhaPorNumero.cend()) {
+                linhas.setRecNo(it.value());
+                comLinha = true;
+            }
+        } else if (l) {
             for (linhas.first(); !linhas.eof(); linhas.next())
-                if (ValueOf(&linhas, QStringLiteral("Linha")) == ValueOf(&view, QStringLiteral("LINHA"))) {
+                if (ValueOf(&linhas, QStringLiteral("Linha")) == numero) {
                     comLinha = true;
                     break;
                 }
+        }
         QVariant armazem = ValueOf(&view, QStringLiteral("ARMAZEM_ID"));
         QVariant vendedor = ValueOf(&view, QStringLiteral("VENDEDOR_ID"));
         const QVariant nulo(QMetaType(QMetaType::Double));

@@ -487,6 +487,51 @@ TEST_F(EncomendasMovsTest, MarkedSatisfiedByHandTheOrderStopsCountingAsOrdered) 
     EXPECT_EQ(estado(), QStringLiteral("0 0 0|2|1|RUI"));
 }
 
+// The control rows a closing rebuilds: with nothing delivered they are written whole at
+// once, and they must read as the recomputation over the deliveries gives them.
+TEST_F(EncomendasMovsTest, ControlRowsRebuiltWithOrWithoutDeliveriesCarryTheSameFigures) {
+    // LINHA|IS_REFERENCIA|QTD_SATISFEITA|QTD_PENDENTE|PER_SATISFEITA|PER_PENDENTE
+    struct Caso {
+        const char* what;
+        int manual;
+        double entregue; // of A, line 1 (0: no delivery at all)
+        QStringList controlo;
+    } casos[] = {
+        {"nothing delivered", 0, 0, {"1|0|0|5|0|100", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
+        {"marked by hand, nothing delivered", 1, 0, {"1|0|0|0|0|100", "2|0|0|0|0|100", "2|1|0|0|0|100"}},
+        {"2 of A delivered", 0, 2, {"1|0|2|3|40|60", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
+        {"6 of A delivered", 0, 6, {"1|0|6|0|100|0", "2|0|0|2|0|100", "2|1|0|2|0|100"}},
+    };
+    int numero = 40;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        ++numero;
+        encomenda(QStringLiteral("ECL"), numero);
+        exec(QStringLiteral("UPDATE ENCOMENDAS SET SATISFEITO_MANUAL = :M WHERE NUMERO = :N"),
+             {{"M", c.manual}, {"N", numero}});
+        linha(numero, 1, QStringLiteral("A"), 5);
+        linha(numero, 2, QStringLiteral("G"), 2, 1, QStringLiteral("R"), QStringLiteral("AZUL"),
+              QStringLiteral("M"));
+        if (c.entregue != 0) {
+            // A delivery note copied from line 1, posted.
+            exec(QStringLiteral(
+                     "INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, DATA, ARMAZEM_ID, ARTIGO_ID, "
+                     "CODIGO, QTD_TOTAL, STK_DELTA, STK_OK, DESTINO, REF_DOCUMENTO, REF_DOC_TIPO_DOC, "
+                     "REF_DOC_SERIE, REF_DOC_ANO, REF_DOC_NUMERO, REF_DOC_LINHA) VALUES ('GR', 'A', 2026, :N, "
+                     "'2026-03-05', 1, 'A', 'A', :Q, -1, 0, 0, 4, 'ECL', 'A', 2026, :N, 1)"),
+                 {{"N", numero}, {"Q", c.entregue}});
+            TStockMovs movs(db);
+            ASSERT_TRUE(movs.Processar(kUser, numero, 2026, QStringLiteral("GR"), QStringLiteral("A"), 1));
+        }
+        controlo(numero);
+        EXPECT_EQ(rows(QStringLiteral("SELECT LINHA, IS_REFERENCIA, QTD_SATISFEITA, QTD_PENDENTE, "
+                                      "PER_SATISFEITA, PER_PENDENTE FROM ENCOMENDAS_CONTROLO WHERE NUMERO = :N "
+                                      "ORDER BY LINHA, IS_REFERENCIA"),
+                       {{"N", numero}}),
+                  c.controlo);
+    }
+}
+
 // A failure at the third row, in its own unit of work and in the caller's transaction;
 // another user's lock on a stock row; a caller that rolls back.
 TEST_F(EncomendasMovsTest, AnOrderIsAppliedWholeOrNotAtAll) {
