@@ -3,6 +3,7 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/Numbers.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
@@ -595,6 +596,8 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
     }
     // No settlement type the user may issue on this side: nothing to do here.
     if (Tabelas->TiposDoc->isEmpty()) {
+        const QString liquidacoes = ModoClientes ? QStringLiteral("recebimentos") : QStringLiteral("pagamentos");
+        AvisarSemTiposDoc(liquidacoes, liquidacoes);
         close();
         return false;
     }
