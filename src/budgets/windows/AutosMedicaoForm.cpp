@@ -9,7 +9,6 @@
 #include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocKind.h"
 #include "documents/windows/DocGridViews.h"
-#include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -211,9 +210,6 @@ bool TAutosMedicaoForm::InitiateDlg(const QString& ATipoDoc, const QString& ASer
         return false;
     }
     if (Tabelas->TiposDoc->isEmpty()) {
-        AvisarSemTiposDoc(ModoClientes ? QString::fromUtf8("autos de medição de clientes")
-                                       : QString::fromUtf8("autos de medição de fornecedores"),
-                          QString::fromUtf8("autos de medição"));
         close();
         return false;
     }

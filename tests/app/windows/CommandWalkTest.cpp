@@ -119,8 +119,7 @@ TEST_F(ProgramFixture, EveryCommandOpensItsWindowRunsItsActionOrAsks) {
         const QList<QWidget*> before = main->OpenWindows();
         QWidget* tabBefore = main->tabs()->currentWidget();
         if (!QApplication::activeWindow()) QApplication::setActiveWindow(main.get());
-        modals.clear();
-        asked.clear();
+        startCommand();
         shotName = row.key;
         const bool ran = main->RunCommand(*c, argument);
         QApplication::processEvents();
@@ -178,7 +177,7 @@ TEST_F(ProgramFixture, NoWindowOrEditorKeepsAPageOfAFeatureLeftOut) {
         w->resize(1366, 700);
         w->show();
         QApplication::processEvents();
-        modals.clear();
+        startCommand();
         const QStringList marks = program_walk::UnavailableMarks(w);
         row.result = marks.isEmpty() ? QStringLiteral("sem páginas em falta") : marks.join(QStringLiteral(" / "));
         const QString why = naoFeito(key);

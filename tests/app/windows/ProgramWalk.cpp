@@ -161,12 +161,18 @@ void ProgramFixture::TearDown() {
         if (w->isVisible() && !qobject_cast<QMenu*>(w)) w->hide();
 }
 
+void ProgramFixture::startCommand() {
+    modals.clear();
+    asked.clear();
+    m_closing.clear();
+}
+
 TLook ProgramFixture::look(QWidget* window, const QString& name) {
     TLook l;
     l.className = QString::fromLatin1(window->metaObject()->className());
     l.title = window->windowTitle();
-    l.unavailable = UnavailableMarks(window);
     l.empty = LooksEmpty(window);
+    // As it opened, before its pages are walked.
     const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!dir.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(dir);
@@ -174,6 +180,7 @@ TLook ProgramFixture::look(QWidget* window, const QString& name) {
         QWidget* whole = window->window() == window ? window : main.get();
         whole->grab().save(dir + QLatin1Char('/') + l.shot);
     }
+    l.unavailable = UnavailableMarks(window);
     return l;
 }
 

@@ -53,6 +53,9 @@ struct ProgramFixture : kvtest::CompanyFixture {
 
     // Looks at the window (unavailable marks, emptiness, screenshot under `name`).
     TLook look(QWidget* window, const QString& name);
+    // Forgets the windows and messages seen: the next command's are looked at anew, the
+    // same kept window too.
+    void startCommand();
 
 private:
     std::unique_ptr<kv::ScopedMessageSink> m_sink;

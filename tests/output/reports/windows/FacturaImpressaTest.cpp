@@ -492,8 +492,11 @@ TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
         impressos << QString::fromLatin1(c.modelo);
         QFile::remove(pdf);
     }
-    for (const TModeloPadrao& m : ModelosPadrao())
-        if (ReportFamily(m.tipoRelatorio)) EXPECT_TRUE(impressos.contains(m.ficheiro)) << m.ficheiro.toStdString();
+    for (const TModeloPadrao& m : ModelosPadrao()) {
+        if (ReportFamily(m.tipoRelatorio)) {
+            EXPECT_TRUE(impressos.contains(m.ficheiro)) << m.ficheiro.toStdString();
+        }
+    }
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
