@@ -8,7 +8,8 @@
 #include <QString>
 
 inline void AvisarSemTiposDoc(const QString& documentos, const QString& tipos) {
-    kv::ReportWarning(QString::fromUtf8("Não existe nenhum tipo de documento de %1 que possa emitir. Crie um tipo de "
-                                        "documento de %2 (ou peça autorização para um) antes de abrir esta janela.")
-                          .arg(documentos, tipos));
+    kv::ReportWarning(
+        QString::fromUtf8("Não existe nenhum tipo de documento de %1 que possa emitir. Crie um tipo de "
+                          "documento de %2 (ou peça autorização para um) antes de abrir esta janela.")
+            .arg(documentos, tipos));
 }

@@ -3,7 +3,6 @@
 #include "core/common/engine/FibDataSets.h"
 #include "core/common/engine/MasterDetail.h"
 #include "core/common/engine/Numbers.h"
-#include "invoicing/windows/DocSemTipos.h"
 #include "platform/ui/LookupField.h"
 #include "core/forms/windows/MemoEditForm.h"
 #include "core/forms/windows/TreePopupField.h"
@@ -20,6 +19,7 @@
 #include "invoicing/engine/CalculoLiquidacao.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "invoicing/windows/Liquidacoes2CCForm.h"
 #include "invoicing/windows/NumericEditForm.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -596,7 +596,8 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
     }
     // No settlement type the user may issue on this side: nothing to do here.
     if (Tabelas->TiposDoc->isEmpty()) {
-        const QString liquidacoes = ModoClientes ? QStringLiteral("recebimentos") : QStringLiteral("pagamentos");
+        const QString liquidacoes =
+            ModoClientes ? QStringLiteral("recebimentos") : QStringLiteral("pagamentos");
         AvisarSemTiposDoc(liquidacoes, liquidacoes);
         close();
         return false;

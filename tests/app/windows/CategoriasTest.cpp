@@ -90,9 +90,9 @@ struct CategoriasFixture : kvtest::CompanyFixture {
 
     // The input parameters of a stored procedure, and whether it answers RESULTADO.
     QSet<QString> entradas(const QString& procedimento, bool* resultado) {
-        FibDataSet* ds = select(QStringLiteral(
-            "SELECT TRIM(RDB$PARAMETER_NAME) AS NOME, RDB$PARAMETER_TYPE AS SAIDA FROM RDB$PROCEDURE_PARAMETERS "
-            "WHERE RDB$PROCEDURE_NAME = :P"));
+        FibDataSet* ds = select(QStringLiteral("SELECT TRIM(RDB$PARAMETER_NAME) AS NOME, RDB$PARAMETER_TYPE "
+                                               "AS SAIDA FROM RDB$PROCEDURE_PARAMETERS "
+                                               "WHERE RDB$PROCEDURE_NAME = :P"));
         ds->setParam(QStringLiteral("P"), procedimento);
         ds->open();
         QSet<QString> out;
@@ -119,13 +119,20 @@ TEST_F(CategoriasFixture, ReopeningAndVoidingRunEachCategorysOwnProcedure) {
         bool comVersao;
         const char* recusa;
     } casos[] = {
-        {0, 0, "ANULAR_DOCUMENTO", false, nullptr},   {0, 1, "ANULAR_DOCUMENTO", false, nullptr},
-        {1, 0, "ANULAR_ORCAMENTO", true, nullptr},    {1, 1, "ANULAR_ORCAMENTO", true, nullptr},
-        {2, 0, "ANULAR_RECEBIMENTO", false, nullptr}, {2, 1, "ANULAR_PAGAMENTO", false, nullptr},
-        {3, 0, "ANULAR_DOCUMENTO", false, nullptr},   {4, 0, "ANULAR_ENCOMENDA", false, nullptr},
-        {4, 1, "ANULAR_ENCOMENDA", false, nullptr},   {5, 1, "ANULAR_DOCUMENTO", false, nullptr},
-        {6, 0, "ANULAR_DOC_STOCKS", false, nullptr},  {7, 1, "ANULAR_DOC_STOCKS", false, nullptr},
-        {8, 0, "ANULAR_MEDICAO", false, nullptr},     {9, 0, "ANULAR_PRODUCAO", false, nullptr},
+        {0, 0, "ANULAR_DOCUMENTO", false, nullptr},
+        {0, 1, "ANULAR_DOCUMENTO", false, nullptr},
+        {1, 0, "ANULAR_ORCAMENTO", true, nullptr},
+        {1, 1, "ANULAR_ORCAMENTO", true, nullptr},
+        {2, 0, "ANULAR_RECEBIMENTO", false, nullptr},
+        {2, 1, "ANULAR_PAGAMENTO", false, nullptr},
+        {3, 0, "ANULAR_DOCUMENTO", false, nullptr},
+        {4, 0, "ANULAR_ENCOMENDA", false, nullptr},
+        {4, 1, "ANULAR_ENCOMENDA", false, nullptr},
+        {5, 1, "ANULAR_DOCUMENTO", false, nullptr},
+        {6, 0, "ANULAR_DOC_STOCKS", false, nullptr},
+        {7, 1, "ANULAR_DOC_STOCKS", false, nullptr},
+        {8, 0, "ANULAR_MEDICAO", false, nullptr},
+        {9, 0, "ANULAR_PRODUCAO", false, nullptr},
         {11, 0, nullptr, false, "Não é possível ABRIR/ANULAR documentos de inventário!"},
     };
     for (const auto& c : casos) {
@@ -184,10 +191,10 @@ TEST_F(CategoriasFixture, EachCategoryHasAFastListThatFindsItsClosedDocument) {
         int categoria;
         const char* codigo;
     } casos[] = {
-        {"TFastListOrcsCliForm", 1, "XOC"},       {"TFastListOrcsForForm", 1, "XOF"},
-        {"TFastListAutosCliForm", 8, "XAC"},      {"TFastListEncsCliForm", 4, "XEC"},
-        {"TFastListEncsForForm", 4, "XEF"},       {"TFastListDocStocksArmzForm", 6, "XMA"},
-        {"TFastListDocStocksObraForm", 7, "XMO"}, {"TFastListProducoesForm", 9, "XOP"},
+        {"TFastListOrcsCliForm", 1, "XOC"},         {"TFastListOrcsForForm", 1, "XOF"},
+        {"TFastListAutosCliForm", 8, "XAC"},        {"TFastListEncsCliForm", 4, "XEC"},
+        {"TFastListEncsForForm", 4, "XEF"},         {"TFastListDocStocksArmzForm", 6, "XMA"},
+        {"TFastListDocStocksObraForm", 7, "XMO"},   {"TFastListProducoesForm", 9, "XOP"},
         {"TFastListDocInventariosForm", 11, "XIN"},
     };
     for (const auto& c : casos) {
@@ -199,7 +206,8 @@ TEST_F(CategoriasFixture, EachCategoryHasAFastListThatFindsItsClosedDocument) {
         ASSERT_TRUE(lista->familia().select);
         // Its view lists both; the list's own condition (closed only, for most) is the
         // window's, applied on top.
-        const QHash<int, QString> achados = linhas(lista->familia().select(), QString::fromLatin1(c.codigo), false);
+        const QHash<int, QString> achados =
+            linhas(lista->familia().select(), QString::fromLatin1(c.codigo), false);
         EXPECT_TRUE(achados.contains(1));
     }
 }

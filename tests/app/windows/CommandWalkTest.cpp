@@ -52,8 +52,8 @@ struct TRow {
 void printTable(const char* title, const QList<TRow>& rows) {
     std::printf("\n%s (%lld)\n", title, static_cast<long long>(rows.size()));
     for (const TRow& r : rows)
-        std::printf("  %-44s | %-52s | %s%s\n", r.key.toUtf8().constData(), r.caption.left(52).toUtf8().constData(),
-                    r.result.toUtf8().constData(),
+        std::printf("  %-44s | %-52s | %s%s\n", r.key.toUtf8().constData(),
+                    r.caption.left(52).toUtf8().constData(), r.result.toUtf8().constData(),
                     r.fault.isEmpty() ? "" : QStringLiteral("  <-- %1").arg(r.fault).toUtf8().constData());
     std::fflush(stdout);
 }
@@ -125,14 +125,15 @@ TEST_F(ProgramFixture, EveryCommandOpensItsWindowRunsItsActionOrAsks) {
         QApplication::processEvents();
         if (!only.isEmpty())
             for (QWidget* w : main->OpenWindows())
-                std::printf("  aberta: %s \"%s\" %s\n", w->metaObject()->className(), qPrintable(w->windowTitle()),
-                            before.contains(w) ? "(antes)" : "");
+                std::printf("  aberta: %s \"%s\" %s\n", w->metaObject()->className(),
+                            qPrintable(w->windowTitle()), before.contains(w) ? "(antes)" : "");
         QList<TLook> opened;
         if (!main) break;
         // A hosted window open before and brought to the front counts as opened.
         QWidget* tabAfter = main->tabs()->currentWidget();
         for (QWidget* w : main->OpenWindows()) {
-            const bool front = tabAfter != tabBefore && tabAfter && (w == tabAfter || tabAfter->isAncestorOf(w));
+            const bool front =
+                tabAfter != tabBefore && tabAfter && (w == tabAfter || tabAfter->isAncestorOf(w));
             if (before.contains(w) && !front) continue;
             opened << look(w, row.key);
             w->close();
@@ -142,16 +143,19 @@ TEST_F(ProgramFixture, EveryCommandOpensItsWindowRunsItsActionOrAsks) {
         QStringList parts;
         for (const TLook& l : opened) parts << QStringLiteral("janela %1").arg(describe(l));
         for (const TLook& l : modals) parts << QStringLiteral("modal %1").arg(describe(l));
-        if (!asked.isEmpty()) parts << QStringLiteral("mensagem \"%1\"").arg(asked.first().left(90).simplified());
+        if (!asked.isEmpty())
+            parts << QStringLiteral("mensagem \"%1\"").arg(asked.first().left(90).simplified());
         if (parts.isEmpty()) parts << (ran ? QStringLiteral("acção executada") : QStringLiteral("nada"));
         row.result = parts.join(QStringLiteral("; "));
-        if (!ran && opened.isEmpty() && modals.isEmpty() && asked.isEmpty()) row.fault = QStringLiteral("nada aconteceu");
+        if (!ran && opened.isEmpty() && modals.isEmpty() && asked.isEmpty())
+            row.fault = QStringLiteral("nada aconteceu");
         for (const QString& t : std::as_const(asked))
             if (SaysUnavailable(t)) row.fault = QStringLiteral("responde que não está disponível: ") + t;
         for (const QList<TLook>* list : {&opened, &modals})
             for (const TLook& l : *list) {
                 if (!l.unavailable.isEmpty() && why.isEmpty())
-                    row.fault = QStringLiteral("página não disponível: ") + l.unavailable.join(QStringLiteral(" / "));
+                    row.fault =
+                        QStringLiteral("página não disponível: ") + l.unavailable.join(QStringLiteral(" / "));
                 if (l.empty && !l.className.contains(QLatin1String("Menu")))
                     row.fault = QStringLiteral("janela vazia: ") + describe(l);
             }
@@ -179,7 +183,8 @@ TEST_F(ProgramFixture, NoWindowOrEditorKeepsAPageOfAFeatureLeftOut) {
         QApplication::processEvents();
         startCommand();
         const QStringList marks = program_walk::UnavailableMarks(w);
-        row.result = marks.isEmpty() ? QStringLiteral("sem páginas em falta") : marks.join(QStringLiteral(" / "));
+        row.result =
+            marks.isEmpty() ? QStringLiteral("sem páginas em falta") : marks.join(QStringLiteral(" / "));
         const QString why = naoFeito(key);
         if (!marks.isEmpty()) {
             if (why.isEmpty())

@@ -84,9 +84,9 @@ QStringList UnavailableMarks(QWidget* window) {
 
 bool LooksEmpty(QWidget* window) {
     if (anyVisible<QAbstractItemView>(window) || anyVisible<QTextEdit>(window) ||
-        anyVisible<QPlainTextEdit>(window) || anyVisible<QGraphicsView>(window) || anyVisible<QLineEdit>(window) ||
-        anyVisible<QAbstractSpinBox>(window) || anyVisible<QComboBox>(window) || anyVisible<QCheckBox>(window) ||
-        anyVisible<QRadioButton>(window))
+        anyVisible<QPlainTextEdit>(window) || anyVisible<QGraphicsView>(window) ||
+        anyVisible<QLineEdit>(window) || anyVisible<QAbstractSpinBox>(window) ||
+        anyVisible<QComboBox>(window) || anyVisible<QCheckBox>(window) || anyVisible<QRadioButton>(window))
         return false;
     // A window of text only (an about box) is not empty; one caption alone is.
     int textos = 0;
@@ -128,13 +128,14 @@ void ProgramFixture::SetUp() {
     ASSERT_NO_FATAL_FAILURE(openCompany(QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;")));
     logIn(50, QStringLiteral("RUI"), true);
     dm->SetUserName(QStringLiteral("RUI"));
-    m_sink = std::make_unique<kv::ScopedMessageSink>([this](kv::MessageKind, const QString&, const QString& text) {
-        asked << text;
-        // Leaving a window that holds work is allowed, everything else refused.
-        const bool leave = text.contains(QStringLiteral("sair"), Qt::CaseInsensitive) ||
-                           text.contains(QStringLiteral("perder"), Qt::CaseInsensitive);
-        return leave ? int(kv::AnswerYes) : int(kv::AnswerNo);
-    });
+    m_sink =
+        std::make_unique<kv::ScopedMessageSink>([this](kv::MessageKind, const QString&, const QString& text) {
+            asked << text;
+            // Leaving a window that holds work is allowed, everything else refused.
+            const bool leave = text.contains(QStringLiteral("sair"), Qt::CaseInsensitive) ||
+                               text.contains(QStringLiteral("perder"), Qt::CaseInsensitive);
+            return leave ? int(kv::AnswerYes) : int(kv::AnswerNo);
+        });
     main = std::make_unique<TMainForm>(*dm);
     main->confirmClose = false;
     main->resize(1366, 768);
@@ -186,7 +187,8 @@ TLook ProgramFixture::look(QWidget* window, const QString& name) {
 
 void ProgramFixture::watchModals() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
-        modals << TLook{QString::fromLatin1(popup->metaObject()->className()), popup->windowTitle(), {}, false, {}};
+        modals << TLook{
+            QString::fromLatin1(popup->metaObject()->className()), popup->windowTitle(), {}, false, {}};
         popup->close();
         return;
     }
@@ -198,7 +200,8 @@ void ProgramFixture::watchModals() {
         m_watching = true;
         m_looking = m;
         QPointer<QWidget> guard(m);
-        const QString name = shotName.isEmpty() ? QString() : shotName + QStringLiteral("-%1").arg(modals.size());
+        const QString name =
+            shotName.isEmpty() ? QString() : shotName + QStringLiteral("-%1").arg(modals.size());
         modals << look(m, name);
         m_watching = false;
         m_looking = nullptr;

@@ -466,13 +466,21 @@ TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
         int tipoRelatorio;
         QStringList esperado;
     } casos[] = {
-        {"Factura.xml", ft, 11, {QStringLiteral("A/7"), QString::fromUtf8("Construções Sá"),
-                                 QString::fromUtf8("Tijolo maciço"), QStringLiteral("123,05")}},
+        {"Factura.xml",
+         ft,
+         11,
+         {QStringLiteral("A/7"), QString::fromUtf8("Construções Sá"), QString::fromUtf8("Tijolo maciço"),
+          QStringLiteral("123,05")}},
         {"GuiaRemessa.xml", gr, 11, {QStringLiteral("GR A/3"), QString::fromUtf8("Tijolo maciço")}},
-        {"Orcamento.xml", orc, 13, {QString::fromUtf8("ORÇAMENTO"), QString::fromUtf8("Construções Sá"),
-                                    QString::fromUtf8("Tijolo maciço")}},
-        {"Encomenda.xml", enc, 14, {QStringLiteral("A/6"), QString::fromUtf8("Construções Sá"),
-                                    QString::fromUtf8("Tijolo maciço")}},
+        {"Orcamento.xml",
+         orc,
+         13,
+         {QString::fromUtf8("ORÇAMENTO"), QString::fromUtf8("Construções Sá"),
+          QString::fromUtf8("Tijolo maciço")}},
+        {"Encomenda.xml",
+         enc,
+         14,
+         {QStringLiteral("A/6"), QString::fromUtf8("Construções Sá"), QString::fromUtf8("Tijolo maciço")}},
         {"Recibo.xml", re, 12, {QStringLiteral("RE A/2"), QString::fromUtf8("Construções Sá")}},
         {"Pagamento.xml", pg, 12, {QStringLiteral("PG A/4"), QStringLiteral("Cimentos do Minho")}},
         {"MovimentoStock.xml", mso, 15, {QStringLiteral("MSO A/6"), QString::fromUtf8("Tijolo maciço")}},
@@ -484,7 +492,8 @@ TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
     TReportDM& modulo = TReportDM::Of(*dm);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modelo);
-        const QString pdf = modulo.PrintDocToPDF(c.chave, QString::fromLatin1(c.modelo), 1, c.tipoRelatorio, true);
+        const QString pdf =
+            modulo.PrintDocToPDF(c.chave, QString::fromLatin1(c.modelo), 1, c.tipoRelatorio, true);
         ASSERT_FALSE(pdf.isEmpty()) << shown();
         const QString texto = PdfText(pdf).simplified();
         for (const QString& e : c.esperado)
