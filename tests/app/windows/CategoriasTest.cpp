@@ -5,7 +5,10 @@
 // One closed and one open document of each kind, of types made for the test.
 
 #include "ProgramWalk.h"
+#include "core/forms/windows/WindowRegistry.h"
 #include "core/forms/windows/WindowRegistryWalk.h"
+#include "core/reports/engine/DocPrintService.h"
+#include "core/shell/engine/DataImport.h"
 #include "documents/engine/ReabrirDocs.h"
 #include "invoicing/engine/RePrintDocs.h"
 #include "invoicing/windows/FastListDocsForm.h"
@@ -210,4 +213,17 @@ TEST_F(CategoriasFixture, EachCategoryHasAFastListThatFindsItsClosedDocument) {
             linhas(lista->familia().select(), QString::fromLatin1(c.codigo), false);
         EXPECT_TRUE(achados.contains(1));
     }
+}
+
+// What the windows fall back on ("… ainda não está disponível nesta versão do programa.")
+// when a later subsystem did not install it: in the whole program every one is there.
+TEST_F(CategoriasFixture, EveryServiceTheWindowsWaitForIsInstalled) {
+    EXPECT_TRUE(HasDataImporter());
+    for (int categoria : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) {
+        SCOPED_TRACE(categoria);
+        EXPECT_TRUE(DocPrintService::Supports(ReportKindOf(categoria)));
+    }
+    for (const char* kind : {"ARTIGOS", "CLIENTES", "CONTACTOS", "EQUIPAMENTOS", "FORNECEDORES", "OBRAS",
+                             "PESSOAL", "SEGUROS", "VENDEDORES"})
+        EXPECT_TRUE(HasRecordWindow(QString::fromLatin1(kind))) << kind;
 }
