@@ -3,6 +3,7 @@
 #include "budgets/BudgetsSql.h"
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "invoicing/engine/RePrintDocs.h"
 #include "stock/windows/ListasStock.h"
 
 namespace listas_orcamentos_int {
@@ -176,4 +177,8 @@ void RegisterListasOrcamentos() {
     RegisterSelectDocsForm(1, true, GetSelectOrcs2ForForm, true);
     RegisterSelectDocsForm(8, false, GetSelectAutosCliForm);
     RegisterSelectDocsForm(8, true, GetSelectAutosForForm);
+    // The batch reprint's list of closed budget versions.
+    kv::RegistarListaReimpressao(1, [](int destino) {
+        return BudgetsSql(destino == 0 ? "Reimpressao.OrcamentosCli" : "Reimpressao.OrcamentosFor");
+    });
 }

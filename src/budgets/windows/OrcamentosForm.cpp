@@ -11,6 +11,7 @@
 #include "core/shell/engine/DocEditors.h"
 #include "documents/engine/DocKind.h"
 #include "invoicing/engine/DireitosDoc.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -158,6 +159,9 @@ bool TOrcamentosForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
         }))
         return false;
     if (Tabelas->TiposDoc->isEmpty()) {
+        AvisarSemTiposDoc(ModoClientes ? QString::fromUtf8("orçamentos a clientes")
+                                       : QString::fromUtf8("orçamentos de fornecedores"),
+                          QString::fromUtf8("orçamentos"));
         close();
         return false;
     }

@@ -75,6 +75,11 @@ void RegistarReabertura(int categoria, TCategoriaReabertura c) {
     Categorias().insert(categoria, std::move(c));
 }
 
+const TCategoriaReabertura* CategoriaReabertura(int categoria) {
+    const auto it = Categorias().constFind(categoria);
+    return it == Categorias().cend() ? nullptr : &it.value();
+}
+
 namespace {
 QString chaveRetida(const TDocReabertura& d) {
     return d.tipo.trimmed().toUpper() + QLatin1Char('\x1f') +

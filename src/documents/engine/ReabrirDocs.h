@@ -39,6 +39,8 @@ struct TCategoriaReabertura {
 // settlements (ANULAR_RECEBIMENTO / _PAGAMENTO), the inventory's refusal and the
 // voucher's silence are there from the start.
 void RegistarReabertura(int categoria, TCategoriaReabertura c);
+// What the category does; null when nothing is registered for it.
+const TCategoriaReabertura* CategoriaReabertura(int categoria);
 
 enum class TResultadoReabertura {
     Feito,     // "Documento Reaberto/Anulado com sucesso!"

@@ -4,7 +4,24 @@
 #include "documents/engine/DocKind.h"
 #include "invoicing/InvoicingSql.h"
 
+#include <QHash>
+
 namespace kv {
+
+namespace reimpressao_int {
+
+QHash<int, std::function<QString(int)>>& listasRegistadas() {
+    static QHash<int, std::function<QString(int)>> listas;
+    return listas;
+}
+
+} // namespace reimpressao_int
+
+using reimpressao_int::listasRegistadas;
+
+void RegistarListaReimpressao(int categoria, std::function<QString(int destino)> lista) {
+    listasRegistadas().insert(categoria, std::move(lista));
+}
 
 int ReimpressaoTipoRelatorio(int categoria) {
     const TDocKind* kind = TDocKind::Of(static_cast<TTipoDocumento>(categoria));
@@ -20,10 +37,12 @@ QString ReimpressaoLista(int categoria, int destino) {
         return InvoicingSql(destino == 0 ? "RePrintDocs.DocumentosCli" : "RePrintDocs.DocumentosFor");
     case 2:
         return InvoicingSql(destino == 0 ? "RePrintDocs.LiquidacoesCli" : "RePrintDocs.LiquidacoesFor");
-    default:
-        // Budgets, orders, stock, productions and inventories come with their tables;
-        // measurement reports have no list.
-        return {};
+    default: {
+        // Budgets, orders, stock, productions and inventories register theirs;
+        // measurement reports have none.
+        const auto it = listasRegistadas().constFind(categoria);
+        return it == listasRegistadas().cend() ? QString() : it.value()(destino);
+    }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "invoicing/engine/CalculoLiquidacao.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "invoicing/windows/Liquidacoes2CCForm.h"
 #include "invoicing/windows/NumericEditForm.h"
 #include "masterdata/pickers/windows/TableSearch_Clientes.h"
@@ -595,6 +596,9 @@ bool TLiquidacoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASeri
     }
     // No settlement type the user may issue on this side: nothing to do here.
     if (Tabelas->TiposDoc->isEmpty()) {
+        const QString liquidacoes =
+            ModoClientes ? QStringLiteral("recebimentos") : QStringLiteral("pagamentos");
+        AvisarSemTiposDoc(liquidacoes, liquidacoes);
         close();
         return false;
     }

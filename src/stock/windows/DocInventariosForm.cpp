@@ -8,6 +8,7 @@
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
 #include "platform/data/MemTable.h"
@@ -330,6 +331,7 @@ bool TDocInventariosForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
     }
     // A user who may issue no inventory type gets no window.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        AvisarSemTiposDoc(QString::fromUtf8("inventário"), QString::fromUtf8("inventário"));
         close();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/forms/windows/EnsureForm.h"
 #include "core/forms/windows/WindowRegistry.h"
+#include "invoicing/engine/RePrintDocs.h"
 #include "stock/StockSql.h"
 
 namespace {
@@ -261,4 +262,12 @@ void RegisterListasStock() {
     RegisterSelectDocsForm(7, true, GetSelectDocStocksObraForm);
     RegisterSelectDocsForm(9, false, GetSelectProducoesForm);
     RegisterSelectDocsForm(9, true, GetSelectProducoesForm);
+    // The batch reprint's lists of closed documents.
+    kv::RegistarListaReimpressao(4, [](int destino) {
+        return StockSql(destino == 0 ? "Reimpressao.EncomendasCli" : "Reimpressao.EncomendasFor");
+    });
+    for (int categoria : {6, 7})
+        kv::RegistarListaReimpressao(categoria, [](int) { return StockSql("Reimpressao.DocStocks"); });
+    kv::RegistarListaReimpressao(9, [](int) { return StockSql("Reimpressao.Producoes"); });
+    kv::RegistarListaReimpressao(11, [](int) { return StockSql("Reimpressao.Inventarios"); });
 }

@@ -8,6 +8,7 @@
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -225,6 +226,9 @@ bool TMovStocksObrasForm::InitiateDlg(const QString& ATipoDoc, const QString& AS
     }
     // A user who may issue no type of the category gets no window.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        AvisarSemTiposDoc(HelpContext == 30560 ? QString::fromUtf8("entradas e saídas de obra")
+                                               : QString::fromUtf8("entradas e saídas de armazém"),
+                          QString::fromUtf8("movimentos de stock"));
         close();
         return false;
     }

@@ -8,6 +8,7 @@
 #include "documents/engine/DocKind.h"
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/CopiarDocumento.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "invoicing/windows/LoadDocForm.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/LookupLists.h"
@@ -502,6 +503,7 @@ bool TProducoesForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerieD
     }
     // A user who may issue no production type gets no window.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
+        AvisarSemTiposDoc(QString::fromUtf8("ordens de produção"), QString::fromUtf8("produção"));
         close();
         return false;
     }

@@ -198,6 +198,11 @@ TEST_F(LiquidacoesFormTest, WithoutATypeTheWindowClosesAndItOpensOnTheUsersLastT
     const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("LiquidacoesCli"));
     ASSERT_TRUE(c);
     EXPECT_FALSE(EnsureLiquidacoesCliForm()->Execute(QString()));
+    // It says which type is missing.
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(
+        "Não existe nenhum tipo de documento de recebimentos que possa emitir. Crie um tipo de documento de "
+        "recebimentos (ou peça autorização para um) antes de abrir esta janela.")))
+        << shown();
 
     exec(QStringLiteral("UPDATE TAB_TIPODOC SET INACTIVO = 0;"));
     {

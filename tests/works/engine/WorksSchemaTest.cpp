@@ -22,14 +22,31 @@ using kvtest::SystemFixture;
 
 namespace {
 
-const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",    "PESSOAL_HORAS",      "PESSOAL_INFO",
-                                  "PESSOAL_INFO_HIST",          "EQUIPAMENTOS_HORAS", "EQUIPAMENTOS_CUSTOS",
-                                  "EQUIPAMENTOS_CUSTOS_ANEXOS", "EQUIPAMENTOS_INFO",  "OBRAS_MOVIMENTOS",
-                                  "OBRAS_MOVIMENTOS_DETALHE",   "OBRAS_FRACCOES",     "OBRAS_FRACCOES_PAGAMTS",
-                                  "OBRAS_FRACCOES_PEDIDOS",     "OBRAS_NOTAS",        "OBRAS_ANEXOS",
-                                  "PESSOAL_FECHO_MES",          "BANCOS_MOVIMENTOS",  "TAB_PEDIDOS_ESTADOS",
-                                  "PEDIDOS",                    "PEDIDOS_ANEXOS",     "V_LIST_PEDIDOS",
-                                  "ARQUIVO",                    "ARQUIVO_NOTAS",      "ARQUIVO_ANEXOS"};
+const char* const kRelations[] = {"OBRAS_MOVIMENTOS_ANEXOS",
+                                  "PESSOAL_HORAS",
+                                  "PESSOAL_INFO",
+                                  "PESSOAL_INFO_HIST",
+                                  "EQUIPAMENTOS_HORAS",
+                                  "EQUIPAMENTOS_CUSTOS",
+                                  "EQUIPAMENTOS_CUSTOS_ANEXOS",
+                                  "EQUIPAMENTOS_INFO",
+                                  "OBRAS_MOVIMENTOS",
+                                  "OBRAS_MOVIMENTOS_DETALHE",
+                                  "OBRAS_FRACCOES",
+                                  "OBRAS_FRACCOES_PAGAMTS",
+                                  "OBRAS_FRACCOES_PEDIDOS",
+                                  "OBRAS_NOTAS",
+                                  "OBRAS_ANEXOS",
+                                  "PESSOAL_FECHO_MES",
+                                  "BANCOS_MOVIMENTOS",
+                                  "TAB_PEDIDOS_ESTADOS",
+                                  "PEDIDOS",
+                                  "PEDIDOS_ANEXOS",
+                                  "V_LIST_PEDIDOS",
+                                  "ARQUIVO",
+                                  "ARQUIVO_NOTAS",
+                                  "ARQUIVO_ANEXOS",
+                                  "EQUIPAMENTOS_MANUTENCAO"};
 
 QStringList objects(Database& db) {
     QStringList relations;
@@ -434,6 +451,22 @@ TEST_F(WorksSchema, EquipmentProfitabilityCountsAppliedCostsAndPostedUsage) {
                     .startsWith(QStringLiteral("ERRO")));
     ok(QStringLiteral("DELETE FROM EQUIPAMENTOS_CUSTOS WHERE GUID = :G"), {{"G", applied}});
     EXPECT_EQ(num(QStringLiteral("SELECT CUSTOS FROM EQUIPAMENTOS_INFO WHERE EQUIPAMENTO_ID = 3")), 100);
+}
+
+// The maintenance records the equipment's window lists are its maintenance costs: the
+// supplier by its number, the total and the tax.
+TEST_F(WorksSchema, TheMaintenanceRecordsAreTheEquipmentsMaintenanceCosts) {
+    ok(QStringLiteral(
+        "INSERT INTO EQUIPAMENTOS_CUSTOS (EQUIPAMENTO_ID, DATA, TIPO_CUSTO_ID, DESCRICAO, FORNECEDOR_PK, "
+        "DOCUMENTO, TOTAL, IMPOSTO_VALOR, CONTADOR) VALUES (3, '2024-03-20', 1, 'Filtros', 'F7', "
+        "'FT 12', 61.5, 11.5, 1200)"));
+    ok(QStringLiteral("INSERT INTO EQUIPAMENTOS_CUSTOS (EQUIPAMENTO_ID, DATA, TIPO_CUSTO_ID, TOTAL) "
+                      "VALUES (3, '2024-03-21', 0, 100)"));
+    EXPECT_EQ(text(QStringLiteral(
+                  "SELECT EQUIPAMENTO_ID, DATA, DESCRICAO, FORNECEDOR_ID, DATA_DOCUMENTO, DOCUMENTO, "
+                  "CAST(VALOR AS NUMERIC(18,2)), CAST(VALOR_IMPOSTO AS NUMERIC(18,2)), CONTADOR "
+                  "FROM EQUIPAMENTOS_MANUTENCAO")),
+              QStringLiteral("3|2024-03-20|Filtros|7|2024-03-20|FT 12|61.5|11.5|1200"));
 }
 
 TEST_F(WorksSchema, TypedCostsMirrorIntoTheSuppliersAccount) {

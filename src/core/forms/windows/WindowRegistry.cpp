@@ -1,4 +1,5 @@
 #include "core/forms/windows/WindowRegistry.h"
+#include "core/forms/windows/WindowRegistryWalk.h"
 
 #include "core/session/engine/MainModule.h"
 #include "core/shell/engine/Commands.h"
@@ -142,6 +143,17 @@ QWidget* EnsureRegisteredWindow(const QString& key) {
     return ensure(key, r, *dm, nullptr);
 }
 
+QStringList RegisteredWindowKeys() {
+    QStringList keys = registrations().keys();
+    keys.sort();
+    return keys;
+}
+
+QWidget* MakeRegisteredWindow(const QString& key, TMyDM& dm, QWidget* parent) {
+    const auto it = registrations().constFind(key);
+    return it == registrations().cend() ? nullptr : it->create(dm, parent);
+}
+
 void UnregisterWindow(const QString& key) {
     registrations().remove(key);
     kv::CommandRegistry::instance().unregisterOpener(key);
@@ -233,6 +245,17 @@ void UnregisterRecordWindow(const QString& kind) {
 
 bool HasRecordWindow(const QString& kind) {
     return recordWindows().contains(kind.toUpper());
+}
+
+QStringList RecordWindowKinds() {
+    QStringList kinds = recordWindows().keys();
+    kinds.sort();
+    return kinds;
+}
+
+QWidget* MakeRecordWindow(const QString& kind, TMyDM& dm, QWidget* parent) {
+    const auto it = recordWindows().constFind(kind.toUpper());
+    return it == recordWindows().cend() ? nullptr : it->create(dm, parent);
 }
 
 bool OpenRecord(const QString& kind, const QVariant& key, bool modal) {

@@ -74,7 +74,8 @@ TCondPagForm::TCondPagForm(TMyDM& dm, QWidget* parent)
             m_prestacoes->setEnabled(campos.prestacoes);
             periodicidadeChanged(d.value(QStringLiteral("PRESTACOES_PERIODICIDADE")));
         });
-    resize(640, 440);
+    // Tall enough for the instalments block without scrolling.
+    resize(640, 580);
 }
 
 TTabelaCondicoesPagamento& TCondPagForm::Condicoes() const {

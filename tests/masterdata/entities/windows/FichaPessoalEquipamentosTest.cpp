@@ -290,6 +290,15 @@ TEST_F(FichaEquipamentosTest, ProfitabilityAndUsagePagesReadTheEquipmentsFigures
     horas.fetchAll();
     ASSERT_EQ(horas.recordCount(), 1);
     EXPECT_DOUBLE_EQ(horas.value("VALOR_TOTAL").toDouble(), 200);
+
+    // The maintenance page lists the costs of the type "Manutenções", applied or not.
+    ASSERT_TRUE(form->ManutencoesGrid);
+    form->pcID->setCurrentWidget(form->ManutencoesGrid->parentWidget());
+    kv::FibDataSet& manutencoes = form->Dados().Manutencoes();
+    ASSERT_TRUE(manutencoes.active()) << shown();
+    manutencoes.fetchAll();
+    ASSERT_EQ(manutencoes.recordCount(), 1);
+    EXPECT_DOUBLE_EQ(manutencoes.value("VALOR").toDouble(), 70);
     EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 

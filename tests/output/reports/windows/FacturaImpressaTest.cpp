@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 
 using namespace kv;
 
@@ -453,6 +454,59 @@ TEST_F(ModelosImpressos, TheShippedChequeTemplatePrintsABatch) {
           QStringLiteral("16-12-2026"), QStringLiteral("Factura 12")})
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
     EXPECT_LT(texto.indexOf(QStringLiteral("998")), texto.indexOf(QStringLiteral("999")));
+}
+
+// Every document kind through the report module to a PDF with its shipped template, read
+// back as text: its key and what it is about. A shipped template of a document kind
+// without a row here fails, so a new one is printed too.
+TEST_F(ModelosImpressos, EveryDocumentKindPrintsToPdfWithItsShippedTemplate) {
+    const struct {
+        const char* modelo;
+        const TDocKey& chave;
+        int tipoRelatorio;
+        QStringList esperado;
+    } casos[] = {
+        {"Factura.xml",
+         ft,
+         11,
+         {QStringLiteral("A/7"), QString::fromUtf8("Construções Sá"), QString::fromUtf8("Tijolo maciço"),
+          QStringLiteral("123,05")}},
+        {"GuiaRemessa.xml", gr, 11, {QStringLiteral("GR A/3"), QString::fromUtf8("Tijolo maciço")}},
+        {"Orcamento.xml",
+         orc,
+         13,
+         {QString::fromUtf8("ORÇAMENTO"), QString::fromUtf8("Construções Sá"),
+          QString::fromUtf8("Tijolo maciço")}},
+        {"Encomenda.xml",
+         enc,
+         14,
+         {QStringLiteral("A/6"), QString::fromUtf8("Construções Sá"), QString::fromUtf8("Tijolo maciço")}},
+        {"Recibo.xml", re, 12, {QStringLiteral("RE A/2"), QString::fromUtf8("Construções Sá")}},
+        {"Pagamento.xml", pg, 12, {QStringLiteral("PG A/4"), QStringLiteral("Cimentos do Minho")}},
+        {"MovimentoStock.xml", mso, 15, {QStringLiteral("MSO A/6"), QString::fromUtf8("Tijolo maciço")}},
+        {"AutoMedicao.xml", aut, 16, {QStringLiteral("AUT A/4"), QStringLiteral("Reboco areado")}},
+        {"Inventario.xml", inv, 20, {QStringLiteral("INV A/5"), QString::fromUtf8("Tijolo maciço")}},
+        {"Producao.xml", op, 17, {QStringLiteral("OP A/8"), QStringLiteral("Reboco areado")}},
+    };
+    QSet<QString> impressos;
+    TReportDM& modulo = TReportDM::Of(*dm);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modelo);
+        const QString pdf =
+            modulo.PrintDocToPDF(c.chave, QString::fromLatin1(c.modelo), 1, c.tipoRelatorio, true);
+        ASSERT_FALSE(pdf.isEmpty()) << shown();
+        const QString texto = PdfText(pdf).simplified();
+        for (const QString& e : c.esperado)
+            EXPECT_TRUE(texto.contains(e)) << e.toStdString() << "\n" << texto.toStdString();
+        impressos << QString::fromLatin1(c.modelo);
+        QFile::remove(pdf);
+    }
+    for (const TModeloPadrao& m : ModelosPadrao()) {
+        if (ReportFamily(m.tipoRelatorio)) {
+            EXPECT_TRUE(impressos.contains(m.ficheiro)) << m.ficheiro.toStdString();
+        }
+    }
+    EXPECT_TRUE(texts.isEmpty()) << shown();
 }
 
 TEST_F(ModelosImpressos, TheInvoicesFirstPageMatchesItsGoldenPicture) {

@@ -1,0 +1,12 @@
+-- An equipment's maintenance records: its costs of the type "Manutenções" (TIPO_CUSTO_ID 1),
+-- read by the equipment's record window. The supplier by its number, the tax as its value.
+CREATE VIEW EQUIPAMENTOS_MANUTENCAO (ID, EQUIPAMENTO_ID, DATA, HORA, DESCRICAO, FORNECEDOR_ID, DATA_DOCUMENTO,
+                                     DOCUMENTO, VALOR, VALOR_IMPOSTO, RUBRICA_ID, CONTADOR, ANO, MES, SEMANA,
+                                     OBS, FOTO) AS
+SELECT C.ID, C.EQUIPAMENTO_ID, C.DATA, CAST(NULL AS TIME), C.DESCRICAO,
+       (SELECT FIRST 1 F.ID FROM FORNECEDORES F WHERE F.PK = C.FORNECEDOR_PK), C.DATA, C.DOCUMENTO, C.TOTAL,
+       C.IMPOSTO_VALOR, C.RUBRICA_ID, C.CONTADOR, C.ANO, C.MES, C.SEMANA, C.OBS, CAST(NULL AS BLOB SUB_TYPE 0)
+  FROM EQUIPAMENTOS_CUSTOS C
+ WHERE C.TIPO_CUSTO_ID = 1;
+
+COMMIT;
