@@ -508,7 +508,9 @@ TEST_F(MemTableTest, ValuesSetInOneStepEqualThoseSetOneByOne) {
         t.setValues({{i, valor}});
         EXPECT_EQ(t.value(i).typeId(), umAUm.typeId());
         EXPECT_EQ(t.value(i), umAUm);
-        if (umAUm.typeId() == QMetaType::Double) EXPECT_FALSE(std::signbit(t.value(i).toDouble()));
+        if (umAUm.typeId() == QMetaType::Double) {
+            EXPECT_FALSE(std::signbit(t.value(i).toDouble()));
+        }
         t.cancel();
     }
     // The calculated fields follow once for the step, and only a row being edited takes values.
