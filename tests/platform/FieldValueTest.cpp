@@ -43,6 +43,10 @@ TEST(FieldValue, IntegersOutOfRangeAreRefused) {
         {FieldType::SmallInt, "32767", 32767},
         {FieldType::SmallInt, "32768", {}},
         {FieldType::SmallInt, -32769, {}},
+        {FieldType::SmallInt, 70000, {}},
+        {FieldType::Integer, int(-2147483647 - 1), int(-2147483647 - 1)},
+        {FieldType::AutoInc, 7, 7},
+        {FieldType::LargeInt, 7, 7},
         {FieldType::SmallInt, "-32768", -32768},
         {FieldType::Word, 65535, 65535},
         {FieldType::Word, -1, {}},
@@ -152,6 +156,8 @@ TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
         {-inf, invalido, 0},
         {1e20, limites, 0},
         {-0.0, {}, 0},
+        {0.0, {}, 0},
+        {-3, {}, -3},
         {-1e15, {}, -1e15},
     };
     MemTable t;

@@ -1,6 +1,8 @@
 #include "platform/data/MemTable.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 using namespace kv;
 
@@ -393,4 +395,130 @@ TEST_F(MemTableTest, StructureChangesNeedAClosedTable) {
     EXPECT_THROW(view.addField("Y", FieldType::Integer), DataSetError);
     EXPECT_EQ(view.fieldCount(), 4);
     EXPECT_THROW(t.attachTo(&view), DataSetError);
+}
+
+TEST_F(MemTableTest, ARowAppendedInOneStepRunsTheRowsEventsOnce) {
+    QStringList events;
+    auto log = [&](const char* name) { return [&events, name](DataSet&) { events << name; }; };
+    t.beforeInsert = log("BeforeInsert");
+    t.onNewRecord = [&](DataSet& ds) {
+        events << "OnNewRecord";
+        ds.setValue("ORDEM", 9);
+        ds.setValue("QTD", 1.0);
+    };
+    t.afterInsert = log("AfterInsert");
+    t.beforePost = [&](DataSet& ds) { events << "BeforePost " + ds.value("CODIGO").toString(); };
+    t.afterPost = log("AfterPost");
+    t.onFieldChange = [&](Field& f) { events << "Change " + f.name(); };
+    addRows();
+    events.clear();
+
+    const int codigo = t.fieldIndex("CODIGO"), qtd = t.fieldIndex("QTD");
+    // A default the row is given wins; one it is not given stays; the last of a field wins.
+    t.appendRecord({{codigo, QStringLiteral("A")}, {qtd, 7}, {qtd, QStringLiteral("2,5")}});
+    EXPECT_EQ(events, (QStringList{"BeforeInsert", "OnNewRecord", "Change ORDEM", "Change QTD", "AfterInsert",
+                                   "BeforePost A", "AfterPost"}))
+        << "the new-record handler's own values are typed as before; the row's are not, one by one";
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    EXPECT_EQ(t.value("LINHA").toInt(), 6);
+    EXPECT_EQ(t.value("ORDEM").toInt(), 9);
+    EXPECT_EQ(t.value("QTD").typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(t.value("QTD").toDouble(), 2.5);
+    // Kept in index order as any posted row.
+    t.setIndexName("CODIGO;LINHA");
+    EXPECT_EQ(walk(t, "CODIGO;LINHA"), (QStringList{"A/2", "A/4", "A/6", "B/1", "B/3", "C/5"}));
+}
+
+TEST_F(MemTableTest, ARowAppendedInOneStepIsRefusedWholeAsSetValueRefusesIt) {
+    addRows();
+    const int codigo = t.fieldIndex("CODIGO"), ordem = t.fieldIndex("ORDEM"), qtd = t.fieldIndex("QTD");
+    struct Caso {
+        const char* nome;
+        MemTable::FieldValues valores;
+        int campo;
+        QVariant valor;
+    };
+    const Caso casos[] = {
+        {"text into a whole number", {{codigo, QStringLiteral("Z")}, {ordem, QStringLiteral("x")}}, ordem,
+         QStringLiteral("x")},
+        {"a number out of range", {{codigo, QStringLiteral("Z")}, {qtd, 1e300}}, qtd, 1e300},
+        {"not a number", {{qtd, std::numeric_limits<double>::quiet_NaN()}}, qtd,
+         std::numeric_limits<double>::quiet_NaN()},
+        {"no such field", {{codigo, QStringLiteral("Z")}, {99, 1}}, 99, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // The message setValue gives for the same value.
+        QString esperada;
+        t.append();
+        try {
+            t.setValue(c.campo, c.valor);
+        } catch (const DataSetError& e) {
+            esperada = e.message();
+        }
+        t.cancel();
+        ASSERT_FALSE(esperada.isEmpty());
+        try {
+            t.appendRecord(c.valores);
+            ADD_FAILURE() << "accepted";
+        } catch (const DataSetError& e) {
+            EXPECT_EQ(e.message(), esperada);
+        }
+        EXPECT_EQ(t.state(), DataSetState::Browse);
+        EXPECT_EQ(t.recordCount(), 5);
+    }
+    // A handler's refusal leaves no row either, and reaches the caller.
+    t.beforePost = [](DataSet& ds) {
+        if (ds.value("CODIGO").toString() == "Z") throw std::runtime_error("Z");
+    };
+    EXPECT_THROW(t.appendRecord({{codigo, QStringLiteral("Z")}}), std::runtime_error);
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    EXPECT_EQ(t.recordCount(), 5);
+}
+
+TEST_F(MemTableTest, ValuesSetInOneStepEqualThoseSetOneByOne) {
+    t.close();
+    t.addField("ATIVO", FieldType::Boolean);
+    t.addField("GRANDE", FieldType::LargeInt);
+    t.addField("DIA", FieldType::Date);
+    t.addCalculatedField("DOBRO", FieldType::Float);
+    int calcs = 0;
+    t.onCalcFields = [&](DataSet& ds) {
+        ++calcs;
+        ds.setValue("DOBRO", ds.value("QTD").toDouble() * 2);
+    };
+    t.open();
+    t.fieldByName("CODIGO").setUpperCase(true);
+    const QVariant valores[][2] = {
+        {"CODIGO", QStringLiteral("abc")}, {"CODIGO", QVariant()},        {"ORDEM", 3},
+        {"ORDEM", 2.6},                   {"ORDEM", QStringLiteral(" 4 ")}, {"QTD", 0.0},
+        {"QTD", -0.0},                    {"QTD", 3},                     {"QTD", QStringLiteral("1.234,5")},
+        {"QTD", QVariant(QMetaType::fromType<double>())},                 {"ATIVO", true},
+        {"ATIVO", 1},                     {"ATIVO", QStringLiteral("Sim")}, {"GRANDE", qlonglong(1) << 40},
+        {"GRANDE", 5},                    {"DIA", QStringLiteral("2027-01-31")},
+    };
+    for (const auto& [campo, valor] : valores) {
+        SCOPED_TRACE(campo.toString().toStdString() + " = " + valor.toString().toStdString());
+        const int i = t.fieldIndex(campo.toString());
+        t.append();
+        t.setValue(i, valor);
+        const QVariant umAUm = t.value(i);
+        t.cancel();
+        t.append();
+        t.setValues({{i, valor}});
+        EXPECT_EQ(t.value(i).typeId(), umAUm.typeId());
+        EXPECT_EQ(t.value(i), umAUm);
+        if (umAUm.typeId() == QMetaType::Double) {
+            EXPECT_FALSE(std::signbit(t.value(i).toDouble()));
+        }
+        t.cancel();
+    }
+    // The calculated fields follow once for the step, and only a row being edited takes values.
+    t.append();
+    calcs = 0;
+    t.setValues({{t.fieldIndex("QTD"), 4}, {t.fieldIndex("ORDEM"), 1}});
+    EXPECT_EQ(calcs, 1);
+    EXPECT_DOUBLE_EQ(t.value("DOBRO").toDouble(), 8);
+    t.cancel();
+    EXPECT_THROW(t.setValues({{t.fieldIndex("QTD"), 1}}), DataSetError);
 }

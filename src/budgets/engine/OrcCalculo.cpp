@@ -474,6 +474,7 @@ void TOrcCalculo::escreverLinha(kv::DataSet& ds, const TOrcLinha& l) const {
 }
 
 TOrcCabecalho TOrcCalculo::cabecalho() const {
+    if (m_fixo && m_cabecalhoFixo) return *m_cabecalhoFixo;
     TOrcCabecalho c;
     kv::DataSet* m = m_tabs.Doc.Master;
     if (!m || !m->active()) return c;
@@ -481,19 +482,35 @@ TOrcCabecalho TOrcCalculo::cabecalho() const {
     const kv::Field* forcar = m->findField(QStringLiteral("FORCAR_PRECO"));
     c.ForcarPreco = forcar && forcar->value().toBool();
     c.PrecoVenda = inteiro(m->findField(QStringLiteral("PRECO_VENDA")));
+    if (m_fixo) m_cabecalhoFixo = c;
     return c;
 }
 
 TDocIvaLookup TOrcCalculo::lookupIvas() const {
+    if (m_fixo && m_ivasFixas) return *m_ivasFixas;
     // The second cursor is closed whenever the VAT rows are filled again: the rows then.
     kv::DataSet* temp = m_tabs.Doc.TempIvas;
     auto rows = std::make_shared<std::vector<TDocIvaRow>>(
         lerIvas(temp && temp->active() ? temp : m_tabs.Doc.Ivas));
-    return [rows](int id) -> std::optional<TDocIvaTaxa> {
+    TDocIvaLookup lookup = [rows](int id) -> std::optional<TDocIvaTaxa> {
         for (const TDocIvaRow& r : *rows)
             if (r.Id == id) return TDocIvaTaxa{r.Taxa, r.Incluido};
         return std::nullopt;
     };
+    if (m_fixo) m_ivasFixas = lookup;
+    return lookup;
+}
+
+void TOrcCalculo::FixarCabecalho(bool fixo) {
+    m_fixo = fixo;
+    m_cabecalhoFixo.reset();
+    m_ivasFixas.reset();
+}
+
+void TOrcCalculo::CalcularDocLinhaPontos() {
+    kv::DataSet* ds = m_tabs.Doc.Linhas;
+    if (!ds || !ds->isEditing()) return;
+    DocCalcularLinhaPontos(m_tabs.Doc, cabecalho().Doc);
 }
 
 double TOrcCalculo::GetCustoUn(kv::DataSet& ds) const {

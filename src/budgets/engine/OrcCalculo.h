@@ -194,6 +194,13 @@ public:
     bool CalcularDocLinhas(bool completo);
     // The complete roll-up, then the indirect rows summed and spread over the lines.
     bool CalcularDocLinhasCI();
+    // The points of the current line of Linhas (the engine's rule).
+    void CalcularDocLinhaPontos();
+
+    // While a load writes its lines one after another, the header, the VAT rates and the
+    // configuration stay as they are: read at the first line and kept until unfixed.
+    void FixarCabecalho(bool fixo);
+    bool CabecalhoFixo() const { return m_fixo; }
 
 private:
     struct Campos;
@@ -222,4 +229,7 @@ private:
     std::vector<TOrcLinha> m_cache;
     QHash<int, int> m_posicao;
     bool m_cacheValida = false;
+    bool m_fixo = false;
+    mutable std::optional<TOrcCabecalho> m_cabecalhoFixo;
+    mutable std::optional<TDocIvaLookup> m_ivasFixas;
 };

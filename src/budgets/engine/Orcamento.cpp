@@ -24,6 +24,34 @@ void setSe(DataSet* ds, const QString& campo, const QVariant& v) {
 
 } // namespace
 
+namespace orc_carga_int {
+
+// The stored columns a memory table takes, as (stored, memory) field indexes: the load's
+// column list (its base-currency columns are worked out on saving only), found again only
+// when either table's fields change.
+const std::vector<std::pair<int, int>>& Ligadas(DataSet* mem, DataSet* st, const QList<TDocumento::TColunaMem>& colunas,
+                                                TDocumento::TColunasLigadas& ligadas) {
+    using C = TDocumento::TColunaMem;
+    if (ligadas.Stored != st->fieldListStamp() || ligadas.Mem != mem->fieldListStamp()) {
+        ligadas.Pares.clear();
+        for (const C& c : colunas) {
+            if (c.Conversao == C::Base || c.Conversao == C::Base6) continue;
+            const int from = st->fieldIndex(c.Stored), to = mem->fieldIndex(c.Mem);
+            if (from >= 0 && to >= 0) ligadas.Pares.emplace_back(from, to);
+        }
+        ligadas.Stored = st->fieldListStamp();
+        ligadas.Mem = mem->fieldListStamp();
+    }
+    return ligadas.Pares;
+}
+
+// The stored row's values of those columns, as (memory field, value).
+void Lidos(MemTable::FieldValues& out, DataSet* st, const std::vector<std::pair<int, int>>& pares) {
+    for (const auto& [from, to] : pares) out.emplace_back(to, st->value(from));
+}
+
+} // namespace orc_carga_int
+
 // The articles of the codes of one stored table of the budget, read by one statement,
 // stand in for the article table while the rows load: LocateArtigo finds a code among
 // them without asking the database. Inactive (nothing read, the table as it was) when
@@ -265,18 +293,42 @@ void TOrcamento::LoadCustos() {
             return out;
         };
         const std::vector<std::pair<int, int>> totaisLinhas = totaisDe(linhas), totaisDoc = totaisDe(doc);
+        const std::vector<std::pair<int, int>> paresLinhas =
+                                                   orc_carga_int::Ligadas(linhas, st, colunas, m_colunasCustoLinha),
+                                               paresDoc = orc_carga_int::Ligadas(doc, st, colunas, m_colunasCustoDoc);
+        // Among the articles read for the load, each code's data found once per table.
+        const bool artigosDaCarga = artigos && fArtigosLidos;
+        QHash<QString, std::optional<MemTable::FieldValues>> dadosLinhas, dadosDoc;
+        const auto dadosDoArtigo = [this](MemTable* t, const QString& artigo) -> std::optional<MemTable::FieldValues> {
+            DataSet* a = TblArtigos();
+            if (!LocateArtigo(artigo, false) || !a || !a->active() || a->isEmpty()) return std::nullopt;
+            return DadosDoArtigoCusto(t, a);
+        };
+        MemTable::FieldValues valores;
         for (; ha; ha = fib ? fib->nextForward() : (st->next(), !st->eof())) {
             const bool indirecta = lido(refLinha).toInt() == -1;
             MemTable* t = indirecta ? doc : linhas;
-            t->append();
-            CarregarColunas(t, st, colunas, indirecta ? m_colunasCustoDoc : m_colunasCustoLinha);
+            // The row goes in in one step: its stored columns, its article's data, its totals.
+            valores.clear();
+            orc_carga_int::Lidos(valores, st, indirecta ? paresDoc : paresLinhas);
             if (editando) {
                 const QString artigo = lido(refArtigo).toString();
-                if (!artigo.isEmpty() && LocateArtigo(artigo, false)) SetExtraInfoCustos(t);
+                if (!artigo.isEmpty()) {
+                    std::optional<MemTable::FieldValues> dados;
+                    if (artigosDaCarga) {
+                        auto& vistos = indirecta ? dadosDoc : dadosLinhas;
+                        auto at = vistos.constFind(artigo);
+                        if (at == vistos.constEnd()) at = vistos.insert(artigo, dadosDoArtigo(t, artigo));
+                        dados = *at;
+                    } else {
+                        dados = dadosDoArtigo(t, artigo);
+                    }
+                    if (dados) valores.insert(valores.end(), dados->begin(), dados->end());
+                }
             }
             const double ql = lido(qtdLinha).toDouble();
-            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas) t->setValue(m, lido(b).toDouble() * ql);
-            t->post();
+            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas) valores.emplace_back(m, lido(b).toDouble() * ql);
+            t->appendRecord(valores);
         }
     } catch (const std::exception&) {
         linhas->cancel();
@@ -303,6 +355,15 @@ void TOrcamento::LoadCustosFrom(DataSet* ACustosTable) {
 
 void TOrcamento::LoadLinhas(int ANumero, const QString& ATipo, int AAno, const QString& ASerie) {
     ArtigosLidos lidos(*this, TblDocLinhas(), "ORCAMENTOS_LINHAS", "Orcamento.ArtigosDasLinhas");
+    // The lines' arithmetic reads the header, the VAT rates and the configuration once
+    // for the whole load (made here for the tables the load uses).
+    calculo().FixarCabecalho(true);
+    struct Solto {
+        TOrcamento* d;
+        ~Solto() {
+            if (d->m_calculo) d->m_calculo->FixarCabecalho(false);
+        }
+    } solto{this};
     TDocumento::LoadLinhas(ANumero, ATipo, AAno, ASerie);
 }
 
@@ -377,8 +438,12 @@ void TOrcamento::SetLoadLinhasFields() {
     DataSet* st = TblDocLinhas();
     MemTable* l = TblMemDocLinhas();
     // The budget's columns first, so that the engine's refresh of an open budget prices
-    // the line with its margins and costs.
-    CarregarColunas(l, st, ColunasDaLinha(), m_colunasLinha);
+    // the line with its margins and costs; in one step, as the load writes them.
+    if (l && st) {
+        MemTable::FieldValues valores;
+        orc_carga_int::Lidos(valores, st, orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
+        l->setValues(valores);
+    }
     // The stored unit cost wins over the article's current one: SetExtraInfo puts it back
     // as soon as the article's data come in, so the line is priced once, with it.
     struct Guardado {
@@ -531,7 +596,7 @@ TOrcCalculo& TOrcamento::calculo() {
         m_calcLinhas = TblMemDocLinhas();
         m_calcCustos = TblMemCustosLinhas();
         m_calcArtigos = TblArtigos();
-    } else {
+    } else if (!m_calculo->CabecalhoFixo()) {
         m_calculo->SetConfig(CalcConfig());
     }
     return *m_calculo;
@@ -547,6 +612,14 @@ void TOrcamento::CalcularDocLinhaChanges(MemTable* ADataSet) {
 
 void TOrcamento::CalcularDocLinhaLucro() {
     calculo().CalcularDocLinhaLucro();
+}
+
+void TOrcamento::CalcularDocLinhaPontos() {
+    // Within a load, on the header read once; otherwise the engine's own.
+    if (m_calculo && m_calculo->CabecalhoFixo())
+        m_calculo->CalcularDocLinhaPontos();
+    else
+        TDocumento::CalcularDocLinhaPontos();
 }
 
 void TOrcamento::CalcularDocLinhas(bool ACompleto) {

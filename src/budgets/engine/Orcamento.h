@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class TOrcamento : public TDocumento {
     Q_OBJECT
@@ -86,6 +88,7 @@ public:
     double GetCustoUn(kv::MemTable* ADataSet) override;
     void CalcularDocLinhaChanges(kv::MemTable* ADataSet) override;
     void CalcularDocLinhaLucro() override;
+    void CalcularDocLinhaPontos() override;
     void CalcularDocLinhas(bool ACompleto) override;
 
     // Rows from the article TblArtigos stands on (Orcamento_Artigos.cpp). The price of a row
@@ -128,6 +131,9 @@ private:
     enum class Passo { Primeiro, Ultimo, Seguinte, Anterior };
     int navegar(Passo passo, QString& AVersao, int& AAno, const QVariant& ANumero);
     TOrcCalculo& calculo();
+    // What SetExtraInfoCustos writes into a cost row of ADataSet from the article AArtigo
+    // stands on, as (field index, value) in the order written.
+    static std::vector<std::pair<int, QVariant>> DadosDoArtigoCusto(kv::DataSet* ADataSet, kv::DataSet* AArtigo);
 
     QPointer<kv::DataSet> m_numeradores;
     QPointer<kv::MemTable> m_tmpCustosLinhas, m_tmpCustosDoc;

@@ -71,29 +71,36 @@ void TOrcamento::SetPrecoLinha(DataSet* ADataSet, int APreco) {
         escrever(ADataSet, "Preco", numero(ADataSet, "Preco") * factor);
 }
 
+std::vector<std::pair<int, QVariant>> TOrcamento::DadosDoArtigoCusto(DataSet* c, DataSet* a) {
+    std::vector<std::pair<int, QVariant>> out;
+    const auto dado = [&](const QString& campo, const QVariant& v) {
+        if (const int i = c->fieldIndex(campo); i >= 0) out.emplace_back(i, v);
+    };
+    dado(QStringLiteral("PCUSTO"), numero(a, "PRECO_CUSTO"));
+    dado(QStringLiteral("PCOMPRA"), numero(a, "PRECO_COMPRA"));
+    for (int i = 1; i <= 5; ++i)
+        dado(QStringLiteral("PVP%1").arg(i), lido(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
+    for (int i = 1; i <= 3; ++i) {
+        dado(QStringLiteral("Uni%1").arg(i), lido(a, QStringLiteral("UNIDADE%1").arg(i)).toString());
+        dado(QStringLiteral("Uni%1Factor").arg(i), lido(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
+    }
+    if (c->findField(QStringLiteral("TIPO_QTD"))) {
+        const QVariant tipo = lido(a, "TIPO_QTD");
+        dado(QStringLiteral("TIPO_QTD"), tipo.isNull() ? 1 : tipo.toInt());
+    }
+    if (c->findField(QStringLiteral("EcoValor"))) {
+        dado(QStringLiteral("EcoValor"), numero(a, "ECO_VALOR"));
+        dado(QStringLiteral("EcoREEE"), numero(a, "ECO_REEE"));
+        dado(QStringLiteral("DireitosAutor"), numero(a, "DIREITOS_AUTOR"));
+    }
+    return out;
+}
+
 void TOrcamento::SetExtraInfoCustos(DataSet* ADataSet) {
     DataSet* c = ADataSet ? ADataSet : TblMemCustosLinhas();
     DataSet* a = TblArtigos();
     if (!c || !c->isEditing() || !artigoAMao(a)) return;
-    escrever(c, "PCUSTO", numero(a, "PRECO_CUSTO"));
-    escrever(c, "PCOMPRA", numero(a, "PRECO_COMPRA"));
-    for (int i = 1; i <= 5; ++i)
-        escrever(c, QStringLiteral("PVP%1").arg(i),
-                 lido(a, QStringLiteral("PRECO_VENDA%1").arg(i)).toDouble());
-    for (int i = 1; i <= 3; ++i) {
-        escrever(c, QStringLiteral("Uni%1").arg(i), lido(a, QStringLiteral("UNIDADE%1").arg(i)).toString());
-        escrever(c, QStringLiteral("Uni%1Factor").arg(i),
-                 lido(a, QStringLiteral("UNIDADE%1_FACTOR").arg(i)).toDouble());
-    }
-    if (c->findField(QStringLiteral("TIPO_QTD"))) {
-        const QVariant tipo = lido(a, "TIPO_QTD");
-        escrever(c, "TIPO_QTD", tipo.isNull() ? 1 : tipo.toInt());
-    }
-    if (c->findField(QStringLiteral("EcoValor"))) {
-        escrever(c, "EcoValor", numero(a, "ECO_VALOR"));
-        escrever(c, "EcoREEE", numero(a, "ECO_REEE"));
-        escrever(c, "DireitosAutor", numero(a, "DIREITOS_AUTOR"));
-    }
+    for (const auto& [campo, v] : DadosDoArtigoCusto(c, a)) c->setValue(campo, v);
 }
 
 void TOrcamento::UpdateParentQtdChange(MemTable* ADataSet, double AParentQtd, int ALinha) {

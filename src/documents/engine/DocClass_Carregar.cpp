@@ -308,9 +308,15 @@ void TDocumento::SetLoadLinhasFields() {
     DataSet* m = fTblDocMaster;
     if (!st || !l) return;
 
-    // The columns themselves: a failure here reaches the caller, which does not keep
-    // a half-copied line.
-    for (const auto& [src, dst] : ColunasLidasDe(st, l)) l->setValue(dst, st->value(src));
+    // The columns themselves, in one step: a failure here reaches the caller, which does
+    // not keep a half-copied line.
+    {
+        const auto& pares = ColunasLidasDe(st, l);
+        MemTable::FieldValues valores;
+        valores.reserve(pares.size());
+        for (const auto& [src, dst] : pares) valores.emplace_back(dst, st->value(src));
+        l->setValues(valores);
+    }
     if (Field* ref = FieldOf(l, QStringLiteral("REF_ARTIGO"))) {
         if (Has(st, QStringLiteral("REF_ARTIGO")))
             ref->setValue(st->value(QStringLiteral("REF_ARTIGO")));

@@ -276,13 +276,19 @@ void TDocumento::SetQtdStk() {
 
 void TDocumento::SetExtraInfo() {
     SetQtdStk();
-    DataSet* l = fTblMemDocLinhas;
+    MemTable* l = fTblMemDocLinhas;
     DataSet* a = fTblArtigos;
     if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
     const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
-    if (!locked) Set(l, "CUSTO_UN", Num(a, "PRECO_CUSTO"));
-    Set(l, "PCUSTO", Num(a, "PRECO_CUSTO"));
-    Set(l, "PCOMPRA", Num(a, "PRECO_COMPRA"));
+    // The line's fields that exist, in the order written.
+    MemTable::FieldValues dados;
+    const auto dado = [&](const QString& campo, const QVariant& v) {
+        if (const int i = l->fieldIndex(campo); i >= 0) dados.emplace_back(i, v);
+    };
+    const double custo = Num(a, "PRECO_CUSTO");
+    if (!locked) dado(QStringLiteral("CUSTO_UN"), custo);
+    dado(QStringLiteral("PCUSTO"), custo);
+    dado(QStringLiteral("PCOMPRA"), Num(a, "PRECO_COMPRA"));
     // Names spelled out: a load fills thousands of lines through here.
     static const QString pvp[] = {QStringLiteral("PVP1"), QStringLiteral("PVP2"), QStringLiteral("PVP3"),
                                   QStringLiteral("PVP4"), QStringLiteral("PVP5")};
@@ -296,25 +302,32 @@ void TDocumento::SetExtraInfo() {
                                       QStringLiteral("UNIDADE3")};
     static const QString unidadeFactor[] = {QStringLiteral("UNIDADE1_FACTOR"), QStringLiteral("UNIDADE2_FACTOR"),
                                             QStringLiteral("UNIDADE3_FACTOR")};
-    for (int i = 0; i < 5; ++i) SetIf(l, pvp[i], ValueOf(a, venda[i]).toDouble());
+    for (int i = 0; i < 5; ++i) dado(pvp[i], ValueOf(a, venda[i]).toDouble());
     for (int i = 0; i < 3; ++i) {
-        SetIf(l, uni[i], ValueOf(a, unidade[i]).toString());
-        SetIf(l, uniFactor[i], ValueOf(a, unidadeFactor[i]).toDouble());
+        dado(uni[i], ValueOf(a, unidade[i]).toString());
+        dado(uniFactor[i], ValueOf(a, unidadeFactor[i]).toDouble());
     }
-    Set(l, "MovStk", Flag(a, "MOVIMENTA_STOCK"));
+    dado(QStringLiteral("MovStk"), Flag(a, "MOVIMENTA_STOCK"));
     const QVariant tipoQtd = ValueOf(a, QStringLiteral("TIPO_QTD"));
-    Set(l, "TIPO_QTD", tipoQtd.isNull() ? 1 : tipoQtd.toInt());
-    Set(l, "DESCONTO_MAXIMO", qRound(Num(a, "DESCONTO_MAXIMO")));
+    dado(QStringLiteral("TIPO_QTD"), tipoQtd.isNull() ? 1 : tipoQtd.toInt());
+    dado(QStringLiteral("DESCONTO_MAXIMO"), qRound(Num(a, "DESCONTO_MAXIMO")));
     if (HasF(l, "MOVIMENTA_PONTOS")) {
-        Set(l, "MOVIMENTA_PONTOS", Flag(a, "POS_MOVIMENTA_PONTOS"));
-        Set(l, "PONTOS_EXTRA", Num(a, "POS_VALOR_PONTOS"));
-        Set(l, "TIPO_PONTOS", ValueOf(a, QStringLiteral("POS_TIPO_VALOR_PONTOS")).toInt());
+        dado(QStringLiteral("MOVIMENTA_PONTOS"), Flag(a, "POS_MOVIMENTA_PONTOS"));
+        dado(QStringLiteral("PONTOS_EXTRA"), Num(a, "POS_VALOR_PONTOS"));
+        dado(QStringLiteral("TIPO_PONTOS"), ValueOf(a, QStringLiteral("POS_TIPO_VALOR_PONTOS")).toInt());
     }
     if (HasF(l, "EcoValor") && !locked && !fIsDocLoading) {
-        Set(l, "EcoValor", Num(a, "ECO_VALOR"));
-        Set(l, "EcoREEE", Num(a, "ECO_REEE"));
-        Set(l, "DireitosAutor", Num(a, "DIREITOS_AUTOR"));
+        dado(QStringLiteral("EcoValor"), Num(a, "ECO_VALOR"));
+        dado(QStringLiteral("EcoREEE"), Num(a, "ECO_REEE"));
+        dado(QStringLiteral("DireitosAutor"), Num(a, "DIREITOS_AUTOR"));
     }
+    // A load writes them in one step (its lines react to nothing meanwhile); a line being
+    // typed takes them one by one, as its handlers expect.
+    if (fIsDocLoading) {
+        l->setValues(dados);
+        return;
+    }
+    for (const auto& [campo, v] : dados) l->setValue(campo, v);
 }
 
 bool TDocumento::UpDateLinha(int APos) {

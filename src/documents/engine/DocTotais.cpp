@@ -727,10 +727,13 @@ void DocCalcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cf
 
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
     if (!tabs.Linhas || !tabs.Linhas->isEditing()) return;
-    const TDocCabecalho c =
-        tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
+    DocCalcularLinhaPontos(tabs, tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master)
+                                                                        : TDocCabecalho{});
+}
+
+void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c) {
     // Without points the line's fields are not even looked up (a load passes here per line).
-    if (!c.PontosPermitidos) return;
+    if (!tabs.Linhas || !tabs.Linhas->isEditing() || !c.PontosPermitidos) return;
     calcularLinhaPontos(tabs, c, LinhaCampos(*tabs.Linhas));
 }
 

@@ -312,6 +312,8 @@ bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv
 void DocCalcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg);
 // Points of the current line of Linhas when it is being edited and has MOVIMENTA_PONTOS.
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs);
+// The same on a header already read (a load reads it once for all its lines).
+void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c);
 // Recomputes the VAT rows and the totals (with completo every line first, each put in
 // edit and posted) and writes them into the master through DocCalcularTotais. Nothing
 // (false) while the engine is working or when the line table is missing or read-only.

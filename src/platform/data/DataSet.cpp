@@ -522,6 +522,31 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
     notifyRowChanged(currentDisplayRow());
 }
 
+void DataSet::setEditValues(const std::vector<std::pair<int, QVariant>>& values) {
+    checkActive();
+    if (values.empty()) return;
+    for (const auto& [fieldIndex, v] : values) {
+        Field& f = field(fieldIndex);
+        if (!isEditing())
+            throw DataSetError(
+                QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
+        if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
+        if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
+        bool ok = true;
+        FloatFault fault = FloatFault::None;
+        const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
+        QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
+        if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
+        if (!ok)
+            throw DataSetError(
+                QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
+        m_buf[f.m_slot] = std::move(x);
+    }
+    m_modified = true;
+    recalcBuffer();
+    notifyRowChanged(currentDisplayRow());
+}
+
 // ---------------------------------------------------------------- order and cursor
 
 const std::vector<Record*>& DataSet::order() const {

@@ -346,6 +346,10 @@ protected:
     // The current record's values read again / the record taken out, without writing.
     void updateCurrentRecord(const QVector<QVariant>& values);
     void dropCurrentRecord();
+    // The record being edited takes several values (field index, value) in one step:
+    // each converted and refused as setValue() does, the calculated fields worked out
+    // once, no field event per value. For rows the program writes itself (loads).
+    void setEditValues(const std::vector<std::pair<int, QVariant>>& values);
     // The rows changed wholesale: caches dropped, cursor back on the first row.
     void storeReset();
     // Rows were changed through another view of the same store.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     // Adds a handler after those there; the number returned removes it again.
     int add(Fn fn) {
         if (!fn) return 0;
-        m_handlers.emplace_back(++m_lastId, std::move(fn));
+        m_handlers.emplace_back(++m_lastId, std::make_shared<const Fn>(std::move(fn)));
         return m_lastId;
     }
     void remove(int id) {
@@ -38,17 +39,19 @@ public:
 
     void operator()(Args... args) const {
         if (m_handlers.empty()) return;
+        // Held while running: a handler may replace or remove itself. Shared, so a call
+        // does not copy the handler itself (events run once per value set).
         if (m_handlers.size() == 1) {
-            const Fn fn = m_handlers.front().second; // may replace itself while running
-            fn(args...);
+            const std::shared_ptr<const Fn> fn = m_handlers.front().second;
+            (*fn)(args...);
             return;
         }
         const auto handlers = m_handlers;
-        for (const auto& h : handlers) h.second(args...);
+        for (const auto& h : handlers) (*h.second)(args...);
     }
 
 private:
-    std::vector<std::pair<int, Fn>> m_handlers;
+    std::vector<std::pair<int, std::shared_ptr<const Fn>>> m_handlers;
     int m_lastId = 0;
 };
 

@@ -178,17 +178,43 @@ QString floatValueError(double d, const QString& caption) {
 QVariant toFieldValue(const QVariant& v, FieldType type, bool* ok, FloatFault* fault) {
     if (fault) *fault = FloatFault::None;
     // A value already of the field's kind stays as it is (rows loaded column by column
-    // come here by the thousand): text into text, a finite non-zero double into a float.
+    // come here by the thousand): text into text, a finite double into a float.
     if (v.typeId() == QMetaType::QString && !v.isNull() && isTextType(type)) {
         if (ok) *ok = true;
         return v;
     }
     if (v.typeId() == QMetaType::Double && isFloatType(type)) {
         const double d = v.toDouble();
-        if (d != 0 && floatFault(d) == FloatFault::None) {
+        // -0 is made 0 below.
+        if ((d != 0 || !std::signbit(d)) && floatFault(d) == FloatFault::None) {
             if (ok) *ok = true;
             return v;
         }
+    }
+    // Nothing stays nothing; a whole number into a whole-number field of its width, a
+    // flag into a flag, as they are; a whole number into a flag or a float, converted.
+    if (!v.isValid() || v.isNull()) {
+        if (ok) *ok = true;
+        return QVariant();
+    }
+    if (v.typeId() == QMetaType::Int) {
+        if (type == FieldType::Integer || type == FieldType::AutoInc) {
+            if (ok) *ok = true;
+            return v;
+        }
+        if (type == FieldType::Boolean) {
+            if (ok) *ok = true;
+            return QVariant(v.toInt() != 0);
+        }
+        if (isFloatType(type)) {
+            if (ok) *ok = true;
+            return QVariant(static_cast<double>(v.toInt()));
+        }
+    }
+    if ((v.typeId() == QMetaType::LongLong && type == FieldType::LargeInt) ||
+        (v.typeId() == QMetaType::Bool && type == FieldType::Boolean)) {
+        if (ok) *ok = true;
+        return v;
     }
     bool good = true;
     QVariant out;

@@ -239,6 +239,21 @@ int MemTable::loadFromDataSet(DataSet& source) {
     return n;
 }
 
+void MemTable::setValues(const FieldValues& values) {
+    setEditValues(values);
+}
+
+void MemTable::appendRecord(const FieldValues& values) {
+    append();
+    try {
+        setEditValues(values);
+        post();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
 int MemTable::saveToDataSet(DataSet& target) {
     checkActive();
     checkBrowseMode();

@@ -2,6 +2,9 @@
 
 #include "platform/data/DataSet.h"
 
+#include <utility>
+#include <vector>
+
 namespace kv {
 
 // A table held in memory: typed fields, one optional auto-increment field, named
@@ -48,6 +51,17 @@ public:
     // Appends this table's rows (in its current order and filter) to target through
     // its Append/Post. Returns the rows added.
     int saveToDataSet(DataSet& target);
+
+    // ---- rows in bulk, for loads of many rows whose values need no reaction each
+    using FieldValues = std::vector<std::pair<int, QVariant>>;
+    // The record being edited or inserted takes these values (field index, value; the
+    // last one of a field wins) in one step: converted and refused as setValue() does,
+    // without a field event per value.
+    void setValues(const FieldValues& values);
+    // One row appended in one step: append(), setValues(values) and post(), so the
+    // insert and post events run once for the row. A value or handler that refuses it
+    // leaves no row and the error goes on.
+    void appendRecord(const FieldValues& values);
 
 protected:
     void doOpen() override;
