@@ -28,6 +28,9 @@ using namespace kv::pivot;
 namespace {
 
 constexpr int kPagina = 100;
+// The first pages take milliseconds: the fastest of many runs, so that a loaded machine's
+// pauses do not decide the ratio.
+constexpr int kVezesPagina = 30;
 const QString kFamilia = QStringLiteral("Familia 7");
 
 int Linhas() {
@@ -116,7 +119,7 @@ void BM_ListaPrimeiraPagina(benchmark::State& state) {
     });
     if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
 }
-BENCHMARK(BM_ListaPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListaPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_ListaFiltrada(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
@@ -129,13 +132,13 @@ void BM_ListaFiltrada(benchmark::State& state) {
     if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
     a.MyGrid->clearFilter();
 }
-BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_RawPrimeiraPagina(benchmark::State& state) {
     Empresa& e = empresa();
     g_raw = kvbench::fastestSeconds(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
 }
-BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_RawFiltrada(benchmark::State& state) {
     Empresa& e = empresa();
@@ -146,7 +149,7 @@ void BM_RawFiltrada(benchmark::State& state) {
                 .arg(kFamilia)));
     });
 }
-BENCHMARK(BM_RawFiltrada)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawFiltrada)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 double Residente() {
     return double(mallinfo2().uordblks + mallinfo2().hblkhd);

@@ -308,4 +308,87 @@ TEST_F(AnalisesFacturacaoTest, TheSalesByDocumentListLooksRight) {
     EXPECT_TRUE(main->grab().save(out + QStringLiteral("/vendas-por-documento.png")));
 }
 
+// The list by line names the references of its line, of its document and of its article;
+// a reference left empty shows no name, and the filter row finds lines by a name.
+TEST_F(AnalisesFacturacaoTest, TheListByLineNamesTheReferencesOfItsLineDocumentAndArticle) {
+    exec(QStringLiteral(
+        "UPDATE OR INSERT INTO TAB_SERIES (SERIE_ID, DESIGNACAO) VALUES ('A', 'Série A') MATCHING (SERIE_ID);"
+        "INSERT INTO TAB_TIPO_ENTIDADES (ID, DESIGNACAO) VALUES (41, 'Empresa');"
+        "UPDATE CLIENTES SET TIPO = 41 WHERE ID = 501;"
+        "INSERT INTO OBRAS (ID, NOME) VALUES (61, 'Moradia da Foz');"
+        "INSERT INTO VENDEDORES (ID, PK, NOME) VALUES (71, 'V71', 'Ana Vendas');"
+        "INSERT INTO TAB_CONDICOES_PAGAMENTO (ID, DESIGNACAO) VALUES (81, '30 dias');"
+        "INSERT INTO TAB_FORMAS_PAGAMENTO (ID, DESIGNACAO) VALUES (82, 'Transferência');"
+        "UPDATE DOCUMENTOS SET OBRA_ID = 61, VENDEDOR_ID = 71, COND_PAG_ID = 81, FORMA_PAG_ID = 82 "
+        "  WHERE TIPO_DOC = 'XFT' AND NUMERO = 1;"
+        "INSERT INTO TAB_ARMAZENS (ID, NOME) VALUES (91, 'Estaleiro');"
+        "UPDATE DOCUMENTOS_LINHAS SET ARMAZEM_ID = 91 WHERE TIPO_DOC = 'XFT' AND NUMERO = 1 AND LINHA = 1;"
+        "INSERT INTO TAB_SUB_FAMILIAS (ID, TEXTO, TEXTO_COMPLETO) VALUES ('MAT.CER', 'Cerâmicos', "
+        "  'Materiais / Cerâmicos');"
+        "INSERT INTO TAB_MARCAS (ID, PK, DESIGNACAO) VALUES (51, 'M51', 'Barro Forte');"
+        "INSERT INTO TAB_CATEGORIAS_ARTIGOS (ID, DESIGNACAO) VALUES (52, 'Alvenaria');"
+        "INSERT INTO TAB_GENEROS (ID, PK, DESIGNACAO) VALUES (53, 'G53', 'Unissexo');"
+        "UPDATE ARTIGOS SET SUB_FAMILIA_ID = 'MAT.CER', MARCA_PK = 'M51', CATEGORIA_ID = 52, "
+        "  GENERO_PK = 'G53' WHERE CODIGO = 'TIJ';"));
+    auto artigos = lista("EnsureHostedAnaliseFactStkCliForm");
+    ASSERT_TRUE(artigos) << shown();
+    FibDataSet& ds = *artigos->MyDataSet;
+    QMap<QString, QVariantMap> linhas; // "XFT 1/1": the row's names
+    for (ds.first(); !ds.eof(); ds.next()) {
+        QVariantMap nomes;
+        for (int c = 0; c < ds.fieldCount(); ++c)
+            if (ds.field(c).name().startsWith(QLatin1String("NOME_")))
+                nomes.insert(ds.field(c).name(), ds.field(c).value());
+        linhas.insert(QStringLiteral("%1 %2/%3")
+                          .arg(ds.value(QStringLiteral("TIPO_DOC")).toString())
+                          .arg(ds.value(QStringLiteral("NUMERO")).toInt())
+                          .arg(ds.value(QStringLiteral("LINHA")).toInt()),
+                      nomes);
+    }
+    ASSERT_EQ(linhas.keys(), (QStringList{"XFT 1/1", "XFT 1/2", "XFT 2/1", "XNC 1/1"}));
+
+    // The invoice's brick line has every reference; its shirt line its document's and its
+    // family; the credit note's brick line its article's and its customer's only.
+    struct Caso {
+        const char* campo;
+        const char* tijolo;
+        const char* camisola;
+        const char* nota;
+    };
+    const Caso casos[] = {
+        {"NOME_DO_DOCUMENTO", "Factura", "Factura", "Nota de crédito"},
+        {"NOME_DA_SERIE", "Série A", "Série A", "Série A"},
+        {"NOME_DA_OBRA", "Moradia da Foz", "Moradia da Foz", nullptr},
+        {"NOME_DO_VENDEDOR", "Ana Vendas", "Ana Vendas", nullptr},
+        {"NOME_COND_PAG", "30 dias", "30 dias", nullptr},
+        {"NOME_FORMA_PAG", "Transferência", "Transferência", nullptr},
+        {"NOME_DA_ENTIDADE", "Obras do Norte Lda", "Obras do Norte Lda", "Obras do Norte Lda"},
+        {"NOME_TIPO_ENTIDADE", "Empresa", "Empresa", "Empresa"},
+        {"NOME_DA_REGIAO", "Norte", "Norte", "Norte"},
+        {"NOME_DO_ARMAZEM", "Estaleiro", nullptr, nullptr},
+        {"NOME_DA_FAMILIA", "Materiais", "Vestuário", "Materiais"},
+        {"NOME_DA_SUB_FAMILIA", "Materiais / Cerâmicos", nullptr, "Materiais / Cerâmicos"},
+        {"NOME_DA_MARCA", "Barro Forte", nullptr, "Barro Forte"},
+        {"NOME_CATEGORIA_ARTIGO", "Alvenaria", nullptr, "Alvenaria"},
+        {"NOME_GENERO", "Unissexo", nullptr, "Unissexo"},
+    };
+    // No name reads as "-", not as an empty text.
+    auto texto = [](const char* s) { return s ? QString::fromUtf8(s) : QStringLiteral("-"); };
+    auto nome = [](const QVariant& v) { return v.isNull() ? QStringLiteral("-") : v.toString(); };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const QString campo = QString::fromLatin1(c.campo);
+        EXPECT_EQ(nome(linhas[QStringLiteral("XFT 1/1")].value(campo)), texto(c.tijolo));
+        EXPECT_EQ(nome(linhas[QStringLiteral("XFT 1/2")].value(campo)), texto(c.camisola));
+        EXPECT_EQ(nome(linhas[QStringLiteral("XNC 1/1")].value(campo)), texto(c.nota));
+    }
+
+    artigos->MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), QStringLiteral("Vest"));
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.value(QStringLiteral("CODIGO")).toString(), QStringLiteral("CAM.AZUL.M"));
+    artigos->MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), QString());
+    artigos->MyGrid->setFilterText(QStringLiteral("NOME_DA_MARCA"), QStringLiteral("Barro"));
+    EXPECT_EQ(ds.recordCount(), 3);
+}
+
 } // namespace
