@@ -239,11 +239,7 @@ void TLiquidacoesForm::criarCorpo() {
         auto* personalizar = new QToolButton;
         personalizar->setText(QStringLiteral("Personalizar"));
         personalizar->setObjectName(QStringLiteral("btnPersonalizar"));
-        connect(personalizar, &QToolButton::clicked, this, [this] {
-            if (!kv::ui::GridCustomizeService::Customize(LinhasGridView, this))
-                kv::ReportInfo(QString::fromUtf8(
-                    "A personalização de colunas ainda não está disponível nesta versão do programa."));
-        });
+        connect(personalizar, &QToolButton::clicked, this, [this] { PersonalizarColunas(); });
         barra->addWidget(personalizar);
         auto* letra = new QToolButton;
         letra->setDefaultAction(btnTipoLetra);

@@ -9,6 +9,7 @@
 #include "documents/windows/DocGridViews.h"
 #include "invoicing/engine/ValidarDocumento.h"
 #include "invoicing/windows/DocConfirmForm.h"
+#include "invoicing/windows/DocSemTipos.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -221,11 +222,9 @@ bool TEncomendasForm::InitiateDlg(const QString& ATipoDoc, const QString& ASerie
     }
     // An editor with no type to offer is no editor: it says why and does not open.
     if (!Tabelas->TiposDoc->active() || Tabelas->TiposDoc->isEmpty()) {
-        kv::ReportWarning(
-            QString::fromUtf8("Não existe nenhum tipo de documento de encomendas %1 que possa emitir. Crie um "
-                              "tipo de documento de encomendas (ou peça autorização para um) antes de abrir esta "
-                              "janela.")
-                .arg(ModoClientes ? QString::fromUtf8("de clientes") : QString::fromUtf8("a fornecedores")));
+        AvisarSemTiposDoc(ModoClientes ? QString::fromUtf8("encomendas de clientes")
+                                       : QString::fromUtf8("encomendas a fornecedores"),
+                          QStringLiteral("encomendas"));
         close();
         return false;
     }

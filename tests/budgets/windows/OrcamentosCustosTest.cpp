@@ -263,6 +263,7 @@ TEST_F(OrcamentosCustosTest, ACommaInTheDetailsQuantityWithoutDecimals) {
 // item of the list reaches the row as soon as it is chosen, the editor still open.
 TEST_F(OrcamentosCustosTest, TheDetailsUnitTakesATypedTextAndAChosenUnitAtOnce) {
     TOrcamentosCliForm* f = aberto();
+    f->pcMain->setCurrentWidget(f->tsConteudo);
     MemTable* l = f->Tabelas->MemLinhas;
     ASSERT_TRUE(l->locate(QStringLiteral("Codigo"), QStringLiteral("PAR")));
     QCoreApplication::processEvents();
@@ -282,6 +283,8 @@ TEST_F(OrcamentosCustosTest, TheDetailsUnitTakesATypedTextAndAChosenUnitAtOnce) 
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("m3x"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("M3X"));
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+        EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-detalhe-unidade.png")));
     g->commitEditor();
     QCoreApplication::processEvents();
     EXPECT_EQ(c->value(QStringLiteral("Un")).toString(), QStringLiteral("M3X"));
