@@ -263,58 +263,33 @@ void TAutosMedicaoForm::NovoDocumento() {
 
 // ---------------------------------------------------------------- a stored report
 
-void TAutosMedicaoForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
+std::shared_ptr<void> TAutosMedicaoForm::SilenciarLeitura() {
+    struct Silencio {
+        kv::ui::TDBGrid* g;
+        ~Silencio() { g->setUpdatesEnabled(true); }
+    };
+    LinhasGridView->setUpdatesEnabled(false);
+    return std::make_shared<Silencio>(Silencio{LinhasGridView});
+}
+
+void TAutosMedicaoForm::LerDocumento() {
     kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    int estado = -1;
-    {
-        Documento->BeginWorking();
-        struct Fim {
-            TDocumento* d;
-            kv::ui::TDBGrid* g;
-            ~Fim() {
-                d->EndWorking();
-                g->setUpdatesEnabled(true);
-            }
-        } fim{Documento, LinhasGridView};
-        LinhasGridView->setUpdatesEnabled(false);
-        try {
-            Documento->InitTotaisDoc();
-            if (m->isEmpty()) {
-                EnableDoc(-1);
-                return;
-            }
-            estado = m->value(QStringLiteral("ESTADO")).toInt();
-            // Read as stored (no line is recalculated), then held and edited when open.
-            ModoEdicao(true);
-            Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-            Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-            Documento->SetMoeda(m->value(QStringLiteral("MOEDA_ID")).toString());
-            Documento->LoadLinhas();
-            Tabelas->MemLinhas->first();
-            LinhasGridView->focusField(QStringLiteral("Capitulo"));
-            if (estado == 0) {
-                if (Bloquear()) {
-                    m->edit();
-                } else {
-                    m_emUso = true;
-                }
-            }
-            _Doc_ROS = Tabelas->TiposDoc->value(QStringLiteral("DOC_ROS")).toBool();
-            EnableDoc(estado);
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
-            try {
-                if (m->isEditing()) m->cancel();
-            } catch (const std::exception&) {
-            }
-            Desbloquear();
-            EnableDoc(estado < 0 ? 1 : estado);
-        }
-    }
-    Documento->SetIsModified(false);
+    // Read as stored (no line is recalculated), then held and edited when open.
+    ModoEdicao(true);
+    Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+    Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+    Documento->SetMoeda(m->value(QStringLiteral("MOEDA_ID")).toString());
+    Documento->LoadLinhas();
+    Tabelas->MemLinhas->first();
+    LinhasGridView->focusField(QStringLiteral("Capitulo"));
+    _Doc_ROS = Tabelas->TiposDoc->value(QStringLiteral("DOC_ROS")).toBool();
+}
+
+void TAutosMedicaoForm::LeituraFalhou(int AEstado) {
+    LargarDocumentoMalLido(AEstado);
+}
+
+void TAutosMedicaoForm::MostrarDocumentoLido() {
     MostrarCabecalho();
 }
 

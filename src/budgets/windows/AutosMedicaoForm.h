@@ -47,9 +47,6 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    // Loads the report the master stands on, as stored; an open one is edited here
-    // unless another editor holds it ("!!EM USO!!", read-only).
-    void SkipDoc() override;
     // The caption and the controls of a state: -1 new, 0 open, 1 closed, 2 void, 3
     // blocked (read-only, as closed, without the postings).
     void EnableDoc(int AEstado) override;
@@ -105,6 +102,13 @@ public:
 protected:
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
+    // The report the master stands on, read as stored before it is held: an open one is
+    // edited here unless another editor holds it ("!!EM USO!!", read-only).
+    std::shared_ptr<void> SilenciarLeitura() override;
+    void LerDocumento() override;
+    bool LerAntesDeBloquear() const override { return true; }
+    void LeituraFalhou(int AEstado) override;
+    void MostrarDocumentoLido() override;
     void MostrarNomes() override;
     void ActualizarTotais() override;
     bool GravarParaSaida(bool AFechar, bool AProcessar) override;

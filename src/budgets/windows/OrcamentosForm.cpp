@@ -302,74 +302,56 @@ QString TOrcamentosForm::SqlBloqueio() const {
     return BudgetsSql("OrcEditor.Bloquear");
 }
 
-void TOrcamentosForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = m_soConsulta = false;
-    int estado = -1;
-    {
-        Documento->BeginWorking();
-        struct Fim {
-            TDocumento* d;
-            ~Fim() { d->EndWorking(); }
-        } fim{Documento};
-        // The grids follow once, when the version is in memory: nothing runs per row.
-        QList<kv::ui::TDBGrid*> grelhas{LinhasGridView, CustosLinhasGrid, CustosDocGrid, IvasGrid};
-        for (kv::ui::TDBGrid* g : grelhas) g->setUpdatesEnabled(false);
-        kv::ControlsDisabled linhasParadas(*Tabelas->MemLinhas), custosParados(*Tabelas->MemCustosLinhas),
-            indirectosParados(*Tabelas->MemCustosDoc), ivasParados(*Tabelas->MemIvas);
-        struct Grelhas {
-            QList<kv::ui::TDBGrid*>& g;
-            ~Grelhas() {
-                for (kv::ui::TDBGrid* w : g) w->setUpdatesEnabled(true);
-            }
-        } reactivar{grelhas};
-        try {
-            Documento->InitTotaisDoc();
-            if (m->isEmpty()) {
-                EnableDoc(-1);
-                return;
-            }
-            estado = m->value(QStringLiteral("ESTADO")).toInt();
-            CarregarTextos();
-            // The version is read into the memory tables first (writable for the load,
-            // whatever the mode shown before), then held and put in edit when it is open.
-            for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
-                if (t) t->setReadOnly(false);
-            Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-            Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-            Documento->LoadIvas();
-            Documento->LoadLinhas();
-            Documento->LoadCustos();
-            // A version not read whole is only to be looked at: saving it would lose what
-            // was not read.
-            if (Documento->IsLoadIncompleto()) {
-                m_soConsulta = true;
-                EnableDoc(estado);
-            } else if (estado == 0) {
-                if (Bloquear()) {
-                    m->edit();
-                    EnableDoc(0);
-                } else {
-                    m_emUso = true;
-                    EnableDoc(estado);
-                }
-            } else {
-                EnableDoc(estado);
-            }
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
-            m_soConsulta = true;
-            try {
-                if (m->isEditing()) m->cancel();
-            } catch (const std::exception&) {
-            }
-            Desbloquear();
-            EnableDoc(estado < 0 ? 1 : estado);
+void TOrcamentosForm::LimparEstadoDeLeitura() {
+    m_soConsulta = false;
+}
+
+std::shared_ptr<void> TOrcamentosForm::SilenciarLeitura() {
+    // The grids follow once, when the version is in memory: nothing runs per row.
+    struct Silencio {
+        QList<kv::ui::TDBGrid*> grelhas;
+        kv::ControlsDisabled linhas, custos, indirectos, ivas;
+        Silencio(const QList<kv::ui::TDBGrid*>& g, TDocTables& t)
+            : grelhas(g), linhas(*t.MemLinhas), custos(*t.MemCustosLinhas), indirectos(*t.MemCustosDoc),
+              ivas(*t.MemIvas) {
+            for (kv::ui::TDBGrid* w : grelhas) w->setUpdatesEnabled(false);
         }
-    }
-    Documento->SetIsModified(false);
+        ~Silencio() {
+            for (kv::ui::TDBGrid* w : grelhas) w->setUpdatesEnabled(true);
+        }
+    };
+    return std::make_shared<Silencio>(
+        QList<kv::ui::TDBGrid*>{LinhasGridView, CustosLinhasGrid, CustosDocGrid, IvasGrid}, *Tabelas);
+}
+
+void TOrcamentosForm::LerDocumento() {
+    kv::FibDataSet* m = Tabelas->Master;
+    CarregarTextos();
+    // The version is read into the memory tables first (writable for the load,
+    // whatever the mode shown before), then held and put in edit when it is open.
+    for (kv::MemTable* t : {Tabelas->MemLinhas, Tabelas->MemCustosLinhas, Tabelas->MemCustosDoc})
+        if (t) t->setReadOnly(false);
+    Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+    Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+    Documento->LoadIvas();
+    Documento->LoadLinhas();
+    Documento->LoadCustos();
+}
+
+bool TOrcamentosForm::PodeSerBloqueado() {
+    // A version not read whole is only to be looked at: saving it would lose what was
+    // not read.
+    if (!Documento->IsLoadIncompleto()) return true;
+    m_soConsulta = true;
+    return false;
+}
+
+void TOrcamentosForm::LeituraFalhou(int AEstado) {
+    m_soConsulta = true;
+    LargarDocumentoMalLido(AEstado);
+}
+
+void TOrcamentosForm::MostrarDocumentoLido() {
     MostrarCabecalho();
 }
 

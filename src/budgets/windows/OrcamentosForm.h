@@ -124,9 +124,6 @@ public:
     void SetupNavigationDefs() override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    // Loads the version the master stands on and sets the mode: an open one is edited
-    // here unless another editor holds it ("!!EM USO!!", read-only).
-    void SkipDoc() override;
     void EnableDoc(int AEstado) override;
     QString TextoDoEstado() const override;
     QString TextoDoNumero() const override;
@@ -262,6 +259,15 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     QString SqlBloqueio() const override;
+    // The version the master stands on, read whole before it is held: an open one is
+    // edited here unless another editor holds it ("!!EM USO!!", read-only).
+    void LimparEstadoDeLeitura() override;
+    std::shared_ptr<void> SilenciarLeitura() override;
+    void LerDocumento() override;
+    bool LerAntesDeBloquear() const override { return true; }
+    bool PodeSerBloqueado() override;
+    void LeituraFalhou(int AEstado) override;
+    void MostrarDocumentoLido() override;
 
 private:
     void CriarPaginaVersoes();

@@ -161,8 +161,10 @@ public:
     // without series takes "-"; typed lines survive, a shown document gives way to a
     // new one.
     virtual void SetTipoDoc(const QString& ATipoDoc, const QString& ASerie);
-    // Loads the details of the document the master stands on and sets the controls.
-    virtual void SkipDoc() {}
+    // Loads the details of the document the master stands on and sets the controls: an
+    // open document is held under the editor's lock and put in edit, one held elsewhere
+    // is shown read-only ("!!EM USO!!"). A family reads its document in LerDocumento.
+    virtual void SkipDoc();
     virtual void DoAfterSkipDoc() {}
     // The type conditions for the current user and the master on its key.
     virtual void SetupDocSQL();
@@ -492,6 +494,27 @@ protected:
     // The statement that locks the master's row by its ID.
     virtual QString SqlBloqueio() const;
     bool m_emUso = false;
+
+    // ---- what differs between the families in SkipDoc (DocBaseForm_Documentos.cpp).
+    // What the previous document left (besides the lock), cleared before the next is read.
+    virtual void LimparEstadoDeLeitura() {}
+    // What stays quiet while a document is read (grids not painted, tables not followed);
+    // given back when the reading ends.
+    virtual std::shared_ptr<void> SilenciarLeitura() { return {}; }
+    // Reads the document the master stands on into the editor (entity, works, lines...),
+    // the document working.
+    virtual void LerDocumento() {}
+    // True: the document is read first (the editor's tables written while reading) and
+    // held after; false: held first, then read.
+    virtual bool LerAntesDeBloquear() const { return false; }
+    // Read first: false when what was read may only be looked at (not held, not edited).
+    virtual bool PodeSerBloqueado() { return true; }
+    // The reading failed (its error shown), in the stored state AEstado (-1 unknown).
+    virtual void LeituraFalhou(int AEstado) { Q_UNUSED(AEstado); }
+    // The document read and not modified: the header shown.
+    virtual void MostrarDocumentoLido() { ActualizarCabecalho(); }
+    // After a failed reading: the document only looked at, out of edit and not held.
+    void LargarDocumentoMalLido(int AEstado);
     // A note or attachment refused for a right says so ("Opção não autorizada!"); off,
     // the refusal is silent.
     bool AvisarDireitosNotas = false;

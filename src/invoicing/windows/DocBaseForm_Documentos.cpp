@@ -102,6 +102,68 @@ void TDocBaseForm::AbrirMaster(int numero, int ano) {
     SkipDoc();
 }
 
+// ---------------------------------------------------------------- the document shown
+
+void TDocBaseForm::SkipDoc() {
+    if (!Documento || _SaveDocActive) return;
+    kv::FibDataSet* m = Tabelas->Master;
+    Desbloquear();
+    m_emUso = false;
+    LimparEstadoDeLeitura();
+    Documento->BeginWorking();
+    struct Fim {
+        TDocumento* d;
+        ~Fim() { d->EndWorking(); }
+    } fim{Documento};
+    // Open and held here: in edit; open and held by another session: shown as it stands.
+    const auto bloquear = [this, m](int estado) {
+        if (estado == 0 && Bloquear()) {
+            m->edit();
+            EnableDoc(0);
+        } else {
+            m_emUso = estado == 0;
+            EnableDoc(estado);
+        }
+    };
+    {
+        const std::shared_ptr<void> quieto = SilenciarLeitura();
+        int estado = -1;
+        try {
+            Documento->InitTotaisDoc();
+            if (m->isEmpty()) {
+                EnableDoc(-1);
+                return;
+            }
+            estado = m->value(QStringLiteral("ESTADO")).toInt();
+            if (LerAntesDeBloquear()) {
+                LerDocumento();
+                if (PodeSerBloqueado())
+                    bloquear(estado);
+                else
+                    EnableDoc(estado);
+            } else {
+                bloquear(estado);
+                LerDocumento();
+            }
+        } catch (const std::exception&) {
+            kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+            LeituraFalhou(estado);
+        }
+    }
+    Documento->SetIsModified(false);
+    MostrarDocumentoLido();
+}
+
+void TDocBaseForm::LargarDocumentoMalLido(int AEstado) {
+    kv::FibDataSet* m = Tabelas->Master;
+    try {
+        if (m->isEditing()) m->cancel();
+    } catch (const std::exception&) {
+    }
+    Desbloquear();
+    EnableDoc(AEstado < 0 ? 1 : AEstado);
+}
+
 bool TDocBaseForm::MostrarDocumento(const QString& TipoDoc, const QString& SerieDoc, int NumeroDoc,
                                     int AnoDoc) {
     SaveAno = 0;

@@ -178,49 +178,22 @@ void TDocFactForm::NovoDocumento() {
 
 // ---------------------------------------------------------------- a stored document
 
-void TDocFactForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
+void TDocFactForm::LerDocumento() {
     kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
+    Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+    Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
     try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
-        if (Documento->IsDocAberto()) {
-            if (Bloquear()) {
-                m->edit();
-                EnableDoc(0);
-            } else {
-                m_emUso = true;
-                EnableDoc(estado);
-            }
-        } else {
-            EnableDoc(estado);
-        }
-        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-        try {
-            Documento->LoadIvas();
-            Documento->LoadLinhas();
-            Documento->LoadGrelhas();
-            Documento->LoadNumSeries();
-            Documento->LoadLotes();
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
-        }
+        Documento->LoadIvas();
+        Documento->LoadLinhas();
+        Documento->LoadGrelhas();
+        Documento->LoadNumSeries();
+        Documento->LoadLotes();
     } catch (const std::exception&) {
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
     }
-    Documento->SetIsModified(false);
+}
+
+void TDocFactForm::MostrarDocumentoLido() {
     MostrarCabecalho();
     ActualizarCabecalho();
 }

@@ -49,7 +49,6 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    void SkipDoc() override;
     bool ValidateDate(const QDateTime& ADate, QString& AErrorText) override;
     void EnableDoc(int AEstado) override;
     void GuardarDocumento() override;
@@ -111,6 +110,9 @@ public:
     QLabel* lblT_LUCRO2_PER;
 
 protected:
+    // The stored document read (SkipDoc's steps of this family).
+    void LerDocumento() override;
+    void MostrarDocumentoLido() override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -380,52 +380,26 @@ void TDocInventariosForm::NovoDocumento() {
     NovoDocumentoNaSerie();
 }
 
-void TDocInventariosForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
+void TDocInventariosForm::LerDocumento() {
+    LinhasGridView->setUpdatesEnabled(false);
+    // An open count shows the stock of now; a closed one what it stored.
+    EsquecerEntradaRapida();
+    Documento->LoadLinhas();
+    const QVariant armazem = Tabelas->Master->value(QStringLiteral("ARMAZEM_ID"));
+    Inventario()->UltimoArmazem = armazem;
+    cbArmazemLinhas->setValue(armazem);
+    LinhasGridView->setUpdatesEnabled(true);
     try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
-        if (estado == 0 && Bloquear()) {
-            m->edit();
-            EnableDoc(0);
-        } else {
-            // Another session's open count is shown as it stands ("!!EM USO!!").
-            m_emUso = estado == 0;
-            EnableDoc(estado);
-        }
-        LinhasGridView->setUpdatesEnabled(false);
-        // An open count shows the stock of now; a closed one what it stored.
-        EsquecerEntradaRapida();
-        Documento->LoadLinhas();
-        const QVariant armazem = m->value(QStringLiteral("ARMAZEM_ID"));
-        Inventario()->UltimoArmazem = armazem;
-        cbArmazemLinhas->setValue(armazem);
-        LinhasGridView->setUpdatesEnabled(true);
-        try {
-            Documento->LoadGrelhas();
-            Documento->LoadNumSeries();
-            Documento->LoadLotes();
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
-        }
+        Documento->LoadGrelhas();
+        Documento->LoadNumSeries();
+        Documento->LoadLotes();
     } catch (const std::exception&) {
-        LinhasGridView->setUpdatesEnabled(true);
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
     }
-    Documento->SetIsModified(false);
-    ActualizarCabecalho();
+}
+
+void TDocInventariosForm::LeituraFalhou(int) {
+    LinhasGridView->setUpdatesEnabled(true);
 }
 
 void TDocInventariosForm::EnableDoc(int AEstado) {

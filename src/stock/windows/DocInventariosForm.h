@@ -36,7 +36,6 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    void SkipDoc() override;
     // An inventory touches no current account.
     bool CheckCCBloqueada(bool) override { return true; }
     void EnableDoc(int AEstado) override;
@@ -96,6 +95,9 @@ public:
     QAction* ImportLinhasExcelButton = nullptr;
 
 protected:
+    // The stored document read (SkipDoc's steps of this family).
+    void LerDocumento() override;
+    void LeituraFalhou(int AEstado) override;
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;

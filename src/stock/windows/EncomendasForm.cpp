@@ -294,43 +294,17 @@ void TEncomendasForm::NovoDocumento() {
 
 // ---------------------------------------------------------------- a stored order
 
-void TEncomendasForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
+void TEncomendasForm::LerDocumento() {
     kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
-    try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
-        if (estado == 0) {
-            // Held here while open; another session's order is shown as it stands.
-            if (Bloquear()) {
-                m->edit();
-                EnableDoc(0);
-            } else {
-                m_emUso = true;
-                EnableDoc(estado);
-            }
-        } else {
-            EnableDoc(estado);
-        }
-        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-        Documento->LoadIvas();
-        Documento->LoadLinhas();
-        Documento->LoadGrelhas();
-    } catch (const std::exception&) {
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
-    }
+    Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+    Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+    Documento->LoadIvas();
+    Documento->LoadLinhas();
+    Documento->LoadGrelhas();
+}
+
+void TEncomendasForm::MostrarDocumentoLido() {
+    // The addresses' memo follows the order: the document is not modified by it.
     MostrarMoradasDaEncomenda();
     Documento->SetIsModified(false);
     ActualizarCabecalho();

@@ -43,7 +43,6 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    void SkipDoc() override;
     // A customer whose account is blocked: "- O cliente indicado tem a conta corrente
     // bloqueada!" under "Informação" (only a warning); a supplier: never.
     bool CheckCCBloqueada(bool AShowMsg) override;
@@ -103,6 +102,9 @@ public:
     QLabel* lblSituacao = nullptr;
 
 protected:
+    // The stored document read (SkipDoc's steps of this family).
+    void LerDocumento() override;
+    void MostrarDocumentoLido() override;
     TDocumento* CriarDocumento() override;
     // An order's lines: no lots, serial numbers or stock checks (EncomendasForm_Linhas.cpp).
     TRegrasLinhas::Alcance AlcanceRegrasLinhas() const override;

@@ -286,58 +286,33 @@ void TMovStocksObrasForm::NovoDocumento() {
 
 // ---------------------------------------------------------------- a stored document
 
-void TMovStocksObrasForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
+void TMovStocksObrasForm::LerDocumento() {
     kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
-    try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
-        if (estado == 0 && Bloquear()) {
-            m->edit();
-            EnableDoc(0);
-        } else {
-            // Another session's open document is shown as it stands ("!!EM USO!!").
-            m_emUso = estado == 0;
-            EnableDoc(estado);
-        }
-        AbrirEntidadesDoLado();
-        Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
-        Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
-        MostrarEntidade();
-        ObraChanged();
-        Documento->LoadIvas();
-        LinhasGridView->setUpdatesEnabled(false);
-        Documento->LoadLinhas();
-        kv::MemTable* l = Tabelas->MemLinhas;
-        if (l->active() && !l->isEmpty()) {
-            Movimento()->SetUltimoArmazem(l->value(QStringLiteral("Armazem")));
-            cbArmazemLinhas->setValue(l->value(QStringLiteral("Armazem")));
-        }
-        LinhasGridView->setUpdatesEnabled(true);
-        try {
-            Documento->LoadGrelhas();
-            Documento->LoadNumSeries();
-            Documento->LoadLotes();
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
-        }
-    } catch (const std::exception&) {
-        LinhasGridView->setUpdatesEnabled(true);
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+    AbrirEntidadesDoLado();
+    Documento->SetEntidade(m->value(QStringLiteral("ENTIDADE_ID")));
+    Documento->SetObra(m->value(QStringLiteral("OBRA_ID")));
+    MostrarEntidade();
+    ObraChanged();
+    Documento->LoadIvas();
+    LinhasGridView->setUpdatesEnabled(false);
+    Documento->LoadLinhas();
+    kv::MemTable* l = Tabelas->MemLinhas;
+    if (l->active() && !l->isEmpty()) {
+        Movimento()->SetUltimoArmazem(l->value(QStringLiteral("Armazem")));
+        cbArmazemLinhas->setValue(l->value(QStringLiteral("Armazem")));
     }
-    Documento->SetIsModified(false);
-    ActualizarCabecalho();
+    LinhasGridView->setUpdatesEnabled(true);
+    try {
+        Documento->LoadGrelhas();
+        Documento->LoadNumSeries();
+        Documento->LoadLotes();
+    } catch (const std::exception&) {
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
+    }
+}
+
+void TMovStocksObrasForm::LeituraFalhou(int) {
+    LinhasGridView->setUpdatesEnabled(true);
 }
 
 void TMovStocksObrasForm::EnableDoc(int AEstado) {

@@ -37,7 +37,6 @@ public:
     void SetupDocSQL() override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    void SkipDoc() override;
     void UpdateStocksCaption() override;
     // A stock document touches no current account: nothing to warn of.
     bool CheckCCBloqueada(bool) override { return true; }
@@ -106,6 +105,9 @@ public:
     };
 
 protected:
+    // The stored document read (SkipDoc's steps of this family).
+    void LerDocumento() override;
+    void LeituraFalhou(int AEstado) override;
     TMovStocksObrasForm(TMyDM& dm, QWidget* parent, const Variante& v);
 
     TDocumento* CriarDocumento() override;

@@ -570,48 +570,26 @@ void TProducoesForm::NovoDocumento() {
     NovoDocumentoNaSerie();
 }
 
-void TProducoesForm::SkipDoc() {
-    if (!Documento || _SaveDocActive) return;
-    kv::FibDataSet* m = Tabelas->Master;
-    Desbloquear();
-    m_emUso = false;
-    Documento->BeginWorking();
-    struct Fim {
-        TDocumento* d;
-        ~Fim() { d->EndWorking(); }
-    } fim{Documento};
+void TProducoesForm::LerDocumento() {
+    Documento->SetMoeda(Tabelas->Master->value(QStringLiteral("MOEDA_ID")).toString());
+    LinhasGridView->setUpdatesEnabled(false);
+    Documento->LoadIvas();
+    Documento->LoadLinhas();
+    Producao()->LoadTempos();
+    LinhasGridView->setUpdatesEnabled(true);
     try {
-        Documento->InitTotaisDoc();
-        if (m->isEmpty()) {
-            EnableDoc(-1);
-            return;
-        }
-        const int estado = m->value(QStringLiteral("ESTADO")).toInt();
-        if (estado == 0 && Bloquear()) {
-            m->edit();
-            EnableDoc(0);
-        } else {
-            // Another session's open production is shown as it stands ("!!EM USO!!").
-            m_emUso = estado == 0;
-            EnableDoc(estado);
-        }
-        Documento->SetMoeda(m->value(QStringLiteral("MOEDA_ID")).toString());
-        LinhasGridView->setUpdatesEnabled(false);
-        Documento->LoadIvas();
-        Documento->LoadLinhas();
-        Producao()->LoadTempos();
-        LinhasGridView->setUpdatesEnabled(true);
-        try {
-            Documento->LoadGrelhas();
-            Documento->LoadNumSeries();
-        } catch (const std::exception&) {
-            kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
-        }
+        Documento->LoadGrelhas();
+        Documento->LoadNumSeries();
     } catch (const std::exception&) {
-        LinhasGridView->setUpdatesEnabled(true);
-        kv::ReportError(QStringLiteral("Ocorreu um erro ao mover de registo!"));
+        kv::ReportError(QStringLiteral("Ocorreu um erro ao carregar detalhes do documento!"));
     }
-    Documento->SetIsModified(false);
+}
+
+void TProducoesForm::LeituraFalhou(int) {
+    LinhasGridView->setUpdatesEnabled(true);
+}
+
+void TProducoesForm::MostrarDocumentoLido() {
     MostrarProduto();
     MostrarNomes();
     ActualizarCabecalho();

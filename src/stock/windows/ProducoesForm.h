@@ -40,7 +40,6 @@ public:
     bool InitiateDlg(const QString& ATipoDoc, const QString& ASerieDoc) override;
     void InicializarNovoDocumento(bool ALimparLinhas) override;
     void NovoDocumento() override;
-    void SkipDoc() override;
     // The line's stock is the component grid's.
     void UpdateStocksCaption() override {}
     // A production touches no current account.
@@ -111,6 +110,10 @@ public:
     kv::ui::TDBGrid *TemposGrid = nullptr, *NumSeriesProdutoGrid = nullptr, *NumSeriesLinhasGrid = nullptr;
 
 protected:
+    // The stored document read (SkipDoc's steps of this family).
+    void LerDocumento() override;
+    void LeituraFalhou(int AEstado) override;
+    void MostrarDocumentoLido() override;
     TDocumento* CriarDocumento() override;
     QString SqlBloqueio() const override;
     void MostrarNomes() override;
