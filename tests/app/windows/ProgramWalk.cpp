@@ -1,15 +1,7 @@
 #include "ProgramWalk.h"
 
-#include "analyses/windows/AnalysesWindows.h"
-#include "budgets/windows/BudgetsWindows.h"
-#include "core/forms/windows/CoreWindows.h"
+#include "app/Subsystems.h"
 #include "core/forms/windows/OpenUrl.h"
-#include "documents/engine/DocPendentes.h"
-#include "invoicing/windows/InvoicingWindows.h"
-#include "masterdata/windows/MasterDataWindows.h"
-#include "output/windows/OutputWindows.h"
-#include "stock/windows/StockWindows.h"
-#include "works/windows/WorksWindows.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -107,15 +99,7 @@ QString ScreenshotFile(const QString& what) {
 
 void ProgramFixture::SetUpTestSuite() {
     static const bool registered = [] {
-        RegisterCoreWindows();
-        RegisterDocumentos();
-        RegisterAnalyses();
-        RegisterMasterData();
-        RegisterInvoicing();
-        RegisterStock();
-        RegisterBudgets();
-        RegisterWorks();
-        RegisterOutput();
+        RegisterSubsystems();
         // Addresses open nowhere.
         SetUrlLauncher([](const QUrl&) { return true; });
         return true;
