@@ -168,6 +168,14 @@ TEST_F(OrcamentosCustosTest, TheFocusedLinesDetailsTheRecalculationsAndTheLabels
     EXPECT_DOUBLE_EQ(f->Tabelas->Master->value("T_CUSTO_INDIRECTO").toDouble(), 0);
     f->RecalcularComCIButton->trigger();
     EXPECT_GT(f->Tabelas->Master->value("T_CUSTO_INDIRECTO").toDouble(), 0);
+    // A line's total cost carries a share of the indirect costs: shown as money, as its
+    // total is, never with every decimal of the share.
+    for (const double v : {2.0 / 3, 1234.5678}) {
+        const QString custo = l->fieldByName(QStringLiteral("Custo_Total")).displayText(v);
+        EXPECT_EQ(custo, l->fieldByName(QStringLiteral("Total")).displayText(v));
+        EXPECT_FALSE(custo.contains(QStringLiteral("666")) || custo.contains(QStringLiteral("5678")))
+            << custo.toStdString();
+    }
 
     // The analysis: every line's details, whatever the grid shows.
     f->pcMain->setCurrentWidget(f->tsAnalise);
