@@ -357,11 +357,13 @@ void TOrcamentosForm::MostrarDocumentoLido() {
 
 void TOrcamentosForm::EnableDoc(int AEstado) {
     if (AEstado < -1 || AEstado > 2) {
-        // Blocked: the controls stay as they are.
+        // Blocked: the controls stay as they are; nothing typed into its sheet is kept.
+        FolhaSoLeitura(true);
         ActualizarCabecalho();
         return;
     }
     const bool editavel = (AEstado == -1 || AEstado == 0) && !SoConsulta();
+    FolhaSoLeitura(!editavel);
     ModoEdicao(editavel);
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);

@@ -27,6 +27,9 @@ public:
     virtual bool SaveToDataSet(kv::Field* field) = 0;
     // A change made in the sheet since it was last loaded or saved.
     virtual bool ChangedSinceLoaded() const = 0;
+    // Only to be looked at (the record shown cannot be saved): the sheet takes no typing
+    // and refuses its changes. A sheet that cannot refuse them ignores this.
+    virtual void SetReadOnly(bool readOnly) { (void)readOnly; }
 };
 
 // Makes the embedded window with no owner; when `page` is given it fills the page, its

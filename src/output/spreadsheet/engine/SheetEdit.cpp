@@ -376,7 +376,13 @@ void SheetEditor::checkRange(int sheet, const CellRange& r, bool cellByCell) con
             QStringLiteral("A seleção é demasiado grande para esta operação.").toStdString());
 }
 
+void SheetEditor::checkWritable() const {
+    if (m_readOnly)
+        throw SpreadsheetError(QStringLiteral("A folha de cálculo só pode ser consultada.").toStdString());
+}
+
 void SheetEditor::begin(const QString& description) {
+    checkWritable();
     m_open = std::make_unique<Step>();
     m_open->description = description;
     m_touched.clear();
@@ -504,6 +510,7 @@ void SheetEditor::swapCells(Step& step) {
 // ---- the commands ------------------------------------------------------------------------------
 
 void SheetEditor::setText(int sheet, int row, int column, const QString& text, bool parse) {
+    checkWritable();
     checkRange(sheet, {row, column, row, column});
     const CellAddress at{sheet, row, column};
     Step* last = m_undo.empty() ? nullptr : m_undo.back().get();
@@ -773,6 +780,7 @@ void SheetEditor::undoStructure(Step& step) {
 }
 
 void SheetEditor::insert(int sheet, const CellRange& r, ModifyKind kind) {
+    checkWritable();
     checkRange(sheet, r, false);
     auto step = std::make_unique<Step>();
     step->kind = Step::Structure;
@@ -789,6 +797,7 @@ void SheetEditor::insert(int sheet, const CellRange& r, ModifyKind kind) {
 }
 
 void SheetEditor::remove(int sheet, const CellRange& r, ModifyKind kind) {
+    checkWritable();
     checkRange(sheet, r, false);
     auto step = std::make_unique<Step>();
     step->kind = Step::Structure;
@@ -805,6 +814,7 @@ void SheetEditor::remove(int sheet, const CellRange& r, ModifyKind kind) {
 }
 
 int SheetEditor::addSheet() {
+    checkWritable();
     const int index = m_calc.addSheet(QString());
     auto step = std::make_unique<Step>();
     step->kind = Step::AddSheet;
@@ -840,6 +850,7 @@ void SheetEditor::undoDeleteSheet(Step& step) {
 }
 
 void SheetEditor::deleteSheet(int sheet) {
+    checkWritable();
     if (sheet < 0 || sheet >= workbook().sheets.size()) return;
     if (workbook().sheets.size() == 1)
         throw SpreadsheetError(QStringLiteral("O livro tem de ficar com uma folha.").toStdString());
@@ -1088,6 +1099,7 @@ QStringList SheetEditor::redoList() const {
 }
 
 int SheetEditor::undo(int steps) {
+    checkWritable();
     int done = 0;
     while (done < steps && canUndo()) {
         std::unique_ptr<Step> step = std::move(m_undo.back());
@@ -1105,6 +1117,7 @@ int SheetEditor::undo(int steps) {
 }
 
 int SheetEditor::redo(int steps) {
+    checkWritable();
     int done = 0;
     while (done < steps && canRedo()) {
         std::unique_ptr<Step> step = std::move(m_redo.back());

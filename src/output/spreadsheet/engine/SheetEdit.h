@@ -143,6 +143,11 @@ public:
     bool modified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
 
+    // A workbook only to be looked at: every change (and undo or redo) throws
+    // SpreadsheetError "A folha de cálculo só pode ser consultada." and changes nothing.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool readOnly() const { return m_readOnly; }
+
     // Told after every change (the grid shows it).
     std::function<void()> onChanged;
 
@@ -155,7 +160,9 @@ private:
     QSet<quint64> m_touched;
     bool m_editing = false;
     bool m_modified = false;
+    bool m_readOnly = false;
 
+    void checkWritable() const;
     void checkRange(int sheet, const CellRange& range, bool cellByCell = true) const;
     void begin(const QString& description);
     void touch(int sheet, int row, int column);

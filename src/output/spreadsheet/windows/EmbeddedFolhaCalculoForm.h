@@ -30,6 +30,7 @@ public:
     bool LoadFromDataSet(kv::Field* field) override;
     bool SaveToDataSet(kv::Field* field) override;
     bool ChangedSinceLoaded() const override;
+    void SetReadOnly(bool readOnly) override { TSpreadSheetMainForm::SetReadOnly(readOnly); }
 
 protected:
     // Only while the sheet has the focus.

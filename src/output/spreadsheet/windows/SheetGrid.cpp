@@ -318,6 +318,8 @@ void TSheetGrid::PasteFromClipboard() {
 }
 
 bool TSheetGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A workbook only to be looked at takes no typing.
+    if (m_editor && m_editor->readOnly()) return false;
     const bool started = QTableView::edit(index, trigger, event);
     if (started && m_editor && state() == QAbstractItemView::EditingState) {
         m_editor->setEditingInPlace(true);

@@ -301,16 +301,33 @@ bool TSpreadSheetMainForm::ClipboardEnabled() const {
     return !edtTexto->hasFocus();
 }
 
+void TSpreadSheetMainForm::SetReadOnly(bool readOnly) {
+    m_editor->setReadOnly(readOnly);
+    edtTexto->setReadOnly(readOnly);
+    RefreshCommands();
+}
+
 void TSpreadSheetMainForm::RefreshCommands() {
     if (!SpreadBook) return;
     const bool editing = FIsEditorMode();
-    actDesfazer->setEnabled(m_editor->canUndo() && !editing);
-    actRefazer->setEnabled(m_editor->canRedo());
+    const bool escrita = !m_editor->readOnly();
+    actDesfazer->setEnabled(m_editor->canUndo() && !editing && escrita);
+    actRefazer->setEnabled(m_editor->canRedo() && escrita);
     for (QAction* a : {actEsquerda, actCentro, actDireita, actNegrito, actItalico, actSublinhado, actRasurado,
                        actUnir, actSeparar, actOrdenarAZ, actOrdenarZA})
-        a->setEnabled(!editing);
+        a->setEnabled(!editing && escrita);
     const bool clipboard = ClipboardEnabled();
-    for (QAction* a : {actCortar, actCopiar, actColar}) a->setEnabled(clipboard);
+    actCopiar->setEnabled(clipboard);
+    for (QAction* a : {actCortar, actColar}) a->setEnabled(clipboard && escrita);
+    // A workbook only to be looked at: nothing that would change it (or replace it).
+    for (QAction* a :
+         {actNovo, actAbrir, actDefinirArea, actLimparArea, actConfigurarPagina, actLimites, actSoma,
+          actInserirCelulas, actInserirLinhas, actInserirColunas, actInserirFolha, actEliminarCelulas,
+          actEliminarLinhas, actEliminarColunas, actEliminarFolha, actFormatarCelulas, actConverter})
+        a->setEnabled(escrita);
+    for (QWidget* w : {static_cast<QWidget*>(FontName), static_cast<QWidget*>(FontSize),
+                       static_cast<QWidget*>(FontColor), static_cast<QWidget*>(btnLimites)})
+        if (w) w->setEnabled(escrita);
 }
 
 void TSpreadSheetMainForm::RefreshFromSelection() {

@@ -76,6 +76,11 @@ public:
     QLineEdit* edtReferencia = nullptr;
     QLineEdit* edtTexto = nullptr;
 
+    // A workbook only to be looked at: no typing in its cells or in the text box, the
+    // commands that change it off (a change asked for all the same is refused, and said).
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() { return m_editor->readOnly(); }
+
     // The ribbon follows the selection's top-left cell and the workbook's options.
     void RefreshFromSelection();
     // The summary of the selection by the tag (0 "SUM" … 4 "MIN") into the cell below it.

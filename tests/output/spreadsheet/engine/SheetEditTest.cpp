@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace kv;
 
 namespace {
@@ -475,6 +478,59 @@ TEST_F(SheetEditTest, PrintAreaAndPageSetUpAreStepsToo) {
     EXPECT_FALSE(book.sheets[0].printArea.isValid());
     edit->undo();
     EXPECT_EQ(book.sheets[0].printArea, range(QStringLiteral("A1:C10")));
+    EXPECT_TRUE(edit->modified());
+}
+
+// A workbook only to be looked at (the record shown cannot be saved): every change is
+// refused before it touches a cell, and nothing counts as modified.
+TEST_F(SheetEditTest, AReadOnlyWorkbookRefusesEveryChangeAndKeepsWhatItHad) {
+    put(QStringLiteral("A1"), QStringLiteral("3"));
+    put(QStringLiteral("A2"), QStringLiteral("=A1*2"));
+    edit->undo();
+    edit->setModified(false);
+    const SheetClip clip = edit->copy(0, range(QStringLiteral("A1")));
+    edit->setReadOnly(true);
+    const CellRange a1b2 = range(QStringLiteral("A1:B2"));
+    FontChange negrito;
+    negrito.bold = true;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"typing", [&] { put(QStringLiteral("A1"), QStringLiteral("9")); }},
+        {"typing text", [&] { edit->setText(0, 0, 0, QStringLiteral("x"), false); }},
+        {"merge", [&] { edit->merge(0, a1b2); }},
+        {"unmerge", [&] { edit->unmerge(0, a1b2); }},
+        {"borders", [&] { edit->setBorders(0, a1b2, 3); }},
+        {"summary", [&] { edit->summary(0, range(QStringLiteral("A1")), SummaryFunction::Sum); }},
+        {"sort", [&] { edit->sort(0, a1b2, false); }},
+        {"insert", [&] { edit->insert(0, a1b2, ModifyKind::AllRows); }},
+        {"remove", [&] { edit->remove(0, a1b2, ModifyKind::AllRows); }},
+        {"add sheet", [&] { edit->addSheet(); }},
+        {"delete sheet", [&] { edit->deleteSheet(0); }},
+        {"hide", [&] { edit->setHidden(0, a1b2, HideTarget::Rows, true); }},
+        {"values", [&] { edit->convertToValues(0, a1b2); }},
+        {"format", [&] { edit->format(0, a1b2, negrito, QStringLiteral("Negrito")); }},
+        {"cut", [&] { edit->cut(0, a1b2); }},
+        {"paste", [&] { edit->paste(0, 2, 2, clip); }},
+        {"paste text", [&] { edit->pasteText(0, 2, 2, QStringLiteral("1\t2")); }},
+        {"print area", [&] { edit->setPrintArea(0, a1b2); }},
+        {"page", [&] { edit->setPageSetup(0, PageSetup{}); }},
+        {"undo", [&] { edit->undo(); }},
+        {"redo", [&] { edit->redo(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        EXPECT_THROW(change(), SpreadsheetError) << name;
+        EXPECT_EQ(shown(QStringLiteral("A1")), QStringLiteral("3")) << name;
+        EXPECT_EQ(shown(QStringLiteral("A2")), QString()) << name;
+        EXPECT_EQ(book.sheets.size(), 1) << name;
+        EXPECT_FALSE(edit->modified()) << name;
+    }
+    EXPECT_EQ(edit->undoList().size(), 1);
+    EXPECT_EQ(edit->redoList().size(), 1);
+    // Copying changes nothing: allowed.
+    EXPECT_EQ(edit->copy(0, range(QStringLiteral("A1"))).text(), clip.text());
+
+    edit->setReadOnly(false);
+    edit->redo();
+    EXPECT_EQ(shown(QStringLiteral("A2")), QStringLiteral("6"));
     EXPECT_TRUE(edit->modified());
 }
 

@@ -14,6 +14,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,6 +114,54 @@ TEST_F(OrcamentoFolhaTest, AFormulaTypedSurvivesLeavingTheTabIsStoredByF7AndEach
     ASSERT_TRUE(mostrar(f, "B"));
     EXPECT_EQ(celula(folha, 1), QStringLiteral("6"));
     EXPECT_FALSE(folha->ChangedSinceLoaded());
+}
+
+// What is typed into a closed version's sheet could never be stored: the sheet takes no
+// typing there, and takes it again on an open version.
+TEST_F(OrcamentoFolhaTest, AClosedVersionsSheetTakesNoTypingAndAnOpenOnesDoes) {
+    const TCommand* c = CommandRegistry::instance().commandByKey(QStringLiteral("OrcamentosCli"));
+    ASSERT_TRUE(c && main->RunCommand(*c, QStringLiteral("OR")));
+    TOrcamentosCliForm* f = GetOrcamentosCliForm();
+    // The sheet is made on the closed version: it starts read-only.
+    ASSERT_TRUE(f && mostrar(f, "A"));
+    f->pcMain->setCurrentWidget(f->tsCalculos);
+    QApplication::processEvents();
+    auto* folha = qobject_cast<TEmbeddedFolhaCalculoForm*>(f->EmbeddedFolhaCalculoForm.data());
+    ASSERT_NE(folha, nullptr);
+    const auto escreve = [&] {
+        folha->SpreadBook->setCurrentIndex(folha->SpreadBook->model()->index(2, 0));
+        folha->SpreadBook->edit(folha->SpreadBook->currentIndex());
+        const bool editava = folha->SpreadBook->IsEditingInPlace();
+        // Left without a word typed.
+        if (QLineEdit* e = folha->SpreadBook->viewport()->findChild<QLineEdit*>())
+            QTest::keyClick(e, Qt::Key_Escape);
+        return editava;
+    };
+    for (const char* versao : {"A", "B", "A"}) {
+        SCOPED_TRACE(versao);
+        ASSERT_TRUE(mostrar(f, versao));
+        const bool fechada = versao[0] == 'A';
+        EXPECT_EQ(folha->ReadOnly(), fechada);
+        EXPECT_EQ(folha->edtTexto->isReadOnly(), fechada);
+        EXPECT_EQ(folha->actInserirLinhas->isEnabled(), !fechada);
+        if (fechada) {
+            EXPECT_FALSE(folha->actColar->isEnabled());
+        }
+        EXPECT_EQ(escreve(), !fechada);
+        if (fechada) {
+            if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
+                main->resize(1366, 768);
+                main->show();
+                QApplication::processEvents();
+                EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-folha-fechada.png")));
+            }
+            texts.clear();
+            EXPECT_THROW(folha->Editor().setText(0, 0, 0, QStringLiteral("mudado")), SpreadsheetError);
+            EXPECT_EQ(celula(folha, 0), QString::fromUtf8("versão A"));
+            EXPECT_FALSE(folha->ChangedSinceLoaded());
+            EXPECT_FALSE(f->HasUnsavedChanges());
+        }
+    }
 }
 
 } // namespace
