@@ -491,6 +491,25 @@ void DataSet::recalcBuffer() {
     if (m_calcCount > 0) computeCalc(m_buf, m_bufCalc);
 }
 
+// What a field of the record being edited is given: the same checks and conversion for
+// one value and for a row's values written in one step.
+QVariant DataSet::editValue(const Field& f, const QVariant& v) const {
+    if (!isEditing())
+        throw DataSetError(
+            QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
+    if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
+    if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
+    bool ok = true;
+    FloatFault fault = FloatFault::None;
+    const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
+    QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
+    if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
+    if (!ok)
+        throw DataSetError(
+            QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
+    return x;
+}
+
 void DataSet::setValue(int fieldIndex, const QVariant& v) {
     Field& f = field(fieldIndex);
     if (m_calcOut) {
@@ -501,20 +520,7 @@ void DataSet::setValue(int fieldIndex, const QVariant& v) {
         return;
     }
     checkActive();
-    if (!isEditing())
-        throw DataSetError(
-            QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
-    if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
-    if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
-    bool ok = true;
-    FloatFault fault = FloatFault::None;
-    const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
-    const QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
-    if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
-    if (!ok)
-        throw DataSetError(
-            QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
-    m_buf[f.m_slot] = x;
+    m_buf[f.m_slot] = editValue(f, v);
     m_modified = true;
     recalcBuffer();
     if (f.onChange) f.onChange(f);
@@ -526,21 +532,8 @@ void DataSet::setEditValues(const std::vector<std::pair<int, QVariant>>& values)
     checkActive();
     if (values.empty()) return;
     for (const auto& [fieldIndex, v] : values) {
-        Field& f = field(fieldIndex);
-        if (!isEditing())
-            throw DataSetError(
-                QStringLiteral("O conjunto de dados não está em edição (campo %1).").arg(f.name()));
-        if (!f.isData()) throw DataSetError(QStringLiteral("O campo %1 é calculado.").arg(f.name()));
-        if (f.readOnly()) throw DataSetError(QStringLiteral("O campo %1 é só de leitura.").arg(f.name()));
-        bool ok = true;
-        FloatFault fault = FloatFault::None;
-        const bool upper = f.upperCase() && v.typeId() == QMetaType::QString;
-        QVariant x = toFieldValue(upper ? QVariant(v.toString().toUpper()) : v, f.type(), &ok, &fault);
-        if (fault != FloatFault::None) throw DataSetError(floatFaultMessage(fault, f.displayLabel()));
-        if (!ok)
-            throw DataSetError(
-                QStringLiteral("Valor inválido em \"%1\": %2").arg(f.displayLabel(), v.toString()));
-        m_buf[f.m_slot] = std::move(x);
+        const Field& f = field(fieldIndex);
+        m_buf[f.m_slot] = editValue(f, v);
     }
     m_modified = true;
     recalcBuffer();

@@ -386,6 +386,9 @@ private:
     void beginInsert(bool append);
     void computeCalc(const QVector<QVariant>& values, QVector<QVariant>& calc) const;
     void recalcBuffer();
+    // A value for a field of the record being edited, checked and converted (refused with
+    // the field's message).
+    QVariant editValue(const Field& f, const QVariant& v) const;
     int findRow(const QVector<int>& fields, QVector<QVariant> values, LocateOptions options) const;
     int calcCount() const { return m_calcCount; }
     int slotIndex(int fieldIndex) const;

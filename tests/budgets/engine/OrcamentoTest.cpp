@@ -309,6 +309,23 @@ TEST_F(OrcamentoTest, UmNovoOrcamentoEAVersaoAECalculaComoOrcamento) {
 namespace {
 
 // A new budget of customer 11 at rate 2: 001 heads 001.01, 002 carries a summary.
+// A version saved again over its stored rows, then read again through the same tables:
+// every row is back, saved once, and a second save keeps them.
+TEST_F(OrcamentoTest, RegravadoEReabertoTemTodasAsLinhas) {
+    for (int vez = 0; vez < 2; ++vez) {
+        ASSERT_NO_FATAL_FAILURE(abrir(2026, 7, "B"));
+        doc->LoadLinhas();
+        doc->LoadCustos();
+        ASSERT_FALSE(doc->IsLoadIncompleto());
+        EXPECT_EQ(t->MemLinhas->recordCount(), 1) << "save " << vez;
+        EXPECT_EQ(t->MemCustosLinhas->recordCount(), 1) << "save " << vez;
+        t->Master->edit();
+        ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+        for (const char* tabela : {"ORCAMENTOS_LINHAS", "ORCAMENTOS_CUSTOS"})
+            EXPECT_EQ(contar(tabela, "B"), 1) << tabela << " after save " << vez;
+    }
+}
+
 TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
     doc->FilterDocMaster();
     ASSERT_TRUE(doc->NovoDocumento(true));
