@@ -1,0 +1,226 @@
+-- An inventory's closing writes the article rows of a count without lot or serial lines
+-- in one statement instead of one call and one insert per line: same rows, same values,
+-- same order.
+
+SET TERM ^ ;
+
+CREATE OR ALTER PROCEDURE SAVE_DOC_INVENTARIO_EM_STKMOVS (ANO INTEGER, NUMERO INTEGER, TIPO_DOC VARCHAR(5),
+                                                          SERIE VARCHAR(3))
+RETURNS (RESULTADO SMALLINT)
+AS
+DECLARE VARIABLE ESTADO SMALLINT;
+DECLARE VARIABLE DATA DATE;
+DECLARE VARIABLE FILIAL VARCHAR(3);
+DECLARE VARIABLE ARMAZEM_DOC INTEGER;
+DECLARE VARIABLE TIPO_ARMAZEM INTEGER;
+DECLARE VARIABLE OPERADOR VARCHAR(30);
+DECLARE VARIABLE LINHA INTEGER;
+DECLARE VARIABLE ARTIGO VARCHAR(40);
+DECLARE VARIABLE W INTEGER;
+DECLARE VARIABLE QTD DOUBLE PRECISION;
+DECLARE VARIABLE UN VARCHAR(5);
+DECLARE VARIABLE QF DOUBLE PRECISION;
+DECLARE VARIABLE QT DOUBLE PRECISION;
+DECLARE VARIABLE QS DOUBLE PRECISION;
+DECLARE VARIABLE P DOUBLE PRECISION;
+DECLARE VARIABLE LOTES SMALLINT;
+DECLARE VARIABLE SERIES SMALLINT;
+DECLARE VARIABLE LOTE VARCHAR(40);
+DECLARE VARIABLE LOTE_ORIGEM VARCHAR(40);
+DECLARE VARIABLE DATA_1 DATE;
+DECLARE VARIABLE DATA_2 DATE;
+DECLARE VARIABLE D DOUBLE PRECISION;
+DECLARE VARIABLE COD VARCHAR(40);
+DECLARE VARIABLE EXTRA VARCHAR(40);
+DECLARE VARIABLE HOR VARCHAR(20);
+DECLARE VARIABLE VER VARCHAR(20);
+BEGIN
+    SELECT ESTADO, DATA, FILIAL, ARMAZEM_ID FROM DOC_INVENTARIO
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+      WITH LOCK
+      INTO :ESTADO, :DATA, :FILIAL, :ARMAZEM_DOC;
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_DOC_NAO_EXISTE;
+    IF (ESTADO IS DISTINCT FROM 1) THEN EXCEPTION E_DOC_NAO_FECHADO;
+    SELECT ARMAZEM_ID FROM TAB_TIPODOC WHERE CODIGO = :TIPO_DOC INTO :TIPO_ARMAZEM;
+
+    IF (EXISTS (SELECT 1 FROM STOCK_MOVIMENTOS
+                 WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO
+                   AND ANULADO = 0 AND STK_OK = 1)) THEN
+        EXCEPTION E_DOC_JA_LANCADO;
+    DELETE FROM STOCK_MOVIMENTOS
+     WHERE TIPO_DOC = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO AND NUMERO = :NUMERO AND ANULADO = 0;
+
+    RESULTADO = 2;
+    OPERADOR = RDB$GET_CONTEXT('USER_SESSION', 'APP_USER');
+
+    -- Without lot or serial lines each line is at most its article row: written in one
+    -- statement, in line order, with the same values the loop below gives row by row
+    -- (the rounding is ARREDONDAR's, in line).
+    IF (NOT EXISTS (SELECT 1 FROM DOC_INVENTARIO_LINHAS L
+                     WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+                       AND COALESCE(L.REF_ARTIGO, '') <> ''
+                       AND (COALESCE(L.TEM_LOTES, 0) = 1 OR COALESCE(L.TEM_SERIES, 0) = 1))) THEN
+    BEGIN
+        LINHA = NULL;
+        SELECT FIRST 1 L.LINHA FROM DOC_INVENTARIO_LINHAS L
+         WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+           AND COALESCE(L.REF_ARTIGO, '') <> ''
+           AND COALESCE(CASE WHEN L.ARMAZEM_ID > 0 THEN L.ARMAZEM_ID WHEN :ARMAZEM_DOC > 0 THEN :ARMAZEM_DOC
+                             ELSE :TIPO_ARMAZEM END, 0) <= 0
+         ORDER BY L.LINHA
+          INTO :LINHA;
+        IF (LINHA IS NOT NULL) THEN
+            EXCEPTION E_SEM_ARMAZEM
+                'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
+        INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA, ARMAZEM_ID,
+                                      ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD,
+                                      UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1, DESCONTO_2, DESCONTO_3,
+                                      PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO, OPERADOR)
+        SELECT :TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA), EXTRACT(WEEK FROM :DATA),
+               :DATA, X.LINHA, X.W, X.ARTIGO, X.ARTIGO, '', '', 0, 0, 0, X.QTD, X.UN, X.QF, ABS(X.D), X.P, 0, 0, 0,
+               X.P, SIGN(X.D), 0, 0, :OPERADOR
+          FROM (SELECT L.LINHA, CAST(UPPER(L.REF_ARTIGO) AS VARCHAR(40)) AS ARTIGO,
+                       CASE WHEN L.ARMAZEM_ID > 0 THEN L.ARMAZEM_ID WHEN :ARMAZEM_DOC > 0 THEN :ARMAZEM_DOC
+                            ELSE :TIPO_ARMAZEM END AS W,
+                       L.QTD, L.UNIDADE AS UN, COALESCE(L.QTD_FACTOR, 1) AS QF, COALESCE(L.PRECO_BASE, 0) AS P,
+                       CAST(ROUND(CAST(COALESCE(L.QTD_TOTAL, 0) - COALESCE(L.QTD_STOCK, 0) AS NUMERIC(18, 8)), 6)
+                            AS DOUBLE PRECISION) AS D
+                  FROM DOC_INVENTARIO_LINHAS L
+                 WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+                   AND COALESCE(L.REF_ARTIGO, '') <> '') X
+         WHERE X.D <> 0
+         ORDER BY X.LINHA;
+        IF (ROW_COUNT > 0) THEN RESULTADO = 1;
+    END
+    ELSE
+    FOR SELECT L.LINHA, UPPER(L.REF_ARTIGO), L.ARMAZEM_ID, L.QTD, L.UNIDADE, COALESCE(L.QTD_FACTOR, 1),
+               COALESCE(L.QTD_TOTAL, 0), COALESCE(L.QTD_STOCK, 0), COALESCE(L.PRECO_BASE, 0),
+               COALESCE(L.TEM_LOTES, 0), COALESCE(L.TEM_SERIES, 0), UPPER(L.LOTE)
+          FROM DOC_INVENTARIO_LINHAS L
+         WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
+           AND COALESCE(L.REF_ARTIGO, '') <> ''
+         ORDER BY L.LINHA
+          INTO :LINHA, :ARTIGO, :W, :QTD, :UN, :QF, :QT, :QS, :P, :LOTES, :SERIES, :LOTE
+    DO
+    BEGIN
+        IF (W IS NULL OR W <= 0) THEN W = ARMAZEM_DOC;
+        IF (W IS NULL OR W <= 0) THEN W = TIPO_ARMAZEM;
+        IF (W IS NULL OR W <= 0) THEN
+            EXCEPTION E_SEM_ARMAZEM
+                'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
+
+        -- A lot counted is a lot whose stock becomes the count.
+        LOTE_ORIGEM = NULL;
+        DATA_1 = NULL;
+        DATA_2 = NULL;
+        IF (LOTES = 1) THEN
+        BEGIN
+            SELECT FIRST 1 UPPER(T.LOTE), UPPER(T.LOTE_ORIGEM), T.DATA_FABRICO, T.DATA_VALIDADE
+              FROM DOC_INVENTARIO_LOTES T
+             WHERE T.TIPO_DOC = :TIPO_DOC AND T.SERIE = :SERIE AND T.ANO = :ANO AND T.NUMERO = :NUMERO
+               AND T.LINHA = :LINHA
+             ORDER BY T.ID
+              INTO :COD, :LOTE_ORIGEM, :DATA_1, :DATA_2;
+            IF (ROW_COUNT > 0 AND COALESCE(:COD, '') <> '') THEN LOTE = COD;
+        END
+        IF (LOTES = 1 AND COALESCE(LOTE, '') <> '') THEN
+            D = ARREDONDAR(QT - COALESCE((SELECT S.STOCK FROM STOCK_ARMAZENS S
+                                           WHERE S.ARTIGO_ID = :ARTIGO AND S.CODIGO = :LOTE AND S.ARMAZEM_ID = :W
+                                             AND S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 1), 0), 6);
+        ELSE
+            D = ARREDONDAR(QT - QS, 6);
+
+        IF (D <> 0) THEN
+        BEGIN
+            INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA, ARMAZEM_ID,
+                                          ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD,
+                                          UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1, DESCONTO_2, DESCONTO_3,
+                                          PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO, OPERADOR)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA), EXTRACT(WEEK FROM :DATA),
+                    :DATA, :LINHA, :W, :ARTIGO, :ARTIGO, '', '', 0, 0, 0, :QTD, :UN, :QF, ABS(:D), :P, 0, 0, 0, :P,
+                    SIGN(:D), 0, 0, :OPERADOR);
+            RESULTADO = 1;
+            IF (LOTES = 1 AND COALESCE(LOTE, '') <> '') THEN
+                INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
+                                              ARMAZEM_ID, ARTIGO_ID, CODIGO, CODIGO_EXTRA, DATA_1, DATA_2, HOR, VER,
+                                              IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD, UN_ID, QTD_FACTOR, QTD_TOTAL,
+                                              PRECO, DESCONTO_1, DESCONTO_2, DESCONTO_3, PRECO_LIQUIDO, STK_DELTA,
+                                              STK_OK, ANULADO, OPERADOR)
+                VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
+                        EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :LOTE, :LOTE_ORIGEM, :DATA_1, :DATA_2,
+                        '', '', 0, 0, 1, :QTD, :UN, :QF, ABS(:D), :P, 0, 0, 0, :P, SIGN(:D), 0, 0, :OPERADOR);
+        END
+
+        -- The count is the truth for the warehouse's serial numbers.
+        IF (SERIES = 1) THEN
+        BEGIN
+            FOR SELECT UPPER(N.NUMSERIE), UPPER(N.NUMSERIE_ORIGEM)
+                  FROM DOC_INVENTARIO_NUMSERIES N
+                 WHERE N.TIPO_DOC = :TIPO_DOC AND N.SERIE = :SERIE AND N.ANO = :ANO AND N.NUMERO = :NUMERO
+                   AND N.LINHA = :LINHA
+                   AND NOT EXISTS (SELECT 1 FROM STOCK_ARMAZENS S
+                                    WHERE S.ARTIGO_ID = :ARTIGO AND S.CODIGO = UPPER(N.NUMSERIE)
+                                      AND S.ARMAZEM_ID = :W AND S.IS_NUMSERIE = 1 AND S.STOCK > 0)
+                  INTO :COD, :EXTRA
+            DO
+                INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
+                                              ARMAZEM_ID, ARTIGO_ID, CODIGO, CODIGO_EXTRA, HOR, VER, IS_REFERENCIA,
+                                              IS_NUMSERIE, IS_LOTE, QTD, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1,
+                                              DESCONTO_2, DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO,
+                                              OPERADOR)
+                VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
+                        EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :COD, :EXTRA, '', '', 0, 1, 0, 1, 1, 1,
+                        :P, 0, 0, 0, :P, 1, 0, 0, :OPERADOR);
+            FOR SELECT S.CODIGO FROM STOCK_ARMAZENS S
+                 WHERE S.ARTIGO_ID = :ARTIGO AND S.ARMAZEM_ID = :W AND S.IS_NUMSERIE = 1 AND S.STOCK > 0
+                   AND NOT EXISTS (SELECT 1 FROM DOC_INVENTARIO_NUMSERIES N
+                                    WHERE N.TIPO_DOC = :TIPO_DOC AND N.SERIE = :SERIE AND N.ANO = :ANO
+                                      AND N.NUMERO = :NUMERO AND UPPER(N.NUMSERIE) = S.CODIGO
+                                      AND UPPER(N.CODIGO) = :ARTIGO)
+                  INTO :COD
+            DO
+                INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
+                                              ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE,
+                                              IS_LOTE, QTD, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1, DESCONTO_2,
+                                              DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO, OPERADOR)
+                VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
+                        EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :COD, '', '', 0, 1, 0, 1, 1, 1, :P, 0, 0,
+                        0, :P, -1, 0, 0, :OPERADOR);
+        END
+    END
+
+    -- Each size/colour row with its own difference, in one pass (its line by the key).
+    FOR SELECT G.LINHA, UPPER(G.CODIGO), UPPER(G.REFERENCIA), COALESCE(G.HOR, ''), COALESCE(G.VER, ''),
+               ARREDONDAR(COALESCE(G.QTD_TOTAL, 0) - COALESCE(G.QTD_STOCK, 0), 6),
+               COALESCE(IIF(L.ARMAZEM_ID > 0, L.ARMAZEM_ID, NULL), IIF(G.ARMAZEM_ID > 0, G.ARMAZEM_ID, NULL),
+                        IIF(:ARMAZEM_DOC > 0, :ARMAZEM_DOC, NULL), :TIPO_ARMAZEM),
+               COALESCE(L.PRECO_BASE, G.PRECO_BASE, 0), L.UNIDADE
+          FROM DOC_INVENTARIO_GRELHAS G
+          LEFT JOIN DOC_INVENTARIO_LINHAS L
+            ON L.TIPO_DOC = G.TIPO_DOC AND L.SERIE = G.SERIE AND L.ANO = G.ANO AND L.NUMERO = G.NUMERO
+           AND L.LINHA = G.LINHA
+         WHERE G.TIPO_DOC = :TIPO_DOC AND G.SERIE = :SERIE AND G.ANO = :ANO AND G.NUMERO = :NUMERO
+           AND COALESCE(G.REFERENCIA, '') <> '' AND COALESCE(G.CODIGO, '') <> ''
+         ORDER BY G.LINHA, G.ORDEM, G.ID
+          INTO :LINHA, :ARTIGO, :COD, :HOR, :VER, :D, :W, :P, :UN
+    DO
+        IF (D <> 0) THEN
+        BEGIN
+            IF (W IS NULL OR W <= 0) THEN
+                EXCEPTION E_SEM_ARMAZEM
+                    'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
+            INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA,
+                                          ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE,
+                                          IS_LOTE, QTD, UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1,
+                                          DESCONTO_2, DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO,
+                                          OPERADOR)
+            VALUES (:TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA),
+                    EXTRACT(WEEK FROM :DATA), :DATA, :LINHA, :W, :ARTIGO, :COD, :HOR, :VER, 1, 0, 0, ABS(:D), :UN,
+                    1, ABS(:D), :P, 0, 0, 0, :P, SIGN(:D), 0, 0, :OPERADOR);
+            RESULTADO = 1;
+        END
+END^
+
+SET TERM ; ^
+
+COMMIT;
