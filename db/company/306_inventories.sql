@@ -63,47 +63,6 @@ BEGIN
 
     RESULTADO = 2;
     OPERADOR = RDB$GET_CONTEXT('USER_SESSION', 'APP_USER');
-
-    -- Without lot or serial lines each line is at most its article row: written in one
-    -- statement, in line order, with the same values the loop below gives row by row
-    -- (the rounding is ARREDONDAR's, in line).
-    IF (NOT EXISTS (SELECT 1 FROM DOC_INVENTARIO_LINHAS L
-                     WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
-                       AND COALESCE(L.REF_ARTIGO, '') <> ''
-                       AND (COALESCE(L.TEM_LOTES, 0) = 1 OR COALESCE(L.TEM_SERIES, 0) = 1))) THEN
-    BEGIN
-        LINHA = NULL;
-        SELECT FIRST 1 L.LINHA FROM DOC_INVENTARIO_LINHAS L
-         WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
-           AND COALESCE(L.REF_ARTIGO, '') <> ''
-           AND COALESCE(CASE WHEN L.ARMAZEM_ID > 0 THEN L.ARMAZEM_ID WHEN :ARMAZEM_DOC > 0 THEN :ARMAZEM_DOC
-                             ELSE :TIPO_ARMAZEM END, 0) <= 0
-         ORDER BY L.LINHA
-          INTO :LINHA;
-        IF (LINHA IS NOT NULL) THEN
-            EXCEPTION E_SEM_ARMAZEM
-                'Existem linhas sem armazém: o documento não pode movimentar stock (linha ' || LINHA || ').';
-        INSERT INTO STOCK_MOVIMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, FILIAL, MES, SEMANA, DATA, LINHA, ARMAZEM_ID,
-                                      ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, IS_LOTE, QTD,
-                                      UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1, DESCONTO_2, DESCONTO_3,
-                                      PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO, OPERADOR)
-        SELECT :TIPO_DOC, :SERIE, :ANO, :NUMERO, :FILIAL, EXTRACT(MONTH FROM :DATA), EXTRACT(WEEK FROM :DATA),
-               :DATA, X.LINHA, X.W, X.ARTIGO, X.ARTIGO, '', '', 0, 0, 0, X.QTD, X.UN, X.QF, ABS(X.D), X.P, 0, 0, 0,
-               X.P, SIGN(X.D), 0, 0, :OPERADOR
-          FROM (SELECT L.LINHA, CAST(UPPER(L.REF_ARTIGO) AS VARCHAR(40)) AS ARTIGO,
-                       CASE WHEN L.ARMAZEM_ID > 0 THEN L.ARMAZEM_ID WHEN :ARMAZEM_DOC > 0 THEN :ARMAZEM_DOC
-                            ELSE :TIPO_ARMAZEM END AS W,
-                       L.QTD, L.UNIDADE AS UN, COALESCE(L.QTD_FACTOR, 1) AS QF, COALESCE(L.PRECO_BASE, 0) AS P,
-                       CAST(ROUND(CAST(COALESCE(L.QTD_TOTAL, 0) - COALESCE(L.QTD_STOCK, 0) AS NUMERIC(18, 8)), 6)
-                            AS DOUBLE PRECISION) AS D
-                  FROM DOC_INVENTARIO_LINHAS L
-                 WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
-                   AND COALESCE(L.REF_ARTIGO, '') <> '') X
-         WHERE X.D <> 0
-         ORDER BY X.LINHA;
-        IF (ROW_COUNT > 0) THEN RESULTADO = 1;
-    END
-    ELSE
     FOR SELECT L.LINHA, UPPER(L.REF_ARTIGO), L.ARMAZEM_ID, L.QTD, L.UNIDADE, COALESCE(L.QTD_FACTOR, 1),
                COALESCE(L.QTD_TOTAL, 0), COALESCE(L.QTD_STOCK, 0), COALESCE(L.PRECO_BASE, 0),
                COALESCE(L.TEM_LOTES, 0), COALESCE(L.TEM_SERIES, 0), UPPER(L.LOTE)

@@ -14,7 +14,6 @@
 #include "stock/engine/Inventario.h"
 #include "stock/engine/StockEngine.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -316,60 +315,6 @@ TEST_F(InventarioTest, ClosingBringsEveryCountedStockToItsCount) {
                   {"S-1", "S", 1}, {"S-2", "S", 0}, {"S-3", "S", 1}, {"GAZ", "R", 3}};
     for (const auto& s : stocks) EXPECT_EQ(stock(s.codigo, s.tipo), s.esperado) << s.codigo;
     EXPECT_EQ(stock("B", "A", 0), 1);
-}
-
-// A count of plain lines only writes its article rows in one statement; with a lot line
-// in it, line by line. Both ways the plain lines' rows are the same, to the last bit.
-TEST_F(InventarioTest, PlainLinesPostTheSameRowsWithOrWithoutALotLine) {
-    const double stockB = 0.7 + 0.1; // not quite 0.8
-    const std::vector<LinhaI> simples = {
-        {1, "A", 7, 10},                                       // down
-        {2, "B", 0.8, stockB},                                 // equal once rounded: no row
-        {3, "B", 1, stockB},                                   // up by 0.2 once rounded
-        {4, "A", 2, 30, {}, false, false, false, {}, 1, "CX"}, // two boxes of twelve
-        {5, "A", 3, 1, {}, false, false, false, {}, 2},        // another warehouse
-        {6, "B", 4, 1, {}, false, false, false, {}, QVariant()}, // the header's warehouse
-        {7, "G", 3, 1, "GAZ", false, false, true},             // a reference and its grid row
-    };
-    const auto escrito = [&] {
-        QStringList out;
-        db::Transaction tr(db(), db::TransactionOptions::reading());
-        db::Query q(tr, QStringLiteral(
-                            "SELECT LINHA, ARMAZEM_ID, ARTIGO_ID, CODIGO, HOR, VER, IS_REFERENCIA, IS_NUMSERIE, "
-                            "IS_LOTE, QTD, UN_ID, QTD_FACTOR, QTD_TOTAL, PRECO, DESCONTO_1, DESCONTO_2, "
-                            "DESCONTO_3, PRECO_LIQUIDO, STK_DELTA, STK_OK, ANULADO, OPERADOR, FILIAL, MES, "
-                            "SEMANA, DATA FROM STOCK_MOVIMENTOS WHERE NUMERO = :N AND ANO = :Y AND LINHA < 8 "
-                            "ORDER BY ID"));
-        q.setParam(QStringLiteral("N"), numero());
-        q.setParam(QStringLiteral("Y"), kAnoI);
-        q.execute();
-        while (q.next()) {
-            QStringList r;
-            for (int i = 0; i < q.columnCount(); ++i) {
-                const QVariant v = q.value(i);
-                r << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
-                                                      : v.toString().trimmed());
-            }
-            out << r.join(QLatin1Char('|'));
-        }
-        return out;
-    };
-    nova(simples);
-    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
-    const QStringList numaVez = escrito();
-    EXPECT_EQ(numaVez.size(), 7) << numaVez.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(numaVez.filter(QRegularExpression(QStringLiteral("^2\\|"))).isEmpty());
-    const QStringList linha3 = numaVez.filter(QRegularExpression(QStringLiteral("^3\\|")));
-    ASSERT_EQ(linha3.size(), 1);
-    // Rounded to six decimals: 0.2 itself, not 1 - (0.7 + 0.1).
-    EXPECT_EQ(linha3[0].section(QLatin1Char('|'), 12, 12), QString::number(0.2, 'g', 17));
-    EXPECT_EQ(linha3[0].section(QLatin1Char('|'), 18, 18), QStringLiteral("1"));
-
-    std::vector<LinhaI> comLote = simples;
-    comLote.push_back({8, "L", 6, 0, {}, true, false, false, "L1"});
-    nova(comLote);
-    ASSERT_TRUE(TDocPostings(*doc, *dm).Fechar().Completo()) << shown();
-    EXPECT_EQ(escrito(), numaVez);
 }
 
 TEST_F(InventarioTest, ASaleBetweenTheCountAndItsClosingStaysASale) {
