@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace kv;
 
@@ -29,7 +30,16 @@ constexpr int kArtigos = 5000;
 constexpr int kGrelhas = 20;
 constexpr int kReferencias = 100; // per grid article
 double g_motor = 0, g_cru = 0;
+// The CPU time of the measured work (this thread: the embedded server runs in it), steadier
+// than wall time on a loaded machine.
+double g_motorCpu = 0, g_cruCpu = 0;
 int g_linhas = 0;
+
+double cpuSegundos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Empresa {
     kvbench::BenchInstalacao instalacao;
@@ -87,7 +97,9 @@ void BM_CarregarCategoria(benchmark::State& state) {
         doc.NovoDocumento(true);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSegundos();
         g_linhas = carga.Carregar(TChaveCarga::Categoria, 7);
+        g_motorCpu += cpuSegundos() - c0;
         g_motor += kvbench::secondsSince(t0);
         if (g_linhas != kArtigos + kGrelhas * kReferencias) {
             state.SkipWithError("a carga não trouxe todas as linhas");
@@ -95,6 +107,7 @@ void BM_CarregarCategoria(benchmark::State& state) {
         }
     }
     g_motor /= static_cast<double>(state.iterations());
+    g_motorCpu /= static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * g_linhas);
 }
 BENCHMARK(BM_CarregarCategoria)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -104,6 +117,7 @@ void BM_CarregarCategoriaCru(benchmark::State& state) {
     Empresa& e = empresa();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSegundos();
         MemTable m;
         m.addField(QStringLiteral("CODIGO"), FieldType::String, 40);
         m.addField(QStringLiteral("STOCK"), FieldType::Float);
@@ -129,12 +143,15 @@ void BM_CarregarCategoriaCru(benchmark::State& state) {
             ++n;
         }
         tr.commit();
+        g_cruCpu += cpuSegundos() - c0;
         g_cru += kvbench::secondsSince(t0);
         benchmark::DoNotOptimize(n);
     }
     g_cru /= static_cast<double>(state.iterations());
+    g_cruCpu /= static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_CarregarCategoriaCru)->Unit(benchmark::kMillisecond)->Iterations(2);
+// More runs of the short join: its mean is the ratio's denominator.
+BENCHMARK(BM_CarregarCategoriaCru)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -148,6 +165,9 @@ int main(int argc, char** argv) {
             "\"Carregar por Categoria\" of %d lines: the load %.0f ms (%.0f lines/s), one join %.0f ms, "
             "ratio %.2f (goal <= 3)\n",
             g_linhas, g_motor * 1e3, g_linhas / g_motor, g_cru * 1e3, g_motor / g_cru);
+    if (g_motorCpu > 0 && g_cruCpu > 0)
+        std::printf("  CPU time: the load %.0f ms, the join %.1f ms, ratio %.2f\n", g_motorCpu * 1e3,
+                    g_cruCpu * 1e3, g_motorCpu / g_cruCpu);
     benchmark::Shutdown();
     g_empresa.reset();
     db::shutdownClient();

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace kv;
 
@@ -33,6 +34,15 @@ constexpr int kReferencias = 1000; // reference lines of the grid articles
 constexpr int kGrelhas = 10;       // grid articles, 100 references each
 double g_eliminar = 0, g_gravar = 0, g_lancar = 0, g_cru = 0, g_cruLinhas = 0, g_cruMovs = 0, g_cruStock = 0;
 long g_pico10 = 0, g_pico50 = 0;
+// The posting procedure run once more on its own (outside the engine's figure): its wall
+// and CPU time, the CPU time steadier on a loaded machine.
+double g_proc = 0, g_procCpu = 0;
+
+double cpuSegundos() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 QString artigo(int i) {
     return QStringLiteral("I%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -134,7 +144,8 @@ struct Documento {
 };
 
 // Drops the empty lines, closes and posts: false after a failure.
-bool fechar(Empresa& e, Documento& d, double* eliminar, double* gravar, double* lancar) {
+bool fechar(Empresa& e, Documento& d, double* eliminar, double* gravar, double* lancar,
+            benchmark::State* state = nullptr) {
     auto t0 = std::chrono::steady_clock::now();
     d.doc.EliminarLinhasZero();
     if (eliminar) *eliminar += kvbench::secondsSince(t0);
@@ -142,8 +153,25 @@ bool fechar(Empresa& e, Documento& d, double* eliminar, double* gravar, double* 
     if (!d.doc.SaveDocumento(true, false, false, true) || !e.instalacao.mensagens.isEmpty()) return false;
     d.t->Master->updateTransaction().commit();
     if (gravar) *gravar += kvbench::secondsSince(t0);
-    t0 = std::chrono::steady_clock::now();
     const TDocItem k = d.doc.ChaveDocMaster();
+    if (state) {
+        // Its rows are not posted yet: a second run replaces them with the same ones.
+        state->PauseTiming();
+        t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSegundos();
+        db::Transaction tr(e.dm.WorkDatabase());
+        db::Query q(tr, QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_INVENTARIO_EM_STKMOVS(:A, :N, :T, :S)"));
+        q.setParam(QStringLiteral("A"), k.Ano);
+        q.setParam(QStringLiteral("N"), k.Numero);
+        q.setParam(QStringLiteral("T"), k.Tipo);
+        q.setParam(QStringLiteral("S"), k.Serie);
+        q.execute();
+        tr.commit();
+        g_procCpu += cpuSegundos() - c0;
+        g_proc += kvbench::secondsSince(t0);
+        state->ResumeTiming();
+    }
+    t0 = std::chrono::steady_clock::now();
     TStockMovs movs(e.dm.WorkDatabase());
     if (!movs.Processar(QStringLiteral("BENCH"), k.Numero, k.Ano, k.Tipo, k.Serie, 1)) return false;
     if (lancar) *lancar += kvbench::secondsSince(t0);
@@ -157,7 +185,7 @@ void BM_FecharInventario(benchmark::State& state) {
         state.PauseTiming();
         digitar(d.doc, *d.t, kLinhas);
         state.ResumeTiming();
-        if (!fechar(e, d, &g_eliminar, &g_gravar, &g_lancar) || e.falhou(state)) {
+        if (!fechar(e, d, &g_eliminar, &g_gravar, &g_lancar, &state) || e.falhou(state)) {
             state.SkipWithError("o fecho falhou");
             return;
         }
@@ -282,6 +310,9 @@ int main(int argc, char** argv) {
                     100 * g_eliminar / motor, 100 * g_gravar / motor, 100 * g_lancar / motor);
         std::printf("  raw: line inserts %.0f%%, movement rows %.0f%%, stock %.0f%%\n",
                     100 * g_cruLinhas / g_cru, 100 * g_cruMovs / g_cru, 100 * g_cruStock / g_cru);
+        if (g_proc > 0)
+            std::printf("  the posting procedure run again alone: %.0f ms (CPU %.0f ms)\n", g_proc * 1e3,
+                        g_procCpu * 1e3);
     }
     if (g_pico10 > 0 && g_pico50 > 0)
         std::printf(

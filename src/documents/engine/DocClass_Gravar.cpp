@@ -20,6 +20,7 @@
 #include <QDate>
 #include <map>
 #include <tuple>
+#include <vector>
 
 using namespace kv;
 using namespace kv::db;
@@ -239,8 +240,45 @@ void CopiarPeriodo(DataSet* stored, DataSet* master) {
     SetIf(stored, QStringLiteral("SEMANA"), d.weekNumber());
 }
 
+// While one detail table is rewritten the lines stay as they are: the cells of one line
+// find it once. Answers kept per lines table, number (same type and value) and fields.
+struct LinhasLembradas {
+    struct Resposta {
+        const MemTable* linhas;
+        QVariant linha;
+        QStringList fields;
+        QVariantMap valores;
+    };
+    std::vector<Resposta> respostas;
+};
+thread_local LinhasLembradas* g_linhasLembradas = nullptr;
+
+struct LembrarLinhas {
+    LinhasLembradas memoria;
+    LinhasLembradas* anterior = g_linhasLembradas;
+    LembrarLinhas() { g_linhasLembradas = &memoria; }
+    ~LembrarLinhas() { g_linhasLembradas = anterior; }
+    LembrarLinhas(const LembrarLinhas&) = delete;
+    LembrarLinhas& operator=(const LembrarLinhas&) = delete;
+};
+
+QVariantMap ProcurarLinhaDeDetalhe(MemTable* linhas, const QVariant& ALinha, const QStringList& fields);
+
 // The memory line with LINHA = ALinha, as the listed fields; empty when there is none.
 QVariantMap LinhaDeDetalhe(MemTable* linhas, const QVariant& ALinha, const QStringList& fields) {
+    LinhasLembradas* lembradas = g_linhasLembradas;
+    if (!lembradas || ALinha.isNull()) return ProcurarLinhaDeDetalhe(linhas, ALinha, fields);
+    // A line's cells come together: the latest answer first.
+    for (auto it = lembradas->respostas.crbegin(); it != lembradas->respostas.crend(); ++it)
+        if (it->linhas == linhas && it->linha.typeId() == ALinha.typeId() && it->linha == ALinha &&
+            it->fields == fields)
+            return it->valores;
+    QVariantMap out = ProcurarLinhaDeDetalhe(linhas, ALinha, fields);
+    lembradas->respostas.push_back({linhas, ALinha, fields, out});
+    return out;
+}
+
+QVariantMap ProcurarLinhaDeDetalhe(MemTable* linhas, const QVariant& ALinha, const QStringList& fields) {
     QVariantMap out;
     if (!IsOpen(linhas) || ALinha.isNull()) return out;
     QStringList present;
@@ -733,6 +771,7 @@ bool TDocumento::SaveGrelhas() {
     MemTable* g = fTblMemDocGrelhas;
     if (!g || !g->active() || !fTblDocGrelhas) return true;
     g->clearFilter();
+    LembrarLinhas lembrar;
     if (!RescreverDetalhe(
             fTblDocGrelhas, g, [this] { return EliminarDocGrelhas(QVariant()); },
             [this] { return SetSaveGrelhasFields(); }, {},

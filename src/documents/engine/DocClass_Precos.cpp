@@ -170,9 +170,12 @@ void TDocumento::SetPrecoLinha(int APreco) {
     }
 
     SetDescontosEntidade(artigo, EntidadeDescontosKey(), fTipoEntidade);
-    const QVariant data = MasterValue(m, "DATA");
-    const QVariant hora = MasterValue(m, "HORA");
-    SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
+    // A load knows which articles a promotion may reach: the rest skip building the date too.
+    if (!fArtigosComPromocao || fArtigosComPromocao->contains(artigo)) {
+        const QVariant data = MasterValue(m, "DATA");
+        const QVariant hora = MasterValue(m, "HORA");
+        SetPrecoPromocao(artigo, QDateTime(data.toDate(), hora.isNull() ? QTime(0, 0) : hora.toTime()));
+    }
 
     // Article prices are per stock unit, the line's per its chosen unit.
     const QString un = Str(l, "Un");
@@ -282,6 +285,7 @@ void TDocumento::SetExtraInfo() {
     const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
     // The line's fields that exist, in the order written.
     MemTable::FieldValues dados;
+    dados.reserve(24);
     const auto dado = [&](const QString& campo, const QVariant& v) {
         if (const int i = l->fieldIndex(campo); i >= 0) dados.emplace_back(i, v);
     };

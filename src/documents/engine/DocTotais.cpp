@@ -708,8 +708,16 @@ bool DocEntidadeIsentaTaxas(kv::DataSet* master, kv::DataSet* entidades) {
 
 void DocUpdateQtdFactor(kv::DataSet& linha) {
     if (!linha.isEditing()) return;
-    const LinhaCampos f(linha);
-    f.qtdFactor->setValue(QtdFactorLinha(f.read()));
+    // Only the unit fields: every typed or loaded line passes here, twice.
+    TDocLinha l;
+    l.Un = need(linha, "Un")->value().toString();
+    l.Uni1 = need(linha, "Uni1")->value().toString();
+    l.Uni2 = need(linha, "Uni2")->value().toString();
+    l.Uni3 = need(linha, "Uni3")->value().toString();
+    l.Uni1Factor = num(need(linha, "Uni1Factor"));
+    l.Uni2Factor = num(need(linha, "Uni2Factor"));
+    l.Uni3Factor = num(need(linha, "Uni3Factor"));
+    need(linha, "QtdFactor")->setValue(QtdFactorLinha(l));
 }
 
 bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv::DataSet* linha) {

@@ -662,13 +662,15 @@ void FibDataSet::doInsertRecord(QVector<QVariant>& values) {
             if (!values[slot].isValid() || values[slot].isNull())
                 values[slot] = toFieldValue(db::generatorNext(tr, gen), store()->fields[slot].type);
         }
+        // A new row has no old values: an empty list reads as null for every OLD_ parameter,
+        // without a buffer of the row's width allocated per insert.
+        const QVector<QVariant> semAntigos;
         db::Query& q = statement(m_insertQ, m_insertSql, tr);
-        bindRecordParams(q, QVector<QVariant>(values.size()), values);
+        bindRecordParams(q, semAntigos, values);
         q.execute();
         afterWrite(q, tr, values);
-        runLinked(m_linkedInsertQ, m_linkedInsertSql, tr, QVector<QVariant>(values.size()), values);
-        runLinked(m_linkedInsertQ, linkedUpsertSql(nullptr, values), tr, QVector<QVariant>(values.size()),
-                  values);
+        runLinked(m_linkedInsertQ, m_linkedInsertSql, tr, semAntigos, values);
+        runLinked(m_linkedInsertQ, linkedUpsertSql(nullptr, values), tr, semAntigos, values);
         finishWrite();
     } catch (...) {
         failWrite();

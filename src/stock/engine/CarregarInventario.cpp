@@ -75,20 +75,21 @@ public:
 
 private:
     void Copiar() {
-        // As the handlers write them: the engine's own writes.
+        // The engine's own writes, in one step: the handlers' values already hold what
+        // their field reactions gave.
         m_doc.BeginWorking();
         struct Fim {
             TDocumento& d;
             ~Fim() { d.EndWorking(); }
         } fim{m_doc};
-        for (const auto& [i, v] : m_valores) m_l.setValue(i, v);
+        m_l.setValues(m_valores);
     }
 
     MemTable& m_l;
     TDocumento& m_doc;
     kv::DataSet::Handler m_eventos;
     bool m_trocados = false;
-    std::vector<std::pair<int, QVariant>> m_valores;
+    MemTable::FieldValues m_valores;
 };
 
 } // namespace carregar_inventario_int

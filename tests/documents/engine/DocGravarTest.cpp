@@ -352,6 +352,41 @@ TEST_F(DocGravarTest, OpenThenClosedStoresTheMemoryRowsSignsAndWritesTheMovement
               9);
 }
 
+// Cells of two grid lines of one article at different prices, interleaved, and cells
+// whose line is missing or holds another article: each stored cell takes its own line.
+TEST_F(DocGravarTest, EachGridRowTakesItsOwnLineEvenWithTheLinesCellsInterleaved) {
+    novo("FT", "A", QDate(2024, 3, 1));
+    linha("G1", 3, 7);
+    MemTable* g = doc->TblMemDocGrelhas();
+    struct Celula {
+        int linha;
+        const char* codigo;
+        const char* hor;
+    };
+    for (const Celula& c : {Celula{4, "G1", "AZ"}, Celula{9, "G1", "VE"}, Celula{4, "G1", "VE"},
+                            Celula{1, "G1", "PR"}, Celula{4, "G1", "PR"}}) {
+        g->first();
+        g->insert();
+        g->setValue("CODIGO", QLatin1String(c.codigo));
+        g->setValue("REFERENCIA", QLatin1String(c.codigo) + QLatin1String(c.hor) + QStringLiteral("L"));
+        g->setValue("HOR", QLatin1String(c.hor));
+        g->setValue("VER", QStringLiteral("L"));
+        g->setValue("QTD", 1.0);
+        g->setValue("LINHA", c.linha);
+        g->post();
+    }
+    ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+    const QVariantMap k = key("FT", "A", 2024);
+    struct Caso {
+        const char* onde;
+        int n;
+    };
+    for (const Caso& c : {Caso{"", 7}, Caso{" AND LINHA=2 AND PRECO=5 AND VER IN ('S', 'M')", 4},
+                          Caso{" AND LINHA=4 AND PRECO=7 AND VER='L' AND HOR IN ('AZ', 'VE', 'PR')", 3},
+                          Caso{" AND LINHA IN (1, 9)", 0}})
+        EXPECT_EQ(rows("DOCUMENTOS_GRELHAS", k, QLatin1String(c.onde)), c.n) << c.onde;
+}
+
 TEST_F(DocGravarTest, ADateMovedToAnotherYearLeavesNoRowsInTheOldYear) {
     novo("FT", "B", QDate(2024, 12, 30));
     ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
