@@ -1908,10 +1908,6 @@ DECLARE VARIABLE MOVIMENTA SMALLINT;
 DECLARE VARIABLE SATISFEITA DOUBLE PRECISION;
 DECLARE VARIABLE MANUAL SMALLINT;
 DECLARE VARIABLE Q DOUBLE PRECISION;
-DECLARE VARIABLE D DOUBLE PRECISION;
-DECLARE VARIABLE WA INTEGER;
-DECLARE VARIABLE N SMALLINT;
-DECLARE VARIABLE X BIGINT;
 BEGIN
     CONTEXTO = RDB$GET_CONTEXT('USER_TRANSACTION', 'POSTING');
     IF (DELTA IS NULL OR DELTA NOT IN (1, -1)) THEN EXCEPTION E_DELTA_INVALIDO;
@@ -1983,52 +1979,14 @@ BEGIN
                     Q = 0;
                 ELSE
                     Q = MAXVALUE(0, ARREDONDAR(QTD - SATISFEITA, 6));
-                D = Q;
+                EXECUTE PROCEDURE STOCK_ARMAZENS_QTD_ENC :ART, :COD, :W, :IS_REF, :DESTINO, :Q, :OPERADOR;
             END
             ELSE
             BEGIN
                 Q = 0;
-                D = -APLICADA;
-            END
-            IF (DELTA = 1 OR APLICADA <> 0) THEN
-            BEGIN
-                -- The item's warehouse-0 row first, then its warehouse row (the order every
-                -- poster locks them in), each created empty when missing; only the side's
-                -- column is rounded and written. Written out here rather than called once
-                -- per movement.
-                IF (DESTINO IS NULL OR DESTINO NOT IN (0, 1, 2)) THEN EXCEPTION E_DESTINO_INVALIDO;
-                IF (COALESCE(W, 0) <= 0) THEN EXCEPTION E_SEM_ARMAZEM;
-                N = 0;
-                WA = 0;
-                WHILE (N < 2) DO
-                BEGIN
-                    IF (DESTINO = 0) THEN
-                        UPDATE STOCK_ARMAZENS
-                           SET QTD_ENC_CLI = ARREDONDAR(COALESCE(QTD_ENC_CLI, 0) + :D, 6),
-                               OPERADOR = COALESCE(:OPERADOR, OPERADOR)
-                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WA AND IS_NUMSERIE = 0
-                           AND IS_REFERENCIA = :IS_REF AND IS_LOTE = 0;
-                    ELSE IF (DESTINO = 1) THEN
-                        UPDATE STOCK_ARMAZENS
-                           SET QTD_ENC_FOR = ARREDONDAR(COALESCE(QTD_ENC_FOR, 0) + :D, 6),
-                               OPERADOR = COALESCE(:OPERADOR, OPERADOR)
-                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WA AND IS_NUMSERIE = 0
-                           AND IS_REFERENCIA = :IS_REF AND IS_LOTE = 0;
-                    ELSE
-                        UPDATE STOCK_ARMAZENS
-                           SET QTD_ENC_OBRA = ARREDONDAR(COALESCE(QTD_ENC_OBRA, 0) + :D, 6),
-                               OPERADOR = COALESCE(:OPERADOR, OPERADOR)
-                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WA AND IS_NUMSERIE = 0
-                           AND IS_REFERENCIA = :IS_REF AND IS_LOTE = 0;
-                    IF (ROW_COUNT = 0) THEN
-                        EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ART, :COD, :WA, 0, :IS_REF, 0
-                            RETURNING_VALUES :X;
-                    ELSE
-                    BEGIN
-                        N = N + 1;
-                        WA = W;
-                    END
-                END
+                IF (APLICADA <> 0) THEN
+                    EXECUTE PROCEDURE STOCK_ARMAZENS_QTD_ENC :ART, :COD, :W, :IS_REF, :DESTINO, -:APLICADA,
+                                                             :OPERADOR;
             END
             UPDATE ENCOMENDAS_MOVIMENTOS
                SET STK_OK = IIF(:DELTA = 1, 1, 0), QTD_APLICADA = :Q, ANULADO = IIF(:DELTA = 1, 0, :G),
