@@ -3,7 +3,8 @@
 // rows in one unit of work) and TEncomendasMovs +1, against the same header, lines,
 // cells, movement and control rows written by plain prepared inserts and the ordered
 // quantities by one set-based UPDATE, in the same run. Prints the ratio and the posting
-// alone in lines per second.
+// alone in lines per second. With KV_BENCH_DETALHE set, each order's times go to stderr
+// (the first closing also pays for compiling the procedures it uses).
 
 #include "BenchSupport.h"
 #include "core/session/engine/MainModule.h"
@@ -135,7 +136,8 @@ void BM_FecharELancarEncomenda(benchmark::State& state) {
                 return;
             }
             t->Master->updateTransaction().commit();
-            fechar += kvbench::secondsSince(t0);
+            const double f1 = kvbench::secondsSince(t0);
+            fechar += f1;
             t0 = std::chrono::steady_clock::now();
             const TDocItem k = doc.ChaveDocMaster();
             TEncomendasMovs movs(e.dm.WorkDatabase());
@@ -143,7 +145,10 @@ void BM_FecharELancarEncomenda(benchmark::State& state) {
                 state.SkipWithError("o lançamento falhou");
                 return;
             }
-            lancar += kvbench::secondsSince(t0);
+            const double l1 = kvbench::secondsSince(t0);
+            lancar += l1;
+            if (qEnvironmentVariableIsSet("KV_BENCH_DETALHE"))
+                std::fprintf(stderr, "order %d: closing %.1f ms, posting %.1f ms\n", n, f1 * 1e3, l1 * 1e3);
         }
     }
     g_motor = (fechar + lancar) / static_cast<double>(state.iterations() * kEncomendas);
@@ -228,7 +233,10 @@ void BM_FecharELancarEncomendaCru(benchmark::State& state) {
                     "AND M.CODIGO = S.CODIGO AND M.IS_REFERENCIA = S.IS_REFERENCIA AND (S.ARMAZEM_ID = 0 OR "
                     "M.ARMAZEM_ID = S.ARMAZEM_ID)), 0) WHERE S.IS_NUMSERIE = 0 AND S.IS_LOTE = 0"));
             tr.commit();
-            soma += kvbench::secondsSince(t0);
+            const double c1 = kvbench::secondsSince(t0);
+            soma += c1;
+            if (qEnvironmentVariableIsSet("KV_BENCH_DETALHE"))
+                std::fprintf(stderr, "plain order %d: %.1f ms\n", n, c1 * 1e3);
         }
     }
     g_cru = soma / static_cast<double>(state.iterations() * kEncomendas);

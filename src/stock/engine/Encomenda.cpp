@@ -38,6 +38,32 @@ double Num(DataSet* ds, const char* campo) {
 
 } // namespace
 
+// The movement rows' writer: its inputs by position, the memory fields found once.
+namespace encomenda_mov {
+
+// The movement writer's inputs, in the order of kEntradas.
+enum Entrada {
+    eANO, eMES, eSEMANA, eNUMERO, eTIPO_DOC, eSERIE, eENTIDADE_ID, eDATA, eDESTINO, eVENDEDOR_ID,
+    eARMAZEM_ID, eARTIGO_ID, eCODIGO, eHOR, eVER, eQTD, eUN_ID, eDESCONTO_1, eDESCONTO_2, eDESCONTO_3,
+    ePRECO_LIQUIDO, ePRECO, eSTK_OK, eIS_REFERENCIA, eQTD_ABC, eQTD_A, eQTD_B, eQTD_C, eQTD_TOTAL,
+    eQTD_FACTOR, eANULADO, eOPERADOR, eLINHA, eEntradas
+};
+const char* const kEntradas[eEntradas] = {
+    "ANO", "MES", "SEMANA", "NUMERO", "TIPO_DOC", "SERIE", "ENTIDADE_ID", "DATA", "DESTINO", "VENDEDOR_ID",
+    "ARMAZEM_ID", "ARTIGO_ID", "CODIGO", "HOR", "VER", "QTD", "UN_ID", "DESCONTO_1", "DESCONTO_2", "DESCONTO_3",
+    "PRECO_LIQUIDO", "PRECO", "STK_OK", "IS_REFERENCIA", "QTD_ABC", "QTD_A", "QTD_B", "QTD_C", "QTD_TOTAL",
+    "QTD_FACTOR", "ANULADO", "OPERADOR", "LINHA"};
+
+// A memory table's field found once for a walk over its rows; a missing one reads Null.
+struct CampoDaVista {
+    Field* f = nullptr;
+    CampoDaVista(DataSet* ds, const char* nome) : f(FieldOf(ds, QString::fromLatin1(nome))) {}
+    QVariant operator()() const { return f ? f->value() : QVariant(); }
+    double num() const { return (*this)().toDouble(); }
+};
+
+} // namespace encomenda_mov
+
 void DefineMemEncomendaLinhas(MemTable& t) {
     DefineMemDocLinhas(t);
     for (const char* f : {"Qtd_Satisfeita", "Qtd_Pendente", "Per_Satisfeita", "Per_Pendente"})
@@ -186,9 +212,18 @@ bool TEncomenda::EliminarDocControlo() {
 // ---------------------------------------------------------------- movement and control rows
 
 db::StoredProc& TEncomenda::ProcMovimentos(db::Transaction& tr) {
+    using namespace encomenda_mov;
     if (!m_movimentos || m_movimentosTr != &tr) {
         m_movimentos = std::make_unique<db::StoredProc>(tr, QStringLiteral("ENCOMENDAS_MOVIMENTOS_I"));
         m_movimentosTr = &tr;
+        m_movimentosPos.assign(eEntradas, -1);
+        for (int i = 0; i < eEntradas; ++i) {
+            m_movimentosPos[i] = m_movimentos->info().inputs.indexOf(QString::fromLatin1(kEntradas[i]));
+            if (m_movimentosPos[i] < 0)
+                throw db::DbError(db::ErrorKind::Other,
+                                  QStringLiteral("O procedimento ENCOMENDAS_MOVIMENTOS_I não tem o parâmetro %1.")
+                                      .arg(QString::fromLatin1(kEntradas[i])));
+        }
     }
     return *m_movimentos;
 }
@@ -220,6 +255,7 @@ bool TEncomenda::Escrever(const std::function<void(db::Transaction&)>& AEscrita,
 }
 
 void TEncomenda::EscreverLinhas(db::Transaction& tr) {
+    using namespace encomenda_mov;
     MemTable* l = fTblMemDocLinhas;
     DataSet* m = fTblDocMaster;
     if (!l || !m) return;
@@ -227,67 +263,76 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
     const QDate data = ValueOf(m, QStringLiteral("DATA")).toDate();
     const double cambio = Cambio();
     const QVariant armazemDoc = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
+    const QVariant entidade = ValueOf(m, QStringLiteral("ENTIDADE_ID"));
+    const QVariant destino = ValueOf(m, QStringLiteral("DESTINO"));
+    const QVariant vendedor = ValueOf(m, QStringLiteral("VENDEDOR_ID"));
+    const QString operador = DataModule().UserName;
     // Its own cursor over the lines: the editor's stays.
     MemTable view;
     view.attachTo(l);
     view.open();
+    const CampoDaVista refArtigo(&view, "REF_ARTIGO"), qtd(&view, "Qtd"), armazemLinha(&view, "Armazem"),
+        qtdTotalC(&view, "QtdTotal"), incidencia(&view, "VIncidencia"), descoFinal(&view, "VDescoFinal"),
+        desco(&view, "VDesco"), isReferencia(&view, "IS_REFERENCIA"), codigo(&view, "Codigo"), hor(&view, "HOR"),
+        ver(&view, "VER"), un(&view, "Un"), d1(&view, "Desconto_1"), d2(&view, "Desconto_2"),
+        d3(&view, "Desconto_3"), qtdAbc(&view, "Qtd_ABC"), qtdA(&view, "Qtd_A"), qtdB(&view, "Qtd_B"),
+        qtdC(&view, "Qtd_C"), factor(&view, "QtdFactor"), linha(&view, "Linha");
     for (view.first(); !view.eof(); view.next()) {
-        const QString artigo = ValueOf(&view, QStringLiteral("REF_ARTIGO")).toString().trimmed();
-        if (Num(&view, "Qtd") == 0 || artigo.isEmpty()) continue;
-        QVariant armazem = ValueOf(&view, QStringLiteral("Armazem"));
+        const QString artigo = refArtigo().toString().trimmed();
+        if (qtd.num() == 0 || artigo.isEmpty()) continue;
+        QVariant armazem = armazemLinha();
         if (armazem.isNull() || armazem.toInt() <= 0) armazem = armazemDoc;
         if (armazem.isNull() || armazem.toInt() <= 0) throw SemArmazem();
-        const double qtdTotal = Num(&view, "QtdTotal");
-        const double liquido =
-            qtdTotal != 0 ? RoundToDecimals(6, Num(&view, "VIncidencia") / cambio / qtdTotal) : 0.0;
-        const double preco = liquido + ((Num(&view, "VDescoFinal") + Num(&view, "VDesco")) / cambio) /
-                                           (qtdTotal != 0 ? qtdTotal : 1.0);
-        const bool referencia = ValueOf(&view, QStringLiteral("IS_REFERENCIA")).toBool();
+        const double qtdTotal = qtdTotalC.num();
+        const double liquido = qtdTotal != 0 ? RoundToDecimals(6, incidencia.num() / cambio / qtdTotal) : 0.0;
+        const double preco =
+            liquido + ((descoFinal.num() + desco.num()) / cambio) / (qtdTotal != 0 ? qtdTotal : 1.0);
+        const bool referencia = isReferencia().toBool();
         for (bool linhaDeReferencia : {false, true}) {
             if (linhaDeReferencia && !referencia) break;
             db::StoredProc& sp = ProcMovimentos(tr);
-            sp.setParam(QStringLiteral("ANO"), key.Ano);
-            sp.setParam(QStringLiteral("MES"), data.month());
-            sp.setParam(QStringLiteral("SEMANA"), data.weekNumber());
-            sp.setParam(QStringLiteral("NUMERO"), key.Numero);
-            sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
-            sp.setParam(QStringLiteral("SERIE"), key.Serie);
-            sp.setParam(QStringLiteral("ENTIDADE_ID"), ValueOf(m, QStringLiteral("ENTIDADE_ID")));
-            sp.setParam(QStringLiteral("DATA"), data);
-            sp.setParam(QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO")));
-            sp.setParam(QStringLiteral("VENDEDOR_ID"), ValueOf(m, QStringLiteral("VENDEDOR_ID")));
-            sp.setParam(QStringLiteral("ARMAZEM_ID"), armazem);
-            sp.setParam(QStringLiteral("ARTIGO_ID"), artigo);
-            sp.setParam(QStringLiteral("CODIGO"),
-                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("Codigo")) : QVariant(artigo));
-            sp.setParam(QStringLiteral("HOR"),
-                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("HOR")) : QVariant(QString()));
-            sp.setParam(QStringLiteral("VER"),
-                        linhaDeReferencia ? ValueOf(&view, QStringLiteral("VER")) : QVariant(QString()));
-            sp.setParam(QStringLiteral("QTD"), ValueOf(&view, QStringLiteral("Qtd")));
-            sp.setParam(QStringLiteral("UN_ID"), ValueOf(&view, QStringLiteral("Un")));
-            sp.setParam(QStringLiteral("DESCONTO_1"), ValueOf(&view, QStringLiteral("Desconto_1")));
-            sp.setParam(QStringLiteral("DESCONTO_2"), ValueOf(&view, QStringLiteral("Desconto_2")));
-            sp.setParam(QStringLiteral("DESCONTO_3"), ValueOf(&view, QStringLiteral("Desconto_3")));
-            sp.setParam(QStringLiteral("PRECO_LIQUIDO"), liquido);
-            sp.setParam(QStringLiteral("PRECO"), preco);
-            sp.setParam(QStringLiteral("STK_OK"), 0);
-            sp.setParam(QStringLiteral("IS_REFERENCIA"), linhaDeReferencia ? 1 : 0);
-            sp.setParam(QStringLiteral("QTD_ABC"), ValueOf(&view, QStringLiteral("Qtd_ABC")));
-            sp.setParam(QStringLiteral("QTD_A"), ValueOf(&view, QStringLiteral("Qtd_A")));
-            sp.setParam(QStringLiteral("QTD_B"), ValueOf(&view, QStringLiteral("Qtd_B")));
-            sp.setParam(QStringLiteral("QTD_C"), ValueOf(&view, QStringLiteral("Qtd_C")));
-            sp.setParam(QStringLiteral("QTD_TOTAL"), qtdTotal);
-            sp.setParam(QStringLiteral("QTD_FACTOR"), ValueOf(&view, QStringLiteral("QtdFactor")));
-            sp.setParam(QStringLiteral("ANULADO"), 0);
-            sp.setParam(QStringLiteral("OPERADOR"), DataModule().UserName);
-            sp.setParam(QStringLiteral("LINHA"), ValueOf(&view, QStringLiteral("Linha")));
+            db::Query& q = sp.query();
+            const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
+            set(eANO, key.Ano);
+            set(eMES, data.month());
+            set(eSEMANA, data.weekNumber());
+            set(eNUMERO, key.Numero);
+            set(eTIPO_DOC, key.Tipo);
+            set(eSERIE, key.Serie);
+            set(eENTIDADE_ID, entidade);
+            set(eDATA, data);
+            set(eDESTINO, destino);
+            set(eVENDEDOR_ID, vendedor);
+            set(eARMAZEM_ID, armazem);
+            set(eARTIGO_ID, artigo);
+            set(eCODIGO, linhaDeReferencia ? codigo() : QVariant(artigo));
+            set(eHOR, linhaDeReferencia ? hor() : QVariant(QString()));
+            set(eVER, linhaDeReferencia ? ver() : QVariant(QString()));
+            set(eQTD, qtd());
+            set(eUN_ID, un());
+            set(eDESCONTO_1, d1());
+            set(eDESCONTO_2, d2());
+            set(eDESCONTO_3, d3());
+            set(ePRECO_LIQUIDO, liquido);
+            set(ePRECO, preco);
+            set(eSTK_OK, 0);
+            set(eIS_REFERENCIA, linhaDeReferencia ? 1 : 0);
+            set(eQTD_ABC, qtdAbc());
+            set(eQTD_A, qtdA());
+            set(eQTD_B, qtdB());
+            set(eQTD_C, qtdC());
+            set(eQTD_TOTAL, qtdTotal);
+            set(eQTD_FACTOR, factor());
+            set(eANULADO, 0);
+            set(eOPERADOR, operador);
+            set(eLINHA, linha());
             sp.execute();
         }
     }
 }
 
 void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
+    using namespace encomenda_mov;
     MemTable* g = fTblMemDocGrelhas;
     MemTable* l = fTblMemDocLinhas;
     DataSet* m = fTblDocMaster;
@@ -296,6 +341,9 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
     const QDate data = ValueOf(m, QStringLiteral("DATA")).toDate();
     const double cambio = Cambio();
     const QVariant armazemDoc = ValueOf(m, QStringLiteral("ARMAZEM_ID"));
+    const QVariant entidade = ValueOf(m, QStringLiteral("ENTIDADE_ID"));
+    const QVariant destino = ValueOf(m, QStringLiteral("DESTINO"));
+    const QString operador = DataModule().UserName;
     MemTable linhas;
     // Each line number's first line, found once rather than walked for every cell.
     QHash<qint64, int> linhaPorNumero;
@@ -305,21 +353,29 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
     if (l) {
         linhas.attachTo(l);
         linhas.open();
+        const CampoDaVista numeroDaLinha(&linhas, "Linha");
         for (linhas.first(); !linhas.eof(); linhas.next()) {
-            const QVariant n = ValueOf(&linhas, QStringLiteral("Linha"));
+            const QVariant n = numeroDaLinha();
             if (inteiro(n) && !linhaPorNumero.contains(n.toLongLong()))
                 linhaPorNumero.insert(n.toLongLong(), linhas.recNo());
         }
     }
+    const CampoDaVista lNumero(&linhas, "Linha"), lQtdTotal(&linhas, "QtdTotal"), lIncidencia(&linhas, "VIncidencia"),
+        lDescoFinal(&linhas, "VDescoFinal"), lDesco(&linhas, "VDesco"), lD1(&linhas, "Desconto_1"),
+        lD2(&linhas, "Desconto_2"), lD3(&linhas, "Desconto_3"), lUn(&linhas, "Un"), lVendedor(&linhas, "Vendedor"),
+        lArmazem(&linhas, "Armazem");
     MemTable view;
     view.attachTo(g);
     view.open();
+    const CampoDaVista codigo(&view, "CODIGO"), qtdC(&view, "QTD"), numeroC(&view, "LINHA"),
+        armazemCelula(&view, "ARMAZEM_ID"), vendedorCelula(&view, "VENDEDOR_ID"), referencia(&view, "REFERENCIA"),
+        hor(&view, "HOR"), ver(&view, "VER");
     for (view.first(); !view.eof(); view.next()) {
-        const QString artigo = ValueOf(&view, QStringLiteral("CODIGO")).toString().trimmed();
-        if (Num(&view, "QTD") == 0 || artigo.isEmpty()) continue;
+        const QString artigo = codigo().toString().trimmed();
+        if (qtdC.num() == 0 || artigo.isEmpty()) continue;
         // The line the cell belongs to gives its prices, seller and warehouse.
         bool comLinha = false;
-        const QVariant numero = ValueOf(&view, QStringLiteral("LINHA"));
+        const QVariant numero = numeroC();
         if (inteiro(numero)) {
             if (const auto it = linhaPorNumero.constFind(numero.toLongLong()); it != linhaPorNumero.cend()) {
                 linhas.setRecNo(it.value());
@@ -327,67 +383,67 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
             }
         } else if (l) {
             for (linhas.first(); !linhas.eof(); linhas.next())
-                if (ValueOf(&linhas, QStringLiteral("Linha")) == numero) {
+                if (lNumero() == numero) {
                     comLinha = true;
                     break;
                 }
         }
-        QVariant armazem = ValueOf(&view, QStringLiteral("ARMAZEM_ID"));
-        QVariant vendedor = ValueOf(&view, QStringLiteral("VENDEDOR_ID"));
+        QVariant armazem = armazemCelula();
+        QVariant vendedor = vendedorCelula();
         const QVariant nulo(QMetaType(QMetaType::Double));
         QVariant liquido = nulo, preco = nulo, d1 = nulo, d2 = nulo, d3 = nulo, un;
         if (comLinha) {
             // In the base currency, as the line's own rows.
-            const double qtdTotal = Num(&linhas, "QtdTotal");
-            const double pl =
-                qtdTotal != 0 ? RoundToDecimals(6, Num(&linhas, "VIncidencia") / cambio / qtdTotal) : 0.0;
+            const double qtdTotal = lQtdTotal.num();
+            const double pl = qtdTotal != 0 ? RoundToDecimals(6, lIncidencia.num() / cambio / qtdTotal) : 0.0;
             liquido = pl;
-            preco = pl + ((Num(&linhas, "VDescoFinal") + Num(&linhas, "VDesco")) / cambio) /
-                             (qtdTotal != 0 ? qtdTotal : 1.0);
-            d1 = ValueOf(&linhas, QStringLiteral("Desconto_1"));
-            d2 = ValueOf(&linhas, QStringLiteral("Desconto_2"));
-            d3 = ValueOf(&linhas, QStringLiteral("Desconto_3"));
-            un = ValueOf(&linhas, QStringLiteral("Un"));
-            vendedor = ValueOf(&linhas, QStringLiteral("Vendedor"));
-            const QVariant w = ValueOf(&linhas, QStringLiteral("Armazem"));
+            preco = pl + ((lDescoFinal.num() + lDesco.num()) / cambio) / (qtdTotal != 0 ? qtdTotal : 1.0);
+            d1 = lD1();
+            d2 = lD2();
+            d3 = lD3();
+            un = lUn();
+            vendedor = lVendedor();
+            const QVariant w = lArmazem();
             if (!w.isNull() && w.toInt() > 0) armazem = w;
         }
         if (armazem.isNull() || armazem.toInt() <= 0) armazem = armazemDoc;
         if (armazem.isNull() || armazem.toInt() <= 0) throw SemArmazem();
         db::StoredProc& sp = ProcMovimentos(tr);
-        sp.setParam(QStringLiteral("ANO"), key.Ano);
-        sp.setParam(QStringLiteral("MES"), data.month());
-        sp.setParam(QStringLiteral("SEMANA"), data.weekNumber());
-        sp.setParam(QStringLiteral("NUMERO"), key.Numero);
-        sp.setParam(QStringLiteral("TIPO_DOC"), key.Tipo);
-        sp.setParam(QStringLiteral("SERIE"), key.Serie);
-        sp.setParam(QStringLiteral("ENTIDADE_ID"), ValueOf(m, QStringLiteral("ENTIDADE_ID")));
-        sp.setParam(QStringLiteral("DATA"), data);
-        sp.setParam(QStringLiteral("DESTINO"), ValueOf(m, QStringLiteral("DESTINO")));
-        sp.setParam(QStringLiteral("VENDEDOR_ID"), vendedor);
-        sp.setParam(QStringLiteral("ARMAZEM_ID"), armazem);
-        sp.setParam(QStringLiteral("ARTIGO_ID"), artigo);
-        sp.setParam(QStringLiteral("CODIGO"), ValueOf(&view, QStringLiteral("REFERENCIA")));
-        sp.setParam(QStringLiteral("HOR"), ValueOf(&view, QStringLiteral("HOR")));
-        sp.setParam(QStringLiteral("VER"), ValueOf(&view, QStringLiteral("VER")));
-        sp.setParam(QStringLiteral("QTD"), ValueOf(&view, QStringLiteral("QTD")));
-        sp.setParam(QStringLiteral("UN_ID"), un.isNull() ? QVariant(QMetaType(QMetaType::QString)) : un);
-        sp.setParam(QStringLiteral("DESCONTO_1"), d1);
-        sp.setParam(QStringLiteral("DESCONTO_2"), d2);
-        sp.setParam(QStringLiteral("DESCONTO_3"), d3);
-        sp.setParam(QStringLiteral("PRECO_LIQUIDO"), liquido);
-        sp.setParam(QStringLiteral("PRECO"), preco);
-        sp.setParam(QStringLiteral("STK_OK"), 0);
-        sp.setParam(QStringLiteral("IS_REFERENCIA"), 1);
-        sp.setParam(QStringLiteral("QTD_ABC"), 0);
-        sp.setParam(QStringLiteral("QTD_A"), 0);
-        sp.setParam(QStringLiteral("QTD_B"), 0);
-        sp.setParam(QStringLiteral("QTD_C"), 0);
-        sp.setParam(QStringLiteral("QTD_TOTAL"), Num(&view, "QTD"));
-        sp.setParam(QStringLiteral("QTD_FACTOR"), 1);
-        sp.setParam(QStringLiteral("ANULADO"), 0);
-        sp.setParam(QStringLiteral("OPERADOR"), DataModule().UserName);
-        sp.setParam(QStringLiteral("LINHA"), ValueOf(&view, QStringLiteral("LINHA")));
+        db::Query& q = sp.query();
+        const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
+        set(eANO, key.Ano);
+        set(eMES, data.month());
+        set(eSEMANA, data.weekNumber());
+        set(eNUMERO, key.Numero);
+        set(eTIPO_DOC, key.Tipo);
+        set(eSERIE, key.Serie);
+        set(eENTIDADE_ID, entidade);
+        set(eDATA, data);
+        set(eDESTINO, destino);
+        set(eVENDEDOR_ID, vendedor);
+        set(eARMAZEM_ID, armazem);
+        set(eARTIGO_ID, artigo);
+        set(eCODIGO, referencia());
+        set(eHOR, hor());
+        set(eVER, ver());
+        set(eQTD, qtdC());
+        set(eUN_ID, un.isNull() ? QVariant(QMetaType(QMetaType::QString)) : un);
+        set(eDESCONTO_1, d1);
+        set(eDESCONTO_2, d2);
+        set(eDESCONTO_3, d3);
+        set(ePRECO_LIQUIDO, liquido);
+        set(ePRECO, preco);
+        set(eSTK_OK, 0);
+        set(eIS_REFERENCIA, 1);
+        set(eQTD_ABC, 0);
+        set(eQTD_A, 0);
+        set(eQTD_B, 0);
+        set(eQTD_C, 0);
+        set(eQTD_TOTAL, qtdC.num());
+        set(eQTD_FACTOR, 1);
+        set(eANULADO, 0);
+        set(eOPERADOR, operador);
+        set(eLINHA, numeroC());
         sp.execute();
     }
 }

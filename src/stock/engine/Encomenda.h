@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct TDocKind;
 
@@ -62,4 +63,6 @@ private:
 
     std::unique_ptr<kv::db::StoredProc> m_movimentos;
     kv::db::Transaction* m_movimentosTr = nullptr;
+    // The writer's inputs by position, found once per prepared writer.
+    std::vector<int> m_movimentosPos;
 };
