@@ -31,6 +31,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace kv::ui {
 
@@ -612,7 +613,16 @@ void TFilterHeader::setModel(QAbstractItemModel* model) {
     QHeaderView::setModel(model);
     forgetMeasure();
     if (!model) return;
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &TFilterHeader::forgetMeasure);
+    // A proxy announces its captions again whenever its first row comes or goes (every
+    // reopening): the captions do not depend on the rows, so that is no change to measure.
+    auto linhas = std::make_shared<bool>(false); // between the model's rows announced and in
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [linhas] { *linhas = true; });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [linhas] { *linhas = true; });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [linhas] { *linhas = false; });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [linhas] { *linhas = false; });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this, linhas](Qt::Orientation o, int, int) {
+        if (o == orientation() && !*linhas) forgetMeasure();
+    });
     connect(model, &QAbstractItemModel::columnsInserted, this, &TFilterHeader::forgetMeasure);
     connect(model, &QAbstractItemModel::columnsRemoved, this, &TFilterHeader::forgetMeasure);
     connect(model, &QAbstractItemModel::layoutChanged, this, &TFilterHeader::forgetMeasure);
