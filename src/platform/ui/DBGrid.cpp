@@ -609,6 +609,7 @@ void TFilterHeader::forgetMeasure() {
 }
 
 void TFilterHeader::setModel(QAbstractItemModel* model) {
+    if (model == this->model()) return;
     if (QAbstractItemModel* before = this->model()) disconnect(before, nullptr, this, nullptr);
     QHeaderView::setModel(model);
     forgetMeasure();
