@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 using namespace kv;
@@ -102,7 +103,34 @@ Empresa& empresa() {
     return *g_empresa;
 }
 
-double g_pagina = 0, g_filtrada = 0, g_raw = 0, g_rawFiltrada = 0, g_pivot = 0, g_groupBy = 0, g_memoria = 0;
+double g_pivot = 0, g_groupBy = 0, g_memoria = 0;
+
+// The fastest run by the clock and by the processor time of this thread (the embedded
+// server works in the caller's thread): on a loaded machine the waits for a processor
+// land in the first, so the ratios are printed by both.
+struct Melhor {
+    double relogio = 0, cpu = 0;
+};
+Melhor g_pagina, g_filtrada, g_raw, g_rawFiltrada;
+
+double CpuDaThread() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <typename Work> Melhor Fastest(benchmark::State& state, Work work) {
+    Melhor m;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = CpuDaThread();
+        work();
+        const double cpu = CpuDaThread() - c0, relogio = kvbench::secondsSince(t0);
+        if (m.relogio == 0 || relogio < m.relogio) m.relogio = relogio;
+        if (m.cpu == 0 || cpu < m.cpu) m.cpu = cpu;
+    }
+    return m;
+}
 
 const char* kRaw =
     "SELECT FIRST 100 L.*, D.ENTIDADE_ID AS ENTIDADE, D.ESTADO, D.VALOR_DELTA FROM DOCUMENTOS_LINHAS L "
@@ -113,7 +141,7 @@ void BM_ListaPrimeiraPagina(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->clearFilter();
-    g_pagina = kvbench::fastestSeconds(state, [&] {
+    g_pagina = Fastest(state, [&] {
         a.Actualizar->trigger();
         a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
     });
@@ -125,7 +153,7 @@ void BM_ListaFiltrada(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), kFamilia);
-    g_filtrada = kvbench::fastestSeconds(state, [&] {
+    g_filtrada = Fastest(state, [&] {
         a.Actualizar->trigger();
         a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
     });
@@ -136,13 +164,13 @@ BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(kVezesPag
 
 void BM_RawPrimeiraPagina(benchmark::State& state) {
     Empresa& e = empresa();
-    g_raw = kvbench::fastestSeconds(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
+    g_raw = Fastest(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
 }
 BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_RawFiltrada(benchmark::State& state) {
     Empresa& e = empresa();
-    g_rawFiltrada = kvbench::fastestSeconds(state, [&] {
+    g_rawFiltrada = Fastest(state, [&] {
         e.raw(QString::fromLatin1(kRaw).arg(
             QStringLiteral("JOIN ARTIGOS AR ON (AR.CODIGO = L.REF_ARTIGO) JOIN TAB_FAMILIAS F ON (F.ID = "
                            "AR.FAMILIA_ID AND F.TEXTO_COMPLETO = '%1')")
@@ -196,11 +224,13 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("Sales by line over %d lines (fastest runs compared): first page %.2fx the raw select of 100 rows, with the family "
-                "condition %.2fx (goal 2); the pivot year by month read and pivoted %.0f ms, %.2fx the "
+    std::printf("Sales by line over %d lines (fastest runs compared, by thread CPU time; by the clock in "
+                "brackets): first page %.2fx the raw select of 100 rows (%.2fx), with the family condition "
+                "%.2fx (%.2fx) (goal 2); the pivot year by month read and pivoted %.0f ms, %.2fx the "
                 "database's GROUP BY (goal 2), peak memory %.1f MB\n",
-                Linhas(), ratio(g_pagina, g_raw), ratio(g_filtrada, g_rawFiltrada), g_pivot * 1e3,
-                ratio(g_pivot, g_groupBy), g_memoria / 1e6);
+                Linhas(), ratio(g_pagina.cpu, g_raw.cpu), ratio(g_pagina.relogio, g_raw.relogio),
+                ratio(g_filtrada.cpu, g_rawFiltrada.cpu), ratio(g_filtrada.relogio, g_rawFiltrada.relogio),
+                g_pivot * 1e3, ratio(g_pivot, g_groupBy), g_memoria / 1e6);
     if (g_empresa) g_empresa->lista.reset();
     g_empresa.reset();
     benchmark::Shutdown();

@@ -116,6 +116,11 @@ SELECT
 -- of the other references are read by subselects, so that only the rows a list fetches
 -- look them up (a filter on the lines scans past the others) and an empty reference looks
 -- up nothing. Each key is unique, so a subselect gives one name at most.
+-- The family's name reaches the article from the line itself, not through the joined
+-- article: a condition on it then depends on the line alone, and the server checks it on
+-- each line before reading the line's document and the rest (a condition on a column of
+-- an outer-joined table waits for every join). It costs one more look-up of the article
+-- per line read in full, so the other names keep the joined article.
 CREATE VIEW V_ANALISE_FACTSTK_CLI AS
 SELECT
        L.CODIGO, L.DESCRICAO, L.QTD * COALESCE(D.VALOR_DELTA, 1) AS QTD,
@@ -177,9 +182,8 @@ SELECT
        D.MOEDA_ID, D.CAMBIO, D.VALOR_DELTA, D.CAIXA_PK, D.OPERADOR, L.ARMAZEM_ID,
        IIF(L.ARMAZEM_ID IS NULL, NULL, (SELECT A.NOME FROM TAB_ARMAZENS A WHERE A.ID = L.ARMAZEM_ID))
          AS NOME_DO_ARMAZEM, D.REFERENCIA, AR.FAMILIA_ID,
-       IIF(AR.FAMILIA_ID IS NULL, NULL,
-           (SELECT FA.TEXTO_COMPLETO FROM TAB_FAMILIAS FA WHERE FA.ID = AR.FAMILIA_ID))
-         AS NOME_DA_FAMILIA, AR.SUB_FAMILIA_ID,
+       (SELECT FA.TEXTO_COMPLETO FROM ARTIGOS AF JOIN TAB_FAMILIAS FA ON (FA.ID = AF.FAMILIA_ID)
+         WHERE AF.CODIGO = COALESCE(L.REF_ARTIGO, L.CODIGO)) AS NOME_DA_FAMILIA, AR.SUB_FAMILIA_ID,
        IIF(AR.SUB_FAMILIA_ID IS NULL, NULL,
            (SELECT SF.TEXTO_COMPLETO FROM TAB_SUB_FAMILIAS SF WHERE SF.ID = AR.SUB_FAMILIA_ID))
          AS NOME_DA_SUB_FAMILIA, AR.MARCA_PK,

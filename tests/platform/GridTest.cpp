@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -197,6 +198,48 @@ TEST(Grid, LookupColumnsStylesAndCaptions) {
     EXPECT_EQ(red.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_TRUE(red.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(grid.styleModel()->index(0, grid.columnOf("VALOR")).data(Qt::BackgroundRole).isValid());
+}
+
+// The header keeps the captions' measure across reopenings, and measures again when a
+// caption, the font or the filter row changes its height.
+TEST(Grid, HeaderHeightFollowsCaptionsFontAndFilterRow) {
+    Sample s;
+    TDBGrid grid;
+    grid.resize(600, 300);
+    grid.setDataSet(&s.t);
+    const auto altura = [&grid] { return grid.header()->sizeHint().height(); };
+    const int uma = altura();
+    ASSERT_GT(uma, 0);
+    const auto reabrir = [&s] {
+        s.t.close();
+        s.t.open();
+    };
+    QFont maior = grid.font();
+    maior.setPointSizeF(maior.pointSizeF() * 3);
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        char comparado; // '=' the same height as before the step, '>' taller
+    };
+    const Passo passos[] = {
+        {"reopened over the same columns", reabrir, '='},
+        {"a caption of two lines", [&grid] { grid.setColumnCaption("NOME", "Nome\ncompleto"); }, '>'},
+        {"reopened with that caption", reabrir, '='},
+        {"a larger font", [&grid, maior] { grid.setGridFont(maior); }, '>'},
+        {"the filter row shown", [&grid] { grid.setFilterRowVisible(true); }, '>'},
+        {"reopened with the filter row", reabrir, '='},
+    };
+    int antes = uma;
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        p.fazer();
+        const int agora = altura();
+        if (p.comparado == '=')
+            EXPECT_EQ(agora, antes);
+        else
+            EXPECT_GT(agora, antes);
+        antes = agora;
+    }
 }
 
 // Edited in place, a number keeps the decimals its column shows and a text stops at its

@@ -31,6 +31,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace kv::ui {
 
@@ -597,18 +598,57 @@ TFilterHeader::TFilterHeader(TDBGrid* grid) : QHeaderView(Qt::Horizontal, grid),
     connect(this, &QHeaderView::geometriesChanged, this, &TFilterHeader::placeEditors);
 }
 
+QSize TFilterHeader::measure() const {
+    if (!m_measure.isValid()) m_measure = QHeaderView::sizeHint();
+    return m_measure;
+}
+
+void TFilterHeader::forgetMeasure() {
+    m_measure = QSize();
+    m_editorHeight = -1;
+}
+
+void TFilterHeader::setModel(QAbstractItemModel* model) {
+    if (model == this->model()) return;
+    if (QAbstractItemModel* before = this->model()) disconnect(before, nullptr, this, nullptr);
+    QHeaderView::setModel(model);
+    forgetMeasure();
+    if (!model) return;
+    // A proxy announces its captions again whenever its first row comes or goes (every
+    // reopening): the captions do not depend on the rows, so that is no change to measure.
+    auto linhas = std::make_shared<bool>(false); // between the model's rows announced and in
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [linhas] { *linhas = true; });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [linhas] { *linhas = true; });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [linhas] { *linhas = false; });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [linhas] { *linhas = false; });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this, linhas](Qt::Orientation o, int, int) {
+        if (o == orientation() && !*linhas) forgetMeasure();
+    });
+    connect(model, &QAbstractItemModel::columnsInserted, this, &TFilterHeader::forgetMeasure);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &TFilterHeader::forgetMeasure);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TFilterHeader::forgetMeasure);
+}
+
+void TFilterHeader::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) forgetMeasure();
+    QHeaderView::changeEvent(e);
+}
+
 int TFilterHeader::captionHeight() const {
-    return QHeaderView::sizeHint().height();
+    return measure().height();
 }
 
 int TFilterHeader::bandHeight() const {
-    return m_grid->m_bands.isEmpty() ? 0 : QHeaderView::sizeHint().height();
+    return m_grid->m_bands.isEmpty() ? 0 : measure().height();
 }
 
 QSize TFilterHeader::sizeHint() const {
-    QSize s = QHeaderView::sizeHint();
+    QSize s = measure();
     s.setHeight(s.height() + bandHeight());
-    if (m_filterVisible) s.setHeight(s.height() + QLineEdit().sizeHint().height());
+    if (m_filterVisible) {
+        if (m_editorHeight < 0) m_editorHeight = QLineEdit().sizeHint().height();
+        s.setHeight(s.height() + m_editorHeight);
+    }
     return s;
 }
 
@@ -1008,6 +1048,7 @@ void TDBGrid::applyColumnSettings(bool force) {
         m_header->setSectionHidden(c, m_hidden.value(f) || f == m_previewColumn);
     }
     m_styles->captions = m_captions;
+    m_header->forgetMeasure();
     // A reopen keeps the columns, and the editor being typed in stays.
     if (fields != m_editorFields) {
         m_editorFields = fields;

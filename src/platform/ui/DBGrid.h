@@ -284,8 +284,14 @@ public:
     QSize sizeHint() const override;
     // The row of band captions over the column captions (0 without bands).
     int bandHeight() const;
+    void setModel(QAbstractItemModel* model) override;
+    // Measuring the captions shapes every caption's text, and a model reset drops the
+    // header's own measure: it is kept here across resets over the same columns, and
+    // dropped when the columns, a caption or the font change.
+    void forgetMeasure();
 
 protected:
+    void changeEvent(QEvent* e) override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void resizeEvent(QResizeEvent* e) override;
     // A caption dragged up onto the group-by box groups by its column.
@@ -296,11 +302,14 @@ private:
     void placeEditors();
     int m_pressed = -1; // the section a drag may take to the group-by box
     int captionHeight() const;
+    QSize measure() const;
     void paintBand(QPainter* painter, const QRect& section, int logicalIndex) const;
 
     TDBGrid* m_grid;
     QVector<QLineEdit*> m_editors;
     bool m_filterVisible = false;
+    mutable QSize m_measure;        // the captions' size hint (invalid: to measure)
+    mutable int m_editorHeight = -1; // a filter editor's height (-1: to measure)
 };
 
 // The footer: the summaries of the columns, under their sections.
