@@ -6,17 +6,18 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 [ -n "${KV_WHOLE_NO_BUILD:-}" ] || bash scripts/build.sh >/dev/null || exit 1
 export QT_QPA_PLATFORM=offscreen TZ=Europe/Lisbon
-own_lock=
-if [ -z "${FIREBIRD_LOCK:-}" ]; then
-  FIREBIRD_LOCK=$(mktemp -d /tmp/kv-fblock.XXXXXX)
-  export FIREBIRD_LOCK
-  own_lock=$FIREBIRD_LOCK
-fi
 # Called by test.sh, the tests' folder is already chosen.
 if [ -z "${KV_WHOLE_NO_BUILD:-}" ]; then
   . scripts/test-scratch.sh
 else
   kv_test_scratch_done() { :; }
+fi
+# The engine's lock files for this run only, beside the tests' files (see test.sh).
+own_lock=
+if [ -z "${FIREBIRD_LOCK:-}" ]; then
+  FIREBIRD_LOCK=$(mktemp -d "${TMPDIR:-/tmp}/kv-fblock.XXXXXX")
+  export FIREBIRD_LOCK
+  own_lock=$FIREBIRD_LOCK
 fi
 trap 'kv_test_scratch_done; [ -z "$own_lock" ] || rm -rf "$own_lock"' EXIT
 logs=$(mktemp -d /tmp/kv-whole.XXXXXX)

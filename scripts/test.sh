@@ -14,15 +14,17 @@ if [ ! -f Testing/Temporary/CTestCostData.txt ]; then
   cp "$ROOT/tests/ctest-costs.txt" Testing/Temporary/CTestCostData.txt
 fi
 export QT_QPA_PLATFORM=offscreen
+. "$ROOT/scripts/test-scratch.sh"
 # The engine's lock files for this run only: a program killed elsewhere can leave a
-# lock in the shared folder that would stall every embedded attachment after it.
+# lock in the shared folder that would stall every embedded attachment after it. Beside
+# the tests' files, in memory when they are: each database a test attaches maps a lock
+# table of its own there.
 own_lock=
 if [ -z "${FIREBIRD_LOCK:-}" ]; then
-  FIREBIRD_LOCK=$(mktemp -d /tmp/kv-fblock.XXXXXX)
+  FIREBIRD_LOCK=$(mktemp -d "${TMPDIR:-/tmp}/kv-fblock.XXXXXX")
   export FIREBIRD_LOCK
   own_lock=$FIREBIRD_LOCK
 fi
-. "$ROOT/scripts/test-scratch.sh"
 trap 'kv_test_scratch_done; [ -z "$own_lock" ] || rm -rf "$own_lock"' EXIT
 # Stored timestamps carry no zone: the tests of dates, filters, the data layer and the agenda run
 # once in the Azores, whose spring gap starts at midnight, then everything in the

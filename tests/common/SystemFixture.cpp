@@ -53,6 +53,7 @@ QString installationKey() {
         hash.addData(file.readAll());
     }
     hash.addData(kStripReadySet.toUtf8());
+    hash.addData("sparse templates");
     for (const char* library : {KV_SETUP_LIBRARIES}) {
         const QFileInfo code(QString::fromLocal8Bit(library));
         hash.addData(code.absoluteFilePath().toUtf8());
@@ -108,7 +109,7 @@ const QString& installationTemplate() {
 }
 
 void copyFromInstallation(const QString& name, const QString& target) {
-    copyDatabaseFile(installationTemplate() + QLatin1Char('/') + name, target);
+    copyFileWithHoles(installationTemplate() + QLatin1Char('/') + name, target);
 }
 } // namespace
 

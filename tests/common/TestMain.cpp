@@ -6,6 +6,10 @@
 
 #include "platform/db/Database.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // Engine test programs run in an application without windows; KV_TEST_WIDGETS gives the
 // windows' programs a widget application, offscreen unless told otherwise.
 #ifdef KV_TEST_WIDGETS
@@ -28,6 +32,14 @@ using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Memory freed by a test stays with the process for the next one instead of going
+    // back to the system: a fresh page costs a fault each time, and every test opens a
+    // data module and reads its scripts anew (about a tenth of a short test's time).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+#endif
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     // Settings Qt keeps for itself (the file dialogs' last folders) stay with this run,

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -100,16 +101,93 @@ QString templateFile(const QString& key, const std::function<void(const QString&
 void prepareTemplate(const QString& file) {
     // Without the tool the tests only run slower.
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
-    if (gfix.isEmpty()) return;
     // One switch per run: the tool applies only one of several.
     const QStringList settings[] = {{QStringLiteral("-write"), QStringLiteral("async")},
                                     {QStringLiteral("-buffers"), QStringLiteral("256")}};
     for (const QStringList& setting : settings) {
+        if (gfix.isEmpty()) break;
         QProcess p;
         p.start(gfix, setting + QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), file});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             throw std::runtime_error("gfix failed on a template database: " +
                                      p.readAllStandardError().toStdString());
+    }
+    // Written once without its blocks of zeros, the template is copied as its holes lie.
+    const QString sparse = file + QStringLiteral(".sparse");
+    copyDatabaseFile(file, sparse);
+    if (::rename(QFile::encodeName(sparse).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(sparse);
+        throw std::runtime_error("cannot keep a template database: " + file.toStdString());
+    }
+}
+
+namespace {
+// Copies `length` bytes at `at` of one file to the same place of the other: in the
+// kernel, or through a buffer where the kernel cannot (another file system).
+bool copyRange(int in, int out, off_t at, off_t length) {
+    off_t from = at;
+    off_t to = at;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(in, &from, out, &to, size_t(length), 0);
+        if (n > 0) {
+            length -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        std::vector<char> buffer(size_t(std::min<off_t>(length, 1 << 20)));
+        while (length > 0) {
+            const ssize_t r = ::pread(in, buffer.data(), size_t(std::min<off_t>(length, off_t(buffer.size()))), from);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            for (ssize_t w = 0; w < r;) {
+                const ssize_t k = ::pwrite(out, buffer.data() + w, size_t(r - w), to + w);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) return false;
+                w += k;
+            }
+            from += r;
+            to += r;
+            length -= r;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void copyFileWithHoles(const QString& from, const QString& to) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw std::runtime_error("cannot read the file to copy: " + from.toStdString());
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        throw std::runtime_error("cannot read the file to copy: " + from.toStdString());
+    }
+    QFile::remove(to);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        throw std::runtime_error("cannot create a copy: " + to.toStdString());
+    }
+    bool ok = true;
+    for (off_t at = 0; ok && at < st.st_size;) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break; // a hole to the end
+            data = at;                 // a file system that tells no holes: all of it is data
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > st.st_size) hole = st.st_size;
+        ok = copyRange(in, out, data, hole - data);
+        at = hole;
+    }
+    ok = ok && ::ftruncate(out, st.st_size) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) {
+        QFile::remove(to);
+        throw std::runtime_error("cannot write a copy: " + to.toStdString());
     }
 }
 
@@ -162,7 +240,7 @@ QString templateCopy(const QString& key, const QString& targetFile,
         tpl = templateFile(key, build);
         built.insert(key, tpl);
     }
-    copyDatabaseFile(tpl, targetFile);
+    copyFileWithHoles(tpl, targetFile);
     return targetFile;
 }
 

@@ -59,7 +59,8 @@ QString writeFile(const QString& path, const QByteArray& content);
 
 // Readies a template database for the copies of many short tests: forced writes off, so
 // commits do not wait for the disk, and a small page cache, which each process that
-// attaches a copy would otherwise allocate and free in full.
+// attaches a copy would otherwise allocate and free in full; then writes it again without
+// its blocks of zeros, so that each copy takes only its data (copyFileWithHoles).
 void prepareTemplate(const QString& file);
 
 // Copies a template file once built by `build` for the whole test program.

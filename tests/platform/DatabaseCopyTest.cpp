@@ -22,7 +22,8 @@ qint64 allocated(const QString& file) {
 } // namespace
 
 // The copy reads as the original, byte for byte and to its last byte, whatever its blocks
-// of zeros, and replaces a longer file of the same name.
+// of zeros, and replaces a longer file of the same name; so does a copy of that copy as
+// its holes lie, which fills none of them, and a copy of the original so.
 TEST(DatabaseCopy, ReadsAsTheOriginal) {
     const struct {
         const char* name;
@@ -38,14 +39,22 @@ TEST(DatabaseCopy, ReadsAsTheOriginal) {
     };
     kvtest::TempDir dir;
     const QString target = dir.file(QStringLiteral("copia.fdb"));
+    const QString again = dir.file(QStringLiteral("copia2.fdb"));
+    const QString plain = dir.file(QStringLiteral("copia3.fdb"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString source = kvtest::writeFile(dir.file(QStringLiteral("origem.fdb")), c.content);
-        kvtest::writeFile(target, QByteArray(8 * 4096, 'x'));
+        for (const QString& f : {target, again, plain}) kvtest::writeFile(f, QByteArray(8 * 4096, 'x'));
         kvtest::copyDatabaseFile(source, target);
-        const QByteArray copy = kvtest::readFile(target);
-        EXPECT_EQ(copy.size(), c.content.size());
-        EXPECT_TRUE(copy == c.content);
+        kvtest::copyFileWithHoles(target, again);
+        kvtest::copyFileWithHoles(source, plain);
+        for (const QString& f : {target, again, plain}) {
+            SCOPED_TRACE(f.toStdString());
+            const QByteArray copy = kvtest::readFile(f);
+            EXPECT_EQ(copy.size(), c.content.size());
+            EXPECT_TRUE(copy == c.content);
+        }
+        EXPECT_LE(allocated(again), allocated(target));
     }
 }
 
@@ -72,6 +81,8 @@ TEST(DatabaseCopy, ACopiedDatabaseOpensWithItsRowsAndLeavesHoles) {
 TEST(DatabaseCopy, AMissingSourceThrows) {
     kvtest::TempDir dir;
     EXPECT_THROW(kvtest::copyDatabaseFile(dir.file(QStringLiteral("nada.fdb")), dir.file(QStringLiteral("c.fdb"))),
+                 std::runtime_error);
+    EXPECT_THROW(kvtest::copyFileWithHoles(dir.file(QStringLiteral("nada.fdb")), dir.file(QStringLiteral("c.fdb"))),
                  std::runtime_error);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("c.fdb"))));
 }
