@@ -62,6 +62,25 @@ struct CampoDaVista {
     double num() const { return (*this)().toDouble(); }
 };
 
+// What every movement row of the order carries from its header, its line or cell and its article.
+template <typename Set>
+void LigarComuns(const Set& set, const TDocItem& key, const QDate& data, const QVariant& entidade,
+                 const QVariant& destino, const QVariant& vendedor, const QVariant& armazem,
+                 const QVariant& artigo) {
+    set(eANO, key.Ano);
+    set(eMES, data.month());
+    set(eSEMANA, data.weekNumber());
+    set(eNUMERO, key.Numero);
+    set(eTIPO_DOC, key.Tipo);
+    set(eSERIE, key.Serie);
+    set(eENTIDADE_ID, entidade);
+    set(eDATA, data);
+    set(eDESTINO, destino);
+    set(eVENDEDOR_ID, vendedor);
+    set(eARMAZEM_ID, armazem);
+    set(eARTIGO_ID, artigo);
+}
+
 } // namespace encomenda_mov
 
 void DefineMemEncomendaLinhas(MemTable& t) {
@@ -293,18 +312,7 @@ void TEncomenda::EscreverLinhas(db::Transaction& tr) {
             db::StoredProc& sp = ProcMovimentos(tr);
             db::Query& q = sp.query();
             const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
-            set(eANO, key.Ano);
-            set(eMES, data.month());
-            set(eSEMANA, data.weekNumber());
-            set(eNUMERO, key.Numero);
-            set(eTIPO_DOC, key.Tipo);
-            set(eSERIE, key.Serie);
-            set(eENTIDADE_ID, entidade);
-            set(eDATA, data);
-            set(eDESTINO, destino);
-            set(eVENDEDOR_ID, vendedor);
-            set(eARMAZEM_ID, armazem);
-            set(eARTIGO_ID, artigo);
+            LigarComuns(set, key, data, entidade, destino, vendedor, armazem, QVariant(artigo));
             set(eCODIGO, linhaDeReferencia ? codigo() : QVariant(artigo));
             set(eHOR, linhaDeReferencia ? hor() : QVariant(QString()));
             set(eVER, linhaDeReferencia ? ver() : QVariant(QString()));
@@ -411,18 +419,7 @@ void TEncomenda::EscreverGrelhas(db::Transaction& tr) {
         db::StoredProc& sp = ProcMovimentos(tr);
         db::Query& q = sp.query();
         const auto set = [&](Entrada e, const QVariant& v) { q.setParam(m_movimentosPos[e], v); };
-        set(eANO, key.Ano);
-        set(eMES, data.month());
-        set(eSEMANA, data.weekNumber());
-        set(eNUMERO, key.Numero);
-        set(eTIPO_DOC, key.Tipo);
-        set(eSERIE, key.Serie);
-        set(eENTIDADE_ID, entidade);
-        set(eDATA, data);
-        set(eDESTINO, destino);
-        set(eVENDEDOR_ID, vendedor);
-        set(eARMAZEM_ID, armazem);
-        set(eARTIGO_ID, artigo);
+        LigarComuns(set, key, data, entidade, destino, vendedor, armazem, QVariant(artigo));
         set(eCODIGO, referencia());
         set(eHOR, hor());
         set(eVER, ver());
