@@ -509,8 +509,9 @@ protected:
     virtual bool LerAntesDeBloquear() const { return false; }
     // Read first: false when what was read may only be looked at (not held, not edited).
     virtual bool PodeSerBloqueado() { return true; }
-    // The reading failed (its error shown), in the stored state AEstado (-1 unknown).
-    virtual void LeituraFalhou(int AEstado) { Q_UNUSED(AEstado); }
+    // The reading failed (its error shown), in the stored state AEstado (-1 unknown): what
+    // was read is only looked at, since saving it would write over the rows not read.
+    virtual void LeituraFalhou(int AEstado) { LargarDocumentoMalLido(AEstado > 0 ? AEstado : 1); }
     // The document read and not modified: the header shown.
     virtual void MostrarDocumentoLido() { ActualizarCabecalho(); }
     // After a failed reading: the document only looked at, out of edit and not held.

@@ -398,8 +398,9 @@ void TDocInventariosForm::LerDocumento() {
     }
 }
 
-void TDocInventariosForm::LeituraFalhou(int) {
+void TDocInventariosForm::LeituraFalhou(int AEstado) {
     LinhasGridView->setUpdatesEnabled(true);
+    TDocBaseForm::LeituraFalhou(AEstado);
 }
 
 void TDocInventariosForm::EnableDoc(int AEstado) {

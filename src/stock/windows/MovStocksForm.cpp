@@ -311,8 +311,9 @@ void TMovStocksObrasForm::LerDocumento() {
     }
 }
 
-void TMovStocksObrasForm::LeituraFalhou(int) {
+void TMovStocksObrasForm::LeituraFalhou(int AEstado) {
     LinhasGridView->setUpdatesEnabled(true);
+    TDocBaseForm::LeituraFalhou(AEstado);
 }
 
 void TMovStocksObrasForm::EnableDoc(int AEstado) {

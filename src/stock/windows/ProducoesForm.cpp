@@ -585,8 +585,9 @@ void TProducoesForm::LerDocumento() {
     }
 }
 
-void TProducoesForm::LeituraFalhou(int) {
+void TProducoesForm::LeituraFalhou(int AEstado) {
     LinhasGridView->setUpdatesEnabled(true);
+    TDocBaseForm::LeituraFalhou(AEstado);
 }
 
 void TProducoesForm::MostrarDocumentoLido() {

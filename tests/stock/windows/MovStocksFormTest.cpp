@@ -398,6 +398,34 @@ TEST_F(MovStocksFormTest, ADocumentOpenInAnotherSessionIsReadOnlyAtOnceAndF7Does
     alheio->rollback();
 }
 
+TEST_F(MovStocksFormTest, ADocumentWhoseLinesCannotBeReadIsOnlyShownNeverHeldOrSaved) {
+    TMovStocksObrasForm* f = obras();
+    ASSERT_NO_FATAL_FAILURE(trinta(f));
+    f->GuardarDocumento();
+    ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS_LINHAS WHERE TIPO_DOC = 'MSO' AND SERIE = 'A'")),
+              1);
+    f->NovoDocumento();
+    // The lines' read breaks off: saving what was read would write over the stored lines.
+    const int falha = f->Tabelas->Linhas->afterOpen.add([](DataSet&) { throw std::runtime_error("linhas"); });
+    texts.clear();
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("MSO"), QStringLiteral("A"), 1, kAnoMs));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ocorreu um erro ao mover de registo!"))) << shown();
+    EXPECT_FALSE(f->EmEdicao());
+    EXPECT_FALSE(f->DocumentoBloqueado());
+    EXPECT_FALSE(f->SaveButton->isEnabled());
+    EXPECT_TRUE(f->LinhasGridView->readOnly());
+    QTest::keyClick(f, Qt::Key_F7);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM DOC_STOCKS_LINHAS WHERE TIPO_DOC = 'MSO' AND SERIE = 'A'")),
+              1);
+
+    // Read whole again, it is held and edited as before.
+    f->Tabelas->Linhas->afterOpen.remove(falha);
+    ASSERT_TRUE(f->ShowDoc(QStringLiteral("MSO"), QStringLiteral("A"), 1, kAnoMs));
+    EXPECT_TRUE(f->EmEdicao());
+    EXPECT_TRUE(f->DocumentoBloqueado());
+    EXPECT_TRUE(f->SaveButton->isEnabled());
+}
+
 TEST_F(MovStocksFormTest, OutputSavesFirstAndMailsTheDocumentsOwnEntity) {
     TMovStocksObrasForm* f = obras();
     // F9 on an open document: closed and posted, then printed with the stock kind.
