@@ -297,10 +297,10 @@ void TAutosMedicaoForm::MostrarDocumentoLido() {
 void TAutosMedicaoForm::EnableDoc(int AEstado) {
     if (!Tabelas) return;
     ActualizarCabecalho();
-    if (AEstado < -1) return;
     // A report held by another editor, or blocked, is only looked at: nothing typed
     // there could be saved.
-    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool editavel = DocEditavel(AEstado);
+    if (AEstado < -1) return;
     ModoEdicao(editavel);
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);

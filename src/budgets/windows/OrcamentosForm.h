@@ -306,10 +306,6 @@ private:
     void MostrarEntidade(bool emFalta);
     void LegendasCamposUtilizador();
     void FormatosDosTotais();
-    // What is typed into the sheet of a version that cannot be saved would be lost: there
-    // the sheet takes no typing (also when it is made later, on its first showing).
-    void FolhaSoLeitura(bool soLeitura);
-    bool m_folhaSoLeitura = false;
     // Grids and header take changes or not.
     void ModoEdicao(bool editavel);
     void GuardarDefinicoes(int userId);

@@ -92,7 +92,6 @@ void TOrcamentosForm::CriarPaginas() {
     if (totais) totais->setParent(tsConteudo);
     // The version's sheet: made when first shown, loaded with every version shown.
     UsarFolhaCalculo(pcMain, tsCalculos);
-    connect(pcMain, &QTabWidget::currentChanged, this, [this] { FolhaSoLeitura(m_folhaSoLeitura); });
     // Filled by their own parts of the program.
     for (auto [pagina, texto] : {std::pair{tsAnalise, "A análise dos custos do orçamento"}}) {
         auto* l = new QVBoxLayout(pagina);
@@ -658,12 +657,6 @@ void TOrcamentosForm::FormatosDosTotais() {
             if (f && f->displayFormat().isEmpty()) f->setDisplayFormat(total->displayFormat());
         }
     }
-}
-
-void TOrcamentosForm::FolhaSoLeitura(bool soLeitura) {
-    m_folhaSoLeitura = soLeitura;
-    if (TEmbeddedSheet* folha = EmbeddedSheetOf(EmbeddedFolhaCalculoForm.data()))
-        folha->SetReadOnly(soLeitura);
 }
 
 void TOrcamentosForm::MostrarCabecalho() {

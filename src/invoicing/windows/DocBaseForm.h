@@ -315,6 +315,14 @@ public:
     void GravarFolhaCalculo();
     // A change made in the sheet since it was loaded or saved.
     bool FolhaCalculoAlterada() const;
+    // A document that cannot be saved (closed, void, blocked, held elsewhere, read in part)
+    // shows its sheet read-only, so nothing typed there is lost; a sheet made later starts
+    // as the last call said.
+    void FolhaSoLeitura(bool soLeitura);
+    // The families' state routine: only a new (-1) or an open (0) document held by this
+    // editor takes changes; the sheet follows.
+    bool DocEditavel(int AEstado);
+    bool m_folhaSoLeitura = false;
 
     // ---- what every family that holds documents and keeps the user's layout shares
     // The tag of the user's layout file of the lines ("_ENCLinhasGrid0.ini"), after the

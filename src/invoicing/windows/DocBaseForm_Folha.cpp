@@ -32,6 +32,7 @@ void TDocBaseForm::UsarFolhaCalculo(QTabWidget* tabs, QWidget* page) {
             return;
         }
         for (QWidget* w : antes) w->hide();
+        FolhaSoLeitura(m_folhaSoLeitura);
         if (!Tabelas || !Tabelas->Master->active()) return;
         const kv::DataSetState s = Tabelas->Master->state();
         if (s == kv::DataSetState::Browse || s == kv::DataSetState::Edit) CarregarFolhaCalculo();
@@ -57,4 +58,15 @@ void TDocBaseForm::GravarFolhaCalculo() {
 bool TDocBaseForm::FolhaCalculoAlterada() const {
     TEmbeddedSheet* folha = EmbeddedSheetOf(EmbeddedFolhaCalculoForm.data());
     return folha && folha->ChangedSinceLoaded();
+}
+
+void TDocBaseForm::FolhaSoLeitura(bool soLeitura) {
+    m_folhaSoLeitura = soLeitura;
+    if (TEmbeddedSheet* folha = EmbeddedSheetOf(EmbeddedFolhaCalculoForm.data())) folha->SetReadOnly(soLeitura);
+}
+
+bool TDocBaseForm::DocEditavel(int AEstado) {
+    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    FolhaSoLeitura(!editavel);
+    return editavel;
 }

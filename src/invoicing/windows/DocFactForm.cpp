@@ -201,9 +201,9 @@ void TDocFactForm::MostrarDocumentoLido() {
 void TDocFactForm::EnableDoc(int AEstado) {
     ImportLinhasButton->setEnabled(false);
     ActualizarCabecalho();
-    if (AEstado < -1 || AEstado > 2) return;
     // Only a new or an open document held by this editor takes changes.
-    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
+    const bool editavel = DocEditavel(AEstado);
+    if (AEstado < -1 || AEstado > 2) return;
     ActualizarEdicaoLinhas();
     ImportLinhasButton->setEnabled(editavel);
     deData->setEnabled(editavel);

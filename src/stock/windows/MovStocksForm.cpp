@@ -319,8 +319,8 @@ void TMovStocksObrasForm::LeituraFalhou(int AEstado) {
 void TMovStocksObrasForm::EnableDoc(int AEstado) {
     ActualizarRegrasLinhas();
     ActualizarCabecalho();
+    const bool editavel = DocEditavel(AEstado);
     if (AEstado < -1 || AEstado > 2) return;
-    const bool editavel = (AEstado == -1 || AEstado == 0) && !m_emUso;
     const bool guardado = AEstado != -1;
     SaveButton->setEnabled(editavel);
     CloseButton->setEnabled(editavel);

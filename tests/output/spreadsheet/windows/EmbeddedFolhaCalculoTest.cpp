@@ -373,4 +373,37 @@ TEST_F(FolhaDocFactTest, F7StoresTheSheetWithTheHeaderAndTheDocumentShowsItAgain
     EXPECT_FALSE(folha->ChangedSinceLoaded());
 }
 
+// What is typed into the sheet of a document that cannot be saved would be lost: a closed
+// document's sheet takes no typing, made on it or shown on it later, and a new one's does.
+TEST_F(FolhaDocFactTest, AClosedDocumentsSheetTakesNoTypingAndANewOnesDoes) {
+    TDocFactForm* f = factura();
+    ASSERT_NO_FATAL_FAILURE(preencher(f));
+    QTest::keyClick(f, Qt::Key_F7);
+    ASSERT_EQ(documentos(), 1) << shown();
+    // Let go of it, then closed elsewhere.
+    f->NovoDocumento();
+    exec(QStringLiteral("UPDATE DOCUMENTOS SET ESTADO = 1 WHERE TIPO_DOC = 'FT';\n"));
+    const int numero = workValue(QStringLiteral("SELECT NUMERO FROM DOCUMENTOS WHERE TIPO_DOC = 'FT'")).toInt();
+    const auto fechado = [&] {
+        return f->ShowDoc(QStringLiteral("FT"), QStringLiteral("A"), numero, QDate::currentDate().year());
+    };
+    // The sheet is made while the closed document is shown.
+    ASSERT_TRUE(fechado());
+    showPage(f->tsFolhaCalculo);
+    TEmbeddedFolhaCalculoForm* folha = sheetOf(f->EmbeddedFolhaCalculoForm.data());
+    ASSERT_NE(folha, nullptr);
+    EXPECT_TRUE(folha->ReadOnly());
+    EXPECT_THROW(folha->Editor().setText(0, 0, 0, QStringLiteral("perdido")), SpreadsheetError);
+    EXPECT_FALSE(f->HasUnsavedChanges());
+
+    f->NovoDocumento();
+    EXPECT_FALSE(folha->ReadOnly());
+    folha->Editor().setText(0, 0, 0, QStringLiteral("novo"));
+    EXPECT_EQ(a1(folha), QStringLiteral("novo"));
+
+    texts.clear();
+    ASSERT_TRUE(fechado());
+    EXPECT_TRUE(folha->ReadOnly());
+}
+
 } // namespace
