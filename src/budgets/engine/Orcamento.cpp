@@ -438,6 +438,8 @@ void TOrcamento::SetDocFieldFormats() {
     const int q = Doc_QDecimais();
     const int p = Doc_PDecimais();
     const int t = Doc_TDecimais();
+    // A line's total cost carries its share of the indirect costs: money, as its total.
+    if (MemTable* l = TblMemDocLinhas()) SetFieldFormat(l->findField(QStringLiteral("Custo_Total")), t);
     for (MemTable* tabela : {TblMemCustosLinhas(), TblMemTempCustosLinhas(), TblMemCustosDoc(),
                              TblMemTempCustosDoc()}) {
         if (!tabela) continue;

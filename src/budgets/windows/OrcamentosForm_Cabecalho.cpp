@@ -641,12 +641,6 @@ void TOrcamentosForm::MostrarNomes() {
 }
 
 void TOrcamentosForm::FormatosDosTotais() {
-    // A line's total cost is money: shown as the line's total is (the engine formats the
-    // sale's columns only).
-    kv::MemTable* l = Tabelas ? Tabelas->MemLinhas : nullptr;
-    kv::Field* totalLinha = l ? l->findField(QStringLiteral("Total")) : nullptr;
-    if (kv::Field* custo = l ? l->findField(QStringLiteral("Custo_Total")) : nullptr; custo && totalLinha)
-        custo->setDisplayFormat(totalLinha->displayFormat());
     kv::FibDataSet* m = Tabelas ? Tabelas->Master : nullptr;
     kv::Field* total = m ? m->findField(QStringLiteral("TOTAL")) : nullptr;
     if (!total) return;

@@ -499,6 +499,8 @@ TEST_F(OrcamentoTest, CustosEmMemoria) {
         EXPECT_EQ(m->fieldByName(QStringLiteral("Preco")).displayFormat(), formato(4));
         EXPECT_EQ(m->fieldByName(QStringLiteral("Total")).displayFormat(), formato(1));
     }
+    // A line's total cost, a share of the indirect costs included, is money as its total.
+    EXPECT_EQ(t->MemLinhas->fieldByName(QStringLiteral("Custo_Total")).displayFormat(), formato(1));
 }
 
 // The cost rows of another budget (a copy) come from the table given; the bound one is
