@@ -172,7 +172,9 @@ TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
             EXPECT_TRUE(c.refused.isEmpty()) << what << " was taken";
             const double v = t.value("QTD").toDouble();
             EXPECT_EQ(v, c.stored) << what;
-            if (c.stored == 0) EXPECT_FALSE(std::signbit(v)) << what << " kept its sign";
+            if (c.stored == 0) {
+                EXPECT_FALSE(std::signbit(v)) << what << " kept its sign";
+            }
         } catch (const DataSetError& e) {
             EXPECT_EQ(e.message(), c.refused) << what;
             EXPECT_EQ(t.value("QTD").toDouble(), 7.0) << what;
@@ -180,7 +182,9 @@ TEST(FieldValue, FloatFieldsTakeOnlyFiniteNumbersWithinBounds) {
         bool ok = true;
         const QVariant v = toFieldValue(c.in, FieldType::Currency, &ok);
         EXPECT_EQ(ok, c.refused.isEmpty()) << what;
-        if (!ok) EXPECT_FALSE(v.isValid()) << what;
+        if (!ok) {
+            EXPECT_FALSE(v.isValid()) << what;
+        }
     }
     EXPECT_EQ(floatValueError(2.5, QStringLiteral("Preço")), QString());
     EXPECT_EQ(floatValueError(nan, QStringLiteral("Preço")),

@@ -319,7 +319,9 @@ TEST_F(GridGroupingTest, ThePreviewTextGoesUnderEachRowAndAutoHeightMakesLongTex
     grid.setGroupColumns({});
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (!out.isEmpty()) EXPECT_TRUE(grid.grab().save(out + QStringLiteral("/grelha-pre-visualizacao.png")));
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(grid.grab().save(out + QStringLiteral("/grelha-pre-visualizacao.png")));
+    }
     grid.setPreviewColumn({});
     EXPECT_FALSE(grid.view()->horizontalHeader()->isSectionHidden(grid.columnOf(QStringLiteral("OBS"))));
 }

@@ -1012,7 +1012,7 @@ void TDBGrid::applyColumnSettings(bool force) {
             else if (m_checkBoxes.value(f))
                 shown = new TCheckDelegate;
             QStyledItemDelegate* editing = nullptr;
-            if (m_buttonsEditable.contains(f))
+            if (m_buttonsEditable.contains(f)) {
                 if (shown) {
                     editing = shown;
                 } else {
@@ -1023,6 +1023,7 @@ void TDBGrid::applyColumnSettings(bool force) {
                     };
                     editing = texto;
                 }
+            }
             auto* b = new TButtonsDelegate(m_buttons.value(f), this, editing, shown);
             connect(b, &TButtonsDelegate::buttonClicked, this, [this, c, f](int row, int button) {
                 m_view->setCurrentIndex(m_view->model()->index(row, c));

@@ -144,7 +144,9 @@ TEST_F(AnalisesEncomendasTest, EveryMemberOpensFromItsCommandUnderItsRight) {
             EXPECT_EQ(lista->MyCategoria, c.categoria);
             EXPECT_EQ(lista->MyPrintTitle, QString::fromUtf8(c.titulo));
             // The fixture has no supplier order by colour and size.
-            if (c.direito != 70755) EXPECT_GT(lista->MyDataSet->recordCount(), 0);
+            if (c.direito != 70755) {
+                EXPECT_GT(lista->MyDataSet->recordCount(), 0);
+            }
             break;
         }
         case Grafico:
@@ -153,7 +155,9 @@ TEST_F(AnalisesEncomendasTest, EveryMemberOpensFromItsCommandUnderItsRight) {
         case Pivot: {
             auto* pivot = qobject_cast<TAnalisePivotBaseForm*>(w);
             ASSERT_TRUE(pivot);
-            if (c.direito != 70763) EXPECT_GT(pivot->Motor().Linhas(), 0);
+            if (c.direito != 70763) {
+                EXPECT_GT(pivot->Motor().Linhas(), 0);
+            }
             break;
         }
         }

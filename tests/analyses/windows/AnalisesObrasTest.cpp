@@ -221,8 +221,9 @@ TEST_F(AnalisesObrasTest, AMovementListHoldsItsKindOnlyAndAddsUpLikeSql) {
             sql(QByteArray("SELECT COALESCE(SUM(TOTAL_BASE), 0) FROM ") +
                 (detalhe ? "OBRAS_MOVIMENTOS_DETALHE" : "OBRAS_MOVIMENTOS") + " WHERE " + c.condicao);
         EXPECT_DOUBLE_EQ(soma, c.total);
-        if (c.linhas > 0)
+        if (c.linhas > 0) {
             EXPECT_EQ(w->MyGrid->footerText(QStringLiteral("TOTAL_BASE")), mostrado(*w, "TOTAL_BASE", soma));
+        }
         w->close();
     }
     // Each row's share of its works' total of its kind, and its amount per square metre.

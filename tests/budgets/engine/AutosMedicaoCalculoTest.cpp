@@ -105,7 +105,9 @@ TEST(AutosMedicaoCalculo, SeteAutosDeUmaUnidadeFecham) {
         MedicaoMedir(l, TMedicaoCampo::Qtd, {2, 2, 2});
         EXPECT_DOUBLE_EQ(l.MedicaoValor, k < 7 ? 14.29 : 14.26);
         pendente = {l.SaldoDepQtd, l.SaldoDepValor, l.SaldoDepPercent};
-        if (k < 7) EXPECT_NEAR(l.SaldoDepValor, 100 - 14.29 * k, 1e-9);
+        if (k < 7) {
+            EXPECT_NEAR(l.SaldoDepValor, 100 - 14.29 * k, 1e-9);
+        }
     }
     EXPECT_EQ(*pendente.Qtd, 0);
     EXPECT_EQ(*pendente.Valor, 0);

@@ -139,8 +139,9 @@ TEST_F(AutosMedicaoTest, AEspecieDosAutos) {
     for (int i = 0; i < l()->fieldCount(); ++i) {
         const Field& f = l()->field(i);
         const Field* s = t->Linhas->findField(f.name());
-        if (s && f.type() == FieldType::String && s->type() == FieldType::String)
+        if (s && f.type() == FieldType::String && s->type() == FieldType::String) {
             EXPECT_LE(f.size(), s->size()) << f.name().toStdString();
+        }
     }
 }
 

@@ -168,11 +168,13 @@ TEST_F(OrcamentoTest, CadaCampoQueAGravacaoEscreveCabeNaColuna) {
             // budget line does not store.
             if (!s) continue;
             ASSERT_TRUE(m) << campo.toStdString() << " for " << coluna.toStdString();
-            if (m->type() == FieldType::String && s->type() == FieldType::String)
+            if (m->type() == FieldType::String && s->type() == FieldType::String) {
                 EXPECT_LE(m->size(), s->size()) << campo.toStdString() << " -> " << coluna.toStdString();
+            }
         }
     }
-    for (const auto& [coluna, campo] : pares(TOrcamento::ColunasDaLinha()) + pares(TOrcamento::ColunasDoCusto()))
+    for (const auto& [coluna, campo] :
+         pares(TOrcamento::ColunasDaLinha()) + pares(TOrcamento::ColunasDoCusto()))
         EXPECT_TRUE(t->Linhas->findField(coluna) || t->Custos->findField(coluna)) << coluna.toStdString();
 }
 

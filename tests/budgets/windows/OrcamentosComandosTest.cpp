@@ -472,8 +472,9 @@ TEST_F(OrcamentosComandosTest, FullScreenAndCellSelectionFollowTheCommandAndTheF
             if (a->isSeparator() || !a->isVisible()) continue;
             if (!a->text().isEmpty()) textos << a->text();
             // Measured on a screen of the size the window is made for.
-            if (QWidget* w = barra->widgetForAction(a); w && f->window()->width() >= 1366)
+            if (QWidget* w = barra->widgetForAction(a); w && f->window()->width() >= 1366) {
                 EXPECT_TRUE(w->isVisible()) << a->text().toStdString();
+            }
         }
         screenshot(barra, nome);
     }

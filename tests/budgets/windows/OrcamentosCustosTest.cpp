@@ -291,8 +291,9 @@ TEST_F(OrcamentosCustosTest, TheDetailsUnitTakesATypedTextAndAChosenUnitAtOnce) 
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), QStringLiteral("m3x"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("M3X"));
-    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+    if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
         EXPECT_TRUE(main->grab().save(out + QStringLiteral("/orcamento-detalhe-unidade.png")));
+    }
     g->commitEditor();
     QCoreApplication::processEvents();
     EXPECT_EQ(c->value(QStringLiteral("Un")).toString(), QStringLiteral("M3X"));

@@ -317,7 +317,9 @@ TEST_F(BancosWindowsTest, TheMovementsListingSumsDebitsAndCreditsAndOpensNothing
     EXPECT_EQ(w->MyDataSet->value(QStringLiteral("NOME_RUBRICA")).toString(),
               QStringLiteral("Receitas > Vendas"));
     for (QAction* a : w->Accoes->actions())
-        if (!a->isSeparator()) EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+        }
     shot(w, QStringLiteral("analise-bancos.png"));
 }
 

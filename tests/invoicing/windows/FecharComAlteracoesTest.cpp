@@ -586,7 +586,9 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
     for (K::Kind k : {K::Insert, K::Edit, K::Delete, K::Post, K::Cancel}) {
         EXPECT_FALSE(f->MetodosActions->action(k)->isEnabled()) << int(k);
         for (QToolButton* b : f->findChildren<QToolButton*>())
-            if (b->defaultAction() == f->MetodosActions->action(k)) EXPECT_TRUE(b->isHidden()) << int(k);
+            if (b->defaultAction() == f->MetodosActions->action(k)) {
+                EXPECT_TRUE(b->isHidden()) << int(k);
+            }
     }
     // Nothing to lose: it closes without a question; a new receipt offers them again.
     f->SairLargeButton->trigger();
@@ -594,7 +596,9 @@ TEST_F(FecharComAlteracoesTest, AStoredReceiptOpensReadOnlyWithoutAMessage) {
     EXPECT_TRUE(perguntas.isEmpty()) << ditas();
     f = recibos();
     for (QToolButton* b : f->findChildren<QToolButton*>())
-        if (b->defaultAction() == f->MetodosActions->action(K::Insert)) EXPECT_FALSE(b->isHidden());
+        if (b->defaultAction() == f->MetodosActions->action(K::Insert)) {
+            EXPECT_FALSE(b->isHidden());
+        }
 
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");
     if (!out.isEmpty()) {

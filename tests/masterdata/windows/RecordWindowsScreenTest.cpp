@@ -111,8 +111,9 @@ TEST_F(RecordWindowsScreenTest, EveryRecordWindowFitsA1366By768ScreenWithItsRibb
         EXPECT_LE(faixa, ecra.width());
         w->resize(ecra);
         QApplication::processEvents();
-        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
             EXPECT_TRUE(w->grab().save(out + QStringLiteral("/1366-%1.png").arg(QString::fromUtf8(nome))));
+        }
         // Lower than its content, the content scrolls and the ribbon stays where it is.
         w->resize(ecra.width(), 500);
         QApplication::processEvents();
@@ -158,13 +159,16 @@ TEST_F(RecordWindowsScreenTest, AHostedRecordWindowScrollsItsContentUnderItsRibb
         const QPoint antes = w->Ribbon()->mapTo(&main, QPoint(0, 0));
         QScrollBar* rolar = w->BodyScroll()->verticalScrollBar();
         // The customer's content is taller than the tab; the article's fits it.
-        if (QLatin1String(comando) == QLatin1String("FichaClientes")) EXPECT_GT(rolar->maximum(), 0);
+        if (QLatin1String(comando) == QLatin1String("FichaClientes")) {
+            EXPECT_GT(rolar->maximum(), 0);
+        }
         rolar->setValue(rolar->maximum());
         QApplication::processEvents();
         EXPECT_EQ(w->Ribbon()->mapTo(&main, QPoint(0, 0)), antes);
-        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
             EXPECT_TRUE(
                 main.grab().save(out + QStringLiteral("/1366-hospedada-%1.png").arg(QLatin1String(comando))));
+        }
         w->close();
     }
 }

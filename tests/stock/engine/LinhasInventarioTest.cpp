@@ -257,7 +257,9 @@ TEST_F(LinhasInventarioTest, ABatchLineIsEnteredOrChosenAndCountsAgainstNoStock)
         EXPECT_DOUBLE_EQ(l()->value("QtdStk").toDouble(), c.stock);
         EXPECT_DOUBLE_EQ(l()->value("Custo_Un").toDouble(), c.custo);
         // A batch line's difference is its whole count, whatever its stock.
-        if (c.ok && *c.pedido) EXPECT_DOUBLE_EQ(l()->value("QTD_APURADA").toDouble(), c.qtd);
+        if (c.ok && *c.pedido) {
+            EXPECT_DOUBLE_EQ(l()->value("QTD_APURADA").toDouble(), c.qtd);
+        }
         if (l()->isEditing()) l()->post();
     }
 }

@@ -507,8 +507,9 @@ TEST_F(EncomendasLinhasTest, ThePopupsShowTheStockPerWarehouseTheEquivalentsAndT
         EXPECT_EQ(u->recordCount(), 50);
         u->first();
         EXPECT_DOUBLE_EQ(u->value("QTD").toDouble(), c.primeiraQtd);
-        if (c.soDaEntidade)
+        if (c.soDaEntidade) {
             for (u->first(); !u->eof(); u->next()) EXPECT_EQ(u->value("ENTIDADE_ID").toInt(), 11);
+        }
         f->bsiUltimosMovimentosCloseUp();
         EXPECT_FALSE(u->active());
     }

@@ -789,7 +789,9 @@ TEST_F(EstadosDocStocksTest, TheBarCodeRefusalsAndTheWarehouseRule) {
         if (c.antes) c.antes();
         TDocPorCodigo doc;
         EXPECT_EQ(VerificarCodigoDocStocks(*dm, c.codigo, c.aba, listado, doc), c.recusa);
-        if (c.recusa.isEmpty()) EXPECT_EQ(doc.Chave, a);
+        if (c.recusa.isEmpty()) {
+            EXPECT_EQ(doc.Chave, a);
+        }
     }
 
     // The warehouse rule: a user in warehouse 1, a line going to 2.

@@ -619,9 +619,10 @@ TEST_F(FichaClientesTest, EachSatellitePageHasItsOwnBarActingOnlyOnItsGrid) {
         FibDataSet& ds = form->Dados().Satelite(QLatin1String(p.satelite));
         EXPECT_EQ(ds.state(), DataSetState::Insert) << shown();
         for (const Pagina& outra : paginas)
-            if (&outra != &p)
+            if (&outra != &p) {
                 EXPECT_NE(form->Dados().Satelite(QLatin1String(outra.satelite)).state(), DataSetState::Insert)
                     << outra.satelite;
+            }
         ds.cancel();
     }
     const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR");

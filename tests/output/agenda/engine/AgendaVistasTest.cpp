@@ -92,7 +92,9 @@ TEST(AgendaVistas, TheGridPutsEachEventInTheColumnsOfItsUsers) {
     EXPECT_EQ(primeira[0].deMin, 10 * 60);
     EXPECT_EQ(primeira[0].ateMin, 11 * 60);
     for (const TCaixa& c : u.caixas)
-        if (c.coluna == 2) EXPECT_EQ(c.faixas, 1);
+        if (c.coluna == 2) {
+            EXPECT_EQ(c.faixas, 1);
+        }
 
     // By date and not grouped: a column a day, every event once.
     for (Agrupamento g : {Agrupamento::PorData, Agrupamento::Nenhum}) {

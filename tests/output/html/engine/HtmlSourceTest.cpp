@@ -38,7 +38,10 @@ TEST(HtmlSource, DepthAndSizeBounds) {
     for (const Case& c : cases) {
         const QString message = CheckHtml(c.html, limits);
         EXPECT_EQ(!message.isEmpty(), c.refused) << c.what;
-        if (c.refused) EXPECT_EQ(message, QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
+        if (c.refused) {
+            EXPECT_EQ(message,
+                      QStringLiteral("O HTML tem mais de 256 níveis encadeados e não pode ser aberto."));
+        }
     }
     const QString big(9 * 1024 * 1024, QLatin1Char('a'));
     EXPECT_EQ(CheckHtml(big), QStringLiteral("O HTML tem mais de 8 MB e não pode ser aberto."));

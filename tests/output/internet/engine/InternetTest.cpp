@@ -125,7 +125,9 @@ TEST(PaginaInternet, PagesComeWithinTheirBounds) {
         EXPECT_EQ(p.ok, c.ok) << c.caminho;
         EXPECT_EQ(p.estado, QString::fromUtf8(c.estado)) << c.caminho;
         EXPECT_TRUE(p.texto.contains(QString::fromUtf8(c.contem))) << c.caminho;
-        if (QByteArray(c.caminho) == "/grande") EXPECT_EQ(p.texto.size(), 8 << 20);
+        if (QByteArray(c.caminho) == "/grande") {
+            EXPECT_EQ(p.texto.size(), 8 << 20);
+        }
     }
     EXPECT_EQ(BuscarPagina(QUrl(servico.url("/salto2")), limites).endereco.path(), QStringLiteral("/fim"));
 }

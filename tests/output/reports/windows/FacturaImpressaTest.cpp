@@ -363,8 +363,9 @@ TEST_F(ModelosImpressos, EveryShippedTemplatePreparesOverItsKindsDataSets) {
     bool mostrado = false;
     kvtest::onModal<ui::TReportPreviewForm>([&](ui::TReportPreviewForm* p) {
         mostrado = true;
-        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty())
+        if (const QString out = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !out.isEmpty()) {
             EXPECT_TRUE(p->grab().save(out + QStringLiteral("/auto-medicao-preview.png")));
+        }
         p->reject();
     });
     EXPECT_TRUE(modulo.PreviewDoc(aut, QStringLiteral("AutoMedicao.xml"), 16, 0));

@@ -71,10 +71,12 @@ TEST(SmsGateway, EachAnswerGivesItsResult) {
         EXPECT_EQ(pedidos[0].body, QByteArray("command=sendsms&clientid=C7&username=rui&password=s%26gr%3Ddo&msg=Ola"
                                               "&sender=Obras&receiver=912345678"))
             << c.nome;
-        if (c.pedidos == 2)
-            EXPECT_EQ(pedidos[1].body, "command=dlvreport&clientid=C7&username=rui&password=s%26gr%3Ddo&msgid=" +
-                                           QByteArray(c.msgId).toPercentEncoding())
+        if (c.pedidos == 2) {
+            EXPECT_EQ(pedidos[1].body,
+                      "command=dlvreport&clientid=C7&username=rui&password=s%26gr%3Ddo&msgid=" +
+                          QByteArray(c.msgId).toPercentEncoding())
                 << c.nome;
+        }
     }
 }
 
