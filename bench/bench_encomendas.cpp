@@ -164,6 +164,30 @@ void BM_ReplayOrdersSetBased(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayOrdersSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The floor of any replay that keeps, as the rules ask, on each movement row what it
+// applied (so that -1 takes back exactly that): those 20,000 row writes alone, set-based,
+// against the same set-based UPDATE of the ordered quantities.
+double g_movementWritesSeconds = 0;
+
+void BM_MovementRowsWrittenSetBased(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.reset();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        db::Transaction tr(b.db, db::TransactionOptions::writing());
+        tr.start();
+        db::Query(tr, QStringLiteral("UPDATE ENCOMENDAS_MOVIMENTOS SET STK_OK = 1, QTD_APLICADA = QTD_TOTAL "
+                                     "WHERE ANULADO = 0 AND STK_OK = 0"))
+            .execute();
+        tr.commit();
+        g_movementWritesSeconds = kvbench::secondsSince(t0);
+    }
+    state.SetItemsProcessed(state.iterations() * kOrders * kLines);
+}
+BENCHMARK(BM_MovementRowsWrittenSetBased)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +200,9 @@ int main(int argc, char** argv) {
                     "UPDATE %.0f ms, ratio %.1f (goal <= 3), same quantities: %s\n",
                     kOrders * kLines, g_replaySeconds * 1e3, g_setSeconds * 1e3,
                     g_replaySeconds / g_setSeconds, g_same ? "yes" : "no");
+    if (g_movementWritesSeconds > 0 && g_setSeconds > 0)
+        std::printf("the movement rows' own writes alone, set-based: %.0f ms, %.1f times the set-based UPDATE\n",
+                    g_movementWritesSeconds * 1e3, g_movementWritesSeconds / g_setSeconds);
     benchmark::Shutdown();
     g_bench.reset();
     db::shutdownClient();
