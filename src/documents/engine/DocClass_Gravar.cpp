@@ -225,6 +225,21 @@ void Copiar(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* en
     CopiarPares(stored, mem, MapaDe(stored, mem, begin, end), cambio);
 }
 
+// A memory of its own behind `atual` for the life of the object; then what was there
+// before (an inner one gives way to the outer again).
+template <typename T> class Durante {
+public:
+    explicit Durante(T*& atual) : m_atual(atual), m_anterior(atual) { atual = &m_memoria; }
+    ~Durante() { m_atual = m_anterior; }
+    Durante(const Durante&) = delete;
+    Durante& operator=(const Durante&) = delete;
+
+private:
+    T*& m_atual;
+    T* m_anterior;
+    T m_memoria;
+};
+
 // While a detail table is rewritten, the columns copied row after row (a kind's list in
 // GravarColunas, the master's columns each row repeats) are found by name once per pair
 // of tables and list, not once per row. Each entry keeps its list, which then stays
@@ -247,15 +262,6 @@ struct ColunasLigadas {
     std::vector<DoMaster> doMaster;
 };
 thread_local ColunasLigadas* g_colunasLigadas = nullptr;
-
-struct ColunasDaGravacao {
-    ColunasLigadas ligadas;
-    ColunasLigadas* anterior = g_colunasLigadas;
-    ColunasDaGravacao() { g_colunasLigadas = &ligadas; }
-    ~ColunasDaGravacao() { g_colunasLigadas = anterior; }
-    ColunasDaGravacao(const ColunasDaGravacao&) = delete;
-    ColunasDaGravacao& operator=(const ColunasDaGravacao&) = delete;
-};
 
 Conv ConvDe(TDocumento::TColunaMem::Conv c) {
     switch (c) {
@@ -361,15 +367,6 @@ struct LinhasLembradas {
     std::vector<Resposta> respostas;
 };
 thread_local LinhasLembradas* g_linhasLembradas = nullptr;
-
-struct LembrarLinhas {
-    LinhasLembradas memoria;
-    LinhasLembradas* anterior = g_linhasLembradas;
-    LembrarLinhas() { g_linhasLembradas = &memoria; }
-    ~LembrarLinhas() { g_linhasLembradas = anterior; }
-    LembrarLinhas(const LembrarLinhas&) = delete;
-    LembrarLinhas& operator=(const LembrarLinhas&) = delete;
-};
 
 QVariantMap ProcurarLinhaDeDetalhe(MemTable* linhas, const QVariant& ALinha, const QStringList& fields);
 
@@ -749,7 +746,7 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
     const bool ownAutoCommit = fib ? fib->autoCommit() : true;
     // Left as it was after the data set is closed below.
     const SoEscrita soEscrita(AStored);
-    ColunasDaGravacao colunas;
+    const Durante<ColunasLigadas> colunas(g_colunasLigadas);
     struct Restaurar {
         DataSet* stored;
         MemTable* mem;
@@ -912,7 +909,7 @@ bool TDocumento::SaveGrelhas() {
     MemTable* g = fTblMemDocGrelhas;
     if (!g || !g->active() || !fTblDocGrelhas) return true;
     g->clearFilter();
-    LembrarLinhas lembrar;
+    const Durante<LinhasLembradas> lembrar(g_linhasLembradas);
     if (!RescreverDetalhe(
             fTblDocGrelhas, g, [this] { return EliminarDocGrelhas(QVariant()); },
             [this] { return SetSaveGrelhasFields(); }, {},
