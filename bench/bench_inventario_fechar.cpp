@@ -28,15 +28,21 @@ using namespace kv;
 
 namespace {
 
-constexpr int kLinhas = 50000;
-constexpr int kIguais = 5000;      // counted equal to their stock
-constexpr int kReferencias = 1000; // reference lines of the grid articles
+// KV_BENCH_LINHAS sets another number of lines (a tenth equal, a fiftieth references), for
+// a profile of a smaller count.
+const int kLinhas =
+    qEnvironmentVariableIsSet("KV_BENCH_LINHAS") ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS") : 50000;
+const int kIguais = kLinhas / 10;      // counted equal to their stock
+const int kReferencias = kLinhas / 50; // reference lines of the grid articles
 constexpr int kGrelhas = 10;       // grid articles, 100 references each
 double g_eliminar = 0, g_gravar = 0, g_lancar = 0, g_cru = 0, g_cruLinhas = 0, g_cruMovs = 0, g_cruStock = 0;
 long g_pico10 = 0, g_pico50 = 0;
 // The posting procedure run once more on its own (outside the engine's figure): its wall
 // and CPU time, the CPU time steadier on a loaded machine.
 double g_proc = 0, g_procCpu = 0;
+// The engine's and the raw work's processor time (this thread: the database runs in it),
+// steadier than the clock on a loaded machine.
+double g_motorCpu = 0, g_cruCpu = 0, g_gravarCpu = 0, g_lancarCpu = 0;
 
 double cpuSegundos() {
     timespec t{};
@@ -150,15 +156,17 @@ bool fechar(Empresa& e, Documento& d, double* eliminar, double* gravar, double* 
     d.doc.EliminarLinhasZero();
     if (eliminar) *eliminar += kvbench::secondsSince(t0);
     t0 = std::chrono::steady_clock::now();
+    double c0 = cpuSegundos();
     if (!d.doc.SaveDocumento(true, false, false, true) || !e.instalacao.mensagens.isEmpty()) return false;
     d.t->Master->updateTransaction().commit();
     if (gravar) *gravar += kvbench::secondsSince(t0);
+    if (gravar) g_gravarCpu += cpuSegundos() - c0;
     const TDocItem k = d.doc.ChaveDocMaster();
     if (state) {
         // Its rows are not posted yet: a second run replaces them with the same ones.
         state->PauseTiming();
         t0 = std::chrono::steady_clock::now();
-        const double c0 = cpuSegundos();
+        c0 = cpuSegundos();
         db::Transaction tr(e.dm.WorkDatabase());
         db::Query q(tr, QStringLiteral("EXECUTE PROCEDURE SAVE_DOC_INVENTARIO_EM_STKMOVS(:A, :N, :T, :S)"));
         q.setParam(QStringLiteral("A"), k.Ano);
@@ -172,9 +180,11 @@ bool fechar(Empresa& e, Documento& d, double* eliminar, double* gravar, double* 
         state->ResumeTiming();
     }
     t0 = std::chrono::steady_clock::now();
+    c0 = cpuSegundos();
     TStockMovs movs(e.dm.WorkDatabase());
     if (!movs.Processar(QStringLiteral("BENCH"), k.Numero, k.Ano, k.Tipo, k.Serie, 1)) return false;
     if (lancar) *lancar += kvbench::secondsSince(t0);
+    if (lancar) g_lancarCpu += cpuSegundos() - c0;
     return true;
 }
 
@@ -185,7 +195,11 @@ void BM_FecharInventario(benchmark::State& state) {
         state.PauseTiming();
         digitar(d.doc, *d.t, kLinhas);
         state.ResumeTiming();
-        if (!fechar(e, d, &g_eliminar, &g_gravar, &g_lancar, &state) || e.falhou(state)) {
+        const double c0 = cpuSegundos(), proc0 = g_procCpu;
+        const bool ok = fechar(e, d, &g_eliminar, &g_gravar, &g_lancar, &state);
+        // The procedure's second run is no part of the engine's work.
+        g_motorCpu += cpuSegundos() - c0 - (g_procCpu - proc0);
+        if (!ok || e.falhou(state)) {
             state.SkipWithError("o fecho falhou");
             return;
         }
@@ -194,6 +208,9 @@ void BM_FecharInventario(benchmark::State& state) {
     g_eliminar /= n;
     g_gravar /= n;
     g_lancar /= n;
+    g_motorCpu /= n;
+    g_gravarCpu /= n;
+    g_lancarCpu /= n;
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
 BENCHMARK(BM_FecharInventario)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -207,6 +224,7 @@ void BM_FecharInventarioCru(benchmark::State& state) {
     for (auto _ : state) {
         ++numero;
         const int ano = QDate::currentDate().year();
+        const double c0 = cpuSegundos();
         auto t0 = std::chrono::steady_clock::now();
         db::Transaction tr(dbw, db::TransactionOptions::writing());
         tr.start();
@@ -267,12 +285,14 @@ void BM_FecharInventarioCru(benchmark::State& state) {
         stock.execute();
         tr.commit();
         g_cruStock += kvbench::secondsSince(t0);
+        g_cruCpu += cpuSegundos() - c0;
     }
     const double n = static_cast<double>(state.iterations());
     g_cruLinhas /= n;
     g_cruMovs /= n;
     g_cruStock /= n;
     g_cru = g_cruLinhas + g_cruMovs + g_cruStock;
+    g_cruCpu /= n;
     state.SetItemsProcessed(state.iterations() * kLinhas);
 }
 BENCHMARK(BM_FecharInventarioCru)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -281,7 +301,7 @@ BENCHMARK(BM_FecharInventarioCru)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_MemoriaInventario(benchmark::State& state) {
     Empresa& e = empresa();
     for (auto _ : state) {
-        for (int linhas : {10000, kLinhas}) {
+        for (int linhas : {kLinhas / 5, kLinhas}) {
             Documento d(e);
             const long kb = kvbench::extraPeakKb([&] {
                 digitar(d.doc, *d.t, linhas);
@@ -310,15 +330,21 @@ int main(int argc, char** argv) {
                     100 * g_eliminar / motor, 100 * g_gravar / motor, 100 * g_lancar / motor);
         std::printf("  raw: line inserts %.0f%%, movement rows %.0f%%, stock %.0f%%\n",
                     100 * g_cruLinhas / g_cru, 100 * g_cruMovs / g_cru, 100 * g_cruStock / g_cru);
+        if (g_motorCpu > 0 && g_cruCpu > 0)
+            std::printf("  by processor time: the engine %.0f ms (closing save and procedure %.0f ms, stock "
+                        "posting %.0f ms), the raw work %.0f ms, ratio %.2f\n",
+                        g_motorCpu * 1e3, g_gravarCpu * 1e3, g_lancarCpu * 1e3, g_cruCpu * 1e3,
+                        g_motorCpu / g_cruCpu);
         if (g_proc > 0)
             std::printf("  the posting procedure run again alone: %.0f ms (CPU %.0f ms)\n", g_proc * 1e3,
                         g_procCpu * 1e3);
     }
     if (g_pico10 > 0 && g_pico50 > 0)
         std::printf(
-            "peak memory: %ld kB at 10000 lines, %ld kB at %d lines (%.2f kB per line beyond the first "
-            "10000)\n",
-            g_pico10, g_pico50, kLinhas, static_cast<double>(g_pico50 - g_pico10) / (kLinhas - 10000));
+            "peak memory: %ld kB at %d lines, %ld kB at %d lines (%.2f kB per line beyond the first "
+            "%d)\n",
+            g_pico10, kLinhas / 5, g_pico50, kLinhas, static_cast<double>(g_pico50 - g_pico10) / (kLinhas - kLinhas / 5),
+            kLinhas / 5);
     benchmark::Shutdown();
     g_empresa.reset();
     db::shutdownClient();

@@ -514,59 +514,120 @@ BEGIN
                 T = 0;
                 WHILE (T < 2) DO
                 BEGIN
-                    UPDATE STOCK_ARMAZENS SET
-                        PRECO_CUSTO = CASE
-                            WHEN :CUSTO = 1 AND :DELTA = 1 THEN
-                                ROUND(CAST(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
-                                               (:PL * :QTD + PRECO_CUSTO / :F * STOCK) / (STOCK + :QTD), :PL)
-                                           * :F AS NUMERIC(18, 8)), :CASAS)
-                            WHEN :CUSTO = 1 AND STOCK - :QTD > 0 AND PRECO_CUSTO / :F * STOCK - :PL * :QTD > 0 THEN
-                                ROUND(CAST((PRECO_CUSTO / :F * STOCK - :PL * :QTD) / (STOCK - :QTD) * :F
-                                           AS NUMERIC(18, 8)), :CASAS)
-                            ELSE PRECO_CUSTO END,
-                        DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
-                        -- Quantities are summed in binary floating point: rounded to the six
-                        -- decimals a quantity may have, a stock of 0.7 + 0.1 is 0.8.
-                        STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
-                        UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
-                        UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
-                        UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
-                        UE_ARMZ = IIF(:E = 1, :W, UE_ARMZ), UE_VEND = IIF(:E = 1, :VEND, UE_VEND),
-                        UE_ENT = IIF(:E = 1, :ENT, UE_ENT),
-                        PE_NUMERO = IIF(:E = 1 AND PE_DATA IS NULL, :NUMERO, PE_NUMERO),
-                        PE_TIPO = IIF(:E = 1 AND PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
-                        PE_SERIE = IIF(:E = 1 AND PE_DATA IS NULL, :SERIE, PE_SERIE),
-                        PE_DATA = IIF(:E = 1 AND PE_DATA IS NULL, :DATA, PE_DATA),
-                        PE_QTD = IIF(:E = 1 AND PE_DATA IS NULL, :QTD, PE_QTD),
-                        PE_VALOR = IIF(:E = 1 AND PE_DATA IS NULL, :PRECO, PE_VALOR),
-                        PE_ARMZ = IIF(:E = 1 AND PE_DATA IS NULL, :W, PE_ARMZ),
-                        PE_VEND = IIF(:E = 1 AND PE_DATA IS NULL, :VEND, PE_VEND),
-                        PE_ENT = IIF(:E = 1 AND PE_DATA IS NULL, :ENT, PE_ENT),
-                        US_NUMERO = IIF(:S = 1, :NUMERO, US_NUMERO), US_TIPO = IIF(:S = 1, :TIPO_DOC, US_TIPO),
-                        US_SERIE = IIF(:S = 1, :SERIE, US_SERIE), US_DATA = IIF(:S = 1, :DATA, US_DATA),
-                        US_QTD = IIF(:S = 1, :QTD, US_QTD), US_VALOR = IIF(:S = 1, :PRECO, US_VALOR),
-                        US_ARMZ = IIF(:S = 1, :W, US_ARMZ), US_VEND = IIF(:S = 1, :VEND, US_VEND),
-                        US_ENT = IIF(:S = 1, :ENT, US_ENT),
-                        PS_NUMERO = IIF(:S = 1 AND PS_DATA IS NULL, :NUMERO, PS_NUMERO),
-                        PS_TIPO = IIF(:S = 1 AND PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
-                        PS_SERIE = IIF(:S = 1 AND PS_DATA IS NULL, :SERIE, PS_SERIE),
-                        PS_DATA = IIF(:S = 1 AND PS_DATA IS NULL, :DATA, PS_DATA),
-                        PS_QTD = IIF(:S = 1 AND PS_DATA IS NULL, :QTD, PS_QTD),
-                        PS_VALOR = IIF(:S = 1 AND PS_DATA IS NULL, :PRECO, PS_VALOR),
-                        PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :W, PS_ARMZ),
-                        PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VEND, PS_VEND),
-                        PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENT, PS_ENT),
-                        TE_QTD = ROUND(CAST(COALESCE(TE_QTD, 0) + IIF(:SDELTA = 1, :DELTA * :QTD, 0)
-                                            AS NUMERIC(18, 8)), 6),
-                        TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:SDELTA = 1, :DELTA * :PRECO * :QTD, 0),
-                        TS_QTD = ROUND(CAST(COALESCE(TS_QTD, 0) + IIF(:SDELTA = -1, :DELTA * :QTD, 0)
-                                            AS NUMERIC(18, 8)), 6),
-                        TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:SDELTA = -1, :DELTA * :PRECO * :QTD, 0),
-                        ESTADO_ID = COALESCE(:ESTADO, ESTADO_ID),
-                        OPERADOR = :OPERADOR
-                     WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
-                       AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
-                    RETURNING OLD.STOCK INTO :ANTES;
+                    -- Applying an entry, or an exit, writes only what it moves: the
+                    -- columns of the other direction are left out rather than set to
+                    -- themselves, a noticeable share of posting a long document.
+                    IF (DELTA = 1 AND SDELTA = 1) THEN
+                        UPDATE STOCK_ARMAZENS SET
+                            PRECO_CUSTO = CASE
+                                WHEN :CUSTO = 1 THEN
+                                    ROUND(CAST(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
+                                                   (:PL * :QTD + PRECO_CUSTO / :F * STOCK) / (STOCK + :QTD), :PL)
+                                               * :F AS NUMERIC(18, 8)), :CASAS)
+                                ELSE PRECO_CUSTO END,
+                            DATA_PRECO_CUSTO = IIF(:CUSTO = 1, :DATA, DATA_PRECO_CUSTO),
+                            STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
+                            UE_NUMERO = :NUMERO, UE_TIPO = :TIPO_DOC, UE_SERIE = :SERIE, UE_DATA = :DATA,
+                            UE_QTD = :QTD, UE_VALOR = :PRECO, UE_ARMZ = :W, UE_VEND = :VEND, UE_ENT = :ENT,
+                            PE_NUMERO = IIF(PE_DATA IS NULL, :NUMERO, PE_NUMERO),
+                            PE_TIPO = IIF(PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
+                            PE_SERIE = IIF(PE_DATA IS NULL, :SERIE, PE_SERIE),
+                            PE_DATA = IIF(PE_DATA IS NULL, :DATA, PE_DATA),
+                            PE_QTD = IIF(PE_DATA IS NULL, :QTD, PE_QTD),
+                            PE_VALOR = IIF(PE_DATA IS NULL, :PRECO, PE_VALOR),
+                            PE_ARMZ = IIF(PE_DATA IS NULL, :W, PE_ARMZ),
+                            PE_VEND = IIF(PE_DATA IS NULL, :VEND, PE_VEND),
+                            PE_ENT = IIF(PE_DATA IS NULL, :ENT, PE_ENT),
+                            TE_QTD = ROUND(CAST(COALESCE(TE_QTD, 0) + IIF(:SDELTA = 1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:SDELTA = 1, :DELTA * :PRECO * :QTD, 0),
+                            TS_QTD = ROUND(CAST(COALESCE(TS_QTD, 0) + IIF(:SDELTA = -1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:SDELTA = -1, :DELTA * :PRECO * :QTD, 0),
+                            ESTADO_ID = COALESCE(:ESTADO, ESTADO_ID),
+                            OPERADOR = :OPERADOR
+                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
+                           AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
+                        RETURNING OLD.STOCK INTO :ANTES;
+                    ELSE IF (DELTA = 1 AND SDELTA = -1) THEN
+                        UPDATE STOCK_ARMAZENS SET
+                            STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
+                            US_NUMERO = :NUMERO, US_TIPO = :TIPO_DOC, US_SERIE = :SERIE, US_DATA = :DATA,
+                            US_QTD = :QTD, US_VALOR = :PRECO, US_ARMZ = :W, US_VEND = :VEND, US_ENT = :ENT,
+                            PS_NUMERO = IIF(PS_DATA IS NULL, :NUMERO, PS_NUMERO),
+                            PS_TIPO = IIF(PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
+                            PS_SERIE = IIF(PS_DATA IS NULL, :SERIE, PS_SERIE),
+                            PS_DATA = IIF(PS_DATA IS NULL, :DATA, PS_DATA),
+                            PS_QTD = IIF(PS_DATA IS NULL, :QTD, PS_QTD),
+                            PS_VALOR = IIF(PS_DATA IS NULL, :PRECO, PS_VALOR),
+                            PS_ARMZ = IIF(PS_DATA IS NULL, :W, PS_ARMZ),
+                            PS_VEND = IIF(PS_DATA IS NULL, :VEND, PS_VEND),
+                            PS_ENT = IIF(PS_DATA IS NULL, :ENT, PS_ENT),
+                            TE_QTD = ROUND(CAST(COALESCE(TE_QTD, 0) + IIF(:SDELTA = 1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:SDELTA = 1, :DELTA * :PRECO * :QTD, 0),
+                            TS_QTD = ROUND(CAST(COALESCE(TS_QTD, 0) + IIF(:SDELTA = -1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:SDELTA = -1, :DELTA * :PRECO * :QTD, 0),
+                            ESTADO_ID = COALESCE(:ESTADO, ESTADO_ID),
+                            OPERADOR = :OPERADOR
+                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
+                           AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
+                        RETURNING OLD.STOCK INTO :ANTES;
+                    ELSE
+                        UPDATE STOCK_ARMAZENS SET
+                            PRECO_CUSTO = CASE
+                                WHEN :CUSTO = 1 AND :DELTA = 1 THEN
+                                    ROUND(CAST(IIF(STOCK > 0 AND PRECO_CUSTO > 0,
+                                                   (:PL * :QTD + PRECO_CUSTO / :F * STOCK) / (STOCK + :QTD), :PL)
+                                               * :F AS NUMERIC(18, 8)), :CASAS)
+                                WHEN :CUSTO = 1 AND STOCK - :QTD > 0 AND PRECO_CUSTO / :F * STOCK - :PL * :QTD > 0 THEN
+                                    ROUND(CAST((PRECO_CUSTO / :F * STOCK - :PL * :QTD) / (STOCK - :QTD) * :F
+                                               AS NUMERIC(18, 8)), :CASAS)
+                                ELSE PRECO_CUSTO END,
+                            DATA_PRECO_CUSTO = IIF(:CUSTO = 1 AND :DELTA = 1, :DATA, DATA_PRECO_CUSTO),
+                            -- Quantities are summed in binary floating point: rounded to the six
+                            -- decimals a quantity may have, a stock of 0.7 + 0.1 is 0.8.
+                            STOCK = ROUND(CAST(STOCK + :QTD * :SDELTA * :DELTA AS NUMERIC(18, 8)), 6),
+                            UE_NUMERO = IIF(:E = 1, :NUMERO, UE_NUMERO), UE_TIPO = IIF(:E = 1, :TIPO_DOC, UE_TIPO),
+                            UE_SERIE = IIF(:E = 1, :SERIE, UE_SERIE), UE_DATA = IIF(:E = 1, :DATA, UE_DATA),
+                            UE_QTD = IIF(:E = 1, :QTD, UE_QTD), UE_VALOR = IIF(:E = 1, :PRECO, UE_VALOR),
+                            UE_ARMZ = IIF(:E = 1, :W, UE_ARMZ), UE_VEND = IIF(:E = 1, :VEND, UE_VEND),
+                            UE_ENT = IIF(:E = 1, :ENT, UE_ENT),
+                            PE_NUMERO = IIF(:E = 1 AND PE_DATA IS NULL, :NUMERO, PE_NUMERO),
+                            PE_TIPO = IIF(:E = 1 AND PE_DATA IS NULL, :TIPO_DOC, PE_TIPO),
+                            PE_SERIE = IIF(:E = 1 AND PE_DATA IS NULL, :SERIE, PE_SERIE),
+                            PE_DATA = IIF(:E = 1 AND PE_DATA IS NULL, :DATA, PE_DATA),
+                            PE_QTD = IIF(:E = 1 AND PE_DATA IS NULL, :QTD, PE_QTD),
+                            PE_VALOR = IIF(:E = 1 AND PE_DATA IS NULL, :PRECO, PE_VALOR),
+                            PE_ARMZ = IIF(:E = 1 AND PE_DATA IS NULL, :W, PE_ARMZ),
+                            PE_VEND = IIF(:E = 1 AND PE_DATA IS NULL, :VEND, PE_VEND),
+                            PE_ENT = IIF(:E = 1 AND PE_DATA IS NULL, :ENT, PE_ENT),
+                            US_NUMERO = IIF(:S = 1, :NUMERO, US_NUMERO), US_TIPO = IIF(:S = 1, :TIPO_DOC, US_TIPO),
+                            US_SERIE = IIF(:S = 1, :SERIE, US_SERIE), US_DATA = IIF(:S = 1, :DATA, US_DATA),
+                            US_QTD = IIF(:S = 1, :QTD, US_QTD), US_VALOR = IIF(:S = 1, :PRECO, US_VALOR),
+                            US_ARMZ = IIF(:S = 1, :W, US_ARMZ), US_VEND = IIF(:S = 1, :VEND, US_VEND),
+                            US_ENT = IIF(:S = 1, :ENT, US_ENT),
+                            PS_NUMERO = IIF(:S = 1 AND PS_DATA IS NULL, :NUMERO, PS_NUMERO),
+                            PS_TIPO = IIF(:S = 1 AND PS_DATA IS NULL, :TIPO_DOC, PS_TIPO),
+                            PS_SERIE = IIF(:S = 1 AND PS_DATA IS NULL, :SERIE, PS_SERIE),
+                            PS_DATA = IIF(:S = 1 AND PS_DATA IS NULL, :DATA, PS_DATA),
+                            PS_QTD = IIF(:S = 1 AND PS_DATA IS NULL, :QTD, PS_QTD),
+                            PS_VALOR = IIF(:S = 1 AND PS_DATA IS NULL, :PRECO, PS_VALOR),
+                            PS_ARMZ = IIF(:S = 1 AND PS_DATA IS NULL, :W, PS_ARMZ),
+                            PS_VEND = IIF(:S = 1 AND PS_DATA IS NULL, :VEND, PS_VEND),
+                            PS_ENT = IIF(:S = 1 AND PS_DATA IS NULL, :ENT, PS_ENT),
+                            TE_QTD = ROUND(CAST(COALESCE(TE_QTD, 0) + IIF(:SDELTA = 1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TE_VALOR = COALESCE(TE_VALOR, 0) + IIF(:SDELTA = 1, :DELTA * :PRECO * :QTD, 0),
+                            TS_QTD = ROUND(CAST(COALESCE(TS_QTD, 0) + IIF(:SDELTA = -1, :DELTA * :QTD, 0)
+                                                AS NUMERIC(18, 8)), 6),
+                            TS_VALOR = COALESCE(TS_VALOR, 0) + IIF(:SDELTA = -1, :DELTA * :PRECO * :QTD, 0),
+                            ESTADO_ID = COALESCE(:ESTADO, ESTADO_ID),
+                            OPERADOR = :OPERADOR
+                         WHERE ARTIGO_ID = :ART AND CODIGO = :COD AND ARMAZEM_ID = :WH
+                           AND IS_NUMSERIE = :IS_NS AND IS_REFERENCIA = :IS_REF AND IS_LOTE = :IS_LT
+                        RETURNING OLD.STOCK INTO :ANTES;
                     IF (ROW_COUNT > 0) THEN LEAVE;
                     EXECUTE PROCEDURE STOCK_ARMAZENS_CHECK_INSERT :ART, :COD, :WH, :IS_NS, :IS_REF, :IS_LT
                         RETURNING_VALUES :X;

@@ -98,7 +98,7 @@ BEGIN
                                            WHERE S.ARTIGO_ID = :ARTIGO AND S.CODIGO = :LOTE AND S.ARMAZEM_ID = :W
                                              AND S.IS_NUMSERIE = 0 AND S.IS_REFERENCIA = 0 AND S.IS_LOTE = 1), 0), 6);
         ELSE
-            D = ARREDONDAR(QT - QS, 6);
+            D = ROUND(CAST(QT - QS AS NUMERIC(18, 8)), 6);
 
         IF (D <> 0) THEN
         BEGIN
@@ -161,7 +161,7 @@ BEGIN
 
     -- Each size/colour row with its own difference, in one pass (its line by the key).
     FOR SELECT G.LINHA, UPPER(G.CODIGO), UPPER(G.REFERENCIA), COALESCE(G.HOR, ''), COALESCE(G.VER, ''),
-               ARREDONDAR(COALESCE(G.QTD_TOTAL, 0) - COALESCE(G.QTD_STOCK, 0), 6),
+               ROUND(CAST(COALESCE(G.QTD_TOTAL, 0) - COALESCE(G.QTD_STOCK, 0) AS NUMERIC(18, 8)), 6),
                COALESCE(IIF(L.ARMAZEM_ID > 0, L.ARMAZEM_ID, NULL), IIF(G.ARMAZEM_ID > 0, G.ARMAZEM_ID, NULL),
                         IIF(:ARMAZEM_DOC > 0, :ARMAZEM_DOC, NULL), :TIPO_ARMAZEM),
                COALESCE(L.PRECO_BASE, G.PRECO_BASE, 0), L.UNIDADE

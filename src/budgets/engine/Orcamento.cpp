@@ -50,33 +50,6 @@ void Lidos(MemTable::FieldValues& out, DataSet* st, const std::vector<std::pair<
     for (const auto& [from, to] : pares) out.emplace_back(to, st->value(from));
 }
 
-// While a save deletes a version's stored rows and writes them again, the data set it
-// appends to reads none of the rows stored before (an append reads every row ahead of
-// it, sorted). Only a closed select table: an open one keeps what it shows.
-class SoEscrita {
-public:
-    explicit SoEscrita(DataSet* ds) : m_f(qobject_cast<FibDataSet*>(ds)), m_aplicadas(m_f && m_f->conditionsApplied()) {
-        if (!m_f || m_f->active()) {
-            m_f = nullptr;
-            return;
-        }
-        m_f->setCondition(nome(), QStringLiteral("1 = 0"));
-        m_f->applyConditions();
-    }
-    ~SoEscrita() {
-        if (!m_f) return;
-        m_f->removeCondition(nome());
-        if (!m_aplicadas) m_f->cancelConditions();
-    }
-    SoEscrita(const SoEscrita&) = delete;
-    SoEscrita& operator=(const SoEscrita&) = delete;
-
-private:
-    static QString nome() { return QStringLiteral("Orcamento.SoEscrita"); }
-    FibDataSet* m_f;
-    bool m_aplicadas;
-};
-
 } // namespace orc_carga_int
 
 // The articles of the codes of one stored table of the budget, read by one statement,
@@ -255,7 +228,6 @@ bool TOrcamento::SaveCustos() {
         if (!t->active()) t->open();
         t->setFiltered(false);
     }
-    const orc_carga_int::SoEscrita soEscrita(st);
     const QString erro = QStringLiteral("Ocorreu um erro ao gravar custos do documento!");
     return RescreverDetalhe(st, linhas, [this] { return EliminarDocCustos(); }, mapa(linhas), {}, erro) &&
            RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
@@ -448,11 +420,6 @@ void TOrcamento::SetDocFieldFormats() {
         SetFieldFormat(tabela->findField(QStringLiteral("Preco")), p);
         SetFieldFormat(tabela->findField(QStringLiteral("Total")), t);
     }
-}
-
-bool TOrcamento::SaveLinhas() {
-    const orc_carga_int::SoEscrita soEscrita(TblDocLinhas());
-    return TDocumento::SaveLinhas();
 }
 
 bool TOrcamento::SetSaveDocMasterFields(bool AFechar) {

@@ -53,7 +53,6 @@ public:
     // The budget line's own columns (chapters, margins, costs by category, the summary)
     // saved and loaded with the engine's; the stored unit cost wins over the article's.
     bool SetSaveLinhasFields() override;
-    bool SaveLinhas() override;
     // The engine's stamps with VALOR_DELTA 1; the period from DATA_ORIGEM when there is one
     // (a later version keeps its first version's period).
     bool SetSaveDocMasterFields(bool AFechar) override;

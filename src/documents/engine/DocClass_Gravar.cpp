@@ -18,6 +18,7 @@
 #include "platform/db/Db.h"
 
 #include <QDate>
+#include <algorithm>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -206,9 +207,10 @@ const MapaColunas& MapaDe(DataSet* stored, DataSet* mem, const Coluna* begin, co
     return m;
 }
 
-// Copies the listed columns from the memory row into the stored row.
-void Copiar(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* end, double cambio) {
-    for (const MapaColunas::Par& p : MapaDe(stored, mem, begin, end).pares) {
+// Copies the mapped columns from the memory row into the stored row; a flag missing in
+// memory is written 0.
+void CopiarPares(DataSet* stored, DataSet* mem, const MapaColunas& mapa, double cambio) {
+    for (const MapaColunas::Par& p : mapa.pares) {
         Field& to = stored->field(p.to);
         if (p.from < 0) {
             if (p.conv == Conv::Booleano) to.setValue(0);
@@ -218,8 +220,121 @@ void Copiar(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* en
     }
 }
 
+// Copies the listed columns from the memory row into the stored row.
+void Copiar(DataSet* stored, DataSet* mem, const Coluna* begin, const Coluna* end, double cambio) {
+    CopiarPares(stored, mem, MapaDe(stored, mem, begin, end), cambio);
+}
+
+// A memory of its own behind `atual` for the life of the object; then what was there
+// before (an inner one gives way to the outer again).
+template <typename T> class Durante {
+public:
+    explicit Durante(T*& atual) : m_atual(atual), m_anterior(atual) { atual = &m_memoria; }
+    ~Durante() { m_atual = m_anterior; }
+    Durante(const Durante&) = delete;
+    Durante& operator=(const Durante&) = delete;
+
+private:
+    T*& m_atual;
+    T* m_anterior;
+    T m_memoria;
+};
+
+// While a detail table is rewritten, the columns copied row after row (a kind's list in
+// GravarColunas, the master's columns each row repeats) are found by name once per pair
+// of tables and list, not once per row. Each entry keeps its list, which then stays
+// where it is for the length of the rewrite.
+struct ColunasLigadas {
+    struct Entrada {
+        const DataSet* stored;
+        const DataSet* mem;
+        QList<TDocumento::TColunaMem> colunas;
+        MapaColunas mapa;
+    };
+    std::vector<Entrada> entradas;
+    struct DoMaster {
+        const DataSet* stored;
+        const DataSet* master;
+        std::vector<const char*> nomes;
+        quint64 storedStamp, masterStamp;
+        std::vector<std::pair<int, int>> pares; // stored, master
+    };
+    std::vector<DoMaster> doMaster;
+};
+thread_local ColunasLigadas* g_colunasLigadas = nullptr;
+
+Conv ConvDe(TDocumento::TColunaMem::Conv c) {
+    switch (c) {
+    case TDocumento::TColunaMem::Base:
+        return Conv::Base;
+    case TDocumento::TColunaMem::Base6:
+        return Conv::Base6;
+    case TDocumento::TColunaMem::Booleano:
+        return Conv::Booleano;
+    case TDocumento::TColunaMem::Igual:
+        break;
+    }
+    return Conv::Igual;
+}
+
+void LigarColunas(MapaColunas& m, DataSet* stored, DataSet* mem, const QList<TDocumento::TColunaMem>& colunas) {
+    m.storedStamp = stored->fieldListStamp();
+    m.memStamp = mem ? mem->fieldListStamp() : 0;
+    m.pares.clear();
+    for (const TDocumento::TColunaMem& c : colunas) {
+        const int to = stored->fieldIndex(c.Stored);
+        if (to >= 0) m.pares.push_back({to, mem ? mem->fieldIndex(c.Mem) : -1, ConvDe(c.Conversao)});
+    }
+}
+
+// The list's columns by position for this pair of tables, while a rewrite is under way;
+// null otherwise.
+const MapaColunas* ColunasLigadasDe(DataSet* stored, DataSet* mem, const QList<TDocumento::TColunaMem>& colunas) {
+    ColunasLigadas* ligadas = g_colunasLigadas;
+    if (!ligadas) return nullptr;
+    // The same list, or one of the same columns built again for each row.
+    const auto mesmas = [&colunas](const QList<TDocumento::TColunaMem>& outras) {
+        return outras.constData() == colunas.constData()
+                   ? outras.size() == colunas.size()
+                   : std::equal(outras.begin(), outras.end(), colunas.begin(), colunas.end(),
+                                [](const TDocumento::TColunaMem& a, const TDocumento::TColunaMem& b) {
+                                    return a.Conversao == b.Conversao && a.Stored == b.Stored && a.Mem == b.Mem;
+                                });
+    };
+    for (ColunasLigadas::Entrada& e : ligadas->entradas) {
+        if (e.stored != stored || e.mem != mem || !mesmas(e.colunas)) continue;
+        if (e.mapa.storedStamp != stored->fieldListStamp() || e.mapa.memStamp != (mem ? mem->fieldListStamp() : 0))
+            LigarColunas(e.mapa, stored, mem, colunas);
+        return &e.mapa;
+    }
+    ligadas->entradas.push_back({stored, mem, colunas, {}});
+    LigarColunas(ligadas->entradas.back().mapa, stored, mem, colunas);
+    return &ligadas->entradas.back().mapa;
+}
+
 // The master's columns that every stored detail row repeats.
 void CopiarDoMaster(DataSet* stored, DataSet* master, std::initializer_list<const char*> columns) {
+    if (ColunasLigadas* ligadas = g_colunasLigadas; ligadas && stored && master) {
+        auto it = std::find_if(ligadas->doMaster.begin(), ligadas->doMaster.end(), [&](const auto& e) {
+            return e.stored == stored && e.master == master &&
+                   std::equal(e.nomes.begin(), e.nomes.end(), columns.begin(), columns.end());
+        });
+        if (it == ligadas->doMaster.end())
+            it = ligadas->doMaster.insert(ligadas->doMaster.end(),
+                                          {stored, master, std::vector<const char*>(columns), 0, 0, {}});
+        if (it->storedStamp != stored->fieldListStamp() || it->masterStamp != master->fieldListStamp()) {
+            it->pares.clear();
+            for (const char* c : columns) {
+                const int to = stored->fieldIndex(QLatin1String(c));
+                const int from = to < 0 ? -1 : master->fieldIndex(QLatin1String(c));
+                if (from >= 0) it->pares.emplace_back(to, from);
+            }
+            it->storedStamp = stored->fieldListStamp();
+            it->masterStamp = master->fieldListStamp();
+        }
+        for (const auto& [to, from] : it->pares) stored->setValue(to, master->value(from));
+        return;
+    }
     for (const char* c : columns) {
         const QString name = QLatin1String(c);
         if (Has(stored, name) && Has(master, name)) stored->setValue(name, master->value(name));
@@ -252,15 +367,6 @@ struct LinhasLembradas {
     std::vector<Resposta> respostas;
 };
 thread_local LinhasLembradas* g_linhasLembradas = nullptr;
-
-struct LembrarLinhas {
-    LinhasLembradas memoria;
-    LinhasLembradas* anterior = g_linhasLembradas;
-    LembrarLinhas() { g_linhasLembradas = &memoria; }
-    ~LembrarLinhas() { g_linhasLembradas = anterior; }
-    LembrarLinhas(const LembrarLinhas&) = delete;
-    LembrarLinhas& operator=(const LembrarLinhas&) = delete;
-};
 
 QVariantMap ProcurarLinhaDeDetalhe(MemTable* linhas, const QVariant& ALinha, const QStringList& fields);
 
@@ -410,14 +516,16 @@ void TDocumento::CopiarChaveExtra(DataSet* AStored) const {
 
 void TDocumento::GravarColunas(DataSet* AStored, DataSet* AMem, const QList<TColunaMem>& AColunas,
                                double ACambio) {
+    if (!AStored) return;
+    if (const MapaColunas* mapa = ColunasLigadasDe(AStored, AMem, AColunas)) {
+        CopiarPares(AStored, AMem, *mapa, ACambio);
+        return;
+    }
     for (const TColunaMem& c : AColunas) {
-        Field* to = AStored ? AStored->findField(c.Stored) : nullptr;
+        Field* to = AStored->findField(c.Stored);
         if (!to) continue;
         Field* from = AMem ? AMem->findField(c.Mem) : nullptr;
-        const Conv conv = c.Conversao == TColunaMem::Base    ? Conv::Base
-                          : c.Conversao == TColunaMem::Base6 ? Conv::Base6
-                          : c.Conversao == TColunaMem::Booleano ? Conv::Booleano
-                                                                : Conv::Igual;
+        const Conv conv = ConvDe(c.Conversao);
         if (!from) {
             if (conv == Conv::Booleano) to->setValue(0);
             continue;
@@ -575,6 +683,33 @@ QString TabelaGuardada(DataSet* ds, const QString& comercial) {
     return fib && !fib->updateTableName().isEmpty() ? fib->updateTableName() : comercial;
 }
 
+// While a save deletes a document's stored rows and writes them again, the data set it
+// appends to reads none of the rows stored before (opening it would read them all, to
+// be replaced). Only a closed select table: an open one keeps what it shows.
+class SoEscrita {
+public:
+    explicit SoEscrita(DataSet* ds) : m_f(qobject_cast<FibDataSet*>(ds)), m_aplicadas(m_f && m_f->conditionsApplied()) {
+        if (!m_f || m_f->active()) {
+            m_f = nullptr;
+            return;
+        }
+        m_f->setCondition(nome(), QStringLiteral("1 = 0"));
+        m_f->applyConditions();
+    }
+    ~SoEscrita() {
+        if (!m_f) return;
+        m_f->removeCondition(nome());
+        if (!m_aplicadas) m_f->cancelConditions();
+    }
+    SoEscrita(const SoEscrita&) = delete;
+    SoEscrita& operator=(const SoEscrita&) = delete;
+
+private:
+    static QString nome() { return QStringLiteral("TDocumento.SoEscrita"); }
+    FibDataSet* m_f;
+    bool m_aplicadas;
+};
+
 } // namespace
 
 void TDocumento::EliminarDetalhe(const QString& ATabela, const QVariant& ALinha) {
@@ -609,6 +744,9 @@ bool TDocumento::RescreverDetalhe(DataSet* AStored, MemTable* AMem, const std::f
     auto* fib = qobject_cast<FibDataSet*>(AStored);
     Transaction* const ownUpdate = fib ? fib->assignedUpdateTransaction() : nullptr;
     const bool ownAutoCommit = fib ? fib->autoCommit() : true;
+    // Left as it was after the data set is closed below.
+    const SoEscrita soEscrita(AStored);
+    const Durante<ColunasLigadas> colunas(g_colunasLigadas);
     struct Restaurar {
         DataSet* stored;
         MemTable* mem;
@@ -771,7 +909,7 @@ bool TDocumento::SaveGrelhas() {
     MemTable* g = fTblMemDocGrelhas;
     if (!g || !g->active() || !fTblDocGrelhas) return true;
     g->clearFilter();
-    LembrarLinhas lembrar;
+    const Durante<LinhasLembradas> lembrar(g_linhasLembradas);
     if (!RescreverDetalhe(
             fTblDocGrelhas, g, [this] { return EliminarDocGrelhas(QVariant()); },
             [this] { return SetSaveGrelhasFields(); }, {},
@@ -789,6 +927,7 @@ bool TDocumento::SaveReferenciasEmGrelha() {
     auto* fib = qobject_cast<FibDataSet*>(g);
     Transaction* const ownUpdate = fib ? fib->assignedUpdateTransaction() : nullptr;
     const bool ownAutoCommit = fib ? fib->autoCommit() : true;
+    const SoEscrita soEscrita(g);
     // Its own cursor over the lines: the editor's stays.
     MemTable view;
     view.attachTo(linhas);

@@ -78,6 +78,29 @@ public:
     }
 };
 
+// A kind with columns of its own (GravarColunas): the description also in OBS, the price
+// in CUSTO_UN_BASE (÷ the rate) and READ_ONLY from a flag the memory line lacks (0). Its
+// list made once, or again for every row; what the stored line table holds when each
+// row is mapped.
+class TDocColunas : public TDocumento {
+public:
+    using TDocumento::TDocumento;
+    bool listaPorLinha = false;
+    std::vector<int> linhasGuardadas;
+    bool SetSaveLinhasFields() override {
+        if (!TDocumento::SetSaveLinhasFields()) return false;
+        static const QList<TColunaMem> kColunas = Colunas();
+        linhasGuardadas.push_back(TblDocLinhas()->recordCount());
+        GravarColunas(TblDocLinhas(), LinhaEmGravacao(), listaPorLinha ? Colunas() : kColunas, Cambio());
+        return true;
+    }
+    static QList<TColunaMem> Colunas() {
+        return {{QStringLiteral("OBS"), QStringLiteral("Descricao")},
+                {QStringLiteral("CUSTO_UN_BASE"), QStringLiteral("Preco"), TColunaMem::Base},
+                {QStringLiteral("READ_ONLY"), QStringLiteral("SemEsteCampo"), TColunaMem::Booleano}};
+    }
+};
+
 struct DocGravarTest : kvtest::CompanyFixture {
     FibDataSet *tipos, *series, *master, *entidades, *dLinhas, *dIvas, *dGrelhas, *dSeries, *dLotes;
     MemTable *linhas, *memIvas, *users;
@@ -689,6 +712,56 @@ TEST_F(DocGravarTest, SavingASignedDocumentAgainWritesItsNotesAndKeepsItClosed) 
         EXPECT_EQ(master->value("HASH_TEXT").toString(), assinatura);
         EXPECT_DOUBLE_EQ(master->value("TOTAL_BASE").toDouble(), 73.8);
         EXPECT_EQ(rows("DOCUMENTOS_LINHAS", key("FT", "A", 2024)), 3);
+    }
+}
+
+// A kind's own columns are written on every row whether its list is made once or again
+// for each row; saving a stored document again reads none of the rows it replaces, and
+// leaves the line table's conditions as they were.
+TEST_F(DocGravarTest, AKindsColumnsAreWrittenOnEveryRowAndASaveAgainReadsNoStoredRows) {
+    auto own = std::make_unique<TDocColunas>(*dm);
+    TDocColunas* d = own.get();
+    bind(std::move(own));
+    const QVariantMap k = key("FT", "A", 2024);
+    for (const bool porLinha : {false, true}) {
+        SCOPED_TRACE(porLinha);
+        if (porLinha) {
+            // Bound to the stored document, as the editor's line table is.
+            for (const auto& [param, valor] : {std::pair<const char*, QVariant>{"TIPO_DOC", QStringLiteral("FT")},
+                                               {"SERIE", QStringLiteral("A")},
+                                               {"ANO", 2024},
+                                               {"NUMERO", 1}})
+                dLinhas->setParam(QLatin1String(param), valor);
+            ASSERT_TRUE(editar());
+            ASSERT_TRUE(linhas->locate("Codigo", QStringLiteral("A1")));
+            linhas->edit();
+            linhas->setValue("Descricao", QStringLiteral("Outra descrição"));
+            linhas->post();
+        } else {
+            novo("FT", "A", QDate(2024, 3, 1));
+        }
+        for (linhas->first(); !linhas->eof(); linhas->next()) {
+            linhas->edit();
+            linhas->setValue("ReadOnly", true);
+            linhas->post();
+        }
+        d->listaPorLinha = porLinha;
+        d->linhasGuardadas.clear();
+        ASSERT_TRUE(doc->SaveDocumento(false, false, false, true)) << shown();
+        EXPECT_EQ(d->linhasGuardadas, (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(dLinhas->conditions().isEmpty());
+        EXPECT_FALSE(dLinhas->conditionsApplied());
+        EXPECT_EQ(rows("DOCUMENTOS_LINHAS", k), 3);
+        for (linhas->first(); !linhas->eof(); linhas->next()) {
+            QVariantMap kl = k;
+            kl.insert({{"L", linhas->value("Linha")}, {"O", linhas->value("Descricao")}, {"P", linhas->value("Preco")}});
+            EXPECT_EQ(count(sys.company(),
+                            "SELECT COUNT(*) FROM DOCUMENTOS_LINHAS WHERE TIPO_DOC=:T AND SERIE=:S AND ANO=:A AND "
+                            "NUMERO=:N AND LINHA=:L AND OBS=:O AND CUSTO_UN_BASE=:P AND READ_ONLY=0",
+                            kl),
+                      1)
+                << linhas->value("Codigo").toString().toStdString();
+        }
     }
 }
 
