@@ -4,7 +4,8 @@
 // name, each against the raw SELECT FIRST 100 of the lines joined to their documents in
 // the same order and condition; and the pivot by line read and pivoted year by month
 // against the database's GROUP BY of the same select, with the memory the pivot took.
-// KV_BENCH_LINHAS sets another number of lines (ten per invoice).
+// KV_BENCH_LINHAS sets another number of lines (ten per invoice); KV_BENCH_PLANO=1 prints
+// the server's plan of each first page's statement.
 
 #include "BenchSupport.h"
 #include "analyses/AnalysesSql.h"
@@ -137,7 +138,7 @@ const char* kRaw =
     "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
     "D.NUMERO = L.NUMERO) %1 ORDER BY L.DATA, L.NUMERO, L.ID";
 
-// KV_BENCH_PLANO: each statement measured and the server's plan for it, on stderr.
+// The statement and the server's plan for it, on stderr (KV_BENCH_PLANO).
 void MostrarPlano(const QString& sql) {
     if (qEnvironmentVariableIsEmpty("KV_BENCH_PLANO")) return;
     db::Transaction tr(empresa().dm.WorkDatabase(), db::TransactionOptions::reading());

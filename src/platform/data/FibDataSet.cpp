@@ -410,6 +410,7 @@ void FibDataSet::prepareFields() {
     m_paramSources.clear();
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
+    m_narrowedFor.reset();
     m_selectColumns = m_select->columnCount();
     QSet<QString> names;
     m_ownColumnNames = true;
@@ -446,10 +447,22 @@ QString FibDataSet::narrowedSelect() {
     m_readSlots.clear();
     const RecordStore* st = store();
     // Rows that may be written back keep every value they were read with.
-    if (m_fieldsRead.isEmpty() || !st || !m_ownColumnNames || !m_insertSql.trimmed().isEmpty() ||
-        !m_updateSql.trimmed().isEmpty())
-        return {};
-    SelectParts parts = splitSelect(effectiveSelectSql());
+    const bool writable = !m_insertSql.trimmed().isEmpty() || !m_updateSql.trimmed().isEmpty();
+    if (m_fieldsRead.isEmpty() || !st || !m_ownColumnNames || writable) return {};
+    const QString select = effectiveSelectSql();
+    if (m_narrowedFor && m_narrowedFor->select == select && m_narrowedFor->fields == m_fieldsRead &&
+        m_narrowedFor->keys == m_keyFields) {
+        m_readSlots = m_narrowedFor->readAt;
+        return m_narrowedFor->text;
+    }
+    const QString text = narrowedText(select);
+    m_narrowedFor = NarrowedFor{select, m_fieldsRead, m_keyFields, text, m_readSlots};
+    return text;
+}
+
+QString FibDataSet::narrowedText(const QString& select) {
+    const RecordStore* st = store();
+    SelectParts parts = splitSelect(select);
     static const QRegularExpression everyColumn(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = everyColumn.match(parts.head);

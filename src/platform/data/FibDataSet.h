@@ -247,6 +247,7 @@ private:
     // The select reading only the columns asked for (and their slots in m_readSlots);
     // empty when every column is read.
     QString narrowedSelect();
+    QString narrowedText(const QString& select);
     // The statement the rows come from: the select, or its narrowed form.
     db::Query* rowsQuery() const { return m_narrowed ? m_narrow.get() : m_select.get(); }
     void readSelectRow(QVector<QVariant>& values) const;
@@ -342,6 +343,15 @@ private:
     std::unique_ptr<db::Query> m_narrow;
     QVector<int> m_readSlots;
     bool m_narrowed = false;
+    // The last narrowing worked out, for the next open of the same select and fields.
+    struct NarrowedFor {
+        QString select;
+        QStringList fields;
+        QString keys;
+        QString text;
+        QVector<int> readAt;
+    };
+    std::optional<NarrowedFor> m_narrowedFor;
     // The select's columns (the first slots of a record), and whether their names are
     // their own (none repeated or made up).
     int m_selectColumns = 0;
