@@ -462,7 +462,8 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
 // ---- row actions
 
 QVariant TAnaliseBaseForm::valorDaLinha(const QString& coluna) {
-    if (!MyDataSet || !MyDataSet->active() || MyDataSet->recordCount() == 0) return {};
+    // Not recordCount(): that reads every row of the list first.
+    if (!MyDataSet || !MyDataSet->active() || MyDataSet->isEmpty()) return {};
     if (!MyDataSet->readsField(coluna)) LerTodasAsColunas();
     const Field* f = MyDataSet->findField(coluna);
     return f ? MyDataSet->value(coluna) : QVariant();
