@@ -4,7 +4,8 @@
 // name, each against the raw SELECT FIRST 100 of the lines joined to their documents in
 // the same order and condition; and the pivot by line read and pivoted year by month
 // against the database's GROUP BY of the same select, with the memory the pivot took.
-// KV_BENCH_LINHAS sets another number of lines (ten per invoice).
+// KV_BENCH_LINHAS sets another number of lines (ten per invoice); KV_BENCH_PLANO=1 prints
+// the server's plan of each first page's statement.
 
 #include "BenchSupport.h"
 #include "analyses/AnalysesSql.h"
@@ -137,15 +138,30 @@ const char* kRaw =
     "JOIN DOCUMENTOS D ON (D.TIPO_DOC = L.TIPO_DOC AND D.SERIE = L.SERIE AND D.ANO = L.ANO AND "
     "D.NUMERO = L.NUMERO) %1 ORDER BY L.DATA, L.NUMERO, L.ID";
 
+// The statement and the server's plan for it, on stderr (KV_BENCH_PLANO).
+void MostrarPlano(const QString& sql) {
+    if (qEnvironmentVariableIsEmpty("KV_BENCH_PLANO")) return;
+    db::Transaction tr(empresa().dm.WorkDatabase(), db::TransactionOptions::reading());
+    db::Query q(tr, sql);
+    std::fprintf(stderr, "%s\n%s\n\n", qPrintable(sql), qPrintable(q.plan(true)));
+}
+void MostrarPlano(TAnaliseBaseForm& a) {
+    MostrarPlano(a.MyDataSet->rowsSelectSql());
+}
+
+// Out of line, so that a profile (callgrind's --toggle-collect) can take it alone.
+[[gnu::noinline]] void PrimeiraPagina(TAnaliseBaseForm& a) {
+    a.Actualizar->trigger();
+    a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
+}
+
 void BM_ListaPrimeiraPagina(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->clearFilter();
-    g_pagina = Fastest(state, [&] {
-        a.Actualizar->trigger();
-        a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
-    });
+    g_pagina = Fastest(state, [&] { PrimeiraPagina(a); });
     if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
+    MostrarPlano(a);
 }
 BENCHMARK(BM_ListaPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
@@ -153,29 +169,29 @@ void BM_ListaFiltrada(benchmark::State& state) {
     TAnaliseBaseForm& a = *empresa().lista;
     if (!a.MyDataSet || !a.MyDataSet->active()) a.Execute();
     a.MyGrid->setFilterText(QStringLiteral("NOME_DA_FAMILIA"), kFamilia);
-    g_filtrada = Fastest(state, [&] {
-        a.Actualizar->trigger();
-        a.MyDataSet->fetchMore(kPagina - a.MyDataSet->displayRowCount());
-    });
+    g_filtrada = Fastest(state, [&] { PrimeiraPagina(a); });
     if (a.MyDataSet->displayRowCount() < kPagina) state.SkipWithError("the list did not fill its first page");
+    MostrarPlano(a);
     a.MyGrid->clearFilter();
 }
 BENCHMARK(BM_ListaFiltrada)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_RawPrimeiraPagina(benchmark::State& state) {
     Empresa& e = empresa();
-    g_raw = Fastest(state, [&] { e.raw(QString::fromLatin1(kRaw).arg(QString())); });
+    const QString sql = QString::fromLatin1(kRaw).arg(QString());
+    g_raw = Fastest(state, [&] { e.raw(sql); });
+    MostrarPlano(sql);
 }
 BENCHMARK(BM_RawPrimeiraPagina)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 
 void BM_RawFiltrada(benchmark::State& state) {
     Empresa& e = empresa();
-    g_rawFiltrada = Fastest(state, [&] {
-        e.raw(QString::fromLatin1(kRaw).arg(
-            QStringLiteral("JOIN ARTIGOS AR ON (AR.CODIGO = L.REF_ARTIGO) JOIN TAB_FAMILIAS F ON (F.ID = "
-                           "AR.FAMILIA_ID AND F.TEXTO_COMPLETO = '%1')")
-                .arg(kFamilia)));
-    });
+    const QString sql = QString::fromLatin1(kRaw).arg(
+        QStringLiteral("JOIN ARTIGOS AR ON (AR.CODIGO = L.REF_ARTIGO) JOIN TAB_FAMILIAS F ON (F.ID = "
+                       "AR.FAMILIA_ID AND F.TEXTO_COMPLETO = '%1')")
+            .arg(kFamilia));
+    g_rawFiltrada = Fastest(state, [&] { e.raw(sql); });
+    MostrarPlano(sql);
 }
 BENCHMARK(BM_RawFiltrada)->Unit(benchmark::kMillisecond)->Iterations(kVezesPagina);
 

@@ -314,6 +314,66 @@ TEST_F(FibDataSetTest, OrderClauseChangesTheOrder) {
     EXPECT_EQ(names, (QStringList{"Bruno", "Ana", "Carla"}));
 }
 
+// A list of every column reads only those asked for (and the key), the others staying
+// null in their places, under its conditions and order; asking for none reads them all.
+TEST_F(FibDataSetTest, ASelectOfEveryColumnReadsOnlyThoseAskedFor) {
+    FibDataSet ds(s.db());
+    ds.setSelectSql("SELECT * FROM ENTIDADES ORDER BY SALDO DESC");
+    ds.setCondition("zona", "ZONA = :Z", true, {{"Z", "NOR"}});
+    ds.applyConditions();
+    ds.setFieldsRead({"nome"});
+    ds.open();
+    EXPECT_FALSE(ds.rowsSelectSql().contains("*"));
+    EXPECT_EQ(ds.fieldCount(), 5);
+    QStringList lidos;
+    for (ds.first(); !ds.eof(); ds.next())
+        lidos << QStringLiteral("%1 %2 %3")
+                     .arg(ds.value("ID").toInt())
+                     .arg(ds.value("NOME").toString())
+                     .arg(ds.value("SALDO").isNull() ? "-" : "?");
+    EXPECT_EQ(lidos, (QStringList{"1 Ana -", "3 Carla -"}));
+    EXPECT_TRUE(ds.readsField("NOME"));
+    EXPECT_TRUE(ds.readsField("ID"));
+    EXPECT_FALSE(ds.readsField("SALDO"));
+    EXPECT_FALSE(ds.readsField("CODIGO"));
+
+    ds.setFieldsRead({});
+    ds.refresh();
+    EXPECT_EQ(ds.rowsSelectSql(), ds.effectiveSelectSql());
+    EXPECT_TRUE(ds.readsField("SALDO"));
+    ds.first();
+    EXPECT_DOUBLE_EQ(ds.value("SALDO").toDouble(), 10.5);
+    EXPECT_EQ(ds.value("CODIGO").toString(), "C001");
+}
+
+// Selects whose list would change meaning, or rows that may be written back, read every
+// column whatever was asked for.
+TEST_F(FibDataSetTest, OtherSelectsAndWritableRowsReadEveryColumn) {
+    struct Caso {
+        const char* sql;
+        bool escreve;
+    };
+    const Caso casos[] = {
+        {"SELECT E.ID, E.NOME, E.SALDO FROM ENTIDADES E WHERE E.ID = 1", false},     // columns named
+        {"SELECT * FROM ENTIDADES E JOIN ZONAS Z ON Z.CODIGO = E.ZONA WHERE E.ID = 1", false}, // NOME twice
+        {"SELECT * FROM ENTIDADES WHERE ID = 1 ORDER BY 3", false},                  // order by position
+        {"SELECT * FROM ENTIDADES WHERE ID = 1 UNION ALL SELECT * FROM ENTIDADES WHERE ID = 1", false},
+        {"SELECT DISTINCT * FROM ENTIDADES WHERE ID = 1", false},
+        {"SELECT * FROM ENTIDADES WHERE ID = 1", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        FibDataSet ds(s.db());
+        ds.setSelectSql(c.sql);
+        if (c.escreve) ds.setUpdateSql("UPDATE ENTIDADES SET NOME = :NOME, SALDO = :SALDO WHERE ID = :OLD_ID");
+        ds.setFieldsRead({"NOME"});
+        ds.open();
+        EXPECT_EQ(ds.rowsSelectSql(), ds.effectiveSelectSql());
+        EXPECT_TRUE(ds.readsField("SALDO"));
+        EXPECT_DOUBLE_EQ(ds.value("SALDO").toDouble(), 10.5);
+    }
+}
+
 TEST_F(FibDataSetTest, SelectParametersAreBound) {
     FibDataSet ds(s.db());
     ds.setSelectSql("SELECT NOME FROM ENTIDADES WHERE ZONA = :ZONA ORDER BY ID");

@@ -9,6 +9,7 @@
 #include "platform/db/StoredProc.h"
 #include "platform/db/Transaction.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -409,6 +410,15 @@ void FibDataSet::prepareFields() {
     m_paramSources.clear();
     auto st = std::make_shared<RecordStore>();
     st->fields = describe(*m_select);
+    m_narrowedFor.reset();
+    m_selectColumns = m_select->columnCount();
+    QSet<QString> names;
+    m_ownColumnNames = true;
+    for (int i = 0; i < m_selectColumns && m_ownColumnNames; ++i) {
+        const QString name = m_select->column(i).name.toUpper();
+        m_ownColumnNames = !name.isEmpty() && !names.contains(name);
+        names.insert(name);
+    }
     setStore(std::move(st));
     syncFields();
     FieldCatalogue::instance().applyTo(*this, m_updateTable);
@@ -416,17 +426,95 @@ void FibDataSet::prepareFields() {
     m_describedAttachment = m_db->attachmentNumber();
 }
 
+void FibDataSet::setFieldsRead(const QStringList& fields) {
+    m_fieldsRead.clear();
+    for (const QString& f : fields)
+        if (!f.trimmed().isEmpty() && !m_fieldsRead.contains(f.trimmed().toUpper()))
+            m_fieldsRead << f.trimmed().toUpper();
+}
+
+bool FibDataSet::readsField(const QString& field) const {
+    if (!m_narrowed || !store()) return true;
+    const int slot = store()->fieldIndex(field);
+    return slot < 0 || slot >= m_selectColumns || m_readSlots.contains(slot);
+}
+
+QString FibDataSet::rowsSelectSql() const {
+    return rowsQuery() ? rowsQuery()->sql() : QString();
+}
+
+QString FibDataSet::narrowedSelect() {
+    m_readSlots.clear();
+    const RecordStore* st = store();
+    // Rows that may be written back keep every value they were read with.
+    const bool writable = !m_insertSql.trimmed().isEmpty() || !m_updateSql.trimmed().isEmpty();
+    if (m_fieldsRead.isEmpty() || !st || !m_ownColumnNames || writable) return {};
+    const QString select = effectiveSelectSql();
+    if (m_narrowedFor && m_narrowedFor->select == select && m_narrowedFor->fields == m_fieldsRead &&
+        m_narrowedFor->keys == m_keyFields) {
+        m_readSlots = m_narrowedFor->readAt;
+        return m_narrowedFor->text;
+    }
+    const QString text = narrowedText(select);
+    m_narrowedFor = NarrowedFor{select, m_fieldsRead, m_keyFields, text, m_readSlots};
+    return text;
+}
+
+QString FibDataSet::narrowedText(const QString& select) {
+    const RecordStore* st = store();
+    SelectParts parts = splitSelect(select);
+    static const QRegularExpression everyColumn(QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = everyColumn.match(parts.head);
+    if (!m.hasMatch() || !parts.middle.trimmed().isEmpty()) return {};
+    // An order by position names a column of the list, which is about to change.
+    for (const QString& item : parts.order.split(QLatin1Char(',')))
+        if (const QString t = item.trimmed(); !t.isEmpty() && t.front().isDigit()) return {};
+    for (const QString& f : m_fieldsRead + splitKeys(m_keyFields)) {
+        const int slot = st->fieldIndex(f);
+        if (slot >= 0 && slot < m_selectColumns && !m_readSlots.contains(slot)) m_readSlots << slot;
+    }
+    if (m_readSlots.isEmpty() || m_readSlots.size() == m_selectColumns) {
+        m_readSlots.clear();
+        return {};
+    }
+    std::sort(m_readSlots.begin(), m_readSlots.end());
+    QStringList columns;
+    for (int slot : std::as_const(m_readSlots)) columns << db::quoteIdentifier(st->fields[slot].name);
+    parts.head = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                 parts.head.mid(m.capturedEnd());
+    return joinSelect(parts);
+}
+
 void FibDataSet::doOpen() {
     prepareFields();
-    bindSelectParams(*m_select);
-    m_select->execute();
+    m_narrowed = false;
+    db::Query* q = m_select.get();
+    if (const QString narrowed = narrowedSelect(); !narrowed.isEmpty()) {
+        if (!m_narrow || m_narrow->sql() != narrowed)
+            m_narrow = std::make_unique<db::Query>(readTransaction(), narrowed);
+        else
+            m_narrow->setTransaction(readTransaction());
+        try {
+            m_narrow->prepare();
+            q = m_narrow.get();
+            m_narrowed = true;
+        } catch (const db::DbError&) {
+            // A text the server will not take narrowed is read whole.
+            m_narrow.reset();
+            m_readSlots.clear();
+        }
+    }
+    bindSelectParams(*q);
+    q->execute();
     m_fetchedAll = false;
 }
 
 void FibDataSet::doClose() {
     // The next open reads the rows again (with new record ids): nothing left to take back.
     m_pending.clear();
-    if (m_select) m_select->close();
+    if (db::Query* q = rowsQuery()) q->close();
+    m_narrowed = false;
     m_fetchedAll = true;
     m_forward = false;
     if (store()) store()->clear();
@@ -435,7 +523,7 @@ void FibDataSet::doClose() {
 bool FibDataSet::canFetchMore() const {
     // Walking forward, the open reads the first row and nextForward() each following one.
     if (m_forward && store() && store()->size() > 0) return false;
-    return active() && !m_fetchedAll && m_select && m_select->isOpen();
+    return active() && !m_fetchedAll && rowsQuery() && rowsQuery()->isOpen();
 }
 
 bool FibDataSet::openForward() {
@@ -458,11 +546,12 @@ bool FibDataSet::nextForward() {
     checkActive();
     checkBrowseMode();
     Record* r = store()->size() > 0 ? store()->natural().front() : nullptr;
-    if (!r || m_fetchedAll || !m_select || !m_select->isOpen() || !m_select->next()) {
+    db::Query* q = rowsQuery();
+    if (!r || m_fetchedAll || !q || !q->isOpen() || !q->next()) {
         m_fetchedAll = true;
         return false;
     }
-    readRow(*m_select, r->values);
+    readSelectRow(r->values);
     // Calculated values follow the record's version.
     ++r->version;
     return true;
@@ -473,19 +562,28 @@ void FibDataSet::readRow(db::Query& q, QVector<QVariant>& values) const {
     for (int i = 0; i < n; ++i) values[i] = q.value(i);
 }
 
+void FibDataSet::readSelectRow(QVector<QVariant>& values) const {
+    if (!m_narrowed) {
+        readRow(*m_select, values);
+        return;
+    }
+    for (int i = 0; i < m_readSlots.size(); ++i) values[m_readSlots[i]] = m_narrow->value(i);
+}
+
 int FibDataSet::doFetch(int count) {
-    if (!m_select || !m_select->isOpen()) {
+    db::Query* q = rowsQuery();
+    if (!q || !q->isOpen()) {
         m_fetchedAll = true;
         return 0;
     }
     int got = 0;
     while (got < count) {
-        if (!m_select->next()) {
+        if (!q->next()) {
             m_fetchedAll = true;
             break;
         }
         Record* r = store()->newRecord();
-        readRow(*m_select, r->values);
+        readSelectRow(r->values);
         store()->add(r);
         ++got;
     }

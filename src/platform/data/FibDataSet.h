@@ -185,6 +185,20 @@ public:
     // The same without the conditions kept out of the summaries.
     QStringList summaryConditionTexts() const;
 
+    // ---- columns read: a read-only data set (no insert or update statement) over a
+    // select of every column of its source ("SELECT * FROM ..." whose columns have
+    // names of their own, with no UNION, GROUP BY or ORDER BY by position) may read
+    // only some of its fields' columns, and the key fields'; the other data fields keep
+    // their place and stay null. The fields are still those of the whole select. Empty:
+    // every column. Takes effect at the next open.
+    void setFieldsRead(const QStringList& fields);
+    const QStringList& fieldsRead() const { return m_fieldsRead; }
+    // Whether the rows read hold the field's value: false only for a column left out
+    // by the open in effect.
+    bool readsField(const QString& field) const;
+    // The text the rows of the open in effect come from: the select, or its narrowed form.
+    QString rowsSelectSql() const;
+
     // ---- fields and rows
     // Reads the fields from the select without opening it.
     void prepareFields();
@@ -230,6 +244,13 @@ private:
     db::Query* partialUpdate(db::Transaction& tr, const QVector<QVariant>& oldValues,
                              const QVector<QVariant>& values);
     QString expandedSelect() const;
+    // The select reading only the columns asked for (and their slots in m_readSlots);
+    // empty when every column is read.
+    QString narrowedSelect();
+    QString narrowedText(const QString& select);
+    // The statement the rows come from: the select, or its narrowed form.
+    db::Query* rowsQuery() const { return m_narrowed ? m_narrow.get() : m_select.get(); }
+    void readSelectRow(QVector<QVariant>& values) const;
     QString summarySelect() const;
     void bindSelectParams(db::Query& q) const;
     void bindRecordParams(db::Query& q, const QVector<QVariant>& oldValues,
@@ -316,6 +337,25 @@ private:
     const QVector<int>& columnSlots(db::Query& q);
     QHash<const db::Query*, ParamSources> m_paramSources;
     std::unique_ptr<db::Query> m_select;
+    QStringList m_fieldsRead;
+    // The narrowed select, and the store slot of each of its columns; m_narrowed while
+    // the rows come from it.
+    std::unique_ptr<db::Query> m_narrow;
+    QVector<int> m_readSlots;
+    bool m_narrowed = false;
+    // The last narrowing worked out, for the next open of the same select and fields.
+    struct NarrowedFor {
+        QString select;
+        QStringList fields;
+        QString keys;
+        QString text;
+        QVector<int> readAt;
+    };
+    std::optional<NarrowedFor> m_narrowedFor;
+    // The select's columns (the first slots of a record), and whether their names are
+    // their own (none repeated or made up).
+    int m_selectColumns = 0;
+    bool m_ownColumnNames = false;
     // The select the fields were last made from, and on which attachment.
     const db::Query* m_describedSelect = nullptr;
     quint64 m_describedAttachment = 0;

@@ -645,6 +645,18 @@ int Query::rowsAffected() {
         errorContext());
 }
 
+QString Query::plan(bool detailed) {
+    ensurePrepared();
+    return fb::call(
+        m_tr->database(),
+        [&] {
+            fb::Status st;
+            const char* text = m_p.stmt->getPlan(&st, detailed);
+            return text ? QString::fromUtf8(text).trimmed() : QString();
+        },
+        errorContext());
+}
+
 void Query::readColumns() {
     if (m_p.columnsRead) return;
     ensurePrepared();

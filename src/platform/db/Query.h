@@ -127,6 +127,8 @@ public:
     void close();
     // Rows changed by the last insert, update or delete.
     int rowsAffected();
+    // The server's plan for the statement (prepares it); detailed: the explained form.
+    QString plan(bool detailed = false);
 
     int columnCount();
     const ColumnInfo& column(int index);

@@ -1274,9 +1274,11 @@ void TDBGrid::setColumnStyle(const QString& field, const QString& styleName) {
 }
 
 void TDBGrid::setColumnVisible(const QString& field, bool visible) {
+    const bool mudou = m_hidden.value(upper(field)) == visible;
     m_hidden.insert(upper(field), !visible);
     const int c = columnOf(field);
     if (c >= 0) m_header->setSectionHidden(c, !visible || upper(field) == m_previewColumn);
+    if (mudou) emit columnsChanged();
 }
 
 bool TDBGrid::isColumnVisible(const QString& field) const {
@@ -1396,6 +1398,7 @@ void TDBGrid::setPreviewColumn(const QString& field) {
     m_previewColumn = upper(field);
     applyColumnSettings(false);
     updateRowHeights();
+    emit columnsChanged();
 }
 
 QString TDBGrid::previewText(int viewRow) const {
@@ -2075,6 +2078,7 @@ void TDBGrid::RestoreLayout(const TMyIniFile& ini, const QString& section) {
         if (ini.ValueExists(captions, fieldAt(c)))
             setColumnCaption(fieldAt(c), ini.ReadString(captions, fieldAt(c)));
     if (m_autoWidth) fitColumns();
+    emit columnsChanged();
 }
 
 QString TDBGrid::LayoutText() const {

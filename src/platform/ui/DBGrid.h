@@ -573,6 +573,8 @@ signals:
     void advancedModeChanged(bool on);
     // The grouped columns changed.
     void groupingChanged();
+    // A column was shown or hidden, or the preview column changed.
+    void columnsChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

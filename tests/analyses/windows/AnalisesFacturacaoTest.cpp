@@ -17,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QAction>
+#include <functional>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,8 @@ TEST_F(AnalisesFacturacaoTest, EveryListOpensFromItsCommandUnderItsRight) {
         // Every row is of the list's kind and side.
         const int classe = c.categoria % 1000 / 100 == 8 ? 0 : c.categoria % 1000 / 100 == 2 ? 5 : 3;
         const int lado = c.categoria % 100 >= 50 ? 1 : 0;
+        // Shown first: the lists read only the columns they show.
+        w->MyGrid->setColumnVisible(QStringLiteral("CLASSE_DOCUMENTO"), true);
         for (w->MyDataSet->first(); !w->MyDataSet->eof(); w->MyDataSet->next()) {
             EXPECT_EQ(w->MyDataSet->value(QStringLiteral("CLASSE_DOCUMENTO")).toInt(), classe);
             EXPECT_EQ(w->MyDataSet->value(QStringLiteral("DESTINO")).toInt(), lado);
@@ -250,6 +253,49 @@ TEST_F(AnalisesFacturacaoTest, OriginColumnsFollowTheirRulesAndChartFieldsWaitTo
     EXPECT_FALSE(w->MyGrid->isColumnVisible(QStringLiteral("NUMERO_ORIGEM")));
 }
 
+// The list by line reads from the server only the columns it shows and the row actions'
+// keys; a column shown, grouped or sorted on reads them all, back on the same row, and the
+// next refresh reads again only those then shown.
+TEST_F(AnalisesFacturacaoTest, TheListByLineReadsTheColumnsItShows) {
+    struct Caso {
+        const char* accao;
+        std::function<void(TAnaliseBaseForm&)> fazer;
+    };
+    const Caso casos[] = {
+        {"shown", [](TAnaliseBaseForm& w) { w.MyGrid->setColumnVisible(QStringLiteral("CLASSE_DOCUMENTO"), true); }},
+        {"grouped", [](TAnaliseBaseForm& w) { w.MyGrid->setGroupColumns({QStringLiteral("CLASSE_DOCUMENTO")}); }},
+        {"sorted",
+         [](TAnaliseBaseForm& w) {
+             w.MyGrid->setSorting({{QStringLiteral("CLASSE_DOCUMENTO"), Qt::AscendingOrder}});
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.accao);
+        auto w = lista("EnsureHostedAnaliseFactStkCliForm");
+        ASSERT_TRUE(w) << shown();
+        FibDataSet& ds = *w->MyDataSet;
+        EXPECT_FALSE(ds.rowsSelectSql().contains(QLatin1Char('*')));
+        for (const char* campo : {"CODIGO", "NOME_DA_FAMILIA", "ID", "TIPO_DOC", "SERIE", "ANO", "NUMERO",
+                                  "ENTIDADE_ID", "REF_ARTIGO", "OBRA_ID", "DESTINO"})
+            EXPECT_TRUE(ds.readsField(QString::fromLatin1(campo))) << campo;
+        EXPECT_FALSE(ds.readsField(QStringLiteral("CLASSE_DOCUMENTO")));
+        EXPECT_TRUE(ds.value(QStringLiteral("CLASSE_DOCUMENTO")).isNull());
+
+        ASSERT_TRUE(ds.locate(QStringLiteral("CODIGO"), QStringLiteral("CAM.AZUL.M")));
+        c.fazer(*w);
+        EXPECT_TRUE(ds.readsField(QStringLiteral("CLASSE_DOCUMENTO")));
+        if (QLatin1String(c.accao) == QLatin1String("shown"))
+            EXPECT_EQ(ds.value(QStringLiteral("CODIGO")).toString(), QStringLiteral("CAM.AZUL.M"));
+        for (ds.first(); !ds.eof(); ds.next())
+            EXPECT_EQ(ds.value(QStringLiteral("CLASSE_DOCUMENTO")).toInt(), 0);
+
+        w->Actualizar->trigger();
+        EXPECT_FALSE(ds.rowsSelectSql().contains(QLatin1Char('*')));
+        EXPECT_TRUE(ds.readsField(QStringLiteral("CLASSE_DOCUMENTO")));
+        EXPECT_FALSE(ds.readsField(QStringLiteral("QTD_A")));
+    }
+}
+
 TEST_F(AnalisesFacturacaoTest, RowActionsReachTheArticleTheSupplierAndTheEditor) {
     QStringList abertos;
     const auto ficha = [&abertos](const QString& tipo) {
@@ -333,6 +379,10 @@ TEST_F(AnalisesFacturacaoTest, TheListByLineNamesTheReferencesOfItsLineDocumentA
     auto artigos = lista("EnsureHostedAnaliseFactStkCliForm");
     ASSERT_TRUE(artigos) << shown();
     FibDataSet& ds = *artigos->MyDataSet;
+    // The names shown, as the list reads only the columns it shows.
+    for (int c = 0; c < ds.fieldCount(); ++c)
+        if (ds.field(c).name().startsWith(QLatin1String("NOME_")))
+            artigos->MyGrid->setColumnVisible(ds.field(c).name(), true);
     QMap<QString, QVariantMap> linhas; // "XFT 1/1": the row's names
     for (ds.first(); !ds.eof(); ds.next()) {
         QVariantMap nomes;

@@ -391,6 +391,8 @@ TAnaliseMembro AnaliseFacturacao(TTipoFacturacao tipo, TVistaFacturacao vista, b
         m.accoes |= AccaoArtigo;
         // A reference line's code is the cell's; its article is REF_ARTIGO.
         m.colunaArtigo = QStringLiteral("REF_ARTIGO");
+        // The others are most of the lines' view, each computed on every line read.
+        m.soColunasVistas = true;
         // Hidden at every preparation, yet the customers may show them again.
         if (clientes) origemForaDaLista(m.colunas, false);
         break;

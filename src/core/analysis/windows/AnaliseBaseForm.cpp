@@ -89,6 +89,9 @@ TAnaliseBaseForm::TAnaliseBaseForm(TMyDM& dm, const TAnaliseMembro& membro, QWid
     // Only the rows being shown are read: a page at a time, as the grid scrolls.
     MyGrid->model()->setFetchBatch(kPagina);
     BodyLayout()->addWidget(MyGrid, 1);
+    // A column shown, grouped or sorted on after the rows were read without it.
+    for (auto sinal : {&ui::TDBGrid::columnsChanged, &ui::TDBGrid::groupingChanged, &ui::TDBGrid::sortChanged})
+        connect(MyGrid, sinal, this, [this] { VerColunasLidas(); });
     Opcoes = AddVistasPage(MyGrid);
     buildRibbon();
     connect(Opcoes->gerirVistas, &QAction::triggered, this,
@@ -274,6 +277,7 @@ bool TAnaliseBaseForm::ExecutarPreFiltros() {
 
 bool TAnaliseBaseForm::AbrirDados() {
     if (MyDataSet->active()) return true;
+    MyDataSet->setFieldsRead(m_membro.soColunasVistas ? CamposNecessarios() : QStringList());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         MyDataSet->open();
@@ -283,6 +287,34 @@ bool TAnaliseBaseForm::AbrirDados() {
     }
     QApplication::restoreOverrideCursor();
     return true;
+}
+
+QStringList TAnaliseBaseForm::CamposNecessarios() const {
+    QStringList campos;
+    for (int i = 0; i < MyDataSet->fieldCount(); ++i)
+        if (const QString f = MyDataSet->field(i).name(); MyGrid->isColumnVisible(f)) campos << f;
+    campos << MyGrid->groupColumns();
+    for (const ui::TGridSortState::Column& c : MyGrid->sortState().columns()) campos << c.field;
+    campos << MyGrid->previewColumn() << m_membro.colunaChave << m_membro.colunaEntidade
+           << m_membro.colunaArtigo << m_membro.colunaObra;
+    for (const char* chave : {"TIPO_DOC", "SERIE", "ANO", "NUMERO", "VERSAO", "DESTINO"})
+        campos << QLatin1String(chave);
+    return campos;
+}
+
+void TAnaliseBaseForm::LerTodasAsColunas() {
+    if (!MyDataSet || MyDataSet->fieldsRead().isEmpty()) return;
+    MyDataSet->setFieldsRead({});
+    if (MyDataSet->active()) DataModule().Guard([&] { MyDataSet->refresh(); });
+}
+
+void TAnaliseBaseForm::VerColunasLidas() {
+    if (!MyDataSet || !MyDataSet->active() || MyDataSet->fieldsRead().isEmpty()) return;
+    for (const QString& f : CamposNecessarios())
+        if (!MyDataSet->readsField(f)) {
+            LerTodasAsColunas();
+            return;
+        }
 }
 
 bool TAnaliseBaseForm::Execute() {
@@ -392,11 +424,13 @@ void TAnaliseBaseForm::AplicarVistaGuardada(int id) {
 
 void TAnaliseBaseForm::PreVisualizar() {
     if (!UserAcessos().Imprime(MyCategoria)) return;
+    LerTodasAsColunas();
     ui::PreviewGrid(*MyGrid, MyPrintHeader, MyPrintTitle);
 }
 
 void TAnaliseBaseForm::ExportarGrelha(int kind) {
     if (!UserAcessos().Exporta(MyCategoria)) return;
+    LerTodasAsColunas();
     ui::TGridExportRequest r;
     r.grid = MyGrid;
     r.kind = kind;
@@ -414,6 +448,8 @@ void TAnaliseBaseForm::CarregarRelatorios() {
 
 void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
     if (!UserAcessos().Imprime(MyCategoria) || relatorio.isEmpty() || !MyDataSet) return;
+    // A template may print any column of the list.
+    LerTodasAsColunas();
     // The template's list is this analysis's own data set, with its conditions, order
     // and parameters: a filtered list prints filtered.
     QVariantHash variaveis{{QStringLiteral("Filtro"), MyGrid->filterDisplayText()}};
@@ -425,8 +461,10 @@ void TAnaliseBaseForm::ImprimirRelatorio(const QString& relatorio) {
 
 // ---- row actions
 
-QVariant TAnaliseBaseForm::valorDaLinha(const QString& coluna) const {
-    if (!MyDataSet || !MyDataSet->active() || MyDataSet->recordCount() == 0) return {};
+QVariant TAnaliseBaseForm::valorDaLinha(const QString& coluna) {
+    // Not recordCount(): that reads every row of the list first.
+    if (!MyDataSet || !MyDataSet->active() || MyDataSet->isEmpty()) return {};
+    if (!MyDataSet->readsField(coluna)) LerTodasAsColunas();
     const Field* f = MyDataSet->findField(coluna);
     return f ? MyDataSet->value(coluna) : QVariant();
 }

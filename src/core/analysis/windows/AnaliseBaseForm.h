@@ -109,8 +109,14 @@ private:
     bool PrepararAnalise();
     bool ExecutarPreFiltros();
     bool AbrirDados();
+    // What the rows must hold while only some columns are read: the grid's shown,
+    // grouped and sorted columns and the row actions' keys.
+    QStringList CamposNecessarios() const;
+    // Reads every column again (back on the same row) when the rows lack one.
+    void LerTodasAsColunas();
+    void VerColunasLidas();
     // The focused row's value of a column; null when there is none.
-    QVariant valorDaLinha(const QString& coluna) const;
+    QVariant valorDaLinha(const QString& coluna);
     void abrirFicha(const QString& tipo, const QString& coluna);
     void buildRibbon();
 
