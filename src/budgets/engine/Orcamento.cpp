@@ -2,6 +2,7 @@
 
 #include "budgets/BudgetsSql.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -495,13 +496,17 @@ void TOrcamento::SetLoadLinhasFields() {
         std::optional<QVariant>& custo;
         ~Guardado() { custo.reset(); }
     } guardado{m_custoGuardado};
-    if (st && l) m_custoGuardado = valor(st, QStringLiteral("CUSTO_UN"));
+    // Found once per field list, not at every line.
+    thread_local docfields::CamposFixos<1> custoGuardado({"CUSTO_UN"}), custoDaLinha({"Custo_Un"});
+    Field* guardadoUn = st && st->active() ? custoGuardado.de(st)[0] : nullptr;
+    if (st && l) m_custoGuardado = guardadoUn ? guardadoUn->value() : QVariant();
     TDocumento::SetLoadLinhasFields();
     if (!st || !l || !l->isEditing()) return;
-    const QVariant custoUn = valor(st, QStringLiteral("CUSTO_UN"));
-    if (valor(l, QStringLiteral("Custo_Un")) == custoUn) return;
+    const QVariant custoUn = guardadoUn ? guardadoUn->value() : QVariant();
+    Field* custoLinha = custoDaLinha.de(l)[0];
+    if ((custoLinha ? custoLinha->value() : QVariant()) == custoUn) return;
     // The stored unit cost wins over the article's current one.
-    setSe(l, QStringLiteral("Custo_Un"), custoUn);
+    if (custoLinha) custoLinha->setValue(custoUn);
     if (DataSet* m = TblDocMaster(); m && m->isEditing()) CalcularDocLinhaChanges(l);
 }
 
@@ -592,23 +597,50 @@ int TOrcamento::GetPrevDocNumber(QString& AVersao, int& AAno, const QVariant& AN
 void TOrcamento::InitTblMemDocLinhas() {
     TDocumento::InitTblMemDocLinhas();
     MemTable* l = TblMemDocLinhas();
-    if (!l || !l->isEditing() || !l->findField(QStringLiteral("K_Base"))) return;
+    // Found by name once per field list: every line a load appends starts here.
+    enum {
+        KBase,
+        KExtra,
+        TemLinhas,
+        ParentLinha,
+        ReadOnly,
+        ForcarPV,
+        Zeros,
+        Campos = Zeros + 7 + 5 * kCategoriasCusto
+    };
+    thread_local auto naLinha = docfields::CamposFixos<Campos>::DeNomes([] {
+        std::array<QString, Campos> n{QStringLiteral("K_Base"),     QStringLiteral("K_Extra"),
+                                      QStringLiteral("TEM_LINHAS"), QStringLiteral("PARENT_LINHA"),
+                                      QStringLiteral("ReadOnly"),   QStringLiteral("ForcarPV")};
+        int i = Zeros;
+        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Custo_Total",
+                              "Lucro_Valor", "Lucro_Per"})
+            n[i++] = QString::fromLatin1(c);
+        for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
+            for (const char* s : kSufixosCategoria) n[i++] = QString::fromLatin1(p) + QString::fromLatin1(s);
+        return n;
+    }());
+    thread_local docfields::CamposFixos<2> margens({"MARGEM_1", "MARGEM_2"});
+    if (!l || !l->isEditing()) return;
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
+    if (!cl[KBase]) return;
     BeginWorking();
     struct Fim {
         TOrcamento* d;
         ~Fim() { d->EndWorking(); }
     } fim{this};
-    setSe(l, QStringLiteral("TEM_LINHAS"), false);
-    setSe(l, QStringLiteral("PARENT_LINHA"), -1);
-    setSe(l, QStringLiteral("ReadOnly"), false);
-    setSe(l, QStringLiteral("ForcarPV"), false);
-    setSe(l, QStringLiteral("K_Base"), valor(TblDocMaster(), QStringLiteral("MARGEM_1")).toDouble());
-    setSe(l, QStringLiteral("K_Extra"), valor(TblDocMaster(), QStringLiteral("MARGEM_2")).toDouble());
-    for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Custo_Total",
-                          "Lucro_Valor", "Lucro_Per"})
-        setSe(l, QString::fromLatin1(c), 0.0);
-    for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
-        for (const char* s : kSufixosCategoria) setSe(l, QString::fromLatin1(p) + QString::fromLatin1(s), 0.0);
+    const auto setSe = [&cl](int i, const QVariant& v) {
+        if (cl[i]) cl[i]->setValue(v);
+    };
+    DataSet* m = TblDocMaster();
+    const std::array<Field*, 2>& cm = margens.de(m && m->active() ? m : nullptr);
+    setSe(TemLinhas, false);
+    setSe(ParentLinha, -1);
+    setSe(ReadOnly, false);
+    setSe(ForcarPV, false);
+    setSe(KBase, cm[0] ? cm[0]->value().toDouble() : 0.0);
+    setSe(KExtra, cm[1] ? cm[1]->value().toDouble() : 0.0);
+    for (int i = Zeros; i < Campos; ++i) setSe(i, 0.0);
 }
 
 void TOrcamento::InitTblDocMaster() {

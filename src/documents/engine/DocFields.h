@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 
 // Optional fields of the data sets a document is bound to: each document kind binds
 // tables of its own, so the engine reads and writes a column only where it exists.
@@ -27,6 +28,38 @@ inline QVariant ValueOf(DataSet* ds, const QString& name) {
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);
 }
+
+// The fields of a fixed list of names in one data set, looked up once per field list: a
+// load fills thousands of lines through the same names. A name the set lacks is null. A
+// field list's stamp is never another's and its fields stay while it holds.
+template <size_t N> class CamposFixos {
+public:
+    explicit CamposFixos(const std::array<const char*, N>& nomes) {
+        for (size_t i = 0; i < N; ++i) m_nomes[i] = QString::fromLatin1(nomes[i]);
+    }
+    // Names put together at run time.
+    static CamposFixos DeNomes(const std::array<QString, N>& nomes) {
+        CamposFixos c;
+        c.m_nomes = nomes;
+        return c;
+    }
+    const std::array<Field*, N>& de(DataSet* ds) {
+        const quint64 stamp = ds ? ds->fieldListStamp() : 0;
+        if (ds != m_ds || stamp != m_stamp) {
+            for (size_t i = 0; i < N; ++i) m_campos[i] = ds ? ds->findField(m_nomes[i]) : nullptr;
+            m_ds = ds;
+            m_stamp = stamp;
+        }
+        return m_campos;
+    }
+
+private:
+    CamposFixos() = default;
+    std::array<QString, N> m_nomes;
+    std::array<Field*, N> m_campos{};
+    const DataSet* m_ds = nullptr;
+    quint64 m_stamp = 0;
+};
 
 inline bool IsOpen(DataSet* ds) {
     return ds && ds->active();

@@ -3,7 +3,9 @@
 
 #include "platform/data/DataSet.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 using kv::RoundToDecimals;
 
@@ -512,6 +514,28 @@ struct LinhaCampos {
     }
 };
 
+// The fields of a line table as last found: a load computes each of thousands of lines
+// through here. A field list's stamp is never another's, and the fields stay while it
+// holds, so a stamp seen before gives the same fields. A copy: a nested step may look up
+// other tables meanwhile.
+LinhaCampos camposDe(kv::DataSet& ds) {
+    struct Vistos {
+        const kv::DataSet* ds = nullptr;
+        quint64 stamp = 0;
+        std::optional<LinhaCampos> campos;
+    };
+    thread_local std::array<Vistos, 4> vistos;
+    thread_local size_t seguinte = 0;
+    for (const Vistos& v : vistos)
+        if (v.campos && v.ds == &ds && v.stamp == ds.fieldListStamp()) return *v.campos;
+    Vistos& v = vistos[seguinte++ % vistos.size()];
+    v.campos.reset();
+    v.campos.emplace(ds);
+    v.ds = &ds;
+    v.stamp = ds.fieldListStamp();
+    return *v.campos;
+}
+
 // The rate of a code from the VAT summary table, as the line arithmetic reads it: the
 // table's cursor goes to the row of that code.
 TDocIvaLookup locatingLookup(kv::DataSet* ivas) {
@@ -576,7 +600,7 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
     else if (&ds == tabs.Linhas)
         calcularLinhaLucro(tabs, cfg, f);
     else if (tabs.Linhas && tabs.Linhas->isEditing() && tabs.Artigos)
-        calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
+        calcularLinhaLucro(tabs, cfg, camposDe(*tabs.Linhas));
 }
 
 void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const LinhaCampos& f) {
@@ -725,12 +749,12 @@ bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv
     if (!ds || !ds->isEditing()) return false;
     const TDocCabecalho c =
         tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
-    calcularLinha(tabs, cfg, LinhaCampos(*ds), *ds, c);
+    calcularLinha(tabs, cfg, camposDe(*ds), *ds, c);
     return true;
 }
 
 void DocCalcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg) {
-    if (tabs.Linhas && tabs.Linhas->isEditing()) calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
+    if (tabs.Linhas && tabs.Linhas->isEditing()) calcularLinhaLucro(tabs, cfg, camposDe(*tabs.Linhas));
 }
 
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
@@ -742,7 +766,7 @@ void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c) {
     // Without points the line's fields are not even looked up (a load passes here per line).
     if (!tabs.Linhas || !tabs.Linhas->isEditing() || !c.PontosPermitidos) return;
-    calcularLinhaPontos(tabs, c, LinhaCampos(*tabs.Linhas));
+    calcularLinhaPontos(tabs, c, camposDe(*tabs.Linhas));
 }
 
 bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, TDocTotais& t, bool completo) {
