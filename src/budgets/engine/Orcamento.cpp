@@ -47,8 +47,8 @@ const std::vector<std::pair<int, int>>& Ligadas(DataSet* mem, DataSet* st, const
 }
 
 // The stored row's values of those columns, as (memory field, value).
-void Lidos(MemTable::FieldValues& out, DataSet* st, const std::vector<std::pair<int, int>>& pares) {
-    for (const auto& [from, to] : pares) out.emplace_back(to, st->value(from));
+void Lidos(MemTable::FieldValues& out, const docfields::LinhaAtual& st, const std::vector<std::pair<int, int>>& pares) {
+    for (const auto& [from, to] : pares) out.emplace_back(to, st.value(from));
 }
 
 // While a save deletes a version's stored rows and writes them again, the data set it
@@ -320,7 +320,7 @@ void TOrcamento::LoadCustos() {
         bool ha = fib ? fib->openForward() : (st->open(), st->first(), !st->eof());
         const auto indice = [st](const char* c) { return st->fieldIndex(QString::fromLatin1(c)); };
         const int refLinha = indice("REF_LINHA"), refArtigo = indice("REF_ARTIGO"), qtdLinha = indice("QTD_LINHA");
-        const auto lido = [st](int i) { return i >= 0 ? st->value(i) : QVariant(); };
+        const auto lido = [](const docfields::LinhaAtual& linha, int i) { return i >= 0 ? linha.value(i) : QVariant(); };
         // Each memory table's totals of the row (quantity, price and amount times the
         // line's quantity), as (memory field, stored column).
         const auto totaisDe = [st](MemTable* t) {
@@ -347,13 +347,14 @@ void TOrcamento::LoadCustos() {
         };
         MemTable::FieldValues valores;
         for (; ha; ha = fib ? fib->nextForward() : (st->next(), !st->eof())) {
-            const bool indirecta = lido(refLinha).toInt() == -1;
+            const docfields::LinhaAtual linha(st);
+            const bool indirecta = lido(linha, refLinha).toInt() == -1;
             MemTable* t = indirecta ? doc : linhas;
             // The row goes in in one step: its stored columns, its article's data, its totals.
             valores.clear();
-            orc_carga_int::Lidos(valores, st, indirecta ? paresDoc : paresLinhas);
+            orc_carga_int::Lidos(valores, linha, indirecta ? paresDoc : paresLinhas);
             if (editando) {
-                const QString artigo = lido(refArtigo).toString();
+                const QString artigo = lido(linha, refArtigo).toString();
                 if (!artigo.isEmpty()) {
                     std::optional<MemTable::FieldValues> dados;
                     if (artigosDaCarga) {
@@ -367,8 +368,9 @@ void TOrcamento::LoadCustos() {
                     if (dados) valores.insert(valores.end(), dados->begin(), dados->end());
                 }
             }
-            const double ql = lido(qtdLinha).toDouble();
-            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas) valores.emplace_back(m, lido(b).toDouble() * ql);
+            const double ql = lido(linha, qtdLinha).toDouble();
+            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas)
+                valores.emplace_back(m, lido(linha, b).toDouble() * ql);
             t->appendRecord(valores);
         }
     } catch (const std::exception&) {
@@ -487,7 +489,8 @@ void TOrcamento::SetLoadLinhasFields() {
     // the line with its margins and costs; in one step, as the load writes them.
     if (l && st) {
         MemTable::FieldValues valores;
-        orc_carga_int::Lidos(valores, st, orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
+        orc_carga_int::Lidos(valores, docfields::LinhaAtual(st),
+                             orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
         l->setValues(valores);
     }
     // The stored unit cost wins over the article's current one: SetExtraInfo puts it back
@@ -597,50 +600,23 @@ int TOrcamento::GetPrevDocNumber(QString& AVersao, int& AAno, const QVariant& AN
 void TOrcamento::InitTblMemDocLinhas() {
     TDocumento::InitTblMemDocLinhas();
     MemTable* l = TblMemDocLinhas();
-    // Found by name once per field list: every line a load appends starts here.
-    enum {
-        KBase,
-        KExtra,
-        TemLinhas,
-        ParentLinha,
-        ReadOnly,
-        ForcarPV,
-        Zeros,
-        Campos = Zeros + 7 + 5 * kCategoriasCusto
-    };
-    thread_local auto naLinha = docfields::CamposFixos<Campos>::DeNomes([] {
-        std::array<QString, Campos> n{QStringLiteral("K_Base"),     QStringLiteral("K_Extra"),
-                                      QStringLiteral("TEM_LINHAS"), QStringLiteral("PARENT_LINHA"),
-                                      QStringLiteral("ReadOnly"),   QStringLiteral("ForcarPV")};
-        int i = Zeros;
-        for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Custo_Total",
-                              "Lucro_Valor", "Lucro_Per"})
-            n[i++] = QString::fromLatin1(c);
-        for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
-            for (const char* s : kSufixosCategoria) n[i++] = QString::fromLatin1(p) + QString::fromLatin1(s);
-        return n;
-    }());
-    thread_local docfields::CamposFixos<2> margens({"MARGEM_1", "MARGEM_2"});
-    if (!l || !l->isEditing()) return;
-    const std::array<Field*, Campos>& cl = naLinha.de(l);
-    if (!cl[KBase]) return;
+    if (!l || !l->isEditing() || !l->findField(QStringLiteral("K_Base"))) return;
     BeginWorking();
     struct Fim {
         TOrcamento* d;
         ~Fim() { d->EndWorking(); }
     } fim{this};
-    const auto setSe = [&cl](int i, const QVariant& v) {
-        if (cl[i]) cl[i]->setValue(v);
-    };
-    DataSet* m = TblDocMaster();
-    const std::array<Field*, 2>& cm = margens.de(m && m->active() ? m : nullptr);
-    setSe(TemLinhas, false);
-    setSe(ParentLinha, -1);
-    setSe(ReadOnly, false);
-    setSe(ForcarPV, false);
-    setSe(KBase, cm[0] ? cm[0]->value().toDouble() : 0.0);
-    setSe(KExtra, cm[1] ? cm[1]->value().toDouble() : 0.0);
-    for (int i = Zeros; i < Campos; ++i) setSe(i, 0.0);
+    setSe(l, QStringLiteral("TEM_LINHAS"), false);
+    setSe(l, QStringLiteral("PARENT_LINHA"), -1);
+    setSe(l, QStringLiteral("ReadOnly"), false);
+    setSe(l, QStringLiteral("ForcarPV"), false);
+    setSe(l, QStringLiteral("K_Base"), valor(TblDocMaster(), QStringLiteral("MARGEM_1")).toDouble());
+    setSe(l, QStringLiteral("K_Extra"), valor(TblDocMaster(), QStringLiteral("MARGEM_2")).toDouble());
+    for (const char* c : {"Custo_Un", "Custo_Directo", "Custo_Indirecto", "Custo_Extra", "Custo_Total",
+                          "Lucro_Valor", "Lucro_Per"})
+        setSe(l, QString::fromLatin1(c), 0.0);
+    for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
+        for (const char* s : kSufixosCategoria) setSe(l, QString::fromLatin1(p) + QString::fromLatin1(s), 0.0);
 }
 
 void TOrcamento::InitTblDocMaster() {

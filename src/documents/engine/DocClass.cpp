@@ -627,118 +627,50 @@ void TDocumento::InitTblMemDocLinhas() {
         ~End() { d->EndWorking(); }
     } end{this};
 
-    // Found by name once per field list: every line a load appends starts here.
-    enum {
-        TemLinhas,
-        ParentLinha,
-        ReadOnly,
-        TipoStk,
-        Iva,
-        TaxaIva,
-        IvaObs,
-        Armazem,
-        Vendedor,
-        DataEntrega,
-        TipoQtd,
-        Zeros,
-        QtdFactor = Zeros + 30,
-        IrsDeduzir,
-        IsReferencia,
-        Falsos,
-        Vazios = Falsos + 4,
-        NaLinha = Vazios + 3
-    };
-    thread_local CamposFixos<NaLinha> naLinha({"Tem_Linhas",
-                                               "Parent_Linha",
-                                               "ReadOnly",
-                                               "tipo_stk",
-                                               "Iva",
-                                               "Taxa_Iva",
-                                               "iva_obs",
-                                               "Armazem",
-                                               "Vendedor",
-                                               "DataEntrega",
-                                               "tipo_qtd",
-                                               "Qtd",
-                                               "QtdInicial",
-                                               "QtdStk",
-                                               "Preco",
-                                               "Preco_Base",
-                                               "Desconto_1",
-                                               "Desconto_2",
-                                               "Desconto_3",
-                                               "Total",
-                                               "Total_Base",
-                                               "Qtd_A",
-                                               "Qtd_B",
-                                               "Qtd_C",
-                                               "Qtd_ABC",
-                                               "QtdTotal",
-                                               "Custo_Un",
-                                               "Custo_Total",
-                                               "Lucro_Valor",
-                                               "Lucro_Per",
-                                               "VIva",
-                                               "VIncidencia",
-                                               "VDesco",
-                                               "VDescoFinal",
-                                               "Iliquido",
-                                               "EcoValor",
-                                               "T_EcoValor",
-                                               "EcoREEE",
-                                               "T_EcoREEE",
-                                               "DireitosAutor",
-                                               "T_DireitosAutor",
-                                               "QtdFactor",
-                                               "IRS_DEDUZIR",
-                                               "IS_REFERENCIA",
-                                               "Tem_Series",
-                                               "Tem_Lotes",
-                                               "IS_REFERENCIA",
-                                               "Tem_Grelhas",
-                                               "REF_ARTIGO",
-                                               "HOR",
-                                               "VER"});
-    enum { MTipoStk, MArmazem, MVendedor, MIrsDeduzir, NoMaster };
-    thread_local CamposFixos<NoMaster> noMaster({"TIPO_STK", "ARMAZEM_ID", "VENDEDOR_ID", "IRS_DEDUZIR"});
-    const std::array<Field*, NaLinha>& cl = naLinha.de(l);
-    const std::array<Field*, NoMaster>& cm = noMaster.de(m);
-    const auto setSe = [&cl](int i, const QVariant& v) {
-        if (cl[i]) cl[i]->setValue(v);
-    };
-
-    setSe(TemLinhas, false);
-    setSe(ParentLinha, -1);
-    setSe(ReadOnly, false);
-    if (cm[MTipoStk]) setSe(TipoStk, cm[MTipoStk]->value());
+    SetIf(l, QStringLiteral("Tem_Linhas"), false);
+    SetIf(l, QStringLiteral("Parent_Linha"), -1);
+    SetIf(l, QStringLiteral("ReadOnly"), false);
+    if (Has(m, QStringLiteral("TIPO_STK")))
+        SetIf(l, QStringLiteral("tipo_stk"), m->value(QStringLiteral("TIPO_STK")));
 
     QVariant iva = CfgGeralValue(fTipoEntidade == teCliente ? QStringLiteral("IVA_VENDA_ID")
                                                             : QStringLiteral("IVA_COMPRA_ID"));
     if (IsEntidadeIsentaIva()) iva = CfgGeralValue(QStringLiteral("IVA_ISENTO_ID"));
-    setSe(Iva, iva);
+    SetIf(l, QStringLiteral("Iva"), iva);
     MemTable* ivas = fTblMemDocIvas;
     if (IsOpen(ivas) && !iva.isNull() &&
         ivas->lookup(QStringLiteral("ID"), iva, QStringLiteral("ID")).isValid()) {
         const double taxa = ivas->lookup(QStringLiteral("ID"), iva, QStringLiteral("Taxa")).toDouble();
-        setSe(TaxaIva, taxa);
+        SetIf(l, QStringLiteral("Taxa_Iva"), taxa);
         // A rate of 0 carries its exemption note.
-        if (cl[IvaObs] && Has(ivas, QStringLiteral("obs")) && taxa == 0)
-            cl[IvaObs]->setValue(ivas->lookup(QStringLiteral("ID"), iva, QStringLiteral("obs")));
+        if (Has(l, QStringLiteral("iva_obs")) && Has(ivas, QStringLiteral("obs")) && taxa == 0)
+            l->setValue(QStringLiteral("iva_obs"),
+                        ivas->lookup(QStringLiteral("ID"), iva, QStringLiteral("obs")));
     }
 
-    if (cm[MArmazem]) setSe(Armazem, cm[MArmazem]->value());
-    if (cm[MVendedor]) setSe(Vendedor, cm[MVendedor]->value());
-    setSe(DataEntrega, QDate::currentDate());
-    setSe(TipoQtd, 1);
+    if (Has(m, QStringLiteral("ARMAZEM_ID")))
+        SetIf(l, QStringLiteral("Armazem"), m->value(QStringLiteral("ARMAZEM_ID")));
+    if (Has(m, QStringLiteral("VENDEDOR_ID")))
+        SetIf(l, QStringLiteral("Vendedor"), m->value(QStringLiteral("VENDEDOR_ID")));
+    SetIf(l, QStringLiteral("DataEntrega"), QDate::currentDate());
+    SetIf(l, QStringLiteral("tipo_qtd"), 1);
 
-    for (int i = Zeros; i < QtdFactor; ++i) setSe(i, 0.0);
-    setSe(QtdFactor, 1.0);
+    for (const char* f :
+         {"Qtd",        "QtdInicial", "QtdStk",      "Preco",      "Preco_Base",    "Desconto_1",
+          "Desconto_2", "Desconto_3", "Total",       "Total_Base", "Qtd_A",         "Qtd_B",
+          "Qtd_C",      "Qtd_ABC",    "QtdTotal",    "Custo_Un",   "Custo_Total",   "Lucro_Valor",
+          "Lucro_Per",  "VIva",       "VIncidencia", "VDesco",     "VDescoFinal",   "Iliquido",
+          "EcoValor",   "T_EcoValor", "EcoREEE",     "T_EcoREEE",  "DireitosAutor", "T_DireitosAutor"})
+        SetIf(l, QString::fromLatin1(f), 0.0);
+    SetIf(l, QStringLiteral("QtdFactor"), 1.0);
 
-    if (cm[MIrsDeduzir]) setSe(IrsDeduzir, cm[MIrsDeduzir]->value());
+    if (Has(m, QStringLiteral("IRS_DEDUZIR")))
+        SetIf(l, QStringLiteral("IRS_DEDUZIR"), m->value(QStringLiteral("IRS_DEDUZIR")));
 
-    if (cl[IsReferencia]) {
-        for (int i = Falsos; i < Vazios; ++i) setSe(i, false);
-        for (int i = Vazios; i < NaLinha; ++i) setSe(i, QString());
+    if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
+        for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
+            SetIf(l, QString::fromLatin1(f), false);
+        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, QString::fromLatin1(f), QString());
     }
 }
 

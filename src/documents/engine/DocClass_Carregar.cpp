@@ -312,9 +312,10 @@ void TDocumento::SetLoadLinhasFields() {
     // not keep a half-copied line.
     {
         const auto& pares = ColunasLidasDe(st, l);
+        const LinhaAtual linha(st);
         MemTable::FieldValues valores;
         valores.reserve(pares.size());
-        for (const auto& [src, dst] : pares) valores.emplace_back(dst, st->value(src));
+        for (const auto& [src, dst] : pares) valores.emplace_back(dst, linha.value(src));
         l->setValues(valores);
     }
     // The fields by name once per field list, not at every line.

@@ -37,12 +37,6 @@ public:
     explicit CamposFixos(const std::array<const char*, N>& nomes) {
         for (size_t i = 0; i < N; ++i) m_nomes[i] = QString::fromLatin1(nomes[i]);
     }
-    // Names put together at run time.
-    static CamposFixos DeNomes(const std::array<QString, N>& nomes) {
-        CamposFixos c;
-        c.m_nomes = nomes;
-        return c;
-    }
     const std::array<Field*, N>& de(DataSet* ds) {
         const quint64 stamp = ds ? ds->fieldListStamp() : 0;
         if (ds != m_ds || stamp != m_stamp) {
@@ -54,11 +48,24 @@ public:
     }
 
 private:
-    CamposFixos() = default;
     std::array<QString, N> m_nomes;
     std::array<Field*, N> m_campos{};
     const DataSet* m_ds = nullptr;
     quint64 m_stamp = 0;
+};
+
+// The values of the row a data set stands on, by field index: the row is found once, not
+// at every value (a load reads dozens of columns of thousands of stored rows). A set
+// being edited gives its edit buffer, as value() does.
+class LinhaAtual {
+public:
+    explicit LinhaAtual(DataSet* ds)
+        : m_ds(ds), m_row(ds && ds->state() == DataSetState::Browse ? ds->recNo() : -1) {}
+    QVariant value(int i) const { return m_row >= 0 ? m_ds->rowValue(m_row, i) : m_ds->value(i); }
+
+private:
+    DataSet* m_ds;
+    int m_row;
 };
 
 inline bool IsOpen(DataSet* ds) {

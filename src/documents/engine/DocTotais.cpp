@@ -607,7 +607,14 @@ void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, co
     kv::DataSet* ds = tabs.Linhas;
     if (!ds || !ds->isEditing() || !c.PontosPermitidos || !f.movimentaPontos) return;
     Working w(tabs);
-    TDocLinha l = f.read();
+    // Only what the points are worked out from: a load passes here at every line.
+    TDocLinha l;
+    l.MovimentaPontos = flag(f.movimentaPontos);
+    l.VIncidencia = num(f.vIncidencia);
+    l.VIva = num(f.vIva);
+    l.PontosExtra = num(f.pontosExtra);
+    l.TipoPontos = f.tipoPontos ? f.tipoPontos->value().toInt() : 0;
+    l.QtdTotal = num(f.qtdTotal);
     CalcLinhaPontos(l, c.Cambio, c.UmEuroPontos);
     if (f.pontosExtra) f.pontosExtra->setValue(l.PontosExtra);
     if (f.tipoPontos) f.tipoPontos->setValue(l.TipoPontos);
