@@ -54,6 +54,22 @@ private:
     quint64 m_stamp = 0;
 };
 
+// A computed value written only into a field that does not already hold it: a load
+// recomputes thousands of lines whose stored results stand, and each write costs a
+// conversion and the field's events.
+inline void SetSeDifere(Field* f, double v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Double || a.toDouble() != v) f->setValue(v);
+}
+inline void SetSeDifere(Field* f, int v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Int || a.toInt() != v) f->setValue(v);
+}
+inline void SetSeDifere(Field* f, bool v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Bool || a.toBool() != v) f->setValue(v);
+}
+
 // The values of the row a data set stands on, by field index: the row is found once, not
 // at every value (a load reads dozens of columns of thousands of stored rows). A set
 // being edited gives its edit buffer, as value() does.

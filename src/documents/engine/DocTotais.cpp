@@ -1,6 +1,7 @@
 #include "documents/engine/DocTotais.h"
 #include "core/common/engine/Numbers.h"
 
+#include "documents/engine/DocFields.h"
 #include "platform/data/DataSet.h"
 
 #include <array>
@@ -394,6 +395,18 @@ void setOpt(kv::DataSet& ds, const char* name, const QVariant& v) {
     if (kv::Field* f = opt(ds, name)) f->setValue(v);
 }
 
+// Writes the arithmetic's results; with soAlterados, only into a field that does not
+// already hold that value.
+struct Escrita {
+    bool soAlterados;
+    template <typename T> void operator()(kv::Field* f, T v) const {
+        if (soAlterados)
+            kv::docfields::SetSeDifere(f, v);
+        else
+            f->setValue(v);
+    }
+};
+
 // The fields of a memory line, looked up once per walk. Optional ones may be null.
 struct LinhaCampos {
     kv::Field *qtd, *qtdABC, *un, *uni1, *uni2, *uni3, *uni1Factor, *uni2Factor, *uni3Factor, *qtdFactor,
@@ -485,32 +498,33 @@ struct LinhaCampos {
     }
 
     // What CalcLinha computes, and the typed values it rounds.
-    void writeLinha(const TDocLinha& l) const {
-        qtdFactor->setValue(l.QtdFactor);
-        qtdTotal->setValue(l.QtdTotal);
-        custoTotal->setValue(l.CustoTotal);
-        qtd->setValue(l.Qtd);
-        preco->setValue(l.Preco);
-        tEcoValor->setValue(l.TEcoValor);
-        tEcoREEE->setValue(l.TEcoREEE);
-        tDireitosAutor->setValue(l.TDireitosAutor);
-        iva->setValue(l.Iva);
-        taxaIva->setValue(l.TaxaIva);
-        if (desconto3) desconto3->setValue(l.Desconto3);
-        vDesco->setValue(l.VDesco);
-        vDescoFinal->setValue(l.VDescoFinal);
-        vIncidencia->setValue(l.VIncidencia);
-        vIva->setValue(l.VIva);
-        iliquido->setValue(l.Iliquido);
-        if (l.TemIrs) tIrs->setValue(l.TIrs);
-        if (tRetencao && l.TemRetencao) tRetencao->setValue(l.TRetencao);
+    void writeLinha(const TDocLinha& l, bool soAlterados = false) const {
+        const Escrita e{soAlterados};
+        e(qtdFactor, l.QtdFactor);
+        e(qtdTotal, l.QtdTotal);
+        e(custoTotal, l.CustoTotal);
+        e(qtd, l.Qtd);
+        e(preco, l.Preco);
+        e(tEcoValor, l.TEcoValor);
+        e(tEcoREEE, l.TEcoREEE);
+        e(tDireitosAutor, l.TDireitosAutor);
+        e(iva, l.Iva);
+        e(taxaIva, l.TaxaIva);
+        if (desconto3) e(desconto3, l.Desconto3);
+        e(vDesco, l.VDesco);
+        e(vDescoFinal, l.VDescoFinal);
+        e(vIncidencia, l.VIncidencia);
+        e(vIva, l.VIva);
+        e(iliquido, l.Iliquido);
+        if (l.TemIrs) e(tIrs, l.TIrs);
+        if (tRetencao && l.TemRetencao) e(tRetencao, l.TRetencao);
         if (l.TemPeso) {
-            volumeTotal->setValue(l.VolumeTotal);
-            pesoTotal->setValue(l.PesoTotal);
+            e(volumeTotal, l.VolumeTotal);
+            e(pesoTotal, l.PesoTotal);
         }
-        precoBase->setValue(l.PrecoBase);
-        total->setValue(l.Total);
-        totalBase->setValue(l.TotalBase);
+        e(precoBase, l.PrecoBase);
+        e(total, l.Total);
+        e(totalBase, l.TotalBase);
     }
 };
 
@@ -894,11 +908,12 @@ TDocLinha TDocLeitorLinha::Ler() const {
     return m->f.read();
 }
 
-void TDocLeitorLinha::Escrever(const TDocLinha& l) const {
-    m->f.writeLinha(l);
+void TDocLeitorLinha::Escrever(const TDocLinha& l, bool soAlterados) const {
+    m->f.writeLinha(l, soAlterados);
 }
 
-void TDocLeitorLinha::EscreverLucro(const TDocLinha& l) const {
-    m->f.lucroValor->setValue(l.LucroValor);
-    m->f.lucroPer->setValue(l.LucroPer);
+void TDocLeitorLinha::EscreverLucro(const TDocLinha& l, bool soAlterados) const {
+    const Escrita e{soAlterados};
+    e(m->f.lucroValor, l.LucroValor);
+    e(m->f.lucroPer, l.LucroPer);
 }
