@@ -71,6 +71,14 @@ SELECT O.ID, O.TIPO_DOC, O.SERIE, O.ANO, O.NUMERO, O.VERSAO, O.DATA, O.ENTIDADE_
 -- The open report an editor holds: its row locked against other editors.
 SELECT ID FROM MEDICOES WHERE ID = :ID WITH LOCK
 
+-- name: Orcamento.CustosDaCarga
+-- One budget version's stored cost rows as a load reads them: only the columns the load
+-- takes (@@COLUNAS@, the engine's list), not the base-currency amounts, worked out again
+-- on saving, nor the copies of the master's.
+SELECT @@COLUNAS%D.*@ FROM ORCAMENTOS_CUSTOS D
+ WHERE D.TIPO_DOC=:TIPO_DOC AND D.NUMERO=:NUMERO AND D.ANO=:ANO AND D.SERIE=:SERIE AND D.VERSAO=:VERSAO
+ ORDER BY D.REF_LINHA, D.LINHA
+
 -- name: Orcamento.ArtigosDasLinhas
 -- The articles of the codes of one budget version's stored lines, by code or by bar code
 -- as a line's code is looked up, read in one statement when the budget loads. Only the

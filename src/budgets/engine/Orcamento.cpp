@@ -262,11 +262,33 @@ bool TOrcamento::SaveCustos() {
            RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
 }
 
+std::unique_ptr<FibDataSet> TOrcamento::CustosDaCarga(DataSet* AStored) {
+    auto* st = qobject_cast<FibDataSet*>(AStored);
+    const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                            QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
+    // Only the budget's own closed table with its key; others (a kind that derives from
+    // budgets, a copy from a plain select) are read as they are.
+    bool proprias = st && !st->active() &&
+                    st->updateTableName().compare(QStringLiteral("ORCAMENTOS_CUSTOS"), Qt::CaseInsensitive) == 0;
+    for (const QString& c : chave) proprias = proprias && st->hasParam(c);
+    if (!proprias) return nullptr;
+    QStringList colunas;
+    for (const TColunaMem& c : ColunasDoCusto())
+        if (c.Conversao != TColunaMem::Base && c.Conversao != TColunaMem::Base6) colunas << QStringLiteral("D.") + c.Stored;
+    std::unique_ptr<FibDataSet> lidas(CloneFIBDataSet(*st));
+    lidas->setSelectSql(BudgetsSql("Orcamento.CustosDaCarga"));
+    lidas->setMacro(QStringLiteral("COLUNAS"), colunas.join(QStringLiteral(", ")));
+    for (const QString& c : chave) lidas->setParam(c, st->param(c));
+    return lidas;
+}
+
 void TOrcamento::LoadCustos() {
-    DataSet* st = TblDocCustos();
+    DataSet* guardadas = TblDocCustos();
     MemTable* linhas = TblMemCustosLinhas();
     MemTable* doc = TblMemCustosDoc();
-    if (!st || !linhas || !doc) return;
+    if (!guardadas || !linhas || !doc) return;
+    const std::unique_ptr<FibDataSet> lidas = CustosDaCarga(guardadas);
+    DataSet* st = lidas ? lidas.get() : guardadas;
     BeginWorking();
     struct Fim {
         TOrcamento* d;
@@ -312,7 +334,7 @@ void TOrcamento::LoadCustos() {
     // An open budget shows its cost rows with their articles' data of today.
     const bool editando = TblDocMaster() && TblDocMaster()->isEditing();
     std::optional<ArtigosLidos> artigos;
-    if (editando) artigos.emplace(*this, st, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
+    if (editando) artigos.emplace(*this, guardadas, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
     try {
         st->close();
         // The stored rows read forward once; every field found by name once, not per row.
