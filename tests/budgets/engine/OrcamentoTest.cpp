@@ -87,6 +87,13 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         m->open();
         ASSERT_FALSE(m->isEmpty());
     }
+    // A new budget of customer 11 at that exchange rate, its master in insert.
+    void novo(double cambio) {
+        doc->FilterDocMaster();
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        t->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+        t->Master->setValue(QStringLiteral("CAMBIO"), cambio);
+    }
     // Two cost rows of line `ref` (C1 materials, C2 labour not indexed) and one indirect row.
     void custos(int ref) {
         const auto custo = [](MemTable* c, int r, const char* codigo, int tipo, bool indexar, double qtd,
@@ -328,11 +335,8 @@ TEST_F(OrcamentoTest, RegravadoEReabertoTemTodasAsLinhas) {
 }
 
 TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
-    doc->FilterDocMaster();
-    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_NO_FATAL_FAILURE(novo(2));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-    m->setValue(QStringLiteral("CAMBIO"), 2);
     MemTable* l = t->MemLinhas;
     const auto linha = [&](const char* capitulo, double qtd, double custoUn, double kBase, const QString& sumario,
                            bool temLinhas) {
@@ -525,11 +529,8 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
         "INSERT INTO ARTIGOS (CODIGO, NOME, CODIGO_BARRAS1) VALUES ('A2', 'Areia', '5601234');\n"
         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 7.5, 20);\n"
         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A2', 2, 3);\n"));
-    doc->FilterDocMaster();
-    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_NO_FATAL_FAILURE(novo(3));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-    m->setValue(QStringLiteral("CAMBIO"), 3);
     const QString longa = QString(600, QLatin1Char('x')) + QStringLiteral("ção");
     MemTable* l = t->MemLinhas;
     const auto linha = [&](const char* codigo, double custoUn) {
@@ -609,12 +610,9 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
 // afterwards changes nothing, and a stored result that is not the arithmetic's (a total
 // written over, amounts left empty) is put right by the load, not kept.
 TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
-    doc->FilterDocMaster();
-    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_NO_FATAL_FAILURE(novo(2));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
     m->setValue(QStringLiteral("MARGEM_1"), 15);
-    m->setValue(QStringLiteral("CAMBIO"), 2);
     MemTable* l = t->MemLinhas;
     for (int i = 1; i <= 3; ++i) {
         l->append();
