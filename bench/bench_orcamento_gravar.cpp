@@ -23,7 +23,10 @@ using namespace kv;
 
 namespace {
 
-constexpr int kLinhas = 5000, kCustosPorLinha = 4, kArtigos = 1000;
+// KV_BENCH_LINHAS sets another number of lines (a smaller budget for an instruction count).
+const int kLinhas =
+    qEnvironmentVariableIsSet("KV_BENCH_LINHAS") ? qEnvironmentVariableIntValue("KV_BENCH_LINHAS") : 5000;
+constexpr int kCustosPorLinha = 4, kArtigos = 1000;
 
 struct Orcamento {
     kvbench::BenchInstalacao instalacao;

@@ -71,13 +71,24 @@ SELECT O.ID, O.TIPO_DOC, O.SERIE, O.ANO, O.NUMERO, O.VERSAO, O.DATA, O.ENTIDADE_
 -- The open report an editor holds: its row locked against other editors.
 SELECT ID FROM MEDICOES WHERE ID = :ID WITH LOCK
 
+-- name: Orcamento.CustosDaCarga
+-- One budget version's stored cost rows as a load reads them: only the columns the load
+-- takes (@@COLUNAS@, the engine's list), not the base-currency amounts, worked out again
+-- on saving, nor the copies of the master's.
+SELECT @@COLUNAS%D.*@ FROM ORCAMENTOS_CUSTOS D
+ WHERE D.TIPO_DOC=:TIPO_DOC AND D.NUMERO=:NUMERO AND D.ANO=:ANO AND D.SERIE=:SERIE AND D.VERSAO=:VERSAO
+ ORDER BY D.REF_LINHA, D.LINHA
+
 -- name: Orcamento.ArtigosDasLinhas
 -- The articles of the codes of one budget version's stored lines, by code or by bar code
--- as a line's code is looked up, read in one statement when the budget loads. The
--- columns of the engine's article table (DocKind.Artigos).
-SELECT A.*, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, AP.PRECO_VENDA3,
-       AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO1, AP.DESCONTO2, AP.DESCONTO3, AP.DESCONTO1_VENDA,
-       AP.DESCONTO2_VENDA, AP.DESCONTO3_VENDA, AP.DESCONTO_MAXIMO
+-- as a line's code is looked up, read in one statement when the budget loads. Only the
+-- columns a load takes from the article table (DocKind.Artigos): the codes it is found
+-- by, the line's article data, the VAT codes a loaded line is checked against.
+SELECT A.ID, A.CODIGO, A.NOME, A.INACTIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2, A.UNIDADE1, A.UNIDADE1_FACTOR,
+       A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, A.TIPO_QTD, A.IVA_COMPRA_ID,
+       A.IVA_VENDA_ID, A.MOVIMENTA_STOCK, A.ECO_VALOR, A.ECO_REEE, A.DIREITOS_AUTOR, A.POS_MOVIMENTA_PONTOS,
+       A.POS_TIPO_VALOR_PONTOS, A.POS_VALOR_PONTOS, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1,
+       AP.PRECO_VENDA2, AP.PRECO_VENDA3, AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO_MAXIMO
   FROM (SELECT DISTINCT L.CODIGO FROM ORCAMENTOS_LINHAS L
          WHERE L.TIPO_DOC = :TIPO_DOC AND L.SERIE = :SERIE AND L.ANO = :ANO AND L.NUMERO = :NUMERO
            AND L.VERSAO = :VERSAO AND L.CODIGO > '') C
@@ -86,10 +97,12 @@ SELECT A.*, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, A
 
 -- name: Orcamento.ArtigosDosCustos
 -- The articles of the codes of one budget version's stored cost rows, read in one
--- statement when an open budget loads them (as Orcamento.ArtigosDasLinhas).
-SELECT A.*, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1, AP.PRECO_VENDA2, AP.PRECO_VENDA3,
-       AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO1, AP.DESCONTO2, AP.DESCONTO3, AP.DESCONTO1_VENDA,
-       AP.DESCONTO2_VENDA, AP.DESCONTO3_VENDA, AP.DESCONTO_MAXIMO
+-- statement when an open budget loads them (the columns of Orcamento.ArtigosDasLinhas).
+SELECT A.ID, A.CODIGO, A.NOME, A.INACTIVO, A.CODIGO_BARRAS1, A.CODIGO_BARRAS2, A.UNIDADE1, A.UNIDADE1_FACTOR,
+       A.UNIDADE2, A.UNIDADE2_FACTOR, A.UNIDADE3, A.UNIDADE3_FACTOR, A.TIPO_QTD, A.IVA_COMPRA_ID,
+       A.IVA_VENDA_ID, A.MOVIMENTA_STOCK, A.ECO_VALOR, A.ECO_REEE, A.DIREITOS_AUTOR, A.POS_MOVIMENTA_PONTOS,
+       A.POS_TIPO_VALOR_PONTOS, A.POS_VALOR_PONTOS, AP.PRECO_CUSTO, AP.PRECO_COMPRA, AP.PRECO_VENDA1,
+       AP.PRECO_VENDA2, AP.PRECO_VENDA3, AP.PRECO_VENDA4, AP.PRECO_VENDA5, AP.DESCONTO_MAXIMO
   FROM (SELECT DISTINCT K.REF_ARTIGO AS CODIGO FROM ORCAMENTOS_CUSTOS K
          WHERE K.TIPO_DOC = :TIPO_DOC AND K.SERIE = :SERIE AND K.ANO = :ANO AND K.NUMERO = :NUMERO
            AND K.VERSAO = :VERSAO AND K.REF_ARTIGO > '') C

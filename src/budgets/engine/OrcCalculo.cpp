@@ -1,5 +1,7 @@
 #include "budgets/engine/OrcCalculo.h"
 
+#include "documents/engine/DocFields.h"
+
 #include "core/common/engine/Numbers.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/MemTable.h"
@@ -329,18 +331,20 @@ struct CamposLinha {
         return l;
     }
 
+    // Only what changed: a loaded line's stored results mostly stand.
     void write(const TOrcLinha& l) const {
-        doc.Escrever(l.Doc);
-        doc.EscreverLucro(l.Doc);
-        if (forcarPV) forcarPV->setValue(l.ForcarPV);
-        directo->setValue(l.CustoDirecto);
-        indirecto->setValue(l.CustoIndirecto);
+        using kv::docfields::SetSeDifere;
+        doc.Escrever(l.Doc, true);
+        doc.EscreverLucro(l.Doc, true);
+        if (forcarPV) SetSeDifere(forcarPV, l.ForcarPV);
+        SetSeDifere(directo, l.CustoDirecto);
+        SetSeDifere(indirecto, l.CustoIndirecto);
         for (int i = 0; i < kCategoriasCusto; ++i) {
-            c[i]->setValue(l.C[i]);
-            ct[i]->setValue(l.CT[i]);
-            v[i]->setValue(l.V[i]);
-            vt[i]->setValue(l.VT[i]);
-            cp[i]->setValue(l.CP[i]);
+            SetSeDifere(c[i], l.C[i]);
+            SetSeDifere(ct[i], l.CT[i]);
+            SetSeDifere(v[i], l.V[i]);
+            SetSeDifere(vt[i], l.VT[i]);
+            SetSeDifere(cp[i], l.CP[i]);
         }
     }
 };

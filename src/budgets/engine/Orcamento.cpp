@@ -2,6 +2,7 @@
 
 #include "budgets/BudgetsSql.h"
 #include "core/common/engine/FibDataSets.h"
+#include "documents/engine/DocFields.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/MemTable.h"
 #include "platform/data/Messages.h"
@@ -46,8 +47,8 @@ const std::vector<std::pair<int, int>>& Ligadas(DataSet* mem, DataSet* st, const
 }
 
 // The stored row's values of those columns, as (memory field, value).
-void Lidos(MemTable::FieldValues& out, DataSet* st, const std::vector<std::pair<int, int>>& pares) {
-    for (const auto& [from, to] : pares) out.emplace_back(to, st->value(from));
+void Lidos(MemTable::FieldValues& out, const docfields::LinhaAtual& st, const std::vector<std::pair<int, int>>& pares) {
+    for (const auto& [from, to] : pares) out.emplace_back(to, st.value(from));
 }
 
 } // namespace orc_carga_int
@@ -233,11 +234,33 @@ bool TOrcamento::SaveCustos() {
            RescreverDetalhe(st, doc, [] { return true; }, mapa(doc), {}, erro);
 }
 
+std::unique_ptr<FibDataSet> TOrcamento::CustosDaCarga(DataSet* AStored) {
+    auto* st = qobject_cast<FibDataSet*>(AStored);
+    const QStringList chave{QStringLiteral("TIPO_DOC"), QStringLiteral("SERIE"), QStringLiteral("ANO"),
+                            QStringLiteral("NUMERO"), QStringLiteral("VERSAO")};
+    // Only the budget's own closed table with its key; others (a kind that derives from
+    // budgets, a copy from a plain select) are read as they are.
+    bool proprias = st && !st->active() &&
+                    st->updateTableName().compare(QStringLiteral("ORCAMENTOS_CUSTOS"), Qt::CaseInsensitive) == 0;
+    for (const QString& c : chave) proprias = proprias && st->hasParam(c);
+    if (!proprias) return nullptr;
+    QStringList colunas;
+    for (const TColunaMem& c : ColunasDoCusto())
+        if (c.Conversao != TColunaMem::Base && c.Conversao != TColunaMem::Base6) colunas << QStringLiteral("D.") + c.Stored;
+    std::unique_ptr<FibDataSet> lidas(CloneFIBDataSet(*st));
+    lidas->setSelectSql(BudgetsSql("Orcamento.CustosDaCarga"));
+    lidas->setMacro(QStringLiteral("COLUNAS"), colunas.join(QStringLiteral(", ")));
+    for (const QString& c : chave) lidas->setParam(c, st->param(c));
+    return lidas;
+}
+
 void TOrcamento::LoadCustos() {
-    DataSet* st = TblDocCustos();
+    DataSet* guardadas = TblDocCustos();
     MemTable* linhas = TblMemCustosLinhas();
     MemTable* doc = TblMemCustosDoc();
-    if (!st || !linhas || !doc) return;
+    if (!guardadas || !linhas || !doc) return;
+    const std::unique_ptr<FibDataSet> lidas = CustosDaCarga(guardadas);
+    DataSet* st = lidas ? lidas.get() : guardadas;
     BeginWorking();
     struct Fim {
         TOrcamento* d;
@@ -283,7 +306,7 @@ void TOrcamento::LoadCustos() {
     // An open budget shows its cost rows with their articles' data of today.
     const bool editando = TblDocMaster() && TblDocMaster()->isEditing();
     std::optional<ArtigosLidos> artigos;
-    if (editando) artigos.emplace(*this, st, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
+    if (editando) artigos.emplace(*this, guardadas, "ORCAMENTOS_CUSTOS", "Orcamento.ArtigosDosCustos");
     try {
         st->close();
         // The stored rows read forward once; every field found by name once, not per row.
@@ -291,7 +314,7 @@ void TOrcamento::LoadCustos() {
         bool ha = fib ? fib->openForward() : (st->open(), st->first(), !st->eof());
         const auto indice = [st](const char* c) { return st->fieldIndex(QString::fromLatin1(c)); };
         const int refLinha = indice("REF_LINHA"), refArtigo = indice("REF_ARTIGO"), qtdLinha = indice("QTD_LINHA");
-        const auto lido = [st](int i) { return i >= 0 ? st->value(i) : QVariant(); };
+        const auto lido = [](const docfields::LinhaAtual& linha, int i) { return i >= 0 ? linha.value(i) : QVariant(); };
         // Each memory table's totals of the row (quantity, price and amount times the
         // line's quantity), as (memory field, stored column).
         const auto totaisDe = [st](MemTable* t) {
@@ -318,13 +341,14 @@ void TOrcamento::LoadCustos() {
         };
         MemTable::FieldValues valores;
         for (; ha; ha = fib ? fib->nextForward() : (st->next(), !st->eof())) {
-            const bool indirecta = lido(refLinha).toInt() == -1;
+            const docfields::LinhaAtual linha(st);
+            const bool indirecta = lido(linha, refLinha).toInt() == -1;
             MemTable* t = indirecta ? doc : linhas;
             // The row goes in in one step: its stored columns, its article's data, its totals.
             valores.clear();
-            orc_carga_int::Lidos(valores, st, indirecta ? paresDoc : paresLinhas);
+            orc_carga_int::Lidos(valores, linha, indirecta ? paresDoc : paresLinhas);
             if (editando) {
-                const QString artigo = lido(refArtigo).toString();
+                const QString artigo = lido(linha, refArtigo).toString();
                 if (!artigo.isEmpty()) {
                     std::optional<MemTable::FieldValues> dados;
                     if (artigosDaCarga) {
@@ -338,8 +362,9 @@ void TOrcamento::LoadCustos() {
                     if (dados) valores.insert(valores.end(), dados->begin(), dados->end());
                 }
             }
-            const double ql = lido(qtdLinha).toDouble();
-            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas) valores.emplace_back(m, lido(b).toDouble() * ql);
+            const double ql = lido(linha, qtdLinha).toDouble();
+            for (const auto& [m, b] : indirecta ? totaisDoc : totaisLinhas)
+                valores.emplace_back(m, lido(linha, b).toDouble() * ql);
             t->appendRecord(valores);
         }
     } catch (const std::exception&) {
@@ -455,7 +480,8 @@ void TOrcamento::SetLoadLinhasFields() {
     // the line with its margins and costs; in one step, as the load writes them.
     if (l && st) {
         MemTable::FieldValues valores;
-        orc_carga_int::Lidos(valores, st, orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
+        orc_carga_int::Lidos(valores, docfields::LinhaAtual(st),
+                             orc_carga_int::Ligadas(l, st, ColunasDaLinha(), m_colunasLinha));
         l->setValues(valores);
     }
     // The stored unit cost wins over the article's current one: SetExtraInfo puts it back
@@ -464,13 +490,17 @@ void TOrcamento::SetLoadLinhasFields() {
         std::optional<QVariant>& custo;
         ~Guardado() { custo.reset(); }
     } guardado{m_custoGuardado};
-    if (st && l) m_custoGuardado = valor(st, QStringLiteral("CUSTO_UN"));
+    // Found once per field list, not at every line.
+    thread_local docfields::CamposFixos<1> custoGuardado({"CUSTO_UN"}), custoDaLinha({"Custo_Un"});
+    Field* guardadoUn = st && st->active() ? custoGuardado.de(st)[0] : nullptr;
+    if (st && l) m_custoGuardado = guardadoUn ? guardadoUn->value() : QVariant();
     TDocumento::SetLoadLinhasFields();
     if (!st || !l || !l->isEditing()) return;
-    const QVariant custoUn = valor(st, QStringLiteral("CUSTO_UN"));
-    if (valor(l, QStringLiteral("Custo_Un")) == custoUn) return;
+    const QVariant custoUn = guardadoUn ? guardadoUn->value() : QVariant();
+    Field* custoLinha = custoDaLinha.de(l)[0];
+    if ((custoLinha ? custoLinha->value() : QVariant()) == custoUn) return;
     // The stored unit cost wins over the article's current one.
-    setSe(l, QStringLiteral("Custo_Un"), custoUn);
+    if (custoLinha) custoLinha->setValue(custoUn);
     if (DataSet* m = TblDocMaster(); m && m->isEditing()) CalcularDocLinhaChanges(l);
 }
 

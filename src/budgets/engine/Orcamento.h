@@ -134,6 +134,9 @@ private:
     // What SetExtraInfoCustos writes into a cost row of ADataSet from the article AArtigo
     // stands on, as (field index, value) in the order written.
     static std::vector<std::pair<int, QVariant>> DadosDoArtigoCusto(kv::DataSet* ADataSet, kv::DataSet* AArtigo);
+    // The budget's own stored cost rows through a select of only the columns a load takes;
+    // null for any other table, read as it is.
+    std::unique_ptr<kv::FibDataSet> CustosDaCarga(kv::DataSet* AStored);
 
     QPointer<kv::DataSet> m_numeradores;
     QPointer<kv::MemTable> m_tmpCustosLinhas, m_tmpCustosDoc;

@@ -312,32 +312,47 @@ void TDocumento::SetLoadLinhasFields() {
     // not keep a half-copied line.
     {
         const auto& pares = ColunasLidasDe(st, l);
+        const LinhaAtual linha(st);
         MemTable::FieldValues valores;
         valores.reserve(pares.size());
-        for (const auto& [src, dst] : pares) valores.emplace_back(dst, st->value(src));
+        for (const auto& [src, dst] : pares) valores.emplace_back(dst, linha.value(src));
         l->setValues(valores);
     }
-    if (Field* ref = FieldOf(l, QStringLiteral("REF_ARTIGO"))) {
-        if (Has(st, QStringLiteral("REF_ARTIGO")))
-            ref->setValue(st->value(QStringLiteral("REF_ARTIGO")));
-        else if (Has(st, QStringLiteral("CODIGO_ARTIGO")))
-            ref->setValue(st->value(QStringLiteral("CODIGO_ARTIGO")));
+    // The fields by name once per field list, not at every line.
+    enum { RefArtigo, DataEntrega, TipoStk, Armazem, Linha, Codigo, NaLinha };
+    enum { GRefArtigo, GCodigoArtigo, GDataEntrega, GArmazem, Guardados };
+    enum { MTipoStk, MArmazem, NoMaster };
+    thread_local CamposFixos<NaLinha> naLinha(
+        {"REF_ARTIGO", "DataEntrega", "tipo_stk", "Armazem", "Linha", "Codigo"});
+    thread_local CamposFixos<Guardados> guardados(
+        {"REF_ARTIGO", "CODIGO_ARTIGO", "DATA_ENTREGA", "ARMAZEM_ID"});
+    thread_local CamposFixos<NoMaster> noMaster({"TIPO_STK", "ARMAZEM_ID"});
+    const std::array<Field*, NaLinha>& cl = naLinha.de(l);
+    const std::array<Field*, Guardados>& cg = guardados.de(st);
+    const std::array<Field*, NoMaster>& cm = noMaster.de(m);
+    const auto setSe = [&cl](int i, const QVariant& v) {
+        if (cl[i]) cl[i]->setValue(v);
+    };
+    if (Field* ref = cl[RefArtigo]) {
+        if (cg[GRefArtigo])
+            ref->setValue(cg[GRefArtigo]->value());
+        else if (cg[GCodigoArtigo])
+            ref->setValue(cg[GCodigoArtigo]->value());
     }
-    const bool temDataEntrega = Has(st, QStringLiteral("DATA_ENTREGA"));
-    SetIf(l, QStringLiteral("DataEntrega"), temDataEntrega ? st->value(QStringLiteral("DATA_ENTREGA")) : Hoje());
-    if (Has(m, QStringLiteral("TIPO_STK")))
-        SetIf(l, QStringLiteral("tipo_stk"), m->value(QStringLiteral("TIPO_STK")));
-    if (Has(st, QStringLiteral("ARMAZEM_ID")))
-        SetIf(l, QStringLiteral("Armazem"), st->value(QStringLiteral("ARMAZEM_ID")));
-    else if (Has(m, QStringLiteral("ARMAZEM_ID")))
-        SetIf(l, QStringLiteral("Armazem"), m->value(QStringLiteral("ARMAZEM_ID")));
-    MaxNumOrdem = std::max(MaxNumOrdem, ValueOf(l, QStringLiteral("Linha")).toInt());
+    const bool temDataEntrega = cg[GDataEntrega] != nullptr;
+    setSe(DataEntrega, temDataEntrega ? cg[GDataEntrega]->value() : Hoje());
+    if (cm[MTipoStk]) setSe(TipoStk, cm[MTipoStk]->value());
+    if (cg[GArmazem])
+        setSe(Armazem, cg[GArmazem]->value());
+    else if (cm[MArmazem])
+        setSe(Armazem, cm[MArmazem]->value());
+    MaxNumOrdem = std::max(MaxNumOrdem, cl[Linha] ? cl[Linha]->value().toInt() : 0);
 
     // What follows refreshes the line from the article and the document; the stored
     // values are already in, so a failure only leaves them as they were.
     try {
         const bool editando = Editando(m);
-        const QString codigo = ValueOf(l, QStringLiteral("Codigo")).toString();
+        const QString codigo = cl[Codigo] ? cl[Codigo]->value().toString() : QString();
         bool artigo = false;
         if (editando && !codigo.isEmpty()) {
             artigo = LocateArtigo(codigo, false);

@@ -266,12 +266,16 @@ void TDocumento::SetPrecoPromocao(const QString& AArtigo, const QDateTime& AData
 
 void TDocumento::SetQtdStk() {
     DataSet* l = fTblMemDocLinhas;
-    if (!IsLinhaEditada() || !HasF(l, "QtdStk")) return;
-    const QVariant armazem = HasF(l, "ARMAZEM") ? l->value(QStringLiteral("ARMAZEM")) : QVariant(0);
+    // Found once per field list: a load passes here at every line.
+    enum { QtdStk, Armazem, RefArtigo, Codigo, IsReferencia, Campos };
+    thread_local CamposFixos<Campos> naLinha({"QtdStk", "ARMAZEM", "REF_ARTIGO", "CODIGO", "IS_REFERENCIA"});
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
+    if (!IsLinhaEditada() || !cl[QtdStk]) return;
+    const auto lido = [&cl](int i) { return cl[i] ? cl[i]->value() : QVariant(); };
+    const QVariant armazem = cl[Armazem] ? cl[Armazem]->value() : QVariant(0);
     try {
-        Set(l, "QtdStk",
-            GetStockArtigo(Str(l, "REF_ARTIGO"), Str(l, "CODIGO"), armazem, false, false,
-                           Flag(l, "IS_REFERENCIA")));
+        cl[QtdStk]->setValue(GetStockArtigo(lido(RefArtigo).toString(), lido(Codigo).toString(), armazem,
+                                            false, false, lido(IsReferencia).toBool()));
     } catch (const db::DbError&) {
         // Already recorded; the line keeps the stock it showed.
     }
@@ -283,47 +287,91 @@ void TDocumento::SetExtraInfo() {
     DataSet* a = fTblArtigos;
     if (!IsLinhaEditada() || !IsOpen(a) || a->isEmpty()) return;
     const bool locked = IsDocEstadoLocked(); // closed and voided documents keep their saved costs
+    // The line's fields and the article's columns, side by side; found by name once per
+    // field list, as a load fills thousands of lines through here.
+    enum {
+        Custo,
+        PCusto,
+        PCompra,
+        Pvp1,
+        Uni1 = Pvp1 + 5,
+        MovStk = Uni1 + 6,
+        TipoQtd,
+        DescontoMaximo,
+        MovimentaPontos,
+        PontosExtra,
+        TipoPontos,
+        EcoValor,
+        EcoREEE,
+        DireitosAutor,
+        Campos
+    };
+    thread_local CamposFixos<Campos> naLinha({"CUSTO_UN",
+                                              "PCUSTO",
+                                              "PCOMPRA",
+                                              "PVP1",
+                                              "PVP2",
+                                              "PVP3",
+                                              "PVP4",
+                                              "PVP5",
+                                              "Uni1",
+                                              "Uni1Factor",
+                                              "Uni2",
+                                              "Uni2Factor",
+                                              "Uni3",
+                                              "Uni3Factor",
+                                              "MovStk",
+                                              "TIPO_QTD",
+                                              "DESCONTO_MAXIMO",
+                                              "MOVIMENTA_PONTOS",
+                                              "PONTOS_EXTRA",
+                                              "TIPO_PONTOS",
+                                              "EcoValor",
+                                              "EcoREEE",
+                                              "DireitosAutor"});
+    thread_local CamposFixos<Campos> noArtigo({"PRECO_CUSTO",      "PRECO_CUSTO",
+                                               "PRECO_COMPRA",     "PRECO_VENDA1",
+                                               "PRECO_VENDA2",     "PRECO_VENDA3",
+                                               "PRECO_VENDA4",     "PRECO_VENDA5",
+                                               "UNIDADE1",         "UNIDADE1_FACTOR",
+                                               "UNIDADE2",         "UNIDADE2_FACTOR",
+                                               "UNIDADE3",         "UNIDADE3_FACTOR",
+                                               "MOVIMENTA_STOCK",  "TIPO_QTD",
+                                               "DESCONTO_MAXIMO",  "POS_MOVIMENTA_PONTOS",
+                                               "POS_VALOR_PONTOS", "POS_TIPO_VALOR_PONTOS",
+                                               "ECO_VALOR",        "ECO_REEE",
+                                               "DIREITOS_AUTOR"});
+    const std::array<Field*, Campos>& cl = naLinha.de(l);
+    const std::array<Field*, Campos>& ca = noArtigo.de(a);
+    const auto lido = [&ca](int i) { return ca[i] ? ca[i]->value() : QVariant(); };
     // The line's fields that exist, in the order written.
     MemTable::FieldValues dados;
     dados.reserve(24);
-    const auto dado = [&](const QString& campo, const QVariant& v) {
-        if (const int i = l->fieldIndex(campo); i >= 0) dados.emplace_back(i, v);
+    const auto dado = [&](int i, const QVariant& v) {
+        if (cl[i]) dados.emplace_back(cl[i]->index(), v);
     };
-    const double custo = Num(a, "PRECO_CUSTO");
-    if (!locked) dado(QStringLiteral("CUSTO_UN"), custo);
-    dado(QStringLiteral("PCUSTO"), custo);
-    dado(QStringLiteral("PCOMPRA"), Num(a, "PRECO_COMPRA"));
-    // Names spelled out: a load fills thousands of lines through here.
-    static const QString pvp[] = {QStringLiteral("PVP1"), QStringLiteral("PVP2"), QStringLiteral("PVP3"),
-                                  QStringLiteral("PVP4"), QStringLiteral("PVP5")};
-    static const QString venda[] = {QStringLiteral("PRECO_VENDA1"), QStringLiteral("PRECO_VENDA2"),
-                                    QStringLiteral("PRECO_VENDA3"), QStringLiteral("PRECO_VENDA4"),
-                                    QStringLiteral("PRECO_VENDA5")};
-    static const QString uni[] = {QStringLiteral("Uni1"), QStringLiteral("Uni2"), QStringLiteral("Uni3")};
-    static const QString uniFactor[] = {QStringLiteral("Uni1Factor"), QStringLiteral("Uni2Factor"),
-                                        QStringLiteral("Uni3Factor")};
-    static const QString unidade[] = {QStringLiteral("UNIDADE1"), QStringLiteral("UNIDADE2"),
-                                      QStringLiteral("UNIDADE3")};
-    static const QString unidadeFactor[] = {QStringLiteral("UNIDADE1_FACTOR"), QStringLiteral("UNIDADE2_FACTOR"),
-                                            QStringLiteral("UNIDADE3_FACTOR")};
-    for (int i = 0; i < 5; ++i) dado(pvp[i], ValueOf(a, venda[i]).toDouble());
+    const double custo = lido(PCusto).toDouble();
+    if (!locked) dado(Custo, custo);
+    dado(PCusto, custo);
+    dado(PCompra, lido(PCompra).toDouble());
+    for (int i = 0; i < 5; ++i) dado(Pvp1 + i, lido(Pvp1 + i).toDouble());
     for (int i = 0; i < 3; ++i) {
-        dado(uni[i], ValueOf(a, unidade[i]).toString());
-        dado(uniFactor[i], ValueOf(a, unidadeFactor[i]).toDouble());
+        dado(Uni1 + 2 * i, lido(Uni1 + 2 * i).toString());
+        dado(Uni1 + 2 * i + 1, lido(Uni1 + 2 * i + 1).toDouble());
     }
-    dado(QStringLiteral("MovStk"), Flag(a, "MOVIMENTA_STOCK"));
-    const QVariant tipoQtd = ValueOf(a, QStringLiteral("TIPO_QTD"));
-    dado(QStringLiteral("TIPO_QTD"), tipoQtd.isNull() ? 1 : tipoQtd.toInt());
-    dado(QStringLiteral("DESCONTO_MAXIMO"), qRound(Num(a, "DESCONTO_MAXIMO")));
-    if (HasF(l, "MOVIMENTA_PONTOS")) {
-        dado(QStringLiteral("MOVIMENTA_PONTOS"), Flag(a, "POS_MOVIMENTA_PONTOS"));
-        dado(QStringLiteral("PONTOS_EXTRA"), Num(a, "POS_VALOR_PONTOS"));
-        dado(QStringLiteral("TIPO_PONTOS"), ValueOf(a, QStringLiteral("POS_TIPO_VALOR_PONTOS")).toInt());
+    dado(MovStk, lido(MovStk).toBool());
+    const QVariant tipoQtd = lido(TipoQtd);
+    dado(TipoQtd, tipoQtd.isNull() ? 1 : tipoQtd.toInt());
+    dado(DescontoMaximo, qRound(lido(DescontoMaximo).toDouble()));
+    if (cl[MovimentaPontos]) {
+        dado(MovimentaPontos, lido(MovimentaPontos).toBool());
+        dado(PontosExtra, lido(PontosExtra).toDouble());
+        dado(TipoPontos, lido(TipoPontos).toInt());
     }
-    if (HasF(l, "EcoValor") && !locked && !fIsDocLoading) {
-        dado(QStringLiteral("EcoValor"), Num(a, "ECO_VALOR"));
-        dado(QStringLiteral("EcoREEE"), Num(a, "ECO_REEE"));
-        dado(QStringLiteral("DireitosAutor"), Num(a, "DIREITOS_AUTOR"));
+    if (cl[EcoValor] && !locked && !fIsDocLoading) {
+        dado(EcoValor, lido(EcoValor).toDouble());
+        dado(EcoREEE, lido(EcoREEE).toDouble());
+        dado(DireitosAutor, lido(DireitosAutor).toDouble());
     }
     // A load writes them in one step (its lines react to nothing meanwhile); a line being
     // typed takes them one by one, as its handlers expect.

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 
 // Optional fields of the data sets a document is bound to: each document kind binds
 // tables of its own, so the engine reads and writes a column only where it exists.
@@ -27,6 +28,61 @@ inline QVariant ValueOf(DataSet* ds, const QString& name) {
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);
 }
+
+// The fields of a fixed list of names in one data set, looked up once per field list: a
+// load fills thousands of lines through the same names. A name the set lacks is null. A
+// field list's stamp is never another's and its fields stay while it holds.
+template <size_t N> class CamposFixos {
+public:
+    explicit CamposFixos(const std::array<const char*, N>& nomes) {
+        for (size_t i = 0; i < N; ++i) m_nomes[i] = QString::fromLatin1(nomes[i]);
+    }
+    const std::array<Field*, N>& de(DataSet* ds) {
+        const quint64 stamp = ds ? ds->fieldListStamp() : 0;
+        if (ds != m_ds || stamp != m_stamp) {
+            for (size_t i = 0; i < N; ++i) m_campos[i] = ds ? ds->findField(m_nomes[i]) : nullptr;
+            m_ds = ds;
+            m_stamp = stamp;
+        }
+        return m_campos;
+    }
+
+private:
+    std::array<QString, N> m_nomes;
+    std::array<Field*, N> m_campos{};
+    const DataSet* m_ds = nullptr;
+    quint64 m_stamp = 0;
+};
+
+// A computed value written only into a field that does not already hold it: a load
+// recomputes thousands of lines whose stored results stand, and each write costs a
+// conversion and the field's events.
+inline void SetSeDifere(Field* f, double v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Double || a.toDouble() != v) f->setValue(v);
+}
+inline void SetSeDifere(Field* f, int v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Int || a.toInt() != v) f->setValue(v);
+}
+inline void SetSeDifere(Field* f, bool v) {
+    const QVariant a = f->value();
+    if (a.typeId() != QMetaType::Bool || a.toBool() != v) f->setValue(v);
+}
+
+// The values of the row a data set stands on, by field index: the row is found once, not
+// at every value (a load reads dozens of columns of thousands of stored rows). A set
+// being edited gives its edit buffer, as value() does.
+class LinhaAtual {
+public:
+    explicit LinhaAtual(DataSet* ds)
+        : m_ds(ds), m_row(ds && ds->state() == DataSetState::Browse ? ds->recNo() : -1) {}
+    QVariant value(int i) const { return m_row >= 0 ? m_ds->rowValue(m_row, i) : m_ds->value(i); }
+
+private:
+    DataSet* m_ds;
+    int m_row;
+};
 
 inline bool IsOpen(DataSet* ds) {
     return ds && ds->active();

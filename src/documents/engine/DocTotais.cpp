@@ -1,9 +1,12 @@
 #include "documents/engine/DocTotais.h"
 #include "core/common/engine/Numbers.h"
 
+#include "documents/engine/DocFields.h"
 #include "platform/data/DataSet.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 using kv::RoundToDecimals;
 
@@ -392,6 +395,18 @@ void setOpt(kv::DataSet& ds, const char* name, const QVariant& v) {
     if (kv::Field* f = opt(ds, name)) f->setValue(v);
 }
 
+// Writes the arithmetic's results; with soAlterados, only into a field that does not
+// already hold that value.
+struct Escrita {
+    bool soAlterados;
+    template <typename T> void operator()(kv::Field* f, T v) const {
+        if (soAlterados)
+            kv::docfields::SetSeDifere(f, v);
+        else
+            f->setValue(v);
+    }
+};
+
 // The fields of a memory line, looked up once per walk. Optional ones may be null.
 struct LinhaCampos {
     kv::Field *qtd, *qtdABC, *un, *uni1, *uni2, *uni3, *uni1Factor, *uni2Factor, *uni3Factor, *qtdFactor,
@@ -483,34 +498,57 @@ struct LinhaCampos {
     }
 
     // What CalcLinha computes, and the typed values it rounds.
-    void writeLinha(const TDocLinha& l) const {
-        qtdFactor->setValue(l.QtdFactor);
-        qtdTotal->setValue(l.QtdTotal);
-        custoTotal->setValue(l.CustoTotal);
-        qtd->setValue(l.Qtd);
-        preco->setValue(l.Preco);
-        tEcoValor->setValue(l.TEcoValor);
-        tEcoREEE->setValue(l.TEcoREEE);
-        tDireitosAutor->setValue(l.TDireitosAutor);
-        iva->setValue(l.Iva);
-        taxaIva->setValue(l.TaxaIva);
-        if (desconto3) desconto3->setValue(l.Desconto3);
-        vDesco->setValue(l.VDesco);
-        vDescoFinal->setValue(l.VDescoFinal);
-        vIncidencia->setValue(l.VIncidencia);
-        vIva->setValue(l.VIva);
-        iliquido->setValue(l.Iliquido);
-        if (l.TemIrs) tIrs->setValue(l.TIrs);
-        if (tRetencao && l.TemRetencao) tRetencao->setValue(l.TRetencao);
+    void writeLinha(const TDocLinha& l, bool soAlterados = false) const {
+        const Escrita e{soAlterados};
+        e(qtdFactor, l.QtdFactor);
+        e(qtdTotal, l.QtdTotal);
+        e(custoTotal, l.CustoTotal);
+        e(qtd, l.Qtd);
+        e(preco, l.Preco);
+        e(tEcoValor, l.TEcoValor);
+        e(tEcoREEE, l.TEcoREEE);
+        e(tDireitosAutor, l.TDireitosAutor);
+        e(iva, l.Iva);
+        e(taxaIva, l.TaxaIva);
+        if (desconto3) e(desconto3, l.Desconto3);
+        e(vDesco, l.VDesco);
+        e(vDescoFinal, l.VDescoFinal);
+        e(vIncidencia, l.VIncidencia);
+        e(vIva, l.VIva);
+        e(iliquido, l.Iliquido);
+        if (l.TemIrs) e(tIrs, l.TIrs);
+        if (tRetencao && l.TemRetencao) e(tRetencao, l.TRetencao);
         if (l.TemPeso) {
-            volumeTotal->setValue(l.VolumeTotal);
-            pesoTotal->setValue(l.PesoTotal);
+            e(volumeTotal, l.VolumeTotal);
+            e(pesoTotal, l.PesoTotal);
         }
-        precoBase->setValue(l.PrecoBase);
-        total->setValue(l.Total);
-        totalBase->setValue(l.TotalBase);
+        e(precoBase, l.PrecoBase);
+        e(total, l.Total);
+        e(totalBase, l.TotalBase);
     }
 };
+
+// The fields of a line table as last found: a load computes each of thousands of lines
+// through here. A field list's stamp is never another's, and the fields stay while it
+// holds, so a stamp seen before gives the same fields. A copy: a nested step may look up
+// other tables meanwhile.
+LinhaCampos camposDe(kv::DataSet& ds) {
+    struct Vistos {
+        const kv::DataSet* ds = nullptr;
+        quint64 stamp = 0;
+        std::optional<LinhaCampos> campos;
+    };
+    thread_local std::array<Vistos, 4> vistos;
+    thread_local size_t seguinte = 0;
+    for (const Vistos& v : vistos)
+        if (v.campos && v.ds == &ds && v.stamp == ds.fieldListStamp()) return *v.campos;
+    Vistos& v = vistos[seguinte++ % vistos.size()];
+    v.campos.reset();
+    v.campos.emplace(ds);
+    v.ds = &ds;
+    v.stamp = ds.fieldListStamp();
+    return *v.campos;
+}
 
 // The rate of a code from the VAT summary table, as the line arithmetic reads it: the
 // table's cursor goes to the row of that code.
@@ -576,14 +614,21 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
     else if (&ds == tabs.Linhas)
         calcularLinhaLucro(tabs, cfg, f);
     else if (tabs.Linhas && tabs.Linhas->isEditing() && tabs.Artigos)
-        calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
+        calcularLinhaLucro(tabs, cfg, camposDe(*tabs.Linhas));
 }
 
 void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const LinhaCampos& f) {
     kv::DataSet* ds = tabs.Linhas;
     if (!ds || !ds->isEditing() || !c.PontosPermitidos || !f.movimentaPontos) return;
     Working w(tabs);
-    TDocLinha l = f.read();
+    // Only what the points are worked out from: a load passes here at every line.
+    TDocLinha l;
+    l.MovimentaPontos = flag(f.movimentaPontos);
+    l.VIncidencia = num(f.vIncidencia);
+    l.VIva = num(f.vIva);
+    l.PontosExtra = num(f.pontosExtra);
+    l.TipoPontos = f.tipoPontos ? f.tipoPontos->value().toInt() : 0;
+    l.QtdTotal = num(f.qtdTotal);
     CalcLinhaPontos(l, c.Cambio, c.UmEuroPontos);
     if (f.pontosExtra) f.pontosExtra->setValue(l.PontosExtra);
     if (f.tipoPontos) f.tipoPontos->setValue(l.TipoPontos);
@@ -725,12 +770,12 @@ bool DocCalcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, kv
     if (!ds || !ds->isEditing()) return false;
     const TDocCabecalho c =
         tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
-    calcularLinha(tabs, cfg, LinhaCampos(*ds), *ds, c);
+    calcularLinha(tabs, cfg, camposDe(*ds), *ds, c);
     return true;
 }
 
 void DocCalcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg) {
-    if (tabs.Linhas && tabs.Linhas->isEditing()) calcularLinhaLucro(tabs, cfg, LinhaCampos(*tabs.Linhas));
+    if (tabs.Linhas && tabs.Linhas->isEditing()) calcularLinhaLucro(tabs, cfg, camposDe(*tabs.Linhas));
 }
 
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
@@ -742,7 +787,7 @@ void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs) {
 void DocCalcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c) {
     // Without points the line's fields are not even looked up (a load passes here per line).
     if (!tabs.Linhas || !tabs.Linhas->isEditing() || !c.PontosPermitidos) return;
-    calcularLinhaPontos(tabs, c, LinhaCampos(*tabs.Linhas));
+    calcularLinhaPontos(tabs, c, camposDe(*tabs.Linhas));
 }
 
 bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, TDocTotais& t, bool completo) {
@@ -863,11 +908,12 @@ TDocLinha TDocLeitorLinha::Ler() const {
     return m->f.read();
 }
 
-void TDocLeitorLinha::Escrever(const TDocLinha& l) const {
-    m->f.writeLinha(l);
+void TDocLeitorLinha::Escrever(const TDocLinha& l, bool soAlterados) const {
+    m->f.writeLinha(l, soAlterados);
 }
 
-void TDocLeitorLinha::EscreverLucro(const TDocLinha& l) const {
-    m->f.lucroValor->setValue(l.LucroValor);
-    m->f.lucroPer->setValue(l.LucroPer);
+void TDocLeitorLinha::EscreverLucro(const TDocLinha& l, bool soAlterados) const {
+    const Escrita e{soAlterados};
+    e(m->f.lucroValor, l.LucroValor);
+    e(m->f.lucroPer, l.LucroPer);
 }

@@ -340,10 +340,11 @@ public:
     TDocLeitorLinha(const TDocLeitorLinha&) = delete;
     TDocLeitorLinha& operator=(const TDocLeitorLinha&) = delete;
     TDocLinha Ler() const;
-    // CalcLinha's results and the typed values it rounds (not the profit or points).
-    void Escrever(const TDocLinha& l) const;
+    // CalcLinha's results and the typed values it rounds (not the profit or points);
+    // soAlterados leaves a field that already holds its value unwritten.
+    void Escrever(const TDocLinha& l, bool soAlterados = false) const;
     // The profit of the line.
-    void EscreverLucro(const TDocLinha& l) const;
+    void EscreverLucro(const TDocLinha& l, bool soAlterados = false) const;
 
 private:
     struct Campos;

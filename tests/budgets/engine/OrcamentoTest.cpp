@@ -9,6 +9,7 @@
 
 #include "budgets/engine/OrcKind.h"
 #include "budgets/engine/Orcamento.h"
+#include "budgets/engine/OrcTabelas.h"
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocKind.h"
 #include "platform/data/FibDataSet.h"
@@ -85,6 +86,13 @@ struct OrcamentoTest : kvtest::CompanyFixture {
         m->setParam(QStringLiteral("VERSAO"), QString::fromLatin1(versao));
         m->open();
         ASSERT_FALSE(m->isEmpty());
+    }
+    // A new budget of customer 11 at that exchange rate, its master in insert.
+    void novo(double cambio) {
+        doc->FilterDocMaster();
+        ASSERT_TRUE(doc->NovoDocumento(true));
+        t->Master->setValue(QStringLiteral("ENTIDADE_ID"), 11);
+        t->Master->setValue(QStringLiteral("CAMBIO"), cambio);
     }
     // Two cost rows of line `ref` (C1 materials, C2 labour not indexed) and one indirect row.
     void custos(int ref) {
@@ -329,11 +337,8 @@ TEST_F(OrcamentoTest, RegravadoEReabertoTemTodasAsLinhas) {
 }
 
 TEST_F(OrcamentoTest, GravaEReleAsColunasDoOrcamentoNaVersao) {
-    doc->FilterDocMaster();
-    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_NO_FATAL_FAILURE(novo(2));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-    m->setValue(QStringLiteral("CAMBIO"), 2);
     MemTable* l = t->MemLinhas;
     const auto linha = [&](const char* capitulo, double qtd, double custoUn, double kBase, const QString& sumario,
                            bool temLinhas) {
@@ -528,11 +533,8 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
         "INSERT INTO ARTIGOS (CODIGO, NOME, CODIGO_BARRAS1) VALUES ('A2', 'Areia', '5601234');\n"
         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A1', 7.5, 20);\n"
         "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_VENDA1) VALUES ('A2', 2, 3);\n"));
-    doc->FilterDocMaster();
-    ASSERT_TRUE(doc->NovoDocumento(true));
+    ASSERT_NO_FATAL_FAILURE(novo(3));
     FibDataSet* m = t->Master;
-    m->setValue(QStringLiteral("ENTIDADE_ID"), 11);
-    m->setValue(QStringLiteral("CAMBIO"), 3);
     const QString longa = QString(600, QLatin1Char('x')) + QStringLiteral("ção");
     MemTable* l = t->MemLinhas;
     const auto linha = [&](const char* codigo, double custoUn) {
@@ -605,6 +607,65 @@ TEST_F(OrcamentoTest, ReabertoLeOsArtigosDeUmaVezEGuardaOCustoDaLinha) {
     EXPECT_DOUBLE_EQ(c->value("Preco").toDouble(), 5) << "the stored price stays";
     // Another line refreshed afterwards looks its article up as before.
     EXPECT_TRUE(doc->LocateArtigo(QStringLiteral("A2"), false));
+    m->cancel();
+}
+
+// An open budget loads with the values its line arithmetic gives: a full recalculation
+// afterwards changes nothing, and a stored result that is not the arithmetic's (a total
+// written over, amounts left empty) is put right by the load, not kept.
+TEST_F(OrcamentoTest, ReabertoTemOsValoresDoCalculo) {
+    ASSERT_NO_FATAL_FAILURE(novo(2));
+    FibDataSet* m = t->Master;
+    m->setValue(QStringLiteral("MARGEM_1"), 15);
+    MemTable* l = t->MemLinhas;
+    for (int i = 1; i <= 3; ++i) {
+        l->append();
+        l->setValue("CAPITULO", QStringLiteral("00%1").arg(i));
+        l->setValue("Descricao", QStringLiteral("Trabalho %1").arg(i));
+        l->setValue("Qtd", 1 + i);
+        l->setValue("Iva", 1);
+        l->setValue("Custo_Un", 2.5 * i);
+        l->post();
+        if (i == 1) custos(l->value("Linha").toInt());
+    }
+    doc->CalcularDocLinhas(true);
+    ASSERT_TRUE(doc->SaveDocumento(false, true, true, true)) << shown();
+    const int numero = m->value(QStringLiteral("NUMERO")).toInt();
+    const int ano = m->value(QStringLiteral("ANO")).toInt();
+    exec(QStringLiteral("UPDATE ORCAMENTOS_LINHAS SET TOTAL = 999, VALOR_IVA = NULL, VALOR_DESCO = NULL WHERE CAPITULO = '002';"));
+
+    // Every computed field of each line, null told apart from 0.
+    QStringList campos{QStringLiteral("Preco"),         QStringLiteral("Total"),        QStringLiteral("Total_Base"),
+                       QStringLiteral("VIva"),          QStringLiteral("VIncidencia"),  QStringLiteral("Iliquido"),
+                       QStringLiteral("QtdTotal"),      QStringLiteral("QtdFactor"),    QStringLiteral("Custo_Total"),
+                       QStringLiteral("Lucro_Valor"),   QStringLiteral("Lucro_Per"),    QStringLiteral("Custo_Directo"),
+                       QStringLiteral("Custo_Indirecto"), QStringLiteral("Preco_Base")};
+    for (const char* p : {"C_", "CT_", "V_", "VT_", "CP_"})
+        for (const char* sufixo : kSufixosCategoria) campos << QString::fromLatin1(p) + QString::fromLatin1(sufixo);
+    const auto valores = [&] {
+        QStringList out;
+        for (int r = 0; r < l->recordCount(); ++r)
+            for (const QString& c : campos) {
+                const QVariant v = l->rowValue(r, l->fieldByName(c).index());
+                out << c + QLatin1Char('=') + (v.isNull() ? QStringLiteral("null") : QString::number(v.toDouble(), 'g', 17));
+            }
+        return out;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(abrir(ano, numero, "A"));
+    m->edit();
+    doc->LoadLinhas();
+    doc->LoadCustos();
+    ASSERT_FALSE(doc->IsLoadIncompleto());
+    ASSERT_EQ(l->recordCount(), 3);
+    const QStringList carregados = valores();
+    ASSERT_TRUE(l->locate(QStringLiteral("CAPITULO"), QStringLiteral("002")));
+    EXPECT_NE(l->value("Total").toDouble(), 999) << "the total the arithmetic gives, not the one written over";
+    EXPECT_FALSE(l->value("VIva").isNull()) << "the VAT amount worked out again";
+    EXPECT_FALSE(l->value("VDesco").isNull()) << "no discount is 0, not empty";
+    EXPECT_DOUBLE_EQ(l->value("VDesco").toDouble(), 0);
+    doc->CalcularDocLinhas(true);
+    EXPECT_EQ(valores(), carregados);
     m->cancel();
 }
 
