@@ -359,16 +359,16 @@ TDocTotais CalcDocumento(std::vector<TDocLinha>& linhas, std::vector<TDocIvaRow>
 namespace {
 
 // Raises the engine's working counter for its lifetime.
-class Working {
+class TabelasEmTrabalho {
 public:
-    explicit Working(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
+    explicit TabelasEmTrabalho(const TDocCalcTabelas& tabs) : m_tabs(tabs) {
         if (m_tabs.BeginWorking) m_tabs.BeginWorking();
     }
-    ~Working() {
+    ~TabelasEmTrabalho() {
         if (m_tabs.EndWorking) m_tabs.EndWorking();
     }
-    Working(const Working&) = delete;
-    Working& operator=(const Working&) = delete;
+    TabelasEmTrabalho(const TabelasEmTrabalho&) = delete;
+    TabelasEmTrabalho& operator=(const TabelasEmTrabalho&) = delete;
 
 private:
     const TDocCalcTabelas& m_tabs;
@@ -541,7 +541,7 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
     kv::DataSet* ds = tabs.Linhas;
     kv::DataSet* artigos = tabs.Artigos;
     if (!ds || !ds->isEditing() || !artigos) return;
-    Working w(tabs);
+    TabelasEmTrabalho w(tabs);
     // The purchase VAT code of the line's own article; none when it is not at hand (an
     // article the table does not hold must not lend the code of the row it stood on).
     std::optional<int> ivaCompra;
@@ -564,7 +564,7 @@ void calcularLinhaLucro(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, 
 // The line arithmetic on ds (its fields in f), then the profit of Linhas' current line.
 void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const LinhaCampos& f,
                    kv::DataSet& ds, const TDocCabecalho& c) {
-    Working w(tabs);
+    TabelasEmTrabalho w(tabs);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (tabs.Ivas) ivasQuiet.emplace(*tabs.Ivas);
     TDocLinha l = f.read();
@@ -582,7 +582,7 @@ void calcularLinha(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, const
 void calcularLinhaPontos(const TDocCalcTabelas& tabs, const TDocCabecalho& c, const LinhaCampos& f) {
     kv::DataSet* ds = tabs.Linhas;
     if (!ds || !ds->isEditing() || !c.PontosPermitidos || !f.movimentaPontos) return;
-    Working w(tabs);
+    TabelasEmTrabalho w(tabs);
     TDocLinha l = f.read();
     CalcLinhaPontos(l, c.Cambio, c.UmEuroPontos);
     if (f.pontosExtra) f.pontosExtra->setValue(l.PontosExtra);
@@ -754,7 +754,7 @@ bool DocCalcularLinhas(const TDocCalcTabelas& tabs, const TDocCalcConfig& cfg, T
     const kv::ControlsDisabled linhasQuiet(*linhas);
     std::optional<kv::ControlsDisabled> ivasQuiet;
     if (ivasDs) ivasQuiet.emplace(*ivasDs);
-    Working w(tabs);
+    TabelasEmTrabalho w(tabs);
 
     TDocCabecalho c = tabs.Master && tabs.Master->active() ? DocCabecalho(*tabs.Master) : TDocCabecalho{};
     if (c.TemPortes && c.IvaPortesId && cfg.IsentaIva && cfg.IvaIsentoId && tabs.Master->isEditing()) {
