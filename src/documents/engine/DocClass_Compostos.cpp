@@ -14,11 +14,11 @@ using namespace kv::docfields;
 
 namespace {
 
-double Num(DataSet* ds, const char* name) {
+double CompNum(DataSet* ds, const char* name) {
     return ValueOf(ds, QString::fromLatin1(name)).toDouble();
 }
 
-void Set(DataSet* ds, const char* name, const QVariant& v) {
+void CompSet(DataSet* ds, const char* name, const QVariant& v) {
     SetIf(ds, QString::fromLatin1(name), v);
 }
 
@@ -110,41 +110,41 @@ bool TDocumento::CheckComposto(const QString& ACodigo, int AParentLinha, TSetTip
     bool result = false;
     for (comp->first(); !comp->eof(); comp->next()) {
         const int tipoPreco = ValueOf(comp, QStringLiteral("TIPO_PRECO")).toInt();
-        const double qtd = Num(comp, "QTD");
+        const double qtd = CompNum(comp, "QTD");
         const QVariant factor = ValueOf(comp, QStringLiteral("QTD_FACTOR"));
         const QVariant un = ValueOf(comp, QStringLiteral("UNIDADE_ID"));
-        const double precoProprio = Num(comp, "PRECO");
+        const double precoProprio = CompNum(comp, "PRECO");
         const QString codigo = ValueOf(comp, QStringLiteral("CODIGO")).toString();
         const auto quantidades = [&] {
-            Set(l, "Un", un);
-            Set(l, "Qtd", qtd);
-            Set(l, "QtdFactor", factor);
-            Set(l, "QtdInicial", qtd);
+            CompSet(l, "Un", un);
+            CompSet(l, "Qtd", qtd);
+            CompSet(l, "QtdFactor", factor);
+            CompSet(l, "QtdInicial", qtd);
         };
 
         l->append();
         InitTblMemDocLinhas();
-        Set(l, "PARENT_LINHA", AParentLinha);
-        Set(l, "Codigo", codigo);
-        Set(l, "Descricao", ValueOf(comp, QStringLiteral("DESCRICAO")));
-        Set(l, "INDEXAR_QTD", ValueOf(comp, QStringLiteral("INDEXAR")));
+        CompSet(l, "PARENT_LINHA", AParentLinha);
+        CompSet(l, "Codigo", codigo);
+        CompSet(l, "Descricao", ValueOf(comp, QStringLiteral("DESCRICAO")));
+        CompSet(l, "INDEXAR_QTD", ValueOf(comp, QStringLiteral("INDEXAR")));
         quantidades();
         double preco = tipoPreco == -3 ? precoProprio : 0.0;
         if (LocateArtigo(codigo, false)) {
-            Set(l, "TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
+            CompSet(l, "TIPO_CODIGO", ValueOf(a, QStringLiteral("TIPO_ARTIGO")));
             UpDateLinha(-1);
             quantidades();
             const QString coluna = ColunaPrecoComponente(tipoPreco);
             if (!coluna.isEmpty()) {
                 preco = ValueOf(a, coluna).toDouble() * factor.toDouble();
                 if (tipoPreco == -2) {
-                    Set(l, "Desconto_1", Num(a, "DESCONTO1"));
-                    Set(l, "Desconto_2", Num(a, "DESCONTO2"));
-                    Set(l, "Desconto_3", Num(a, "DESCONTO3"));
+                    CompSet(l, "Desconto_1", CompNum(a, "DESCONTO1"));
+                    CompSet(l, "Desconto_2", CompNum(a, "DESCONTO2"));
+                    CompSet(l, "Desconto_3", CompNum(a, "DESCONTO3"));
                 }
             }
         }
-        Set(l, "Preco", preco * cambio);
+        CompSet(l, "Preco", preco * cambio);
         CalcularDocLinhaChanges(l);
         l->post();
         result = true;
@@ -158,7 +158,7 @@ void TDocumento::UpDateChildLinhasQtd() {
     if (!IsOpen(l) || !temp || !ValueOf(l, QStringLiteral("Tem_Linhas")).toBool()) return;
     BeginWorking();
     const int parent = ValueOf(l, QStringLiteral("Linha")).toInt();
-    const double qtd = Num(l, "Qtd");
+    const double qtd = CompNum(l, "Qtd");
     struct Cleanup {
         TDocumento* doc;
         DataSet* view;
@@ -175,7 +175,7 @@ void TDocumento::UpDateChildLinhasQtd() {
     for (temp->first(); !temp->eof(); temp->next()) {
         try {
             temp->edit();
-            temp->setValue(QStringLiteral("Qtd"), Num(temp, "QtdInicial") * qtd);
+            temp->setValue(QStringLiteral("Qtd"), CompNum(temp, "QtdInicial") * qtd);
             temp->post();
         } catch (const std::exception&) {
             temp->cancel();

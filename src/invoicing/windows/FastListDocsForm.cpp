@@ -45,25 +45,25 @@ const TFastListDocsForm::Familia kDocsFor{false,
                                           "Selecção de Documentos de Fornecedores",
                                           kFechados,
                                           EditorFactFor};
-const TFastListDocsForm::Familia kOutrosCli{true,
+const TFastListDocsForm::Familia kListaOutrosCli{true,
                                             3,
                                             "LISTAGEM RÁPIDA DE DOCUMENTOS DIVERSOS A CLIENTES",
                                             "Selecção de Documentos Diversos de Clientes",
                                             kFechados,
                                             EditorOutrosCli};
-const TFastListDocsForm::Familia kOutrosFor{false,
+const TFastListDocsForm::Familia kListaOutrosFor{false,
                                             3,
                                             "LISTAGEM RÁPIDA DE DOCUMENTOS DIVERSOS PARA FORNECEDORES",
                                             "Selecção de Documentos Diversos de Fornecedores",
                                             kFechados,
                                             EditorOutrosFor};
-const TFastListDocsForm::Familia kGuiasCli{true,
+const TFastListDocsForm::Familia kListaGuiasCli{true,
                                            5,
                                            "LISTAGEM RÁPIDA DE DOCUMENTOS GUIAS A CLIENTES",
                                            "Selecção de Guias de Clientes",
                                            kGuiasPorFacturar,
                                            EditorGuiasCli};
-const TFastListDocsForm::Familia kGuiasFor{false,
+const TFastListDocsForm::Familia kListaGuiasFor{false,
                                            5,
                                            "LISTAGEM RÁPIDA DE DOCUMENTOS GUIAS DE FORNECEDORES",
                                            "Selecção de Guias de Fornecedores",
@@ -251,16 +251,16 @@ void TFastListDocsForm::EsconderColunasFixas() {
 
 KV_FAST_LIST_CTOR(TFastListDocsCliForm, kDocsCli, false, "TFastListDocsCliForm")
 KV_FAST_LIST_CTOR(TFastListDocsForForm, kDocsFor, false, "TFastListDocsCliForm")
-KV_FAST_LIST_CTOR(TFastListOutrosCliForm, kOutrosCli, false, "TFastListOutrosCliForm")
-KV_FAST_LIST_CTOR(TFastListOutrosForForm, kOutrosFor, false, "TFastListOutrosCliForm")
-KV_FAST_LIST_CTOR(TFastListGuiasCliForm, kGuiasCli, false, "TFastListGuiasCliForm")
-KV_FAST_LIST_CTOR(TFastListGuiasForForm, kGuiasFor, false, "TFastListGuiasCliForm")
+KV_FAST_LIST_CTOR(TFastListOutrosCliForm, kListaOutrosCli, false, "TFastListOutrosCliForm")
+KV_FAST_LIST_CTOR(TFastListOutrosForForm, kListaOutrosFor, false, "TFastListOutrosCliForm")
+KV_FAST_LIST_CTOR(TFastListGuiasCliForm, kListaGuiasCli, false, "TFastListGuiasCliForm")
+KV_FAST_LIST_CTOR(TFastListGuiasForForm, kListaGuiasFor, false, "TFastListGuiasCliForm")
 KV_FAST_LIST_CTOR(TSelectDocsCliForm, kDocsCli, true, "TFastListDocsCliForm")
 KV_FAST_LIST_CTOR(TSelectDocsForForm, kDocsFor, true, "TFastListDocsCliForm")
-KV_FAST_LIST_CTOR(TSelectOutrosCliForm, kOutrosCli, true, "TFastListOutrosCliForm")
-KV_FAST_LIST_CTOR(TSelectOutrosForForm, kOutrosFor, true, "TFastListOutrosCliForm")
-KV_FAST_LIST_CTOR(TSelectGuiasCliForm, kGuiasCli, true, "TFastListGuiasCliForm")
-KV_FAST_LIST_CTOR(TSelectGuiasForForm, kGuiasFor, true, "TFastListGuiasCliForm")
+KV_FAST_LIST_CTOR(TSelectOutrosCliForm, kListaOutrosCli, true, "TFastListOutrosCliForm")
+KV_FAST_LIST_CTOR(TSelectOutrosForForm, kListaOutrosFor, true, "TFastListOutrosCliForm")
+KV_FAST_LIST_CTOR(TSelectGuiasCliForm, kListaGuiasCli, true, "TFastListGuiasCliForm")
+KV_FAST_LIST_CTOR(TSelectGuiasForForm, kListaGuiasFor, true, "TFastListGuiasCliForm")
 KV_FAST_LIST_CTOR(TFastListLiquidacoesCliForm, kLiquidacoesCli, false, "TFastListLiquidacoesCliForm")
 KV_FAST_LIST_CTOR(TFastListLiquidacoesForForm, kLiquidacoesFor, false, "TFastListLiquidacoesCliForm")
 KV_FAST_LIST_CTOR(TSelectRecibosForm, kLiquidacoesCli, true, "TFastListLiquidacoesCliForm")

@@ -598,7 +598,7 @@ QString joinPath(const QString& base, const QString& target) {
 
 // A number in the locale whose decimal separator is given: the other of "," and "."
 // groups thousands, in threes; no leading zeros but a lone one, so codes stay text.
-bool isNumber(const QString& text, QChar decimalSeparator) {
+bool isNumberText(const QString& text, QChar decimalSeparator) {
     static const QRegularExpression comma(
         QStringLiteral("^-?(0|[1-9][0-9]{0,14}|[1-9][0-9]{0,2}(\\.[0-9]{3}){1,4})(,[0-9]+)?$"));
     static const QRegularExpression point(
@@ -1316,8 +1316,8 @@ Workbook Workbook::ReadCsvText(const QByteArray& bytes, const QString& sheetName
         const QString t = value.toString().trimmed();
         if (!numberLike.match(t).hasMatch()) return;
         auto& [inFile, inOther] = reads.try_emplace(column, true, true).first->second;
-        inFile = inFile && isNumber(t, fileDecimal);
-        inOther = inOther && isNumber(t, otherDecimal);
+        inFile = inFile && isNumberText(t, fileDecimal);
+        inOther = inOther && isNumberText(t, otherDecimal);
     });
     sheet.forEachCell([&](int, int column, SheetCell& value) {
         const auto r = reads.find(column);
@@ -1335,7 +1335,7 @@ SheetCell Workbook::CsvValue(const QString& raw, QChar decimalSeparator) {
     static const QRegularExpression integer(QStringLiteral("^-?(0|[1-9][0-9]{0,14})$"));
     static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+[.,][0-9]+$"));
     if (!decimalSeparator.isNull()) {
-        if (isNumber(text, decimalSeparator)) {
+        if (isNumberText(text, decimalSeparator)) {
             QString t = text;
             t.remove(decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(','));
             if (integer.match(t).hasMatch()) return t.toLongLong();

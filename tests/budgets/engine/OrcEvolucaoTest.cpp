@@ -19,7 +19,7 @@ constexpr int kUtilizador = 2;
 constexpr int kMenuCli = 30110;
 
 // Budget OR/A/2026/5 in versions A and B (B open) with one entry of user 1; budget 6 has none.
-const char* const kEmpresa =
+const char* const kEmpresaEvolucao =
     "EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;\n"
     "INSERT INTO ORCAMENTOS (TIPO_DOC, SERIE, ANO, NUMERO, VERSAO, DATA, DESTINO, ESTADO) "
     "VALUES ('OR', 'A', 2026, 5, 'A', '2026-02-10', 0, 1);\n"
@@ -35,7 +35,7 @@ struct OrcEvolucaoTest : kvtest::CompanyFixture {
     std::unique_ptr<TOrcEvolucao> evolucao;
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromLatin1(kEmpresa)));
+        ASSERT_NO_FATAL_FAILURE(openCompany(QString::fromLatin1(kEmpresaEvolucao)));
         logIn(kUtilizador, QStringLiteral("ANA"), false);
         grant(kUtilizador, kMenuCli, QStringLiteral("ACEDE = 1, CRIA = 1, ALTERA = 1, ELIMINA = 1"));
         mestre =

@@ -18,7 +18,7 @@ using namespace kv;
 
 namespace {
 
-struct Pedido {
+struct PedidoSaida {
     QString accao;
     TDocKey chave;
     QString formulario;
@@ -28,7 +28,7 @@ struct Pedido {
 
 struct AutosMedicaoSaidaTest : autos_medicao_teste::AutosMedicaoFixture {
     DocPrintService::Handlers antes;
-    QList<Pedido> pedidos;
+    QList<PedidoSaida> pedidos;
     QList<TEmailRequest> emails;
     QString pdfGerado;
 
@@ -38,15 +38,15 @@ struct AutosMedicaoSaidaTest : autos_medicao_teste::AutosMedicaoFixture {
         pdfGerado = home.file(QStringLiteral("auto.pdf"));
         antes = DocPrintService::Install(
             {[this](const TDocKey& k, const QString& f, int c, int t, bool) {
-                 pedidos << Pedido{QStringLiteral("imprimir"), k, f, c, t};
+                 pedidos << PedidoSaida{QStringLiteral("imprimir"), k, f, c, t};
                  return true;
              },
              [this](const TDocKey& k, const QString& f, int c, int t, bool) {
-                 pedidos << Pedido{QStringLiteral("pdf"), k, f, c, t};
+                 pedidos << PedidoSaida{QStringLiteral("pdf"), k, f, c, t};
                  return pdfGerado;
              },
              [this](const TDocKey& k, const QString& f, int t, int, bool) {
-                 pedidos << Pedido{QStringLiteral("ver"), k, f, 0, t};
+                 pedidos << PedidoSaida{QStringLiteral("ver"), k, f, 0, t};
                  return true;
              },
              {},

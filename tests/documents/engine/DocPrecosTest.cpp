@@ -20,7 +20,7 @@ using namespace kv::db;
 
 namespace {
 
-const QDate kData(2026, 6, 1);
+const QDate kDataPrecos(2026, 6, 1);
 
 // VAT 1 normal, 2 exempt, 3 reduced, 4 normal included in the price; a customer, a supplier and a no-discount
 // type, and a budget type pricing at column 3; article A1 with a price per column, a box of 12 and a service
@@ -158,7 +158,7 @@ struct DocPrecosTest : kvtest::CompanyFixture {
         m->append();
         m->setValue("TIPO_DOC", QString::fromLatin1(tipo));
         m->setValue("SERIE", QStringLiteral("A"));
-        m->setValue("DATA", kData);
+        m->setValue("DATA", kDataPrecos);
         if (m->findField("MOEDA_ID")) m->setValue("MOEDA_ID", QStringLiteral("EUR"));
         if (m->findField("CAMBIO")) m->setValue("CAMBIO", 1.0);
         if (m->findField("DESCONTO_FINAL")) m->setValue("DESCONTO_FINAL", 0.0);
@@ -611,7 +611,7 @@ TEST_F(DocPrecosTest, LocateEntityWorksHeaderAndWarehouse) {
     EXPECT_EQ(doc->DocTipo(), QStringLiteral("FT"));
     EXPECT_EQ(doc->DocSerie(), QStringLiteral("A"));
     EXPECT_EQ(doc->DocFilial(), QStringLiteral("P"));
-    EXPECT_EQ(doc->DocData().date(), kData);
+    EXPECT_EQ(doc->DocData().date(), kDataPrecos);
     EXPECT_EQ(doc->Doc_Destino(), 0);
 
     FibDataSet* obras = select(dm->WorkDatabase(), "SELECT * FROM OBRAS");

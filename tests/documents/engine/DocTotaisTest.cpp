@@ -17,14 +17,14 @@ constexpr int kIva23 = 1, kIva23Incluido = 2, kIsento = 3;
 
 // A document bound to memory tables: master record in insert, lines, VAT summary with
 // three rates (23 %, 23 % included, exempt 0 %) and a second view of it.
-struct Doc {
+struct DocTotal {
     MemTable master, linhas, ivas, tempIvas, artigos;
     TDocCalcTabelas tabs;
     TDocCalcConfig cfg;
     TDocTotais t;
     int working = 0;
 
-    Doc() {
+    DocTotal() {
         for (const char* f : {"DESCONTO_COMERCIAL",
                               "DESCONTO_FINANCEIRO",
                               "DESCONTO_FINAL",
@@ -177,12 +177,12 @@ double totalsField(const TDocTotais& t, const std::string& name) {
 TEST(DocTotais, WorkedExamples) {
     struct Case {
         const char* name;
-        std::function<void(Doc&)> setup;
+        std::function<void(DocTotal&)> setup;
         std::vector<std::pair<std::string, double>> expected;
     };
     const Case cases[] = {
         {"three line discounts, VAT not included",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.add({10.00, 3, 10, 5, 1.00});
          },
          {{"L.TOTAL", 24.65},
@@ -194,7 +194,7 @@ TEST(DocTotais, WorkedExamples) {
           {"M.T_IVA", 5.67},
           {"M.TOTAL", 30.32}}},
         {"document discounts cascade (P 0.81)",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("DESCONTO_COMERCIAL", 10);
              d.set("DESCONTO_FINAL", 10);
              d.add({10.00, 3, 10, 5, 1.00});
@@ -206,7 +206,7 @@ TEST(DocTotais, WorkedExamples) {
           {"M.T_DESCONTO_FINAL", 4.68},
           {"M.TOTAL", 24.56}}},
         {"VAT included 12.30",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.add({12.30, 1, 0, 0, 0, kIva23Incluido});
          },
          {{"L.VIVA", 2.30},
@@ -215,7 +215,7 @@ TEST(DocTotais, WorkedExamples) {
           {"L.TAXA_IVA", 23},
           {"M.TOTAL", 12.30}}},
         {"carriage 12.30 included on a document without lines",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("PORTES", 12.30);
              d.set("IVA_PORTES_ID", kIva23Incluido);
          },
@@ -226,13 +226,13 @@ TEST(DocTotais, WorkedExamples) {
           {"M.TOTAL", 12.30},
           {"M.LINHAS", 0}}},
         {"CAMBIO 0 reads 1 and is written back",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("CAMBIO", 0);
              d.add({10.00, 1, 0, 0, 0, kIsento});
          },
          {{"M.CAMBIO", 1}, {"M.TOTAL_BASE", 10.00}, {"L.TOTAL_BASE", 10.00}}},
         {"CAMBIO 2 halves the unrounded total",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("CAMBIO", 2);
              d.set("PORTES", 1.00);
              d.set("IVA_PORTES_ID", kIva23Incluido);
@@ -246,7 +246,7 @@ TEST(DocTotais, WorkedExamples) {
           {"L.TOTAL_BASE", 6.175},
           {"M.PORTES_BASE", 0.5}}},
         {"points: B 20.004 gives 20",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.cfg.TDecimais = d.cfg.PDecimais = 3;
              d.set("UM_EURO_PONTOS", 1);
              d.set("CARTAO_CLIENTE", "C1");
@@ -254,7 +254,7 @@ TEST(DocTotais, WorkedExamples) {
          },
          {{"L.TOTAL_PONTOS", 20}}},
         {"points: B 20.02 gives 21",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.cfg.TDecimais = d.cfg.PDecimais = 3;
              d.set("UM_EURO_PONTOS", 1);
              d.set("CARTAO_CLIENTE", "C1");
@@ -262,14 +262,14 @@ TEST(DocTotais, WorkedExamples) {
          },
          {{"L.TOTAL_PONTOS", 21}}},
         {"points: B 20 gives 20",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("UM_EURO_PONTOS", 1);
              d.set("CARTAO_CLIENTE", "C1");
              d.add({20, 1, 0, 0, 0, kIsento, 0, true});
          },
          {{"L.TOTAL_PONTOS", 20}}},
         {"VAT-exempt entity",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.cfg.IsentaIva = true;
              d.set("PORTES", 12.30);
              d.set("IVA_PORTES_ID", kIva23Incluido);
@@ -287,21 +287,21 @@ TEST(DocTotais, WorkedExamples) {
           {"M.TOTAL", 22.30}}},
         // The article's cost is in the base currency; the line's values in the document's.
         {"profit in one currency",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.set("CAMBIO", 2);
              d.set("DESCONTO_FINAL", 10);
              d.add({100.00, 1, 0, 0, 0, kIsento, 20});
          },
          {{"L.VDESCOFINAL", 10}, {"L.LUCRO_VALOR", 50}, {"M.T_LUCRO", 50}, {"M.T_LUCRO_BASE", 25}}},
         {"carriage VAT on a document without a VAT summary",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.tabs.Ivas = nullptr;
              d.set("PORTES", 10.00);
              d.set("IVA_PORTES_ID", kIva23);
          },
          {{"T.TPortesIva", 2.30}, {"M.T_IVA", 2.30}, {"M.TOTAL", 12.30}}},
         {"master money at 2 decimals, VAT rows and cost at the type's 4",
-         [](Doc& d) {
+         [](DocTotal& d) {
              d.cfg.TDecimais = d.cfg.PDecimais = 4;
              d.add({10.1234, 1, 0, 0, 0, kIva23, 1.23456});
          },
@@ -315,7 +315,7 @@ TEST(DocTotais, WorkedExamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Doc d;
+        DocTotal d;
         c.setup(d);
         ASSERT_TRUE(d.recalc());
         d.linhas.first();
@@ -340,12 +340,12 @@ TEST(DocTotais, WorkedExamples) {
 // arithmetic's way gives (line bases at 4 places and VAT at 6 into their rate, the
 // rates at the type's decimals, the total at 2), and the pure path agrees.
 TEST(DocTotais, TwoHundredLinesTotalToTheCent) {
-    Doc d;
+    DocTotal d;
     QRandomGenerator rng(29);
     const int codes[] = {kIva23, kIva23Incluido, kIsento};
     std::vector<TDocLinha> plain;
     for (int i = 0; i < 200; ++i) {
-        Doc::Linha in{rng.bounded(1, 100000) / 100.0,     rng.bounded(1, 50) / 4.0,
+        DocTotal::Linha in{rng.bounded(1, 100000) / 100.0,     rng.bounded(1, 50) / 4.0,
                       double(rng.bounded(0, 30)),         double(rng.bounded(0, 10)),
                       rng.bounded(0, 3) == 0 ? 0.5 : 0.0, codes[rng.bounded(0, 3)]};
         if (i % 50 == 7) in.qtd = 0; // text lines
@@ -482,7 +482,7 @@ TEST(DocTotais, RatesWithholdingAndQuantityZero) {
 
 // The routines' guards, the reload of stored totals, the entity tests and the profit.
 TEST(DocTotais, DataSetRoutines) {
-    Doc d;
+    DocTotal d;
     d.add({10, 2});
     // Not while the engine is working, nor on a read-only line table.
     d.working = 1;
@@ -539,7 +539,7 @@ TEST(DocTotais, DataSetRoutines) {
 
     // An exempt entity keeps the carriage's VAT code when no exempt code is configured;
     // no customer card on a master that has the column, no points.
-    Doc e;
+    DocTotal e;
     e.cfg.IsentaIva = true;
     e.cfg.IvaIsentoId.reset();
     e.set("PORTES", 12.30);

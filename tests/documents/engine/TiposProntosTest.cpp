@@ -30,7 +30,7 @@ using namespace kv::db;
 
 namespace {
 
-QStringList rows(Database& db, const QString& sql) {
+QStringList linhas(Database& db, const QString& sql) {
     Transaction tr(db, TransactionOptions::reading());
     Query q(tr, sql);
     q.execute();
@@ -85,11 +85,11 @@ void expectReadySet(Database& company, bool comProducao = false) {
             return a.section(QLatin1Char('|'), 0, 0) < b.section(QLatin1Char('|'), 0, 0);
         });
     }
-    EXPECT_EQ(rows(company, kColunas).join(QLatin1Char(' ')).toStdString(), tipos.join(QLatin1Char(' ')).toStdString());
-    EXPECT_EQ(rows(company, kComuns), QStringList{QString::number(tipos.size())});
-    EXPECT_EQ(rows(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
+    EXPECT_EQ(linhas(company, kColunas).join(QLatin1Char(' ')).toStdString(), tipos.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(linhas(company, kComuns), QStringList{QString::number(tipos.size())});
+    EXPECT_EQ(linhas(company, QStringLiteral("SELECT SERIE_ID FROM TAB_GERAL WHERE FILIAL = ''")),
               QStringList{"A"});
-    EXPECT_EQ(rows(company, QStringLiteral("SELECT NOME FROM CLIENTES WHERE NIF = '999999990'")),
+    EXPECT_EQ(linhas(company, QStringLiteral("SELECT NOME FROM CLIENTES WHERE NIF = '999999990'")),
               QStringList{"CONSUMIDOR FINAL"});
 }
 
@@ -179,7 +179,7 @@ TEST_F(PrimeiraExecucao, AnInvoiceClosesAndPostsRightAfterTheFirstRun) {
         EXPECT_TRUE(v.IsOk());
         EXPECT_EQ(v.Assinados, 1);
     }
-    EXPECT_EQ(rows(dm->WorkDatabase(), QStringLiteral("SELECT ENTIDADE_ID, TOTAL FROM CONTAS_CORRENTES_CLI")),
+    EXPECT_EQ(linhas(dm->WorkDatabase(), QStringLiteral("SELECT ENTIDADE_ID, TOTAL FROM CONTAS_CORRENTES_CLI")),
               QStringList{consumidor.toString() + QStringLiteral("|9.23")});
 }
 
@@ -235,10 +235,10 @@ TEST(TiposProntos, TheUpgradeGivesTheSetOnlyToACompanyWithoutTypes) {
         sys.company(), QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
                                       "VALUES ('XF', 'Minha factura', 0, 0);"));
     kvtest::SystemFixture::exec(sys.company(), upgrade);
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO FROM TAB_TIPODOC")), QStringList{"XF"});
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT CODIGO FROM TAB_TIPODOC")), QStringList{"XF"});
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
               QStringList{"0"});
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), QStringList{"0"});
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), QStringList{"0"});
 }
 
 // A company with types but none for supplier orders is given one, with its counter in
@@ -255,13 +255,13 @@ TEST(TiposProntos, TheUpgradeGivesASupplierOrderTypeOnlyWhereThereIsNone) {
                                           "INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
                                           "VALUES ('XF', 'Minha factura', 0, 0);"));
         kvtest::SystemFixture::exec(sys.company(), upgrade);
-        EXPECT_EQ(rows(sys.company(), tipos), (QStringList{"ENF|4|1", "XF|0|0"}));
-        EXPECT_EQ(rows(sys.company(),
+        EXPECT_EQ(linhas(sys.company(), tipos), (QStringList{"ENF|4|1", "XF|0|0"}));
+        EXPECT_EQ(linhas(sys.company(),
                        QStringLiteral("SELECT SERIE, ANO, NUMERADOR FROM TAB_TIPODOC_SERIES WHERE CODIGO = 'ENF'")),
                   QStringList{QStringLiteral("A|%1|1").arg(QDate::currentDate().year())});
         // Run again: nothing more.
         kvtest::SystemFixture::exec(sys.company(), upgrade);
-        EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
+        EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")),
                   QStringList{"1"});
     }
     kvtest::SystemFixture sys;
@@ -269,8 +269,8 @@ TEST(TiposProntos, TheUpgradeGivesASupplierOrderTypeOnlyWhereThereIsNone) {
         sys.company(), QStringLiteral("INSERT INTO TAB_TIPODOC (CODIGO, DESIGNACAO, TIPO_DOC, DESTINO) "
                                       "VALUES ('EF', 'Minha encomenda', 4, 1);"));
     kvtest::SystemFixture::exec(sys.company(), upgrade);
-    EXPECT_EQ(rows(sys.company(), tipos), QStringList{"EF|4|1"});
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")), QStringList{"0"});
+    EXPECT_EQ(linhas(sys.company(), tipos), QStringList{"EF|4|1"});
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT COUNT(*) FROM TAB_TIPODOC_SERIES")), QStringList{"0"});
 }
 
 // A company with types but none for one side's measurement reports is given that side's.
@@ -285,10 +285,10 @@ TEST(TiposProntos, TheUpgradeGivesMeasurementReportTypesOnlyToASideWithNone) {
                                       "VALUES ('AM', 'Meu auto', 8, 0);"));
     kvtest::SystemFixture::exec(sys.company(), upgrade);
     kvtest::SystemFixture::exec(sys.company(), upgrade);
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, DESTINO, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9) "
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT CODIGO, DESTINO, DOC_LANCA_OBRAS, COALESCE(TIPOVALOR, -9) "
                                                  "FROM TAB_TIPODOC ORDER BY CODIGO")),
               (QStringList{"AM|0|0|-9", "AUF|1|1|6"}));
-    EXPECT_EQ(rows(sys.company(), QStringLiteral("SELECT CODIGO, SERIE, NUMERADOR FROM TAB_TIPODOC_SERIES")),
+    EXPECT_EQ(linhas(sys.company(), QStringLiteral("SELECT CODIGO, SERIE, NUMERADOR FROM TAB_TIPODOC_SERIES")),
               QStringList{"AUF|A|1"});
 }
 
@@ -321,15 +321,15 @@ TEST(TiposProntos, TheUpgradeGivesAProductionTypeOnlyWhereThereIsNone) {
                                         QString::fromUtf8(c.antes));
         kvtest::SystemFixture::exec(sys.company(), upgrade);
         kvtest::SystemFixture::exec(sys.company(), upgrade);
-        EXPECT_EQ(rows(sys.company(), producoes), c.depois);
+        EXPECT_EQ(linhas(sys.company(), producoes), c.depois);
     }
     // A company without types gets the set, the production order among it, from the
     // procedure the upgrade left.
     kvtest::SystemFixture sys;
     kvtest::SystemFixture::exec(sys.company(), upgrade);
-    EXPECT_TRUE(rows(sys.company(), producoes).isEmpty());
+    EXPECT_TRUE(linhas(sys.company(), producoes).isEmpty());
     kvtest::SystemFixture::exec(sys.company(), QStringLiteral("EXECUTE PROCEDURE PREPARAR_TIPOS_DOCUMENTO;"));
-    EXPECT_EQ(rows(sys.company(), producoes), QStringList{"OP|1|Producao.xml"});
+    EXPECT_EQ(linhas(sys.company(), producoes), QStringList{"OP|1|Producao.xml"});
 }
 
 // Every class offered to a type is one the tax audit file accepts.

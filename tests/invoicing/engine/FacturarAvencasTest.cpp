@@ -17,7 +17,7 @@
 
 namespace {
 
-const QDate kHoje = QDate::currentDate();
+const QDate kHojeAvencas = QDate::currentDate();
 
 struct FacturarAvencasTest : kvtest::CompanyFixture {
     void SetUp() override {
@@ -47,7 +47,7 @@ struct FacturarAvencasTest : kvtest::CompanyFixture {
     }
     // A monthly retainer of the model, due today unless said, with those clients.
     void avenca(const QString& codigo, const QStringList& clientes, int periodo = 4,
-                const QDate& proximo = kHoje, const QString& extra = {}) {
+                const QDate& proximo = kHojeAvencas, const QString& extra = {}) {
         QString s =
             QStringLiteral("INSERT INTO AVENCAS (CODIGO, DESIGNACAO, PERIODO, TIPO_DOC_ORIGEM, SERIE_ORIGEM, "
                            "NUMERO_ORIGEM, ANO_ORIGEM, DATA_INICIAL, SEM_VALIDADE, DATA_FINAL) VALUES ('%1', "
@@ -69,7 +69,7 @@ struct FacturarAvencasTest : kvtest::CompanyFixture {
     QVariant valor(const QString& sql) { return kvtest::scalar(db(), sql); }
     QStringList codigos() {
         QStringList r;
-        for (const TAvenca& a : TFacturarAvencas(*dm).PorFacturar(kHoje)) r << a.codigo;
+        for (const TAvenca& a : TFacturarAvencas(*dm).PorFacturar(kHojeAvencas)) r << a.codigo;
         return r;
     }
 };
@@ -90,16 +90,16 @@ TEST_F(FacturarAvencasTest, TheNextDateFollowsThePeriodicityByTheCalendar) {
 
 TEST_F(FacturarAvencasTest, DueRetainersAreListedAndEachClientGetsHisDocumentOnce) {
     avenca(QStringLiteral("TRES"), {QStringLiteral("C11"), QStringLiteral("C12"), QStringLiteral("C13")});
-    avenca(QStringLiteral("AMANHA"), {QStringLiteral("C11")}, 4, kHoje.addDays(1));
+    avenca(QStringLiteral("AMANHA"), {QStringLiteral("C11")}, 4, kHojeAvencas.addDays(1));
     avenca(QStringLiteral("NINGUEM"), {});
-    avenca(QStringLiteral("ACABA"), {QStringLiteral("C12")}, 4, kHoje,
-           QStringLiteral("0, '%1'").arg(kHoje.toString(Qt::ISODate)));
+    avenca(QStringLiteral("ACABA"), {QStringLiteral("C12")}, 4, kHojeAvencas,
+           QStringLiteral("0, '%1'").arg(kHojeAvencas.toString(Qt::ISODate)));
     avenca(QStringLiteral("UNICA"), {QStringLiteral("C13")}, 6);
-    avenca(QStringLiteral("ATRASADA"), {QStringLiteral("C13")}, 4, kHoje.addMonths(-3));
+    avenca(QStringLiteral("ATRASADA"), {QStringLiteral("C13")}, 4, kHojeAvencas.addMonths(-3));
     EXPECT_EQ(codigos(), (QStringList{"ACABA", "ATRASADA", "NINGUEM", "TRES", "UNICA"}));
 
     TFacturarAvencas f(*dm);
-    const TFacturarResultado r = f.Facturar(f.PorFacturar(kHoje), opcoes());
+    const TFacturarResultado r = f.Facturar(f.PorFacturar(kHojeAvencas), opcoes());
     EXPECT_TRUE(r.falhas.isEmpty()) << r.Resumo().toStdString();
     // Three for TRES, one for the origin's entity, one each for the other four.
     EXPECT_EQ(r.criados.size(), 7) << r.Resumo().toStdString();
@@ -121,18 +121,18 @@ TEST_F(FacturarAvencasTest, DueRetainersAreListedAndEachClientGetsHisDocumentOnc
         return valor(QStringLiteral("SELECT FECHADO FROM AVENCAS WHERE CODIGO = '%1'").arg(QLatin1String(c)))
             .toInt();
     };
-    EXPECT_EQ(proximo("TRES"), kHoje.addMonths(1));
+    EXPECT_EQ(proximo("TRES"), kHojeAvencas.addMonths(1));
     EXPECT_EQ(fechada("ACABA"), 1);
     EXPECT_EQ(fechada("UNICA"), 1);
-    EXPECT_EQ(proximo("UNICA"), kHoje);
-    EXPECT_EQ(proximo("ATRASADA"), kHoje.addMonths(-2));
+    EXPECT_EQ(proximo("UNICA"), kHojeAvencas);
+    EXPECT_EQ(proximo("ATRASADA"), kHojeAvencas.addMonths(-2));
     // Still due; the others not until their next date.
     EXPECT_EQ(codigos(), QStringList{"ATRASADA"});
 
     // A model without entity and a retainer without clients: nothing.
     exec(QStringLiteral("UPDATE DOCUMENTOS SET ENTIDADE_ID = NULL WHERE TIPO_DOC = 'DV';\n"
                         "UPDATE AVENCAS SET DATA_PROXIMO = CURRENT_DATE WHERE CODIGO = 'NINGUEM';"));
-    const TFacturarResultado nada = f.Facturar(f.PorFacturar(kHoje).mid(1, 1), opcoes());
+    const TFacturarResultado nada = f.Facturar(f.PorFacturar(kHojeAvencas).mid(1, 1), opcoes());
     EXPECT_TRUE(nada.criados.isEmpty());
 }
 
@@ -140,13 +140,13 @@ TEST_F(FacturarAvencasTest, ARefusedClientHoldsTheRetainerUntilTheNextRunMakesHi
     avenca(QStringLiteral("TRES"), {QStringLiteral("C11"), QStringLiteral("C12"), QStringLiteral("C13")});
     exec(QStringLiteral("UPDATE CLIENTES SET CC_BLOQUEADA = 1 WHERE ID = 12;"));
     TFacturarAvencas f(*dm);
-    TFacturarResultado r = f.Facturar(f.PorFacturar(kHoje), opcoes());
+    TFacturarResultado r = f.Facturar(f.PorFacturar(kHojeAvencas), opcoes());
     EXPECT_EQ(r.criados.size(), 2);
     ASSERT_EQ(r.falhas.size(), 1);
     EXPECT_EQ(r.falhas[0].nome, QStringLiteral("Doze"));
     EXPECT_EQ(codigos(), QStringList{"TRES"});
     exec(QStringLiteral("UPDATE CLIENTES SET CC_BLOQUEADA = 0 WHERE ID = 12;"));
-    r = f.Facturar(f.PorFacturar(kHoje), opcoes());
+    r = f.Facturar(f.PorFacturar(kHojeAvencas), opcoes());
     ASSERT_EQ(r.criados.size(), 1) << r.Resumo().toStdString();
     EXPECT_EQ(r.criados[0].entidade.toInt(), 12);
     EXPECT_TRUE(codigos().isEmpty());
@@ -169,7 +169,7 @@ TEST(FacturarAvencasFilho, RunsAndIsKilledAfterTheSecondDocument) {
         if (++feitos == 2) ::kill(::getpid(), SIGKILL);
     };
     TFacturarAvencas f(dm);
-    f.Facturar(f.PorFacturar(kHoje), o);
+    f.Facturar(f.PorFacturar(kHojeAvencas), o);
     FAIL() << "the run was not killed";
 }
 
@@ -200,7 +200,7 @@ TEST_F(FacturarAvencasTest, ARunKilledHalfWayIsCompletedByTheNextWithoutInvoicin
     EXPECT_LE(valor(QStringLiteral("SELECT COUNT(*) FROM V_DOCUMENTOS_POR_LANCAR")).toInt(), 1);
     EXPECT_EQ(codigos(), QStringList{"TRES"});
     TFacturarAvencas f(*dm);
-    const TFacturarResultado r = f.Facturar(f.PorFacturar(kHoje), opcoes());
+    const TFacturarResultado r = f.Facturar(f.PorFacturar(kHojeAvencas), opcoes());
     ASSERT_EQ(r.criados.size(), 1) << r.Resumo().toStdString();
     EXPECT_EQ(r.criados[0].entidade.toInt(), 13);
     EXPECT_EQ(

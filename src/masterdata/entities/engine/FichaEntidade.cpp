@@ -16,7 +16,7 @@ namespace kv {
 
 namespace {
 
-bool Vazio(const QVariant& v) {
+bool EntidadeVazio(const QVariant& v) {
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
 
@@ -107,7 +107,7 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
             if (Verdade(ds.value(QStringLiteral("SEM_VALIDADE"))))
                 ds.setValue(QStringLiteral("DATA_VALIDADE"), QVariant());
             // A card is its number: without one there is nothing to store, and nothing to say.
-            if (Vazio(ds.value(QStringLiteral("NUMERO_CARTAO")))) throw Abort();
+            if (EntidadeVazio(ds.value(QStringLiteral("NUMERO_CARTAO")))) throw Abort();
         });
         FibDataSet* nomes = satelite("CartoesNomes", "CartoesNomes", QStringLiteral("_CARTOES_NOMES"),
                                      {{QStringLiteral("CLIENTE_PK"), QStringLiteral("CLIENTE_PK")},
@@ -125,7 +125,7 @@ TFichaEntidade::TFichaEntidade(TMyDM& dm, TPerfilEntidade perfil, QObject* paren
     // A customer's discount of an article names only the article.
     if (m_perfil.descontoSoArtigo)
         descontos->beforePost.add([](DataSet& ds) {
-            if (Vazio(ds.value(QStringLiteral("ARTIGO_ID")))) return;
+            if (EntidadeVazio(ds.value(QStringLiteral("ARTIGO_ID")))) return;
             for (const char* c : {"FAMILIA_ID", "SUB_FAMILIA_ID", "MARCA_PK"})
                 ds.setValue(QString::fromLatin1(c), QVariant());
         });
@@ -238,7 +238,7 @@ QString TFichaEntidade::NomeDe(const QVariant& id) const {
 bool TFichaEntidade::GerarNumeroCartao() {
     if (!m_perfil.cartoes) return false;
     FibDataSet& c = Cartoes();
-    if (!c.isEditing() || !Vazio(c.value(QStringLiteral("NUMERO_CARTAO")))) return false;
+    if (!c.isEditing() || !EntidadeVazio(c.value(QStringLiteral("NUMERO_CARTAO")))) return false;
     QString razao;
     const QString numero = GerarCodigoBarrasCartao(m_db, m_dm.Filial(), &razao);
     if (!razao.isEmpty()) ReportWarning(razao);

@@ -38,7 +38,7 @@ icaltimetype Floating(const QDateTime& local) {
     return t;
 }
 
-QDateTime Parede(const icaltimetype& t) {
+QDateTime ParedeIcal(const icaltimetype& t) {
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
 }
 
@@ -76,7 +76,7 @@ template <typename F> bool Percorrer(const TEvento& padrao, const QTimeZone& zon
     for (int n = 0; n < kMaxPassos; ++n) {
         const icaltimetype t = icalrecur_iterator_next(iter.it);
         if (icaltime_is_null_time(t)) return true;
-        if (!f(n, Parede(t))) return true;
+        if (!f(n, ParedeIcal(t))) return true;
     }
     if (erro) *erro = QStringLiteral("truncada");
     return true;

@@ -18,7 +18,7 @@ using A = kv::ui::TDataSetActions;
 
 namespace {
 
-constexpr int kMenuObras = 10500;
+constexpr int kMenuObrasHost = 10500;
 const QString kPergunta = QString::fromUtf8("Quer guardar as alterações que fez a \"Folha de Cálculo\"?");
 
 // The sheet as the hosts see it: its content is the blob's bytes; "lixo" is no workbook.
@@ -54,9 +54,9 @@ public:
     }
 };
 
-class Obras : public TRegistoDados {
+class ObrasHost : public TRegistoDados {
 public:
-    Obras(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.WorkDatabase(), kMenuObras, parent) {
+    ObrasHost(TMyDM& dm, QObject* parent) : TRegistoDados(dm, dm.WorkDatabase(), kMenuObrasHost, parent) {
         m_ds = newDataSet("ibtObras");
         m_ds->setSelectSql("SELECT ID, NOME, FOLHA_CALCULO FROM OBRAS WHERE ID = :ID");
         m_ds->setUpdateTableName("OBRAS");
@@ -68,8 +68,8 @@ public:
 class TObraFolhaForm : public TContentBaseForm {
 public:
     explicit TObraFolhaForm(TMyDM& dm) : TContentBaseForm(dm) {
-        HelpContext = kMenuObras;
-        UseRecord(*new Obras(dm, this));
+        HelpContext = kMenuObrasHost;
+        UseRecord(*new ObrasHost(dm, this));
         AddFolhaCalculoPage();
     }
 };
@@ -88,7 +88,7 @@ struct EmbeddedSheetHostTest : CompanyUserFixture {
         ASSERT_NO_FATAL_FAILURE(openCompany("INSERT INTO OBRAS (ID, NOME, FOLHA_CALCULO) VALUES (1, 'Moradia', 'um');"
                                             "INSERT INTO OBRAS (ID, NOME) VALUES (2, 'Armazém');"
                                             "INSERT INTO OBRAS (ID, NOME, FOLHA_CALCULO) VALUES (3, 'Muro', 'lixo');",
-                                            kMenuObras, kAllRights));
+                                            kMenuObrasHost, kAllRights));
         form = std::make_unique<TObraFolhaForm>(*dm);
         ASSERT_TRUE(form->Execute(1));
         texts.clear();

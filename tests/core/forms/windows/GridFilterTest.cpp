@@ -12,7 +12,7 @@ using namespace kv;
 
 namespace {
 
-const char* kSchema = R"(
+const char* kSchemaFiltro = R"(
 CREATE TABLE ENTIDADES (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), ZONA CHAR(3));
 CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, ENTIDADE_ID INTEGER, VALOR DOUBLE PRECISION);
 COMMIT;
@@ -24,7 +24,7 @@ INSERT INTO DOCS VALUES (2, 2, 20);
 INSERT INTO DOCS VALUES (3, 3, 30);
 )";
 
-QList<int> ids(DataSet& ds) {
+QList<int> idsFiltrados(DataSet& ds) {
     QList<int> out;
     for (ds.first(); !ds.eof(); ds.next()) out << ds.value("ID").toInt();
     return out;
@@ -33,7 +33,7 @@ QList<int> ids(DataSet& ds) {
 class GridFilterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        s.exec(QString::fromUtf8(kSchema));
+        s.exec(QString::fromUtf8(kSchemaFiltro));
         ds.setSelectSql(QStringLiteral("SELECT E.ID, E.NOME, E.ZONA, D.VALOR FROM ENTIDADES E "
                                        "JOIN DOCS D ON D.ENTIDADE_ID = E.ID ORDER BY E.ID"));
     }
@@ -63,12 +63,12 @@ TEST_F(GridFilterTest, TheGridFilterTextSaysWhetherAFilterIsSet) {
 
     ApplyFilterCriteria(&nor, &ds, QStringLiteral("ZONA = NOR"));
     EXPECT_TRUE(ds.condition(kGridFilterCondition)->enabled);
-    EXPECT_EQ(ids(ds), (QList<int>{1, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 3}));
 
     ApplyFilterCriteria(&nor, &ds, QString());
     EXPECT_FALSE(ds.condition(kGridFilterCondition)->enabled);
     EXPECT_EQ(ds.effectiveSelectSql(), plain);
-    EXPECT_EQ(ids(ds), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 2, 3}));
 
     FilterCriteria off = nor;
     off.active = false;
@@ -84,7 +84,7 @@ TEST_F(GridFilterTest, TheGridFilterTextSaysWhetherAFilterIsSet) {
     mem.addField("ZONA", FieldType::String, 3);
     mem.open();
     ApplyFilterCriteria(&nor, &mem, QStringLiteral("x"));
-    EXPECT_EQ(ids(ds), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 2, 3}));
 }
 
 TEST_F(GridFilterTest, HourglassAndGridPaintingOnlyWhileFiltering) {
@@ -107,15 +107,15 @@ TEST_F(GridFilterTest, HourglassAndGridPaintingOnlyWhileFiltering) {
     EXPECT_FALSE(paintingWhileOpening);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(grid.updatesEnabled());
-    EXPECT_EQ(ids(ds), (QList<int>{1, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 3}));
 
     // A refused filter restores both as well, and leaves the filter as it was.
     EXPECT_THROW(ApplyGridFilter(&grid, &unknown, &ds, QStringLiteral("CIDADE = Lisboa")),
                  FilterCriteriaError);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(grid.updatesEnabled());
-    EXPECT_EQ(ids(ds), (QList<int>{1, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 3}));
 
     ApplyGridFilter(nullptr, &nor, &ds, QString());
-    EXPECT_EQ(ids(ds), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(idsFiltrados(ds), (QList<int>{1, 2, 3}));
 }
