@@ -303,7 +303,50 @@ quint64 NewFieldListStamp() {
 }
 } // namespace
 
+DataSet::NameHit& DataSet::nameHit(const void* text) const {
+    if (!m_nameHits) m_nameHits.reset(new NameHit[kNameHits]);
+    const auto a = reinterpret_cast<quintptr>(text);
+    return m_nameHits[((a >> 3) ^ (a >> 11)) % kNameHits];
+}
+
+void DataSet::forgetNames() {
+    m_spellings.clear();
+    m_nameHits.reset();
+}
+
+int DataSet::fieldIndex(const char* name) const {
+    if (!name) return -1;
+    NameHit& h = nameHit(name);
+    if (h.text == name && h.latin1 && h.spelling == name) return h.index;
+    const int i = fieldIndexByText(QString::fromLatin1(name));
+    h.text = name;
+    h.held.clear();
+    h.latin1 = true;
+    h.spelling = name;
+    h.index = i;
+    return i;
+}
+
+Field* DataSet::findField(const char* name) const {
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[static_cast<size_t>(i)].get();
+}
+
 int DataSet::fieldIndex(const QString& name) const {
+    NameHit& h = nameHit(name.constData());
+    if (h.text == name.constData() && h.size == name.size() && !h.latin1 && !h.held.isNull())
+        return h.index;
+    const int i = fieldIndexByText(name);
+    h.text = name.constData();
+    h.size = name.size();
+    h.held = name;
+    h.latin1 = false;
+    h.spelling.clear();
+    h.index = i;
+    return i;
+}
+
+int DataSet::fieldIndexByText(const QString& name) const {
     auto it = m_fieldIndex.constFind(name);
     if (it != m_fieldIndex.constEnd()) return it.value();
     // Names come back spelled the same way (the program's own texts): each spelling,
@@ -343,7 +386,7 @@ void DataSet::clearFieldList() {
     m_fields.clear();
     m_fieldIndex.clear();
     m_calcCount = 0;
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
 }
 
@@ -353,7 +396,7 @@ Field& DataSet::addDataField(const FieldDef& def) {
     f->m_slot = m_store ? m_store->fieldIndex(def.name) : -1;
     f->m_index = fieldCount();
     m_fieldIndex.insert(def.name.toUpper(), f->m_index);
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
@@ -370,7 +413,7 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
     f->m_slot = m_calcCount++;
     f->m_index = fieldCount();
     m_fieldIndex.insert(name.toUpper(), f->m_index);
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
@@ -389,7 +432,7 @@ void DataSet::syncFields() {
     std::vector<std::unique_ptr<Field>> old;
     old.swap(m_fields);
     m_fieldIndex.clear();
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     auto take = [&](const QString& name) -> std::unique_ptr<Field> {
         for (auto& f : old)

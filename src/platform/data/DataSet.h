@@ -184,6 +184,11 @@ public:
     quint64 fieldListStamp() const { return m_fieldListStamp; }
     Field& field(int index) const;
     Field* findField(const QString& name) const;
+    // A name the program writes as a literal ("QTD"): found by hashing its text the first
+    // time only, then by where that text lies (a line's rules read and write tens of
+    // fields by name each time).
+    int fieldIndex(const char* name) const;
+    Field* findField(const char* name) const;
     // Throws DataSetError when there is no such field.
     Field& fieldByName(const QString& name) const;
     int fieldIndex(const QString& name) const;
@@ -398,6 +403,21 @@ private:
     QHash<QString, int> m_fieldIndex;
     // Names asked for in another case, or missing (-1), and what they found.
     mutable QHash<QString, int> m_spellings;
+    // The names last asked for, by the address of their text: a literal's never moves; a
+    // string's is kept alive here, so the same address with the same size is the same text.
+    struct NameHit {
+        const void* text = nullptr;
+        qsizetype size = 0;
+        int index = -1;
+        bool latin1 = false;
+        QString held;
+        QByteArray spelling;
+    };
+    static constexpr int kNameHits = 128;
+    mutable std::unique_ptr<NameHit[]> m_nameHits;
+    NameHit& nameHit(const void* text) const;
+    int fieldIndexByText(const QString& name) const;
+    void forgetNames();
     quint64 m_fieldListStamp = 0;
     int m_calcCount = 0;
 

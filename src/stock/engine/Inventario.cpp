@@ -25,7 +25,7 @@ QString Campo(const char* s) {
 }
 
 double ValorInv(DataSet* ds, const char* campo) {
-    return ValueOf(ds, Campo(campo)).toDouble();
+    return ValueOf(ds, campo).toDouble();
 }
 
 struct TrabalhoInv {
@@ -123,7 +123,7 @@ void TInventarios::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("tipo_stk"), ValueOf(fTblDocMaster, QStringLiteral("TIPO_STK")));
     for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "QTD_APURADA", "Preco", "Preco_Base", "Total",
                           "Total_Base", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
-        SetIf(l, Campo(f), 0.0);
+        SetIf(l, f, 0.0);
     SetIf(l, QStringLiteral("MovStk"), false);
     SetIf(l, QStringLiteral("QtdFactor"), 1.0);
     SetIf(l, QStringLiteral("Tem_Linhas"), false);
@@ -131,8 +131,8 @@ void TInventarios::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("ReadOnly"), false);
     if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
         for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
-            SetIf(l, Campo(f), false);
-        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, Campo(f), QString());
+            SetIf(l, f, false);
+        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, f, QString());
     }
 }
 
