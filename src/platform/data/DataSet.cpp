@@ -303,27 +303,52 @@ quint64 NewFieldListStamp() {
 }
 } // namespace
 
-DataSet::NameHit& DataSet::nameHit(const void* text) const {
-    if (!m_nameHits) m_nameHits.reset(new NameHit[kNameHits]);
-    const auto a = reinterpret_cast<quintptr>(text);
-    return m_nameHits[((a >> 3) ^ (a >> 11)) % kNameHits];
+DataSet::NameHit& DataSet::nameSlot(const void* text) const {
+    if (m_nameHits.empty()) {
+        m_nameHitBits = 6;
+        m_nameHits.resize(size_t(1) << m_nameHitBits);
+    }
+    // Literals lie a few bytes apart: every bit of the address counts.
+    const auto a = static_cast<quint64>(reinterpret_cast<quintptr>(text));
+    const size_t mask = m_nameHits.size() - 1;
+    size_t i = static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) >> (64 - m_nameHitBits));
+    while (m_nameHits[i].text && m_nameHits[i].text != text) i = (i + 1) & mask;
+    return m_nameHits[i];
+}
+
+void DataSet::rememberName(NameHit&& hit) const {
+    if (!nameSlot(hit.text).text && (m_nameHitCount + 1) * 2 > static_cast<int>(m_nameHits.size())) {
+        std::vector<NameHit> old;
+        old.swap(m_nameHits);
+        m_nameHitCount = 0;
+        // Names made afresh each time would grow it without end: past a few thousand, over.
+        if (old.size() < 8192) {
+            m_nameHitBits += 1;
+            m_nameHits.resize(size_t(1) << m_nameHitBits);
+            for (NameHit& h : old)
+                if (h.text) {
+                    nameSlot(h.text) = std::move(h);
+                    ++m_nameHitCount;
+                }
+        }
+    }
+    NameHit& slot = nameSlot(hit.text);
+    if (!slot.text) ++m_nameHitCount;
+    slot = std::move(hit);
 }
 
 void DataSet::forgetNames() {
     m_spellings.clear();
-    m_nameHits.reset();
+    m_nameHits.clear();
+    m_nameHitCount = 0;
 }
 
 int DataSet::fieldIndex(const char* name) const {
     if (!name) return -1;
-    NameHit& h = nameHit(name);
+    const NameHit& h = nameSlot(name);
     if (h.text == name && h.latin1 && h.spelling == name) return h.index;
     const int i = fieldIndexByText(QString::fromLatin1(name));
-    h.text = name;
-    h.held.clear();
-    h.latin1 = true;
-    h.spelling = name;
-    h.index = i;
+    rememberName({name, i, true, QString(), QByteArray(name)});
     return i;
 }
 
@@ -333,16 +358,11 @@ Field* DataSet::findField(const char* name) const {
 }
 
 int DataSet::fieldIndex(const QString& name) const {
-    NameHit& h = nameHit(name.constData());
-    if (h.text == name.constData() && h.size == name.size() && !h.latin1 && !h.held.isNull())
+    const NameHit& h = nameSlot(name.constData());
+    if (h.text == name.constData() && !h.latin1 && h.held.size() == name.size() && !h.held.isNull())
         return h.index;
     const int i = fieldIndexByText(name);
-    h.text = name.constData();
-    h.size = name.size();
-    h.held = name;
-    h.latin1 = false;
-    h.spelling.clear();
-    h.index = i;
+    if (!name.isNull()) rememberName({name.constData(), i, false, name, QByteArray()});
     return i;
 }
 

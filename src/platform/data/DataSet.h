@@ -403,21 +403,23 @@ private:
     QHash<QString, int> m_fieldIndex;
     // Names asked for in another case, or missing (-1), and what they found.
     mutable QHash<QString, int> m_spellings;
-    // The names last asked for, by the address of their text: a literal's never moves; a
+    // The names asked for, by the address of their text: a literal's never moves; a
     // string's is kept alive here, so the same address with the same size is the same text.
     struct NameHit {
         const void* text = nullptr;
-        qsizetype size = 0;
         int index = -1;
         bool latin1 = false;
         QString held;
         QByteArray spelling;
     };
-    static constexpr int kNameHits = 128;
-    mutable std::unique_ptr<NameHit[]> m_nameHits;
-    NameHit& nameHit(const void* text) const;
-    int fieldIndexByText(const QString& name) const;
+    // Open addressing over a power-of-two table.
+    mutable std::vector<NameHit> m_nameHits;
+    mutable int m_nameHitBits = 0;
+    mutable int m_nameHitCount = 0;
+    NameHit& nameSlot(const void* text) const;
+    void rememberName(NameHit&& hit) const;
     void forgetNames();
+    int fieldIndexByText(const QString& name) const;
     quint64 m_fieldListStamp = 0;
     int m_calcCount = 0;
 
