@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -34,9 +35,13 @@ struct TrabalhoInv {
     ~TrabalhoInv() { d->EndWorking(); }
 };
 
+// Made in one buffer: every line of a load asks for its stock twice.
 QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referencia) {
-    return artigo.toUpper() + QLatin1Char('|') + codigo.toUpper() + QLatin1Char('|') +
-           (referencia ? QLatin1Char('1') : QLatin1Char('0'));
+    QString k;
+    k.reserve(artigo.size() + codigo.size() + 3);
+    k.append(artigo).append(QLatin1Char('|')).append(codigo).append(QLatin1Char('|'));
+    k.append(referencia ? QLatin1Char('1') : QLatin1Char('0'));
+    return std::move(k).toUpper();
 }
 
 } // namespace
