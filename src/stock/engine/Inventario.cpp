@@ -321,7 +321,7 @@ bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& 
         // The articles of the codes and the grid articles of the references.
         fArtigosCarga = ler(
             *fTblArtigos,
-            DocumentsSql("DocKind.Artigos") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
+            StockSql("Inventario.ArtigosDaCarga") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
                 QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC WHERE "
                                "AGC.REFERENCIA IN ") +
                 referencias + QStringLiteral(")"),
