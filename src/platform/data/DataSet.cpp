@@ -346,8 +346,8 @@ void DataSet::forgetNames() {
 int DataSet::fieldIndex(const char* name) const {
     if (!name) return -1;
     const NameHit& h = nameSlot(name);
-    if (h.text == name && h.latin1 && h.spelling == name) return h.index;
-    const int i = fieldIndexByText(QString::fromLatin1(name));
+    if (h.text == name && h.literal && h.spelling == name) return h.index;
+    const int i = fieldIndexByText(QString::fromUtf8(name));
     rememberName({name, i, true, QString(), QByteArray(name)});
     return i;
 }
@@ -359,7 +359,7 @@ Field* DataSet::findField(const char* name) const {
 
 int DataSet::fieldIndex(const QString& name) const {
     const NameHit& h = nameSlot(name.constData());
-    if (h.text == name.constData() && !h.latin1 && h.held.size() == name.size() && !h.held.isNull())
+    if (h.text == name.constData() && !h.literal && h.held.size() == name.size() && !h.held.isNull())
         return h.index;
     const int i = fieldIndexByText(name);
     if (!name.isNull()) rememberName({name.constData(), i, false, name, QByteArray()});

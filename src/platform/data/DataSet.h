@@ -408,7 +408,7 @@ private:
     struct NameHit {
         const void* text = nullptr;
         int index = -1;
-        bool latin1 = false;
+        bool literal = false;
         QString held;
         QByteArray spelling;
     };
