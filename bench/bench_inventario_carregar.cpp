@@ -26,8 +26,12 @@ using namespace kv;
 
 namespace {
 
-constexpr int kArtigos = 5000;
-constexpr int kGrelhas = 20;
+// KV_BENCH_ARTIGOS and KV_BENCH_GRELHAS set a smaller load (for a profile).
+int TamanhoOu(const char* nome, int omissao) {
+    return qEnvironmentVariableIsSet(nome) ? qEnvironmentVariableIntValue(nome) : omissao;
+}
+const int kArtigos = TamanhoOu("KV_BENCH_ARTIGOS", 5000);
+const int kGrelhas = TamanhoOu("KV_BENCH_GRELHAS", 20);
 constexpr int kReferencias = 100; // per grid article
 double g_motor = 0, g_cru = 0;
 // The CPU time of the measured work (this thread: the embedded server runs in it), steadier

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace kv;
@@ -395,6 +396,49 @@ TEST_F(MemTableTest, StructureChangesNeedAClosedTable) {
     EXPECT_THROW(view.addField("Y", FieldType::Integer), DataSetError);
     EXPECT_EQ(view.fieldCount(), 4);
     EXPECT_THROW(t.attachTo(&view), DataSetError);
+}
+
+// Names are remembered by where their text lies: a buffer that now holds another name, a
+// string changed after it was asked for, or a new field list must not find the old field.
+TEST_F(MemTableTest, FieldsAreFoundByNameWhereverTheNameLies) {
+    const QString lido = QString::fromLatin1("ORDEM");
+    const struct {
+        const char* caso;
+        int achado;
+        int esperado;
+    } casos[] = {
+        {"literal", t.fieldIndex("QTD"), 3},
+        {"literal again", t.fieldIndex("QTD"), 3},
+        {"other case", t.fieldIndex("qtd"), 3},
+        {"string literal", t.fieldIndex(QStringLiteral("CODIGO")), 1},
+        {"string built", t.fieldIndex(lido), 2},
+        {"string built again", t.fieldIndex(lido), 2},
+        {"missing", t.fieldIndex("NADA"), -1},
+        {"missing again", t.fieldIndex(QStringLiteral("NADA")), -1},
+    };
+    for (const auto& c : casos) EXPECT_EQ(c.achado, c.esperado) << c.caso;
+
+    char nome[16] = "CODIGO";
+    EXPECT_EQ(t.fieldIndex(nome), 1);
+    std::snprintf(nome, sizeof nome, "QTD");
+    EXPECT_EQ(t.fieldIndex(nome), 3);
+    std::snprintf(nome, sizeof nome, "NADA");
+    EXPECT_EQ(t.findField(nome), nullptr);
+
+    QString mudado = QString::fromLatin1("LINHA");
+    EXPECT_EQ(t.fieldIndex(mudado), 0);
+    mudado[0] = QLatin1Char('X');
+    EXPECT_EQ(t.fieldIndex(mudado), -1);
+
+    t.close();
+    t.clearFields();
+    t.addField("QTD", FieldType::Float);
+    t.addField("CODIGO", FieldType::String, 20);
+    t.open();
+    EXPECT_EQ(t.fieldIndex("QTD"), 0);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("CODIGO")), 1);
+    EXPECT_EQ(t.fieldIndex(lido), -1);
+    EXPECT_EQ(&t.fieldByName("codigo"), t.findField("CODIGO"));
 }
 
 TEST_F(MemTableTest, ARowAppendedInOneStepRunsTheRowsEventsOnce) {

@@ -20,23 +20,23 @@ namespace {
 const QString kEur = QStringLiteral("EUR");
 
 QString Str(DataSet* ds, const char* name) {
-    return ValueOf(ds, QString::fromLatin1(name)).toString();
+    return ValueOf(ds, name).toString();
 }
 
 double Num(DataSet* ds, const char* name) {
-    return ValueOf(ds, QString::fromLatin1(name)).toDouble();
+    return ValueOf(ds, name).toDouble();
 }
 
 bool Flag(DataSet* ds, const char* name) {
-    return ValueOf(ds, QString::fromLatin1(name)).toBool();
+    return ValueOf(ds, name).toBool();
 }
 
 void Set(DataSet* ds, const char* name, const QVariant& v) {
-    SetIf(ds, QString::fromLatin1(name), v);
+    SetIf(ds, name, v);
 }
 
 bool HasF(DataSet* ds, const char* name) {
-    return Has(ds, QString::fromLatin1(name));
+    return Has(ds, name);
 }
 
 QString TrimEnd(const QVariant& v) {
@@ -49,7 +49,7 @@ QString TrimEnd(const QVariant& v) {
 
 // A master value while the master is open; null otherwise.
 QVariant MasterValue(DataSet* master, const char* name) {
-    return IsOpen(master) ? ValueOf(master, QString::fromLatin1(name)) : QVariant();
+    return IsOpen(master) ? ValueOf(master, name) : QVariant();
 }
 
 // Restores the working counter and the VAT rows' controls on every way out.

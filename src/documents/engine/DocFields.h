@@ -15,7 +15,15 @@ inline Field* FieldOf(DataSet* ds, const QString& name) {
     return ds ? ds->findField(name) : nullptr;
 }
 
+// A name written as a literal.
+inline Field* FieldOf(DataSet* ds, const char* name) {
+    return ds ? ds->findField(name) : nullptr;
+}
+
 inline bool Has(DataSet* ds, const QString& name) {
+    return FieldOf(ds, name) != nullptr;
+}
+inline bool Has(DataSet* ds, const char* name) {
     return FieldOf(ds, name) != nullptr;
 }
 
@@ -23,9 +31,16 @@ inline QVariant ValueOf(DataSet* ds, const QString& name) {
     Field* f = FieldOf(ds, name);
     return f ? f->value() : QVariant();
 }
+inline QVariant ValueOf(DataSet* ds, const char* name) {
+    Field* f = FieldOf(ds, name);
+    return f ? f->value() : QVariant();
+}
 
 // Sets the field when the data set has it.
 inline void SetIf(DataSet* ds, const QString& name, const QVariant& v) {
+    if (Field* f = FieldOf(ds, name)) f->setValue(v);
+}
+inline void SetIf(DataSet* ds, const char* name, const QVariant& v) {
     if (Field* f = FieldOf(ds, name)) f->setValue(v);
 }
 

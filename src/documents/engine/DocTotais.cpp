@@ -385,10 +385,11 @@ bool flag(const kv::Field* f) {
 }
 
 kv::Field* need(kv::DataSet& ds, const char* name) {
+    if (kv::Field* f = ds.findField(name)) return f;
     return &ds.fieldByName(QLatin1String(name));
 }
 kv::Field* opt(kv::DataSet& ds, const char* name) {
-    return ds.findField(QLatin1String(name));
+    return ds.findField(name);
 }
 
 void setOpt(kv::DataSet& ds, const char* name, const QVariant& v) {

@@ -8,10 +8,10 @@
 namespace kv::camposlinha {
 
 inline bool Tem(const DataSet* d, const char* c) {
-    return docfields::Has(const_cast<DataSet*>(d), QString::fromLatin1(c));
+    return docfields::Has(const_cast<DataSet*>(d), c);
 }
 inline QVariant Val(const DataSet* d, const char* c) {
-    return docfields::ValueOf(const_cast<DataSet*>(d), QString::fromLatin1(c));
+    return docfields::ValueOf(const_cast<DataSet*>(d), c);
 }
 inline QString Txt(const DataSet* d, const char* c) {
     return Val(d, c).toString().trimmed();
@@ -23,7 +23,7 @@ inline bool Flag(const DataSet* d, const char* c) {
     return Val(d, c).toInt() != 0;
 }
 inline void Set(DataSet* d, const char* c, const QVariant& v) {
-    docfields::SetIf(d, QString::fromLatin1(c), v);
+    docfields::SetIf(d, c, v);
 }
 
 } // namespace kv::camposlinha

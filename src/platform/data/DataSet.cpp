@@ -303,7 +303,70 @@ quint64 NewFieldListStamp() {
 }
 } // namespace
 
+DataSet::NameHit& DataSet::nameSlot(const void* text) const {
+    if (m_nameHits.empty()) {
+        m_nameHitBits = 6;
+        m_nameHits.resize(size_t(1) << m_nameHitBits);
+    }
+    // Literals lie a few bytes apart: every bit of the address counts.
+    const auto a = static_cast<quint64>(reinterpret_cast<quintptr>(text));
+    const size_t mask = m_nameHits.size() - 1;
+    size_t i = static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) >> (64 - m_nameHitBits));
+    while (m_nameHits[i].text && m_nameHits[i].text != text) i = (i + 1) & mask;
+    return m_nameHits[i];
+}
+
+void DataSet::rememberName(NameHit&& hit) const {
+    if (!nameSlot(hit.text).text && (m_nameHitCount + 1) * 2 > static_cast<int>(m_nameHits.size())) {
+        std::vector<NameHit> old;
+        old.swap(m_nameHits);
+        m_nameHitCount = 0;
+        // Names made afresh each time would grow it without end: past a few thousand, over.
+        if (old.size() < 8192) {
+            m_nameHitBits += 1;
+            m_nameHits.resize(size_t(1) << m_nameHitBits);
+            for (NameHit& h : old)
+                if (h.text) {
+                    nameSlot(h.text) = std::move(h);
+                    ++m_nameHitCount;
+                }
+        }
+    }
+    NameHit& slot = nameSlot(hit.text);
+    if (!slot.text) ++m_nameHitCount;
+    slot = std::move(hit);
+}
+
+void DataSet::forgetNames() {
+    m_spellings.clear();
+    m_nameHits.clear();
+    m_nameHitCount = 0;
+}
+
+int DataSet::fieldIndex(const char* name) const {
+    if (!name) return -1;
+    const NameHit& h = nameSlot(name);
+    if (h.text == name && h.literal && h.spelling == name) return h.index;
+    const int i = fieldIndexByText(QString::fromUtf8(name));
+    rememberName({name, i, true, QString(), QByteArray(name)});
+    return i;
+}
+
+Field* DataSet::findField(const char* name) const {
+    const int i = fieldIndex(name);
+    return i < 0 ? nullptr : m_fields[static_cast<size_t>(i)].get();
+}
+
 int DataSet::fieldIndex(const QString& name) const {
+    const NameHit& h = nameSlot(name.constData());
+    if (h.text == name.constData() && !h.literal && h.held.size() == name.size() && !h.held.isNull())
+        return h.index;
+    const int i = fieldIndexByText(name);
+    if (!name.isNull()) rememberName({name.constData(), i, false, name, QByteArray()});
+    return i;
+}
+
+int DataSet::fieldIndexByText(const QString& name) const {
     auto it = m_fieldIndex.constFind(name);
     if (it != m_fieldIndex.constEnd()) return it.value();
     // Names come back spelled the same way (the program's own texts): each spelling,
@@ -343,7 +406,7 @@ void DataSet::clearFieldList() {
     m_fields.clear();
     m_fieldIndex.clear();
     m_calcCount = 0;
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
 }
 
@@ -353,7 +416,7 @@ Field& DataSet::addDataField(const FieldDef& def) {
     f->m_slot = m_store ? m_store->fieldIndex(def.name) : -1;
     f->m_index = fieldCount();
     m_fieldIndex.insert(def.name.toUpper(), f->m_index);
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
@@ -370,7 +433,7 @@ Field& DataSet::addCalculatedField(const QString& name, FieldType type, int size
     f->m_slot = m_calcCount++;
     f->m_index = fieldCount();
     m_fieldIndex.insert(name.toUpper(), f->m_index);
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     m_fields.push_back(std::move(f));
     return *m_fields.back();
@@ -389,7 +452,7 @@ void DataSet::syncFields() {
     std::vector<std::unique_ptr<Field>> old;
     old.swap(m_fields);
     m_fieldIndex.clear();
-    m_spellings.clear();
+    forgetNames();
     m_fieldListStamp = NewFieldListStamp();
     auto take = [&](const QString& name) -> std::unique_ptr<Field> {
         for (auto& f : old)

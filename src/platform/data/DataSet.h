@@ -184,6 +184,11 @@ public:
     quint64 fieldListStamp() const { return m_fieldListStamp; }
     Field& field(int index) const;
     Field* findField(const QString& name) const;
+    // A name the program writes as a literal ("QTD"): found by hashing its text the first
+    // time only, then by where that text lies (a line's rules read and write tens of
+    // fields by name each time).
+    int fieldIndex(const char* name) const;
+    Field* findField(const char* name) const;
     // Throws DataSetError when there is no such field.
     Field& fieldByName(const QString& name) const;
     int fieldIndex(const QString& name) const;
@@ -398,6 +403,23 @@ private:
     QHash<QString, int> m_fieldIndex;
     // Names asked for in another case, or missing (-1), and what they found.
     mutable QHash<QString, int> m_spellings;
+    // The names asked for, by the address of their text: a literal's never moves; a
+    // string's is kept alive here, so the same address with the same size is the same text.
+    struct NameHit {
+        const void* text = nullptr;
+        int index = -1;
+        bool literal = false;
+        QString held;
+        QByteArray spelling;
+    };
+    // Open addressing over a power-of-two table.
+    mutable std::vector<NameHit> m_nameHits;
+    mutable int m_nameHitBits = 0;
+    mutable int m_nameHitCount = 0;
+    NameHit& nameSlot(const void* text) const;
+    void rememberName(NameHit&& hit) const;
+    void forgetNames();
+    int fieldIndexByText(const QString& name) const;
     quint64 m_fieldListStamp = 0;
     int m_calcCount = 0;
 

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <utility>
 
 using namespace kv;
 using namespace kv::docfields;
@@ -25,7 +26,7 @@ QString Campo(const char* s) {
 }
 
 double ValorInv(DataSet* ds, const char* campo) {
-    return ValueOf(ds, Campo(campo)).toDouble();
+    return ValueOf(ds, campo).toDouble();
 }
 
 struct TrabalhoInv {
@@ -34,9 +35,13 @@ struct TrabalhoInv {
     ~TrabalhoInv() { d->EndWorking(); }
 };
 
+// Made in one buffer: every line of a load asks for its stock twice.
 QString ChaveStockInv(const QString& artigo, const QString& codigo, bool referencia) {
-    return artigo.toUpper() + QLatin1Char('|') + codigo.toUpper() + QLatin1Char('|') +
-           (referencia ? QLatin1Char('1') : QLatin1Char('0'));
+    QString k;
+    k.reserve(artigo.size() + codigo.size() + 3);
+    k.append(artigo).append(QLatin1Char('|')).append(codigo).append(QLatin1Char('|'));
+    k.append(referencia ? QLatin1Char('1') : QLatin1Char('0'));
+    return std::move(k).toUpper();
 }
 
 } // namespace
@@ -123,7 +128,7 @@ void TInventarios::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("tipo_stk"), ValueOf(fTblDocMaster, QStringLiteral("TIPO_STK")));
     for (const char* f : {"Qtd", "QtdInicial", "QtdStk", "QTD_APURADA", "Preco", "Preco_Base", "Total",
                           "Total_Base", "Qtd_A", "Qtd_B", "Qtd_C", "Qtd_ABC", "QtdTotal"})
-        SetIf(l, Campo(f), 0.0);
+        SetIf(l, f, 0.0);
     SetIf(l, QStringLiteral("MovStk"), false);
     SetIf(l, QStringLiteral("QtdFactor"), 1.0);
     SetIf(l, QStringLiteral("Tem_Linhas"), false);
@@ -131,8 +136,8 @@ void TInventarios::InitTblMemDocLinhas() {
     SetIf(l, QStringLiteral("ReadOnly"), false);
     if (Has(l, QStringLiteral("IS_REFERENCIA"))) {
         for (const char* f : {"Tem_Series", "Tem_Lotes", "IS_REFERENCIA", "Tem_Grelhas"})
-            SetIf(l, Campo(f), false);
-        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, Campo(f), QString());
+            SetIf(l, f, false);
+        for (const char* f : {"REF_ARTIGO", "HOR", "VER"}) SetIf(l, f, QString());
     }
 }
 
@@ -316,7 +321,7 @@ bool TInventarios::LerArtigosDaCarga(const QString& ASqlArtigos, const QString& 
         // The articles of the codes and the grid articles of the references.
         fArtigosCarga = ler(
             *fTblArtigos,
-            DocumentsSql("DocKind.Artigos") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
+            StockSql("Inventario.ArtigosDaCarga") + QStringLiteral("\n WHERE A.CODIGO IN ") + artigos +
                 QStringLiteral(" OR A.CODIGO IN (SELECT AGC.CODIGO FROM ARTIGOS_GRELHAS AGC WHERE "
                                "AGC.REFERENCIA IN ") +
                 referencias + QStringLiteral(")"),

@@ -15,6 +15,7 @@
 #include "stock/engine/CarregarInventario.h"
 #include "stock/engine/Inventario.h"
 #include "stock/engine/LinhasInventario.h"
+#include "stock/StockSql.h"
 #include "stock/engine/StockEngine.h"
 
 #include <QSet>
@@ -327,7 +328,53 @@ TEST_F(CarregarInventarioTest, LoadedLinesTakeThePromotionsATypedLineWould) {
 // A loaded line holds, field by field, what the same code filled by hand into a new line
 // holds (the load takes its new lines' defaults once, not line by line); only its number
 // differs.
+// The columns of ARTIGOS a load leaves out of its read, as no line takes them.
+const QStringList kNaoLidas{
+    "GENERO_PK", "COMPOSICAO_ID", "CODIGO_ADUANEIRO", "MOSTRAR_ONLINE", "WEB_INTERNO", "WEB_FABRICANTE",
+    "LARGURA", "COMPRIMENTO", "ALTURA", "GARANTIA_VENDA", "GARANTIA_COMPRA", "PRAZO_VENDA", "PRAZO_COMPRA",
+    "FACTURAR_MULTIPLOS", "ECO_VALOR_ID", "ECO_REEE_ID", "DIREITOS_AUTOR_ID", "CARACTERISTICAS", "FOTO",
+    "FORMATO_FOTO", "FOLHA_CALCULO", "PASTA_REDE", "USER1T", "USER2T", "USER3T", "USER_CLASSE",
+    "POS_UTILIZAR", "POS_NOME", "POS_PEDE_QTD", "POS_PEDE_PRECO", "POS_USA_BALANCA", "POS_BOTOES_RAPIDOS",
+    "POS_IMAGEM", "POS_ARTIGO_SUGERIDO", "POS_GERA_CHEQUE"};
+
+// A column added to ARTIGOS later is read by loads until it is left out on purpose.
+TEST_F(CarregarInventarioTest, ALoadReadsEveryArticleColumnButThoseNoLineTakes) {
+    FibDataSet* colunas = select(QStringLiteral(
+        "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'ARTIGOS'"));
+    colunas->open();
+    FibDataSet* carga = select(StockSql("Inventario.ArtigosDaCarga") + QStringLiteral(" WHERE 1 = 0"));
+    carga->open();
+    QStringList faltam;
+    for (colunas->first(); !colunas->eof(); colunas->next()) {
+        const QString c = colunas->value(0).toString();
+        if (!carga->findField(c) && !kNaoLidas.contains(c)) faltam << c;
+    }
+    EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(CarregarInventarioTest, ALoadedLineHoldsWhatTheSameCodeFilledByHandHolds) {
+    // Every column a line could take holds something (those a load leaves out too), so
+    // a column the load's read lacks shows as a difference.
+    exec(QStringLiteral(
+        "UPDATE ARTIGOS SET UNIDADE_ID = 'UN', UNIDADE_COMPRA_ID = 'CX', UNIDADE_VENDA_ID = 'CX', "
+        "UNIDADE1 = 'CX', UNIDADE1_FACTOR = 12, UNIDADE2 = 'PAL', UNIDADE2_FACTOR = 240, UNIDADE3 = 'KG', "
+        "UNIDADE3_FACTOR = 0.5, CLASSE_SAFT = 'S', TIPO_QTD = 2, TIPO_ARTIGO = 1, IVA_COMPRA_ID = 2, "
+        "IVA_VENDA_ID = 2, MOVIMENTA_STOCK = 1, PESO = 1.25, VOLUME = 0.75, FACTURAR_QTD_MINIMA = 3, "
+        "ECO_VALOR = 0.1, ECO_REEE = 0.2, DIREITOS_AUTOR = 0.3, DESCRICAO = 'Descrição longa', OBS = 'nota', "
+        "USER1C = 'u1', USER1N = 5, USER1D = '2026-01-02', POS_MOVIMENTA_PONTOS = 1, "
+        "POS_TIPO_VALOR_PONTOS = 1, POS_VALOR_PONTOS = 2, GENERO_PK = 'GN', COMPOSICAO_ID = 3, "
+        "CODIGO_ADUANEIRO = 'AD', MOSTRAR_ONLINE = 1, WEB_INTERNO = 'w1', WEB_FABRICANTE = 'w2', "
+        "LARGURA = 1.5, COMPRIMENTO = 2.5, ALTURA = 3.5, GARANTIA_VENDA = 12, GARANTIA_COMPRA = 6, "
+        "PRAZO_VENDA = 5, PRAZO_COMPRA = 7, FACTURAR_MULTIPLOS = 2, ECO_VALOR_ID = 1, ECO_REEE_ID = 2, "
+        "DIREITOS_AUTOR_ID = 3, CARACTERISTICAS = 'c', FOTO = 'f', FORMATO_FOTO = 'png', "
+        "FOLHA_CALCULO = 's', PASTA_REDE = 'p', USER1T = 't1', USER2T = 't2', USER3T = 't3', "
+        "USER_CLASSE = 4, POS_UTILIZAR = 1, POS_NOME = 'pn', POS_PEDE_QTD = 1, POS_PEDE_PRECO = 1, "
+        "POS_USA_BALANCA = 1, POS_BOTOES_RAPIDOS = 1, POS_IMAGEM = 'i', POS_ARTIGO_SUGERIDO = 'P2', "
+        "POS_GERA_CHEQUE = 1 WHERE CODIGO IN ('P1', 'G');\n"
+        "INSERT INTO ARTIGOS_PRECOS (CODIGO, PRECO_CUSTO, PRECO_COMPRA, PRECO_VENDA1, PRECO_VENDA2, "
+        "PRECO_VENDA3, PRECO_VENDA4, PRECO_VENDA5, DESCONTO1, DESCONTO2, DESCONTO3, DESCONTO1_VENDA, "
+        "DESCONTO2_VENDA, DESCONTO3_VENDA, DESCONTO_MAXIMO) VALUES ('P1', 1.5, 2.5, 10, 11, 12, 13, 14, "
+        "1, 2, 3, 4, 5, 6, 7);\n"));
     doc->UltimoArmazem = 1;
     ASSERT_EQ(carga->Carregar(TChaveCarga::Categoria, 7), 7);
     const QStringList codigos = carga->Codigos(TChaveCarga::Categoria, 7);
