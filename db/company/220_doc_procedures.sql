@@ -5,6 +5,7 @@
 
 CREATE EXCEPTION E_DOC_SEM_PESQUISA 'Não é possível procurar documentos desta categoria.';
 CREATE EXCEPTION E_NUMERADOR_INFERIOR 'Já existem documentos com números superiores.';
+CREATE EXCEPTION E_CONTADOR_OCUPADO 'O contador da numeração está a ser alterado por outro utilizador.';
 
 SET TERM ^ ;
 
@@ -88,6 +89,9 @@ BEGIN
     UPDATE TAB_TIPODOC_SERIES SET NUMERADOR = COALESCE(NUMERADOR, 1)
      WHERE CODIGO = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO
     RETURNING NUMERADOR INTO :N;
+    -- Under contention (another user's version of the row being taken back) the update
+    -- can pass over the row: there is then no lock and no counter, so the unit runs again.
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_CONTADOR_OCUPADO;
     IF (N < 1) THEN N = 1;
     EXECUTE PROCEDURE LOCATE_DOC :TIPO_DOC, :N, :ANO, :SERIE RETURNING_VALUES :ID;
     WHILE (ID IS NOT NULL) DO
@@ -114,6 +118,7 @@ BEGIN
     UPDATE TAB_TIPODOC_SERIES SET NUMERADOR = COALESCE(NUMERADOR, 1)
      WHERE CODIGO = :TIPO_DOC AND SERIE = :SERIE AND ANO = :ANO
     RETURNING NUMERADOR INTO :NUMERADOR;
+    IF (ROW_COUNT = 0) THEN EXCEPTION E_CONTADOR_OCUPADO;
     RESULTADO = 1;
 END^
 

@@ -450,7 +450,9 @@ void ExecuteSeriesCounter(StoredProc& proc) {
     try {
         proc.execute();
     } catch (const DbError& e) {
-        if (e.kind() != ErrorKind::UniqueViolation && !e.hasCode(kNoCurrentRecord)) throw;
+        // The counter's update passed over the row: no lock was taken.
+        const bool semLock = e.exceptionName() == QLatin1String("E_CONTADOR_OCUPADO");
+        if (e.kind() != ErrorKind::UniqueViolation && !e.hasCode(kNoCurrentRecord) && !semLock) throw;
         throw DbError(ErrorKind::UpdateConflict, e.message(), e.sqlCode(), e.gdsCode(), e.statement());
     }
 }

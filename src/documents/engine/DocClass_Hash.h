@@ -104,8 +104,9 @@ bool IsCertificado(int destino, int categoria);
 // series cannot lock each other.
 void BloquearSerie(kv::db::Transaction& tr, const TDocItem& doc);
 // Runs a procedure that makes or locks a series counter. Another user making the row at
-// the same moment (a duplicate key, or a row taken back while this one waited on it)
-// becomes an update conflict, so the unit of work runs again on the row as it is then.
+// the same moment (a duplicate key, or a row taken back while this one waited on it), or
+// a locking update that passed over the row (E_CONTADOR_OCUPADO), becomes an update
+// conflict, so the unit of work runs again on the row as it is then.
 void ExecuteSeriesCounter(kv::db::StoredProc& proc);
 
 enum class TFechoResultado {

@@ -7,6 +7,7 @@
 
 #include "core/session/engine/MainModule.h"
 #include "documents/engine/DocClass.h"
+#include "documents/engine/DocClass_Hash.h"
 #include "platform/data/FibDataSet.h"
 #include "platform/data/Messages.h"
 #include "platform/db/Db.h"
@@ -569,6 +570,45 @@ TEST_F(DocNumeracaoTest, LatestDateOfASeries) {
               QDate(2023, 5, 10));
     EXPECT_FALSE(doc->GetMinAllowedDateValue(-1, QStringLiteral("FT"), QStringLiteral("Q")).isValid());
     EXPECT_FALSE(doc->GetMinAllowedDateValue(2022).isValid());
+}
+
+// What a counter procedure meets from other users runs the unit again; what is wrong
+// with the series itself is told as it is. A locking update can pass over the counter row
+// while another user's version of it is being taken back (seen with eight attachments
+// whose units roll back after numbering): the procedure then raises E_CONTADOR_OCUPADO
+// rather than number from no counter.
+TEST_F(DocNumeracaoTest, CounterFailuresCausedByOtherUsersAreRetriedOthersAreNot) {
+    exec(QStringLiteral(
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE T_CONTADOR (CASO INTEGER) RETURNS (RESULTADO SMALLINT) AS BEGIN\n"
+        "  IF (CASO = 1) THEN EXCEPTION E_CONTADOR_OCUPADO;\n"
+        "  IF (CASO = 2) THEN INSERT INTO TAB_TIPODOC_SERIES (CODIGO, SERIE, ANO, NUMERADOR) "
+        "VALUES ('FT', 'B', 2025, 1);\n"
+        "  IF (CASO = 3) THEN EXCEPTION E_NUMERADOR_INFERIOR;\n"
+        "  RESULTADO = 1;\n"
+        "END^\n"
+        "SET TERM ; ^\n"));
+    struct Case {
+        const char* why;
+        int caso;
+        bool retried;
+    };
+    for (const Case c : {Case{"the locking update passed over the row", 1, true},
+                         Case{"another user made the counter row", 2, true},
+                         Case{"a counter below the issued numbers", 3, false}}) {
+        SCOPED_TRACE(c.why);
+        Transaction tr(dm->WorkDatabase(), TransactionOptions::writing());
+        tr.start();
+        StoredProc sp(tr, QStringLiteral("T_CONTADOR"));
+        sp.setParam(QStringLiteral("CASO"), c.caso);
+        try {
+            ExecuteSeriesCounter(sp);
+            ADD_FAILURE() << "no failure";
+        } catch (const DbError& e) {
+            EXPECT_EQ(isRetryable(e), c.retried) << e.message().toStdString();
+        }
+        tr.rollback();
+    }
 }
 
 TEST_F(DocNumeracaoTest, EightAttachmentsStoringAtOnceGetDistinctGapFreeNumbers) {
