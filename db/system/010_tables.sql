@@ -13,6 +13,8 @@ CREATE TABLE SISTEMA (
     VER_DATE        DATE,
     VER_CHAR        VARCHAR(10),
     VER_OK          D_BOOL,
+    -- The digest of the files SCRIPT_KELVAMAR and UPDATES_* were last copied from.
+    SCRIPTS_DIGEST  VARCHAR(40),
     CONSTRAINT PK_SISTEMA PRIMARY KEY (ID),
     CONSTRAINT CHK_SISTEMA_UMA_LINHA CHECK (ID = 1)
 );

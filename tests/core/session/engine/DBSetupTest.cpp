@@ -384,6 +384,17 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
     DBSetup setup(f.location(), sql.path());
     EXPECT_TRUE(setup.SyncScripts(f.system()));
     EXPECT_FALSE(setup.SyncScripts(f.system())); // nothing new the second time
+    // A file changed under the same name is copied again.
+    const QString changed =
+        QStringLiteral("-- Observações das séries.\nALTER TABLE TAB_SERIES ADD OBS VARCHAR(100);\n");
+    sql.write(QStringLiteral("updates/company/") + name, changed);
+    EXPECT_TRUE(setup.SyncScripts(f.system()));
+    EXPECT_EQ(scalar(f.system(),
+                     QStringLiteral("SELECT SQL_SCRIPT FROM UPDATES_EMPRESAS WHERE VERSAO_DATA = :D"),
+                     {{QStringLiteral("D"), base.date.addDays(1)}})
+                  .toString(),
+              changed);
+    EXPECT_FALSE(setup.SyncScripts(f.system()));
     EXPECT_EQ(scalar(f.system(), QStringLiteral("SELECT ESPECIAL FROM UPDATES_GERAL WHERE VERSAO_DATA = :D"),
                      {{QStringLiteral("D"), base.date.addDays(1)}})
                   .toInt(),
