@@ -394,7 +394,8 @@ QString scriptsDigest(const QString& sqlDir) {
 
 bool DBSetup::SyncScripts(Database& system) {
     // Every start asks this; the texts are compared only when the files are not the
-    // ones the system database last took.
+    // ones the system database last took, or when anything wrote the texts since (an
+    // older program on another computer writes its own, without a digest).
     const QString digest = scriptsDigest(m_sqlDir);
     {
         Transaction tr(system, TransactionOptions::reading());
