@@ -407,7 +407,8 @@ TEST(DBSetup, NewUpgradeScriptsReachTheSystemDatabaseAndTheCompany) {
         SCOPED_TRACE(older.toStdString());
         kvtest::SystemFixture::exec(f.system(), older);
         EXPECT_TRUE(setup.SyncScripts(f.system()));
-        EXPECT_EQ(stored(QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA")), companySchemaScript(sql.path()));
+        EXPECT_EQ(stored(QStringLiteral("SELECT SCRIPT_KELVAMAR FROM SISTEMA")),
+                  companySchemaScript(sql.path()));
         EXPECT_EQ(stored(QStringLiteral("SELECT SQL_SCRIPT FROM UPDATES_EMPRESAS WHERE VERSAO_DATA = :D"),
                          {{QStringLiteral("D"), base.date.addDays(1)}}),
                   changed);
